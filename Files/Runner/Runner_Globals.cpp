@@ -1,0 +1,14 @@
+#include "Runner/Runner_Globals.h"
+
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+
+void RunWide_Init() {
+    Console_Init();
+    Error_Init();
+}
+
+void RunWide_Release() {
+    Error_Release();
+    Console_Release();
+}

@@ -1,0 +1,17 @@
+#include "Host/Host_Message.h"
+
+#include <SDL.h>
+#include <cstdio>
+
+namespace {
+SDL_Window* g_window = nullptr;
+}
+
+void Host_SetMessageWindow(void* sdlWindow) { g_window = static_cast<SDL_Window*>(sdlWindow); }
+
+void Host_ShowMessage(const char* caption, const char* text, bool headless) {
+    if (!headless && g_window &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, g_window) == 0)
+        return;
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+}

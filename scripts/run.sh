@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds an optimised runner and starts it. Extra arguments go to the runner.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF -DZK_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target runner
+exec "$build/runner" "$@"
