@@ -1,0 +1,3 @@
+#include "Code/Code_CallStack.h"
+
+CallStackFrame* g_CallStackHead = nullptr;
