@@ -51,6 +51,31 @@ TEST(CHash, DuplicateKeysFindOldestAndDeleteExposesNext) {
     EXPECT_EQ(bucket.first->next, nullptr);
 }
 
+// Successive Find/Delete of a repeated key walk its values oldest first, whatever sits between.
+TEST(CHash, RepeatedKeyValuesComeOutOldestFirst) {
+    const struct { const char* name; std::vector<int> keys; } cases[] = {
+        {"adjacent", {3, 3, 3}},
+        {"interleaved", {3, 11, 3, 19, 3}},
+        {"other buckets", {4, 3, 5, 3, 3, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHash<int> table(8);
+        std::vector<int> values(c.keys.size());
+        std::vector<int*> expected;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            table.Insert(c.keys[i], &values[i]);
+            if (c.keys[i] == 3) expected.push_back(&values[i]);
+        }
+        for (int* v : expected) {
+            EXPECT_EQ(table.Find(3), v);
+            EXPECT_TRUE(table.Delete(3));
+        }
+        EXPECT_EQ(table.Find(3), nullptr);
+        EXPECT_EQ(table.count, static_cast<int>(c.keys.size() - expected.size()));
+    }
+}
+
 TEST(CHash, InsertAppendsAtBucketTail) {
     CHash<int> table(4);
     int v = 0;
