@@ -11,9 +11,10 @@ namespace {
 // Items are letters: the list of "abac" holds &letters['a'], &letters['b'], ...
 char letters[128];
 
-SLinkedList<char>* Build(SLinkedList<char>& list, const std::string& items) {
-    for (char c : items) list.Add(&letters[static_cast<unsigned char>(c)]);
-    return &list;
+char* Letter(char c) { return &letters[static_cast<unsigned char>(c)]; }
+
+void Build(SLinkedList<char>& list, const std::string& items) {
+    for (char c : items) list.Add(Letter(c));
 }
 
 // Walks both ways; the backward walk must mirror the forward one.
@@ -48,7 +49,7 @@ TEST(SLinkedList, RemoveUnlinksTheFirstMatch) {
         SCOPED_TRACE(c.items);
         SLinkedList<char> list;
         Build(list, c.items);
-        EXPECT_EQ(list.Remove(&letters[static_cast<unsigned char>(c.remove)]), c.removed);
+        EXPECT_EQ(list.Remove(Letter(c.remove)), c.removed);
         EXPECT_EQ(Forward(list), c.left);
         EXPECT_EQ(list.count, static_cast<int>(std::string(c.left).size()));
     }
@@ -56,9 +57,9 @@ TEST(SLinkedList, RemoveUnlinksTheFirstMatch) {
 
 TEST(SLinkedList, RemoveOfPointerHeldTwiceKeepsTheNewerNode) {
     SLinkedList<char> list;
-    char* a = &letters['a'];
+    char* a = Letter('a');
     list.Add(a);
-    auto* b = list.Add(&letters['b']);
+    auto* b = list.Add(Letter('b'));
     auto* newer = list.Add(a);
     ASSERT_TRUE(list.Remove(a));
     EXPECT_EQ(list.first, b);
