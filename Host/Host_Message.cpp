@@ -9,9 +9,21 @@ SDL_Window* g_window = nullptr;
 
 void Host_SetMessageWindow(void* sdlWindow) { g_window = static_cast<SDL_Window*>(sdlWindow); }
 
+void* Host_GetMessageWindow() { return g_window; }
+
 void Host_ShowMessage(const char* caption, const char* text, bool headless) {
     if (!headless && g_window &&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, g_window) == 0)
         return;
     std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void Host_ShowWindowMessage(const char* text, bool headless) {
+    if (!headless && g_window) {
+        if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(g_window, 0);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, SDL_GetWindowTitle(g_window), text,
+                                     g_window) == 0)
+            return;
+    }
+    std::fprintf(stderr, "%s\n", text);
 }

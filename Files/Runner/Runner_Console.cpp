@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Debug/Debug_Console.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Options.h"
 
 tagIConsole* dbg_csol = nullptr;
 tagIConsole* dbg_output_csol = nullptr;
@@ -35,23 +37,23 @@ void TErrStreamConsole::OutputV(const char* fmt, va_list ap) {
 }
 
 namespace {
-// First working form of the standard-output console; log files come with the console change.
-class StdoutConsole : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override { vfprintf(stdout, fmt, ap); }
-};
 DummyConsole* g_dummy = nullptr;
-StdoutConsole* g_debugOut = nullptr;
-StdoutConsole* g_main = nullptr;
+TConsole* g_debugOut = nullptr;
+TConsole* g_main = nullptr;
 }
 
 void Console_Init() {
     if (!g_dummy) g_dummy = new DummyConsole;
-    if (!g_debugOut) g_debugOut = new StdoutConsole;
-    if (!g_main) g_main = new StdoutConsole;
-    dbg_csol = g_dummy;
+    if (!g_debugOut) g_debugOut = new TConsole(true);
+    if (!g_main) g_main = new TConsole(false);
     dbg_output_csol = g_debugOut;
     main_csol = g_main;
+    Console_ApplyOptions();
+}
+
+void Console_ApplyOptions() {
+    if (!g_dummy) return;
+    dbg_csol = g_OptDebugOutputFile ? static_cast<tagIConsole*>(g_debugOut) : g_dummy;
 }
 
 void Console_Release() {
@@ -59,4 +61,8 @@ void Console_Release() {
     delete g_dummy; g_dummy = nullptr;
     delete g_debugOut; g_debugOut = nullptr;
     delete g_main; g_main = nullptr;
+}
+
+void Spine_ErrorHook(const char* text) {
+    if (dbg_output_csol) dbg_output_csol->Output("Spine Error:%s\n", text);
 }

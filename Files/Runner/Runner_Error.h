@@ -3,22 +3,39 @@
 // the error state read by error_last and error_occurred.
 
 struct RefString;
-struct VMExec;
+struct VMFrame;
 
 // Error state (main thread).
-extern bool g_ErrorAborting;       // the player chose Abort; further errors show nothing
-extern bool g_ErrorAbort;          // set by every run-time error; the code runner clears it
+extern bool g_ErrorAborting;       // the player chose Abort (or abort was forced); errors show nothing
+extern bool g_ErrorAbort;          // set by run-time errors of game code; the code runner clears it
 extern bool g_ErrorSuppressed;     // the debugger evaluates a watch expression
 extern bool g_ErrorOccurred;       // read by error_occurred
 
 // The text of the last error, as the error_last built-in returns it ("" before any error).
 const char* Error_LastText();
 
+// Shows and records an error. Without abort the player may choose Ignore; abort (chosen or forced)
+// ends the game: pending room -400 and a quit request.
 void Error_Show(const char* message, bool abort);
+
+// Builds the full report of a game-code error (event or time line, source line, script call stack)
+// and shows it with Error_Show.
 void Error_Report(const char* message, bool fatal);
+
+// Shows the error dialog; true when the player chose Abort.
 bool ErrorDialog_Show(const char* text, bool ignoreAllowed);
+
+// The dialog's text for a message: a line of underscores, then the message with each CR, LF or
+// pair of them as one line break and each TAB as seven spaces. A block of the memory manager,
+// freed by the caller.
+char* ErrorDialog_BuildText(const char* message);
+
+// Fatal error of game code: ends the process with code 1, or the game in a relaunched pass.
 void ZKError(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void VMError(VMExec* state, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The interpreter's fatal error: ends the process with code -1 (255), or the game in a relaunched
+// pass. While errors are suppressed it only ends the frame's run.
+void VMError(VMFrame* frame, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 void Error_Init();
 void Error_Release();

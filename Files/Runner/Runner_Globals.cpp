@@ -2,13 +2,23 @@
 
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_FrameTimer.h"
+#include "Support/Support_Random.h"
+#include "Support/Support_Timer.h"
+
+// Still to come with their owners: the high-score display texts (they need the string records).
 
 void RunWide_Init() {
     Console_Init();
     Error_Init();
+    Timer_Init();
+    g_FrameTimer = FrameTimer{};
+    g_FrameTimer.Reset();
+    Random_SetSeed(0);
 }
 
 void RunWide_Release() {
+    // The random generator and the frame timer hold nothing to release.
     Error_Release();
     Console_Release();
 }

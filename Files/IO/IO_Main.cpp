@@ -1,0 +1,4 @@
+#include "IO/IO_Main.h"
+
+// No keyboard or mouse state is kept yet.
+void IO_Clear() {}

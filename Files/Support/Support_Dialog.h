@@ -1,0 +1,11 @@
+#pragma once
+// Platform dialogs of the runner: the error dialog and plain message boxes.
+
+// Shows the error dialog "Code Error" with the text (Ignore only when allowed), after letting the
+// window settle for two rounds of 100 ms and event pumping. 1 for Abort, 0 for Ignore, -1 when no
+// dialog could be shown.
+int ErrorDialog_Run(const char* text, bool ignoreAllowed);
+
+// A modal message box with the text under the game's caption, or a line on standard error when
+// there is no window; never a box with -headless.
+void Platform_ShowMessage(const char* text);

@@ -1,0 +1,14 @@
+#pragma once
+// The microsecond clock of the runner: steady, 64-bit, counted from Timer_Init.
+#include <cstdint>
+
+// Starts the clock: Timer_GetMicros counts from here.
+void Timer_Init();
+
+// Microseconds since Timer_Init.
+uint64_t Timer_GetMicros();
+
+// Replaces the clock source, for tests: Timer_GetMicros then answers what the function returns,
+// unchanged. Null restores the steady clock.
+using TimerClockFn = uint64_t (*)();
+void Timer_SetClock(TimerClockFn clock);
