@@ -185,6 +185,26 @@ void* TakeFromPool(int index, bool zero) {
     }
 }
 
+// Both run with the lock held.
+void* PoolTake(size_t size, bool zero) {
+    if (!g_poolsEnabled.load(std::memory_order_acquire)) return nullptr;
+    const int index = PoolIndex(size);
+    if (index < 0) return nullptr;
+    if (!g_poolsReady) SetUpPools();
+    return TakeFromPool(index, zero);
+}
+
+CBucketBase* FindPoolLocked(const void* p) {
+    if (g_pagePairs == 0) return nullptr;
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t* begin = g_bounds;
+    const uintptr_t* end = begin + 2 * g_pagePairs;
+    const uintptr_t* bound = std::lower_bound(begin, end, a);
+    // Landing on a "last" bound (odd position) means p lies inside that page.
+    if (bound == end || (bound - begin) % 2 == 0) return nullptr;
+    return reinterpret_cast<CBucketPage*>(*(bound - 1))->pool;
+}
+
 // The recorded size of a live tracked block after checking its header; -1 when p is no tracked
 // block. A header that disagrees with the record was overwritten: fatal.
 int64_t CheckedTrackedSize(const void* p) {
@@ -208,7 +228,7 @@ void* MemoryManager::Alloc(size_t size, const char* file, int line, bool zero) {
 void* MemoryManager::AllocBlock(size_t size, const char*, int, bool zero) {
     if (size >= kMaxRequest) return nullptr;
     MutexLock lock(TheLock());
-    if (void* p = PoolAlloc(size, zero)) return p;
+    if (void* p = PoolTake(size, zero)) return p;
     auto* h = static_cast<BlockHeader*>(std::malloc(size + sizeof(BlockHeader)));
     if (!h) Platform_OutOfMemory(size + sizeof(BlockHeader));
     *h = BlockHeader{static_cast<uint32_t>(size), kGuard1, kGuard2, 0};
@@ -221,18 +241,14 @@ void* MemoryManager::AllocBlock(size_t size, const char*, int, bool zero) {
 }
 
 void* MemoryManager::PoolAlloc(size_t size, bool zero) {
-    if (!g_poolsEnabled.load(std::memory_order_acquire)) return nullptr;
-    const int index = PoolIndex(size);
-    if (index < 0) return nullptr;
     MutexLock lock(TheLock());
-    if (!g_poolsReady) SetUpPools();
-    return TakeFromPool(index, zero);
+    return PoolTake(size, zero);
 }
 
 void MemoryManager::Free(void* p) {
     if (!p) return;
     MutexLock lock(TheLock());
-    if (CBucketBase* pool = FindPool(p)) {
+    if (CBucketBase* pool = FindPoolLocked(p)) {
         pool->Free(p);
         return;
     }
@@ -251,7 +267,7 @@ void* MemoryManager::Realloc(void* p, size_t size, const char* file, int line) {
     if (!p) return size == 0 ? nullptr : Alloc(size, file, line, true);
     MutexLock lock(TheLock());
     size_t capacity;
-    if (CBucketBase* pool = FindPool(p)) {
+    if (CBucketBase* pool = FindPoolLocked(p)) {
         capacity = pool->ItemSize();
     } else {
         const int64_t tracked = CheckedTrackedSize(p);
@@ -310,14 +326,7 @@ int64_t MemoryManager::TotalBlocks() {
 
 CBucketBase* MemoryManager::FindPool(const void* p) {
     MutexLock lock(TheLock());
-    if (g_pagePairs == 0) return nullptr;
-    const auto a = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t* begin = g_bounds;
-    const uintptr_t* end = begin + 2 * g_pagePairs;
-    const uintptr_t* bound = std::lower_bound(begin, end, a);
-    // Landing on a "last" bound (odd position) means p lies inside that page.
-    if (bound == end || (bound - begin) % 2 == 0) return nullptr;
-    return reinterpret_cast<CBucketPage*>(*(bound - 1))->pool;
+    return FindPoolLocked(p);
 }
 
 void MemoryManager::RegisterPage(const void* first, const void* last) {
