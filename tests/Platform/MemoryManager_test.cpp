@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -383,6 +385,24 @@ TEST_F(MemoryManagerDeathTest, ReallocOfABlockNotHandedOutStopsTheProcess) {
             MemoryManager::Realloc(p, 400, __FILE__, __LINE__);
         },
         testing::KilledBySignal(SIGABRT), message);
+}
+
+// With consoles in place the message goes to the debug-output console, not straight to stderr.
+TEST_F(MemoryManagerDeathTest, FatalMessageGoesToTheDebugOutputConsole) {
+    struct Marked : tagIConsole {
+        void OutputV(const char* fmt, va_list ap) override {
+            std::fputs("[debug-output] ", stderr);
+            std::vfprintf(stderr, fmt, ap);
+        }
+    };
+    EXPECT_EXIT(
+        {
+            static Marked console;
+            dbg_output_csol = &console;
+            char local[64] = {};
+            MemoryManager::Realloc(local + 32, 100, __FILE__, __LINE__);
+        },
+        testing::KilledBySignal(SIGABRT), "^\\[debug-output\\] Why are we reallocing a block that we didn't alloc\\?!\n$");
 }
 
 TEST_F(MemoryManagerDeathTest, VerifyFreeListStopsOnABlockOutsideThePool) {
