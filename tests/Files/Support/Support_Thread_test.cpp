@@ -1,24 +1,154 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 
 #include "Support/Support_Thread.h"
 
-TEST(Thread, RunsItsFunctionWithItsDataAndReportsTheEnd) {
-    std::atomic<int> value{0};
+namespace {
+int OwnNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+}  // namespace
+
+TEST(Thread, InitClearsTheRecordAndMakesItsTermMutex) {
     Thread t;
-    ASSERT_TRUE(t.Start([](void* d) { static_cast<std::atomic<int>*>(d)->store(42); return 0; }, &value,
-                        Thread::Normal));
-    t.WaitForExit();
-    EXPECT_EQ(value.load(), 42);
     EXPECT_FALSE(t.Running());
+    EXPECT_EQ(t.Data(), nullptr);
+    EXPECT_EQ(t.LastError(), 0);
+    ASSERT_NE(t.TermMutex(), nullptr);
+    EXPECT_STREQ(t.TermMutex()->Name(), "TermMutex");
+    EXPECT_FALSE(t.StopRequested());
+    Mutex* before = t.TermMutex();
+    Thread_Init(&t);
+    EXPECT_EQ(t.TermMutex(), before);
 }
 
-TEST(Mutex, IsRecursive) {
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    Thread* seenRecord = nullptr;
+    void* seenData = nullptr;
+};
+
+TEST(Thread, FunctionGetsItsRecordAndRunsWhileTheRunningFlagIsSet) {
+    Gate gate;
+    Thread t;
+    ASSERT_TRUE(t.Start(
+        [](Thread* self) {
+            auto* g = static_cast<Gate*>(self->Data());
+            g->seenRecord = self;
+            g->seenData = self->Data();
+            g->entered = true;
+            while (!g->release) std::this_thread::yield();
+            return 0;
+        },
+        &gate, Thread::Normal));
+    while (!gate.entered) std::this_thread::yield();
+    EXPECT_TRUE(t.Running());
+    gate.release = true;
+    t.Join();
+    EXPECT_FALSE(t.Running());
+    EXPECT_EQ(gate.seenRecord, &t);
+    EXPECT_EQ(gate.seenData, &gate);
+}
+
+TEST(Thread, StopFlagUnderTermMutexEndsAWorkerLoop) {
+    std::atomic<int> turns{0};
+    Thread t;
+    ASSERT_TRUE(t.Start(
+        [](Thread* self) {
+            auto* n = static_cast<std::atomic<int>*>(self->Data());
+            for (;;) {
+                self->TermMutex()->Lock();
+                const bool stop = self->StopRequested();
+                self->TermMutex()->Unlock();
+                if (stop) return 0;
+                ++*n;
+                std::this_thread::yield();
+            }
+        },
+        &turns, Thread::BelowNormal));
+    while (turns.load() == 0) std::this_thread::yield();
+    t.RequestStop();
+    t.Join();
+    EXPECT_FALSE(t.Running());
+    EXPECT_TRUE(t.StopRequested());
+}
+
+TEST(Thread, StartRefusesWhileAThreadIsStillAttached) {
+    std::atomic<bool> release{false};
+    Thread t;
+    auto fn = [](Thread* self) {
+        while (!static_cast<std::atomic<bool>*>(self->Data())->load()) std::this_thread::yield();
+        return 0;
+    };
+    ASSERT_TRUE(t.Start(fn, &release, Thread::Normal));
+    EXPECT_FALSE(t.Start(fn, &release, Thread::Normal));
+    EXPECT_NE(t.LastError(), 0);
+    release = true;
+    t.Join();
+    ASSERT_TRUE(t.Start(fn, &release, Thread::Normal));
+    t.Join();
+}
+
+// Priority changes only the worker's own nice value and never makes the start fail; raising it may
+// be refused without privileges.
+TEST(Thread, PriorityIsBestEffortAndLeavesTheCreatorAlone) {
+    const int base = OwnNice();
+    struct Case {
+        int priority;
+        int lowest, highest;  // accepted nice range of the worker
+    } cases[] = {
+        {Thread::BelowNormal, std::min(base + 5, 19), std::min(base + 5, 19)},
+        {Thread::Normal, base, base},
+        {Thread::TimeCritical, std::max(base - 10, -20), base},
+        {7, base, base},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.priority);
+        std::atomic<int> seen{100};
+        Thread t;
+        ASSERT_TRUE(t.Start(
+            [](Thread* self) {
+                static_cast<std::atomic<int>*>(self->Data())->store(OwnNice());
+                return 0;
+            },
+            &seen, c.priority));
+        t.Join();
+        EXPECT_GE(seen.load(), c.lowest);
+        EXPECT_LE(seen.load(), c.highest);
+        EXPECT_EQ(OwnNice(), base);
+    }
+}
+
+TEST(Mutex, IsRecursiveAndExcludesOtherThreads) {
     Mutex m("DsMutex");
-    m.Lock();
-    m.Lock();
-    m.Unlock();
-    m.Unlock();
     EXPECT_STREQ(m.Name(), "DsMutex");
+    EXPECT_TRUE(m.Lock());
+    EXPECT_TRUE(m.Lock());
+    m.Unlock();
+    m.Unlock();
+
+    struct Shared {
+        Mutex* m;
+        long counter = 0;
+    } shared{&m};
+    auto work = [](Thread* self) {
+        auto* s = static_cast<Shared*>(self->Data());
+        for (int i = 0; i < 50000; ++i) {
+            MutexLock outer(*s->m);
+            MutexLock inner(*s->m);
+            s->counter = s->counter + 1;
+        }
+        return 0;
+    };
+    Thread a, b;
+    ASSERT_TRUE(a.Start(work, &shared, Thread::Normal));
+    ASSERT_TRUE(b.Start(work, &shared, Thread::Normal));
+    a.Join();
+    b.Join();
+    EXPECT_EQ(shared.counter, 100000);
 }

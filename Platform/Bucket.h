@@ -1,0 +1,142 @@
+#pragma once
+// Fixed-size block pools. A pool carves pages into equal blocks and keeps the free ones on a list
+// threaded through their first word; pages are never given back.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "Platform/MemoryManager.h"
+#include "Support/Support_Memory.h"
+
+class CBucketBase;
+
+// The first bytes of every page.
+struct CBucketPage {
+    CBucketPage* previous;  // the pool's page added before this one
+    CBucketBase* pool;      // the owning pool
+};
+
+class CBucketBase {
+public:
+    // Forgets pages, free list and counts; frees nothing.
+    virtual void Reset() = 0;
+    // Stops the process when a free-list block lies outside every page of the pool.
+    virtual void VerifyFreeList() = 0;
+    virtual size_t ItemSize() const = 0;
+    // Gives a block back; true when the pool took it.
+    virtual bool Free(void* block) = 0;
+
+    CBucketPage* Pages() const { return m_pages; }
+    void* FreeList() const { return m_freeList; }
+    size_t UsedCount() const { return m_used; }
+    size_t FreeCount() const { return m_free; }
+
+protected:
+    constexpr CBucketBase() = default;
+    // Trivial, so the memory manager's pools need no static destructor.
+    ~CBucketBase() = default;
+
+    CBucketPage* m_pages = nullptr;
+    void* m_freeList = nullptr;
+    size_t m_used = 0;  // blocks handed out
+    size_t m_free = 0;  // blocks on the free list
+};
+
+// BlockSize: bytes per block (a power of two holding at least a pointer). PageSize: the carved part
+// of a page. Registered: 1 for the memory manager's own pools, whose pages go into its page
+// registry so MemoryManager::Free finds them; 0 for pools whose owner gives blocks back itself, whose
+// Free then checks that the block lies in one of its pages.
+template <size_t BlockSize, size_t PageSize, int Registered>
+class CBucket final : public CBucketBase {
+    static_assert(BlockSize >= sizeof(void*) && (BlockSize & (BlockSize - 1)) == 0);
+    static_assert(PageSize % BlockSize == 0 && PageSize / BlockSize >= 2);
+    // The header fits in front of the first block and the last block still ends inside the page.
+    static_assert(sizeof(CBucketPage) <= BlockSize + 8);
+
+public:
+    static constexpr size_t kPageBytes = PageSize + BlockSize + 8;
+    static constexpr size_t kBlocksPerPage = PageSize / BlockSize - 1;
+
+    constexpr CBucket() = default;
+
+    void Reset() override {
+        m_pages = nullptr;
+        m_freeList = nullptr;
+        m_used = 0;
+        m_free = 0;
+    }
+
+    void VerifyFreeList() override {
+        size_t seen = 0;
+        for (void* block = m_freeList; block; block = *static_cast<void**>(block)) {
+            if (!FindPage(block))
+                MemoryManager::Fatal("Memory pool of %zu-byte blocks is corrupt: free block %p lies in none of its pages\n",
+                                     BlockSize, block);
+            // A list longer than its count has a cycle or a foreign block in it.
+            if (++seen > m_free)
+                MemoryManager::Fatal("Memory pool of %zu-byte blocks is corrupt: free list longer than its count %zu\n",
+                                     BlockSize, m_free);
+        }
+    }
+
+    size_t ItemSize() const override { return BlockSize; }
+
+    bool Free(void* block) override {
+        if constexpr (!Registered) {
+            if (!FindPage(block)) return false;
+        }
+        *static_cast<void**>(block) = m_freeList;
+        m_freeList = block;
+        --m_used;
+        ++m_free;
+        return true;
+    }
+
+    // Takes the head of the free list, adding a page first when it is empty.
+    void* Take(bool zero) {
+        if (!m_freeList) AddPage();
+        void* block = m_freeList;
+        m_freeList = *static_cast<void**>(block);
+        ++m_used;
+        --m_free;
+        if (zero) std::memset(block, 0, BlockSize);
+        return block;
+    }
+
+    // Allocates a page filled with 0x78 and pushes its blocks in address order, so the highest
+    // block is handed out first.
+    void AddPage() {
+        void* mem = ::operator new(kPageBytes, std::nothrow);
+        if (!mem) Platform_OutOfMemory(kPageBytes);
+        std::memset(mem, 0x78, kPageBytes);
+        auto* page = static_cast<CBucketPage*>(mem);
+        page->previous = m_pages;
+        page->pool = this;
+        m_pages = page;
+        char* block = FirstBlock(page);
+        for (size_t i = 0; i < kBlocksPerPage; ++i, block += BlockSize) {
+            *reinterpret_cast<void**>(block) = m_freeList;
+            m_freeList = block;
+        }
+        m_free += kBlocksPerPage;
+        if constexpr (Registered != 0)
+            MemoryManager::RegisterPage(mem, static_cast<char*>(mem) + kPageBytes - 1);
+    }
+
+    // The page whose blocks include p, or null.
+    CBucketPage* FindPage(const void* p) const {
+        const auto a = reinterpret_cast<uintptr_t>(p);
+        for (CBucketPage* page = m_pages; page; page = page->previous) {
+            const auto first = reinterpret_cast<uintptr_t>(FirstBlock(page));
+            if (a >= first && a < first + kBlocksPerPage * BlockSize) return page;
+        }
+        return nullptr;
+    }
+
+    // The first block: page start + header + one block, rounded down to a block boundary.
+    static char* FirstBlock(CBucketPage* page) {
+        const auto a = reinterpret_cast<uintptr_t>(page) + sizeof(CBucketPage) + BlockSize;
+        return reinterpret_cast<char*>(a & ~static_cast<uintptr_t>(BlockSize - 1));
+    }
+};
