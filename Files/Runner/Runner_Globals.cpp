@@ -1,8 +1,10 @@
 #include "Runner/Runner_Globals.h"
 
+#include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
+#include "Runner/Runner_Options.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -21,4 +23,7 @@ void RunWide_Release() {
     // The random generator and the frame timer hold nothing to release.
     Error_Release();
     Console_Release();
+    // The parse of the next pass rebuilds these.
+    Runner_CommandLineRelease();
+    Options_Release();
 }

@@ -1,0 +1,442 @@
+#include "datafile/DataFileWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+namespace zkdata {
+
+namespace {
+[[noreturn]] void Fail(const std::string& what) { throw std::logic_error("data file writer: " + what); }
+
+void CheckTag(std::string_view tag) {
+    if (tag.size() != 4) Fail("a chunk tag has 4 characters: '" + std::string(tag) + "'");
+}
+}  // namespace
+
+uint32_t GeneralRoomOrderOffset(uint8_t version) {
+    if (version < 8) return 36;
+    if (version < 10) return 100;
+    switch (version) {
+        case 10: return 104;
+        case 11: return 112;
+        case 12: return 120;
+        case 13: return 124;
+        default: return 128;
+    }
+}
+
+bool GeneralHasNewerTail(uint8_t version, uint32_t major) { return version > 13 && major >= 2; }
+
+DataFileWriter::DataFileWriter() : m_labels(1, 0) {
+    Bytes("FORM", 4);
+    U32(0);
+}
+
+Label DataFileWriter::NewLabel() {
+    m_labels.push_back(-1);
+    return Label{static_cast<uint32_t>(m_labels.size() - 1)};
+}
+
+void DataFileWriter::Place(Label label) {
+    if (!label || label.id >= m_labels.size()) Fail("placing an unknown label");
+    if (m_labels[label.id] >= 0) Fail("a label is placed twice");
+    m_labels[label.id] = Pos();
+}
+
+Label DataFileWriter::Here() {
+    Label l = NewLabel();
+    Place(l);
+    return l;
+}
+
+bool DataFileWriter::IsPlaced(Label label) const {
+    return label && label.id < m_labels.size() && m_labels[label.id] >= 0;
+}
+
+uint32_t DataFileWriter::OffsetOf(Label label) const {
+    if (!label) return 0;
+    if (!IsPlaced(label)) Fail("a reference names a label that was never placed");
+    return static_cast<uint32_t>(m_labels[label.id]);
+}
+
+void DataFileWriter::U8(uint8_t v) { m_bytes.push_back(v); }
+void DataFileWriter::U16(uint16_t v) {
+    U8(static_cast<uint8_t>(v));
+    U8(static_cast<uint8_t>(v >> 8));
+}
+void DataFileWriter::U32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+}
+void DataFileWriter::U64(uint64_t v) {
+    U32(static_cast<uint32_t>(v));
+    U32(static_cast<uint32_t>(v >> 32));
+}
+void DataFileWriter::F32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    U32(bits);
+}
+void DataFileWriter::Bytes(const void* data, size_t size) {
+    auto* p = static_cast<const uint8_t*>(data);
+    m_bytes.insert(m_bytes.end(), p, p + size);
+}
+void DataFileWriter::Zeros(size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
+void DataFileWriter::Align(uint32_t to) {
+    while (to != 0 && m_bytes.size() % to != 0) U8(0);
+}
+
+void DataFileWriter::Ref(Label target) {
+    if (target) m_refs.emplace_back(Pos(), target);
+    U32(0);
+}
+
+void DataFileWriter::List(const std::vector<Label>& refs) {
+    U32(static_cast<uint32_t>(refs.size()));
+    for (Label l : refs) Ref(l);
+}
+
+Label DataFileWriter::Str(std::string_view text) {
+    auto it = m_strings.find(text);
+    if (it != m_strings.end()) return it->second;
+    Label l = NewLabel();
+    m_strings.emplace(std::string(text), l);
+    m_stringOrder.emplace_back(std::string(text), l);
+    return l;
+}
+
+void DataFileWriter::PlaceString(Label text) {
+    for (auto& [s, l] : m_stringOrder) {
+        if (l == text) {
+            U32(static_cast<uint32_t>(s.size()));
+            Place(l);
+            Bytes(s.data(), s.size());
+            U8(0);
+            return;
+        }
+    }
+    Fail("PlaceString needs a label made by Str");
+}
+
+Label DataFileWriter::StringHere(std::string_view text) {
+    Label l = Str(text);
+    PlaceString(l);
+    return l;
+}
+
+void DataFileWriter::BeginChunk(std::string_view tag) {
+    CheckTag(tag);
+    if (m_chunkStart >= 0) Fail("chunk " + std::string(tag) + " begun inside another chunk");
+    m_chunkStart = Pos();
+    Bytes(tag.data(), 4);
+    U32(0);
+}
+
+void DataFileWriter::EndChunk() {
+    RequireOpenChunk("EndChunk");
+    size_t start = static_cast<size_t>(m_chunkStart);
+    PutU32At(start + 4, static_cast<uint32_t>(m_bytes.size() - start - 8));
+    m_chunkStart = -1;
+}
+
+void DataFileWriter::RequireOpenChunk(const char* what) const {
+    if (m_chunkStart < 0) Fail(std::string(what) + " without an open chunk");
+}
+
+void DataFileWriter::RawChunk(std::string_view tag, const std::vector<uint8_t>& payload) {
+    BeginChunk(tag);
+    Bytes(payload);
+    EndChunk();
+}
+
+void DataFileWriter::StringPoolChunk() {
+    std::vector<Label> pending;
+    for (auto& [s, l] : m_stringOrder)
+        if (!IsPlaced(l)) pending.push_back(l);
+    BeginChunk("STRG");
+    List(pending);
+    for (Label l : pending) {
+        Align(4);  // keeps each record's length word aligned
+        PlaceString(l);
+    }
+    Align(4);
+    EndChunk();
+}
+
+void DataFileWriter::GeneralChunk(const General& g) {
+    BeginChunk(g.tag);
+    const uint32_t base = Pos();
+    const uint32_t roomAt = GeneralRoomOrderOffset(g.version);
+    auto str = [&](const std::optional<std::string>& s) { Ref(s ? Str(*s) : kNone); };
+    U8(g.debuggerDisabled);
+    U8(g.version);
+    U16(g.unused2);
+    str(g.fileName);
+    str(g.configName);
+    U32(g.lastInstanceId);
+    U32(g.lastTileId);
+    U32(g.gameId);
+    // Before version 8 the room order starts inside the identifiers.
+    Bytes(g.identifiers.data(), std::min<size_t>(16, roomAt - (Pos() - base)));
+    if (roomAt >= 100) {
+        str(g.gameName);
+        U32(g.major);
+        U32(g.minor);
+        U32(g.release);
+        U32(g.build);
+        U32(g.width);
+        U32(g.height);
+        U32(g.flags);
+        U32(g.word72);
+        Bytes(g.userDigest.data(), 16);
+        U64(g.word92);
+    }
+    if (roomAt > 100) str(g.displayName);
+    if (roomAt > 104) U64(g.word104);
+    if (roomAt > 112) U64(g.featureMask);
+    if (roomAt > 120) U32(g.steamAppId);
+    if (roomAt > 124) U32(g.debuggerPort);
+    if (Pos() - base != roomAt) Fail("general chunk layout is off");
+    U32(static_cast<uint32_t>(g.roomOrder.size()));
+    for (uint32_t r : g.roomOrder) U32(r);
+    if (GeneralHasNewerTail(g.version, g.major)) {
+        Bytes(g.skipped.data(), g.skipped.size());
+        F32(g.gameSpeed);
+        U32(g.usageSend);
+        Bytes(g.gameDigest.data(), 16);
+    }
+    EndChunk();
+}
+
+std::vector<CodeRef> DataFileWriter::CodeChunk(uint8_t version, const std::vector<CodeEntry>& entries) {
+    std::vector<CodeRef> out(entries.size());
+    BeginChunk("CODE");
+    std::vector<Label> entryLabels;
+    for (auto& r : out) {
+        r.entry = NewLabel();
+        entryLabels.push_back(r.entry);
+    }
+    List(entryLabels);
+    auto writeWords = [&](const std::vector<uint32_t>& words) {
+        for (uint32_t w : words) U32(w);
+    };
+    if (version <= 14) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CodeEntry& e = entries[i];
+            if (e.sharedWith >= 0) Fail("shared bytecode needs version 15 or later");
+            Place(out[i].entry);
+            Ref(Str(e.name));
+            out[i].length = static_cast<uint32_t>(e.words.size() * 4);
+            U32(out[i].length);
+            out[i].bytecode = Here();
+            writeWords(e.words);
+        }
+    } else {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CodeEntry& e = entries[i];
+            if (e.sharedWith >= 0) {
+                if (static_cast<size_t>(e.sharedWith) >= i) Fail("an entry shares the code of a later one");
+                out[i].bytecode = out[static_cast<size_t>(e.sharedWith)].bytecode;
+                out[i].length = out[static_cast<size_t>(e.sharedWith)].length;
+            } else {
+                out[i].bytecode = Here();
+                out[i].length = static_cast<uint32_t>(e.words.size() * 4);
+                writeWords(e.words);
+            }
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const CodeEntry& e = entries[i];
+            Place(out[i].entry);
+            Ref(Str(e.name));
+            U32(out[i].length);
+            U16(e.locals);
+            U16(e.argWord);
+            // The bytecode's place, counted from this field.
+            int64_t rel = static_cast<int64_t>(OffsetOf(out[i].bytecode)) - Pos();
+            S32(static_cast<int32_t>(rel));
+            U32(e.codeStart);
+        }
+    }
+    EndChunk();
+    return out;
+}
+
+void DataFileWriter::ChainField(uint8_t version, const std::vector<Occurrence>& occ, bool wholeWord) {
+    m_chains.push_back(Chain{Pos(), occ, wholeWord, version <= 14 ? 29 : 28});
+    U32(0);
+}
+
+void DataFileWriter::VariChunk(uint8_t version, const std::vector<VariEntry>& entries, VariCounts counts) {
+    BeginChunk("VARI");
+    if (version >= 15) {
+        U32(counts.globals);
+        U32(counts.instances);
+        U32(counts.locals);
+    }
+    for (const VariEntry& e : entries) {
+        Ref(Str(e.name));
+        if (version >= 15) {
+            S32(e.scope);
+            S32(e.id);
+        }
+        U32(static_cast<uint32_t>(e.occurrences.size()));
+        ChainField(version, e.occurrences, false);
+    }
+    EndChunk();
+}
+
+void DataFileWriter::FuncChunk(uint8_t version, const std::vector<FuncEntry>& entries,
+                               const std::vector<LocalsRecord>& locals) {
+    BeginChunk("FUNC");
+    if (version >= 15) U32(static_cast<uint32_t>(entries.size()));
+    for (const FuncEntry& e : entries) {
+        Ref(Str(e.name));
+        U32(static_cast<uint32_t>(e.occurrences.size()));
+        ChainField(version, e.occurrences, true);
+    }
+    if (version >= 15) {
+        U32(static_cast<uint32_t>(locals.size()));
+        for (const LocalsRecord& r : locals) {
+            U32(static_cast<uint32_t>(r.locals.size()));
+            Ref(Str(r.codeName));
+            for (auto& [word, name] : r.locals) {
+                U32(word);
+                Ref(Str(name));
+            }
+        }
+    } else if (!locals.empty()) {
+        Fail("code-local tables need version 15 or later");
+    }
+    EndChunk();
+}
+
+std::vector<Label> DataFileWriter::TxtrChunk(uint32_t major, const std::vector<TextureEntry>& entries) {
+    std::vector<Label> labels, images;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        labels.push_back(NewLabel());
+        images.push_back(entries[i].image.empty() ? kNone : NewLabel());
+    }
+    BeginChunk("TXTR");
+    List(labels);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Place(labels[i]);
+        U32(entries[i].flags);
+        if (major >= 2) U32(entries[i].scaled);
+        Ref(images[i]);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!images[i]) continue;
+        Place(images[i]);
+        Bytes(entries[i].image);
+        Align(4);
+    }
+    EndChunk();
+    return labels;
+}
+
+std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>& entries) {
+    std::vector<std::vector<uint8_t>> records;
+    for (const TexturePageEntry& e : entries) {
+        std::vector<uint8_t> r;
+        for (int16_t f : e) {
+            auto u = static_cast<uint16_t>(f);
+            r.push_back(static_cast<uint8_t>(u));
+            r.push_back(static_cast<uint8_t>(u >> 8));
+        }
+        records.push_back(std::move(r));
+    }
+    return RecordListChunk("TPAG", records);
+}
+
+std::vector<Label> DataFileWriter::RecordListChunk(std::string_view tag,
+                                                   const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<Label> labels;
+    for (size_t i = 0; i < records.size(); ++i) labels.push_back(NewLabel());
+    BeginChunk(tag);
+    List(labels);
+    for (size_t i = 0; i < records.size(); ++i) {
+        Place(labels[i]);
+        Bytes(records[i]);
+    }
+    EndChunk();
+    return labels;
+}
+
+void DataFileWriter::PutU32At(size_t pos, uint32_t v) {
+    for (int i = 0; i < 4; ++i) m_bytes[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t DataFileWriter::GetU32At(size_t pos) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(m_bytes[pos + static_cast<size_t>(i)]) << (8 * i);
+    return v;
+}
+
+std::vector<uint8_t> DataFileWriter::Finish() {
+    if (m_finished) Fail("Finish called twice");
+    if (m_chunkStart >= 0) Fail("Finish with an open chunk");
+    if (m_bytes.size() > std::numeric_limits<uint32_t>::max()) Fail("the block does not fit u32 offsets");
+    PutU32At(4, static_cast<uint32_t>(m_bytes.size() - 8));
+    for (auto& [pos, label] : m_refs) PutU32At(pos, OffsetOf(label));
+
+    std::set<uint32_t> operands;  // two chains writing one operand would corrupt each other
+    for (const Chain& c : m_chains) {
+        std::vector<uint32_t> at;
+        for (const Occurrence& o : c.occurrences) {
+            if (static_cast<uint64_t>(o.offset) + 8 > o.code.length)
+                Fail("an occurrence's operand word lies outside its code");
+            at.push_back(OffsetOf(o.code.bytecode) + o.offset);
+            if (!operands.insert(at.back() + 4).second) Fail("two occurrences share one operand word");
+        }
+        PutU32At(c.firstField, at.empty() ? 0 : at[0]);
+        const uint32_t mask = (1u << c.bits) - 1;
+        const int64_t lo = -(int64_t{1} << (c.bits - 1)), hi = (int64_t{1} << (c.bits - 1)) - 1;
+        for (size_t i = 0; i < at.size(); ++i) {
+            int64_t d = i + 1 < at.size() ? int64_t{at[i + 1]} - int64_t{at[i]} : 0;
+            if (d < lo || d > hi) Fail("an occurrence distance does not fit its field");
+            uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(d));
+            uint32_t word = c.wholeWord ? bits : ((GetU32At(at[i] + 4) & ~mask) | (bits & mask));
+            PutU32At(at[i] + 4, word);
+        }
+    }
+    m_finished = true;
+    return std::move(m_bytes);
+}
+
+uint32_t ReadU32(const std::vector<uint8_t>& block, size_t pos) {
+    if (pos + 4 > block.size()) throw std::out_of_range("ReadU32 past the end of the block");
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(block[pos + static_cast<size_t>(i)]) << (8 * i);
+    return v;
+}
+
+void WriteU32(std::vector<uint8_t>& block, size_t pos, uint32_t v) {
+    if (pos + 4 > block.size()) throw std::out_of_range("WriteU32 past the end of the block");
+    for (int i = 0; i < 4; ++i) block[pos + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::optional<size_t> FindChunk(const std::vector<uint8_t>& block, std::string_view tag) {
+    CheckTag(tag);
+    size_t pos = 8;
+    while (pos + 8 <= block.size()) {
+        if (std::memcmp(block.data() + pos, tag.data(), 4) == 0) return pos;
+        pos += 8 + static_cast<size_t>(ReadU32(block, pos + 4));
+    }
+    return std::nullopt;
+}
+
+void SetFormLength(std::vector<uint8_t>& block, uint32_t length) { WriteU32(block, 4, length); }
+
+void Truncate(std::vector<uint8_t>& block, size_t size) {
+    if (size < block.size()) block.resize(size);
+}
+
+void SetChunkLengthPastEnd(std::vector<uint8_t>& block, std::string_view tag, uint32_t beyond) {
+    auto at = FindChunk(block, tag);
+    if (!at) Fail("no chunk " + std::string(tag) + " to damage");
+    WriteU32(block, *at + 4, static_cast<uint32_t>(block.size() - (*at + 8) + beyond));
+}
+
+}  // namespace zkdata

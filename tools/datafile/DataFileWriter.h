@@ -1,0 +1,210 @@
+#pragma once
+// Builds a game data file in memory: a "FORM" block of tagged chunks (4-byte tag, u32 length,
+// payload) whose references are u32 little-endian offsets from the start of the block (0 = none).
+// References may point forward: each one is recorded as a fix-up and patched by Finish, so a chunk
+// can refer to a string or record that a later chunk places. Misuse (an unplaced target, an open
+// chunk, a chain that cannot be encoded) throws std::logic_error: this builds test fixtures, and a
+// fixture that silently differs from what the test meant is worse than a failing test.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zkdata {
+
+// A place in the file that references can name before it is known.
+struct Label {
+    uint32_t id = 0;  // 0: no target, written as a null reference
+    explicit operator bool() const { return id != 0; }
+    bool operator==(const Label&) const = default;
+};
+inline constexpr Label kNone{};
+
+// Where a code entry's bytecode lies (its first byte) and how long it is.
+struct CodeRef {
+    Label entry;
+    Label bytecode;
+    uint32_t length = 0;
+};
+
+// One use of a variable or function: the instruction at `offset` bytes into the code; its operand
+// word follows 4 bytes later.
+struct Occurrence {
+    CodeRef code;
+    uint32_t offset = 0;
+};
+
+// The general chunk. Which fields are written depends on the format version (the room order moves
+// as fields were added); the newer tail (40 skipped bytes, game speed, usage block) is written when
+// version > 13 and major >= 2.
+struct General {
+    std::string tag = "GEN8";  // "GEN7" and "GENL" have the same layout
+    uint8_t debuggerDisabled = 0;
+    uint8_t version = 16;
+    uint16_t unused2 = 0;
+    std::optional<std::string> fileName;
+    std::optional<std::string> configName;
+    uint32_t lastInstanceId = 100000;
+    uint32_t lastTileId = 10000000;
+    uint32_t gameId = 0;
+    std::array<uint8_t, 16> identifiers{};
+    std::optional<std::string> gameName;
+    uint32_t major = 2, minor = 0, release = 0, build = 0;
+    uint32_t width = 800, height = 480, flags = 2;  // version 8 and later
+    uint32_t word72 = 0;
+    std::array<uint8_t, 16> userDigest{};
+    uint64_t word92 = 0;
+    std::optional<std::string> displayName;  // version 10 and later
+    uint64_t word104 = 0;                    // version 11 and later
+    uint64_t featureMask = ~0ull;            // version 12 and later
+    uint32_t steamAppId = 0;                 // version 13 and later
+    uint32_t debuggerPort = 6502;            // version 14 and later
+    std::vector<uint32_t> roomOrder;
+    std::array<uint8_t, 40> skipped{};       // newer tail
+    float gameSpeed = 60.0f;
+    uint32_t usageSend = 0;
+    std::array<uint8_t, 16> gameDigest{};
+};
+
+// Offset of the room order's count from the start of the general chunk's payload.
+uint32_t GeneralRoomOrderOffset(uint8_t version);
+bool GeneralHasNewerTail(uint8_t version, uint32_t major);
+
+// A code entry. Up to version 14 the bytecode follows the entry; from 15 on it lies in a block
+// before the entries and the entry points at it. `sharedWith` (15 and later) makes this entry use
+// the block of an earlier entry of the same chunk, starting `codeStart` bytes into it.
+struct CodeEntry {
+    std::string name;
+    std::vector<uint32_t> words;
+    uint16_t locals = 0;
+    uint16_t argWord = 0;  // argument count in the low 13 bits, flags in the top 3
+    int sharedWith = -1;
+    uint32_t codeStart = 0;
+};
+
+struct VariEntry {
+    std::string name;
+    int32_t scope = -1;  // version 15 and later
+    int32_t id = 0;      // version 15 and later
+    std::vector<Occurrence> occurrences;
+};
+
+struct VariCounts {
+    uint32_t globals = 0, instances = 0, locals = 0;
+};
+
+struct FuncEntry {
+    std::string name;
+    std::vector<Occurrence> occurrences;
+};
+
+// One record of the code-local name tables that follow the FUNC entries (version 15 and later).
+struct LocalsRecord {
+    std::string codeName;
+    std::vector<std::pair<uint32_t, std::string>> locals;  // {first word, name}
+};
+
+struct TextureEntry {
+    uint32_t flags = 0;
+    uint32_t scaled = 0;  // written only when major >= 2
+    std::vector<uint8_t> image;  // empty: a null image reference
+};
+
+using TexturePageEntry = std::array<int16_t, 11>;  // the eleventh field is the texture index
+
+class DataFileWriter {
+public:
+    DataFileWriter();
+
+    // Places and references.
+    uint32_t Pos() const { return static_cast<uint32_t>(m_bytes.size()); }
+    Label NewLabel();
+    void Place(Label label);
+    Label Here();
+    bool IsPlaced(Label label) const;
+    uint32_t OffsetOf(Label label) const;  // throws when not placed
+
+    // Writes at the current position.
+    void U8(uint8_t v);
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    void S32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void U64(uint64_t v);
+    void F32(float v);
+    void Bytes(const void* data, size_t size);
+    void Bytes(const std::vector<uint8_t>& data) { Bytes(data.data(), data.size()); }
+    void Zeros(size_t count);
+    void Align(uint32_t to);
+    void Ref(Label target);                   // u32 offset of the target, patched by Finish
+    void List(const std::vector<Label>& refs);  // u32 count, then the references
+
+    // Strings: u32 length, the bytes, a zero byte; referenced at the first character. Str gives
+    // the label of a text (equal texts share one record); the record is written by PlaceString or,
+    // for every text not yet placed, by StringPoolChunk.
+    Label Str(std::string_view text);
+    void PlaceString(Label text);
+    Label StringHere(std::string_view text);
+
+    // Chunks.
+    void BeginChunk(std::string_view tag);
+    void EndChunk();
+    void RawChunk(std::string_view tag, const std::vector<uint8_t>& payload);
+    // "STRG": u32 count and the references of every text not placed yet, then their records.
+    void StringPoolChunk();
+    void GeneralChunk(const General& g);
+    std::vector<CodeRef> CodeChunk(uint8_t version, const std::vector<CodeEntry>& entries);
+    // "VARI" and "FUNC" write each name's occurrence chain into the bytecode: the first occurrence
+    // goes into the entry, and each occurrence's operand word holds the signed distance to the
+    // next one (0 in the last). VARI keeps the operand's bits above the distance field (29 bits
+    // up to version 14, 28 from 15); FUNC writes the whole word.
+    void VariChunk(uint8_t version, const std::vector<VariEntry>& entries, VariCounts counts = {});
+    void FuncChunk(uint8_t version, const std::vector<FuncEntry>& entries,
+                   const std::vector<LocalsRecord>& locals = {});
+    std::vector<Label> TxtrChunk(uint32_t major, const std::vector<TextureEntry>& entries);
+    std::vector<Label> TpagChunk(const std::vector<TexturePageEntry>& entries);
+    // u32 count, the references, then the records (each a label in the result).
+    std::vector<Label> RecordListChunk(std::string_view tag,
+                                       const std::vector<std::vector<uint8_t>>& records);
+
+    // Writes the FORM length, patches every reference and occurrence chain, and hands the block
+    // over. The writer is spent afterwards.
+    std::vector<uint8_t> Finish();
+
+private:
+    struct Chain {
+        uint32_t firstField;
+        std::vector<Occurrence> occurrences;
+        bool wholeWord;
+        int bits;
+    };
+    void PutU32At(size_t pos, uint32_t v);
+    uint32_t GetU32At(size_t pos) const;
+    void RequireOpenChunk(const char* what) const;
+    void ChainField(uint8_t version, const std::vector<Occurrence>& occ, bool wholeWord);
+
+    std::vector<uint8_t> m_bytes;
+    std::vector<int64_t> m_labels;  // offset per label id, -1 while unplaced
+    std::vector<std::pair<uint32_t, Label>> m_refs;
+    std::vector<Chain> m_chains;
+    std::map<std::string, Label, std::less<>> m_strings;
+    std::vector<std::pair<std::string, Label>> m_stringOrder;
+    int64_t m_chunkStart = -1;
+    bool m_finished = false;
+};
+
+// Reading and damaging a finished block, for tests of the loader.
+uint32_t ReadU32(const std::vector<uint8_t>& block, size_t pos);
+void WriteU32(std::vector<uint8_t>& block, size_t pos, uint32_t v);
+// Offset of the header of the first chunk with this tag (walking the chunk lengths), if any.
+std::optional<size_t> FindChunk(const std::vector<uint8_t>& block, std::string_view tag);
+void SetFormLength(std::vector<uint8_t>& block, uint32_t length);
+void Truncate(std::vector<uint8_t>& block, size_t size);
+// Makes the chunk's length run `beyond` bytes past the end of the block.
+void SetChunkLengthPastEnd(std::vector<uint8_t>& block, std::string_view tag, uint32_t beyond = 1);
+
+}  // namespace zkdata
