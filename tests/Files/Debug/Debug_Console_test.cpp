@@ -45,8 +45,8 @@ TEST_F(ConsoleTest, EachConsoleAppendsToItsOwnLogFile) {
         std::ofstream pre(debugPath_);
         pre << "earlier run\n";
     }
-    g_OptDebugOutputFile = strdup(debugPath_.c_str());
-    g_OptOutputFile = strdup(mainPath_.c_str());
+    Options_SetText(&g_OptDebugOutputFile, debugPath_.c_str());
+    Options_SetText(&g_OptOutputFile, mainPath_.c_str());
     g_OptHeadless = true;
     TConsole debugOut(true), main(false);
     debugOut.Output("Loading %s\n", "data.win");
@@ -68,7 +68,7 @@ TEST_F(ConsoleTest, StandardOutputUnlessHeadless) {
 }
 
 TEST_F(ConsoleTest, LinesAreCutAt4095Bytes) {
-    g_OptOutputFile = strdup(mainPath_.c_str());
+    Options_SetText(&g_OptOutputFile, mainPath_.c_str());
     g_OptHeadless = true;
     TConsole c(false);
     std::string longText(5000, 'x');
@@ -91,7 +91,7 @@ TEST_F(ConsoleTest, DebugConsoleDiscardsUntilDebugOutputIsGiven) {
     EXPECT_FALSE(main->IsDebug());
 
     // The command line of the next pass names a debug-output file.
-    g_OptDebugOutputFile = strdup(debugPath_.c_str());
+    Options_SetText(&g_OptDebugOutputFile, debugPath_.c_str());
     Console_ApplyOptions();
     EXPECT_EQ(dbg_csol, dbg_output_csol);
     dbg_csol->Output("Entering main loop.\n");

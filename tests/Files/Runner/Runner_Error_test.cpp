@@ -66,7 +66,7 @@ protected:
         logPath_ = ::testing::TempDir() + "zk_error_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
         std::remove(logPath_.c_str());
-        g_OptOutputFile = strdup(logPath_.c_str());
+        Options_SetText(&g_OptOutputFile, logPath_.c_str());
         g_OptHeadless = true;
         RunWide_Init();
         Run_SetPendingRoom(ROOM_PENDING_NONE);
