@@ -124,6 +124,8 @@ CCode* Code_GetByIndex(int slot) { return (slot >= 0 && slot < g_tableCount) ? g
 
 int Code_TableCount() { return g_tableCount; }
 
+int Code_TableCapacity() { return g_tableCapacity; }
+
 int Code_AddToTable(int index, int flag) {
     if (g_tableCount == g_tableCapacity) {
         int64_t capacity = (static_cast<int64_t>(g_tableCapacity) * 3 + 1) / 2;

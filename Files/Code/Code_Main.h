@@ -90,6 +90,7 @@ int Code_ListedCount();
 // The code object of a code-table slot from 0 to count - 1, else null.
 CCode* Code_GetByIndex(int slot);
 int Code_TableCount();
+int Code_TableCapacity();
 // Adds a slot and answers it: a new code object for `index` when the game has bytecode or compiled
 // code and the index is not -1, else null. Answers -1 and adds nothing when the table cannot grow;
 // callers treat that as no code.
