@@ -1,10 +1,17 @@
 #include "Runner/Runner_Globals.h"
 
+#include "Code/Code_CompiledModule.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
+#include "Extension/Extension_Main.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_Options.h"
+#include "Script/Script_Main.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -17,9 +24,20 @@ void RunWide_Init() {
     g_FrameTimer = FrameTimer{};
     g_FrameTimer.Reset();
     Random_SetSeed(0);
+    VariableNames_Init(0, 0);
+    Code_Init();
+    Script_Init();
+    Extension_Init();
 }
 
 void RunWide_Release() {
+    Extension_Free();
+    Script_Free();
+    Code_Release();
+    CompiledModule_Release();
+    Function_FreeAll();
+    Variable_BuiltIn_FreeAll();
+    VariableNames_Release();
     // The random generator and the frame timer hold nothing to release.
     Error_Release();
     Console_Release();

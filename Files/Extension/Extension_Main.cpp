@@ -1,0 +1,47 @@
+#include "Extension/Extension_Main.h"
+
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+char** g_names = nullptr;
+int g_count = 0;
+int g_capacity = 0;
+}  // namespace
+
+void Extension_Init() { Extension_Free(); }
+
+void Extension_Free() {
+    for (int i = 0; i < g_count; ++i) MemoryManager::Free(g_names[i]);
+    MemoryManager::Free(g_names);
+    g_names = nullptr;
+    g_count = 0;
+    g_capacity = 0;
+}
+
+int Extension_AddFunction(const char* name) {
+    if (name == nullptr || name[0] == '\0') return -1;
+    if (g_count == g_capacity) {
+        int capacity = g_capacity == 0 ? 16 : g_capacity * 2;
+        void* grown = MM_Realloc(g_names, sizeof(char*) * static_cast<size_t>(capacity));
+        if (grown == nullptr) return -1;
+        g_names = static_cast<char**>(grown);
+        g_capacity = capacity;
+    }
+    size_t len = std::strlen(name) + 1;
+    auto* copy = static_cast<char*>(MM_Alloc(len));
+    if (copy == nullptr) return -1;
+    std::memcpy(copy, name, len);
+    g_names[g_count] = copy;
+    return g_count++;
+}
+
+int Extension_FindFunction(const char* name) {
+    if (name == nullptr) return -1;
+    for (int i = 0; i < g_count; ++i)
+        if (std::strcmp(g_names[i], name) == 0) return i;
+    return -1;
+}
+
+int Extension_FunctionCount() { return g_count; }

@@ -1,0 +1,77 @@
+#include "Script/Script_Main.h"
+
+#include <cstring>
+
+#include "Code/Code_DataView.h"
+#include "Code/Code_Main.h"
+#include "Platform/MemoryManager.h"
+#include "Script/Script_Class.h"
+
+namespace {
+CScript** g_scripts = nullptr;
+int g_count = 0;
+}  // namespace
+
+void Script_Init() { Script_Free(); }
+
+void Script_Free() {
+    for (int i = 0; i < g_count; ++i) Script_Delete(g_scripts[i]);
+    MemoryManager::Free(g_scripts);
+    g_scripts = nullptr;
+    g_count = 0;
+}
+
+bool Script_Load(const DataView& block, size_t offset, size_t length) {
+    Script_Free();
+    uint32_t count;
+    if (!block.Has(offset, length) || length < 4 || !block.U32(offset, &count)) return false;
+    if (count > (length - 4) / 4) return false;
+    if (count == 0) return true;
+    g_scripts = static_cast<CScript**>(MM_Alloc(sizeof(CScript*) * count));
+    if (g_scripts == nullptr) return false;
+    g_count = static_cast<int>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t ref;
+        block.U32(offset + 4 + 4 * static_cast<size_t>(i), &ref);  // inside the chunk: checked above
+        if (ref == 0) continue;
+        auto* script = new CScript();
+        g_scripts[i] = script;
+        if (!script->Load(block, ref)) return false;
+    }
+    return true;
+}
+
+int Script_GetCount() { return g_count; }
+
+CScript* Script_Find(int index) { return (index >= 0 && index < g_count) ? g_scripts[index] : nullptr; }
+
+bool Script_Exists(int index) { return Script_Find(index) != nullptr; }
+
+const char* Script_GetName(int index) {
+    CScript* s = Script_Find(index);
+    return (s != nullptr && s->GetName() != nullptr) ? s->GetName() : "<undefined>";
+}
+
+int Script_FindByName(const char* name) {
+    if (name == nullptr) return -1;
+    for (int i = g_count - 1; i >= 0; --i) {
+        CScript* s = g_scripts[i];
+        if (s != nullptr && s->GetName() != nullptr && std::strcmp(s->GetName(), name) == 0) return i;
+    }
+    return -1;
+}
+
+CScript* Script_FindByCodeName(const char* codeName) {
+    int index = Script_FindByName(codeName);
+    if (index < 0) return nullptr;
+    CCode* named = g_scripts[index]->GetCode();
+    if (named == nullptr || named->m_pVM == nullptr) return nullptr;
+    for (int i = g_count - 1; i >= 0; --i) {
+        CScript* s = g_scripts[i];
+        CCode* code = s ? s->GetCode() : nullptr;
+        if (code != nullptr && code->m_codeStart == 0 && code->m_pVM != nullptr &&
+            code->m_pVM->m_size == named->m_pVM->m_size)
+            return s;
+    }
+    return nullptr;
+}

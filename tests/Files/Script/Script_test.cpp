@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Code/Code_CompiledModule.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_VariableNames.h"
+#include "Files/Code/BlockBuilder.h"
+#include "Files/Code/FakeModule.h"
+#include "Files/Code/RunWideTest.h"
+#include "Platform/MemoryManager.h"
+#include "Script/Script_Class.h"
+#include "Script/Script_Main.h"
+
+namespace {
+struct ScriptEntry {
+    const char* name;      // null: name reference 0
+    uint32_t second;       // code index, or (with text) ignored
+    const char* text;      // oldest form: source text
+};
+
+// Writes a script chunk; `present` false leaves an empty slot. Answers the chunk's offset and length.
+std::pair<uint32_t, uint32_t> WriteScripts(BlockBuilder& b, const std::vector<ScriptEntry>& scripts,
+                                           const std::vector<bool>& present = {}) {
+    std::vector<uint32_t> entries;
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        const ScriptEntry& s = scripts[i];
+        uint32_t name = s.name ? b.String(s.name) : 0;
+        uint32_t second = s.text ? b.String(s.text) : s.second;
+        uint32_t at = b.U32(name);
+        b.U32(second);
+        entries.push_back(present.empty() || present[i] ? at : 0);
+    }
+    uint32_t chunk = b.U32(static_cast<uint32_t>(scripts.size()));
+    for (uint32_t e : entries) b.U32(e);
+    return {chunk, b.Here() - chunk};
+}
+
+std::string TakeText(char* text) {
+    std::string s = text ? text : "(null)";
+    MemoryManager::Free(text);
+    return s;
+}
+}  // namespace
+
+class Scripts : public RunWideTest {};
+
+TEST_F(Scripts, WithCompiledCodeAScriptBindsItsCompiledFunctionAndHasNoText) {
+    fake_module::Reset();
+    ASSERT_TRUE(CompiledModule_Load(fake_module::Describe));
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_jump", 0, nullptr}, {nullptr, 2, nullptr}, {"scr_bad", 3, nullptr}});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    ASSERT_EQ(Script_GetCount(), 3);
+    CScript* jump = Script_Find(0);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_STREQ(jump->GetName(), "scr_jump");
+    EXPECT_EQ(jump->GetCodeIndex(), 0);
+    ASSERT_TRUE(jump->Prepare());
+    EXPECT_EQ(jump->GetCompiled(), &fake_module::g_functions[0]);
+    EXPECT_EQ(jump->GetCode(), nullptr);
+    EXPECT_EQ(TakeText(jump->GetText()), "");
+
+    EXPECT_EQ(Script_Find(1)->GetName(), nullptr);  // name reference 0
+    EXPECT_STREQ(Script_GetName(1), "<undefined>");
+    EXPECT_FALSE(Script_Find(2)->Prepare());         // no such compiled function
+}
+
+TEST_F(Scripts, WithBytecodeAScriptBuildsTheCodeObjectOfItsIndex) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_a", 5, nullptr}});
+    g_GameCode.data = b.View();
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    EXPECT_FALSE(Script_Find(0)->Prepare());  // no CODE chunk
+    g_GameCode.hasCode = true;
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    CScript* s = Script_Find(0);
+    EXPECT_EQ(s->GetCodeIndex(), 5);
+    ASSERT_TRUE(s->Prepare());
+    ASSERT_NE(s->GetCode(), nullptr);
+    EXPECT_EQ(s->GetCode()->m_index, 5);
+    EXPECT_EQ(TakeText(s->GetText()), "");
+}
+
+TEST_F(Scripts, TheOldestFormCopiesTheSourceText) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_old", 0, "x = 1;"}});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    CScript* s = Script_Find(0);
+    EXPECT_EQ(TakeText(s->GetText()), "x = 1;");
+    EXPECT_EQ(TakeText(s->GetText()), "x = 1;");  // each call gives the caller its own copy
+    EXPECT_FALSE(s->Prepare());
+}
+
+TEST_F(Scripts, LookupsByIndexAndByName) {
+    g_GameCode.hasCode = true;
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(
+        b, {{"scr_a", 0, nullptr}, {"scr_gap", 1, nullptr}, {"scr_b", 2, nullptr}, {"scr_a", 3, nullptr}},
+        {true, false, true, true});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    EXPECT_EQ(Script_GetCount(), 4);
+    EXPECT_TRUE(Script_Exists(0));
+    EXPECT_FALSE(Script_Exists(1));  // empty slot
+    EXPECT_FALSE(Script_Exists(4));
+    EXPECT_FALSE(Script_Exists(-1));
+    EXPECT_STREQ(Script_GetName(2), "scr_b");
+    EXPECT_STREQ(Script_GetName(1), "<undefined>");
+    EXPECT_EQ(Script_FindByName("scr_a"), 3);  // searched from the last index down
+    EXPECT_EQ(Script_FindByName("scr_gap"), -1);
+    EXPECT_EQ(Script_FindByName(nullptr), -1);
+}
+
+TEST_F(Scripts, AChunkThatDoesNotFitTheBlockIsRefused) {
+    g_GameCode.hasCode = true;
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_a", 0, nullptr}, {"scr_b", 1, nullptr}});
+    struct Case {
+        const char* what;
+        uint32_t at;
+        uint32_t value;
+        uint32_t length;
+    } cases[] = {
+        {"count too large", chunk, 3, length},
+        {"entry outside", chunk + 8, 0xFFFFFFF0u, length},
+        {"name outside", 8 + 4 + 6 + 4 + 6 + 8, 0xFFFFFFF0u, length},  // second entry's name word
+        {"chunk longer than the block", 0, 0, length + 100},
+    };
+    for (const Case& c : cases) {
+        BlockBuilder copy = b;
+        if (c.at != 0) copy.Patch(c.at, c.value);
+        EXPECT_FALSE(Script_Load(copy.View(), chunk, c.length)) << c.what;
+    }
+}
+
+TEST_F(Scripts, LocalNamesOfAScriptAreFoundThroughItsCodeInScriptObjectMode) {
+    // Two scripts whose code starts at 0 with bytecode of the same size: a code name that names
+    // the first resolves to the last such script, and its "qvl_Script_" record names the locals.
+    BlockBuilder b;
+    uint32_t nameA = b.String("scr_a");
+    uint32_t nameB = b.String("scr_b");
+    uint32_t localsCode = b.String("qvl_Script_scr_b");
+    uint32_t localName = b.String("counter");
+    uint32_t codeList = b.U32(2);
+    uint32_t ref0 = b.U32(0), ref1 = b.U32(0);
+    uint32_t entries[2];
+    uint32_t relative[2];
+    for (int i = 0; i < 2; ++i) {
+        entries[i] = b.U32(i == 0 ? nameA : nameB);
+        b.U32(4);
+        b.U16(0);
+        b.U16(0);
+        relative[i] = b.S32(0);
+        b.U32(0);
+    }
+    b.Patch(ref0, entries[0]);
+    b.Patch(ref1, entries[1]);
+    for (int i = 0; i < 2; ++i) b.Patch(relative[i], b.U32(0x01020304u) - relative[i]);
+    uint32_t scriptEntries[2] = {b.U32(nameA), 0};
+    b.U32(0);
+    scriptEntries[1] = b.U32(nameB);
+    b.U32(1);
+    uint32_t chunk = b.U32(2);
+    b.U32(scriptEntries[0]);
+    b.U32(scriptEntries[1]);
+    uint32_t locals = b.U32(1);
+    b.U32(1);
+    b.U32(localsCode);
+    b.U32(0);
+    b.U32(localName);
+    uint32_t end = b.Here();
+
+    g_GameCode.data = b.View();
+    g_GameCode.hasCode = true;
+    g_GameCode.codeCount = 2;
+    g_GameCode.codeList = codeList + 4;
+    ASSERT_TRUE(Script_Load(b.View(), chunk, 12));
+    ASSERT_TRUE(Script_Find(0)->Prepare());
+    ASSERT_TRUE(Script_Find(1)->Prepare());
+    ASSERT_TRUE(VariableName_LoadLocals(b.View(), locals, end - locals));
+
+    EXPECT_EQ(Script_FindByCodeName("scr_a"), Script_Find(1));
+    EXPECT_EQ(Script_FindByCodeName("no_script"), nullptr);
+    EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "<unknown variable>");
+    g_GameCode.scriptObjects = true;
+    EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "counter");
+    EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100001), "<unknown variable>");
+}
