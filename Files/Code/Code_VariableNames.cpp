@@ -7,53 +7,13 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 
 namespace {
 const char kUnknown[] = "<unknown variable>";
-
-uint32_t Rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-
-uint32_t MurmurHash3(const void* key, size_t len, uint32_t seed) {
-    const auto* data = static_cast<const uint8_t*>(key);
-    const size_t blocks = len / 4;
-    const uint32_t c1 = 0xcc9e2d51u, c2 = 0x1b873593u;
-    uint32_t h = seed;
-    for (size_t i = 0; i < blocks; ++i) {
-        const uint8_t* b = data + i * 4;
-        uint32_t k = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-        k *= c1;
-        k = Rotl(k, 15);
-        k *= c2;
-        h ^= k;
-        h = Rotl(h, 13);
-        h = h * 5 + 0xe6546b64u;
-    }
-    const uint8_t* tail = data + blocks * 4;
-    uint32_t k = 0;
-    switch (len & 3) {
-    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
-    case 1:
-        k ^= tail[0];
-        k *= c1;
-        k = Rotl(k, 15);
-        k *= c2;
-        h ^= k;
-        break;
-    default: break;
-    }
-    h ^= static_cast<uint32_t>(len);
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-}
 
 char* CopyText(const char* text) {
     size_t len = std::strlen(text) + 1;
@@ -148,7 +108,7 @@ int IdOf(int index) { return index > INT_MAX - kVariableIdBase ? -1 : index + kV
 // ---- VariableNameMap ----
 
 int32_t VariableNameMap::Hash(const char* text) {
-    auto h = static_cast<int32_t>(MurmurHash3(text, std::strlen(text), 0) & 0x7FFFFFFFu);
+    auto h = static_cast<int32_t>(MurmurHash3_x86_32(text, std::strlen(text), 0) & 0x7FFFFFFFu);
     // 0 marks an empty place; the one name that hashes to 0 still needs a place.
     return h == 0 ? 1 : h;
 }
