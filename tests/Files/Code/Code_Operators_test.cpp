@@ -28,14 +28,20 @@ void Check(RValue* v, const Expect& e) {
     switch (e.kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        if (std::isinf(e.d)) EXPECT_EQ(v->val, e.d);
-        else EXPECT_DOUBLE_EQ(v->val, e.d);
+        if (std::isinf(e.d)) {
+            EXPECT_EQ(v->val, e.d);
+        } else {
+            EXPECT_DOUBLE_EQ(v->val, e.d);
+        }
         break;
     case VALUE_INT32: EXPECT_EQ(v->v32, e.i); break;
     case VALUE_INT64: EXPECT_EQ(v->v64, e.i); break;
     case VALUE_STRING:
-        if (e.s) EXPECT_STREQ(RValue_GetCString(v), e.s);
-        else EXPECT_EQ(RValue_GetCString(v), nullptr);
+        if (e.s) {
+            EXPECT_STREQ(RValue_GetCString(v), e.s);
+        } else {
+            EXPECT_EQ(RValue_GetCString(v), nullptr);
+        }
         break;
     default: break;
     }
