@@ -210,6 +210,14 @@ TEST_F(ArrayRead, OutOfRangeReadsRecordTheLastIndexErrorAndReleaseTheDestination
         EXPECT_EQ(dest->val, 0.0);
         EXPECT_EQ(dest->flags, 0x5u) << "flags stay";
     }
+    // What the destination held is released, not leaked.
+    Val text(Str("shared"));
+    Val holder;
+    RValue_Copy(holder.get(), text.get());
+    ASSERT_EQ(text->pRefString->m_refCount, 2);
+    EXPECT_FALSE(RValue_GetArrayElement(holder.get(), a.get(), ArrayIndex_Pack(5, 0)));
+    EXPECT_EQ(text->pRefString->m_refCount, 1);
+
     // An array without a record reads as one without rows.
     RValue none;
     none.v64 = 0;

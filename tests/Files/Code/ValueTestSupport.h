@@ -18,11 +18,9 @@
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_Options.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/lsan_interface.h>)
+#ifdef ZK_SANITIZE
 #include <sanitizer/lsan_interface.h>
 #define ZK_TEST_HAVE_LSAN 1
-#endif
 #endif
 
 namespace valtest {

@@ -22,7 +22,7 @@ TEST(JSStringToNumber, WholeTextMustBeANumber) {
         EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << '"' << c.text << '"';
     }
     const char* notNumbers[] = {"12abc", "abc", ".", "e5", "1e", "1e+", "--1", "+-1", "infinity", "inf",
-                                "nan", "NaN", "Infinityx", "1 2", "0x10", "\x01" "1"};
+                                "nan", "NaN", "Infinityx", "1 2", "0x10", "\0011"};
     for (const char* text : notNumbers) EXPECT_TRUE(std::isnan(JS_StringToNumber(text))) << '"' << text << '"';
     EXPECT_EQ(JS_StringToNumber(nullptr), 0.0);
 }
