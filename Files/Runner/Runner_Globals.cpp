@@ -3,6 +3,7 @@
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Extension/Extension_Main.h"
@@ -20,6 +21,7 @@
 void RunWide_Init() {
     Console_Init();
     Error_Init();
+    Values_Init();
     Timer_Init();
     g_FrameTimer = FrameTimer{};
     g_FrameTimer.Reset();
@@ -39,6 +41,7 @@ void RunWide_Release() {
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
     // The random generator and the frame timer hold nothing to release.
+    Values_Release();
     Error_Release();
     Console_Release();
     // The parse of the next pass rebuilds these.

@@ -1,0 +1,42 @@
+#pragma once
+// Argument getters of built-in functions: each converts one argument to the plain type a built-in
+// needs, or reports "%s argument %d incorrect type (%s) expecting a ..." naming the built-in being
+// called, the argument's number (from 1) and its kind, and gives a fallback result.
+#include <cstdint>
+
+#include "Code/Code_RValue.h"
+
+// The text of a string argument: either the argument's own text (borrowed: valid while the argument
+// is) or a new block holding a display text (owned, and freed with this holder).
+class ZKStringArg {
+public:
+    ZKStringArg() = default;
+    static ZKStringArg Borrowed(const char* text) { return ZKStringArg(const_cast<char*>(text), false); }
+    static ZKStringArg Owned(char* block) { return ZKStringArg(block, true); }
+    ~ZKStringArg();
+    ZKStringArg(ZKStringArg&& other) noexcept : m_text(other.m_text), m_owned(other.m_owned) {
+        other.m_text = nullptr;
+        other.m_owned = false;
+    }
+    ZKStringArg& operator=(ZKStringArg&& other) noexcept;
+    ZKStringArg(const ZKStringArg&) = delete;
+    ZKStringArg& operator=(const ZKStringArg&) = delete;
+
+    const char* c_str() const { return m_text; }   // null for a string without record, or on error
+    explicit operator bool() const { return m_text != nullptr; }
+    bool IsOwned() const { return m_owned; }
+
+private:
+    ZKStringArg(char* text, bool owned) : m_text(text), m_owned(owned) {}
+    char* m_text = nullptr;
+    bool m_owned = false;
+};
+
+int32_t ZKGetInt32(const RValue* args, int index);        // error: 0
+uint32_t ZKGetUint32(const RValue* args, int index);      // error: 0
+int64_t ZKGetInt64(const RValue* args, int index);        // error: 0
+double ZKGetReal(const RValue* args, int index);          // error: 0
+float ZKGetFloat(const RValue* args, int index);          // error: 0
+bool ZKGetBool(const RValue* args, int index);            // error: false
+intptr_t ZKGetNumberOrPtr(const RValue* args, int index); // error: -1
+ZKStringArg ZKGetString(const RValue* args, int index);   // error: null
