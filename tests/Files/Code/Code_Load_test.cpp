@@ -527,3 +527,17 @@ TEST_F(LoadTest, TheWalkBindsTheCompiledModuleAndMakesTheGlobalObject) {
     EXPECT_EQ(fake_module::g_missing.slot, -1);
     EXPECT_EQ(fake_module::g_score.id, VariableName_Find("score"));
 }
+
+TEST_F(LoadTest, AnEmptySlotInTheCodeListIsNoCode) {
+    DataFileWriter w;
+    w.GeneralChunk(General{});
+    w.CodeChunk(16, {{"code0", {1, 2}}, {"code1", {3, 4}}});
+    w.StringPoolChunk();
+    Block b = w.Finish();
+    WriteU32(b, Payload(b, "CODE") + 4, 0);
+    ASSERT_TRUE(Load(b));
+    CCode empty(0, 0), full(1, 0);
+    EXPECT_EQ(empty.m_pVM, nullptr);
+    ASSERT_NE(full.m_pVM, nullptr);
+    EXPECT_EQ(full.m_pVM->m_size, 8);
+}
