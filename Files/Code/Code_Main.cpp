@@ -66,7 +66,8 @@ CCode::CCode(int index, int flag) : m_kind(flag == 1 ? 2 : 1), m_index(index) {
 void CCode::ReadEntry(int index) {
     const DataView& v = g_GameCode.data;
     uint32_t ref, nameRef, length;
-    if (!v.U32(g_GameCode.codeList + 4 * static_cast<size_t>(index), &ref)) return;
+    // Reference 0 is an empty slot of the list, not an entry at the start of the block.
+    if (!v.U32(g_GameCode.codeList + 4 * static_cast<size_t>(index), &ref) || ref == 0) return;
     if (!v.U32(ref, &nameRef) || !v.U32(static_cast<size_t>(ref) + 4, &length)) return;
     if (length > INT_MAX) return;
     int64_t codeOffset;

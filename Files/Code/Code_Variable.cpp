@@ -5,12 +5,15 @@
 #include "Code/Code_VariableNames.h"
 #include "Host/Host_Message.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
 
 namespace {
 RVariableRoutine g_entries[kBuiltInVariableMax];
 int g_count = 0;
 VariableNameMap g_names;
+char* g_workingDirectory = nullptr;
+bool g_workingDirectorySet = false;
 }  // namespace
 
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
@@ -57,4 +60,27 @@ void Variable_BuiltIn_FreeAll() {
     }
     g_count = 0;
     g_names.Release();
+    MM_Free(g_workingDirectory);
+    g_workingDirectory = nullptr;
+    g_workingDirectorySet = false;
 }
+
+void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
+    if (g_workingDirectorySet || path == nullptr) return;
+    g_workingDirectorySet = true;
+    const char* cut = std::strrchr(path, '/');
+    if (cut == nullptr) cut = std::strrchr(path, '\\');
+    if (cut == nullptr || cut == path) return;
+    size_t n = static_cast<size_t>(cut - path) + 1;
+    g_workingDirectory = static_cast<char*>(MM_Alloc(n + 1));
+    std::memcpy(g_workingDirectory, path, n);
+    g_workingDirectory[n] = '\0';
+    if (dbg_csol) {
+        const char* rule = "#########################################################################\n";
+        dbg_csol->Output("%s", rule);
+        dbg_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory);
+        dbg_csol->Output("%s", rule);
+    }
+}
+
+const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }

@@ -27,3 +27,9 @@ const char* Variable_BuiltIn_Name(int index);      // "<unknown built-in variabl
 const RVariableRoutine* Variable_BuiltIn_Entry(int index);
 int Variable_BuiltIn_Count();
 void Variable_BuiltIn_FreeAll();
+
+// The working folder (the working_directory variable): the game path up to and including its last
+// '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its
+// first character. Only the first call of a run sets it; later calls change nothing.
+void Variable_BuiltIn_SetWorkingDirectory(const char* path);
+const char* Variable_BuiltIn_WorkingDirectory();  // "" until set

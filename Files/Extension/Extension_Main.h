@@ -3,6 +3,8 @@
 // package order, enough for name lookup. Loading and calling extension packages come with the
 // extension loader.
 
+#include <cstddef>
+
 void Extension_Init();
 void Extension_Free();
 
@@ -13,3 +15,8 @@ int Extension_AddFunction(const char* name);
 int Extension_FindFunction(const char* name);
 
 int Extension_FunctionCount();
+
+struct DataView;
+// Reads the EXTN chunk (block, payload offset, payload length). First form: the packages are not
+// loaded yet, so the chunk is accepted and nothing is kept.
+bool Extension_Load(const DataView& block, size_t offset, size_t length);

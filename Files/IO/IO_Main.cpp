@@ -2,3 +2,5 @@
 
 // No keyboard or mouse state is kept yet.
 void IO_Clear() {}
+
+void IO_InitVirtualButtons(IniFile*) {}

@@ -1,5 +1,14 @@
 #pragma once
-// Object definitions as other parts of the engine look them up.
+// Object definitions as other parts of the engine look them up. The definitions themselves are not
+// kept yet: loading accepts the OBJT chunk and keeps nothing.
+#include <cstddef>
+
+struct DataView;
 
 // The object's name, or "<undefined>" when there is no such object.
 const char* Object_GetName(int index);
+
+// Empties the object table.
+void Object_Init();
+// Reads the OBJT chunk (block, payload offset, payload length).
+bool Object_Load(const DataView& block, size_t offset, size_t length);

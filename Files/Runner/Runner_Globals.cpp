@@ -4,14 +4,21 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Extension/Extension_Main.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Room/Room_Camera.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Load.h"
 #include "Runner/Runner_Options.h"
+#include "Runner/Runner_Paths.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
@@ -30,9 +37,19 @@ void RunWide_Init() {
     Code_Init();
     Script_Init();
     Extension_Init();
+    General_Reset();
+    Room_Init();
+    Camera_FreeAll();
+    Textures_FreeAll();
 }
 
 void RunWide_Release() {
+    Runner_ReleaseDataFile();
+    GlobalObject_Release();
+    Textures_FreeAll();
+    Camera_FreeAll();
+    Room_Free();
+    General_Release();
     Extension_Free();
     Script_Free();
     Code_Release();
@@ -47,4 +64,6 @@ void RunWide_Release() {
     // The parse of the next pass rebuilds these.
     Runner_CommandLineRelease();
     Options_Release();
+    Runner_PathsRelease();
+    Runner_LoadRelease();
 }

@@ -19,3 +19,5 @@ int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
 }
 
 void Platform_ShowMessage(const char* text) { Host_ShowWindowMessage(text, g_OptHeadless); }
+
+char* Runner_ChooseGameFile() { return nullptr; }

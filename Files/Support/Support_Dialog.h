@@ -9,3 +9,7 @@ int ErrorDialog_Run(const char* text, bool ignoreAllowed);
 // A modal message box with the text under the game's caption, or a line on standard error when
 // there is no window; never a box with -headless.
 void Platform_ShowMessage(const char* text);
+
+// The open-file dialog for the game file ("All Files (*.*)"): a path (the caller frees it with
+// MM_Free) or null. There is no such dialog on this platform: always null.
+char* Runner_ChooseGameFile();

@@ -436,3 +436,18 @@ TEST(DataFileWriter, MalformedVariants) {
     EXPECT_EQ(ReadU32(past, 4), 28u);
     EXPECT_THROW(SetChunkLengthPastEnd(past, "CCCC"), std::logic_error);
 }
+
+TEST(DataFileWriter, ScriptChunkListsEntriesWithEmptySlots) {
+    DataFileWriter w;
+    auto labels = w.ScriptChunk({{"scr_a", 4}, {"", 0, false}, {"scr_b", 9}});
+    w.StringPoolChunk();
+    Block b = w.Finish();
+    size_t p = Payload(b, "SCPT");
+    ASSERT_EQ(ReadU32(b, p), 3u);
+    EXPECT_EQ(ReadU32(b, p + 4), w.OffsetOf(labels[0]));
+    EXPECT_EQ(ReadU32(b, p + 8), 0u) << "an absent script is an empty slot";
+    EXPECT_FALSE(labels[1]);
+    const uint32_t second = ReadU32(b, p + 12);
+    ExpectStringRecord(b, ReadU32(b, second), "scr_b");
+    EXPECT_EQ(ReadU32(b, second + 4), 9u);
+}

@@ -350,6 +350,21 @@ std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>
     return RecordListChunk("TPAG", records);
 }
 
+std::vector<Label> DataFileWriter::ScriptChunk(const std::vector<ScriptEntry>& scripts) {
+    std::vector<Label> labels;
+    for (const ScriptEntry& e : scripts) labels.push_back(e.present ? NewLabel() : kNone);
+    BeginChunk("SCPT");
+    List(labels);
+    for (size_t i = 0; i < scripts.size(); ++i) {
+        if (!labels[i]) continue;
+        Place(labels[i]);
+        Ref(Str(scripts[i].name));
+        U32(scripts[i].codeIndex);
+    }
+    EndChunk();
+    return labels;
+}
+
 std::vector<Label> DataFileWriter::RecordListChunk(std::string_view tag,
                                                    const std::vector<std::vector<uint8_t>>& records) {
     std::vector<Label> labels;

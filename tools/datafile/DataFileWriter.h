@@ -117,6 +117,13 @@ struct TextureEntry {
 
 using TexturePageEntry = std::array<int16_t, 11>;  // the eleventh field is the texture index
 
+// A script: its name and its code index (absent: an empty slot in the list).
+struct ScriptEntry {
+    std::string name;
+    uint32_t codeIndex = 0;
+    bool present = true;
+};  // the eleventh field is the texture index
+
 class DataFileWriter {
 public:
     DataFileWriter();
@@ -167,6 +174,9 @@ public:
                    const std::vector<LocalsRecord>& locals = {});
     std::vector<Label> TxtrChunk(uint32_t major, const std::vector<TextureEntry>& entries);
     std::vector<Label> TpagChunk(const std::vector<TexturePageEntry>& entries);
+    // "SCPT": u32 count, the entry references (0 for an absent script), then the entries
+    // {u32 name, u32 code index}.
+    std::vector<Label> ScriptChunk(const std::vector<ScriptEntry>& scripts);
     // u32 count, the references, then the records (each a label in the result).
     std::vector<Label> RecordListChunk(std::string_view tag,
                                        const std::vector<std::vector<uint8_t>>& records);

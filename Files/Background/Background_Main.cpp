@@ -1,0 +1,5 @@
+#include "Background/Background_Main.h"
+
+void Background_Init() {}
+
+bool Background_Load(const DataView&, size_t, size_t) { return true; }

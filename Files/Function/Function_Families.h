@@ -1,0 +1,32 @@
+#pragma once
+// Registration functions of the built-in families. InitQVLFunctions calls them once at start-up in a
+// fixed order, which fixes the built-ins' indices. Each lives in its family's source file; a family
+// whose built-ins do not exist yet registers nothing.
+
+void Function_Game_Init();
+void Function_Math_Init();
+void Function_Graphics_Init();
+void Function_Action_Init();
+void Function_File_Init();
+void Function_Resource_Init();
+void Function_Interaction_Init();
+void Function_D3D_Init();
+void Function_Particle_Init();
+void Function_Misc_Init();
+void Function_Data_Structures_Init();
+void Function_Sound_Init();
+void Function_Physics_Init();
+void Function_Gamepad_Init();
+void Function_Buffer_Init();
+void Function_VertexBuffer_Init();
+void Function_Network_Init();
+void Function_Shader_Init();
+void Function_VertexFormat_Init();
+void Function_Steam_Init();
+// The platform queries, achievements, URLs and other-platform names; ends with the script-object
+// runtime's built-ins.
+void Zeko_Functions_Init();
+void Win8_Functions_Init();
+// Logs "InitPushFunctions..." and registers the local push-notification built-ins.
+void Push_Functions_Init();
+void Function_Layer_Init();

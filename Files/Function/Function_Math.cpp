@@ -1,0 +1,4 @@
+#include "Function/Function_Families.h"
+
+// The family's built-ins come with their subsystem.
+void Function_Math_Init() {}

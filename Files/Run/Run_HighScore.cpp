@@ -1,0 +1,3 @@
+#include "Run/Run_HighScore.h"
+
+void HighScore_LoadAtStart() {}

@@ -1,0 +1,27 @@
+#pragma once
+// Folders the runner works with: the executable's path and the save area. The save area is
+// "$XDG_DATA_HOME/<save-folder name>/" (or "~/.local/share/<save-folder name>/"); the name comes from
+// the general chunk's game name or from a launch request, reduced to one safe path component.
+#include <cstddef>
+
+// Reduces a name to one path component: '/', '\' and control characters become '_', the result is
+// cut to 255 bytes at a character boundary, and ".", ".." or nothing left give "". Writes at most
+// size - 1 bytes and a terminator.
+void Runner_SafeFolderName(const char* name, char* out, size_t size);
+
+// Sets the save-folder name (reduced as above). A save prefix already cached (one a launch request
+// carried) stays in force.
+void Runner_SetSaveFolderName(const char* name);
+const char* Runner_GetSaveFolderName();  // "" when none
+
+// The save area with its trailing '/', computed once and cached ("SavePrePend = %s\n" on the debug
+// console); "" when the save-folder name is empty or no base folder is known (nothing is cached then).
+const char* Platform_GetSavePrePend();
+// Replaces the cached save prefix (a launched game carries its own); null or "" clears it.
+void Runner_SetSavePrePend(const char* prefix);
+
+// The program's own path ("/proc/self/exe" resolved), or "" when it cannot be read.
+const char* Platform_GetExecutablePath();
+
+// Frees the cached paths and the save-folder name.
+void Runner_PathsRelease();

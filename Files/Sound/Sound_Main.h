@@ -1,0 +1,17 @@
+#pragma once
+// Sounds and audio assets from the data file. This is the first form: the registries do not exist
+// yet, so the loaders accept their chunks and keep nothing.
+#include <cstddef>
+
+struct DataView;
+
+// Empties the legacy sound registry.
+void Sound_ClearAll();
+
+// Chunk loaders (block, payload offset, payload length); the legacy pair runs without the new-audio
+// option, the audio pair with it.
+bool Sound_Init(const DataView& block, size_t offset, size_t length);       // SOND, legacy
+bool Wave_Init(const DataView& block, size_t offset, size_t length);        // AUDO, legacy
+bool Audio_Load(const DataView& block, size_t offset, size_t length);       // SOND
+bool AudioGroup_Load(const DataView& block, size_t offset, size_t length);  // AGRP
+bool Audio_WAVs(const DataView& block, size_t offset, size_t length);       // AUDO
