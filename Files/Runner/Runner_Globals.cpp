@@ -13,6 +13,7 @@
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_Options.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -29,11 +30,13 @@ void RunWide_Init() {
     VariableNames_Init(0, 0);
     Code_Init();
     Script_Init();
+    Sprite_Init();
     Extension_Init();
 }
 
 void RunWide_Release() {
     Extension_Free();
+    Sprite_Free();
     Script_Free();
     Code_Release();
     CompiledModule_Release();
