@@ -25,7 +25,7 @@
 #include "Runner/Runner_General.h"
 #include "Script/Script_Main.h"
 #include "Sound/Sound_Main.h"
-#include "Sprite/Sprite_Main.h"
+#include "Sprite/Sprite_Registry.h"
 #include "javascript/JS_Main.h"
 
 GameFileChunks g_GameFileChunks;

@@ -20,6 +20,7 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -36,6 +37,7 @@ void RunWide_Init() {
     VariableNames_Init(0, 0);
     Code_Init();
     Script_Init();
+    Sprite_Init();
     Extension_Init();
     General_Reset();
     Room_Init();
@@ -51,6 +53,7 @@ void RunWide_Release() {
     Room_Free();
     General_Release();
     Extension_Free();
+    Sprite_Free();
     Script_Free();
     Code_Release();
     CompiledModule_Release();

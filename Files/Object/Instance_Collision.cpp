@@ -1,0 +1,331 @@
+#include "Object/Instance_Collision.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "Physics/Physics_Fixture.h"
+#include "Runner/Runner_Error.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
+
+namespace {
+
+constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precision
+constexpr float kScaleTolerance = 0.0001f;
+
+// Whole-pixel conversions with defined results for NaN (0) and values beyond the int range
+// (clamped).
+int ClampToInt(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT_MAX;
+    if (v <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(v);
+}
+int RoundToInt(double v) { return ClampToInt(std::nearbyint(v)); }  // ties to even
+int TruncToInt(double v) { return ClampToInt(std::trunc(v)); }
+
+// The collision sprite, when it has frames.
+CSprite* UsableSprite(const CollisionSubject& s) {
+    CSprite* sprite = s.CollisionSprite();
+    return (sprite != nullptr && sprite->frameCount > 0) ? sprite : nullptr;
+}
+
+int Frame(const CollisionSubject& s) { return TruncToInt(s.image_index); }
+
+// Half-open box rejection of an axis-aligned extent [minX, maxX] x [minY, maxY].
+bool BoxMisses(const CollisionSubject& s, double minX, double minY, double maxX, double maxY) {
+    return static_cast<double>(s.bbox_right) + 1.0 <= minX || s.bbox_left > maxX ||
+           static_cast<double>(s.bbox_bottom) + 1.0 <= minY || s.bbox_top > maxY;
+}
+
+bool BoxesOverlap(const CollisionSubject& a, const CollisionSubject& b) {
+    return static_cast<int64_t>(b.bbox_left) < static_cast<int64_t>(a.bbox_right) + 1 &&
+           static_cast<int64_t>(a.bbox_left) < static_cast<int64_t>(b.bbox_right) + 1 &&
+           static_cast<int64_t>(b.bbox_top) < static_cast<int64_t>(a.bbox_bottom) + 1 &&
+           static_cast<int64_t>(a.bbox_top) < static_cast<int64_t>(b.bbox_bottom) + 1;
+}
+
+// Skeleton sprites have no runtime yet, so there is no skeleton to pose or to test against its
+// bounding polygons: such a test finds nothing.
+bool SkeletonHit() { return false; }
+
+// Two instances of which the first has a skeleton (the second may).
+bool SkeletonPairCollide(const CollisionSubject& self, const CollisionSubject& other, bool precise) {
+    if (!BoxesOverlap(self, other)) return false;
+    CSprite* otherSprite = UsableSprite(other);
+    if (otherSprite == nullptr) return false;
+    const CSprite* selfSprite = Sprite_Find(self.sprite_index);
+    const bool anyPrecise = (selfSprite != nullptr && selfSprite->precise) || otherSprite->precise;
+    if (!(precise && anyPrecise)) return true;
+    return SkeletonHit();
+}
+
+// Projection of the four corners on a unit axis, in single precision.
+void Project(const RotatedBox& box, double nx, double ny, float* lo, float* hi) {
+    *lo = *hi = static_cast<float>(box.cx[0] * nx + box.cy[0] * ny);
+    for (int k = 1; k < 4; ++k) {
+        const float p = static_cast<float>(box.cx[k] * nx + box.cy[k] * ny);
+        *lo = std::min(*lo, p);
+        *hi = std::max(*hi, p);
+    }
+}
+
+// The unit normal (-dy, dx) / length; a zero-length edge has the zero normal, on which everything
+// projects to 0 and so is separate.
+void UnitNormal(double dx, double dy, double* nx, double* ny) {
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len > 0.0) {
+        *nx = -dy / len;
+        *ny = dx / len;
+    } else {
+        *nx = *ny = 0.0;
+    }
+}
+
+}  // namespace
+
+CSprite* CollisionSubject::CollisionSprite() const { return Sprite_Find(mask_index >= 0 ? mask_index : sprite_index); }
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+RotatedBox RotatedBox_Make(const CollisionSubject& s) {
+    float a0 = 0.0f, a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
+    if (const CSprite* sp = s.CollisionSprite()) {
+        const int64_t left = sp->bboxLeft, right = sp->bboxRight, top = sp->bboxTop, bottom = sp->bboxBottom;
+        const int64_t xo = sp->xorigin, yo = sp->yorigin;
+        if (left < right) {
+            a0 = static_cast<float>(left - xo) * s.image_xscale;
+            a1 = static_cast<float>(right - xo + 1) * s.image_xscale;
+        } else {
+            a0 = static_cast<float>(right - xo) * s.image_xscale;
+            a1 = static_cast<float>(left - xo + 1) * s.image_xscale;
+        }
+        if (top < bottom) {
+            b0 = static_cast<float>(top - yo) * s.image_yscale;
+            b1 = static_cast<float>(bottom - yo + 1) * s.image_yscale;
+        } else {
+            b0 = static_cast<float>(bottom - yo) * s.image_yscale;
+            b1 = static_cast<float>(top - yo + 1) * s.image_yscale;
+        }
+    }
+    const float r = static_cast<float>(static_cast<double>(s.image_angle) * kPiSingle / 180.0);
+    const double c = std::cos(static_cast<double>(r));
+    const double sn = std::sin(static_cast<double>(r));
+    const float us[4] = {a0, a1, a1, a0};
+    const float vs[4] = {b0, b0, b1, b1};
+    RotatedBox box;
+    for (int k = 0; k < 4; ++k) {
+        box.cx[k] = std::nearbyint(s.x + c * us[k] + sn * vs[k]);
+        box.cy[k] = std::nearbyint(s.y + c * vs[k] - sn * us[k]);
+    }
+    UnitNormal(box.cx[1] - box.cx[0], box.cy[1] - box.cy[0], &box.nx[0], &box.ny[0]);
+    UnitNormal(box.cx[2] - box.cx[1], box.cy[2] - box.cy[1], &box.nx[1], &box.ny[1]);
+    return box;
+}
+
+bool RotatedBox_Overlap(const RotatedBox& a, const RotatedBox& b) {
+    const RotatedBox* owners[2] = {&a, &b};
+    for (const RotatedBox* owner : owners) {
+        for (int k = 0; k < 2; ++k) {
+            float aLo, aHi, bLo, bHi;
+            Project(a, owner->nx[k], owner->ny[k], &aLo, &aHi);
+            Project(b, owner->nx[k], owner->ny[k], &bLo, &bHi);
+            if (bLo >= aHi || aLo >= bHi) return false;
+        }
+    }
+    return true;
+}
+
+bool RotatedBox_CrossesSegment(const RotatedBox& a, double x1, double y1, double x2, double y2) {
+    for (int k = 0; k < 2; ++k) {
+        float aLo, aHi;
+        Project(a, a.nx[k], a.ny[k], &aLo, &aHi);
+        const float p1 = static_cast<float>(x1 * a.nx[k] + y1 * a.ny[k]);
+        const float p2 = static_cast<float>(x2 * a.nx[k] + y2 * a.ny[k]);
+        if (std::min(p1, p2) >= aHi || aLo >= std::max(p1, p2)) return false;
+    }
+    // The segment's own normal; a segment of one point has none and the box axes decide.
+    double nx, ny;
+    UnitNormal(x2 - x1, y2 - y1, &nx, &ny);
+    if (nx != 0.0 || ny != 0.0) {
+        float aLo, aHi;
+        Project(a, nx, ny, &aLo, &aHi);
+        const float v = static_cast<float>(x1 * nx + y1 * ny);
+        if (v >= aHi || aLo >= v) return false;
+    }
+    return true;
+}
+
+bool Ellipse_ContainsPoint(const IntRect& rect, int px, int py) {
+    const int64_t cx = (static_cast<int64_t>(rect.right) + rect.left) / 2;
+    const int64_t hw = (static_cast<int64_t>(rect.right) - rect.left) / 2;
+    const int64_t cy = (static_cast<int64_t>(rect.bottom) + rect.top) / 2;
+    const int64_t hh = (static_cast<int64_t>(rect.bottom) - rect.top) / 2;
+    if (hw == 0 || hh == 0) return false;
+    const double u = static_cast<double>(px - cx) / static_cast<double>(hw);
+    const double v = static_cast<double>(py - cy) / static_cast<double>(hh);
+    return u * u + v * v <= 1.0;
+}
+
+// ---- The five tests ---------------------------------------------------------------------------
+
+bool CollisionSubject::CollisionPoint(float px, float py, bool precise) const {
+    if (px >= static_cast<double>(bbox_right) + 1.0 || px < bbox_left || py >= static_cast<double>(bbox_bottom) + 1.0 ||
+        py < bbox_top || marked)
+        return false;
+    CSprite* sprite = UsableSprite(*this);
+    if (sprite == nullptr) return false;
+    // The point test asks the sprite itself whether it is precise, not `preciseCollision`.
+    if (!(precise && sprite->precise)) return true;
+    if (skeleton != nullptr) return SkeletonHit();
+    return sprite->CollidePoint(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+                                image_angle, RoundToInt(px), RoundToInt(py));
+}
+
+bool CollisionSubject::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) const {
+    const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
+    const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (BoxMisses(*this, minX, minY, maxX, maxY) || marked) return false;
+    if (!(precise && preciseCollision)) return true;
+    CSprite* sprite = UsableSprite(*this);
+    if (sprite == nullptr) return false;
+    if (skeleton != nullptr) return SkeletonHit();
+    const IntRect rect = {RoundToInt(minX), RoundToInt(minY), RoundToInt(maxX), RoundToInt(maxY)};
+    return sprite->CollideRect(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+                               image_angle, rect);
+}
+
+bool CollisionSubject::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) const {
+    const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
+    const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
+    if (BoxMisses(*this, minX, minY, maxX, maxY) || marked) return false;
+    if (RoundToInt(x1) == RoundToInt(x2) || RoundToInt(y1) == RoundToInt(y2))
+        return CollisionRectangle(x1, y1, x2, y2, precise);
+    const IntRect e = {RoundToInt(minX), RoundToInt(minY), RoundToInt(maxX), RoundToInt(maxY)};
+    const double centreX = (static_cast<double>(x1) + x2) / 2.0;
+    const double centreY = (static_cast<double>(y1) + y2) / 2.0;
+    const bool coarse = (centreX >= bbox_left && centreX <= bbox_right) ||
+                        (centreY >= bbox_top && centreY <= bbox_bottom) ||
+                        Ellipse_ContainsPoint(e, bbox_left, bbox_top) || Ellipse_ContainsPoint(e, bbox_left, bbox_bottom) ||
+                        Ellipse_ContainsPoint(e, bbox_right, bbox_top) || Ellipse_ContainsPoint(e, bbox_right, bbox_bottom);
+    if (!coarse) return false;
+    if (!(precise && preciseCollision)) return true;
+    if (skeleton != nullptr) return SkeletonHit();
+    CSprite* sprite = UsableSprite(*this);
+    if (sprite == nullptr) return false;
+    return sprite->CollideEllipse(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+                                  image_angle, e);
+}
+
+bool CollisionSubject::CollisionLine(float x1, float y1, float x2, float y2, bool precise) const {
+    if (BoxMisses(*this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || marked)
+        return false;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    // Clip to the box's columns with the slope of the pixels the segment covers, (dy + 1) / (dx + 1).
+    const float left = static_cast<float>(bbox_left);
+    const float rightEdge = static_cast<float>(static_cast<double>(bbox_right) + 1.0);
+    if (left > x1) {
+        y1 = (y2 - y1 + 1.0f) / (x2 - x1 + 1.0f) * (left - x1) + y1;
+        x1 = left;
+    }
+    if (rightEdge < x2) {
+        y2 = (y2 - y1 + 1.0f) / (x2 - x1 + 1.0f) * (rightEdge - x2) + y2;
+        x2 = rightEdge;
+    }
+    const double bottomEdge = static_cast<double>(bbox_bottom) + 1.0;
+    if ((y1 < bbox_top && y2 < bbox_top) || (y1 >= bottomEdge && y2 >= bottomEdge)) return false;
+    CSprite* sprite = UsableSprite(*this);
+    if (sprite == nullptr) return false;
+    if ((sprite->precise || sprite->rotatedBox) && !RotatedBox_CrossesSegment(RotatedBox_Make(*this), x1, y1, x2, y2))
+        return false;
+    if (!(precise && preciseCollision)) return true;
+    if (skeleton != nullptr) return SkeletonHit();
+    return sprite->CollideLine(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+                               image_angle, RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2));
+}
+
+bool CollisionSubject::CollisionInstance(const CollisionSubject& other, bool precise, bool truncatePositions) const {
+    if (&other == this || (instance != nullptr && other.instance == instance) || marked || other.marked) return false;
+    if (skeleton != nullptr) return SkeletonPairCollide(*this, other, precise);
+    if (other.skeleton != nullptr) return SkeletonPairCollide(other, *this, precise);
+    if (!BoxesOverlap(*this, other)) return false;
+    CSprite* sprite = UsableSprite(*this);
+    CSprite* otherSprite = UsableSprite(other);
+    if (sprite == nullptr || otherSprite == nullptr) return false;
+    if ((sprite->precise || sprite->rotatedBox || otherSprite->precise || otherSprite->rotatedBox) &&
+        !RotatedBox_Overlap(RotatedBox_Make(*this), RotatedBox_Make(other)))
+        return false;
+    if (!(precise && (sprite->precise || otherSprite->precise))) return true;
+    int (*place)(double) = truncatePositions ? TruncToInt : RoundToInt;
+    return sprite->CollideSprite(Frame(*this), Box(), place(x), place(y), image_xscale, image_yscale, image_angle,
+                                 otherSprite, Frame(other), other.Box(), place(other.x), place(other.y),
+                                 other.image_xscale, other.image_yscale, other.image_angle);
+}
+
+// ---- Physics fixture --------------------------------------------------------------------------
+
+void CollisionSubject::BuildPhysicsFixture(const PhysicsFixtureSource* object, CPhysicsWorld* world) const {
+    if (object == nullptr || !object->usesPhysics || !Sprite_Exists(sprite_index) || world == nullptr) return;
+    CPhysicsFixture* fixture = world->FixtureCreate();
+    if (fixture == nullptr) return;
+    const float m = world->PixelToMetreScale();
+    const char* name = object->name != nullptr ? object->name : "(null)";
+    const int32_t count = object->physicsPoints != nullptr ? std::max(object->physicsPointCount, 0) : 0;
+    const PhysicsPoint* points = object->physicsPoints;
+    char message[512];
+    float offsetX = 0.0f, offsetY = 0.0f;
+
+    switch (object->physicsShape) {
+    case PHYSICS_SHAPE_CIRCLE: {
+        if (count < 2) {
+            // A circle needs its offset and its radius point: build no shape rather than read past
+            // the points.
+            std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", name);
+            Error_Show(message, false);
+            break;
+        }
+        float scale = image_xscale;
+        if (std::fabs(image_xscale - image_yscale) >= kScaleTolerance) {
+            std::snprintf(message, sizeof message,
+                          "Image scale for physics object using circle collision should not vary across axes: %s\n",
+                          name);
+            Error_Show(message, false);
+            scale = 1.0f;
+        }
+        fixture->SetCircleShape(points[1].x * m * scale);
+        offsetX = -points[0].x * scale;
+        offsetY = -points[0].y * scale;
+        break;
+    }
+    case PHYSICS_SHAPE_BOX:
+    case PHYSICS_SHAPE_POLYGON: {
+        fixture->SetPolygonShape();
+        // A mirrored shape is added backwards so that it keeps its winding.
+        const bool mirrored = image_xscale * image_yscale < 0.0f;
+        for (int32_t k = 0; k < count; ++k) {
+            const PhysicsPoint& p = points[mirrored ? count - 1 - k : k];
+            fixture->AddPoint(p.x * m * image_xscale, p.y * m * image_yscale);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    fixture->density = object->physicsDensity;
+    fixture->restitution = object->physicsRestitution;
+    fixture->collisionGroup = object->physicsGroup;
+    fixture->linearDamping = object->physicsLinearDamping;
+    fixture->angularDamping = object->physicsAngularDamping;
+    fixture->friction = object->physicsFriction;
+    fixture->sensor = object->physicsSensor;
+    fixture->awake = object->physicsAwake;
+    if (object->physicsKinematic) fixture->kinematic = true;
+    world->BindFixture(fixture, instance, offsetX, offsetY);
+    world->FixtureDelete(fixture->id);
+}

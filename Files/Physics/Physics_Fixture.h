@@ -1,0 +1,40 @@
+#pragma once
+// The fixture calls instance code makes into a room's physics world. The world itself (bodies,
+// stepping, the fixture table) is built over the physics library; instance code sees only this
+// interface.
+
+class CPhysicsFixture {
+public:
+    virtual ~CPhysicsFixture() = default;
+
+    virtual void SetCircleShape(float radius) = 0;
+    virtual void SetPolygonShape() = 0;
+    virtual void AddPoint(float x, float y) = 0;
+
+    int id = -1;
+    float density = 0.0f;
+    float restitution = 0.0f;
+    int collisionGroup = 0;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    float friction = 0.0f;
+    bool sensor = false;
+    bool awake = false;
+    bool kinematic = false;
+};
+
+class CPhysicsWorld {
+public:
+    virtual ~CPhysicsWorld() = default;
+
+    // Pixels-to-metres factor of the world.
+    virtual float PixelToMetreScale() const = 0;
+
+    // A new fixture record with the next id, entered in the fixture table; and its deletion by id.
+    virtual CPhysicsFixture* FixtureCreate() = 0;
+    virtual void FixtureDelete(int id) = 0;
+
+    // Creates the instance's body from its position and angle (or adds to its existing body) with
+    // the fixture, placed at the offset.
+    virtual void BindFixture(CPhysicsFixture* fixture, void* instance, float offsetX, float offsetY) = 0;
+};
