@@ -11,8 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/Gpu.h"
+#include "Host/Gpu/GpuRecording.h"
 #include "Host/Window/HostWindow.h"
+#include "Runner/Runner_Console.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_Globals.h"
 
 namespace rig {
 
@@ -116,6 +124,62 @@ public:
     std::unique_ptr<gpu::Device> device;
     const gpu::VertexLayout* layout = nullptr;
     std::string error;
+};
+
+// The engine's graphics set up as the runner does it: run-wide state, the game window (OpenGL) or no
+// window (recording device), GR_D3D_Init, with the debug console's lines collected.
+class EngineRig {
+public:
+    explicit EngineRig(GR_Backend backend = GR_Backend::OpenGL) {
+        RunWide_Init();
+        m_saved = dbg_csol;
+        dbg_csol = &console;
+        g_GROptions.backend = backend;
+    }
+    ~EngineRig() {
+        RunWide_Release();
+        dbg_csol = m_saved;
+        gpu::ClearFaults();
+    }
+
+    // Creates the window (OpenGL) and the device for a game window of w × h with these option flags.
+    bool Open(int w, int h, uint32_t flags = 0) {
+        g_GROptions.gameOptionFlags = flags;
+        if (g_GROptions.backend == GR_Backend::OpenGL) {
+            GR_Window_Create(w, h);
+            if (!g_GRWindow.window) return false;
+        } else {
+            g_GRWindow.clientW = g_GRWindow.windowedW = w;
+            g_GRWindow.clientH = g_GRWindow.windowedH = h;
+        }
+        return GR_D3D_Init(w, h, flags);
+    }
+
+    gpu::RecordingDevice* Recording() const { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> out;
+        std::string text = console.Text();
+        size_t start = 0;
+        for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+            out.push_back(text.substr(start, nl - start));
+        return out;
+    }
+
+    // Screen pixels through the engine's readback, as device words (A, R, G, B).
+    std::vector<uint32_t> Screen(int x, int y, int w, int h) {
+        int rw = w, rh = h;
+        uint32_t* block = GR_Screen_ReadPixels(g_D3D.backBufferWidth, g_D3D.backBufferHeight, x, y, &rw, &rh);
+        std::vector<uint32_t> out;
+        if (block) out.assign(block, block + static_cast<size_t>(rw) * rh);
+        MM_Free(block);
+        return out;
+    }
+
+    TErrStreamConsole console;
+
+private:
+    tagIConsole* m_saved = nullptr;
 };
 
 // Pixels of an image (w wide) that differ from `expected`, as "x,y" strings (at most 8).
