@@ -257,6 +257,7 @@ private:
     float m_world[16], m_view[16], m_proj[16];
     Combine m_combine = Combine::Modulate;
     bool m_nudged = false;
+    bool m_windowDoubleBuffered = false;
     bool m_pretransformed = false;
 
     struct {
@@ -387,6 +388,9 @@ bool GlDevice::Init(std::string* error) {
     m_caps.programmable = true;
     m_caps.dxt = m_driver.dxt;
     m_caps.clipControl = m_clipControl;
+    GLint doubleBuffered = 0;
+    gl.GetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    m_windowDoubleBuffered = doubleBuffered != 0;
 
     GLuint vs = Compile(gl, GL_VERTEX_SHADER, kVertexProgram, error);
     if (!vs) return false;
@@ -1072,7 +1076,9 @@ bool GlDevice::readWindow(int x, int y, int width, int height, uint32_t* dst) {
     m_window.drawableSize(&dw, &dh);
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > dw || y + height > dh) return false;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.ReadBuffer(GL_BACK);
+    // After the swap a double-buffered window shows its front buffer; a single-buffered drawable
+    // (the offscreen driver's) has only the back one.
+    gl.ReadBuffer(m_windowDoubleBuffered ? GL_FRONT : GL_BACK);
     gl.ReadPixels(x, dh - (y + height), width, height, GL_BGRA, GL_UNSIGNED_BYTE, dst);
     m_targetDirty = true;
     // The window's rows run bottom-up.

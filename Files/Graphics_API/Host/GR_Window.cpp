@@ -355,6 +355,8 @@ void GR_Display_SetCursorScreenPos(int x, int y) {
     if (g_GRWindow.shared.focus) HostWindow::setCursorScreenPosition(x, y);
 }
 
+void GR_Display_AfterInit() {}
+
 // ---------------------------------------------------------------------------------------------
 // Window services
 

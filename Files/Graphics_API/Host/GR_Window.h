@@ -74,6 +74,8 @@ bool GR_Display_SetColourDepth(int depth);
 int GR_Display_CursorScreenX();
 int GR_Display_CursorScreenY();
 void GR_Display_SetCursorScreenPos(int x, int y);
+// Called at the end of graphics start-up; nothing is left to do there.
+void GR_Display_AfterInit();
 
 // Window services.
 void GR_Window_SetFullscreen(bool on);

@@ -58,10 +58,10 @@ TEST_F(WindowProc, KeysSplitIntoGenericThenSideCodes) {
 
 TEST_F(WindowProc, HeldKeyRepeatsWithTheAlreadyDownFlagAndIsPressedOnce) {
     GR_Window_Proc(Msg(HostMsg::KeyDown, 'A'));
-    g_IOPending.keyPressed['A'] = 0;   // the step latched it
+    g_IOPending.keyPressed[0x41] = 0;   // the step latched it
     GR_Window_Proc(Msg(HostMsg::KeyDown, 'A', 0, 0, HostKeyRepeat));
-    EXPECT_EQ(g_IOPending.keyPressed['A'], 0);
-    EXPECT_EQ(g_IOPending.keyDown['A'], 1);
+    EXPECT_EQ(g_IOPending.keyPressed[0x41], 0);
+    EXPECT_EQ(g_IOPending.keyDown[0x41], 1);
 }
 
 TEST_F(WindowProc, AltF4EndsTheGameOnlyWhileAGameChangeIsUnderWay) {
@@ -167,7 +167,7 @@ TEST_F(WindowProc, FocusActivationAndAltEnter) {
     GR_Window_Proc(Msg(HostMsg::KeyDown, 'B'));
     GR_Window_Proc(Msg(HostMsg::ActivateApp, 0));
     EXPECT_EQ(g_GRWindow.shared.focus, 0);
-    EXPECT_EQ(g_IOPending.keyDown['B'], 0) << "activation clears held input";
+    EXPECT_EQ(g_IOPending.keyDown[0x42], 0) << "activation clears held input";
 
     static int pauses;
     pauses = 0;
