@@ -1,5 +1,6 @@
 #pragma once
-// The graphics device.
+// Graphics services that code outside the graphics layer calls.
 
-// Shows the window and applies a pending device reset, outside a frame.
+// Before message boxes, error boxes and system dialogs: shows the window if it was never shown and
+// leaves a wanted full screen at once.
 void GR_D3D_ApplyPendingReset();

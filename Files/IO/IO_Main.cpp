@@ -1,6 +1,8 @@
 #include "IO/IO_Main.h"
 
-// No keyboard or mouse state is kept yet.
-void IO_Clear() {}
+#include "IO/IO_Window.h"
+
+// The only keyboard and mouse state so far is what the window's input handlers record.
+void IO_Clear() { IO_Window_ClearInput(); }
 
 void IO_InitVirtualButtons(IniFile*) {}

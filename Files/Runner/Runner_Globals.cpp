@@ -3,11 +3,12 @@
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
-#include "Code/Code_RValue.h"
 #include "Code/Code_ObjectBase.h"
+#include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Extension/Extension_Main.h"
+#include "Graphics_API/Graphics_Globals.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
@@ -43,9 +44,11 @@ void RunWide_Init() {
     Room_Init();
     Camera_FreeAll();
     Textures_FreeAll();
+    Graphics_InitGlobals();
 }
 
 void RunWide_Release() {
+    Graphics_ReleaseGlobals();
     Runner_ReleaseDataFile();
     GlobalObject_Release();
     Textures_FreeAll();

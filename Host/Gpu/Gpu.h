@@ -1,0 +1,205 @@
+#pragma once
+// The drawing device: a thin, immediate interface of our own. Values come in the engine's numbering,
+// which is Direct3D 9's (render and sampler state ids and values, blend factors, comparison
+// functions, flexible vertex flags, declaration types and usages); the device only maps them.
+//
+// Two back ends: OpenGL 3.3 core (4.5 features when present) over an SDL2 window, and a recording
+// device that keeps targets in memory, clears them and records every other call, for unit tests,
+// benchmarks and runs without a GL context.
+//
+// Conventions every back end keeps:
+//  - Row 0 of every target and texture is the top; viewport and rectangle y count from the top.
+//  - Clip-space depth runs 0..1; pixel centres sit at integer room coordinates (the projection the
+//    engine sends carries a half-pixel shift that the device takes back out).
+//  - A clear covers the viewport only and ignores the colour, depth and stencil write masks.
+//  - Pixels move as 32-bit words A<<24 | R<<16 | G<<8 | B (memory bytes B, G, R, A), rows top-first.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HostWindow;
+
+namespace gpu {
+
+enum class DepthFormat : uint8_t { None, D24S8, D16 };
+enum class PixelFormat : uint8_t { BGRA8 };
+enum class Health : uint8_t { Ok, Lost, NeedsReset };
+enum class FaultPoint : uint8_t { CreateDevice, Reset, CreateTexture, Count };
+enum class VBlank : uint8_t { Unsupported, Inside, Outside };
+enum class Transform : uint8_t { View, Projection, World };
+enum class Combine : uint8_t { Modulate, TextureOnly };
+enum class Primitive : uint8_t { PointList = 1, LineList, LineStrip, TriangleList, TriangleStrip, TriangleFan };
+
+enum ClearFlags : uint32_t { ClearColour = 0x1, ClearDepth = 0x2, ClearStencil = 0x4 };
+
+// Render state ids the device understands (others are accepted and ignored).
+enum RenderState : uint32_t {
+    RS_ZENABLE = 7, RS_FILLMODE = 8, RS_SHADEMODE = 9, RS_ZWRITEENABLE = 14, RS_ALPHATESTENABLE = 15,
+    RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24,
+    RS_ALPHAFUNC = 25, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_FOGCOLOR = 34,
+    RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38, RS_RANGEFOGENABLE = 48,
+    RS_LIGHTING = 137, RS_FOGVERTEXMODE = 140, RS_NORMALIZENORMALS = 143, RS_COLORWRITEENABLE = 168,
+};
+enum SamplerState : uint32_t { SS_ADDRESSU = 1, SS_ADDRESSV = 2, SS_MAGFILTER = 5, SS_MINFILTER = 6 };
+
+struct DeviceSettings {
+    int width = 0, height = 0;
+    bool fullscreen = false;
+    int swapInterval = 0;
+    int samples = 0;                          // 0, 2, 4, 8 or 16; unsupported counts fall back to 0
+    DepthFormat depth = DepthFormat::D24S8;
+    bool flipModel = false;                   // accepted, no effect
+    bool softwareVertexProcessing = false;    // accepted, no effect
+};
+
+struct Caps {
+    int maxTextureWidth = 0, maxTextureHeight = 0;
+    int maxColourTargets = 1;
+    uint32_t sampleCountMask = 0;   // bit value n set when n samples are offered (2, 4, 8, 16)
+    bool programmable = true;
+    bool dxt = false;
+    bool clipControl = false;       // lower-level detail: orientation through clip control
+};
+
+struct DisplayMode {
+    int width = 0, height = 0, bitsPerPixel = 0, refreshRate = 0;
+};
+
+struct Adapter {
+    std::string description;   // the renderer's name
+    std::string deviceName;    // the display's name
+    int x = 0, y = 0;          // the display's place on the desktop
+    DisplayMode current;
+    bool interlaced = false;
+    std::vector<DisplayMode> modes;
+};
+
+struct TextureSpec {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::BGRA8;
+    bool colourTarget = false;
+    int samples = 0;
+};
+
+struct Texture {
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::BGRA8;
+    bool colourTarget = false;
+    int samples = 0;
+    virtual ~Texture() = default;
+};
+
+struct DepthBuffer {
+    int width = 0, height = 0;
+    DepthFormat format = DepthFormat::D24S8;
+    int samples = 0;
+    virtual ~DepthBuffer() = default;
+};
+
+// Vertex declaration types and usages in the engine's numbering.
+enum VertexType : uint8_t { VT_FLOAT1 = 0, VT_FLOAT2, VT_FLOAT3, VT_FLOAT4, VT_COLOUR, VT_UBYTE4 };
+enum VertexUsage : uint8_t {
+    VU_POSITION = 0, VU_BLENDWEIGHT, VU_BLENDINDICES, VU_NORMAL, VU_PSIZE, VU_TEXCOORD, VU_TANGENT,
+    VU_BINORMAL, VU_TESSFACTOR, VU_POSITIONT, VU_COLOUR, VU_FOG, VU_DEPTH, VU_SAMPLE
+};
+struct VertexElement {
+    uint16_t offset = 0;
+    uint8_t type = VT_FLOAT3;
+    uint8_t usage = VU_POSITION;
+    uint8_t usageIndex = 0;
+};
+struct VertexLayout {
+    static constexpr int MaxElements = 16;
+    VertexElement elements[MaxElements];
+    int count = 0;
+    int stride = 0;         // bytes of one vertex as the elements describe it
+    bool pretransformed = false;
+};
+// The layout of flexible vertex flags; false for flags it cannot describe.
+bool LayoutFromFlags(uint32_t fvf, VertexLayout* out);
+
+struct FrameStats {
+    uint32_t drawCalls = 0, textureSwitches = 0, programSwitches = 0, stateSends = 0;
+    uint32_t verticesSubmitted = 0;
+    uint64_t bytesUploaded = 0;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    virtual const Caps& caps() const = 0;
+    virtual Health health() const = 0;
+    // Rebuilds the back buffer, swap interval and full screen for new settings; false leaves the
+    // device as it was (a lost device stays lost).
+    virtual bool reconfigure(const DeviceSettings& settings) = 0;
+    virtual const DeviceSettings& settings() const = 0;
+
+    virtual void beginFrame() = 0;
+    virtual void endFrame() = 0;
+    virtual bool present() = 0;
+    virtual VBlank verticalBlankStatus() = 0;
+
+    virtual Texture* backBuffer() = 0;
+    virtual DepthBuffer* backBufferDepth() = 0;    // null without an automatic depth buffer
+    virtual Texture* createTexture(const TextureSpec& spec) = 0;
+    virtual DepthBuffer* createDepthBuffer(int width, int height, DepthFormat format, int samples) = 0;
+    virtual void destroy(Texture* texture) = 0;
+    virtual void destroy(DepthBuffer* depth) = 0;
+    virtual void setColourTarget(int slot, Texture* target) = 0;   // slot 0..3
+    virtual void setDepthTarget(DepthBuffer* depth) = 0;
+    virtual Texture* colourTarget(int slot) const = 0;
+    virtual DepthBuffer* depthTarget() const = 0;
+
+    virtual void setViewport(int x, int y, int width, int height, float zMin, float zMax) = 0;
+    virtual void clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) = 0;
+
+    virtual void setRenderState(uint32_t state, uint32_t value) = 0;
+    virtual void setSamplerState(int unit, uint32_t state, uint32_t value) = 0;
+    virtual void setStageCombine(Combine combine) = 0;
+    virtual void setTransform(Transform which, const float matrix[16]) = 0;   // rows, row vectors
+
+    virtual void bindTexture(int unit, Texture* texture) = 0;
+    // Writes a rectangle of 32-bit pixels; rowBytes apart in the source.
+    virtual bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) = 0;
+    // Reads a rectangle of a texture or target into width × height words, rows top-first.
+    virtual bool download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) = 0;
+    // A 1:1 copy between textures or targets that no pipeline state affects.
+    virtual bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) = 0;
+
+    // Layouts live as long as the device.
+    virtual const VertexLayout* layoutFromFlags(uint32_t fvf) = 0;
+    virtual const VertexLayout* createLayout(const VertexElement* elements, int count) = 0;
+    virtual void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) = 0;
+
+    virtual FrameStats frameStats() const = 0;
+
+    // What the window shows after the last present, rows top-first (false without a window).
+    virtual bool readWindow(int x, int y, int width, int height, uint32_t* dst) = 0;
+
+    // Test hooks.
+    virtual void injectLoss(Health state) = 0;
+    virtual void overrideCaps(const Caps& caps) = 0;
+};
+
+// The interface object that exists before a device: it knows the adapters and makes devices.
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual std::vector<Adapter> adapters() = 0;
+    // One device at a time; null with the reason in *error.
+    virtual std::unique_ptr<Device> createDevice(const DeviceSettings& settings, std::string* error) = 0;
+};
+
+// An OpenGL context on the window. useClipControl false forces the orientation fallback that
+// contexts without clip control take.
+std::unique_ptr<Driver> OpenGlDriver(HostWindow& window, std::string* error, bool useClipControl = true);
+std::unique_ptr<Driver> OpenRecordingDriver();
+
+// Injected faults: the next `count` operations of that kind fail, on any device.
+void FailNext(FaultPoint point, int count = 1);
+void ClearFaults();
+bool TakeFault(FaultPoint point);
+
+}  // namespace gpu

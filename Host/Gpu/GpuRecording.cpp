@@ -1,0 +1,308 @@
+#include "Host/Gpu/GpuRecording.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gpu {
+
+struct RecordingDevice::MemTexture : Texture {
+    std::vector<uint32_t> pixels;
+};
+
+struct RecordingDevice::MemDepth : DepthBuffer {
+    std::vector<float> depth;
+    std::vector<uint8_t> stencil;
+};
+
+namespace {
+
+bool Inside(const Texture* t, int x, int y, int w, int h) {
+    return t && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t->width && y + h <= t->height;
+}
+
+class RecordingDriver final : public Driver {
+public:
+    std::vector<Adapter> adapters() override {
+        Adapter a;
+        a.description = "Recording device";
+        a.deviceName = "Recording display";
+        a.current = DisplayMode{1024, 768, 32, 60};
+        a.modes = {DisplayMode{640, 480, 32, 60}, DisplayMode{800, 600, 32, 60}, DisplayMode{1024, 768, 32, 60}};
+        return {a};
+    }
+    std::unique_ptr<Device> createDevice(const DeviceSettings& settings, std::string* error) override {
+        if (TakeFault(FaultPoint::CreateDevice)) {
+            if (error) *error = "injected device creation failure";
+            return nullptr;
+        }
+        return std::make_unique<RecordingDevice>(settings);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> OpenRecordingDriver() { return std::make_unique<RecordingDriver>(); }
+
+RecordingDevice::RecordingDevice(const DeviceSettings& settings) {
+    m_caps.maxTextureWidth = m_caps.maxTextureHeight = 8192;
+    m_caps.maxColourTargets = 4;
+    m_caps.sampleCountMask = 2 | 4;
+    m_caps.programmable = true;
+    m_caps.dxt = true;
+    m_settings = settings;
+    m_settings.samples = SupportedSamples(settings.samples);
+    MakeBackBuffer();
+}
+
+RecordingDevice::~RecordingDevice() {
+    ReleaseBackBuffer();
+    for (MemTexture* t : m_textures) delete t;
+    for (MemDepth* d : m_depths) delete d;
+}
+
+Texture* RecordingDevice::backBuffer() { return m_back; }
+DepthBuffer* RecordingDevice::backBufferDepth() { return m_backDepth; }
+
+void RecordingDevice::Record(Op op, int32_t a, int32_t b, int32_t c, int32_t d, uint32_t e) {
+    m_calls.push_back(Call{op, a, b, c, d, e});
+}
+
+void RecordingDevice::MakeBackBuffer() {
+    m_back = new MemTexture;
+    m_back->width = std::max(1, m_settings.width);
+    m_back->height = std::max(1, m_settings.height);
+    m_back->colourTarget = true;
+    m_back->samples = m_settings.samples;
+    m_back->pixels.assign(static_cast<size_t>(m_back->width) * m_back->height, 0);
+    if (m_settings.depth != DepthFormat::None) {
+        m_backDepth = new MemDepth;
+        m_backDepth->width = m_back->width;
+        m_backDepth->height = m_back->height;
+        m_backDepth->format = m_settings.depth;
+        m_backDepth->depth.assign(m_back->pixels.size(), 1.0f);
+        m_backDepth->stencil.assign(m_back->pixels.size(), 0);
+    }
+    m_colour[0] = m_back;
+    for (int i = 1; i < 4; ++i) m_colour[i] = nullptr;
+    m_depth = m_backDepth;
+    m_vp[0] = m_vp[1] = 0;
+    m_vp[2] = m_back->width;
+    m_vp[3] = m_back->height;
+}
+
+void RecordingDevice::ReleaseBackBuffer() {
+    for (Texture*& c : m_colour)
+        if (c == m_back) c = nullptr;
+    if (m_depth == m_backDepth) m_depth = nullptr;
+    delete m_back;
+    delete m_backDepth;
+    m_back = nullptr;
+    m_backDepth = nullptr;
+}
+
+bool RecordingDevice::reconfigure(const DeviceSettings& settings) {
+    Record(Op::Reconfigure, settings.width, settings.height, settings.samples, settings.fullscreen);
+    if (TakeFault(FaultPoint::Reset)) return false;
+    ReleaseBackBuffer();
+    m_settings = settings;
+    m_settings.samples = SupportedSamples(settings.samples);
+    MakeBackBuffer();
+    m_health = Health::Ok;
+    return true;
+}
+
+void RecordingDevice::beginFrame() {
+    m_stats = FrameStats{};
+    Record(Op::BeginFrame);
+}
+
+void RecordingDevice::endFrame() { Record(Op::EndFrame); }
+
+bool RecordingDevice::present() {
+    Record(Op::Present);
+    ++m_presents;
+    m_window = m_back->pixels;
+    m_windowW = m_back->width;
+    m_windowH = m_back->height;
+    return true;
+}
+
+Texture* RecordingDevice::createTexture(const TextureSpec& spec) {
+    if (spec.width <= 0 || spec.height <= 0 || spec.width > m_caps.maxTextureWidth ||
+        spec.height > m_caps.maxTextureHeight || TakeFault(FaultPoint::CreateTexture))
+        return nullptr;
+    auto* t = new MemTexture;
+    t->width = spec.width;
+    t->height = spec.height;
+    t->format = spec.format;
+    t->colourTarget = spec.colourTarget;
+    t->samples = spec.colourTarget ? SupportedSamples(spec.samples) : 0;
+    t->pixels.assign(static_cast<size_t>(spec.width) * spec.height, 0);
+    m_textures.push_back(t);
+    return t;
+}
+
+DepthBuffer* RecordingDevice::createDepthBuffer(int width, int height, DepthFormat format, int samples) {
+    if (width <= 0 || height <= 0 || format == DepthFormat::None) return nullptr;
+    auto* d = new MemDepth;
+    d->width = width;
+    d->height = height;
+    d->format = format;
+    d->samples = SupportedSamples(samples);
+    d->depth.assign(static_cast<size_t>(width) * height, 1.0f);
+    d->stencil.assign(static_cast<size_t>(width) * height, 0);
+    m_depths.push_back(d);
+    return d;
+}
+
+void RecordingDevice::destroy(Texture* texture) {
+    auto it = std::find(m_textures.begin(), m_textures.end(), texture);
+    if (it == m_textures.end()) return;
+    for (Texture*& c : m_colour)
+        if (c == texture) c = nullptr;
+    delete *it;
+    m_textures.erase(it);
+}
+
+void RecordingDevice::destroy(DepthBuffer* depth) {
+    auto it = std::find(m_depths.begin(), m_depths.end(), depth);
+    if (it == m_depths.end()) return;
+    if (m_depth == depth) m_depth = nullptr;
+    delete *it;
+    m_depths.erase(it);
+}
+
+void RecordingDevice::setColourTarget(int slot, Texture* target) {
+    if (slot < 0 || slot > 3) return;
+    m_colour[slot] = target;
+    Record(Op::ColourTarget, slot, target == m_back ? -1 : target ? 1 : 0);
+}
+
+void RecordingDevice::setDepthTarget(DepthBuffer* depth) {
+    m_depth = depth;
+    Record(Op::DepthTarget, depth == m_backDepth ? -1 : depth ? 1 : 0);
+}
+
+Texture* RecordingDevice::colourTarget(int slot) const {
+    return slot >= 0 && slot < 4 ? m_colour[slot] : nullptr;
+}
+
+void RecordingDevice::setViewport(int x, int y, int width, int height, float, float) {
+    m_vp[0] = x;
+    m_vp[1] = y;
+    m_vp[2] = width;
+    m_vp[3] = height;
+    Record(Op::Viewport, x, y, width, height);
+}
+
+void RecordingDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) {
+    Record(Op::Clear, static_cast<int32_t>(flags), 0, 0, 0, argb);
+    auto clip = [&](int w, int h, int* x0, int* y0, int* x1, int* y1) {
+        *x0 = std::max(0, m_vp[0]);
+        *y0 = std::max(0, m_vp[1]);
+        *x1 = std::min(w, m_vp[0] + m_vp[2]);
+        *y1 = std::min(h, m_vp[1] + m_vp[3]);
+    };
+    int x0, y0, x1, y1;
+    if (flags & ClearColour) {
+        for (Texture* t : m_colour) {
+            auto* mt = static_cast<MemTexture*>(t);
+            if (!mt) continue;
+            clip(mt->width, mt->height, &x0, &y0, &x1, &y1);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) mt->pixels[static_cast<size_t>(y) * mt->width + x] = argb;
+        }
+    }
+    auto* md = static_cast<MemDepth*>(m_depth);
+    if (md && (flags & (ClearDepth | ClearStencil))) {
+        clip(md->width, md->height, &x0, &y0, &x1, &y1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                size_t i = static_cast<size_t>(y) * md->width + x;
+                if (flags & ClearDepth) md->depth[i] = depth;
+                if (flags & ClearStencil) md->stencil[i] = static_cast<uint8_t>(stencil);
+            }
+    }
+}
+
+void RecordingDevice::setRenderState(uint32_t state, uint32_t value) {
+    ++m_stats.stateSends;
+    if (state < 256) m_states[state] = value;
+    Record(Op::RenderState, static_cast<int32_t>(state), 0, 0, 0, value);
+}
+
+uint32_t RecordingDevice::renderState(uint32_t id) const { return id < 256 ? m_states[id] : 0; }
+
+void RecordingDevice::setSamplerState(int unit, uint32_t state, uint32_t value) {
+    ++m_stats.stateSends;
+    Record(Op::SamplerState, unit, static_cast<int32_t>(state), 0, 0, value);
+}
+
+void RecordingDevice::setStageCombine(Combine combine) {
+    Record(Op::StageCombine, static_cast<int32_t>(combine));
+}
+
+void RecordingDevice::setTransform(Transform which, const float matrix[16]) {
+    std::memcpy(m_transforms[static_cast<int>(which)], matrix, sizeof(float) * 16);
+    Record(Op::SetTransform, static_cast<int32_t>(which));
+}
+
+void RecordingDevice::bindTexture(int unit, Texture* texture) {
+    ++m_stats.textureSwitches;
+    Record(Op::BindTexture, unit, texture ? 1 : 0);
+}
+
+bool RecordingDevice::upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) {
+    Record(Op::Upload, x, y, width, height);
+    if (!Inside(texture, x, y, width, height) || rowBytes < width * 4) return false;
+    auto* t = static_cast<MemTexture*>(texture);
+    const auto* s = static_cast<const uint8_t*>(src);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(&t->pixels[static_cast<size_t>(y + r) * t->width + x], s + static_cast<size_t>(r) * rowBytes,
+                    static_cast<size_t>(width) * 4);
+    m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * 4;
+    return true;
+}
+
+bool RecordingDevice::download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) {
+    Record(Op::Download, x, y, width, height);
+    if (!Inside(texture, x, y, width, height)) return false;
+    auto* t = static_cast<MemTexture*>(texture);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(dst + static_cast<size_t>(r) * width, &t->pixels[static_cast<size_t>(y + r) * t->width + x],
+                    static_cast<size_t>(width) * 4);
+    return true;
+}
+
+bool RecordingDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) {
+    Record(Op::Copy, dx, dy, width, height);
+    if (!Inside(dst, dx, dy, width, height) || !Inside(src, sx, sy, width, height)) return false;
+    auto* d = static_cast<MemTexture*>(dst);
+    auto* s = static_cast<MemTexture*>(src);
+    std::vector<uint32_t> rows(static_cast<size_t>(width) * height);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(&rows[static_cast<size_t>(r) * width], &s->pixels[static_cast<size_t>(sy + r) * s->width + sx],
+                    static_cast<size_t>(width) * 4);
+    for (int r = 0; r < height; ++r)
+        std::memcpy(&d->pixels[static_cast<size_t>(dy + r) * d->width + dx], &rows[static_cast<size_t>(r) * width],
+                    static_cast<size_t>(width) * 4);
+    return true;
+}
+
+void RecordingDevice::drawInline(Primitive kind, const VertexLayout* layout, const void*, int stride, int count) {
+    ++m_stats.drawCalls;
+    m_stats.verticesSubmitted += static_cast<uint32_t>(count);
+    m_stats.bytesUploaded += static_cast<uint64_t>(stride) * static_cast<uint64_t>(count > 0 ? count : 0);
+    Record(Op::Draw, static_cast<int32_t>(kind), count, stride, layout ? layout->stride : 0);
+}
+
+bool RecordingDevice::readWindow(int x, int y, int width, int height, uint32_t* dst) {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > m_windowW || y + height > m_windowH)
+        return false;
+    for (int r = 0; r < height; ++r)
+        std::memcpy(dst + static_cast<size_t>(r) * width, &m_window[static_cast<size_t>(y + r) * m_windowW + x],
+                    static_cast<size_t>(width) * 4);
+    return true;
+}
+
+}  // namespace gpu

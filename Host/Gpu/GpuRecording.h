@@ -1,0 +1,83 @@
+#pragma once
+// The recording back end: targets and textures live in memory, clears, uploads, downloads and copies
+// act on them, and every call is recorded in order; nothing is rasterised.
+#include <cstdint>
+#include <vector>
+
+#include "Host/Gpu/GpuCommon.h"
+
+namespace gpu {
+
+enum class Op : uint8_t {
+    Reconfigure, BeginFrame, EndFrame, Present, ColourTarget, DepthTarget, Viewport, Clear,
+    RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw,
+};
+
+struct Call {
+    Op op;
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    uint32_t e = 0;
+};
+
+class RecordingDevice final : public DeviceBase {
+public:
+    explicit RecordingDevice(const DeviceSettings& settings);
+    ~RecordingDevice() override;
+
+    const std::vector<Call>& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+    uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
+    const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
+    int presents() const { return m_presents; }
+
+    bool reconfigure(const DeviceSettings& settings) override;
+    void beginFrame() override;
+    void endFrame() override;
+    bool present() override;
+    VBlank verticalBlankStatus() override { return VBlank::Unsupported; }
+    Texture* backBuffer() override;
+    DepthBuffer* backBufferDepth() override;
+    Texture* createTexture(const TextureSpec& spec) override;
+    DepthBuffer* createDepthBuffer(int width, int height, DepthFormat format, int samples) override;
+    void destroy(Texture* texture) override;
+    void destroy(DepthBuffer* depth) override;
+    void setColourTarget(int slot, Texture* target) override;
+    void setDepthTarget(DepthBuffer* depth) override;
+    Texture* colourTarget(int slot) const override;
+    DepthBuffer* depthTarget() const override { return m_depth; }
+    void setViewport(int x, int y, int width, int height, float zMin, float zMax) override;
+    void clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override;
+    void setRenderState(uint32_t state, uint32_t value) override;
+    void setSamplerState(int unit, uint32_t state, uint32_t value) override;
+    void setStageCombine(Combine combine) override;
+    void setTransform(Transform which, const float matrix[16]) override;
+    void bindTexture(int unit, Texture* texture) override;
+    bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) override;
+    bool download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) override;
+    bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
+    void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) override;
+    bool readWindow(int x, int y, int width, int height, uint32_t* dst) override;
+
+private:
+    struct MemTexture;
+    struct MemDepth;
+    void Record(Op op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0, uint32_t e = 0);
+    void MakeBackBuffer();
+    void ReleaseBackBuffer();
+
+    std::vector<Call> m_calls;
+    std::vector<MemTexture*> m_textures;
+    std::vector<MemDepth*> m_depths;
+    MemTexture* m_back = nullptr;
+    MemDepth* m_backDepth = nullptr;
+    Texture* m_colour[4] = {};
+    DepthBuffer* m_depth = nullptr;
+    int m_vp[4] = {};
+    uint32_t m_states[256] = {};
+    float m_transforms[3][16] = {};
+    std::vector<uint32_t> m_window;
+    int m_windowW = 0, m_windowH = 0;
+    int m_presents = 0;
+};
+
+}  // namespace gpu

@@ -1,0 +1,122 @@
+// The recording device and what both back ends share: vertex layouts and injected faults.
+#include <array>
+#include <gtest/gtest.h>
+
+#include "Host/Gpu/GpuRecording.h"
+
+namespace {
+
+struct LayoutCase {
+    uint32_t fvf;
+    bool ok;
+    int stride;
+    std::vector<std::array<int, 4>> elements;   // offset, type, usage, usage index
+};
+
+TEST(GpuLayout, FlexibleFlagsGiveElementsInDeclarationOrder) {
+    using namespace gpu;
+    const LayoutCase cases[] = {
+        {0x142, true, 24, {{0, VT_FLOAT3, VU_POSITION, 0}, {12, VT_COLOUR, VU_COLOUR, 0}, {16, VT_FLOAT2, VU_TEXCOORD, 0}}},
+        {0x042, true, 16, {{0, VT_FLOAT3, VU_POSITION, 0}, {12, VT_COLOUR, VU_COLOUR, 0}}},
+        {0x044, true, 20, {{0, VT_FLOAT4, VU_POSITIONT, 0}, {16, VT_COLOUR, VU_COLOUR, 0}}},
+        {0x0D2, true, 32, {{0, VT_FLOAT3, VU_POSITION, 0}, {12, VT_FLOAT3, VU_NORMAL, 0}, {24, VT_COLOUR, VU_COLOUR, 0},
+                           {28, VT_COLOUR, VU_COLOUR, 1}}},
+        // Two texture sets, the second of three floats (size code 1 in bits 18-19).
+        {0x40202, true, 32, {{0, VT_FLOAT3, VU_POSITION, 0}, {12, VT_FLOAT2, VU_TEXCOORD, 0},
+                             {20, VT_FLOAT3, VU_TEXCOORD, 1}}},
+        {0x006, false, 0, {}},    // blend weights
+        {0x902, false, 0, {}},    // nine texture sets
+    };
+    for (const LayoutCase& c : cases) {
+        VertexLayout l;
+        ASSERT_EQ(LayoutFromFlags(c.fvf, &l), c.ok) << std::hex << c.fvf;
+        if (!c.ok) continue;
+        EXPECT_EQ(l.stride, c.stride) << std::hex << c.fvf;
+        ASSERT_EQ(l.count, static_cast<int>(c.elements.size())) << std::hex << c.fvf;
+        for (int i = 0; i < l.count; ++i) {
+            std::array<int, 4> got = {l.elements[i].offset, l.elements[i].type, l.elements[i].usage,
+                                      l.elements[i].usageIndex};
+            EXPECT_EQ(got, c.elements[i]) << std::hex << c.fvf << " element " << i;
+        }
+    }
+}
+
+TEST(GpuLayout, DeviceKeepsOneLayoutPerFlagWordAndChecksDeclarations) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    EXPECT_EQ(d.layoutFromFlags(0x142), d.layoutFromFlags(0x142));
+    EXPECT_EQ(d.layoutFromFlags(0x006), nullptr);
+    gpu::VertexElement e[2] = {{0, gpu::VT_FLOAT2, gpu::VU_POSITION, 0}, {8, gpu::VT_UBYTE4, gpu::VU_COLOUR, 0}};
+    const gpu::VertexLayout* l = d.createLayout(e, 2);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->stride, 12);
+    e[1].type = 9;
+    EXPECT_EQ(d.createLayout(e, 2), nullptr);
+}
+
+TEST(GpuRecording, ClearCoversTheViewportOfEveryBoundTarget) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 6});
+    gpu::Texture* t = d.createTexture({8, 6, gpu::PixelFormat::BGRA8, true, 0});
+    d.setColourTarget(1, t);
+    d.setViewport(2, 1, 3, 2, 0, 1);
+    d.clear(gpu::ClearColour, 0xFF00FF00u, 1, 0);
+    for (gpu::Texture* target : {d.backBuffer(), t}) {
+        std::vector<uint32_t> px(48);
+        ASSERT_TRUE(d.download(target, 0, 0, 8, 6, px.data()));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(px[y * 8 + x], (x >= 2 && x < 5 && y >= 1 && y < 3) ? 0xFF00FF00u : 0u) << x << "," << y;
+    }
+}
+
+TEST(GpuRecording, RecordsCallsInOrderAndKeepsStates) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    d.beginFrame();
+    d.setRenderState(gpu::RS_ZENABLE, 1);
+    d.clear(gpu::ClearColour | gpu::ClearDepth, 0x12345678u, 1, 0);
+    d.drawInline(gpu::Primitive::TriangleStrip, d.layoutFromFlags(0x142), "x", 24, 4);
+    d.endFrame();
+    EXPECT_TRUE(d.present());
+    std::vector<gpu::Op> ops;
+    for (const gpu::Call& c : d.calls()) ops.push_back(c.op);
+    EXPECT_EQ(ops, (std::vector<gpu::Op>{gpu::Op::BeginFrame, gpu::Op::RenderState, gpu::Op::Clear, gpu::Op::Draw,
+                                         gpu::Op::EndFrame, gpu::Op::Present}));
+    EXPECT_EQ(d.calls()[2].e, 0x12345678u);
+    EXPECT_EQ(d.renderState(gpu::RS_ZENABLE), 1u);
+    EXPECT_EQ(d.frameStats().drawCalls, 1u);
+    EXPECT_EQ(d.frameStats().verticesSubmitted, 4u);
+    EXPECT_EQ(d.presents(), 1);
+}
+
+TEST(GpuRecording, UploadDownloadAndCopyStayInsideTheirTextures) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    gpu::Texture* a = d.createTexture({4, 4});
+    gpu::Texture* b = d.createTexture({4, 4});
+    const uint32_t src[2 * 3] = {1, 2, 0xEE, 3, 4, 0xEE};   // two pixels a row, rows 12 bytes apart
+    ASSERT_TRUE(d.upload(a, 1, 1, 2, 2, src, 12));
+    EXPECT_FALSE(d.upload(a, 3, 3, 2, 2, src, 12));
+    ASSERT_TRUE(d.copy(b, 0, 0, a, 1, 1, 2, 2));
+    uint32_t out[4];
+    ASSERT_TRUE(d.download(b, 0, 0, 2, 2, out));
+    EXPECT_EQ(std::vector<uint32_t>(out, out + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_FALSE(d.download(b, 3, 0, 2, 1, out));
+}
+
+TEST(GpuRecording, FaultsFailTheNextOperationsOnly) {
+    auto driver = gpu::OpenRecordingDriver();
+    std::string error;
+    gpu::FailNext(gpu::FaultPoint::CreateDevice, 2);
+    EXPECT_EQ(driver->createDevice({8, 8}, &error), nullptr);
+    EXPECT_EQ(driver->createDevice({8, 8}, &error), nullptr);
+    auto d = driver->createDevice({8, 8}, &error);
+    ASSERT_NE(d, nullptr);
+    gpu::FailNext(gpu::FaultPoint::Reset);
+    EXPECT_FALSE(d->reconfigure({16, 16}));
+    EXPECT_EQ(d->backBuffer()->width, 8);
+    EXPECT_TRUE(d->reconfigure({16, 16}));
+    EXPECT_EQ(d->backBuffer()->width, 16);
+    gpu::FailNext(gpu::FaultPoint::CreateTexture);
+    gpu::ClearFaults();
+    EXPECT_NE(d->createTexture({2, 2}), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The SDL window layer on the offscreen driver: window state, and SDL events turned into window
+// messages (pushed into SDL's queue and pumped).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Host/Window/HostWindow.h"
+
+namespace {
+
+struct Recorder : HostWindowSink {
+    std::vector<HostMessage> seen;
+    bool handleKeys = false;
+    bool onMessage(const HostMessage& m) override {
+        seen.push_back(m);
+        return m.kind == HostMsg::KeyDown ? handleKeys : true;
+    }
+    std::vector<HostMessage> Of(std::initializer_list<HostMsg> kinds) const {
+        std::vector<HostMessage> out;
+        for (const HostMessage& m : seen)
+            for (HostMsg k : kinds)
+                if (m.kind == k) out.push_back(m);
+        return out;
+    }
+};
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        w = HostWindow::create(320, 200, HostWindow::Centred, HostWindow::Centred, HostStyleResizable, &error);
+        ASSERT_NE(w, nullptr) << error;
+        w->pumpEvents(rec);   // whatever creation queued
+        rec.seen.clear();
+    }
+    void Key(Uint32 type, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.repeat = repeat;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    std::unique_ptr<HostWindow> w;
+    Recorder rec;
+};
+
+TEST_F(HostWindowTest, StartsHiddenAndKeepsItsClientSize) {
+    EXPECT_FALSE(w->shown());
+    EXPECT_FALSE(SDL_GetWindowFlags(w->sdl()) & SDL_WINDOW_SHOWN);
+    w->show();
+    EXPECT_TRUE(w->shown());
+    int cw = 0, ch = 0;
+    ASSERT_TRUE(w->clientSize(&cw, &ch));
+    EXPECT_EQ(cw, 320);
+    EXPECT_EQ(ch, 200);
+    w->setClientSize(100, 50);
+    w->clientSize(&cw, &ch);
+    EXPECT_EQ(cw, 100);
+    EXPECT_EQ(ch, 50);
+    w->setCaption("Caf\xC3\xA9");
+    EXPECT_STREQ(SDL_GetWindowTitle(w->sdl()), "Caf\xC3\xA9");
+    w->setCaption(nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(w->sdl()), "");
+}
+
+TEST_F(HostWindowTest, DesktopFullScreenLeavesTheDisplayModeAlone) {
+    std::vector<HostDisplay> before = HostWindow::displays();
+    ASSERT_FALSE(before.empty());
+    w->setFullscreen(true);
+    EXPECT_TRUE(w->fullscreen());
+    std::vector<HostDisplay> during = HostWindow::displays();
+    EXPECT_EQ(during[0].current.width, before[0].current.width);
+    EXPECT_EQ(during[0].current.height, before[0].current.height);
+    w->setFullscreen(false);
+    EXPECT_FALSE(w->fullscreen());
+}
+
+TEST_F(HostWindowTest, KeysBecomeVirtualKeysWithExtendedRepeatAndSystemFlags) {
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, 1);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a);
+    Key(SDL_KEYUP, SDL_SCANCODE_LEFT, SDLK_LEFT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_F13, SDLK_F13);
+    w->pumpEvents(rec);
+    struct Expect {
+        HostMsg kind;
+        int vk;
+        uint32_t flags;
+    } expect[] = {
+        {HostMsg::KeyDown, 0x12, HostKeyExtended | HostKeySystem},
+        {HostMsg::KeyDown, 0x11, 0},
+        {HostMsg::KeyDown, 0x11, HostKeyExtended | HostKeyRepeat},
+        {HostMsg::KeyDown, 0x10, 0},
+        {HostMsg::KeyDown, 'A', 0},
+        {HostMsg::KeyUp, 0x25, HostKeyExtended},
+        {HostMsg::KeyDown, 0x7C, 0},
+    };
+    std::vector<HostMessage> keys = rec.Of({HostMsg::KeyDown, HostMsg::KeyUp});
+    ASSERT_EQ(keys.size(), std::size(expect));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].kind, expect[i].kind) << i;
+        EXPECT_EQ(keys[i].code, expect[i].vk) << i;
+        EXPECT_EQ(keys[i].flags, expect[i].flags) << i;
+    }
+}
+
+TEST_F(HostWindowTest, AltF4ClosesUnlessHandledAndAltEnterAsksForTheMenuKey) {
+    Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    w->pumpEvents(rec);
+    EXPECT_EQ(rec.Of({HostMsg::Close}).size(), 1u);
+    std::vector<HostMessage> menu = rec.Of({HostMsg::KeyMenu});
+    ASSERT_EQ(menu.size(), 1u);
+    EXPECT_EQ(menu[0].code, 13);
+    EXPECT_TRUE(rec.Of({HostMsg::Char}).empty()) << "Alt+Return types nothing";
+
+    rec.seen.clear();
+    rec.handleKeys = true;
+    Key(SDL_KEYDOWN, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
+    w->pumpEvents(rec);
+    EXPECT_TRUE(rec.Of({HostMsg::Close}).empty());
+}
+
+TEST_F(HostWindowTest, TextAndControlKeysBecomeCharacters) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "a\xC3\xA9\xF0\x9F\x98\x80");
+    SDL_PushEvent(&e);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    w->pumpEvents(rec);
+    std::vector<int> chars;
+    for (const HostMessage& m : rec.Of({HostMsg::Char})) chars.push_back(m.code);
+    EXPECT_EQ(chars, (std::vector<int>{'a', 0xE9, 0x1F600, 8, 27}));
+}
+
+TEST_F(HostWindowTest, ButtonsWheelAndMotion) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = -3;
+    e.button.y = 7;
+    SDL_PushEvent(&e);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_MIDDLE;
+    SDL_PushEvent(&e);
+    e.button.button = SDL_BUTTON_X1;   // no message
+    SDL_PushEvent(&e);
+    SDL_Event m{};
+    m.type = SDL_MOUSEWHEEL;
+    m.wheel.y = -2;
+    SDL_PushEvent(&m);
+    m.wheel.y = 1;
+    m.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    SDL_PushEvent(&m);
+    SDL_Event mv{};
+    mv.type = SDL_MOUSEMOTION;
+    mv.motion.x = 12;
+    mv.motion.y = 34;
+    SDL_PushEvent(&mv);
+    w->pumpEvents(rec);
+    std::vector<HostMessage> got = rec.Of({HostMsg::ButtonDown, HostMsg::ButtonUp, HostMsg::Wheel, HostMsg::MouseMove});
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].kind, HostMsg::ButtonDown);
+    EXPECT_EQ(got[0].code, 2);
+    EXPECT_EQ(got[0].x, -3);
+    EXPECT_EQ(got[0].y, 7);
+    EXPECT_EQ(got[1].kind, HostMsg::ButtonUp);
+    EXPECT_EQ(got[1].code, 3);
+    EXPECT_EQ(got[2].code, -240);
+    EXPECT_EQ(got[3].code, -120);
+    EXPECT_EQ(got[4].x, 12);
+    EXPECT_EQ(got[4].y, 34);
+}
+
+TEST_F(HostWindowTest, WindowEventsBecomeSizeFocusAndCloseMessages) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(w->sdl());
+    e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    SDL_Event c{};
+    c.type = SDL_CONTROLLERDEVICEADDED;
+    SDL_PushEvent(&c);
+    w->pumpEvents(rec);
+    std::vector<HostMsg> kinds;
+    for (const HostMessage& m : rec.seen) kinds.push_back(m.kind);
+    EXPECT_EQ(kinds, (std::vector<HostMsg>{HostMsg::Size, HostMsg::KillFocus, HostMsg::Activate, HostMsg::ActivateApp,
+                                           HostMsg::Close, HostMsg::DeviceChange}));
+    EXPECT_EQ(rec.seen[0].code, 1) << "minimised";
+    EXPECT_EQ(rec.seen[3].code, 0);
+}
+
+}  // namespace
