@@ -3,6 +3,7 @@
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
@@ -27,6 +28,7 @@ void RunWide_Init() {
     g_FrameTimer.Reset();
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
+    ObjectBase_Init();
     Code_Init();
     Script_Init();
     Extension_Init();
@@ -38,6 +40,7 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
     // The random generator and the frame timer hold nothing to release.
