@@ -1,5 +1,20 @@
 #pragma once
-// Object definitions as other parts of the engine look them up.
+// Object definitions as other parts of the engine look them up: the registry holds every definition
+// under its index in a hash table of 512 buckets (key = index masked with 511).
+
+class CObject;
 
 // The object's name, or "<undefined>" when there is no such object.
 const char* Object_GetName(int index);
+
+// The definition under the index, or null (also for negative indices).
+CObject* Object_Lookup(int index);
+bool Object_Exists(int index);
+
+// Enters a definition under its own index; the registry owns it from then on.
+void Object_Insert(CObject* object);
+
+// Makes the registry empty (deleting any definitions it held).
+void Object_Init();
+// Deletes every definition and the table (shut-down).
+void Objects_Free();

@@ -8,6 +8,13 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Extension/Extension_Main.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_Deferred.h"
+#include "Sprite/Sprite_Bounds.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -29,6 +36,8 @@ void RunWide_Init() {
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
     ObjectBase_Init();
+    Run_DeferredInit();
+    Instance_Init();
     Code_Init();
     Script_Init();
     Extension_Init();
@@ -40,6 +49,14 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
+    Room_ReleaseCurrent();
+    Instance_Release();
+    Collision_ResetTree();
+    Objects_Free();
+    Path_Free();
+    SpriteBounds_Release();
+    Run_DeferredRelease();
     ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
