@@ -361,3 +361,39 @@ TEST_F(Instance, ReactivationQueuesForTheTreeOnlyWhenTheTreeIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunWideStart, TablesAndListsStartEmptyAtTheirCapacitiesAndAreReleased) {
+    RunWide_Init();
+    EXPECT_EQ(g_ObjectTable.capacity, 128);
+    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(g_ObjectTable.nextFree, 0);
+    ASSERT_NE(g_InstanceIdTable, nullptr);
+    EXPECT_EQ(g_InstanceIdTable->mask, 511);
+    EXPECT_EQ(g_InstanceIdTable->count, 0);
+    for (List<CInstance>* list : {ObjectChangeList, DepthChangeList, ActivationList}) {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->capacity, 32);
+        EXPECT_EQ(list->count, 0);
+    }
+    // What a pass leaves behind goes with the release: instances in the table and the room record.
+    auto* i = new CInstance(0, 0, 100000, -1, false);
+    g_InstanceIdTable->Insert(i->id, i);
+    g_RunRoom = new CRoom();
+    InstanceList_InsertByDepth(&g_RunRoom->activeInstances, i);
+    DepthChangeList->Add(i);
+    RunWide_Release();
+    EXPECT_EQ(g_InstanceIdTable, nullptr);
+    EXPECT_EQ(g_RunRoom, nullptr);
+    EXPECT_EQ(g_ObjectTable.objects, nullptr);
+    EXPECT_EQ(DepthChangeList, nullptr);
+    RunWide_Release();
+    RunWide_Init();
+    EXPECT_EQ(g_ObjectTable.count, 0);
+    EXPECT_EQ(g_InstanceIdTable->count, 0);
+    EXPECT_EQ(DepthChangeList->count, 0);
+    RunWide_Release();
+}
+
+}  // namespace
