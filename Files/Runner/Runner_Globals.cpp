@@ -10,8 +10,13 @@
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_Deferred.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -21,6 +26,7 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Bounds.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
@@ -36,6 +42,9 @@ void RunWide_Init() {
     g_FrameTimer.Reset();
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
+    ObjectBase_Init();
+    Run_DeferredInit();
+    Instance_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -61,6 +70,15 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
+    Room_ReleaseCurrent();
+    Instance_Release();
+    Collision_ResetTree();
+    Objects_Free();
+    Path_Free();
+    SpriteBounds_Release();
+    Run_DeferredRelease();
+    ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
     // The random generator and the frame timer hold nothing to release.
