@@ -11,7 +11,8 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
-#include "Sprite/Sprite_Bounds.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 
 namespace {
 
@@ -192,9 +193,8 @@ void CInstance::ApplyObjectChange() {
 void CInstance::SetSpriteIndex(int index) {
     sprite_index = index;
     int32_t frames = 0;
-    SpriteBounds sprite;
-    if (SpriteBounds_Get(index, &sprite)) {
-        frames = sprite.frameCount;
+    if (const CSprite* sprite = Sprite_Find(index)) {
+        frames = sprite->frameCount;
         skeleton = nullptr;
         GetSkeleton();
     }
@@ -217,9 +217,8 @@ CSkeletonInstance* CInstance::GetSkeleton() {
 }
 
 int CInstance::GetImageNumber() {
-    SpriteBounds sprite;
-    if (!SpriteBounds_Get(sprite_index, &sprite)) return 0;
-    return sprite.frameCount;
+    const CSprite* sprite = Sprite_Find(sprite_index);
+    return sprite != nullptr ? sprite->frameCount : 0;
 }
 
 void CInstance::RebuildPhysics(CRoom*) {
@@ -260,21 +259,23 @@ void CInstance::SetImageAngle(float value) {
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
-    SpriteBounds sprite;
-    const bool hasSprite = SpriteBounds_Get(mask_index >= 0 ? mask_index : sprite_index, &sprite);
-    if (!hasSprite) {
+    const CSprite* sprite = Sprite_Find(mask_index >= 0 ? mask_index : sprite_index);
+    if (sprite == nullptr) {
         bbox_left = bbox_right = ClampToInt32(std::trunc(x));
         bbox_top = bbox_bottom = ClampToInt32(std::trunc(y));
     } else {
         const bool truncate = g_CollisionTree && !g_CollisionRounding;
         auto Q = [truncate](double v) { return ClampToInt32(truncate ? std::trunc(v) : std::nearbyint(v)); };
+        // The sprite's own box and origin, widened so that hostile values cannot overflow.
+        const int64_t left = sprite->bboxLeft, top = sprite->bboxTop, right = sprite->bboxRight,
+                      bottom = sprite->bboxBottom, xo = sprite->xorigin, yo = sprite->yorigin;
         if (image_angle == 0) {
-            const int32_t w = sprite.right - sprite.left + 1;
-            const int32_t h = sprite.bottom - sprite.top + 1;
-            int32_t L = Q(static_cast<float>(sprite.left - sprite.xorigin) * image_xscale + x);
+            const int64_t w = right - left + 1;
+            const int64_t h = bottom - top + 1;
+            int32_t L = Q(static_cast<float>(left - xo) * image_xscale + x);
             int32_t R = Q(static_cast<float>(w) * image_xscale + static_cast<float>(L));
             if (L > R) std::swap(L, R);
-            int32_t T = Q(static_cast<float>(sprite.top - sprite.yorigin) * image_yscale + y);
+            int32_t T = Q(static_cast<float>(top - yo) * image_yscale + y);
             int32_t B = Q(static_cast<float>(h) * image_yscale + static_cast<float>(T));
             if (T > B) std::swap(T, B);
             bbox_left = L;
@@ -283,19 +284,19 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
             bbox_bottom = InclusiveEdge(B);
         } else {
             float a0, a1, b0, b1;
-            if (sprite.left < sprite.right) {
-                a0 = static_cast<float>(sprite.left - sprite.xorigin) * image_xscale;
-                a1 = static_cast<float>(sprite.right - sprite.xorigin + 1) * image_xscale;
+            if (left < right) {
+                a0 = static_cast<float>(left - xo) * image_xscale;
+                a1 = static_cast<float>(right - xo + 1) * image_xscale;
             } else {
-                a0 = static_cast<float>(sprite.right - sprite.xorigin) * image_xscale;
-                a1 = static_cast<float>(sprite.left - sprite.xorigin + 1) * image_xscale;
+                a0 = static_cast<float>(right - xo) * image_xscale;
+                a1 = static_cast<float>(left - xo + 1) * image_xscale;
             }
-            if (sprite.top < sprite.bottom) {
-                b0 = static_cast<float>(sprite.top - sprite.yorigin) * image_yscale;
-                b1 = static_cast<float>(sprite.bottom - sprite.yorigin + 1) * image_yscale;
+            if (top < bottom) {
+                b0 = static_cast<float>(top - yo) * image_yscale;
+                b1 = static_cast<float>(bottom - yo + 1) * image_yscale;
             } else {
-                b0 = static_cast<float>(sprite.bottom - sprite.yorigin) * image_yscale;
-                b1 = static_cast<float>(sprite.top - sprite.yorigin + 1) * image_yscale;
+                b0 = static_cast<float>(bottom - yo) * image_yscale;
+                b1 = static_cast<float>(top - yo + 1) * image_yscale;
             }
             const auto r = static_cast<float>(static_cast<double>(image_angle) * kPiSingle / 180.0);
             const double c = std::cos(static_cast<double>(r));
@@ -306,7 +307,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
             bbox_bottom = InclusiveEdge(Q(y + std::fmax(c * b0, c * b1) - std::fmin(s * a0, s * a1)));
         }
     }
-    preciseCollision = hasSprite && sprite.precise;
+    preciseCollision = sprite != nullptr && sprite->precise;
     bboxDirty = false;
     if (updateTree) Collision_TreeUpdateInstance(this, previous);
 }

@@ -26,7 +26,6 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Script/Script_Main.h"
-#include "Sprite/Sprite_Bounds.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
@@ -76,7 +75,6 @@ void RunWide_Release() {
     Collision_ResetTree();
     Objects_Free();
     Path_Free();
-    SpriteBounds_Release();
     Run_DeferredRelease();
     ObjectBase_Release();
     Variable_BuiltIn_FreeAll();

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/RunWideTest.h"
+#include "Files/Sprite/MaskedSprite.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Sprite/Sprite_Bounds.h"
+#include "Sprite/Sprite_Registry.h"
 
 namespace insttest {
 
@@ -23,21 +24,18 @@ protected:
     }
 };
 
-// A sprite of width x height with its box {left, top, right, bottom} and origin.
-inline void MakeSprite(int index, int left, int top, int right, int bottom, int xo, int yo, int frames = 1,
-                       bool precise = false) {
-    SpriteBounds b{};
-    b.left = left;
-    b.top = top;
-    b.right = right;
-    b.bottom = bottom;
-    b.xorigin = xo;
-    b.yorigin = yo;
-    b.width = right + 1;
-    b.height = bottom + 1;
-    b.frameCount = frames;
-    b.precise = precise;
-    SpriteBounds_Set(index, b);
+// No sprite is stored under this index.
+constexpr int kNoSprite = 99;
+
+// Stores a sprite of (right + 1) x (bottom + 1) pixels with its own box {left, top, right, bottom}
+// and origin in the registry; returns its index.
+inline int AddSprite(int left, int top, int right, int bottom, int xo, int yo, int frames = 1, bool precise = false) {
+    CSprite* s = NewBoxSprite(right + 1, bottom + 1, xo, yo);
+    s->bboxLeft = left;
+    s->bboxTop = top;
+    s->frameCount = frames;
+    s->precise = precise;
+    return Sprite_AddRecord(s);
 }
 
 inline CObject* MakeObject(int index, int sprite = -1, int depth = 0, uint32_t flags = 0x12, CObject* parent = nullptr) {

@@ -198,9 +198,9 @@ TEST_F(InstanceState, ADeactivatedInstanceDoesNotJoinItsObject) {
 }
 
 TEST_F(InstanceState, ADirtyBoxIsRecomputedBeforeItIsStored) {
-    MakeSprite(0, 0, 0, 15, 15, 8, 8);
+    const int sprite = AddSprite(0, 0, 15, 15, 8, 8);
     Ptr i(new CInstance(100.4f, 50.6f, 100000, -1, false));
-    i->sprite_index = 0;
+    i->sprite_index = sprite;
     i->mask_index = -1;
     i->bboxDirty = true;
     const Bytes written = Saved(i.get());

@@ -60,14 +60,14 @@ TEST_F(Instance, WithoutAnObjectTakesTheDefaultsAndNothingFromADefinition) {
 }
 
 TEST_F(Instance, TakesItsObjectsDefaultsAndJoinsItsListsWhenAsked) {
-    MakeSprite(3, 0, 0, 15, 15, 8, 8, 4);
+    const int sprite = AddSprite(0, 0, 15, 15, 8, 8, 4);
     CObject* parent = MakeObject(1);
-    CObject* child = MakeObject(2, 3, -20, OBJECT_SOLID | OBJECT_PERSISTENT, parent);
+    CObject* child = MakeObject(2, sprite, -20, OBJECT_SOLID | OBJECT_PERSISTENT, parent);
     child->maskIndex = 7;
     Ptr joined(new CInstance(0, 0, 100000, 2, true));
     Ptr apart(new CInstance(0, 0, 100001, 2, false));
     EXPECT_EQ(joined->objectDef, child);
-    EXPECT_EQ(joined->sprite_index, 3);
+    EXPECT_EQ(joined->sprite_index, sprite);
     EXPECT_EQ(joined->mask_index, 7);
     EXPECT_EQ(joined->depth, -20.0f);
     EXPECT_TRUE(joined->solid);
@@ -86,8 +86,8 @@ TEST_F(Instance, TakesItsObjectsDefaultsAndJoinsItsListsWhenAsked) {
 
 // The box of a 16 x 16 sprite with box {0, 0, 15, 15} and origin {8, 8}.
 TEST_F(Instance, BoundingBoxEdgeCases) {
-    MakeSprite(0, 0, 0, 15, 15, 8, 8, 1, true);
-    MakeSprite(1, 2, 2, 5, 5, 0, 0);   // a mask: box {2..5} placed at the origin
+    const int box16 = AddSprite(0, 0, 15, 15, 8, 8, 1, true);
+    const int mask = AddSprite(2, 2, 5, 5, 0, 0);   // box {2..5} placed at the origin
     struct Case {
         const char* what;
         float x, y, xscale, angle;
@@ -96,14 +96,14 @@ TEST_F(Instance, BoundingBoxEdgeCases) {
         int32_t l, t, r, b;
     };
     const Case cases[] = {
-        {"rounding", 100.4f, 50.6f, 1, 0, 0, -1, false, false, 92, 43, 107, 58},
-        {"truncation with the tree", 100.4f, 50.6f, 1, 0, 0, -1, true, false, 92, 42, 107, 57},
-        {"the tree with rounding", 100.4f, 50.6f, 1, 0, 0, -1, true, true, 92, 43, 107, 58},
-        {"mirrored", 100.4f, 50.6f, -1, 0, 0, -1, false, false, 92, 43, 107, 58},
-        {"angle 90", 100, 50, 1, 90, 0, -1, false, false, 92, 42, 107, 57},
-        {"no sprite", 10.7f, -3.2f, 1, 0, 5, -1, false, false, 10, -3, 10, -3},
-        {"the mask wins", 10, 20, 1, 0, 0, 1, false, false, 12, 22, 15, 25},
-        {"ties go to even", 0.5f, 1.5f, 1, 0, 1, -1, false, false, 2, 4, 5, 7},
+        {"rounding", 100.4f, 50.6f, 1, 0, box16, -1, false, false, 92, 43, 107, 58},
+        {"truncation with the tree", 100.4f, 50.6f, 1, 0, box16, -1, true, false, 92, 42, 107, 57},
+        {"the tree with rounding", 100.4f, 50.6f, 1, 0, box16, -1, true, true, 92, 43, 107, 58},
+        {"mirrored", 100.4f, 50.6f, -1, 0, box16, -1, false, false, 92, 43, 107, 58},
+        {"angle 90", 100, 50, 1, 90, box16, -1, false, false, 92, 42, 107, 57},
+        {"no sprite", 10.7f, -3.2f, 1, 0, kNoSprite, -1, false, false, 10, -3, 10, -3},
+        {"the mask wins", 10, 20, 1, 0, box16, mask, false, false, 12, 22, 15, 25},
+        {"ties go to even", 0.5f, 1.5f, 1, 0, mask, -1, false, false, 2, 4, 5, 7},
     };
     for (const Case& c : cases) {
         g_CollisionTree = c.tree;
@@ -120,7 +120,7 @@ TEST_F(Instance, BoundingBoxEdgeCases) {
         EXPECT_EQ(i->bbox_right, c.r) << c.what;
         EXPECT_EQ(i->bbox_bottom, c.b) << c.what;
         EXPECT_FALSE(i->bboxDirty) << c.what;
-        EXPECT_EQ(i->preciseCollision, c.sprite == 0 && c.mask < 0) << c.what;
+        EXPECT_EQ(i->preciseCollision, c.sprite == box16 && c.mask < 0) << c.what;
     }
 }
 
@@ -166,10 +166,10 @@ TEST_F(Instance, UnchangedGeometryNeitherDirtiesNorQueues) {
 }
 
 TEST_F(Instance, SpriteChangeKeepsTheImageIndexWithinTheFrames) {
-    MakeSprite(2, 0, 0, 7, 7, 0, 0, 4);
+    const int four = AddSprite(0, 0, 7, 7, 0, 0, 4);
     Ptr i(new CInstance(0, 0, 100000, -1, false));
     struct Case { float before; int sprite; float after; };
-    const Case cases[] = {{5.5f, 2, 0}, {3.9f, 2, 3.9f}, {4.0f, 2, 0}, {0.5f, 9, 0}, {-0.5f, 2, -0.5f}};
+    const Case cases[] = {{5.5f, four, 0}, {3.9f, four, 3.9f}, {4.0f, four, 0}, {0.5f, kNoSprite, 0}, {-0.5f, four, -0.5f}};
     for (const Case& c : cases) {
         i->image_index = c.before;
         i->bboxDirty = false;
@@ -177,9 +177,9 @@ TEST_F(Instance, SpriteChangeKeepsTheImageIndexWithinTheFrames) {
         EXPECT_EQ(i->image_index, c.after) << c.before << " with sprite " << c.sprite;
         EXPECT_TRUE(i->bboxDirty);
     }
-    i->sprite_index = 2;
+    i->sprite_index = four;
     EXPECT_EQ(i->GetImageNumber(), 4);
-    i->sprite_index = 9;
+    i->sprite_index = kNoSprite;
     EXPECT_EQ(i->GetImageNumber(), 0);
 }
 
@@ -236,8 +236,7 @@ TEST_F(Instance, IdTableBucketsByTheLowNineBitsAndDeletesWhatItHolds) {
 }
 
 TEST_F(Instance, CopyFromCopiesTheRecordAndTheVariablesButNotThePathOrigin) {
-    MakeSprite(4, 0, 0, 3, 3, 0, 0, 2);
-    CObject* obj = MakeObject(6, 4, 3);
+    CObject* obj = MakeObject(6, AddSprite(0, 0, 3, 3, 0, 0, 2), 3);
     VariableName_GetSlot(false, "label");
     Ptr src(new CInstance(7, 8, 100000, 6, true));
     src->AddStringProperty("label", "boss", 0);
@@ -275,9 +274,9 @@ TEST_F(Instance, CopyFromCopiesTheRecordAndTheVariablesButNotThePathOrigin) {
 }
 
 TEST_F(Instance, ObjectChangesAreDeferredUntilApplied) {
-    MakeSprite(1, 0, 0, 3, 3, 0, 0);
+    const int sprite = AddSprite(0, 0, 3, 3, 0, 0);
     CObject* a = MakeObject(10, -1, 5);
-    CObject* b = MakeObject(11, 1, -5, OBJECT_SOLID);
+    CObject* b = MakeObject(11, sprite, -5, OBJECT_SOLID);
     g_RunRoom = new CRoom();
     Ptr other(new CInstance(0, 0, 100001, 10, true));
     Ptr i(new CInstance(0, 0, 100000, 10, true));
@@ -292,7 +291,7 @@ TEST_F(Instance, ObjectChangesAreDeferredUntilApplied) {
     EXPECT_EQ(i->object_index, 11);
     EXPECT_EQ(i->objectDef, b);
     EXPECT_EQ(i->previousObjectDef, a);
-    EXPECT_EQ(i->sprite_index, 1);
+    EXPECT_EQ(i->sprite_index, sprite);
     EXPECT_EQ(i->depth, -5.0f);
     EXPECT_TRUE(i->solid);
     EXPECT_EQ(CountOf(a->instances, i.get()), 1);   // the lists follow later
