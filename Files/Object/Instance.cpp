@@ -5,26 +5,16 @@
 #include <utility>
 
 #include "Code/Code_VariableNames.h"
+#include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
-#include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace {
-
-constexpr double kPiSingle = 3.1415927410125732;
-
-// Float to int32 with defined results for NaN and values out of range.
-int32_t ClampToInt32(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 // The inclusive right or bottom edge from the exclusive one, without wrapping at the lowest value.
 int32_t InclusiveEdge(int32_t v) { return v == INT32_MIN ? v : v - 1; }
@@ -261,21 +251,20 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     const CSprite* sprite = Sprite_Find(mask_index >= 0 ? mask_index : sprite_index);
     if (sprite == nullptr) {
-        bbox_left = bbox_right = ClampToInt32(std::trunc(x));
-        bbox_top = bbox_bottom = ClampToInt32(std::trunc(y));
+        bbox_left = bbox_right = Instance_TruncToInt32(x);
+        bbox_top = bbox_bottom = Instance_TruncToInt32(y);
     } else {
-        const bool truncate = g_CollisionTree && !g_CollisionRounding;
-        auto Q = [truncate](double v) { return ClampToInt32(truncate ? std::trunc(v) : std::nearbyint(v)); };
-        // The sprite's own box and origin, widened so that hostile values cannot overflow.
-        const int64_t left = sprite->bboxLeft, top = sprite->bboxTop, right = sprite->bboxRight,
-                      bottom = sprite->bboxBottom, xo = sprite->xorigin, yo = sprite->yorigin;
+        const bool truncate = Collision_TruncatesPositions();
+        auto Q = [truncate](double v) { return truncate ? Instance_TruncToInt32(v) : Instance_RoundToInt32(v); };
         if (image_angle == 0) {
-            const int64_t w = right - left + 1;
-            const int64_t h = bottom - top + 1;
-            int32_t L = Q(static_cast<float>(left - xo) * image_xscale + x);
+            // Widened so that hostile sprite values cannot overflow.
+            const int64_t left = sprite->bboxLeft, top = sprite->bboxTop;
+            const int64_t w = static_cast<int64_t>(sprite->bboxRight) - left + 1;
+            const int64_t h = static_cast<int64_t>(sprite->bboxBottom) - top + 1;
+            int32_t L = Q(static_cast<float>(left - sprite->xorigin) * image_xscale + x);
             int32_t R = Q(static_cast<float>(w) * image_xscale + static_cast<float>(L));
             if (L > R) std::swap(L, R);
-            int32_t T = Q(static_cast<float>(top - yo) * image_yscale + y);
+            int32_t T = Q(static_cast<float>(top - sprite->yorigin) * image_yscale + y);
             int32_t B = Q(static_cast<float>(h) * image_yscale + static_cast<float>(T));
             if (T > B) std::swap(T, B);
             bbox_left = L;
@@ -283,28 +272,14 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
             bbox_right = InclusiveEdge(R);
             bbox_bottom = InclusiveEdge(B);
         } else {
-            float a0, a1, b0, b1;
-            if (left < right) {
-                a0 = static_cast<float>(left - xo) * image_xscale;
-                a1 = static_cast<float>(right - xo + 1) * image_xscale;
-            } else {
-                a0 = static_cast<float>(right - xo) * image_xscale;
-                a1 = static_cast<float>(left - xo + 1) * image_xscale;
-            }
-            if (top < bottom) {
-                b0 = static_cast<float>(top - yo) * image_yscale;
-                b1 = static_cast<float>(bottom - yo + 1) * image_yscale;
-            } else {
-                b0 = static_cast<float>(bottom - yo) * image_yscale;
-                b1 = static_cast<float>(top - yo + 1) * image_yscale;
-            }
-            const auto r = static_cast<float>(static_cast<double>(image_angle) * kPiSingle / 180.0);
-            const double c = std::cos(static_cast<double>(r));
-            const double s = std::sin(static_cast<double>(r));
-            bbox_left = Q(x + std::fmin(c * a0, c * a1) + std::fmin(s * b0, s * b1));
-            bbox_right = InclusiveEdge(Q(x + std::fmax(c * a0, c * a1) + std::fmax(s * b0, s * b1)));
-            bbox_top = Q(y + std::fmin(c * b0, c * b1) - std::fmax(s * a0, s * a1));
-            bbox_bottom = InclusiveEdge(Q(y + std::fmax(c * b0, c * b1) - std::fmin(s * a0, s * a1)));
+            const SpriteExtents e = SpriteExtents_Make(*sprite, image_xscale, image_yscale);
+            const double r = Instance_Radians(image_angle);
+            const double c = std::cos(r);
+            const double s = std::sin(r);
+            bbox_left = Q(x + std::fmin(c * e.a0, c * e.a1) + std::fmin(s * e.b0, s * e.b1));
+            bbox_right = InclusiveEdge(Q(x + std::fmax(c * e.a0, c * e.a1) + std::fmax(s * e.b0, s * e.b1)));
+            bbox_top = Q(y + std::fmin(c * e.b0, c * e.b1) - std::fmax(s * e.a0, s * e.a1));
+            bbox_bottom = InclusiveEdge(Q(y + std::fmax(c * e.b0, c * e.b1) - std::fmin(s * e.a0, s * e.a1)));
         }
     }
     preciseCollision = sprite != nullptr && sprite->precise;

@@ -1,10 +1,10 @@
 #include "Object/Instance_Collision.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
+#include "Object/Instance_Geometry.h"
 #include "Physics/Physics_Fixture.h"
 #include "Runner/Runner_Error.h"
 #include "Sprite/Sprite_Class.h"
@@ -12,19 +12,7 @@
 
 namespace {
 
-constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precision
 constexpr float kScaleTolerance = 0.0001f;
-
-// Whole-pixel conversions with defined results for NaN (0) and values beyond the int range
-// (clamped).
-int ClampToInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT_MAX;
-    if (v <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(v);
-}
-int RoundToInt(double v) { return ClampToInt(std::nearbyint(v)); }  // ties to even
-int TruncToInt(double v) { return ClampToInt(std::trunc(v)); }
 
 // The collision sprite, when it has frames.
 CSprite* UsableSprite(const CollisionSubject& s) {
@@ -32,7 +20,7 @@ CSprite* UsableSprite(const CollisionSubject& s) {
     return (sprite != nullptr && sprite->frameCount > 0) ? sprite : nullptr;
 }
 
-int Frame(const CollisionSubject& s) { return TruncToInt(s.image_index); }
+int Frame(const CollisionSubject& s) { return Instance_TruncToInt32(s.image_index); }
 
 // Half-open box rejection of an axis-aligned extent [minX, maxX] x [minY, maxY].
 bool BoxMisses(const CollisionSubject& s, double minX, double minY, double maxX, double maxY) {
@@ -91,30 +79,13 @@ CSprite* CollisionSubject::CollisionSprite() const { return Sprite_Find(mask_ind
 // ---- Geometry ---------------------------------------------------------------------------------
 
 RotatedBox RotatedBox_Make(const CollisionSubject& s) {
-    float a0 = 0.0f, a1 = 0.0f, b0 = 0.0f, b1 = 0.0f;
-    if (const CSprite* sp = s.CollisionSprite()) {
-        const int64_t left = sp->bboxLeft, right = sp->bboxRight, top = sp->bboxTop, bottom = sp->bboxBottom;
-        const int64_t xo = sp->xorigin, yo = sp->yorigin;
-        if (left < right) {
-            a0 = static_cast<float>(left - xo) * s.image_xscale;
-            a1 = static_cast<float>(right - xo + 1) * s.image_xscale;
-        } else {
-            a0 = static_cast<float>(right - xo) * s.image_xscale;
-            a1 = static_cast<float>(left - xo + 1) * s.image_xscale;
-        }
-        if (top < bottom) {
-            b0 = static_cast<float>(top - yo) * s.image_yscale;
-            b1 = static_cast<float>(bottom - yo + 1) * s.image_yscale;
-        } else {
-            b0 = static_cast<float>(bottom - yo) * s.image_yscale;
-            b1 = static_cast<float>(top - yo + 1) * s.image_yscale;
-        }
-    }
-    const float r = static_cast<float>(static_cast<double>(s.image_angle) * kPiSingle / 180.0);
-    const double c = std::cos(static_cast<double>(r));
-    const double sn = std::sin(static_cast<double>(r));
-    const float us[4] = {a0, a1, a1, a0};
-    const float vs[4] = {b0, b0, b1, b1};
+    SpriteExtents e = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (const CSprite* sp = s.CollisionSprite()) e = SpriteExtents_Make(*sp, s.image_xscale, s.image_yscale);
+    const double r = Instance_Radians(s.image_angle);
+    const double c = std::cos(r);
+    const double sn = std::sin(r);
+    const float us[4] = {e.a0, e.a1, e.a1, e.a0};
+    const float vs[4] = {e.b0, e.b0, e.b1, e.b1};
     RotatedBox box;
     for (int k = 0; k < 4; ++k) {
         box.cx[k] = std::nearbyint(s.x + c * us[k] + sn * vs[k]);
@@ -180,8 +151,8 @@ bool CollisionSubject::CollisionPoint(float px, float py, bool precise) const {
     // The point test asks the sprite itself whether it is precise, not `preciseCollision`.
     if (!(precise && sprite->precise)) return true;
     if (skeleton != nullptr) return SkeletonHit();
-    return sprite->CollidePoint(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
-                                image_angle, RoundToInt(px), RoundToInt(py));
+    return sprite->CollidePoint(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
+                                image_angle, Instance_RoundToInt32(px), Instance_RoundToInt32(py));
 }
 
 bool CollisionSubject::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) const {
@@ -192,8 +163,8 @@ bool CollisionSubject::CollisionRectangle(float x1, float y1, float x2, float y2
     CSprite* sprite = UsableSprite(*this);
     if (sprite == nullptr) return false;
     if (skeleton != nullptr) return SkeletonHit();
-    const IntRect rect = {RoundToInt(minX), RoundToInt(minY), RoundToInt(maxX), RoundToInt(maxY)};
-    return sprite->CollideRect(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+    const IntRect rect = {Instance_RoundToInt32(minX), Instance_RoundToInt32(minY), Instance_RoundToInt32(maxX), Instance_RoundToInt32(maxY)};
+    return sprite->CollideRect(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
                                image_angle, rect);
 }
 
@@ -201,9 +172,9 @@ bool CollisionSubject::CollisionEllipse(float x1, float y1, float x2, float y2, 
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2);
     const float minY = std::min(y1, y2), maxY = std::max(y1, y2);
     if (BoxMisses(*this, minX, minY, maxX, maxY) || marked) return false;
-    if (RoundToInt(x1) == RoundToInt(x2) || RoundToInt(y1) == RoundToInt(y2))
+    if (Instance_RoundToInt32(x1) == Instance_RoundToInt32(x2) || Instance_RoundToInt32(y1) == Instance_RoundToInt32(y2))
         return CollisionRectangle(x1, y1, x2, y2, precise);
-    const IntRect e = {RoundToInt(minX), RoundToInt(minY), RoundToInt(maxX), RoundToInt(maxY)};
+    const IntRect e = {Instance_RoundToInt32(minX), Instance_RoundToInt32(minY), Instance_RoundToInt32(maxX), Instance_RoundToInt32(maxY)};
     const double centreX = (static_cast<double>(x1) + x2) / 2.0;
     const double centreY = (static_cast<double>(y1) + y2) / 2.0;
     const bool coarse = (centreX >= bbox_left && centreX <= bbox_right) ||
@@ -215,7 +186,7 @@ bool CollisionSubject::CollisionEllipse(float x1, float y1, float x2, float y2, 
     if (skeleton != nullptr) return SkeletonHit();
     CSprite* sprite = UsableSprite(*this);
     if (sprite == nullptr) return false;
-    return sprite->CollideEllipse(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
+    return sprite->CollideEllipse(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
                                   image_angle, e);
 }
 
@@ -245,8 +216,8 @@ bool CollisionSubject::CollisionLine(float x1, float y1, float x2, float y2, boo
         return false;
     if (!(precise && preciseCollision)) return true;
     if (skeleton != nullptr) return SkeletonHit();
-    return sprite->CollideLine(Frame(*this), Box(), RoundToInt(x), RoundToInt(y), image_xscale, image_yscale,
-                               image_angle, RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2));
+    return sprite->CollideLine(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
+                               image_angle, Instance_RoundToInt32(x1), Instance_RoundToInt32(y1), Instance_RoundToInt32(x2), Instance_RoundToInt32(y2));
 }
 
 bool CollisionSubject::CollisionInstance(const CollisionSubject& other, bool precise, bool truncatePositions) const {
@@ -261,7 +232,7 @@ bool CollisionSubject::CollisionInstance(const CollisionSubject& other, bool pre
         !RotatedBox_Overlap(RotatedBox_Make(*this), RotatedBox_Make(other)))
         return false;
     if (!(precise && (sprite->precise || otherSprite->precise))) return true;
-    int (*place)(double) = truncatePositions ? TruncToInt : RoundToInt;
+    int32_t (*place)(double) = truncatePositions ? Instance_TruncToInt32 : Instance_RoundToInt32;
     return sprite->CollideSprite(Frame(*this), Box(), place(x), place(y), image_xscale, image_yscale, image_angle,
                                  otherSprite, Frame(other), other.Box(), place(other.x), place(other.y),
                                  other.image_xscale, other.image_yscale, other.image_angle);

@@ -2,13 +2,13 @@
 #include <cmath>
 
 #include "Object/Instance.h"
+#include "Object/Instance_Geometry.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_Collision.h"
 
 namespace {
 
-constexpr double kPiSingle = 3.1415927410125732;
 // Radians to degrees as a single-precision factor (180 / pi rounded to float).
 constexpr double kRadToDeg = static_cast<double>(57.29578f);
 constexpr float kSnapDistance = 9.999999747378752e-05f;
@@ -18,8 +18,6 @@ float Snap(float v) {
     float r = std::nearbyint(v);
     return std::fabs(r - v) < kSnapDistance ? r : v;
 }
-
-float Radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * kPiSingle / 180.0); }
 
 }  // namespace
 
@@ -39,7 +37,7 @@ void CInstance::UpdateDirectionAndSpeed() {
 }
 
 void CInstance::UpdateComponents() {
-    const double r = Radians(direction);
+    const double r = Instance_Radians(direction);
     hspeed = Snap(static_cast<float>(speed * std::cos(r)));
     vspeed = Snap(static_cast<float>(-speed * std::sin(r)));
     bboxDirty = true;
@@ -74,7 +72,7 @@ void CInstance::SetDirection(float d) {
 }
 
 void CInstance::AddMotion(float dir, float amount) {
-    const double r = Radians(dir);
+    const double r = Instance_Radians(dir);
     hspeed = static_cast<float>(hspeed + amount * std::cos(r));
     vspeed = static_cast<float>(vspeed - amount * std::sin(r));
     UpdateDirectionAndSpeed();
@@ -145,7 +143,7 @@ bool CInstance::AdvancePath() {
     const float length = Path_GetLength(p);
     if (!(length > 0)) return false;
 
-    const double r = Radians(path_orientation);
+    const double r = Instance_Radians(path_orientation);
     const double c = std::cos(r);
     const double s = std::sin(r);
     const float k = Path_GetSpeed(p, path_position);

@@ -13,6 +13,10 @@ class CInstance;
 extern bool g_CollisionTree;
 extern bool g_CollisionRounding;
 
+// With the tree on and rounding off, bounding boxes and the positions given to the sprite pair test
+// are truncated towards zero instead of rounded.
+inline bool Collision_TruncatesPositions() { return g_CollisionTree && !g_CollisionRounding; }
+
 // Instances that must query the tree this step, and those whose tree entry must be brought up to date.
 extern InstanceLinkList g_CollisionCheckList;
 extern InstanceLinkList g_CollisionUpdateList;
