@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Object/Instance_Geometry.h"
+#include "Object/Object_Class.h"
 #include "Physics/Physics_Fixture.h"
 #include "Runner/Runner_Error.h"
 #include "Sprite/Sprite_Class.h"
@@ -240,7 +241,7 @@ bool CollisionSubject::CollisionInstance(const CollisionSubject& other, bool pre
 
 // ---- Physics fixture --------------------------------------------------------------------------
 
-void CollisionSubject::BuildPhysicsFixture(const PhysicsFixtureSource* object, CPhysicsWorld* world) const {
+void CollisionSubject::BuildPhysicsFixture(const CObject* object, CPhysicsWorld* world) const {
     if (object == nullptr || !object->usesPhysics || !Sprite_Exists(sprite_index) || world == nullptr) return;
     CPhysicsFixture* fixture = world->FixtureCreate();
     if (fixture == nullptr) return;

@@ -10,39 +10,10 @@
 
 #include "Sprite/Sprite_Class.h"
 
+class CObject;
 class CPhysicsWorld;
 class CSkeletonInstance;
 class CSprite;
-
-// The physics shape and settings an instance's fixture is built from.
-struct PhysicsPoint {
-    float x;
-    float y;
-};
-
-enum PhysicsShape : int32_t {
-    PHYSICS_SHAPE_CIRCLE = 0,
-    PHYSICS_SHAPE_BOX = 1,
-    PHYSICS_SHAPE_POLYGON = 2,
-};
-
-// The physics settings of an instance's object definition.
-struct PhysicsFixtureSource {
-    const char* name = nullptr;  // the object's name, for the error texts
-    bool usesPhysics = false;
-    bool physicsSensor = false;
-    int32_t physicsShape = PHYSICS_SHAPE_CIRCLE;
-    int32_t physicsGroup = 0;
-    float physicsDensity = 0.0f;
-    float physicsRestitution = 0.0f;
-    float physicsLinearDamping = 0.0f;
-    float physicsAngularDamping = 0.0f;
-    float physicsFriction = 0.0f;
-    bool physicsAwake = false;
-    bool physicsKinematic = false;
-    int32_t physicsPointCount = 0;
-    const PhysicsPoint* physicsPoints = nullptr;
-};
 
 // What the tests read of an instance, filled from it once its bounding box is current (the
 // instance recomputes a dirty box, and poses a skeleton, before filling this).
@@ -84,7 +55,7 @@ struct CollisionSubject {
     // in the room's world. Nothing without an object that uses physics, without an existing
     // `sprite_index` sprite or without a world. A circle needs two points (offset, then radius):
     // with fewer, "Corrupt shape data for <name>" is shown and the fixture gets no shape.
-    void BuildPhysicsFixture(const PhysicsFixtureSource* object, CPhysicsWorld* world) const;
+    void BuildPhysicsFixture(const CObject* object, CPhysicsWorld* world) const;
 };
 
 // The instance's sprite box after scaling and rotation: corners rounded to whole pixels, in the

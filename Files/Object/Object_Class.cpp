@@ -10,6 +10,7 @@ CObject::CObject(int32_t index_) : index(index_) {}
 
 CObject::~CObject() {
     MM_Free(name);
+    MM_Free(physicsPoints);
     instances.Clear(0);
     instancesAll.Clear(0);
 }
@@ -17,6 +18,16 @@ CObject::~CObject() {
 void CObject::SetName(const char* text) {
     MM_Free(name);
     name = text && *text ? ZKStrDup(text) : nullptr;
+}
+
+void CObject::SetPhysicsPoints(const PhysicsPoint* points, int32_t count) {
+    MM_Free(physicsPoints);
+    physicsPoints = nullptr;
+    physicsPointCount = 0;
+    if (points == nullptr || count < 1) return;
+    physicsPoints = static_cast<PhysicsPoint*>(MM_Alloc(sizeof(PhysicsPoint) * static_cast<size_t>(count)));
+    std::memcpy(physicsPoints, points, sizeof(PhysicsPoint) * static_cast<size_t>(count));
+    physicsPointCount = count;
 }
 
 void Object_AddInstance(CObject* object, CInstance* instance) {

@@ -1,9 +1,10 @@
 #pragma once
 // Object definitions: the template an instance is made from. This form carries what instances use:
-// flags, sprite, mask, depth, parent and the two instance lists. The event table and the physics
-// settings come with the definitions themselves.
+// flags, sprite, mask, depth, parent, the physics settings and the two instance lists. The event
+// table comes with the definitions themselves.
 #include <cstdint>
 
+#include "Physics/Physics_Fixture.h"
 #include "Platform/SLinkedList.h"
 
 class CInstance;
@@ -24,6 +25,8 @@ public:
 
     // Frees the old name and keeps a copy of the text (null or empty text leaves no name).
     void SetName(const char* text);
+    // Frees the old shape points and keeps a copy of `count` points (none for null or a count below 1).
+    void SetPhysicsPoints(const PhysicsPoint* points, int32_t count);
 
     uint32_t flags = 0x12;
     int32_t spriteIndex = -1;
@@ -33,6 +36,18 @@ public:
     char* name = nullptr;
     int32_t index;
     bool usesPhysics = false;
+    bool physicsSensor = false;
+    int32_t physicsShape = PHYSICS_SHAPE_CIRCLE;
+    int32_t physicsGroup = 0;
+    float physicsDensity = 0.0f;
+    float physicsRestitution = 0.0f;
+    float physicsLinearDamping = 0.0f;
+    float physicsAngularDamping = 0.0f;
+    float physicsFriction = 0.0f;
+    bool physicsAwake = false;
+    bool physicsKinematic = false;
+    int32_t physicsPointCount = 0;
+    PhysicsPoint* physicsPoints = nullptr;  // owned
     CObject* parent = nullptr;
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants

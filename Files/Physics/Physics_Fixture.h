@@ -2,6 +2,19 @@
 // The fixture calls instance code makes into a room's physics world. The world itself (bodies,
 // stepping, the fixture table) is built over the physics library; instance code sees only this
 // interface.
+#include <cstdint>
+
+// A point of an object's physics shape, in pixels from the instance's origin.
+struct PhysicsPoint {
+    float x;
+    float y;
+};
+
+enum PhysicsShape : int32_t {
+    PHYSICS_SHAPE_CIRCLE = 0,   // point 0 is the offset, point 1's x the radius
+    PHYSICS_SHAPE_BOX = 1,
+    PHYSICS_SHAPE_POLYGON = 2,
+};
 
 class CPhysicsFixture {
 public:

@@ -1,8 +1,10 @@
 #pragma once
-// A room as the instance code sees it: the live instances, active ones in depth order and
-// deactivated ones in the order they were deactivated. The rest of the room record comes with the
+// A room as the instance code sees it: its physics world and the live instances, active ones in
+// depth order and deactivated ones in the order they were deactivated. The rest of the room record comes with the
 // rooms themselves.
 #include <cstdint>
+
+#include "Physics/Physics_Fixture.h"
 
 class CInstance;
 
@@ -15,6 +17,12 @@ struct InstanceList {
 
 class CRoom {
 public:
+    CRoom() = default;
+    ~CRoom() { delete physicsWorldObject; }
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    CPhysicsWorld* physicsWorldObject = nullptr;  // owned; null for a room without physics
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
 };

@@ -10,6 +10,7 @@
 #include "Files/Physics/RecordingPhysics.h"
 #include "Files/Sprite/MaskedSprite.h"
 #include "Object/Instance_Collision.h"
+#include "Object/Object_Class.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
@@ -477,12 +478,11 @@ TEST_F(InstanceCollisionTest, PhysicsFixtureShapes) {
     };
     for (const Case& c : cases) {
         std::remove(logPath_.c_str());
-        PhysicsFixtureSource object;
-        object.name = "obj_ball";
+        CObject object(0);
+        object.SetName("obj_ball");
         object.usesPhysics = true;
         object.physicsShape = c.shape;
-        object.physicsPoints = c.points;
-        object.physicsPointCount = c.count;
+        object.SetPhysicsPoints(c.points, c.count);
         CollisionSubject s = Box16();
         s.image_xscale = c.xscale;
         s.image_yscale = c.yscale;
@@ -495,11 +495,10 @@ TEST_F(InstanceCollisionTest, PhysicsFixtureShapes) {
 
 TEST_F(InstanceCollisionTest, PhysicsFixtureTakesTheObjectSettings) {
     const PhysicsPoint circle[] = {{0, 0}, {4, 0}};
-    PhysicsFixtureSource object;
-    object.name = "obj_crate";
+    CObject object(0);
+    object.SetName("obj_crate");
     object.usesPhysics = true;
-    object.physicsPoints = circle;
-    object.physicsPointCount = 2;
+    object.SetPhysicsPoints(circle, 2);
     object.physicsDensity = 0.5f;
     object.physicsRestitution = 0.25f;
     object.physicsGroup = -2;
@@ -523,12 +522,11 @@ TEST_F(InstanceCollisionTest, PhysicsFixtureTakesTheObjectSettings) {
 
 TEST_F(InstanceCollisionTest, PhysicsFixtureNeedsObjectSpriteAndWorld) {
     const PhysicsPoint circle[] = {{0, 0}, {4, 0}};
-    PhysicsFixtureSource object;
+    CObject object(0);
     object.usesPhysics = true;
-    object.physicsPoints = circle;
-    object.physicsPointCount = 2;
-    PhysicsFixtureSource noPhysics = object;
-    noPhysics.usesPhysics = false;
+    object.SetPhysicsPoints(circle, 2);
+    CObject noPhysics(1);
+    noPhysics.SetPhysicsPoints(circle, 2);
     CollisionSubject noSprite = Box16();
     noSprite.sprite_index = EMPTY_SLOT;
     noSprite.mask_index = BOX16;  // the fixture asks for the sprite itself, not the mask
