@@ -163,7 +163,7 @@ void CInstance::ChangeObject(int index) {
     if (!g_LayersInUse) depth = static_cast<float>(def->depth);
     SetSpriteIndex(def->spriteIndex);
     if (!g_LayersInUse) DepthChangeList->AddUnique(this);
-    // No physics world exists in this program yet, so there is no body to rebuild.
+    RebuildPhysics(g_RunRoom);
     bboxDirty = true;
     Collision_MarkMoved(this);
 }
@@ -211,8 +211,9 @@ int CInstance::GetImageNumber() {
     return sprite != nullptr ? sprite->frameCount : 0;
 }
 
-void CInstance::RebuildPhysics(CRoom*) {
-    // Rooms have no physics world in this program yet.
+void CInstance::RebuildPhysics(CRoom* room) {
+    // The old body would be destroyed here; instances keep no body yet (physicsObject stays null).
+    if (objectDef != nullptr && objectDef->usesPhysics) BuildPhysicsFixture(room);
 }
 
 // --- geometry ---------------------------------------------------------------------------------------

@@ -61,6 +61,17 @@ public:
 
     void SetDeactivated(bool flag);
 
+    // Collision tests (Instance_Collision.cpp), true for a collision; `precise` asks for per-pixel
+    // accuracy. A dirty bounding box is recomputed first (both boxes for a pair, the other's first).
+    bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionInstance(CInstance* other, bool precise);
+    // Builds the fixture of the object's physics shape in the room's physics world and binds it to
+    // this instance; nothing without a room, a world or an object that uses physics.
+    void BuildPhysicsFixture(CRoom* room);
+
     // Motion: the setters keep speed, direction, hspeed and vspeed consistent.
     void SetHSpeed(float v);
     void SetVSpeed(float v);

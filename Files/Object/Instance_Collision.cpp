@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Object/Instance.h"
 #include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
 #include "Physics/Physics_Fixture.h"
+#include "Room/Room_Class.h"
+#include "Run/Run_Collision.h"
 #include "Runner/Runner_Error.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -300,4 +303,69 @@ void CollisionSubject::BuildPhysicsFixture(const CObject* object, CPhysicsWorld*
     if (object->physicsKinematic) fixture->kinematic = true;
     world->BindFixture(fixture, instance, offsetX, offsetY);
     world->FixtureDelete(fixture->id);
+}
+
+// ---- The instance's entry points --------------------------------------------------------------
+
+namespace {
+
+// Brings the box up to date for a test. A skeleton would be posed here first; without the skeleton
+// runtime no instance has one.
+void PrepareBox(CInstance* i) {
+    if (i->bboxDirty) i->ComputeBoundingBox(true);
+}
+
+CollisionSubject SubjectOf(CInstance* i) {
+    CollisionSubject s;
+    s.instance = i;
+    s.x = i->x;
+    s.y = i->y;
+    s.image_xscale = i->image_xscale;
+    s.image_yscale = i->image_yscale;
+    s.image_angle = i->image_angle;
+    s.image_index = i->image_index;
+    s.sprite_index = i->sprite_index;
+    s.mask_index = i->mask_index;
+    s.bbox_left = i->bbox_left;
+    s.bbox_top = i->bbox_top;
+    s.bbox_right = i->bbox_right;
+    s.bbox_bottom = i->bbox_bottom;
+    s.preciseCollision = i->preciseCollision;
+    s.marked = i->marked;
+    s.skeleton = i->GetSkeleton();
+    return s;
+}
+
+}  // namespace
+
+bool CInstance::CollisionPoint(float px, float py, bool precise) {
+    PrepareBox(this);
+    return SubjectOf(this).CollisionPoint(px, py, precise);
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    PrepareBox(this);
+    return SubjectOf(this).CollisionRectangle(x1, y1, x2, y2, precise);
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    PrepareBox(this);
+    return SubjectOf(this).CollisionEllipse(x1, y1, x2, y2, precise);
+}
+
+bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
+    PrepareBox(this);
+    return SubjectOf(this).CollisionLine(x1, y1, x2, y2, precise);
+}
+
+bool CInstance::CollisionInstance(CInstance* other, bool precise) {
+    // A pair that cannot collide is answered before any box is recomputed.
+    if (other == nullptr || other == this || marked || other->marked) return false;
+    PrepareBox(other);
+    PrepareBox(this);
+    return SubjectOf(this).CollisionInstance(SubjectOf(other), precise, Collision_TruncatesPositions());
+}
+
+void CInstance::BuildPhysicsFixture(CRoom* room) {
+    SubjectOf(this).BuildPhysicsFixture(objectDef, room != nullptr ? room->physicsWorldObject : nullptr);
 }

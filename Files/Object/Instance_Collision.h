@@ -15,8 +15,9 @@ class CPhysicsWorld;
 class CSkeletonInstance;
 class CSprite;
 
-// What the tests read of an instance, filled from it once its bounding box is current (the
-// instance recomputes a dirty box, and poses a skeleton, before filling this).
+// What the tests read of an instance: CInstance fills one from itself once its bounding box is
+// current (see the CInstance collision methods) and asks it. Keeping the tests on this plain record
+// keeps them free of allocation and lets them be tested without building instances.
 struct CollisionSubject {
     void* instance = nullptr;  // the instance described, for the self test and the physics body
     float x = 0.0f;

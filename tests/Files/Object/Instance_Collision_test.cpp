@@ -9,8 +9,13 @@
 
 #include "Files/Physics/RecordingPhysics.h"
 #include "Files/Sprite/MaskedSprite.h"
+#include "Object/Instance.h"
 #include "Object/Instance_Collision.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
@@ -28,6 +33,7 @@ enum : int32_t {
     PIXEL = 5,      // 1 x 1 precise mask, solid
     NOFRAMES = 6,   // a rectangle sprite without frames
     EMPTY_SLOT = 7, // no sprite
+    HALF = 8,       // 2 x 1 precise mask, left pixel solid, origin (0, 0)
 };
 
 // Frame 0: solid (0, 0), (2, 0) and (3, 3); frame 1: only (3, 3).
@@ -51,18 +57,21 @@ protected:
         Options_SetText(&g_OptOutputFile, logPath_.c_str());
         g_OptHeadless = true;
         RunWide_Init();
-        Sprite_AddRecord(NewBoxSprite(16, 16, 8, 8));
-        Sprite_AddRecord(NewMaskedSprite({kDotsFrame0, kDotsFrame1}));
-        Sprite_AddRecord(NewBoxSprite(20, 20, 10, 10, /*rotated=*/true));
-        Sprite_AddRecord(NewBoxSprite(20, 20, 0, 0, /*rotated=*/true));
-        Sprite_AddRecord(NewBoxSprite(20, 20, 0, 0));
-        Sprite_AddRecord(NewMaskedSprite({{"#"}}));
+        ASSERT_EQ(Sprite_AddRecord(NewBoxSprite(16, 16, 8, 8)), BOX16);
+        ASSERT_EQ(Sprite_AddRecord(NewMaskedSprite({kDotsFrame0, kDotsFrame1})), DOTS);
+        ASSERT_EQ(Sprite_AddRecord(NewBoxSprite(20, 20, 10, 10, /*rotated=*/true)), DIAMOND);
+        ASSERT_EQ(Sprite_AddRecord(NewBoxSprite(20, 20, 0, 0, /*rotated=*/true)), SQUARE);
+        ASSERT_EQ(Sprite_AddRecord(NewBoxSprite(20, 20, 0, 0)), PLAIN20);
+        ASSERT_EQ(Sprite_AddRecord(NewMaskedSprite({{"#"}})), PIXEL);
         CSprite* noFrames = NewBoxSprite(4, 4);
         noFrames->frameCount = 0;
-        Sprite_AddRecord(noFrames);
-        Sprite_AddRecord(nullptr);
+        ASSERT_EQ(Sprite_AddRecord(noFrames), NOFRAMES);
+        ASSERT_EQ(Sprite_AddRecord(nullptr), EMPTY_SLOT);
+        ASSERT_EQ(Sprite_AddRecord(NewMaskedSprite({{"#."}})), HALF);
     }
     void TearDown() override {
+        g_CollisionTree = false;
+        g_CollisionRounding = false;
         RunWide_Release();
         Options_Reset();
         std::remove(logPath_.c_str());
@@ -428,6 +437,113 @@ TEST_F(InstanceCollisionTest, SkeletonPairWithoutSkeletonRuntime) {
     EXPECT_TRUE(Box16().CollisionInstance(bonedOther, false, false));
 }
 
+// ---- Through the instance ---------------------------------------------------------------------
+
+using InstancePtr = std::unique_ptr<CInstance>;
+
+// An instance without an object, colliding with its own sprite, given through the setter so that
+// its box is dirty.
+InstancePtr Placed(int32_t sprite, float x, float y, float angle = 0) {
+    static int nextId = 100000;
+    InstancePtr i(new CInstance(x, y, nextId++, -1, false));
+    i->SetMaskIndex(-1);  // without an object the mask index is 0, which names BOX16
+    i->SetImageAngle(angle);
+    i->SetSpriteIndex(sprite);
+    return i;
+}
+
+TEST_F(InstanceCollisionTest, InstanceTestsRecomputeADirtyBoxFirst) {
+    struct Case {
+        const char* name;
+        int32_t sprite;
+        float x, y;
+        bool rectangle;  // else a point at (x1, y1)
+        float x1, y1, x2, y2;
+        bool precise;
+        bool hit;
+    } cases[] = {
+        {"point inside", BOX16, 100, 50, false, 100, 50, 0, 0, false, true},
+        {"point at right + 0.999", BOX16, 100, 50, false, 107.999f, 50, 0, 0, false, true},
+        {"point at right + 1", BOX16, 100, 50, false, 108, 50, 0, 0, false, false},
+        {"point on a solid mask pixel", DOTS, 10, 20, false, 12, 20, 0, 0, true, true},
+        {"point on an empty mask pixel", DOTS, 10, 20, false, 11, 20, 0, 0, true, false},
+        {"rectangle touching the left edge", BOX16, 100, 50, true, 80, 40, 92, 60, false, true},
+        {"rectangle at right + 1", BOX16, 100, 50, true, 108, 40, 120, 60, false, false},
+        {"rectangle over empty mask pixels", DOTS, 10, 20, true, 11, 21, 12, 22, true, false},
+        {"the same, box only", DOTS, 10, 20, true, 11, 21, 12, 22, false, true},
+    };
+    for (const Case& c : cases) {
+        InstancePtr i = Placed(c.sprite, c.x, c.y);
+        ASSERT_TRUE(i->bboxDirty) << c.name;
+        const bool hit = c.rectangle ? i->CollisionRectangle(c.x1, c.y1, c.x2, c.y2, c.precise)
+                                     : i->CollisionPoint(c.x1, c.y1, c.precise);
+        EXPECT_EQ(hit, c.hit) << c.name;
+        EXPECT_FALSE(i->bboxDirty) << c.name;
+    }
+    // The ellipse and line tests see the recomputed box too: BOX16 at (100, 50) covers [92, 108).
+    EXPECT_TRUE(Placed(BOX16, 100, 50)->CollisionEllipse(60, 10, 100, 46, false));
+    EXPECT_FALSE(Placed(BOX16, 100, 50)->CollisionLine(108, 0, 108, 100, false));
+    EXPECT_TRUE(Placed(BOX16, 100, 50)->CollisionLine(107.9f, 0, 107.9f, 100, false));
+}
+
+TEST_F(InstanceCollisionTest, InstancePairs) {
+    struct Case {
+        const char* name;
+        int32_t sprite;
+        float x, y, angle;
+        int32_t otherSprite;
+        float otherX, otherY;
+        bool precise;
+        bool hit;
+    } cases[] = {
+        {"overlapping boxes", BOX16, 100, 50, 0, BOX16, 115, 50, false, true},
+        {"boxes sharing an edge line", BOX16, 100, 50, 0, BOX16, 116, 50, false, false},
+        {"masks meet in a solid pixel", DOTS, 10, 20, 0, DOTS, 13, 23, true, true},
+        {"masks meet in an empty pixel", DOTS, 10, 20, 0, DOTS, 12, 23, true, false},
+        {"the same, box only", DOTS, 10, 20, 0, DOTS, 12, 23, false, true},
+        {"a mask against a box sprite", DOTS, 100, 50, 0, BOX16, 100, 50, true, true},
+        {"rotated boxes touching at a corner", DIAMOND, 100, 100, 45, SQUARE, 107, 73, false, false},
+        {"rotated boxes overlapping", DIAMOND, 100, 100, 45, SQUARE, 106, 74, false, true},
+        {"no frames", NOFRAMES, 100, 50, 0, BOX16, 100, 50, false, false},
+    };
+    for (const Case& c : cases) {
+        InstancePtr self = Placed(c.sprite, c.x, c.y, c.angle);
+        InstancePtr other = Placed(c.otherSprite, c.otherX, c.otherY);
+        EXPECT_EQ(self->CollisionInstance(other.get(), c.precise), c.hit) << c.name;
+        EXPECT_FALSE(self->bboxDirty) << c.name;
+        EXPECT_FALSE(other->bboxDirty) << c.name;
+        EXPECT_EQ(other->CollisionInstance(self.get(), c.precise), c.hit) << c.name << ", swapped";
+    }
+}
+
+TEST_F(InstanceCollisionTest, InstanceAgainstItselfOrAMarkedOne) {
+    InstancePtr a = Placed(BOX16, 100, 50);
+    InstancePtr b = Placed(BOX16, 104, 50);
+    EXPECT_FALSE(a->CollisionInstance(a.get(), false));
+    EXPECT_FALSE(a->CollisionInstance(nullptr, false));
+    EXPECT_TRUE(a->CollisionInstance(b.get(), false));
+    b->marked = true;
+    EXPECT_FALSE(a->CollisionInstance(b.get(), false));
+    EXPECT_FALSE(b->CollisionInstance(a.get(), false));
+}
+
+TEST_F(InstanceCollisionTest, PairPositionsFollowTheCollisionOptions) {
+    // HALF at x = 3.6 puts its solid pixel on 4 when rounded, on 3 when truncated; PIXEL sits on 4.
+    // Both boxes meet at pixel 4 either way, so only the positions given to the masks decide.
+    struct Case {
+        bool tree, rounding, hit;
+    } cases[] = {{false, false, true}, {false, true, true}, {true, true, true}, {true, false, false}};
+    for (const Case& c : cases) {
+        g_CollisionTree = c.tree;
+        g_CollisionRounding = c.rounding;
+        InstancePtr half = Placed(HALF, 3.6f, 0);
+        InstancePtr pixel = Placed(PIXEL, 4, 0);
+        EXPECT_EQ(half->CollisionInstance(pixel.get(), true), c.hit) << "tree " << c.tree << " rounding " << c.rounding;
+        EXPECT_TRUE(half->CollisionInstance(pixel.get(), false));
+        Collision_ResetTree();
+    }
+}
+
 // ---- Physics fixtures -------------------------------------------------------------------------
 
 const char* const kPlainBind =
@@ -537,6 +653,39 @@ TEST_F(InstanceCollisionTest, PhysicsFixtureNeedsObjectSpriteAndWorld) {
     noSprite.BuildPhysicsFixture(&object, &world);
     Box16().BuildPhysicsFixture(&object, nullptr);
     EXPECT_TRUE(world.calls.empty());
+}
+
+TEST_F(InstanceCollisionTest, InstanceFixtureComesFromItsObjectAndItsRoomsWorld) {
+    const PhysicsPoint circle[] = {{16, 8}, {10, 0}};
+    auto* ball = new CObject(3);
+    ball->SetName("obj_ball");
+    ball->spriteIndex = BOX16;
+    ball->usesPhysics = true;
+    ball->SetPhysicsPoints(circle, 2);
+    Object_Insert(ball);
+    auto* crate = new CObject(4);
+    crate->spriteIndex = BOX16;
+    Object_Insert(crate);
+    g_RunRoom = new CRoom();
+    InstancePtr i(new CInstance(0, 0, 100000, 4, false));
+    i->image_xscale = i->image_yscale = 2;
+
+    i->BuildPhysicsFixture(nullptr);
+    i->BuildPhysicsFixture(g_RunRoom);  // a room without a world
+    auto* world = new RecordingWorld(0.5f);
+    g_RunRoom->physicsWorldObject = world;
+    i->RebuildPhysics(g_RunRoom);       // an object without physics
+    EXPECT_TRUE(world->calls.empty());
+
+    // Changing to an object that uses physics builds its fixture at once, at the instance's scale.
+    i->ChangeObject(3);
+    EXPECT_EQ(world->calls, (std::vector<std::string>{"create 7", "circle 10",
+                                                      std::string("bind 7 offset -32 -16 ") + kPlainBind,
+                                                      "delete 7"}));
+    EXPECT_EQ(world->boundInstance, i.get());
+    world->calls.clear();
+    i->RebuildPhysics(g_RunRoom);
+    EXPECT_EQ(world->calls.size(), 4u);
 }
 
 }  // namespace
