@@ -12,6 +12,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Runner/Runner_General.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace {
@@ -160,9 +161,9 @@ void CInstance::ChangeObject(int index) {
     solid = (def->flags & OBJECT_SOLID) != 0;
     visible = (def->flags & OBJECT_VISIBLE) != 0;
     persistent = (def->flags & OBJECT_PERSISTENT) != 0;
-    if (!g_LayersInUse) depth = static_cast<float>(def->depth);
+    if (!g_General.layerMode) depth = static_cast<float>(def->depth);
     SetSpriteIndex(def->spriteIndex);
-    if (!g_LayersInUse) DepthChangeList->AddUnique(this);
+    if (!g_General.layerMode) DepthChangeList->AddUnique(this);
     RebuildPhysics(g_RunRoom);
     bboxDirty = true;
     Collision_MarkMoved(this);

@@ -44,7 +44,6 @@ uint32_t Room_GetLastInstanceId() { return g_lastInstanceId; }
 uint32_t Room_GetLastTileId() { return g_lastTileId; }
 
 CRoom* g_RunRoom = nullptr;
-bool g_LayersInUse = false;
 
 void Room_ReleaseCurrent() {
     delete g_RunRoom;

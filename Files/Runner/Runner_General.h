@@ -52,7 +52,7 @@ struct GeneralInfo {
     uint8_t gameDigest[16] = {};
 
     // Derived switches.
-    bool layerMode = false;             // major >= 2: frame timer, cameras, layers, new texture entries
+    bool layerMode = false;             // layers in use, major >= 2: frame timer, cameras, layers, new texture entries
     bool scriptObjects = false;         // flag 0x8000
     bool externalCallsDisabled = false; // flag 0x1000, -steam or a relaunched pass
     bool newCodeFormat = false;         // version 15 and later

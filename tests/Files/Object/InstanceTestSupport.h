@@ -19,7 +19,6 @@ protected:
     void TearDown() override {
         g_CollisionTree = false;
         g_CollisionRounding = false;
-        g_LayersInUse = false;
         RunWideTest::TearDown();
     }
 };

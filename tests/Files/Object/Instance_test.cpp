@@ -7,6 +7,7 @@
 #include "Files/Object/InstanceTestSupport.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Deferred.h"
+#include "Runner/Runner_General.h"
 
 using namespace insttest;
 
@@ -304,7 +305,7 @@ TEST_F(Instance, ObjectChangesAreDeferredUntilApplied) {
     EXPECT_EQ(g_RunRoom->activeInstances.first, i.get());
 
     // With layers in use the depth is not taken from the object.
-    g_LayersInUse = true;
+    g_General.layerMode = true;
     i->ChangeObject(10);
     EXPECT_EQ(i->depth, -5.0f);
 
