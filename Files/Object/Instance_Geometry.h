@@ -4,6 +4,7 @@
 // and the scaled extents of a sprite's own box.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "Sprite/Sprite_Class.h"
 
@@ -30,24 +31,17 @@ struct SpriteExtents {
     float a0, a1, b0, b1;
 };
 
+// One axis of the extents: the box's first and last pixel (in either order) around the origin, in
+// 64 bits so that hostile sprite values cannot overflow.
+inline void SpriteExtents_Axis(int64_t first, int64_t last, int64_t origin, float scale, float* lo, float* hi) {
+    if (first >= last) std::swap(first, last);
+    *lo = static_cast<float>(first - origin) * scale;
+    *hi = static_cast<float>(last - origin + 1) * scale;
+}
+
 inline SpriteExtents SpriteExtents_Make(const CSprite& sprite, float xscale, float yscale) {
-    // Widened so that hostile sprite values cannot overflow.
-    const int64_t left = sprite.bboxLeft, right = sprite.bboxRight, top = sprite.bboxTop, bottom = sprite.bboxBottom;
-    const int64_t xo = sprite.xorigin, yo = sprite.yorigin;
     SpriteExtents e;
-    if (left < right) {
-        e.a0 = static_cast<float>(left - xo) * xscale;
-        e.a1 = static_cast<float>(right - xo + 1) * xscale;
-    } else {
-        e.a0 = static_cast<float>(right - xo) * xscale;
-        e.a1 = static_cast<float>(left - xo + 1) * xscale;
-    }
-    if (top < bottom) {
-        e.b0 = static_cast<float>(top - yo) * yscale;
-        e.b1 = static_cast<float>(bottom - yo + 1) * yscale;
-    } else {
-        e.b0 = static_cast<float>(bottom - yo) * yscale;
-        e.b1 = static_cast<float>(top - yo + 1) * yscale;
-    }
+    SpriteExtents_Axis(sprite.bboxLeft, sprite.bboxRight, sprite.xorigin, xscale, &e.a0, &e.a1);
+    SpriteExtents_Axis(sprite.bboxTop, sprite.bboxBottom, sprite.yorigin, yscale, &e.b0, &e.b1);
     return e;
 }
