@@ -251,7 +251,7 @@ void CInstance::SetImageAngle(float value) {
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
-    const CSprite* sprite = Sprite_Find(mask_index >= 0 ? mask_index : sprite_index);
+    const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     if (sprite == nullptr) {
         bbox_left = bbox_right = Instance_TruncToInt32(x);
         bbox_top = bbox_bottom = Instance_TruncToInt32(y);

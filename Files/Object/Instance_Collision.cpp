@@ -78,7 +78,7 @@ void UnitNormal(double dx, double dy, double* nx, double* ny) {
 
 }  // namespace
 
-CSprite* CollisionSubject::CollisionSprite() const { return Sprite_Find(mask_index >= 0 ? mask_index : sprite_index); }
+CSprite* CollisionSubject::CollisionSprite() const { return Instance_CollisionSprite(mask_index, sprite_index); }
 
 // ---- Geometry ---------------------------------------------------------------------------------
 

@@ -1,12 +1,13 @@
 #pragma once
-// Number helpers shared by an instance's bounding box, motion and collision tests: angles in single
+// Helpers shared by an instance's bounding box, motion and collision tests: angles in single
 // precision, whole-pixel conversions with defined results for NaN and values beyond the int range,
-// and the scaled extents of a sprite's own box.
+// the collision sprite and the scaled extents of a sprite's own box.
 #include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 
 constexpr double kPiSingle = 3.1415927410125732;  // pi rounded to single precision
 
@@ -24,6 +25,12 @@ inline int32_t Instance_ClampToInt32(double v) {
 }
 inline int32_t Instance_RoundToInt32(double v) { return Instance_ClampToInt32(std::nearbyint(v)); }  // ties to even
 inline int32_t Instance_TruncToInt32(double v) { return Instance_ClampToInt32(std::trunc(v)); }
+
+// The sprite an instance collides with (and takes its box from): its mask when the mask index is 0
+// or more, else its sprite. Null when there is no such sprite.
+inline CSprite* Instance_CollisionSprite(int32_t maskIndex, int32_t spriteIndex) {
+    return Sprite_Find(maskIndex >= 0 ? maskIndex : spriteIndex);
+}
 
 // The sprite's own box around its origin, scaled: a0 to a1 across and b0 to b1 down (each product
 // in single precision). A box given right to left (or bottom to top) is taken the other way round.
