@@ -12,3 +12,7 @@ const char* Object_GetName(int index);
 void Object_Init();
 // Reads the OBJT chunk (block, payload offset, payload length).
 bool Object_Load(const DataView& block, size_t offset, size_t length);
+
+// Prepares every object's events and links the parents: "Preparing %d objects:\n" and one line per
+// object on the debug console. False at the first object that cannot be prepared.
+bool Object_Prepare();
