@@ -84,3 +84,5 @@ void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
 }
 
 const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }
+
+void Variable_BuiltIn_Init() { Variable_BuiltIn_FreeAll(); }

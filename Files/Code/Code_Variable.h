@@ -27,6 +27,9 @@ const char* Variable_BuiltIn_Name(int index);      // "<unknown built-in variabl
 const RVariableRoutine* Variable_BuiltIn_Entry(int index);
 int Variable_BuiltIn_Count();
 void Variable_BuiltIn_FreeAll();
+// Start-up: the table is made empty and the built-in instance and global variables are registered.
+// First form: none exist yet.
+void Variable_BuiltIn_Init();
 
 // The working folder (the working_directory variable): the game path up to and including its last
 // '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its
