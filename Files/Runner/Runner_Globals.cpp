@@ -36,6 +36,7 @@ void RunWide_Init() {
     g_FrameTimer.Reset();
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
+    ObjectBase_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -61,6 +62,7 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
     // The random generator and the frame timer hold nothing to release.
