@@ -2,8 +2,18 @@
 
 #include <cstring>
 
+#include "Buffer/IBuffer.h"
+#include "Code/Code_Array.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_StoredValue.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Host/Host_Message.h"
+#include "Runner/Runner_Error.h"
+#include "Script/Script_Main.h"
+#include "javascript/JS_Accessor.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
@@ -101,6 +111,260 @@ int Variable_DeclaredGlobalCount() { return g_declaredCount; }
 void Variable_SetDeclaredGlobal(int id, bool declared) {
     int64_t index = static_cast<int64_t>(id) - kVariableIdBase;
     if (index >= 0 && index < g_declaredCount) g_declared[index] = declared ? 1 : 0;
+}
+
+// --- slots ----------------------------------------------------------------------------------------
+
+namespace {
+
+bool HasVariableSlots(const ZKObjectBase* o) { return o && (o->slots || o->slotMap || o->slotCount > 0); }
+
+// The slot of variable id (>= 100000) of an object with slots, made when missing; null for a slot a
+// fixed array does not have or an id the slot map cannot hold.
+RValue* SlotFor(ZKObjectBase* o, int id) {
+    int slot = id - kVariableIdBase;
+    if (slot < 0) return nullptr;
+    if (o->slots) {
+        int n = o->slotCount < o->slotCapacity ? o->slotCount : o->slotCapacity;
+        return slot < n ? &o->slots[slot] : nullptr;
+    }
+    return o->GetSlot(slot);
+}
+
+// The slot if it exists; nothing is made.
+const RValue* PeekSlot(const ZKObjectBase* o, int slot) {
+    if (!o || slot < 0) return nullptr;
+    if (o->slots) {
+        int n = o->slotCount < o->slotCapacity ? o->slotCount : o->slotCapacity;
+        return slot < n ? &o->slots[slot] : nullptr;
+    }
+    if (!o->slotMap) return nullptr;
+    int32_t i = o->slotMap->FindIndex(slot);
+    return i >= 0 ? o->slotMap->elements[i].value : nullptr;
+}
+
+bool IsUnset(const RValue* v) { return RValue_Kind(v) == VALUE_UNSET; }
+
+// Keeps an object on the owner stack for a scope; every exit pops it.
+class OwnerScope {
+public:
+    explicit OwnerScope(ZKObjectBase* o) : m_pushed(g_ScriptObjectsInUse) { OwnerStack_Push(o); }
+    ~OwnerScope() {
+        if (m_pushed) OwnerStack_Pop();
+    }
+    OwnerScope(const OwnerScope&) = delete;
+    OwnerScope& operator=(const OwnerScope&) = delete;
+
+private:
+    bool m_pushed;
+};
+
+// Stores with the owner on the owner stack; the slot keeps its flags word, and a slot that was unset
+// gets the flags 7.
+void StoreKeepingFlags(ZKObjectBase* owner, RValue* slot, const RValue* value, int arrayIndex) {
+    OwnerScope scope(owner);
+    uint32_t flags = IsUnset(slot) ? VALUE_FLAG_ATTRIBUTES : slot->flags;
+    RValue_SetArrayElement(slot, value, arrayIndex);
+    slot->flags = flags;
+}
+
+// A new function object for the callable with this name into result; false when none has it.
+bool FunctionValueFor(const char* name, RValue* result) {
+    int id = -1;
+    if (!name || !Function_Find(name, &id)) return false;
+    int32_t index = 0;
+    FunctionIdKind kind = Function_IdKind(id, &index);
+    RValue_Free(result);
+    CScriptRef* ref = RValue_NewScriptRef(result);
+    if (kind == FunctionIdKind::BuiltIn) {
+        if (const FunctionEntry* e = Function_Entry(index)) ref->nativeFunction = e->function;
+    } else if (kind == FunctionIdKind::Script) {
+        ref->code = Script_Find(index);
+    }
+    return true;
+}
+
+// Walks the scope chain from the global object; a cycle of scope links ends the walk.
+template <typename Visit>
+ZKObjectBase* WalkScope(Visit visit) {
+    int32_t steps = g_ObjectTable.count + 1;
+    for (ZKObjectBase* o = g_pGlobal; o && steps-- > 0; o = o->scopeLink)
+        if (visit(o)) return o;
+    return nullptr;
+}
+
+}  // namespace
+
+// --- global scope ---------------------------------------------------------------------------------
+
+bool Variable_GetGlobal(int id, int arrayIndex, RValue* result) {
+    if (!HasVariableSlots(g_pGlobal)) return false;
+    RValue* slot = SlotFor(g_pGlobal, id);
+    if (!slot) return false;
+    bool answer = RValue_GetArrayElement(result, slot, arrayIndex);
+    if (IsUnset(result) && FunctionValueFor(VariableName_FromId("", kScopeGlobal, id), result)) return true;
+    return answer;
+}
+
+void Variable_SetGlobal(int id, int arrayIndex, const RValue* value) {
+    if (!HasVariableSlots(g_pGlobal)) return;
+    if (RValue* slot = SlotFor(g_pGlobal, id)) StoreKeepingFlags(g_pGlobal, slot, value, arrayIndex);
+}
+
+// --- scope chain ----------------------------------------------------------------------------------
+
+bool Variable_GetInScope(int id, int arrayIndex, RValue* result) {
+    RValue_Free(result);
+    *result = RValue_MakeUnset();
+    ZKObjectBase* found = WalkScope([&](ZKObjectBase* o) {
+        if (!HasVariableSlots(o)) return false;
+        RValue* slot = SlotFor(o, id);
+        if (!slot || IsUnset(slot)) return false;
+        RValue_GetArrayElement(result, slot, arrayIndex);
+        return !IsUnset(result);
+    });
+    if (found) {
+        if (JS_IsAccessor(result)) {
+            RValue accessor = *result;   // an object value holds no counted reference
+            JS_CallGetter(found, result, &accessor);
+        }
+        return true;
+    }
+    return FunctionValueFor(VariableName_FromId("", kScopeSelf, id), result);
+}
+
+void Variable_SetInScope(int id, int arrayIndex, const RValue* value) {
+    ZKObjectBase* target = WalkScope([&](ZKObjectBase* o) {
+        if (!HasVariableSlots(o)) return false;
+        RValue* slot = SlotFor(o, id);
+        return slot && !IsUnset(slot);
+    });
+    if (!target) target = g_pGlobal;
+    if (!HasVariableSlots(target)) return;
+    RValue* slot = SlotFor(target, id);
+    if (!slot) return;
+    if (JS_IsAccessor(slot)) {
+        RValue argument;
+        RValue_Copy(&argument, value);
+        RValue accessor = *slot;
+        JS_CallSetter(target, &argument, &accessor);
+        RValue_Free(&argument);
+        return;
+    }
+    StoreKeepingFlags(target, slot, value, arrayIndex);
+}
+
+bool Variable_DeleteInScope(int id, int arrayIndex) {
+    RValue* slot = nullptr;
+    ZKObjectBase* owner = WalkScope([&](ZKObjectBase* o) {
+        if (!HasVariableSlots(o)) return false;
+        RValue* s = SlotFor(o, id);
+        if (!s || IsUnset(s)) return false;
+        const RValue* v = arrayIndex == ARRAY_INDEX_NONE ? s : RValue_ArrayCell(s, arrayIndex);
+        if (!v || IsUnset(v)) return false;
+        slot = s;
+        return true;
+    });
+    if (!owner) return true;
+    if ((slot->flags & VALUE_FLAG_DELETABLE) == 0) return false;
+    OwnerScope scope(owner);
+    RValue unset = RValue_MakeUnset();
+    RValue_SetArrayElement(slot, &unset, arrayIndex);
+    return true;
+}
+
+// --- globals in the game save ---------------------------------------------------------------------
+
+namespace {
+
+bool ReadS32(IBuffer* b, int32_t* n) {
+    RValue item = RValue_MakeUndefined();
+    bool ok = b->Read(BUFFER_S32, &item) == 0 && RValue_Kind(&item) == VALUE_INT32;
+    *n = ok ? item.v32 : 0;
+    RValue_Free(&item);
+    return ok;
+}
+
+// A count the remaining bytes can hold, at `itemSize` bytes or more per item.
+bool ReadCount(IBuffer* b, int itemSize, int32_t* n) {
+    if (!ReadS32(b, n) || *n < 0) return false;
+    int64_t left = static_cast<int64_t>(b->usedSize) - b->position;
+    return static_cast<int64_t>(*n) * itemSize <= (left > 0 ? left : 0);
+}
+
+bool FailLoad() {
+    ZKError("Save game format has changed");
+    return false;
+}
+
+}  // namespace
+
+void Variable_SaveGlobals(IBuffer* buffer) {
+    int32_t count = VariableNames_GlobalCount();
+    buffer->WriteS32(count);
+    const RValue unset = RValue_MakeUnset();
+    for (int32_t i = 0; i < count; ++i) {
+        const RValue* slot = PeekSlot(g_pGlobal, i);
+        RValue_WriteToBuffer(slot ? slot : &unset, buffer);
+    }
+    buffer->WriteS32(g_declaredCount);
+    for (int32_t i = 0; i < g_declaredCount; ++i) buffer->WriteS32(g_declared[i] ? 1 : 0);
+}
+
+bool Variable_LoadGlobals(IBuffer* buffer) {
+    const int32_t count = VariableNames_GlobalCount();
+    int32_t saved = 0;
+    if (!ReadS32(buffer, &saved) || saved != count) return FailLoad();
+    if (count > 0 && !HasVariableSlots(g_pGlobal)) return FailLoad();
+    if (static_cast<int64_t>(count) * 4 > static_cast<int64_t>(buffer->usedSize) - buffer->position) return FailLoad();
+
+    // Everything is read aside first, so a failure leaves the current state as it was.
+    auto* values = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * static_cast<size_t>(count > 0 ? count : 1)));
+    int32_t read = 0;
+    bool ok = true;
+    for (; read < count; ++read) {
+        const RValue* slot = PeekSlot(g_pGlobal, read);
+        values[read].flags = slot ? slot->flags : 0;
+        if (!RValue_ReadFromBuffer(&values[read], buffer)) {
+            ok = false;
+            break;
+        }
+    }
+    int32_t flagCount = 0;
+    uint8_t* flags = nullptr;
+    if (ok && !ReadCount(buffer, 4, &flagCount)) ok = false;
+    if (ok && flagCount > 0) {
+        flags = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(flagCount)));
+        for (int32_t i = 0; i < flagCount && ok; ++i) {
+            int32_t item = 0;
+            ok = ReadS32(buffer, &item);
+            flags[i] = item > 0 ? 1 : 0;   // the boolean rule: above 0.5
+        }
+    }
+    if (!ok) {
+        for (int32_t i = 0; i < read; ++i) RValue_Free(&values[i]);
+        MM_Free(values);
+        MM_Free(flags);
+        return FailLoad();
+    }
+
+    // The old contents are released before the values read take their places.
+    for (int32_t i = 0; i < count; ++i) {
+        RValue* slot = SlotFor(g_pGlobal, kVariableIdBase + i);
+        if (!slot) {
+            RValue_Free(&values[i]);
+            continue;
+        }
+        RValue_Free(slot);
+        *slot = values[i];
+        if (RValue_Kind(slot) == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->pOwner == &values[i])
+            slot->pRefArray->pOwner = slot;
+    }
+    MM_Free(values);
+    MM_Free(g_declared);
+    g_declared = flags;
+    g_declaredCount = flagCount;
+    return true;
 }
 
 void Variable_BuiltIn_SetWorkingDirectory(const char* path) {

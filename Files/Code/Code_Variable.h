@@ -41,6 +41,34 @@ bool Variable_IsDeclaredGlobal(int id);            // false outside the table
 int Variable_DeclaredGlobalCount();
 void Variable_SetDeclaredGlobal(int id, bool declared);  // for loads and tests; ignored outside
 
+// Global scope: slot id - 100000 of the global object.
+// Reads the slot (at the array index) into result; false when there is no global object with slots.
+// An unset slot whose name is also a callable's name reads as a new function object of it (true).
+bool Variable_GetGlobal(int id, int arrayIndex, RValue* result);
+// Stores into the slot with the global object on the owner stack; the slot keeps its flags word, and
+// a slot that was unset before gets the flags 7.
+void Variable_SetGlobal(int id, int arrayIndex, const RValue* value);
+
+// Scope chain: the global object, then each object's scope link.
+// The first set slot of the chain (an accessor's getter gives the value), else a function object of
+// the callable with the variable's instance name; false when neither.
+bool Variable_GetInScope(int id, int arrayIndex, RValue* result);
+// Stores into the first object of the chain whose slot is set, else into the global object; an
+// accessor found there takes the value through its setter.
+void Variable_SetInScope(int id, int arrayIndex, const RValue* value);
+// Unsets the first set slot of the chain when its flags allow deletion (0x2); true when done or when
+// nothing is set, false when the slot may not be deleted.
+bool Variable_DeleteInScope(int id, int arrayIndex);
+
+// Global variables in the game save: a type 6 count G, G stored values (global slots 0 to G - 1), a
+// type 6 count N and N type 6 flags of the declared-global table.
+void Variable_SaveGlobals(IBuffer* buffer);
+// Reads what Variable_SaveGlobals writes. A count that differs from the game's, a negative count, a
+// count the remaining bytes cannot hold or data that ends early reports "Save game format has
+// changed" and answers false with the globals and the declared-global table untouched. On success
+// the old slot contents are released before the values read take their places.
+bool Variable_LoadGlobals(IBuffer* buffer);
+
 // The working folder (the working_directory variable): the game path up to and including its last
 // '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its
 // first character. Only the first call of a run sets it; later calls change nothing.

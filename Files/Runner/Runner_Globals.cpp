@@ -2,6 +2,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
@@ -22,6 +23,7 @@
 #include "Runner/Runner_Paths.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -37,6 +39,8 @@ void RunWide_Init() {
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
     ObjectBase_Init();
+    GC_Init();
+    DS_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -62,6 +66,8 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    DS_Release();
+    GC_Release();
     ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
