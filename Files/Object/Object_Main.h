@@ -1,14 +1,25 @@
 #pragma once
-// Object definitions as other parts of the engine look them up. The definitions themselves are not
-// kept yet: loading accepts the OBJT chunk and keeps nothing.
+// Object definitions as other parts of the engine look them up: the registry holds every definition
+// under its index in a hash table of 512 buckets (key = index masked with 511). Loading accepts the
+// OBJT chunk and keeps nothing of it yet.
 #include <cstddef>
 
 struct DataView;
+class CObject;
 
 // The object's name, or "<undefined>" when there is no such object.
 const char* Object_GetName(int index);
 
-// Empties the object table.
+// The definition under the index, or null (also for negative indices).
+CObject* Object_Lookup(int index);
+bool Object_Exists(int index);
+
+// Enters a definition under its own index; the registry owns it from then on.
+void Object_Insert(CObject* object);
+
+// Makes the registry empty (deleting any definitions it held).
 void Object_Init();
 // Reads the OBJT chunk (block, payload offset, payload length).
 bool Object_Load(const DataView& block, size_t offset, size_t length);
+// Deletes every definition and the table (shut-down).
+void Objects_Free();

@@ -1,12 +1,17 @@
 #pragma once
-// Paths from the data file. This is the registry's first form: it does not exist yet, so loading
-// accepts the PATH chunk and keeps nothing.
+// The path registry: paths by index. Loading accepts the PATH chunk and keeps nothing of it yet.
 #include <cstddef>
 
 struct DataView;
+struct CPath;
 
+// The path under the index, or null.
+CPath* Path_Find(int index);
+// Puts a path (made with Path_New) at the next index and returns the index; the registry owns it.
+int Path_Insert(CPath* path);
+
+// Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();
 // Reads the PATH chunk (block, payload offset, payload length).
 bool Path_Load(const DataView& block, size_t offset, size_t length);
-// Frees every path (release of the data file).
 void Path_Free();

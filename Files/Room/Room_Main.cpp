@@ -41,3 +41,12 @@ void Room_SetLastInstanceId(uint32_t id) { g_lastInstanceId = id; }
 void Room_SetLastTileId(uint32_t id) { g_lastTileId = id; }
 uint32_t Room_GetLastInstanceId() { return g_lastInstanceId; }
 uint32_t Room_GetLastTileId() { return g_lastTileId; }
+#include "Room/Room_Class.h"
+
+CRoom* g_RunRoom = nullptr;
+bool g_LayersInUse = false;
+
+void Room_ReleaseCurrent() {
+    delete g_RunRoom;
+    g_RunRoom = nullptr;
+}

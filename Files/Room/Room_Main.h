@@ -1,7 +1,7 @@
 #pragma once
-// Rooms as the data file gives them. This is the registry's first form: the room order and the id
-// counters are kept; the rooms themselves are not yet, so loading accepts the ROOM chunk and keeps
-// nothing of it.
+// Rooms as the data file gives them, the running room and the run-wide room state other parts read.
+// This is the registry's first form: the room order and the id counters are kept; the rooms
+// themselves are not yet, so loading accepts the ROOM chunk and keeps nothing of it.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,3 +25,14 @@ void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
 uint32_t Room_GetLastInstanceId();
 uint32_t Room_GetLastTileId();
+
+class CRoom;
+
+// The room being played, or null (before the first room and between games). Owned here.
+extern CRoom* g_RunRoom;
+
+// Layers in use: the game's major version is 2 or more. Set when the game data is loaded.
+extern bool g_LayersInUse;
+
+// Deletes the running room record (not its instances, which the instance-id table holds).
+void Room_ReleaseCurrent();

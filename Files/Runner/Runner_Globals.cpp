@@ -13,6 +13,13 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_Deferred.h"
+#include "Sprite/Sprite_Bounds.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -41,6 +48,8 @@ void RunWide_Init() {
     ObjectBase_Init();
     GC_Init();
     DS_Init();
+    Run_DeferredInit();
+    Instance_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -68,6 +77,14 @@ void RunWide_Release() {
     Function_FreeAll();
     DS_Release();
     GC_Release();
+    // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
+    Room_ReleaseCurrent();
+    Instance_Release();
+    Collision_ResetTree();
+    Objects_Free();
+    Path_Free();
+    SpriteBounds_Release();
+    Run_DeferredRelease();
     ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();

@@ -1,0 +1,318 @@
+#include "Object/Instance.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "Code/Code_VariableNames.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_Deferred.h"
+#include "Sprite/Sprite_Bounds.h"
+
+namespace {
+
+constexpr double kPiSingle = 3.1415927410125732;
+
+// Float to int32 with defined results for NaN and values out of range.
+int32_t ClampToInt32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+// The inclusive right or bottom edge from the exclusive one, without wrapping at the lowest value.
+int32_t InclusiveEdge(int32_t v) { return v == INT32_MIN ? v : v - 1; }
+
+}  // namespace
+
+// --- construction and destruction -------------------------------------------------------------------
+
+CInstance::CInstance(float x_, float y_, int id_, int objectIndex, bool joinObjectLists)
+    : ZKObjectBase(VariableNames_InstanceCount(), VALUE_UNSET) {
+    checkLink = {this, this, nullptr};
+    updateLink = {this, this, nullptr};
+    withLink = {this, this, nullptr};
+    collisionPass = -1;
+    creationSerial = g_DispatchSerial;
+    id = id_;
+    SetObjectIndex(objectIndex, joinObjectLists);
+    x = xstart = xprevious = x_;
+    y = ystart = yprevious = y_;
+    image_speed = 1;
+    image_xscale = 1;
+    image_yscale = 1;
+    image_alpha = 1;
+    image_blend = 0xFFFFFF;
+    gravity_direction = 270;
+    for (int32_t& a : alarm) a = -1;
+    path_index = -1;
+    path_scale = 1;
+    timeline_index = -1;
+    timeline_speed = 1;
+    layerId = -1;
+    ObjectTable_Register(this);
+    objectKind = OBJECT_KIND_INSTANCE;
+    std::free(createdTrace);
+    std::free(createdCallStack);
+    createdTrace = createdCallStack = nullptr;
+}
+
+CInstance::~CInstance() { DestroyBody(); }
+
+void CInstance::DestroyBody() {
+    Instance_RemoveFromDeferredLists(this);
+    // Physics bodies and skeletons are not made in this program yet: there is nothing to destroy.
+    Object_RemoveInstance(objectDef, this);
+    // An object change still pending leaves the instance in the old definition's lists.
+    if (previousObjectDef != objectDef) Object_RemoveInstance(previousObjectDef, this);
+    ObjectTable_Unregister(this);
+    Collision_RemoveInstance(this);
+}
+
+// --- copy ---------------------------------------------------------------------------------------------
+
+void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
+    Object_RemoveInstance(objectDef, this);
+    carriedOver = false;
+    id = s->id;
+    sprite_index = s->sprite_index;
+    image_index = s->image_index;
+    image_speed = s->image_speed;
+    image_xscale = s->image_xscale;
+    image_yscale = s->image_yscale;
+    image_angle = s->image_angle;
+    image_alpha = s->image_alpha;
+    image_blend = s->image_blend;
+    mask_index = s->mask_index;
+    depth = s->depth;
+    preciseCollision = s->preciseCollision;
+    x = s->x;
+    y = s->y;
+    xstart = s->xstart;
+    ystart = s->ystart;
+    xprevious = s->xprevious;
+    yprevious = s->yprevious;
+    direction = s->direction;
+    speed = s->speed;
+    friction = s->friction;
+    gravity_direction = s->gravity_direction;
+    gravity = s->gravity;
+    hspeed = s->hspeed;
+    vspeed = s->vspeed;
+    bboxDirty = s->bboxDirty;
+    if (bboxDirty) Collision_MarkMoved(this);
+    bbox_left = s->bbox_left;
+    bbox_top = s->bbox_top;
+    bbox_right = s->bbox_right;
+    bbox_bottom = s->bbox_bottom;
+    visible = s->visible;
+    solid = s->solid;
+    persistent = s->persistent;
+    object_index = s->object_index;
+    objectDef = s->objectDef;
+    if (joinObjectLists && objectDef) Object_AddInstance(objectDef, this);
+    for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = s->alarm[i];
+    if (s->slotMap) CopySlotMap(s);
+    marked = s->marked;
+    deactivated = s->deactivated;
+    path_index = s->path_index;
+    path_position = s->path_position;
+    path_positionprevious = s->path_positionprevious;
+    path_speed = s->path_speed;
+    path_scale = s->path_scale;
+    path_orientation = s->path_orientation;
+    path_endaction = s->path_endaction;
+    timeline_index = s->timeline_index;
+    timelinePositionPrevious = s->timelinePositionPrevious;
+    timeline_position = s->timeline_position;
+    timeline_speed = s->timeline_speed;
+    timeline_running = s->timeline_running;
+    timeline_loop = s->timeline_loop;
+    creationCode = s->creationCode;
+    preCreateCode = s->preCreateCode;
+    wasOutside = s->wasOutside;
+    layerId = s->layerId;
+}
+
+// --- object, sprite and mask --------------------------------------------------------------------------
+
+void CInstance::SetObjectIndex(int index, bool joinObjectLists) {
+    object_index = index;
+    Object_RemoveInstance(objectDef, this);
+    if (index == -1) object_index = 0;
+    objectDef = Object_Lookup(index);
+    if (!objectDef) return;
+    if (joinObjectLists) Object_AddInstance(objectDef, this);
+    mask_index = objectDef->maskIndex;
+    depth = static_cast<float>(objectDef->depth);
+    solid = (objectDef->flags & OBJECT_SOLID) != 0;
+    visible = (objectDef->flags & OBJECT_VISIBLE) != 0;
+    persistent = (objectDef->flags & OBJECT_PERSISTENT) != 0;
+    SetSpriteIndex(objectDef->spriteIndex);
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::ChangeObject(int index) {
+    ObjectChangeList->AddUnique(this);
+    object_index = index;
+    if (!previousObjectDef) previousObjectDef = objectDef;
+    CObject* def = Object_Lookup(index);
+    if (!def) return;
+    objectDef = def;
+    mask_index = def->maskIndex;
+    solid = (def->flags & OBJECT_SOLID) != 0;
+    visible = (def->flags & OBJECT_VISIBLE) != 0;
+    persistent = (def->flags & OBJECT_PERSISTENT) != 0;
+    if (!g_LayersInUse) depth = static_cast<float>(def->depth);
+    SetSpriteIndex(def->spriteIndex);
+    if (!g_LayersInUse) DepthChangeList->AddUnique(this);
+    // No physics world exists in this program yet, so there is no body to rebuild.
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::ApplyObjectChange() {
+    if (previousObjectDef) {
+        Object_RemoveInstance(previousObjectDef, this);
+        previousObjectDef = nullptr;
+    }
+    Object_AddInstance(objectDef, this);
+    if (!deactivated && g_RunRoom) {
+        InstanceList_Remove(&g_RunRoom->activeInstances, this);
+        InstanceList_InsertByDepth(&g_RunRoom->activeInstances, this);
+    }
+}
+
+void CInstance::SetSpriteIndex(int index) {
+    sprite_index = index;
+    int32_t frames = 0;
+    SpriteBounds sprite;
+    if (SpriteBounds_Get(index, &sprite)) {
+        frames = sprite.frameCount;
+        skeleton = nullptr;
+        GetSkeleton();
+    }
+    // The integer part of the image index; NaN is left alone.
+    if (std::trunc(image_index) >= static_cast<float>(frames)) image_index = 0;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::SetMaskIndex(int index) {
+    if (mask_index == index) return;
+    mask_index = index;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+CSkeletonInstance* CInstance::GetSkeleton() {
+    // Skeleton sprites need the skeleton runtime, which this program does not have yet: none is made.
+    return skeleton;
+}
+
+int CInstance::GetImageNumber() {
+    SpriteBounds sprite;
+    if (!SpriteBounds_Get(sprite_index, &sprite)) return 0;
+    return sprite.frameCount;
+}
+
+void CInstance::RebuildPhysics(CRoom*) {
+    // Rooms have no physics world in this program yet.
+}
+
+// --- geometry ---------------------------------------------------------------------------------------
+
+void CInstance::SetPosition(float newX, float newY) {
+    GetSkeleton();
+    if (!skeleton && newX == x && newY == y) return;
+    x = newX;
+    y = newY;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::SetImageXScale(float value) {
+    if (value == image_xscale) return;
+    image_xscale = value;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::SetImageYScale(float value) {
+    if (value == image_yscale) return;
+    image_yscale = value;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::SetImageAngle(float value) {
+    if (value == image_angle) return;
+    image_angle = value;
+    bboxDirty = true;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::ComputeBoundingBox(bool updateTree) {
+    const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
+    SpriteBounds sprite;
+    const bool hasSprite = SpriteBounds_Get(mask_index >= 0 ? mask_index : sprite_index, &sprite);
+    if (!hasSprite) {
+        bbox_left = bbox_right = ClampToInt32(std::trunc(x));
+        bbox_top = bbox_bottom = ClampToInt32(std::trunc(y));
+    } else {
+        const bool truncate = g_CollisionTree && !g_CollisionRounding;
+        auto Q = [truncate](double v) { return ClampToInt32(truncate ? std::trunc(v) : std::nearbyint(v)); };
+        if (image_angle == 0) {
+            const int32_t w = sprite.right - sprite.left + 1;
+            const int32_t h = sprite.bottom - sprite.top + 1;
+            int32_t L = Q(static_cast<float>(sprite.left - sprite.xorigin) * image_xscale + x);
+            int32_t R = Q(static_cast<float>(w) * image_xscale + static_cast<float>(L));
+            if (L > R) std::swap(L, R);
+            int32_t T = Q(static_cast<float>(sprite.top - sprite.yorigin) * image_yscale + y);
+            int32_t B = Q(static_cast<float>(h) * image_yscale + static_cast<float>(T));
+            if (T > B) std::swap(T, B);
+            bbox_left = L;
+            bbox_top = T;
+            bbox_right = InclusiveEdge(R);
+            bbox_bottom = InclusiveEdge(B);
+        } else {
+            float a0, a1, b0, b1;
+            if (sprite.left < sprite.right) {
+                a0 = static_cast<float>(sprite.left - sprite.xorigin) * image_xscale;
+                a1 = static_cast<float>(sprite.right - sprite.xorigin + 1) * image_xscale;
+            } else {
+                a0 = static_cast<float>(sprite.right - sprite.xorigin) * image_xscale;
+                a1 = static_cast<float>(sprite.left - sprite.xorigin + 1) * image_xscale;
+            }
+            if (sprite.top < sprite.bottom) {
+                b0 = static_cast<float>(sprite.top - sprite.yorigin) * image_yscale;
+                b1 = static_cast<float>(sprite.bottom - sprite.yorigin + 1) * image_yscale;
+            } else {
+                b0 = static_cast<float>(sprite.bottom - sprite.yorigin) * image_yscale;
+                b1 = static_cast<float>(sprite.top - sprite.yorigin + 1) * image_yscale;
+            }
+            const auto r = static_cast<float>(static_cast<double>(image_angle) * kPiSingle / 180.0);
+            const double c = std::cos(static_cast<double>(r));
+            const double s = std::sin(static_cast<double>(r));
+            bbox_left = Q(x + std::fmin(c * a0, c * a1) + std::fmin(s * b0, s * b1));
+            bbox_right = InclusiveEdge(Q(x + std::fmax(c * a0, c * a1) + std::fmax(s * b0, s * b1)));
+            bbox_top = Q(y + std::fmin(c * b0, c * b1) - std::fmax(s * a0, s * a1));
+            bbox_bottom = InclusiveEdge(Q(y + std::fmax(c * b0, c * b1) - std::fmin(s * a0, s * a1)));
+        }
+    }
+    preciseCollision = hasSprite && sprite.precise;
+    bboxDirty = false;
+    if (updateTree) Collision_TreeUpdateInstance(this, previous);
+}
+
+void CInstance::SetDeactivated(bool flag) {
+    if (g_CollisionTree && deactivated && !flag) Collision_MarkMoved(this);
+    deactivated = flag;
+    // Layers come with their own code; with them the instance's layer element will follow here.
+}

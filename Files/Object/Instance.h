@@ -1,0 +1,177 @@
+#pragma once
+// One live instance of a game object: a script object whose slots hold the game's instance
+// variables, plus the built-in fields the built-in instance variables read and write (position,
+// motion, sprite and image, bounding box, alarms, path, timeline, depth, layer) and the links into
+// the room's depth-ordered list and the intrusive lists of the collision system and `with`.
+//
+// Run-wide state kept here: the instance-id table (a CHash of 512 buckets from id to instance).
+#include <cstdint>
+
+#include "Code/Code_ObjectBase.h"
+#include "Object/Instance_Link.h"
+#include "Platform/Hash.h"
+
+class CObject;
+class CCode;
+class CRoom;
+class IBuffer;
+class CSkeletonInstance;
+struct InstanceList;
+
+constexpr int kInstanceAlarmCount = 12;
+
+// Path end actions.
+enum : int32_t { PATH_END_STOP = 0, PATH_END_RESTART = 1, PATH_END_CONTINUE = 2, PATH_END_REVERSE = 3 };
+
+class CInstance final : public ZKObjectBase {
+public:
+    // Registers the instance in the object table and takes its object's defaults (joining the
+    // object's instance lists when asked). Runs no event and enters no room, id table or tree.
+    CInstance(float x, float y, int id, int objectIndex, bool joinObjectLists);
+    // Runs DestroyBody, then the object base's destruction.
+    ~CInstance() override;
+
+    // Leaves the deferred lists, the object's instance lists, the object table and the collision
+    // system. Not the room list nor the instance-id table: the caller takes it out of those.
+    void DestroyBody();
+
+    // The full copy of instance_copy and of carried persistent instances (pathOriginX/Y excepted).
+    void CopyFrom(const CInstance* source, bool joinObjectLists);
+
+    // Object, sprite and mask.
+    void SetObjectIndex(int index, bool joinObjectLists);
+    void ChangeObject(int index);        // deferred: the lists follow in ApplyObjectChange
+    void ApplyObjectChange();
+    void SetSpriteIndex(int index);
+    void SetMaskIndex(int index);
+    CSkeletonInstance* GetSkeleton();
+    int GetImageNumber();
+    void RebuildPhysics(CRoom* room);
+
+    // Geometry setters: nothing when the value is unchanged, else the box is dirty and the collision
+    // system hears of the move.
+    void SetPosition(float newX, float newY);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+
+    // Places the box from the collision sprite (the mask, else the sprite); with updateTree the
+    // collision tree entry follows.
+    void ComputeBoundingBox(bool updateTree);
+
+    void SetDeactivated(bool flag);
+
+    // Motion: the setters keep speed, direction, hspeed and vspeed consistent.
+    void SetHSpeed(float v);
+    void SetVSpeed(float v);
+    void SetSpeed(float v);
+    void SetDirection(float d);
+    void AddMotion(float dir, float amount);
+    void ApplyFrictionGravity();
+    void UpdateDirectionAndSpeed();
+    void UpdateComponents();
+
+    int GetAlarm(int n) const;
+    void SetAlarm(int n, int value);
+
+    // Path following.
+    void StartPath(int path, float pathSpeed, float scale, float orientation, bool relative, int endAction);
+    // One step along the path; true when an end was reached this step while path_speed is not 0.
+    bool AdvancePath();
+    void SetPathPosition(float v);
+    void SetPathPositionPrevious(float v);
+    void SetPathSpeed(float v) { path_speed = v; }
+
+    // The saved state: 64 fixed four-byte values, then (when the game has instance variables) the
+    // variable count and the stored values.
+    void WriteState(IBuffer* buffer);
+    // Fills a blank instance from a saved state. False, with reading stopped, when the record is cut
+    // short or its variable count is negative or larger than the remaining bytes can hold.
+    bool ReadState(IBuffer* buffer, bool joinObjectLists);
+
+    bool bboxDirty = false;
+    bool visible = false;
+    bool solid = false;
+    bool persistent = false;
+    bool marked = false;
+    bool deactivated = false;
+    bool destroyEventsDone = false;
+    bool carriedOver = false;
+    bool created = false;
+    uint64_t creationSerial = 0;
+    int32_t id = 0;
+    int32_t object_index = 0;
+    CObject* objectDef = nullptr;
+    void* physicsObject = nullptr;
+    CSkeletonInstance* skeleton = nullptr;
+    int32_t sprite_index = 0;
+    float image_index = 0;
+    float image_speed = 0;
+    float image_xscale = 0;
+    float image_yscale = 0;
+    float image_angle = 0;
+    float image_alpha = 0;
+    uint32_t image_blend = 0;
+    int32_t mask_index = 0;
+    bool preciseCollision = false;
+    float x = 0, y = 0;
+    float xstart = 0, ystart = 0;
+    float xprevious = 0, yprevious = 0;
+    float direction = 0;
+    float speed = 0;
+    float friction = 0;
+    float gravity_direction = 0;
+    float gravity = 0;
+    float hspeed = 0, vspeed = 0;
+    int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+    int32_t alarm[kInstanceAlarmCount] = {};
+    int32_t path_index = 0;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    float path_speed = 0;
+    float path_scale = 0;
+    float path_orientation = 0;
+    int32_t path_endaction = 0;
+    float pathOriginX = 0, pathOriginY = 0;
+    int32_t timeline_index = 0;
+    float timelinePositionPrevious = 0;
+    float timeline_position = 0;
+    float timeline_speed = 0;
+    bool timeline_running = false;
+    bool timeline_loop = false;
+    bool wasOutside = false;
+    CCode* creationCode = nullptr;
+    CCode* preCreateCode = nullptr;
+    CObject* previousObjectDef = nullptr;
+    int32_t layerId = 0;
+    bool onLayer = false;
+    CInstance* next = nullptr;
+    CInstance* prev = nullptr;
+    float depth = 0;
+    float listDepth = 0;
+    int32_t collisionPass = -1;
+    InstanceLink checkLink;
+    InstanceLink updateLink;
+    InstanceLink withLink;
+};
+
+// The room's instance list, in ascending listDepth. Inserting walks from the end and places the
+// instance after the last one whose listDepth is at most its depth (equal depths go after), then sets
+// its listDepth to its depth.
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
+// Unlinks the instance (nothing when it is not in the list) and clears its next and prev.
+void InstanceList_Remove(InstanceList* list, CInstance* instance);
+// The same, then mode 1 deletes the instance and mode 2 releases its memory.
+void InstanceList_RemoveWith(InstanceList* list, CInstance* instance, int mode);
+
+// Every instance of the current room (active or deactivated) and the carried persistent ones, by id.
+extern CHash<CInstance>* g_InstanceIdTable;
+constexpr int32_t kInstanceIdTableBuckets = 512;
+
+// The instance with the id, or null for a negative id or one the table does not hold.
+CInstance* Instance_FindById(int id);
+// Shut-down: deletes every instance the table holds and empties it.
+void Instance_DeleteAll();
+
+void Instance_Init();
+void Instance_Release();
