@@ -83,6 +83,14 @@ bool IsMarked(const BitSet& set, int32_t place) {
 
 void MarkRoots(const BitSet& set) {
     if (g_pGlobal) g_pGlobal->Mark(set.bits, set.count);
+    // Every live instance is a root: the current room's active and deactivated ones, the layer-script
+    // and camera-script instances, the instances kept by stored persistent rooms and the carried
+    // persistent ones alike, whether or not a room is current. Instances are never freed here, so
+    // what they hold must stay.
+    for (int32_t place = 0; place < g_ObjectTable.capacity; ++place) {
+        ZKObjectBase* object = g_ObjectTable.objects[place];
+        if (object && object->objectKind == OBJECT_KIND_INSTANCE) object->Mark(set.bits, set.count);
+    }
     // Data structures hold script objects whether or not a room is current.
     DS_MarkAll(set.bits, set.count);
 }

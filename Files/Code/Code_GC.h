@@ -12,11 +12,11 @@ class CScriptRef;
 
 // One full collection; answers false. Nothing happens while script objects are not in use.
 //
-// Roots: the global object and every data structure's contents, always; the instances of the current
-// room (active and deactivated), its layer-script and camera-script instances, the instances of the
-// stored persistent rooms and the carried persistent instances. The unreachable set is fixed before
-// any "dispose" handler runs; objects the handlers create, or make reachable again, survive, and an
-// object's handler runs at most once.
+// Roots, whether or not a room is current: the global object, every live instance (those of the
+// current room, active and deactivated, the layer-script and camera-script instances, the instances
+// kept by stored persistent rooms and the carried persistent ones) and every data structure's
+// contents. The unreachable set is fixed before any "dispose" handler runs; objects the handlers
+// create, or make reachable again, survive, and an object's handler runs at most once.
 bool GC_Collect();
 
 // Frees every script object (instances excepted) with the "dispose" calls switched off, and forgets

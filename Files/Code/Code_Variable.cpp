@@ -11,6 +11,12 @@
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Host/Host_Message.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Deferred.h"
 #include "Runner/Runner_Error.h"
 #include "Script/Script_Main.h"
 #include "javascript/JS_Accessor.h"
@@ -194,6 +200,151 @@ ZKObjectBase* WalkScope(Visit visit) {
 }
 
 }  // namespace
+
+// --- plain access ---------------------------------------------------------------------------------
+
+bool g_VariableNoInstance = false;
+
+bool Variable_GetValue(CInstance* instance, int id, int arrayIndex, RValue* result) {
+    if (id < 0) return false;
+    if (id < kBuiltInVariableIdLimit) {
+        const RVariableRoutine* e = Variable_BuiltIn_Entry(id);
+        return e && e->getter && e->getter(instance, arrayIndex, result);
+    }
+    ZKObjectBase* object = instance;
+    if (!HasVariableSlots(object)) return false;
+    RValue* slot = SlotFor(object, id);
+    return slot && RValue_GetArrayElement(result, slot, arrayIndex);
+}
+
+bool Variable_SetValue(CInstance* instance, int id, int arrayIndex, RValue* value) {
+    if (id < 0) return false;
+    if (id < kBuiltInVariableIdLimit) {
+        const RVariableRoutine* e = Variable_BuiltIn_Entry(id);
+        return e && e->settable && e->setter(instance, arrayIndex, value);
+    }
+    ZKObjectBase* object = instance;
+    if (!HasVariableSlots(object)) return true;
+    if (RValue* slot = SlotFor(object, id)) RValue_SetArrayElement(slot, value, arrayIndex);
+    return true;
+}
+
+// --- qualified access -----------------------------------------------------------------------------
+
+namespace {
+
+bool IsActive(const CInstance* i) { return !i->marked && !i->deactivated; }
+
+// How instances waiting in the step's pending lists count for an object target.
+enum class Waiting {
+    ByAncestry,    // their object or one of its ancestors is the target
+    Exactly,       // their object is the target
+    ChangesOnly,   // exactly, and only the object-change list
+};
+
+bool IsOrDescendsFrom(const CInstance* i, int objectIndex) {
+    if (i->object_index == objectIndex) return true;
+    const CObject* o = Object_Lookup(i->object_index);
+    for (int depth = 0; o && depth < 100000; ++depth, o = o->parent)
+        if (o->index == objectIndex) return true;
+    return false;
+}
+
+template <typename Visit>
+bool VisitPending(List<CInstance>* list, int objectIndex, Waiting waiting, Visit& visit) {
+    if (!list) return false;
+    for (int32_t k = 0; k < list->count; ++k) {
+        CInstance* i = list->items[k];
+        if (!i || !IsActive(i)) continue;
+        bool matches = waiting == Waiting::ByAncestry ? IsOrDescendsFrom(i, objectIndex) : i->object_index == objectIndex;
+        if (matches && visit(i)) return true;
+    }
+    return false;
+}
+
+// Calls visit with each instance the target takes, in order, until it answers true. Answers whether
+// any instance was visited.
+template <typename Visit>
+bool ForEachTarget(int target, Waiting waiting, Visit visit) {
+    bool any = false;
+    auto counted = [&](CInstance* i) {
+        any = true;
+        return visit(i);
+    };
+    if (target == -3) {
+        if (!g_RunRoom) return false;
+        for (CInstance* i = g_RunRoom->activeInstances.first; i;) {
+            CInstance* next = i->next;   // a setter may move the instance in the list
+            if (IsActive(i) && counted(i)) break;
+            i = next;
+        }
+        return any;
+    }
+    if (target >= 100000) {
+        CInstance* i = Instance_FindById(target);
+        if (i && !i->marked) counted(i);
+        return any;
+    }
+    if (target < 0) return false;
+    if (CObject* object = Object_Lookup(target)) {
+        for (auto* node = object->instancesAll.first; node;) {
+            auto* next = node->next;
+            if (node->item && IsActive(node->item) && counted(node->item)) return true;
+            node = next;
+        }
+    }
+    if (VisitPending(ObjectChangeList, target, waiting, counted)) return true;
+    if (waiting != Waiting::ChangesOnly) VisitPending(ActivationList, target, waiting, counted);
+    return any;
+}
+
+}  // namespace
+
+bool Variable_GetValueOfTarget(int target, int id, int arrayIndex, RValue* result) {
+    g_VariableNoInstance = false;
+    bool answer = false;
+    bool found = ForEachTarget(target, Waiting::ByAncestry, [&](CInstance* i) {
+        answer = Variable_GetValue(i, id, arrayIndex, result);
+        return true;
+    });
+    if (!found) g_VariableNoInstance = true;
+    return answer;
+}
+
+bool Variable_GetSlotOfTarget(int target, int slot, int arrayIndex, RValue* result) {
+    bool answer = false;
+    ForEachTarget(target, Waiting::Exactly, [&](CInstance* i) {
+        RValue* s = SlotFor(i, kVariableIdBase + slot);
+        answer = s && RValue_GetArrayElement(result, s, arrayIndex);
+        return true;
+    });
+    return answer;
+}
+
+bool Variable_SetValueOnTarget(int target, int id, int arrayIndex, RValue* value) {
+    bool answer = false;
+    bool found = ForEachTarget(target, Waiting::ByAncestry, [&](CInstance* i) {
+        answer = Variable_SetValue(i, id, arrayIndex, value);
+        return false;
+    });
+    if (found) return answer;
+    if (target >= 0 && target < 100000) {
+        const CObject* object = Object_Lookup(target);
+        const char* name = object && object->name ? object->name : "(null)";
+        ZKError("Unable to find any instance for object index '%d' name '%s'", target, name);
+    } else if (target == -3 || target >= 100000) {
+        ZKError("Unable to find any instance for object index '%d'", target);
+    }
+    return false;
+}
+
+bool Variable_SetSlotOnTarget(int target, int slot, int arrayIndex, RValue* value) {
+    ForEachTarget(target, Waiting::ChangesOnly, [&](CInstance* i) {
+        if (RValue* s = SlotFor(i, kVariableIdBase + slot)) RValue_SetArrayElement(s, value, arrayIndex);
+        return false;
+    });
+    return true;
+}
 
 // --- global scope ---------------------------------------------------------------------------------
 

@@ -41,6 +41,34 @@ bool Variable_IsDeclaredGlobal(int id);            // false outside the table
 int Variable_DeclaredGlobalCount();
 void Variable_SetDeclaredGlobal(int id, bool declared);  // for loads and tests; ignored outside
 
+// Plain access on one object (an instance, the global object or another script object passed as
+// one). Ids 0 to 9999: the built-in's getter (its answer) or setter (a read-only built-in answers false
+// and changes nothing). Ids from 100000: slot id - 100000 at the array index; an object without
+// variable slots reads nothing (false) and stores nothing (true).
+bool Variable_GetValue(CInstance* instance, int id, int arrayIndex, RValue* result);
+bool Variable_SetValue(CInstance* instance, int id, int arrayIndex, RValue* value);
+
+// Set by the qualified reads by id when no instance was found, cleared at their start; the
+// interpreter words its message from it.
+extern bool g_VariableNoInstance;
+
+// Qualified access on a target: -3 all (the room's active list), 0 to 99999 an object (its instance
+// list with descendants, then the instances waiting in the object-change and activation lists), from
+// 100000 an instance id (found unless destroyed, deactivated or not). Reads take the first active
+// instance; stores go to every one. Other targets read and store nothing.
+// Waiting instances count by ancestry. Nothing found: the flag is set and the answer is false.
+bool Variable_GetValueOfTarget(int target, int id, int arrayIndex, RValue* result);
+// Reads slot `slot` directly; waiting instances count when their object is exactly the target.
+bool Variable_GetSlotOfTarget(int target, int slot, int arrayIndex, RValue* result);
+// Stores through Variable_SetValue into every instance found (waiting ones by ancestry) and answers
+// the last store's result. Nothing found reports "Unable to find any instance for object index '%d'
+// name '%s'" for an object ("(null)" when none has the index) or "Unable to find any instance for
+// object index '%d'" for all and for ids.
+bool Variable_SetValueOnTarget(int target, int id, int arrayIndex, RValue* value);
+// Stores slot `slot` directly into every instance found; for an object its instance list and then the
+// object-change list, exactly (the activation list is not searched). Answers true.
+bool Variable_SetSlotOnTarget(int target, int slot, int arrayIndex, RValue* value);
+
 // Global scope: slot id - 100000 of the global object.
 // Reads the slot (at the array index) into result; false when there is no global object with slots.
 // An unset slot whose name is also a callable's name reads as a new function object of it (true).

@@ -6,6 +6,7 @@
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/VarsTestSupport.h"
+#include "Files/Code/WorldTestSupport.h"
 #include "Support/Support_Data_Structures.h"
 
 using namespace varstest;
@@ -215,6 +216,68 @@ TEST_F(Collector, GenerationRecordsStartAndResetToTheirValues) {
     EXPECT_EQ(g_GCGenerations[2].objectCount, 0);
     EXPECT_EQ(g_GCGenerations[2].firstIndex, -1);
     EXPECT_EQ(g_GCGenerations[2].number, 2);
+}
+
+}  // namespace
+
+// --- instances as roots ---------------------------------------------------------------------------
+
+namespace {
+
+class CollectorWithRooms : public worldtest::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        g_ScriptObjectsInUse = true;
+        Object(0, "obj_a");
+    }
+    void TearDown() override {
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+        WorldTest::TearDown();
+    }
+    ZKObjectBase* HeldBy(CInstance* i) {
+        ZKObjectBase* o = ZKObjectBase_New(0, VALUE_UNSET, false);
+        *i->GetSlot(hpSlot) = RValue_MakeObject(o);
+        return o;
+    }
+};
+
+TEST_F(CollectorWithRooms, WhatInstancesHoldSurvivesWithOrWithoutACurrentRoom) {
+    CInstance* active = Make(100001, 0);
+    CInstance* asleep = Make(100002, 0);
+    Deactivate(asleep);
+    // A persistent room left earlier keeps its own instance outside the id table and object lists.
+    auto* stored = new CRoom;
+    auto* keptByRoom = new CInstance(0, 0, 100003, 0, false);
+    InstanceList_InsertByDepth(&stored->activeInstances, keptByRoom);
+    // A persistent instance carried to the next room: a copy in no room.
+    auto* carried = new CInstance(0, 0, 100004, 0, false);
+    ZKObjectBase* a = HeldBy(active);
+    ZKObjectBase* b = HeldBy(asleep);
+    ZKObjectBase* c = HeldBy(keptByRoom);
+    ZKObjectBase* d = HeldBy(carried);
+    ZKObjectBase* loose = ZKObjectBase_New(0, VALUE_UNSET, false);
+
+    GC_Collect();
+    for (ZKObjectBase* o : {a, b, c, d}) EXPECT_TRUE(Live(o));
+    EXPECT_FALSE(Live(loose));
+
+    // The restart: the current room is gone, the stored room and the carried copy are not.
+    Room_ReleaseCurrent();
+    GC_Collect();
+    for (ZKObjectBase* o : {a, b, c, d}) EXPECT_TRUE(Live(o));
+    for (CInstance* i : {active, asleep, keptByRoom, carried}) EXPECT_TRUE(Live(i)) << "instances are never swept";
+
+    // Once the room frees its instance, what only it held goes with the next collection.
+    InstanceList_Remove(&stored->activeInstances, keptByRoom);
+    delete keptByRoom;
+    delete stored;
+    delete carried;
+    GC_Collect();
+    EXPECT_FALSE(Live(c));
+    EXPECT_FALSE(Live(d));
+    EXPECT_TRUE(Live(a));
 }
 
 }  // namespace
