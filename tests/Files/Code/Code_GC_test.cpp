@@ -281,3 +281,23 @@ TEST_F(CollectorWithRooms, WhatInstancesHoldSurvivesWithOrWithoutACurrentRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Collector, LocalsRecordsHaveUnsetSlotsAndNoScopeLink) {
+    ZKObjectBase* reused = NewObject();
+    reused->scopeLink = g_pGlobal;
+    ZKObjectBase::Free(reused);   // to the pool, where the next object comes from
+    ZKObjectBase* locals = VM_CreateLocals(3);
+    EXPECT_EQ(locals, reused);
+    EXPECT_STREQ(locals->className, "Locals");
+    EXPECT_EQ(locals->scopeLink, nullptr);
+    EXPECT_EQ(locals->objectKind, OBJECT_KIND_SCRIPT);
+    ASSERT_NE(locals->slots, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(locals->SlotAt(i)->kind, VALUE_UNSET);
+    EXPECT_TRUE(Live(locals));
+    GC_Collect();
+    EXPECT_FALSE(Live(locals)) << "held by nothing";
+}
+
+}  // namespace
