@@ -30,11 +30,11 @@ void Object_Init() {
     g_objects = new CHash<CObject>(512);
 }
 
-bool Object_Load(const DataView&, size_t, size_t) { return true; }
-
 void Objects_Free() {
     if (!g_objects) return;
     g_objects->Clear(kDisposeDelete);
     delete g_objects;
     g_objects = nullptr;
 }
+
+bool Object_Load(const DataView&, size_t, size_t) { return true; }

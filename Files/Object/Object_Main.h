@@ -1,11 +1,10 @@
 #pragma once
 // Object definitions as other parts of the engine look them up: the registry holds every definition
-// under its index in a hash table of 512 buckets (key = index masked with 511). Loading accepts the
-// OBJT chunk and keeps nothing of it yet.
+// under its index in a hash table of 512 buckets (key = index masked with 511).
 #include <cstddef>
 
-struct DataView;
 class CObject;
+struct DataView;
 
 // The object's name, or "<undefined>" when there is no such object.
 const char* Object_GetName(int index);
@@ -19,7 +18,9 @@ void Object_Insert(CObject* object);
 
 // Makes the registry empty (deleting any definitions it held).
 void Object_Init();
-// Reads the OBJT chunk (block, payload offset, payload length).
-bool Object_Load(const DataView& block, size_t offset, size_t length);
 // Deletes every definition and the table (shut-down).
 void Objects_Free();
+
+// Reads the OBJT chunk (block, payload offset, payload length). For now it accepts the chunk and
+// keeps nothing.
+bool Object_Load(const DataView& block, size_t offset, size_t length);

@@ -18,11 +18,11 @@ int Path_Insert(CPath* path) {
 
 void Path_Init() { Path_Free(); }
 
-bool Path_Load(const DataView&, size_t, size_t) { return true; }
-
 void Path_Free() {
     for (int i = 0; i < g_pathCount; ++i) Path_Delete(g_paths[i]);
     MM_Free(g_paths);
     g_paths = nullptr;
     g_pathCount = 0;
 }
+
+bool Path_Load(const DataView&, size_t, size_t) { return true; }

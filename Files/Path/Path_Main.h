@@ -1,9 +1,9 @@
 #pragma once
-// The path registry: paths by index. Loading accepts the PATH chunk and keeps nothing of it yet.
+// The path registry: paths by index.
 #include <cstddef>
 
-struct DataView;
 struct CPath;
+struct DataView;
 
 // The path under the index, or null.
 CPath* Path_Find(int index);
@@ -12,6 +12,7 @@ int Path_Insert(CPath* path);
 
 // Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();
-// Reads the PATH chunk (block, payload offset, payload length).
+// Reads the PATH chunk (block, payload offset, payload length). For now it accepts the chunk and
+// keeps nothing.
 bool Path_Load(const DataView& block, size_t offset, size_t length);
 void Path_Free();

@@ -4,6 +4,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room_Class.h"
 
 namespace {
 int32_t* g_order = nullptr;
@@ -41,7 +42,6 @@ void Room_SetLastInstanceId(uint32_t id) { g_lastInstanceId = id; }
 void Room_SetLastTileId(uint32_t id) { g_lastTileId = id; }
 uint32_t Room_GetLastInstanceId() { return g_lastInstanceId; }
 uint32_t Room_GetLastTileId() { return g_lastTileId; }
-#include "Room/Room_Class.h"
 
 CRoom* g_RunRoom = nullptr;
 bool g_LayersInUse = false;

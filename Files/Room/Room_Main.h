@@ -1,7 +1,6 @@
 #pragma once
-// Rooms as the data file gives them, the running room and the run-wide room state other parts read.
-// This is the registry's first form: the room order and the id counters are kept; the rooms
-// themselves are not yet, so loading accepts the ROOM chunk and keeps nothing of it.
+// Rooms: the running room, the room order and the id counters. The room resources themselves are not
+// kept yet, so loading accepts the ROOM chunk and keeps nothing of it.
 #include <cstddef>
 #include <cstdint>
 

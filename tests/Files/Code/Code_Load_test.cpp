@@ -522,7 +522,7 @@ TEST_F(LoadTest, TheWalkBindsTheCompiledModuleAndMakesTheGlobalObject) {
     ASSERT_TRUE(Load(b));
     ASSERT_NE(g_pGlobal, nullptr);
     EXPECT_EQ(g_pGlobal->slotCount, 3);
-    EXPECT_EQ(g_pGlobal->defaultSlotKind, VALUE_UNSET);
+    EXPECT_EQ(g_pGlobal->defaultSlotKind, static_cast<uint32_t>(VALUE_UNSET));
     EXPECT_EQ(fake_module::g_abs.slot, 0);
     EXPECT_EQ(fake_module::g_missing.slot, -1);
     EXPECT_EQ(fake_module::g_score.id, VariableName_Find("score"));
