@@ -2,6 +2,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
@@ -30,6 +31,7 @@
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Bounds.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -63,6 +65,8 @@ void Runner_InitPass() {
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
     ObjectBase_Init();
+    GC_Init();
+    DS_Init();
     Run_DeferredInit();
     Instance_Init();
     Code_Init();
@@ -91,6 +95,8 @@ void Runner_ReleaseGlobals() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    DS_Release();
+    GC_Release();
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
     Room_ReleaseCurrent();
     Instance_Release();
