@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Code/Code_GC.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
@@ -113,7 +114,8 @@ void StepFrame() {
     uint64_t now = Timer_GetMicros();
     s.deltaTime = now - s.lastStepStart;
     s.lastStepStart = now;
-    // The phases of a step come with rooms, instances and events.
+    GC_Collect();
+    // The further phases of a step come with rooms, instances and events.
     if (g_stepHandler) g_stepHandler();
     // A step after which a room change is pending is not a completed step.
     if (g_pendingRoom != ROOM_PENDING_NONE) return;
@@ -152,6 +154,7 @@ void Run_GameStart() {
 
 void Run_GameEnd() {
     Run_RoomEnd(true);
+    GC_Collect();
     g_RunLoop.currentRoom = -1;
     g_RunLoop.roomStarted = false;
 }

@@ -8,6 +8,7 @@
 #include "Background/Background_Main.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_Load.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
@@ -218,7 +219,7 @@ bool Runner_LoadAndStart() {
         ReportLoadFailure();
         return false;
     }
-    // The variables' flag table is reset here once variables keep one.
+    Variable_ResetDeclaredGlobals();
     dbg_csol->Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     dbg_csol->Output("Run_Start\n");
@@ -247,6 +248,10 @@ void Runner_Finish() {
 }
 
 void Runner_Shutdown() {
+    // Script objects go first, while what their "dispose" handlers could reach still exists; the
+    // handlers themselves are switched off for this.
+    ObjectPool_ResetAll();
+    GC_Shutdown();
     HighScore_Free();
     Code_Constant_Free();
     Function_FreeAll();
