@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -120,4 +122,18 @@ TEST_F(RunFrameTest, ALaunchRequestEndsTheFrameWithTheAbortCode) {
     EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_ABORT);
     EXPECT_EQ(g_RunState, 0);
     std::remove(other.c_str());
+}
+
+TEST_F(RunFrameTest, EveryStepStartsWithACollectionInScriptObjectMode) {
+    // An object nothing refers to survives steps while script objects are off and is collected by
+    // the first step once they are on.
+    g_ScriptObjectsInUse = false;
+    ZKObjectBase_New(0, VALUE_UNSET, false);
+    const int32_t count = g_ObjectTable.count;
+    StepFrame();
+    EXPECT_EQ(g_ObjectTable.count, count);
+    g_ScriptObjectsInUse = true;
+    StepFrame();
+    EXPECT_EQ(g_ObjectTable.count, count - 1);
+    g_ScriptObjectsInUse = false;
 }
