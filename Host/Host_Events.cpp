@@ -12,3 +12,7 @@ void Host_PostQuit() {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
 }
+
+void Host_DiscardQuit() {
+    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_FlushEvent(SDL_QUIT);
+}

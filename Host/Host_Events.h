@@ -7,3 +7,5 @@ void Host_PumpEvents();
 
 // Posts a quit request to the queue; the main loop stops when it reads it.
 void Host_PostQuit();
+// Drops quit requests still waiting in the queue.
+void Host_DiscardQuit();

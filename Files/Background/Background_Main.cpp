@@ -3,3 +3,5 @@
 void Background_Init() {}
 
 bool Background_Load(const DataView&, size_t, size_t) { return true; }
+
+void Background_InitTextures() {}

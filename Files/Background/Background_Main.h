@@ -9,3 +9,5 @@ struct DataView;
 void Background_Init();
 // Reads the BGND chunk (block, payload offset, payload length).
 bool Background_Load(const DataView& block, size_t offset, size_t length);
+// Creates the device textures of every background once the device exists.
+void Background_InitTextures();

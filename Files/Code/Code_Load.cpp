@@ -6,6 +6,7 @@
 #include "Code/Code_Binding.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_DataView.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Extension/Extension_Main.h"
@@ -303,6 +304,7 @@ bool LoadGameData(uint8_t* block, size_t size) {
     EmptyRegistries();
     int slots = CompiledModule_RegisterVariables(g_pGlobal == nullptr);
     GlobalObject_Create(slots);
+    GC_NumberGenerations();
 
     const DataView v{block, size, block};
     g_GameCode.data = v;

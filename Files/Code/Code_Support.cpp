@@ -1,5 +1,6 @@
 #include "Code/Code_Support.h"
 
+#include "Code/Code_ObjectBase.h"
 #include "Platform/MemoryManager.h"
 
 bool g_ScriptObjectsInUse = false;
@@ -28,6 +29,13 @@ void OwnerStack_Pop() {
 ZKObjectBase* OwnerStack_Top() { return g_ownerDepth > 0 ? g_ownerStack[g_ownerDepth - 1] : nullptr; }
 int OwnerStack_Depth() { return g_ownerDepth; }
 int OwnerStack_Capacity() { return g_ownerCapacity; }
+
+ZKObjectBase* VM_CreateLocals(int count) {
+    ZKObjectBase* locals = ZKObjectBase_New(count, VALUE_UNSET, true);
+    locals->className = "Locals";
+    locals->scopeLink = nullptr;
+    return locals;
+}
 
 void Support_Init() {
     g_ScriptObjectsInUse = false;

@@ -28,6 +28,10 @@ inline void GC_WriteBarrier(ZKObjectBase* /*owner*/, ZKObjectBase* /*stored*/) {
 inline void RefCount_Lock() {}
 inline void RefCount_Unlock() {}
 
+// The locals record of a call: a new script object with `count` unset slots, class name "Locals",
+// and no scope link.
+ZKObjectBase* VM_CreateLocals(int count);
+
 // Run-wide start and end of this module's records.
 void Support_Init();
 void Support_Release();

@@ -47,3 +47,5 @@ int Extension_FindFunction(const char* name) {
 int Extension_FunctionCount() { return g_count; }
 
 bool Extension_Load(const DataView&, size_t, size_t) { return true; }
+
+bool Extension_Prepare() { return true; }

@@ -20,3 +20,7 @@ struct DataView;
 // Reads the EXTN chunk (block, payload offset, payload length). First form: the packages are not
 // loaded yet, so the chunk is accepted and nothing is kept.
 bool Extension_Load(const DataView& block, size_t offset, size_t length);
+
+// Defines the packages' constants and functions at start-up; false when a package cannot be
+// prepared. First form: no packages are loaded, so there is nothing to define.
+bool Extension_Prepare();

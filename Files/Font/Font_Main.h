@@ -9,3 +9,5 @@ struct DataView;
 void Font_Init();
 // Reads the FONT chunk (block, payload offset, payload length).
 bool Font_Load(const DataView& block, size_t offset, size_t length);
+// Creates the device textures of every font once the device exists.
+void Font_InitTextures();

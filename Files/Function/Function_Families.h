@@ -30,3 +30,5 @@ void Win8_Functions_Init();
 // Logs "InitPushFunctions..." and registers the local push-notification built-ins.
 void Push_Functions_Init();
 void Function_Layer_Init();
+// The camera and view built-ins, registered by the runner's start-up before the other families.
+void Function_Camera_Init();

@@ -52,3 +52,7 @@ void Textures_FreeAll() {
     g_count = 0;
     g_capacity = 0;
 }
+
+void GR_BuiltinImages_Register() {}
+
+int GR_Texture_CreateFromImage(const uint8_t*, size_t) { return kTextureNone; }

@@ -24,3 +24,10 @@ int GR_Texture_FromPageField(uint16_t field);
 
 // Frees every texture (shut-down; also the run-wide set-up).
 void Textures_FreeAll();
+
+// Remembers the runner's table of built-in images (particle shapes, splash images). First form: the
+// runner carries no built-in images yet.
+void GR_BuiltinImages_Register();
+// A texture from image file data in memory (`size` bytes). First form: no image decoder exists yet,
+// so every image is one that cannot be decoded: -1.
+int GR_Texture_CreateFromImage(const uint8_t* data, size_t size);

@@ -118,3 +118,5 @@ uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size) {
     std::fclose(f);
     return block;
 }
+
+void FileSystem_Init() {}

@@ -23,3 +23,6 @@ bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
 // The whole file in a new memory-manager block (one byte for an empty file) and its size; null when
 // it cannot be read or is larger than a data file can be (4 GiB + 8 bytes). The caller frees it.
 uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
+
+// File-system start-up. Nothing needs starting on this platform.
+void FileSystem_Init();

@@ -2,6 +2,7 @@
 
 #include "Object/Object_Class.h"
 #include "Platform/Hash.h"
+#include "Runner/Runner_Console.h"
 
 namespace {
 CHash<CObject>* g_objects = nullptr;
@@ -38,3 +39,9 @@ void Objects_Free() {
 }
 
 bool Object_Load(const DataView&, size_t, size_t) { return true; }
+
+bool Object_Prepare() {
+    // Definitions carry no code to compile yet: preparing them is counting them.
+    dbg_csol->Output("Preparing %d objects:\n", g_objects ? g_objects->count : 0);
+    return true;
+}

@@ -24,3 +24,7 @@ void Objects_Free();
 // Reads the OBJT chunk (block, payload offset, payload length). For now it accepts the chunk and
 // keeps nothing.
 bool Object_Load(const DataView& block, size_t offset, size_t length);
+
+// Prepares every object's events and links the parents: "Preparing %d objects:\n" and one line per
+// object on the debug console. False at the first object that cannot be prepared.
+bool Object_Prepare();

@@ -8,3 +8,5 @@ void TimeLine_Init() {}
 bool TimeLine_Load(const DataView&, size_t, size_t) { return true; }
 
 void TimeLine_Free() {}
+
+bool TimeLine_Prepare() { return true; }

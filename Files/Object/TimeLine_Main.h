@@ -13,3 +13,5 @@ void TimeLine_Init();
 bool TimeLine_Load(const DataView& block, size_t offset, size_t length);
 // Frees every time line (release of the data file).
 void TimeLine_Free();
+// Prepares every time line's moments; false at the first that cannot be prepared.
+bool TimeLine_Prepare();

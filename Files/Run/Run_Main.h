@@ -1,7 +1,14 @@
 #pragma once
+// The run loop and the game's transitions: one frame at a time the main loop calls RunFrame, which
+// paces the frame, runs one game step between the graphics frame's begin and end and then acts on
+// the pending room-change code. The game is started by Run_Start and ended by Run_GameEnd.
+//
+// First form: rooms, instances and events do not exist yet, so a step runs no phase, the game
+// starts without a room to build and a room change has nothing to switch to.
+#include <cstdint>
+
 // The run loop's pending room-change code: set by room commands, game end, restart and error
 // aborts, acted on by the run loop after the frame.
-
 enum {
     ROOM_PENDING_NONE = -1,      // nothing pending; 0 and above name a room to go to
     ROOM_PENDING_END_GAME = -100,
@@ -11,3 +18,54 @@ enum {
 
 int Run_GetPendingRoom();
 void Run_SetPendingRoom(int code);
+
+// Frame clock and counters of the run loop (main thread only). Times are microseconds of
+// Timer_GetMicros.
+struct RunLoopState {
+    uint64_t frameStart = 0;     // start of the current frame
+    uint64_t secondStart = 0;    // start of the current second
+    int framesThisSecond = 0;
+    int fps = 0;                 // frames of the last whole second
+    int targetFps = 60;          // the rate the last frame was paced to
+    uint64_t lastWait = 0;       // the wait computed for the last frame
+    int64_t wallClock = 0;       // seconds since 1970 at the last frame
+    uint64_t deltaTime = 0;      // between the starts of the last two steps
+    uint64_t lastStepStart = 0;
+    int roomStepCount = 0;       // completed steps since the game started
+    bool waitingForDebugger = false;
+    bool pacing = true;          // frames wait out their time (the remote debugger can switch it off)
+    bool roomStarted = false;    // a room has started since the game started
+    int currentRoom = -1;        // index of the room being run, -1 between rooms
+};
+extern RunLoopState g_RunLoop;
+
+// The wait before a frame at `rate` frames per second when `elapsed` microseconds of it have gone:
+// 1,000,000 / rate - elapsed, no less than 0, truncated, and never above one second (1,000,000).
+uint64_t Run_FrameWait(double rate, uint64_t elapsed);
+
+// The speed of the current room, corrected to 1 when 0 or less; 60 without a room.
+int Run_RoomSpeed();
+
+// One frame: pace, count, step and act on the pending code. Answers the target frames per second.
+int RunFrame();
+// One game step.
+void StepFrame();
+// Until events exist a step runs no game code; this handler (null: none) runs in its place, which
+// lets tests act as the game.
+using StepHandler = void (*)();
+void Run_SetStepHandler(StepHandler handler);
+
+// Starts the game on first entry (run state 1) and prepares the main loop.
+void Run_Start();
+// Starts or restarts the game at the first room of the room order.
+void Run_GameStart();
+// Ends the game.
+void Run_GameEnd();
+// Ends the current room and starts room n.
+void SwitchRoom(int n);
+void Run_RoomStart(int n, bool starting);
+void Run_RoomEnd(bool ending);
+// Deletes the persistent instances carried between rooms (shut-down).
+void Run_FreeCarriedInstances();
+// Empties the deferred object-change and depth-change lists.
+void Run_ClearChangeLists();

@@ -119,6 +119,37 @@ const char* NextToken(size_t* pos, const char* text) {
     *pos = Runner_NextArgument(*pos, text);
     return g_parameterCount > before ? g_parameters[g_parameterCount - 1] : nullptr;
 }
+
+// Takes the tokens one by one from `next` (the new parameter, or null at the end) and applies them.
+template <typename Next>
+void ParseTokens(Next next) {
+    while (const char* token = next()) {
+        if (std::strncmp(token, "qvplayer:", 9) == 0) {
+            SetLaunchArgs(token);
+            continue;
+        }
+        for (const OptionDef& o : kOptions) {
+            if (std::strcmp(token, o.name) != 0) continue;
+            const char* values[2] = {nullptr, nullptr};
+            for (int i = 0; i < o.valueCount; ++i) values[i] = next();
+            // An option whose value is missing at the end of the line is left alone.
+            if (o.valueCount == 0 || values[0]) o.apply(values);
+            break;
+        }
+    }
+}
+
+// Keeps a token that is already separated as the argument and as a parameter.
+const char* TakeWhole(const char* token) {
+    size_t n = std::strlen(token);
+    if (n + 1 > g_argumentCapacity) {
+        MemoryManager::ReallocRef(&g_argument, n + 1, __FILE__, __LINE__);
+        g_argumentCapacity = n + 1;
+    }
+    std::memcpy(g_argument, token, n + 1);
+    AppendParameter(g_argument, n);
+    return g_parameters[g_parameterCount - 1];
+}
 }  // namespace
 
 size_t Runner_NextArgument(size_t pos, const char* text) {
@@ -151,20 +182,17 @@ void Runner_ParseCommandLine(const char* text) {
     ClearParameters();
     if (!text) return;
     size_t pos = 0;
-    while (const char* token = NextToken(&pos, text)) {
-        if (std::strncmp(token, "qvplayer:", 9) == 0) {
-            SetLaunchArgs(token);
-            continue;
-        }
-        for (const OptionDef& o : kOptions) {
-            if (std::strcmp(token, o.name) != 0) continue;
-            const char* values[2] = {nullptr, nullptr};
-            for (int i = 0; i < o.valueCount; ++i) values[i] = NextToken(&pos, text);
-            // An option whose value is missing at the end of the line is left alone.
-            if (o.valueCount == 0 || values[0]) o.apply(values);
-            break;
-        }
-    }
+    ParseTokens([&]() { return NextToken(&pos, text); });
+}
+
+void Runner_ParseArguments(int count, const char* const* args) {
+    Options_Reset();
+    ClearParameters();
+    int i = 0;
+    ParseTokens([&]() -> const char* {
+        while (i < count && args[i] == nullptr) ++i;
+        return i < count ? TakeWhole(args[i++]) : nullptr;
+    });
 }
 
 int Runner_ParameterCount() { return g_parameterCount; }

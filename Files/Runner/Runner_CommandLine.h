@@ -7,6 +7,9 @@
 // option that takes values takes the following tokens; a token that matches nothing is ignored but
 // still counted as a parameter. Null text leaves both empty.
 void Runner_ParseCommandLine(const char* text);
+// The same parse over tokens that are already separated (a process's argument vector, or the values
+// a relaunch hands over): each is taken whole, quotes and blanks included.
+void Runner_ParseArguments(int count, const char* const* args);
 
 // Reads the next token at or after pos: characters below '!' separate tokens (bytes of 0x80 and up
 // are ordinary, so UTF-8 stays whole), '"' toggles quoting and is dropped. The token goes into the

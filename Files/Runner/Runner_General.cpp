@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Code_DataView.h"
+#include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_Options.h"
@@ -99,6 +100,8 @@ void Apply(const Header& h) {
     g.debuggerPort = h.debuggerPort;
     g.layerMode = g.major >= 2;
     g.scriptObjects = (g.flags & GENERAL_FLAG_SCRIPT_OBJECTS) != 0;
+    // The value runtime and the collector act on script-object mode through their own switch.
+    g_ScriptObjectsInUse = g.scriptObjects;
     g.externalCallsDisabled = (g.flags & GENERAL_FLAG_NO_EXTERNAL_CALLS) != 0 || g_Relaunched || g_OptSteam;
     g.newCodeFormat = h.version >= 15;
 }
@@ -107,6 +110,7 @@ void Apply(const Header& h) {
 void General_Reset() {
     General_Release();
     g_General = GeneralInfo{};
+    g_ScriptObjectsInUse = false;
 }
 
 void General_Release() {

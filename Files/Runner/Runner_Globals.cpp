@@ -2,6 +2,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
@@ -23,10 +24,13 @@
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Load.h"
+#include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
+#include "Runner/Runner_StartUp.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
@@ -37,11 +41,31 @@ void RunWide_Init() {
     Error_Init();
     Values_Init();
     Timer_Init();
+    Runner_RecordMainThread();
+    Runner_InitPass();
+}
+
+void RunWide_Release() {
+    Runner_ReleaseGlobals();
+    Runner_ProcessRelease();
+    Values_Release();
+    Error_Release();
+    Console_Release();
+    // The parse of the next pass rebuilds these.
+    Runner_CommandLineRelease();
+    Options_Release();
+    Runner_PathsRelease();
+    Runner_LoadRelease();
+}
+
+void Runner_InitPass() {
     g_FrameTimer = FrameTimer{};
     g_FrameTimer.Reset();
     Random_SetSeed(0);
     VariableNames_Init(0, 0);
     ObjectBase_Init();
+    GC_Init();
+    DS_Init();
     Run_DeferredInit();
     Instance_Init();
     Code_Init();
@@ -55,13 +79,14 @@ void RunWide_Init() {
     Graphics_InitGlobals();
 }
 
-void RunWide_Release() {
+void Runner_ReleaseGlobals() {
     Graphics_ReleaseGlobals();
     Runner_ReleaseDataFile();
     GlobalObject_Release();
     Textures_FreeAll();
     Camera_FreeAll();
     Room_Free();
+    // The general chunk's window size, game id and identifiers go back to their defaults.
     General_Release();
     Extension_Free();
     Sprite_Free();
@@ -69,6 +94,8 @@ void RunWide_Release() {
     Code_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    DS_Release();
+    GC_Release();
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
     Room_ReleaseCurrent();
     Instance_Release();
@@ -79,13 +106,8 @@ void RunWide_Release() {
     ObjectBase_Release();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
+    Runner_ReleaseRunValues();
+    Options_SetText(&g_GameFilePath, nullptr);
+    Runner_PathsReleasePass();
     // The random generator and the frame timer hold nothing to release.
-    Values_Release();
-    Error_Release();
-    Console_Release();
-    // The parse of the next pass rebuilds these.
-    Runner_CommandLineRelease();
-    Options_Release();
-    Runner_PathsRelease();
-    Runner_LoadRelease();
 }

@@ -15,6 +15,7 @@ constexpr size_t kMaxComponent = 255;
 char* g_saveFolderName = nullptr;
 char* g_savePrePend = nullptr;
 char* g_executablePath = nullptr;
+char* g_gameDirectory = nullptr;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
@@ -80,7 +81,24 @@ const char* Platform_GetExecutablePath() {
     return g_executablePath;
 }
 
+const char* Platform_GetGameDirectory() {
+    if (g_gameDirectory) return g_gameDirectory;
+    if (g_GameFilePath == nullptr) return "";
+    std::string path = g_GameFilePath;
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) cut = path.find_last_of('\\');
+    if (cut != std::string::npos) path = path.substr(0, cut) + '/';
+    Options_SetText(&g_gameDirectory, path.c_str());
+    return g_gameDirectory;
+}
+
+void Runner_PathsReleasePass() {
+    Options_SetText(&g_gameDirectory, nullptr);
+    Options_SetText(&g_executablePath, nullptr);
+}
+
 void Runner_PathsRelease() {
+    Options_SetText(&g_gameDirectory, nullptr);
     Options_SetText(&g_saveFolderName, nullptr);
     Options_SetText(&g_savePrePend, nullptr);
     Options_SetText(&g_executablePath, nullptr);

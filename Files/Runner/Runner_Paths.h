@@ -23,5 +23,13 @@ void Runner_SetSavePrePend(const char* prefix);
 // The program's own path ("/proc/self/exe" resolved), or "" when it cannot be read.
 const char* Platform_GetExecutablePath();
 
+// The game's folder: the game file path up to its last '/' (or, without one, its last '\') with a
+// '/' after it; the whole path when it has neither; "" without a game file path. Computed once per
+// pass.
+const char* Platform_GetGameDirectory();
+
+// End of a pass: forgets the game folder and the executable path. The save prefix and the save-folder
+// name stay: the next pass's relaunch decides them.
+void Runner_PathsReleasePass();
 // Frees the cached paths and the save-folder name.
 void Runner_PathsRelease();

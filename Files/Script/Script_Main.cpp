@@ -75,3 +75,5 @@ CScript* Script_FindByCodeName(const char* codeName) {
     }
     return nullptr;
 }
+
+bool Script_Prepare() { return true; }

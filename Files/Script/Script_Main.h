@@ -26,3 +26,7 @@ int Script_FindByName(const char* name);
 // whose code object starts at 0 and has bytecode of the same size as the named script's. Null when
 // the name is no script.
 CScript* Script_FindByCodeName(const char* codeName);
+
+// Prepares every script and runs the global initialisation code; false when a script cannot be
+// prepared. First form: preparing comes with the resource registries, so this succeeds.
+bool Script_Prepare();

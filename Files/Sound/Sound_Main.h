@@ -15,3 +15,10 @@ bool Wave_Init(const DataView& block, size_t offset, size_t length);        // A
 bool Audio_Load(const DataView& block, size_t offset, size_t length);       // SOND
 bool AudioGroup_Load(const DataView& block, size_t offset, size_t length);  // AGRP
 bool Audio_WAVs(const DataView& block, size_t offset, size_t length);       // AUDO
+
+// Start-up and shut-down of the audio system. First forms: there is no audio system yet, so the
+// hardware starts and stops as nothing and preparing succeeds.
+void Sound_InitHardware();
+bool Sound_Prepare();
+void Audio_PrepareGroups();
+void SoundHardware_Quit();

@@ -33,3 +33,5 @@ CSprite* Sprite_Find(int index) { return (index >= 0 && index < g_count) ? g_spr
 bool Sprite_Exists(int index) { return Sprite_Find(index) != nullptr; }
 
 bool Sprite_Load(const DataView&, size_t, size_t) { return true; }
+
+void Sprite_InitTextures() {}

@@ -22,3 +22,6 @@ bool Sprite_Exists(int index);
 // Reads the SPRT chunk (block, payload offset, payload length). For now it accepts the chunk and
 // keeps nothing.
 bool Sprite_Load(const DataView& block, size_t offset, size_t length);
+
+// Creates the device textures of every sprite once the device exists. No sprite holds images yet.
+void Sprite_InitTextures();

@@ -12,3 +12,7 @@ uint64_t Timer_GetMicros();
 // unchanged. Null restores the steady clock.
 using TimerClockFn = uint64_t (*)();
 void Timer_SetClock(TimerClockFn clock);
+
+// The frame wait: at most 3,000,000 microseconds. The whole milliseconds above the sleep margin are
+// slept; the rest is spent pumping window messages until the time has passed, to wake close to it.
+void Timer_FrameSleep(uint64_t micros);

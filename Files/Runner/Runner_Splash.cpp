@@ -1,0 +1,90 @@
+#include "Runner/Runner_Splash.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "IO/IO_LoadSave.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_Main.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Paths.h"
+
+namespace {
+uint8_t* g_fileData = nullptr;
+int g_texture = kTextureNone;
+bool g_textureTried = false;
+int g_drawCalls = 0;  // calls that drew, over the whole process
+
+std::string SplashPath() { return std::string(Platform_GetGameDirectory()) + "splash.png"; }
+
+// The splash texture, made once from the image file; kTextureNone when it cannot be made.
+int Texture() {
+    if (!g_textureTried) {
+        g_textureTried = true;
+        size_t size = 0;
+        g_fileData = LoadSave_ReadWholeFile(SplashPath().c_str(), &size);
+        if (g_fileData) g_texture = GR_Texture_CreateFromImage(g_fileData, size);
+    }
+    return g_texture;
+}
+
+void Release() {
+    MM_Free(g_fileData);
+    g_fileData = nullptr;
+    g_texture = kTextureNone;
+    g_textureTried = false;
+}
+}  // namespace
+
+SplashRect Splash_Letterbox(float windowW, float windowH, float imageW, float imageH) {
+    SplashRect r{0, 0, windowW, windowH};
+    if (!(windowW > 0 && windowH > 0 && imageW > 0 && imageH > 0)) return r;
+    const float a = windowW / windowH, b = imageW / imageH;
+    if (a > b) {
+        const float margin = (1.0f - b / a) / 2.0f * windowW;
+        r.left = margin;
+        r.right = windowW - margin;
+    } else if (a < b) {
+        const float margin = (1.0f - a / b) / 2.0f * windowH;
+        r.top = margin;
+        r.bottom = windowH - margin;
+    }
+    return r;
+}
+
+bool Splash_IsAvailable() { return File_Exists(SplashPath().c_str()); }
+
+void Splash_Draw(int frame) {
+    if (frame < 0) {
+        Release();
+        return;
+    }
+    // Without an image the splash is skipped: nothing is drawn and nothing waits.
+    if (Texture() == kTextureNone) return;
+    // The letterboxed quad is drawn here once textured drawing exists.
+    if (++g_drawCalls > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+void Runner_ShowSplash() {
+    if (g_OptHeadless || !Splash_IsAvailable()) return;
+    if (Texture() == kTextureNone) {
+        Splash_Draw(-1);
+        return;
+    }
+    uint8_t filtering[sizeof g_GRSwitches.interpolate];
+    std::memcpy(filtering, g_GRSwitches.interpolate, sizeof filtering);
+    std::memset(g_GRSwitches.interpolate, 1, sizeof g_GRSwitches.interpolate);
+    for (int frame = 0; frame < 5; ++frame) {
+        GR_D3D_BeginFrame();
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 0x7);
+        Splash_Draw(frame);
+        GR_D3D_EndFrame(true);
+        Platform_ProcessMessages();
+    }
+    std::memcpy(g_GRSwitches.interpolate, filtering, sizeof filtering);
+    Splash_Draw(-1);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The splash screen shown while the game starts: "splash.png" from the game's folder, letterboxed
+// into the window for five frames. Never shown headless.
+
+// The rectangle an image takes in the window: the image's aspect kept, centred, with equal margins
+// on the two sides that are too long (top and bottom, or left and right).
+struct SplashRect {
+    float left, top, right, bottom;
+};
+SplashRect Splash_Letterbox(float windowW, float windowH, float imageW, float imageH);
+
+// True when the game's folder holds "splash.png". (The built-in splash image that general-chunk flag
+// 0x10000 asks for is not carried by this runner.)
+bool Splash_IsAvailable();
+// Draws the splash for a frame number; -1 frees what it loaded.
+void Splash_Draw(int frame);
+void Runner_ShowSplash();

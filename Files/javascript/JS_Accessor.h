@@ -1,0 +1,17 @@
+#pragma once
+// Accessor objects (object kind 2): slot 0 holds the getter, slot 1 the setter, each a function
+// value or unset. This is the form the variable scopes need before the script-object runtime exists.
+
+struct RValue;
+class ZKObjectBase;
+
+// An object value (or accessor value) whose object is an accessor.
+bool JS_IsAccessor(const RValue* value);
+
+// Calls the accessor's getter with self as this into result; without a getter result is undefined
+// (its old content is not released).
+void JS_CallGetter(ZKObjectBase* self, RValue* result, const RValue* accessor);
+
+// Calls the accessor's setter with object as this and the value as the one argument; nothing
+// without a setter.
+void JS_CallSetter(ZKObjectBase* object, RValue* value, const RValue* accessor);

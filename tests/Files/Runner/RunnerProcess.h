@@ -1,0 +1,63 @@
+#pragma once
+// Runs the built runner program as its own process, in a chosen working folder and environment,
+// and collects its exit status and what it wrote.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProcessResult {
+    bool exited = false;  // ended by exit (not by a signal)
+    int code = -1;        // the exit code when it exited
+    std::string out, err;
+};
+
+inline std::string ReadText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// `env` entries are set in the child (a null value unsets the variable).
+inline ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::filesystem::path& cwd,
+                                const std::vector<std::pair<std::string, const char*>>& env = {}) {
+    const std::filesystem::path out = cwd / ".stdout", err = cwd / ".stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        for (const auto& [name, value] : env) {
+            if (value) setenv(name.c_str(), value, 1);
+            else unsetenv(name.c_str());
+        }
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0) _exit(126);
+        dup2(o, STDOUT_FILENO);
+        dup2(e, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ProcessResult r;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(out);
+    r.err = ReadText(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return r;
+}
