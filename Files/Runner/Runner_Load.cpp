@@ -114,7 +114,12 @@ bool RunnerLoadGame(CompiledModuleDescribeFn describe) {
                 LoadSave_ResolveBundlePath(readPath, sizeof readPath, g_GameFilePath);
             }
         }
-        if (g_GameFilePath == nullptr || g_GameFilePath[0] == '\0') return NoGame();
+        if (g_GameFilePath == nullptr || g_GameFilePath[0] == '\0') {
+            // There is no file dialog to ask with here: say what was looked for rather than end
+            // without a word.
+            Platform_ShowMessage("Unable to find game!!: no -game given and no data.win beside the runner");
+            return NoGame();
+        }
     }
     dbg_csol->Output("RunnerLoadGame() - %s\n", g_GameFilePath);
 

@@ -226,6 +226,23 @@ TEST_F(RunnerProcess, DataWinBesideTheProgramIsTheGameWhenNoneIsNamed) {
     EXPECT_NE(Log().find("Run_Start\n"), std::string::npos);
 }
 
+TEST_F(RunnerProcess, WithNoGameNamedAndNoDataWinTheRunnerSaysSoAndEndsWithCodeOne) {
+    const fs::path program = dir_ / "bin" / "runner";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(ZK_RUNNER_PATH, program);
+    for (const char* headless : {"-headless", ""}) {
+        SCOPED_TRACE(headless);
+        std::vector<std::string> args;
+        if (headless[0]) args.push_back(headless);
+        const ProcessResult r = RunProgram(program.string(), args, dir_,
+                                           {{kNoVideo[0], kNoVideo[1]}, {"XDG_DATA_HOME", xdg_.c_str()}});
+        ASSERT_TRUE(r.exited) << r.err;
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("Unable to find game!!: "), std::string::npos) << r.err;
+        EXPECT_TRUE(NoSanitizerReport(r)) << r.err;
+    }
+}
+
 TEST_F(RunnerProcess, AtFilesAreMovedBeforeTheGameIsLookedFor) {
     // The game itself arrives as "games@fixture.win" and is named by the path it is moved to.
     WriteBlock(dir_ / "games@fixture.win", FixtureGame());
