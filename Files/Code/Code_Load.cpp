@@ -269,7 +269,6 @@ bool Code_Load(uint8_t* block, size_t size) {
                 return false;
             }
             g_GameCode.oldFormat = !g_General.newCodeFormat;
-            g_GameCode.scriptObjects = g_General.scriptObjects;
             g_General.dataGeneration = 800;
             dbg_csol->Output("InitQVLFunctions\n");
             InitQVLFunctions();

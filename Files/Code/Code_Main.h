@@ -17,7 +17,6 @@ struct GameCodeData {
     DataView data;               // the whole data block; loaders keep pointers into it
     bool hasCode = false;        // a CODE chunk was read
     bool oldFormat = false;      // format version 14 or earlier: old code entries and variable list
-    bool scriptObjects = false;  // script-object mode (general chunk flag 0x8000)
     int32_t codeCount = 0;       // entries of the CODE chunk
     size_t codeList = 0;         // block offset of the CODE chunk's first entry reference
 };

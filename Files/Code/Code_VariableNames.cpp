@@ -6,6 +6,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
@@ -324,13 +325,13 @@ int VariableName_Find(const char* name) {
 
 int VariableName_FindSlot(bool globalObject, const char* name) {
     if (name == nullptr) return -1;
-    if (globalObject && !g_GameCode.scriptObjects) return VariableName_GlobalIndex(name);
+    if (globalObject && !g_ScriptObjectsInUse) return VariableName_GlobalIndex(name);
     return VariableName_Find(name);
 }
 
 int VariableName_GetSlot(bool globalObject, const char* name) {
     if (name == nullptr) return -1;
-    if (globalObject && !g_GameCode.scriptObjects) {
+    if (globalObject && !g_ScriptObjectsInUse) {
         int slot = g_global.IndexOf(name);
         return slot >= 0 ? slot : g_global.Append(name);
     }
@@ -384,7 +385,7 @@ const char* VariableName_FromId(const char* codeName, int scope, int id) {
         name = g_global.At(index);
     } else if (scope == kScopeLocal || scope == -12) {
         const LocalRecord* rec = FindLocals(codeName);
-        if (rec == nullptr && g_GameCode.scriptObjects && codeName != nullptr) {
+        if (rec == nullptr && g_ScriptObjectsInUse && codeName != nullptr) {
             CScript* script = Script_FindByCodeName(codeName);
             char buffer[256];
             if (script != nullptr && script->GetName() != nullptr) {

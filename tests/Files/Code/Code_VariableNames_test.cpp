@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Code/Code_Main.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/BlockBuilder.h"
@@ -179,7 +180,7 @@ TEST_F(VariableNames, TheGlobalObjectUsesGlobalNamesOnlyWhileScriptObjectsAreOff
     EXPECT_EQ(VariableName_GlobalIndex("g2"), 1);
     EXPECT_EQ(VariableName_Find("g2"), -1);
 
-    g_GameCode.scriptObjects = true;
+    g_ScriptObjectsInUse = true;
     EXPECT_EQ(VariableName_FindSlot(true, "i"), 0);
     EXPECT_EQ(VariableName_FindSlot(true, "g"), -1);
     EXPECT_EQ(VariableName_GetSlot(true, "p"), 1);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Code/LoadTest.h"
+#include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -102,7 +103,7 @@ TEST_F(LoadTest, GeneralChunkFieldsOfTheNewestForm) {
     EXPECT_EQ(g_General.featureMask, 0x00000004FFFFFFFFull);
     EXPECT_TRUE(g_General.externalCallsDisabled);
     EXPECT_TRUE(g_General.scriptObjects);
-    EXPECT_TRUE(g_GameCode.scriptObjects);
+    EXPECT_TRUE(g_ScriptObjectsInUse);
     EXPECT_TRUE(g_General.newCodeFormat);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/BlockBuilder.h"
 #include "Files/Code/FakeModule.h"
@@ -183,7 +184,7 @@ TEST_F(Scripts, LocalNamesOfAScriptAreFoundThroughItsCodeInScriptObjectMode) {
     EXPECT_EQ(Script_FindByCodeName("scr_a"), Script_Find(1));
     EXPECT_EQ(Script_FindByCodeName("no_script"), nullptr);
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "<unknown variable>");
-    g_GameCode.scriptObjects = true;
+    g_ScriptObjectsInUse = true;
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "counter");
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100001), "<unknown variable>");
 }
