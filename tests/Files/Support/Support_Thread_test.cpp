@@ -22,8 +22,22 @@ TEST(Thread, InitClearsTheRecordAndMakesItsTermMutex) {
     EXPECT_STREQ(t.TermMutex()->Name(), "TermMutex");
     EXPECT_FALSE(t.StopRequested());
     Mutex* before = t.TermMutex();
+
+    // A used record: started with data, asked to stop, its thread ended but still attached.
+    static int data = 0;
+    ASSERT_TRUE(t.Start([](Thread*) { return 0; }, &data, Thread::Normal));
+    t.RequestStop();
+    ASSERT_EQ(t.Data(), &data);
+    ASSERT_TRUE(t.StopRequested());
     Thread_Init(&t);
+    EXPECT_FALSE(t.Running());
+    EXPECT_EQ(t.Data(), nullptr);
+    EXPECT_EQ(t.LastError(), 0);
+    EXPECT_FALSE(t.StopRequested());
     EXPECT_EQ(t.TermMutex(), before);
+    // The old thread was joined, so the record starts again.
+    ASSERT_TRUE(t.Start([](Thread*) { return 0; }, &data, Thread::Normal));
+    t.Join();
 }
 
 struct Gate {
