@@ -63,10 +63,15 @@ void CInstance::SetSpeed(float v) {
 }
 
 void CInstance::SetDirection(float d) {
-    // Reduced with a remainder first: stepping by 360 alone never ends for a huge value.
-    d = std::fmod(d, 360.0f);
-    while (d < 0) d += 360.0f;
-    while (d > 360.0f) d -= 360.0f;
+    // A remainder instead of stepping by 360, which never ends for a huge value. For ordinary values
+    // every step is exact, so the remainder gives the same value; only stepping up from a negative
+    // multiple of 360 ends on +0 where the remainder gives -0.
+    if (d < 0) {
+        d = std::fmod(d, 360.0f);
+        d = d < 0 ? d + 360.0f : 0.0f;
+    } else if (d > 360.0f) {
+        d = std::fmod(d, 360.0f);
+    }
     direction = std::fmod(d, 360.0f);
     UpdateComponents();
 }

@@ -65,6 +65,21 @@ TEST_F(Motion, DirectionOfThreeFourIsTheSingleNearestTo53Point130102) {
     EXPECT_EQ(i->hspeed, 0.0f);
 }
 
+// Stepping a negative direction up by 360 ends on +0 for a multiple of 360; -0 is left as it is.
+TEST_F(Motion, DirectionReducesToPositiveZeroFromNegativeMultiplesOf360) {
+    struct Case {
+        float d;
+        bool negativeZero;
+    };
+    const Case cases[] = {{-360, false}, {-720, false}, {-36000, false}, {360, false}, {0, false}, {-0.0f, true}};
+    for (const Case& c : cases) {
+        Ptr i(new CInstance(0, 0, 100000, -1, false));
+        i->SetDirection(c.d);
+        EXPECT_EQ(i->direction, 0.0f) << c.d;
+        EXPECT_EQ(std::signbit(i->direction), c.negativeZero) << c.d;
+    }
+}
+
 TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {
     struct Case {
         float speed, direction, friction, gravity, gravityDirection;

@@ -23,6 +23,10 @@ TEST_F(Instance, WithoutAnObjectTakesTheDefaultsAndNothingFromADefinition) {
     Ptr i(new CInstance(12.5f, -3, 100001, -1, true));
     EXPECT_EQ(i->object_index, 0);
     EXPECT_EQ(i->objectDef, nullptr);
+    // Without a definition nothing is taken from one: sprite, mask and depth keep their zero start.
+    EXPECT_EQ(i->sprite_index, 0);
+    EXPECT_EQ(i->mask_index, 0);
+    EXPECT_EQ(i->depth, 0.0f);
     EXPECT_EQ(i->id, 100001);
     EXPECT_EQ(i->creationSerial, 41u);
     EXPECT_EQ(i->objectKind, OBJECT_KIND_INSTANCE);
