@@ -10,4 +10,8 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+# Test files go to a folder of this run's own, so two runs on one machine never share a path.
+TEST_TMPDIR="$(mktemp -d -t zk-tests-XXXXXX)"
+export TEST_TMPDIR
+trap 'rm -rf "$TEST_TMPDIR"' EXIT
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
