@@ -98,6 +98,7 @@ CCode::~CCode() {
     if (!m_notListed) Unlink(this);
     delete m_pVM;
     delete m_pLineTable;
+    RValue_Free(&m_value);
 }
 
 void Code_Init() {
@@ -153,7 +154,10 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
             RunBytecode(code, self, other, result, flag);
         }
     }
-    // Kind 3 (a constant whose result is a stored value) arrives with the script values.
+    if (code->m_kind == 3 && result != nullptr) {
+        RValue_Free(result);
+        RValue_Copy(result, &code->m_value);
+    }
     return true;
 }
 

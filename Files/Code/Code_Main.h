@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "Code/Code_DataView.h"
+#include "Code/Code_RValue.h"
 
-struct RValue;
 class CInstance;
 struct CompiledFunction;
 
@@ -57,6 +57,7 @@ public:
     CCode* m_pNext = nullptr;                    // list of all code objects
     int m_kind = 1;                              // 1 or 2 runnable, 3 constant, 0 or less nothing
     const char* m_pSource = "";                  // source text, "" when none
+    RValue m_value = RValue_MakeReal(0.0);       // kind 3: the result each run gives a copy of
     VMBuffer* m_pVM = nullptr;                   // bytecode
     VMBuffer* m_pLineTable = nullptr;            // debug line table
     const char* m_pText = "";                    // the source text, kept for the debugger

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Options.h"
 #include "Support/Support_Ini.h"
@@ -51,7 +52,10 @@ constexpr OptionDef kOptions[] = {
     {"-vmtrace", 0, [](const char* const*) { g_OptVMTrace = true; }},
     {"-ext", 0, [](const char* const*) { g_OptNoExternalCalls = true; }},
     {"-noerrors", 0, [](const char* const*) { g_OptNoErrors = true; }},
-    {"-oldexec", 0, [](const char* const*) { g_OptOldExec = true; }},
+    {"-oldexec", 0, [](const char* const*) {
+         g_OptOldExec = true;
+         g_NewExecution = false;
+     }},
     {"-noaudio", 0, [](const char* const*) { g_OptNoAudio = true; }},
     {"-inawindow", 0, [](const char* const*) { g_OptInAWindow = true; }},
     {"-game", 1, [](const char* const* v) { Options_SetText(&g_GameFilePath, v[0]); }},

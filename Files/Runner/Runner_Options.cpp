@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Ini.h"
 
@@ -66,6 +67,8 @@ void Options_Reset() {
     g_OptSoftwareVertexProcessing = g_OptIntel = g_OptNetworkDebug = g_OptVanillaGFX = false;
     g_OptCompressTextures = g_OptNoDirectInput = false;
     g_OptRecord = g_OptPlayback = false;
+    // Code runs unless this parse meets -oldexec.
+    g_NewExecution = true;
     g_OptProfileDumpCount = 0;
     for (char** s : {&g_OptOutputFile, &g_OptDebugOutputFile, &g_OptDir, &g_OptExitGame, &g_OptInputFile,
                      &g_OptProfileDumpFile, &g_OptLaunchArgs})

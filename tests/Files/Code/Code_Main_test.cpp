@@ -4,6 +4,8 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_RValue.h"
+#include "Code/Code_StringHelpers.h"
 #include "Files/Code/BlockBuilder.h"
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/RunWideTest.h"
@@ -59,6 +61,31 @@ TEST_F(CompiledCode, WithOldExecNothingRunsAndTheErrorAbortStays) {
     EXPECT_TRUE(Code_Run(kSelf, kOther, &step, nullptr, 0));
     EXPECT_EQ(fake_module::g_calls.count, 0);
     EXPECT_TRUE(g_ErrorAbort);
+}
+
+TEST_F(CompiledCode, AConstantCodeObjectGivesACopyOfItsValueEachRun) {
+    CCode constant(2, 0);
+    constant.m_kind = 3;
+    RValue_SetString(&constant.m_value, "stored");
+    RValue first = RValue_MakeUndefined(), second = RValue_MakeUndefined();
+    RValue_SetString(&first, "old content, released by the run");
+    EXPECT_TRUE(Code_Run(kSelf, kOther, &constant, &first, 0));
+    EXPECT_TRUE(Code_Run(kSelf, kOther, &constant, &second, 0));
+    EXPECT_EQ(fake_module::g_calls.count, 0) << "a constant runs no code";
+    EXPECT_STREQ(RValue_GetCString(&first), "stored");
+    // Each result holds its own reference: clearing one, then the constant, leaves the other whole.
+    RValue_Clear(&first);
+    RValue_Clear(&constant.m_value);
+    EXPECT_STREQ(RValue_GetCString(&second), "stored");
+    RValue_Clear(&second);
+
+    // With the code runner off the result is left as it was.
+    RValue_SetString(&constant.m_value, "stored");
+    RValue kept = RValue_MakeReal(7.0);
+    g_NewExecution = false;
+    EXPECT_TRUE(Code_Run(kSelf, kOther, &constant, &kept, 0));
+    EXPECT_EQ(RValue_Kind(&kept), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(kept.val, 7.0);
 }
 
 TEST_F(CompiledCode, KindsOtherThanRunnableCodeRunNothing) {

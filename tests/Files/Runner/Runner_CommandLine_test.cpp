@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Code_Main.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Options.h"
 #include "Support/Support_Ini.h"
@@ -103,7 +104,8 @@ TEST_F(CommandLine, EveryOptionStoresItsEffect) {
         {"-vmtrace", [] { return g_OptVMTrace; }},
         {"-ext", [] { return g_OptNoExternalCalls; }},
         {"-noerrors", [] { return g_OptNoErrors; }},
-        {"-oldexec", [] { return g_OptOldExec; }},
+        // The switch the code runner reads, not only the option flag.
+        {"-oldexec", [] { return g_OptOldExec && !g_NewExecution; }},
         {"-noaudio", [] { return g_OptNoAudio; }},
         {"-inawindow", [] { return g_OptInAWindow; }},
         {"-steam", [] { return g_OptSteam; }},
@@ -143,10 +145,11 @@ TEST_F(CommandLine, EveryOptionStoresItsEffect) {
 TEST_F(CommandLine, EachParseStartsFromTheDefaults) {
     Runner_ParseCommandLine(
         "runner -trace -headless -noerrors -debug -output o.txt -record r -sleepmargin 0 -multivb -novb "
-        "-manualvsync qvplayer:x -exit e -profiledump p 3");
+        "-manualvsync qvplayer:x -exit e -profiledump p 3 -oldexec");
     ASSERT_TRUE(g_OptHeadless);
     Runner_ParseCommandLine("runner");
     EXPECT_FALSE(g_OptTrace || g_OptHeadless || g_OptNoErrors || g_OptDebug || g_OptRecord);
+    EXPECT_TRUE(g_NewExecution) << "code runs again once -oldexec is no longer given";
     EXPECT_EQ(g_OptDebugOverlayFlags, 0);
     EXPECT_EQ(g_OptOutputFile, nullptr);
     EXPECT_EQ(g_OptInputFile, nullptr);
