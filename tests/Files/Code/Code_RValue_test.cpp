@@ -435,6 +435,14 @@ TEST_F(RValueDisplay, ASelfNestingArrayStopsAtItselfWhileARepeatedSiblingPrintsI
     RValue_SetArrayElement(pair.get(), inner.get(), ArrayIndex_Pack(0, 1));
     EXPECT_EQ(Display(pair.get()), "{ { { { 1,2 },  },{ { 1,2 },  } },  }");
 
+    // Also when the repeated record's display made no calls of its own (one row, no elements).
+    Val rowOnly(Row({}));
+    ASSERT_EQ(RValue_ArrayCellForWrite(rowOnly.get(), -5), nullptr);   // grows the row table only
+    Val emptyPair;
+    RValue_SetArrayElement(emptyPair.get(), rowOnly.get(), ArrayIndex_Pack(0, 0));
+    RValue_SetArrayElement(emptyPair.get(), rowOnly.get(), ArrayIndex_Pack(0, 1));
+    EXPECT_EQ(Display(emptyPair.get()), "{ { { {  },  },{ {  },  } },  }");
+
     // Deeper: b = [[b]] prints the inner occurrence of b as stopped.
     Val b;
     Val wrap;
