@@ -5,10 +5,12 @@
 
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_StackPool.h"
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Error.h"
+#include "javascript/JS_Object.h"
 
 namespace {
 
@@ -115,6 +117,12 @@ void RValue_Assign(RValue* dest, const RValue* src) {
     RValue tmp;
     RValue_Copy(&tmp, src);
     if (RValue_NeedsFree(dest)) RValue_Free(dest);
+    if (RValue_Kind(&tmp) == VALUE_INT32) {
+        // As in a copy, an int32 writes its four bytes only; the rest is what the target holds.
+        int32_t n = tmp.v32;
+        tmp.v64 = dest->v64;
+        tmp.v32 = n;
+    }
     *dest = tmp;
     if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray) {
         RefDynamicArray* a = dest->pRefArray;
@@ -271,8 +279,7 @@ const char* RValue_KindName(const RValue* v) {
     case VALUE_PTR: return "ptr";
     case VALUE_VEC3: return "vec3";
     case VALUE_UNDEFINED: return "undefined";
-    // A function object names itself "method"; there are none until the script-object runtime exists.
-    case VALUE_OBJECT: return "object";
+    case VALUE_OBJECT: return JS_IsFunction(v->pObj) ? "method" : "object";
     case VALUE_INT32: return "int32";
     case VALUE_VEC4: return "vec4";
     case VALUE_VEC44: return "vec44";
@@ -334,7 +341,9 @@ void RValue_AppendText(char*& pos, char*& start, size_t& capacity, const RValue*
                 for (int32_t i = 0; i < row.length; ++i) {
                     if (i > 0) {
                         TextBuffer_Append(pos, start, capacity, ",");
-                        g_displayThreshold = g_displayCalls;
+                        // From the next entry on: a record the previous element expanded (even one
+                        // whose display made no calls of its own) prints in full again here.
+                        g_displayThreshold = g_displayCalls + 1;
                     }
                     RValue_AppendText(pos, start, capacity, &row.pArray[i]);
                 }
@@ -354,11 +363,28 @@ void RValue_AppendText(char*& pos, char*& start, size_t& capacity, const RValue*
     case VALUE_UNDEFINED:
         TextBuffer_Append(pos, start, capacity, "undefined");
         break;
-    case VALUE_OBJECT:
-        // An object shows what its "toString" method returns; without the script-object runtime no
-        // object has one, so only the null object prints.
-        if (!v->pObj) TextBuffer_Append(pos, start, capacity, "null");
+    case VALUE_OBJECT: {
+        ZKObjectBase* o = v->pObj;
+        if (!o) {
+            TextBuffer_Append(pos, start, capacity, "null");
+            break;
+        }
+        // An object shows what its callable "toString" returns, guarded like an array record.
+        if (o->visitMark >= g_displayThreshold || IsBeingExpanded(o)) break;
+        o->visitMark = call;
+        ExpandNode node{o, g_expanding};
+        g_expanding = &node;
+        RValue toString;
+        JS_FindProperty(o, &toString, "toString");   // a view: no reference is taken
+        if (JS_IsCallable(&toString)) {
+            RValue result = RValue_MakeUndefined();
+            JS_CallValue(o, &result, &toString, 0, nullptr);
+            if (const char* text = RValue_GetCString(&result)) TextBuffer_Append(pos, start, capacity, text);
+            RValue_Free(&result);
+        }
+        g_expanding = node.prev;
         break;
+    }
     case VALUE_INT32: {
         char buf[256];
         Number_FormatInt64(buf, sizeof buf, v->v32);

@@ -37,12 +37,14 @@ RefString* NewRecord(const char* text) {
 }
 }
 
+// The new record is made before the old content goes: the text may live in what the value holds.
 int RValue_SetString(RValue* v, const char* text) {
+    RefString* rec = NewRecord(text);
     RValue_Free(v);
     v->flags = 0;
     v->kind = VALUE_STRING;
-    v->pRefString = NewRecord(text);
-    return v->pRefString ? 1 : 0;
+    v->pRefString = rec;
+    return rec ? 1 : 0;
 }
 
 RValue* RValue_CreateString(RValue* v, const char* text) {
@@ -52,13 +54,13 @@ RValue* RValue_CreateString(RValue* v, const char* text) {
 }
 
 RefString* RValue_SetFromRefString(RValue* v, const RefString* rec) {
-    RValue_Free(v);
-    v->flags = 0;
-    v->kind = VALUE_STRING;
     auto* copy = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
     copy->m_Thing = rec ? ZKStrDup(rec->m_Thing) : nullptr;
     copy->m_refCount = 1;
     copy->m_Size = rec ? rec->m_Size : 0;
+    RValue_Free(v);
+    v->flags = 0;
+    v->kind = VALUE_STRING;
     v->pRefString = copy;
     return copy;
 }

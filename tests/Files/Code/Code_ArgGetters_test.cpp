@@ -4,6 +4,7 @@
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_ObjectBase.h"
 #include "ValueTestSupport.h"
 
 using namespace valtest;
@@ -52,7 +53,8 @@ RValue Kind(uint32_t k) {
     v.kind = k;
     return v;
 }
-RValue FakeObject() { return RValue_MakeObject(reinterpret_cast<ZKObjectBase*>(uintptr_t{0x5000})); }
+// A plain object without "toString" (its display text is empty); deleted after its row.
+RValue PlainObject() { return RValue_MakeObject(ZKObjectBase_New(0, VALUE_UNSET, false)); }
 
 const double kNaN = NAN;
 const double kInf = INFINITY;
@@ -79,7 +81,7 @@ const GetterCase kGetters[] = {
     {"int32 -5", [] { return RValue_MakeInt32(-5); }, "int32", V(-5), V(4294967291.0), V(-5), V(-5), V(-5), V(0), V(-5), Own("-5")},
     {"int64 2^32+5", [] { return RValue_MakeInt64((1LL << 32) + 5); }, "int64", V(5), V(5), V(4294967301.0), V(4294967301.0), V(4294967301.0f), V(1), V(5), Own("4294967301")},
     {"int64 -2^32-1", [] { return RValue_MakeInt64(-(1LL << 32) - 1); }, "int64", V(-1), V(4294967295.0), V(-4294967297.0), V(-4294967297.0), V(-4294967297.0f), V(0), V(-1), Own("-4294967297")},
-    {"object", FakeObject, "object", V(0), V(0), V(0), V(kNaN), E, E, E, Own("")},
+    {"object", PlainObject, "object", V(0), V(0), V(0), V(kNaN), E, E, E, Own("")},
     {"null object", [] { return RValue_MakeObject(nullptr); }, "object", V(0), V(0), V(0), V(kNaN), E, E, E, Own("null")},
     {"ptr", [] { return RValue_MakePtr(reinterpret_cast<void*>(uintptr_t{0x123456789})); }, "ptr", E, E, E, E, E, E, V(0x123456789), TE},
     {"undefined", RValue_MakeUndefined, "undefined", E, E, E, E, E, E, E, TE},
@@ -131,6 +133,7 @@ TEST_F(ArgGetters, TableOfKindsAndGettersWithFallbackResults) {
             g_ErrorAbort = false;
         }
         EXPECT_STREQ(RValue_KindName(args), c.kindName);
+        if (RValue_Kind(args) == VALUE_OBJECT) delete args->pObj;
     }
 }
 

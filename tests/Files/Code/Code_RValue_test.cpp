@@ -46,6 +46,22 @@ TEST_F(RValueLifetime, CopyOfAnInt32CopiesOnlyItsFourBytes) {
     EXPECT_EQ(static_cast<uint64_t>(dest.v64) >> 32, 0x11111111u);
 }
 
+TEST_F(RValueLifetime, AssignOfAnInt32WritesOnlyItsFourBytes) {
+    RValue dest = RValue_MakeReal(0);
+    dest.v64 = 0x1111111122222222LL;
+    RValue src = RValue_MakeInt32(-1);
+    src.v64 = static_cast<int64_t>(0x77777777FFFFFFFFULL);
+    RValue_Assign(&dest, &src);
+    EXPECT_EQ(dest.kind, VALUE_INT32);
+    EXPECT_EQ(dest.v32, -1);
+    EXPECT_EQ(static_cast<uint64_t>(dest.v64) >> 32, 0x11111111u);
+    // A released string leaves a cleared pointer behind it.
+    RValue text = Str("gone");
+    RValue_Assign(&text, &src);
+    EXPECT_EQ(text.v32, -1);
+    EXPECT_EQ(static_cast<uint64_t>(text.v64) >> 32, 0u);
+}
+
 TEST_F(RValueLifetime, CopyAndFreeOfStringsAndArraysChangeOnlyReferenceCounts) {
     Val s(Str("text"));
     RValue copy;
@@ -434,6 +450,14 @@ TEST_F(RValueDisplay, ASelfNestingArrayStopsAtItselfWhileARepeatedSiblingPrintsI
     RValue_SetArrayElement(pair.get(), inner.get(), ArrayIndex_Pack(0, 0));
     RValue_SetArrayElement(pair.get(), inner.get(), ArrayIndex_Pack(0, 1));
     EXPECT_EQ(Display(pair.get()), "{ { { { 1,2 },  },{ { 1,2 },  } },  }");
+
+    // Also when the repeated record's display made no calls of its own (one row, no elements).
+    Val rowOnly(Row({}));
+    ASSERT_EQ(RValue_ArrayCellForWrite(rowOnly.get(), -5), nullptr);   // grows the row table only
+    Val emptyPair;
+    RValue_SetArrayElement(emptyPair.get(), rowOnly.get(), ArrayIndex_Pack(0, 0));
+    RValue_SetArrayElement(emptyPair.get(), rowOnly.get(), ArrayIndex_Pack(0, 1));
+    EXPECT_EQ(Display(emptyPair.get()), "{ { { {  },  },{ {  },  } },  }");
 
     // Deeper: b = [[b]] prints the inner occurrence of b as stopped.
     Val b;

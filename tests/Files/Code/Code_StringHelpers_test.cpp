@@ -72,6 +72,24 @@ TEST_F(StringHelpers, SetFromRefStringCopiesTheText) {
     EXPECT_EQ(src->pRefString->m_refCount, 1);
 }
 
+TEST_F(StringHelpers, TheNewTextMayBeWhatTheValueHeld) {
+    // The text lives in the record (or the array) that the value releases on the way.
+    Val s(Str("own text"));
+    EXPECT_EQ(RValue_SetString(s.get(), RValue_GetCString(s.get())), 1);
+    EXPECT_STREQ(RValue_GetCString(s.get()), "own text");
+    EXPECT_EQ(s->pRefString->m_Size, 8);
+
+    Val a(Row({Str("element text")}));
+    EXPECT_EQ(RValue_SetString(a.get(), RValue_GetCString(RValue_ArrayCell(a.get(), 0))), 1);
+    EXPECT_STREQ(RValue_GetCString(a.get()), "element text");
+
+    Val r(Str("caption"));
+    RefString* made = RValue_SetFromRefString(r.get(), r->pRefString);
+    EXPECT_STREQ(made->m_Thing, "caption");
+    EXPECT_EQ(made->m_Size, 7);
+    EXPECT_EQ(r->pRefString, made);
+}
+
 TEST_F(StringHelpers, ReleaseDropsTheRecordAtZero) {
     RValue a = Str("shared");
     RValue b;
