@@ -422,10 +422,11 @@ void GR_D3D_WaitFrameTime() {
         float wait = static_cast<float>(static_cast<int64_t>(w));
         wait = std::clamp(wait, 0.0f, 1000000.0f);
         g_GRServices.sleepMicros(static_cast<int64_t>(wait));
-        if (g_D3D.device && g_D3D.device->verticalBlankStatus() != gpu::VBlank::Unsupported) {
-            gpu::VBlank v;
-            do v = g_D3D.device->verticalBlankStatus();
-            while (v == gpu::VBlank::Outside);
+        // Until the raster is inside the vertical blank; a failing poll (the first one included)
+        // ends it.
+        if (g_D3D.device) {
+            gpu::VBlank v = g_D3D.device->verticalBlankStatus();
+            while (v == gpu::VBlank::Outside) v = g_D3D.device->verticalBlankStatus();
         }
     }
     now = g_GRServices.nowMicros();
@@ -745,19 +746,20 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 }
 
 uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width, int* height) {
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    int w = *width, h = *height;
-    if (x + w > limitW) w = limitW - x;
-    if (y + h > limitH) h = limitH - y;
-    if (w <= 0 || h <= 0 || !g_D3D.device || g_D3D.adapterCount == 0) return nullptr;
+    if (!g_D3D.device || g_D3D.adapterCount == 0) return nullptr;
     gpu::Texture* source = g_D3D.device->colourTarget(0);
     if (!source) return nullptr;
-    if (x + w > source->width) w = source->width - x;
-    if (y + h > source->height) h = source->height - y;
+    // The rectangle clipped to the limit and the source; wide arithmetic, as the script gives any
+    // position and size. Clipping at the left or top edge keeps the far edge where it was.
+    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    int64_t x1 = std::min<int64_t>({static_cast<int64_t>(x) + *width, limitW, source->width});
+    int64_t y1 = std::min<int64_t>({static_cast<int64_t>(y) + *height, limitH, source->height});
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    x = static_cast<int>(x0);
+    y = static_cast<int>(y0);
+    int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
     *width = w;
     *height = h;
-    if (w <= 0 || h <= 0) return nullptr;
     auto* block = static_cast<uint32_t*>(MM_Alloc(static_cast<size_t>(w) * h * 4));
     if (!g_D3D.device->download(source, x, y, w, h, block)) {
         MM_Free(block);

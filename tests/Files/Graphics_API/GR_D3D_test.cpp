@@ -313,6 +313,39 @@ TEST(FrameCycle, EndWithoutPresentStillEndsTheSceneAndPacesButShowsNothing) {
     EXPECT_EQ(r.Recording()->presents(), 1);
 }
 
+TEST(ScreenReadback, PixelsOutsideTheScreenReadAsZeroAndGrabsClipAtEveryEdge) {
+    EngineRig r(GR_Backend::Recording);
+    ASSERT_TRUE(r.Open(64, 32));
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_Clear(0x563412, 1, 0, 0x1);
+    EXPECT_EQ(GR_Screen_GetPixel(0, 0), 0x00563412u);
+    EXPECT_EQ(GR_Screen_GetPixel(63, 31), 0x00563412u);
+    struct Case {
+        int x, y;
+    } outside[] = {{-1, 0}, {0, -1}, {64, 0}, {0, 32}, {INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (const Case& c : outside) EXPECT_EQ(GR_Screen_GetPixel(c.x, c.y), 0u) << c.x << "," << c.y;
+
+    // A rectangle reaching over the left and top edges keeps its right and bottom edges.
+    struct Grab {
+        int x, y, w, h, wantW, wantH;
+    } grabs[] = {
+        {-10, -5, 20, 10, 10, 5}, {60, 30, 100, 100, 4, 2}, {-10, 0, 5, 5, 0, 0}, {10, 10, INT32_MAX, INT32_MAX, 54, 22},
+    };
+    for (const Grab& g : grabs) {
+        int w = g.w, h = g.h;
+        uint32_t* block = GR_Screen_ReadPixels(64, 32, g.x, g.y, &w, &h);
+        if (g.wantW == 0) {
+            EXPECT_EQ(block, nullptr) << g.x;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << g.x;
+        EXPECT_EQ(w, g.wantW) << g.x;
+        EXPECT_EQ(h, g.wantH) << g.x;
+        MM_Free(block);
+    }
+    GR_D3D_EndFrame(false);
+}
+
 TEST(FrameCycle, WithoutADeviceEveryStepDeclines) {
     EngineRig r(GR_Backend::Recording);
     EXPECT_FALSE(GR_D3D_BeginFrame());
@@ -395,6 +428,35 @@ TEST(FramePacing, WaitsTheFrameLessNineTenthsOfARefreshAndCarriesTheError) {
     GR_D3D_SetVsync(false);
     GR_D3D_WaitFrameTime();
     EXPECT_EQ(g_D3D.frameStart, start);
+}
+
+TEST(FramePacing, RasterPollStopsAtTheFirstAnswerInsideTheBlankOrOnFailure) {
+    struct Case {
+        std::vector<gpu::VBlank> answers;
+        int polls;
+    } cases[] = {
+        {{gpu::VBlank::Inside, gpu::VBlank::Outside, gpu::VBlank::Inside}, 1},
+        {{gpu::VBlank::Outside, gpu::VBlank::Outside, gpu::VBlank::Inside, gpu::VBlank::Outside}, 3},
+        {{gpu::VBlank::Unsupported, gpu::VBlank::Outside, gpu::VBlank::Inside}, 1},
+        {{gpu::VBlank::Outside, gpu::VBlank::Unsupported, gpu::VBlank::Inside}, 2},
+    };
+    for (const Case& c : cases) {
+        EngineRig r(GR_Backend::Recording);
+        g_GROptions.alternateSyncMethod = true;
+        ASSERT_TRUE(r.Open(64, 32, GR_OPTION_VSYNC));
+        FakeClock::now = 1000000;
+        g_GRServices.nowMicros = FakeClock::Now;
+        g_GRServices.sleepMicros = FakeClock::Sleep;
+        g_GRServices.roomSpeed = FakeClock::Speed;
+        r.Recording()->scriptVerticalBlank(c.answers);
+        GR_D3D_WaitFrameTime();
+        EXPECT_EQ(r.Recording()->verticalBlankPolls(), c.polls) << c.answers.size() << " answers";
+        // A frame longer than T polls nothing.
+        r.Recording()->scriptVerticalBlank(c.answers);
+        FakeClock::now += 100000;
+        GR_D3D_WaitFrameTime();
+        EXPECT_EQ(r.Recording()->verticalBlankPolls(), 0);
+    }
 }
 
 TEST(Views, TwoDViewIsOrthographicWithYDownAndTheHalfPixelShift) {
