@@ -459,7 +459,10 @@ bool GR_D3D_Reset() {
     if (!g_D3D.device) return false;
     // 3.
     if (!g_D3D.driver || g_D3D.adapterCount == 0) return false;
-    if (g_D3D.multisample && !(g_D3D.multisampleMask & static_cast<uint32_t>(g_D3D.multisample))) {
+    int samples = g_D3D.multisample;
+    bool offered = (samples == 2 || samples == 4 || samples == 8 || samples == 16) &&
+                   (g_D3D.multisampleMask & static_cast<uint32_t>(samples)) != 0;
+    if (samples != 0 && !offered) {
         g_D3D.multisample = 0;
         g_D3D.chosenSwapEffect = GR_SWAPEFFECT_COPY;
     }

@@ -272,10 +272,18 @@ TEST(DeviceReset, SizesFollowTheRequestAndFullScreenRoundTrips) {
     EXPECT_EQ(g_GRWindow.shared.fullscreen, 0);
     EXPECT_FALSE(r.Recording()->settings().fullscreen);
 
-    // An unoffered sample count is dropped at the reset.
-    GR_D3D_SetMultisample(8);
-    ASSERT_TRUE(GR_D3D_Reset());
-    EXPECT_EQ(g_D3D.multisample, 0);
+    // A sample count the device does not offer (2 and 4 here) is dropped at the reset; counts that
+    // are no power of two never count as offered, whatever bits they share with the offer.
+    struct Case {
+        int count, kept;
+    } counts[] = {{8, 0}, {4, 4}, {6, 0}, {3, 0}, {-2, 0}, {2, 2}, {16, 0}};
+    for (const Case& c : counts) {
+        GR_D3D_SetMultisample(c.count);
+        ASSERT_TRUE(GR_D3D_Reset());
+        EXPECT_EQ(g_D3D.multisample, c.kept) << c.count;
+        EXPECT_EQ(r.Recording()->settings().samples, c.kept) << c.count;
+        EXPECT_EQ(r.Recording()->backBuffer()->samples, c.kept) << c.count;
+    }
 }
 
 TEST(DeviceReset, ApplyPendingResetLeavesFullScreenAndReopensTheFrame) {
