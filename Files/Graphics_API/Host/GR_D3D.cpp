@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Code/Code_Number.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_API.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -649,20 +650,21 @@ void GR_Viewport_Set(int x, int y, int width, int height) {
 }
 
 void GR_View_ComputeVisibleArea(float x, float y, float w, float h, float angle, int out[4]) {
+    // Views come from scripts: values past the integer range truncate to the indefinite value.
     if (std::fabs(angle) < 0.001f) {
-        out[0] = static_cast<int>(x - 0.999f);
-        out[1] = static_cast<int>(y - 0.999f);
-        out[2] = static_cast<int>(x + w + 0.999f);
-        out[3] = static_cast<int>(y + h + 0.999f);
+        out[0] = Number_TruncInt32(x - 0.999f);
+        out[1] = Number_TruncInt32(y - 0.999f);
+        out[2] = Number_TruncInt32(x + w + 0.999f);
+        out[3] = Number_TruncInt32(y + h + 0.999f);
         return;
     }
     float a = angle * 0.017453292f;
     float c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
     float W = c * w + s * h, H = s * w + c * h;
-    out[0] = static_cast<int>(x + (w - W) / 2);
-    out[1] = static_cast<int>(y + (h - H) / 2);
-    out[2] = static_cast<int>(x + (w + W) / 2);
-    out[3] = static_cast<int>(y + (h + H) / 2);
+    out[0] = Number_TruncInt32(x + (w - W) / 2);
+    out[1] = Number_TruncInt32(y + (h - H) / 2);
+    out[2] = Number_TruncInt32(x + (w + W) / 2);
+    out[3] = Number_TruncInt32(y + (h + H) / 2);
 }
 
 void GR_View_Set(float x, float y, float w, float h, float angle) {
@@ -716,8 +718,8 @@ void GR_View_UpdateCullRect() {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         float x = corners[i][0], y = corners[i][1];
-        int tx = static_cast<int>(x * m[0] + y * m[4] + m[12]);
-        int ty = static_cast<int>(x * m[1] + y * m[5] + m[13]);
+        int tx = Number_TruncInt32(x * m[0] + y * m[4] + m[12]);
+        int ty = Number_TruncInt32(x * m[1] + y * m[5] + m[13]);
         if (i == 0 || tx < minX) minX = tx;
         if (i == 0 || ty < minY) minY = ty;
         if (i == 0 || tx > maxX) maxX = tx;

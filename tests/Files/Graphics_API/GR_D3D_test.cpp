@@ -511,6 +511,28 @@ TEST(Views, VisibleAreaGrowsWithTheAngle) {
     EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{-5, -21, 105, 71}));
 }
 
+TEST(Views, AreasBeyondTheIntegerRangeTruncateToTheIndefiniteValue) {
+    const int kIndefinite = INT32_MIN;
+    int a[4];
+    GR_View_ComputeVisibleArea(3e9f, 0, 100, 50, 0, a);
+    EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{kIndefinite, 0, kIndefinite, 50}));
+    GR_View_ComputeVisibleArea(std::nanf(""), 0, 100, 50, 30, a);
+    EXPECT_EQ(a[0], kIndefinite);
+    EXPECT_EQ(a[2], kIndefinite);
+
+    EngineRig r(GR_Backend::Recording);
+    ASSERT_TRUE(r.Open(100, 50));
+    GR_View_Set(0, 0, 100, 50, 0);
+    float world[16];
+    GR_Matrix_Identity(world);
+    world[0] = world[5] = 1e-9f;   // its inverse stretches the area far past the integer range
+    GR_Matrix_Set(GR_MATRIX_WORLD, world);
+    GR_Matrix_MarkDirty();
+    GR_View_UpdateCullRect();
+    EXPECT_EQ((std::vector<int>{g_D3D.cullLeft, g_D3D.cullTop, g_D3D.cullRight, g_D3D.cullBottom}),
+              (std::vector<int>{kIndefinite, kIndefinite, 0, 0}));
+}
+
 TEST(Views, CullRectangleIsTheVisibleAreaThroughTheInverseWorld) {
     EngineRig r(GR_Backend::Recording);
     ASSERT_TRUE(r.Open(100, 50));
