@@ -97,7 +97,8 @@ const VertexLayout* DeviceBase::createLayout(const VertexElement* elements, int 
 }
 
 int DeviceBase::SupportedSamples(int samples) const {
-    if (samples < 2 || samples > 16) return 0;
+    // The mask holds one bit per count, so only 2, 4, 8 and 16 can be looked up in it.
+    if (samples != 2 && samples != 4 && samples != 8 && samples != 16) return 0;
     return (m_caps.sampleCountMask & static_cast<uint32_t>(samples)) ? samples : 0;
 }
 

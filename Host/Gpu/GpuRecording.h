@@ -2,6 +2,7 @@
 // The recording back end: targets and textures live in memory, clears, uploads, downloads and copies
 // act on them, and every call is recorded in order; nothing is rasterised.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Host/Gpu/GpuCommon.h"
@@ -29,12 +30,21 @@ public:
     uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
     const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
     int presents() const { return m_presents; }
+    // Answers the next raster-status polls give, in order; Unsupported once they run out.
+    void scriptVerticalBlank(std::vector<VBlank> answers) {
+        m_vblank = std::move(answers);
+        m_vblankPolls = 0;
+    }
+    int verticalBlankPolls() const { return m_vblankPolls; }
 
     bool reconfigure(const DeviceSettings& settings) override;
     void beginFrame() override;
     void endFrame() override;
     bool present() override;
-    VBlank verticalBlankStatus() override { return VBlank::Unsupported; }
+    VBlank verticalBlankStatus() override {
+        size_t i = static_cast<size_t>(m_vblankPolls++);
+        return i < m_vblank.size() ? m_vblank[i] : VBlank::Unsupported;
+    }
     Texture* backBuffer() override;
     DepthBuffer* backBufferDepth() override;
     Texture* createTexture(const TextureSpec& spec) override;
@@ -78,6 +88,8 @@ private:
     std::vector<uint32_t> m_window;
     int m_windowW = 0, m_windowH = 0;
     int m_presents = 0;
+    std::vector<VBlank> m_vblank;
+    int m_vblankPolls = 0;
 };
 
 }  // namespace gpu

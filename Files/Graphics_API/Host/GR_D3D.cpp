@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Code/Code_Number.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_API.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -422,10 +423,11 @@ void GR_D3D_WaitFrameTime() {
         float wait = static_cast<float>(static_cast<int64_t>(w));
         wait = std::clamp(wait, 0.0f, 1000000.0f);
         g_GRServices.sleepMicros(static_cast<int64_t>(wait));
-        if (g_D3D.device && g_D3D.device->verticalBlankStatus() != gpu::VBlank::Unsupported) {
-            gpu::VBlank v;
-            do v = g_D3D.device->verticalBlankStatus();
-            while (v == gpu::VBlank::Outside);
+        // Until the raster is inside the vertical blank; a failing poll (the first one included)
+        // ends it.
+        if (g_D3D.device) {
+            gpu::VBlank v = g_D3D.device->verticalBlankStatus();
+            while (v == gpu::VBlank::Outside) v = g_D3D.device->verticalBlankStatus();
         }
     }
     now = g_GRServices.nowMicros();
@@ -458,7 +460,10 @@ bool GR_D3D_Reset() {
     if (!g_D3D.device) return false;
     // 3.
     if (!g_D3D.driver || g_D3D.adapterCount == 0) return false;
-    if (g_D3D.multisample && !(g_D3D.multisampleMask & static_cast<uint32_t>(g_D3D.multisample))) {
+    int samples = g_D3D.multisample;
+    bool offered = (samples == 2 || samples == 4 || samples == 8 || samples == 16) &&
+                   (g_D3D.multisampleMask & static_cast<uint32_t>(samples)) != 0;
+    if (samples != 0 && !offered) {
         g_D3D.multisample = 0;
         g_D3D.chosenSwapEffect = GR_SWAPEFFECT_COPY;
     }
@@ -645,20 +650,21 @@ void GR_Viewport_Set(int x, int y, int width, int height) {
 }
 
 void GR_View_ComputeVisibleArea(float x, float y, float w, float h, float angle, int out[4]) {
+    // Views come from scripts: values past the integer range truncate to the indefinite value.
     if (std::fabs(angle) < 0.001f) {
-        out[0] = static_cast<int>(x - 0.999f);
-        out[1] = static_cast<int>(y - 0.999f);
-        out[2] = static_cast<int>(x + w + 0.999f);
-        out[3] = static_cast<int>(y + h + 0.999f);
+        out[0] = Number_TruncInt32(x - 0.999f);
+        out[1] = Number_TruncInt32(y - 0.999f);
+        out[2] = Number_TruncInt32(x + w + 0.999f);
+        out[3] = Number_TruncInt32(y + h + 0.999f);
         return;
     }
     float a = angle * 0.017453292f;
     float c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
     float W = c * w + s * h, H = s * w + c * h;
-    out[0] = static_cast<int>(x + (w - W) / 2);
-    out[1] = static_cast<int>(y + (h - H) / 2);
-    out[2] = static_cast<int>(x + (w + W) / 2);
-    out[3] = static_cast<int>(y + (h + H) / 2);
+    out[0] = Number_TruncInt32(x + (w - W) / 2);
+    out[1] = Number_TruncInt32(y + (h - H) / 2);
+    out[2] = Number_TruncInt32(x + (w + W) / 2);
+    out[3] = Number_TruncInt32(y + (h + H) / 2);
 }
 
 void GR_View_Set(float x, float y, float w, float h, float angle) {
@@ -712,8 +718,8 @@ void GR_View_UpdateCullRect() {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
         float x = corners[i][0], y = corners[i][1];
-        int tx = static_cast<int>(x * m[0] + y * m[4] + m[12]);
-        int ty = static_cast<int>(x * m[1] + y * m[5] + m[13]);
+        int tx = Number_TruncInt32(x * m[0] + y * m[4] + m[12]);
+        int ty = Number_TruncInt32(x * m[1] + y * m[5] + m[13]);
         if (i == 0 || tx < minX) minX = tx;
         if (i == 0 || ty < minY) minY = ty;
         if (i == 0 || tx > maxX) maxX = tx;
@@ -745,19 +751,20 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 }
 
 uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width, int* height) {
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    int w = *width, h = *height;
-    if (x + w > limitW) w = limitW - x;
-    if (y + h > limitH) h = limitH - y;
-    if (w <= 0 || h <= 0 || !g_D3D.device || g_D3D.adapterCount == 0) return nullptr;
+    if (!g_D3D.device || g_D3D.adapterCount == 0) return nullptr;
     gpu::Texture* source = g_D3D.device->colourTarget(0);
     if (!source) return nullptr;
-    if (x + w > source->width) w = source->width - x;
-    if (y + h > source->height) h = source->height - y;
+    // The rectangle clipped to the limit and the source; wide arithmetic, as the script gives any
+    // position and size. Clipping at the left or top edge keeps the far edge where it was.
+    int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+    int64_t x1 = std::min<int64_t>({static_cast<int64_t>(x) + *width, limitW, source->width});
+    int64_t y1 = std::min<int64_t>({static_cast<int64_t>(y) + *height, limitH, source->height});
+    if (x1 <= x0 || y1 <= y0) return nullptr;
+    x = static_cast<int>(x0);
+    y = static_cast<int>(y0);
+    int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
     *width = w;
     *height = h;
-    if (w <= 0 || h <= 0) return nullptr;
     auto* block = static_cast<uint32_t*>(MM_Alloc(static_cast<size_t>(w) * h * 4));
     if (!g_D3D.device->download(source, x, y, w, h, block)) {
         MM_Free(block);

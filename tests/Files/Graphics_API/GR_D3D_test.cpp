@@ -272,10 +272,18 @@ TEST(DeviceReset, SizesFollowTheRequestAndFullScreenRoundTrips) {
     EXPECT_EQ(g_GRWindow.shared.fullscreen, 0);
     EXPECT_FALSE(r.Recording()->settings().fullscreen);
 
-    // An unoffered sample count is dropped at the reset.
-    GR_D3D_SetMultisample(8);
-    ASSERT_TRUE(GR_D3D_Reset());
-    EXPECT_EQ(g_D3D.multisample, 0);
+    // A sample count the device does not offer (2 and 4 here) is dropped at the reset; counts that
+    // are no power of two never count as offered, whatever bits they share with the offer.
+    struct Case {
+        int count, kept;
+    } counts[] = {{8, 0}, {4, 4}, {6, 0}, {3, 0}, {-2, 0}, {2, 2}, {16, 0}};
+    for (const Case& c : counts) {
+        GR_D3D_SetMultisample(c.count);
+        ASSERT_TRUE(GR_D3D_Reset());
+        EXPECT_EQ(g_D3D.multisample, c.kept) << c.count;
+        EXPECT_EQ(r.Recording()->settings().samples, c.kept) << c.count;
+        EXPECT_EQ(r.Recording()->backBuffer()->samples, c.kept) << c.count;
+    }
 }
 
 TEST(DeviceReset, ApplyPendingResetLeavesFullScreenAndReopensTheFrame) {
@@ -311,6 +319,39 @@ TEST(FrameCycle, EndWithoutPresentStillEndsTheSceneAndPacesButShowsNothing) {
     GR_D3D_BeginFrame();
     EXPECT_TRUE(GR_D3D_EndFrame(true));
     EXPECT_EQ(r.Recording()->presents(), 1);
+}
+
+TEST(ScreenReadback, PixelsOutsideTheScreenReadAsZeroAndGrabsClipAtEveryEdge) {
+    EngineRig r(GR_Backend::Recording);
+    ASSERT_TRUE(r.Open(64, 32));
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_Clear(0x563412, 1, 0, 0x1);
+    EXPECT_EQ(GR_Screen_GetPixel(0, 0), 0x00563412u);
+    EXPECT_EQ(GR_Screen_GetPixel(63, 31), 0x00563412u);
+    struct Case {
+        int x, y;
+    } outside[] = {{-1, 0}, {0, -1}, {64, 0}, {0, 32}, {INT32_MAX, 0}, {0, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+    for (const Case& c : outside) EXPECT_EQ(GR_Screen_GetPixel(c.x, c.y), 0u) << c.x << "," << c.y;
+
+    // A rectangle reaching over the left and top edges keeps its right and bottom edges.
+    struct Grab {
+        int x, y, w, h, wantW, wantH;
+    } grabs[] = {
+        {-10, -5, 20, 10, 10, 5}, {60, 30, 100, 100, 4, 2}, {-10, 0, 5, 5, 0, 0}, {10, 10, INT32_MAX, INT32_MAX, 54, 22},
+    };
+    for (const Grab& g : grabs) {
+        int w = g.w, h = g.h;
+        uint32_t* block = GR_Screen_ReadPixels(64, 32, g.x, g.y, &w, &h);
+        if (g.wantW == 0) {
+            EXPECT_EQ(block, nullptr) << g.x;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << g.x;
+        EXPECT_EQ(w, g.wantW) << g.x;
+        EXPECT_EQ(h, g.wantH) << g.x;
+        MM_Free(block);
+    }
+    GR_D3D_EndFrame(false);
 }
 
 TEST(FrameCycle, WithoutADeviceEveryStepDeclines) {
@@ -397,6 +438,35 @@ TEST(FramePacing, WaitsTheFrameLessNineTenthsOfARefreshAndCarriesTheError) {
     EXPECT_EQ(g_D3D.frameStart, start);
 }
 
+TEST(FramePacing, RasterPollStopsAtTheFirstAnswerInsideTheBlankOrOnFailure) {
+    struct Case {
+        std::vector<gpu::VBlank> answers;
+        int polls;
+    } cases[] = {
+        {{gpu::VBlank::Inside, gpu::VBlank::Outside, gpu::VBlank::Inside}, 1},
+        {{gpu::VBlank::Outside, gpu::VBlank::Outside, gpu::VBlank::Inside, gpu::VBlank::Outside}, 3},
+        {{gpu::VBlank::Unsupported, gpu::VBlank::Outside, gpu::VBlank::Inside}, 1},
+        {{gpu::VBlank::Outside, gpu::VBlank::Unsupported, gpu::VBlank::Inside}, 2},
+    };
+    for (const Case& c : cases) {
+        EngineRig r(GR_Backend::Recording);
+        g_GROptions.alternateSyncMethod = true;
+        ASSERT_TRUE(r.Open(64, 32, GR_OPTION_VSYNC));
+        FakeClock::now = 1000000;
+        g_GRServices.nowMicros = FakeClock::Now;
+        g_GRServices.sleepMicros = FakeClock::Sleep;
+        g_GRServices.roomSpeed = FakeClock::Speed;
+        r.Recording()->scriptVerticalBlank(c.answers);
+        GR_D3D_WaitFrameTime();
+        EXPECT_EQ(r.Recording()->verticalBlankPolls(), c.polls) << c.answers.size() << " answers";
+        // A frame longer than T polls nothing.
+        r.Recording()->scriptVerticalBlank(c.answers);
+        FakeClock::now += 100000;
+        GR_D3D_WaitFrameTime();
+        EXPECT_EQ(r.Recording()->verticalBlankPolls(), 0);
+    }
+}
+
 TEST(Views, TwoDViewIsOrthographicWithYDownAndTheHalfPixelShift) {
     EngineRig r(GR_Backend::Recording);
     ASSERT_TRUE(r.Open(800, 600));
@@ -439,6 +509,28 @@ TEST(Views, VisibleAreaGrowsWithTheAngle) {
     EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{-5, -21, 105, 71}));
     GR_View_ComputeVisibleArea(0, 0, 100, 50, -30, a);
     EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{-5, -21, 105, 71}));
+}
+
+TEST(Views, AreasBeyondTheIntegerRangeTruncateToTheIndefiniteValue) {
+    const int kIndefinite = INT32_MIN;
+    int a[4];
+    GR_View_ComputeVisibleArea(3e9f, 0, 100, 50, 0, a);
+    EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{kIndefinite, 0, kIndefinite, 50}));
+    GR_View_ComputeVisibleArea(std::nanf(""), 0, 100, 50, 30, a);
+    EXPECT_EQ(a[0], kIndefinite);
+    EXPECT_EQ(a[2], kIndefinite);
+
+    EngineRig r(GR_Backend::Recording);
+    ASSERT_TRUE(r.Open(100, 50));
+    GR_View_Set(0, 0, 100, 50, 0);
+    float world[16];
+    GR_Matrix_Identity(world);
+    world[0] = world[5] = 1e-9f;   // its inverse stretches the area far past the integer range
+    GR_Matrix_Set(GR_MATRIX_WORLD, world);
+    GR_Matrix_MarkDirty();
+    GR_View_UpdateCullRect();
+    EXPECT_EQ((std::vector<int>{g_D3D.cullLeft, g_D3D.cullTop, g_D3D.cullRight, g_D3D.cullBottom}),
+              (std::vector<int>{kIndefinite, kIndefinite, 0, 0}));
 }
 
 TEST(Views, CullRectangleIsTheVisibleAreaThroughTheInverseWorld) {

@@ -101,6 +101,34 @@ TEST(GpuRecording, UploadDownloadAndCopyStayInsideTheirTextures) {
     EXPECT_FALSE(d.download(b, 3, 0, 2, 1, out));
 }
 
+TEST(GpuRecording, OnlyOfferedPowerOfTwoSampleCountsAreTaken) {
+    auto driver = gpu::OpenRecordingDriver();
+    std::string error;
+    auto d = driver->createDevice({8, 8}, &error);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->caps().sampleCountMask, 2u | 4u);
+    struct Case {
+        int samples, taken;
+    } cases[] = {{2, 2}, {4, 4}, {8, 0}, {6, 0}, {3, 0}, {0, 0}, {-4, 0}};
+    for (const Case& c : cases) {
+        gpu::DeviceSettings s{8, 8};
+        s.samples = c.samples;
+        ASSERT_TRUE(d->reconfigure(s));
+        EXPECT_EQ(d->settings().samples, c.taken) << c.samples;
+        gpu::TextureSpec t{4, 4};
+        t.colourTarget = true;
+        t.samples = c.samples;
+        gpu::Texture* target = d->createTexture(t);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->samples, c.taken) << c.samples;
+        gpu::DepthBuffer* depth = d->createDepthBuffer(4, 4, gpu::DepthFormat::D24S8, c.samples);
+        ASSERT_NE(depth, nullptr);
+        EXPECT_EQ(depth->samples, c.taken) << c.samples;
+        d->destroy(target);
+        d->destroy(depth);
+    }
+}
+
 TEST(GpuRecording, FaultsFailTheNextOperationsOnly) {
     auto driver = gpu::OpenRecordingDriver();
     std::string error;
