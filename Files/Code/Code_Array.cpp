@@ -95,6 +95,12 @@ void RefString_Init(RefString* rec, const char* text) {
     rec->m_Size = text ? static_cast<int32_t>(std::strlen(text)) : 0;
 }
 
+RefString* RefString_New(const char* text) {
+    auto* rec = static_cast<RefString*>(MM_Alloc(sizeof(RefString)));
+    if (rec) RefString_Init(rec, text);
+    return rec;
+}
+
 void RefString_Reserve(RefString* rec, int32_t n) {
     rec->m_Thing = static_cast<char*>(Code_Alloc(static_cast<size_t>(n) + 1));
     rec->m_refCount = 1;

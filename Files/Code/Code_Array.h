@@ -53,6 +53,7 @@ void Code_Free(void* p);
 
 // String records.
 void RefString_Init(RefString* rec, const char* text);   // copy of text, count 1
+RefString* RefString_New(const char* text);              // a new record holding a copy, count 1
 void RefString_Reserve(RefString* rec, int32_t n);       // unfilled n + 1 bytes, length n, count 1
 void RefString_Release(RefString* rec);                  // one reference fewer; deleted at zero
 RefString* RefString_SafeRelease(RefString* rec);        // the same for a possibly null record; null

@@ -29,17 +29,9 @@ size_t ZKStrNLen(const char* text, size_t n) {
     return nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : n;
 }
 
-namespace {
-RefString* NewRecord(const char* text) {
-    auto* rec = static_cast<RefString*>(MemoryManager::Alloc(sizeof(RefString), __FILE__, __LINE__, false));
-    if (rec) RefString_Init(rec, text);
-    return rec;
-}
-}
-
 // The new record is made before the old content goes: the text may live in what the value holds.
 int RValue_SetString(RValue* v, const char* text) {
-    RefString* rec = NewRecord(text);
+    RefString* rec = RefString_New(text);
     RValue_Free(v);
     v->flags = 0;
     v->kind = VALUE_STRING;
@@ -49,7 +41,7 @@ int RValue_SetString(RValue* v, const char* text) {
 
 RValue* RValue_CreateString(RValue* v, const char* text) {
     v->kind = VALUE_STRING;
-    v->pRefString = NewRecord(text);
+    v->pRefString = RefString_New(text);
     return v->pRefString ? v : nullptr;
 }
 

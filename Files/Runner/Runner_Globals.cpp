@@ -18,6 +18,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Run/Run_HighScore.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -34,12 +35,11 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
-// Still to come with their owners: the high-score display texts (they need the string records).
-
 void RunWide_Init() {
     Console_Init();
     Error_Init();
     Values_Init();
+    HighScore_InitTexts();
     Timer_Init();
     Runner_RecordMainThread();
     Runner_InitPass();
@@ -48,6 +48,7 @@ void RunWide_Init() {
 void RunWide_Release() {
     Runner_ReleaseGlobals();
     Runner_ProcessRelease();
+    HighScore_ReleaseTexts();
     Values_Release();
     Error_Release();
     Console_Release();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Code/Code_Array.h"
+#include "Run/Run_HighScore.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
@@ -46,4 +48,31 @@ TEST(RunWide, InitReleaseInitStartsClean) {
     EXPECT_EQ(g_FrameTimer.GetFPS(), 30.0);
     RunWide_Release();
     Options_Reset();
+}
+
+TEST(RunWide, HighScoreDisplayTextsStartWithTheirOwnCopies) {
+    Options_Reset();
+    g_OptHeadless = true;
+    RunWide_Init();
+    struct Case {
+        HighScoreText which;
+        const char* text;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {HIGHSCORE_FONT, "Times New Roman", 15},
+        {HIGHSCORE_CAPTION, "Top Ten Players", 15},
+        {HIGHSCORE_NOBODY, "<nobody>", 8},
+        {HIGHSCORE_HINT, "press <Escape> to close", 23},
+    };
+    for (const Case& c : cases) {
+        const RefString* s = HighScore_Text(c.which);
+        ASSERT_NE(s, nullptr) << c.text;
+        EXPECT_STREQ(s->m_Thing, c.text);
+        EXPECT_NE(s->m_Thing, c.text) << "an own copy, not the literal";
+        EXPECT_EQ(s->m_Size, c.length);
+        EXPECT_EQ(s->m_refCount, 1);
+    }
+    RunWide_Release();
+    for (const Case& c : cases) EXPECT_EQ(HighScore_Text(c.which), nullptr) << c.text;
 }
