@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH=ON
-cmake --build "$build" -j "$(nproc)"
+jobs="${ZK_JOBS:-$(nproc)}"
+cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -14,4 +15,4 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 TEST_TMPDIR="$(mktemp -d -t zk-tests-XXXXXX)"
 export TEST_TMPDIR
 trap 'rm -rf "$TEST_TMPDIR"' EXIT
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
