@@ -12,7 +12,12 @@
 #include "Font/Font_Main.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/Graphics_Options.h"
+#include "Code/Code_CallStack.h"
+#include "Code/Code_CompiledModule.h"
+#include "Object/Event_Class.h"
 #include "Object/Object_Class.h"
+#include "Object/TimeLine_Class.h"
+#include "Run/Run_Event.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Path/Path_Main.h"
@@ -423,5 +428,132 @@ TEST_F(LoadTest, PreparingRefusesAnObjectThatIsItsOwnAncestor) {
         ClearLogs();
         SetLogs();
         Object_Free();
+    }
+}
+
+// ---- Time lines and events ------------------------------------------------------------------------
+
+namespace {
+// A module of three event functions: 0 records the relative flag it finds and sets it, 1 counts its
+// runs, 2 does nothing.
+bool g_relativeSeen = true;
+int g_runs = 0;
+void SetsRelative(CInstance*, CInstance*) {
+    g_relativeSeen = g_ArgumentRelative;
+    g_ArgumentRelative = true;
+}
+void Counts(CInstance*, CInstance*) { ++g_runs; }
+void Nothing(CInstance*, CInstance*) {}
+CompiledFunction g_eventFunctions[3] = {
+    {"qvl_Object_obj_a_Step_0", SetsRelative},
+    {"qvl_Object_obj_a_Create_0", Counts},
+    {"qvl_Object_obj_a_Destroy_0", Nothing},
+};
+CompiledVariable* g_noVariables[] = {nullptr};
+CompiledBuiltin* g_noBuiltins[] = {nullptr};
+void DescribeEvents(CompiledModuleDescriptor* d) {
+    *d = CompiledModuleDescriptor{};
+    d->functionCount = 3;
+    d->variables = g_noVariables;
+    d->builtins = g_noBuiltins;
+    d->functions = g_eventFunctions;
+    d->callStackHead = &g_CallStackHead;
+}
+
+Block TimeLines(const std::vector<TimeLineEntry>& timeLines) {
+    DataFileWriter w;
+    w.GeneralChunk(General{});
+    w.TimeLineChunk(timeLines);
+    w.StringPoolChunk();
+    return w.Finish();
+}
+}  // namespace
+
+TEST_F(LoadTest, TimeLineMomentsLoadInStepOrderWithTheirEvents) {
+    ASSERT_TRUE(CompiledModule_Load(DescribeEvents));
+    // Out of order in the file, with two moments at step 10 and one without an event.
+    Block b = TimeLines({{"tl_empty", {}}, {"tl", {{30, 2}, {10, 1}, {20, -1}, {10, 0}}}});
+    ASSERT_TRUE(Load(b));
+    ASSERT_EQ(TimeLine_GetCount(), 2);
+    EXPECT_EQ(TimeLine_Find(0)->GetCount(), 0);
+    CTimeLine* t = TimeLine_Find(1);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->GetCount(), 4);
+    const int steps[] = {10, 10, 20, 30};
+    const CompiledFunction* code[] = {&g_eventFunctions[1], &g_eventFunctions[0], nullptr, &g_eventFunctions[2]};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t->GetTime(i), steps[i]);
+        const uintptr_t word = t->GetEvent(i);
+        ASSERT_NE(word, 0u);
+        EXPECT_FALSE(CTimeLine::IsScript(word));
+        CEvent* event = CTimeLine::EventOf(word);
+        if (code[i] == nullptr) {
+            EXPECT_EQ(event->GetCode(), nullptr);
+        } else {
+            ASSERT_NE(event->GetCode(), nullptr);
+            EXPECT_EQ(event->GetCode()->m_pCompiled, code[i]);
+        }
+    }
+    g_runs = 0;
+    EXPECT_TRUE(CTimeLine::EventOf(t->GetEvent(0))->Execute(nullptr, nullptr));
+    EXPECT_EQ(g_runs, 1);
+
+    EXPECT_TRUE(TimeLine_Prepare());
+    EXPECT_EQ(event_object, 1);
+    EXPECT_EQ(event_number, 30);
+
+    // Replacing or clearing an event moment destroys its event (the leak checker watches).
+    t->SetMomentScript(30, 5);
+    EXPECT_EQ(t->GetEvent(3), CTimeLine::ScriptWord(5));
+    t->ClearMoment(20);
+    EXPECT_EQ(t->GetCount(), 3);
+}
+
+TEST_F(LoadTest, AnEventPutsTheRelativeFlagBackAfterItsCode) {
+    ASSERT_TRUE(CompiledModule_Load(DescribeEvents));
+    Block b = TimeLines({{"tl", {{0, 0}, {1, 1}}}});
+    ASSERT_TRUE(Load(b));
+    CEvent* setter = CTimeLine::EventOf(TimeLine_Find(0)->GetEvent(0));
+    CEvent* counter = CTimeLine::EventOf(TimeLine_Find(0)->GetEvent(1));
+    for (bool before : {false, true}) {
+        SCOPED_TRACE(before);
+        g_ArgumentRelative = before;
+        g_relativeSeen = true;
+        EXPECT_TRUE(setter->Execute(nullptr, nullptr));
+        EXPECT_FALSE(g_relativeSeen);  // the code starts with the flag clear
+        EXPECT_EQ(g_ArgumentRelative, before);
+        EXPECT_TRUE(counter->Execute(nullptr, nullptr));
+        EXPECT_EQ(g_ArgumentRelative, before);
+    }
+    g_ArgumentRelative = false;
+}
+
+TEST_F(LoadTest, ADamagedTimeLineOrEventFailsTheLoad) {
+    ASSERT_TRUE(CompiledModule_Load(DescribeEvents));
+    {
+        Block b = TimeLines({{"tl", {{0, 3}}}});  // code index 3: the module has 3 functions
+        EXPECT_FALSE(Load(b));
+    }
+    {
+        Block b = TimeLines({{"tl", {{0, 1}, {5, 2}}}});
+        const size_t list = FindChunk(b, "TMLN").value() + 8;
+        const uint32_t record = ReadU32(b, list + 4);
+        WriteU32(b, record + 4, 0x20000000u);  // far more moments than the file holds
+        EXPECT_FALSE(Load(b));
+    }
+    {
+        Block b = TimeLines({{"tl", {{0, 1}}}});
+        const size_t list = FindChunk(b, "TMLN").value() + 8;
+        const uint32_t record = ReadU32(b, list + 4);
+        WriteU32(b, record + 12, static_cast<uint32_t>(b.size() - 4));  // event record past the end
+        EXPECT_FALSE(Load(b));
+    }
+    {
+        Block b = TimeLines({{"tl", {{0, 1}}}});
+        const size_t list = FindChunk(b, "TMLN").value() + 8;
+        const uint32_t event = ReadU32(b, ReadU32(b, list + 4) + 12);
+        WriteU32(b, event, 0x40000000u);  // an action list longer than the file
+        EXPECT_FALSE(Load(b));
     }
 }
