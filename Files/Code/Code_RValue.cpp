@@ -117,16 +117,20 @@ void RValue_Assign(RValue* dest, const RValue* src) {
     RValue tmp;
     RValue_Copy(&tmp, src);
     if (RValue_NeedsFree(dest)) RValue_Free(dest);
-    if (RValue_Kind(&tmp) == VALUE_INT32) {
-        // As in a copy, an int32 writes its four bytes only; the rest is what the target holds.
-        int32_t n = tmp.v32;
-        tmp.v64 = dest->v64;
-        tmp.v32 = n;
+    RValue_MoveFromTemp(dest, &tmp);
+}
+
+void RValue_MoveFromTemp(RValue* dest, RValue* tmp) {
+    if (RValue_Kind(tmp) == VALUE_INT32) {
+        // The temporary's upper four bytes were never written.
+        int32_t n = tmp->v32;
+        tmp->v64 = dest->v64;
+        tmp->v32 = n;
     }
-    *dest = tmp;
+    *dest = *tmp;
     if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray) {
         RefDynamicArray* a = dest->pRefArray;
-        if (a->pOwner == &tmp || !a->pOwner) a->pOwner = dest;
+        if (a->pOwner == tmp || !a->pOwner) a->pOwner = dest;
     }
 }
 
