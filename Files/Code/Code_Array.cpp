@@ -149,6 +149,8 @@ RefDynamicArray* RefDynamicArray_Copy(RefDynamicArray* src, RValue* owner) {
 
 void RefDynamicArray_Release(RValue* holder) {
     RefDynamicArray* a = holder->pRefArray;
+    // The value gives up its pointer even when other values still share the record: a pointer left
+    // behind would drop the same reference again at the value's next release.
     holder->pRefArray = nullptr;
     if (!a) return;
     RefCount_Lock();
@@ -219,7 +221,8 @@ bool RValue_GetArrayElement(RValue* dest, RValue* src, int32_t index) {
             const ArrayRow* r = (a && row >= 0 && row < rowCount) ? &a->pArray[row] : nullptr;
             if (!r || col < 0 || col >= r->length) {
                 SetIndexError(row, col, rowCount, r ? r->length : -1);
-                // The destination's old content is released before it becomes the number 0.
+                // The destination's old content is released before it becomes the number 0:
+                // overwriting it unreleased would leak the string or array it held.
                 RValue_Free(dest);
                 dest->val = 0.0;
                 dest->kind = VALUE_REAL;
