@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Files/Sound/AudioRig.h"
@@ -13,8 +14,9 @@ namespace {
 const char kNoDevices[] = "No audio output devices found.  Will fallback to use dummy output.\n";
 const char kFallBack[] = "Could not initialize audio output device.  Falling back to use dummy output.\n";
 
-// A 100 ms sound from the layer's start-up to its end, through whatever device alutInit opened.
-void PlayShortSoundToItsEnd() {
+// A 100 ms sound from the layer's start-up to its end, through whatever device alutInit opened;
+// watch runs at every look while it plays.
+void PlayShortSoundToItsEnd(const std::function<void()>& watch = [] {}) {
     static const std::vector<int16_t> samples(4800, 1000);
     ALuint b = 0, s = 0;
     alGenBuffers(1, &b);
@@ -23,6 +25,7 @@ void PlayShortSoundToItsEnd() {
     alSourcei(s, AL_BUFFER, static_cast<ALint>(b));
     alSourcePlay(s);
     EXPECT_TRUE(WaitFor([&] {
+        watch();
         ALint state = 0;
         alGetSourcei(s, AL_SOURCE_STATE, &state);
         return state == AL_STOPPED;
@@ -60,8 +63,14 @@ TEST(ALCdeviceTest, SdlDeviceKeepsItsQueueFilledAndStopsCleanly) {
 
     const uint32_t block = 1600 * 4;
     EXPECT_TRUE(WaitFor([&] { return device->lastQueued.load() >= block; }));
-    PlayShortSoundToItsEnd();
-    EXPECT_LE(device->lastQueued.load(), 4 * block);
+    uint32_t most = 0;
+    PlayShortSoundToItsEnd([&] {
+        uint32_t q = device->lastQueued.load();
+        if (q > most) most = q;
+    });
+    // The thread tops the queue up to four blocks and finds at least one still queued.
+    EXPECT_GE(most, block);
+    EXPECT_LE(most, 4 * block);
     EXPECT_TRUE(device->thread.Running());
     EXPECT_TRUE(alutExit());
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
