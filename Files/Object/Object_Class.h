@@ -4,7 +4,9 @@
 // table comes with the definitions themselves.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "Code/Code_CompiledModule.h"
 #include "Physics/Physics_Fixture.h"
 #include "Platform/SLinkedList.h"
 
@@ -52,6 +54,13 @@ public:
     CObject* parent = nullptr;
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
+    // The object's own event handlers. First form: compiled handlers set through Object_SetEvent;
+    // the definitions' event tables come with the objects' loading.
+    struct OwnEvent {
+        int32_t type, number;
+        CompiledEventFn handler;
+    };
+    std::vector<OwnEvent> events;
 };
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.
