@@ -454,10 +454,10 @@ TEST_F(LoadTest, TexturePagesGetTheIdsOfTheirTexturesOrTheNoTextureMarker) {
     GR_Texture_CreatePage(nullptr, 0, 0, false);
     DataFileWriter w;
     w.GeneralChunk(General{});  // major 2: texture entries carry a scaled value
-    auto pages = w.TpagChunk({TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}});
+    auto pages = w.TpagChunk({zkdata::TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}});
     w.TxtrChunk(2, {TextureEntry{1, 0, {0x89, 'P', 'N', 'G'}}, TextureEntry{0, 7, {}}, TextureEntry{}});
     w.StringPoolChunk();
     Block b = w.Finish();
@@ -498,7 +498,7 @@ TEST_F(LoadTest, DamagedTextureRecordsFailTheWalk) {
         SCOPED_TRACE(c.name);
         DataFileWriter w;
         w.GeneralChunk(General{});
-        w.TpagChunk({TexturePageEntry{}});
+        w.TpagChunk({zkdata::TexturePageEntry{}});
         w.TxtrChunk(2, {TextureEntry{0, 0, {1, 2, 3, 4}}});
         w.StringPoolChunk();
         Block b = w.Finish();
