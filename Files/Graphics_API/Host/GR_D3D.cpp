@@ -127,9 +127,9 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     GR_State_SetRenderState(GR_RS_CULLMODE, 0);
     GR_State_SetRenderState(GR_RS_COLORWRITEENABLE, (flags & 0x1) ? 15u : 0u);
     GR_State_SetRenderState(GR_RS_ZWRITEENABLE, (flags & 0x2) ? 1u : 0u);
-    // The saved matrices already hold the shift, and the quad covers the viewport exactly only
-    // without it.
-    GR_Matrix_SetHalfPixel(false);
+    // The quad covers the viewport exactly when its projection carries the half-pixel shift that
+    // the device takes back out; without it the device would move it half a pixel. The shift is
+    // off only while the saved matrices, which hold it already, go back.
     float identity[16];
     GR_Matrix_Identity(identity);
     GR_Matrix_Set(GR_MATRIX_WORLD, identity);
@@ -157,6 +157,7 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     }
     if (count > 1) GR_Target_Pop();
     GR_State_Pop();
+    GR_Matrix_SetHalfPixel(false);
     GR_Matrix_Set(GR_MATRIX_WORLD, world);
     GR_Matrix_Set(GR_MATRIX_VIEW, view);
     GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
