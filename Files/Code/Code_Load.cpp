@@ -130,7 +130,8 @@ bool RemapTexturePages(const DataView& v, const int* ids, uint32_t count) {
         uint32_t ref;
         v.U32(offset + 4 + 4 * static_cast<size_t>(i), &ref);
         if (ref == 0) continue;
-        if (ref < offset || ref > end || end - ref < 22) {
+        // Entries are read as 16-bit fields in place: an odd offset is as damaged as one outside.
+        if (ref < offset || ref > end || end - ref < 22 || (ref & 1) != 0) {
             GameFile_Damaged("texture page entry", "TPAG");
             return false;
         }
@@ -143,6 +144,7 @@ bool RemapTexturePages(const DataView& v, const int* ids, uint32_t count) {
             dbg_output_csol->Output("what!!!!\n");
             v.PutU16(static_cast<size_t>(ref) + 20, kTexturePageNoTexture);
         }
+        GR_TPE_Register(reinterpret_cast<const TexturePageEntry*>(v.base + ref));
     }
     return true;
 }
