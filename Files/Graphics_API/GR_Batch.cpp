@@ -299,6 +299,8 @@ void GR_Draw_Flush() {
             bool bytes = (n->flags & GR_VBNODE_BYTES) != 0;
             int64_t count = bytes ? (n->fill - n->batchStart) / b.vertexSize : n->fill - n->batchStart;
             GR_Draw_DrawPrimitives(b.primType, static_cast<int>(count), nullptr, b.layout);
+            // Also when nothing was drawn: the next batch starts after these vertices.
+            Unlock(n);
             if (!bytes && g_D3D.singleUseBuffers) n->fill = n->capacity;
         }
         b.primType = -1;
