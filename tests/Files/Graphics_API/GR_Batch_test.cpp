@@ -228,3 +228,43 @@ TEST(BatcherGl, EveryMethodDrawsTheSamePixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fixed frame: 400 quads from 4 pages in runs of 100, a shape after each run, one blend change and
+// one strip. Its draw calls and texture switches, as the device counts them.
+gpu::FrameStats FixedFrame(GR_Backend backend) {
+    rig::EngineRig r(backend);
+    EXPECT_TRUE(r.Open(64, 48));
+    int pages[4];
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint32_t> px(8 * 8, 0xFF000000u | (0x40u << (8 * (i % 3))));
+        pages[i] = GR_Texture_CreatePageFromPixels(8, 8, px.data(), px.size() * 4);
+    }
+    EXPECT_TRUE(GR_D3D_BeginFrame());
+    for (int run = 0; run < 4; ++run) {
+        if (run == 2) GR_Draw_SetBlendMode(1);
+        for (int q = 0; q < 100; ++q) GR_Texture_Draw(pages[run], static_cast<float>(q % 8), static_cast<float>(q / 8));
+        GR_Draw_Rectangle(1, 1, 5, 5, false);
+    }
+    GR_Prim_Begin(GR_PRIM_TRIANGLESTRIP, -1);
+    for (int i = 0; i < 4; ++i) GR_Prim_Vertex(static_cast<float>(i % 2) * 10, static_cast<float>(i / 2) * 10);
+    GR_Prim_End();
+    GR_D3D_EndFrame(false);
+    return g_D3D.device->frameStats();
+}
+
+TEST(FrameCounters, AFixedFrameCountsTheSameOnBothDevices) {
+    gpu::FrameStats recorded = FixedFrame(GR_Backend::Recording);
+    gpu::FrameStats gl = FixedFrame(GR_Backend::OpenGL);
+    // Four runs, four shapes on the white page, one strip.
+    EXPECT_EQ(recorded.drawCalls, 9u);
+    EXPECT_EQ(gl.drawCalls, 9u);
+    // Unit 0: page, white, page, white, page, white, page, white, none.
+    EXPECT_EQ(recorded.textureSwitches, 9u);
+    EXPECT_EQ(gl.textureSwitches, 9u);
+    EXPECT_EQ(recorded.verticesSubmitted, gl.verticesSubmitted);
+    EXPECT_EQ(recorded.verticesSubmitted, 400u * 6 + 4 * 6 + 4);
+}
+
+}  // namespace
