@@ -15,6 +15,7 @@ float g_store[5][16];
 bool g_halfPixel = true;
 bool g_3d = false;
 float g_depth = 0;
+bool g_projectionFlag = false;
 
 void Normalise(float v[3]) {
     double s = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
@@ -40,6 +41,7 @@ void GR_Matrix_Init() {
     g_halfPixel = true;
     g_3d = false;
     g_depth = 0;
+    g_projectionFlag = false;
 }
 
 void GR_Matrix_Identity(float out[16]) {
@@ -168,7 +170,9 @@ void GR_Matrix_BuildPerspective(float out[16], float width, float height, float 
 
 void GR_3D_Enable(bool on) { g_3d = on; }
 bool GR_3D_IsEnabled() { return g_3d; }
-void GR_Draw_SetDepth(float depth) { g_depth = depth; }
+void GR_3D_SetProjectionFlag(bool on) { g_projectionFlag = on; }
+bool GR_3D_GetProjectionFlag() { return g_projectionFlag; }
+void GR_Draw_SetDepth(float depth) { g_depth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth; }
 float GR_Draw_GetDepth() { return g_depth; }
 
 void GR_Vec3_Normalise(float v[3]) {

@@ -29,7 +29,12 @@ void GR_Matrix_BuildPerspective(float out[16], float width, float height, float 
 // 3D mode (d3d_start / d3d_end); perspective and hidden-surface removal follow it.
 void GR_3D_Enable(bool on);
 bool GR_3D_IsEnabled();
-// The depth every drawn vertex takes (draw depth of the current instance or layer).
+// The projection flag set by an orthographic projection from a script: sprite culling skips while
+// it is on; the other projection built-ins clear it.
+void GR_3D_SetProjectionFlag(bool on);
+bool GR_3D_GetProjectionFlag();
+// The depth every drawn vertex takes (draw depth of the current instance or layer), limited to
+// -16000 .. 16000.
 void GR_Draw_SetDepth(float depth);
 float GR_Draw_GetDepth();
 // Runs when the view matrix is stored (3D hooks).

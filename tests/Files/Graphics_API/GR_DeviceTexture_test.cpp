@@ -234,4 +234,30 @@ TEST_F(Textures, PixelTransfersClipAsTheyShould) {
     EXPECT_TRUE(dst->flags & GR_TEX_RESOLVE);
 }
 
+TEST_F(Textures, BuiltInImagesAreTheParticleShapesFontAndSplashImages) {
+    GR_BuiltinImages_Register();
+    const uint8_t* table = GR_BuiltinImageTable();
+    uint32_t count;
+    std::memcpy(&count, table, 4);
+    EXPECT_EQ(count, 18u);
+    EXPECT_TRUE(GR_Texture_InBuiltinImages(table + 100));
+    EXPECT_FALSE(GR_Texture_InBuiltinImages(table - 1));
+    struct Case {
+        int index, width, height;
+    };
+    for (Case c : {Case{2, 64, 64}, Case{15, 256, 128}, Case{16, 1024, 1024}, Case{17, 2048, 2048}}) {
+        DeviceTexture* t = GR_Texture_CreateBuiltin(c.index);
+        ASSERT_NE(t, nullptr) << c.index;
+        EXPECT_EQ(t->width, c.width) << c.index;
+        EXPECT_EQ(t->height, c.height) << c.index;
+        GR_Texture_Free(t);
+    }
+    EXPECT_EQ(GR_Texture_CreateBuiltin(18), nullptr);
+    // A disk: opaque in the middle, clear in the corner.
+    DeviceTexture* disk = GR_Texture_CreateBuiltin(2);
+    std::vector<uint32_t> px = Read(disk, 64, 64);
+    EXPECT_EQ(px[32 * 64 + 32], 0xFFFFFFFFu);
+    EXPECT_EQ(px[0] >> 24, 0u);
+}
+
 }  // namespace
