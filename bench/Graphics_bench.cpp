@@ -5,6 +5,7 @@
 // the timed loop, against a reference.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -114,11 +115,15 @@ void BM_SpritesPerFrame(benchmark::State& state) {
     gpu::FrameStats ref = frame();
     if (ref.verticesSubmitted < static_cast<uint32_t>(sprites) * 6)
         return state.SkipWithError("the frame drew fewer sprites than asked");
-    for (auto _ : state) frame();
+    double ms = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        frame();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
     state.counters["draws"] = ref.drawCalls;
     state.counters["switches"] = ref.textureSwitches;
-    state.counters["ms"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms"] = ms / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * sprites);
 }
 BENCHMARK(BM_SpritesPerFrame)->Args({0, 10000})->Args({1, 10000})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -230,7 +230,8 @@ DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int form
     if (target) t->flags |= GR_TEX_RENDERTARGET;
     if (!(target && OnDemand())) AllocPixels(t);
     if (!OnDemand() && !MakeDeviceObjects(t)) {
-        dbg_csol->Output("CreateTexture failed - %08x\n", kInvalidCall);
+        // Without a device (headless runs) there is nothing to report.
+        if (g_D3D.device) dbg_csol->Output("CreateTexture failed - %08x\n", kInvalidCall);
         GR_Texture_Free(t);
         return nullptr;
     }

@@ -243,7 +243,7 @@ int GR_Texture_CreatePage(const uint8_t* image, size_t available, uint32_t, bool
         p->height = static_cast<int16_t>(info.height);
         // Texel sizes follow the device texture's own (rounded) size.
         TexelsFrom(p, p->texture->width, p->texture->height);
-    } else if (image) {
+    } else if (image && g_D3D.device) {
         dbg_csol->Output("Texture page %d has no texture\n", id);
     }
     return id;

@@ -219,6 +219,7 @@ public:
     DepthBuffer* backBufferDepth() override { return m_backDepth; }
     Texture* createTexture(const TextureSpec& spec) override;
     DepthBuffer* createDepthBuffer(int width, int height, DepthFormat format, int samples) override;
+    using DeviceBase::destroy;
     void destroy(Texture* texture) override;
     void destroy(DepthBuffer* depth) override;
     void setColourTarget(int slot, Texture* target) override;
