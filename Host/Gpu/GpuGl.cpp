@@ -257,6 +257,7 @@ private:
     void AttachRead(GlTexture* t);
     void Resolve(GlTexture* t);
     void MarkDrawn();
+    void MirrorToDrawingStorage(GlTexture* t, int x, int y, int width, int height);
     void ApplyState(uint32_t state);
     void UpdateBlend();
     void UpdateCull();
@@ -1020,6 +1021,7 @@ bool GlDevice::upload(Texture* texture, int x, int y, int width, int height, con
         return false;
     auto* t = static_cast<GlTexture*>(texture);
     GlFormat f = FormatOf(t->format);
+    Resolve(t);   // drawing not yet in the texture stays around the new pixels
     gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
     gl.BindTexture(GL_TEXTURE_2D, t->tex);
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, bpp);
@@ -1029,25 +1031,30 @@ bool GlDevice::upload(Texture* texture, int x, int y, int width, int height, con
     gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
-    // A multisampled target draws from its own storage: the upload reaches it as well.
-    if (t->msColour) {
-        AttachRead(t);
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
-        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->msColour);
-        GLenum buf = GL_COLOR_ATTACHMENT0;
-        gl.DrawBuffers(1, &buf);
-        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        gl.BlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        uint32_t mask = m_rs[RS_COLORWRITEENABLE];
-        gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-        gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-        t->msDirty = false;
-    }
+    MirrorToDrawingStorage(t, x, y, width, height);
     m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bpp);
     return true;
 }
 
 void GlDevice::resolve(Texture* texture) { Resolve(static_cast<GlTexture*>(texture)); }
+
+void GlDevice::MirrorToDrawingStorage(GlTexture* t, int x, int y, int width, int height) {
+    // A multisampled target draws from its own storage: what is written into its texture reaches
+    // that storage as well.
+    if (!t->msColour) return;
+    AttachRead(t);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->msColour);
+    GLenum buf = GL_COLOR_ATTACHMENT0;
+    gl.DrawBuffers(1, &buf);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.BlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    uint32_t mask = m_rs[RS_COLORWRITEENABLE];
+    gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    t->msDirty = false;
+    m_targetDirty = true;
+}
 
 bool GlDevice::download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) {
     if (!texture || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture->width ||
@@ -1069,7 +1076,8 @@ bool GlDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, 
         return false;
     auto* d = static_cast<GlTexture*>(dst);
     auto* s = static_cast<GlTexture*>(src);
-    if (d->msColour) return false;   // multisampled storage takes no copies
+    // Pixels drawn into a multisampled destination and not yet in its texture are kept.
+    Resolve(d);
     Resolve(s);
     AttachRead(s);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
@@ -1082,6 +1090,7 @@ bool GlDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, 
     uint32_t mask = m_rs[RS_COLORWRITEENABLE];
     gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     m_targetDirty = true;
+    MirrorToDrawingStorage(d, dx, dy, width, height);
     return true;
 }
 
