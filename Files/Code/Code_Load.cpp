@@ -144,7 +144,6 @@ bool RemapTexturePages(const DataView& v, const int* ids, uint32_t count) {
             dbg_output_csol->Output("what!!!!\n");
             v.PutU16(static_cast<size_t>(ref) + 20, kTexturePageNoTexture);
         }
-        GR_TPE_Register(reinterpret_cast<const TexturePageEntry*>(v.base + ref));
     }
     return true;
 }
@@ -291,6 +290,9 @@ bool Code_Load(uint8_t* block, size_t size) {
             if (!CodeBinding_BindVariables(v, c.offset, c.length, g_General.version)) return false;
             g_GameFileChunks.variables = c.offset;
             g_GameFileChunks.variableWords = static_cast<uint32_t>(c.length / 4);
+        } else if (c.Is("TPAG")) {
+            // Before any chunk of the walk names one, the entries are known.
+            GR_TPE_RegisterChunk(v, c.offset, c.length);
         }
     }
     if (walk.Damaged()) {

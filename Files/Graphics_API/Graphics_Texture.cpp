@@ -356,6 +356,18 @@ TexturePageEntry* GR_TPE_FromOffset(const DataView& v, uint32_t offset, const ch
     return nullptr;
 }
 
+void GR_TPE_RegisterChunk(const DataView& v, size_t offset, size_t length) {
+    const size_t end = offset + length;
+    uint32_t count;
+    if (!v.List(offset, end, &count)) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t ref = 0;
+        v.U32(offset + 4 + 4 * static_cast<size_t>(i), &ref);
+        if (ref == 0 || ref < offset || ref > end || end - ref < sizeof(TexturePageEntry) || (ref & 1) != 0) continue;
+        GR_TPE_Register(reinterpret_cast<const TexturePageEntry*>(v.base + ref));
+    }
+}
+
 void GR_TPE_ClearRegistry() {
     if (g_pages.entries) g_pages.entries->clear();
     MM_Free(g_pages.images);

@@ -73,6 +73,9 @@ bool GR_TPE_IsRegistered(const void* entry);
 // naming `what`).
 TexturePageEntry* GR_TPE_FromOffset(const DataView& v, uint32_t offset, const char* what);
 void GR_TPE_ClearRegistry();
+// Registers the entries a TPAG chunk body lists: those that lie whole inside the chunk at even
+// offsets (the loader reports the others as damage).
+void GR_TPE_RegisterChunk(const DataView& v, size_t offset, size_t length);
 
 // Named embedded images (EMBI chunk body at offset, length bytes).
 bool GR_EmbeddedImage_Load(const DataView& v, size_t offset, size_t length);

@@ -462,6 +462,8 @@ TEST_F(LoadTest, TexturePagesGetTheIdsOfTheirTexturesOrTheNoTextureMarker) {
     w.StringPoolChunk();
     Block b = w.Finish();
     ASSERT_TRUE(PrePass(b));
+    for (const auto& page : pages) EXPECT_TRUE(GR_TPE_IsRegistered(b.data() + w.OffsetOf(page))) << "before the walk";
+    EXPECT_FALSE(GR_TPE_IsRegistered(b.data() + w.OffsetOf(pages[0]) + 2));
     ClearLogs();
 
     ASSERT_TRUE(Walk(b));
@@ -490,6 +492,8 @@ TEST_F(LoadTest, DamagedTextureRecordsFailTheWalk) {
     const std::vector<Case> cases = {
         {"page entry outside its chunk",
          [](Block& b) { WriteU32(b, Payload(b, "TPAG") + 4, static_cast<uint32_t>(Payload(b, "STRG"))); }},
+        {"page entry at an odd offset",
+         [](Block& b) { WriteU32(b, Payload(b, "TPAG") + 4, ReadU32(b, Payload(b, "TPAG") + 4) - 1); }},
         {"image reference past the block",
          [](Block& b) { WriteU32(b, ReadU32(b, Payload(b, "TXTR") + 4) + 8, 0xFFFFFFF0u); }},
         {"texture count beyond the chunk", [](Block& b) { WriteU32(b, Payload(b, "TXTR"), 0x00FFFFFF); }},
