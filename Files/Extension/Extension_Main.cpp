@@ -6,6 +6,7 @@
 
 namespace {
 char** g_names = nullptr;
+ExtensionRoutine* g_routines = nullptr;   // parallel to g_names, capacity g_capacity
 int g_count = 0;
 int g_capacity = 0;
 }  // namespace
@@ -15,7 +16,9 @@ void Extension_Init() { Extension_Free(); }
 void Extension_Free() {
     for (int i = 0; i < g_count; ++i) MemoryManager::Free(g_names[i]);
     MemoryManager::Free(g_names);
+    MemoryManager::Free(g_routines);
     g_names = nullptr;
+    g_routines = nullptr;
     g_count = 0;
     g_capacity = 0;
 }
@@ -27,6 +30,10 @@ int Extension_AddFunction(const char* name) {
         void* grown = MM_Realloc(g_names, sizeof(char*) * static_cast<size_t>(capacity));
         if (grown == nullptr) return -1;
         g_names = static_cast<char**>(grown);
+        void* routines = MM_Realloc(g_routines, sizeof(ExtensionRoutine) * static_cast<size_t>(capacity));
+        if (routines == nullptr) return -1;
+        g_routines = static_cast<ExtensionRoutine*>(routines);
+        for (int i = g_capacity; i < capacity; ++i) g_routines[i] = nullptr;
         g_capacity = capacity;
     }
     size_t len = std::strlen(name) + 1;
@@ -49,3 +56,13 @@ int Extension_FunctionCount() { return g_count; }
 bool Extension_Load(const DataView&, size_t, size_t) { return true; }
 
 bool Extension_Prepare() { return true; }
+
+void Extension_SetRoutine(int id, ExtensionRoutine routine) {
+    if (id >= 0 && id < g_count) g_routines[id] = routine;
+}
+
+bool Extension_Call(int id, int argc, RValue* args, RValue* result) {
+    if (id < 0 || id >= g_count || g_routines[id] == nullptr) return false;
+    g_routines[id](*result, argc, args);
+    return true;
+}

@@ -16,6 +16,14 @@ int Extension_FindFunction(const char* name);
 
 int Extension_FunctionCount();
 
+struct RValue;
+// An extension function's implementation: (result, argument count, arguments).
+using ExtensionRoutine = void (*)(RValue& result, int argc, RValue* args);
+// Binds the implementation of function `id` (first form: set by whoever provides it, tests here).
+void Extension_SetRoutine(int id, ExtensionRoutine routine);
+// Calls extension function `id` with the arguments into result; false when it has no implementation.
+bool Extension_Call(int id, int argc, RValue* args, RValue* result);
+
 struct DataView;
 // Reads the EXTN chunk (block, payload offset, payload length). First form: the packages are not
 // loaded yet, so the chunk is accepted and nothing is kept.
