@@ -3,6 +3,7 @@
 // loaded by the loader, run through VM_Exec in a small world.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Code/WorldTestSupport.h"
 #include "Runner/Runner_Options.h"
+#include "Platform/MemoryManager.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "datafile/DataFileWriter.h"
@@ -74,6 +76,7 @@ protected:
         EXPECT_TRUE(LoadGameData(block_.data(), block_.size()));
         for (int i = 0; i < Script_GetCount(); ++i)
             if (CScript* s = Script_Find(i)) s->Prepare();
+        hpSlot = VariableName_GetSlot(false, "hp");
         std::vector<CCode*> out;
         codes_.clear();
         for (size_t i = 0; i < programs.size(); ++i) {
@@ -83,6 +86,20 @@ protected:
         return out;
     }
     CCode* Load1(const std::string& text, uint16_t locals = 4) { return Load({{"code_main", text, locals}})[0]; }
+
+    // A code object over assembled words without a data file (no strings, scripts or reload).
+    CCode* Direct(const std::string& text, int locals = 4) {
+        std::vector<uint32_t> words = vmasm::AssembleOrThrow(text);
+        size_t size = 4 * words.size();
+        auto* bytes = static_cast<uint8_t*>(MemoryManager::Alloc(size ? size : 4, __FILE__, __LINE__, false));
+        if (size) std::memcpy(bytes, words.data(), size);
+        codes_.push_back(std::make_unique<CCode>(-1, 0));
+        CCode* c = codes_.back().get();
+        c->m_pName = "code_direct";
+        c->m_pVM = new VMBuffer(static_cast<int>(size), locals, 0, bytes);
+        c->m_locals = locals;
+        return c;
+    }
 
     // Runs the code; the result starts as the number -1 so "left untouched" shows.
     RValue Run(CCode* code, std::vector<RValue> args = {}, CInstance* self = nullptr, CInstance* other = nullptr,
