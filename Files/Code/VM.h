@@ -143,6 +143,7 @@ extern uint32_t g_VMBranchCount;
 extern bool g_VMTrace;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
+extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it
 extern int g_VMNestedRuns;
 
 // Names.

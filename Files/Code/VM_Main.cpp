@@ -44,6 +44,7 @@ uint64_t SteadyMicroseconds() {
 }
 }  // namespace
 uint64_t (*g_VMClock)() = SteadyMicroseconds;
+void (*g_VMPumpMessages)() = Platform_ProcessMessages;
 
 namespace {
 uint8_t* Top(VMFrame* f) { return f->stack + f->stackSize; }
@@ -963,7 +964,7 @@ VM_HANDLER(DoPushBuiltin) {
 namespace {
 void CountBranch() {
     uint32_t taken = g_VMBranchCount++;
-    if ((taken & 0xFFF) == 0xFFF) Platform_ProcessMessages();
+    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
 }
 }  // namespace
 

@@ -199,6 +199,8 @@ Result Assemble(const std::string& text) {
                 if (mode == 0) mode = static_cast<int>(Number(arg(1)));
                 word |= static_cast<uint32_t>(mode & 0xF) << 8;
             } else if (op->byte == 0x84 || op->byte == 0x86 || op->byte == 0xFF) {
+                // break carries the operand flag in its byte: its type .e keeps it without operand.
+                if (op->byte == 0xFF) word |= 0x0Fu << 16;
                 value(Number(arg(1)));
             }
             // The operand flag is bit 6 of the opcode byte: its operand must have the first type's size.
