@@ -4,6 +4,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_StackPool.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
@@ -329,6 +330,30 @@ TEST_F(VmTest, NestedRunsPastTheLimitReport) {
     std::string message = ErrorOf(s_code);
     EXPECT_EQ(message, "Stack overflow detected - code_main");
     EXPECT_EQ(g_VMNestedRuns, 0);
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+TEST_F(VmTest, CallVOfAScriptFunctionPadsToItsLengthAndRunsWithThis) {
+    // The script answers whether argument 2 is undefined (kind 5) and self is "this".
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\npush.g.v 100001\npush.g.v 100000\ncall.v 1\nret.v"},
+                       {"fn", "push.v args 2\nret.v", 2}},
+                      {1});
+    GlobalObject_Create(4);
+    CScriptRef* fn = RValue_NewScriptRef(g_pGlobal->SlotAt(0));
+    fn->code = Script_Find(0);
+    fn->AddRealProperty("length", 3, 0);
+    ZKObjectBase* target = ZKObjectBase_New(0, VALUE_UNSET, false);
+    *g_pGlobal->SlotAt(1) = RValue_MakeObject(target);
+    RValue r = Run(codes[0]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    EXPECT_EQ(g_VMFrame, nullptr);
+    ZKObjectBase::Free(fn);
+    ZKObjectBase::Free(target);
 }
 
 }  // namespace
