@@ -145,6 +145,10 @@ extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
 extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it
 extern int g_VMNestedRuns;
+#ifdef ZK_FUZZ_BUILD
+// Fuzz builds end a run after this many more instructions, so generated loops stay finite.
+extern int64_t g_VMFuzzBudget;
+#endif
 
 // Names.
 const char* VM_OpcodeName(uint32_t opcodeByte);   // "unknown" when not an instruction

@@ -36,6 +36,13 @@ uint32_t g_VMBranchCount = 0;
 bool g_VMTrace = false;
 bool g_VMBadRefsIgnore = false;
 int g_VMNestedRuns = 0;
+#ifdef ZK_FUZZ_BUILD
+int64_t g_VMFuzzBudget = 0;
+#define VM_SPEND_FUZZ_BUDGET(frame) \
+    if (--g_VMFuzzBudget < 0) FinishFrame(frame)
+#else
+#define VM_SPEND_FUZZ_BUDGET(frame)
+#endif
 
 namespace {
 uint64_t SteadyMicroseconds() {
@@ -446,6 +453,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
             VMHandler h = frame->handlers[frame->nextIndex++];
             sp = h(word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
         }
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
@@ -467,6 +475,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
             frame->nextIndex = frame->indexMap[pc / 4] + 1;
             if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
             sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
         }
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
