@@ -88,6 +88,20 @@ inline void VM_Store(uint8_t* p, const T& v) {
 
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
+// Item sizes by type: 8 for ".d" and ".l", 16 for ".v", 4 for ".f", ".i", ".b" and ".s", else 0.
+inline int VM_ItemSize(uint32_t type) {
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kSizes[type & 0xF];
+}
+// Kinds whose copy is their 16 bytes and whose release does nothing.
+inline bool VM_IsPlainKind(uint32_t kind) {
+    kind &= 0x00FFFFFF;
+    return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT64 || kind == VALUE_UNDEFINED ||
+           kind == VALUE_NULL || kind == VALUE_INT32;
+}
+// A copy of a value for the stack: an array never takes a stack slot (which moves) as its owner.
+void VM_CopyValue(RValue* dest, const RValue* src);
+
 // One script call level inside a run, pushed under the call's arguments. Stack positions are kept
 // as distances from the top of the block so they survive a grow.
 struct VMCallRecord {
@@ -175,7 +189,12 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame);
 uint8_t* VM_PopCall(uint8_t* sp, VMFrame* frame);
 // Makes room for `bytes` more below sp (grows the block, or reports and ends the run: null).
-uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes);
+uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes);
+inline uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes) {
+    // A margin keeps a call record and a value's room under every push.
+    if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
+    return VM_GrowForRoom(sp, frame, bytes);
+}
 // Sets pc and the next handler index.
 void VM_Jump(VMFrame* frame, int pc);
 // Frees the value of a ".v" item in place (its bytes stay).

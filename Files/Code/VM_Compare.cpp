@@ -5,8 +5,17 @@
 VM_HANDLER(DoSet) {
     (void)operand;
     uint32_t right = VM_Type1(word), left = VM_Type2(word);
-    int rs = VM_TypedItemSize(right), ls = VM_TypedItemSize(left);
+    int rs = VM_ItemSize(right), ls = VM_ItemSize(left);
     uint32_t mode = (word >> 8) & 0xF;
+    double ld, rd;
+    int size;
+    if (mode >= 1 && mode <= 6 && VM_ReadRealPair(sp, word, frame, &ld, &rd, &size)) {
+        bool result = mode == 1 ? ld < rd : mode == 2 ? ld <= rd : mode == 3 ? ld == rd : mode == 4 ? ld != rd
+                    : mode == 5 ? ld >= rd : ld > rd;
+        uint8_t* top = sp + size + 16 - 4;
+        VM_Store<int32_t>(top, result ? 1 : 0);
+        return top;
+    }
     VMNumber r, l;
     if (rs == 0 || ls == 0 || mode < 1 || mode > 6) {
         VMError(frame, "DoSet :: Execution Engine type error");

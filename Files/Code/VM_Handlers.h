@@ -68,6 +68,9 @@ uint8_t* VM_RotatingPop(uint32_t word, uint8_t* sp, VMFrame* frame);
 
 // Reports and ends the run when `bytes` more items cannot be popped (they would reach into the
 // call record); true when they can.
-bool VM_CanPop(const uint8_t* sp, VMFrame* frame, size_t bytes);
+bool VM_ReportUnderflow(VMFrame* frame);
+inline bool VM_CanPop(const uint8_t* sp, VMFrame* frame, size_t bytes) {
+    return static_cast<size_t>(frame->stackBase - sp) >= bytes || VM_ReportUnderflow(frame);
+}
 // The current script-call depth summed over the frame chain.
 int VM_TotalDepth();

@@ -108,18 +108,7 @@ const char* VM_TypeSuffix(uint32_t type) {
     return kSuffix[type & 0xF];
 }
 
-int VM_TypedItemSize(uint32_t type) {
-    switch (type & 0xF) {
-    case VM_TYPE_D:
-    case VM_TYPE_L: return 8;
-    case VM_TYPE_V: return 16;
-    case VM_TYPE_F:
-    case VM_TYPE_I:
-    case VM_TYPE_B:
-    case VM_TYPE_S: return 4;
-    default: return 0;
-    }
-}
+int VM_TypedItemSize(uint32_t type) { return VM_ItemSize(type); }
 
 uint8_t* VM_PopTypedValue(RValue* target, uint32_t type, uint8_t* sp) {
     switch (type & 0xF) {
@@ -380,8 +369,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) {
     return moved;
 }
 
-uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes) {
-    // A margin keeps a call record and a value's room under every push.
+uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes) {
     if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
     uint8_t* moved = Grow(sp, frame, bytes + 128);
     if (!moved) {
@@ -391,10 +379,15 @@ uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes) {
     return moved;
 }
 
-bool VM_CanPop(const uint8_t* sp, VMFrame* frame, size_t bytes) {
-    if (static_cast<size_t>(frame->stackBase - sp) >= bytes) return true;
+bool VM_ReportUnderflow(VMFrame* frame) {
     VMError(frame, "Value stack underflow in %s", frame->codeName);
     return false;
+}
+
+void VM_CopyValue(RValue* dest, const RValue* src) {
+    RValue_Copy(dest, src);
+    if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray && dest->pRefArray->pOwner == dest)
+        dest->pRefArray->pOwner = nullptr;
 }
 
 uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes) {
@@ -739,7 +732,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
         SetFunctionSlot(locals, function);
     } else {
         int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
-        frame->locals = VM_CreateLocals(count);
+        // A script without locals needs no locals object unless script objects keep one per call.
+        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
@@ -909,14 +903,18 @@ int OperandId(uint32_t word, const uint8_t* operand) {
 // A copy of a slot's value onto the stack.
 uint8_t* PushSlotCopy(uint8_t* sp, VMFrame* frame, const RValue* slot) {
     if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
-    RValue copy;
-    RValue_Copy(&copy, slot);
     sp -= 16;
+    if (VM_IsPlainKind(slot->kind)) {
+        std::memcpy(sp, slot, 16);
+        return sp;
+    }
+    RValue copy;
+    VM_CopyValue(&copy, slot);
     VM_Store(sp, copy);
     return sp;
 }
 
-RValue* ObjectSlot(ZKObjectBase* o, int id) {
+inline RValue* ObjectSlot(ZKObjectBase* o, int id) {
     int slot = id - kVariableIdBase;
     if (!o || slot < 0) return nullptr;
     if (o->slots) {
@@ -1072,7 +1070,7 @@ void CopyItem(uint8_t* dst, const uint8_t* src, uint32_t type, int size) {
     if (type == VM_TYPE_V) {
         RValue from, to;
         std::memcpy(&from, src, 16);
-        RValue_Copy(&to, &from);
+        VM_CopyValue(&to, &from);
         VM_Store(dst, to);
     } else if (type == VM_TYPE_S) {
         RefString* r = VMString_Get(VM_Load<uint32_t>(src));

@@ -7,69 +7,6 @@
 
 #include "Runner/Runner_Error.h"
 
-bool VM_ReadNumber(const uint8_t* p, uint32_t type, VMNumber* out) {
-    *out = VMNumber{};
-    switch (type) {
-    case VM_TYPE_D: out->d = VM_Load<double>(p); return true;
-    case VM_TYPE_F: out->d = VM_Load<float>(p); return true;
-    case VM_TYPE_I:
-    case VM_TYPE_B:
-        out->isInt = true;
-        out->i = VM_Load<int32_t>(p);
-        out->d = static_cast<double>(out->i);
-        return true;
-    case VM_TYPE_L:
-        out->isInt = out->isInt64 = true;
-        out->i = VM_Load<int64_t>(p);
-        out->d = static_cast<double>(out->i);
-        return true;
-    case VM_TYPE_V: {
-        RValue v;
-        std::memcpy(&v, p, 16);
-        switch (RValue_Kind(&v)) {
-        case VALUE_REAL:
-        case VALUE_BOOL: out->d = v.val; return true;
-        case VALUE_INT32:
-            out->isInt = true;
-            out->i = v.v32;
-            out->d = static_cast<double>(out->i);
-            return true;
-        case VALUE_INT64:
-            out->isInt = out->isInt64 = true;
-            out->i = v.v64;
-            out->d = static_cast<double>(out->i);
-            return true;
-        default: return false;
-        }
-    }
-    default: return false;
-    }
-}
-
-uint32_t VM_NumberResultType(uint32_t right, uint32_t left) {
-    if (right == VM_TYPE_V || left == VM_TYPE_V) return VM_TYPE_V;
-    if (right == VM_TYPE_D || left == VM_TYPE_D || right == VM_TYPE_F || left == VM_TYPE_F) return VM_TYPE_D;
-    if (right == VM_TYPE_L || left == VM_TYPE_L) return VM_TYPE_L;
-    return VM_TYPE_I;
-}
-
-uint8_t* VM_PushNumber(uint8_t* sp, VMFrame* frame, size_t popBytes, uint32_t type, const VMNumber& n) {
-    sp += popBytes;
-    int size = VM_TypedItemSize(type);
-    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return nullptr;
-    sp -= size;
-    switch (type) {
-    case VM_TYPE_D: VM_Store(sp, n.isInt ? static_cast<double>(n.i) : n.d); break;
-    case VM_TYPE_L: VM_Store(sp, n.isInt ? n.i : static_cast<int64_t>(n.d)); break;
-    case VM_TYPE_I:
-    case VM_TYPE_B: VM_Store(sp, static_cast<int32_t>(n.isInt ? n.i : static_cast<int64_t>(n.d))); break;
-    default:
-        VM_Store(sp, n.isInt64 ? RValue_MakeInt64(n.i) : RValue_MakeReal(n.isInt ? static_cast<double>(n.i) : n.d));
-        break;
-    }
-    return sp;
-}
-
 void VM_ReleaseOperand(uint8_t* p, uint32_t type) {
     if (type == VM_TYPE_V) VM_ReleaseValueAt(p);
     else if (type == VM_TYPE_S) VMString_Release(VM_Load<uint32_t>(p));
@@ -87,9 +24,26 @@ const char* OpName(Op op) {
     }
 }
 
-uint8_t* Arithmetic(Op op, uint32_t word, uint8_t* sp, VMFrame* frame) {
+// Remainder of whole numbers through integers, exact and far cheaper than fmod.
+double Remainder(double l, double r) {
+    if (std::fabs(l) < 9.0e15 && std::fabs(r) < 9.0e15 && l == std::trunc(l) && r == std::trunc(r)) {
+        double out = static_cast<double>(static_cast<int64_t>(l) % static_cast<int64_t>(r));
+        return out == 0 && std::signbit(l) ? -0.0 : out;
+    }
+    return std::fmod(l, r);
+}
+
+template <Op op>
+uint8_t* Arithmetic(uint32_t word, uint8_t* sp, VMFrame* frame) {
+    double ld, rd;
+    int size;
+    if (VM_ReadRealPair(sp, word, frame, &ld, &rd, &size) && (op != Op::Mod || rd != 0.0)) {
+        double out = op == Op::Add ? ld + rd : op == Op::Sub ? ld - rd : op == Op::Mul ? ld * rd : Remainder(ld, rd);
+        VM_Store(sp + size, RValue_MakeReal(out));
+        return sp + size;
+    }
     uint32_t right = VM_Type1(word), left = VM_Type2(word);
-    int rs = VM_TypedItemSize(right), ls = VM_TypedItemSize(left);
+    int rs = VM_ItemSize(right), ls = VM_ItemSize(left);
     if (rs == 0 || ls == 0 || !VM_CanPop(sp, frame, static_cast<size_t>(rs + ls))) {
         if (rs == 0 || ls == 0) VMError(frame, "%s :: Execution Engine type error", OpName(op));
         return sp;
@@ -122,7 +76,7 @@ uint8_t* Arithmetic(Op op, uint32_t word, uint8_t* sp, VMFrame* frame) {
             return sp;
         }
         if (ints) out.i = (r.i == -1) ? 0 : l.i % r.i;
-        else out.d = std::fmod(l.d, r.d);
+        else out.d = Remainder(l.d, r.d);
         break;
     }
     // A value result of two non-64-bit integers is a number, as every 32-bit result is.
@@ -141,10 +95,10 @@ uint8_t* Pending(const char* name, VMFrame* frame, uint8_t* sp) {
 }
 }  // namespace
 
-VM_HANDLER(DoAdd) { (void)operand; return Arithmetic(Op::Add, word, sp, frame); }
-VM_HANDLER(DoSub) { (void)operand; return Arithmetic(Op::Sub, word, sp, frame); }
-VM_HANDLER(DoMul) { (void)operand; return Arithmetic(Op::Mul, word, sp, frame); }
-VM_HANDLER(DoMod) { (void)operand; return Arithmetic(Op::Mod, word, sp, frame); }
+VM_HANDLER(DoAdd) { (void)operand; return Arithmetic<Op::Add>(word, sp, frame); }
+VM_HANDLER(DoSub) { (void)operand; return Arithmetic<Op::Sub>(word, sp, frame); }
+VM_HANDLER(DoMul) { (void)operand; return Arithmetic<Op::Mul>(word, sp, frame); }
+VM_HANDLER(DoMod) { (void)operand; return Arithmetic<Op::Mod>(word, sp, frame); }
 
 // The remaining operators belong to the operator set and report until they are built.
 VM_HANDLER(DoDiv) { (void)word; (void)operand; return Pending("DoDiv", frame, sp); }
@@ -161,8 +115,8 @@ VM_HANDLER(DoShr) { (void)word; (void)operand; return Pending("DoShr", frame, sp
 VM_HANDLER(DoConv) {
     (void)operand;
     uint32_t from = VM_Type1(word), to = VM_Type2(word);
-    int fs = VM_TypedItemSize(from);
-    if (fs == 0 || VM_TypedItemSize(to) == 0 || to == VM_TYPE_S || from == VM_TYPE_S) return Pending("DoConv", frame, sp);
+    int fs = VM_ItemSize(from);
+    if (fs == 0 || VM_ItemSize(to) == 0 || to == VM_TYPE_S || from == VM_TYPE_S) return Pending("DoConv", frame, sp);
     if (!VM_CanPop(sp, frame, static_cast<size_t>(fs))) return sp;
     VMNumber n;
     if (!VM_ReadNumber(sp, from, &n)) return Pending("DoConv", frame, sp);

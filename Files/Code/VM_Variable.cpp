@@ -202,7 +202,7 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
         if (levels != 0 || argument >= frame->argc) return true;
         RValue v;
         std::memcpy(&v, reinterpret_cast<uint8_t*>(frame->args) + 16 * argument, 16);
-        RValue_Copy(result, &v);
+        VM_CopyValue(result, &v);
         return true;
     }
     case kScopeUnset: return true;
@@ -335,7 +335,7 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
         uint8_t* p = reinterpret_cast<uint8_t*>(frame->args) + 16 * argument;
         RValue old, copy;
         std::memcpy(&old, p, 16);
-        RValue_Copy(&copy, value);
+        VM_CopyValue(&copy, value);
         RValue_Free(&old);
         VM_Store(p, copy);
         return true;
@@ -465,7 +465,12 @@ VM_HANDLER(DoPopLocalValue) {
     RValue value;
     std::memcpy(&value, p, 16);
     p += 16;
-    if (RValue* slot = VM_LocalSlot(frame, static_cast<int>(v & 0x0FFFFFFF))) {
+    RValue* slot = VM_LocalSlot(frame, static_cast<int>(v & 0x0FFFFFFF));
+    if (slot && index == ARRAY_INDEX_NONE && VM_IsPlainKind(slot->kind) && VM_IsPlainKind(value.kind)) {
+        *slot = value;   // nothing to count or release on either side
+        return p;
+    }
+    if (slot) {
         OwnerStack_Push(frame->locals);
         RValue_SetArrayElement(slot, &value, index);
         OwnerStack_Pop();
