@@ -23,6 +23,8 @@ int g_instructions = 0;
 uint64_t g_lastService = 0;
 int g_updates = 0;
 int g_stops = 0;
+const char* g_stopCode = nullptr;
+int g_stopLine = -1;
 char* g_conditionStrings[64] = {};
 
 int LineOf(VMFrame* frame) {
@@ -39,6 +41,8 @@ void Debug_VMInit() {
     g_instructions = 0;
     g_lastService = 0;
     g_updates = g_stops = 0;
+    g_stopCode = nullptr;
+    g_stopLine = -1;
     for (auto& s : g_conditionStrings) {
         MM_Free(s);
         s = nullptr;
@@ -152,8 +156,15 @@ void Debug_RequestPause() { g_pauseRequest = true; }
 bool Debug_Paused() { return g_paused; }
 void Debug_SetPaused(bool paused) { g_paused = paused; }
 
+void Debug_LastStop(const char** codeName, int* line) {
+    *codeName = g_stopCode;
+    *line = g_stopLine;
+}
+
 void Debug_WaitWhilePausedVM() {
     ++g_stops;
+    g_stopCode = g_VMFrame ? g_VMFrame->codeName : nullptr;
+    g_stopLine = g_VMFrame ? LineOf(g_VMFrame) : -1;
     Debug_WaitWhilePaused();
 }
 

@@ -48,6 +48,8 @@ bool Debug_VMShouldStop(VMFrame* frame);
 void Debug_Update();
 int Debug_UpdateCount();
 int Debug_StopCount();             // pauses entered (tests)
+// Where the last pause happened: code name and line (-1 without a line table).
+void Debug_LastStop(const char** codeName, int* line);
 
 // Profiler markers (off: they do nothing).
 void Debug_ProfilerEnter(int category, int id);

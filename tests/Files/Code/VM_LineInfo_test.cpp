@@ -3,6 +3,8 @@
 #include <string>
 
 #include "Files/Code/VmTestSupport.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_StackPool.h"
 #include "Runner/Runner_Error.h"
 
 namespace vmtest {
@@ -91,6 +93,67 @@ TEST_F(VmTest, AnErrorReportNamesTheDirectivesActionAndLine) {
     });
     EXPECT_NE(report.find("action number 3\n"), std::string::npos) << report;
     EXPECT_NE(report.find(" at qvl_Object_x_3 (line 10) - foo = bar\n"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+int g_stepMode = -1;
+
+TEST_F(VmTest, StepsStopByLineSourceAndDepth) {
+    int request = Function_Add("vm_step", [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+        Debug_RequestStep(g_stepMode);
+        r = RValue_MakeReal(0);
+    }, 0, 0) - 1;
+    static const char mainSource[] = "a\nb\nc\n";
+    static const char scriptSource[] = "x\ny\n";
+    // The step is asked for on main's line 2, whose call enters the script.
+    auto codes = Load({{"main", "call.i " + std::to_string(request) + " 0\npopz.v\ncall.i 100000 0\npopz.v\n"
+                                "push.i.e 1\nret.i"},
+                       {"scr", "push.i.e 5\nconv.i.v\nret.v"}},
+                      {1});
+    codes[0]->m_pSource = mainSource;
+    codes[0]->m_pLineTable = Table({{0, 2}, {24, 4}});
+    CCode* script = Script_Find(0)->GetCode();
+    script->m_pSource = scriptSource;
+    script->m_pLineTable = Table({{0, 0}, {8, 2}});
+    Debug_VMSetAttached(true);
+    struct Case {
+        int mode;
+        int stops;
+        const char* code;
+        int line;
+    } cases[] = {{0, 1, "scr", 1}, {1, 1, "main", 3}, {2, 0, nullptr, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        Debug_VMInit();
+        g_stepMode = k.mode;
+        EXPECT_EQ(RunNumber(codes[0]), 1.0);
+        EXPECT_EQ(Debug_StopCount(), k.stops);
+        const char* code = nullptr;
+        int line = -1;
+        Debug_LastStop(&code, &line);
+        if (k.code) {
+            EXPECT_STREQ(code, k.code);
+        }
+        EXPECT_EQ(line, k.line);
+    }
+}
+
+TEST_F(VmTest, ASuppressedErrorEndsOnlyItsRunWithoutLeaks) {
+    auto codes = Load({{"main", "push.i.e 1\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nret.i", 2},
+                       {"a", "push.l.v 100001\nret.v", 2}},
+                      {1});
+    g_ErrorSuppressed = true;
+    RValue r = Run(codes[0]);
+    g_ErrorSuppressed = false;
+    EXPECT_TRUE(g_ErrorAbort);
+    EXPECT_EQ(r.val, -1.0);
+    EXPECT_EQ(g_VMFrame, nullptr);
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
 }
 
 }  // namespace
