@@ -154,7 +154,6 @@ struct VMFrame {
 extern RValue* g_VMArgs;            // current argument array and count (saved around every run/call)
 extern int g_VMArgc;
 extern uint32_t g_VMBranchCount;
-extern bool g_VMTrace;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
 extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it

@@ -33,7 +33,6 @@
 RValue* g_VMArgs = nullptr;
 int g_VMArgc = 0;
 uint32_t g_VMBranchCount = 0;
-bool g_VMTrace = false;
 bool g_VMBadRefsIgnore = false;
 int g_VMNestedRuns = 0;
 #ifdef ZK_FUZZ_BUILD
@@ -511,7 +510,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
         StackOverflow(name);
         return;
     }
-    if (g_VMTrace && dbg_output_csol) dbg_output_csol->Output("script = %s\n", name);
+    if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script = %s\n", name);
     g_VMFrameOps.describe = DescribeFrame;
     g_VMFrameOps.finish = FinishFrame;
     if (!PrepareCode(code, nullptr)) return;
@@ -619,6 +618,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     if (!end) return sp;
     if (argc == 0 && !(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
     if (argc == 0) end = sp;
+    const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
     uint8_t* args = AlignArgs(sp, frame, argc);
     if (!args) return sp;
     Debug_ProfilerEnter(0, index);
@@ -631,7 +631,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     }
     g_VMFrame = frame;
     Debug_ProfilerLeave();
-    end = FromTop(frame, DistanceFromTop(frame, end));
+    end = FromTop(frame, endDistance);
     ReleaseArgs(args, argc);
     return PushResult(end, frame, result);
 }
@@ -643,8 +643,10 @@ uint8_t* CallExtension(uint8_t* sp, VMFrame* frame, int argc, int index) {
         if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
         end = sp;
     }
+    const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
     uint8_t* args = AlignArgs(sp, frame, argc);
     if (!args) return sp;
+    end = FromTop(frame, endDistance);
     RValue result;
     std::memset(&result, 0, sizeof result);
     if (!Extension_Call(index, argc, reinterpret_cast<RValue*>(args), &result)) {
@@ -692,7 +694,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
         return PushResult(end, frame, RValue_MakeReal(0.0));
     }
     if (!PrepareCode(code, frame)) return sp;
-    if (g_VMTrace && dbg_output_csol) dbg_output_csol->Output("script call = %s\n", script->GetName());
+    if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script call = %s\n", script->GetName());
     intptr_t endDistance = DistanceFromTop(frame, end);
     sp = VM_GrowStack(sp, frame);
     if (frame->aborted) return sp;

@@ -144,6 +144,10 @@ TEST_F(VmTest, BuiltInsTakeArgumentsInPlaceAndLeaveOneSlot) {
               " 1\nadd.v.v\nret.v");
     EXPECT_EQ(RunNumber(c), 5.0);
     EXPECT_EQ(VMStackPool_UsedCount(), 0);
+    // Arguments over a 4-byte item still reach the built-in as an aligned array; the item stays.
+    c = Load1("push.i.e 9\npush.i.e 5\nconv.i.v\ncall.i " + std::to_string(sum) + " 1\npopz.v\nret.i");
+    EXPECT_EQ(RunNumber(c), 9.0);
+    EXPECT_EQ(g_firstArg, 5.0);
 }
 
 TEST_F(VmTest, BuiltInArgumentsAreReleased) {
