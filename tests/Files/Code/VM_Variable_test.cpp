@@ -1,6 +1,7 @@
 // push.v, pop.v and pop.i over the scopes, and with blocks in bytecode.
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Files/Code/VmTestSupport.h"
 
@@ -217,6 +218,47 @@ TEST_F(VmVars, WithTargetsThatAreNotAllowedReportTheirTexts) {
         SCOPED_TRACE(k.text);
         EXPECT_EQ(ErrorOf(Prog(k.text), i1), k.message);
     }
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+TEST_F(VmVars, AnObjectWithBlockRunsOnceWithTheObjectAsSelf) {
+    ZKObjectBase* target = ZKObjectBase_New(0, VALUE_UNSET, false);
+    *g_pGlobal->SlotAt(0) = RValue_MakeObject(target);
+    CCode* c = Direct(Text("push.g.v 100000\npushenv.obj pe\nbody:\nVISIT\npe: popenv body\nVISIT"));
+    *g_pGlobal->SlotAt(0) = RValue_MakeObject(target);
+    Run(c, {}, i1, i2);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(static_cast<ZKObjectBase*>(g_seen[0]), target);
+    EXPECT_EQ(g_seen[1], i1);
+    ZKObjectBase::Free(target);
+}
+
+TEST_F(VmVars, OuterLocalsFindTheFirstSetSlotAlongThePrototypes) {
+    // The frame's locals lack the slot; the prototype's locals hold it.
+    ZKObjectBase* outer = VM_CreateLocals(2);
+    *outer->SlotAt(1) = RValue_MakeReal(8);
+    outer->SlotAt(1)->flags = VALUE_FLAG_DELETABLE;
+    ZKObjectBase* inner = VM_CreateLocals(2);
+    inner->prototype = outer;
+    CCode* c = Direct("push.v outer 100001\npush.i.e 2\nconv.i.v\nadd.v.v\npop.v.v outer 100001\n"
+                      "push.v outer 100001\nret.v");
+    RValue r = Run(c, {}, i1, nullptr, inner);
+    EXPECT_EQ(r.val, 10.0);
+    EXPECT_EQ(outer->SlotAt(1)->val, 10.0);
+    EXPECT_EQ(RValue_Kind(inner->SlotAt(1)), VALUE_UNSET);
+    // A deletable slot is deleted: true is pushed and the slot becomes undefined.
+    c = Direct("pop.v.~ outer 100001\nret.v");
+    outer->SlotAt(1)->flags = VALUE_FLAG_DELETABLE;
+    r = Run(c, {}, i1, nullptr, inner);
+    EXPECT_EQ(r.val, 1.0);
+    EXPECT_EQ(RValue_Kind(outer->SlotAt(1)), VALUE_UNDEFINED);
+    ZKObjectBase::Free(inner);
+    ZKObjectBase::Free(outer);
 }
 
 }  // namespace
