@@ -204,7 +204,6 @@ TEST_F(VmTest, ScriptExecuteCallsTheScriptNamedByItsFirstArgument) {
 }
 
 TEST_F(VmTest, IdsAtTheTopOfTheScriptRangeAndExtensionsAreTellApart) {
-    Extension_AddFunction("ext_zero");
     Extension_SetRoutine(0, [](RValue& r, int argc, RValue*) { r = RValue_MakeReal(100 + argc); });
     // 500000 is extension 0; 499998 the last script id (none there); 499999 script_execute.
     CCode* c = Load1("call.i 500000 0\nret.v");
