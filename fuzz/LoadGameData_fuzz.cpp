@@ -8,6 +8,7 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_Load.h"
+#include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
@@ -29,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* name : kBuiltIns) Function_Add(name, NoFunction, 1, 0);
     LoadGameData(block, size);
     GameFile_ReadDebugInfo(block, size);
+    // Every loaded entry's handler table is built: the checks run over whatever the file holds.
+    for (int i = 0; i < Code_GameCodeCount(); ++i) {
+        CCode code(i, 0);
+        if (code.m_pVM) code.m_pVM->BuildHandlerTable();
+    }
     RunWide_Release();
     MM_Free(block);
     return 0;

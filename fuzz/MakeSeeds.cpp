@@ -1,4 +1,5 @@
-// Writes the sample games as seed inputs for the loader's fuzz target: fuzz_make_seeds <folder>.
+// Writes the sample games as seed inputs for the loader's fuzz target, and assembled programs for
+// the bytecode target: fuzz_make_seeds <folder> [<bytecode folder>].
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
 #include "images/ImageSamples.h"
+#include "vmasm/VmAsm.h"
 
 namespace {
 void Write(const std::string& path, const std::vector<uint8_t>& game) {
@@ -43,8 +45,8 @@ std::vector<uint8_t> ResourceShapes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<bytecode folder>]\n", argv[0]);
         return 2;
     }
     const struct {
@@ -64,5 +66,21 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(images);
     int n = 0;
     for (const std::vector<uint8_t>& image : zkimage::SampleImages()) Write(images + "/image" + std::to_string(n++), image);
+    if (argc == 3) {
+        const char* const programs[] = {
+            "push.i.e 3\nconv.i.v\npop.v.v local 100000\ntop: push.l.v 100000\npush.i.e 1\nsub.i.v\n"
+            "pop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nset.i.v gt\nbt top\nexit.i",
+            "push.i.e -3\npushenv pe\nbody: push.i.e 1\npopz.i\npe: popenv body\npush.i.e 1\ndup.i 0\nadd.i.i\nret.i",
+            "push.i.e 1\npush.i.e 2\npop.e.i 1 0\npush.i 5\nbreak -1\npopz.i\ncall.i 100000 0\nret.v",
+            "push.d 1.5\npush.i.e 2\nconv.i.d\nmul.d.d\nret.d",
+        };
+        int n = 0;
+        for (const char* text : programs) {
+            std::vector<uint32_t> words = vmasm::AssembleOrThrow(text);
+            std::string path = std::string(argv[2]) + "/program_" + std::to_string(n++) + ".bin";
+            const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());
+            Write(path, std::vector<uint8_t>(bytes, bytes + 4 * words.size()));
+        }
+    }
     return 0;
 }

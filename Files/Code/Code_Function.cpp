@@ -1,11 +1,10 @@
 #include "Code/Code_Function.h"
 
-#include <alloca.h>
-
 #include <climits>
 #include <cstring>
 
 #include "Code/Code_CompiledModule.h"
+#include "Code/Code_RValue.h"
 #include "Extension/Extension_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
@@ -14,6 +13,7 @@
 
 namespace {
 constexpr int kGrowBy = 500;
+constexpr int kCallByIndexFixedArgs = 16;
 constexpr size_t kValueSize = 16;  // a script value is 16 bytes; compiled code's arguments are copied whole
 
 FunctionEntry* g_functions = nullptr;
@@ -126,11 +126,28 @@ RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
         return result;
     }
     if (argc < 0 || args == nullptr) argc = 0;
-    // One contiguous copy on the native stack; the values stay the caller's and are not released.
-    auto* values = static_cast<unsigned char*>(alloca(kValueSize * static_cast<size_t>(argc) + 1));
-    for (int i = 0; i < argc; ++i) std::memcpy(values + kValueSize * static_cast<size_t>(i), args[i], kValueSize);
-    FunctionCallScope scope(entry);
-    entry->function(result, self, other, argc, reinterpret_cast<RValue*>(values));
+    // What the result held goes first: the built-in may write nothing.
+    RValue_Free(&result);
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    // One contiguous copy (16 arguments on the native stack, more from the heap); the values stay
+    // the caller's and are not released.
+    RValue fixed[kCallByIndexFixedArgs];
+    RValue* values = fixed;
+    if (argc > kCallByIndexFixedArgs) {
+        values = static_cast<RValue*>(MemoryManager::Alloc(kValueSize * static_cast<size_t>(argc), __FILE__, __LINE__, false));
+        if (values == nullptr) {
+            ZKError("Out of memory calling %s with %d arguments", entry->name, argc);
+            return result;
+        }
+    }
+    for (int i = 0; i < argc; ++i) std::memcpy(&values[i], args[i], kValueSize);
+    {
+        FunctionCallScope scope(entry);
+        entry->function(result, self, other, argc, values);
+    }
+    if (values != fixed) MemoryManager::Free(values);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Code/Code_CompiledModule.h"
+#include "Code/VM.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Error.h"
 
@@ -16,10 +17,6 @@ int g_listedCount = 0;
 CCode** g_table = nullptr;
 int g_tableCount = 0;
 int g_tableCapacity = 0;
-
-// Bytecode runs in the interpreter, which is not part of this program yet: such code objects run
-// nothing for now.
-void RunBytecode(CCode*, CInstance*, CInstance*, RValue*, int) {}
 
 void Unlink(CCode* code) {
     for (CCode** p = &g_firstCode; *p != nullptr; p = &(*p)->m_pNext) {
@@ -153,7 +150,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
         if (code->m_pCompiled != nullptr) {
             if (code->m_pCompiled->function != nullptr) code->m_pCompiled->function(self, other);
         } else if (code->m_pVM != nullptr && code->m_pVM->m_size != 0) {
-            RunBytecode(code, self, other, result, flag);
+            VM_Exec(code, self, other, result, nullptr, 0, nullptr, nullptr);
         }
     }
     if (code->m_kind == 3 && result != nullptr) {

@@ -41,6 +41,12 @@ public:
     const uint8_t* m_pCode;
     void* m_pHandlerList = nullptr;  // derived from the code by the interpreter, freed with the buffer
     void* m_pIndexMap = nullptr;
+    int m_handlerState = 0;          // 0 not built yet, 1 built, -1 refused (the code never runs)
+
+    // Checks the code once and builds the interpreter's handler list (one per instruction) and the
+    // map from word offset to instruction index. False, for good, when an instruction or operand
+    // does not fit, or a branch or with target is not an instruction start or the end.
+    bool BuildHandlerTable();
     bool m_ownsCode;                 // decided when built: the code lies outside the game data block
 };
 

@@ -7,6 +7,8 @@
 namespace {
 CExtensionPackage** g_packages = nullptr;
 int g_count = 0;
+ExtensionRoutine* g_routines = nullptr;   // by function id
+int g_routineCount = 0;
 }  // namespace
 
 void Extension_Init() { Extension_Free(); }
@@ -16,6 +18,9 @@ void Extension_Free() {
     MemoryManager::Free(g_packages);
     g_packages = nullptr;
     g_count = 0;
+    MemoryManager::Free(g_routines);
+    g_routines = nullptr;
+    g_routineCount = 0;
 }
 
 int Extension_AddPackage(CExtensionPackage* package) {
@@ -57,3 +62,21 @@ bool Extension_Load(const DataView& block, size_t offset, size_t length) {
 }
 
 bool Extension_Prepare() { return true; }
+
+void Extension_SetRoutine(int id, ExtensionRoutine routine) {
+    if (id < 0) return;
+    if (id >= g_routineCount) {
+        void* grown = MM_Realloc(g_routines, sizeof(ExtensionRoutine) * (static_cast<size_t>(id) + 1));
+        if (grown == nullptr) return;
+        g_routines = static_cast<ExtensionRoutine*>(grown);
+        for (int i = g_routineCount; i <= id; ++i) g_routines[i] = nullptr;
+        g_routineCount = id + 1;
+    }
+    g_routines[id] = routine;
+}
+
+bool Extension_Call(int id, int argc, RValue* args, RValue* result) {
+    if (id < 0 || id >= g_routineCount || g_routines[id] == nullptr) return false;
+    g_routines[id](*result, argc, args);
+    return true;
+}

@@ -20,6 +20,15 @@ CExtensionPackage* Extension_GetPackage(int n);  // null out of range or for a s
 // order, each its functions in order; -1 when none has it.
 int Extension_FindFunction(const char* name);
 
+struct RValue;
+// An extension function's implementation: (result, argument count, arguments).
+using ExtensionRoutine = void (*)(RValue& result, int argc, RValue* args);
+// Binds the implementation of function `id` (first form: the calls of the packages' functions are
+// bound by whoever provides them; tests here).
+void Extension_SetRoutine(int id, ExtensionRoutine routine);
+// Calls extension function `id` with the arguments into result; false when it has no implementation.
+bool Extension_Call(int id, int argc, RValue* args, RValue* result);
+
 // Reads the EXTN chunk (block, payload offset, payload length): a u32 count and that many package
 // offsets (0 skips the entry). Replaces the packages held. False when the chunk or a record is
 // damaged.

@@ -234,7 +234,9 @@ void VMError(VMFrame* frame, const char* fmt, ...) {
     va_end(ap);
     Error_Report(text, true);
     if (g_Relaunched) {
+        // The game ends; the failing run cannot go on either.
         F_GameEnd();
+        if (frame && g_VMFrameOps.finish) g_VMFrameOps.finish(frame);
         return;
     }
     std::exit(-1);

@@ -1,3 +1,4 @@
+#include "Code/VM.h"
 #include "Runner/Runner_Globals.h"
 
 #include "Code/Code_CompiledModule.h"
@@ -93,6 +94,7 @@ void Runner_ReleaseGlobals() {
     Sprite_Free();
     Script_Free();
     Code_Release();
+    VM_Release();
     CompiledModule_Release();
     Function_FreeAll();
     DS_Release();

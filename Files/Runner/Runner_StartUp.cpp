@@ -13,6 +13,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
+#include "Code/VM.h"
 #include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Families.h"
@@ -201,8 +202,8 @@ void Runner_StartUp(CompiledModuleDescribeFn describe) {
     dbg_csol->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
     dbg_csol->Output("Debug Init Remote Interface\n");
-    // The interpreter's per-run tables are reset here once the interpreter keeps any.
     dbg_csol->Output("VM Init\n");
+    VM_Init();
     dbg_csol->Output("Create Score Form\n");
     dbg_csol->Output("Create Load Form\n");
     dbg_csol->Output("Do The Work\n");

@@ -204,6 +204,14 @@ TEST_F(Bytecode, NewFormatEntriesGiveTheirBytecodeLocalsAndArguments) {
     EXPECT_EQ(bCode.m_pVM->m_pCode[0], 9);
     EXPECT_EQ(bCode.m_codeStart, 24u);
     EXPECT_EQ(bCode.m_argc, 1);
+}
+
+TEST_F(Bytecode, RunningBytecodeClearsTheErrorFlagFirst) {
+    BlockBuilder b;
+    // exit.i: the run ends at once.
+    WriteCode(b, {{"qvl_Script_a", {0x00, 0x00, 0x02, 0x9D}, 1, 0, 0}}, false);
+    CCode a(0, 0);
+    ASSERT_NE(a.m_pVM, nullptr);
     g_ErrorAbort = true;
     EXPECT_TRUE(Code_Run(kSelf, kOther, &a, nullptr, 0));
     EXPECT_FALSE(g_ErrorAbort);

@@ -1,0 +1,216 @@
+#pragma once
+// The bytecode interpreter: instruction words, the value stack, the frame of one run, the handler
+// table and the two loops.
+//
+// Instruction word (little-endian u32):
+//   bits 24-28 slot (the handler), bits 24-31 the whole opcode byte (some handlers test it),
+//   bit 30 an operand follows (its size by the first type: 8,4,4,8,4,4,4,4 then 0),
+//   bits 16-19 first type, 20-23 second type, 8-11 operator mode, 0-15 signed value field,
+//   bits 0-22 signed branch offset in words from the instruction (b, bt, bf, pushenv, popenv).
+//
+// Value stack: one block per run, growing downwards; the stack pointer addresses the top item.
+// Items are packed with no padding, so an item may sit on any 4-byte boundary; handlers read and
+// write them with VM_Load/VM_Store (memcpy), never through a typed pointer:
+//   ".d" 8 bytes double          ".f" 4 bytes float          ".i" 4 bytes int32
+//   ".l" 8 bytes int64           ".b" 4 bytes int32 0/1      ".v" 16 bytes RValue
+//   ".s" 4 bytes: a handle into the run-wide string-record table (0 = null record); the item owns
+//        one reference of the record (VMString_*)
+// Two kinds of record also live on the stack, made of full pointers:
+//   VMCallRecord under the arguments of every script call (8-byte aligned), and
+//   VMEnvRecord words of a with block (8-byte words, see VM_With.cpp).
+//
+// Handler signature: (word, stack pointer, operand bytes, frame) -> new stack pointer. A handler
+// that moves pc sets frame->nextIndex to the offset map's entry of the new pc (VM_Jump does both).
+// Handlers that push call VM_Room first: it grows the block or ends the run.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Code/Code_RValue.h"
+#include "Code/VM_Frame.h"
+
+class CCode;
+class CInstance;
+class CScript;
+class CScriptRef;
+class VMBuffer;
+class ZKObjectBase;
+struct RefString;
+
+// Operand types (nibbles).
+enum : uint32_t {
+    VM_TYPE_D = 0, VM_TYPE_F = 1, VM_TYPE_I = 2, VM_TYPE_L = 3, VM_TYPE_B = 4, VM_TYPE_V = 5,
+    VM_TYPE_S = 6, VM_TYPE_DS = 7, VM_TYPE_DEL = 8, VM_TYPE_U = 9, VM_TYPE_E = 15,
+};
+
+// Opcode bytes.
+enum : uint32_t {
+    VM_OP_PUSH = 0xC0, VM_OP_PUSHV = 0x80, VM_OP_PUSHL = 0xC1, VM_OP_PUSHG = 0xC2, VM_OP_PUSHB = 0xC3,
+    VM_OP_PUSHI = 0x84, VM_OP_POP = 0x45, VM_OP_POPV = 0x05, VM_OP_DUP = 0x86, VM_OP_CONV = 0x07,
+    VM_OP_MUL = 0x08, VM_OP_DIV = 0x09, VM_OP_REM = 0x0A, VM_OP_MOD = 0x0B, VM_OP_ADD = 0x0C,
+    VM_OP_SUB = 0x0D, VM_OP_AND = 0x0E, VM_OP_OR = 0x0F, VM_OP_XOR = 0x10, VM_OP_NEG = 0x11,
+    VM_OP_NOT = 0x12, VM_OP_SHL = 0x13, VM_OP_SHR = 0x14, VM_OP_SET = 0x15, VM_OP_B = 0xB6,
+    VM_OP_BT = 0xB7, VM_OP_BF = 0xB8, VM_OP_CALL = 0xD9, VM_OP_CALLNOARG = 0x99, VM_OP_PUSHENV = 0xBA,
+    VM_OP_POPENV = 0xBB, VM_OP_RET = 0x9C, VM_OP_EXIT = 0x9D, VM_OP_POPZ = 0x9E, VM_OP_BREAK = 0xFF,
+};
+
+constexpr uint32_t VM_OPERAND_FLAG = 0x40000000u;
+constexpr uint32_t VM_BREAK_WORD = 0xFF0F0000u;   // the debugger's stop
+constexpr int VM_STACK_SIZE = 32768;
+constexpr int VM_STACK_GROW = 16384;
+constexpr int VM_STACK_GROW_BELOW = 1024;          // script calls grow when less than this is left
+constexpr int VM_MAX_NESTED_RUNS = 256;            // nested VM_Exec runs before the overflow report
+
+inline uint32_t VM_Slot(uint32_t word) { return (word >> 24) & 0x1F; }
+inline uint32_t VM_Opcode(uint32_t word) { return word >> 24; }
+inline uint32_t VM_Type1(uint32_t word) { return (word >> 16) & 0xF; }
+inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xF; }
+inline uint32_t VM_TypeByte(uint32_t word) { return (word >> 16) & 0xFF; }
+inline int32_t VM_Value(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
+inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
+// Bytes after the word: its operand size when the operand flag is set.
+inline uint32_t VM_FetchOperandSize(uint32_t word) {
+    static constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return (word & VM_OPERAND_FLAG) ? kSizes[VM_Type1(word)] : 0;
+}
+
+// Unaligned stack access.
+template <typename T>
+inline T VM_Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+inline void VM_Store(uint8_t* p, const T& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+
+// Item sizes by type: 8 for ".d" and ".l", 16 for ".v", 4 for ".f", ".i", ".b" and ".s", else 0.
+inline int VM_ItemSize(uint32_t type) {
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kSizes[type & 0xF];
+}
+// Kinds whose copy is their 16 bytes and whose release does nothing.
+inline bool VM_IsPlainKind(uint32_t kind) {
+    kind &= 0x00FFFFFF;
+    return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT64 || kind == VALUE_UNDEFINED ||
+           kind == VALUE_NULL || kind == VALUE_INT32;
+}
+// A copy of a value for the stack: an array never takes a stack slot (which moves) as its owner.
+void VM_CopyValue(RValue* dest, const RValue* src);
+
+// One script call level inside a run, pushed under the call's arguments. Stack positions are kept
+// as distances from the top of the block so they survive a grow.
+struct VMCallRecord {
+    int32_t returnPc;
+    int32_t savedWord;
+    int32_t callerArgc;
+    int32_t callerLocalsOwned;
+    intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
+    intptr_t callerArgs;        // distance of the caller's argument array
+    intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)
+    CInstance* self;
+    CInstance* other;
+    CCode* code;                // caller's code object; null marks the bottom record of a run
+    void* handlerRecord;        // try record of this level (the script-object runtime), freed on pop
+    ZKObjectBase* callerLocals;
+    CScriptRef* function;       // function object of this level
+};
+
+struct VMFrame {
+    VMFrame* newer;
+    VMFrame* older;
+    uint8_t* stack;             // the block: [stack, stack + stackSize)
+    bool localsOwnedByCaller;
+    ZKObjectBase* locals;
+    CInstance* self;
+    CInstance* other;
+    RValue* args;
+    int argc;
+    const uint8_t* codeBase;
+    uint8_t* stackBase;         // the current VMCallRecord
+    VMBuffer* buffer;
+    int32_t savedWord;
+    const char* codeName;
+    VMBuffer* lineTable;
+    const char* source;
+    int stackSize;
+    int pc;
+    int nextIndex;
+    int depth;                  // script-call depth inside this run
+    int codeSize;
+    int execPc;                 // pc of the executing instruction
+    VMHandler* handlers;
+    const int32_t* indexMap;    // word offset -> instruction index; -1 inside an instruction
+    CCode* code;
+    bool fromPool;              // the block came from the 32 KB pool
+    bool aborted;               // the run was ended by an error
+};
+
+// Run-wide state.
+extern RValue* g_VMArgs;            // current argument array and count (saved around every run/call)
+extern int g_VMArgc;
+extern uint32_t g_VMBranchCount;
+extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
+extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
+extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it
+extern int g_VMNestedRuns;
+#ifdef ZK_FUZZ_BUILD
+// Fuzz builds end a run after this many more instructions, so generated loops stay finite.
+extern int64_t g_VMFuzzBudget;
+#endif
+
+// Names.
+const char* VM_OpcodeName(uint32_t opcodeByte);   // "unknown" when not an instruction
+const char* VM_TypeSuffix(uint32_t type);         // ".d" ... ; "" for 10-14
+int VM_TypedItemSize(uint32_t type);
+// Reads the top item as a value into target; the address past it. ".s" hands its record over.
+uint8_t* VM_PopTypedValue(RValue* target, uint32_t type, uint8_t* sp);
+
+// String handles of ".s" items.
+uint32_t VMString_Add(RefString* record);          // takes the reference; 0 for null
+RefString* VMString_Get(uint32_t handle);           // null for 0 or an unknown handle
+RefString* VMString_Take(uint32_t handle);          // frees the handle, hands the reference over
+void VMString_Release(uint32_t handle);             // drops the item's reference
+int VMString_Live();
+
+// Runs a code object's bytecode. args are copied bitwise (the caller keeps them).
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
+             RValue* args, CScriptRef* function);
+void VM_ExecLoopFast(VMFrame* frame, RValue* result);
+void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals);
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, ZKObjectBase* locals,
+                       CScriptRef* function);
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame);
+uint8_t* VM_PopCall(uint8_t* sp, VMFrame* frame);
+// Makes room for `bytes` more below sp (grows the block, or reports and ends the run: null).
+uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes);
+inline uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes) {
+    // A margin keeps a call record and a value's room under every push.
+    if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
+    return VM_GrowForRoom(sp, frame, bytes);
+}
+// Sets pc and the next handler index.
+void VM_Jump(VMFrame* frame, int pc);
+// Frees the value of a ".v" item in place (its bytes stay).
+void VM_ReleaseValueAt(uint8_t* p);
+// Pops `bytes` if they stay above the current call record; else reports, ends the run and answers null.
+uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes);
+
+void VM_Init();
+void VM_Shutdown();
+void VM_Release();
+
+// Line lookup.
+struct DebugLineEntry {
+    uint32_t codeOffset;
+    uint32_t sourcePos;
+};
+const DebugLineEntry* DebugInfo_FindEntry(const VMBuffer* table, int codeOffset);
+int Code_LineNumber(const DebugLineEntry* entry, const char* source, char** directiveName);
+const char* Code_SourceLineText(const DebugLineEntry* entry, const char* source);
+int VM_OperandSizeOf(uint32_t type);

@@ -1,0 +1,76 @@
+#pragma once
+// The interpreter's handlers, shared between its source files. Every handler has the VMHandler
+// signature of VM.h: (word, stack pointer, operand bytes, frame) -> new stack pointer.
+//
+// Slot table (bits 24-28 of the word):
+//   0 DoPush  1 DoPushLocal  2 DoPushGlobal  3 DoPushBuiltin  4 DoPushI  5 DoPop  6 DoDup  7 DoConv
+//   8 DoMul  9 DoDiv  10 DoRem  11 DoMod  12 DoAdd  13 DoSub  14 DoAnd  15 DoOr  16 DoXor  17 DoNeg
+//   18 DoNot  19 DoShl  20 DoShr  21 DoSet  22 DoBranch  23 DoBranchTrue  24 DoBranchFalse  25 DoCall
+//   26 DoPushEnv  27 DoPopEnv  28 DoRet  29 DoExit  30, 31 DoPopNull (0xFF is break)
+// Specialised forms chosen once per buffer: DoPopLocalValue, DoConvIntToValue, DoCallBuiltinFast,
+// DoCallScriptFast.
+//
+// Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
+// the left one (second type) under it, and push their result.
+#include "Code/VM.h"
+
+#define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+
+VM_HANDLER(DoPush);
+VM_HANDLER(DoPushLocal);
+VM_HANDLER(DoPushGlobal);
+VM_HANDLER(DoPushBuiltin);
+VM_HANDLER(DoPushI);
+VM_HANDLER(DoPop);
+VM_HANDLER(DoDup);
+VM_HANDLER(DoConv);
+VM_HANDLER(DoMul);
+VM_HANDLER(DoDiv);
+VM_HANDLER(DoRem);
+VM_HANDLER(DoMod);
+VM_HANDLER(DoAdd);
+VM_HANDLER(DoSub);
+VM_HANDLER(DoAnd);
+VM_HANDLER(DoOr);
+VM_HANDLER(DoXor);
+VM_HANDLER(DoNeg);
+VM_HANDLER(DoNot);
+VM_HANDLER(DoShl);
+VM_HANDLER(DoShr);
+VM_HANDLER(DoSet);
+VM_HANDLER(DoBranch);
+VM_HANDLER(DoBranchTrue);
+VM_HANDLER(DoBranchFalse);
+VM_HANDLER(DoCall);
+VM_HANDLER(DoPushEnv);
+VM_HANDLER(DoPopEnv);
+VM_HANDLER(DoRet);
+VM_HANDLER(DoExit);
+VM_HANDLER(DoPopNull);
+VM_HANDLER(DoPopLocalValue);
+VM_HANDLER(DoConvIntToValue);
+VM_HANDLER(DoCallBuiltinFast);
+VM_HANDLER(DoCallScriptFast);
+
+// Variable forms of push and pop (VM_Variable.cpp).
+VM_HANDLER(DoPushVariable);
+VM_HANDLER(DoPopVariable);
+
+extern const VMHandler g_VMSlots[32];
+
+// call.v (VM_CallValue.cpp).
+uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc);
+// Slots of the frame's locals and of the global object by variable id (bounds-checked; null outside).
+RValue* VM_LocalSlot(VMFrame* frame, int id);
+RValue* VM_GlobalSlot(int id);
+// The rotating form of pop.
+uint8_t* VM_RotatingPop(uint32_t word, uint8_t* sp, VMFrame* frame);
+
+// Reports and ends the run when `bytes` more items cannot be popped (they would reach into the
+// call record); true when they can.
+bool VM_ReportUnderflow(VMFrame* frame);
+inline bool VM_CanPop(const uint8_t* sp, VMFrame* frame, size_t bytes) {
+    return static_cast<size_t>(frame->stackBase - sp) >= bytes || VM_ReportUnderflow(frame);
+}
+// The current script-call depth summed over the frame chain.
+int VM_TotalDepth();

@@ -1,0 +1,1175 @@
+// The interpreter's core: names and item sizes, string handles, the handler table with its checks,
+// the loops, runs, calls and returns, constant and slot pushes, branches, popz, break, dup and the
+// rotating pop.
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_CallStack.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Load.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_StackPool.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
+#include "Code/VM_Handlers.h"
+#include "Debug/Debug_VM.h"
+#include "Extension/Extension_Main.h"
+#include "Host/Host_Message.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_Main.h"
+#include "Runner/Runner_Options.h"
+#include "Script/Script_Class.h"
+#include "Script/Script_Main.h"
+#include "javascript/JS_Exception.h"
+
+RValue* g_VMArgs = nullptr;
+int g_VMArgc = 0;
+uint32_t g_VMBranchCount = 0;
+bool g_VMBadRefsIgnore = false;
+int g_VMNestedRuns = 0;
+#ifdef ZK_FUZZ_BUILD
+int64_t g_VMFuzzBudget = 0;
+#define VM_SPEND_FUZZ_BUDGET(frame) \
+    if (--g_VMFuzzBudget < 0) FinishFrame(frame)
+#else
+#define VM_SPEND_FUZZ_BUDGET(frame)
+#endif
+
+namespace {
+uint64_t SteadyMicroseconds() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+uint64_t (*g_VMClock)() = SteadyMicroseconds;
+void (*g_VMPumpMessages)() = Platform_ProcessMessages;
+
+namespace {
+uint8_t* Top(VMFrame* f) { return f->stack + f->stackSize; }
+intptr_t DistanceFromTop(VMFrame* f, const uint8_t* p) { return Top(f) - p; }
+uint8_t* FromTop(VMFrame* f, intptr_t d) { return Top(f) - d; }
+}  // namespace
+
+// --- names and item sizes -------------------------------------------------------------------------
+
+const char* VM_OpcodeName(uint32_t op) {
+    switch (op & 0xFF) {
+    case 0xC0: return "push";
+    case 0x80: return "pushv";
+    case 0xC1: return "push.l";
+    case 0xC2: return "push.g";
+    case 0xC3: return "push.b";
+    case 0x84: return "push.i";
+    case 0x45: return "pop";
+    case 0x05: return "popv";
+    case 0x86: return "dup";
+    case 0x07: return "conv";
+    case 0x08: return "mul";
+    case 0x09: return "div";
+    case 0x0A: return "rem";
+    case 0x0B: return "mod";
+    case 0x0C: return "add";
+    case 0x0D: return "sub";
+    case 0x0E: return "and";
+    case 0x0F: return "or";
+    case 0x10: return "xor";
+    case 0x11: return "neg";
+    case 0x12: return "not";
+    case 0x13: return "shl";
+    case 0x14: return "shr";
+    case 0x15: return "set";
+    case 0xB6: return "b";
+    case 0xB7: return "bt";
+    case 0xB8: return "bf";
+    case 0xD9:
+    case 0x99: return "call";
+    case 0xBA: return "pushenv";
+    case 0xBB: return "popenv";
+    case 0x9C: return "ret";
+    case 0x9D: return "exit";
+    case 0x9E: return "popz";
+    case 0xFF: return "break";
+    default: return "unknown";
+    }
+}
+
+const char* VM_TypeSuffix(uint32_t type) {
+    static const char* const kSuffix[16] = {".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds",
+                                            ".~", ".u", "",   "",   "",   "",   "",   ".e"};
+    return kSuffix[type & 0xF];
+}
+
+int VM_TypedItemSize(uint32_t type) { return VM_ItemSize(type); }
+
+uint8_t* VM_PopTypedValue(RValue* target, uint32_t type, uint8_t* sp) {
+    switch (type & 0xF) {
+    case VM_TYPE_D: *target = RValue_MakeReal(VM_Load<double>(sp)); return sp + 8;
+    case VM_TYPE_F: *target = RValue_MakeReal(VM_Load<float>(sp)); return sp + 4;
+    case VM_TYPE_I: *target = RValue_MakeReal(VM_Load<int32_t>(sp)); return sp + 4;
+    case VM_TYPE_L: *target = RValue_MakeReal(static_cast<double>(VM_Load<int64_t>(sp))); return sp + 8;
+    case VM_TYPE_B: *target = RValue_MakeBool(VM_Load<int32_t>(sp) != 0); return sp + 4;
+    case VM_TYPE_V: std::memcpy(target, sp, 16); return sp + 16;
+    case VM_TYPE_S:
+        target->v64 = 0;
+        target->pRefString = VMString_Take(VM_Load<uint32_t>(sp));
+        target->flags = 0;
+        target->kind = VALUE_STRING;
+        return sp + 4;
+    case VM_TYPE_U: *target = RValue_MakeUndefined(); return sp;
+    default: return sp;
+    }
+}
+
+int VM_OperandSizeOf(uint32_t type) {
+    switch (type & 0xF) {
+    case VM_TYPE_D:
+    case VM_TYPE_L: return 8;
+    case VM_TYPE_F:
+    case VM_TYPE_I:
+    case VM_TYPE_B:
+    case VM_TYPE_V:
+    case VM_TYPE_S: return 4;
+    default: return 0;
+    }
+}
+
+// --- string handles -------------------------------------------------------------------------------
+// ".s" items are 4 bytes on a 64-bit host: each holds a handle into this table. Free handles are
+// chained through their slots (odd values mark links so a record pointer is never mistaken for one).
+
+namespace {
+uintptr_t* g_strings = nullptr;   // slot 0 unused: handle 0 is the null record
+uint32_t g_stringCapacity = 0;
+uint32_t g_stringFree = 0;        // first free handle, 0 when none
+int g_stringLive = 0;
+
+bool GrowStrings() {
+    uint32_t capacity = g_stringCapacity == 0 ? 256 : g_stringCapacity * 2;
+    if (capacity <= g_stringCapacity || capacity > (1u << 30)) return false;
+    auto* grown = static_cast<uintptr_t*>(MM_Realloc(g_strings, sizeof(uintptr_t) * capacity));
+    if (!grown) return false;
+    g_strings = grown;
+    for (uint32_t h = capacity - 1; h >= (g_stringCapacity == 0 ? 1u : g_stringCapacity); --h) {
+        g_strings[h] = (static_cast<uintptr_t>(g_stringFree) << 1) | 1u;
+        g_stringFree = h;
+    }
+    g_strings[0] = 1;
+    g_stringCapacity = capacity;
+    return true;
+}
+
+bool IsLive(uint32_t h) { return h != 0 && h < g_stringCapacity && (g_strings[h] & 1u) == 0; }
+}  // namespace
+
+uint32_t VMString_Add(RefString* record) {
+    if (!record) return 0;
+    if (g_stringFree == 0 && !GrowStrings()) {
+        RefString_Release(record);
+        return 0;
+    }
+    uint32_t h = g_stringFree;
+    g_stringFree = static_cast<uint32_t>(g_strings[h] >> 1);
+    g_strings[h] = reinterpret_cast<uintptr_t>(record);
+    ++g_stringLive;
+    return h;
+}
+
+RefString* VMString_Get(uint32_t h) { return IsLive(h) ? reinterpret_cast<RefString*>(g_strings[h]) : nullptr; }
+
+RefString* VMString_Take(uint32_t h) {
+    if (!IsLive(h)) return nullptr;
+    auto* record = reinterpret_cast<RefString*>(g_strings[h]);
+    g_strings[h] = (static_cast<uintptr_t>(g_stringFree) << 1) | 1u;
+    g_stringFree = h;
+    --g_stringLive;
+    return record;
+}
+
+void VMString_Release(uint32_t h) { RefString_SafeRelease(VMString_Take(h)); }
+
+int VMString_Live() { return g_stringLive; }
+
+// --- handler table --------------------------------------------------------------------------------
+
+const VMHandler g_VMSlots[32] = {
+    DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, DoPop, DoDup, DoConv,
+    DoMul, DoDiv, DoRem, DoMod, DoAdd, DoSub, DoAnd, DoOr,
+    DoXor, DoNeg, DoNot, DoShl, DoShr, DoSet, DoBranch, DoBranchTrue,
+    DoBranchFalse, DoCall, DoPushEnv, DoPopEnv, DoRet, DoExit, DoPopNull, DoPopNull,
+};
+
+namespace {
+VMHandler ChooseHandler(uint32_t word, const uint8_t* operand) {
+    uint32_t slot = VM_Slot(word);
+    if (slot == 5 && (word & VM_OPERAND_FLAG) && VM_Type1(word) == VM_TYPE_V && VM_Type2(word) == VM_TYPE_V &&
+        VM_Value(word) == -7)
+        return DoPopLocalValue;
+    if (slot == 7 && ((word >> 8) & 0xF) == 0 && VM_TypeByte(word) == 0x52) return DoConvIntToValue;
+    if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
+        FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
+        if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
+        if (kind == FunctionIdKind::Script) return DoCallScriptFast;
+    }
+    return g_VMSlots[slot];
+}
+
+bool IsBranch(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
+}  // namespace
+
+bool VMBuffer::BuildHandlerTable() {
+    if (m_handlerState != 0) return m_handlerState > 0;
+    m_handlerState = -1;
+    if (m_pCode == nullptr || m_size <= 0 || (m_size & 3) != 0) return false;
+    const int words = m_size / 4;
+    auto* map = static_cast<int32_t*>(MM_Alloc(sizeof(int32_t) * (static_cast<size_t>(words) + 1)));
+    if (!map) return false;
+    for (int i = 0; i <= words; ++i) map[i] = -1;
+    // First pass: instruction starts, sizes, fixed fields.
+    int count = 0;
+    bool ok = true;
+    for (int pc = 0; pc < m_size;) {
+        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t size = 4 + VM_FetchOperandSize(word);
+        if (static_cast<uint32_t>(m_size - pc) < size) { ok = false; break; }
+        uint32_t slot = VM_Slot(word);
+        // A call's argument count and the counts of dup are never negative.
+        if ((slot == 25 || slot == 6) && VM_Value(word) < 0 && !(slot == 6 && (word & 0x8000))) ok = false;
+        // Handlers that read an operand find one.
+        bool needsOperand = (slot >= 1 && slot <= 3) || (slot == 0 && VM_Type1(word) < VM_TYPE_V) ||
+                            (slot == 0 && (VM_Type1(word) == VM_TYPE_S || VM_Type1(word) == VM_TYPE_DS)) ||
+                            (slot == 25 && VM_Type1(word) == VM_TYPE_I);
+        if (needsOperand && VM_FetchOperandSize(word) == 0) ok = false;
+        map[pc / 4] = count++;
+        pc += static_cast<int>(size);
+    }
+    map[words] = count;
+    // Second pass: every branch and with target is an instruction start or the end.
+    for (int pc = 0; ok && pc < m_size;) {
+        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        if (IsBranch(VM_Slot(word)) && !(VM_Slot(word) == 27 && VM_TypeByte(word) == 0xF0)) {
+            int64_t target = pc + 4 * static_cast<int64_t>(VM_BranchOffset(word));
+            if (target < 0 || target > m_size || map[target / 4] < 0) ok = false;
+        }
+        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+    }
+    if (!ok) {
+        MM_Free(map);
+        return false;
+    }
+    auto* handlers = static_cast<VMHandler*>(MM_Alloc(sizeof(VMHandler) * (static_cast<size_t>(count) + 1)));
+    if (!handlers) {
+        MM_Free(map);
+        return false;
+    }
+    for (int pc = 0, i = 0; pc < m_size; ++i) {
+        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        handlers[i] = ChooseHandler(word, m_pCode + pc + 4);
+        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+    }
+    handlers[count] = nullptr;
+    MM_Free(m_pHandlerList);
+    MM_Free(m_pIndexMap);
+    m_pHandlerList = handlers;
+    m_pIndexMap = map;
+    m_handlerState = 1;
+    return true;
+}
+
+// --- frame services -------------------------------------------------------------------------------
+
+void VM_Jump(VMFrame* frame, int pc) {
+    frame->pc = pc;
+    frame->nextIndex = frame->indexMap[pc / 4];
+}
+
+namespace {
+void FinishFrame(VMFrame* frame) {
+    frame->pc = frame->codeSize;
+    frame->aborted = true;
+}
+
+void DescribeFrame(VMFrame* frame, VMFrameSource* out) {
+    out->codeName = frame->codeName;
+    out->hasLineTable = frame->lineTable != nullptr;
+    if (!out->hasLineTable) return;
+    const DebugLineEntry* e = DebugInfo_FindEntry(frame->lineTable, frame->execPc);
+    out->line = Code_LineNumber(e, frame->source, &out->directiveName);
+    out->lineText = Code_SourceLineText(e, frame->source);
+}
+
+// Points the frame at a code object's buffer (already checked).
+void EnterCode(VMFrame* frame, CCode* code) {
+    VMBuffer* b = code->m_pVM;
+    frame->code = code;
+    frame->buffer = b;
+    frame->codeBase = b->m_pCode;
+    frame->codeSize = b->m_size;
+    frame->lineTable = code->m_pLineTable;
+    frame->source = code->m_pSource;
+    frame->codeName = code->m_pName ? code->m_pName : "";
+    frame->handlers = static_cast<VMHandler*>(b->m_pHandlerList);
+    frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
+}
+
+// The code object's bytecode, checked; null when it has none or it was refused (reported).
+bool PrepareCode(CCode* code, VMFrame* frame) {
+    VMBuffer* b = code->m_pVM;
+    if (!b->BuildHandlerTable()) {
+        VMError(frame, "Bytecode of %s refused: an instruction or branch target lies outside the code",
+                code->m_pName ? code->m_pName : "<unknown code>");
+        return false;
+    }
+    int start = static_cast<int>(code->m_codeStart);
+    if (start < 0 || start >= b->m_size || (start & 3) || static_cast<const int32_t*>(b->m_pIndexMap)[start / 4] < 0) {
+        VMError(frame, "Bytecode of %s refused: its start is not an instruction",
+                code->m_pName ? code->m_pName : "<unknown code>");
+        return false;
+    }
+    return true;
+}
+
+uint8_t* Grow(uint8_t* sp, VMFrame* frame, size_t extra) {
+    size_t add = VM_STACK_GROW;
+    while (add < extra + VM_STACK_GROW_BELOW) add += VM_STACK_GROW;
+    if (frame->stackSize > INT_MAX - static_cast<int>(add) || frame->stackSize + add > (64u << 20)) return nullptr;
+    size_t newSize = static_cast<size_t>(frame->stackSize) + add;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(newSize, __FILE__, __LINE__, true));
+    if (!block) return nullptr;
+    std::memcpy(block + add, frame->stack, static_cast<size_t>(frame->stackSize));
+    intptr_t delta = (block + add) - frame->stack;
+    frame->stackBase += delta;
+    if (frame->args) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
+    if (g_VMArgs == reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) - delta))
+        g_VMArgs = frame->args;
+    if (frame->fromPool) VMStackPool_Free(frame->stack);
+    else MemoryManager::Free(frame->stack);
+    frame->stack = block;
+    frame->stackSize = static_cast<int>(newSize);
+    frame->fromPool = false;
+    return sp + delta;
+}
+}  // namespace
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) {
+    if (sp - frame->stack >= VM_STACK_GROW_BELOW) return sp;
+    uint8_t* moved = Grow(sp, frame, 0);
+    if (!moved) {
+        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        return sp;
+    }
+    return moved;
+}
+
+uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes) {
+    if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
+    uint8_t* moved = Grow(sp, frame, bytes + 128);
+    if (!moved) {
+        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        return nullptr;
+    }
+    return moved;
+}
+
+bool VM_ReportUnderflow(VMFrame* frame) {
+    VMError(frame, "Value stack underflow in %s", frame->codeName);
+    return false;
+}
+
+void VM_CopyValue(RValue* dest, const RValue* src) {
+    RValue_Copy(dest, src);
+    if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray && dest->pRefArray->pOwner == dest)
+        dest->pRefArray->pOwner = nullptr;
+}
+
+uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes) {
+    return VM_CanPop(sp, frame, bytes) ? sp + bytes : nullptr;
+}
+
+void VM_ReleaseValueAt(uint8_t* p) {
+    RValue v;
+    std::memcpy(&v, p, 16);
+    RValue_Free(&v);
+}
+
+int VM_TotalDepth() {
+    int depth = 0;
+    for (VMFrame* f = g_VMFrame; f; f = f->older) depth += f->depth + 1;
+    return depth;
+}
+
+// --- loops ----------------------------------------------------------------------------------------
+
+namespace {
+// Ends the frame's run: open call levels give back their locals and arguments, and the result is
+// copied when the stack holds a value.
+void EndRun(VMFrame* frame, uint8_t* sp, RValue* result) {
+    if (frame->aborted) {
+        while (frame->depth > 0) sp = VM_PopCall(frame->stackBase, frame);
+        return;
+    }
+    if (result && frame->stackBase - sp >= 16) {
+        RValue_Free(result);
+        std::memcpy(result, sp, 16);
+    }
+}
+
+// Off the end of a called script: the call returns the number 0.
+uint8_t* ReturnZero(VMFrame* frame) {
+    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
+    uint8_t* end = FromTop(frame, record->argsEnd);
+    VM_PopCall(frame->stackBase, frame);
+    uint8_t* sp = end - 16;
+    VM_Store(sp, RValue_MakeReal(0.0));
+    return sp;
+}
+}  // namespace
+
+void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
+    uint8_t* sp = frame->stackBase;
+    int savedArgc = g_VMArgc;
+    g_VMFrame = frame;
+    for (;;) {
+        frame->nextIndex = frame->indexMap[frame->pc / 4];
+        while (frame->pc < frame->codeSize) {
+            int pc = frame->pc;
+            frame->execPc = pc;
+            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
+            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+            VMHandler h = frame->handlers[frame->nextIndex++];
+            sp = h(word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
+        }
+        if (frame->aborted || frame->depth == 0) break;
+        sp = ReturnZero(frame);
+    }
+    g_VMArgc = savedArgc;
+    EndRun(frame, sp, result);
+}
+
+void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
+    uint8_t* sp = frame->stackBase;
+    int savedArgc = g_VMArgc;
+    g_VMFrame = frame;
+    for (;;) {
+        while (frame->pc < frame->codeSize) {
+            int pc = frame->pc;
+            frame->execPc = pc;
+            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
+            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+            frame->nextIndex = frame->indexMap[pc / 4] + 1;
+            if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
+            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
+        }
+        if (frame->aborted || frame->depth == 0) break;
+        sp = ReturnZero(frame);
+    }
+    g_VMArgc = savedArgc;
+    EndRun(frame, sp, result);
+    if (freeLocals && frame->localsOwnedByCaller && frame->locals) {
+        ZKObjectBase::Free(frame->locals);
+        frame->locals = nullptr;
+    }
+}
+
+// --- runs -----------------------------------------------------------------------------------------
+
+namespace {
+void StackOverflow(const char* name) {
+    if (g_OptHeadless) {
+        ZKError("Stack overflow detected - %s", name);
+        return;
+    }
+    Host_ShowMessage("Stack overflow...", name, false);
+    std::exit(1);
+}
+
+void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function) {
+    if (!g_ScriptObjectsInUse || !locals || !function || locals->slotCount <= 0) return;
+    OwnerStack_Push(locals);
+    RValue* slot = locals->SlotAt(0);
+    RValue_Free(slot);
+    *slot = RValue_MakeObject(function);
+    OwnerStack_Pop();
+}
+}  // namespace
+
+void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
+             RValue* args, CScriptRef* function) {
+    if (!code || !code->m_pVM || code->m_pVM->m_size == 0) return;
+    const char* name = code->m_pName ? code->m_pName : "";
+    if (g_VMNestedRuns >= VM_MAX_NESTED_RUNS) {
+        StackOverflow(name);
+        return;
+    }
+    if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script = %s\n", name);
+    g_VMFrameOps.describe = DescribeFrame;
+    g_VMFrameOps.finish = FinishFrame;
+    if (!PrepareCode(code, nullptr)) return;
+    if (argc < 0 || !args) argc = 0;
+    constexpr size_t kRecord = sizeof(VMCallRecord);
+    if (static_cast<size_t>(argc) > (VMSTACK_BLOCK_SIZE - 2048) / 16) {
+        VMError(nullptr, "Too many arguments (%d) for %s", argc, name);
+        return;
+    }
+
+    VMFrame frame{};
+    frame.self = self;
+    frame.other = other;
+    frame.stackSize = VM_STACK_SIZE;
+    frame.stack = static_cast<uint8_t*>(VMStackPool_Take());
+    frame.fromPool = true;
+    EnterCode(&frame, code);
+    uint8_t* argsStart = Top(&frame) - 16 - 16 * static_cast<size_t>(argc);
+    if (argc > 0) std::memcpy(argsStart, args, 16 * static_cast<size_t>(argc));
+    frame.args = reinterpret_cast<RValue*>(argsStart);
+    frame.argc = argc;
+    auto* record = reinterpret_cast<VMCallRecord*>(
+        reinterpret_cast<uintptr_t>(argsStart - kRecord) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
+    std::memset(record, 0, kRecord);
+    record->callerBase = -1;
+    record->argsEnd = 16;
+    frame.stackBase = reinterpret_cast<uint8_t*>(record);
+    frame.depth = 0;
+    VM_Jump(&frame, static_cast<int>(code->m_codeStart));
+
+    RValue* savedArgs = g_VMArgs;
+    int savedArgc = g_VMArgc;
+    g_VMArgs = frame.args;
+    g_VMArgc = argc;
+    frame.older = g_VMFrame;
+    if (g_VMFrame) g_VMFrame->newer = &frame;
+    g_VMFrame = &frame;
+
+    if (locals) {
+        frame.locals = locals;
+        frame.localsOwnedByCaller = true;
+    } else {
+        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
+        frame.locals = VM_CreateLocals(count);
+        frame.localsOwnedByCaller = false;
+    }
+    SetFunctionSlot(frame.locals, function);
+
+    ++g_VMNestedRuns;
+    if (Debug_VMAttached()) VM_ExecLoop(&frame, result, false);
+    else VM_ExecLoopFast(&frame, result);
+    --g_VMNestedRuns;
+
+    g_VMFrame = frame.older;
+    if (g_VMFrame) g_VMFrame->newer = nullptr;
+    g_VMArgs = savedArgs;
+    g_VMArgc = savedArgc;
+    if (frame.fromPool) VMStackPool_Free(frame.stack);
+    else MemoryManager::Free(frame.stack);
+    if (!frame.localsOwnedByCaller && frame.locals) ZKObjectBase::Free(frame.locals);
+}
+
+// --- calls ----------------------------------------------------------------------------------------
+
+namespace {
+// Moves misaligned arguments down 4 bytes so built-ins and scripts see an array of values; answers
+// the aligned argument pointer (sp itself when already aligned), or null when the run ended.
+uint8_t* AlignArgs(uint8_t* sp, VMFrame* frame, int argc) {
+    if ((reinterpret_cast<uintptr_t>(sp) & 7) == 0 || argc == 0) return sp;
+    uint8_t* moved = VM_Room(sp, frame, 4);
+    if (!moved) return nullptr;
+    std::memmove(moved - 4, moved, 16 * static_cast<size_t>(argc));
+    return moved - 4;
+}
+
+void ReleaseArgs(uint8_t* args, int argc) {
+    for (int i = 0; i < argc; ++i) VM_ReleaseValueAt(args + 16 * static_cast<size_t>(i));
+}
+
+// Checks the call's arguments lie above the call record; the end of the arguments, or null.
+uint8_t* ArgsEnd(uint8_t* sp, VMFrame* frame, int argc) {
+    if (argc < 0 || !VM_CanPop(sp, frame, 16 * static_cast<size_t>(argc))) return nullptr;
+    return sp + 16 * static_cast<size_t>(argc);
+}
+
+// Replaces the arguments by the result: the deepest argument's slot, or a new slot.
+uint8_t* PushResult(uint8_t* end, VMFrame* frame, const RValue& value) {
+    uint8_t* sp = end - 16;
+    if (sp < frame->stack + 16) {
+        sp = VM_Room(end, frame, 16);
+        if (!sp) return end;
+        sp -= 16;
+    }
+    VM_Store(sp, value);
+    return sp;
+}
+
+uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
+    const FunctionEntry* entry = Function_Entry(index);
+    if (!entry || !entry->function) {
+        VMError(frame, "Call to a built-in function that is not registered (index %d)", index);
+        return sp;
+    }
+    uint8_t* end = ArgsEnd(sp, frame, argc);
+    if (!end) return sp;
+    if (argc == 0 && !(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+    if (argc == 0) end = sp;
+    const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
+    uint8_t* args = AlignArgs(sp, frame, argc);
+    if (!args) return sp;
+    Debug_ProfilerEnter(0, index);
+    RValue result;
+    std::memset(&result, 0, sizeof result);
+    {
+        FunctionCallScope current(entry);
+        CallStackScope trace(entry->name, -1);
+        entry->function(result, frame->self, frame->other, argc, reinterpret_cast<RValue*>(args));
+    }
+    g_VMFrame = frame;
+    Debug_ProfilerLeave();
+    end = FromTop(frame, endDistance);
+    ReleaseArgs(args, argc);
+    return PushResult(end, frame, result);
+}
+
+uint8_t* CallExtension(uint8_t* sp, VMFrame* frame, int argc, int index) {
+    uint8_t* end = ArgsEnd(sp, frame, argc);
+    if (!end) return sp;
+    if (argc == 0) {
+        if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+        end = sp;
+    }
+    const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
+    uint8_t* args = AlignArgs(sp, frame, argc);
+    if (!args) return sp;
+    end = FromTop(frame, endDistance);
+    RValue result;
+    std::memset(&result, 0, sizeof result);
+    if (!Extension_Call(index, argc, reinterpret_cast<RValue*>(args), &result)) {
+        VMError(frame, "Extension function %d is not available", index);
+        return sp;
+    }
+    g_VMFrame = frame;
+    ReleaseArgs(args, argc);
+    return PushResult(end, frame, result);
+}
+
+uint8_t* CallById(uint8_t* sp, VMFrame* frame, int argc, int32_t id) {
+    int32_t index = 0;
+    switch (Function_IdKind(id, &index)) {
+    case FunctionIdKind::BuiltIn: return CallBuiltin(sp, frame, argc, index);
+    case FunctionIdKind::Script: return VM_CallScript(Script_Find(index), argc, sp, frame, nullptr, nullptr);
+    case FunctionIdKind::ScriptExecute: {
+        if (argc < 1 || !VM_CanPop(sp, frame, 16)) {
+            if (argc < 1) VMError(frame, "script_execute :: needs a script index");
+            return sp;
+        }
+        RValue first;
+        std::memcpy(&first, sp, 16);
+        int32_t script = RValue_GetInt32(&first);
+        RValue_Free(&first);
+        return VM_CallScript(Script_Find(script), argc - 1, sp + 16, frame, nullptr, nullptr);
+    }
+    case FunctionIdKind::Extension: return CallExtension(sp, frame, argc, index);
+    default: VMError(frame, "DoCall :: Execution Engine type error"); return sp;
+    }
+}
+}  // namespace
+
+uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, ZKObjectBase* locals,
+                       CScriptRef* function) {
+    if (!script) {
+        VMError(frame, "call to non-existent script\n");
+        return sp;
+    }
+    uint8_t* end = ArgsEnd(sp, frame, argc);
+    if (!end) return sp;
+    CCode* code = script->GetCode();
+    if (!code || !code->m_pVM || code->m_pVM->m_size == 0) {
+        ReleaseArgs(sp, argc);
+        return PushResult(end, frame, RValue_MakeReal(0.0));
+    }
+    if (!PrepareCode(code, frame)) return sp;
+    if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script call = %s\n", script->GetName());
+    intptr_t endDistance = DistanceFromTop(frame, end);
+    sp = VM_GrowStack(sp, frame);
+    if (frame->aborted) return sp;
+    uint8_t* args = AlignArgs(sp, frame, argc);
+    if (!args) return sp;
+    g_VMArgs = reinterpret_cast<RValue*>(args);
+
+    auto* record = reinterpret_cast<VMCallRecord*>(
+        reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
+    record->returnPc = frame->pc;
+    record->savedWord = frame->savedWord;
+    record->callerArgc = frame->argc;
+    record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
+    record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
+    record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
+    record->argsEnd = endDistance;
+    record->self = frame->self;
+    record->other = frame->other;
+    record->code = frame->code;
+    record->handlerRecord = nullptr;
+    record->callerLocals = frame->locals;
+    record->function = function;
+
+    EnterCode(frame, code);
+    frame->savedWord = 0;
+    frame->stackBase = reinterpret_cast<uint8_t*>(record);
+    VM_Jump(frame, static_cast<int>(code->m_codeStart));
+    frame->args = reinterpret_cast<RValue*>(args);
+    frame->argc = argc;
+    g_VMArgc = argc;
+    if (code->m_argFlags & 4) {
+        frame->locals = nullptr;
+        frame->localsOwnedByCaller = true;
+    } else if (locals) {
+        frame->locals = locals;
+        frame->localsOwnedByCaller = true;
+        SetFunctionSlot(locals, function);
+    } else {
+        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
+        // A script without locals needs no locals object unless script objects keep one per call.
+        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
+        frame->localsOwnedByCaller = false;
+    }
+    ++frame->depth;
+    Debug_ProfilerEnter(1, code->m_index);
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) {
+    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
+    --frame->depth;
+    Debug_ProfilerLeave();
+    if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
+    if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
+    ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
+    frame->self = record->self;
+    frame->other = record->other;
+    frame->savedWord = record->savedWord;
+    frame->locals = record->callerLocals;
+    frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
+    JS_FreeHandlerRecord(record->handlerRecord);
+    EnterCode(frame, record->code);
+    frame->stackBase = record->callerBase < 0 ? nullptr : FromTop(frame, record->callerBase);
+    frame->args = reinterpret_cast<RValue*>(FromTop(frame, record->callerArgs));
+    frame->argc = record->callerArgc;
+    g_VMArgs = frame->args;
+    g_VMArgc = frame->argc;
+    uint8_t* end = FromTop(frame, record->argsEnd);
+    VM_Jump(frame, record->returnPc);
+    return end;
+}
+
+VM_HANDLER(DoCall) {
+    int argc = VM_Value(word);
+    switch (VM_Type1(word)) {
+    case VM_TYPE_I: return CallById(sp, frame, argc, VM_Load<int32_t>(operand));
+    case VM_TYPE_V: return VM_CallValue(sp, frame, argc);
+    default: VMError(frame, "DoCall :: Execution Engine type error"); return sp;
+    }
+}
+
+VM_HANDLER(DoCallBuiltinFast) {
+    return CallBuiltin(sp, frame, VM_Value(word), VM_Load<int32_t>(operand));
+}
+
+VM_HANDLER(DoCallScriptFast) {
+    return VM_CallScript(Script_Find(VM_Load<int32_t>(operand) - kFunctionIdScriptBase), VM_Value(word), sp, frame,
+                         nullptr, nullptr);
+}
+
+VM_HANDLER(DoRet) {
+    (void)operand;
+    int size;
+    switch (VM_TypeByte(word)) {
+    case 0x00:
+    case 0x03: size = 8; break;
+    case 0x05: size = 16; break;
+    case 0x0F:
+        if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+        sp -= 16;
+        VM_Store(sp, RValue_MakeUndefined());
+        size = 16;
+        break;
+    case 0x01:
+    case 0x02:
+    case 0x04:
+    case 0x06: size = 4; break;
+    default: size = 0; break;
+    }
+    if (!VM_CanPop(sp, frame, static_cast<size_t>(size))) return sp;
+    if (frame->depth == 0) {
+        // The run's result is a value: a narrower item becomes one in place.
+        if (size != 16 && size != 0) {
+            RValue v;
+            VM_PopTypedValue(&v, VM_Type1(word), sp);
+            if (!(sp = VM_Room(sp + size, frame, 16))) return frame->stackBase;
+            sp -= 16;
+            VM_Store(sp, v);
+        }
+        frame->pc = frame->codeSize;
+        return sp;
+    }
+    uint8_t item[16];
+    std::memcpy(item, sp, static_cast<size_t>(size));
+    uint8_t* end = VM_PopCall(sp, frame);
+    uint8_t* top = end - size;
+    if (top < frame->stack + 16) {
+        if (!(top = VM_Room(end, frame, static_cast<size_t>(size)))) return frame->stackBase;
+        top -= size;
+    }
+    std::memcpy(top, item, static_cast<size_t>(size));
+    return top;
+}
+
+VM_HANDLER(DoExit) {
+    (void)word;
+    (void)operand;
+    if (frame->depth == 0) {
+        frame->pc = frame->codeSize;
+        return sp;
+    }
+    return ReturnZero(frame);
+}
+
+// --- constant and slot pushes ---------------------------------------------------------------------
+
+namespace {
+// The text of string-table entry `index` (references point at the text, its length word before it),
+// or null for an entry of 0; false for an index or entry outside the data.
+bool StringTableText(uint32_t index, const char** text) {
+    const DataView& v = g_GameCode.data;
+    uint32_t ref = 0;
+    if (index >= g_GameFileChunks.stringCount || !v.U32(g_GameFileChunks.strings + 4 * static_cast<size_t>(index), &ref))
+        return false;
+    *text = nullptr;
+    if (ref == 0) return true;
+    *text = v.String(ref);
+    return *text != nullptr;
+}
+}  // namespace
+
+VM_HANDLER(DoPush) {
+    uint32_t type = VM_Type1(word);
+    if (type == VM_TYPE_V) return DoPushVariable(word, sp, operand, frame);
+    if (type >= VM_TYPE_DEL && type != VM_TYPE_E) return sp;   // types 8 to 14 push nothing
+    int size = type == VM_TYPE_E || type == VM_TYPE_DS ? 4 : VM_TypedItemSize(type);
+    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return frame->stackBase;
+    switch (type) {
+    case VM_TYPE_D:
+    case VM_TYPE_L: sp -= 8; std::memcpy(sp, operand, 8); return sp;
+    case VM_TYPE_F:
+    case VM_TYPE_I:
+    case VM_TYPE_B: sp -= 4; std::memcpy(sp, operand, 4); return sp;
+    case VM_TYPE_E: sp -= 4; VM_Store<int32_t>(sp, VM_Value(word)); return sp;
+    case VM_TYPE_S: {
+        const char* text = nullptr;
+        if (!StringTableText(VM_Load<uint32_t>(operand), &text)) {
+            VMError(frame, "push.s :: string index %u out of range", VM_Load<uint32_t>(operand));
+            return sp;
+        }
+        sp -= 4;
+        VM_Store<uint32_t>(sp, text ? VMString_Add(RefString_New(text)) : 0);
+        return sp;
+    }
+    case VM_TYPE_DS: {
+        const char* text = Debug_ConditionString(VM_Load<int32_t>(operand));
+        sp -= 4;
+        VM_Store<uint32_t>(sp, text && *text ? VMString_Add(RefString_New(text)) : 0);
+        return sp;
+    }
+    default: return sp;
+    }
+}
+
+VM_HANDLER(DoPushI) {
+    (void)operand;
+    if (!(sp = VM_Room(sp, frame, 4))) return frame->stackBase;
+    sp -= 4;
+    VM_Store<int32_t>(sp, VM_Value(word));
+    return sp;
+}
+
+namespace {
+int OperandId(uint32_t word, const uint8_t* operand) {
+    return (word & VM_OPERAND_FLAG) ? static_cast<int>(VM_Load<uint32_t>(operand) & 0x0FFFFFFF) : -1;
+}
+
+// A copy of a slot's value onto the stack.
+uint8_t* PushSlotCopy(uint8_t* sp, VMFrame* frame, const RValue* slot) {
+    if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+    sp -= 16;
+    if (VM_IsPlainKind(slot->kind)) {
+        std::memcpy(sp, slot, 16);
+        return sp;
+    }
+    RValue copy;
+    VM_CopyValue(&copy, slot);
+    VM_Store(sp, copy);
+    return sp;
+}
+
+inline RValue* ObjectSlot(ZKObjectBase* o, int id) {
+    int slot = id - kVariableIdBase;
+    if (!o || slot < 0) return nullptr;
+    if (o->slots) {
+        int n = o->slotCount < o->slotCapacity ? o->slotCount : o->slotCapacity;
+        return slot < n ? &o->slots[slot] : nullptr;
+    }
+    return o->GetSlot(slot);
+}
+}  // namespace
+
+RValue* VM_LocalSlot(VMFrame* frame, int id) { return ObjectSlot(frame->locals, id); }
+RValue* VM_GlobalSlot(int id) { return ObjectSlot(g_pGlobal, id); }
+
+VM_HANDLER(DoPushLocal) {
+    int id = OperandId(word, operand);
+    RValue* slot = VM_LocalSlot(frame, id);
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
+        VMError(frame, "local variable %s(%d, %d) not set before reading it.",
+                VariableName_FromId(frame->codeName, kScopeLocal, id), id, static_cast<int>(0x80000000u));
+        return sp;
+    }
+    return PushSlotCopy(sp, frame, slot);
+}
+
+VM_HANDLER(DoPushGlobal) {
+    int id = OperandId(word, operand);
+    RValue* slot = VM_GlobalSlot(id);
+    if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
+        VMError(frame, "global variable name '%s' index (%d) not set before reading it.",
+                VariableName_FromId(frame->codeName, kScopeGlobal, id), id);
+        return sp;
+    }
+    return PushSlotCopy(sp, frame, slot);
+}
+
+VM_HANDLER(DoPushBuiltin) {
+    int index = OperandId(word, operand);
+    int count = Variable_BuiltIn_Count();
+    if (index < 0 || index >= count) {
+        VMError(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", index, count);
+        return sp;
+    }
+    if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+    RValue v = RValue_MakeReal(0.0);
+    const RVariableRoutine* e = Variable_BuiltIn_Entry(index);
+    if (e && e->getter) e->getter(nullptr, ARRAY_INDEX_NONE, &v);
+    sp -= 16;
+    VM_Store(sp, v);
+    return sp;
+}
+
+// --- branches -------------------------------------------------------------------------------------
+
+namespace {
+void CountBranch() {
+    uint32_t taken = g_VMBranchCount++;
+    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
+}
+}  // namespace
+
+VM_HANDLER(DoBranch) {
+    (void)sp;
+    (void)operand;
+    CountBranch();
+    VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
+    return sp;
+}
+
+VM_HANDLER(DoBranchTrue) {
+    (void)operand;
+    CountBranch();
+    if (!VM_CanPop(sp, frame, 4)) return sp;
+    int32_t v = VM_Load<int32_t>(sp);
+    if (v != 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
+    return sp + 4;
+}
+
+VM_HANDLER(DoBranchFalse) {
+    (void)operand;
+    CountBranch();
+    if (!VM_CanPop(sp, frame, 4)) return sp;
+    int32_t v = VM_Load<int32_t>(sp);
+    if (v == 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
+    return sp + 4;
+}
+
+// --- popz and break -------------------------------------------------------------------------------
+
+namespace {
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* frame) {
+    int32_t value = VM_Value(word);
+    if (value == -1) {
+        if (!VM_CanPop(sp, frame, 4)) return sp;
+        int32_t index = VM_Load<int32_t>(sp);
+        if (index < 0) VMError(frame, "Array index must be positive");
+        else if (index > 31999) VMError(frame, "Array index must be < %d", 32000);
+        return sp;
+    }
+    if (value != 0) return sp;
+    bool stop = Debug_BreakShouldStop(frame->codeBase + frame->execPc);
+    if (stop) Debug_ProfilerSuspend();
+    frame->pc = frame->execPc;
+    Debug_RemoveBreakpoints();
+    if (stop && Debug_VMAttached()) Debug_WaitWhilePausedVM();
+    uint32_t again = VM_Load<uint32_t>(frame->codeBase + frame->pc);
+    if (VM_Slot(again) == 31 && VM_Opcode(again) == VM_OP_BREAK && VM_Value(again) == 0) {
+        // A break word that no breakpoint patched: nothing to run in its place.
+        frame->pc += 4 + static_cast<int>(VM_FetchOperandSize(again));
+        Debug_ApplyBreakpoints();
+        return sp;
+    }
+    int pc = frame->pc;
+    frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(again));
+    frame->nextIndex = frame->indexMap[pc / 4] + 1;
+    g_VMFrame = frame;
+    sp = g_VMSlots[VM_Slot(again)](again, sp, frame->codeBase + pc + 4, frame);
+    Debug_ApplyBreakpoints();
+    return sp;
+}
+}  // namespace
+
+VM_HANDLER(DoPopNull) {
+    (void)operand;
+    if (VM_Opcode(word) == VM_OP_BREAK) return DoBreak(word, sp, frame);
+    switch (VM_Type1(word)) {
+    case VM_TYPE_D:
+    case VM_TYPE_L: return VM_CanPop(sp, frame, 8) ? sp + 8 : sp;
+    case VM_TYPE_F:
+    case VM_TYPE_I:
+    case VM_TYPE_B: return VM_CanPop(sp, frame, 4) ? sp + 4 : sp;
+    case VM_TYPE_S:
+        if (!VM_CanPop(sp, frame, 4)) return sp;
+        VMString_Release(VM_Load<uint32_t>(sp));
+        return sp + 4;
+    case VM_TYPE_V: {
+        if (!VM_CanPop(sp, frame, 16)) return sp;
+        RValue v;
+        std::memcpy(&v, sp, 16);
+        RValue_Free(&v);
+        sp += 16;
+        if (RValue_Kind(&v) == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
+        return sp;
+    }
+    default: return sp;
+    }
+}
+
+// --- dup and the rotating pop ---------------------------------------------------------------------
+
+namespace {
+// Copies one item of `type` from src to dst with the copy rules of its kind.
+void CopyItem(uint8_t* dst, const uint8_t* src, uint32_t type, int size) {
+    if (type == VM_TYPE_V) {
+        RValue from, to;
+        std::memcpy(&from, src, 16);
+        VM_CopyValue(&to, &from);
+        VM_Store(dst, to);
+    } else if (type == VM_TYPE_S) {
+        RefString* r = VMString_Get(VM_Load<uint32_t>(src));
+        VM_Store<uint32_t>(dst, r ? VMString_Add(RefString_New(r->m_Thing ? r->m_Thing : "")) : 0);
+    } else {
+        std::memcpy(dst, src, static_cast<size_t>(size));
+    }
+}
+}  // namespace
+
+VM_HANDLER(DoDup) {
+    (void)operand;
+    uint32_t type = VM_Type1(word);
+    uint32_t value = word & 0xFFFF;
+    if ((value & 0xFF00) != 0 && (value & 0x8000) == 0) {
+        // Swap form: the top e values and the d values under them change places.
+        if (type >= 7) return sp;
+        if (type != VM_TYPE_V) {
+            ZKError("Argument type %d currently unhandled by DoDup swap mode", static_cast<int>(type));
+            return sp;
+        }
+        size_t e = 16 * ((value >> 4) & 0xF), d = 16 * (value & 0xF);
+        if (!VM_CanPop(sp, frame, e + d)) return sp;
+        if (!(sp = VM_Room(sp, frame, e))) return frame->stackBase;
+        // Save the top e values under the stack, move the d values up, put the saved ones back.
+        std::memcpy(sp - e, sp, e);
+        std::memmove(sp, sp + e, d);
+        std::memcpy(sp + d, sp - e, e);
+        return sp;
+    }
+    int size = VM_TypedItemSize(type);
+    if (type >= 7 || size == 0) return sp;
+    size_t n = value & 0x7FFF;
+    if (value & 0x8000) {
+        size_t at = n * static_cast<size_t>(size);
+        if (!VM_CanPop(sp, frame, at + static_cast<size_t>(size))) return sp;
+        if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return frame->stackBase;
+        CopyItem(sp - size, sp + at, type, size);
+        return sp - size;
+    }
+    size_t bytes = (n + 1) * static_cast<size_t>(size);
+    if (!VM_CanPop(sp, frame, bytes)) return sp;
+    if (!(sp = VM_Room(sp, frame, bytes))) return frame->stackBase;
+    uint8_t* dst = sp - bytes;
+    for (size_t i = 0; i <= n; ++i) CopyItem(dst + i * size, sp + i * size, type, size);
+    return dst;
+}
+
+// Rotating pop: n = the second type's item size; a and b signed word counts. The top n bytes are
+// saved, the 4a bytes under them move up to the top, the saved bytes go 4a bytes above the top, and
+// the stack pointer moves by 4b. With n = 4a this exchanges the top item with the n bytes under it,
+// which puts a value under [index][scope] for n = 16, a = 2.
+uint8_t* VM_RotatingPop(uint32_t word, uint8_t* sp, VMFrame* frame) {
+    int n = VM_TypedItemSize(VM_Type2(word));
+    int a = static_cast<int8_t>(word & 0xFF), b = static_cast<int8_t>((word >> 8) & 0xFF);
+    if (a < 0 || n == 0) {
+        VMError(frame, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    size_t span = static_cast<size_t>(n) + 4 * static_cast<size_t>(a);
+    if (!VM_CanPop(sp, frame, span)) return sp;
+    uint8_t saved[16];
+    std::memcpy(saved, sp, static_cast<size_t>(n));
+    std::memmove(sp, sp + n, 4 * static_cast<size_t>(a));
+    std::memcpy(sp + 4 * a, saved, static_cast<size_t>(n));
+    uint8_t* moved = sp + 4 * static_cast<intptr_t>(b);
+    if (b > 0 && !VM_CanPop(sp, frame, 4 * static_cast<size_t>(b))) return sp;
+    if (b < 0 && !(moved = VM_Room(sp, frame, 4 * static_cast<size_t>(-b)))) return frame->stackBase;
+    if (b < 0) moved += 4 * b;
+    return moved;
+}
+
+VM_HANDLER(DoPop) {
+    if (VM_Type1(word) == VM_TYPE_E) return VM_RotatingPop(word, sp, frame);
+    return DoPopVariable(word, sp, operand, frame);
+}
+
+// --- start-up -------------------------------------------------------------------------------------
+
+void VM_Init() {
+    g_VMFrameOps.describe = DescribeFrame;
+    g_VMFrameOps.finish = FinishFrame;
+    Debug_VMInit();
+}
+
+void VM_Shutdown() {}
+
+void VM_Release() {
+    for (uint32_t h = 1; h < g_stringCapacity; ++h)
+        if (IsLive(h)) VMString_Release(h);
+    MM_Free(g_strings);
+    g_strings = nullptr;
+    g_stringCapacity = g_stringFree = 0;
+    g_stringLive = 0;
+    g_VMBranchCount = 0;
+    g_VMArgs = nullptr;
+    g_VMArgc = 0;
+    g_VMNestedRuns = 0;
+    g_VMBadRefsIgnore = false;
+}

@@ -1,0 +1,105 @@
+#pragma once
+// Shared pieces of the interpreter's operators: reading typed operands as numbers and pushing typed
+// results. The number paths live here; the string, array and other kinds of each operator are
+// added beside them.
+#include <cstring>
+
+#include "Code/VM_Handlers.h"
+
+// An operand read as a number: integer kinds keep their integer.
+struct VMNumber {
+    bool isInt;        // int32, int64 or boolean
+    bool isInt64;      // a 64-bit integer (".l" or an int64 value)
+    int64_t i;
+    double d;
+};
+
+// VM_ReadNumber: reads the item of `type` at p as a number; false when it is a kind the number
+// paths do not take.
+// VM_NumberResultType: the result type of a number operator over the two operand types: ".v" when
+// either is one, else ".d" when either is ".d" or ".f", else ".l" when either is ".l", else ".i".
+// VM_PushNumber: pops both operands (right then left) and pushes the result of `type`; null when
+// the run ended.
+inline bool VM_ReadNumber(const uint8_t* p, uint32_t type, VMNumber* out) {
+    *out = VMNumber{};
+    switch (type) {
+    case VM_TYPE_D: out->d = VM_Load<double>(p); return true;
+    case VM_TYPE_F: out->d = VM_Load<float>(p); return true;
+    case VM_TYPE_I:
+    case VM_TYPE_B:
+        out->isInt = true;
+        out->i = VM_Load<int32_t>(p);
+        out->d = static_cast<double>(out->i);
+        return true;
+    case VM_TYPE_L:
+        out->isInt = out->isInt64 = true;
+        out->i = VM_Load<int64_t>(p);
+        out->d = static_cast<double>(out->i);
+        return true;
+    case VM_TYPE_V: {
+        RValue v;
+        std::memcpy(&v, p, 16);
+        switch (RValue_Kind(&v)) {
+        case VALUE_REAL:
+        case VALUE_BOOL: out->d = v.val; return true;
+        case VALUE_INT32:
+            out->isInt = true;
+            out->i = v.v32;
+            out->d = static_cast<double>(out->i);
+            return true;
+        case VALUE_INT64:
+            out->isInt = out->isInt64 = true;
+            out->i = v.v64;
+            out->d = static_cast<double>(out->i);
+            return true;
+        default: return false;
+        }
+    }
+    default: return false;
+    }
+}
+
+inline uint32_t VM_NumberResultType(uint32_t right, uint32_t left) {
+    if (right == VM_TYPE_V || left == VM_TYPE_V) return VM_TYPE_V;
+    if (right == VM_TYPE_D || left == VM_TYPE_D || right == VM_TYPE_F || left == VM_TYPE_F) return VM_TYPE_D;
+    if (right == VM_TYPE_L || left == VM_TYPE_L) return VM_TYPE_L;
+    return VM_TYPE_I;
+}
+
+inline uint8_t* VM_PushNumber(uint8_t* sp, VMFrame* frame, size_t popBytes, uint32_t type, const VMNumber& n) {
+    sp += popBytes;
+    int size = VM_ItemSize(type);
+    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return nullptr;
+    sp -= size;
+    switch (type) {
+    case VM_TYPE_D: VM_Store(sp, n.isInt ? static_cast<double>(n.i) : n.d); break;
+    case VM_TYPE_L: VM_Store(sp, n.isInt ? n.i : static_cast<int64_t>(n.d)); break;
+    case VM_TYPE_I:
+    case VM_TYPE_B: VM_Store(sp, static_cast<int32_t>(n.isInt ? n.i : static_cast<int64_t>(n.d))); break;
+    default:
+        VM_Store(sp, n.isInt64 ? RValue_MakeInt64(n.i) : RValue_MakeReal(n.isInt ? static_cast<double>(n.i) : n.d));
+        break;
+    }
+    return sp;
+}
+
+// Releases a ".v" or ".s" operand in place.
+void VM_ReleaseOperand(uint8_t* p, uint32_t type);
+
+// The most frequent operand pair: a number value on the left and a number value or 32-bit integer
+// on the right. True with both as doubles when the items are there and hold plain numbers.
+inline bool VM_ReadRealPair(const uint8_t* sp, uint32_t word, VMFrame* frame, double* left, double* right, int* rs) {
+    uint32_t rt = VM_Type1(word);
+    if (VM_Type2(word) != VM_TYPE_V || (rt != VM_TYPE_V && rt != VM_TYPE_I)) return false;
+    *rs = rt == VM_TYPE_V ? 16 : 4;
+    if (frame->stackBase - sp < *rs + 16) return false;
+    if ((VM_Load<uint32_t>(sp + *rs + 12) & KIND_MASK) != VALUE_REAL) return false;
+    if (rt == VM_TYPE_V) {
+        if ((VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) return false;
+        *right = VM_Load<double>(sp);
+    } else {
+        *right = VM_Load<int32_t>(sp);
+    }
+    *left = VM_Load<double>(sp + *rs);
+    return true;
+}

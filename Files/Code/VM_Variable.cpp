@@ -1,0 +1,480 @@
+// Variable push and pop: push.v, pop.v and pop.i with every scope, and the fast local store.
+#include <cstring>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
+#include "Code/VM_Handlers.h"
+#include "Object/Instance.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Runner/Runner_Error.h"
+#include "javascript/JS_Accessor.h"
+#include "javascript/JS_Exception.h"
+
+namespace {
+constexpr int kScopeOther = -2, kScopeAll = -3, kScopeNoone = -4, kScopeLocalOrSelf = -8, kScopeValueTarget = -9,
+              kScopeKeyed = -10, kScopeChain = -11, kScopeOuterLocals = -12, kScopeArguments = -13,
+              kScopeUnset = -14;
+
+// The decoded operand of a variable instruction with what was popped for it.
+struct VarAccess {
+    int id = -1;
+    int scope = 0;
+    int index = ARRAY_INDEX_NONE;
+    bool clearDeletable = false;
+    RValue target{};   // scope -9 and -10
+    RValue key{};      // scope -10
+    bool hasTarget = false, hasKey = false;
+};
+
+bool IsUnset(const RValue* v) { return RValue_Kind(v) == VALUE_UNSET; }
+
+// Pops [index] [scope] [target] [key] as the operand says; null when they are not there.
+uint8_t* PopOperands(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame, VarAccess* a) {
+    bool noIndex = true, scopeInWord = true, add = false;
+    if (word & VM_OPERAND_FLAG) {
+        uint32_t v = VM_Load<uint32_t>(operand);
+        a->id = static_cast<int>(v & 0x0FFFFFFF);
+        a->clearDeletable = (v & (1u << 28)) != 0;
+        scopeInWord = (v & (1u << 29)) != 0;
+        add = (v & (1u << 30)) != 0;
+        noIndex = (v & (1u << 31)) != 0;
+    }
+    if (!noIndex) {
+        if (!VM_CanPop(sp, frame, 4)) return nullptr;
+        a->index = VM_Load<int32_t>(sp);
+        sp += 4;
+    }
+    if (scopeInWord) {
+        a->scope = VM_Value(word);
+    } else {
+        if (!VM_CanPop(sp, frame, 4)) return nullptr;
+        a->scope = VM_Load<int32_t>(sp);
+        sp += 4;
+    }
+    if (add) a->scope += kVariableIdBase;
+    if (a->scope == kScopeValueTarget || a->scope == kScopeKeyed) {
+        if (!VM_CanPop(sp, frame, a->scope == kScopeKeyed ? 32 : 16)) return nullptr;
+        std::memcpy(&a->target, sp, 16);
+        a->hasTarget = true;
+        sp += 16;
+        if (a->scope == kScopeKeyed) {
+            std::memcpy(&a->key, sp, 16);
+            a->hasKey = true;
+            sp += 16;
+        }
+    }
+    return sp;
+}
+
+void ReleaseOperands(VarAccess* a) {
+    if (a->hasTarget) RValue_Free(&a->target);
+    if (a->hasKey) RValue_Free(&a->key);
+}
+
+const char* VarName(VMFrame* frame, int scope, int id) {
+    int nameScope = scope == kScopeGlobal ? kScopeGlobal : scope == kScopeLocal ? kScopeLocal : kScopeSelf;
+    return VariableName_FromId(frame->codeName, nameScope, id);
+}
+
+const char* ObjectNameOf(const ZKObjectBase* o) {
+    if (!o || o->objectKind != OBJECT_KIND_INSTANCE) return "<unknown_object>";
+    return Object_GetName(static_cast<const CInstance*>(o)->object_index);
+}
+
+// The target's name in the "not set before reading it" report.
+const char* TargetName(VMFrame* frame, int scope) {
+    if (scope >= 0 && scope < kVariableIdBase) return Object_GetName(scope);
+    if (scope >= kVariableIdBase) {
+        CInstance* i = Instance_FindById(scope);
+        return i && !i->marked ? Object_GetName(i->object_index) : "<unknown_object>";
+    }
+    if (scope == kScopeAll) {
+        for (CInstance* i = g_RunRoom ? g_RunRoom->activeInstances.first : nullptr; i; i = i->next)
+            if (!i->marked && !i->deactivated) return Object_GetName(i->object_index);
+        g_VariableNoInstance = true;
+        return "<unknown_object>";
+    }
+    if (scope == kScopeSelf) return ObjectNameOf(frame->self);
+    return "<unknown_object>";
+}
+
+ZKObjectBase* ObjectOf(const RValue* v) {
+    uint32_t k = RValue_Kind(v);
+    return (k == VALUE_OBJECT || k == VALUE_PTR) ? v->pObj : nullptr;
+}
+
+// The slot of id on the object or along its prototype chain that holds a set value.
+RValue* FindOnChain(ZKObjectBase* o, int id, ZKObjectBase** owner) {
+    int steps = g_ObjectTable.count + 1;
+    for (; o && steps-- > 0; o = o->prototype) {
+        if (!o->slots && !o->slotMap) continue;
+        RValue* s = o->slots ? (id - kVariableIdBase < o->slotCount ? &o->slots[id - kVariableIdBase] : nullptr)
+                             : o->GetSlot(id - kVariableIdBase);
+        if (s && !IsUnset(s)) {
+            if (owner) *owner = o;
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+// Reads a variable into result (reserved as unset); true when found.
+bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
+    int id = a.id, index = a.index, scope = a.scope;
+    switch (scope) {
+    case kScopeSelf: return Variable_GetValue(frame->self, id, index, result);
+    case kScopeOther: return Variable_GetValue(frame->other, id, index, result);
+    case kScopeNoone: g_VariableNoInstance = true; return false;
+    case kScopeGlobal: return Variable_GetGlobal(id, index, result);
+    case kScopeBuiltIn:
+        return Variable_IsDeclaredGlobal(id) ? Variable_GetGlobal(id, index, result)
+                                             : Variable_GetValue(frame->self, id, index, result);
+    case kScopeLocal: {
+        RValue* slot = VM_LocalSlot(frame, id);
+        return slot && RValue_GetArrayElement(result, slot, index);
+    }
+    case kScopeLocalOrSelf: {
+        if (id >= kVariableIdBase) {
+            RValue* slot = VM_LocalSlot(frame, id);
+            if (slot && !IsUnset(slot) && RValue_GetArrayElement(result, slot, index)) return true;
+        }
+        return Variable_GetValue(frame->self, id, index, result);
+    }
+    case kScopeValueTarget: {
+        ZKObjectBase* o = ObjectOf(&a.target);
+        if (!o) {
+            uint32_t k = RValue_Kind(&a.target);
+            if (g_VMBadRefsIgnore) {
+                *result = RValue_MakeUndefined();
+                return true;
+            }
+            const char* name = VarName(frame, scope, id);
+            if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
+                if (k == VALUE_UNDEFINED)
+                    JS_ThrowTypeError("Variable %s.%s(%d, %d) cannot be resolved.", "undefined", name, id, index);
+                else JS_ThrowReferenceError("Variable %s.%s(%d, %d) cannot be resolved.", "unset", name, id, index);
+            } else {
+                JS_ThrowTypeError("unable to convert to object");
+            }
+            *result = RValue_MakeUndefined();
+            return true;
+        }
+        ZKObjectBase* owner = nullptr;
+        RValue* s = FindOnChain(o, id, &owner);
+        if (s && JS_IsAccessor(s)) {
+            RValue accessor = *s;
+            JS_CallGetter(o, result, &accessor);
+        } else if (s) {
+            RValue_GetArrayElement(result, s, index);
+        }
+        if (IsUnset(result)) *result = RValue_MakeUndefined();
+        return true;
+    }
+    case kScopeKeyed: {
+        if (RValue_Kind(&a.target) == VALUE_ARRAY) {
+            RValue key = a.key;
+            RValue_GetArrayElement(result, &a.target, static_cast<int32_t>(RValue_GetReal(&key)));
+            if (IsUnset(result)) *result = RValue_MakeUndefined();
+            return true;
+        }
+        JS_ThrowTypeError("unable to convert to object");
+        *result = RValue_MakeUndefined();
+        return true;
+    }
+    case kScopeChain: return Variable_GetInScope(id, index, result);
+    case kScopeOuterLocals: {
+        int steps = g_ObjectTable.count + 1;
+        for (ZKObjectBase* o = frame->locals; o && steps-- > 0; o = o->prototype) {
+            if (!o->slots || id - kVariableIdBase >= o->slotCount) continue;
+            RValue* s = &o->slots[id - kVariableIdBase];
+            if (!IsUnset(s)) return RValue_GetArrayElement(result, s, index);
+        }
+        return false;
+    }
+    case kScopeArguments: {
+        int argument = id & 0xFF, levels = (id >> 8) & 0xFF;
+        // Argument objects of enclosing functions come with the script-object runtime.
+        if (levels != 0 || argument >= frame->argc) return true;
+        RValue v;
+        std::memcpy(&v, reinterpret_cast<uint8_t*>(frame->args) + 16 * argument, 16);
+        VM_CopyValue(result, &v);
+        return true;
+    }
+    case kScopeUnset: return true;
+    default: return Variable_GetValueOfTarget(scope, id, index, result);
+    }
+}
+
+uint8_t* PushResultValue(uint8_t* sp, VMFrame* frame, const RValue& v) {
+    if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+    sp -= 16;
+    VM_Store(sp, v);
+    return sp;
+}
+
+// A stored temporary gives up its reference; an array that took it as owner forgets it.
+void DropStored(RValue* v) {
+    if (RValue_Kind(v) == VALUE_ARRAY && v->pRefArray && v->pRefArray->pOwner == v) v->pRefArray->pOwner = nullptr;
+    RValue_Free(v);
+}
+}  // namespace
+
+VM_HANDLER(DoPushVariable) {
+    VarAccess a;
+    uint8_t* top = PopOperands(word, sp, operand, frame, &a);
+    if (!top) return sp;
+    RValue result = RValue_MakeUnset();
+    g_VariableNoInstance = false;
+    g_ArrayIndexError.failed = false;
+    bool found = Read(frame, a, &result);
+    if (frame->aborted) {
+        RValue_Free(&result);
+        ReleaseOperands(&a);
+        return top;
+    }
+    if (a.scope >= 0 || a.scope == kScopeAll || a.scope < kScopeUnset) {
+        if (!found && !g_ArrayIndexError.failed && g_VariableNoInstance) {
+            ReleaseOperands(&a);
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", a.scope,
+                    Object_GetName(a.scope));
+            return top;
+        }
+    }
+    const char* name = VarName(frame, a.scope, a.id);
+    if (IsUnset(&result) && !g_ScriptObjectsInUse && a.scope != kScopeUnset) {
+        ReleaseOperands(&a);
+        VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(frame, a.scope), name, a.id,
+                a.index);
+        return top;
+    }
+    if (!found) {
+        ReleaseOperands(&a);
+        RValue_Free(&result);
+        const ArrayIndexError& e = g_ArrayIndexError;
+        if (e.failed)
+            VMError(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,
+                    e.col, e.rowCount, e.rowLength < 0 ? 0 : e.rowLength, a.scope, name, a.id, a.index);
+        else if (g_VariableNoInstance)
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", a.scope,
+                    Object_GetName(a.scope));
+        else VMError(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", a.scope, name, a.id, a.index);
+        return top;
+    }
+    ReleaseOperands(&a);
+    return PushResultValue(top, frame, result);
+}
+
+namespace {
+// Writes (or deletes) by scope; a delete may push its boolean answer through *pushed.
+bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
+    int id = a.id, index = a.index, scope = a.scope;
+    if ((scope == kScopeBuiltIn || scope == kScopeLocalOrSelf))
+        scope = Variable_IsDeclaredGlobal(id) ? kScopeGlobal : kScopeSelf;
+    switch (scope) {
+    case kScopeSelf: return Variable_SetValue(frame->self, id, index, value);
+    case kScopeOther: return Variable_SetValue(frame->other, id, index, value);
+    case kScopeGlobal: {
+        if (id < kVariableIdBase) return Variable_SetValue(reinterpret_cast<CInstance*>(g_pGlobal), id, index, value);
+        Variable_SetGlobal(id, index, value);
+        return !g_ArrayIndexError.failed;
+    }
+    case kScopeLocal: {
+        if (!frame->locals) return true;
+        RValue* slot = VM_LocalSlot(frame, id);
+        if (!slot) return false;
+        if (del) {
+            *pushed = RValue_Kind(slot) == VALUE_UNDEFINED ? 1 : 0;
+            return true;
+        }
+        OwnerStack_Push(frame->locals);
+        RValue_SetArrayElement(slot, value, index);
+        OwnerStack_Pop();
+        return !g_ArrayIndexError.failed;
+    }
+    case kScopeChain:
+        if (del) {
+            *pushed = Variable_DeleteInScope(id, index) ? 1 : 0;
+            return true;
+        }
+        Variable_SetInScope(id, index, value);
+        return true;
+    case kScopeOuterLocals: {
+        int steps = g_ObjectTable.count + 1;
+        for (ZKObjectBase* o = frame->locals; o && steps-- > 0; o = o->prototype) {
+            if (!o->slots || id - kVariableIdBase >= o->slotCount || id < kVariableIdBase) continue;
+            RValue* s = &o->slots[id - kVariableIdBase];
+            if (IsUnset(s)) continue;
+            if (del) {
+                bool deletable = (s->flags & VALUE_FLAG_DELETABLE) != 0;
+                *pushed = deletable ? 1 : 0;
+                if (deletable) RValue_Clear(s);
+                return true;
+            }
+            OwnerStack_Push(o);
+            RValue_SetArrayElement(s, value, index);
+            OwnerStack_Pop();
+            return true;
+        }
+        return false;
+    }
+    case kScopeArguments: {
+        int argument = id & 0xFF, levels = (id >> 8) & 0xFF;
+        if (del) {
+            *pushed = 0;
+            return true;
+        }
+        if (levels != 0 || argument >= frame->argc) {
+            VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, levels);
+            return true;
+        }
+        uint8_t* p = reinterpret_cast<uint8_t*>(frame->args) + 16 * argument;
+        RValue old, copy;
+        std::memcpy(&old, p, 16);
+        VM_CopyValue(&copy, value);
+        RValue_Free(&old);
+        VM_Store(p, copy);
+        return true;
+    }
+    case kScopeValueTarget: {
+        ZKObjectBase* o = ObjectOf(&a.target);
+        if (!o) {
+            if (g_VMBadRefsIgnore) return true;
+            uint32_t k = RValue_Kind(&a.target);
+            const char* name = VarName(frame, scope, id);
+            if (k == VALUE_UNSET) JS_ThrowReferenceError("Variable %s.%s(%d, %d) cannot be resolved.", "unset", name, id, index);
+            else JS_ThrowTypeError("Variable %s.%s(%d, %d) cannot be resolved.", "undefined", name, id, index);
+            return true;
+        }
+        if (!o->slots && !o->slotMap) o->CreateSlotMap();
+        RValue* s = o->slots ? (id - kVariableIdBase < o->slotCount ? &o->slots[id - kVariableIdBase] : nullptr)
+                             : o->GetSlot(id - kVariableIdBase);
+        if (!s) return true;   // a refused write drops the value
+        if (del) {
+            RValue_Clear(s);
+            *s = RValue_MakeUnset();
+            return true;
+        }
+        OwnerStack_Push(o);
+        RValue_SetArrayElement(s, value, index);
+        OwnerStack_Pop();
+        return true;
+    }
+    case kScopeKeyed: {
+        if (RValue_Kind(&a.target) == VALUE_ARRAY && !del) {
+            RValue key = a.key;
+            RValue_SetArrayElement(&a.target, value, static_cast<int32_t>(RValue_GetReal(&key)));
+            return !g_ArrayIndexError.failed;
+        }
+        if (!g_VMBadRefsIgnore) JS_ThrowTypeError("Variable %s[%s](%d, %d) cannot be resolved.", "<value>", "<key>", id, index);
+        return true;
+    }
+    default:
+        if (scope >= 0) return Variable_SetValueOnTarget(scope, id, index, value);
+        VMError(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", scope,
+                VarName(frame, scope, id));
+        return true;
+    }
+}
+}  // namespace
+
+VM_HANDLER(DoPopVariable) {
+    uint32_t t1 = VM_Type1(word), t2 = VM_Type2(word);
+    if (t1 != VM_TYPE_I && t1 != VM_TYPE_V) {
+        VMError(frame, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    bool isPopI = t1 == VM_TYPE_I;
+    bool del = t2 == VM_TYPE_DEL && !isPopI;
+    if (!(t2 <= VM_TYPE_S && t2 != VM_TYPE_F) && !(t2 == VM_TYPE_DEL && !isPopI) && !(t2 == VM_TYPE_U && !isPopI)) {
+        VMError(frame, "Pop :: Execution Engine");
+        return sp;
+    }
+    int valueSize = VM_TypedItemSize(t2);
+    RValue value = RValue_MakeUndefined();
+    uint8_t* p = sp;
+    // pop.i: the value first.
+    if (isPopI) {
+        if (!VM_CanPop(p, frame, static_cast<size_t>(valueSize))) return sp;
+        p = VM_PopTypedValue(&value, t2, p);
+    }
+    VarAccess a;
+    uint8_t* after = PopOperands(word, p, operand, frame, &a);
+    if (!after) {
+        RValue_Free(&value);
+        return sp;
+    }
+    p = after;
+    if (!isPopI && t2 != VM_TYPE_DEL && t2 != VM_TYPE_U) {
+        if (!VM_CanPop(p, frame, static_cast<size_t>(valueSize))) {
+            ReleaseOperands(&a);
+            return sp;
+        }
+        if (t2 == VM_TYPE_L) {
+            value = RValue_MakeInt64(VM_Load<int64_t>(p));
+            p += 8;
+        } else {
+            p = VM_PopTypedValue(&value, t2, p);
+        }
+    }
+    if (a.clearDeletable) value.flags &= ~VALUE_FLAG_DELETABLE;
+    if (del && (a.scope == kScopeValueTarget || a.scope == kScopeKeyed) && IsUnset(&a.target)) {
+        ReleaseOperands(&a);
+        JS_ThrowReferenceError("Cannot find variable to delete");
+        return p;
+    }
+    if (g_ScriptObjectsInUse && IsUnset(&value) && !del) {
+        ReleaseOperands(&a);
+        JS_ThrowReferenceError("Attempting to set variable %s to an invalid value", VarName(frame, a.scope, a.id));
+        return p;
+    }
+    g_ArrayIndexError.failed = false;
+    int pushed = -1;
+    bool ok = Write(frame, a, &value, del, &pushed);
+    ReleaseOperands(&a);
+    DropStored(&value);
+    if (frame->aborted) return p;
+    if (!ok) {
+        const char* name = VarName(frame, a.scope, a.id);
+        const ArrayIndexError& e = g_ArrayIndexError;
+        if (e.failed)
+            VMError(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,
+                    e.col, e.rowCount, e.rowLength < 0 ? 0 : e.rowLength, a.scope, name, a.id, a.index);
+        else VMError(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+        return p;
+    }
+    if (pushed >= 0) return PushResultValue(p, frame, RValue_MakeBool(pushed != 0));
+    return p;
+}
+
+VM_HANDLER(DoPopLocalValue) {
+    uint32_t v = VM_Load<uint32_t>(operand);
+    uint8_t* p = sp;
+    int index = ARRAY_INDEX_NONE;
+    size_t skip = ((v & (1u << 31)) ? 0 : 4) + ((v & (1u << 29)) ? 0 : 4);
+    if (!VM_CanPop(p, frame, skip + 16)) return sp;
+    if (!(v & (1u << 31))) {
+        index = VM_Load<int32_t>(p);
+        p += 4;
+    }
+    if (!(v & (1u << 29))) p += 4;
+    RValue value;
+    std::memcpy(&value, p, 16);
+    p += 16;
+    RValue* slot = VM_LocalSlot(frame, static_cast<int>(v & 0x0FFFFFFF));
+    if (slot && index == ARRAY_INDEX_NONE && VM_IsPlainKind(slot->kind) && VM_IsPlainKind(value.kind)) {
+        *slot = value;   // nothing to count or release on either side
+        return p;
+    }
+    if (slot) {
+        OwnerStack_Push(frame->locals);
+        RValue_SetArrayElement(slot, &value, index);
+        OwnerStack_Pop();
+    }
+    DropStored(&value);
+    return p;
+}

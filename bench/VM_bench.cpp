@@ -1,0 +1,153 @@
+// Interpreter speed: programs written in the assembler, wrapped in a data file, loaded by the
+// loader and run through VM_Exec.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Code/Code_Load.h"
+#include "Code/Code_Main.h"
+#include "Code/VM.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Options.h"
+#include "Script/Script_Class.h"
+#include "Script/Script_Main.h"
+#include "datafile/DataFileWriter.h"
+#include "vmasm/VmAsm.h"
+
+namespace {
+
+// s = 0; i = 0; while (i < n) { s = s + i*3 - (i mod 7); i = i + 1 } with locals s, i, n; n is
+// argument 0.
+const char* const kLoop = R"(
+    push.v args 0
+    pop.v.v local 100002
+    push.i.e 0
+    conv.i.v
+    pop.v.v local 100000
+    push.i.e 0
+    conv.i.v
+    pop.v.v local 100001
+  top:
+    push.l.v 100001
+    push.l.v 100002
+    set.v.v lt
+    bf done
+    push.l.v 100000
+    push.l.v 100001
+    push.i.e 3
+    mul.i.v
+    add.v.v
+    push.l.v 100001
+    push.i.e 7
+    mod.i.v
+    sub.v.v
+    pop.v.v local 100000
+    push.l.v 100001
+    push.i.e 1
+    add.i.v
+    pop.v.v local 100001
+    b top
+  done:
+    push.l.v 100000
+    ret.v
+)";
+
+// fib(k) = k < 2 ? k : fib(k - 1) + fib(k - 2), script 0.
+const char* const kFib = R"(
+    push.v args 0
+    push.i.e 2
+    set.i.v lt
+    bf rec
+    push.v args 0
+    ret.v
+  rec:
+    push.v args 0
+    push.i.e 1
+    sub.i.v
+    call.i 100000 1
+    push.v args 0
+    push.i.e 2
+    sub.i.v
+    call.i 100000 1
+    add.v.v
+    ret.v
+)";
+const char* const kFibMain = "push.v args 0\ncall.i 100000 1\nret.v";
+
+// The run-wide state and the loaded data file of one benchmark.
+struct Game {
+    std::vector<uint8_t> block;
+    std::vector<CCode*> codes;
+
+    explicit Game(std::vector<zkdata::CodeEntry> entries, std::vector<zkdata::ScriptEntry> scripts = {}) {
+        g_OptHeadless = true;
+        RunWide_Init();
+        VM_Init();
+        zkdata::DataFileWriter w;
+        w.GeneralChunk(zkdata::General{});
+        w.CodeChunk(16, entries);
+        if (!scripts.empty()) w.ScriptChunk(scripts);
+        w.StringPoolChunk();
+        block = w.Finish();
+        if (!Code_Load(block.data(), block.size()) || !LoadGameData(block.data(), block.size())) std::abort();
+        for (int i = 0; i < Script_GetCount(); ++i)
+            if (CScript* s = Script_Find(i)) s->Prepare();
+        for (size_t i = 0; i < entries.size(); ++i) codes.push_back(new CCode(static_cast<int>(i), 0));
+    }
+    ~Game() {
+        for (CCode* c : codes) delete c;
+        RunWide_Release();
+    }
+    double Run(CCode* code, double argument) {
+        RValue arg = RValue_MakeReal(argument);
+        RValue result = RValue_MakeReal(-1);
+        VM_Exec(code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr);
+        double d = result.val;
+        RValue_Free(&result);
+        return d;
+    }
+};
+
+zkdata::CodeEntry Entry(const char* name, const char* text, uint16_t locals) {
+    zkdata::CodeEntry e;
+    e.name = name;
+    e.words = vmasm::AssembleOrThrow(text);
+    e.locals = locals;
+    return e;
+}
+
+void BM_VmLoop(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    Game game({Entry("loop", kLoop, 3)});
+    // The plain loop's answer, checked once outside the timing.
+    double expected = 0;
+    for (int64_t i = 0; i < n; ++i) expected = expected + static_cast<double>(i * 3) - static_cast<double>(i % 7);
+    if (game.Run(game.codes[0], static_cast<double>(n)) != expected) {
+        state.SkipWithError("the loop's sum differs from the plain loop's");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], static_cast<double>(n)));
+    state.counters["seconds_per_run"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["loop_iterations_per_second"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VmLoop)->Arg(20000000)->Unit(benchmark::kMillisecond);
+
+void BM_VmFibCalls(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    Game game({Entry("main", kFibMain, 0), Entry("fib", kFib, 0)}, {{"fib", 1}});
+    if (game.Run(game.codes[0], k) != 75025.0) {
+        state.SkipWithError("fib(25) is not 75025");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], k));
+    // fib(25) makes 242,785 script calls.
+    state.counters["script_calls_per_second"] =
+        benchmark::Counter(242785.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VmFibCalls)->Arg(25)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Branches, popz, dup, the rotating pop, break with its breakpoints, the debugger loop, call.v and
+// the script exceptions the interpreter raises.
+#include "Code/Code_Array.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_StringHelpers.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Main.h"
+
+namespace vmtest {
+namespace {
+
+int g_pumps = 0;
+void CountPump() { ++g_pumps; }
+
+class VmControl : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        g_pumps = 0;
+        g_VMPumpMessages = CountPump;
+        g_VMBranchCount = 0;
+        GlobalObject_Create(4);
+    }
+    void TearDown() override {
+        g_VMPumpMessages = Platform_ProcessMessages;
+        g_VMClock = s_realClock;
+        VmTest::TearDown();
+    }
+    static inline uint64_t (*s_realClock)() = g_VMClock;
+};
+
+TEST_F(VmControl, TenThousandBackwardBranchesPumpTheMessagesTwice) {
+    CCode* c = Direct(R"(
+        push.i 10000
+        conv.i.v
+        pop.v.v local 100000
+      top:
+        push.l.v 100000
+        push.i.e 1
+        sub.i.v
+        pop.v.v local 100000
+        push.l.v 100000
+        push.i.e 0
+        set.i.v gt
+        bt top
+        push.l.v 100000
+        ret.v
+    )");
+    EXPECT_EQ(RunNumber(c), 0.0);
+    EXPECT_EQ(g_VMBranchCount, 10000u);
+    EXPECT_EQ(g_pumps, 2);
+}
+
+TEST_F(VmControl, DupCopiesItemsByTheirKindsAndSwapsValues) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        {"push.i.e 4\ndup.i 0\nadd.i.i\nret.i", 8},                        // the top item
+        {"push.i.e 1\npush.i.e 2\npush.i.e 3\ndup.i 0x8002\nret.i", 1},     // two below the top
+        {"push.i.e 5\npush.i.e 7\ndup.i 1\nsub.i.i\npopz.i\nsub.i.i\nret.i", -2},   // block of two, order kept
+        {"push.i.e 5\nconv.i.v\npush.i.e 9\nconv.i.v\ndup.v 0x0111\nsub.v.v\nret.v", 4},   // swap: 5 on top
+        {"push.d 1.5\ndup.d 0\nadd.d.d\nret.d", 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(RunNumber(Direct(k.text)), k.expected);
+    }
+    EXPECT_EQ(ErrorOf(Direct("push.i.e 1\npush.i.e 2\ndup.i 0x0111")),
+              "Argument type 2 currently unhandled by DoDup swap mode");
+}
+
+TEST_F(VmControl, DupOfAStringValueSharesItAndDupOfAStringItemCopiesIt) {
+    RValue s = varstest::Str("abc");
+    RValue_Assign(g_pGlobal->SlotAt(0), &s);
+    RefString* rec = s.pRefString;
+    ASSERT_EQ(rec->m_refCount, 2);
+    // dup.v adds a reference; popz.v of the copy drops it.
+    CCode* c = Direct("push.g.v 100000\ndup.v 0\npopz.v\nret.v");
+    RValue r = Run(c);
+    EXPECT_EQ(r.pRefString, rec);
+    EXPECT_EQ(rec->m_refCount, 3);
+    RValue_Free(&r);
+    RValue_Free(&s);
+    EXPECT_EQ(VMString_Live(), 0);
+}
+
+TEST_F(VmControl, RotatingPopExchangesAndPutsAValueUnderItsOperands) {
+    // n = 16, a = 2: the value goes under [index][scope]; the store then finds its operands.
+    CCode* c = Direct("push.i.e -1\npush.i.e 0\npush.i.e 6\nconv.i.v\npop.e.v 2 0\npop.v.v stack 100000 []\n"
+                      "push.i.e 0\npush.v self 100000 []\nret.v");
+    Object(0, "obj_a");
+    CInstance* i = Make(100001, 0);
+    EXPECT_EQ(RunNumber(c, {}, i), 6.0);
+    // b moves the stack pointer: 1 word up drops the exchanged int.
+    EXPECT_EQ(RunNumber(Direct("push.i.e 3\npush.i.e 4\npop.e.i 1 1\nret.i")), 4.0);
+    // A rotation reaching into the call record is refused at run time.
+    EXPECT_EQ(ErrorOf(Direct("push.i.e 3\npop.e.v 2 0")), "Value stack underflow in code_direct");
+}
+
+TEST_F(VmControl, BreakChecksArrayIndicesAndLeavesThemOnTheStack) {
+    struct Case {
+        int index;
+        const char* message;
+    } cases[] = {{31999, ""}, {32000, "Array index must be < 32000"}, {-1, "Array index must be positive"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.index);
+        CCode* c = Direct("push.i " + std::to_string(k.index) + "\nbreak -1\nret.i");
+        RValue r = RValue_MakeReal(0);
+        EXPECT_EQ(ErrorOf(c, nullptr, &r), k.message);
+        if (!*k.message) {
+            EXPECT_EQ(r.val, k.index);
+        }
+    }
+}
+
+TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyReplaced) {
+    Debug_VMSetAttached(true);
+    std::vector<uint32_t> yes = vmasm::AssembleOrThrow("push.d 0.6\nret.d");
+    std::vector<uint32_t> no = vmasm::AssembleOrThrow("push.d 0.4\nret.d");
+    std::vector<uint32_t> fails = vmasm::AssembleOrThrow("push.l.v 100005\nret.v");
+    struct Case {
+        uint32_t major;
+        const std::vector<uint32_t>* condition;
+        int stops;
+    } cases[] = {{2, nullptr, 1}, {2, &no, 0}, {2, &yes, 1}, {2, &fails, 1}, {1, &no, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.stops);
+        g_General.major = k.major;
+        Debug_VMInit();
+        CCode* c = Direct("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
+        auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
+        const auto* bytes = k.condition ? reinterpret_cast<const uint8_t*>(k.condition->data()) : nullptr;
+        Debug_SetBreakpoint(add, bytes, k.condition ? static_cast<int>(4 * k.condition->size()) : 0);
+        EXPECT_EQ(RunNumber(c), 42.0);
+        EXPECT_EQ(Debug_StopCount(), k.stops);
+        EXPECT_EQ(VM_Load<uint32_t>(add), VM_BREAK_WORD);   // applied again
+        Debug_ClearBreakpoints();
+    }
+    g_General.major = 0;
+}
+
+TEST_F(VmControl, ABreakWordNoBreakpointPatchedIsPassedOver) {
+    EXPECT_EQ(RunNumber(Direct("push.i.e 1\nbreak 0\nret.i")), 1.0);
+}
+
+uint64_t g_now = 0;
+uint64_t FakeClock() { return g_now += 1000000; }
+uint64_t FrozenClock() { return 0; }
+
+TEST_F(VmControl, TheDebuggerLoopServicesTheLinkEvery20000InstructionsAfterHalfASecond) {
+    Debug_VMSetAttached(true);
+    CCode* c = Direct("push.i 25000\nconv.i.v\npop.v.v local 100000\ntop:\npush.l.v 100000\npush.i.e 1\nsub.i.v\n"
+                      "pop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nset.i.v gt\nbt top\nexit.i");
+    g_VMClock = FakeClock;
+    Run(c);   // about 200,000 instructions: ten services
+    EXPECT_EQ(Debug_UpdateCount(), 200003 / 20001);
+    Debug_VMInit();
+    g_VMClock = FrozenClock;
+    Run(c);
+    EXPECT_EQ(Debug_UpdateCount(), 0);
+}
+
+TEST_F(VmControl, APauseRequestStopsAtTheNextInstruction) {
+    Debug_VMSetAttached(true);
+    Debug_RequestPause();
+    EXPECT_EQ(RunNumber(Direct("push.i.e 9\nret.i")), 9.0);
+    EXPECT_EQ(Debug_StopCount(), 1);
+}
+
+// --- call.v and exceptions --------------------------------------------------------------------------
+
+ZKObjectBase* g_this = nullptr;
+void Native(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
+    g_this = self;
+    r = RValue_MakeReal(argc > 0 ? RValue_GetReal(&args[0]) * 2 : -5);
+}
+
+TEST_F(VmControl, CallVCallsNativeFunctionsWithThisOrTheBoundObject) {
+    CScriptRef* fn = RValue_NewScriptRef(g_pGlobal->SlotAt(0));
+    fn->nativeFunction = Native;
+    ZKObjectBase* target = ZKObjectBase_New(0, VALUE_UNSET, false);
+    *g_pGlobal->SlotAt(1) = RValue_MakeObject(target);
+    CCode* c = Direct("push.i.e 21\nconv.i.v\npush.g.v 100001\npush.g.v 100000\ncall.v 1\nret.v");
+    EXPECT_EQ(RunNumber(c), 42.0);
+    EXPECT_EQ(g_this, target);
+    ZKObjectBase* bound = ZKObjectBase_New(0, VALUE_UNSET, false);
+    fn->boundThis = RValue_MakeObject(bound);
+    EXPECT_EQ(RunNumber(c), 42.0);
+    EXPECT_EQ(g_this, bound);
+    ZKObjectBase::Free(fn);
+    ZKObjectBase::Free(target);
+    ZKObjectBase::Free(bound);
+}
+
+TEST_F(VmControl, BadCallVTargetsAndUnsetPopsThrow) {
+    CScriptRef* empty = RValue_NewScriptRef(g_pGlobal->SlotAt(2));
+    *g_pGlobal->SlotAt(1) = RValue_MakeReal(3);
+    struct Case {
+        const char* text;
+        JSThrowKind kind;
+        const char* thrown;
+    } cases[] = {
+        {"push.i.e 0\nconv.i.v\npush.v unset 0\ncall.v 0\nret.v", JSThrowKind::ReferenceError, "Invalid callv target"},
+        {"push.i.e 0\nconv.i.v\npush.g.v 100001\ncall.v 0\nret.v", JSThrowKind::TypeError, "Invalid callv target #2"},
+        {"push.i.e 0\nconv.i.v\npush.g.v 100002\ncall.v 0\nret.v", JSThrowKind::TypeError, "Invalid callv target #1"},
+        {"push.v unset 0\npopz.v\nexit.i", JSThrowKind::ReferenceError, "DoPopNull : Could not find variable"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        JS_ResetExceptions();
+        std::string message = ErrorOf(Direct(k.text));
+        EXPECT_EQ(JS_LastThrowKind(), k.kind);
+        EXPECT_STREQ(JS_LastThrowText(), k.thrown);
+        EXPECT_EQ(message.rfind("Unable to find a handler for exception ", 0), 0u) << message;
+        EXPECT_EQ(g_VMFrame, nullptr);
+    }
+    g_VMBadRefsIgnore = true;
+    EXPECT_EQ(RunNumber(Direct("push.i.e 4\nconv.i.v\npush.g.v 100001\ncall.v 0\nret.v")), 4.0);
+    ZKObjectBase::Free(empty);
+}
+
+}  // namespace
+}  // namespace vmtest

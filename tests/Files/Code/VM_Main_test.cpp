@@ -1,0 +1,363 @@
+// The interpreter's loop, constant pushes, runs, calls and returns.
+#include <cstring>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_CallStack.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_StackPool.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Variable.h"
+#include "Extension/Extension_Main.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Runner/Runner_Error.h"
+
+namespace vmtest {
+namespace {
+
+TEST_F(VmTest, ACountingLoopRunsToItsEnd) {
+    // i = 0; s = 0; while (i < 10) { s = s + i; i = i + 1 } return s
+    CCode* c = Load1(R"(
+        push.i.e 0
+        conv.i.v
+        pop.v.v local 100000
+        push.i.e 0
+        conv.i.v
+        pop.v.v local 100001
+      top:
+        push.l.v 100000
+        push.i.e 10
+        set.i.v lt
+        bf done
+        push.l.v 100001
+        push.l.v 100000
+        add.v.v
+        pop.v.v local 100001
+        push.l.v 100000
+        push.i.e 1
+        add.i.v
+        pop.v.v local 100000
+        b top
+      done:
+        push.l.v 100001
+        ret.v
+    )");
+    EXPECT_EQ(RunNumber(c), 45.0);
+}
+
+// Each constant push, returned as a value by ret of its type.
+TEST_F(VmTest, ConstantPushesGiveTheirValues) {
+    struct Case {
+        const char* text;
+        uint32_t kind;
+        double number;
+    } cases[] = {
+        {"push.d 2.5\nret.d", VALUE_REAL, 2.5},
+        {"push.f 0.25\nret.f", VALUE_REAL, 0.25},
+        {"push.i -7\nret.i", VALUE_REAL, -7},
+        {"push.l 9000000000\nret.l", VALUE_REAL, 9e9},
+        {"push.b 1\nret.b", VALUE_BOOL, 1},
+        {"push.e -3\nret.i", VALUE_REAL, -3},
+        {"push.i.e -32768\nret.i", VALUE_REAL, -32768},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CCode* c = Load1(k.text);
+        RValue r = Run(c);
+        EXPECT_EQ(RValue_Kind(&r), k.kind);
+        EXPECT_EQ(r.val, k.number);
+    }
+}
+
+TEST_F(VmTest, StringPushesMakeTheirOwnRecordsAndNullForEmptyEntries) {
+    auto codes = Load({{"a", "push.s 0\nret.s"}, {"b", "push.ds 0\nret.s"}, {"c", "push.ds 5\nret.s"}}, {}, {"héllo"});
+    RValue r = Run(codes[0]);
+    ASSERT_EQ(RValue_Kind(&r), VALUE_STRING);
+    EXPECT_STREQ(RValue_GetCString(&r), "héllo");
+    EXPECT_EQ(r.pRefString->m_refCount, 1);
+    RValue_Free(&r);
+    EXPECT_EQ(VMString_Live(), 0);
+
+    Debug_AddConditionString("cond");
+    r = Run(codes[1]);
+    EXPECT_STREQ(RValue_GetCString(&r), "cond");
+    RValue_Free(&r);
+    // An entry without text gives a null record.
+    r = Run(codes[2]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_STRING);
+    EXPECT_EQ(r.pRefString, nullptr);
+}
+
+TEST_F(VmTest, AStringIndexOutsideTheTableIsReported) {
+    auto codes = Load({{"a", "push.s 7\nret.s"}}, {}, {"x"});
+    EXPECT_EQ(ErrorOf(codes[0]), "push.s :: string index 7 out of range");
+}
+
+TEST_F(VmTest, AFlagWithATypeOfEightOrMoreHasNoOperand) {
+    // pop.e.v (rotating pop) has the operand flag and type 15: no operand bytes follow.
+    CCode* c = Load1("push.i.e 1\npush.i.e 2\npop.e.i 1 0\nret.i");
+    EXPECT_EQ(RunNumber(c), 1.0);   // exchanged: 1 on top
+}
+
+TEST_F(VmTest, PushBuiltinAtTheCountAndUnsetLocalsAreReported) {
+    CCode* c = Load1("push.b.v " + std::to_string(Variable_BuiltIn_Count()) + "\nret.v");
+    EXPECT_EQ(ErrorOf(c), "DoPushBuiltin :: variable index is out of range " + std::to_string(Variable_BuiltIn_Count()) +
+                              " max is " + std::to_string(Variable_BuiltIn_Count()));
+    c = Load1("push.l.v 100002\nret.v");
+    EXPECT_EQ(ErrorOf(c), "local variable <unknown variable>(100002, -2147483648) not set before reading it.");
+}
+
+TEST_F(VmTest, ARunThatLeavesNothingKeepsTheCallersResult) {
+    CCode* c = Load1("push.i.e 1\npopz.i");
+    EXPECT_EQ(RunNumber(c), -1.0);
+    c = Load1("exit.i");
+    EXPECT_EQ(RunNumber(c), -1.0);
+}
+
+// --- calls ------------------------------------------------------------------------------------------
+
+int g_calls = 0;
+int g_lastArgc = -1;
+const char* g_traceName = nullptr;
+double g_firstArg = 0;
+void Sum(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ++g_calls;
+    g_lastArgc = argc;
+    g_traceName = g_CallStackHead ? g_CallStackHead->name : nullptr;
+    double s = 0;
+    for (int i = 0; i < argc; ++i) s += RValue_GetReal(&args[i]) * (i + 1);
+    if (argc > 0) g_firstArg = RValue_GetReal(&args[0]);
+    result = RValue_MakeReal(s);
+}
+
+TEST_F(VmTest, BuiltInsTakeArgumentsInPlaceAndLeaveOneSlot) {
+    int sum = Function_Add("vm_sum", Sum, -1, 0) - 1;
+    // sum(1, 2, 3) = 1*1 + 2*2 + 3*3 (argument 0 pushed last)
+    CCode* c = Load1("push.i.e 3\nconv.i.v\npush.i.e 2\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i " +
+                     std::to_string(sum) + " 3\nret.v");
+    EXPECT_EQ(RunNumber(c), 14.0);
+    EXPECT_EQ(g_lastArgc, 3);
+    EXPECT_STREQ(g_traceName, "vm_sum");
+    EXPECT_EQ(g_CallStackHead, nullptr);
+    // No arguments: the result takes a new slot; two results add up.
+    c = Load1("call.i " + std::to_string(sum) + " 0\npush.i.e 5\nconv.i.v\ncall.i " + std::to_string(sum) +
+              " 1\nadd.v.v\nret.v");
+    EXPECT_EQ(RunNumber(c), 5.0);
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+    // Arguments over a 4-byte item still reach the built-in as an aligned array; the item stays.
+    c = Load1("push.i.e 9\npush.i.e 5\nconv.i.v\ncall.i " + std::to_string(sum) + " 1\npopz.v\nret.i");
+    EXPECT_EQ(RunNumber(c), 9.0);
+    EXPECT_EQ(g_firstArg, 5.0);
+}
+
+TEST_F(VmTest, BuiltInArgumentsAreReleased) {
+    int count = Function_Add("vm_count", [](RValue& r, CInstance*, CInstance*, int argc, RValue*) { r = RValue_MakeReal(argc); }, -1, 0) - 1;
+    CCode* c = Load1("push.g.v 100000\npush.g.v 100000\ncall.i " + std::to_string(count) + " 2\nret.v");
+    GlobalObject_Create(4);
+    RValue s = varstest::Str("abc");
+    RValue_Assign(g_pGlobal->SlotAt(0), &s);
+    RefString* rec = s.pRefString;
+    ASSERT_EQ(rec->m_refCount, 2);
+    EXPECT_EQ(RunNumber(c), 2.0);
+    EXPECT_EQ(rec->m_refCount, 2);
+    RValue_Free(&s);
+}
+
+TEST_F(VmTest, ScriptCallsPassArgumentsAndReturnBySize) {
+    // Script 0: returns argument 1 - argument 0.
+    auto codes = Load({{"main", "push.i.e 10\nconv.i.v\npush.i.e 3\nconv.i.v\ncall.i 100000 2\nret.v"},
+                       {"scr", "push.v args 1\npush.v args 0\nsub.v.v\nret.v"}},
+                      {1});
+    EXPECT_EQ(RunNumber(codes[0]), 7.0);
+}
+
+TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
+    struct Case {
+        const char* body;
+        const char* use;   // what the caller does with the returned item
+        double expected;
+    } cases[] = {
+        {"push.d 1.5\nret.d", "push.d 1.0\nadd.d.d\nret.d", 2.5},
+        {"push.l 4\nret.l", "push.l 1\nadd.l.l\nret.l", 5},
+        {"push.i 6\nret.i", "push.i 1\nadd.i.i\nret.i", 7},
+        {"push.b 1\nret.b", "push.b 1\nadd.b.b\nret.i", 2},
+        {"ret.e", "push.i 0\npopz.i\nret.v", -2},   // 0x0F pushes undefined
+        {"push.i.e 3\nconv.i.v\nret.v", "ret.v", 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.body);
+        auto codes = Load({{"main", std::string("call.i 100000 0\n") + k.use}, {"scr", k.body}}, {1});
+        RValue r = Run(codes[0]);
+        if (k.expected == -2) EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+        else EXPECT_EQ(r.val, k.expected);
+        RValue_Free(&r);
+    }
+}
+
+TEST_F(VmTest, ScriptExecuteCallsTheScriptNamedByItsFirstArgument) {
+    auto codes = Load({{"main", "push.i.e 8\nconv.i.v\npush.i.e 5\nconv.i.v\npush.i.e 3\nconv.i.v\n"
+                                "call.i 499999 3\nret.v"},
+                       {"other", "push.i.e 99\nconv.i.v\nret.v"},
+                       {"scr3", "push.v args 1\npush.v args 0\nsub.v.v\nret.v"}},
+                      {1, 1, 1, 2});
+    EXPECT_EQ(RunNumber(codes[0]), 3.0);   // scr3(5, 8) = 8 - 5
+}
+
+TEST_F(VmTest, IdsAtTheTopOfTheScriptRangeAndExtensionsAreTellApart) {
+    Extension_SetRoutine(0, [](RValue& r, int argc, RValue*) { r = RValue_MakeReal(100 + argc); });
+    // 500000 is extension 0; 499998 the last script id (none there); 499999 script_execute.
+    CCode* c = Load1("call.i 500000 0\nret.v");
+    EXPECT_EQ(RunNumber(c), 100.0);
+    c = Load1("call.i 499998 0\nret.v");
+    EXPECT_EQ(ErrorOf(c), "call to non-existent script");
+    c = Load1("push.i.e 77\nconv.i.v\ncall.i 499999 1\nret.v");
+    EXPECT_EQ(ErrorOf(c), "call to non-existent script");
+    c = Load1("call.i 500001 0\nret.v");
+    EXPECT_EQ(ErrorOf(c), "Extension function 1 is not available");
+}
+
+TEST_F(VmTest, AScriptWithoutBytecodeReturnsZeroAndOffTheEndReturnsZero) {
+    auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 1\ncall.i 100001 0\nadd.v.v\nret.v"},
+                       {"fall", "push.i.e 1\npopz.i"}},
+                      {-1, 1});
+    // Script 0 is absent: a missing script is reported.
+    EXPECT_EQ(ErrorOf(codes[0]), "call to non-existent script");
+    codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100001 1\nret.v"}, {"fall", "push.i.e 1\npopz.i"}}, {1, 1});
+    EXPECT_EQ(RunNumber(codes[0]), 0.0);
+}
+
+TEST_F(VmTest, DeepRecursionGrowsTheStackAndEveryReturnFindsItsCaller) {
+    // depth(n) = n <= 0 ? 0 : depth(n - 1) + 1, 2000 deep.
+    auto codes = Load({{"main", "push.i 2000\nconv.i.v\ncall.i 100000 1\nret.v"},
+                       {"depth", R"(
+                            push.v args 0
+                            push.i.e 0
+                            set.i.v le
+                            bf more
+                            push.i.e 0
+                            conv.i.v
+                            ret.v
+                          more:
+                            push.v args 0
+                            push.i.e 1
+                            sub.i.v
+                            call.i 100000 1
+                            push.i.e 1
+                            add.i.v
+                            ret.v
+                        )", 1}},
+                      {1});
+    EXPECT_EQ(RunNumber(codes[0]), 2000.0);
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
+TEST_F(VmTest, FunctionCallByIndexReleasesTheOldResultFirst) {
+    int none = Function_Add("vm_none", [](RValue&, CInstance*, CInstance*, int, RValue*) {}, 0, 0) - 1;
+    RValue result = varstest::Str("old");
+    RefString* rec = result.pRefString;
+    rec->m_refCount++;   // keep the record to look at it
+    Function_CallByIndex(nullptr, nullptr, result, 0, none, nullptr);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
+    EXPECT_EQ(rec->m_refCount, 1);
+    RefString_Release(rec);
+    // More than the fixed 16 arguments still arrive whole.
+    int sum = Function_Add("vm_sum", Sum, -1, 0) - 1;
+    std::vector<RValue> values(20, RValue_MakeReal(1));
+    std::vector<RValue*> pointers;
+    for (RValue& v : values) pointers.push_back(&v);
+    Function_CallByIndex(nullptr, nullptr, result, 20, sum, pointers.data());
+    EXPECT_EQ(result.val, 210.0);
+}
+
+TEST_F(VmTest, MalformedBuffersAreRefusedBeforeAnyInstructionRuns) {
+    int sum = Function_Add("vm_sum", Sum, -1, 0) - 1;
+    const std::string first = "call.i " + std::to_string(sum) + " 0\npopz.v\n";
+    const char* cases[] = {
+        ".word 0xB60003E8",                         // b 1000 words ahead
+        ".word 0xB6FFFFF0",                         // b before the start
+        ".word 0xB6000002\npush.d 1.0\nret.d",      // b into an operand
+        ".word 0xBA000009",                         // pushenv past the end
+        ".word 0xD902FFFF\n.word 0",                // call with a negative count
+        ".word 0xC0020000",                         // push.i whose operand is missing
+        ".word 0xC0000000\n.word 0",                // push.d whose operand is cut
+        ".word 0xC1050000",                         // push.l without an operand word
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        g_calls = 0;
+        CCode* c = Load1(first + text);
+        EXPECT_NE(ErrorOf(c).find("refused"), std::string::npos);
+        EXPECT_EQ(g_calls, 0);
+    }
+    // A branch to the end is fine, and so is running an empty program.
+    CCode* c = Load1(first + "b end\nend:");
+    EXPECT_EQ(ErrorOf(c), "");
+    EXPECT_EQ(g_calls, 1);
+    CCode empty(-1, 0);
+    RValue r = RValue_MakeReal(3);
+    VM_Exec(&empty, nullptr, nullptr, &r, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(r.val, 3.0);
+}
+
+TEST_F(VmTest, VMErrorEndsTheProcessWith255) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CCode* c = Load1("push.l.v 100003\nret.v");
+    EXPECT_EXIT(Run(c), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(VmTest, ARelaunchedPassEndsTheRunAtTheErrorAndLeaksNothing) {
+    // Two levels deep, the inner script fails: both levels give back their locals and arguments.
+    auto codes = Load({{"main", "push.i.e 1\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nret.i", 2},
+                       {"a", "push.i.e 2\nconv.i.v\ncall.i 100001 1\nret.v", 2},
+                       {"b", "push.l.v 100001\nret.v", 2}},
+                      {1, 2});
+    RValue r;
+    EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), "local variable <unknown variable>(100001, -2147483648) not set before reading it.");
+    EXPECT_EQ(r.val, -1.0);   // no result
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+    EXPECT_EQ(g_VMFrame, nullptr);
+    // A loop whose body fails ends too.
+    CCode* c = Load1("top: push.l.v 100003\npopz.v\nb top");
+    EXPECT_NE(ErrorOf(c), "");
+}
+
+TEST_F(VmTest, NestedRunsPastTheLimitReport) {
+    // A built-in that runs the same code again, 257 deep.
+    static CCode* s_code = nullptr;
+    int again = Function_Add("vm_again", [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+        RValue inner = RValue_MakeReal(0);
+        VM_Exec(s_code, nullptr, nullptr, &inner, nullptr, 0, nullptr, nullptr);
+        r = RValue_MakeReal(inner.val + 1);
+    }, 0, 0) - 1;
+    s_code = Load1("call.i " + std::to_string(again) + " 0\nret.v");
+    std::string message = ErrorOf(s_code);
+    EXPECT_EQ(message, "Stack overflow detected - code_main");
+    EXPECT_EQ(g_VMNestedRuns, 0);
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+TEST_F(VmTest, CallVOfAScriptFunctionPadsToItsLengthAndRunsWithThis) {
+    // The script answers whether argument 2 is undefined (kind 5) and self is "this".
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\npush.g.v 100001\npush.g.v 100000\ncall.v 1\nret.v"},
+                       {"fn", "push.v args 2\nret.v", 2}},
+                      {1});
+    GlobalObject_Create(4);
+    CScriptRef* fn = RValue_NewScriptRef(g_pGlobal->SlotAt(0));
+    fn->code = Script_Find(0);
+    fn->AddRealProperty("length", 3, 0);
+    ZKObjectBase* target = ZKObjectBase_New(0, VALUE_UNSET, false);
+    *g_pGlobal->SlotAt(1) = RValue_MakeObject(target);
+    RValue r = Run(codes[0]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    EXPECT_EQ(g_VMFrame, nullptr);
+    ZKObjectBase::Free(fn);
+    ZKObjectBase::Free(target);
+}
+
+}  // namespace
+}  // namespace vmtest

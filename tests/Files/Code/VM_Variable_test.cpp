@@ -1,0 +1,265 @@
+// push.v, pop.v and pop.i over the scopes, and with blocks in bytecode.
+#include "Code/Code_Array.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
+#include "Files/Code/VmTestSupport.h"
+
+namespace vmtest {
+namespace {
+
+std::vector<CInstance*> g_seen;
+void Visit(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+    g_seen.push_back(self);
+    r = RValue_MakeReal(0);
+}
+
+class VmVars : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        g_seen.clear();
+        visit = Function_Add("vm_visit", Visit, 0, 0) - 1;
+        a = Object(0, "obj_a");
+        Object(5, "obj_e");
+        i1 = Make(100001, 0);
+        i2 = Make(100002, 0);
+        GlobalObject_Create(4);
+    }
+    CCode* Prog(const std::string& text) {
+        GlobalObject_Create(4);
+        return Direct(text);
+    }
+    std::string Text(const std::string& t) {
+        std::string out = t;
+        for (size_t p; (p = out.find("VISIT")) != std::string::npos;) out.replace(p, 5, "call.i " + std::to_string(visit) + " 0\npopz.v");
+        return out;
+    }
+    CObject* a = nullptr;
+    CInstance* i1 = nullptr;
+    CInstance* i2 = nullptr;
+    int visit = -1;
+};
+
+TEST_F(VmVars, EachScopeReadsWhatItsStoreWrote) {
+    struct Case {
+        const char* store;
+        const char* read;
+    } cases[] = {
+        {"self 100000", "self 100000"},
+        {"other 100000", "other 100000"},
+        {"global 100001", "global 100001"},
+        {"local 100002", "local 100002"},
+        {"localself 100000", "self 100000"},
+        {"builtin 100000", "self 100000"},
+        {"2 100000 inst", "2 100000 inst"},
+        {"0 100000", "0 100000"},
+        {"chain 100003", "global 100003"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.store);
+        CCode* c = Prog(std::string("push.i.e 42\nconv.i.v\npop.v.v ") + k.store + "\npush.v " + k.read + "\nret.v");
+        RValue r = Run(c, {}, i1, i2);
+        EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
+        EXPECT_EQ(r.val, 42.0);
+    }
+}
+
+TEST_F(VmVars, ScopesReadAndWriteTheirTargets) {
+    CCode* c = Prog("push.i.e 7\nconv.i.v\npop.v.v 0 100000\npush.i.e 9\nconv.i.v\npop.v.v other 100000\n"
+                    "push.v self 100000\nret.v");
+    EXPECT_EQ(RunNumber(c, {}, i1), 7.0);
+    EXPECT_EQ(Hp(i1), 7.0);   // the object store reached both
+    // other was null: the store did nothing and i2 kept 7.
+    EXPECT_EQ(Hp(i2), 7.0);
+    // A declared global: -6 reads and writes the global slot.
+    c = Prog("push.i.e 3\nconv.i.v\npop.v.v builtin 100001\npush.v global 100001\nret.v");
+    Variable_ResetDeclaredGlobals();
+    Variable_SetDeclaredGlobal(100001, true);
+    EXPECT_EQ(RunNumber(c, {}, i1), 3.0);
+}
+
+TEST_F(VmVars, FailedReadsAndWritesReportTheirTexts) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"push.v self 100000\nret.v", "Variable obj_a.hp(100000, -2147483648) not set before reading it."},
+        {"push.v 5 100000\nret.v", "Unable to find any instance for object index '5' name 'obj_e'"},
+        {"push.i.e 1\nconv.i.v\npop.v.v all 100000", "Pop :: Execution Error - Variable references invalid object (-3).hp"},
+        {"push.i.e 1\nconv.i.v\npop.v.v -20 100000", "Pop :: Execution Error - Variable references invalid object (-20).hp"},
+        {"push.i.e 1\nconv.i.v\npush.i 32000\npop.v.v self 100000 []\npush.i 64000\npush.v self 100000 []\nret.v",
+         "Push :: Execution Error - Variable Index [2,0] out of range [2,0] - -1.hp(100000,64000)"},
+        {"push.i.e 1\nconv.i.v\npop.v.f self 100000", "Pop :: Execution Engine"},
+        {"push.i.e 1\nconv.i.v\n.word 0x45240000\n.word 0xA0000000", "Pop :: Execution Error - Instruction malformed"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CCode* c = Prog(k.text);
+        EXPECT_EQ(ErrorOf(c, i1), k.message);
+    }
+}
+
+TEST_F(VmVars, IndexedStoresAddressRowsAndStoreKindsFollowTheForm) {
+    // Index 32000 is row 1, column 0.
+    CCode* c = Prog("push.i.e 5\nconv.i.v\npush.i 32000\npop.v.v self 100000 []\npush.i 32000\npush.v self 100000 []\nret.v");
+    EXPECT_EQ(RunNumber(c, {}, i1), 5.0);
+    RValue* hp = i1->GetSlot(hpSlot);
+    ASSERT_EQ(RValue_Kind(hp), VALUE_ARRAY);
+    EXPECT_EQ(hp->pRefArray->rowCount, 2);
+    // pop.v.l stores a 64-bit integer, pop.i.l a number.
+    c = Prog("push.l 12\npop.v.l local 100000\npush.v local 100000\nret.v");
+    RValue r = Run(c);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_INT64);
+    EXPECT_EQ(r.v64, 12);
+    c = Prog("push.l 12\npop.i.l local 100000\npush.v local 100000\nret.v");
+    r = Run(c);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
+    EXPECT_EQ(r.val, 12.0);
+}
+
+TEST_F(VmVars, DeletingAnUndefinedLocalPushesTrueAndBit28ClearsTheDeletableFlag) {
+    CCode* c = Prog("pop.v.u local 100000\npop.v.~ local 100000\nret.v");
+    RValue r = Run(c);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_BOOL);
+    EXPECT_EQ(r.val, 1.0);
+    c = Prog("push.i.e 1\nconv.i.v\npop.v.v local 100000\npop.v.~ local 100000\nret.v");
+    r = Run(c);
+    EXPECT_EQ(r.val, 0.0);
+    // A global slot set once has the flags 7; a copy stored with bit 28 loses flag 2.
+    for (bool clear : {false, true}) {
+        c = Prog(std::string("push.i.e 1\nconv.i.v\npop.v.v global 100000\npush.g.v 100000\npop.v.v global 100001") +
+                 (clear ? " nodel" : "") + "\npush.v global 100001\nret.v");
+        Run(c);
+        EXPECT_EQ(g_pGlobal->SlotAt(1)->flags, 7u);   // a global slot keeps its own flags
+    }
+}
+
+TEST_F(VmVars, PopIAndPopVTakeTheirOperandsInTheirOrders) {
+    // pop.i: the value on top of [scope]; pop.v: the value under it.
+    CCode* c = Prog("push.i.e -1\npush.i.e 8\npop.i.i stack 100000\npush.i.e 6\nconv.i.v\npush.i.e -1\n"
+                    "pop.v.v stack 100001\npush.v self 100000\npush.v self 100001\nadd.v.v\nret.v");
+    VariableName_GetSlot(false, "mp");
+    EXPECT_EQ(RunNumber(c, {}, i1), 14.0);
+}
+
+TEST_F(VmTest, AWriteToLocalsWithoutALocalsObjectDoesNothing) {
+    auto codes = Load({{"main", "call.i 100000 0\nret.v"},
+                       {"nolocals", "push.i.e 1\nconv.i.v\npop.v.v local 100000\npush.i.e 2\nconv.i.v\nret.v"}},
+                      {1});
+    // Flag 4 of the argument word: the script has no locals object.
+    codes[1]->m_argFlags = 4;
+    Script_Find(0)->GetCode()->m_argFlags = 4;
+    EXPECT_EQ(RunNumber(codes[0]), 2.0);
+}
+
+// --- with -------------------------------------------------------------------------------------------
+
+TEST_F(VmVars, WithVisitsInTheBytecodeOrder) {
+    Object(1, "obj_one");
+    Object(3, "obj_three");
+    CInstance* one = Make(100011, 1);
+    CInstance* t1 = Make(100031, 3);
+    CInstance* t2 = Make(100032, 3);
+    CInstance* t3 = Make(100033, 3);
+    CInstance* gone = Make(100040, 1);
+    Deactivate(gone);
+    using V = std::vector<CInstance*>;
+    struct Case {
+        const char* target;
+        V seen;   // the body's visits, then self after the block
+    } cases[] = {
+        {"push.i.e 1", {one, i1}},
+        {"push.i.e 0", {i1, i2, i1}},                 // two: first then second
+        {"push.i.e 3", {t3, t2, t1, i1}},             // three: last to first
+        {"push.i.e -3", {t3, t2, t1, one, i2, i1, i1}},
+        {"push.i.e -4", {i1}},
+        {"push.i 100040", {i1}},                      // deactivated
+        {"push.i 100099", {i1}},                      // no such instance
+        {"push.i.e -2", {i2, i1}},
+        {"push.i.e -1", {i1, i1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.target);
+        CCode* c = Prog(Text(std::string(k.target) + "\npushenv pe\nbody:\nVISIT\npe: popenv body\nVISIT"));
+        g_seen.clear();
+        Run(c, {}, i1, i2);
+        EXPECT_EQ(g_seen, k.seen);
+    }
+}
+
+TEST_F(VmVars, LeavingAWithBlockEarlyRestoresSelfForEachRecordShape) {
+    Object(1, "obj_one");
+    Object(3, "obj_three");
+    Make(100011, 1);
+    for (int id : {100031, 100032, 100033}) Make(id, 3);
+    // Objects 1, 0 and 3 have one, two and three instances: the three record shapes.
+    for (int target : {1, 0, 3}) {
+        SCOPED_TRACE(target);
+        CCode* c = Prog(Text("push.i.e " + std::to_string(target) +
+                             "\npushenv pe\nbody:\nVISIT\npopenv exit\nb out\npe: popenv body\nout:\nVISIT"));
+        g_seen.clear();
+        Run(c, {}, i1, nullptr);
+        ASSERT_EQ(g_seen.size(), 2u);
+        EXPECT_EQ(g_seen[1], i1);
+    }
+}
+
+TEST_F(VmVars, WithTargetsThatAreNotAllowedReportTheirTexts) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"push.i.e -7\npushenv pe\npe: popenv pe", "Cannot use local in with statement"},
+        {"push.i.e -5\npushenv pe\npe: popenv pe", "Cannot use global in with statement"},
+        {"push.i.e 3\nconv.i.v\npushenv.obj pe\npe: popenv pe", "FOo"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(ErrorOf(Prog(k.text), i1), k.message);
+    }
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+TEST_F(VmVars, AnObjectWithBlockRunsOnceWithTheObjectAsSelf) {
+    ZKObjectBase* target = ZKObjectBase_New(0, VALUE_UNSET, false);
+    *g_pGlobal->SlotAt(0) = RValue_MakeObject(target);
+    CCode* c = Direct(Text("push.g.v 100000\npushenv.obj pe\nbody:\nVISIT\npe: popenv body\nVISIT"));
+    *g_pGlobal->SlotAt(0) = RValue_MakeObject(target);
+    Run(c, {}, i1, i2);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(static_cast<ZKObjectBase*>(g_seen[0]), target);
+    EXPECT_EQ(g_seen[1], i1);
+    ZKObjectBase::Free(target);
+}
+
+TEST_F(VmVars, OuterLocalsFindTheFirstSetSlotAlongThePrototypes) {
+    // The frame's locals lack the slot; the prototype's locals hold it.
+    ZKObjectBase* outer = VM_CreateLocals(2);
+    *outer->SlotAt(1) = RValue_MakeReal(8);
+    outer->SlotAt(1)->flags = VALUE_FLAG_DELETABLE;
+    ZKObjectBase* inner = VM_CreateLocals(2);
+    inner->prototype = outer;
+    CCode* c = Direct("push.v outer 100001\npush.i.e 2\nconv.i.v\nadd.v.v\npop.v.v outer 100001\n"
+                      "push.v outer 100001\nret.v");
+    RValue r = Run(c, {}, i1, nullptr, inner);
+    EXPECT_EQ(r.val, 10.0);
+    EXPECT_EQ(outer->SlotAt(1)->val, 10.0);
+    EXPECT_EQ(RValue_Kind(inner->SlotAt(1)), VALUE_UNSET);
+    // A deletable slot is deleted: true is pushed and the slot becomes undefined.
+    c = Direct("pop.v.~ outer 100001\nret.v");
+    outer->SlotAt(1)->flags = VALUE_FLAG_DELETABLE;
+    r = Run(c, {}, i1, nullptr, inner);
+    EXPECT_EQ(r.val, 1.0);
+    EXPECT_EQ(RValue_Kind(outer->SlotAt(1)), VALUE_UNDEFINED);
+    ZKObjectBase::Free(inner);
+    ZKObjectBase::Free(outer);
+}
+
+}  // namespace
+}  // namespace vmtest
