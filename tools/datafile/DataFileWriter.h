@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -180,6 +181,12 @@ public:
     // u32 count, the references, then the records (each a label in the result).
     std::vector<Label> RecordListChunk(std::string_view tag,
                                        const std::vector<std::vector<uint8_t>>& records);
+    // The same list with labels made beforehand (so earlier chunks can refer to the records): each
+    // present record is placed and then written by `write` (its index); a null label is an empty slot.
+    void RecordListChunk(std::string_view tag, const std::vector<Label>& records,
+                         const std::function<void(size_t)>& write);
+    // TPAG entries at labels made beforehand.
+    void TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels);
 
     // Writes the FORM length, patches every reference and occurrence chain, and hands the block
     // over. The writer is spent afterwards.
