@@ -1,11 +1,11 @@
 #include "gamedata/Builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "datafile/DataFileWriter.h"
@@ -77,20 +77,70 @@ std::vector<FunctionEntry> FunctionTable(const Catalogue& c) {
     return t;
 }
 
+namespace {
+std::vector<fs::path> SourceFiles(const std::string& dir) {
+    std::vector<fs::path> files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const fs::path& p = entry.path();
+        if (entry.is_regular_file() && (p.extension() == ".cpp" || p.extension() == ".h")) files.push_back(p);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+}  // namespace
+
 std::set<std::string> ScanDefinitions(const std::string& dir) {
     std::set<std::string> out;
     if (!fs::exists(dir)) return out;
-    const std::regex def(R"(^(?:RValue&|void)\s+(qvl_[A-Za-z0-9_]+)\s*\()");
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".cpp") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& p : files) {
+    for (const fs::path& p : SourceFiles(dir)) {
         std::ifstream in(p);
         std::string line;
-        std::smatch m;
-        while (std::getline(in, line))
-            if (std::regex_search(line, m, def)) out.insert(m[1]);
+        while (std::getline(in, line)) {
+            // A definition starts its line: "void qvl_..." or "RValue& qvl_...", then "(".
+            size_t at = 0;
+            if (line.rfind("void ", 0) == 0) at = 5;
+            else if (line.rfind("RValue& ", 0) == 0) at = 8;
+            else continue;
+            if (line.compare(at, 4, "qvl_") != 0) continue;
+            size_t end = at;
+            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+            const size_t last = line.find_last_not_of(" \t\r");
+            const bool declaration = last != std::string::npos && line[last] == ';';
+            if (end < line.size() && line[end] == '(' && !declaration) out.insert(line.substr(at, end - at));
+        }
+    }
+    return out;
+}
+
+
+std::vector<std::string> ScanResourceTokens(const std::string& dir, const Catalogue& c) {
+    static const std::pair<const char*, Kind> prefixes[] = {
+        {"obj_", Kind::Object}, {"spr_", Kind::Sprite}, {"snd_", Kind::Sound}, {"bg_", Kind::Background},
+        {"rm_", Kind::Room},    {"sha_", Kind::Shader}, {"pth_", Kind::Path},  {"scr_", Kind::Script}};
+    auto ident = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    std::vector<std::string> out;
+    for (const fs::path& p : SourceFiles(dir)) {
+        std::ifstream in(p);
+        std::string line;
+        int lineNo = 0;
+        while (std::getline(in, line)) {
+            ++lineNo;
+            for (size_t i = 0; i < line.size();) {
+                if (!ident(line[i]) || (i > 0 && ident(line[i - 1]))) {
+                    ++i;
+                    continue;
+                }
+                size_t end = i;
+                while (end < line.size() && ident(line[end])) ++end;
+                const std::string token = line.substr(i, end - i);
+                for (const auto& [prefix, kind] : prefixes)
+                    if (token.rfind(prefix, 0) == 0 && c.Index(kind, token) < 0)
+                        out.push_back(fs::relative(p, dir).string() + ":" + std::to_string(lineNo) +
+                                      ": unknown resource name " + token);
+                i = end;
+            }
+        }
     }
     return out;
 }

@@ -41,6 +41,10 @@ std::string HandlerName(const Catalogue& c, const ObjectRec& o, const EventDecl&
 // Names of compiled functions defined in C++ sources below `dir` (definitions at the start of a line).
 std::set<std::string> ScanDefinitions(const std::string& dir);
 
+// Resource-name tokens (obj_, spr_, snd_, bg_, rm_, sha_, pth_, scr_) in the C++ sources below `dir`
+// that no ledger holds, as "file:line: unknown resource name <token>".
+std::vector<std::string> ScanResourceTokens(const std::string& dir, const Catalogue& c);
+
 // Writes `bytes` to `path` unless the file already holds exactly them. True when written.
 bool WriteIfChanged(const std::string& path, const std::string& bytes);
 

@@ -332,6 +332,7 @@ struct Reader {
             }
             if (!c.indexOf[K(k)].emplace(name, index).second) Error(at, name + " is listed twice");
             names.push_back(name);
+            c.ledgerLine[K(k)].push_back(lineNo);
         }
     }
 
@@ -395,6 +396,12 @@ const std::vector<std::string>& GameFolders() {
 int Catalogue::Index(Kind k, const std::string& name) const {
     auto it = indexOf[K(k)].find(name);
     return it == indexOf[K(k)].end() ? -1 : it->second;
+}
+
+SourcePos Catalogue::LedgerPos(Kind k, int index) const {
+    const auto& lines = ledgerLine[K(k)];
+    const int line = index >= 0 && index < static_cast<int>(lines.size()) ? lines[index] : 0;
+    return SourcePos{std::string("ledger/") + KindLedgerFile(k), line};
 }
 
 const char* EventTypeName(int type) {
@@ -602,6 +609,7 @@ Catalogue LoadCatalogue(const LoadOptions& options) {
                     }
                     int index = static_cast<int>(c.objects.size());
                     c.ledger[K(Kind::Object)].push_back(name);
+                    c.ledgerLine[K(Kind::Object)].push_back(0);
                     c.indexOf[K(Kind::Object)][name] = index;
                     c.objects.emplace_back();
                     c.objects.back().name = name;
@@ -664,7 +672,7 @@ void CheckCatalogue(Catalogue& c) {
         if (c.Index(Kind::Room, name) < 0) c.errors.push_back("game/game.toml: room_order names unknown room " + name);
     std::map<uint32_t, std::string> hashes;
     for (SpriteRec& s : c.sprites) {
-        const SourcePos& at = s.declared ? s.at : SourcePos{"ledger/sprites.txt", c.Index(Kind::Sprite, s.name) + 1};
+        const SourcePos at = s.declared ? s.at : c.LedgerPos(Kind::Sprite, static_cast<int>(&s - c.sprites.data()));
         if (s.width <= 0 || s.height <= 0 || s.frames <= 0) err(at, s.name + ": size and frames must be positive");
         if (s.highestFrameUsed >= s.frames)
             err(at, s.name + ": frame " + std::to_string(s.highestFrameUsed) + " is used but it has " +
@@ -683,7 +691,8 @@ void CheckCatalogue(Catalogue& c) {
     }
     for (BackgroundRec& b : c.backgrounds)
         if (b.width > 2048 || b.height > 2048 || b.width <= 0 || b.height <= 0)
-            err(b.declared ? b.at : SourcePos{"ledger/backgrounds.txt", 0}, b.name + ": does not fit a 2048x2048 texture page");
+            err(b.declared ? b.at : c.LedgerPos(Kind::Background, static_cast<int>(&b - c.backgrounds.data())),
+                b.name + ": does not fit a 2048x2048 texture page");
 }
 
 }  // namespace gamedata

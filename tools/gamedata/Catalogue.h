@@ -141,6 +141,7 @@ struct Catalogue {
     General general;
     std::array<std::vector<std::string>, static_cast<size_t>(Kind::Count)> ledger;
     std::array<std::map<std::string, int>, static_cast<size_t>(Kind::Count)> indexOf;
+    std::array<std::vector<int>, static_cast<size_t>(Kind::Count)> ledgerLine;  // line of each entry
     std::vector<Pin> pins;
 
     std::vector<SpriteRec> sprites;  // one per ledger entry, in index order (test overlays append)
@@ -163,6 +164,8 @@ struct Catalogue {
 
     int Index(Kind k, const std::string& name) const;  // -1 when the ledger lacks it
     const std::vector<std::string>& Ledger(Kind k) const { return ledger[static_cast<size_t>(k)]; }
+    // Where a resource is declared: its record, else its ledger line.
+    SourcePos LedgerPos(Kind k, int index) const;
 };
 
 struct LoadOptions {

@@ -1,0 +1,79 @@
+// The generated game module and data file as the engine sees them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Code/Code_CompiledModule.h"
+#include "Files/Code/LoadTest.h"
+#include "Files/Runner/RunnerProcess.h"
+#include "Runner/Runner_Load.h"
+#include "Script/Script_Main.h"
+#include "datafile/DataFileWriter.h"
+#include "qvl_module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<uint8_t> DataFile() {
+    std::ifstream in(ZK_GAMEDATA_PATH, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(GameModuleTest, EmbeddedDataIsTheBuiltDataFileAndItsDigestIsTheModules) {
+    CompiledModuleDescriptor d{};
+    CompiledModule_Describe(&d);
+    const std::vector<uint8_t> file = DataFile();
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(d.dataSize, file.size());
+    EXPECT_EQ(std::memcmp(d.data, file.data(), file.size()), 0);
+    EXPECT_EQ(d.globalCount, 39);
+    EXPECT_EQ(d.instanceCount, 39);
+    ASSERT_GE(d.functionCount, R::script_count);
+    for (int i = 0; i < R::script_count; ++i)
+        EXPECT_EQ(std::strncmp(d.functions[i].name, "qvl_Script_", 11), 0) << d.functions[i].name;
+    EXPECT_STREQ(d.functions[R::scr_gen_music].name, "qvl_Script_scr_gen_music");
+
+    const size_t general = *zkdata::FindChunk(file, "GEN8") + 8;
+    uint64_t digest = 0;
+    std::memcpy(&digest, file.data() + general + 76, 8);
+    EXPECT_EQ(digest, qvl_CatalogueDigest);
+}
+
+class GameDataLoadTest : public LoadTest {};
+
+TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
+    ASSERT_TRUE(CompiledModule_Load(CompiledModule_Describe));
+    std::vector<uint8_t> block = DataFile();
+    EXPECT_TRUE(Load(block)) << DebugLog();
+    EXPECT_EQ(DebugLog().find("unknown Chunk"), std::string::npos);
+    EXPECT_EQ(Script_GetCount(), R::script_count);
+    EXPECT_STREQ(Script_GetName(R::FS_init), "FS_init");
+    EXPECT_EQ(Script_FindByName("scr_gen_music"), R::scr_gen_music);
+    EXPECT_EQ(Script_FindByName("turn_towards_direction"), R::turn_towards_direction);
+    // The module's own variables are bound to the global slots in order.
+    EXPECT_EQ(V::carrieditem.id, 0);
+    EXPECT_EQ(V::pallik.id, 38);
+    Runner_ReleaseDataFile();
+}
+
+TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
+    const fs::path dir = fs::path(testing::TempDir()) / "zk_vorlo_headless";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string xdg = (dir / "xdg").string();
+    const ProcessResult r = RunProgram(ZK_VORLO_PATH, {"-headless", "-frames", "20", "-debugoutput", "log.txt"}, dir,
+                                       {{"XDG_DATA_HOME", xdg.c_str()}});
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err << log;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_NE(log.find("Run_Start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unknown Chunk"), std::string::npos) << log;
+    fs::remove_all(dir);
+}
