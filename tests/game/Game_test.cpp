@@ -7,6 +7,9 @@
 #include <iterator>
 
 #include "Code/Code_CompiledModule.h"
+#include "Host/Gpu/GlFunctions.h"
+#include "Host/Gpu/Gpu.h"
+#include "Host/Window/HostWindow.h"
 #include "Files/Code/LoadTest.h"
 #include "Files/Runner/RunnerProcess.h"
 #include "Runner/Runner_Load.h"
@@ -76,4 +79,64 @@ TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("unknown Chunk"), std::string::npos) << log;
     fs::remove_all(dir);
+}
+
+namespace {
+std::string StringAt(const std::vector<uint8_t>& b, uint32_t ref) {
+    return ref < 4 || ref >= b.size() ? std::string() : std::string(reinterpret_cast<const char*>(b.data() + ref), zkdata::ReadU32(b, ref - 4));
+}
+
+// Compiles one stage; answers the info log, empty when it compiled.
+std::string Compile(const gpu::GlFunctions& gl, GLenum stage, const std::string& source, GLuint* out) {
+    GLuint s = gl.CreateShader(stage);
+    const char* text = source.c_str();
+    gl.ShaderSource(s, 1, &text, nullptr);
+    gl.CompileShader(s);
+    GLint ok = 0;
+    gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    *out = s;
+    if (ok) return {};
+    char log[2048] = "";
+    gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+    return log[0] ? log : "compile failed";
+}
+}  // namespace
+
+TEST(GameShadersTest, TheThreeShadersCompileAndLinkUnderTheOffscreenDriver) {
+    // The host's window and OpenGL driver make a core context current, as the runner's device does.
+    std::string error;
+    std::unique_ptr<HostWindow> window = HostWindow::create(64, 64, HostWindow::Centred, HostWindow::Centred, 0, &error);
+    ASSERT_TRUE(window) << error;
+    std::unique_ptr<gpu::Driver> driver = gpu::OpenGlDriver(*window, &error);
+    ASSERT_TRUE(driver) << error;
+    gpu::GlFunctions gl;
+    const char* missing = nullptr;
+    ASSERT_TRUE(gl.Load(&missing)) << missing;
+
+    const std::vector<uint8_t> b = DataFile();
+    const size_t shdr = *zkdata::FindChunk(b, "SHDR") + 8;
+    ASSERT_EQ(zkdata::ReadU32(b, shdr), 3u);
+    const char* names[] = {"sha_hq2x", "sha_hq4x", "sha_invert"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t e = zkdata::ReadU32(b, shdr + 4 + 4 * i);
+        EXPECT_EQ(StringAt(b, zkdata::ReadU32(b, e)), names[i]);
+        EXPECT_EQ(zkdata::ReadU32(b, e + 4), 0x80000001u);
+        GLuint vs = 0, fs = 0;
+        EXPECT_EQ(Compile(gl, GL_VERTEX_SHADER, StringAt(b, zkdata::ReadU32(b, e + 16)), &vs), "") << names[i];
+        EXPECT_EQ(Compile(gl, GL_FRAGMENT_SHADER, StringAt(b, zkdata::ReadU32(b, e + 20)), &fs), "") << names[i];
+        GLuint program = gl.CreateProgram();
+        gl.AttachShader(program, vs);
+        gl.AttachShader(program, fs);
+        gl.LinkProgram(program);
+        GLint linked = 0;
+        gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_TRUE(linked) << names[i];
+        EXPECT_GE(gl.GetUniformLocation(program, "qv_BaseTexture"), 0) << names[i];
+        EXPECT_GE(gl.GetUniformLocation(program, "qv_Matrices"), 0) << names[i];
+        gl.DeleteProgram(program);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
+    }
+    driver.reset();
+    window.reset();
 }

@@ -3,6 +3,7 @@
 #include "gamedata/Catalogue.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -553,7 +554,7 @@ void ApplyDefaults(Catalogue& c) {
         if (!defaulted[k]) continue;
         std::string what = std::to_string(defaulted[k]) + " " + KindName(static_cast<Kind>(k)) + "(s) without a record: ";
         switch (static_cast<Kind>(k)) {
-            case Kind::Sprite: what += "16x16, origin (0,0), 1 frame (player scheme 32x32, origin (16,0), 4 frames)"; break;
+            case Kind::Sprite: what += "16x16, origin (0,0), 1 frame (player sprites 32x32, origin (16,0), 4 frames)"; break;
             case Kind::Background: what += "512x432 (bg_logo 384x128, bg_anniversary 224x200, bg_tiles 816x512)"; break;
             case Kind::Sound: what += "music 8 s, jingles 3 s (flagsong, bossclear 5 s, gameover 4 s, dead 3 s), effects 0.25 s (krumpf 1 s, wrong 0.8 s)"; break;
             case Kind::Object: what += "no parent, no sprite or mask, depth 0, visible, not solid, not persistent, no events"; break;
@@ -561,6 +562,21 @@ void ApplyDefaults(Catalogue& c) {
         }
         c.notes.push_back("default: " + what);
     }
+    // Each resource the defaults made, with what it got.
+    for (const SpriteRec& s : c.sprites)
+        if (!s.declared)
+            c.notes.push_back("  sprite " + s.name + ": " + std::to_string(s.width) + "x" + std::to_string(s.height) + ", origin (" +
+                              std::to_string(s.originX) + "," + std::to_string(s.originY) + "), " + std::to_string(s.frames) + " frame(s)");
+    for (const BackgroundRec& b : c.backgrounds)
+        if (!b.declared) c.notes.push_back("  background " + b.name + ": " + std::to_string(b.width) + "x" + std::to_string(b.height));
+    for (const SoundRec& s : c.sounds)
+        if (!s.declared) {
+            char secs[32];
+            std::snprintf(secs, sizeof secs, "%g", s.seconds);
+            c.notes.push_back("  sound " + s.name + ": " + s.family + ", " + secs + " s, " + (s.streamed ? "streamed" : "decoded on load"));
+        }
+    for (const ObjectRec& o : c.objects)
+        if (!o.declared) c.notes.push_back("  object " + o.name + ": no record");
 }
 }  // namespace
 
