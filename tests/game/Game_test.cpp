@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Code/Code_CompiledModule.h"
+#include "Code/Code_RValue.h"
 #include "Host/Gpu/GlFunctions.h"
 #include "Host/Gpu/Gpu.h"
 #include "Host/Window/HostWindow.h"
@@ -61,6 +62,36 @@ TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
     EXPECT_EQ(V::carrieditem.id, 0);
     EXPECT_EQ(V::pallik.id, 38);
     Runner_ReleaseDataFile();
+}
+
+TEST_F(GameDataLoadTest, AFunctionNotWrittenYetSaysSoOnce) {
+    // The build report lists the catalogued functions that are still stubs; call the first twice.
+    std::ifstream report(fs::path(ZK_GAMEDATA_PATH).parent_path() / "qvl_report.txt");
+    std::string line, stub;
+    bool listing = false;
+    while (std::getline(report, line)) {
+        if (line.rfind("Not implemented yet", 0) == 0) listing = true;
+        else if (listing && line.rfind("  qvl_", 0) == 0) {
+            stub = line.substr(2);
+            break;
+        }
+    }
+    if (stub.empty()) GTEST_SKIP() << "every catalogued function is written";
+    CompiledModuleDescriptor d{};
+    CompiledModule_Describe(&d);
+    const CompiledFunction* f = nullptr;
+    for (int i = 0; i < d.functionCount; ++i)
+        if (stub == d.functions[i].name) f = &d.functions[i];
+    ASSERT_NE(f, nullptr) << stub;
+    RValue result{};
+    for (int i = 0; i < 2; ++i) {
+        if (stub.rfind("qvl_Script_", 0) == 0) f->AsScript()(nullptr, nullptr, result, 0, nullptr);
+        else f->function(nullptr, nullptr);
+    }
+    const std::string log = DebugLog(), said = "not implemented: " + stub + "\n";
+    const size_t first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
 }
 
 TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
