@@ -56,10 +56,18 @@ std::string WithoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-// The game's folder once a game file is known (absolute), else the process's folder.
+// The folder of the game file now in use (read at each call, so a relaunch with another game file
+// resolves into that game's folder); "" while no absolute game path is known.
+std::string GameFolder() {
+    if (g_GameFilePath == nullptr || g_GameFilePath[0] != '/') return {};
+    const std::string path = g_GameFilePath;
+    return Fold(path.substr(0, path.rfind('/') + 1));
+}
+
+// The game's folder once a game file is known, else the process's folder.
 std::string WorkingFolder() {
-    const char* game = Platform_GetGameDirectory();
-    if (game[0] == '/') return Fold(game);
+    const std::string game = GameFolder();
+    if (!game.empty()) return game;
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) == nullptr) return {};
     return Fold(cwd);
@@ -115,7 +123,7 @@ Placed Place(const std::string& full, bool forSave) {
     const std::string save = Platform_GetSavePrePend();
     if (Below(full, save, &rest)) return {save, rest};
     if (Below(full, LoadSave_GetParentSaveFolder(), &rest)) return {LoadSave_GetParentSaveFolder(), rest};
-    if (!forSave && Below(full, Platform_GetGameDirectory(), &rest)) return {Platform_GetGameDirectory(), rest};
+    if (!forSave && Below(full, GameFolder(), &rest)) return {GameFolder(), rest};
     const size_t cut = full.rfind('/');
     return {cut == 0 ? "/" : full.substr(0, cut), full.substr(cut + 1)};
 }
@@ -159,8 +167,8 @@ bool Exists(const char* name, bool save) {
 bool ResolveBundle(char* out, size_t size, const char* name) {
     const std::string full = Full(name);
     if (full.empty()) return Put(out, size, "") && false;
-    const std::string game = Platform_GetGameDirectory();
-    const std::string gameFolder = game[0] == '/' ? game : WorkingFolder();
+    const std::string game = GameFolder();
+    const std::string gameFolder = game.empty() ? WorkingFolder() : game;
     std::string rest;
     if (Below(full, WorkingFolder(), &rest)) {
         std::string inGame;

@@ -177,8 +177,8 @@ TEST(Stream, DecompressesAfterItsLengthAndStopsAtTheLimit) {
     bad.SetPosition(0);
     EXPECT_EQ(bad.ZDecompressStream(), nullptr);
 
-    // A bomb: 64 MiB of zeros from a small input stops at a 1 MiB limit.
-    std::vector<uint8_t> zeros(64u << 20);
+    // A bomb: 16 MiB of zeros from a small input stops at a 1 MiB limit.
+    std::vector<uint8_t> zeros(16u << 20);
     const std::vector<uint8_t> bomb = Compress(zeros);
     zeros.clear();
     zeros.shrink_to_fit();

@@ -48,7 +48,7 @@ struct FakeSleep {
                 now += uint64_t{ms} * 1000;
             },
             [] {
-                if (pumps++ == stepBackAtPump) now -= 5000;
+                if (pumps++ == stepBackAtPump) now -= 50000;
             },
             [](uint32_t us) {
                 rests.push_back(us);
