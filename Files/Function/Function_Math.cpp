@@ -31,8 +31,8 @@ TextArg ReadText(RValue* args, int index) {
     t.text = t.holder.c_str();
     const RValue* v = &args[index];
     if (!t.holder.IsOwned() && RValue_Kind(v) == VALUE_STRING && v->pRefString && v->pRefString->m_Thing == t.text &&
-        v->pRefString->m_Size >= 0)
-        t.bytes = ZKStrNLen(t.text, static_cast<size_t>(v->pRefString->m_Size));
+        v->pRefString->m_Size >= 0 && t.text[v->pRefString->m_Size] == '\0')
+        t.bytes = static_cast<size_t>(v->pRefString->m_Size);
     else
         t.bytes = std::strlen(t.text);
     return t;

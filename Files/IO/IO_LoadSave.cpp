@@ -134,7 +134,8 @@ int OpenForReading(const std::string& full, bool forSave) {
     if (at.rest.empty()) return -1;
     const int root = HostFiles_OpenRoot(at.root.c_str());
     if (root < 0) return -1;
-    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), O_RDONLY, 0, true);
+    // Non-blocking, so a pipe or device placed there cannot hold the open; files read as usual.
+    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), O_RDONLY | O_NONBLOCK, 0, true);
     HostFiles_Close(root);
     return fd;
 }
