@@ -22,6 +22,7 @@ struct TextArg {
     ZKStringArg holder;
     const char* text = "";
     size_t bytes = 0;
+    const RefString* record = nullptr;   // the string record the text belongs to, if any
 };
 
 TextArg ReadText(RValue* args, int index) {
@@ -32,13 +33,22 @@ TextArg ReadText(RValue* args, int index) {
     const RValue* v = &args[index];
     if (!t.holder.IsOwned() && RValue_Kind(v) == VALUE_STRING && v->pRefString && v->pRefString->m_Thing == t.text &&
         v->pRefString->m_Size >= 0 && t.text[v->pRefString->m_Size] == '\0')
+    {
         t.bytes = static_cast<size_t>(v->pRefString->m_Size);
-    else
+        t.record = v->pRefString;
+    } else
         t.bytes = std::strlen(t.text);
     return t;
 }
 
 void SetText(RValue& result, const char* text, size_t bytes) {
+    char small[16];
+    if (bytes < sizeof small) {
+        std::memcpy(small, text, bytes);
+        small[bytes] = '\0';
+        RValue_SetString(&result, small);
+        return;
+    }
     std::string copy(text, bytes);
     RValue_SetString(&result, copy.c_str());
 }
@@ -157,7 +167,7 @@ void F_StringCharAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     TextArg t = ReadText(args, 0);
     int64_t index = ZKGetInt32(args, 1);
     if (index < 1) index = 1;
-    const size_t from = UTF8_ByteOffsetIn(t.text, t.bytes, index - 1);
+    const size_t from = UTF8_ByteOffsetOf(t.record, t.text, t.bytes, index - 1);
     const char* p = t.text + from;
     if (*p) UTF8_DecodeChar(p);
     SetText(result, t.text + from, static_cast<size_t>(p - (t.text + from)));
@@ -167,7 +177,7 @@ void F_StringOrdAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     TextArg t = ReadText(args, 0);
     int64_t index = ZKGetInt32(args, 1);
     if (index < 1) index = 1;
-    const char* p = t.text + UTF8_ByteOffsetIn(t.text, t.bytes, index - 1);
+    const char* p = t.text + UTF8_ByteOffsetOf(t.record, t.text, t.bytes, index - 1);
     SetReal(result, *p ? UTF8_DecodeChar(p) : -1);
 }
 

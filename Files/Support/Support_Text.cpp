@@ -13,6 +13,15 @@
 namespace {
 locale_t g_locale = nullptr;
 
+struct Cursor {
+    const void* owner;
+    const char* text;
+    size_t bytes;
+    int64_t index;
+    size_t offset;
+};
+thread_local Cursor t_cursor{nullptr, nullptr, 0, 0, 0};
+
 inline unsigned char Byte(const char* p) { return static_cast<unsigned char>(*p); }
 
 char* NewBlock(size_t bytes) { return static_cast<char*>(MM_Alloc(bytes ? bytes : 1)); }
@@ -141,6 +150,24 @@ size_t UTF8_ByteOffsetIn(const char* text, size_t bytes, int64_t index) {
         --index;
     }
     return off;
+}
+
+size_t UTF8_ByteOffsetOf(const void* owner, const char* text, size_t bytes, int64_t index) {
+    if (!owner || !text) return UTF8_ByteOffsetIn(text, bytes, index);
+    Cursor& c = t_cursor;
+    int64_t from = 0;
+    size_t offset = 0;
+    if (c.owner == owner && c.text == text && c.bytes == bytes && index >= c.index) {
+        from = c.index;
+        offset = c.offset;
+    }
+    offset += UTF8_ByteOffsetIn(text + offset, bytes - offset, index - from);
+    c = Cursor{owner, text, bytes, index, offset};
+    return offset;
+}
+
+void UTF8_ForgetCursor(const void* owner) {
+    if (t_cursor.owner == owner) t_cursor.owner = nullptr;
 }
 
 int32_t UTF8_CompareNoCase(const char* a, const char* b) {

@@ -32,6 +32,13 @@ size_t UTF8_ByteOffset(const char* text, int64_t index);
 // ASCII are skipped a word at a time.
 size_t UTF8_ByteOffsetIn(const char* text, size_t bytes, int64_t index);
 
+// UTF8_ByteOffsetIn for the text of a live string record `owner`, remembering where the last
+// position of this thread's last record lay: a walk over a text's characters in order costs one
+// step per call. Valid because a record's text never changes while it lives; the record's end is
+// reported through UTF8_ForgetCursor.
+size_t UTF8_ByteOffsetOf(const void* owner, const char* text, size_t bytes, int64_t index);
+void UTF8_ForgetCursor(const void* owner);
+
 // Compares with both sides folded by the C library's lower-casing of the "C" locale (A-Z only);
 // the difference of the unfolded characters where they differ, 0 when equal.
 int32_t UTF8_CompareNoCase(const char* a, const char* b);

@@ -205,3 +205,33 @@ TEST_F(StringBuiltins, LongAsciiAndMixedTextsIndexAlike) {
     }
 }
 }  // namespace
+
+namespace {
+TEST_F(StringBuiltins, WalksInAnyOrderOverSeveralTextsAgree) {
+    std::string mixed;
+    std::u16string units;
+    for (int i = 0; i < 300; ++i) {
+        if (i % 5 == 0) {
+            mixed += "€";
+            units += u'€';
+        } else {
+            mixed += static_cast<char>('a' + i % 26);
+            units += static_cast<char16_t>('a' + i % 26);
+        }
+    }
+    Val a(Str(mixed.c_str())), b(Str("xyz"));
+    auto ordAt = [&](Val& v, int i) {
+        RValue args[2] = {*v, RValue_MakeReal(i)};
+        RValue r = RValue_MakeUndefined();
+        Find("string_ord_at")(r, nullptr, nullptr, 2, args);
+        return r.val;
+    };
+    std::vector<int> order;
+    for (int i = 1; i <= 301; ++i) order.push_back(i);
+    for (int i = 301; i >= 1; i -= 7) order.push_back(i);
+    for (int i : order) {
+        EXPECT_EQ(ordAt(a, i), i <= 300 ? units[static_cast<size_t>(i - 1)] : -1) << i;
+        EXPECT_EQ(ordAt(b, (i % 4) + 1), (i % 4) < 3 ? "xyz"[i % 4] : -1) << i;
+    }
+}
+}  // namespace
