@@ -3,9 +3,10 @@
 #include <cstring>
 
 namespace {
-// g_table[0] is the byte table; g_table[k] advances a byte through k further zero bytes, so eight
+// g_table[0] is the byte table; g_table[k] advances a byte through k further zero bytes, so sixteen
 // bytes are taken per step.
-uint32_t g_table[8][256];
+constexpr int kSlices = 16;
+uint32_t g_table[kSlices][256];
 bool g_built = false;
 
 inline uint32_t Load32(const uint8_t* p) {
@@ -21,20 +22,23 @@ void CRC32_BuildTable() {
         g_table[0][n] = c;
     }
     for (uint32_t n = 0; n < 256; ++n)
-        for (int k = 1; k < 8; ++k) g_table[k][n] = (g_table[k - 1][n] >> 8) ^ g_table[0][g_table[k - 1][n] & 0xFF];
+        for (int k = 1; k < kSlices; ++k) g_table[k][n] = (g_table[k - 1][n] >> 8) ^ g_table[0][g_table[k - 1][n] & 0xFF];
     g_built = true;
 }
 
 uint32_t CRC32_Update(const void* data, size_t size, uint32_t reg) {
     if (!g_built) CRC32_BuildTable();
     const auto* p = static_cast<const uint8_t*>(data);
-    while (size >= 8) {
-        const uint32_t one = Load32(p) ^ reg, two = Load32(p + 4);
-        reg = g_table[7][one & 0xFF] ^ g_table[6][(one >> 8) & 0xFF] ^ g_table[5][(one >> 16) & 0xFF] ^
-              g_table[4][one >> 24] ^ g_table[3][two & 0xFF] ^ g_table[2][(two >> 8) & 0xFF] ^
-              g_table[1][(two >> 16) & 0xFF] ^ g_table[0][two >> 24];
-        p += 8;
-        size -= 8;
+    while (size >= 16) {
+        const uint32_t a = Load32(p) ^ reg, b = Load32(p + 4), c = Load32(p + 8), d = Load32(p + 12);
+        reg = g_table[15][a & 0xFF] ^ g_table[14][(a >> 8) & 0xFF] ^ g_table[13][(a >> 16) & 0xFF] ^
+              g_table[12][a >> 24] ^ g_table[11][b & 0xFF] ^ g_table[10][(b >> 8) & 0xFF] ^
+              g_table[9][(b >> 16) & 0xFF] ^ g_table[8][b >> 24] ^ g_table[7][c & 0xFF] ^
+              g_table[6][(c >> 8) & 0xFF] ^ g_table[5][(c >> 16) & 0xFF] ^ g_table[4][c >> 24] ^
+              g_table[3][d & 0xFF] ^ g_table[2][(d >> 8) & 0xFF] ^ g_table[1][(d >> 16) & 0xFF] ^
+              g_table[0][d >> 24];
+        p += 16;
+        size -= 16;
     }
     while (size--) reg = (reg >> 8) ^ g_table[0][(reg ^ *p++) & 0xFF];
     return reg;
