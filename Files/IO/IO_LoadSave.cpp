@@ -343,13 +343,12 @@ FILE* File_OpenUTF8(const char* path, const char* mode) {
 
 void File_CreateParentDirectories(const char* path) {
     if (!path) return;
-    char buf[2048];
-    std::snprintf(buf, sizeof buf, "%s", path);
-    char* cut = std::strrchr(buf, '\\');
-    if (!cut) cut = std::strrchr(buf, '/');
-    if (!cut) return;
-    *cut = '\0';
-    if (buf[0]) Directory_CreateAll(buf);
+    std::string folder = path;
+    // The last separator of either kind, as File_GetDirectory takes it; a long path is never cut.
+    const size_t cut = folder.find_last_of("/\\");
+    if (cut == std::string::npos) return;
+    folder.resize(cut);
+    if (!folder.empty()) Directory_CreateAll(folder.c_str());
 }
 
 bool Directory_Exists(const char* path) {

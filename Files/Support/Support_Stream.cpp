@@ -96,8 +96,13 @@ int64_t CStream::Read(void* destination, int64_t n) {
 int64_t CStream::Write(const void* source, int64_t n) {
     if (n <= 0 || n >= kMaxWrite || !source || position < 0 || position > std::numeric_limits<int64_t>::max() - n)
         return 0;
+    // Bytes of this very block (a stream appended to itself) are found again after it grows.
+    const auto* from = static_cast<const uint8_t*>(source);
+    const bool own = memory && from >= memory && from < memory + size;
+    const int64_t at = own ? from - memory : 0;
     if (position + n > size && !Grow(position + n)) return 0;
-    std::memmove(memory + position, source, static_cast<size_t>(n));
+    if (own) from = memory + at;
+    std::memmove(memory + position, from, static_cast<size_t>(n));
     position += n;
     return n;
 }

@@ -136,6 +136,10 @@ TEST(Stream, CopiesSharesAndGrowsAViewIntoItsOwnBlock) {
     all.CopyFrom(&src, 0, false);
     EXPECT_EQ(all.GetPosition(), src.GetSize());
     EXPECT_EQ(src.GetPosition(), src.GetSize());
+    CStream self(0);
+    self.Write("xy", 2);
+    EXPECT_EQ(self.Write(self.GetBuffer(), 2), 2);   // its own bytes, while the block grows
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(self.GetBuffer()), 4), "xyxy");
     CStream part(0);
     src.SetPosition(1);
     part.CopyFrom(&src, 2, false);
