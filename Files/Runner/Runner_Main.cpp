@@ -276,7 +276,9 @@ void Runner_PrepareRelaunch() {
         SetArgs(g_launch.returnGame ? 4 : 2, next);
         g_Relaunched = true;
         g_restart = true;
-        // The launched game saves under the name its request carried.
+        // The launched game saves under the name its request carried, and may write into the
+        // launching game's save area.
+        LoadSave_SetParentSaveFolder(Platform_GetSavePrePend());
         Runner_SetSavePrePend(nullptr);
         Runner_SetSaveFolderName(g_launch.saveFolder);
         if (Runner_GetSaveFolderName()[0] != '\0') Platform_GetSavePrePend();
@@ -291,6 +293,7 @@ void Runner_PrepareRelaunch() {
             g_restart = true;
         }
         Options_SetText(&g_OptExitGame, nullptr);
+        LoadSave_SetParentSaveFolder(nullptr);
         Runner_SetSavePrePend(nullptr);
         Runner_SetSaveFolderName(nullptr);
     }
