@@ -15,6 +15,8 @@
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_StartUp.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
 #include "Support/Support_Timer.h"
 
 RunLoopState g_RunLoop;
@@ -81,6 +83,7 @@ int RunFrame() {
         s.secondStart = s.frameStart;
     }
     ++s.framesThisSecond;
+    if (!g_OptNoAudio) Sound_Tick();
 
     if (!s.waitingForDebugger) {
         GR_Window_ServiceResetCountdown();
@@ -153,6 +156,7 @@ void Run_GameStart() {
 }
 
 void Run_GameEnd() {
+    Audio_StopAll(true);
     Run_RoomEnd(true);
     GC_Collect();
     g_RunLoop.currentRoom = -1;

@@ -244,7 +244,7 @@ bool PrepareGame() {
 
 void Runner_Finish() {
     IO_CloseRecording();
-    SoundHardware_Quit();
+    Sound_ShutdownHardware();
 }
 
 void Runner_Shutdown() {
