@@ -11,19 +11,25 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
 
 using valtest::Str;
 using valtest::Val;
 
 namespace {
+// Fresh run-wide state with the family registered; every test gives back the blocks it took.
 class StringBuiltins : public valtest::ValueTest {
 protected:
-    static void SetUpTestSuite() {
-        Function_FreeAll();
+    void SetUp() override {
+        RunWide_Init();
         Function_Math_Init();
+        ValueTest::SetUp();
     }
-    static void TearDownTestSuite() { Function_FreeAll(); }
+    void TearDown() override {
+        ValueTest::TearDown();
+        RunWide_Release();
+    }
 
     static TRoutine Find(const char* name) {
         for (int i = 0; i < Function_Count(); ++i)
@@ -166,7 +172,7 @@ TEST_F(StringBuiltins, FormatWidthsPrecisionsAndExtremes) {
 // The error state keeps the last report's text, so this fixture does not count blocks.
 class StringBuiltinReports : public StringBuiltins {
 protected:
-    void TearDown() override {}
+    void TearDown() override { RunWide_Release(); }
 };
 
 TEST_F(StringBuiltinReports, SetByteAtReplacesOrReportsOutsideTheText) {

@@ -14,6 +14,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
+#include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Support/Support_Stream.h"
@@ -35,6 +36,7 @@ public:
 class SaveArea : public ::testing::Test {
 protected:
     void SetUp() override {
+        RunWide_Init();
         for (const char* d : {"game", "game/sub", "save", "parent", "outside"}) mkdir((tmp / d).c_str(), 0777);
         TempFolder::Write(tmp / "game/data.win", "FORM");
         TempFolder::Write(tmp / "game/shipped.txt", "shipped");
@@ -56,6 +58,7 @@ protected:
         Runner_PathsReleasePass();
         Variable_BuiltIn_FreeAll();
         HostFiles_SetWriter(nullptr);
+        RunWide_Release();
     }
     static std::string SavePath(const std::string& name) {
         char out[2048];
