@@ -10,7 +10,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
-#include "Extension/Extension_Main.h"
+#include "Files/Code/ExtensionTestSupport.h"
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/LoadTest.h"
 #include "Graphics_API/Graphics_Texture.h"
@@ -247,7 +247,7 @@ TEST_F(LoadTest, FunctionChainsGetScriptBuiltInAndExtensionIdsInTheWholeWord) {
     ASSERT_TRUE(PrePass(b));
     // After the built-ins the registration put in the table.
     const auto abs = static_cast<uint32_t>(Function_Add("abs", NoFunction, 1, 0) - 1);
-    Extension_AddFunction("ext_f");
+    AddExtensionFunctions({"ext_f"});
     ASSERT_TRUE(Walk(b));
     const std::vector<uint32_t> expected = {0xD9020000, 100000, 0xD9020000, abs, 0xD9020000, 500000, 0xD9020000, abs};
     EXPECT_EQ(Words(b, w.OffsetOf(code[0].bytecode), 8), expected);
