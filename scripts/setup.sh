@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ clang cmake ninja-build pkg-config ccache
+  g++ clang cmake ninja-build pkg-config ccache python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the engine calls

@@ -6,6 +6,7 @@
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Error.h"
+#include "Support/Support_Text.h"
 
 ArrayIndexError g_ArrayIndexError = {};
 
@@ -98,6 +99,7 @@ void RefString_Reserve(RefString* rec, int32_t n) {
 }
 
 void RefString_Destroy(RefString* rec) {
+    UTF8_ForgetCursor(rec);
     MM_Free(rec->m_Thing);
     rec->m_Thing = nullptr;
     rec->m_Size = 0;

@@ -1,8 +1,16 @@
 #pragma once
-// File access in the game's folder and the save area. This is the first form of the file layer:
-// enough to find and read the game data file. Names are UTF-8; paths are POSIX.
+// The save area and the game's folder. A script's file name is read from the game's folder (read
+// only) or the save area and written to the save area only; absolute paths elsewhere are refused
+// unless the user chose them in a file dialog. Names are UTF-8; a '\' in a name reads as '/'.
+//
+// Folders: the working folder (the game's folder once a game file is known, the process's folder
+// before that), the start folder (`working_directory`), the save folder (Platform_GetSavePrePend)
+// and the parent save folder (the launching game's, when a game launched this one). Paths are
+// compared by whole components. Files are opened beneath the folder they resolve into, never
+// through ".." or a link that leads out of it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // A regular file (not a folder or a device) exists at the path.
 bool File_Exists(const char* path);
@@ -11,18 +19,74 @@ bool File_Exists(const char* path);
 // with "." and ".." parts folded. False (and "" in out) when it does not fit `size`.
 bool LoadSave_FullPath(const char* name, char* out, size_t size);
 
-// The name's path for reading the game's own files: its full path. False and "" when it does not fit.
+// The name's path for reading the game's own files: a name under the working folder stays (or moves
+// into the game folder when the working folder is elsewhere), a name under the start folder moves
+// into the game folder, a file the user picked in an open dialog stays; anything else gives "" and
+// false.
 bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name);
 
-// The name's path in the save area (Platform_GetSavePrePend): a name under the working folder or
-// the start folder (working_directory) keeps the rest of its path below the save area; a path
-// already in the save area stays. Anything else is refused: "" in out, false, and "Error! not
-// allowing save with filename '%s'." on the main console. Also "" and false without a save area.
+// The name's path in the save area: a name under the working or the start folder keeps the rest of
+// its path below the save folder; a path in the save folder or the parent save folder stays; a file
+// the user picked in a save dialog stays. Anything else: "" in out, false, and "Error! not allowing
+// save with filename '%s'." on the main console. Also "" and false without a save area.
 bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
 
-// The whole file in a new memory-manager block (one byte for an empty file) and its size; null when
-// it cannot be read or is larger than a data file can be (4 GiB + 8 bytes). The caller frees it.
-uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
+// User-chosen paths (newest first): files picked in open or save dialogs (prefix 0) and folders
+// whose whole contents are allowed (prefix 1). Files match exactly, folders by whole components.
+struct UserPath {
+    UserPath* next;
+    char* path;
+    uint8_t prefix;
+};
+UserPath** LoadSave_OpenList();
+UserPath** LoadSave_SaveList();
+void LoadSave_AddUserPath(UserPath** list, const char* path, bool prefix);
+bool LoadSave_IsUserChosenPath(const UserPath* list, const char* path);
+bool LoadSave_IsWhitelistedFolder(const UserPath* list, const char* path);
 
-// File-system start-up. Nothing needs starting on this platform.
+// The launching game's save folder (null or "" clears it).
+void LoadSave_SetParentSaveFolder(const char* folder);
+const char* LoadSave_GetParentSaveFolder();  // "" when none
+
+// The name resolves and opens for reading as a regular file.
+bool LoadSave_BundleFileExists(const char* name);
+bool LoadSave_SaveFileExists(const char* name);
+
+// The whole file in a new memory-manager block (one byte for an empty file) and its size; null when
+// it cannot be read or is larger than LoadSave_MaxFileBytes. The caller frees it.
+uint8_t* LoadSave_ReadWholeFile(const char* path, size_t* size);
+uint8_t* LoadSave_ReadBundleFile(const char* name, size_t* size);
+uint8_t* LoadSave_ReadSaveFile(const char* name, size_t* size);
+// Largest file read whole: 4 GiB + 8 bytes (the largest game data file).
+constexpr uint64_t LoadSave_MaxFileBytes = (uint64_t{1} << 32) + 8;
+
+// Writes the bytes as the name's file in the save area, creating its folders; the old file stays
+// whole when the write fails.
+bool LoadSave_WriteSaveFile(const char* name, const void* bytes, size_t count);
+// 1 when the name's file in the save area was deleted (a link goes itself), else 0.
+int LoadSave_DeleteSaveFile(const char* name);
+
+// A stdio stream on the path as given (no resolution); null on failure.
+FILE* File_OpenUTF8(const char* path, const char* mode);
+// Creates every missing folder above the file.
+void File_CreateParentDirectories(const char* path);
+
+bool Directory_Exists(const char* path);
+bool Directory_Create(const char* path);      // one folder
+bool Directory_CreateAll(const char* path);   // with every missing parent
+bool Directory_Delete(const char* path);      // the tree; a missing path does nothing
+bool Directory_DeleteTree(const char* path);  // depth first, links removed and never followed
+
+// Removes one final '/' or '\' when the text has at least two characters.
+void Path_StripTrailingBackslash(char* text);
+// New memory-manager texts, freed by the caller: the part before the last '/' or '\' ("" when
+// none or empty); the part after it (the whole path when none); the extension of the last
+// component from its last '.' (""); the drive ("" on this platform).
+char* File_GetDirectory(const char* path);
+char* File_GetName(const char* path);
+char* File_GetExtension(const char* path);
+char* File_GetDrive(const char* path);
+
+// File-system start-up and end: the user-chosen lists and the parent save folder.
 void FileSystem_Init();
+void LoadSave_Release();

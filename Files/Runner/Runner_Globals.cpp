@@ -12,6 +12,7 @@
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "IO/IO_LoadSave.h"
 #include "Object/Instance.h"
 #include "Object/Object_Main.h"
 #include "Path/Path_Main.h"
@@ -34,6 +35,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
+#include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
 
 void RunWide_Init() {
@@ -42,6 +44,7 @@ void RunWide_Init() {
     Values_Init();
     HighScore_InitTexts();
     Timer_Init();
+    Text_Init();
     Runner_RecordMainThread();
     Runner_InitPass();
 }
@@ -58,6 +61,8 @@ void RunWide_Release() {
     Options_Release();
     Runner_PathsRelease();
     Runner_LoadRelease();
+    LoadSave_Release();
+    Text_Release();
 }
 
 void Runner_InitPass() {

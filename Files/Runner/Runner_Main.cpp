@@ -27,6 +27,7 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
+#include "Support/Support_Thread.h"
 
 uint8_t g_RunState = 0;
 
@@ -36,7 +37,6 @@ constexpr size_t kCommandLineSize = 4096; // the relaunch line as text, terminat
 constexpr size_t kSaveFolderSize = 256;   // one path component and its terminator
 
 std::thread::id g_mainThread;
-thread_local bool t_mainThreadMark = false;
 
 bool g_restart = false;   // another pass follows this one
 bool g_firstRun = true;   // cleared at the end of every pass
@@ -240,9 +240,9 @@ bool Runner_QuitReceived() { return g_quitReceived; }
 
 void Runner_RecordMainThread() { g_mainThread = std::this_thread::get_id(); }
 
-void Runner_MarkMainThread() { t_mainThreadMark = true; }
+void Runner_MarkMainThread() { Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, &g_mainThread); }
 
-bool Runner_IsMainThread() { return t_mainThreadMark; }
+bool Runner_IsMainThread() { return Thread_GetTlsValue(TLS_SLOT_MAIN_THREAD) != nullptr; }
 
 bool Runner_PlayerRun(const char* game, const char* saveFolder) {
     if (game == nullptr || game[0] == '\0') return false;
@@ -277,7 +277,9 @@ void Runner_PrepareRelaunch() {
         SetArgs(g_launch.returnGame ? 4 : 2, next);
         g_Relaunched = true;
         g_restart = true;
-        // The launched game saves under the name its request carried.
+        // The launched game saves under the name its request carried, and may write into the
+        // launching game's save area.
+        LoadSave_SetParentSaveFolder(Platform_GetSavePrePend());
         Runner_SetSavePrePend(nullptr);
         Runner_SetSaveFolderName(g_launch.saveFolder);
         if (Runner_GetSaveFolderName()[0] != '\0') Platform_GetSavePrePend();
@@ -292,6 +294,7 @@ void Runner_PrepareRelaunch() {
             g_restart = true;
         }
         Options_SetText(&g_OptExitGame, nullptr);
+        LoadSave_SetParentSaveFolder(nullptr);
         Runner_SetSavePrePend(nullptr);
         Runner_SetSaveFolderName(nullptr);
     }

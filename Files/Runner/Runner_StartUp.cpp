@@ -138,7 +138,7 @@ void Runner_ReleaseRunValues() {
 bool Runner_InitSubsystems() {
     GR_BuiltinImages_Register();
     Timer_Init();
-    Crc32_InitTable();
+    CRC32_BuildTable();
     Runner_InitCommonControls();
     FileSystem_Init();
     GR_Draw_SetCirclePrecision(24);

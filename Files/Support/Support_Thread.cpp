@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 namespace {
+thread_local void* t_slots[TLS_SLOT_COUNT] = {};
+
 // Every runner thread stays under the normal time-sharing policy; the three priorities differ only
 // in the nice value of the worker itself. Raising priority needs privileges most processes lack, so
 // a refusal is ignored and the worker runs at the inherited value.
@@ -66,6 +69,8 @@ bool Thread::Start(Function fn, void* data, int priority) {
 }
 
 void Thread::EntryPoint(Thread* self, int priority) {
+    // No code on a worker may take itself for the main thread.
+    Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, nullptr);
     ApplyPriority(priority);
     self->m_fn(self);
     self->m_running.store(false, std::memory_order_release);
@@ -84,3 +89,11 @@ bool Thread::StopRequested() {
     MutexLock lock(*m_termMutex);
     return m_stop;
 }
+
+void Thread::Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void Thread_SetTlsValue(int slot, void* value) {
+    if (slot >= 0 && slot < TLS_SLOT_COUNT) t_slots[slot] = value;
+}
+
+void* Thread_GetTlsValue(int slot) { return slot >= 0 && slot < TLS_SLOT_COUNT ? t_slots[slot] : nullptr; }

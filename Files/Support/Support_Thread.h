@@ -2,12 +2,15 @@
 // Named lock and worker-thread record. Locks are recursive: handlers that run while a lock is held
 // may take it again.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 class Mutex {
 public:
     explicit Mutex(const char* name) : m_name(name) {}
+    // Names a mutex that already exists (a member of a static object); it must not be held.
+    void Init(const char* name) { m_name = name; }
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
@@ -54,6 +57,8 @@ public:
     // the system's default; a priority the system refuses never makes the start fail. False, with
     // the system error kept in LastError(), when no thread could be made or one is still attached.
     bool Start(Function fn, void* data, int priority);
+    // Suspends the calling thread.
+    static void Sleep(uint32_t milliseconds);
     // Waits without time limit for the thread to end.
     void Join();
     void WaitForExit() { Join(); }
@@ -81,3 +86,8 @@ private:
 };
 
 inline void Thread_Init(Thread* t) { t->Init(); }
+
+// Thread-local storage slots: each thread sees its own value of every slot, null until set.
+enum TlsSlot { TLS_SLOT_MAIN_THREAD = 0, TLS_SLOT_COUNT = 4 };
+void Thread_SetTlsValue(int slot, void* value);   // slots outside 0 .. TLS_SLOT_COUNT - 1 are ignored
+void* Thread_GetTlsValue(int slot);

@@ -7,9 +7,18 @@
 #include "Runner/Runner_Options.h"
 
 namespace {
+constexpr int64_t kMaxSleep = 3000000;
+
 std::chrono::steady_clock::time_point g_start{};
 TimerClockFn g_clock = nullptr;
-}
+
+void CoarseSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// SDL has no wait for an event shorter than a millisecond, and its timed wait returns at once
+// while an event the pump leaves queued is waiting; a short rest between pumps never spins.
+void Rest(uint32_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
+
+TimerSleepHooks g_hooks{nullptr, nullptr, nullptr};
+}  // namespace
 
 void Timer_Init() { g_start = std::chrono::steady_clock::now(); }
 
@@ -21,14 +30,28 @@ uint64_t Timer_GetMicros() {
 
 void Timer_SetClock(TimerClockFn clock) { g_clock = clock; }
 
-void Timer_FrameSleep(uint64_t micros) {
-    if (micros == 0) return;
-    if (micros > 3000000) micros = 3000000;
-    const uint64_t deadline = Timer_GetMicros() + micros;
-    const uint64_t margin = g_OptSleepMargin > 0 ? static_cast<uint64_t>(g_OptSleepMargin) * 1000 : 0;
-    if (micros > margin) std::this_thread::sleep_for(std::chrono::milliseconds((micros - margin) / 1000));
-    while (Timer_GetMicros() < deadline) {
-        Platform_ProcessMessages();
-        std::this_thread::yield();
+void Timer_SetSleepHooks(const TimerSleepHooks* hooks) { g_hooks = hooks ? *hooks : TimerSleepHooks{nullptr, nullptr, nullptr}; }
+
+uint32_t Timer_SleepMicros(int64_t micros) {
+    if (micros <= 0) return static_cast<uint32_t>(Timer_GetMicros());
+    if (micros > kMaxSleep) micros = kMaxSleep;
+    const uint64_t start = Timer_GetMicros();
+    const uint64_t target = start + static_cast<uint64_t>(micros);
+    // A negative margin would lengthen every sleep: it counts as 0.
+    const int64_t margin = g_OptSleepMargin > 0 ? static_cast<int64_t>(g_OptSleepMargin) * 1000 : 0;
+    const int64_t ms = (micros - margin) / 1000;
+    if (ms > 0) (g_hooks.coarseSleep ? g_hooks.coarseSleep : CoarseSleep)(static_cast<uint32_t>(ms));
+    auto pump = g_hooks.pump ? g_hooks.pump : Platform_ProcessMessages;
+    auto rest = g_hooks.rest ? g_hooks.rest : Rest;
+    for (;;) {
+        pump();
+        const uint64_t now = Timer_GetMicros();
+        if (now >= target || now < start) return static_cast<uint32_t>(now);
+        const uint64_t left = target - now;
+        rest(static_cast<uint32_t>(left < 1000 ? left : 1000));
     }
+}
+
+void Timer_FrameSleep(uint64_t micros) {
+    Timer_SleepMicros(micros > static_cast<uint64_t>(kMaxSleep) ? kMaxSleep : static_cast<int64_t>(micros));
 }

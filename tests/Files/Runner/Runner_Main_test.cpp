@@ -14,6 +14,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "IO/IO_LoadSave.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
@@ -207,8 +208,10 @@ TEST_F(RunnerRelaunch, ARequestHandsItsPathsOverAsValuesThatParseBackWhole) {
     WriteGame(other, "Other");
     ASSERT_TRUE(Runner_PlayerRun("we\"ird name.win", ""));
     EXPECT_TRUE(Runner_LaunchPending());
+    const std::string launcherSave = Platform_GetSavePrePend();
     testing::internal::CaptureStdout();
     Runner_PrepareRelaunch();
+    EXPECT_EQ(LoadSave_GetParentSaveFolder(), launcherSave) << "the launching game's save area";
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(Runner_RestartRequested());
     EXPECT_TRUE(g_Relaunched);
@@ -249,7 +252,9 @@ TEST_F(RunnerRelaunch, AnExitGameIsRunAgainAsAPlainPass) {
     g_ErrorAborting = true;
     Options_SetText(&g_OptExitGame, first_.c_str());
     Runner_SetSavePrePend("/saves/launched/");
+    LoadSave_SetParentSaveFolder("/saves/launcher/");
     Runner_PrepareRelaunch();
+    EXPECT_STREQ(LoadSave_GetParentSaveFolder(), "") << "back in the launching game";
     EXPECT_TRUE(Runner_RestartRequested());
     EXPECT_EQ(Args(), (std::vector<std::string>{"-game", first_.string()}));
     EXPECT_FALSE(g_Relaunched);

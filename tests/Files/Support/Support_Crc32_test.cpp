@@ -5,7 +5,6 @@
 #include "Support/Support_Crc32.h"
 
 TEST(Crc32, MatchesTheStandardCheckValuesAndContinues) {
-    Crc32_InitTable();
     EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Crc32("", 0), 0u);
     const char* text = "The quick brown fox jumps over the lazy dog";

@@ -166,3 +166,39 @@ TEST(Mutex, IsRecursiveAndExcludesOtherThreads) {
     b.Join();
     EXPECT_EQ(shared.counter, 100000);
 }
+
+TEST(Thread, AWorkerIsNotTheMainThreadAndSlotsArePerThread) {
+    static int mark = 0;
+    Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, &mark);
+    Thread_SetTlsValue(TLS_SLOT_COUNT, &mark);   // outside the slots: ignored
+    EXPECT_EQ(Thread_GetTlsValue(TLS_SLOT_COUNT), nullptr);
+    struct Seen {
+        std::atomic<void*> mainSlot{&mark};
+        std::atomic<void*> otherSlot{&mark};
+    } seen;
+    Thread t;
+    ASSERT_TRUE(t.Start(
+        [](Thread* self) {
+            auto* s = static_cast<Seen*>(self->Data());
+            s->mainSlot = Thread_GetTlsValue(TLS_SLOT_MAIN_THREAD);
+            Thread_SetTlsValue(1, self);
+            s->otherSlot = Thread_GetTlsValue(1);
+            Thread::Sleep(1);
+            return 0;
+        },
+        &seen, 1));
+    t.Join();
+    EXPECT_EQ(seen.mainSlot.load(), nullptr);
+    EXPECT_EQ(seen.otherSlot.load(), &t);
+    EXPECT_EQ(Thread_GetTlsValue(TLS_SLOT_MAIN_THREAD), &mark) << "the creator keeps its own value";
+    EXPECT_EQ(Thread_GetTlsValue(1), nullptr);
+    Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, nullptr);
+}
+
+TEST(Mutex, InitRenamesAnExistingLock) {
+    Mutex m("First");
+    m.Init("Second");
+    EXPECT_STREQ(m.Name(), "Second");
+    MutexLock lock(m);
+    MutexLock again(m);
+}

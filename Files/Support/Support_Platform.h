@@ -1,0 +1,8 @@
+#pragma once
+// Small platform queries shared by the dialogs, the text drawing and the buffer code.
+
+// The value of an environment variable in a new memory-manager block, or null when it is not set.
+char* Platform_GetEnvironmentVariable(const char* name);
+
+// Whether vertex data must be byte-swapped for the device: never on this platform.
+bool Vertex_NeedsByteSwap();

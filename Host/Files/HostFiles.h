@@ -1,0 +1,48 @@
+#pragma once
+// Files beneath a root folder. A root is an open folder handle; every path given with it is relative
+// (components separated by '/', none of them empty, "." or "..") and is never resolved outside the
+// root: no absolute part, no "..", and no symbolic link that leads out of it.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// A handle on the folder at path (links in the path itself followed), or -1 with errno set.
+int HostFiles_OpenRoot(const char* path);
+void HostFiles_Close(int fd);
+
+// True when the relative path has the form above.
+bool HostFiles_IsPlainRelative(const char* relative);
+
+// Opens relative beneath root with the open flags and mode. With followLinks, a symbolic link is
+// followed only while it stays beneath the root; without it, no component may be a link. -1 with
+// errno set when the path is refused or the open fails.
+int HostFiles_OpenBeneath(int root, const char* relative, int flags, mode_t mode, bool followLinks);
+
+// Creates every missing folder of relative (all of its components) beneath root, never through a
+// link. True when the whole path then is a folder.
+bool HostFiles_CreateFolders(int root, const char* relative);
+
+// Replaces the file at relative with the bytes: written to a new file beside it, flushed, then
+// renamed over it, so a failed write leaves the old file as it was. A link at relative is replaced
+// itself, never followed. The folder must exist.
+bool HostFiles_ReplaceFile(int root, const char* relative, const void* data, size_t size);
+
+// Removes the file (or link) at relative; folders are not removed. The link itself goes, never what
+// it points to.
+bool HostFiles_Unlink(int root, const char* relative);
+
+// Removes the entry `name` of the folder dir: a folder with everything in it, depth first, stopping
+// at the first failure; a link or file is unlinked. Links are never followed.
+bool HostFiles_DeleteTree(int dir, const char* name);
+
+// Reads the whole open file into a new block from alloc (size bytes, at least one, zero-filled by
+// the allocator or not); null when it cannot be read, is no regular file or exceeds maxBytes (the
+// block is then given back to release).
+uint8_t* HostFiles_ReadAll(int fd, uint64_t maxBytes, size_t* size, void* (*alloc)(size_t), void (*release)(void*));
+
+// Test hooks: the writer used for replaced files (null: write(2)), and whether the folder-walk form
+// is used instead of the kernel's beneath-resolution.
+using HostFilesWriteFn = ssize_t (*)(int fd, const void* data, size_t size);
+void HostFiles_SetWriter(HostFilesWriteFn writer);
+void HostFiles_ForceWalk(bool on);
