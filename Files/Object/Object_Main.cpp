@@ -86,9 +86,12 @@ bool Object_Load(const DataView& block, size_t offset, size_t length) {
         block, offset, length, [](int32_t n) { g_objectCount = n; },
         [&](int32_t i, size_t record, const char* name) {
             CObject* object = Object_Construct(i);
-            object->SetName(name);
             g_objects->Insert(i, object);
-            return Object_ReadEntry(object, block, record);
+            const char* why = nullptr;
+            const bool read = Object_ReadEntry(object, block, record, g_objectCount, &why);
+            Object_SetName(object, name);
+            if (!read) dbg_output_csol->Output("Object %d (%s): %s\n", i, Object_GetName(i), why);
+            return read;
         });
     Object_LinkParents();
     return ok;
@@ -128,4 +131,3 @@ bool Object_Prepare() {
     });
 }
 
-void Object_FreeEventLists() {}

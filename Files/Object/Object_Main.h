@@ -29,8 +29,8 @@ void Object_Init();
 void Object_Free();
 
 // Reads the OBJT chunk (block, payload offset, payload length): the count becomes the number of
-// slots, every non-empty slot a definition with its name; then the parents are linked. False when
-// the chunk or an entry is damaged.
+// slots, every non-empty slot a definition read from its record, with its name; then the parents
+// are linked. False when the chunk or an entry is damaged; the debug console names the object.
 bool Object_Load(const DataView& block, size_t offset, size_t length);
 
 // A parent index names an object when it is 0 .. 99,999 read as unsigned (so -100, no parent, is not).
@@ -46,5 +46,3 @@ void Object_ClearAllInstanceLists();
 // False at the first object that cannot be prepared, and when an object is its own ancestor.
 bool Object_Prepare();
 
-// Frees the per-event object lists (shut-down). There are none yet: nothing to free.
-void Object_FreeEventLists();
