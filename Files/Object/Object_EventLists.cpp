@@ -90,8 +90,20 @@ void BuildPairs(EventListStore* store) {
     std::vector<uint8_t> targets(static_cast<size_t>(count), 0);
     std::vector<uint64_t> found(words * static_cast<size_t>(count), 0);
     auto wasFound = [&](int i, int j) { return (found[static_cast<size_t>(i) * words + j / 64] >> (j % 64)) & 1; };
+    // Every object and its ancestors' indices (nearest first), looked up once.
+    std::vector<CObject*> objects(static_cast<size_t>(count));
+    std::vector<int32_t> ancestors;
+    std::vector<size_t> ancestorsFrom(static_cast<size_t>(count) + 1, 0);
+    for (int j = 0; j < count; ++j) {
+        objects[static_cast<size_t>(j)] = Object_Lookup(j);
+        int up = count + 1;
+        if (objects[static_cast<size_t>(j)])
+            for (CObject* a = Object_ParentOf(objects[static_cast<size_t>(j)]); a && up-- > 0; a = Object_ParentOf(a))
+                if (a->index < count) ancestors.push_back(a->index);
+        ancestorsFrom[static_cast<size_t>(j) + 1] = ancestors.size();
+    }
     for (int i = 0; i < count; ++i) {
-        CObject* object = Object_Lookup(i);
+        CObject* object = objects[static_cast<size_t>(i)];
         if (!object) continue;
         bool any = false;
         std::fill(targets.begin(), targets.end(), 0);
@@ -106,13 +118,12 @@ void BuildPairs(EventListStore* store) {
         }
         if (!any) continue;
         for (int j = 0; j < count; ++j) {
-            CObject* other = Object_Lookup(j);
             // The exact other object first, then its ancestors (the collision fallback).
             bool reacts = targets[static_cast<size_t>(j)] != 0;
-            int up = count + 1;
-            for (CObject* a = other ? Object_ParentOf(other) : nullptr; !reacts && a && up-- > 0; a = Object_ParentOf(a))
-                reacts = a->index < count && targets[static_cast<size_t>(a->index)] != 0;
+            for (size_t k = ancestorsFrom[static_cast<size_t>(j)]; !reacts && k < ancestorsFrom[static_cast<size_t>(j) + 1]; ++k)
+                reacts = targets[static_cast<size_t>(ancestors[k])] != 0;
             if (!reacts) continue;
+            CObject* other = objects[static_cast<size_t>(j)];
             found[static_cast<size_t>(i) * words + static_cast<size_t>(j) / 64] |= uint64_t{1} << (j % 64);
             object->flags |= OBJECT_COLLISION_EVENTS;
             if (other) other->flags |= OBJECT_COLLISION_EVENTS;
