@@ -46,7 +46,7 @@ bool MatchesBruteForce() {
             std::vector<int> expected;
             for (int i = 0; i < kObjects; ++i)
                 if (Object_FindEvent(Object_Lookup(i), type, n)) expected.push_back(i);
-            EventListWalk walk(type, n);
+            ObjectEventWalk walk(type, n);
             if (std::vector<int>(walk.begin(), walk.end()) != expected) return false;
         }
     }

@@ -239,6 +239,7 @@ void EmptyRegistries() {
     Object_Init();
     Room_Init();
     Option_Init();
+    Language_Free();
     if (g_General.layerMode) {
         Camera_FreeAll();
         GR_Camera_CreateDefault();

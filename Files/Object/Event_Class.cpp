@@ -16,6 +16,14 @@ void CEvent::SetCode(CCode* code) {
     m_pCode = code;
 }
 
+void CEvent::SetHandler(CompiledEventFn handler) {
+    if (handler == nullptr) return SetCode(nullptr);
+    m_handler.function = handler;
+    CCode* code = new CCode(-1, 0);
+    code->m_pCompiled = &m_handler;
+    SetCode(code);
+}
+
 bool CEvent::Load(const DataView& block, size_t record) {
     SetCode(nullptr);
     uint32_t actions;

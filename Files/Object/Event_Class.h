@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Code/Code_CompiledModule.h"
+
 class CCode;
 class CInstance;
 struct DataView;
@@ -35,6 +37,10 @@ public:
     // made stay without text and count as absent.
     bool IsHandler() const { return m_pText != nullptr; }
 
+    // Gives the event code that runs a compiled handler directly (null: no code); for definitions
+    // made at run time and by tests, which have no code entry to name.
+    void SetHandler(CompiledEventFn handler);
+
     CCode* GetCode() const { return m_pCode; }
     // Gives the event a code object (owned from then on), freeing the one it held; a code object
     // makes the event a handler, null makes it none.
@@ -43,4 +49,5 @@ public:
 private:
     CCode* m_pCode = nullptr;  // owned: nothing else frees a listed code object
     const char* m_pText = nullptr;
+    CompiledFunction m_handler{"", nullptr};  // what a SetHandler code object runs
 };

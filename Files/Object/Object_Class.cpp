@@ -197,6 +197,25 @@ bool Object_PrepareEvents(CObject* object) {
     return true;
 }
 
+void Object_SetEvent(CObject* object, int type, int number, void (*handler)(CInstance*, CInstance*)) {
+    if (!object || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES) ||
+        static_cast<unsigned>(number) >= static_cast<unsigned>(OBJECT_EVENT_NUMBERS))
+        return;
+    std::vector<CEvent*>& list = object->events[type];
+    if (list.size() <= static_cast<size_t>(number)) {
+        if (!handler) return;
+        list.resize(static_cast<size_t>(number) + 1, nullptr);
+    }
+    CEvent*& entry = list[static_cast<size_t>(number)];
+    if (!handler) {
+        delete entry;
+        entry = nullptr;
+        return;
+    }
+    if (!entry) entry = new CEvent();
+    entry->SetHandler(handler);
+}
+
 CEvent* Object_GetEvent(CObject* object, int type, int number) {
     if (number < 0 || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES)) {
         Error_Report("Invalid event argument", true);

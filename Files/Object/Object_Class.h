@@ -101,6 +101,10 @@ bool Object_ReadEntry(CObject* object, const DataView& block, size_t record, int
 // Prepares every event with event_type and event_number set to its pair; true.
 bool Object_PrepareEvents(CObject* object);
 
+// Sets (or, with a null handler, removes) the object's own handler of an event to a compiled
+// function; nothing for a type outside 0 .. 14 or a number outside 0 .. 255.
+void Object_SetEvent(CObject* object, int type, int number, void (*handler)(CInstance*, CInstance*));
+
 // The object's own entry for (type, number) when it is a handler, else null. A negative number, or a
 // type outside 0 .. 14, is reported as the fatal error "Invalid event argument" and finds nothing.
 CEvent* Object_GetEvent(CObject* object, int type, int number);

@@ -142,7 +142,7 @@ EventListHold::~EventListHold() {
     if (m_store && --m_store->holds == 0) Release(m_store);
 }
 
-EventListWalk::EventListWalk(int type, int number) {
+ObjectEventWalk::ObjectEventWalk(int type, int number) {
     if (!m_store || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES) ||
         static_cast<unsigned>(number) >= static_cast<unsigned>(OBJECT_EVENT_NUMBERS))
         return;
@@ -156,6 +156,8 @@ CollisionPairWalk::CollisionPairWalk() {
     m_pairs = m_store->pairs.data();
     m_count = static_cast<int>(m_store->pairs.size());
 }
+
+int Object_EventListCount(int type, int number) { return ObjectEventWalk(type, number).count(); }
 
 int Object_EventListMaxNumber(int type) {
     for (const Range& r : kRanges)

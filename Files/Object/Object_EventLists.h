@@ -35,10 +35,10 @@ protected:
 };
 
 // The objects of one (type, number) list as they stood when the walk began.
-class EventListWalk : EventListHold {
+class ObjectEventWalk : EventListHold {
 public:
-    EventListWalk(int type, int number);
-    int Count() const { return m_count; }
+    ObjectEventWalk(int type, int number);
+    int count() const { return m_count; }
     int32_t operator[](int i) const { return m_items[i]; }
     const int32_t* begin() const { return m_items; }
     const int32_t* end() const { return m_items + m_count; }
@@ -52,7 +52,7 @@ private:
 class CollisionPairWalk : EventListHold {
 public:
     CollisionPairWalk();
-    int Count() const { return m_count; }
+    int count() const { return m_count; }
     const CollisionPair& operator[](int i) const { return m_pairs[i]; }
     const CollisionPair* begin() const { return m_pairs; }
     const CollisionPair* end() const { return m_pairs + m_count; }
@@ -61,6 +61,9 @@ private:
     const CollisionPair* m_pairs = nullptr;
     int m_count = 0;
 };
+
+// The number of objects listed for (type, number); 0 outside the lists.
+int Object_EventListCount(int type, int number);
 
 // Highest event number listed for a type (-1: the type gets no lists). Key events run to 255 so the
 // side-specific modifier keys and the punctuation keys have lists too.

@@ -4,6 +4,7 @@
 
 #include "Code/Code_ChunkList.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_EventLists.h"
 #include "Platform/Hash.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Console.h"
@@ -124,10 +125,13 @@ bool Object_Prepare() {
     if (!prepared) return false;
     Object_LinkParents();
     // A definition that is its own ancestor would send every walk up the parents round for ever.
-    return ForEachObject([](CObject* o) {
+    const bool acyclic = ForEachObject([](CObject* o) {
         if (!InParentCycle(o)) return true;
         dbg_output_csol->Output("Object %d (%s) is its own ancestor\n", o->index, Object_GetName(o->index));
         return false;
     });
+    if (!acyclic) return false;
+    Object_RebuildEventLists();
+    return true;
 }
 

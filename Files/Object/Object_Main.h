@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Object/Object_EventLists.h"  // the per-event lists built from the definitions
+
 class CObject;
 struct DataView;
 
@@ -43,6 +45,7 @@ void Object_ClearAllInstanceLists();
 
 // "Preparing %d objects:\n", then in table order "\tObjects %d: %s\n" for each object while its
 // events are prepared with event_object set to its index; then the parents are linked again.
-// False at the first object that cannot be prepared, and when an object is its own ancestor.
+// False at the first object that cannot be prepared, and when an object is its own ancestor; else
+// the per-event lists are rebuilt.
 bool Object_Prepare();
 

@@ -6,6 +6,7 @@
 #include "Code/Code_GC.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
@@ -15,6 +16,8 @@
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_StartUp.h"
+#include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
 #include "Support/Support_Timer.h"
 
 RunLoopState g_RunLoop;
@@ -81,6 +84,7 @@ int RunFrame() {
         s.secondStart = s.frameStart;
     }
     ++s.framesThisSecond;
+    if (!g_OptNoAudio) Sound_Tick();
 
     if (!s.waitingForDebugger) {
         GR_Window_ServiceResetCountdown();
@@ -115,6 +119,10 @@ void StepFrame() {
     s.deltaTime = now - s.lastStepStart;
     s.lastStepStart = now;
     GC_Collect();
+    IO_StartStep();
+    IO_DispatchKeyboardEvents();
+    Joystick_DispatchEvents();
+    IO_DispatchMouseEvents();
     // The further phases of a step come with rooms, instances and events.
     if (g_stepHandler) g_stepHandler();
     // A step after which a room change is pending is not a completed step.
@@ -153,6 +161,7 @@ void Run_GameStart() {
 }
 
 void Run_GameEnd() {
+    Audio_StopAll(true);
     Run_RoomEnd(true);
     GC_Collect();
     g_RunLoop.currentRoom = -1;

@@ -243,8 +243,8 @@ bool PrepareGame() {
 }
 
 void Runner_Finish() {
-    IO_CloseRecording();
-    SoundHardware_Quit();
+    IO_End();
+    Sound_ShutdownHardware();
 }
 
 void Runner_Shutdown() {

@@ -168,7 +168,7 @@ TEST_F(EventTest, DamagedEntriesAreRefusedWithTheirReason) {
 
 namespace {
 std::vector<int> Listed(int type, int number) {
-    EventListWalk walk(type, number);
+    ObjectEventWalk walk(type, number);
     return std::vector<int>(walk.begin(), walk.end());
 }
 
@@ -261,7 +261,7 @@ TEST_F(EventTest, ARebuildDuringAWalkLeavesTheWalkItsListAndTheNextWalkTheNewOne
     };
     std::vector<int> walked;
     {
-        EventListWalk walk(3, 0);
+        ObjectEventWalk walk(3, 0);
         for (int object : walk) {
             walked.push_back(object);
             PerformEvent(nullptr, nullptr, object, 3, 0);

@@ -12,6 +12,8 @@
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
+#include "Sound/Sound_Main.h"
+#include "Sound/ZKOpenAL/ALCdevice.h"
 #include "Support/Support_Timer.h"
 
 TEST(FrameWait, IsTheRestOfTheFrameTimeWithinOneSecond) {
@@ -136,4 +138,31 @@ TEST_F(RunFrameTest, EveryStepStartsWithACollectionInScriptObjectMode) {
     StepFrame();
     EXPECT_EQ(g_ObjectTable.count, count - 1);
     g_ScriptObjectsInUse = false;
+}
+
+namespace {
+int64_t g_mixedAtStep = -1;
+int64_t SteppedMixedFrames() {
+    zkal::ALCdevice_struct* d = zkal::alcGetContextsDevice(zkal::alcGetCurrentContext());
+    return d && d->AsStepped() ? d->AsStepped()->MixedFrames() : -1;
+}
+void RecordMixedFrames() { g_mixedAtStep = SteppedMixedFrames(); }
+}  // namespace
+
+TEST_F(RunFrameTest, AudioIsTickedBeforeEachStepUnlessSwitchedOff) {
+    setenv("ZK_AUDIO_STEPPED", "1", 1);
+    Sound_InitHardware();
+    unsetenv("ZK_AUDIO_STEPPED");
+    ASSERT_EQ(SteppedMixedFrames(), 0);
+    g_General.layerMode = false;  // 60 frames per second
+    Run_SetStepHandler(RecordMixedFrames);
+    RunFrame();
+    EXPECT_EQ(g_mixedAtStep, 800);
+    RunFrame();
+    EXPECT_EQ(g_mixedAtStep, 1600);
+    g_OptNoAudio = true;
+    RunFrame();
+    EXPECT_EQ(g_mixedAtStep, 1600);
+    g_OptNoAudio = false;
+    Sound_ShutdownHardware();
 }

@@ -1,0 +1,5 @@
+#include "Sound/MCIMusic.h"
+
+void MCIMusic_Init() {}
+void MCIMusic_Quit() {}
+void MCIMusic_Tick() {}
