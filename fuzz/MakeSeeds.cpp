@@ -34,10 +34,14 @@ std::vector<uint8_t> ResourceShapes() {
     w.NamedListChunk("SPRT", {{"spr_a"}, {"", false}, {"spr_a"}});
     w.NamedListChunk("FONT", {{"fnt_main"}}, 512);
     w.TimeLineChunk({{"tl_a", {{30, -1}, {10, -1}, {20, -1}}}, {"", {}, false}, {"tl_b", {}}});
-    std::vector<NamedEntry> objects;
-    for (int i = 0; i < 520; ++i) objects.push_back({"obj_" + std::to_string(i)});
+    std::vector<ObjectEntry> objects;
+    for (int i = 0; i < 520; ++i) objects.push_back({.name = "obj_" + std::to_string(i)});
     objects[7].present = false;
-    w.NamedListChunk("OBJT", objects);
+    objects[3].parent = 2;
+    objects[3].usesPhysics = 1;
+    objects[3].points = {{0, 0}, {8, 0}, {8, 8}};
+    objects[2].events = {{{0, -1}}, {}, {{7, -1}}, {}, {{3, -1}, {515, -1}}};
+    w.ObjectChunk(16, objects);
     w.NamedListChunk("ROOM", {{"rm_a"}, {"rm_b"}, {"rm_a"}});
     w.StringPoolChunk();
     return w.Finish();

@@ -2,6 +2,7 @@
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_Iterator.h"
 #include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
@@ -96,24 +97,13 @@ int TakeWorkList(WithIterator* it, CInstance** self, CInstance** other) {
     return count;
 }
 
-void AddPending(List<CInstance>* list, int objectIndex) {
-    if (!list) return;
-    for (int32_t i = 0; i < list->count; ++i) {
-        CInstance* p = list->items[i];
-        if (p && IsActive(p) && p->object_index == objectIndex) WithList_Append(p);
-    }
-}
-
 int BeginObject(WithIterator* it, CInstance** self, CInstance** other, int objectIndex) {
-    CObject* object = Object_Lookup(objectIndex);
-    if (!object) return 0;
+    if (!Object_Lookup(objectIndex)) return 0;
     WithList_Reset();
-    for (auto* node = object->instancesAll.first; node; node = node->next) {
-        if (!node->item) break;
-        if (IsActive(node->item)) WithList_Append(node->item);
-    }
-    AddPending(ObjectChangeList, objectIndex);
-    AddPending(ActivationList, objectIndex);
+    InstanceIterator walk;
+    InstanceIterator_Begin(&walk, objectIndex, *self, *other);
+    for (CInstance* p; (p = InstanceIterator_Current(&walk)); InstanceIterator_Next(&walk))
+        if (IsActive(p)) WithList_Append(p);
     return TakeWorkList(it, self, other);
 }
 

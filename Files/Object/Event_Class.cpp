@@ -10,14 +10,22 @@ bool g_ArgumentRelative = false;
 CEvent::~CEvent() { delete m_pCode; }
 
 void CEvent::SetCode(CCode* code) {
+    m_pText = code ? "" : nullptr;
     if (code == m_pCode) return;
     delete m_pCode;
     m_pCode = code;
 }
 
+void CEvent::SetHandler(CompiledEventFn handler) {
+    if (handler == nullptr) return SetCode(nullptr);
+    m_handler.function = handler;
+    CCode* code = new CCode(-1, 0);
+    code->m_pCompiled = &m_handler;
+    SetCode(code);
+}
+
 bool CEvent::Load(const DataView& block, size_t record) {
     SetCode(nullptr);
-    m_pText = "";
     uint32_t actions;
     if (!block.U32(record, &actions)) return false;
     // The action list must fit the block even though only its first entry is read.
@@ -26,7 +34,7 @@ bool CEvent::Load(const DataView& block, size_t record) {
     uint32_t action, codeIndex;
     if (!block.U32(record + 4, &action) || !block.U32(static_cast<size_t>(action) + 32, &codeIndex)) return false;
     if (codeIndex >= static_cast<uint32_t>(Code_GameCodeCount())) return false;
-    m_pCode = new CCode(static_cast<int>(codeIndex), 0);
+    SetCode(new CCode(static_cast<int>(codeIndex), 0));
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Code/Code_CompiledModule.h"
+
 class CCode;
 class CInstance;
 struct DataView;
@@ -31,12 +33,21 @@ public:
     bool Execute(CInstance* self, CInstance* other);
     // The event keeps its code (object_event_clear calls this).
     void Clear() {}
+    // An entry is a handler only when it was given code: entries read while no code objects are
+    // made stay without text and count as absent.
+    bool IsHandler() const { return m_pText != nullptr; }
+
+    // Gives the event code that runs a compiled handler directly (null: no code); for definitions
+    // made at run time and by tests, which have no code entry to name.
+    void SetHandler(CompiledEventFn handler);
 
     CCode* GetCode() const { return m_pCode; }
-    // Gives the event a code object (owned from then on), freeing the one it held.
+    // Gives the event a code object (owned from then on), freeing the one it held; a code object
+    // makes the event a handler, null makes it none.
     void SetCode(CCode* code);
 
 private:
     CCode* m_pCode = nullptr;  // owned: nothing else frees a listed code object
-    const char* m_pText = "";
+    const char* m_pText = nullptr;
+    CompiledFunction m_handler{"", nullptr};  // what a SetHandler code object runs
 };

@@ -1,19 +1,23 @@
 #include "Object/Object_Class.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
+#include "Object/Event_Class.h"
 #include "Object/Instance.h"
+#include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Run/Run_Event.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_General.h"
 
 CObject::CObject(int32_t index_) : index(index_) {}
 
 CObject::~CObject() {
-    MM_Free(name);
+    Object_Clear(this);
     MM_Free(physicsPoints);
-    instances.Clear(0);
-    instancesAll.Clear(0);
 }
 
 void CObject::SetName(const char* text) {
@@ -48,8 +52,196 @@ void Object_ClearInstanceLists(CObject* object) {
     object->instancesAll.Clear(0);
 }
 
-CObject* Object_Construct(int32_t index) { return new CObject(index); }
+CObject* Object_Construct(int32_t index) {
+    CObject* object = new CObject(index);
+    Object_Clear(object);
+    object->index = index;
+    object->parent = nullptr;
+    return object;
+}
 
-bool Object_ReadEntry(CObject*, const DataView& block, size_t record) { return block.Has(record, 4); }
+void Object_Clear(CObject* object) {
+    object->flags = 0x12;
+    object->spriteIndex = -1;
+    object->depth = 0;
+    object->parentIndex = -1;
+    object->maskIndex = -1;
+    object->parent = nullptr;
+    object->SetName(nullptr);
+    for (std::vector<CEvent*>& list : object->events) {
+        for (CEvent* e : list) delete e;
+        std::vector<CEvent*>().swap(list);
+    }
+    Object_ClearInstanceLists(object);
+}
 
-bool Object_PrepareEvents(CObject*) { return true; }
+void Object_Destruct(CObject* object) { delete object; }
+
+void Object_SetName(CObject* object, const char* text) { object->SetName(text); }
+
+void Object_TakeName(CObject* object, char* text) {
+    MM_Free(object->name);
+    object->name = text;
+}
+
+namespace {
+// Reads an event list {u32 count, entry offsets}; each entry {u32 number, u32 action count, action
+// offsets} gives the array of `type` a CEvent at that number unless one stands there already.
+const char* ReadEventList(CObject* object, const DataView& block, int type, uint32_t listOffset,
+                          int32_t objectCount) {
+    uint32_t count;
+    if (!block.List(listOffset, block.size, &count)) return "event list lies outside the data";
+    std::vector<CEvent*>& list = object->events[type];
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t entry, number;
+        block.U32(listOffset + 4 + 4 * static_cast<size_t>(k), &entry);
+        if (!block.U32(entry, &number)) return "event entry lies outside the data";
+        if (number >= static_cast<uint32_t>(OBJECT_EVENT_NUMBERS)) return "event number out of range";
+        if (type == EVENT_COLLISION && number >= static_cast<uint32_t>(objectCount))
+            return "collision with an object index the chunk does not have";
+        if (list.size() <= number) list.resize(number + 1, nullptr);
+        if (list[number] != nullptr) continue;
+        list[number] = new CEvent();
+        if (!list[number]->Load(block, static_cast<size_t>(entry) + 4)) return "event actions lie outside the data";
+    }
+    return nullptr;
+}
+
+const char* ReadEntry(CObject* object, const DataView& block, size_t record, int32_t objectCount) {
+    DataCursor c(block, record, block.size);
+    c.Skip(4);  // name: read by the registry
+    const uint32_t sprite = c.U32();
+    // A small index may carry bit 31 as a marker; -1 and other values with bits 28-30 set are whole.
+    object->spriteIndex = static_cast<int32_t>((sprite & 0x70000000u) == 0 ? sprite & 0x7FFFFFFFu : sprite);
+    auto flag = [&](uint32_t bit) {
+        if (c.U32() != 0) object->flags |= bit;
+        else object->flags &= ~bit;
+    };
+    flag(OBJECT_VISIBLE);
+    flag(OBJECT_SOLID);
+    object->depth = c.S32();
+    flag(OBJECT_PERSISTENT);
+    object->parentIndex = c.S32();
+    object->maskIndex = c.S32();
+    object->usesPhysics = false;
+    object->SetPhysicsPoints(nullptr, 0);
+    if (g_General.version >= 6) {
+        object->usesPhysics = c.U32() != 0;
+        object->physicsSensor = c.U32() != 0;
+        object->physicsShape = c.S32();
+        object->physicsDensity = c.F32();
+        object->physicsRestitution = c.F32();
+        object->physicsGroup = c.S32();
+        object->physicsLinearDamping = c.F32();
+        object->physicsAngularDamping = c.F32();
+        const uint32_t points = c.U32();
+        if (g_General.version >= 9) {
+            object->physicsFriction = c.F32();
+            object->physicsAwake = c.U32() != 0;
+            object->physicsKinematic = c.U32() != 0;
+        } else {
+            object->physicsFriction = 0.2f;
+            object->physicsAwake = true;
+            object->physicsKinematic = false;
+        }
+        if (!c.ok) return "entry lies outside the data";
+        if (points > c.Left() / 8 || points > static_cast<uint32_t>(INT32_MAX)) return "point count does not fit";
+        if (points > 0) {
+            std::vector<PhysicsPoint> read(points);
+            for (PhysicsPoint& p : read) {
+                p.x = c.F32();
+                p.y = c.F32();
+            }
+            object->SetPhysicsPoints(read.data(), static_cast<int32_t>(points));
+        }
+    }
+    const uint32_t types = c.U32();
+    if (!c.ok) return "entry lies outside the data";
+    if (types > static_cast<uint32_t>(OBJECT_EVENT_TYPES)) return "more than 15 event types";
+    if (!c.Fits(4 * static_cast<size_t>(types))) return "event block lies outside the data";
+    for (uint32_t t = 0; t < types; ++t)
+        if (const char* why = ReadEventList(object, block, static_cast<int>(t), c.U32(), objectCount)) return why;
+    return nullptr;
+}
+
+CEvent* OwnEntry(const CObject* object, int type, int number) {
+    const std::vector<CEvent*>& list = object->events[type];
+    if (static_cast<size_t>(number) >= list.size()) return nullptr;
+    CEvent* e = list[static_cast<size_t>(number)];
+    return e && e->IsHandler() ? e : nullptr;
+}
+}  // namespace
+
+CObject* Object_ParentOf(const CObject* object) {
+    return object->parentIndex < 0 ? nullptr : Object_Lookup(object->parentIndex);
+}
+
+bool Object_ReadEntry(CObject* object, const DataView& block, size_t record, int32_t objectCount,
+                      const char** why) {
+    Object_Clear(object);
+    const char* failure = ReadEntry(object, block, record, objectCount);
+    if (why) *why = failure;
+    return failure == nullptr;
+}
+
+bool Object_PrepareEvents(CObject* object) {
+    for (int type = 0; type < OBJECT_EVENT_TYPES; ++type) {
+        const std::vector<CEvent*>& list = object->events[type];
+        for (size_t n = 0; n < list.size(); ++n) {
+            if (!list[n]) continue;
+            event_type = type;
+            event_number = static_cast<int>(n);
+            if (!list[n]->Prepare()) return false;
+        }
+    }
+    return true;
+}
+
+void Object_SetEvent(CObject* object, int type, int number, void (*handler)(CInstance*, CInstance*)) {
+    if (!object || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES) ||
+        static_cast<unsigned>(number) >= static_cast<unsigned>(OBJECT_EVENT_NUMBERS))
+        return;
+    std::vector<CEvent*>& list = object->events[type];
+    if (list.size() <= static_cast<size_t>(number)) {
+        if (!handler) return;
+        list.resize(static_cast<size_t>(number) + 1, nullptr);
+    }
+    CEvent*& entry = list[static_cast<size_t>(number)];
+    if (!handler) {
+        delete entry;
+        entry = nullptr;
+        return;
+    }
+    if (!entry) entry = new CEvent();
+    entry->SetHandler(handler);
+}
+
+CEvent* Object_GetEvent(CObject* object, int type, int number) {
+    if (number < 0 || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES)) {
+        Error_Report("Invalid event argument", true);
+        return nullptr;
+    }
+    return OwnEntry(object, type, number);
+}
+
+CEvent* Object_FindEvent(CObject* object, int type, int number) {
+    CObject* owner;
+    return Event_FindInheritedFrom(object, type, number, &owner);
+}
+
+bool Object_HasEvent(CObject* object, int type, int number) {
+    if (number < 0 || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES)) return false;
+    int hops = Object_GetCount() + 1;  // a parent cycle cannot send the walk round for ever
+    for (CObject* o = object; o && hops-- > 0; o = Object_ParentOf(o))
+        if (OwnEntry(o, type, number)) return true;
+    return false;
+}
+
+bool Object_InheritsFrom(CObject* object, int index) {
+    int hops = Object_GetCount() + 1;
+    for (CObject* o = Object_ParentOf(object); o && hops-- > 0; o = Object_ParentOf(o))
+        if (o->index == index) return true;
+    return false;
+}
+
+void Object_Shutdown() {}

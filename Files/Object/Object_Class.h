@@ -1,16 +1,24 @@
 #pragma once
-// Object definitions: the template an instance is made from. This form carries what instances use:
-// flags, sprite, mask, depth, parent, the physics settings and the two instance lists. The event
-// table comes with the definitions themselves.
+// Object definitions: the template an instance is made from: flags, sprite, mask, depth, parent,
+// the physics settings, the event table and the two instance lists.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "Code/Code_CompiledModule.h"
 #include "Physics/Physics_Fixture.h"
 #include "Platform/SLinkedList.h"
 
+class CEvent;
 class CInstance;
+
+// Event types 0 (create) to 14 (pre-create); an event number never exceeds 255.
+constexpr int OBJECT_EVENT_TYPES = 15;
+constexpr int OBJECT_EVENT_NUMBERS = 256;
+enum : int {
+    EVENT_CREATE = 0, EVENT_DESTROY = 1, EVENT_ALARM = 2, EVENT_STEP = 3, EVENT_COLLISION = 4, EVENT_KEYBOARD = 5,
+    EVENT_MOUSE = 6, EVENT_OTHER = 7, EVENT_DRAW = 8, EVENT_KEYPRESS = 9, EVENT_KEYRELEASE = 10, EVENT_TRIGGER = 11,
+    EVENT_CLEANUP = 12, EVENT_GESTURE = 13, EVENT_PRECREATE = 14,
+};
 
 // Flag bits.
 constexpr uint32_t OBJECT_SOLID = 0x1;
@@ -52,15 +60,10 @@ public:
     int32_t physicsPointCount = 0;
     PhysicsPoint* physicsPoints = nullptr;  // owned
     CObject* parent = nullptr;
+    // Per event type, indexed by event number; null where the object has no entry. Owned.
+    std::vector<CEvent*> events[OBJECT_EVENT_TYPES];
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
-    // The object's own event handlers. First form: compiled handlers set through Object_SetEvent;
-    // the definitions' event tables come with the objects' loading.
-    struct OwnEvent {
-        int32_t type, number;
-        CompiledEventFn handler;
-    };
-    std::vector<OwnEvent> events;
 };
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.
@@ -74,10 +77,43 @@ struct DataView;
 
 // A new object definition with the index, empty instance lists and no events.
 CObject* Object_Construct(int32_t index);
-// Reads the body of an OBJT record into the definition (the registry has read the name). False
-// when the record does not fit the block. First form: the record is checked and the definition
-// keeps its defaults; the fields and event tables come with the definitions themselves.
-bool Object_ReadEntry(CObject* object, const DataView& block, size_t record);
-// Prepares every event of the definition; false at the first failure. First form: definitions
-// hold no events yet, so there is nothing to prepare.
+// Restores the defaults (flags 0x12, sprite, depth, parent index and mask -1, no parent), frees the
+// name and every event, and empties both instance lists (the instances are untouched).
+void Object_Clear(CObject* object);
+// Clears and deletes the definition; no instance is deleted through it.
+void Object_Destruct(CObject* object);
+// Keeps a copy of the text as the name (null or empty: no name).
+void Object_SetName(CObject* object, const char* text);
+// Keeps the text itself (a memory-manager block) as the name.
+void Object_TakeName(CObject* object, char* text);
+
+// The definition the parent index names, looked up now (so a changed parent is seen at once); null
+// for a negative or missing index.
+CObject* Object_ParentOf(const CObject* object);
+
+// Reads an OBJT record at `record` of the block (its name word is read by the registry) for the
+// current format version, after clearing the definition. The record comes from outside: false, with
+// a reason in *why when given, when a word, the point list, the event block or an action lies
+// outside the block, a point count cannot fit, more than 15 event types are listed, or an event
+// number is above 255 or, for a collision, not below `objectCount`.
+bool Object_ReadEntry(CObject* object, const DataView& block, size_t record, int32_t objectCount,
+                      const char** why = nullptr);
+// Prepares every event with event_type and event_number set to its pair; true.
 bool Object_PrepareEvents(CObject* object);
+
+// Sets (or, with a null handler, removes) the object's own handler of an event to a compiled
+// function; nothing for a type outside 0 .. 14 or a number outside 0 .. 255.
+void Object_SetEvent(CObject* object, int type, int number, void (*handler)(CInstance*, CInstance*));
+
+// The object's own entry for (type, number) when it is a handler, else null. A negative number, or a
+// type outside 0 .. 14, is reported as the fatal error "Invalid event argument" and finds nothing.
+CEvent* Object_GetEvent(CObject* object, int type, int number);
+// The handler with inheritance and, for a collision, the fallback to the other object's ancestors.
+CEvent* Object_FindEvent(CObject* object, int type, int number);
+// True when the object or an ancestor has a handler for (type, number); no collision fallback and
+// no argument report.
+bool Object_HasEvent(CObject* object, int type, int number);
+// True when the index names a parent, grandparent or further ancestor (never the object itself).
+bool Object_InheritsFrom(CObject* object, int index);
+// The object step of shut-down: definitions are freed with the registry, so nothing is left to do.
+void Object_Shutdown();

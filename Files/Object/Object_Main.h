@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Code/Code_CompiledModule.h"
+#include "Object/Object_EventLists.h"  // the per-event lists built from the definitions
 
 class CObject;
 struct DataView;
@@ -31,43 +31,9 @@ void Object_Init();
 void Object_Free();
 
 // Reads the OBJT chunk (block, payload offset, payload length): the count becomes the number of
-// slots, every non-empty slot a definition with its name; then the parents are linked. False when
-// the chunk or an entry is damaged.
+// slots, every non-empty slot a definition read from its record, with its name; then the parents
+// are linked. False when the chunk or an entry is damaged; the debug console names the object.
 bool Object_Load(const DataView& block, size_t offset, size_t length);
-
-// Events: types 0-14, numbers 0-255.
-constexpr int kEventTypeCount = 15;
-constexpr int kEventNumberCount = 256;
-
-// Sets (or, with a null handler, removes) the object's own handler of an event.
-void Object_SetEvent(CObject* object, int type, int number, CompiledEventFn handler);
-// The object's own handler, or null.
-CompiledEventFn Object_GetOwnEvent(const CObject* object, int type, int number);
-// The handler of the object or its nearest ancestor that has one, or null; *owner (when asked)
-// becomes the object whose handler it is.
-CompiledEventFn Object_FindEvent(const CObject* object, int type, int number, const CObject** owner = nullptr);
-bool Object_HasEvent(const CObject* object, int type, int number);
-
-// The per-event object lists: for every (type, number), the indices of the objects that have a
-// handler for it, their own or inherited, in ascending index order. Rebuilt from the object table.
-void Object_RebuildEventLists();
-int Object_EventListCount(int type, int number);
-
-// A walk over one per-event list that stays valid while handlers rebuild the lists: the lists the
-// walk started on are kept until the last walk over them ends.
-class ObjectEventWalk {
-public:
-    ObjectEventWalk(int type, int number);
-    ~ObjectEventWalk();
-    ObjectEventWalk(const ObjectEventWalk&) = delete;
-    ObjectEventWalk& operator=(const ObjectEventWalk&) = delete;
-    int count() const { return m_count; }
-    int32_t operator[](int i) const { return m_items[i]; }
-
-private:
-    const int32_t* m_items;
-    int m_count;
-};
 
 // A parent index names an object when it is 0 .. 99,999 read as unsigned (so -100, no parent, is not).
 bool Object_IsParentIndex(int32_t index);
@@ -83,5 +49,3 @@ void Object_ClearAllInstanceLists();
 // the per-event lists are rebuilt.
 bool Object_Prepare();
 
-// Frees the per-event object lists (shut-down); a later rebuild starts from nothing.
-void Object_FreeEventLists();

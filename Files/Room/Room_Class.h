@@ -23,6 +23,7 @@ public:
     CRoom& operator=(const CRoom&) = delete;
 
     CPhysicsWorld* physicsWorldObject = nullptr;  // owned; null for a room without physics
+    bool persistent = false;                      // the room keeps its state when left
     InstanceList activeInstances;
     InstanceList deactivatedInstances;
 };

@@ -14,6 +14,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_LoadSave.h"
 #include "Object/Instance.h"
+#include "Object/Object_EventLists.h"
 #include "Object/Object_Main.h"
 #include "Path/Path_Main.h"
 #include "Room/Room_Camera.h"
@@ -108,6 +109,7 @@ void Runner_ReleaseGlobals() {
     Room_ReleaseCurrent();
     Instance_Release();
     Collision_ResetTree();
+    Object_FreeEventLists();
     Object_Free();
     Path_Free();
     Run_DeferredRelease();

@@ -27,6 +27,7 @@
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
+#include "Object/Object_EventLists.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Particle/Particle_Main.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Code_CompiledModule.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
@@ -77,3 +78,15 @@ CScript* Script_FindByCodeName(const char* codeName) {
 }
 
 bool Script_Prepare() { return true; }
+
+bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue** args, RValue* result) {
+    CScript* script = Script_Find(index);
+    if (script == nullptr) return false;
+    const CompiledFunction* compiled = script->GetCompiled();
+    if (compiled == nullptr && CompiledModule_Active()) compiled = CompiledModule_Function(script->GetCodeIndex());
+    if (compiled != nullptr) {
+        if (compiled->function != nullptr) compiled->AsScript()(self, other, *result, argc, args);
+        return true;
+    }
+    return Code_ExecuteForScript(self, other, script->GetCode(), result, 0);
+}

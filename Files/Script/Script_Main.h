@@ -5,6 +5,8 @@
 #include <cstddef>
 
 struct DataView;
+struct RValue;
+class CInstance;
 class CScript;
 
 // Frees every script and empties the registry.
@@ -26,6 +28,11 @@ int Script_FindByName(const char* name);
 // whose code object starts at 0 and has bytecode of the same size as the named script's. Null when
 // the name is no script.
 CScript* Script_FindByCodeName(const char* codeName);
+
+// Runs script `index` for self and other with `argc` arguments, the script's result in *result.
+// False, running nothing, for a missing script. First form: a compiled script function, else the
+// script's code object; argument frames come with the scripts themselves.
+bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue** args, RValue* result);
 
 // Prepares every script and runs the global initialisation code; false when a script cannot be
 // prepared. First form: preparing comes with the resource registries, so this succeeds.

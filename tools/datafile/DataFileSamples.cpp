@@ -36,6 +36,11 @@ std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major) {
     w.FuncChunk(version,
                 {{"abs", {{code[0], 12}, {code[1], 8}}}, {"scr_walk", {{code[1], 16}}}, {"sign", {}}}, locals);
     w.RawChunk("GLOB", {1, 0, 0, 0, 1, 0, 0, 0});
+    w.TimeLineChunk({{"tl_a", {{5, 1}, {9, -1}}}});
+    ObjectEntry base{.name = "obj_base"};
+    base.events = {{{0, 1}}, {}, {}, {}, {{1, 1}}};
+    ObjectEntry a{.name = "obj_a", .parent = 0, .usesPhysics = 1, .points = {{0, 0}, {4, 4}}};
+    w.ObjectChunk(version, {base, a});
     w.TpagChunk({TexturePageEntry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, 0},
                  TexturePageEntry{16, 0, 8, 8, 0, 0, 8, 8, 8, 8, 1}});
     w.TxtrChunk(major, {TextureEntry{1, 0, {0x89, 'P', 'N', 'G', 13, 10, 26, 10}}, TextureEntry{0, 2, {}}});

@@ -166,6 +166,7 @@ void DataFileWriter::StringPoolChunk() {
 }
 
 void DataFileWriter::GeneralChunk(const General& g) {
+    m_version = g.version;
     BeginChunk(g.tag);
     const uint32_t base = Pos();
     const uint32_t roomAt = GeneralRoomOrderOffset(g.version);
@@ -404,6 +405,12 @@ std::vector<Label> DataFileWriter::RecordListChunk(std::string_view tag,
 
 std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries,
                                                   size_t tail) {
+    if (tag == "OBJT" && tail == 0) {
+        // Objects have a body of their own: name-only objects get the default one.
+        std::vector<ObjectEntry> objects;
+        for (const NamedEntry& e : entries) objects.push_back({.name = e.name, .present = e.present, .hasName = e.hasName});
+        return ObjectChunk(m_version, objects);
+    }
     std::vector<Label> labels;
     for (const NamedEntry& e : entries) labels.push_back(e.present ? NewLabel() : kNone);
     BeginChunk(tag);
@@ -458,6 +465,63 @@ std::vector<Label> DataFileWriter::TimeLineChunk(const std::vector<TimeLineEntry
             if (!events[k]) continue;
             Place(events[k]);
             EventRecordWords(t.moments[k].codeIndex);
+        }
+    }
+    EndChunk();
+    return labels;
+}
+
+std::vector<Label> DataFileWriter::ObjectChunk(uint8_t version, const std::vector<ObjectEntry>& objects) {
+    std::vector<Label> labels;
+    for (const ObjectEntry& o : objects) labels.push_back(o.present ? NewLabel() : kNone);
+    BeginChunk("OBJT");
+    List(labels);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (!labels[i]) continue;
+        const ObjectEntry& o = objects[i];
+        Place(labels[i]);
+        Ref(o.hasName ? Str(o.name) : kNone);
+        U32(o.sprite);
+        U32(o.visible);
+        U32(o.solid);
+        S32(o.depth);
+        U32(o.persistent);
+        S32(o.parent);
+        S32(o.mask);
+        if (version >= 6) {
+            U32(o.usesPhysics);
+            U32(o.sensor);
+            S32(o.shape);
+            F32(o.density);
+            F32(o.restitution);
+            S32(o.group);
+            F32(o.linearDamping);
+            F32(o.angularDamping);
+            U32(o.pointCount.value_or(static_cast<uint32_t>(o.points.size())));
+            if (version >= 9) {
+                F32(o.friction);
+                U32(o.awake);
+                U32(o.kinematic);
+            }
+            for (const auto& [x, y] : o.points) {
+                F32(x);
+                F32(y);
+            }
+        }
+        std::vector<Label> lists;
+        for (size_t t = 0; t < o.events.size(); ++t) lists.push_back(NewLabel());
+        U32(o.typeCount.value_or(static_cast<uint32_t>(lists.size())));
+        for (Label l : lists) Ref(l);
+        for (size_t t = 0; t < o.events.size(); ++t) {
+            std::vector<Label> entries;
+            for (size_t k = 0; k < o.events[t].size(); ++k) entries.push_back(NewLabel());
+            Place(lists[t]);
+            List(entries);
+            for (size_t k = 0; k < o.events[t].size(); ++k) {
+                Place(entries[k]);
+                U32(o.events[t][k].number);
+                EventRecordWords(o.events[t][k].codeIndex);
+            }
         }
     }
     EndChunk();

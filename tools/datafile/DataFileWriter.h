@@ -145,6 +145,39 @@ struct TimeLineEntry {
     bool present = true;
 };
 
+// An object's event: its number and the code index of its first action (-1: no actions).
+struct ObjectEvent {
+    uint32_t number = 0;
+    int64_t codeIndex = -1;
+};
+
+// An OBJT entry. The physics words are written from format version 6, friction, awake and kinematic
+// from 9; pointCount, when given, is written in place of the number of points. events[t] is the
+// list of event type t; the event block lists types 0 .. events.size() - 1 (typeCount, when
+// given, is written in place of that number).
+struct ObjectEntry {
+    std::string name;
+    bool present = true;
+    bool hasName = true;
+    uint32_t sprite = 0xFFFFFFFFu;
+    uint32_t visible = 1, solid = 0;
+    int32_t depth = 0;
+    uint32_t persistent = 0;
+    int32_t parent = -100;
+    int32_t mask = -1;
+    uint32_t usesPhysics = 0, sensor = 0;
+    int32_t shape = 1;
+    float density = 0.5f, restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f, angularDamping = 0.1f;
+    float friction = 0.2f;
+    uint32_t awake = 1, kinematic = 0;
+    std::vector<std::pair<float, float>> points;
+    std::optional<uint32_t> pointCount;
+    std::vector<std::vector<ObjectEvent>> events;
+    std::optional<uint32_t> typeCount;
+};
+
 // Extension records. An absent file is a file offset of 0; argCount, when given, is written in place
 // of the number of argTypes.
 struct ExtFunction {
@@ -251,6 +284,10 @@ public:
     Label EventRecordHere(int64_t codeIndex);
     // "TMLN": the chunk list, then per time line {name, M, M × {step, event offset}} and its events.
     std::vector<Label> TimeLineChunk(const std::vector<TimeLineEntry>& timeLines);
+    // "OBJT": the chunk list, then per object its words for the format version, its points and its
+    // event block {type count, list offsets; each list {count, entry offsets}; each entry {number,
+    // action count, action offsets}}.
+    std::vector<Label> ObjectChunk(uint8_t version, const std::vector<ObjectEntry>& objects);
     // "EXTN": u32 count, package offsets (0 for an absent package), then the records.
     void ExtensionChunk(const std::vector<ExtPackage>& packages);
     // "LANG": u32 first word, L, E, the E entry names, then per language its name, region and texts.
@@ -279,6 +316,7 @@ private:
     std::vector<std::pair<uint32_t, Label>> m_refs;
     std::vector<Chain> m_chains;
     std::map<std::string, Label, std::less<>> m_strings;
+    uint8_t m_version = General{}.version;  // of the last general chunk: name-only objects follow it
     std::vector<std::pair<std::string, Label>> m_stringOrder;
     int64_t m_chunkStart = -1;
     bool m_finished = false;
