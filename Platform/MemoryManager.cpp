@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "Platform/Bucket.h"
-#include "Runner/Runner_Console.h"
 #include "Support/Support_Memory.h"
 #include "Support/Support_Thread.h"
 
@@ -135,6 +134,8 @@ int64_t g_totalBytes = 0;
 int64_t g_totalBlocks = 0;
 std::atomic<bool> g_poolsEnabled{false};
 bool g_poolsReady = false;
+// Not under the lock: a report must not wait for it (the allocator may hold it while reporting).
+constinit std::atomic<MemoryReportSink> g_reportSink{nullptr};
 
 constinit CBucket<8, 131072, 1> g_pool8;
 constinit CBucket<16, 262144, 1> g_pool16;
@@ -218,6 +219,21 @@ int64_t CheckedTrackedSize(const void* p) {
     return size;
 }
 
+void ReportV(MemoryReport kind, const char* fmt, va_list ap) {
+    if (MemoryReportSink sink = g_reportSink.load(std::memory_order_acquire))
+        sink(kind, fmt, ap);
+    else
+        std::vfprintf(stderr, fmt, ap);
+}
+
+void Report(MemoryReport kind, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void Report(MemoryReport kind, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    ReportV(kind, fmt, ap);
+    va_end(ap);
+}
+
 }  // namespace
 
 void* MemoryManager::Alloc(size_t size, const char* file, int line, bool zero) {
@@ -298,6 +314,8 @@ void MemoryManager::DisablePools() { g_poolsEnabled.store(false, std::memory_ord
 
 bool MemoryManager::PoolsEnabled() { return g_poolsEnabled.load(std::memory_order_acquire); }
 
+void MemoryManager::SetReportSink(MemoryReportSink sink) { g_reportSink.store(sink, std::memory_order_release); }
+
 void MemoryManager::PrintTotal() {
     int64_t total;
     {
@@ -306,10 +324,7 @@ void MemoryManager::PrintTotal() {
     }
     // The line shows the low 32 bits, as an int and as hex.
     const auto low = static_cast<uint32_t>(total);
-    if (main_csol)
-        main_csol->Output("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(low), static_cast<unsigned long>(low));
-    else
-        std::printf("Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(low), static_cast<unsigned long>(low));
+    Report(MemoryReport::Total, "Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(low), static_cast<unsigned long>(low));
 }
 
 void MemoryManager::LogEvent(const char*, ...) {}
@@ -361,11 +376,7 @@ void MemoryManager::RegisterPage(const void* first, const void* last) {
 void MemoryManager::Fatal(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    if (dbg_output_csol) {
-        dbg_output_csol->OutputV(fmt, ap);
-    } else {
-        std::vfprintf(stderr, fmt, ap);
-    }
+    ReportV(MemoryReport::Fatal, fmt, ap);
     va_end(ap);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -2,10 +2,19 @@
 // The engine's allocator: small requests come from fixed-size pools, everything else becomes a
 // tracked block on the C heap with a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0}. One recursive
 // lock, "MemoryManagerMutex", guards pools, page registry and totals; any thread may allocate.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
 class CBucketBase;
+
+// Where the allocator's reports go. The base layer writes to no console of its own: the runner
+// points the sink at its consoles at start-up; without a sink every report goes to standard error.
+enum class MemoryReport {
+    Total,   // the "Total memory used" line
+    Fatal,   // heap corruption or a foreign pointer, just before the process aborts
+};
+using MemoryReportSink = void (*)(MemoryReport kind, const char* fmt, va_list ap);
 
 class MemoryManager {
 public:
@@ -37,7 +46,10 @@ public:
     static void DisablePools();
     static bool PoolsEnabled();
 
-    // "Total memory used = ..." to the main console.
+    // Null restores standard error. Any thread may report while the sink is changed.
+    static void SetReportSink(MemoryReportSink sink);
+
+    // "Total memory used = ..." as a Total report.
     static void PrintTotal();
     // The memory event log is never opened in this program: returns at once.
     static void LogEvent(const char* fmt, ...);
@@ -51,8 +63,8 @@ public:
     // Enters the page [first, last] into the registry, kept in ascending address order.
     static void RegisterPage(const void* first, const void* last);
 
-    // Writes the message to the debug-output console (standard error before consoles exist) and
-    // aborts: used for heap corruption and pointers the allocator never handed out.
+    // Writes the message as a Fatal report and aborts: used for heap corruption and pointers the
+    // allocator never handed out.
     [[noreturn]] static void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
     // Labels around some allocations; they do nothing in this program.

@@ -19,16 +19,6 @@ void SetIndexError(int32_t row, int32_t col, int32_t rowCount, int32_t rowLength
     g_ArrayIndexError = ArrayIndexError{true, row, col, rowCount, rowLength};
 }
 
-// Moves a temporary copy into its final storage. A record that the copy made the temporary's owner,
-// or that has no owner, takes the destination as owner.
-void MoveInto(RValue* dest, RValue* tmp) {
-    *dest = *tmp;
-    if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray) {
-        RefDynamicArray* a = dest->pRefArray;
-        if (a->pOwner == tmp || !a->pOwner) a->pOwner = dest;
-    }
-}
-
 void GrowRows(RefDynamicArray* a, int32_t rows) {
     MemoryManager::ReallocRef(&a->pArray, sizeof(ArrayRow) * static_cast<size_t>(rows), __FILE__, __LINE__);
     a->rowCount = rows;
@@ -70,7 +60,7 @@ void StoreInPlace(RValue* holder, RValue* tmp, int32_t index) {
     if (col >= r->length) GrowRow(r, col + 1);
     RValue* e = &r->pArray[col];
     RValue_Free(e);
-    MoveInto(e, tmp);
+    RValue_MoveFromTemp(e, tmp);
 }
 
 // The holder of an array value with the rules of copy on write: a record it may write in place.
@@ -159,6 +149,8 @@ RefDynamicArray* RefDynamicArray_Copy(RefDynamicArray* src, RValue* owner) {
 
 void RefDynamicArray_Release(RValue* holder) {
     RefDynamicArray* a = holder->pRefArray;
+    // The value gives up its pointer even when other values still share the record: a pointer left
+    // behind would drop the same reference again at the value's next release.
     holder->pRefArray = nullptr;
     if (!a) return;
     RefCount_Lock();
@@ -229,7 +221,8 @@ bool RValue_GetArrayElement(RValue* dest, RValue* src, int32_t index) {
             const ArrayRow* r = (a && row >= 0 && row < rowCount) ? &a->pArray[row] : nullptr;
             if (!r || col < 0 || col >= r->length) {
                 SetIndexError(row, col, rowCount, r ? r->length : -1);
-                // The destination's old content is released before it becomes the number 0.
+                // The destination's old content is released before it becomes the number 0:
+                // overwriting it unreleased would leak the string or array it held.
                 RValue_Free(dest);
                 dest->val = 0.0;
                 dest->kind = VALUE_REAL;
@@ -243,7 +236,7 @@ bool RValue_GetArrayElement(RValue* dest, RValue* src, int32_t index) {
         RValue_Copy(&tmp, src);
     }
     RValue_Free(dest);
-    MoveInto(dest, &tmp);
+    RValue_MoveFromTemp(dest, &tmp);
     return true;
 }
 
@@ -279,7 +272,7 @@ void RValue_SetArrayElement(RValue* target, const RValue* newValue, int32_t inde
         RValue tmp;
         RValue_Copy(&tmp, newValue);
         RValue_Free(target);
-        MoveInto(target, &tmp);
+        RValue_MoveFromTemp(target, &tmp);
         return;
     }
     RValue tmp;

@@ -128,6 +128,8 @@ int Code_TableCount() { return g_tableCount; }
 
 int Code_TableCapacity() { return g_tableCapacity; }
 
+// A table that cannot grow answers -1, not 0: slot 0 is a real slot, so 0 would hand the caller the
+// first code object as if its own had been added.
 int Code_AddToTable(int index, int flag) {
     if (g_tableCount == g_tableCapacity) {
         int64_t capacity = (static_cast<int64_t>(g_tableCapacity) * 3 + 1) / 2;

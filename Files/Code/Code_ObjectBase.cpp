@@ -271,9 +271,7 @@ void ZKObjectBase::AddProperty(const char* name, const RValue* value, uint32_t p
     RValue copy;
     RValue_Copy(&copy, value);
     RValue_Free(slot);
-    *slot = copy;
-    if (RValue_Kind(slot) == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->pOwner == &copy)
-        slot->pRefArray->pOwner = slot;
+    RValue_MoveFromTemp(slot, &copy);
     slot->flags = propertyFlags;
     OwnerStack_Pop();
 }

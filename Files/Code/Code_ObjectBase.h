@@ -62,8 +62,14 @@ public:
 
     RValue* GetSlotPtr(int id) override { return SlotAt(id); }
 
-    // With a fixed array the element (no bounds check); otherwise GetSlot.
-    RValue* SlotAt(int id) { return slots ? &slots[id] : GetSlot(id); }
+    // The one bounds rule of slot access: a fixed array has exactly FixedSlotCount slots and an id
+    // outside them gives null (callers treat it as a name the object cannot hold); an object without
+    // one grows its slot map (GetSlot).
+    RValue* SlotAt(int id) {
+        if (!slots) return GetSlot(id);
+        return id >= 0 && id < FixedSlotCount() ? &slots[id] : nullptr;
+    }
+    int32_t FixedSlotCount() const { return slotCount < slotCapacity ? slotCount : slotCapacity; }
     // The slot-map value of the id, created with the default kind when missing (the map too).
     RValue* GetSlot(int id);
     // The slot of a name that already has a slot id, else null (no name is created).

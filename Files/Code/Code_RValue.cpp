@@ -95,7 +95,8 @@ void RValue_Copy(RValue* dest, const RValue* src) {
         break;
     case VALUE_PTR:
         dest->ptr = src->ptr;
-        // Only one value may own the pointed object; a copy borrows it.
+        // Only one value may own the pointed object: a copy that kept the owned bit would delete it
+        // a second time when both are freed, so the copy borrows it.
         dest->flags &= ~VALUE_FLAG_OWNED_PTR;
         break;
     case VALUE_ITERATOR:
@@ -117,16 +118,20 @@ void RValue_Assign(RValue* dest, const RValue* src) {
     RValue tmp;
     RValue_Copy(&tmp, src);
     if (RValue_NeedsFree(dest)) RValue_Free(dest);
-    if (RValue_Kind(&tmp) == VALUE_INT32) {
-        // As in a copy, an int32 writes its four bytes only; the rest is what the target holds.
-        int32_t n = tmp.v32;
-        tmp.v64 = dest->v64;
-        tmp.v32 = n;
+    RValue_MoveFromTemp(dest, &tmp);
+}
+
+void RValue_MoveFromTemp(RValue* dest, RValue* tmp) {
+    if (RValue_Kind(tmp) == VALUE_INT32) {
+        // The temporary's upper four bytes were never written.
+        int32_t n = tmp->v32;
+        tmp->v64 = dest->v64;
+        tmp->v32 = n;
     }
-    *dest = tmp;
+    *dest = *tmp;
     if (RValue_Kind(dest) == VALUE_ARRAY && dest->pRefArray) {
         RefDynamicArray* a = dest->pRefArray;
-        if (a->pOwner == &tmp || !a->pOwner) a->pOwner = dest;
+        if (a->pOwner == tmp || !a->pOwner) a->pOwner = dest;
     }
 }
 
@@ -341,8 +346,12 @@ void RValue_AppendText(char*& pos, char*& start, size_t& capacity, const RValue*
                 for (int32_t i = 0; i < row.length; ++i) {
                     if (i > 0) {
                         TextBuffer_Append(pos, start, capacity, ",");
-                        // From the next entry on: a record the previous element expanded (even one
-                        // whose display made no calls of its own) prints in full again here.
+                        // From the next entry on, a record the previous element expanded prints in
+                        // full again here. The threshold goes one past the call counter, not to it:
+                        // a record whose display made no calls of its own (an array of empty rows)
+                        // keeps a mark equal to the counter and would otherwise be cut short as a
+                        // repeated sibling. Cycles are still stopped by the chain of records being
+                        // expanded.
                         g_displayThreshold = g_displayCalls + 1;
                     }
                     RValue_AppendText(pos, start, capacity, &row.pArray[i]);

@@ -77,6 +77,11 @@ void RValue_Free(RValue* v);
 void RValue_Copy(RValue* dest, const RValue* src);
 // Replaces the target's content with a copy of the source.
 void RValue_Assign(RValue* dest, const RValue* src);
+// Moves a temporary copy (RValue_Copy into a local) into storage whose old content was released, so
+// that a move obeys the copy rules: an int32 writes its four bytes only, the rest of the payload is
+// what the storage held; an array record owned by the temporary, or by nothing, takes the storage as
+// its owner.
+void RValue_MoveFromTemp(RValue* dest, RValue* tmp);
 // Releases the content and leaves the value undefined (flags 0).
 inline void RValue_Clear(RValue* v) { RValue_Free(v); v->v64 = 0; v->flags = 0; v->kind = VALUE_UNDEFINED; }
 

@@ -129,21 +129,13 @@ bool HasVariableSlots(const ZKObjectBase* o) { return o && (o->slots || o->slotM
 // fixed array does not have or an id the slot map cannot hold.
 RValue* SlotFor(ZKObjectBase* o, int id) {
     int slot = id - kVariableIdBase;
-    if (slot < 0) return nullptr;
-    if (o->slots) {
-        int n = o->slotCount < o->slotCapacity ? o->slotCount : o->slotCapacity;
-        return slot < n ? &o->slots[slot] : nullptr;
-    }
-    return o->GetSlot(slot);
+    return slot < 0 ? nullptr : o->SlotAt(slot);
 }
 
 // The slot if it exists; nothing is made.
 const RValue* PeekSlot(const ZKObjectBase* o, int slot) {
     if (!o || slot < 0) return nullptr;
-    if (o->slots) {
-        int n = o->slotCount < o->slotCapacity ? o->slotCount : o->slotCapacity;
-        return slot < n ? &o->slots[slot] : nullptr;
-    }
+    if (o->slots) return slot < o->FixedSlotCount() ? &o->slots[slot] : nullptr;
     if (!o->slotMap) return nullptr;
     int32_t i = o->slotMap->FindIndex(slot);
     return i >= 0 ? o->slotMap->elements[i].value : nullptr;

@@ -179,6 +179,9 @@ bool VariableNameMap::Insert(const char* text, int32_t value) {
         if (m_elements == nullptr) return false;
     }
     if (m_threshold < m_used && !Grow() && m_used >= m_capacity) return false;
+    // A name already present keeps its entry and takes the new value. It is matched by its text, not
+    // by the key's address: every key is this map's own copy, so an address match would never
+    // happen and each registration of a name would add an entry that lookups never reach.
     int32_t existing = FindText(text);
     if (existing >= 0) {
         m_elements[existing].value = value;

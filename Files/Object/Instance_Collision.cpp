@@ -64,8 +64,8 @@ void Project(const RotatedBox& box, double nx, double ny, float* lo, float* hi) 
     }
 }
 
-// The unit normal (-dy, dx) / length; a zero-length edge has the zero normal, on which everything
-// projects to 0 and so is separate.
+// The unit normal (-dy, dx) / length. An edge of length 0 (corners that rounded together) has no
+// direction: it gets the zero normal, which marks an axis that decides nothing (IsAxis).
 void UnitNormal(double dx, double dy, double* nx, double* ny) {
     const double len = std::sqrt(dx * dx + dy * dy);
     if (len > 0.0) {
@@ -75,6 +75,10 @@ void UnitNormal(double dx, double dy, double* nx, double* ny) {
         *nx = *ny = 0.0;
     }
 }
+
+// A zero normal would project everything to 0 and call any two shapes separate; it is skipped, so a
+// thin or squashed box is judged by the axes it has.
+bool IsAxis(double nx, double ny) { return nx != 0.0 || ny != 0.0; }
 
 }  // namespace
 
@@ -104,6 +108,7 @@ bool RotatedBox_Overlap(const RotatedBox& a, const RotatedBox& b) {
     const RotatedBox* owners[2] = {&a, &b};
     for (const RotatedBox* owner : owners) {
         for (int k = 0; k < 2; ++k) {
+            if (!IsAxis(owner->nx[k], owner->ny[k])) continue;
             float aLo, aHi, bLo, bHi;
             Project(a, owner->nx[k], owner->ny[k], &aLo, &aHi);
             Project(b, owner->nx[k], owner->ny[k], &bLo, &bHi);
@@ -115,6 +120,7 @@ bool RotatedBox_Overlap(const RotatedBox& a, const RotatedBox& b) {
 
 bool RotatedBox_CrossesSegment(const RotatedBox& a, double x1, double y1, double x2, double y2) {
     for (int k = 0; k < 2; ++k) {
+        if (!IsAxis(a.nx[k], a.ny[k])) continue;
         float aLo, aHi;
         Project(a, a.nx[k], a.ny[k], &aLo, &aHi);
         const float p1 = static_cast<float>(x1 * a.nx[k] + y1 * a.ny[k]);
@@ -124,7 +130,7 @@ bool RotatedBox_CrossesSegment(const RotatedBox& a, double x1, double y1, double
     // The segment's own normal; a segment of one point has none and the box axes decide.
     double nx, ny;
     UnitNormal(x2 - x1, y2 - y1, &nx, &ny);
-    if (nx != 0.0 || ny != 0.0) {
+    if (IsAxis(nx, ny)) {
         float aLo, aHi;
         Project(a, nx, ny, &aLo, &aHi);
         const float v = static_cast<float>(x1 * nx + y1 * ny);

@@ -9,8 +9,6 @@
 
 namespace {
 
-// Radians to degrees as a single-precision factor (180 / pi rounded to float).
-constexpr double kRadToDeg = static_cast<double>(57.29578f);
 constexpr float kSnapDistance = 9.999999747378752e-05f;
 
 // Motion values computed from one another land on whole numbers when they are this close.
@@ -27,7 +25,9 @@ void CInstance::UpdateDirectionAndSpeed() {
     if (hspeed == 0) {
         direction = vspeed > 0 ? 270.0f : vspeed < 0 ? 90.0f : 0.0f;
     } else {
-        auto a = static_cast<float>(std::atan2(static_cast<double>(vspeed), static_cast<double>(hspeed)) * kRadToDeg);
+        // Degrees divide by the same single-precision pi that Instance_Radians multiplies by, in
+        // double precision, and are rounded to float once at the end.
+        auto a = static_cast<float>(std::atan2(static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 / kPiSingle);
         direction = a <= 0 ? -a : 360.0f - a;
     }
     direction = std::fmod(Snap(direction), 360.0f);

@@ -134,10 +134,15 @@ void ParseTokens(Next next) {
         }
         for (const OptionDef& o : kOptions) {
             if (std::strcmp(token, o.name) != 0) continue;
+            // A value missing at the end of the line reads as the empty argument the tokenizer
+            // leaves behind: "-sleepmargin" alone sets a margin of 0, "-game" alone an empty path
+            // (no game given).
             const char* values[2] = {nullptr, nullptr};
-            for (int i = 0; i < o.valueCount; ++i) values[i] = next();
-            // An option whose value is missing at the end of the line is left alone.
-            if (o.valueCount == 0 || values[0]) o.apply(values);
+            for (int i = 0; i < o.valueCount; ++i) {
+                values[i] = next();
+                if (!values[i]) values[i] = "";
+            }
+            o.apply(values);
             break;
         }
     }

@@ -40,7 +40,16 @@ namespace {
 DummyConsole* g_dummy = nullptr;
 TConsole* g_debugOut = nullptr;
 TConsole* g_main = nullptr;
+
+// The memory manager's reports: totals to the main console, fatal reports to the debug-output one.
+void MemoryReportToConsoles(MemoryReport kind, const char* fmt, va_list ap) {
+    tagIConsole* console = kind == MemoryReport::Total ? main_csol : dbg_output_csol;
+    if (console)
+        console->OutputV(fmt, ap);
+    else
+        std::vfprintf(stderr, fmt, ap);
 }
+}  // namespace
 
 void Console_Init() {
     if (!g_dummy) g_dummy = new DummyConsole;
@@ -49,6 +58,7 @@ void Console_Init() {
     dbg_output_csol = g_debugOut;
     main_csol = g_main;
     Console_ApplyOptions();
+    MemoryManager::SetReportSink(MemoryReportToConsoles);
 }
 
 void Console_ApplyOptions() {
@@ -57,6 +67,7 @@ void Console_ApplyOptions() {
 }
 
 void Console_Release() {
+    MemoryManager::SetReportSink(nullptr);
     dbg_csol = dbg_output_csol = main_csol = nullptr;
     delete g_dummy; g_dummy = nullptr;
     delete g_debugOut; g_debugOut = nullptr;

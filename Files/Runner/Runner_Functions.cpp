@@ -35,7 +35,13 @@ constexpr Family kFamilies[] = {
 };
 }  // namespace
 
+namespace {
+// Follows the table: every registration starts with the testing forms.
+bool g_validateArguments = true;
+}  // namespace
+
 void InitQVLFunctions() {
+    g_validateArguments = true;
     for (const Family& f : kFamilies) {
         dbg_csol->Output("%s", f.progress);
         for (Step s : f.calls)
@@ -43,3 +49,10 @@ void InitQVLFunctions() {
     }
     dbg_csol->Output("Fini\n");
 }
+
+void Runner_SetReleaseMode(bool validate) {
+    g_validateArguments = validate;
+    // The grid and vertex families install their forms for `validate` here once they are registered.
+}
+
+bool Runner_ValidatesArguments() { return g_validateArguments; }

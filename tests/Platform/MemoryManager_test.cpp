@@ -11,7 +11,6 @@
 
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
 
 namespace {
 
@@ -230,24 +229,42 @@ TEST(MemoryManager, IsAllocatedAnswersOnlyForLiveTrackedBlocks) {
     MemoryManager::DisablePools();
 }
 
-TEST(MemoryManager, PrintTotalWritesTheTrackedTotalToTheMainConsole) {
-    auto* console = new TErrStreamConsole;
-    tagIConsole* saved = main_csol;
-    main_csol = console;
+// What a report sink received.
+struct SinkCapture {
+    std::vector<MemoryReport> kinds;
+    std::string text;
+};
+SinkCapture g_sinkCapture;
+void CaptureSink(MemoryReport kind, const char* fmt, va_list ap) {
+    char line[256];
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    g_sinkCapture.kinds.push_back(kind);
+    g_sinkCapture.text += line;
+}
+
+TEST(MemoryManager, PrintTotalReportsTheTrackedTotalToTheSinkOrStandardError) {
+    g_sinkCapture = {};
+    MemoryManager::SetReportSink(CaptureSink);
     void* p = MemoryManager::Alloc(1000, __FILE__, __LINE__, false);
     const int64_t with = MemoryManager::TotalBytes();
     MemoryManager::PrintTotal();
     MemoryManager::Free(p);
     MemoryManager::PrintTotal();
-    main_csol = saved;
+    MemoryManager::SetReportSink(nullptr);
+    testing::internal::CaptureStderr();
+    MemoryManager::PrintTotal();
+    const std::string onStderr = testing::internal::GetCapturedStderr();
 
     char expected[160];
     std::snprintf(expected, sizeof expected,
                   "Total memory used = %d(0x%08lx) bytes\nTotal memory used = %d(0x%08lx) bytes\n",
                   static_cast<int>(with), static_cast<unsigned long>(with), static_cast<int>(with - 1000),
                   static_cast<unsigned long>(with - 1000));
-    EXPECT_STREQ(console->Text(), expected);
-    delete console;
+    EXPECT_EQ(g_sinkCapture.text, expected);
+    EXPECT_EQ(g_sinkCapture.kinds, (std::vector<MemoryReport>{MemoryReport::Total, MemoryReport::Total}));
+    std::snprintf(expected, sizeof expected, "Total memory used = %d(0x%08lx) bytes\n", static_cast<int>(with - 1000),
+                  static_cast<unsigned long>(with - 1000));
+    EXPECT_EQ(onStderr, expected);
 }
 
 // The 8-byte pool: 16383 blocks per page, handed out from the highest address down; the request
@@ -387,22 +404,18 @@ TEST_F(MemoryManagerDeathTest, ReallocOfABlockNotHandedOutStopsTheProcess) {
         testing::KilledBySignal(SIGABRT), message);
 }
 
-// With consoles in place the message goes to the debug-output console, not straight to stderr.
-TEST_F(MemoryManagerDeathTest, FatalMessageGoesToTheDebugOutputConsole) {
-    struct Marked : tagIConsole {
-        void OutputV(const char* fmt, va_list ap) override {
-            std::fputs("[debug-output] ", stderr);
-            std::vfprintf(stderr, fmt, ap);
-        }
-    };
+// With a sink in place the message goes to it as a Fatal report, not straight to stderr.
+TEST_F(MemoryManagerDeathTest, FatalMessageGoesToTheReportSink) {
     EXPECT_EXIT(
         {
-            static Marked console;
-            dbg_output_csol = &console;
+            MemoryManager::SetReportSink([](MemoryReport kind, const char* fmt, va_list ap) {
+                std::fputs(kind == MemoryReport::Fatal ? "[fatal] " : "[other] ", stderr);
+                std::vfprintf(stderr, fmt, ap);
+            });
             char local[64] = {};
             MemoryManager::Realloc(local + 32, 100, __FILE__, __LINE__);
         },
-        testing::KilledBySignal(SIGABRT), "^\\[debug-output\\] Why are we reallocing a block that we didn't alloc\\?!\n$");
+        testing::KilledBySignal(SIGABRT), "^\\[fatal\\] Why are we reallocing a block that we didn't alloc\\?!\n$");
 }
 
 TEST_F(MemoryManagerDeathTest, VerifyFreeListStopsOnABlockOutsideThePool) {

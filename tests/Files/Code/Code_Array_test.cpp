@@ -184,6 +184,70 @@ TEST_F(ArrayStore, ReplacingAnElementReleasesWhatItHeld) {
     EXPECT_EQ(s->pRefString->m_refCount, 1);
 }
 
+// ---- the int32 copy rule ----
+
+constexpr int64_t kPattern = 0x1111111111111111LL;
+
+// Leaves a pattern in the stack below the caller, where the next call's locals will live, so that a
+// payload byte nobody wrote reads as the pattern rather than as a lucky copy of the old content.
+[[gnu::noinline]] void ScribbleStack() {
+    volatile unsigned char junk[4096];
+    for (unsigned char& b : const_cast<unsigned char(&)[4096]>(junk)) b = 0xA5;
+}
+
+uint32_t UpperHalf(const RValue* v) { return static_cast<uint32_t>(static_cast<uint64_t>(v->v64) >> 32); }
+
+// A real whose payload is the pattern, so its upper four bytes are 0x11111111.
+RValue PatternedReal() {
+    RValue v = RValue_MakeReal(0);
+    v.v64 = kPattern;
+    return v;
+}
+
+// Reading or writing an int32 through an array writes its four bytes only, as every copy does; the
+// other four payload bytes of the destination keep what they held.
+TEST_F(ArrayStore, AnInt32ReadOrWrittenThroughAnArrayKeepsTheDestinationsUpperBytes) {
+    const RValue n = RValue_MakeInt32(-7);
+    struct Case {
+        const char* name;
+        // Does the operation and answers the value that received the int32.
+        RValue* (*run)(Val& array, Val& dest, const RValue* n);
+    };
+    const Case cases[] = {
+        {"read of an element", [](Val& array, Val& dest, const RValue*) {
+             RValue_GetArrayElement(dest.get(), array.get(), ArrayIndex_Pack(0, 1));
+             return dest.get();
+         }},
+        {"read of a whole value", [](Val&, Val& dest, const RValue* n) {
+             RValue src = *n;
+             RValue_GetArrayElement(dest.get(), &src, ARRAY_INDEX_NONE);
+             return dest.get();
+         }},
+        {"write of an element", [](Val& array, Val&, const RValue* n) {
+             RValue_SetArrayElement(array.get(), n, ArrayIndex_Pack(0, 0));
+             return RValue_ArrayCell(array.get(), 0);
+         }},
+        {"write of a whole value", [](Val&, Val& dest, const RValue* n) {
+             RValue_SetArrayElement(dest.get(), n, ARRAY_INDEX_NONE);
+             return dest.get();
+         }},
+        {"write in place", [](Val& array, Val&, const RValue* n) {
+             RValue_ArraySetInPlace(array.get(), n, ArrayIndex_Pack(0, 0));
+             return RValue_ArrayCell(array.get(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        Val array(Row({PatternedReal(), RValue_MakeInt32(-7)}));
+        Val dest(PatternedReal());
+        ScribbleStack();
+        const RValue* got = c.run(array, dest, &n);
+        ASSERT_NE(got, nullptr) << c.name;
+        EXPECT_EQ(got->kind, VALUE_INT32) << c.name;
+        EXPECT_EQ(got->v32, -7) << c.name;
+        EXPECT_EQ(UpperHalf(got), 0x11111111u) << c.name;
+    }
+}
+
 // ---- reading ----
 
 using ArrayRead = ValueTest;

@@ -245,10 +245,11 @@ TEST_F(LoadTest, FunctionChainsGetScriptBuiltInAndExtensionIdsInTheWholeWord) {
     Block b = w.Finish();
 
     ASSERT_TRUE(PrePass(b));
-    Function_Add("abs", NoFunction, 1, 0);
+    // After the built-ins the registration put in the table.
+    const auto abs = static_cast<uint32_t>(Function_Add("abs", NoFunction, 1, 0) - 1);
     Extension_AddFunction("ext_f");
     ASSERT_TRUE(Walk(b));
-    const std::vector<uint32_t> expected = {0xD9020000, 100000, 0xD9020000, 0, 0xD9020000, 500000, 0xD9020000, 0};
+    const std::vector<uint32_t> expected = {0xD9020000, 100000, 0xD9020000, abs, 0xD9020000, 500000, 0xD9020000, abs};
     EXPECT_EQ(Words(b, w.OffsetOf(code[0].bytecode), 8), expected);
     EXPECT_EQ(VariableNames_LocalRecordCount(), 1);
     EXPECT_STREQ(VariableName_FromId("code0", kScopeLocal, 100000), "tmp");

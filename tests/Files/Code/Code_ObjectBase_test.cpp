@@ -128,6 +128,57 @@ TEST_F(ObjectBase, PropertySettersStoreKindPayloadAndFlags) {
     ZKObjectBase::Free(other);
 }
 
+// A fixed slot array has exactly its slots: a name whose slot id lies past them is refused (null,
+// nothing written), while an object with a slot map grows to hold it.
+TEST_F(ObjectBase, NamesPastAFixedSlotArrayAreRefusedAndASlotMapGrows) {
+    for (const char* filler : {"f0", "f1", "f2", "f3", "f4", "f5"}) Slot(filler);
+    const int far = Slot("far");
+    ASSERT_GE(far, 2);
+    const int near = Slot("f0");
+    ASSERT_LT(near, 2);
+
+    ZKObjectBase* fixed = ZKObjectBase_New(2, VALUE_UNSET, true);
+    EXPECT_EQ(fixed->SlotAt(far), nullptr);
+    EXPECT_EQ(fixed->SlotAt(-1), nullptr);
+    EXPECT_EQ(fixed->GetSlotByName("far"), nullptr);
+    EXPECT_EQ(fixed->FindSlotByName("far"), nullptr);
+    fixed->AddRealProperty("far", 6, 0);
+    RValue text = RValue_MakeUndefined();
+    RValue_CreateString(&text, "kept");
+    fixed->AddProperty("far", &text, 0);
+    EXPECT_EQ(text.pRefString->m_refCount, 1) << "a refused store takes no reference";
+    RValue_Free(&text);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(fixed->slots[i].kind, VALUE_UNSET);
+    EXPECT_EQ(fixed->slotMap, nullptr);
+    // A name inside the array is stored there.
+    fixed->AddRealProperty("f0", 3, 0);
+    EXPECT_EQ(fixed->slots[near].kind, VALUE_REAL);
+    EXPECT_EQ(fixed->slots[near].val, 3.0);
+
+    ZKObjectBase* growable = ZKObjectBase_New(2, VALUE_UNSET, false);
+    growable->AddRealProperty("far", 6, 0);
+    ASSERT_NE(growable->FindSlotByName("far"), nullptr);
+    EXPECT_EQ(growable->FindSlotByName("far")->val, 6.0);
+    ZKObjectBase::Free(fixed);
+    ZKObjectBase::Free(growable);
+}
+
+// An int32 stored as a property writes its four bytes only, as every copy does.
+TEST_F(ObjectBase, AnInt32PropertyKeepsTheSlotsUpperPayloadBytes) {
+    ZKObjectBase* o = NewPlain();
+    RValue* slot = o->GetSlotByName("n");
+    ASSERT_NE(slot, nullptr);
+    *slot = RValue_MakeReal(0);
+    slot->v64 = 0x1111111111111111LL;
+    const RValue n = RValue_MakeInt32(-7);
+    o->AddProperty("n", &n, 3);
+    EXPECT_EQ(slot->kind, VALUE_INT32);
+    EXPECT_EQ(slot->flags, 3u);
+    EXPECT_EQ(slot->v32, -7);
+    EXPECT_EQ(static_cast<uint64_t>(slot->v64) >> 32, 0x11111111u);
+    ZKObjectBase::Free(o);
+}
+
 TEST_F(ObjectBase, SettersOnANonExtensibleObjectChangeNothing) {
     ZKObjectBase* o = NewPlain();
     o->flags &= ~OBJECT_FLAG_EXTENSIBLE;

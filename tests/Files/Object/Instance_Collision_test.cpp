@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -407,6 +410,120 @@ TEST_F(InstanceCollisionTest, InstancePositionsRoundOrTruncate) {
     CollisionSubject b = Subject(PIXEL, 4, 0, {4, 0, 4, 0});
     EXPECT_TRUE(a.CollisionInstance(b, true, /*truncatePositions=*/false));
     EXPECT_FALSE(a.CollisionInstance(b, true, /*truncatePositions=*/true));
+}
+
+// ---- Degenerate rotated boxes -----------------------------------------------------------------
+
+// The separating-axis tests written out directly: each normal is (-dy, dx) / length even for an edge
+// of length 0, where it is 0 / 0, every projection on it is NaN and every comparison false, so that
+// such an axis separates nothing.
+struct Projection {
+    float lo, hi;
+};
+Projection ReferenceProject(const double* xs, const double* ys, int n, double nx, double ny) {
+    Projection p;
+    p.lo = p.hi = static_cast<float>(xs[0] * nx + ys[0] * ny);
+    for (int k = 1; k < n; ++k) {
+        const float v = static_cast<float>(xs[k] * nx + ys[k] * ny);
+        if (v < p.lo) p.lo = v;
+        if (v > p.hi) p.hi = v;
+    }
+    return p;
+}
+void ReferenceNormal(double dx, double dy, double* nx, double* ny) {
+    const double len = std::sqrt(dx * dx + dy * dy);
+    *nx = -dy / len;
+    *ny = dx / len;
+}
+bool ReferenceOverlap(const RotatedBox& a, const RotatedBox& b) {
+    for (const RotatedBox* owner : {&a, &b}) {
+        for (int k = 0; k < 2; ++k) {
+            double nx, ny;
+            ReferenceNormal(owner->cx[k + 1] - owner->cx[k], owner->cy[k + 1] - owner->cy[k], &nx, &ny);
+            const Projection pa = ReferenceProject(a.cx, a.cy, 4, nx, ny);
+            const Projection pb = ReferenceProject(b.cx, b.cy, 4, nx, ny);
+            if (pb.lo >= pa.hi || pa.lo >= pb.hi) return false;
+        }
+    }
+    return true;
+}
+bool ReferenceCrosses(const RotatedBox& a, double x1, double y1, double x2, double y2) {
+    const double sx[2] = {x1, x2}, sy[2] = {y1, y2};
+    for (int k = 0; k < 2; ++k) {
+        double nx, ny;
+        ReferenceNormal(a.cx[k + 1] - a.cx[k], a.cy[k + 1] - a.cy[k], &nx, &ny);
+        const Projection pa = ReferenceProject(a.cx, a.cy, 4, nx, ny);
+        const Projection ps = ReferenceProject(sx, sy, 2, nx, ny);
+        if (ps.lo >= pa.hi || pa.lo >= ps.hi) return false;
+    }
+    double nx, ny;
+    ReferenceNormal(x2 - x1, y2 - y1, &nx, &ny);
+    const Projection pa = ReferenceProject(a.cx, a.cy, 4, nx, ny);
+    const float v = static_cast<float>(x1 * nx + y1 * ny);
+    return !(v >= pa.hi || pa.lo >= v);
+}
+
+// Corners that round together give an edge of length 0: a one-pixel sprite at x = 1.5 (1.5 and 2.5
+// both round to 2), a mirrored one at x = 0.5, or a scale of 0. Such a box still collides through
+// the axes it has.
+TEST_F(InstanceCollisionTest, AZeroLengthEdgeDecidesNothing) {
+    int selfTag = 0, otherTag = 0;
+    CollisionSubject pixel = Subject(PIXEL, 1.5f, 0, {2, 0, 2, 0});
+    pixel.instance = &selfTag;
+    CollisionSubject mirrored = Subject(PIXEL, 0.5f, 0, {0, 0, 0, 0});
+    mirrored.image_xscale = -1;
+    mirrored.instance = &selfTag;
+    CollisionSubject squashed = Subject(SQUARE, 10, 10, {10, 10, 10, 29});
+    squashed.image_xscale = 0;
+    squashed.instance = &selfTag;
+    CollisionSubject box = Subject(BOX16, 2, 0, {-6, -8, 9, 7});
+    box.instance = &otherTag;
+    CollisionSubject boxAt10 = Subject(BOX16, 10, 10, {2, 2, 17, 17});
+    boxAt10.instance = &otherTag;
+
+    const RotatedBox p = RotatedBox_Make(pixel);
+    EXPECT_EQ(p.cx[0], p.cx[1]) << "the pixel's top edge has length 0";
+    EXPECT_EQ(p.cy[0], p.cy[1]);
+
+    EXPECT_TRUE(pixel.CollisionInstance(box, false, false));
+    EXPECT_TRUE(box.CollisionInstance(pixel, false, false));
+    EXPECT_TRUE(mirrored.CollisionInstance(box, false, false));
+    EXPECT_TRUE(squashed.CollisionInstance(boxAt10, false, false));
+    // Flattened to a line from (10, 10) to (30, 10): a segment across it crosses.
+    CollisionSubject flat = Subject(SQUARE, 10, 10, {10, 10, 29, 10});
+    flat.image_yscale = 0;
+    EXPECT_TRUE(flat.CollisionLine(15, 5, 25, 15, false));
+    EXPECT_FALSE(flat.CollisionLine(15, 10.2f, 25, 10.8f, false)) << "inside its box, below the line";
+}
+
+// The rotated-box tests against the direct transcription above, over random boxes of which many are
+// degenerate (scales of 0, one-pixel sprites at half-pixel positions, mirrored and turned).
+TEST_F(InstanceCollisionTest, RotatedBoxesAgreeWithTheSeparatingAxesWrittenOut) {
+    std::mt19937 random(20261213);
+    const int32_t sprites[] = {PIXEL, HALF, BOX16, SQUARE, DIAMOND};
+    const float scales[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f, -0.25f};
+    const float angles[] = {0.0f, 90.0f, 180.0f, 45.0f, 30.0f, -135.0f};
+    auto pick = [&](const auto& table) { return table[random() % std::size(table)]; };
+    auto coordinate = [&] { return static_cast<float>(static_cast<int>(random() % 41) - 20) / 2.0f; };
+    auto subject = [&] {
+        CollisionSubject s = Subject(pick(sprites), coordinate(), coordinate(), {0, 0, 0, 0});
+        s.image_xscale = random() % 3 ? pick(scales) : std::uniform_real_distribution<float>(-3, 3)(random);
+        s.image_yscale = random() % 3 ? pick(scales) : std::uniform_real_distribution<float>(-3, 3)(random);
+        s.image_angle = random() % 3 ? pick(angles) : std::uniform_real_distribution<float>(0, 360)(random);
+        return s;
+    };
+    int mismatches = 0, degenerate = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const RotatedBox a = RotatedBox_Make(subject());
+        const RotatedBox b = RotatedBox_Make(subject());
+        if ((a.cx[0] == a.cx[1] && a.cy[0] == a.cy[1]) || (a.cx[1] == a.cx[2] && a.cy[1] == a.cy[2])) ++degenerate;
+        if (RotatedBox_Overlap(a, b) != ReferenceOverlap(a, b)) ++mismatches;
+        const double x1 = coordinate(), y1 = coordinate();
+        const double x2 = random() % 4 ? coordinate() : x1, y2 = random() % 4 ? coordinate() : y1;
+        if (RotatedBox_CrossesSegment(a, x1, y1, x2, y2) != ReferenceCrosses(a, x1, y1, x2, y2)) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(degenerate, 10000) << "the cases must include many boxes with an edge of length 0";
 }
 
 TEST_F(InstanceCollisionTest, SkeletonPairWithoutSkeletonRuntime) {

@@ -30,7 +30,7 @@ TEST_F(Motion, SettersKeepSpeedDirectionAndComponentsConsistent) {
         Expect e;
     };
     const Case cases[] = {
-        {"hspeed 3 then vspeed -4", [](CInstance* i) { i->SetHSpeed(3); i->SetVSpeed(-4); }, {3, -4, 5, 53.130104f}},
+        {"hspeed 3 then vspeed -4", [](CInstance* i) { i->SetHSpeed(3); i->SetVSpeed(-4); }, {3, -4, 5, 53.1301003f}},
         {"hspeed -2", [](CInstance* i) { i->SetHSpeed(-2); }, {-2, 0, 2, 180}},
         {"vspeed 2 alone", [](CInstance* i) { i->SetVSpeed(2); }, {0, 2, 2, 270}},
         {"vspeed -2 alone", [](CInstance* i) { i->SetVSpeed(-2); }, {0, -2, 2, 90}},
@@ -53,11 +53,33 @@ TEST_F(Motion, SettersKeepSpeedDirectionAndComponentsConsistent) {
     }
 }
 
-TEST_F(Motion, DirectionOfThreeFourIsTheSingleNearestTo53Point130102) {
+// Degrees from speeds divide by single-precision pi: the exact angle of 3, -4 is 53.1301024 (whose
+// nearest float is 53.130104), but dividing by that slightly larger pi gives 53.1301008, which rounds
+// to 53.1301003. Expected values were worked out from atan2 in double precision times 180 divided by
+// 3.1415927410125732, rounded to float; about a third of these pairs land one float step away from
+// what the factor 57.29578f gives.
+TEST_F(Motion, DirectionFromSpeedsDividesBySinglePrecisionPi) {
+    struct Case {
+        float hspeed, vspeed, direction;
+    };
+    const Case cases[] = {
+        {1, -5, 78.6900635f},  {1, 6, 279.462341f},    {3, -4, 53.1301003f},  {12, -5, 22.6198635f},
+        {2, -1, 26.5650501f},  {-3, -2, 146.309921f},  {-7, 2, 195.945404f},  {-3, 12, 255.96376f},
+        {-4, 3, 216.869904f},  {1, 1, 315.0f},         {-1, -1, 135.0f},      {0, 5, 270.0f},
+    };
+    for (const Case& c : cases) {
+        Ptr i(new CInstance(0, 0, 100000, -1, false));
+        i->SetHSpeed(c.hspeed);
+        i->SetVSpeed(c.vspeed);
+        EXPECT_EQ(i->direction, c.direction) << c.hspeed << ", " << c.vspeed;
+    }
+}
+
+TEST_F(Motion, DirectionOfThreeFourAtSpeedFive) {
     Ptr i(new CInstance(0, 0, 100000, -1, false));
     i->SetHSpeed(3);
     i->SetVSpeed(-4);
-    EXPECT_EQ(i->direction, 53.130104f);
+    EXPECT_EQ(i->direction, 53.1301003f);
     EXPECT_EQ(i->speed, 5.0f);
     // Exactly zero after snapping, not a tiny remainder.
     i->SetSpeed(1);

@@ -171,16 +171,33 @@ TEST_F(CommandLine, OptionValuesAndUnknownTokensAreParameters) {
     EXPECT_STREQ(g_GameFilePath, "x.win");
 }
 
-TEST_F(CommandLine, AValueThatIsMissingLeavesTheOptionAlone) {
-    Options_SetText(&g_GameFilePath, "/games/data.win");
-    Runner_ParseCommandLine("runner -game");
-    EXPECT_STREQ(g_GameFilePath, "/games/data.win");
-    Runner_ParseCommandLine("runner -sleepmargin ");
-    EXPECT_EQ(g_OptSleepMargin, 10);
-    EXPECT_FALSE(g_OptSleepMarginLocked);
-    Runner_ParseCommandLine("runner -profiledump p.txt");
-    EXPECT_STREQ(g_OptProfileDumpFile, "p.txt");
-    EXPECT_EQ(g_OptProfileDumpCount, 0);
+// The tokenizer leaves an empty argument at the end of the line, and an option reads it as its value;
+// no parameter is added for it.
+TEST_F(CommandLine, AValueMissingAtTheEndOfTheLineReadsAsEmpty) {
+    for (bool asArguments : {false, true}) {
+        SCOPED_TRACE(asArguments ? "argument list" : "command line");
+        auto parse = [&](std::vector<const char*> tokens) {
+            if (asArguments) {
+                Runner_ParseArguments(static_cast<int>(tokens.size()), tokens.data());
+                return;
+            }
+            std::string line;
+            for (const char* t : tokens) line += std::string(t) + " ";
+            Runner_ParseCommandLine(line.c_str());
+        };
+        Options_SetText(&g_GameFilePath, "/games/data.win");
+        parse({"runner", "-game"});
+        EXPECT_STREQ(g_GameFilePath, "");
+        EXPECT_EQ(Parameters(), (std::vector<std::string>{"runner", "-game"}));
+        parse({"runner", "-sleepmargin"});
+        EXPECT_EQ(g_OptSleepMargin, 0);
+        EXPECT_TRUE(g_OptSleepMarginLocked);
+        parse({"runner", "-profiledump", "p.txt"});
+        EXPECT_STREQ(g_OptProfileDumpFile, "p.txt");
+        EXPECT_EQ(g_OptProfileDumpCount, 0);
+        parse({"runner", "-exit"});
+        EXPECT_STREQ(g_OptExitGame, "");
+    }
 }
 
 TEST_F(CommandLine, DebugOnlyBeforeAGameIsKnown) {
