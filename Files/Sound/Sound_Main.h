@@ -4,6 +4,8 @@
 // nothing.
 #include <cstddef>
 
+#include "Sound/Audio_Main.h"
+
 struct DataView;
 
 // Empties the legacy sound registry.
@@ -13,9 +15,7 @@ void Sound_ClearAll();
 // option, the audio pair with it.
 bool Sound_Init(const DataView& block, size_t offset, size_t length);       // SOND, legacy
 bool Wave_Init(const DataView& block, size_t offset, size_t length);        // AUDO, legacy
-bool Audio_Load(const DataView& block, size_t offset, size_t length);       // SOND
 bool AudioGroup_Load(const DataView& block, size_t offset, size_t length);  // AGRP
-bool Audio_WAVs(const DataView& block, size_t offset, size_t length);       // AUDO
 
 // The audio layer's owner for the older sound system; every operation does nothing under -noaudio.
 class SoundHardware {
@@ -34,7 +34,6 @@ public:
 // Makes the sound hardware, opens the audio layer and starts the audio system.
 void Sound_InitHardware();
 bool Sound_Prepare();
-void Audio_PrepareGroups();
 // Once per frame before the step (not under -noaudio): the hardware's tick, then the audio system's;
 // on the stepped device it then mixes the frame's share of samples.
 void Sound_Tick();
