@@ -21,5 +21,8 @@ int main(int argc, char** argv) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(game.data()),
                                                      static_cast<std::streamsize>(game.size()));
     }
+    const std::vector<uint8_t> audio = zkdata::SampleGame(16, 2, true);
+    std::ofstream(std::string(argv[1]) + "/sample_audio.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(audio.data()), static_cast<std::streamsize>(audio.size()));
     return 0;
 }

@@ -76,3 +76,11 @@ TEST(LoadCorpus, DamagedCopiesLoadOrFailCleanly) {
     EXPECT_GT(loaded, 100u);
     EXPECT_GT(refused, 100u);
 }
+
+TEST(LoadCorpus, SampleGameWithSoundsLoadsAndItsDamagedCopiesFailCleanly) {
+    const std::vector<uint8_t> game = SampleGame(16, 2, true);
+    Outcome o = LoadOnce(game);
+    EXPECT_TRUE(o.prePass);
+    EXPECT_TRUE(o.walk);
+    for (const DamagedBlock& d : DamagedCopies(game, 77, 400)) LoadOnce(d.bytes);
+}
