@@ -1,8 +1,10 @@
 #pragma once
-// The frame profiler's sections. First form: the profiler never runs, so opening and closing a
-// section does nothing.
+// Profiler markers around the phases of a frame. First form: the profiler never runs, so opening and
+// closing a marker costs nothing.
 inline bool Profiler_Active() { return false; }
+// Opens a marker for (category, name id) while the profiler runs.
 inline void Profiler_Begin(int category, int name) {}
+// Closes the innermost marker.
 inline void Profiler_End() {}
-// Closes the section left open when an exception leaves a profiled scope.
+// Closes the marker left open when an exception leaves a profiled scope.
 inline void Profiler_EndIfActive() {}

@@ -1,73 +1,98 @@
 #include "IO/IO_Window.h"
 
-#include <cstring>
-
-IO_PendingInput g_IOPending;
+#include "IO/IO_Main.h"
 
 namespace {
-void Remember(int entry) {
-    IO_PendingInput& s = g_IOPending;
-    if (s.historyCount == static_cast<int>(sizeof s.history / sizeof s.history[0])) {
-        std::memmove(s.history, s.history + 1, sizeof s.history - sizeof s.history[0]);
-        --s.historyCount;
-    }
-    s.history[s.historyCount++] = entry;
+
+// The logical key of a virtual key, or -1 when the map sends it outside the tables (a script may
+// map to any number; the map keeps it for keyboard_get_map).
+int MappedKey(int vk) {
+    int key = IO_GetKeyMap(vk);
+    return key >= 0 && key < kIOKeyCount ? key : -1;
 }
+
+void SetPointer0(int32_t flags, int x, int y) {
+    PointerRecord& r = g_IOPointers[0];
+    r.flags = flags;
+    r.x = x;
+    r.y = y;
+    r.consumed = 0;
+}
+
 }  // namespace
 
 void IO_OnKeyDown(int vk, int, bool repeat) {
-    if (vk < 0 || vk > 255) return;
-    IO_PendingInput& s = g_IOPending;
-    s.lastKey = s.currentKey = vk;
-    if (s.keyDown[vk] != 1 && !repeat) s.keyPressed[vk] = 1;
-    s.keyDown[vk] = 1;
-    Remember(vk);
+    int key = MappedKey(vk);
+    if (key < 0) return;
+    IO_State& s = g_IOPending;
+    if (s.previousKey != s.currentKey) s.previousKey = s.currentKey;
+    s.lastKey = s.currentKey = key;
+    if (s.keyDown[key] != 1 && !repeat) s.keyPressed[key] = 1;
+    s.keyDown[key] = 1;
 }
 
 void IO_OnKeyUp(int vk, int) {
-    if (vk < 0 || vk > 255) return;
-    IO_PendingInput& s = g_IOPending;
-    if (s.currentKey == vk) s.currentKey = 0;
-    s.keyDown[vk] = 0;
-    s.keyReleased[vk] = 1;
-    Remember(-vk);
+    int key = MappedKey(vk);
+    if (key < 0) return;
+    IO_State& s = g_IOPending;
+    if (key == s.currentKey) {
+        bool previousHeld = s.previousKey >= 0 && s.previousKey < kIOKeyCount && s.keyDown[s.previousKey];
+        s.currentKey = previousHeld && s.previousKey != s.currentKey ? s.previousKey : 0;
+    }
+    s.keyDown[key] = 0;
+    s.keyReleased[key] = 1;
 }
 
-void IO_OnChar(int code) { g_IOPending.lastChar = code & 0xFFFF; }
+void IO_OnChar(int code) {
+    IO_State& s = g_IOPending;
+    int32_t& length = g_IOKeyStringLength;
+    s.lastChar = static_cast<uint16_t>(code);
+    if (length >= kIOKeyStringSize - 2) {
+        s.keyString[0] = s.keyString[length - 1];
+        s.keyString[1] = 0;
+        length = 1;
+    }
+    if (code == 8 && length > 0) {
+        --length;
+        s.keyString[length] = 0;
+        return;
+    }
+    if ((code & 0xFFFF) >= 32) {
+        s.keyString[length++] = static_cast<uint16_t>(code);
+        s.keyString[length] = 0;
+    }
+}
 
 void IO_OnMouseDown(int button, int x, int y) {
-    if (button < 1 || button > 3) return;
-    IO_PendingInput& s = g_IOPending;
-    s.lastButton = button;
-    if (!s.buttonDown[button]) s.buttonPressed[button] = 1;
-    s.buttonDown[button] = 1;
-    s.mouseX = x;
-    s.mouseY = y;
+    if (button < 1 || button > kIOMouseButtons) return;
+    IO_State& s = g_IOPending;
+    s.mouseLastButton[0] = s.mouseButton[0] = button;
+    if (s.mouseDown[button - 1] == 0) s.mousePressed[button - 1] = 1;
+    s.mouseDown[button - 1] = 1;
+    if (button == 1) SetPointer0(static_cast<int32_t>(0x80000003u), x, y);
 }
 
 void IO_OnMouseUp(int button, int x, int y) {
-    if (button < 1 || button > 3) return;
-    IO_PendingInput& s = g_IOPending;
-    s.buttonDown[button] = 0;
-    s.buttonPressed[button] = 0;
-    s.buttonReleased[button] = 1;
-    s.mouseX = x;
-    s.mouseY = y;
+    if (button < 1 || button > kIOMouseButtons) return;
+    IO_State& s = g_IOPending;
+    s.mouseButton[0] = 0;
+    // A click that went down and up since the last latch is seen as a release only.
+    s.mouseDown[button - 1] = s.mousePressed[button - 1] = 0;
+    s.mouseReleased[button - 1] = 1;
+    if (button == 1) SetPointer0(0, x, y);
 }
 
 void IO_OnWheelUp(int, int, int, bool* handled) {
-    g_IOPending.wheelUp = true;
+    g_IOPending.wheelUp[0] = 1;
     if (handled) *handled = true;
 }
 
 void IO_OnWheelDown(int, int, int, bool* handled) {
-    g_IOPending.wheelDown = true;
+    g_IOPending.wheelDown[0] = 1;
     if (handled) *handled = true;
 }
 
 void IO_SetWindowMouse(int x, int y) {
-    g_IOPending.mouseX = x;
-    g_IOPending.mouseY = y;
+    g_IOPending.lastWindowMouseX = x;
+    g_IOPending.lastWindowMouseY = y;
 }
-
-void IO_Window_ClearInput() { std::memset(&g_IOPending, 0, sizeof g_IOPending); }

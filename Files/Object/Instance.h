@@ -150,6 +150,9 @@ public:
     float timeline_speed = 0;
     bool timeline_running = false;
     bool timeline_loop = false;
+    // Mouse enter and leave: bits 0-1 the state at the last evaluation (1 over, 2 not over), bits
+    // 2-3 the change it made. 0 for a new instance.
+    uint32_t mouseOver = 0;
     bool wasOutside = false;
     CCode* creationCode = nullptr;
     CCode* preCreateCode = nullptr;

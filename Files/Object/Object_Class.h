@@ -3,7 +3,9 @@
 // flags, sprite, mask, depth, parent, the physics settings and the two instance lists. The event
 // table comes with the definitions themselves.
 #include <cstdint>
+#include <vector>
 
+#include "Code/Code_CompiledModule.h"
 #include "Physics/Physics_Fixture.h"
 #include "Platform/SLinkedList.h"
 
@@ -51,6 +53,13 @@ public:
     CObject* parent = nullptr;
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
+    // The object's own event handlers. First form: compiled handlers set through Object_SetEvent;
+    // the definitions' event tables come with the objects' loading.
+    struct OwnEvent {
+        int32_t type, number;
+        CompiledEventFn handler;
+    };
+    std::vector<OwnEvent> events;
 };
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.

@@ -2,6 +2,9 @@
 // Object definitions as other parts of the engine look them up: the registry holds every definition
 // under its index in a hash table of 512 buckets (key = index masked with 511).
 #include <cstddef>
+#include <cstdint>
+
+#include "Code/Code_CompiledModule.h"
 
 class CObject;
 struct DataView;
@@ -24,6 +27,40 @@ void Objects_Free();
 // Reads the OBJT chunk (block, payload offset, payload length). For now it accepts the chunk and
 // keeps nothing.
 bool Object_Load(const DataView& block, size_t offset, size_t length);
+
+// Events: types 0-14, numbers 0-255.
+constexpr int kEventTypeCount = 15;
+constexpr int kEventNumberCount = 256;
+
+// Sets (or, with a null handler, removes) the object's own handler of an event.
+void Object_SetEvent(CObject* object, int type, int number, CompiledEventFn handler);
+// The object's own handler, or null.
+CompiledEventFn Object_GetOwnEvent(const CObject* object, int type, int number);
+// The handler of the object or its nearest ancestor that has one, or null; *owner (when asked)
+// becomes the object whose handler it is.
+CompiledEventFn Object_FindEvent(const CObject* object, int type, int number, const CObject** owner = nullptr);
+bool Object_HasEvent(const CObject* object, int type, int number);
+
+// The per-event object lists: for every (type, number), the indices of the objects that have a
+// handler for it, their own or inherited, in ascending index order. Rebuilt from the object table.
+void Object_RebuildEventLists();
+int Object_EventListCount(int type, int number);
+
+// A walk over one per-event list that stays valid while handlers rebuild the lists: the lists the
+// walk started on are kept until the last walk over them ends.
+class ObjectEventWalk {
+public:
+    ObjectEventWalk(int type, int number);
+    ~ObjectEventWalk();
+    ObjectEventWalk(const ObjectEventWalk&) = delete;
+    ObjectEventWalk& operator=(const ObjectEventWalk&) = delete;
+    int count() const { return m_count; }
+    int32_t operator[](int i) const { return m_items[i]; }
+
+private:
+    const int32_t* m_items;
+    int m_count;
+};
 
 // Prepares every object's events and links the parents: "Preparing %d objects:\n" and one line per
 // object on the debug console. False at the first object that cannot be prepared.

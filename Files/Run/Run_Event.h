@@ -10,3 +10,10 @@ extern int event_action;   // stays 0 in this runner
 // Shader compilation reports (event_type -1): the shader's name. The context fields are 32-bit and
 // cannot carry a pointer, so the name travels here.
 extern const char* event_shader_name;
+
+class CInstance;
+
+// Performs event (type, number) of the instance's object, looked up along the parent chain, with the
+// instance as self; the event context is set for the handler and restored after it. No instance, or
+// no handler, does nothing.
+void Instance_PerformEvent(CInstance* self, CInstance* other, int type, int number);

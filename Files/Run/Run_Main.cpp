@@ -6,6 +6,7 @@
 #include "Code/Code_GC.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "IO/IO_Events.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
@@ -118,6 +119,10 @@ void StepFrame() {
     s.deltaTime = now - s.lastStepStart;
     s.lastStepStart = now;
     GC_Collect();
+    IO_StartStep();
+    IO_DispatchKeyboardEvents();
+    Joystick_DispatchEvents();
+    IO_DispatchMouseEvents();
     // The further phases of a step come with rooms, instances and events.
     if (g_stepHandler) g_stepHandler();
     // A step after which a room change is pending is not a completed step.

@@ -3,8 +3,9 @@
 // paces the frame, runs one game step between the graphics frame's begin and end and then acts on
 // the pending room-change code. The game is started by Run_Start and ended by Run_GameEnd.
 //
-// First form: rooms, instances and events do not exist yet, so a step runs no phase, the game
-// starts without a room to build and a room change has nothing to switch to.
+// First form: rooms do not exist yet, so a step runs only its input phase (the latch and the
+// keyboard, joystick and mouse events), the game starts without a room to build and a room change
+// has nothing to switch to.
 #include <cstdint>
 
 // The run loop's pending room-change code: set by room commands, game end, restart and error

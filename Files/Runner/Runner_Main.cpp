@@ -134,7 +134,7 @@ int RunPass(CompiledModuleDescribeFn describe) {
     // The window has the keyboard focus from its creation on.
     int frames = 0;
     while (g_RunState == 1) {
-        IO_CopyRawInput();
+        IO_CopyPointerRecords();
         RunFrame();
         Platform_ProcessMessages();
         if (g_frameLimit > 0 && ++frames >= g_frameLimit) g_RunState = 0;
@@ -227,6 +227,7 @@ void Runner_PostQuit() {
 
 void Platform_ProcessMessages() {
     if (std::this_thread::get_id() != g_mainThread) return;
+    GR_Window_DeliverInjectedKeys();
     GR_Window_PumpMessages();
     if (g_quitPosted || g_GRWindow.quitPosted) {
         g_quitPosted = false;

@@ -243,7 +243,7 @@ bool PrepareGame() {
 }
 
 void Runner_Finish() {
-    IO_CloseRecording();
+    IO_End();
     Sound_ShutdownHardware();
 }
 

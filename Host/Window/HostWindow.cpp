@@ -1,5 +1,7 @@
 #include "Host/Window/HostWindow.h"
 
+#include "Host/Input/HostInput.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -14,6 +16,7 @@ enum : int {
     VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14, VK_ESCAPE = 0x1B, VK_SPACE = 0x20,
     VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
     VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_SNAPSHOT = 0x2C, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
+    VK_CLEAR = 0x0C, VK_OEM_102 = 0xE2,
     VK_LWIN = 0x5B, VK_RWIN = 0x5C, VK_APPS = 0x5D, VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A,
     VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E, VK_DIVIDE = 0x6F, VK_F1 = 0x70,
     VK_F4 = 0x73, VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB,
@@ -242,6 +245,8 @@ void HostWindow::translate(const SDL_Event& e, HostWindowSink& sink) {
             sink.onMessage(HostMessage{HostMsg::ActivateApp, 1});
             return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Keys released elsewhere never come back as messages.
+            HostInput_ClearHeld();
             sink.onMessage(HostMessage{HostMsg::KillFocus});
             sink.onMessage(HostMessage{HostMsg::Activate, 0});
             sink.onMessage(HostMessage{HostMsg::ActivateApp, 0});
@@ -255,8 +260,11 @@ void HostWindow::translate(const SDL_Event& e, HostWindowSink& sink) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         bool extended = false;
-        int vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode, &extended);
+        int vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode, &extended,
+                            (e.key.keysym.mod & KMOD_NUM) != 0);
         if (vk == 0) return;
+        int side = e.key.keysym.scancode == SDL_SCANCODE_LSHIFT ? 1 : e.key.keysym.scancode == SDL_SCANCODE_RSHIFT ? 2 : 0;
+        HostInput_NoteKey(vk, e.type == SDL_KEYDOWN, side);
         bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
         m.kind = e.type == SDL_KEYDOWN ? HostMsg::KeyDown : HostMsg::KeyUp;
         m.code = vk;
@@ -276,7 +284,11 @@ void HostWindow::translate(const SDL_Event& e, HostWindowSink& sink) {
     }
     case SDL_TEXTINPUT: {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
-        while (*p) sink.onMessage(HostMessage{HostMsg::Char, static_cast<int32_t>(NextCodePoint(p))});
+        while (*p) {
+            // Character messages carry 16-bit codes: characters beyond them are not typed.
+            uint32_t c = NextCodePoint(p);
+            if (c < 0x10000) sink.onMessage(HostMessage{HostMsg::Char, static_cast<int32_t>(c)});
+        }
         return;
     }
     case SDL_MOUSEMOTION:
@@ -361,10 +373,22 @@ void HostWindow::setCursorScreenPosition(int x, int y) {
     if (video.ok) SDL_WarpMouseGlobal(x, y);
 }
 
-int HostWindow::virtualKey(int sym, int scancode, bool* extended) {
+int HostWindow::virtualKey(int sym, int scancode, bool* extended, bool numLock) {
     *extended = false;
+    // Letters follow the layout where it types a Latin letter, else the key's place; the number row
+    // is always by place.
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
-    if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+    if (scancode == SDL_SCANCODE_0) return '0';
+    if (!numLock) {
+        // The keypad without Num Lock is the navigation block.
+        static const int kKeypad[] = {VK_INSERT, VK_END, VK_DOWN, VK_NEXT, VK_LEFT, VK_CLEAR, VK_RIGHT,
+                                      VK_HOME, VK_UP, VK_PRIOR};
+        if (scancode == SDL_SCANCODE_KP_0) return kKeypad[0];
+        if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return kKeypad[1 + scancode - SDL_SCANCODE_KP_1];
+        if (scancode == SDL_SCANCODE_KP_PERIOD) return VK_DELETE;
+    }
     switch (scancode) {
     case SDL_SCANCODE_BACKSPACE: return VK_BACK;
     case SDL_SCANCODE_TAB: return VK_TAB;
@@ -414,6 +438,7 @@ int HostWindow::virtualKey(int sym, int scancode, bool* extended) {
     case SDL_SCANCODE_GRAVE: return VK_OEM_3;
     case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
     case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
     case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
     case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
     default: break;

@@ -123,8 +123,9 @@ public:
     static void keepGlLibrariesLoaded();
 
     // Virtual-key code of an SDL key, 0 when it has none; *extended tells the right-hand Alt and
-    // Control and the navigation block from their twins.
-    static int virtualKey(int sdlKeycode, int sdlScancode, bool* extended);
+    // Control and the navigation block from their twins. Without Num Lock the keypad gives the
+    // navigation keys.
+    static int virtualKey(int sdlKeycode, int sdlScancode, bool* extended, bool numLock = true);
 
 private:
     HostWindow() = default;

@@ -9,6 +9,8 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Host_Message.h"
+#include "Host/Input/HostInput.h"
+#include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
 #include "Platform/MemoryManager.h"
@@ -60,6 +62,7 @@ void GR_Window_InitState() {
     g_GRWindow.notYetShown = true;
     g_GRWindow.colour = 0xFF000000u;
     g_GRWindow.shownCursor = HostCursor::Arrow;
+    g_GRWindow.visible = true;
 }
 
 void GR_Window_ReleaseState() {
@@ -169,6 +172,15 @@ void GR_Window_KeyDown(int vk, bool extended, bool alreadyDown, int modifiers) {
     else if (vk == VK_CONTROL) IO_OnKeyDown(extended ? VK_RCONTROL : VK_LCONTROL, modifiers, alreadyDown);
 }
 
+void GR_Window_DeliverInjectedKeys() {
+    HostInjectedKey k;
+    while (HostInput_TakeInjected(&k)) {
+        HostInput_NoteKey(k.vk, k.down, 0);
+        if (k.down) GR_Window_KeyDown(k.vk, false, false, 0);
+        else GR_Window_KeyUp(k.vk, false, 0);
+    }
+}
+
 void GR_Window_KeyUp(int vk, bool extended, int modifiers) {
     IO_OnKeyUp(vk, modifiers);
     if (vk == VK_MENU) IO_OnKeyUp(extended ? VK_RMENU : VK_LMENU, modifiers);
@@ -269,6 +281,7 @@ bool GR_Window_Proc(const HostMessage& msg) {
         }
         return true;
     case HostMsg::DeviceChange:
+        Joystick_Detect();
         if (g_GRServices.rescanControllers) g_GRServices.rescanControllers();
         return false;
     }
@@ -516,3 +529,20 @@ void GR_Window_ApplyCaption() {
 }
 
 const char* GR_Window_GetCaption() { return g_GRWindow.caption; }
+
+void GR_Window_DeviceMouseToRoom(int device, int* x, int* y) {
+    *x = IO_GetDeviceMouseX(device);
+    *y = IO_GetDeviceMouseY(device);
+}
+
+int GR_Window_MouseToRoomX(int device) {
+    int x, y;
+    GR_Window_DeviceMouseToRoom(device, &x, &y);
+    return x;
+}
+
+int GR_Window_MouseToRoomY(int device) {
+    int x, y;
+    GR_Window_DeviceMouseToRoom(device, &x, &y);
+    return y;
+}

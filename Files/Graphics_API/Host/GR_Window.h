@@ -38,6 +38,7 @@ struct GR_WindowState {
     char* caption;                // last caption (UTF-8, tracked allocation), null before the first
     uint32_t colour;              // window colour, alpha forced to 255
     int cursorKind;
+    bool visible;                 // the window-visible flag window_get_visible reports; starts true
 };
 extern GR_WindowState g_GRWindow;
 
@@ -56,6 +57,8 @@ void GR_Window_ServiceResetCountdown();
 void GR_Window_ClampSize(int* width, int* height, int screenW, int screenH, int allowance, uint32_t flags);
 
 void GR_Window_KeyDown(int vk, bool extended, bool alreadyDown, int modifiers);
+// The synthetic key events of keyboard_key_press and _release, through the key path; window or not.
+void GR_Window_DeliverInjectedKeys();
 void GR_Window_KeyUp(int vk, bool extended, int modifiers);
 void GR_Window_ButtonDown(int button, int x, int y);
 void GR_Window_ButtonUp(int button, int x, int y);
@@ -105,6 +108,12 @@ uint32_t GR_Window_GetColour();
 void GR_Window_SetCaption(const char* text);
 void GR_Window_ApplyCaption();
 const char* GR_Window_GetCaption();
+
+// The room position of a mouse device (0 for devices above 9). First form: rooms have no views
+// yet, so the room position is the window position.
+void GR_Window_DeviceMouseToRoom(int device, int* x, int* y);
+int GR_Window_MouseToRoomX(int device);
+int GR_Window_MouseToRoomY(int device);
 
 void GR_Window_InitState();
 void GR_Window_ReleaseState();

@@ -7,12 +7,23 @@
 #include <vector>
 
 #include "Files/Graphics_API/GpuRig.h"
-#include "IO/IO_Window.h"
+#include "IO/IO_Main.h"
 
 namespace {
 
-std::vector<int> History() {
-    return std::vector<int>(g_IOPending.history, g_IOPending.history + g_IOPending.historyCount);
+// The keys the pending state holds down, in code order.
+std::vector<int> Held() {
+    std::vector<int> out;
+    for (int k = 0; k < 256; ++k)
+        if (g_IOPending.keyDown[k]) out.push_back(k);
+    return out;
+}
+
+std::vector<int> Released() {
+    std::vector<int> out;
+    for (int k = 0; k < 256; ++k)
+        if (g_IOPending.keyReleased[k]) out.push_back(k);
+    return out;
 }
 
 HostMessage Msg(HostMsg kind, int code = 0, int x = 0, int y = 0, uint32_t flags = 0) {
@@ -27,8 +38,14 @@ HostMessage Msg(HostMsg kind, int code = 0, int x = 0, int y = 0, uint32_t flags
 // Run-wide state without a window.
 class WindowProc : public ::testing::Test {
 protected:
-    void SetUp() override { RunWide_Init(); }
-    void TearDown() override { RunWide_Release(); }
+    void SetUp() override {
+        RunWide_Init();
+        IO_Init();
+    }
+    void TearDown() override {
+        IO_End();
+        RunWide_Release();
+    }
 };
 
 TEST_F(WindowProc, KeysSplitIntoGenericThenSideCodes) {
@@ -45,14 +62,13 @@ TEST_F(WindowProc, KeysSplitIntoGenericThenSideCodes) {
         {'A', 0, {'A'}},
     };
     for (const Case& c : cases) {
-        IO_Window_ClearInput();
+        IO_Clear();
         EXPECT_TRUE(GR_Window_Proc(Msg(HostMsg::KeyDown, c.vk, 0, 0, c.flags)));
-        EXPECT_EQ(History(), c.down) << std::hex << c.vk;
-        IO_Window_ClearInput();
+        EXPECT_EQ(Held(), c.down) << std::hex << c.vk;
+        EXPECT_EQ(g_IOPending.currentKey, c.down.back()) << "the side code comes second";
         EXPECT_TRUE(GR_Window_Proc(Msg(HostMsg::KeyUp, c.vk, 0, 0, c.flags)));
-        std::vector<int> up;
-        for (int v : c.down) up.push_back(-v);
-        EXPECT_EQ(History(), up) << std::hex << c.vk;
+        EXPECT_TRUE(Held().empty()) << std::hex << c.vk;
+        EXPECT_EQ(Released(), c.down) << std::hex << c.vk;
     }
 }
 
@@ -72,11 +88,11 @@ TEST_F(WindowProc, AltF4EndsTheGameOnlyWhileAGameChangeIsUnderWay) {
     g_GRServices.gameChangeUnderWay = [] { return changing; };
     g_GRServices.requestGameEnd = [] { ++ends; };
     EXPECT_FALSE(GR_Window_Proc(Msg(HostMsg::KeyDown, 0x73, 0, 0, HostKeySystem))) << "left to the default: close";
-    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(Held().empty());
     changing = true;
     EXPECT_TRUE(GR_Window_Proc(Msg(HostMsg::KeyDown, 0x73, 0, 0, HostKeySystem)));
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(History(), std::vector<int>{0x73});
+    EXPECT_EQ(Held(), std::vector<int>{0x73});
     EXPECT_TRUE(GR_Window_Proc(Msg(HostMsg::KeyDown, 0x73))) << "F4 without Alt is a plain key";
 }
 
@@ -147,18 +163,18 @@ TEST_F(WindowProc, ButtonsCountCapturesAndTheWheelReportsZeroDeltas) {
     GR_Window_Proc(Msg(HostMsg::ButtonUp, 2, 5, 6));
     GR_Window_Proc(Msg(HostMsg::ButtonUp, 3, 5, 6));
     EXPECT_EQ(g_GRWindow.captureCount, 0) << "a stray release keeps the count at 0";
-    EXPECT_EQ(g_IOPending.buttonReleased[3], 1);
+    EXPECT_EQ(g_IOPending.mouseReleased[2], 1);
 
     EXPECT_EQ(GR_Window_Wheel(0), 1);
-    EXPECT_FALSE(g_IOPending.wheelUp || g_IOPending.wheelDown);
+    EXPECT_FALSE(g_IOPending.wheelUp[0] || g_IOPending.wheelDown[0]);
     EXPECT_TRUE(GR_Window_Proc(Msg(HostMsg::Wheel, -120)));
-    EXPECT_TRUE(g_IOPending.wheelDown);
+    EXPECT_TRUE(g_IOPending.wheelDown[0]);
     EXPECT_EQ(GR_Window_Wheel(240), 0);
-    EXPECT_TRUE(g_IOPending.wheelUp);
+    EXPECT_TRUE(g_IOPending.wheelUp[0]);
 
     GR_Window_Proc(Msg(HostMsg::MouseMove, 0, 70000, -3));   // signed 16-bit halves
-    EXPECT_EQ(g_IOPending.mouseX, 70000 - 65536);
-    EXPECT_EQ(g_IOPending.mouseY, -3);
+    EXPECT_EQ(g_IOPending.lastWindowMouseX, 70000 - 65536);
+    EXPECT_EQ(g_IOPending.lastWindowMouseY, -3);
 }
 
 TEST_F(WindowProc, FocusActivationAndAltEnter) {
@@ -304,7 +320,7 @@ TEST(GameWindow, CreatedHiddenShownAtTheFirstPresentAndFedBySdlEvents) {
     EXPECT_FALSE(g_GRWindow.notYetShown);
 
     // Right Alt through SDL's queue and the pump.
-    IO_Window_ClearInput();
+    IO_Init();
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.scancode = SDL_SCANCODE_RALT;
@@ -312,7 +328,8 @@ TEST(GameWindow, CreatedHiddenShownAtTheFirstPresentAndFedBySdlEvents) {
     e.key.keysym.mod = KMOD_RALT;
     SDL_PushEvent(&e);
     EXPECT_TRUE(GR_Window_PumpMessages());
-    EXPECT_EQ(History(), (std::vector<int>{0x12, 0xA5}));
+    EXPECT_EQ(Held(), (std::vector<int>{0x12, 0xA5}));
+    IO_End();
 
     // Off-screen rectangles give zeros and then the monitor.
     double* rects = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Host/Input/HostInput.h"
 #include "Host/Window/HostWindow.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(HostWindowTest, TextAndControlKeysBecomeCharacters) {
     w->pumpEvents(rec);
     std::vector<int> chars;
     for (const HostMessage& m : rec.Of({HostMsg::Char})) chars.push_back(m.code);
-    EXPECT_EQ(chars, (std::vector<int>{'a', 0xE9, 0x1F600, 8, 27}));
+    EXPECT_EQ(chars, (std::vector<int>{'a', 0xE9, 8, 27})) << "characters beyond 16 bits are not typed";
 }
 
 TEST_F(HostWindowTest, ButtonsWheelAndMotion) {
@@ -204,3 +205,73 @@ TEST_F(HostWindowTest, WindowEventsBecomeSizeFocusAndCloseMessages) {
 }
 
 }  // namespace
+
+TEST(HostVirtualKeys, LettersDigitsKeypadAndPunctuation) {
+    struct Case {
+        SDL_Scancode sc;
+        SDL_Keycode sym;
+        bool numLock;
+        int vk;
+        bool extended;
+    } cases[] = {
+        {SDL_SCANCODE_Q, SDLK_a, true, 'A', false},          // a layout that types "a" there
+        {SDL_SCANCODE_Q, 0x0439, true, 'Q', false},          // a Cyrillic letter: by place
+        {SDL_SCANCODE_1, SDLK_AMPERSAND, true, '1', false},  // the number row by place
+        {SDL_SCANCODE_0, SDLK_AT, true, '0', false},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, true, 0x67, false},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, false, 45, false},    // without Num Lock: the navigation block
+        {SDL_SCANCODE_KP_1, SDLK_KP_1, false, 35, false},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, false, 40, false},
+        {SDL_SCANCODE_KP_3, SDLK_KP_3, false, 34, false},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, false, 37, false},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, false, 12, false},
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, false, 39, false},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, false, 36, false},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, false, 38, false},
+        {SDL_SCANCODE_KP_9, SDLK_KP_9, false, 33, false},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, false, 46, false},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, true, 0x6E, false},
+        {SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, true, 226, false},
+        {SDL_SCANCODE_SEMICOLON, SDLK_SEMICOLON, true, 186, false},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, true, 187, false},
+        {SDL_SCANCODE_COMMA, SDLK_COMMA, true, 188, false},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, true, 189, false},
+        {SDL_SCANCODE_PERIOD, SDLK_PERIOD, true, 190, false},
+        {SDL_SCANCODE_SLASH, SDLK_SLASH, true, 191, false},
+        {SDL_SCANCODE_GRAVE, SDLK_BACKQUOTE, true, 192, false},
+        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, true, 219, false},
+        {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, true, 220, false},
+        {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, true, 221, false},
+        {SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, true, 222, false},
+        {SDL_SCANCODE_RALT, SDLK_RALT, true, 18, true},
+        {SDL_SCANCODE_LCTRL, SDLK_LCTRL, true, 17, false},
+        {SDL_SCANCODE_UP, SDLK_UP, false, 38, true},
+    };
+    for (const Case& c : cases) {
+        bool extended = !c.extended;
+        EXPECT_EQ(HostWindow::virtualKey(c.sym, c.sc, &extended, c.numLock), c.vk) << SDL_GetScancodeName(c.sc);
+        EXPECT_EQ(extended, c.extended) << SDL_GetScancodeName(c.sc);
+    }
+}
+
+TEST_F(HostWindowTest, KeyMessagesKeepTheHeldStateUntilTheFocusGoes) {
+    HostInput_Init();
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT);
+    Key(SDL_KEYDOWN, SDL_SCANCODE_KP_8, SDLK_KP_8);   // Num Lock off in the event's modifiers
+    w->pumpEvents(rec);
+    EXPECT_TRUE(HostInput_KeyHeld(16));
+    EXPECT_TRUE(HostInput_KeyHeld(161));
+    EXPECT_FALSE(HostInput_KeyHeld(160));
+    EXPECT_TRUE(HostInput_KeyHeld(38));
+    Key(SDL_KEYUP, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT);
+    w->pumpEvents(rec);
+    EXPECT_FALSE(HostInput_KeyHeld(16));
+    EXPECT_FALSE(HostInput_KeyHeld(161));
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    w->pumpEvents(rec);
+    EXPECT_FALSE(HostInput_KeyHeld(38));
+    HostInput_Release();
+}

@@ -1,0 +1,265 @@
+// The keyboard, mouse and joystick built-ins of the interaction family.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Function.h"
+#include "Code/Code_RValue.h"
+#include "Files/IO/FakeInputDevices.h"
+#include "Files/IO/InputTestSupport.h"
+#include "Function/Function_Families.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Input/HostInput.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Window.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Main.h"
+
+namespace {
+
+class InteractionBuiltins : public iotest::InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        Function_FreeAll();
+        Function_Interaction_Init();
+        HostInput_SetDevices(&fake);
+    }
+    void TearDown() override {
+        HostInput_SetDevices(nullptr);
+        Function_FreeAll();
+        g_General.layerMode = false;
+        InputTest::TearDown();
+    }
+    double Call(const char* name, std::vector<RValue> args = {}) {
+        RValue r = Result(name, args);
+        double v = RValue_Kind(&r) == VALUE_REAL ? r.val : NAN;
+        RValue_Free(&r);
+        return v;
+    }
+    RValue Result(const char* name, std::vector<RValue>& args) {
+        RValue r = RValue_MakeUndefined();
+        int id = -1;
+        if (!Function_Find(name, &id)) {
+            ADD_FAILURE() << name << " is not registered";
+            return r;
+        }
+        Function_Entry(id)->function(r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        return r;
+    }
+    static RValue N(double v) { return RValue_MakeReal(v); }
+    // The main loop between two steps, then the next step's latch.
+    static void NextStep() {
+        Platform_ProcessMessages();
+        IO_StartStep();
+    }
+    iotest::FakeInputDevices fake;
+};
+
+std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (int i = 0; i < Function_Count(); ++i) out.push_back(Function_Entry(i)->name);
+    return out;
+}
+
+TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
+    const std::vector<std::string> head = {
+        "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
+        "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed",
+        "keyboard_check_released", "keyboard_check_direct", "mouse_check_button", "mouse_check_button_pressed",
+        "mouse_check_button_released", "mouse_wheel_up", "mouse_wheel_down"};
+    const std::vector<std::string> joysticks = {
+        "joystick_exists", "joystick_direction", "joystick_name", "joystick_axes", "joystick_buttons",
+        "joystick_has_pov", "joystick_check_button", "joystick_xpos", "joystick_ypos", "joystick_zpos",
+        "joystick_rpos", "joystick_upos", "joystick_vpos", "joystick_pov"};
+    const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
+                                                      "keyboard_virtual_status", "keyboard_virtual_height"};
+    const std::vector<std::string> tail = {"keyboard_clear", "mouse_clear", "io_clear", "io_handle",
+                                           "keyboard_wait", "mouse_wait"};
+    for (bool layerMode : {false, true}) {
+        Function_FreeAll();
+        g_General.layerMode = layerMode;
+        Function_Interaction_Init();
+        std::vector<std::string> want = head;
+        const auto& middle = layerMode ? virtualKeyboard : joysticks;
+        want.insert(want.end(), middle.begin(), middle.end());
+        want.insert(want.end(), tail.begin(), tail.end());
+        EXPECT_EQ(Names(), want) << "layer mode " << layerMode;
+    }
+    EXPECT_EQ(Function_Entry(0)->argc, 0);
+    EXPECT_EQ(Function_Entry(4)->argc, 2);
+}
+
+TEST_F(InteractionBuiltins, InjectedKeysArriveAStepLaterThroughTheKeyMap) {
+    // Pressed in step N + 1, not N; no window is needed.
+    Call("keyboard_key_press", {N(38)});
+    EXPECT_EQ(Call("keyboard_check_pressed", {N(38)}), 0);
+    EXPECT_EQ(Call("keyboard_check", {N(38)}), 0);
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_pressed", {N(38)}), 1);
+    EXPECT_EQ(Call("keyboard_check_direct", {N(38)}), 1);
+    Call("keyboard_key_release", {N(38)});
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_released", {N(38)}), 1);
+    EXPECT_EQ(IO_GetLastChar(), 0) << "no character is typed";
+
+    // The game's gamepad presses X, which the game maps to Shift.
+    Call("keyboard_set_map", {N(88), N(16)});
+    EXPECT_EQ(Call("keyboard_get_map", {N(88)}), 16);
+    EXPECT_EQ(Call("keyboard_get_map", {N(300)}), 300);
+    Call("keyboard_key_press", {N(88)});
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check", {N(16)}), 1);
+    EXPECT_EQ(Call("keyboard_check", {N(88)}), 0);
+    Call("keyboard_key_release", {N(88)});
+    Call("keyboard_unset_map");
+    NextStep();
+
+    // Alt and Control reach the step with their left-hand codes as well.
+    Call("keyboard_key_press", {N(18)});
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_pressed", {N(164)}), 1);
+
+    // Pressed and cleared in one step: lost.
+    Call("keyboard_key_press", {N(40)});
+    Call("keyboard_clear", {N(40)});
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_pressed", {N(40)}), 0);
+    EXPECT_EQ(Call("keyboard_check", {N(40)}), 0);
+}
+
+TEST_F(InteractionBuiltins, KeyAndButtonChecksWithTheirSpecialValues) {
+    EXPECT_EQ(Call("keyboard_check", {N(0)}), 1) << "no key held";
+    EXPECT_EQ(Call("keyboard_check", {N(1)}), 0);
+    EXPECT_EQ(Call("mouse_check_button", {N(0)}), 1) << "mb_none";
+    EXPECT_EQ(Call("mouse_check_button", {N(-1)}), 0);
+    IO_OnKeyDown(5, 0, false);
+    IO_OnMouseDown(3, 0, 0);
+    bool handled;
+    IO_OnWheelUp(0, 0, 0, &handled);
+    IO_StartStep();
+    struct Case {
+        const char* name;
+        double arg, want;
+    } cases[] = {
+        {"keyboard_check", 0, 0}, {"keyboard_check", 1, 1}, {"keyboard_check", 5, 1},
+        {"keyboard_check", 256, 0}, {"keyboard_check", -1, 0}, {"keyboard_check_pressed", 1, 1},
+        {"keyboard_check_released", 0, 1}, {"mouse_check_button", 0, 0}, {"mouse_check_button", -1, 1},
+        {"mouse_check_button", 3, 1}, {"mouse_check_button", 1, 0}, {"mouse_check_button", 4, 0},
+        {"mouse_check_button_pressed", -1, 1}, {"mouse_check_button_released", 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(c.name, {N(c.arg)}), c.want) << c.name << "(" << c.arg << ")";
+    EXPECT_EQ(Call("mouse_wheel_up"), 1);
+    EXPECT_EQ(Call("mouse_wheel_down"), 0);
+
+    Call("mouse_clear", {N(-1)});
+    EXPECT_EQ(Call("mouse_check_button", {N(-1)}), 0);
+    Call("io_clear");
+    EXPECT_EQ(Call("keyboard_check", {N(1)}), 0);
+}
+
+TEST_F(InteractionBuiltins, DirectChecksAnswerFromTheGamesOwnHeldKeys) {
+    HostInput_NoteKey(65, true, 0);
+    EXPECT_EQ(Call("keyboard_check_direct", {N(65)}), 1);
+    EXPECT_EQ(Call("keyboard_check", {N(65)}), 0) << "the step state knows nothing of it";
+    HostInput_ClearHeld();   // the focus went elsewhere
+    EXPECT_EQ(Call("keyboard_check_direct", {N(65)}), 0);
+    EXPECT_EQ(Call("keyboard_check_direct", {N(999)}), 0);
+}
+
+TEST_F(InteractionBuiltins, NumLockIsTheHostsViewAndItsKeyIsSent) {
+    EXPECT_EQ(Call("keyboard_get_numlock"), 0);
+    Call("keyboard_set_numlock", {N(1)});
+    EXPECT_TRUE(fake.lock);
+    EXPECT_EQ(Call("keyboard_get_numlock"), 1);
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_released", {N(144)}), 1) << "down and up of the Num Lock key";
+    Call("keyboard_set_numlock", {N(1)});
+    NextStep();
+    EXPECT_EQ(Call("keyboard_check_released", {N(144)}), 0) << "no change wanted, no key";
+}
+
+TEST_F(InteractionBuiltins, JoysticksThroughTheSystemIds) {
+    fake.present[0] = true;
+    fake.caps[0].name = "Pad";
+    fake.caps[0].axes = 4;
+    fake.caps[0].buttons = 12;
+    fake.caps[0].flags = HostJoyHasZ;   // any capability counts as a point of view
+    fake.pos[0].buttons = 0x80000001u;
+    EXPECT_EQ(Call("joystick_exists", {N(1)}), 1);
+    EXPECT_EQ(Call("joystick_exists", {N(3)}), 1) << "the same system joystick";
+    EXPECT_EQ(Call("joystick_exists", {N(2)}), 0);
+    EXPECT_EQ(Call("joystick_xpos", {N(1)}), 0) << "centred: position / 32767 - 1";
+    fake.pos[0].v = 65535;
+    EXPECT_NEAR(Call("joystick_vpos", {N(1)}), 1.0000305, 1e-7);
+    fake.pos[0].y = 0;
+    EXPECT_EQ(Call("joystick_ypos", {N(1)}), -1);
+    fake.pos[0].y = 32767;
+    EXPECT_EQ(Call("joystick_direction", {N(1)}), 101);
+    EXPECT_EQ(Call("joystick_pov", {N(1)}), -1) << "centred";
+    fake.pos[0].pov = 9000;
+    EXPECT_EQ(Call("joystick_pov", {N(1)}), 90);
+    EXPECT_EQ(Call("joystick_has_pov", {N(1)}), 1);
+    EXPECT_EQ(Call("joystick_axes", {N(1)}), 4);
+    EXPECT_EQ(Call("joystick_buttons", {N(1)}), 12);
+    EXPECT_EQ(Call("joystick_check_button", {N(1), N(1)}), 1);
+    EXPECT_EQ(Call("joystick_check_button", {N(1), N(32)}), 1);
+    EXPECT_EQ(Call("joystick_check_button", {N(1), N(2)}), 0);
+    EXPECT_EQ(Call("joystick_check_button", {N(1), N(33)}), 0);
+    std::vector<RValue> one = {N(1)};
+    RValue name = Result("joystick_name", one);
+    EXPECT_STREQ(RValue_GetCString(&name), "Pad");
+    RValue_Free(&name);
+
+    struct Dir {
+        unsigned x, y;
+        int want;
+    } dirs[] = {{32767, 0, 104}, {32767, 65535, 98}, {0, 32767, 100}, {65535, 32767, 102},
+                {19999, 19999, 103}, {44000, 44000, 101}, {44001, 44001, 99}};
+    for (const Dir& d : dirs) {
+        fake.pos[0].x = d.x;
+        fake.pos[0].y = d.y;
+        EXPECT_EQ(Call("joystick_direction", {N(0)}), d.want) << d.x << "," << d.y;
+    }
+
+    // A joystick that does not answer.
+    EXPECT_EQ(Call("joystick_direction", {N(2)}), 101);
+    EXPECT_EQ(Call("joystick_xpos", {N(2)}), 0);
+    EXPECT_EQ(Call("joystick_pov", {N(2)}), -1);
+    EXPECT_EQ(Call("joystick_axes", {N(2)}), 0);
+    EXPECT_EQ(Call("joystick_has_pov", {N(2)}), 0);
+    std::vector<RValue> two = {N(2)};
+    name = Result("joystick_name", two);
+    EXPECT_EQ(RValue_Kind(&name), VALUE_STRING);
+    EXPECT_TRUE(RValue_GetCString(&name) == nullptr || *RValue_GetCString(&name) == '\0');
+    RValue_Free(&name);
+}
+
+TEST_F(InteractionBuiltins, WaitsNeverHang) {
+    // Without a window: at once.
+    g_RunState = 1;
+    IO_SetLastKey(7);
+    Call("keyboard_wait");
+    EXPECT_EQ(g_IOPending.lastKey, 0);
+    Call("mouse_wait");
+
+    std::string error;
+    std::unique_ptr<HostWindow> w = HostWindow::create(64, 64, 0, 0, 0, &error);
+    ASSERT_NE(w, nullptr) << error;
+    g_GRWindow.window = w.get();
+    // A key waiting in the queue ends the wait at the first pump.
+    Call("keyboard_key_press", {N(75)});
+    Call("keyboard_wait");
+    EXPECT_EQ(g_IOPending.lastKey, 75);
+    EXPECT_EQ(IO_GetLastKey(), 0) << "the step sees it at the next latch";
+    // The run stopped: the wait leaves.
+    g_RunState = 0;
+    Call("keyboard_wait");
+    Call("mouse_wait");
+    g_GRWindow.window = nullptr;
+}
+
+}  // namespace
