@@ -37,7 +37,11 @@ int SoundHardware::Init() {
 }
 
 void SoundHardware::Quit() {
-    if (g_OptNoAudio || !initialised) return;
+    // The sound tables were loaded with the game even when no sound is heard.
+    if (g_OptNoAudio || !initialised) {
+        Audio_Shutdown();
+        return;
+    }
     Audio_Shutdown();
     zkal::alutExit();
     MCIMusic_Quit();

@@ -11,6 +11,7 @@
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_Options.h"
+#include "Sound/Audio_Main.h"
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
 
@@ -83,4 +84,5 @@ TEST(LoadCorpus, SampleGameWithSoundsLoadsAndItsDamagedCopiesFailCleanly) {
     EXPECT_TRUE(o.prePass);
     EXPECT_TRUE(o.walk);
     for (const DamagedBlock& d : DamagedCopies(game, 77, 400)) LoadOnce(d.bytes);
+    Audio_Shutdown();  // the sound tables of the last load
 }

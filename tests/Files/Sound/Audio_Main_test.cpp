@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Files/Sound/AudioSystemRig.h"
 
 namespace audio_test {
@@ -119,6 +121,28 @@ TEST_F(AudioSystemTest, StopFadesToSilenceOverOneBlockAndFreesTheVoiceTwoTicksLa
     stepped->ClearCapture();
     Frames(1);
     for (uint8_t byte : stepped->Captured()) ASSERT_EQ(byte, 0);
+}
+
+TEST_F(AudioSystemTest, ObserverSeesPlaysStopsAndVoiceEndsWithTheirFrames) {
+    Start({Sound("wav", 101, 0)}, {kLongWav});
+    struct Seen {
+        std::string log;
+        int frame = 0;
+    } seen;
+    Audio_SetObserver(
+        [](AudioEvent e, const AudioVoice& v, void* data) {
+            auto* s = static_cast<Seen*>(data);
+            const char* kind = e == AudioEvent::Play ? "play" : e == AudioEvent::Stop ? "stop" : "end";
+            s->log += std::string(kind) + " " + std::to_string(v.sound) + " " + std::to_string(static_cast<int>(v.priority)) +
+                      " " + std::to_string(v.loop) + " @" + std::to_string(s->frame) + ";";
+        },
+        &seen);
+    const int v = Audio_PlaySound(0, 3, 1);
+    for (seen.frame = 1; seen.frame <= 2; ++seen.frame) Frames(1);
+    Audio_StopSound(v);
+    for (; seen.frame <= 5; ++seen.frame) Frames(1);
+    // The fade-out stop lowers the priority; the immediate stop comes two ticks after the request.
+    EXPECT_EQ(seen.log, "play 0 3 1 @0;stop 0 -1000000000 1 @4;end 0 -1000000000 1 @4;");
 }
 
 TEST_F(AudioSystemTest, FadesStepPerFrameAndClampWhileImmediateGainsOnlyClampBelow) {
