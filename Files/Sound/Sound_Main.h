@@ -8,8 +8,17 @@
 
 struct DataView;
 
+class CSound;
+
 // Empties the legacy sound registry.
 void Sound_ClearAll();
+
+// Lookups of the legacy sound registry (first forms: it keeps no sound yet, so no index names one).
+// The audio assets' lookups (Audio_Exists, Audio_GetName, Audio_Find) are the audio system's.
+bool Sound_Exists(int index);                 // false
+const char* Sound_GetName(int index);         // "<undefined>"
+int Sound_Find(const char* name);             // -1
+CSound* Sound_Data(int index);                // null
 
 // Chunk loaders (block, payload offset, payload length); the legacy pair runs without the new-audio
 // option, the audio pair with it.
