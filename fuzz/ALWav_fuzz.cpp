@@ -5,18 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "Sound/ZKOpenAL/ALCdevice.h"
-#include "Sound/ZKOpenAL/ALu.h"
+#include "SteppedContext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zkal;
     // A copy of exactly the input, so any read past its end is caught.
     std::vector<uint8_t> image(data, data + size);
-    auto* device = new ALCdevice_stepped;
-    ALu_BuildPanningTable(device);
-    device->StartPlayback();
-    ALCcontext_rec* context = alcCreateContext(device, nullptr);
-    alcMakeContextCurrent(context);
+    FuzzSteppedContext ctx;
     ALuint buffer = alCreateBufferFromWAV(image.empty() ? nullptr : image.data(), static_cast<int64_t>(size));
     if (buffer) {
         ALuint source = 0;
@@ -25,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         alSourcei(source, AL_LOOPING, 1);
         if (size > 0) alSourcef(source, AL_PITCH, static_cast<float>(data[size - 1]) / 8.0f);
         alSourcePlay(source);
-        device->Pump(4000);
+        ctx.device->Pump(4000);
     }
-    alcMakeContextCurrent(nullptr);
-    alcDestroyContext(context);
-    alcCloseDevice(device);
-    ALu_Release();
     return 0;
 }

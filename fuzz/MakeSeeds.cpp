@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
                            std::to_string(s.major) + ".win";
         Write(path, game);
     }
+    Write(std::string(argv[1]) + "/sample_audio.win", zkdata::SampleGame(16, 2, true));
     Write(std::string(argv[1]) + "/resources.win", ResourceShapes());
     Write(std::string(argv[1]) + "/sample_textures.win", zkimage::SampleGameWithTextures());
     // Seeds of the texture image target go to a folder of their own.

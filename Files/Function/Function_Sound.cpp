@@ -1,4 +1,220 @@
-#include "Function/Function_Families.h"
+#include "Function/Function_Sound.h"
 
-// The family's built-ins come with their subsystem.
-void Function_Sound_Init() {}
+#include "Code/Code_ArgGetters.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_StringHelpers.h"
+#include "Function/Function_Families.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Options.h"
+#include "Sound/Audio_Main.h"
+
+namespace {
+
+const AudioBuiltinOps kAudioOps = {
+    Audio_PlaySound,      Audio_StopSound,     Audio_PauseSound,     Audio_ResumeSound,
+    Audio_PauseAll,       Audio_ResumeAll,     Audio_StopAll,        Audio_IsPlaying,
+    Audio_IsPaused,       Audio_Exists,        Audio_GetType,        Audio_GetName,
+    Audio_SoundGain,      Audio_SoundPitch,    Audio_SoundGetGain,   Audio_SoundGetPitch,
+    Audio_SoundLength,    Audio_SetTrackPos,   Audio_GetTrackPos,    Audio_SoundGetListenerMask,
+    Audio_SoundSetListenerMask, Audio_SetChannelCount, Audio_IsNewSystem,
+};
+AudioBuiltinOps g_ops = kAudioOps;
+
+// The arguments a built-in reads: those the call passed, then undefined values, so a built-in that
+// reads more than it was given never reads past the call's array.
+constexpr int kMaxRead = 4;
+struct Args {
+    RValue v[kMaxRead];
+    Args(int argc, const RValue* args) {
+        for (int i = 0; i < kMaxRead; ++i) v[i] = i < argc && args ? args[i] : RValue_MakeUndefined();
+    }
+    int32_t I(int i) const { return ZKGetInt32(v, i); }
+    double R(int i) const { return ZKGetReal(v, i); }
+    float F(int i) const { return ZKGetFloat(v, i); }
+};
+
+void SetReal(RValue& r, double d) { r = RValue_MakeReal(d); }
+
+// Result kinds of the family.
+#define AUDIO_OFF_RETURN \
+    if (g_OptNoAudio) return
+
+#define BI(name) void F_##name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BI(audio_play_sound) {
+    AUDIO_OFF_RETURN;
+    result.kind = VALUE_REAL;
+    Args a(argc, args);
+    const int sound = a.I(0);
+    const double priority = a.R(1);
+    const int loop = a.I(2);
+    SetReal(result, g_ops.PlaySound(sound, priority, loop));
+}
+BI(audio_stop_sound) { AUDIO_OFF_RETURN; g_ops.StopSound(Args(argc, args).I(0)); }
+BI(audio_pause_sound) { AUDIO_OFF_RETURN; g_ops.PauseSound(Args(argc, args).I(0)); }
+BI(audio_resume_sound) { AUDIO_OFF_RETURN; g_ops.ResumeSound(Args(argc, args).I(0)); }
+BI(audio_pause_all) { AUDIO_OFF_RETURN; g_ops.PauseAll(); (void)argc; (void)args; }
+BI(audio_resume_all) { AUDIO_OFF_RETURN; g_ops.ResumeAll(); (void)argc; (void)args; }
+BI(audio_stop_all) { AUDIO_OFF_RETURN; g_ops.StopAll(false); (void)argc; (void)args; }
+BI(audio_is_playing) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.IsPlaying(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_is_paused) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.IsPaused(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_exists) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.Exists(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_get_type) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.GetType(Args(argc, args).I(0))); }
+BI(audio_get_name) {
+    AUDIO_OFF_RETURN;
+    const char* name = g_ops.GetName(Args(argc, args).I(0));
+    RValue_CreateString(&result, name ? name : "");
+}
+BI(audio_sound_gain) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    const int id = a.I(0);
+    const float gain = a.F(1);
+    const int time = a.I(2);
+    g_ops.SoundGain(id, gain, time);
+}
+BI(audio_sound_pitch) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    const int id = a.I(0);
+    const float pitch = a.F(1);
+    g_ops.SoundPitch(id, pitch);
+}
+BI(audio_sound_get_gain) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.SoundGetGain(Args(argc, args).I(0))); }
+BI(audio_sound_get_pitch) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.SoundGetPitch(Args(argc, args).I(0))); }
+BI(audio_sound_length) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.SoundLength(Args(argc, args).I(0))); }
+BI(audio_sound_set_track_position) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    const int id = a.I(0);
+    const float seconds = a.F(1);
+    g_ops.SetTrackPos(id, seconds);
+}
+BI(audio_sound_get_track_position) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.GetTrackPos(Args(argc, args).I(0))); }
+BI(audio_sound_get_listener_mask) {
+    AUDIO_OFF_RETURN;
+    result.kind = VALUE_REAL;
+    SetReal(result, static_cast<double>(g_ops.GetListenerMask(Args(argc, args).I(0))));
+}
+BI(audio_sound_set_listener_mask) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    const int id = a.I(0);
+    const uint32_t mask = static_cast<uint32_t>(a.I(1));
+    g_ops.SetListenerMask(id, mask);
+}
+BI(audio_channel_num) { AUDIO_OFF_RETURN; g_ops.SetChannelCount(Args(argc, args).I(0)); }
+BI(audio_system) { AUDIO_OFF_RETURN; result.kind = VALUE_REAL; SetReal(result, g_ops.IsNewSystem()); (void)argc; (void)args; }
+
+// The deprecated music built-ins play nothing and say so.
+#define DEPRECATED(name)                                        \
+    BI(name) {                                                  \
+        AUDIO_OFF_RETURN;                                       \
+        (void)result; (void)argc; (void)args;                   \
+        dbg_csol->Output(#name " :: deprecated function\n");    \
+    }
+DEPRECATED(audio_play_music)
+DEPRECATED(audio_stop_music)
+DEPRECATED(audio_pause_music)
+DEPRECATED(audio_resume_music)
+DEPRECATED(audio_music_gain)
+BI(audio_music_is_playing) {
+    AUDIO_OFF_RETURN;
+    (void)argc; (void)args;
+    result.kind = VALUE_REAL;
+    SetReal(result, 0);
+    dbg_csol->Output("audio_music_is_playing :: deprecated function\n");
+}
+
+BI(audio_debug) {
+    AUDIO_OFF_RETURN;
+    result.kind = VALUE_REAL;
+    SetReal(result, 0);
+    g_OptDebugOverlayFlags = Args(argc, args).I(0) != 0 ? 16 : 0;
+}
+
+// Rows whose operations are not built yet give the empty result of a switched-off audio system,
+// by result kind.
+void EmptyNone(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void EmptyNumber(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, -1); }
+void EmptyReal(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, 0); }
+void EmptyMask(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, 1); }
+void EmptyString(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; RValue_CreateString(&r, "<undefined>"); }
+
+struct Entry {
+    const char* name;
+    TRoutine fn;
+    int argc;
+};
+
+#define ROW(name, argc) {#name, F_##name, argc}
+
+const Entry kEntries[] = {
+    {"sound_play", EmptyNone, 1}, {"sound_loop", EmptyNone, 1}, {"sound_stop", EmptyNone, 1},
+    {"sound_stop_all", EmptyNone, 0}, {"sound_isplaying", EmptyReal, 1}, {"sound_volume", EmptyNone, 2},
+    {"sound_fade", EmptyNone, 3}, {"sound_pan", EmptyNone, 2}, {"sound_background_tempo", EmptyNone, 1},
+    {"sound_global_volume", EmptyNone, 1}, {"sound_set_search_directory", EmptyNone, 1},
+    {"sound_effect_set", EmptyNone, 2}, {"sound_effect_chorus", EmptyNone, 8},
+    {"sound_effect_compressor", EmptyNone, 7}, {"sound_effect_echo", EmptyNone, 6},
+    {"sound_effect_flanger", EmptyNone, 8}, {"sound_effect_gargle", EmptyNone, 3},
+    {"sound_effect_equalizer", EmptyNone, 4}, {"sound_effect_reverb", EmptyNone, 5},
+    {"sound_3d_set_sound_position", EmptyNone, 4}, {"sound_3d_set_sound_velocity", EmptyNone, 4},
+    {"sound_3d_set_sound_distance", EmptyNone, 3}, {"sound_3d_set_sound_cone", EmptyNone, 7},
+    {"cd_init", EmptyNone, 0}, {"cd_present", EmptyNone, 0}, {"cd_number", EmptyNone, 0},
+    {"cd_playing", EmptyNone, 0}, {"cd_paused", EmptyNone, 0}, {"cd_track", EmptyNone, 0},
+    {"cd_length", EmptyNone, 0}, {"cd_track_length", EmptyNone, 1}, {"cd_position", EmptyNone, 0},
+    {"cd_track_position", EmptyNone, 0}, {"cd_play", EmptyNone, 2}, {"cd_stop", EmptyNone, 0},
+    {"cd_pause", EmptyNone, 0}, {"cd_resume", EmptyNone, 0}, {"cd_set_position", EmptyNone, 1},
+    {"cd_set_track_position", EmptyNone, 1}, {"cd_open_door", EmptyNone, 0}, {"cd_close_door", EmptyNone, 0},
+    {"MCI_command", EmptyNone, 1},
+    {"audio_listener_position", EmptyNone, 3}, {"audio_listener_velocity", EmptyNone, 3},
+    {"audio_listener_orientation", EmptyNone, 6}, {"audio_emitter_position", EmptyNone, 4},
+    {"audio_emitter_velocity", EmptyNone, 4}, ROW(audio_system, 0),
+    {"audio_emitter_create", EmptyNumber, 0}, {"audio_emitter_free", EmptyNone, 1},
+    ROW(audio_play_sound, 3), {"audio_play_sound_on", EmptyNumber, 4}, {"audio_play_sound_at", EmptyNumber, 9},
+    {"audio_falloff_set_model", EmptyNone, 1}, ROW(audio_stop_sound, 1), ROW(audio_pause_sound, 1),
+    ROW(audio_resume_sound, 1), ROW(audio_pause_all, 0), ROW(audio_resume_all, 0), ROW(audio_is_playing, 1),
+    ROW(audio_is_paused, 1), ROW(audio_exists, 1), {"audio_master_gain", EmptyNone, 1},
+    {"audio_emitter_exists", EmptyReal, 1}, ROW(audio_get_type, 1), {"audio_emitter_gain", EmptyNone, 2},
+    {"audio_emitter_pitch", EmptyNone, 2}, {"audio_emitter_falloff", EmptyNone, 4}, ROW(audio_channel_num, 1),
+    ROW(audio_play_music, 2), ROW(audio_stop_music, 0), ROW(audio_pause_music, 0), ROW(audio_resume_music, 0),
+    ROW(audio_music_is_playing, 0), ROW(audio_music_gain, 2), ROW(audio_sound_gain, 3), ROW(audio_sound_pitch, 2),
+    ROW(audio_stop_all, 0), ROW(audio_sound_length, 1), {"audio_emitter_get_gain", EmptyReal, 1},
+    {"audio_emitter_get_pitch", EmptyReal, 1}, {"audio_emitter_get_x", EmptyReal, 1},
+    {"audio_emitter_get_y", EmptyReal, 1}, {"audio_emitter_get_z", EmptyReal, 1},
+    {"audio_emitter_get_vx", EmptyReal, 1}, {"audio_emitter_get_vy", EmptyReal, 1},
+    {"audio_emitter_get_vz", EmptyReal, 1}, {"audio_listener_set_position", EmptyNone, 4},
+    {"audio_listener_set_velocity", EmptyNone, 4}, {"audio_listener_set_orientation", EmptyNone, 7},
+    {"audio_listener_get_data", EmptyNumber, 1}, {"audio_set_master_gain", EmptyNone, 2},
+    {"audio_get_master_gain", EmptyReal, 1}, ROW(audio_sound_get_gain, 1), ROW(audio_sound_get_pitch, 1),
+    ROW(audio_get_name, 1), ROW(audio_sound_set_track_position, 2), ROW(audio_sound_get_track_position, 1),
+    {"audio_group_load", EmptyReal, 1}, {"audio_group_unload", EmptyReal, 1},
+    {"audio_group_is_loaded", EmptyReal, 1}, {"audio_group_load_progress", EmptyReal, 1},
+    {"audio_group_name", EmptyString, 1}, {"audio_group_stop_all", EmptyNone, 1},
+    {"audio_group_set_gain", EmptyNone, 3}, {"audio_create_buffer_sound", EmptyNumber, 6},
+    {"audio_free_buffer_sound", EmptyNumber, 1}, {"audio_create_play_queue", EmptyNumber, 3},
+    {"audio_free_play_queue", EmptyNumber, 0}, {"audio_queue_sound", EmptyNumber, 4},
+    {"audio_start_recording", EmptyNumber, 1}, {"audio_stop_recording", EmptyNumber, 1},
+    {"audio_get_recorder_count", EmptyReal, 0}, {"audio_get_recorder_info", EmptyNumber, 1},
+    ROW(audio_sound_get_listener_mask, 1), ROW(audio_sound_set_listener_mask, 2),
+    {"audio_emitter_get_listener_mask", EmptyMask, 1}, {"audio_emitter_set_listener_mask", EmptyNone, 2},
+    {"audio_get_listener_mask", EmptyMask, 0}, {"audio_set_listener_mask", EmptyNone, 1},
+    {"audio_get_listener_info", EmptyNumber, 0}, {"audio_get_listener_count", EmptyReal, 0},
+    {"audio_create_sync_group", EmptyNumber, 1}, {"audio_destroy_sync_group", EmptyReal, 1},
+    {"audio_play_in_sync_group", EmptyNumber, 4}, {"audio_start_sync_group", EmptyReal, 1},
+    {"audio_pause_sync_group", EmptyReal, 1}, {"audio_resume_sync_group", EmptyReal, 1},
+    {"audio_stop_sync_group", EmptyReal, 1}, {"audio_sync_group_get_track_pos", EmptyNumber, 1},
+    {"audio_sync_group_debug", EmptyReal, 1}, {"audio_sync_group_is_playing", EmptyReal, 1},
+    {"audio_create_stream", EmptyNumber, 1}, {"audio_destroy_stream", EmptyNumber, 1},
+    ROW(audio_debug, 1),
+};
+static_assert(sizeof kEntries / sizeof kEntries[0] == 135, "the sound, CD and audio families have 135 built-ins");
+
+}  // namespace
+
+AudioBuiltinOps& Function_Sound_Ops() { return g_ops; }
+void Function_Sound_ResetOps() { g_ops = kAudioOps; }
+
+void Function_Sound_Init() {
+    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 0);
+}

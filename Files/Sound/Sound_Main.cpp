@@ -5,6 +5,7 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
 #include "Sound/Audio_Main.h"
+#include "Sound/Audio_Ogg.h"
 #include "Sound/MCIMusic.h"
 #include "Sound/ZKOpenAL/ALCdevice.h"
 
@@ -23,15 +24,10 @@ bool Sound_Exists(int) { return false; }
 const char* Sound_GetName(int) { return "<undefined>"; }
 int Sound_Find(const char*) { return -1; }
 CSound* Sound_Data(int) { return nullptr; }
-bool Audio_Exists(int) { return false; }
-const char* Audio_GetName(int) { return "<undefined>"; }
-int Audio_Find(const char*) { return -1; }
 
 bool Sound_Init(const DataView&, size_t, size_t) { return true; }
 bool Wave_Init(const DataView&, size_t, size_t) { return true; }
-bool Audio_Load(const DataView&, size_t, size_t) { return true; }
 bool AudioGroup_Load(const DataView&, size_t, size_t) { return true; }
-bool Audio_WAVs(const DataView&, size_t, size_t) { return true; }
 
 int SoundHardware::Init() {
     if (g_OptNoAudio) return 0;
@@ -46,7 +42,11 @@ int SoundHardware::Init() {
 }
 
 void SoundHardware::Quit() {
-    if (g_OptNoAudio || !initialised) return;
+    // The sound tables were loaded with the game even when no sound is heard.
+    if (g_OptNoAudio || !initialised) {
+        Audio_Shutdown();
+        return;
+    }
     Audio_Shutdown();
     zkal::alutExit();
     MCIMusic_Quit();
@@ -71,7 +71,6 @@ void Sound_InitHardware() {
 }
 
 bool Sound_Prepare() { return true; }
-void Audio_PrepareGroups() {}
 
 void Sound_Tick() {
     if (g_OptNoAudio || !g_hardware) return;
@@ -82,8 +81,11 @@ void Sound_Tick() {
         Audio_Tick();
         // On the stepped device the frame's samples are mixed here, after the tick time is stamped,
         // so a sound started in this step begins in the next frame's block on every machine. The
-        // Ogg channel and sync groups take their one pass per frame before this mix.
-        if (zkal::ALCdevice_stepped* stepped = SteppedDevice()) stepped->PumpFrame(g_RunLoop.targetFps);
+        // Ogg channel groups take their one pass per frame before this mix.
+        if (zkal::ALCdevice_stepped* stepped = SteppedDevice()) {
+            Audio_OggPlayer().StepPasses();
+            stepped->PumpFrame(g_RunLoop.targetFps);
+        }
     } catch (...) {
         Profiler_EndIfActive();
         throw;

@@ -4,6 +4,8 @@
 // nothing.
 #include <cstddef>
 
+#include "Sound/Audio_Main.h"
+
 struct DataView;
 
 class CSound;
@@ -11,23 +13,18 @@ class CSound;
 // Empties the legacy sound registry.
 void Sound_ClearAll();
 
-// Lookups of the two sound registries. First forms: no sound or audio asset is kept yet, so no
-// index names one.
+// Lookups of the legacy sound registry (first forms: it keeps no sound yet, so no index names one).
+// The audio assets' lookups (Audio_Exists, Audio_GetName, Audio_Find) are the audio system's.
 bool Sound_Exists(int index);                 // false
 const char* Sound_GetName(int index);         // "<undefined>"
 int Sound_Find(const char* name);             // -1
 CSound* Sound_Data(int index);                // null
-bool Audio_Exists(int id);                    // false
-const char* Audio_GetName(int index);         // "<undefined>"
-int Audio_Find(const char* name);             // -1
 
 // Chunk loaders (block, payload offset, payload length); the legacy pair runs without the new-audio
 // option, the audio pair with it.
 bool Sound_Init(const DataView& block, size_t offset, size_t length);       // SOND, legacy
 bool Wave_Init(const DataView& block, size_t offset, size_t length);        // AUDO, legacy
-bool Audio_Load(const DataView& block, size_t offset, size_t length);       // SOND
 bool AudioGroup_Load(const DataView& block, size_t offset, size_t length);  // AGRP
-bool Audio_WAVs(const DataView& block, size_t offset, size_t length);       // AUDO
 
 // The audio layer's owner for the older sound system; every operation does nothing under -noaudio.
 class SoundHardware {
@@ -46,7 +43,6 @@ public:
 // Makes the sound hardware, opens the audio layer and starts the audio system.
 void Sound_InitHardware();
 bool Sound_Prepare();
-void Audio_PrepareGroups();
 // Once per frame before the step (not under -noaudio): the hardware's tick, then the audio system's;
 // on the stepped device it then mixes the frame's share of samples.
 void Sound_Tick();

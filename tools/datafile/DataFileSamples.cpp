@@ -6,7 +6,7 @@
 
 namespace zkdata {
 
-std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major) {
+std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major, bool newAudio) {
     DataFileWriter w;
     General g;
     g.version = version;
@@ -15,7 +15,25 @@ std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major) {
     g.displayName = "Sample Game";
     g.roomOrder = {1, 0};
     w.GeneralChunk(g);
-    w.RawChunk("OPTN", {0, 0, 0, 0, 1, 0, 0, 0});
+    if (newAudio) {
+        w.RawChunk("OPTN", {0, 0, 0, 0x80, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
+        auto sound = [](const char* name, uint32_t flags, uint32_t file) {
+            SoundEntry e;
+            e.name = name;
+            e.flags = flags;
+            e.file = std::string(name) + ".ogg";
+            e.audioFile = file;
+            return e;
+        };
+        w.SondChunk({sound("snd_wav", 101, 0), sound("snd_ogg", 102, 1), sound("snd_decoded", 103, 1),
+                     sound("snd_streamed", 100, 2), SoundEntry{.present = false}});
+        const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                          16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0,
+                                          2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 0, 2, 0};
+        w.AudoChunk({wav, {'O', 'g', 'g', 'S', 0, 2}, {}});
+    } else {
+        w.RawChunk("OPTN", {0, 0, 0, 0, 1, 0, 0, 0});
+    }
     w.ScriptChunk({{"scr_walk", 0}, {"", 0, false}});
     std::vector<CodeEntry> entries = {
         {"qvl_Script_scr_walk",

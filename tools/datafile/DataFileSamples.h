@@ -11,7 +11,9 @@ namespace zkdata {
 // and function chains (shared bytecode from version 15), strings, texture pages and textures,
 // global initialisation code and chunks the loader skips. Its functions "abs" and "sign" are
 // built-ins the loader's caller registers; "scr_walk" is one of its scripts.
-std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major);
+// With newAudio the options ask for the audio system and the game carries sounds of every kind
+// (WAV, Ogg in memory, Ogg decoded when prepared, streamed) with their audio files.
+std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major, bool newAudio = false);
 
 // Built-in names the sample games call.
 inline const char* const kSampleBuiltIns[] = {"abs", "sign"};

@@ -389,6 +389,42 @@ std::vector<Label> DataFileWriter::ScriptChunk(const std::vector<ScriptEntry>& s
     return labels;
 }
 
+void DataFileWriter::SondChunk(const std::vector<SoundEntry>& sounds) {
+    std::vector<Label> labels;
+    for (const SoundEntry& e : sounds) labels.push_back(e.present ? NewLabel() : kNone);
+    BeginChunk("SOND");
+    List(labels);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        if (!labels[i]) continue;
+        const SoundEntry& e = sounds[i];
+        Place(labels[i]);
+        Ref(Str(e.name));
+        U32(e.flags);
+        Ref(Str(e.type));
+        Ref(Str(e.file));
+        U32(e.effects);
+        F32(e.volume);
+        F32(e.pitch);
+        U32(e.group);
+        U32(e.audioFile);
+    }
+    EndChunk();
+}
+
+void DataFileWriter::AudoChunk(const std::vector<std::vector<uint8_t>>& files) {
+    std::vector<Label> labels;
+    for (size_t i = 0; i < files.size(); ++i) labels.push_back(NewLabel());
+    BeginChunk("AUDO");
+    List(labels);
+    for (size_t i = 0; i < files.size(); ++i) {
+        Align(4);
+        Place(labels[i]);
+        U32(static_cast<uint32_t>(files[i].size()));
+        Bytes(files[i]);
+    }
+    EndChunk();
+}
+
 std::vector<Label> DataFileWriter::RecordListChunk(std::string_view tag,
                                                    const std::vector<std::vector<uint8_t>>& records) {
     std::vector<Label> labels;

@@ -125,6 +125,21 @@ struct ScriptEntry {
     bool present = true;
 };  // the eleventh field is the texture index
 
+// A sound entry of the "SOND" chunk (36 bytes). Flags: 100 streamed, 101 WAV, 102 Ogg in memory,
+// 103 Ogg decoded when prepared.
+struct SoundEntry {
+    std::string name;
+    uint32_t flags = 101;
+    std::string type = ".wav";
+    std::string file;
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    uint32_t group = 0;
+    uint32_t audioFile = 0;
+    bool present = true;
+};
+
 // A slot of a resource chunk list whose records hold only their name (the kinds whose bodies other
 // writers add): absent is an empty slot, no name a name offset of 0.
 struct NamedEntry {
@@ -267,6 +282,10 @@ public:
     // "SCPT": u32 count, the entry references (0 for an absent script), then the entries
     // {u32 name, u32 code index}.
     std::vector<Label> ScriptChunk(const std::vector<ScriptEntry>& scripts);
+    // "SOND": u32 count, the entry references (0 for an absent sound), then the entries.
+    void SondChunk(const std::vector<SoundEntry>& sounds);
+    // "AUDO": u32 count, the entry references, then each entry: u32 size and the bytes.
+    void AudoChunk(const std::vector<std::vector<uint8_t>>& files);
     // u32 count, the references, then the records (each a label in the result).
     std::vector<Label> RecordListChunk(std::string_view tag,
                                        const std::vector<std::vector<uint8_t>>& records);

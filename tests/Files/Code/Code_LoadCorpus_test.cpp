@@ -11,6 +11,7 @@
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_Options.h"
+#include "Sound/Audio_Main.h"
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
 
@@ -75,4 +76,13 @@ TEST(LoadCorpus, DamagedCopiesLoadOrFailCleanly) {
     // The corpus reaches both ends: damage the loader tolerates and damage it refuses.
     EXPECT_GT(loaded, 100u);
     EXPECT_GT(refused, 100u);
+}
+
+TEST(LoadCorpus, SampleGameWithSoundsLoadsAndItsDamagedCopiesFailCleanly) {
+    const std::vector<uint8_t> game = SampleGame(16, 2, true);
+    Outcome o = LoadOnce(game);
+    EXPECT_TRUE(o.prePass);
+    EXPECT_TRUE(o.walk);
+    for (const DamagedBlock& d : DamagedCopies(game, 77, 400)) LoadOnce(d.bytes);
+    Audio_Shutdown();  // the sound tables of the last load
 }

@@ -4,6 +4,7 @@
 
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Options.h"
+#include "Files/Sound/AudioData.h"
 #include "Files/Sound/AudioRig.h"
 
 namespace zkal_test {
@@ -75,7 +76,9 @@ TEST_F(SoundHardwareTest, SoundEndsOnTheSameFrameEveryRun) {
 }
 
 TEST_F(SoundHardwareTest, AudioClockFollowsTheMixedFrames) {
+    audio_test::SetNewAudio(true);  // the audio system stamps the tick time while it is in use
     Sound_InitHardware();
+    audio_test::SetNewAudio(false);
     g_RunLoop.targetFps = 50;
     for (int i = 0; i < 10; ++i) Sound_Tick();
     // The tenth tick stamped the time of nine frames of 960 samples.
