@@ -82,7 +82,7 @@ void CGamepad::SetVibration(float left, float right) {
 
 // ---- the pad table ----
 
-int Gamepad_Count() { return static_cast<int>(g_Gamepad.pads.size()); }
+int Gamepad_Count() { return g_Gamepad.count; }
 
 CGamepad* Gamepad_Get(int slot) {
     return slot >= 0 && slot < Gamepad_Count() ? g_Gamepad.pads[static_cast<size_t>(slot)] : nullptr;
@@ -97,8 +97,12 @@ int Gamepad_SlotOf(const CGamepad* pad) {
 void Gamepad_SetCount(int n) {
     if (dbg_csol) dbg_csol->Output("Attempting to set gamepadcount to %d\n", n);
     n = std::max(n, 0);
-    for (int i = n; i < Gamepad_Count(); ++i) delete g_Gamepad.pads[static_cast<size_t>(i)];
-    g_Gamepad.pads.resize(static_cast<size_t>(n), nullptr);
+    CGamepad** table = n > 0 ? new CGamepad*[static_cast<size_t>(n)] : nullptr;
+    for (int i = 0; i < n; ++i) table[i] = i < g_Gamepad.count ? g_Gamepad.pads[i] : nullptr;
+    for (int i = n; i < g_Gamepad.count; ++i) delete g_Gamepad.pads[i];
+    delete[] g_Gamepad.pads;
+    g_Gamepad.pads = table;
+    g_Gamepad.count = n;
 }
 
 // ---- reading values ----

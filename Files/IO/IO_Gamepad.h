@@ -82,7 +82,8 @@ void DInput_Release();
 
 // Run-wide state shared by the two sides.
 struct GamepadRunState {
-    std::vector<CGamepad*> pads;
+    CGamepad** pads = nullptr;  // the pad table: count entries, null where empty
+    int count = 0;
     CGamepad* pool[kGamepadPoolSize] = {};
     int poolCount = 0;
     bool subsystem = false;     // the controller subsystem started
