@@ -339,6 +339,31 @@ public:
         return nullptr;
     }
 
+    // Calls visit(place, element) for every element whose hash is `hash`, in probe order.
+    template <typename Visit>
+    void ForEachWithHash(int32_t hash, Visit visit) const {
+        if (hash <= 0) return;
+        int32_t place = hash & mask;
+        for (int32_t i = 0;; ++i) {
+            const Element& e = elements[place];
+            if (e.hash <= 0 || i > Distance(place, e.hash)) return;
+            if (e.hash == hash) visit(place, e);
+            place = (place + 1) & mask;
+        }
+    }
+
+    // Removes the element at a place; the displaced elements that follow move back one place each.
+    void RemoveAt(int32_t place) {
+        if (place < 0 || place >= capacity || elements[place].hash <= 0) return;
+        for (int32_t next = (place + 1) & mask; elements[next].hash > 0 && Distance(next, elements[next].hash) > 0;
+             next = (next + 1) & mask) {
+            elements[place] = elements[next];
+            place = next;
+        }
+        elements[place] = Element{};
+        --used;
+    }
+
     // Doubles the capacity and inserts every old element again, in old place order.
     void Grow() {
         Element* old = elements;

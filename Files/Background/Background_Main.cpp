@@ -1,7 +1,27 @@
 #include "Background/Background_Main.h"
 
-void Background_Init() {}
+#include "Background/Background_Class.h"
+#include "Code/Code_ChunkList.h"
 
-bool Background_Load(const DataView&, size_t, size_t) { return true; }
+namespace {
+CResourceTable<CBackground> g_backgrounds(__FILE__, __LINE__);
+
+void Destroy(CBackground* b) { delete b; }
+}  // namespace
+
+CBackground* Background_Find(int index) { return g_backgrounds.Find(index); }
+bool Background_Exists(int index) { return g_backgrounds.Exists(index); }
+const char* Background_GetName(int index) { return g_backgrounds.GetName(index); }
+int Background_GetCount() { return g_backgrounds.count; }
+int Background_FindByName(const char* name) { return g_backgrounds.FindByName(name); }
+
+void Background_Init() { Background_Free(); }
+
+bool Background_Load(const DataView& block, size_t offset, size_t length) {
+    return ResourceTable_Load(
+        g_backgrounds, block, offset, length, [](const DataView&, size_t) { return new CBackground(); }, Destroy);
+}
+
+void Background_Free() { g_backgrounds.Free(Destroy); }
 
 void Background_InitTextures() {}

@@ -1,13 +1,23 @@
 #pragma once
-// Backgrounds from the data file. This is the registry's first form: it does not exist yet, so loading
-// accepts the BGND chunk and keeps nothing.
+// The background registry: backgrounds by index with their names. Background bodies are read by the
+// backgrounds themselves; until then a loaded slot holds an empty background with its name.
 #include <cstddef>
 
+class CBackground;
 struct DataView;
+
+CBackground* Background_Find(int index);        // null out of range or for an empty slot
+bool Background_Exists(int index);
+const char* Background_GetName(int index);      // "<undefined>" when there is no such background
+int Background_GetCount();                      // slots, empty ones included
+int Background_FindByName(const char* name);    // lowest index with the name, or -1
 
 // Empties the registry.
 void Background_Init();
-// Reads the BGND chunk (block, payload offset, payload length).
+// Reads the BGND chunk (block, payload offset, payload length); false when it is damaged.
 bool Background_Load(const DataView& block, size_t offset, size_t length);
-// Creates the device textures of every background once the device exists.
+// Deletes every background and frees the names and arrays (shut-down).
+void Background_Free();
+// Creates the device textures of every background once the device exists. No background holds an
+// image yet.
 void Background_InitTextures();

@@ -1,26 +1,30 @@
 #pragma once
-// Extension functions by name. This is the registry's first form: a list of function names in
-// package order, enough for name lookup. Loading and calling extension packages come with the
-// extension loader.
-
+// The extension packages of the game, in chunk order, and function lookup by name. First form of the
+// extension loader: the EXTN chunk is read into packages; defining and calling their functions come
+// with the extension calls.
 #include <cstddef>
 
+class CExtensionPackage;
+struct DataView;
+
+// Both destroy every package.
 void Extension_Init();
 void Extension_Free();
 
-// Appends a function name (copied) and answers its id, or -1 for a null or empty name.
-int Extension_AddFunction(const char* name);
+// Appends a package (owned from then on); answers its place.
+int Extension_AddPackage(CExtensionPackage* package);
+int Extension_GetPackageCount();
+CExtensionPackage* Extension_GetPackage(int n);  // null out of range or for a skipped entry
 
-// The id of the first extension function with that name, or -1.
+// The id of the first function with that name, asking the packages in order, each its files in
+// order, each its functions in order; -1 when none has it.
 int Extension_FindFunction(const char* name);
 
-int Extension_FunctionCount();
-
-struct DataView;
-// Reads the EXTN chunk (block, payload offset, payload length). First form: the packages are not
-// loaded yet, so the chunk is accepted and nothing is kept.
+// Reads the EXTN chunk (block, payload offset, payload length): a u32 count and that many package
+// offsets (0 skips the entry). Replaces the packages held. False when the chunk or a record is
+// damaged.
 bool Extension_Load(const DataView& block, size_t offset, size_t length);
 
 // Defines the packages' constants and functions at start-up; false when a package cannot be
-// prepared. First form: no packages are loaded, so there is nothing to define.
+// prepared. First form: nothing is defined yet.
 bool Extension_Prepare();

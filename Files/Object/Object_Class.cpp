@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
@@ -46,3 +47,9 @@ void Object_ClearInstanceLists(CObject* object) {
     object->instances.Clear(0);
     object->instancesAll.Clear(0);
 }
+
+CObject* Object_Construct(int32_t index) { return new CObject(index); }
+
+bool Object_ReadEntry(CObject*, const DataView& block, size_t record) { return block.Has(record, 4); }
+
+bool Object_PrepareEvents(CObject*) { return true; }

@@ -2,6 +2,7 @@
 // Object definitions: the template an instance is made from. This form carries what instances use:
 // flags, sprite, mask, depth, parent, the physics settings and the two instance lists. The event
 // table comes with the definitions themselves.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -68,3 +69,15 @@ void Object_AddInstance(CObject* object, CInstance* instance);
 void Object_RemoveInstance(CObject* object, CInstance* instance);
 // Frees the nodes of both lists; the instances are untouched.
 void Object_ClearInstanceLists(CObject* object);
+
+struct DataView;
+
+// A new object definition with the index, empty instance lists and no events.
+CObject* Object_Construct(int32_t index);
+// Reads the body of an OBJT record into the definition (the registry has read the name). False
+// when the record does not fit the block. First form: the record is checked and the definition
+// keeps its defaults; the fields and event tables come with the definitions themselves.
+bool Object_ReadEntry(CObject* object, const DataView& block, size_t record);
+// Prepares every event of the definition; false at the first failure. First form: definitions
+// hold no events yet, so there is nothing to prepare.
+bool Object_PrepareEvents(CObject* object);

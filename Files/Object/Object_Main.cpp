@@ -1,11 +1,14 @@
 #include "Object/Object_Main.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "Code/Code_ChunkList.h"
 #include "Object/Object_Class.h"
 #include "Platform/Hash.h"
+#include "Run/Run_Event.h"
 #include "Runner/Runner_Console.h"
 
 namespace {
@@ -43,6 +46,29 @@ void ReleaseEventLists() {
 
 // Ancestors are followed at most this far, so a parent loop cannot hang a lookup.
 constexpr int kMaxParentDepth = 4096;
+int g_objectCount = 0;
+
+// Calls fn(object) for every definition in table order until it answers false.
+template <typename Fn>
+bool ForEachObject(Fn fn) {
+    if (!g_objects) return true;
+    CHashIterator<CObject> it(g_objects);
+    for (CObject* o = it.First(); !it.Done(); o = it.Next())
+        if (o != nullptr && !fn(o)) return false;
+    return true;
+}
+
+// True when walking up from the object meets a definition twice.
+bool InParentCycle(const CObject* object) {
+    const CObject* slow = object;
+    const CObject* fast = object;
+    while (fast != nullptr && fast->parent != nullptr) {
+        slow = slow->parent;
+        fast = fast->parent->parent;
+        if (slow == fast) return true;
+    }
+    return false;
+}
 }  // namespace
 
 const char* Object_GetName(int index) {
@@ -57,18 +83,33 @@ CObject* Object_Lookup(int index) {
 
 bool Object_Exists(int index) { return Object_Lookup(index) != nullptr; }
 
+int Object_GetCount() { return g_objectCount; }
+
+int Object_FindByName(const char* name) {
+    int found = -1;
+    if (name == nullptr) return found;
+    ForEachObject([&](CObject* o) {
+        if (o->name == nullptr || std::strcmp(o->name, name) != 0) return true;
+        found = o->index;
+        return false;
+    });
+    return found;
+}
+
 void Object_Insert(CObject* object) {
     if (!g_objects) Object_Init();
     g_objects->DeleteWith(object->index, kDisposeDelete);
     g_objects->Insert(object->index, object);
+    if (object->index >= g_objectCount) g_objectCount = object->index + 1;
 }
 
 void Object_Init() {
-    Objects_Free();
+    Object_Free();
     g_objects = new CHash<CObject>(512);
 }
 
-void Objects_Free() {
+void Object_Free() {
+    g_objectCount = 0;
     ReleaseEventLists();
     if (!g_objects) return;
     g_objects->Clear(kDisposeDelete);
@@ -163,11 +204,55 @@ ObjectEventWalk::~ObjectEventWalk() {
     if (--g_eventLists.walks == 0) FreeRetired();
 }
 
-bool Object_Load(const DataView&, size_t, size_t) { return true; }
+bool Object_Load(const DataView& block, size_t offset, size_t length) {
+    Object_Init();
+    const bool ok = ChunkList_Walk(
+        block, offset, length, [](int32_t n) { g_objectCount = n; },
+        [&](int32_t i, size_t record, const char* name) {
+            CObject* object = Object_Construct(i);
+            object->SetName(name);
+            g_objects->Insert(i, object);
+            return Object_ReadEntry(object, block, record);
+        });
+    Object_LinkParents();
+    return ok;
+}
+
+bool Object_IsParentIndex(int32_t index) { return static_cast<uint32_t>(index) <= 99999u; }
+
+void Object_LinkParents() {
+    ForEachObject([](CObject* o) {
+        if (!Object_IsParentIndex(o->parentIndex)) return true;
+        if (CObject* parent = Object_Lookup(o->parentIndex)) o->parent = parent;
+        return true;
+    });
+}
+
+void Object_ClearAllInstanceLists() {
+    ForEachObject([](CObject* o) {
+        Object_ClearInstanceLists(o);
+        return true;
+    });
+}
 
 bool Object_Prepare() {
-    // Definitions carry no code to compile yet: preparing them is counting them.
-    dbg_csol->Output("Preparing %d objects:\n", g_objects ? g_objects->count : 0);
+    dbg_csol->Output("Preparing %d objects:\n", g_objectCount);
+    const bool prepared = ForEachObject([](CObject* o) {
+        dbg_csol->Output("\tObjects %d: %s\n", o->index, Object_GetName(o->index));
+        event_object = o->index;
+        return Object_PrepareEvents(o);
+    });
+    if (!prepared) return false;
+    Object_LinkParents();
+    // A definition that is its own ancestor would send every walk up the parents round for ever.
+    const bool acyclic = ForEachObject([](CObject* o) {
+        if (!InParentCycle(o)) return true;
+        dbg_output_csol->Output("Object %d (%s) is its own ancestor\n", o->index, Object_GetName(o->index));
+        return false;
+    });
+    if (!acyclic) return false;
     Object_RebuildEventLists();
     return true;
 }
+
+void Object_FreeEventLists() { ReleaseEventLists(); }

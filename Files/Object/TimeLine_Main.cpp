@@ -1,12 +1,43 @@
 #include "Object/TimeLine_Main.h"
 
-// No time lines are loaded yet, so no index names one.
-const char* TimeLine_GetName(int) { return "<undefined>"; }
+#include "Code/Code_ChunkList.h"
+#include "Object/TimeLine_Class.h"
+#include "Run/Run_Event.h"
 
-void TimeLine_Init() {}
+namespace {
+CResourceTable<CTimeLine> g_timeLines(__FILE__, __LINE__);
 
-bool TimeLine_Load(const DataView&, size_t, size_t) { return true; }
+void Destroy(CTimeLine* t) { delete t; }
 
-void TimeLine_Free() {}
+CTimeLine* Make(const DataView& v, size_t record) {
+    auto* t = new CTimeLine();
+    if (t->Load(v, record)) return t;
+    delete t;
+    return nullptr;
+}
+}  // namespace
 
-bool TimeLine_Prepare() { return true; }
+CTimeLine* TimeLine_Find(int index) { return g_timeLines.Find(index); }
+bool TimeLine_Exists(int index) { return g_timeLines.Exists(index); }
+const char* TimeLine_GetName(int index) { return g_timeLines.GetName(index); }
+int TimeLine_GetCount() { return g_timeLines.count; }
+int TimeLine_FindByName(const char* name) { return g_timeLines.FindByName(name); }
+
+void TimeLine_Init() { g_timeLines.Free(Destroy); }
+
+bool TimeLine_Load(const DataView& block, size_t offset, size_t length) {
+    return ResourceTable_Load(g_timeLines, block, offset, length, Make, Destroy);
+}
+
+void TimeLine_Free() { g_timeLines.Free(Destroy); }
+void TimeLine_Shutdown() { g_timeLines.Free(Destroy); }
+
+bool TimeLine_Prepare() {
+    for (int i = 0; i < g_timeLines.count; ++i) {
+        CTimeLine* t = g_timeLines.records[i];
+        if (t == nullptr) continue;
+        event_object = i;
+        if (!t->Prepare()) return false;
+    }
+    return true;
+}

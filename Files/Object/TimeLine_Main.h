@@ -1,17 +1,24 @@
 #pragma once
-// Time lines as other parts of the engine look them up. The time lines themselves are not kept yet:
-// loading accepts the TMLN chunk and keeps nothing.
+// The time-line registry: time lines by index, loaded from the TMLN chunk list.
 #include <cstddef>
 
+class CTimeLine;
 struct DataView;
 
+CTimeLine* TimeLine_Find(int index);      // null out of range or for an empty slot
+bool TimeLine_Exists(int index);
 // The time line's name, or "<undefined>" when there is no such time line.
 const char* TimeLine_GetName(int index);
+int TimeLine_GetCount();                  // slots, empty ones included
+int TimeLine_FindByName(const char* name);  // lowest index with the name, or -1
 
+// Destroys every time line and starts with empty lists.
 void TimeLine_Init();
-// Reads the TMLN chunk (block, payload offset, payload length).
+// Reads the TMLN chunk (block, payload offset, payload length); false when it is damaged.
 bool TimeLine_Load(const DataView& block, size_t offset, size_t length);
-// Frees every time line (release of the data file).
+// Both destroy every time line and both lists (release of the data file and shut-down).
 void TimeLine_Free();
-// Prepares every time line's moments; false at the first that cannot be prepared.
+void TimeLine_Shutdown();
+// Prepares every time line in index order with event_object set to its index; false at the first
+// that cannot be prepared.
 bool TimeLine_Prepare();

@@ -1,28 +1,25 @@
 #include "Path/Path_Main.h"
 
+#include "Code/Code_ChunkList.h"
 #include "Path/Path_Class.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
-CPath** g_paths = nullptr;
-int g_pathCount = 0;
+CResourceTable<CPath> g_paths(__FILE__, __LINE__);
 }  // namespace
 
-CPath* Path_Find(int index) { return index >= 0 && index < g_pathCount ? g_paths[index] : nullptr; }
+CPath* Path_Find(int index) { return g_paths.Find(index); }
+bool Path_Exists(int index) { return g_paths.Exists(index); }
+const char* Path_GetName(int index) { return g_paths.GetName(index); }
+int Path_GetCount() { return g_paths.count; }
+int Path_FindByName(const char* name) { return g_paths.FindByName(name); }
 
-int Path_Insert(CPath* path) {
-    g_paths = static_cast<CPath**>(MM_Realloc(g_paths, sizeof(CPath*) * static_cast<size_t>(g_pathCount + 1)));
-    g_paths[g_pathCount] = path;
-    return g_pathCount++;
-}
+int Path_Insert(CPath* path) { return g_paths.Append(path, nullptr); }
 
 void Path_Init() { Path_Free(); }
 
-void Path_Free() {
-    for (int i = 0; i < g_pathCount; ++i) Path_Delete(g_paths[i]);
-    MM_Free(g_paths);
-    g_paths = nullptr;
-    g_pathCount = 0;
-}
+void Path_Free() { g_paths.Free(Path_Delete); }
 
-bool Path_Load(const DataView&, size_t, size_t) { return true; }
+bool Path_Load(const DataView& block, size_t offset, size_t length) {
+    return ResourceTable_Load(
+        g_paths, block, offset, length, [](const DataView&, size_t) { return Path_New(); }, Path_Delete);
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The path registry: paths by index.
+// The path registry: paths by index with their names. Path bodies are read by the paths themselves;
+// until then a loaded slot holds a fresh path with its name.
 #include <cstddef>
 
 struct CPath;
@@ -7,12 +8,16 @@ struct DataView;
 
 // The path under the index, or null.
 CPath* Path_Find(int index);
-// Puts a path (made with Path_New) at the next index and returns the index; the registry owns it.
+bool Path_Exists(int index);
+const char* Path_GetName(int index);      // "<undefined>" when there is no such path
+int Path_GetCount();                      // slots, empty ones included
+int Path_FindByName(const char* name);    // lowest index with the name, or -1
+// Puts a path (made with Path_New) at the next index, without a name, and returns the index; the
+// registry owns it.
 int Path_Insert(CPath* path);
 
 // Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();
-// Reads the PATH chunk (block, payload offset, payload length). For now it accepts the chunk and
-// keeps nothing.
+// Reads the PATH chunk (block, payload offset, payload length); false when it is damaged.
 bool Path_Load(const DataView& block, size_t offset, size_t length);
 void Path_Free();

@@ -2,29 +2,52 @@
 
 #include <climits>
 
-#include "Code/Code_DataView.h"
+#include "Code/Code_ChunkList.h"
+#include "Graphics_API/GR_GUI.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 
 namespace {
+CResourceTable<CRoom> g_rooms(__FILE__, __LINE__);
 int32_t* g_order = nullptr;
 int g_orderCount = 0;
 uint32_t g_lastInstanceId = 0;
 uint32_t g_lastTileId = 0;
-}  // namespace
 
-void Room_Init() { Room_Free(); }
+void Destroy(CRoom* room) { delete room; }
 
-bool Room_Load(const DataView&, size_t, size_t) { return true; }
-
-void Room_Free() {
+void FreeOrder() {
     MM_Free(g_order);
     g_order = nullptr;
     g_orderCount = 0;
 }
+}  // namespace
+
+CRoom* Room_Find(int index) { return g_rooms.Find(index); }
+bool Room_Exists(int index) { return g_rooms.Exists(index); }
+const char* Room_GetName(int index) { return g_rooms.GetName(index); }
+int Room_GetCount() { return g_rooms.count; }
+int Room_FindByName(const char* name) { return g_rooms.FindByName(name); }
+
+void Room_Init() {
+    Room_Free();
+    GR_GUI_ResetDisplay();
+}
+
+bool Room_Load(const DataView& block, size_t offset, size_t length) {
+    return ResourceTable_Load(
+        g_rooms, block, offset, length, [](const DataView&, size_t) { return new CRoom(); }, Destroy);
+}
+
+void Room_Free() {
+    g_rooms.Free(Destroy);
+    FreeOrder();
+}
+
+bool Room_Prepare() { return true; }
 
 bool Room_LoadOrder(const DataView& block, size_t offset, size_t end) {
-    Room_Free();
+    FreeOrder();
     uint32_t count;
     if (!block.List(offset, end, &count) || count > INT_MAX) return false;
     if (count == 0) return true;
@@ -37,6 +60,23 @@ bool Room_LoadOrder(const DataView& block, size_t offset, size_t end) {
 int Room_OrderCount() { return g_orderCount; }
 
 int Room_OrderAt(int position) { return position >= 0 && position < g_orderCount ? g_order[position] : -1; }
+
+int Room_GetFirst() { return Room_OrderAt(0); }
+int Room_GetLast() { return Room_OrderAt(g_orderCount - 1); }
+
+int Room_GetPrevious(int room) {
+    if (g_orderCount < 2) return -1;
+    for (int i = 1; i < g_orderCount; ++i)
+        if (g_order[i] == room) return g_order[i - 1];
+    return -1;
+}
+
+int Room_GetNext(int room) {
+    if (g_orderCount < 2) return -1;
+    for (int i = g_orderCount - 2; i >= 0; --i)
+        if (g_order[i] == room) return g_order[i + 1];
+    return -1;
+}
 
 void Room_SetLastInstanceId(uint32_t id) { g_lastInstanceId = id; }
 void Room_SetLastTileId(uint32_t id) { g_lastTileId = id; }

@@ -101,7 +101,7 @@ void Runner_ReleaseGlobals() {
     Room_ReleaseCurrent();
     Instance_Release();
     Collision_ResetTree();
-    Objects_Free();
+    Object_Free();
     Path_Free();
     Run_DeferredRelease();
     ObjectBase_Release();

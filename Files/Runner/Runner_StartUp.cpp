@@ -40,6 +40,7 @@
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Splash.h"
 #include "Script/Script_Main.h"
+#include "Script/Script_Options.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Crc32.h"
@@ -88,8 +89,6 @@ struct PrepareStep {
     bool (*step)();
     const char* failure;
 };
-
-bool Room_Prepare() { return true; }
 
 bool SoundStep() {
     Sound_InitHardware();
@@ -260,16 +259,18 @@ void Runner_Shutdown() {
     Function_FreeAll();
     Room_Free();
     Run_FreeCarriedInstances();
-    Object_Init();
+    Object_FreeEventLists();
+    Object_Free();
     Particle_FreeAll();
     Sprite_Free();
-    Background_Init();
+    Background_Free();
     Textures_FreeAll();
     Script_Free();
     Variable_BuiltIn_FreeAll();
     VariableNames_Release();
-    Font_Init();
-    TimeLine_Free();
+    Font_Free();
+    TimeLine_Shutdown();
+    Language_Free();
     Runner_ReleaseDataFile();
     Sound_ClearAll();
     GR_D3D_ReleaseResources();

@@ -1,20 +1,53 @@
 #pragma once
-// Game options of the data file that the runner reads. This is the first form: the options chunk is
-// accepted but not read yet, so every option keeps its default.
+// Game options of the data file that the runner reads, and the language table. Option_Init sets the
+// defaults before the chunks are read, so a data file without an options chunk runs with them.
 #include <cstddef>
+#include <cstdint>
 
 struct DataView;
 
 extern bool g_OptionAbortOnError;   // every error aborts the game
 
-// Clears the game options before a game is loaded.
+struct GameOptions {
+    bool changeDisplayMode = false;  // change the display mode at start, with the three codes
+    int32_t colourDepthCode = 0;
+    int32_t resolutionCode = 0;
+    int32_t frequencyCode = 0;
+    bool freezeOnLostFocus = false;  // frames do nothing while the window is not the active one
+    bool showErrorDialogs = true;    // off with -noerrors
+};
+extern GameOptions g_GameOptions;
+
+// The game's defaults: cursor shown and Alt+Enter switching full screen (in the graphics options),
+// no display-mode change, no freezing, errors not fatal, error dialogs unless -noerrors, the old
+// audio system.
 void Option_Init();
 
 // Reads the OPTN chunk (block, payload offset, payload length).
 bool Option_Load(const DataView& block, size_t offset, size_t length);
-// Reads the LANG chunk.
-bool Language_Load(const DataView& block, size_t offset, size_t length);
 
 // The new-audio option: sounds are audio assets (SOND through Audio_Load, AGRP, AUDO through
 // Audio_WAVs) instead of legacy sound records. Off by default.
 bool Option_UseNewAudio();
+
+// The language table of the LANG chunk. Texts point into the loaded data file (null for none).
+struct Language {
+    const char* name;
+    const char* region;
+    const char** texts;  // one per entry
+};
+struct LanguageTable {
+    int32_t entryCount = 0;
+    const char** entryNames = nullptr;
+    int32_t languageCount = 0;
+    Language* languages = nullptr;
+    int32_t current = -1;
+};
+extern LanguageTable g_Languages;
+
+// Reads the LANG chunk: u32 (not read), L languages, E entries, E entry names, then per language its
+// name, region and E texts. L or E of 0 gives an empty table with current language -1, else the
+// current language is 0. False when the chunk is damaged.
+bool Language_Load(const DataView& block, size_t offset, size_t length);
+// Frees the table's arrays.
+void Language_Free();

@@ -19,6 +19,14 @@ zkal::ALCdevice_stepped* SteppedDevice() {
 
 void Sound_ClearAll() {}
 
+bool Sound_Exists(int) { return false; }
+const char* Sound_GetName(int) { return "<undefined>"; }
+int Sound_Find(const char*) { return -1; }
+CSound* Sound_Data(int) { return nullptr; }
+bool Audio_Exists(int) { return false; }
+const char* Audio_GetName(int) { return "<undefined>"; }
+int Audio_Find(const char*) { return -1; }
+
 bool Sound_Init(const DataView&, size_t, size_t) { return true; }
 bool Wave_Init(const DataView&, size_t, size_t) { return true; }
 bool Audio_Load(const DataView&, size_t, size_t) { return true; }

@@ -6,8 +6,20 @@
 
 struct DataView;
 
+class CSound;
+
 // Empties the legacy sound registry.
 void Sound_ClearAll();
+
+// Lookups of the two sound registries. First forms: no sound or audio asset is kept yet, so no
+// index names one.
+bool Sound_Exists(int index);                 // false
+const char* Sound_GetName(int index);         // "<undefined>"
+int Sound_Find(const char* name);             // -1
+CSound* Sound_Data(int index);                // null
+bool Audio_Exists(int id);                    // false
+const char* Audio_GetName(int index);         // "<undefined>"
+int Audio_Find(const char* name);             // -1
 
 // Chunk loaders (block, payload offset, payload length); the legacy pair runs without the new-audio
 // option, the audio pair with it.

@@ -1,26 +1,34 @@
 #pragma once
-// The sprite registry: sprites by index. This first form keeps the records and answers lookups;
-// loading the sprite chunk, names and run-time creation come with the resource registries.
+// The sprite registry: sprites by index with their names, and the sprite name map from name to
+// index. The registry writes each stored sprite's index and name pointer into it. Sprite bodies are
+// read by the sprites themselves; until then a loaded slot holds an empty sprite with its name.
 #include <cstddef>
 #include <cstdint>
 
 class CSprite;
 struct DataView;
 
-// Both empty the registry, deleting every sprite.
+// Empties the registry and starts a new name map.
 void Sprite_Init();
+// Frees the names, every sprite and the name map (shut-down).
 void Sprite_Free();
 
-// Takes ownership of a sprite record and stores it in a new slot (null leaves the slot empty).
-// Returns the slot's index and writes it into the sprite.
+// Takes ownership of a sprite record and stores it, without a name, in a new slot (null leaves the
+// slot empty). Returns the slot's index and writes it into the sprite.
 int Sprite_AddRecord(CSprite* sprite);
 
-int Sprite_GetCount();
-CSprite* Sprite_Find(int index);    // null when out of range or empty
+int Sprite_GetCount();               // slots, empty ones included
+CSprite* Sprite_Find(int index);     // null when out of range or empty
 bool Sprite_Exists(int index);
+const char* Sprite_GetName(int index);   // "<undefined>" when there is no such sprite
+// The index the name map holds for exactly this name (the lowest live one when several sprites
+// share it), or -1.
+int Sprite_FindByName(const char* name);
+// Takes the name map's entry for the sprite at this index out of the map; other sprites of the same
+// or a colliding name keep theirs.
+void Sprite_RemoveNameEntry(int index);
 
-// Reads the SPRT chunk (block, payload offset, payload length). For now it accepts the chunk and
-// keeps nothing.
+// Reads the SPRT chunk (block, payload offset, payload length); false when it is damaged.
 bool Sprite_Load(const DataView& block, size_t offset, size_t length);
 
 // Creates the device textures of every sprite once the device exists. No sprite holds images yet.

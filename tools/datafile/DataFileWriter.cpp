@@ -350,6 +350,17 @@ std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>
     return RecordListChunk("TPAG", records);
 }
 
+void DataFileWriter::EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images) {
+    BeginChunk("EMBI");
+    U32(version);
+    U32(static_cast<uint32_t>(images.size()));
+    for (const auto& [name, entry] : images) {
+        Ref(Str(name));
+        Ref(entry);
+    }
+    EndChunk();
+}
+
 std::vector<Label> DataFileWriter::ScriptChunk(const std::vector<ScriptEntry>& scripts) {
     std::vector<Label> labels;
     for (const ScriptEntry& e : scripts) labels.push_back(e.present ? NewLabel() : kNone);
@@ -377,6 +388,125 @@ std::vector<Label> DataFileWriter::RecordListChunk(std::string_view tag,
     }
     EndChunk();
     return labels;
+}
+
+std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries,
+                                                  size_t tail) {
+    std::vector<Label> labels;
+    for (const NamedEntry& e : entries) labels.push_back(e.present ? NewLabel() : kNone);
+    BeginChunk(tag);
+    List(labels);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!labels[i]) continue;
+        Place(labels[i]);
+        Ref(entries[i].hasName ? Str(entries[i].name) : kNone);
+    }
+    Zeros(tail);
+    EndChunk();
+    return labels;
+}
+
+Label DataFileWriter::EventRecordHere(int64_t codeIndex) {
+    Label record = Here();
+    EventRecordWords(codeIndex);
+    return record;
+}
+
+void DataFileWriter::EventRecordWords(int64_t codeIndex) {
+    if (codeIndex < 0) {
+        U32(0);
+        return;
+    }
+    Label action = NewLabel();
+    U32(1);
+    Ref(action);
+    Place(action);
+    Zeros(32);
+    U32(static_cast<uint32_t>(codeIndex));
+}
+
+std::vector<Label> DataFileWriter::TimeLineChunk(const std::vector<TimeLineEntry>& timeLines) {
+    std::vector<Label> labels;
+    for (const TimeLineEntry& t : timeLines) labels.push_back(t.present ? NewLabel() : kNone);
+    BeginChunk("TMLN");
+    List(labels);
+    for (size_t i = 0; i < timeLines.size(); ++i) {
+        if (!labels[i]) continue;
+        const TimeLineEntry& t = timeLines[i];
+        std::vector<Label> events;
+        Place(labels[i]);
+        Ref(Str(t.name));
+        U32(static_cast<uint32_t>(t.moments.size()));
+        for (const Moment& m : t.moments) {
+            events.push_back(m.codeIndex < 0 ? kNone : NewLabel());
+            S32(m.step);
+            Ref(events.back());
+        }
+        for (size_t k = 0; k < t.moments.size(); ++k) {
+            if (!events[k]) continue;
+            Place(events[k]);
+            EventRecordWords(t.moments[k].codeIndex);
+        }
+    }
+    EndChunk();
+    return labels;
+}
+
+void DataFileWriter::ExtensionChunk(const std::vector<ExtPackage>& packages) {
+    std::vector<Label> labels;
+    for (const ExtPackage& p : packages) labels.push_back(p.present ? NewLabel() : kNone);
+    BeginChunk("EXTN");
+    List(labels);
+    for (size_t i = 0; i < packages.size(); ++i) {
+        if (!labels[i]) continue;
+        const ExtPackage& p = packages[i];
+        Place(labels[i]);
+        Ref(Str(p.name));
+        Ref(Str(p.text2));
+        Ref(Str(p.text3));
+        std::vector<Label> files;
+        for (const ExtFile& f : p.files) files.push_back(f.present ? NewLabel() : kNone);
+        List(files);
+        for (size_t k = 0; k < p.files.size(); ++k) {
+            if (!files[k]) continue;
+            const ExtFile& f = p.files[k];
+            Place(files[k]);
+            Ref(Str(f.name));
+            Ref(Str(f.finalFunction));
+            Ref(Str(f.initFunction));
+            S32(f.kind);
+            std::vector<Label> functions;
+            for (size_t j = 0; j < f.functions.size(); ++j) functions.push_back(NewLabel());
+            List(functions);
+            for (size_t j = 0; j < f.functions.size(); ++j) {
+                const ExtFunction& fn = f.functions[j];
+                Place(functions[j]);
+                Ref(Str(fn.name));
+                S32(fn.id);
+                S32(fn.kind);
+                S32(fn.returnType);
+                Ref(Str(fn.externalName));
+                S32(fn.argCount ? *fn.argCount : static_cast<int32_t>(fn.argTypes.size()));
+                for (int32_t type : fn.argTypes) S32(type);
+            }
+        }
+    }
+    EndChunk();
+}
+
+void DataFileWriter::LanguageChunk(const std::vector<std::string>& entries,
+                                   const std::vector<LanguageEntry>& languages, uint32_t first) {
+    BeginChunk("LANG");
+    U32(first);
+    U32(static_cast<uint32_t>(languages.size()));
+    U32(static_cast<uint32_t>(entries.size()));
+    for (const std::string& e : entries) Ref(Str(e));
+    for (const LanguageEntry& l : languages) {
+        Ref(Str(l.name));
+        Ref(Str(l.region));
+        for (const std::string& t : l.texts) Ref(Str(t));
+    }
+    EndChunk();
 }
 
 void DataFileWriter::PutU32At(size_t pos, uint32_t v) {

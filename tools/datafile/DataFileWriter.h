@@ -124,6 +124,60 @@ struct ScriptEntry {
     bool present = true;
 };  // the eleventh field is the texture index
 
+// A slot of a resource chunk list whose records hold only their name (the kinds whose bodies other
+// writers add): absent is an empty slot, no name a name offset of 0.
+struct NamedEntry {
+    std::string name;
+    bool present = true;
+    bool hasName = true;
+};
+
+// A time-line moment: its step and the code index of its event (-1: an event offset of 0).
+struct Moment {
+    int32_t step = 0;
+    int64_t codeIndex = -1;
+};
+
+struct TimeLineEntry {
+    std::string name;
+    std::vector<Moment> moments;
+    bool present = true;
+};
+
+// Extension records. An absent file is a file offset of 0; argCount, when given, is written in place
+// of the number of argTypes.
+struct ExtFunction {
+    std::string name;
+    int32_t id = 0;
+    int32_t kind = 12;
+    int32_t returnType = 2;
+    std::string externalName;
+    std::vector<int32_t> argTypes;
+    std::optional<int32_t> argCount;
+};
+struct ExtFile {
+    std::string name;
+    std::string finalFunction;
+    std::string initFunction;
+    int32_t kind = 1;
+    std::vector<ExtFunction> functions;
+    bool present = true;
+};
+struct ExtPackage {
+    std::string name;
+    std::string text2;
+    std::string text3;
+    std::vector<ExtFile> files;
+    bool present = true;
+};
+
+// The language table: every language has one text per entry.
+struct LanguageEntry {
+    std::string name;
+    std::string region;
+    std::vector<std::string> texts;
+};
+
 class DataFileWriter {
 public:
     DataFileWriter();
@@ -174,12 +228,27 @@ public:
                    const std::vector<LocalsRecord>& locals = {});
     std::vector<Label> TxtrChunk(uint32_t major, const std::vector<TextureEntry>& entries);
     std::vector<Label> TpagChunk(const std::vector<TexturePageEntry>& entries);
+    // "EMBI": u32 version, u32 count, then per image {u32 name, u32 texture page entry}.
+    void EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images);
     // "SCPT": u32 count, the entry references (0 for an absent script), then the entries
     // {u32 name, u32 code index}.
     std::vector<Label> ScriptChunk(const std::vector<ScriptEntry>& scripts);
     // u32 count, the references, then the records (each a label in the result).
     std::vector<Label> RecordListChunk(std::string_view tag,
                                        const std::vector<std::vector<uint8_t>>& records);
+
+    // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it.
+    std::vector<Label> NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries, size_t tail = 0);
+    // An event record at the current position: no actions for a negative code index, else one
+    // action whose u32 at offset 32 is the code index. Returns its label.
+    Label EventRecordHere(int64_t codeIndex);
+    // "TMLN": the chunk list, then per time line {name, M, M × {step, event offset}} and its events.
+    std::vector<Label> TimeLineChunk(const std::vector<TimeLineEntry>& timeLines);
+    // "EXTN": u32 count, package offsets (0 for an absent package), then the records.
+    void ExtensionChunk(const std::vector<ExtPackage>& packages);
+    // "LANG": u32 first word, L, E, the E entry names, then per language its name, region and texts.
+    void LanguageChunk(const std::vector<std::string>& entries, const std::vector<LanguageEntry>& languages,
+                       uint32_t first = 1);
 
     // Writes the FORM length, patches every reference and occurrence chain, and hands the block
     // over. The writer is spent afterwards.
@@ -192,6 +261,7 @@ private:
         bool wholeWord;
         int bits;
     };
+    void EventRecordWords(int64_t codeIndex);
     void PutU32At(size_t pos, uint32_t v);
     uint32_t GetU32At(size_t pos) const;
     void RequireOpenChunk(const char* what) const;

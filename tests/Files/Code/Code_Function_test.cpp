@@ -5,7 +5,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
-#include "Extension/Extension_Main.h"
+#include "Files/Code/ExtensionTestSupport.h"
 #include "Files/Code/BlockBuilder.h"
 #include "Files/Code/RunWideTest.h"
 #include "Runner/Runner_Console.h"
@@ -120,9 +120,7 @@ TEST_F(FunctionTable, FindResolvesScriptsThenExtensionsThenScriptExecuteThenBuil
     Function_Add("plain", Nop, 0, 0);            // index 3
     BlockBuilder b;
     LoadScripts(b, {"scr_first", "shared", "both"});
-    ASSERT_EQ(Extension_AddFunction("ext_first"), 0);
-    ASSERT_EQ(Extension_AddFunction("ext_and_builtin"), 1);
-    ASSERT_EQ(Extension_AddFunction("both"), 2);
+    AddExtensionFunctions({"ext_first", "ext_and_builtin", "both"});
 
     struct Case {
         const char* name;
