@@ -1,4 +1,5 @@
 #include "IO/IO_Main.h"
+#include "IO/IO_Gamepad.h"
 
 #include <chrono>
 #include <cstring>
@@ -271,6 +272,7 @@ void IO_StartStep() {
 }
 
 void IO_End() {
+    Gamepad_Shutdown();
     if (g_IOHooks.release) g_IOHooks.release();
     HostInput_Release();
 }

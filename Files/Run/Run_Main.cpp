@@ -7,6 +7,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Events.h"
+#include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
@@ -103,6 +104,7 @@ int RunFrame() {
             case ROOM_PENDING_RESTART:
                 Run_GameEnd();
                 Run_GameStart();
+                Gamepad_ReannounceAll();
                 break;
             default:
                 if (g_pendingRoom >= 0) SwitchRoom(g_pendingRoom);

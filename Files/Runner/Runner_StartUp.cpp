@@ -25,6 +25,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_LoadSave.h"
+#include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
 #include "Object/Object_EventLists.h"
@@ -190,6 +191,8 @@ void Runner_StartUp(CompiledModuleDescribeFn describe) {
     dbg_csol->Output("Create Window\n");
     ApplyGraphicsOptions();
     if (!g_OptHeadless) GR_Window_Create(g_General.width, g_General.height);
+    // Joysticks are set up with the window, also in a run that makes none.
+    DInput_Init();
     dbg_csol->Output("Init Graphics\n");
     if (!Runner_InitGraphics()) return;
     dbg_csol->Output("IO Init\n");

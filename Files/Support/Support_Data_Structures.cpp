@@ -1,10 +1,12 @@
 #include "Support/Support_Data_Structures.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_ObjectBase.h"
+#include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Thread.h"
 
@@ -172,6 +174,28 @@ bool DS_DestroyMap(int index) {
 }
 
 int DS_MapTableLength() { return g_maps.used; }
+
+extern "C" int DS_CreateMapFromPairs(int count, ...) {
+    CDS_Map* map = new CDS_Map;
+    va_list ap;
+    va_start(ap, count);
+    for (int i = 0; i < count; ++i) {
+        const char* key = va_arg(ap, const char*);
+        double number = va_arg(ap, double);
+        const char* text = va_arg(ap, const char*);
+        RValue k = RValue_MakeUnset(), v = RValue_MakeReal(number);
+        RValue_SetString(&k, key ? key : "");
+        if (text) RValue_SetString(&v, text);
+        map->Add(&k, &v);
+        RValue_Free(&k);
+        RValue_Free(&v);
+    }
+    va_end(ap);
+    DsMutexGuard lock;
+    int index = DS_NewMapIndex();
+    DS_SetMap(index, map);
+    return index;
+}
 
 void DS_MarkAll(uint32_t* bits, int32_t bitCount) {
     DsMutexGuard lock;

@@ -66,6 +66,10 @@ void DS_SetMap(int index, CDS_Map* map);   // stores into a slot DS_NewMapIndex 
 int DS_CreateMap();                        // a new empty map; its index
 bool DS_DestroyMap(int index);             // false when the index names no map
 int DS_MapTableLength();                   // used length
+// A filled map in one call: count, then count triples {const char* key, double number, const char*
+// text or null}; a text that is not null is stored instead of the number, a key given twice keeps
+// its first value. The map is filled before it is published. Its index.
+extern "C" int DS_CreateMapFromPairs(int count, ...);
 
 // Marks every script object held by any structure; the store lock is held while it runs.
 void DS_MarkAll(uint32_t* bits, int32_t bitCount);

@@ -1,0 +1,10 @@
+#pragma once
+// Finished asynchronous events waiting for the async phase. Each carries a ds_map that the phase
+// exposes to the event and destroys afterwards.
+
+// Queues an event that carries the map (event number: 75 the system event). Any thread.
+void Async_PostEvent(int mapIndex, int eventNumber);
+// The oldest queued event; false when none waits. The caller owns the map from then on.
+bool Async_TakeEvent(int* mapIndex, int* eventNumber);
+// Drops every queued event and destroys its map.
+void Async_Release();
