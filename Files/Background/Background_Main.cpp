@@ -2,6 +2,7 @@
 
 #include "Background/Background_Class.h"
 #include "Code/Code_ChunkList.h"
+#include "Graphics_API/Graphics_Options.h"
 
 namespace {
 CResourceTable<CBackground> g_backgrounds(__FILE__, __LINE__);
@@ -19,7 +20,14 @@ void Background_Init() { Background_Free(); }
 
 bool Background_Load(const DataView& block, size_t offset, size_t length) {
     return ResourceTable_Load(
-        g_backgrounds, block, offset, length, [](const DataView&, size_t) { return new CBackground(); }, Destroy);
+        g_backgrounds, block, offset, length,
+        [](const DataView& v, size_t record) {
+            // A damaged entry keeps its slot as an empty background; the background reports it.
+            auto* b = new CBackground();
+            b->LoadFromChunk(v, record, g_GROptions.dataMajorVersion);
+            return b;
+        },
+        Destroy);
 }
 
 void Background_Free() { g_backgrounds.Free(Destroy); }

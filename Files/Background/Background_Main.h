@@ -1,6 +1,6 @@
 #pragma once
-// The background registry: backgrounds by index with their names. Background bodies are read by the
-// backgrounds themselves; until then a loaded slot holds an empty background with its name.
+// The background registry: backgrounds by index with their names; each BGND entry is read by its
+// background.
 #include <cstddef>
 
 class CBackground;
@@ -18,6 +18,6 @@ void Background_Init();
 bool Background_Load(const DataView& block, size_t offset, size_t length);
 // Deletes every background and frees the names and arrays (shut-down).
 void Background_Free();
-// Creates the device textures of every background once the device exists. No background holds an
-// image yet.
+// Creates the device textures of backgrounds that hold their own images once the device exists;
+// backgrounds of the data file draw from its texture pages and need none.
 void Background_InitTextures();

@@ -3,8 +3,12 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 
@@ -13,9 +17,14 @@ namespace {
 // Sides above this are refused before any pixel memory is taken.
 constexpr png_uint_32 kMaxSide = 16384;
 
+// The last decoded image, keyed by the data it came from, so a decode of other data never answers
+// with it even when the previous one was not released.
 struct Cache {
     uint32_t* pixels;
     int width, height;
+    const uint8_t* key;
+    size_t keySize;
+    bool scaled;
 };
 Cache g_cache;
 int g_globalScale = 1;
@@ -90,7 +99,7 @@ bool ReadPng(const uint8_t* data, size_t size, bool pixels, int* width, int* hei
         png_read_end(png, nullptr);
         MM_Free(rows);
         rows = nullptr;
-        g_cache = Cache{block, *width, *height};
+        g_cache = Cache{block, *width, *height, data, size, false};
         block = nullptr;
     }
     png_destroy_read_struct(&png, &info, nullptr);
@@ -124,7 +133,8 @@ void Reduce(int scale) {
 
 bool GR_PNG_GetSize(const uint8_t* data, size_t size, int* width, int* height, bool applyScale) {
     int w = -1, h = -1;
-    bool ok = g_cache.pixels ? (w = g_cache.width, h = g_cache.height, true) : ReadPng(data, size, false, &w, &h);
+    const bool cached = g_cache.pixels && !g_cache.scaled && g_cache.key == data && g_cache.keySize == size;
+    bool ok = cached ? (w = g_cache.width, h = g_cache.height, true) : ReadPng(data, size, false, &w, &h);
     if (!ok) {
         *width = *height = -1;
         return false;
@@ -138,11 +148,16 @@ bool GR_PNG_GetSize(const uint8_t* data, size_t size, int* width, int* height, b
 
 uint32_t* GR_PNG_Decode(const uint8_t* data, size_t size, int* width, int* height, bool applyScale) {
     int w, h;
-    if (!g_cache.pixels && !ReadPng(data, size, true, &w, &h)) {
-        *width = *height = -1;
-        return nullptr;
+    const bool cached = g_cache.pixels && g_cache.key == data && g_cache.keySize == size && g_cache.scaled == applyScale;
+    if (!cached) {
+        GR_PNG_Release();
+        if (!ReadPng(data, size, true, &w, &h)) {
+            *width = *height = -1;
+            return nullptr;
+        }
+        if (applyScale) Reduce(g_globalScale);
+        g_cache.scaled = applyScale;
     }
-    if (applyScale) Reduce(g_globalScale);
     *width = g_cache.width;
     *height = g_cache.height;
     return g_cache.pixels;
@@ -155,3 +170,63 @@ void GR_PNG_Release() {
 
 void GR_PNG_SetGlobalScale(int scale) { g_globalScale = scale >= 1 ? scale : 1; }
 int GR_PNG_GetGlobalScale() { return g_globalScale; }
+
+namespace {
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+    auto* f = static_cast<FILE*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, f) != length) png_error(png, "write failed");
+}
+void FlushNothing(png_structp) {}
+
+// One libpng step under its own error return; false (with the step's console text) when it failed.
+template <typename Step>
+bool PngStep(png_structp png, const char* failure, Step step) {
+    if (setjmp(png_jmpbuf(png))) {
+        dbg_csol->Output("%s", failure);
+        return false;
+    }
+    step();
+    return true;
+}
+}  // namespace
+
+bool write_png_file(const char* name, const uint8_t* pixels, int width, int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return false;
+    // The name comes from a script: it is placed inside the save area (".." folded, anything outside
+    // refused), and only folders inside the save area are made.
+    char path[2048];
+    if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return false;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        dbg_csol->Output("[write_png_file] png_create_write_struct failed\n");
+        std::fclose(f);
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    png_bytep* rows = nullptr;
+    bool ok = info != nullptr;
+    if (!ok) dbg_csol->Output("[write_png_file] png_create_info_struct failed\n");
+    ok = ok && PngStep(png, "[write_png_file] Error during init_io\n",
+                       [&] { png_set_write_fn(png, f, WriteToFile, FlushNothing); });
+    ok = ok && PngStep(png, "[write_png_file] Error during writing header\n", [&] {
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+    });
+    if (ok) {
+        rows = static_cast<png_bytep*>(MM_Alloc(sizeof(png_bytep) * static_cast<size_t>(height)));
+        for (int y = 0; y < height; ++y)
+            rows[y] = const_cast<png_bytep>(pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 4);
+    }
+    ok = ok && PngStep(png, "[write_png_file] Error during writing bytes", [&] { png_write_image(png, rows); });
+    ok = ok && PngStep(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
+    MM_Free(rows);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    return ok;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// PNG images decoded from memory with libpng: one decoded image is kept until it is released.
+// PNG images decoded from memory with libpng (the last decoded image is kept until it is released or
+// other data is decoded), and PNG files written into the save area.
 // Pixels come out as 32-bit words A<<24 | R<<16 | G<<8 | B, rows packed.
 #include <cstddef>
 #include <cstdint>
@@ -13,3 +14,8 @@ void GR_PNG_Release();
 // The texture global scale: a power of 2, 1 by default.
 void GR_PNG_SetGlobalScale(int scale);
 int GR_PNG_GetGlobalScale();
+
+// Writes width × height pixels (bytes R, G, B, A, rows packed) as an 8-bit RGBA PNG file under the
+// name in the save area, making missing folders there. False when the name leads outside the save
+// area, the file does not open or a libpng step fails (each failure writes its console line).
+bool write_png_file(const char* name, const uint8_t* pixels, int width, int height);

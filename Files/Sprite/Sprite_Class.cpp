@@ -1,4 +1,21 @@
+// The sprite record and its SPRT entry. The entry comes from outside the program: every count,
+// offset and length is checked against the block before it is followed, and products are formed in
+// 64 bits.
 #include "Sprite/Sprite_Class.h"
+
+#include <cmath>
+
+#include "Code/Code_DataView.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
+#include "Sprite/Sprite_Collision.h"
+
+namespace {
+constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
+// Frame counts beyond this cannot be backed by a data block of any real size.
+constexpr uint32_t kMaxFrames = 1u << 24;
+}  // namespace
 
 CSprite::CSprite() { Reset(); }
 
@@ -6,10 +23,15 @@ CSprite::~CSprite() { Reset(); }
 
 void CSprite::Reset() {
     FreeMasks();
+    MM_Free(entries);
+    entries = nullptr;
     frameCount = 0;
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     width = height = 1;
+    radius = 0;
     transparent = true;
+    smooth = false;
+    preload = true;
     bboxMode = 0;
     precise = true;
     xorigin = yorigin = 0;
@@ -19,4 +41,102 @@ void CSprite::Reset() {
     // The packed masks belong to the game data; a reset sprite no longer refers to them.
     packedMaskCount = 0;
     packedMasks = nullptr;
+}
+
+void CSprite::ComputeRadius() {
+    const int64_t xo = xorigin, yo = yorigin, w = width, h = height;
+    const int64_t d[4] = {xo * xo + yo * yo, (w - xo) * (w - xo) + yo * yo, xo * xo + (h - yo) * (h - yo),
+                          (w - xo) * (w - xo) + (h - yo) * (h - yo)};
+    int32_t best = 0;
+    for (int64_t sq : d) {
+        const float r = std::ceil(std::sqrt(static_cast<float>(sq)));
+        const int32_t ri = r >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(r);
+        if (ri > best) best = ri;
+    }
+    radius = best;
+}
+
+bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
+    const char* keptName = name;
+    const int32_t keptIndex = index;
+    Reset();
+    name = keptName;
+    index = keptIndex;
+    DataCursor c(v, record, v.size);
+    c.Skip(4);  // name, read by the registry
+    width = c.S32();
+    height = c.S32();
+    bboxLeft = c.S32();
+    bboxRight = c.S32();
+    bboxBottom = c.S32();
+    bboxTop = c.S32();
+    transparent = c.S32() != 0;
+    smooth = c.S32() != 0;
+    preload = c.S32() != 0;
+    bboxMode = c.S32();
+    const int32_t collisionKind = c.S32();
+    precise = collisionKind == 1;
+    rotatedBox = collisionKind == 2;
+    xorigin = c.S32();
+    yorigin = c.S32();
+    int32_t n = c.S32();
+    bool framesFollow = n >= 0;
+    if (n < 0) {
+        c.Skip(4);  // version word, unused
+        kind = c.S32();
+        if (major >= 2) {
+            playbackSpeed = c.F32();
+            playbackSpeedType = c.S32();
+        }
+        n = 0;
+        if (kind == SPRITE_KIND_BITMAP) {
+            if (major >= 2) n = c.S32();
+            framesFollow = true;
+        } else if (kind == SPRITE_KIND_SKELETON) {
+            frameCount = kSkeletonFrameCount;
+        } else {
+            dbg_csol->Output("Sprite %s: vector sprites are not read yet\n", name ? name : "<unnamed>");
+        }
+    }
+    if (framesFollow && c.ok) {
+        if (n < 0 || static_cast<uint32_t>(n) > kMaxFrames || !c.Fits(4 * static_cast<size_t>(n))) {
+            c.ok = false;
+        } else if (n > 0) {
+            entries = static_cast<TexturePageEntry**>(MM_Alloc(sizeof(TexturePageEntry*) * static_cast<size_t>(n)));
+            for (int32_t i = 0; i < n; ++i) entries[i] = GR_TPE_FromOffset(v, c.U32(), "SPRT");
+        }
+        frameCount = n;
+        const uint32_t m = c.U32();
+        const int64_t packedSize = (width > 0 && height > 0) ? SpriteMask_PackedSize(width, height) : 0;
+        if (m > kMaxFrames || (m > 0 && packedSize <= 0) ||
+            !c.Fits(static_cast<size_t>(static_cast<uint64_t>(m) * static_cast<uint64_t>(packedSize)))) {
+            c.ok = false;
+        } else if (m > 0) {
+            packedMaskCount = static_cast<int32_t>(m);
+            packedMasks = v.base + c.pos;
+            separateMasks = static_cast<int32_t>(m) == frameCount;
+        }
+    }
+    if (!c.ok) {
+        dbg_csol->Output("Sprite %s: damaged SPRT entry at %zu\n", name ? name : "<unnamed>", record);
+        Reset();
+        name = keptName;
+        index = keptIndex;
+        return false;
+    }
+    if (kind == SPRITE_KIND_BITMAP) ComputeRadius();
+    return true;
+}
+
+bool CSprite::WrapFrame(int* frame) const {
+    if (frameCount <= 0) return false;
+    int f = *frame % frameCount;
+    if (f < 0) f += frameCount;
+    *frame = f;
+    return true;
+}
+
+TexturePageEntry* CSprite::FrameEntry(int frame) const {
+    if (entries == nullptr || kind != SPRITE_KIND_BITMAP || !WrapFrame(&frame)) return nullptr;
+    return entries[frame];
 }

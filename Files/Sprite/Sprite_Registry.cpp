@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Code/Code_ChunkList.h"
+#include "Graphics_API/Graphics_Options.h"
 #include "Platform/Hash.h"
 #include "Sprite/Sprite_Class.h"
 
@@ -75,7 +76,14 @@ bool Sprite_Load(const DataView& block, size_t offset, size_t length) {
     if (g_names == nullptr) g_names = new NameMap(128);
     g_names->Init();
     const bool ok = ResourceTable_Load(
-        g_sprites, block, offset, length, [](const DataView&, size_t) { return new CSprite(); }, Destroy);
+        g_sprites, block, offset, length,
+        [](const DataView& v, size_t record) {
+            // A damaged entry keeps its slot as an empty sprite; the sprite reports it.
+            auto* sprite = new CSprite();
+            sprite->LoadFromChunk(v, record, g_GROptions.dataMajorVersion);
+            return sprite;
+        },
+        Destroy);
     for (int32_t i = 0; i < g_sprites.count; ++i) Register(i);
     return ok;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The sprite registry: sprites by index with their names, and the sprite name map from name to
-// index. The registry writes each stored sprite's index and name pointer into it. Sprite bodies are
-// read by the sprites themselves; until then a loaded slot holds an empty sprite with its name.
+// index. The registry writes each stored sprite's index and name pointer into it; each SPRT entry is
+// read by its sprite.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,5 +31,6 @@ void Sprite_RemoveNameEntry(int index);
 // Reads the SPRT chunk (block, payload offset, payload length); false when it is damaged.
 bool Sprite_Load(const DataView& block, size_t offset, size_t length);
 
-// Creates the device textures of every sprite once the device exists. No sprite holds images yet.
+// Creates the device textures of sprites that hold their own images once the device exists; sprites
+// of the data file draw from its texture pages and need none.
 void Sprite_InitTextures();

@@ -1,0 +1,106 @@
+// PNG files written into the save area and decoded back, and the decode cache.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/GpuRigCore.h"
+#include "Graphics_API/GR_PNG.h"
+#include "IO/IO_LoadSave.h"
+#include "Runner/Runner_Paths.h"
+
+namespace {
+
+class PngFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TEST_TMPDIR");
+        root = std::filesystem::path(tmp ? tmp : "/tmp") / ("png_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        save = (root / "save").string() + "/";
+        Runner_SetSavePrePend(save.c_str());
+    }
+    void TearDown() override {
+        GR_PNG_Release();
+        GR_PNG_SetGlobalScale(1);
+        Runner_SetSavePrePend("");
+        std::filesystem::remove_all(root);
+    }
+    std::vector<uint8_t> Read(const std::string& path) {
+        size_t n = 0;
+        uint8_t* b = LoadSave_ReadWholeFile(path.c_str(), &n);
+        std::vector<uint8_t> out(b, b + n);
+        MM_Free(b);
+        return out;
+    }
+    rig::EngineRig r{GR_Backend::Recording};
+    std::filesystem::path root;
+    std::string save;
+};
+
+TEST_F(PngFiles, RoundTripRgbaBytesInBgraWordsOut) {
+    const uint8_t px[2 * 2 * 4] = {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0x80,
+                                   0x70, 0x80, 0x90, 0x00, 0xA0, 0xB0, 0xC0, 0x01};
+    ASSERT_TRUE(write_png_file("shots/one.png", px, 2, 2));
+    std::vector<uint8_t> file = Read(save + "shots/one.png");
+    ASSERT_FALSE(file.empty()) << "the folder is made inside the save area";
+    int w = 0, h = 0;
+    uint32_t* out = GR_PNG_Decode(file.data(), file.size(), &w, &h, false);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(out[0], 0xFF102030u);
+    EXPECT_EQ(out[1], 0x80405060u);
+    EXPECT_EQ(out[3], 0x01A0B0C0u);
+}
+
+TEST_F(PngFiles, ANameOutsideTheSaveAreaWritesNothing) {
+    const uint8_t px[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(write_png_file("../../escape.png", px, 1, 1));
+    EXPECT_FALSE(std::filesystem::exists("../../escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(save + "../escape.png"));
+}
+
+TEST_F(PngFiles, ADecodeOfOtherDataWithoutAReleaseGetsTheNewImage) {
+    const uint8_t a[4] = {0xFF, 0, 0, 0xFF}, b[4] = {0, 0, 0xFF, 0xFF};
+    ASSERT_TRUE(write_png_file("a.png", a, 1, 1));
+    ASSERT_TRUE(write_png_file("b.png", b, 1, 1));
+    std::vector<uint8_t> fa = Read(save + "a.png"), fb = Read(save + "b.png");
+    int w, h;
+    ASSERT_NE(GR_PNG_Decode(fa.data(), fa.size(), &w, &h, false), nullptr);
+    uint32_t* second = GR_PNG_Decode(fb.data(), fb.size(), &w, &h, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second[0], 0xFF0000FFu);
+}
+
+TEST_F(PngFiles, GlobalScaleHalvesWithABoxFilterUntilASideIsBelowTwo) {
+    std::vector<uint8_t> px(64 * 48 * 4);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * 64 + x) * 4];
+            p[0] = static_cast<uint8_t>(x * 4);  // red rises along the row
+            p[1] = 0;
+            p[2] = 0;
+            p[3] = 0xFF;
+        }
+    ASSERT_TRUE(write_png_file("big.png", px.data(), 64, 48));
+    const uint8_t thin[12] = {0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF};
+    ASSERT_TRUE(write_png_file("thin.png", thin, 3, 1));
+    std::vector<uint8_t> big = Read(save + "big.png"), th = Read(save + "thin.png");
+    GR_PNG_SetGlobalScale(4);
+    int w, h;
+    uint32_t* out = GR_PNG_Decode(big.data(), big.size(), &w, &h, true);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 12);
+    // Four source columns 4x..4x+3 average to red 16x + 6.
+    EXPECT_EQ((out[0] >> 16) & 0xFF, 6u);
+    EXPECT_EQ((out[1] >> 16) & 0xFF, 22u);
+    ASSERT_NE(GR_PNG_Decode(th.data(), th.size(), &w, &h, true), nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 1);
+}
+
+}  // namespace
