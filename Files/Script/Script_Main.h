@@ -6,6 +6,8 @@
 
 struct DataView;
 class CScript;
+class CInstance;
+struct RValue;
 
 // Frees every script and empties the registry.
 void Script_Init();
@@ -26,6 +28,13 @@ int Script_FindByName(const char* name);
 // whose code object starts at 0 and has bytecode of the same size as the named script's. Null when
 // the name is no script.
 CScript* Script_FindByCodeName(const char* codeName);
+
+// Runs script `index` with self and other and `argc` argument values (null when none) into result.
+// False when the index holds no script or the run failed; true when it ran or had nothing to run
+// (compiled-function code object or empty bytecode: the arguments are then left as they are).
+// Otherwise the arguments are current while it runs, the caller's are current again afterwards,
+// and every argument value is released and left undefined.
+bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
 
 // Prepares every script and runs the global initialisation code; false when a script cannot be
 // prepared. First form: preparing comes with the resource registries, so this succeeds.
