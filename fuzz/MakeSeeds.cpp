@@ -1,10 +1,12 @@
 // Writes the sample games as seed inputs for the loader's fuzz target: fuzz_make_seeds <folder>.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
+#include "images/ImageSamples.h"
 
 namespace {
 void Write(const std::string& path, const std::vector<uint8_t>& game) {
@@ -56,5 +58,11 @@ int main(int argc, char** argv) {
         Write(path, game);
     }
     Write(std::string(argv[1]) + "/resources.win", ResourceShapes());
+    Write(std::string(argv[1]) + "/sample_textures.win", zkimage::SampleGameWithTextures());
+    // Seeds of the texture image target go to a folder of their own.
+    std::string images = std::string(argv[1]) + "/images";
+    std::filesystem::create_directories(images);
+    int n = 0;
+    for (const std::vector<uint8_t>& image : zkimage::SampleImages()) Write(images + "/image" + std::to_string(n++), image);
     return 0;
 }

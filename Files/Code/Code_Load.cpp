@@ -130,7 +130,8 @@ bool RemapTexturePages(const DataView& v, const int* ids, uint32_t count) {
         uint32_t ref;
         v.U32(offset + 4 + 4 * static_cast<size_t>(i), &ref);
         if (ref == 0) continue;
-        if (ref < offset || ref > end || end - ref < 22) {
+        // Entries are read as 16-bit fields in place: an odd offset is as damaged as one outside.
+        if (ref < offset || ref > end || end - ref < 22 || (ref & 1) != 0) {
             GameFile_Damaged("texture page entry", "TPAG");
             return false;
         }
@@ -290,6 +291,9 @@ bool Code_Load(uint8_t* block, size_t size) {
             if (!CodeBinding_BindVariables(v, c.offset, c.length, g_General.version)) return false;
             g_GameFileChunks.variables = c.offset;
             g_GameFileChunks.variableWords = static_cast<uint32_t>(c.length / 4);
+        } else if (c.Is("TPAG")) {
+            // Before any chunk of the walk names one, the entries are known.
+            GR_TPE_RegisterChunk(v, c.offset, c.length);
         }
     }
     if (walk.Damaged()) {

@@ -1,14 +1,21 @@
 #include "Graphics_API/GR_Matrix.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_DeviceTexture.h"
+#include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 float g_store[5][16];
 bool g_halfPixel = true;
 bool g_3d = false;
+float g_depth = 0;
+bool g_projectionFlag = false;
 
 void Normalise(float v[3]) {
     double s = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
@@ -33,6 +40,8 @@ void GR_Matrix_Init() {
     std::memset(g_store, 0, sizeof g_store);
     g_halfPixel = true;
     g_3d = false;
+    g_depth = 0;
+    g_projectionFlag = false;
 }
 
 void GR_Matrix_Identity(float out[16]) {
@@ -49,7 +58,9 @@ void GR_Matrix_Multiply(float out[16], const float a[16], const float b[16]) {
 }
 
 void GR_Matrix_Set(int index, const float m[16]) {
-    if (!g_D3D.device || index < 0 || index > 2) return;
+    if (!g_D3D.device || index < 0) return;
+    GR_Draw_Flush();
+    if (index > 2) index = GR_MATRIX_WORLD;
     float* dst = g_store[index];
     std::memcpy(dst, m, sizeof(float) * 16);
     if (index == GR_MATRIX_PROJECTION && g_halfPixel) {
@@ -65,7 +76,11 @@ void GR_Matrix_Set(int index, const float m[16]) {
     gpu::Transform which = index == GR_MATRIX_VIEW ? gpu::Transform::View
                          : index == GR_MATRIX_PROJECTION ? gpu::Transform::Projection : gpu::Transform::World;
     g_D3D.device->setTransform(which, dst);
+    if (index == GR_MATRIX_VIEW) GR_Matrix_OnViewSet();
+    if (index == GR_MATRIX_PROJECTION) GR_3D_UpdateFogRange();
 }
+
+void GR_Matrix_OnViewSet() {}
 
 void GR_Matrix_Get(int index, float out[16]) {
     if (index < 0 || index > 4) return;
@@ -155,3 +170,185 @@ void GR_Matrix_BuildPerspective(float out[16], float width, float height, float 
 
 void GR_3D_Enable(bool on) { g_3d = on; }
 bool GR_3D_IsEnabled() { return g_3d; }
+void GR_3D_SetProjectionFlag(bool on) { g_projectionFlag = on; }
+bool GR_3D_GetProjectionFlag() { return g_projectionFlag; }
+void GR_Draw_SetDepth(float depth) { g_depth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth; }
+float GR_Draw_GetDepth() { return g_depth; }
+
+void GR_Vec3_Normalise(float v[3]) {
+    double d = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
+    float s = static_cast<float>(d);
+    float l = std::sqrt(s);
+    float f = 1.0f / l;
+    v[0] *= f;
+    v[1] *= f;
+    v[2] *= f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pixel transfer
+
+namespace {
+// Steps 1 and 2 of a texture read or write: the part of the rectangle inside the texture.
+bool InsideTexture(DeviceTexture* t, int* x, int* y, int w, int h, int* n, int* rows) {
+    if (!t || !g_D3D.device || w <= 0 || h <= 0) return false;
+    if (*y < 0) *y = 0;
+    GR_Texture_Ensure(t);
+    if (!t->texture) return false;
+    if (*x < 0) *x = 0;
+    int64_t nx = static_cast<int64_t>(*x) + w > t->width ? static_cast<int64_t>(t->width) - *x : w;
+    int64_t ny = static_cast<int64_t>(*y) + h > t->height ? static_cast<int64_t>(t->height) - *y : h;
+    if (nx <= 0 || ny <= 0) return false;
+    *n = static_cast<int>(nx);
+    *rows = static_cast<int>(ny);
+    return true;
+}
+}  // namespace
+
+uint32_t* GR_Surface_ReadPixels(DeviceTexture* t, int x, int y, int w, int h) {
+    GR_Draw_Flush();
+    int n, rows;
+    if (!InsideTexture(t, &x, &y, w, h, &n, &rows)) return nullptr;
+    if (t->flags & GR_TEX_RESOLVE) GR_Texture_Resolve(t);
+    size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    auto* block = static_cast<uint32_t*>(MM_Alloc(bytes));
+    std::memset(block, 0, bytes);
+    auto* part = static_cast<uint32_t*>(MM_Alloc(static_cast<size_t>(n) * rows * 4));
+    bool ok = g_D3D.device->download(t->texture, x, y, n, rows, part);
+    if (ok)
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(block + static_cast<size_t>(r) * w, part + static_cast<size_t>(r) * n, static_cast<size_t>(n) * 4);
+    MM_Free(part);
+    if (!ok) {
+        MM_Free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void GR_Surface_WritePixels(const uint32_t* pixels, DeviceTexture* t, int x, int y, int w, int h) {
+    GR_Draw_Flush();
+    int n, rows;
+    if (!pixels || !InsideTexture(t, &x, &y, w, h, &n, &rows)) return;
+    if (t->format == GR_TEXFMT_A4R4G4B4) return;   // 32-bit blocks only
+    g_D3D.device->upload(t->texture, x, y, n, rows, pixels, w * 4);
+    if (t->pixels)
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(t->pixels + (static_cast<size_t>(y + r) * t->width + x) * 4, pixels + static_cast<size_t>(r) * w,
+                        static_cast<size_t>(n) * 4);
+}
+
+void GR_Surface_CopyRect(DeviceTexture* dst, int dx, int dy, DeviceTexture* src, int sx, int sy, int w, int h) {
+    if (!dst || !src || !g_D3D.device) return;
+    GR_Texture_Ensure(dst);
+    GR_Texture_Ensure(src);
+    GR_Draw_Flush();
+    if (!dst->texture || !src->texture) return;
+    int64_t W = w, H = h, DX = dx, DY = dy, SX = sx, SY = sy;
+    if (SX < 0) { W += SX; DX -= SX; SX = 0; }
+    if (SY < 0) { H += SY; DY -= SY; SY = 0; }
+    if (DX < 0) { W += DX; SX -= DX; DX = 0; }
+    if (DY < 0) { H += DY; SY -= DY; DY = 0; }
+    if (DX + W > dst->width) W = dst->width - DX;
+    if (DY + H > dst->height) H = dst->height - DY;
+    if (SX + W > src->width) W = src->width - SX;
+    if (SY + H > src->height) H = src->height - SY;
+    if (W <= 0 || H <= 0) return;
+    if (src->flags & GR_TEX_RESOLVE) GR_Texture_Resolve(src);
+    g_D3D.device->copy(dst->texture, static_cast<int>(DX), static_cast<int>(DY), src->texture, static_cast<int>(SX),
+                       static_cast<int>(SY), static_cast<int>(W), static_cast<int>(H));
+    dst->flags |= GR_TEX_RESOLVE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+int GR_Colour_AlphaToByte(float alpha) {
+    if (!(alpha >= 0)) alpha = 0;   // NaN too
+    if (alpha > 1) alpha = 1;
+    return static_cast<int>(alpha * 255.0f);
+}
+
+uint32_t GR_Colour_ToARGBByte(uint32_t bgr, uint32_t alphaByte) {
+    return (alphaByte & 0xFF) << 24 | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+}
+
+uint32_t GR_Colour_SetAlphaByte(uint32_t argb, uint32_t alphaByte) { return (argb & 0xFFFFFF) | (alphaByte & 0xFF) << 24; }
+
+namespace {
+uint32_t MergeWith(uint32_t c1, uint32_t c2, double keep, double amount) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        double v = ((c1 >> shift) & 0xFF) * keep + ((c2 >> shift) & 0xFF) * amount;
+        out |= (static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(v))) & 0xFF) << shift;
+    }
+    return out;
+}
+
+// The whole part of v + 0.5, limited to a byte.
+uint8_t ByteOf(float v) {
+    int b = static_cast<int>(std::floor(v + 0.5f));
+    return static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b);
+}
+}  // namespace
+
+uint32_t GR_Colour_Merge(uint32_t c1, uint32_t c2, float amount) {
+    return MergeWith(c1, c2, static_cast<float>(1.0f - amount), amount);
+}
+
+uint32_t GR_Colour_MergeExact(uint32_t c1, uint32_t c2, double amount) { return MergeWith(c1, c2, 1.0 - amount, amount); }
+
+GR_ColourTriple GR_Colour_RGBToHSV(uint32_t rgb) {
+    float r = ((rgb >> 16) & 0xFF) / 255.0f, g = ((rgb >> 8) & 0xFF) / 255.0f, b = (rgb & 0xFF) / 255.0f;
+    float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b)), d = mx - mn;
+    float h = 0, s = 0;
+    if (mx != 0) {
+        s = d / mx;
+        if (s != 0) {
+            if (r == mx) h = 60 * (g - b) / d;
+            else if (g == mx) h = 60 * (b - r) / d + 120;
+            else h = 60 * (r - g) / d + 240;
+            if (h < 0) h += 360;
+        }
+    }
+    return GR_ColourTriple{ByteOf(h * 255 / 360), ByteOf(s * 255), ByteOf(mx * 255)};
+}
+
+GR_ColourTriple GR_Colour_HSVToRGB(GR_ColourTriple hsv) {
+    float s = hsv.b / 255.0f, v = hsv.c / 255.0f;
+    float r, g, b;
+    if (s == 0) {
+        r = g = b = v;
+    } else {
+        float h = hsv.a * 360.0f / 255.0f;
+        if (h >= 360) h = 0;
+        h /= 60;
+        int sector = static_cast<int>(h);
+        float f = h - static_cast<float>(sector);
+        float p = (1 - s) * v, q = (1 - f * s) * v, t = (1 - (1 - f) * s) * v;
+        switch (sector) {
+        case 0: r = v; g = t; b = p; break;
+        case 1: r = q; g = v; b = p; break;
+        case 2: r = p; g = v; b = t; break;
+        case 3: r = p; g = q; b = v; break;
+        case 4: r = t; g = p; b = v; break;
+        default: r = v; g = p; b = q; break;
+        }
+    }
+    return GR_ColourTriple{ByteOf(b * 255), ByteOf(g * 255), ByteOf(r * 255)};
+}
+
+GR_ColourTriple GR_Colour_ToHSV(uint32_t bgr) {
+    return GR_Colour_RGBToHSV((bgr & 0xFF) << 16 | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF));
+}
+
+uint32_t GR_Colour_FromHSV(GR_ColourTriple hsv) {
+    GR_ColourTriple bgr = GR_Colour_HSVToRGB(hsv);
+    return static_cast<uint32_t>(bgr.c) | static_cast<uint32_t>(bgr.b) << 8 | static_cast<uint32_t>(bgr.a) << 16;
+}
+
+GR_ColourTriple GR_Colour_MakeTriple(uint8_t a, uint8_t b, uint8_t c) { return GR_ColourTriple{a, b, c}; }
+GR_ColourTriple GR_Colour_SetTriple(uint8_t a, uint8_t b, uint8_t c) { return GR_ColourTriple{c, b, a}; }
+uint32_t GR_Colour_PackTriple(GR_ColourTriple t) {
+    return static_cast<uint32_t>(t.a) * 65536u + static_cast<uint32_t>(t.b) * 256u + t.c;
+}

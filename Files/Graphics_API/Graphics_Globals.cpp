@@ -1,6 +1,11 @@
 #include "Graphics_API/Graphics_Globals.h"
 
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_DeviceTexture.h"
+#include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -11,11 +16,19 @@ void Graphics_InitGlobals() {
     GR_Matrix_Init();
     GR_Window_InitState();
     GR_D3D_InitState();
+    GR_DeviceTexture_Init();
+    GR_TexturePages_Init();
+    GR_Batch_Init();
+    GR_Draw_InitState();
     IO_Clear();
 }
 
 void Graphics_ReleaseGlobals() {
     // The device goes before its window.
     GR_D3D_ReleaseState();
+    GR_TexturePages_Release();
+    GR_DeviceTexture_FreeAll();
+    GR_Draw_ReleaseBuffers();
+    GR_PNG_Release();
     GR_Window_ReleaseState();
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <thread>
 
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -15,27 +18,30 @@
 
 namespace {
 uint8_t* g_fileData = nullptr;
-int g_texture = kTextureNone;
+DeviceTexture* g_texture = nullptr;
+TextureImageInfo g_info;
 bool g_textureTried = false;
 int g_drawCalls = 0;  // calls that drew, over the whole process
 
 std::string SplashPath() { return std::string(Platform_GetGameDirectory()) + "splash.png"; }
 
-// The splash texture, made once from the image file; kTextureNone when it cannot be made.
-int Texture() {
+// The splash texture, made once from the image file; null when it cannot be made.
+DeviceTexture* Texture() {
     if (!g_textureTried) {
         g_textureTried = true;
         size_t size = 0;
         g_fileData = LoadSave_ReadWholeFile(SplashPath().c_str(), &size);
-        if (g_fileData) g_texture = GR_Texture_CreateFromImage(g_fileData, size);
+        if (g_fileData) g_texture = GR_Texture_CreateFromImage(g_fileData, size, &g_info, GR_TEXFMT_A8R8G8B8);
     }
     return g_texture;
 }
 
 void Release() {
+    GR_Draw_Flush();
+    GR_Texture_Free(g_texture);
     MM_Free(g_fileData);
     g_fileData = nullptr;
-    g_texture = kTextureNone;
+    g_texture = nullptr;
     g_textureTried = false;
 }
 }  // namespace
@@ -64,14 +70,21 @@ void Splash_Draw(int frame) {
         return;
     }
     // Without an image the splash is skipped: nothing is drawn and nothing waits.
-    if (Texture() == kTextureNone) return;
-    // The letterboxed quad is drawn here once textured drawing exists.
+    DeviceTexture* t = Texture();
+    if (!t) return;
+    const float iw = static_cast<float>(g_info.width), ih = static_cast<float>(g_info.height);
+    const SplashRect r = Splash_Letterbox(static_cast<float>(g_GRWindow.clientW), static_cast<float>(g_GRWindow.clientH),
+                                          iw, ih);
+    const float xs[4] = {r.left, r.right, r.right, r.left}, ys[4] = {r.top, r.top, r.bottom, r.bottom};
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    GR_Draw_TexturedQuad(t, xs, ys, 0, 0, iw / static_cast<float>(t->width), ih / static_cast<float>(t->height), white);
+    GR_Draw_Flush();
     if (++g_drawCalls > 1) std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 void Runner_ShowSplash() {
     if (g_OptHeadless || !Splash_IsAvailable()) return;
-    if (Texture() == kTextureNone) {
+    if (!Texture()) {
         Splash_Draw(-1);
         return;
     }

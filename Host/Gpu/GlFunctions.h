@@ -8,7 +8,7 @@
     X(DEPTHRANGE, DepthRange) X(SCISSOR, Scissor) X(CLEARCOLOR, ClearColor)                      \
     X(CLEARDEPTH, ClearDepth) X(CLEARSTENCIL, ClearStencil) X(CLEAR, Clear)                      \
     X(COLORMASK, ColorMask) X(DEPTHMASK, DepthMask) X(STENCILMASK, StencilMask)                  \
-    X(DEPTHFUNC, DepthFunc) X(BLENDFUNC, BlendFunc) X(BLENDCOLOR, BlendColor)                    \
+    X(DEPTHFUNC, DepthFunc) X(STENCILFUNC, StencilFunc) X(STENCILOP, StencilOp) X(BLENDFUNC, BlendFunc) X(BLENDCOLOR, BlendColor)                    \
     X(BLENDEQUATION, BlendEquation) X(CULLFACE, CullFace) X(FRONTFACE, FrontFace)                \
     X(POLYGONMODE, PolygonMode) X(PROVOKINGVERTEX, ProvokingVertex) X(PIXELSTOREI, PixelStorei)  \
     X(READPIXELS, ReadPixels) X(READBUFFER, ReadBuffer) X(DRAWBUFFERS, DrawBuffers)              \

@@ -23,9 +23,16 @@ class HostWindow;
 namespace gpu {
 
 enum class DepthFormat : uint8_t { None, D24S8, D16 };
-enum class PixelFormat : uint8_t { BGRA8 };
+// BGRA8: 32-bit words A<<24 | R<<16 | G<<8 | B. BGRA4444: 16-bit words A<<12 | R<<8 | G<<4 | B.
+// R16F, R32F: one float channel (missing channels read as 1), both uploaded as 32-bit floats.
+// DXT5: block-compressed storage that takes 32-bit uploads.
+enum class PixelFormat : uint8_t { BGRA8, BGRA4444, R16F, R32F, DXT5 };
+// Bytes of one pixel in uploads of a format.
+inline int BytesPerPixel(PixelFormat f) {
+    return f == PixelFormat::BGRA4444 ? 2 : 4;
+}
 enum class Health : uint8_t { Ok, Lost, NeedsReset };
-enum class FaultPoint : uint8_t { CreateDevice, Reset, CreateTexture, Count };
+enum class FaultPoint : uint8_t { CreateDevice, Reset, CreateTexture, CreateStream, Count };
 enum class VBlank : uint8_t { Unsupported, Inside, Outside };
 enum class Transform : uint8_t { View, Projection, World };
 enum class Combine : uint8_t { Modulate, TextureOnly };
@@ -39,8 +46,12 @@ enum RenderState : uint32_t {
     RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22, RS_ZFUNC = 23, RS_ALPHAREF = 24,
     RS_ALPHAFUNC = 25, RS_ALPHABLENDENABLE = 27, RS_FOGENABLE = 28, RS_FOGCOLOR = 34,
     RS_FOGTABLEMODE = 35, RS_FOGSTART = 36, RS_FOGEND = 37, RS_FOGDENSITY = 38, RS_RANGEFOGENABLE = 48,
+    RS_STENCILENABLE = 52, RS_STENCILFAIL = 53, RS_STENCILZFAIL = 54, RS_STENCILPASS = 55, RS_STENCILFUNC = 56,
+    RS_STENCILREF = 57, RS_STENCILMASK = 58, RS_STENCILWRITEMASK = 59,
     RS_LIGHTING = 137, RS_FOGVERTEXMODE = 140, RS_NORMALIZENORMALS = 143, RS_COLORWRITEENABLE = 168,
 };
+// Texture units 0..8; unit 8 has a fixed sampler (linear, wrap) that sampler states do not reach.
+constexpr int kTextureUnits = 9;
 enum SamplerState : uint32_t { SS_ADDRESSU = 1, SS_ADDRESSV = 2, SS_MAGFILTER = 5, SS_MINFILTER = 6 };
 
 struct DeviceSettings {
@@ -60,6 +71,8 @@ struct Caps {
     bool programmable = true;
     bool dxt = false;
     bool clipControl = false;       // lower-level detail: orientation through clip control
+    bool fogTable = true;           // per-pixel fog from depth
+    bool fogVertex = true;          // fog computed per vertex
 };
 
 struct DisplayMode {
@@ -88,6 +101,17 @@ struct Texture {
     bool colourTarget = false;
     int samples = 0;
     virtual ~Texture() = default;
+};
+
+// Vertex memory the device draws from. Discard maps give fresh storage (earlier draws keep what
+// they read); no-overwrite maps promise not to touch bytes a pending draw reads.
+enum class MapMode : uint8_t { Plain, Discard, NoOverwrite };
+struct VertexStream {
+    size_t bytes = 0;
+    bool dynamic = false;
+    bool mapped = false;
+    std::vector<uint8_t> memory;   // what the next draw sends
+    virtual ~VertexStream() = default;
 };
 
 struct DepthBuffer {
@@ -160,8 +184,11 @@ public:
     virtual void setStageCombine(Combine combine) = 0;
     virtual void setTransform(Transform which, const float matrix[16]) = 0;   // rows, row vectors
 
-    virtual void bindTexture(int unit, Texture* texture) = 0;
-    // Writes a rectangle of 32-bit pixels; rowBytes apart in the source.
+    virtual void bindTexture(int unit, Texture* texture) = 0;   // unit 0..8
+    // Copies a multisampled target's drawing storage into its texture (nothing for others).
+    virtual void resolve(Texture* texture) = 0;
+    // Writes a rectangle of pixels in the texture's format (BytesPerPixel; 32-bit words for DXT5);
+    // rowBytes apart in the source.
     virtual bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) = 0;
     // Reads a rectangle of a texture or target into width × height words, rows top-first.
     virtual bool download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) = 0;
@@ -172,6 +199,15 @@ public:
     virtual const VertexLayout* layoutFromFlags(uint32_t fvf) = 0;
     virtual const VertexLayout* createLayout(const VertexElement* elements, int count) = 0;
     virtual void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) = 0;
+
+    // Vertex streams: null when the stream cannot be made.
+    virtual VertexStream* createStream(size_t bytes, bool dynamic) = 0;
+    virtual void destroy(VertexStream* stream) = 0;
+    // Memory for bytes [offset, offset + length) of the stream until unmap; null when out of range.
+    virtual void* map(VertexStream* stream, size_t offset, size_t length, MapMode mode) = 0;
+    virtual void unmap(VertexStream* stream) = 0;
+    virtual void drawStream(Primitive kind, const VertexLayout* layout, VertexStream* stream, size_t offset,
+                            int stride, int count) = 0;
 
     virtual FrameStats frameStats() const = 0;
 

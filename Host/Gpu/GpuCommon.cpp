@@ -96,6 +96,42 @@ const VertexLayout* DeviceBase::createLayout(const VertexElement* elements, int 
     return m_layouts.back().get();
 }
 
+VertexStream* DeviceBase::createStream(size_t bytes, bool dynamic) {
+    if (bytes == 0 || TakeFault(FaultPoint::CreateStream)) return nullptr;
+    auto s = std::make_unique<VertexStream>();
+    s->bytes = bytes;
+    s->dynamic = dynamic;
+    s->memory.assign(bytes, 0);
+    m_streams.push_back(std::move(s));
+    return m_streams.back().get();
+}
+
+void DeviceBase::destroy(VertexStream* stream) {
+    for (size_t i = 0; i < m_streams.size(); ++i)
+        if (m_streams[i].get() == stream) {
+            m_streams.erase(m_streams.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+void* DeviceBase::map(VertexStream* stream, size_t offset, size_t length, MapMode) {
+    if (!stream || offset > stream->bytes || length > stream->bytes - offset) return nullptr;
+    stream->mapped = true;
+    return stream->memory.data() + offset;
+}
+
+void DeviceBase::unmap(VertexStream* stream) {
+    if (stream) stream->mapped = false;
+}
+
+void DeviceBase::drawStream(Primitive kind, const VertexLayout* layout, VertexStream* stream, size_t offset,
+                            int stride, int count) {
+    if (!stream || stride <= 0 || count <= 0 || offset > stream->bytes) return;
+    size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(count);
+    if (bytes > stream->bytes - offset) return;
+    drawInline(kind, layout, stream->memory.data() + offset, stride, count);
+}
+
 int DeviceBase::SupportedSamples(int samples) const {
     // The mask holds one bit per count, so only 2, 4, 8 and 16 can be looked up in it.
     if (samples != 2 && samples != 4 && samples != 8 && samples != 16) return 0;

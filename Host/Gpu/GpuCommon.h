@@ -17,6 +17,13 @@ public:
     FrameStats frameStats() const override { return m_stats; }
     void injectLoss(Health state) override { m_health = state; }
     void overrideCaps(const Caps& caps) override { m_caps = caps; }
+    // Streams keep their bytes in memory; a draw sends the range it reads.
+    VertexStream* createStream(size_t bytes, bool dynamic) override;
+    void destroy(VertexStream* stream) override;
+    void* map(VertexStream* stream, size_t offset, size_t length, MapMode mode) override;
+    void unmap(VertexStream* stream) override;
+    void drawStream(Primitive kind, const VertexLayout* layout, VertexStream* stream, size_t offset, int stride,
+                    int count) override;
 
 protected:
     // The sample count a setting gets: the requested one when offered, else 0.
@@ -34,6 +41,7 @@ private:
     };
     std::vector<FlagLayout> m_flagLayouts;
     std::vector<std::unique_ptr<VertexLayout>> m_layouts;
+    std::vector<std::unique_ptr<VertexStream>> m_streams;
 };
 
 }  // namespace gpu

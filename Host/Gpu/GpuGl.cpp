@@ -131,6 +131,37 @@ void Multiply(const float* a, const float* b, float* out) {
         }
 }
 
+// Uploads and new textures bind here, above the nine units drawing uses.
+constexpr int kScratchUnit = kTextureUnits;
+
+struct GlFormat {
+    GLenum internal, format, type;
+};
+GlFormat FormatOf(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::BGRA4444: return {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    case PixelFormat::R16F: return {GL_R16F, GL_RED, GL_FLOAT};
+    case PixelFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT};
+    // Compressed storage is kept uncompressed here: uploads stay exact and targets stay readable.
+    default: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    }
+}
+
+bool SingleChannel(PixelFormat f) { return f == PixelFormat::R16F || f == PixelFormat::R32F; }
+
+GLenum StencilOp(uint32_t v) {
+    switch (v) {
+    case 2: return GL_ZERO;
+    case 3: return GL_REPLACE;
+    case 4: return GL_INCR;
+    case 5: return GL_DECR;
+    case 6: return GL_INVERT;
+    case 7: return GL_INCR_WRAP;
+    case 8: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 GLenum BlendFactor(uint32_t v) {
@@ -188,6 +219,7 @@ public:
     DepthBuffer* backBufferDepth() override { return m_backDepth; }
     Texture* createTexture(const TextureSpec& spec) override;
     DepthBuffer* createDepthBuffer(int width, int height, DepthFormat format, int samples) override;
+    using DeviceBase::destroy;
     void destroy(Texture* texture) override;
     void destroy(DepthBuffer* depth) override;
     void setColourTarget(int slot, Texture* target) override;
@@ -201,6 +233,7 @@ public:
     void setStageCombine(Combine combine) override;
     void setTransform(Transform which, const float matrix[16]) override;
     void bindTexture(int unit, Texture* texture) override;
+    void resolve(Texture* texture) override;
     bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) override;
     bool download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) override;
     bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
@@ -213,7 +246,7 @@ private:
         GLuint fbo;
     };
 
-    GlTexture* NewColourTexture(int width, int height, int samples);
+    GlTexture* NewColourTexture(int width, int height, int samples, PixelFormat format = PixelFormat::BGRA8);
     GlDepth* NewDepth(int width, int height, DepthFormat format, int samples);
     void DeleteTexture(GlTexture* t);
     void DeleteDepth(GlDepth* d);
@@ -224,6 +257,7 @@ private:
     void AttachRead(GlTexture* t);
     void Resolve(GlTexture* t);
     void MarkDrawn();
+    void MirrorToDrawingStorage(GlTexture* t, int x, int y, int width, int height);
     void ApplyState(uint32_t state);
     void UpdateBlend();
     void UpdateCull();
@@ -250,8 +284,8 @@ private:
     GLuint m_program = 0, m_vao = 0, m_vbo = 0;
     size_t m_vboSize = 0, m_vboOffset = 0;
     uint32_t m_enabledAttribs = 0;
-    GLuint m_samplers[8] = {};
-    Texture* m_bound[8] = {};
+    GLuint m_samplers[kTextureUnits] = {};
+    Texture* m_bound[kTextureUnits] = {};
     int m_vp[4] = {};
     uint32_t m_rs[256] = {};
     float m_world[16], m_view[16], m_proj[16];
@@ -450,10 +484,12 @@ bool GlDevice::Init(std::string* error) {
     gl.GenFramebuffers(1, &m_readFbo);
     gl.GenFramebuffers(1, &m_drawFbo);
 
-    gl.GenSamplers(8, m_samplers);
-    for (int i = 0; i < 8; ++i) {
-        gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.GenSamplers(kTextureUnits, m_samplers);
+    for (int i = 0; i < kTextureUnits; ++i) {
+        // Unit 8 keeps linear filtering and wrapping for good.
+        GLint filter = i == 8 ? GL_LINEAR : GL_NEAREST;
+        gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, filter);
+        gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, filter);
         gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
         gl.SamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
         gl.BindSampler(static_cast<GLuint>(i), m_samplers[i]);
@@ -474,7 +510,9 @@ bool GlDevice::Init(std::string* error) {
         {RS_ALPHAREF, 0}, {RS_ALPHAFUNC, 8}, {RS_ALPHABLENDENABLE, 0}, {RS_FOGENABLE, 0},
         {RS_FOGCOLOR, 0}, {RS_FOGTABLEMODE, 0}, {RS_FOGSTART, 0}, {RS_FOGEND, 0x3F800000},
         {RS_FOGDENSITY, 0x3F800000}, {RS_RANGEFOGENABLE, 0}, {RS_LIGHTING, 1}, {RS_FOGVERTEXMODE, 0},
-        {RS_NORMALIZENORMALS, 0}, {RS_COLORWRITEENABLE, 0xF},
+        {RS_NORMALIZENORMALS, 0}, {RS_COLORWRITEENABLE, 0xF}, {RS_STENCILENABLE, 0}, {RS_STENCILFAIL, 1},
+        {RS_STENCILZFAIL, 1}, {RS_STENCILPASS, 1}, {RS_STENCILFUNC, 8}, {RS_STENCILREF, 0},
+        {RS_STENCILMASK, 0xFFFFFFFFu}, {RS_STENCILWRITEMASK, 0xFFFFFFFFu},
     };
     for (const auto& d : kDefaults) m_rs[d.id] = d.value;
     for (const auto& d : kDefaults) ApplyState(d.id);
@@ -493,22 +531,30 @@ GlDevice::~GlDevice() {
     for (FboEntry& e : m_fbos) gl.DeleteFramebuffers(1, &e.fbo);
     if (m_readFbo) gl.DeleteFramebuffers(1, &m_readFbo);
     if (m_drawFbo) gl.DeleteFramebuffers(1, &m_drawFbo);
-    gl.DeleteSamplers(8, m_samplers);
+    gl.DeleteSamplers(kTextureUnits, m_samplers);
     if (m_vbo) gl.DeleteBuffers(1, &m_vbo);
     if (m_vao) gl.DeleteVertexArrays(1, &m_vao);
     if (m_program) gl.DeleteProgram(m_program);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-GlTexture* GlDevice::NewColourTexture(int width, int height, int samples) {
+GlTexture* GlDevice::NewColourTexture(int width, int height, int samples, PixelFormat format) {
     auto* t = new GlTexture;
     t->width = width;
     t->height = height;
     t->samples = samples;
+    t->format = format;
+    GlFormat f = FormatOf(format);
     gl.GenTextures(1, &t->tex);
-    gl.ActiveTexture(GL_TEXTURE0 + 8);
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
     gl.BindTexture(GL_TEXTURE_2D, t->tex);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(f.internal), width, height, 0, f.format, f.type, nullptr);
+    if (SingleChannel(format)) {
+        // The channels a one-channel texture lacks read as 1.
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    }
     // One level only: GL's default mipmapped filter would leave the texture incomplete.
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
@@ -516,7 +562,7 @@ GlTexture* GlDevice::NewColourTexture(int width, int height, int samples) {
     if (samples > 1) {
         gl.GenRenderbuffers(1, &t->msColour);
         gl.BindRenderbuffer(GL_RENDERBUFFER, t->msColour);
-        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, f.internal, width, height);
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
     }
     // New textures start transparent black rather than undefined.
@@ -648,8 +694,8 @@ Texture* GlDevice::createTexture(const TextureSpec& spec) {
     if (spec.width <= 0 || spec.height <= 0 || spec.width > m_caps.maxTextureWidth ||
         spec.height > m_caps.maxTextureHeight || TakeFault(FaultPoint::CreateTexture))
         return nullptr;
-    GlTexture* t = NewColourTexture(spec.width, spec.height, spec.colourTarget ? SupportedSamples(spec.samples) : 0);
-    t->format = spec.format;
+    GlTexture* t = NewColourTexture(spec.width, spec.height, spec.colourTarget ? SupportedSamples(spec.samples) : 0,
+                                    spec.format);
     t->colourTarget = spec.colourTarget;
     m_textures.push_back(t);
     return t;
@@ -797,6 +843,7 @@ void GlDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t stenci
     gl.ClearStencil(static_cast<GLint>(stencil & 0xFF));
     gl.Clear(bits);
     gl.Disable(GL_SCISSOR_TEST);
+    gl.StencilMask(m_rs[RS_STENCILWRITEMASK]);
     uint32_t mask = m_rs[RS_COLORWRITEENABLE];
     gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     gl.DepthMask(m_rs[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -844,6 +891,24 @@ void GlDevice::ApplyState(uint32_t state) {
     case RS_RANGEFOGENABLE:
     case RS_FOGVERTEXMODE: UpdateFog(); break;
     case RS_COLORWRITEENABLE: gl.ColorMask(v & 1, (v >> 1) & 1, (v >> 2) & 1, (v >> 3) & 1); break;
+    case RS_STENCILENABLE:
+        if (v) gl.Enable(GL_STENCIL_TEST);
+        else gl.Disable(GL_STENCIL_TEST);
+        break;
+    case RS_STENCILFAIL:
+    case RS_STENCILZFAIL:
+    case RS_STENCILPASS:
+        gl.StencilOp(StencilOp(m_rs[RS_STENCILFAIL]), StencilOp(m_rs[RS_STENCILZFAIL]), StencilOp(m_rs[RS_STENCILPASS]));
+        break;
+    case RS_STENCILFUNC:
+    case RS_STENCILREF:
+    case RS_STENCILMASK: {
+        uint32_t f = m_rs[RS_STENCILFUNC];
+        gl.StencilFunc(f >= 1 && f <= 8 ? GL_NEVER + (f - 1) : GL_ALWAYS, static_cast<GLint>(m_rs[RS_STENCILREF]),
+                       m_rs[RS_STENCILMASK]);
+        break;
+    }
+    case RS_STENCILWRITEMASK: gl.StencilMask(m_rs[RS_STENCILWRITEMASK]); break;
     default: break;   // lighting and the rest have no effect here
     }
 }
@@ -899,7 +964,7 @@ void GlDevice::UpdateFog() {
 
 void GlDevice::setSamplerState(int unit, uint32_t state, uint32_t value) {
     ++m_stats.stateSends;
-    if (unit < 0 || unit >= 8) return;
+    if (unit < 0 || unit >= 8) return;   // unit 8's sampler is fixed
     GLuint s = m_samplers[unit];
     switch (state) {
     case SS_ADDRESSU:
@@ -939,7 +1004,7 @@ void GlDevice::UpdateMatrices() {
 }
 
 void GlDevice::bindTexture(int unit, Texture* texture) {
-    if (unit < 0 || unit >= 8) return;
+    if (unit < 0 || unit >= kTextureUnits) return;
     if (m_bound[unit] == texture) return;
     ++m_stats.textureSwitches;
     m_bound[unit] = texture;
@@ -950,19 +1015,45 @@ void GlDevice::bindTexture(int unit, Texture* texture) {
 }
 
 bool GlDevice::upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) {
+    int bpp = texture ? BytesPerPixel(texture->format) : 4;
     if (!texture || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture->width ||
-        y + height > texture->height || rowBytes < width * 4 || rowBytes % 4 != 0)
+        y + height > texture->height || rowBytes < width * bpp || rowBytes % bpp != 0)
         return false;
     auto* t = static_cast<GlTexture*>(texture);
-    gl.ActiveTexture(GL_TEXTURE0 + 8);
+    GlFormat f = FormatOf(t->format);
+    Resolve(t);   // drawing not yet in the texture stays around the new pixels
+    gl.ActiveTexture(GL_TEXTURE0 + kScratchUnit);
     gl.BindTexture(GL_TEXTURE_2D, t->tex);
-    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / 4);
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, src);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, bpp);
+    gl.PixelStorei(GL_UNPACK_ROW_LENGTH, rowBytes / bpp);
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.format, f.type, src);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.BindTexture(GL_TEXTURE_2D, 0);
     gl.ActiveTexture(GL_TEXTURE0);
-    m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * 4;
+    MirrorToDrawingStorage(t, x, y, width, height);
+    m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bpp);
     return true;
+}
+
+void GlDevice::resolve(Texture* texture) { Resolve(static_cast<GlTexture*>(texture)); }
+
+void GlDevice::MirrorToDrawingStorage(GlTexture* t, int x, int y, int width, int height) {
+    // A multisampled target draws from its own storage: what is written into its texture reaches
+    // that storage as well.
+    if (!t->msColour) return;
+    AttachRead(t);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->msColour);
+    GLenum buf = GL_COLOR_ATTACHMENT0;
+    gl.DrawBuffers(1, &buf);
+    gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.BlitFramebuffer(x, y, x + width, y + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    uint32_t mask = m_rs[RS_COLORWRITEENABLE];
+    gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    t->msDirty = false;
+    m_targetDirty = true;
 }
 
 bool GlDevice::download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) {
@@ -973,6 +1064,8 @@ bool GlDevice::download(Texture* texture, int x, int y, int width, int height, u
     Resolve(t);
     AttachRead(t);
     gl.ReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, dst);
+    if (SingleChannel(t->format))
+        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) dst[i] |= 0xFF00FFFFu;
     return gl.GetError() == GL_NO_ERROR;
 }
 
@@ -983,7 +1076,8 @@ bool GlDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, 
         return false;
     auto* d = static_cast<GlTexture*>(dst);
     auto* s = static_cast<GlTexture*>(src);
-    if (d->msColour) return false;   // multisampled storage takes no copies
+    // Pixels drawn into a multisampled destination and not yet in its texture are kept.
+    Resolve(d);
     Resolve(s);
     AttachRead(s);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFbo);
@@ -996,6 +1090,7 @@ bool GlDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, 
     uint32_t mask = m_rs[RS_COLORWRITEENABLE];
     gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
     m_targetDirty = true;
+    MirrorToDrawingStorage(d, dx, dy, width, height);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Host/Gpu/GpuRecording.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gpu {
@@ -15,6 +16,33 @@ struct RecordingDevice::MemDepth : DepthBuffer {
 };
 
 namespace {
+
+// One pixel of an upload as the 32-bit word the texture reads back as.
+uint32_t ToArgb(PixelFormat f, const uint8_t* p) {
+    auto byte = [](float v) {
+        v = v < 0 ? 0 : v > 1 ? 1 : v;
+        return static_cast<uint32_t>(std::lround(v * 255.0f));
+    };
+    switch (f) {
+    case PixelFormat::BGRA4444: {
+        uint32_t w = p[0] | (p[1] << 8);
+        uint32_t out = 0;
+        for (int i = 0; i < 4; ++i) out |= ((w >> (4 * i)) & 0xF) * 0x11u << (8 * i);
+        return out;
+    }
+    case PixelFormat::R16F:
+    case PixelFormat::R32F: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return 0xFF00FFFFu | byte(v) << 16;
+    }
+    default: {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
+    }
+}
 
 bool Inside(const Texture* t, int x, int y, int w, int h) {
     return t && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t->width && y + h <= t->height;
@@ -158,6 +186,8 @@ DepthBuffer* RecordingDevice::createDepthBuffer(int width, int height, DepthForm
 void RecordingDevice::destroy(Texture* texture) {
     auto it = std::find(m_textures.begin(), m_textures.end(), texture);
     if (it == m_textures.end()) return;
+    for (Texture*& b : m_bound)
+        if (b == texture) b = nullptr;
     for (Texture*& c : m_colour)
         if (c == texture) c = nullptr;
     delete *it;
@@ -248,19 +278,38 @@ void RecordingDevice::setTransform(Transform which, const float matrix[16]) {
 }
 
 void RecordingDevice::bindTexture(int unit, Texture* texture) {
-    ++m_stats.textureSwitches;
     Record(Op::BindTexture, unit, texture ? 1 : 0);
+    if (unit < 0 || unit >= kTextureUnits || m_bound[unit] == texture) return;
+    m_bound[unit] = texture;
+    ++m_stats.textureSwitches;
+}
+
+void RecordingDevice::resolve(Texture* texture) { Record(Op::Resolve, texture ? 1 : 0); }
+
+void* RecordingDevice::map(VertexStream* stream, size_t offset, size_t length, MapMode mode) {
+    Record(Op::Map, static_cast<int32_t>(mode), static_cast<int32_t>(offset), static_cast<int32_t>(length),
+           stream ? static_cast<int32_t>(stream->bytes) : 0);
+    return DeviceBase::map(stream, offset, length, mode);
+}
+
+std::vector<uint8_t> RecordingDevice::drawVertices(size_t n) const {
+    if (n >= m_drawStarts.size()) return {};
+    size_t end = n + 1 < m_drawStarts.size() ? m_drawStarts[n + 1] : m_drawBytes.size();
+    return std::vector<uint8_t>(m_drawBytes.begin() + static_cast<std::ptrdiff_t>(m_drawStarts[n]),
+                                m_drawBytes.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 bool RecordingDevice::upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) {
     Record(Op::Upload, x, y, width, height);
-    if (!Inside(texture, x, y, width, height) || rowBytes < width * 4) return false;
+    int bpp = texture ? BytesPerPixel(texture->format) : 4;
+    if (!Inside(texture, x, y, width, height) || rowBytes < width * bpp) return false;
     auto* t = static_cast<MemTexture*>(texture);
     const auto* s = static_cast<const uint8_t*>(src);
     for (int r = 0; r < height; ++r)
-        std::memcpy(&t->pixels[static_cast<size_t>(y + r) * t->width + x], s + static_cast<size_t>(r) * rowBytes,
-                    static_cast<size_t>(width) * 4);
-    m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * 4;
+        for (int c = 0; c < width; ++c)
+            t->pixels[static_cast<size_t>(y + r) * t->width + x + c] =
+                ToArgb(t->format, s + static_cast<size_t>(r) * rowBytes + static_cast<size_t>(c) * bpp);
+    m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bpp);
     return true;
 }
 
@@ -289,7 +338,12 @@ bool RecordingDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, i
     return true;
 }
 
-void RecordingDevice::drawInline(Primitive kind, const VertexLayout* layout, const void*, int stride, int count) {
+void RecordingDevice::drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) {
+    m_drawStarts.push_back(m_drawBytes.size());
+    if (data && stride > 0 && count > 0) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        m_drawBytes.insert(m_drawBytes.end(), p, p + static_cast<size_t>(stride) * static_cast<size_t>(count));
+    }
     ++m_stats.drawCalls;
     m_stats.verticesSubmitted += static_cast<uint32_t>(count);
     m_stats.bytesUploaded += static_cast<uint64_t>(stride) * static_cast<uint64_t>(count > 0 ? count : 0);

@@ -11,7 +11,7 @@ namespace gpu {
 
 enum class Op : uint8_t {
     Reconfigure, BeginFrame, EndFrame, Present, ColourTarget, DepthTarget, Viewport, Clear,
-    RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw,
+    RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw, Map, Resolve,
 };
 
 struct Call {
@@ -26,7 +26,15 @@ public:
     ~RecordingDevice() override;
 
     const std::vector<Call>& calls() const { return m_calls; }
-    void clearCalls() { m_calls.clear(); }
+    void clearCalls() {
+        m_calls.clear();
+        m_drawBytes.clear();
+        m_drawStarts.clear();
+    }
+    // The vertex bytes of the n-th draw recorded since the last clearCalls.
+    std::vector<uint8_t> drawVertices(size_t n) const;
+    size_t drawCount() const { return m_drawStarts.size(); }
+    Texture* boundTexture(int unit) const { return unit >= 0 && unit < kTextureUnits ? m_bound[unit] : nullptr; }
     uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
     const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
     int presents() const { return m_presents; }
@@ -49,6 +57,7 @@ public:
     DepthBuffer* backBufferDepth() override;
     Texture* createTexture(const TextureSpec& spec) override;
     DepthBuffer* createDepthBuffer(int width, int height, DepthFormat format, int samples) override;
+    using DeviceBase::destroy;
     void destroy(Texture* texture) override;
     void destroy(DepthBuffer* depth) override;
     void setColourTarget(int slot, Texture* target) override;
@@ -62,6 +71,8 @@ public:
     void setStageCombine(Combine combine) override;
     void setTransform(Transform which, const float matrix[16]) override;
     void bindTexture(int unit, Texture* texture) override;
+    void resolve(Texture* texture) override;
+    void* map(VertexStream* stream, size_t offset, size_t length, MapMode mode) override;
     bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) override;
     bool download(Texture* texture, int x, int y, int width, int height, uint32_t* dst) override;
     bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
@@ -76,6 +87,9 @@ private:
     void ReleaseBackBuffer();
 
     std::vector<Call> m_calls;
+    std::vector<uint8_t> m_drawBytes;
+    std::vector<size_t> m_drawStarts;
+    Texture* m_bound[kTextureUnits] = {};
     std::vector<MemTexture*> m_textures;
     std::vector<MemDepth*> m_depths;
     MemTexture* m_back = nullptr;

@@ -350,6 +350,17 @@ std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>
     return RecordListChunk("TPAG", records);
 }
 
+void DataFileWriter::EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images) {
+    BeginChunk("EMBI");
+    U32(version);
+    U32(static_cast<uint32_t>(images.size()));
+    for (const auto& [name, entry] : images) {
+        Ref(Str(name));
+        Ref(entry);
+    }
+    EndChunk();
+}
+
 std::vector<Label> DataFileWriter::ScriptChunk(const std::vector<ScriptEntry>& scripts) {
     std::vector<Label> labels;
     for (const ScriptEntry& e : scripts) labels.push_back(e.present ? NewLabel() : kNone);

@@ -228,6 +228,8 @@ public:
                    const std::vector<LocalsRecord>& locals = {});
     std::vector<Label> TxtrChunk(uint32_t major, const std::vector<TextureEntry>& entries);
     std::vector<Label> TpagChunk(const std::vector<TexturePageEntry>& entries);
+    // "EMBI": u32 version, u32 count, then per image {u32 name, u32 texture page entry}.
+    void EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images);
     // "SCPT": u32 count, the entry references (0 for an absent script), then the entries
     // {u32 name, u32 code index}.
     std::vector<Label> ScriptChunk(const std::vector<ScriptEntry>& scripts);

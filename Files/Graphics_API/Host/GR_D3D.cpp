@@ -8,7 +8,11 @@
 #include <string>
 
 #include "Code/Code_Number.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_State.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_API.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -18,7 +22,6 @@
 #include "Runner/Runner_Options.h"
 
 GR_DeviceState g_D3D;
-GR_StateSwitches g_GRSwitches;
 
 namespace {
 
@@ -49,13 +52,10 @@ gpu::Device* Create(const GR_PresentParameters& pp, uint32_t behaviour) {
 
 bool Reconfigure() { return g_D3D.device->reconfigure(SettingsOf(g_D3D.pp, g_D3D.behaviour)); }
 
-// Every render target back to the back buffer with its depth buffer.
+// The target stack emptied; the device draws into the back buffer with its depth buffer again.
 void PopAllRenderTargets() {
-    gpu::Device* d = g_D3D.device;
-    if (!d) return;
-    d->setColourTarget(0, d->backBuffer());
-    for (int i = 1; i < 4; ++i) d->setColourTarget(i, nullptr);
-    d->setDepthTarget(d->backBufferDepth());
+    GR_Target_PopAll();
+    GR_Target_UseBackBuffer();
 }
 
 void ReleaseAdapters() {
@@ -94,8 +94,14 @@ void BeginScene() {
 
 void EndScene() {
     if (g_D3D.sceneDepth != 1) return;
+    GR_Draw_Flush();
     g_D3D.sceneDepth = 0;
+    GR_Draw_Flush();
     // A surface left set at the end of the frame does not carry over into the next one.
+    if (GR_Target_Depth() > 1) GR_Target_Discard();
+    else if (GR_Target_Depth() == 1) GR_Target_Pop();
+    GR_Draw_Flush();
+    GR_Draw_EndFrameBuffers();
     g_D3D.device->endFrame();
     PopAllRenderTargets();
 }
@@ -112,48 +118,51 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
     GR_Matrix_Get(GR_MATRIX_VIEW, view);
     GR_Matrix_Get(GR_MATRIX_WORLD, world);
     GR_Matrix_Get(GR_MATRIX_PROJECTION, proj);
-    const struct { uint32_t id, value; } set[] = {
-        {gpu::RS_ZENABLE, 1}, {gpu::RS_ZFUNC, 8}, {gpu::RS_ALPHABLENDENABLE, 0}, {gpu::RS_ALPHATESTENABLE, 0},
-        {gpu::RS_LIGHTING, 0}, {gpu::RS_CULLMODE, 1},
-        {gpu::RS_COLORWRITEENABLE, (flags & 0x1) ? 15u : 0u}, {gpu::RS_ZWRITEENABLE, (flags & 0x2) ? 1u : 0u},
-    };
-    uint32_t saved[sizeof set / sizeof set[0]];
-    for (size_t i = 0; i < sizeof set / sizeof set[0]; ++i) {
-        saved[i] = g_D3D.renderStates[set[i].id];
-        GR_D3D_SetRenderState(set[i].id, set[i].value);
-    }
-    // The quad covers the viewport exactly when its projection carries the half-pixel shift that the
-    // device takes back out; without it the device would move it half a pixel.
+    GR_State_Push();
+    GR_State_SetRenderState(GR_RS_ZTESTENABLE, 1);
+    GR_State_SetRenderState(GR_RS_ZFUNC, 8);
+    GR_State_SetRenderState(GR_RS_BLENDENABLE, 0);
+    GR_State_SetRenderState(GR_RS_ALPHATESTENABLE, 0);
+    GR_State_SetRenderState(GR_RS_LIGHTING, 0);
+    GR_State_SetRenderState(GR_RS_CULLMODE, 0);
+    GR_State_SetRenderState(GR_RS_COLORWRITEENABLE, (flags & 0x1) ? 15u : 0u);
+    GR_State_SetRenderState(GR_RS_ZWRITEENABLE, (flags & 0x2) ? 1u : 0u);
+    // The quad covers the viewport exactly when its projection carries the half-pixel shift that
+    // the device takes back out; without it the device would move it half a pixel. The shift is
+    // off only while the saved matrices, which hold it already, go back.
     float identity[16];
     GR_Matrix_Identity(identity);
     GR_Matrix_Set(GR_MATRIX_WORLD, identity);
     GR_Matrix_Set(GR_MATRIX_VIEW, identity);
     GR_Matrix_Set(GR_MATRIX_PROJECTION, identity);
-    if (count > 1)
+    if (count > 1) {
+        GR_Target_Push();
         for (int i = 1; i < 4; ++i) d->setColourTarget(i, nullptr);
+    }
     struct V {
         float x, y, z;
         uint32_t colour;
-    } quad[4] = {{-1, -1, depth, argb}, {-1, 1, depth, argb}, {1, -1, depth, argb}, {1, 1, depth, argb}};
-    const gpu::VertexLayout* layout = d->layoutFromFlags(0x42);
+    };
     for (int i = 0; i < count; ++i) {
         if (count > 1) {
             d->setColourTarget(0, targets[i]);
             d->setDepthTarget(i == 0 ? depthTarget : nullptr);
         }
-        d->drawInline(gpu::Primitive::TriangleStrip, layout, quad, sizeof(V), 4);
+        auto* v = static_cast<V*>(GR_Draw_AllocVerts(GR_PRIM_TRIANGLESTRIP, nullptr, 16, 4));
+        v[0] = V{-1, -1, depth, argb};
+        v[1] = V{-1, 1, depth, argb};
+        v[2] = V{1, -1, depth, argb};
+        v[3] = V{1, 1, depth, argb};
+        GR_Draw_Flush();
     }
-    if (count > 1) {
-        for (int i = 0; i < 4; ++i) d->setColourTarget(i, i < count ? targets[i] : nullptr);
-        d->setDepthTarget(depthTarget);
-    }
-    for (size_t i = 0; i < sizeof set / sizeof set[0]; ++i) GR_D3D_SetRenderState(set[i].id, saved[i]);
-    // The saved matrices already hold the shift.
+    if (count > 1) GR_Target_Pop();
+    GR_State_Pop();
     GR_Matrix_SetHalfPixel(false);
     GR_Matrix_Set(GR_MATRIX_WORLD, world);
     GR_Matrix_Set(GR_MATRIX_VIEW, view);
     GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
     GR_Matrix_SetHalfPixel(true);
+    GR_Draw_Flush();
 }
 
 }  // namespace
@@ -163,11 +172,7 @@ void GR_D3D_InitState() {
     g_D3D.whiteTexturePage = -1;
     g_D3D.frameStart = g_D3D.previousFrameStart = kUnset;
     g_D3D.chosenSwapEffect = GR_SWAPEFFECT_COPY;
-    std::memset(&g_GRSwitches, 0, sizeof g_GRSwitches);
-    std::memset(g_GRSwitches.interpolate, 1, sizeof g_GRSwitches.interpolate);
-    g_GRSwitches.perspective = true;
-    g_GRSwitches.hidden = true;
-    g_GRSwitches.fogEnd = 1.0f;
+    GR_State_InitDefaults();
 }
 
 void GR_D3D_ReleaseState() {
@@ -193,14 +198,29 @@ bool GR_D3D_Init(int width, int height, uint32_t flags) {
         }
     }
     bool ok = GR_D3D_CreateDevice(g_D3D.screenWidth, g_D3D.screenHeight, flags);
+    GR_Draw_SetMethod(g_OptNoVertexBuffers ? 2 : g_OptSingleVertexBuffer ? 0 : 1);
+    // 4.
     float identity[16];
     GR_Matrix_Identity(identity);
     GR_Matrix_Set(GR_MATRIX_WORLD, identity);
+    GR_Texture_ClearPages();
+    g_D3D.whiteTexturePage = -1;
+    GR_State_InitDefaults();
     GR_D3D_ReapplyState();
     GR_D3D_Clear(0, 1.0f, 0, 0x7);
-    if (g_D3D.device) GR_Viewport_Set(0, 0, g_D3D.backBufferWidth, g_D3D.backBufferHeight);
+    // 5.
+    if (g_D3D.device) {
+        GR_Draw_Flush();
+        GR_Viewport_Set(0, 0, g_D3D.backBufferWidth, g_D3D.backBufferHeight);
+    }
     GR_View_Set(0, 0, static_cast<float>(g_D3D.backBufferWidth), static_cast<float>(g_D3D.backBufferHeight), 0);
+    // 6.
     g_D3D.sceneDepth = 0;
+    // 7. The page shapes draw with.
+    if (!GR_Texture_Exists(g_D3D.whiteTexturePage)) {
+        const uint32_t white = 0xFFFFFFFFu;
+        g_D3D.whiteTexturePage = GR_Texture_CreatePageFromPixels(1, 1, &white, sizeof white);
+    }
     return ok;
 }
 
@@ -578,36 +598,46 @@ void GR_D3D_SetVsync(bool on) { g_D3D.vsync = on; }
 
 void GR_D3D_SetRenderState(uint32_t state, uint32_t value) {
     if (!g_D3D.device) return;
+    // Device ids to block indices; the cull mode is the one state whose values differ.
+    static const struct { uint32_t id; int index; } kBlock[] = {
+        {gpu::RS_ZENABLE, GR_RS_ZTESTENABLE}, {gpu::RS_FILLMODE, GR_RS_FILLMODE}, {gpu::RS_SHADEMODE, GR_RS_SHADEMODE},
+        {gpu::RS_ZWRITEENABLE, GR_RS_ZWRITEENABLE}, {gpu::RS_ALPHATESTENABLE, GR_RS_ALPHATESTENABLE},
+        {gpu::RS_SRCBLEND, GR_RS_SRCBLEND}, {gpu::RS_DESTBLEND, GR_RS_DESTBLEND}, {gpu::RS_CULLMODE, GR_RS_CULLMODE},
+        {gpu::RS_ZFUNC, GR_RS_ZFUNC}, {gpu::RS_ALPHAREF, GR_RS_ALPHATESTREF}, {gpu::RS_ALPHAFUNC, GR_RS_ALPHATESTFUNC},
+        {gpu::RS_ALPHABLENDENABLE, GR_RS_BLENDENABLE}, {gpu::RS_FOGENABLE, GR_RS_FOGENABLE},
+        {gpu::RS_FOGCOLOR, GR_RS_FOGCOLOR}, {gpu::RS_FOGTABLEMODE, GR_RS_FOGTABLEMODE},
+        {gpu::RS_FOGSTART, GR_RS_FOGSTART}, {gpu::RS_FOGEND, GR_RS_FOGEND},
+        {gpu::RS_RANGEFOGENABLE, GR_RS_RANGEFOGENABLE}, {gpu::RS_LIGHTING, GR_RS_LIGHTING},
+        {gpu::RS_FOGVERTEXMODE, GR_RS_FOGVERTEXMODE}, {gpu::RS_COLORWRITEENABLE, GR_RS_COLORWRITEENABLE},
+        {gpu::RS_STENCILENABLE, GR_RS_STENCILENABLE}, {gpu::RS_STENCILFAIL, GR_RS_STENCILFAIL},
+        {gpu::RS_STENCILZFAIL, GR_RS_STENCILZFAIL}, {gpu::RS_STENCILPASS, GR_RS_STENCILPASS},
+        {gpu::RS_STENCILFUNC, GR_RS_STENCILFUNC}, {gpu::RS_STENCILREF, GR_RS_STENCILREF},
+        {gpu::RS_STENCILMASK, GR_RS_STENCILMASK}, {gpu::RS_STENCILWRITEMASK, GR_RS_STENCILWRITEMASK},
+    };
+    for (const auto& b : kBlock)
+        if (b.id == state) {
+            uint32_t v = value;
+            if (b.index == GR_RS_CULLMODE) v = value == 2 ? 1 : value == 3 ? 2 : 0;
+            GR_State_SetRenderState(b.index, v);
+            return;
+        }
     if (state < 256) g_D3D.renderStates[state] = value;
     g_D3D.device->setRenderState(state, value);
 }
 
 void GR_D3D_ReapplyState() {
-    gpu::Device* d = g_D3D.device;
-    if (!d) return;
+    if (!g_D3D.device) return;
     g_D3D.baseTextureStage = 0;
-    GR_D3D_SetRenderState(gpu::RS_NORMALIZENORMALS, 1);
-    GR_D3D_SetRenderState(gpu::RS_ALPHABLENDENABLE, 1);
-    GR_D3D_SetRenderState(gpu::RS_ZENABLE, GR_3D_IsEnabled() && g_GRSwitches.hidden ? 1 : 0);
-    GR_D3D_SetRenderState(gpu::RS_FOGENABLE, g_GRSwitches.fogEnabled ? 1 : 0);
-    GR_D3D_SetRenderState(gpu::RS_FOGCOLOR, g_GRSwitches.fogColour);
-    uint32_t bits;
-    std::memcpy(&bits, &g_GRSwitches.fogStart, sizeof bits);
-    GR_D3D_SetRenderState(gpu::RS_FOGSTART, bits);
-    std::memcpy(&bits, &g_GRSwitches.fogEnd, sizeof bits);
-    GR_D3D_SetRenderState(gpu::RS_FOGEND, bits);
-    d->bindTexture(0, nullptr);
-    for (int stage = 0; stage < 8; ++stage) {
-        uint32_t filter = g_GRSwitches.interpolate[stage] ? 2 : 1;
-        d->setSamplerState(stage, gpu::SS_MAGFILTER, filter);
-        d->setSamplerState(stage, gpu::SS_MINFILTER, filter);
-    }
-    d->setStageCombine(gpu::Combine::Modulate);
-    for (int stage = 0; stage < 8; ++stage) {
-        uint32_t address = g_GRSwitches.repeat[stage] ? 1 : 3;
-        d->setSamplerState(stage, gpu::SS_ADDRESSU, address);
-        d->setSamplerState(stage, gpu::SS_ADDRESSV, address);
-    }
+    GR_State_NormalizeNormals();
+    GR_State_SetRenderState(GR_RS_BLENDENABLE, 1);
+    GR_State_SetRenderState(GR_RS_ZTESTENABLE, GR_3D_IsEnabled() && g_GRSwitches.hidden ? 1 : 0);
+    GR_3D_ReapplyFog();
+    GR_Texture_Bind(0, nullptr);
+    GR_Texture_SetInterpolation(g_D3D.interpolate);
+    GR_Draw_Flush();
+    GR_Texture_SetStageBlend(true);
+    GR_Texture_SetRepeat(g_GRSwitches.repeat[0] != 0);
+    GR_State_ResendAll();
 }
 
 void GR_D3D_SetScreenSize(int width, int height) {
@@ -622,13 +652,18 @@ void GR_D3D_SetScreenSize(int width, int height) {
 }
 
 void GR_D3D_ReleaseResources() {
+    GR_Texture_FreePage(g_D3D.whiteTexturePage);
     g_D3D.whiteTexturePage = -1;
     if (g_GRServices.releaseSurfaces) g_GRServices.releaseSurfaces();
+    GR_Draw_ReleaseBuffers();
     GR_D3D_Release();
 }
 
 void GR_D3D_Release() {
     PopAllRenderTargets();
+    // Nothing may keep device objects past the device.
+    GR_Draw_ReleaseBuffers();
+    GR_DeviceTexture_ReleaseDeviceObjects();
     delete g_D3D.device;
     g_D3D.device = nullptr;
     delete g_D3D.driver;
@@ -642,6 +677,7 @@ void GR_D3D_Release() {
 
 void GR_Viewport_Set(int x, int y, int width, int height) {
     if (!g_D3D.device) return;
+    GR_Draw_Flush();
     g_D3D.device->setViewport(x, y, width, height, 0.0f, 1.0f);
     g_D3D.viewportX = x;
     g_D3D.viewportY = y;
@@ -737,6 +773,7 @@ void GR_View_UpdateCullRect() {
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
     if (!g_D3D.device || flags == 0 || g_D3D.sceneDepth != 1) return;
+    GR_Draw_Flush();
     GR_Matrix_MarkDirty();
     uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
     if (g_D3D.manualClear) {
@@ -752,13 +789,15 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 
 uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width, int* height) {
     if (!g_D3D.device || g_D3D.adapterCount == 0) return nullptr;
+    GR_Draw_Flush();
+    if (DeviceTexture* t = GR_Target_Current(0)) GR_Texture_Ensure(t);
     gpu::Texture* source = g_D3D.device->colourTarget(0);
     if (!source) return nullptr;
     // The rectangle clipped to the limit and the source; wide arithmetic, as the script gives any
-    // position and size. Clipping at the left or top edge keeps the far edge where it was.
+    // position and size. A negative x or y reads from 0 and keeps the size asked for.
     int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-    int64_t x1 = std::min<int64_t>({static_cast<int64_t>(x) + *width, limitW, source->width});
-    int64_t y1 = std::min<int64_t>({static_cast<int64_t>(y) + *height, limitH, source->height});
+    int64_t x1 = std::min<int64_t>({x0 + *width, limitW, source->width});
+    int64_t y1 = std::min<int64_t>({y0 + *height, limitH, source->height});
     if (x1 <= x0 || y1 <= y0) return nullptr;
     x = static_cast<int>(x0);
     y = static_cast<int>(y0);

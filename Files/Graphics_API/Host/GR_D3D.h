@@ -4,6 +4,7 @@
 // rectangle, clearing and screen readback. One device, main thread only.
 #include <cstdint>
 
+#include "Graphics_API/GR_State.h"
 #include "Host/Gpu/Gpu.h"
 
 // Swap effects, presentation intervals and behaviour flags, in the device's numbering.
@@ -47,18 +48,6 @@ struct AdapterRecord {
     int masterOrdinal;
     AdapterRecord* groupLink;
 };
-
-// Settings kept beside the GPU state block that device set-up reads.
-struct GR_StateSwitches {
-    uint8_t interpolate[8];
-    uint8_t repeat[8];
-    bool perspective;
-    bool hidden;
-    bool fogEnabled;
-    uint32_t fogColour;
-    float fogStart, fogEnd;
-};
-extern GR_StateSwitches g_GRSwitches;
 
 struct GR_DeviceState {
     gpu::Driver* driver;
@@ -121,6 +110,8 @@ bool GR_D3D_RecoverDevice();
 void GR_D3D_SetMultisample(int count);
 void GR_D3D_SetVsync(bool on);
 void GR_D3D_ReapplyState();
+// A device render state (id and value in the device's numbering) set through the GPU state block;
+// states the block does not hold go to the device at once.
 void GR_D3D_SetRenderState(uint32_t state, uint32_t value);
 void GR_D3D_SetScreenSize(int width, int height);
 void GR_D3D_ReleaseResources();
@@ -133,7 +124,8 @@ void GR_Matrix_MarkDirty();
 void GR_View_UpdateCullRect();
 
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
-// Reads a rectangle of the current render target; *width and *height are limited to the source.
+// Reads a rectangle of the current render target: negative x and y read from 0 without shrinking
+// the size; *width and *height are limited to the limits and the source.
 // A tracked block of 32-bit pixels (rows top-first) the caller frees, or null.
 uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width, int* height);
 uint32_t GR_Screen_GetPixel(int x, int y);

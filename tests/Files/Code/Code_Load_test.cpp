@@ -455,14 +455,16 @@ TEST_F(LoadTest, TexturePagesGetTheIdsOfTheirTexturesOrTheNoTextureMarker) {
     GR_Texture_CreatePage(nullptr, 0, 0, false);
     DataFileWriter w;
     w.GeneralChunk(General{});  // major 2: texture entries carry a scaled value
-    auto pages = w.TpagChunk({TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-                              TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}});
+    auto pages = w.TpagChunk({zkdata::TexturePageEntry{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
+                              zkdata::TexturePageEntry{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1}});
     w.TxtrChunk(2, {TextureEntry{1, 0, {0x89, 'P', 'N', 'G'}}, TextureEntry{0, 7, {}}, TextureEntry{}});
     w.StringPoolChunk();
     Block b = w.Finish();
     ASSERT_TRUE(PrePass(b));
+    for (const auto& page : pages) EXPECT_TRUE(GR_TPE_IsRegistered(b.data() + w.OffsetOf(page))) << "before the walk";
+    EXPECT_FALSE(GR_TPE_IsRegistered(b.data() + w.OffsetOf(pages[0]) + 2));
     ClearLogs();
 
     ASSERT_TRUE(Walk(b));
@@ -491,6 +493,8 @@ TEST_F(LoadTest, DamagedTextureRecordsFailTheWalk) {
     const std::vector<Case> cases = {
         {"page entry outside its chunk",
          [](Block& b) { WriteU32(b, Payload(b, "TPAG") + 4, static_cast<uint32_t>(Payload(b, "STRG"))); }},
+        {"page entry at an odd offset",
+         [](Block& b) { WriteU32(b, Payload(b, "TPAG") + 4, ReadU32(b, Payload(b, "TPAG") + 4) - 1); }},
         {"image reference past the block",
          [](Block& b) { WriteU32(b, ReadU32(b, Payload(b, "TXTR") + 4) + 8, 0xFFFFFFF0u); }},
         {"texture count beyond the chunk", [](Block& b) { WriteU32(b, Payload(b, "TXTR"), 0x00FFFFFF); }},
@@ -499,7 +503,7 @@ TEST_F(LoadTest, DamagedTextureRecordsFailTheWalk) {
         SCOPED_TRACE(c.name);
         DataFileWriter w;
         w.GeneralChunk(General{});
-        w.TpagChunk({TexturePageEntry{}});
+        w.TpagChunk({zkdata::TexturePageEntry{}});
         w.TxtrChunk(2, {TextureEntry{0, 0, {1, 2, 3, 4}}});
         w.StringPoolChunk();
         Block b = w.Finish();

@@ -63,7 +63,7 @@ TEST_F(EngineGl, DrawnClearRestoresStatesAndMatrices) {
     EXPECT_TRUE(GR_Matrix_HalfPixel());
     EXPECT_EQ(g_D3D.renderStates[gpu::RS_ALPHABLENDENABLE], 1u);
     EXPECT_EQ(g_D3D.renderStates[gpu::RS_ZENABLE], 0u);
-    EXPECT_EQ(g_D3D.renderStates[gpu::RS_CULLMODE], 0u) << "never sent before, restored as it was";
+    EXPECT_EQ(g_D3D.renderStates[gpu::RS_CULLMODE], 1u) << "the block's default, no culling, restored";
 }
 
 TEST_F(EngineGl, EngineViewPutsAUnitQuadOnExactlyOnePixel) {

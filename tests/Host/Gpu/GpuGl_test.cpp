@@ -248,6 +248,45 @@ TEST(GpuGlDevice, MultisampledBackBufferResolvesForReadbackAndPresent) {
     EXPECT_EQ(r.ReadWindow(W, H)[4 * W + 4], kRed);
 }
 
+// Pixels written into a multisampled target's texture reach the storage it draws into: a draw
+// after them keeps them, and the next resolve does not bring back what was there before.
+TEST(GpuGlDevice, UploadsAndCopiesReachAMultisampledTargetsDrawingStorage) {
+    GpuRig r;
+    ASSERT_TRUE(r.Open(W, H)) << r.error;
+    if (!(r.device->caps().sampleCountMask & 4)) GTEST_SKIP() << "no 4 samples";
+    gpu::TextureSpec spec{8, 8, gpu::PixelFormat::BGRA8, true, 4};
+    gpu::Texture* target = r.device->createTexture(spec);
+    gpu::Texture* source = r.device->createTexture(gpu::TextureSpec{8, 8});
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->samples, 4);
+    const std::vector<uint32_t> green(64, kGreen), blue(64, kBlue);
+    ASSERT_TRUE(r.device->upload(source, 0, 0, 8, 8, blue.data(), 32));
+    r.device->setColourTarget(0, target);
+    r.device->setDepthTarget(nullptr);   // the back buffer's depth has no samples
+    r.Use2D(8, 8);
+    r.device->clear(gpu::ClearColour, kBlack, 1, 0);
+    ASSERT_TRUE(r.device->upload(target, 0, 0, 4, 8, green.data(), 32));
+    ASSERT_TRUE(r.device->copy(target, 4, 0, source, 0, 0, 2, 8));
+    r.Rect(7, 0, 8, 8, kRed);   // drawing resolves the storage into the texture afterwards
+    r.device->setColourTarget(0, r.device->backBuffer());
+    r.device->setDepthTarget(r.device->backBufferDepth());
+    std::vector<uint32_t> row = r.Read(target, 0, 3, 8, 1);
+    EXPECT_EQ(row, (std::vector<uint32_t>{kGreen, kGreen, kGreen, kGreen, kBlue, kBlue, kBlack, kRed}));
+}
+
+TEST(GpuGlDevice, SixteenBitAndFloatFormatsUploadInTheirOwnLayout) {
+    GpuRig r;
+    ASSERT_TRUE(r.Open(W, H)) << r.error;
+    gpu::Texture* t16 = r.device->createTexture(gpu::TextureSpec{2, 1, gpu::PixelFormat::BGRA4444});
+    const uint16_t words[2] = {0xDCBA, 0xF00F};
+    ASSERT_TRUE(r.device->upload(t16, 0, 0, 2, 1, words, 4));
+    EXPECT_EQ(r.Read(t16, 0, 0, 2, 1), (std::vector<uint32_t>{0xDDCCBBAAu, 0xFF0000FFu}));
+    gpu::Texture* f32 = r.device->createTexture(gpu::TextureSpec{1, 1, gpu::PixelFormat::R32F, true});
+    const float v = 0.2f;
+    ASSERT_TRUE(r.device->upload(f32, 0, 0, 1, 1, &v, 4));
+    EXPECT_EQ(r.Pixel(f32, 0, 0), 0xFF33FFFFu) << "red from the value, the rest 1";
+}
+
 TEST(GpuGlDevice, UnofferedSampleCountFallsBackToNone) {
     GpuRig r;
     gpu::DeviceSettings s;

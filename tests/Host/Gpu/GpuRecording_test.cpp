@@ -73,7 +73,8 @@ TEST(GpuRecording, RecordsCallsInOrderAndKeepsStates) {
     d.beginFrame();
     d.setRenderState(gpu::RS_ZENABLE, 1);
     d.clear(gpu::ClearColour | gpu::ClearDepth, 0x12345678u, 1, 0);
-    d.drawInline(gpu::Primitive::TriangleStrip, d.layoutFromFlags(0x142), "x", 24, 4);
+    const uint8_t vertices[4 * 24] = {};
+    d.drawInline(gpu::Primitive::TriangleStrip, d.layoutFromFlags(0x142), vertices, 24, 4);
     d.endFrame();
     EXPECT_TRUE(d.present());
     std::vector<gpu::Op> ops;

@@ -1,0 +1,157 @@
+#include "Graphics_API/GR_PNG.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
+
+namespace {
+
+// Sides above this are refused before any pixel memory is taken.
+constexpr png_uint_32 kMaxSide = 16384;
+
+struct Cache {
+    uint32_t* pixels;
+    int width, height;
+};
+Cache g_cache;
+int g_globalScale = 1;
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t cursor;
+};
+
+void Read(png_structp png, png_bytep out, png_size_t length) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > r->size - r->cursor) png_error(png, "read past the end of the image");
+    std::memcpy(out, r->data + r->cursor, length);
+    r->cursor += length;
+}
+
+void OnError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+void OnWarning(png_structp, png_const_charp) {}
+
+// Reads the header, or the whole image into the cache when `pixels` is asked for.
+bool ReadPng(const uint8_t* data, size_t size, bool pixels, int* width, int* height) {
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        dbg_csol->Output("Not a PNG\n");
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    Reader reader{data, size, 8};
+    // Everything setjmp may come back to lives outside this frame's registers.
+    static uint32_t* volatile block;
+    static png_bytep* volatile rows;
+    block = nullptr;
+    rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        MM_Free(block);
+        MM_Free(rows);
+        png_destroy_read_struct(&png, &info, nullptr);
+        dbg_csol->Output("ReadPNG :: a PNG error occured\n");
+        return false;
+    }
+    png_set_read_fn(png, &reader, Read);
+    png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_read_info(png, info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colour = 0;
+    png_get_IHDR(png, info, &w, &h, &depth, &colour, nullptr, nullptr, nullptr);
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide) png_error(png, "image size refused");
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    if (pixels) {
+        if (depth == 16) png_set_strip_16(png);
+        if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+        if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        else if (!(colour & PNG_COLOR_MASK_ALPHA)) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+        png_set_bgr(png);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
+        block = static_cast<uint32_t*>(MM_Alloc(static_cast<size_t>(w) * h * 4));
+        rows = static_cast<png_bytep*>(MM_Alloc(sizeof(png_bytep) * h));
+        for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(block + static_cast<size_t>(y) * w);
+        png_read_image(png, rows);
+        png_read_end(png, nullptr);
+        MM_Free(rows);
+        rows = nullptr;
+        g_cache = Cache{block, *width, *height};
+        block = nullptr;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// Halves the cached image with a 2 × 2 box filter while the scale and both sides allow it.
+void Reduce(int scale) {
+    while (scale >= 2 && g_cache.width >= 2 && g_cache.height >= 2) {
+        int w = g_cache.width / 2, h = g_cache.height / 2, sw = g_cache.width;
+        uint32_t* p = g_cache.pixels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t s[4] = {p[(2 * y) * sw + 2 * x], p[(2 * y) * sw + 2 * x + 1],
+                                       p[(2 * y + 1) * sw + 2 * x], p[(2 * y + 1) * sw + 2 * x + 1]};
+                uint32_t out = 0;
+                for (int c = 0; c < 32; c += 8) {
+                    uint32_t sum = 0;
+                    for (uint32_t v : s) sum += (v >> c) & 0xFF;
+                    out |= (sum / 4) << c;
+                }
+                p[y * w + x] = out;
+            }
+        g_cache.width = w;
+        g_cache.height = h;
+        scale /= 2;
+    }
+}
+
+}  // namespace
+
+bool GR_PNG_GetSize(const uint8_t* data, size_t size, int* width, int* height, bool applyScale) {
+    int w = -1, h = -1;
+    bool ok = g_cache.pixels ? (w = g_cache.width, h = g_cache.height, true) : ReadPng(data, size, false, &w, &h);
+    if (!ok) {
+        *width = *height = -1;
+        return false;
+    }
+    int scale = applyScale ? g_globalScale : 1;
+    *width = w / scale;
+    *height = h / scale;
+    GR_PNG_Release();
+    return true;
+}
+
+uint32_t* GR_PNG_Decode(const uint8_t* data, size_t size, int* width, int* height, bool applyScale) {
+    int w, h;
+    if (!g_cache.pixels && !ReadPng(data, size, true, &w, &h)) {
+        *width = *height = -1;
+        return nullptr;
+    }
+    if (applyScale) Reduce(g_globalScale);
+    *width = g_cache.width;
+    *height = g_cache.height;
+    return g_cache.pixels;
+}
+
+void GR_PNG_Release() {
+    MM_Free(g_cache.pixels);
+    g_cache = Cache{};
+}
+
+void GR_PNG_SetGlobalScale(int scale) { g_globalScale = scale >= 1 ? scale : 1; }
+int GR_PNG_GetGlobalScale() { return g_globalScale; }
