@@ -19,6 +19,7 @@
 #include "Run/Run_Deferred.h"
 #include "Runner/Runner_Error.h"
 #include "Script/Script_Main.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "javascript/JS_Accessor.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
@@ -99,6 +100,8 @@ void Variable_BuiltIn_FreeAll() {
     MM_Free(g_workingDirectory);
     g_workingDirectory = nullptr;
     g_workingDirectorySet = false;
+    Variable_BuiltIn_ReleaseGlobal();
+    Variable_BuiltIn_SetFirstGlobalId(-1);
 }
 
 void Variable_ResetDeclaredGlobals() {
@@ -530,4 +533,10 @@ void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
 
 const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }
 
-void Variable_BuiltIn_Init() { Variable_BuiltIn_FreeAll(); }
+void Variable_BuiltIn_Init() {
+    Variable_BuiltIn_FreeAll();
+    g_names.Init(128);
+    Variable_BuiltIn_InitInstance();
+    Variable_BuiltIn_SetFirstGlobalId(g_count);
+    Variable_BuiltIn_InitGlobal();
+}

@@ -33,8 +33,8 @@ const RVariableRoutine* Variable_BuiltIn_Entry(int index);
 int Variable_BuiltIn_Count();
 // Frees every name and entry and the declared-global table (shut-down).
 void Variable_BuiltIn_FreeAll();
-// Start-up: the table is made empty and the built-in instance and global variables are registered.
-// First form: none exist yet.
+// Start-up: the table is made empty and the built-in instance and global variables are registered,
+// the first global id recorded between them.
 void Variable_BuiltIn_Init();
 
 // Declared-global table: one flag per variable slot id (index = id - 100000).

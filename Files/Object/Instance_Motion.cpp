@@ -11,10 +11,11 @@ namespace {
 
 constexpr float kSnapDistance = 9.999999747378752e-05f;
 
-// Motion values computed from one another land on whole numbers when they are this close.
+// Motion values computed from one another land on whole numbers when they are this close. A whole
+// number is a plain integer, so a snapped -0 (direction from hspeed 1, vspeed at direction 0) is 0.
 float Snap(float v) {
     float r = std::nearbyint(v);
-    return std::fabs(r - v) < kSnapDistance ? r : v;
+    return std::fabs(r - v) < kSnapDistance ? r + 0.0f : v;
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int timeLine, int
     ContextScope scope(timeLine, EVENT_TIMELINE, line->GetTime(moment));
     if (CTimeLine::IsScript(word)) {
         RValue result = RValue_MakeReal(0.0);
-        Script_Execute(CTimeLine::ScriptOf(word), self, other, 0, nullptr, &result);
+        Script_Execute(CTimeLine::ScriptOf(word), self, other, 0, &result, nullptr);
         RValue_Free(&result);
     } else {
         CTimeLine::EventOf(word)->Execute(self, other);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_Main.h"
@@ -79,14 +80,42 @@ CScript* Script_FindByCodeName(const char* codeName) {
 
 bool Script_Prepare() { return true; }
 
-bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue** args, RValue* result) {
+namespace {
+
+// Makes the arguments current for a script's run; the caller's come back on every exit.
+class ArgumentScope {
+public:
+    ArgumentScope(RValue* args, int argc) : m_saved(Code_SetCurrentArgs(args, argc)) {}
+    ~ArgumentScope() { Code_SetCurrentArgs(m_saved.values, m_saved.count); }
+    ArgumentScope(const ArgumentScope&) = delete;
+    ArgumentScope& operator=(const ArgumentScope&) = delete;
+
+private:
+    CodeArguments m_saved;
+};
+
+}  // namespace
+
+bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
     CScript* script = Script_Find(index);
     if (script == nullptr) return false;
-    const CompiledFunction* compiled = script->GetCompiled();
-    if (compiled == nullptr && CompiledModule_Active()) compiled = CompiledModule_Function(script->GetCodeIndex());
-    if (compiled != nullptr) {
-        if (compiled->function != nullptr) compiled->AsScript()(self, other, *result, argc, args);
+    CCode* code = script->GetCode();
+    if (code != nullptr && (code->m_pCompiled != nullptr || code->m_pVM == nullptr || code->m_pVM->m_size == 0))
         return true;
+    if (args == nullptr) argc = 0;
+    bool ok = true;
+    {
+        ArgumentScope scope(args, argc);
+        if (code != nullptr) {
+            ok = Code_Run(self, other, code, result, 0);
+        } else if (const CompiledFunction* f = script->GetCompiled()) {
+            RValue* pointers[16];
+            RValue** list = argc <= 16 ? pointers : static_cast<RValue**>(MM_Alloc(sizeof(RValue*) * argc));
+            for (int i = 0; list && i < argc; ++i) list[i] = &args[i];
+            if (list) f->AsScript()(self, other, *result, argc, list);
+            if (list != pointers) MM_Free(list);
+        }
     }
-    return Code_ExecuteForScript(self, other, script->GetCode(), result, 0);
+    for (int i = 0; i < argc; ++i) RValue_Clear(&args[i]);
+    return ok;
 }

@@ -29,10 +29,12 @@ int Script_FindByName(const char* name);
 // the name is no script.
 CScript* Script_FindByCodeName(const char* codeName);
 
-// Runs script `index` for self and other with `argc` arguments, the script's result in *result.
-// False, running nothing, for a missing script. First form: a compiled script function, else the
-// script's code object; argument frames come with the scripts themselves.
-bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue** args, RValue* result);
+// Runs script `index` with self and other and `argc` argument values (null when none) into result.
+// False when the index holds no script or the run failed; true when it ran or had nothing to run
+// (compiled-function code object or empty bytecode: the arguments are then left as they are).
+// Otherwise the arguments are current while it runs, the caller's are current again afterwards,
+// and every argument value is released and left undefined.
+bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args);
 
 // Prepares every script and runs the global initialisation code; false when a script cannot be
 // prepared. First form: preparing comes with the resource registries, so this succeeds.

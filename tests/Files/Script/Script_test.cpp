@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
+#include "Code/Code_StringHelpers.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
@@ -187,4 +189,63 @@ TEST_F(Scripts, LocalNamesOfAScriptAreFoundThroughItsCodeInScriptObjectMode) {
     g_ScriptObjectsInUse = true;
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "counter");
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100001), "<unknown variable>");
+}
+
+namespace {
+// What the compiled scripts of the execution test saw of the current arguments.
+std::vector<std::string> g_seen;
+
+RValue& RecordArguments(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    const CodeArguments& current = Code_CurrentArgs();
+    std::string line = std::to_string(argc) + "/" + std::to_string(current.count);
+    if (argc > 0) line += std::string(":") + (RValue_GetCString(args[0]) ? RValue_GetCString(args[0]) : "?");
+    g_seen.push_back(line);
+    result = RValue_MakeReal(argc);
+    return result;
+}
+
+// Runs script 0 with one argument of its own, then records the arguments again.
+RValue& CallsAnother(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    RecordArguments(self, other, result, argc, args);
+    RValue inner[1] = {RValue_MakeUndefined()};
+    RValue_CreateString(&inner[0], "inner");
+    RValue scratch = RValue_MakeUndefined();
+    Script_Execute(0, self, other, 1, &scratch, inner);
+    RecordArguments(self, other, result, argc, args);
+    return result;
+}
+
+const CompiledFunction kRecord{"qvl_Script_record", CompiledFunction::FromScript(RecordArguments)};
+const CompiledFunction kCallsAnother{"qvl_Script_calls", CompiledFunction::FromScript(CallsAnother)};
+}  // namespace
+
+TEST_F(Scripts, ExecutionMakesTheArgumentsCurrentReleasesThemAndRestoresTheCallers) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_record", 0, nullptr}, {"scr_calls", 1, nullptr}});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    Script_Find(0)->m_pCompiled = &kRecord;
+    Script_Find(1)->m_pCompiled = &kCallsAnother;
+
+    RValue outer[1] = {RValue_MakeReal(1)};
+    Code_SetCurrentArgs(outer, 1);
+    RValue args[2] = {RValue_MakeUndefined(), RValue_MakeUndefined()};
+    RValue_CreateString(&args[0], "a");
+    RValue_CreateString(&args[1], "b");
+    RValue result = RValue_MakeUndefined();
+    g_seen.clear();
+    EXPECT_TRUE(Script_Execute(1, nullptr, nullptr, 2, &result, args));
+    EXPECT_EQ(g_seen, (std::vector<std::string>{"2/2:a", "1/1:inner", "2/2:a"}));
+    EXPECT_EQ(result.val, 2);
+    for (const RValue& a : args) EXPECT_EQ(RValue_Kind(&a), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(Code_CurrentArgs().values, outer);
+    EXPECT_EQ(Code_CurrentArgs().count, 1);
+
+    // A missing script runs nothing and leaves the arguments as they were.
+    RValue kept = RValue_MakeUndefined();
+    RValue_CreateString(&kept, "kept");
+    EXPECT_FALSE(Script_Execute(-1, nullptr, nullptr, 1, &result, &kept));
+    EXPECT_FALSE(Script_Execute(7, nullptr, nullptr, 1, &result, &kept));
+    EXPECT_STREQ(RValue_GetCString(&kept), "kept");
+    RValue_Free(&kept);
+    Code_SetCurrentArgs(nullptr, 0);
 }

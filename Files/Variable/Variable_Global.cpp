@@ -1,0 +1,606 @@
+// The global rows of the built-in variable table (ids 85 on): they ignore self.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Code/Code_Arguments.h"
+#include "Code/Code_Array.h"
+#include "Code/Code_Number.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Variable.h"
+#include "IO/IO_Main.h"
+#include "Object/Event_Class.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Event.h"
+#include "Run/Run_Main.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_FrameTimer.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Paths.h"
+#include "Runner/Runner_StartUp.h"
+#include "Support/Support_Date.h"
+#include "Support/Support_Timer.h"
+#include "Support/Support_UTF8.h"
+#include "Variable/Variable_BuiltIn.h"
+#include "Variable/Variable_Support.h"
+#include "Variable/Variable_Values.h"
+
+namespace {
+
+constexpr int kArgumentSlots = 16;
+constexpr int kEventOther = 7;
+constexpr int kOtherNoMoreLives = 6;
+constexpr int kOtherNoMoreHealth = 9;
+constexpr int kNoOne = -4;
+
+int g_firstGlobalId = -1;
+int g_fontTexturePageSize = 2048;
+
+// --- arguments ------------------------------------------------------------------------------------
+
+bool GV_ArgumentRelative(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_ArgumentRelative ? 1.0 : 0.0);
+    return true;
+}
+
+bool GV_ArgumentCount(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, Code_CurrentArgs().count);
+    return true;
+}
+
+bool GV_Argument(CInstance*, int index, RValue* result) {
+    const CodeArguments& args = Code_CurrentArgs();
+    Var_ResultUndefined(result);
+    if (index < 0 || index >= args.count) {
+        Error_Report("illegal access of argument, argument is not provided to script", true);
+        return true;
+    }
+    RValue_Copy(result, &args.values[index]);
+    return true;
+}
+
+// A write to an argument the script was not given would land outside the argument array: refused.
+RValue* WritableArgument(int n) {
+    const CodeArguments& args = Code_CurrentArgs();
+    if (n >= args.count) {
+        Error_Report("illegal access of argument, argument is not provided to script", false);
+        return nullptr;
+    }
+    return &args.values[n];
+}
+
+bool SV_Argument(CInstance*, int index, RValue* value) {
+    if (RValue* arg = WritableArgument(Var_Slot(index, kArgumentSlots))) RValue_Assign(arg, value);
+    return true;
+}
+
+template <int N>
+bool GV_ArgumentN(CInstance*, int index, RValue* result) {
+    const CodeArguments& args = Code_CurrentArgs();
+    Var_ResultUndefined(result);
+    if (N < args.count) RValue_GetArrayElement(result, &args.values[N], index);
+    return true;
+}
+
+template <int N>
+bool SV_ArgumentN(CInstance*, int index, RValue* value) {
+    if (RValue* arg = WritableArgument(N)) RValue_SetArrayElement(arg, value, index);
+    return true;
+}
+
+template <int... N>
+void AddArgumentRows(std::integer_sequence<int, N...>) {
+    static const char* const names[] = {"argument0",  "argument1",  "argument2",  "argument3",
+                                        "argument4",  "argument5",  "argument6",  "argument7",
+                                        "argument8",  "argument9",  "argument10", "argument11",
+                                        "argument12", "argument13", "argument14", "argument15"};
+    (Variable_BuiltIn_Add(names[N], GV_ArgumentN<N>, SV_ArgumentN<N>), ...);
+}
+
+// --- fixed values ---------------------------------------------------------------------------------
+
+bool GV_DebugMode(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_General.debuggerDisabled ? 0.0 : 1.0);
+    return true;
+}
+bool GV_PointerInvalid(CInstance*, int, RValue* result) {
+    Var_ResultPointer(result, reinterpret_cast<void*>(static_cast<intptr_t>(-1)));
+    return true;
+}
+bool GV_PointerNull(CInstance*, int, RValue* result) {
+    Var_ResultPointer(result, nullptr);
+    return true;
+}
+bool GV_Undefined(CInstance*, int, RValue* result) {
+    Var_ResultUndefined(result);
+    return true;
+}
+bool GV_Zero(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, 0);
+    return true;
+}
+
+// --- room flow ------------------------------------------------------------------------------------
+
+bool GV_Room(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunLoop.currentRoom);
+    return true;
+}
+bool SV_Room(CInstance*, int, RValue* value) {
+    // Any kind of value is taken by its number: reading the payload of a string as a double would
+    // give arbitrary bits.
+    int32_t index = Var_Round(Var_Number(value));
+    if (Room_Exists(index)) {
+        g_RunValues.transitionKind = 0;
+        Run_SetPendingRoom(index);
+    }
+    return true;
+}
+bool GV_RoomFirst(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, Room_GetFirst());
+    return true;
+}
+bool GV_RoomLast(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, Room_GetLast());
+    return true;
+}
+bool GV_TransitionKind(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.transitionKind);
+    return true;
+}
+bool SV_TransitionKind(CInstance*, int, RValue* value) {
+    g_RunValues.transitionKind = Var_Round(Var_Number(value));
+    if (dbg_output_csol) dbg_output_csol->Output("%s", "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+    g_RunValues.transitionKind = 0;
+    return true;
+}
+
+// Rooms keep no fields of their own here yet: the room rows read 0 and ignore writes, as they do
+// with no current room.
+bool SV_Ignored(CInstance*, int, RValue*) { return true; }
+bool GV_EmptyText(CInstance*, int, RValue* result) {
+    Var_ResultString(result, "");
+    return true;
+}
+
+bool GV_RoomSpeed(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_General.layerMode ? g_FrameTimer.GetFPS() : (g_RunRoom ? Run_RoomSpeed() : 0));
+    return true;
+}
+bool SV_RoomSpeed(CInstance*, int, RValue* value) {
+    double d = Var_Number(value);
+    int32_t speed = Var_Round(d);
+    if (speed <= 0) {
+        Error_Report("Trying to set the room speed to a value <= 0.", false);
+        return false;
+    }
+    if (g_General.layerMode) g_FrameTimer.SetFPS(d);
+    return true;
+}
+
+// --- score, lives, health -------------------------------------------------------------------------
+
+// Performs an other-event on every active instance of the current room.
+void PerformOtherOnAll(int number) {
+    if (g_RunRoom == nullptr) return;
+    for (CInstance* i = g_RunRoom->activeInstances.first; i != nullptr;) {
+        CInstance* next = i->next;
+        if (!i->marked && !i->deactivated) Instance_PerformEvent(i, i, kEventOther, number);
+        i = next;
+    }
+}
+
+bool GV_Score(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.score);
+    return true;
+}
+bool SV_Score(CInstance*, int, RValue* value) {
+    g_RunValues.score = Var_Round(Var_Number(value));
+    return true;
+}
+bool GV_Lives(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.lives);
+    return true;
+}
+bool SV_Lives(CInstance*, int, RValue* value) {
+    double old = g_RunValues.lives;
+    g_RunValues.lives = Var_Round(Var_Number(value));
+    if (old > 0 && g_RunValues.lives <= 0) PerformOtherOnAll(kOtherNoMoreLives);
+    return true;
+}
+bool GV_Health(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.health);
+    return true;
+}
+bool SV_Health(CInstance*, int, RValue* value) {
+    double old = g_RunValues.health;
+    g_RunValues.health = Var_Number(value);
+    if (old > 0 && g_RunValues.health <= 0) PerformOtherOnAll(kOtherNoMoreHealth);
+    return true;
+}
+
+#define ZK_RUN_FLAG(Name, field)                                             \
+    bool GV_##Name(CInstance*, int, RValue* result) {                        \
+        Var_ResultReal(result, g_RunValues.field ? 1.0 : 0.0);               \
+        return true;                                                         \
+    }                                                                        \
+    bool SV_##Name(CInstance*, int, RValue* value) {                         \
+        g_RunValues.field = Var_FlagRounded(Var_Number(value));              \
+        return true;                                                         \
+    }
+ZK_RUN_FLAG(ShowScore, showScore)
+ZK_RUN_FLAG(ShowLives, showLives)
+ZK_RUN_FLAG(ShowHealth, showHealth)
+#undef ZK_RUN_FLAG
+
+// A text holder keeps one reference to the record of the string assigned; anything else leaves it
+// without text.
+void HoldText(RValue* holder, RValue* value) {
+    RValue_Clear(holder);
+    if (RValue_Kind(value) == VALUE_STRING) RValue_Copy(holder, value);
+}
+
+#define ZK_CAPTION(Name, field)                                              \
+    bool GV_##Name(CInstance*, int, RValue* result) {                        \
+        Var_ResultString(result, RValue_GetCString(&g_RunValues.field));     \
+        return true;                                                         \
+    }                                                                        \
+    bool SV_##Name(CInstance*, int, RValue* value) {                         \
+        HoldText(&g_RunValues.field, value);                                 \
+        return true;                                                         \
+    }
+ZK_CAPTION(CaptionScore, captionScore)
+ZK_CAPTION(CaptionLives, captionLives)
+ZK_CAPTION(CaptionHealth, captionHealth)
+#undef ZK_CAPTION
+
+// --- game identity and folders --------------------------------------------------------------------
+
+bool GV_GameId(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_General.gameId);
+    return true;
+}
+bool GV_GameGuid(CInstance*, int, RValue* result) {
+    char text[40];
+    char* p = text;
+    for (int i = 0; i < 16; ++i) p += std::snprintf(p, 3, "%02X", g_General.identifiers[i]);
+    Var_ResultString(result, text);
+    return true;
+}
+bool GV_GameName(CInstance*, int, RValue* result) {
+    Var_ResultString(result, g_General.gameName);
+    return true;
+}
+bool GV_GameDisplayName(CInstance*, int, RValue* result) {
+    Var_ResultString(result, g_General.caption ? g_General.caption : g_General.gameName);
+    return true;
+}
+bool GV_GameSaveId(CInstance*, int, RValue* result) {
+    Var_ResultDirectory(result, Platform_GetSavePrePend());
+    return true;
+}
+bool GV_WorkingDirectory(CInstance*, int, RValue* result) {
+    Var_ResultDirectory(result, Variable_BuiltIn_WorkingDirectory());
+    return true;
+}
+bool GV_TempDirectory(CInstance*, int, RValue* result) {
+    const char* tmp = std::getenv("TMPDIR");
+    Var_ResultDirectory(result, tmp && *tmp ? tmp : P_tmpdir);
+    return true;
+}
+bool GV_ProgramDirectory(CInstance*, int, RValue* result) {
+    std::string exe = Platform_GetExecutablePath();
+    size_t slash = exe.rfind('/');
+    Var_ResultDirectory(result, slash == std::string::npos ? "" : exe.substr(0, slash + 1).c_str());
+    return true;
+}
+bool GV_InstanceCount(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunRoom ? g_RunRoom->activeInstances.count : 0);
+    return true;
+}
+bool GV_InstanceId(CInstance*, int index, RValue* result) {
+    int id = kNoOne;
+    if (g_RunRoom && index >= 0 && index < g_RunRoom->activeInstances.count) {
+        CInstance* i = g_RunRoom->activeInstances.first;
+        for (int n = 0; i && n < index; ++n) i = i->next;
+        if (i) id = i->id;
+    }
+    Var_ResultReal(result, id);
+    return true;
+}
+
+// --- views ----------------------------------------------------------------------------------------
+
+bool GV_ViewCurrent(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.viewCurrent);
+    return true;
+}
+
+// --- input ----------------------------------------------------------------------------------------
+
+bool GV_MouseX(CInstance*, int, RValue* result) {
+    // Without views the room position is the window position.
+    Var_ResultReal(result, IO_GetDeviceMouseX(0));
+    return true;
+}
+bool GV_MouseY(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, IO_GetDeviceMouseY(0));
+    return true;
+}
+bool GV_MouseButton(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, IO_GetMouseButton(0));
+    return true;
+}
+bool SV_MouseButton(CInstance*, int, RValue* value) {
+    IO_SetMouseButton(Var_Round(Var_Number(value)), 0);
+    return true;
+}
+bool GV_MouseLastButton(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, IO_GetLastButton(0));
+    return true;
+}
+bool SV_MouseLastButton(CInstance*, int, RValue* value) {
+    IO_SetLastButton(Var_Round(Var_Number(value)), 0);
+    return true;
+}
+bool GV_KeyboardKey(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, IO_GetCurrentKey());
+    return true;
+}
+bool SV_KeyboardKey(CInstance*, int, RValue* value) {
+    IO_SetCurrentKey(Var_Round(Var_Number(value)));
+    return true;
+}
+bool GV_KeyboardLastKey(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, IO_GetLastKey());
+    return true;
+}
+bool SV_KeyboardLastKey(CInstance*, int, RValue* value) {
+    IO_SetLastKey(Var_Round(Var_Number(value)));
+    return true;
+}
+bool GV_KeyboardLastChar(CInstance*, int, RValue* result) {
+    char text[5] = {};
+    uint16_t code = IO_GetLastChar();
+    if (code != 0) UTF8_EncodeChar(code, text);
+    Var_ResultString(result, text);
+    return true;
+}
+bool SV_KeyboardLastChar(CInstance*, int, RValue* value) {
+    const char* text = RValue_GetCString(value);
+    if (text && *text) IO_SetLastChar(static_cast<int8_t>(text[0]));
+    return true;
+}
+bool GV_KeyboardString(CInstance*, int, RValue* result) {
+    Var_ResultString(result, IO_GetKeyboardString());
+    return true;
+}
+bool SV_KeyboardString(CInstance*, int, RValue* value) {
+    const char* text = RValue_GetCString(value);
+    IO_SetKeyboardString(text ? text : "");
+    return true;
+}
+bool GV_CursorSprite(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.cursorSprite);
+    return true;
+}
+bool SV_CursorSprite(CInstance*, int, RValue* value) {
+    g_RunValues.cursorSprite = Var_Round(Var_Number(value));
+    return true;
+}
+
+// --- time -----------------------------------------------------------------------------------------
+
+bool GV_Fps(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunLoop.fps);
+    return true;
+}
+bool GV_FpsReal(CInstance*, int, RValue* result) {
+    // The frames the last step's length would give in a second.
+    double real = g_RunLoop.deltaTime > 0 ? 1000000.0 / static_cast<double>(g_RunLoop.deltaTime) : 0.0;
+    Var_ResultReal(result, static_cast<double>(static_cast<float>(real)));
+    return true;
+}
+bool GV_CurrentTime(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, static_cast<double>(Timer_GetMicros() / 1000));
+    return true;
+}
+
+#define ZK_DATE_FIELD(Name, expr)                                            \
+    bool GV_##Name(CInstance*, int, RValue* result) {                        \
+        std::tm t{};                                                         \
+        Date_CurrentTm(&t);                                                  \
+        Var_ResultReal(result, (expr));                                      \
+        return true;                                                         \
+    }
+ZK_DATE_FIELD(CurrentYear, t.tm_year + 1900)
+ZK_DATE_FIELD(CurrentMonth, t.tm_mon + 1)
+ZK_DATE_FIELD(CurrentDay, t.tm_mday)
+ZK_DATE_FIELD(CurrentWeekday, t.tm_wday)
+ZK_DATE_FIELD(CurrentHour, t.tm_hour)
+ZK_DATE_FIELD(CurrentMinute, t.tm_min)
+ZK_DATE_FIELD(CurrentSecond, t.tm_sec)
+#undef ZK_DATE_FIELD
+
+// --- events and errors ----------------------------------------------------------------------------
+
+bool GV_EventType(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, event_type);
+    return true;
+}
+bool GV_EventNumber(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, event_number);
+    return true;
+}
+bool GV_EventObject(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, event_object);
+    return true;
+}
+bool GV_EventAction(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, event_action);
+    return true;
+}
+bool GV_ErrorOccurred(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_ErrorOccurred ? 1.0 : 0.0);
+    return true;
+}
+bool SV_ErrorOccurred(CInstance*, int, RValue* value) {
+    // Taken by its number for every kind, so a string or an array gives no arbitrary bits.
+    g_ErrorOccurred = Var_Number(value) >= 0.5;
+    return true;
+}
+
+RValue g_errorLast{};
+
+bool GV_ErrorLast(CInstance*, int, RValue* result) {
+    const char* held = RValue_GetCString(&g_errorLast);
+    Var_ResultString(result, held ? held : Error_LastText());
+    return true;
+}
+bool SV_ErrorLast(CInstance*, int, RValue* value) {
+    HoldText(&g_errorLast, value);
+    if (RValue_Kind(&g_errorLast) != VALUE_STRING) RValue_CreateString(&g_errorLast, "");
+    return true;
+}
+
+bool GV_ApplicationSurface(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, static_cast<int32_t>(g_RunValues.applicationSurface));
+    return true;
+}
+bool GV_FontTexturePageSize(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_fontTexturePageSize);
+    return true;
+}
+bool SV_FontTexturePageSize(CInstance*, int, RValue* value) {
+    g_fontTexturePageSize = RValue_GetInt32(value);
+    return true;
+}
+
+}  // namespace
+
+// --- values in the instance range -----------------------------------------------------------------
+
+bool GV_AsyncLoad(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, -1);
+    return true;
+}
+bool GV_EventData(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, -1);
+    return true;
+}
+bool GV_DisplayAA(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, 0);
+    return true;
+}
+bool GV_DeltaTime(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, static_cast<double>(g_RunLoop.deltaTime));
+    return true;
+}
+bool GV_WebGLEnabled(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, 1);
+    return true;
+}
+
+void Var_ResultDirectory(RValue* result, const char* folder) {
+    std::string text = folder ? folder : "";
+    if (!text.empty() && text.back() != '/' && text.back() != '\\') text += '/';
+    Var_ResultString(result, text.c_str());
+}
+
+int Variable_BuiltIn_FirstGlobalId() { return g_firstGlobalId; }
+void Variable_BuiltIn_SetFirstGlobalId(int id) { g_firstGlobalId = id; }
+
+void Variable_BuiltIn_InitGlobal() {
+    RValue_Clear(&g_errorLast);
+    Variable_BuiltIn_Add("argument_relative", GV_ArgumentRelative, nullptr);
+    Variable_BuiltIn_Add("argument", GV_Argument, SV_Argument);
+    AddArgumentRows(std::make_integer_sequence<int, kArgumentSlots>{});
+    Variable_BuiltIn_Add("argument_count", GV_ArgumentCount, nullptr);
+    Variable_BuiltIn_Add("debug_mode", GV_DebugMode, nullptr);
+    Variable_BuiltIn_Add("pointer_invalid", GV_PointerInvalid, nullptr);
+    Variable_BuiltIn_Add("pointer_null", GV_PointerNull, nullptr);
+    Variable_BuiltIn_Add("undefined", GV_Undefined, nullptr);
+    Variable_BuiltIn_Add("room", GV_Room, SV_Room);
+    Variable_BuiltIn_Add("room_first", GV_RoomFirst, nullptr);
+    Variable_BuiltIn_Add("room_last", GV_RoomLast, nullptr);
+    Variable_BuiltIn_Add("transition_kind", GV_TransitionKind, SV_TransitionKind);
+    Variable_BuiltIn_Add("transition_steps", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("score", GV_Score, SV_Score);
+    Variable_BuiltIn_Add("lives", GV_Lives, SV_Lives);
+    Variable_BuiltIn_Add("health", GV_Health, SV_Health);
+    Variable_BuiltIn_Add("game_id", GV_GameId, nullptr);
+    Variable_BuiltIn_Add("game_guid", GV_GameGuid, nullptr);
+    Variable_BuiltIn_Add("game_display_name", GV_GameDisplayName, nullptr);
+    Variable_BuiltIn_Add("game_project_name", GV_GameName, nullptr);
+    Variable_BuiltIn_Add("game_save_id", GV_GameSaveId, nullptr);
+    Variable_BuiltIn_Add("working_directory", GV_WorkingDirectory, nullptr);
+    Variable_BuiltIn_Add("temp_directory", GV_TempDirectory, nullptr);
+    Variable_BuiltIn_Add("program_directory", GV_ProgramDirectory, nullptr);
+    Variable_BuiltIn_Add("instance_count", GV_InstanceCount, nullptr);
+    Variable_BuiltIn_Add("instance_id", GV_InstanceId, nullptr);
+    Variable_BuiltIn_Add("room_width", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("room_height", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("room_caption", GV_EmptyText, SV_Ignored);
+    Variable_BuiltIn_Add("room_speed", GV_RoomSpeed, SV_RoomSpeed);
+    Variable_BuiltIn_Add("room_persistent", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_color", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_showcolor", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_colour", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_showcolour", GV_Zero, SV_Ignored);
+    for (const char* name : {"background_visible", "background_foreground", "background_index", "background_x",
+                             "background_y"})
+        Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_width", GV_Zero, nullptr);
+    Variable_BuiltIn_Add("background_height", GV_Zero, nullptr);
+    for (const char* name : {"background_htiled", "background_vtiled", "background_xscale", "background_yscale",
+                             "background_hspeed", "background_vspeed", "background_blend", "background_alpha",
+                             "view_enabled"})
+        Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("view_current", GV_ViewCurrent, nullptr);
+    for (const char* name : {"view_visible", "view_xview", "view_yview", "view_wview", "view_hview", "view_xport",
+                             "view_yport", "view_wport", "view_hport", "view_angle", "view_hborder", "view_vborder",
+                             "view_hspeed", "view_vspeed", "view_object", "view_surface_id", "view_camera"})
+        Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("mouse_x", GV_MouseX, nullptr);
+    Variable_BuiltIn_Add("mouse_y", GV_MouseY, nullptr);
+    Variable_BuiltIn_Add("mouse_button", GV_MouseButton, SV_MouseButton);
+    Variable_BuiltIn_Add("mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton);
+    Variable_BuiltIn_Add("keyboard_key", GV_KeyboardKey, SV_KeyboardKey);
+    Variable_BuiltIn_Add("keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey);
+    Variable_BuiltIn_Add("keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar);
+    Variable_BuiltIn_Add("keyboard_string", GV_KeyboardString, SV_KeyboardString);
+    Variable_BuiltIn_Add("cursor_sprite", GV_CursorSprite, SV_CursorSprite);
+    Variable_BuiltIn_Add("show_score", GV_ShowScore, SV_ShowScore);
+    Variable_BuiltIn_Add("show_lives", GV_ShowLives, SV_ShowLives);
+    Variable_BuiltIn_Add("show_health", GV_ShowHealth, SV_ShowHealth);
+    Variable_BuiltIn_Add("caption_score", GV_CaptionScore, SV_CaptionScore);
+    Variable_BuiltIn_Add("caption_lives", GV_CaptionLives, SV_CaptionLives);
+    Variable_BuiltIn_Add("caption_health", GV_CaptionHealth, SV_CaptionHealth);
+    Variable_BuiltIn_Add("fps", GV_Fps, nullptr);
+    Variable_BuiltIn_Add("fps_real", GV_FpsReal, nullptr);
+    Variable_BuiltIn_Add("current_time", GV_CurrentTime, nullptr);
+    Variable_BuiltIn_Add("current_year", GV_CurrentYear, nullptr);
+    Variable_BuiltIn_Add("current_month", GV_CurrentMonth, nullptr);
+    Variable_BuiltIn_Add("current_day", GV_CurrentDay, nullptr);
+    Variable_BuiltIn_Add("current_weekday", GV_CurrentWeekday, nullptr);
+    Variable_BuiltIn_Add("current_hour", GV_CurrentHour, nullptr);
+    Variable_BuiltIn_Add("current_minute", GV_CurrentMinute, nullptr);
+    Variable_BuiltIn_Add("current_second", GV_CurrentSecond, nullptr);
+    Variable_BuiltIn_Add("event_type", GV_EventType, nullptr);
+    Variable_BuiltIn_Add("event_number", GV_EventNumber, nullptr);
+    Variable_BuiltIn_Add("event_object", GV_EventObject, nullptr);
+    Variable_BuiltIn_Add("event_action", GV_EventAction, nullptr);
+    Variable_BuiltIn_Add("secure_mode", GV_Zero, nullptr);
+    Variable_BuiltIn_Add("error_occurred", GV_ErrorOccurred, SV_ErrorOccurred);
+    Variable_BuiltIn_Add("error_last", GV_ErrorLast, SV_ErrorLast);
+    Variable_BuiltIn_Add("application_surface", GV_ApplicationSurface, nullptr);
+    Variable_BuiltIn_Add("font_texture_page_size", GV_FontTexturePageSize, SV_FontTexturePageSize);
+    Variable_BuiltIn_InitPlatform();
+}
+
+void Variable_BuiltIn_ReleaseGlobal() { RValue_Clear(&g_errorLast); }
