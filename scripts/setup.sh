@@ -11,6 +11,8 @@ packages=(
   # libraries the engine calls
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev libjson-c-dev
   libpcre3-dev libzip-dev libbox2d-dev libogg-dev libvorbisidec-dev libcurl4-openssl-dev
+  # the game data builder: catalogue, sound encoder, sprite-font face
+  libtomlplusplus-dev libvorbis-dev fonts-dejavu-core
   # window, input, audio and the OpenGL device
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
 )

@@ -337,17 +337,29 @@ std::vector<Label> DataFileWriter::TxtrChunk(uint32_t major, const std::vector<T
 }
 
 std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>& entries) {
-    std::vector<std::vector<uint8_t>> records;
-    for (const TexturePageEntry& e : entries) {
-        std::vector<uint8_t> r;
-        for (int16_t f : e) {
-            auto u = static_cast<uint16_t>(f);
-            r.push_back(static_cast<uint8_t>(u));
-            r.push_back(static_cast<uint8_t>(u >> 8));
-        }
-        records.push_back(std::move(r));
+    std::vector<Label> labels;
+    for (size_t i = 0; i < entries.size(); ++i) labels.push_back(NewLabel());
+    TpagChunk(entries, labels);
+    return labels;
+}
+
+void DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels) {
+    if (labels.size() != entries.size()) Fail("TPAG needs one label per entry");
+    RecordListChunk("TPAG", labels, [&](size_t i) {
+        for (int16_t f : entries[i]) U16(static_cast<uint16_t>(f));
+    });
+}
+
+void DataFileWriter::RecordListChunk(std::string_view tag, const std::vector<Label>& records,
+                                     const std::function<void(size_t)>& write) {
+    BeginChunk(tag);
+    List(records);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!records[i]) continue;
+        Place(records[i]);
+        write(i);
     }
-    return RecordListChunk("TPAG", records);
+    EndChunk();
 }
 
 void DataFileWriter::EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images) {

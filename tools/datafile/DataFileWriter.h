@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -236,6 +237,12 @@ public:
     // u32 count, the references, then the records (each a label in the result).
     std::vector<Label> RecordListChunk(std::string_view tag,
                                        const std::vector<std::vector<uint8_t>>& records);
+    // The same list with labels made beforehand (so earlier chunks can refer to the records): each
+    // present record is placed and then written by `write` (its index); a null label is an empty slot.
+    void RecordListChunk(std::string_view tag, const std::vector<Label>& records,
+                         const std::function<void(size_t)>& write);
+    // TPAG entries at labels made beforehand.
+    void TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels);
 
     // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it.
     std::vector<Label> NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries, size_t tail = 0);

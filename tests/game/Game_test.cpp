@@ -1,0 +1,173 @@
+// The generated game module and data file as the engine sees them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Code/Code_CompiledModule.h"
+#include "Code/Code_RValue.h"
+#include "Host/Gpu/GlFunctions.h"
+#include "Host/Gpu/Gpu.h"
+#include "Host/Window/HostWindow.h"
+#include "Files/Code/LoadTest.h"
+#include "Files/Runner/RunnerProcess.h"
+#include "Runner/Runner_Load.h"
+#include "Script/Script_Main.h"
+#include "datafile/DataFileWriter.h"
+#include "qvl_module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<uint8_t> DataFile() {
+    std::ifstream in(ZK_GAMEDATA_PATH, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+TEST(GameModuleTest, EmbeddedDataIsTheBuiltDataFileAndItsDigestIsTheModules) {
+    CompiledModuleDescriptor d{};
+    CompiledModule_Describe(&d);
+    const std::vector<uint8_t> file = DataFile();
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(d.dataSize, file.size());
+    EXPECT_EQ(std::memcmp(d.data, file.data(), file.size()), 0);
+    EXPECT_EQ(d.globalCount, 39);
+    EXPECT_EQ(d.instanceCount, 39);
+    ASSERT_GE(d.functionCount, R::script_count);
+    for (int i = 0; i < R::script_count; ++i)
+        EXPECT_EQ(std::strncmp(d.functions[i].name, "qvl_Script_", 11), 0) << d.functions[i].name;
+    EXPECT_STREQ(d.functions[R::scr_gen_music].name, "qvl_Script_scr_gen_music");
+
+    const size_t general = *zkdata::FindChunk(file, "GEN8") + 8;
+    uint64_t digest = 0;
+    std::memcpy(&digest, file.data() + general + 76, 8);
+    EXPECT_EQ(digest, qvl_CatalogueDigest);
+}
+
+class GameDataLoadTest : public LoadTest {};
+
+TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
+    ASSERT_TRUE(CompiledModule_Load(CompiledModule_Describe));
+    std::vector<uint8_t> block = DataFile();
+    EXPECT_TRUE(Load(block)) << DebugLog();
+    EXPECT_EQ(DebugLog().find("unknown Chunk"), std::string::npos);
+    EXPECT_EQ(Script_GetCount(), R::script_count);
+    EXPECT_STREQ(Script_GetName(R::FS_init), "FS_init");
+    EXPECT_EQ(Script_FindByName("scr_gen_music"), R::scr_gen_music);
+    EXPECT_EQ(Script_FindByName("turn_towards_direction"), R::turn_towards_direction);
+    // The module's own variables are bound to the global slots in order.
+    EXPECT_EQ(V::carrieditem.id, 0);
+    EXPECT_EQ(V::pallik.id, 38);
+    Runner_ReleaseDataFile();
+}
+
+TEST_F(GameDataLoadTest, AFunctionNotWrittenYetSaysSoOnce) {
+    // The build report lists the catalogued functions that are still stubs; call the first twice.
+    std::ifstream report(fs::path(ZK_GAMEDATA_PATH).parent_path() / "qvl_report.txt");
+    std::string line, stub;
+    bool listing = false;
+    while (std::getline(report, line)) {
+        if (line.rfind("Not implemented yet", 0) == 0) listing = true;
+        else if (listing && line.rfind("  qvl_", 0) == 0) {
+            stub = line.substr(2);
+            break;
+        }
+    }
+    if (stub.empty()) GTEST_SKIP() << "every catalogued function is written";
+    CompiledModuleDescriptor d{};
+    CompiledModule_Describe(&d);
+    const CompiledFunction* f = nullptr;
+    for (int i = 0; i < d.functionCount; ++i)
+        if (stub == d.functions[i].name) f = &d.functions[i];
+    ASSERT_NE(f, nullptr) << stub;
+    RValue result{};
+    for (int i = 0; i < 2; ++i) {
+        if (stub.rfind("qvl_Script_", 0) == 0) f->AsScript()(nullptr, nullptr, result, 0, nullptr);
+        else f->function(nullptr, nullptr);
+    }
+    const std::string log = DebugLog(), said = "not implemented: " + stub + "\n";
+    const size_t first = log.find(said);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+}
+
+TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
+    const fs::path dir = fs::path(testing::TempDir()) / "zk_vorlo_headless";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string xdg = (dir / "xdg").string();
+    const ProcessResult r = RunProgram(ZK_VORLO_PATH, {"-headless", "-frames", "20", "-debugoutput", "log.txt"}, dir,
+                                       {{"XDG_DATA_HOME", xdg.c_str()}});
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err << log;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_NE(log.find("Run_Start"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unknown Chunk"), std::string::npos) << log;
+    fs::remove_all(dir);
+}
+
+namespace {
+std::string StringAt(const std::vector<uint8_t>& b, uint32_t ref) {
+    return ref < 4 || ref >= b.size() ? std::string() : std::string(reinterpret_cast<const char*>(b.data() + ref), zkdata::ReadU32(b, ref - 4));
+}
+
+// Compiles one stage; answers the info log, empty when it compiled.
+std::string Compile(const gpu::GlFunctions& gl, GLenum stage, const std::string& source, GLuint* out) {
+    GLuint s = gl.CreateShader(stage);
+    const char* text = source.c_str();
+    gl.ShaderSource(s, 1, &text, nullptr);
+    gl.CompileShader(s);
+    GLint ok = 0;
+    gl.GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    *out = s;
+    if (ok) return {};
+    char log[2048] = "";
+    gl.GetShaderInfoLog(s, sizeof log, nullptr, log);
+    return log[0] ? log : "compile failed";
+}
+}  // namespace
+
+TEST(GameShadersTest, TheThreeShadersCompileAndLinkUnderTheOffscreenDriver) {
+    // The host's window and OpenGL driver make a core context current, as the runner's device does.
+    std::string error;
+    std::unique_ptr<HostWindow> window = HostWindow::create(64, 64, HostWindow::Centred, HostWindow::Centred, 0, &error);
+    ASSERT_TRUE(window) << error;
+    std::unique_ptr<gpu::Driver> driver = gpu::OpenGlDriver(*window, &error);
+    ASSERT_TRUE(driver) << error;
+    gpu::GlFunctions gl;
+    const char* missing = nullptr;
+    ASSERT_TRUE(gl.Load(&missing)) << missing;
+
+    const std::vector<uint8_t> b = DataFile();
+    const size_t shdr = *zkdata::FindChunk(b, "SHDR") + 8;
+    ASSERT_EQ(zkdata::ReadU32(b, shdr), 3u);
+    const char* names[] = {"sha_hq2x", "sha_hq4x", "sha_invert"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t e = zkdata::ReadU32(b, shdr + 4 + 4 * i);
+        EXPECT_EQ(StringAt(b, zkdata::ReadU32(b, e)), names[i]);
+        EXPECT_EQ(zkdata::ReadU32(b, e + 4), 0x80000001u);
+        GLuint vs = 0, fs = 0;
+        EXPECT_EQ(Compile(gl, GL_VERTEX_SHADER, StringAt(b, zkdata::ReadU32(b, e + 16)), &vs), "") << names[i];
+        EXPECT_EQ(Compile(gl, GL_FRAGMENT_SHADER, StringAt(b, zkdata::ReadU32(b, e + 20)), &fs), "") << names[i];
+        GLuint program = gl.CreateProgram();
+        gl.AttachShader(program, vs);
+        gl.AttachShader(program, fs);
+        gl.LinkProgram(program);
+        GLint linked = 0;
+        gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_TRUE(linked) << names[i];
+        EXPECT_GE(gl.GetUniformLocation(program, "qv_BaseTexture"), 0) << names[i];
+        EXPECT_GE(gl.GetUniformLocation(program, "qv_Matrices"), 0) << names[i];
+        gl.DeleteProgram(program);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
+    }
+    driver.reset();
+    window.reset();
+}
