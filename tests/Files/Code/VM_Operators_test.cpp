@@ -40,7 +40,9 @@ protected:
             }
             CCode* c = Load1(std::string(k.text) + "\nret." + k.ret);
             RValue r = Run(c, Args());
-            if (k.kind != kNoKind) EXPECT_EQ(RValue_Kind(&r), k.kind);
+            if (k.kind != kNoKind) {
+                EXPECT_EQ(RValue_Kind(&r), k.kind);
+            }
             double got = RValue_Kind(&r) == VALUE_INT32   ? r.v32
                          : RValue_Kind(&r) == VALUE_INT64 ? static_cast<double>(r.v64)
                                                           : r.val;
@@ -133,21 +135,21 @@ TEST_F(VmOperators, ShiftCountsAreBoundedAndNeverReachTheWidth) {
 
 TEST_F(VmOperators, NegAndNotWorkInPlace) {
     Check({
-        {"push.i -2147483648\nneg.i", 'i', -2147483648.0, kNoKind, nullptr},
-        {"push.l -9223372036854775808\nneg.l", 'l', -9223372036854775808.0, kNoKind, nullptr},
-        {"push.d 2.5\nneg.d", 'd', -2.5, kNoKind, nullptr},
-        {"push.v args 0\nneg.v", 'v', 8, VALUE_INT32, nullptr},
-        {"push.i 1\nconv.i.b\nneg.b", 'i', -1, kNoKind, nullptr},
-        {"push.v args 2\nneg.v", 'v', 0, kNoKind, "DoNeg :1: undefined value"},
-        {"push.i 5\nnot.i", 'i', -6, kNoKind, nullptr},
-        {"push.d 5.7\nnot.d", 'd', -6, kNoKind, nullptr},
-        {"push.l 0\nnot.l", 'l', -1, kNoKind, nullptr},
-        {"push.i 0\nconv.i.b\nnot.b", 'i', 1, kNoKind, nullptr},
-        {"push.v args 1\nnot.v", 'v', -6, VALUE_INT64, nullptr},
-        {"push.v args 3\nnot.v", 'v', 0, kNoKind, "DoNot :: Malformed variable"},
+        {"push.i -2147483648\nneg.i.i", 'i', -2147483648.0, kNoKind, nullptr},
+        {"push.l -9223372036854775808\nneg.l.l", 'l', -9223372036854775808.0, kNoKind, nullptr},
+        {"push.d 2.5\nneg.d.d", 'd', -2.5, kNoKind, nullptr},
+        {"push.v args 0\nneg.v.v", 'v', 8, VALUE_INT32, nullptr},
+        {"push.i 1\nconv.i.b\nneg.b.b", 'i', -1, kNoKind, nullptr},
+        {"push.v args 2\nneg.v.v", 'v', 0, kNoKind, "DoNeg :1: undefined value"},
+        {"push.i 5\nnot.i.i", 'i', -6, kNoKind, nullptr},
+        {"push.d 5.7\nnot.d.d", 'd', -6, kNoKind, nullptr},
+        {"push.l 0\nnot.l.l", 'l', -1, kNoKind, nullptr},
+        {"push.i 0\nconv.i.b\nnot.b.b", 'i', 1, kNoKind, nullptr},
+        {"push.v args 1\nnot.v.v", 'v', -6, VALUE_INT64, nullptr},
+        {"push.v args 3\nnot.v.v", 'v', 0, kNoKind, "DoNot :: Malformed variable"},
     });
     // neg of 0.0 flips the sign bit.
-    RValue r = Run(Load1("push.d 0\nneg.d\nret.d"));
+    RValue r = Run(Load1("push.d 0\nneg.d.d\nret.d"));
     EXPECT_TRUE(std::signbit(r.val));
 }
 
