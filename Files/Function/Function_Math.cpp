@@ -1,3 +1,5 @@
+#include "Function/Function_Math.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +16,20 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Support/Support_Text.h"
+
+namespace {
+constexpr double kDefaultEpsilon = 1e-10;
+double g_MathEpsilon = kDefaultEpsilon;
+}  // namespace
+
+double Math_GetEpsilon() { return g_MathEpsilon; }
+
+void Math_SetEpsilon(double e) {
+    if (std::isnan(e) || e < 0.0 || e >= 1.0) return;
+    g_MathEpsilon = e == 0.0 ? 1e-11 : e;
+}
+
+void Math_ResetEpsilon() { g_MathEpsilon = kDefaultEpsilon; }
 
 namespace {
 // A string argument's text (never null: a failed read gives "") with its byte length; a string

@@ -9,6 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
+#include "Function/Function_Math.h"
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
 #include "Graphics_API/Graphics_Texture.h"
@@ -70,6 +71,7 @@ void Runner_InitPass() {
     g_FrameTimer = FrameTimer{};
     g_FrameTimer.Reset();
     Random_SetSeed(0);
+    Math_ResetEpsilon();
     VariableNames_Init(0, 0);
     ObjectBase_Init();
     GC_Init();
