@@ -182,7 +182,11 @@ void Run_RoomStart(int n, bool starting) {
     // The room would be built here and its instances created. Its creation code runs last; a
     // headless runner has then done its work and ends with code 0. Until rooms exist, every first
     // room counts as one whose creation code has just run.
-    if (g_OptHeadless) std::exit(0);
+    if (g_OptHeadless) {
+        // The sound tables sit in containers that the exit tears down: give the sounds back first.
+        Audio_Shutdown();
+        std::exit(0);
+    }
     g_RunLoop.roomStarted = true;
 }
 

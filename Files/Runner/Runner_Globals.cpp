@@ -28,6 +28,7 @@
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
+#include "Sound/Audio_Main.h"
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
@@ -99,6 +100,8 @@ void Runner_ReleaseGlobals() {
     // The general chunk's window size, game id and identifiers go back to their defaults.
     General_Release();
     Extension_Free();
+    // The sound tables are loaded with each game, whether or not sound hardware ever started.
+    Audio_Shutdown();
     Sprite_Free();
     Script_Free();
     Code_Release();

@@ -99,21 +99,26 @@ private:
 bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RValue* result, RValue* args) {
     CScript* script = Script_Find(index);
     if (script == nullptr) return false;
+    // A compiled game names its scripts' functions in the module by code index.
+    const CompiledFunction* f = script->GetCompiled();
+    if (f == nullptr && CompiledModule_Active()) f = CompiledModule_Function(script->GetCodeIndex());
+    if (f != nullptr && f->function == nullptr) f = nullptr;
     CCode* code = script->GetCode();
-    if (code != nullptr && (code->m_pCompiled != nullptr || code->m_pVM == nullptr || code->m_pVM->m_size == 0))
-        return true;
+    const bool hasBytecode = code != nullptr && code->m_pCompiled == nullptr && code->m_pVM != nullptr &&
+                             code->m_pVM->m_size != 0;
+    if (f == nullptr && !hasBytecode) return true;
     if (args == nullptr) argc = 0;
     bool ok = true;
     {
         ArgumentScope scope(args, argc);
-        if (code != nullptr) {
-            ok = Code_Run(self, other, code, result, 0);
-        } else if (const CompiledFunction* f = script->GetCompiled()) {
+        if (f != nullptr) {
             RValue* pointers[16];
             RValue** list = argc <= 16 ? pointers : static_cast<RValue**>(MM_Alloc(sizeof(RValue*) * argc));
             for (int i = 0; list && i < argc; ++i) list[i] = &args[i];
             if (list) f->AsScript()(self, other, *result, argc, list);
             if (list != pointers) MM_Free(list);
+        } else {
+            ok = Code_Run(self, other, code, result, 0);
         }
     }
     for (int i = 0; i < argc; ++i) RValue_Clear(&args[i]);
