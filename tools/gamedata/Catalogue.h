@@ -129,7 +129,7 @@ struct General {
     std::vector<std::string> roomOrder;
 };
 
-// One pinned index: kind, index, name and the place of the Part that states it.
+// One pinned index: kind, index, name and the design document line that fixes it.
 struct Pin {
     Kind kind;
     int index;

@@ -107,7 +107,7 @@ TEST(CatalogueTest, ASecondDeclarationInOneFileIsAParseErrorWithItsLine) {
 TEST(CatalogueTest, LedgerAndPinMistakesAreReported) {
     MiniCatalogue m;
     m.Ledger("sounds.txt", {"snd_a", "snd_b", "snd_a"});
-    m.Pins("# pins\nobject 1 obj_b piece-04.md:1\nobject 0 obj_b piece-04.md:2\nsprite x spr_a\n");
+    m.Pins("# pins\nobject 1 obj_b design.md:1\nobject 0 obj_b design.md:2\nsprite x spr_a\n");
     Catalogue c = m.Load();
     const std::vector<std::string> expected = {
         "ledger/sounds.txt:4: snd_a is listed twice",
