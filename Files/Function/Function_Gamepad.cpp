@@ -9,6 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
+#include "Function/Function_Result.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
@@ -17,24 +18,16 @@
 
 namespace {
 
-void SetReal(RValue& result, double v) {
-    RValue_Free(&result);
-    result = RValue_MakeReal(v);
-}
-
-#define ZK_BUILTIN(name) \
-    void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
-
 CGamepad* Slot(const RValue* args) { return Gamepad_Get(ZKGetInt32(args, 0)); }
 
 // 0 <= v <= 1; NaN is outside.
 bool InUnitRange(double v) { return v >= 0.0 && v <= 1.0; }
 
-ZK_BUILTIN(F_GamepadIsSupported) { SetReal(result, Gamepad_IsSupported() ? 1 : 0); }
-ZK_BUILTIN(F_GamepadGetDeviceCount) { SetReal(result, Gamepad_Count()); }
+ZK_BUILTIN(F_GamepadIsSupported) { Function_SetReal(result, Gamepad_IsSupported() ? 1 : 0); }
+ZK_BUILTIN(F_GamepadGetDeviceCount) { Function_SetReal(result, Gamepad_Count()); }
 ZK_BUILTIN(F_GamepadIsConnected) {
     CGamepad* p = Slot(args);
-    SetReal(result, p ? p->connected : 0);
+    Function_SetReal(result, p ? p->connected : 0);
 }
 ZK_BUILTIN(F_GamepadGetDescription) {
     CGamepad* p = Slot(args);
@@ -42,48 +35,48 @@ ZK_BUILTIN(F_GamepadGetDescription) {
 }
 ZK_BUILTIN(F_GamepadGetButtonThreshold) {
     CGamepad* p = Slot(args);
-    SetReal(result, p ? p->buttonThreshold : 0);
+    Function_SetReal(result, p ? p->buttonThreshold : 0);
 }
 ZK_BUILTIN(F_GamepadSetButtonThreshold) {
     CGamepad* p = Slot(args);
     double v = ZKGetReal(args, 1);
-    SetReal(result, 0);
+    Function_SetReal(result, 0);
     if (!p) return;
     if (!InUnitRange(v)) Error_Show("Button threshold is outside the accepted range", false);
     else p->buttonThreshold = static_cast<float>(v);
 }
 ZK_BUILTIN(F_GamepadGetAxisDeadzone) {
     CGamepad* p = Slot(args);
-    SetReal(result, p ? p->axisDeadZone : 0);
+    Function_SetReal(result, p ? p->axisDeadZone : 0);
 }
 ZK_BUILTIN(F_GamepadSetAxisDeadzone) {
     CGamepad* p = Slot(args);
     double v = ZKGetReal(args, 1);
-    SetReal(result, 0);
+    Function_SetReal(result, 0);
     if (!p) return;
     if (!InUnitRange(v)) Error_Show("Axis dead zone is outside the accepted range", false);
     else p->axisDeadZone = static_cast<float>(v);
 }
 ZK_BUILTIN(F_GamepadButtonCount) {
     CGamepad* p = Slot(args);
-    SetReal(result, p && p->connected ? p->buttonCount : 0);
+    Function_SetReal(result, p && p->connected ? p->buttonCount : 0);
 }
 ZK_BUILTIN(F_GamepadAxisCount) {
     CGamepad* p = Slot(args);
-    SetReal(result, p && p->connected ? p->axisCount : 0);
+    Function_SetReal(result, p && p->connected ? p->axisCount : 0);
 }
 template <GamepadRead Which>
 ZK_BUILTIN(F_GamepadButtonCheck) {
     Gamepad_WarnIfUnsupported();
-    SetReal(result, Gamepad_ButtonCheck(ZKGetInt32(args, 0), ZKGetInt32(args, 1), Which) ? 1 : 0);
+    Function_SetReal(result, Gamepad_ButtonCheck(ZKGetInt32(args, 0), ZKGetInt32(args, 1), Which) ? 1 : 0);
 }
 ZK_BUILTIN(F_GamepadButtonValue) {
     Gamepad_WarnIfUnsupported();
-    SetReal(result, Gamepad_ButtonValue(ZKGetInt32(args, 0), ZKGetInt32(args, 1)));
+    Function_SetReal(result, Gamepad_ButtonValue(ZKGetInt32(args, 0), ZKGetInt32(args, 1)));
 }
 ZK_BUILTIN(F_GamepadAxisValue) {
     Gamepad_WarnIfUnsupported();
-    SetReal(result, Gamepad_AxisValue(ZKGetInt32(args, 0), ZKGetInt32(args, 1)));
+    Function_SetReal(result, Gamepad_AxisValue(ZKGetInt32(args, 0), ZKGetInt32(args, 1)));
 }
 ZK_BUILTIN(F_GamepadSetVibration) {
     Gamepad_WarnIfUnsupported();
@@ -105,7 +98,7 @@ ZK_BUILTIN(F_GamepadAddHardwareMappingFromString) {
 }
 ZK_BUILTIN(F_GamepadAddHardwareMappingFromFile) {
     ZKStringArg name = ZKGetString(args, 0);
-    SetReal(result, Gamepad_AddMappingsFromFile(name.c_str()));
+    Function_SetReal(result, Gamepad_AddMappingsFromFile(name.c_str()));
 }
 ZK_BUILTIN(F_GamepadGetHardwareMappings) {
     std::string text = Gamepad_MappingsText();

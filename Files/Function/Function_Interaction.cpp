@@ -7,6 +7,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
+#include "Function/Function_Result.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "Runner/Runner_General.h"
@@ -14,16 +15,8 @@
 
 namespace {
 
-void SetReal(RValue& result, double v) {
-    RValue_Free(&result);
-    result = RValue_MakeReal(v);
-}
-
-#define ZK_BUILTIN(name) \
-    void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
-
 ZK_BUILTIN(F_KeyboardGetNumlock) {
-    SetReal(result, IO_GetNumLock() ? 1 : 0);
+    Function_SetReal(result, IO_GetNumLock() ? 1 : 0);
 }
 ZK_BUILTIN(F_KeyboardSetNumlock) {
     IO_SetNumLock(ZKGetBool(args, 0));
@@ -38,46 +31,46 @@ ZK_BUILTIN(F_KeyboardSetMap) {
     IO_SetKeyMap(ZKGetInt32(args, 0), ZKGetInt32(args, 1));
 }
 ZK_BUILTIN(F_KeyboardGetMap) {
-    SetReal(result, IO_GetKeyMap(ZKGetInt32(args, 0)));
+    Function_SetReal(result, IO_GetKeyMap(ZKGetInt32(args, 0)));
 }
 ZK_BUILTIN(F_KeyboardUnsetMap) {
     IO_ResetKeyMap();
 }
 ZK_BUILTIN(F_KeyboardCheck) {
-    SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_HELD));
+    Function_SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_HELD));
 }
 ZK_BUILTIN(F_KeyboardCheckPressed) {
-    SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_PRESSED));
+    Function_SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_PRESSED));
 }
 ZK_BUILTIN(F_KeyboardCheckReleased) {
-    SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_RELEASED));
+    Function_SetReal(result, IO_CheckKey(ZKGetInt32(args, 0), IO_RELEASED));
 }
 ZK_BUILTIN(F_KeyboardCheckDirect) {
-    SetReal(result, IO_KeyHeldNow(ZKGetInt32(args, 0)) ? 1 : 0);
+    Function_SetReal(result, IO_KeyHeldNow(ZKGetInt32(args, 0)) ? 1 : 0);
 }
 ZK_BUILTIN(F_MouseCheckButton) {
-    SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_HELD));
+    Function_SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_HELD));
 }
 ZK_BUILTIN(F_MouseCheckButtonPressed) {
-    SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_PRESSED));
+    Function_SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_PRESSED));
 }
 ZK_BUILTIN(F_MouseCheckButtonReleased) {
-    SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_RELEASED));
+    Function_SetReal(result, IO_CheckButton(ZKGetInt32(args, 0), IO_RELEASED));
 }
 ZK_BUILTIN(F_MouseWheelUp) {
-    SetReal(result, IO_WheelUp(0));
+    Function_SetReal(result, IO_WheelUp(0));
 }
 ZK_BUILTIN(F_MouseWheelDown) {
-    SetReal(result, IO_WheelDown(0));
+    Function_SetReal(result, IO_WheelDown(0));
 }
 // The on-screen keyboard does not exist here; the result stays as the caller set it.
 ZK_BUILTIN(F_KeyboardVirtualNothing) {}
 
 ZK_BUILTIN(F_JoystickExists) {
-    SetReal(result, Joystick_Exists(ZKGetInt32(args, 0)) ? 1 : 0);
+    Function_SetReal(result, Joystick_Exists(ZKGetInt32(args, 0)) ? 1 : 0);
 }
 ZK_BUILTIN(F_JoystickDirection) {
-    SetReal(result, Joystick_Direction(ZKGetInt32(args, 0)));
+    Function_SetReal(result, Joystick_Direction(ZKGetInt32(args, 0)));
 }
 ZK_BUILTIN(F_JoystickName) {
     std::string name;
@@ -85,23 +78,23 @@ ZK_BUILTIN(F_JoystickName) {
     RValue_SetString(&result, name.c_str());
 }
 ZK_BUILTIN(F_JoystickAxes) {
-    SetReal(result, Joystick_Axes(ZKGetInt32(args, 0)));
+    Function_SetReal(result, Joystick_Axes(ZKGetInt32(args, 0)));
 }
 ZK_BUILTIN(F_JoystickButtons) {
-    SetReal(result, Joystick_Buttons(ZKGetInt32(args, 0)));
+    Function_SetReal(result, Joystick_Buttons(ZKGetInt32(args, 0)));
 }
 ZK_BUILTIN(F_JoystickHasPov) {
-    SetReal(result, Joystick_HasPov(ZKGetInt32(args, 0)) ? 1 : 0);
+    Function_SetReal(result, Joystick_HasPov(ZKGetInt32(args, 0)) ? 1 : 0);
 }
 ZK_BUILTIN(F_JoystickCheckButton) {
-    SetReal(result, Joystick_CheckButton(ZKGetInt32(args, 0), ZKGetInt32(args, 1)) ? 1 : 0);
+    Function_SetReal(result, Joystick_CheckButton(ZKGetInt32(args, 0), ZKGetInt32(args, 1)) ? 1 : 0);
 }
 template <int Axis>
 ZK_BUILTIN(F_JoystickAxis) {
-    SetReal(result, Joystick_Axis(ZKGetInt32(args, 0), Axis));
+    Function_SetReal(result, Joystick_Axis(ZKGetInt32(args, 0), Axis));
 }
 ZK_BUILTIN(F_JoystickPov) {
-    SetReal(result, Joystick_Pov(ZKGetInt32(args, 0)));
+    Function_SetReal(result, Joystick_Pov(ZKGetInt32(args, 0)));
 }
 
 ZK_BUILTIN(F_KeyboardClear) {
