@@ -108,13 +108,9 @@ bool JS_ToBoolean(const RValue* value) {
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
     case VALUE_BOOL: return value->val != 0.0 && !std::isnan(value->val);
-    case VALUE_INT32:
-    case VALUE_INT64: {
-        // Tested through the stored 8 bytes read as a double.
-        double d;
-        std::memcpy(&d, &value->v64, sizeof d);
-        return d != 0.0 && !std::isnan(d);
-    }
+    // Integers by their value: their bits read as a double would make some negative int64 values NaN.
+    case VALUE_INT32: return value->v32 != 0;
+    case VALUE_INT64: return value->v64 != 0;
     case VALUE_STRING: return TextOf(value)[0] != '\0';
     case VALUE_OBJECT: return true;
     case VALUE_UNDEFINED:
