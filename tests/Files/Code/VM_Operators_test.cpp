@@ -1,6 +1,7 @@
 // The interpreter's typed operators: results, their stack items, the error texts and the
 // integer edge cases that must not trap.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Files/Code/ValueTestSupport.h"
@@ -551,6 +552,68 @@ TEST_F(VmOperators, ConvByDeclaredTypes) {
         {"push.v args 5\nconv.v.s", 's', "ab", 2},
         {"push.v args 5\nconv.v.v", 'v', "ab", 2},
     });
+}
+
+
+// Every operator over every pair of declared types, typed and in script mode (the programs the
+// bytecode fuzz target starts from). Where the result's slot is fixed (a value when either declared
+// type is ".v" or in script mode, a bool for set and conversion to a bool, the destination type of a
+// typed conv), each run either reports or leaves a result of that slot, and no string handle is left.
+TEST_F(VmOperators, EveryTypePairReportsOrFillsItsResultSlot) {
+    const char* const pushes[] = {"push.d 2.5", "push.f 1.5", "push.i.e 3", "push.l -4", "push.i.e 1\nconv.i.b",
+                                  "push.i.e 5\nconv.i.v", "push.i.e 6\nconv.i.s"};
+    const std::string letters = "dfilbvs";
+    struct Case {
+        std::string text;
+        char ret;
+        bool boolean;   // a declared bool, 0 or 1
+    };
+    std::vector<Case> cases;
+    for (const char* op : {"add", "sub", "mul", "div", "rem", "mod", "and", "or", "xor", "shl", "shr", "set"}) {
+        bool set = std::strcmp(op, "set") == 0;
+        for (int l = 0; l < 7; ++l)
+            for (int r = 0; r < 7; ++r)
+                for (int script = 0; script < 2; ++script) {
+                    bool value = script || letters[l] == 'v' || letters[r] == 'v';
+                    if (!set && !value) continue;   // the slot follows the computed type
+                    std::string mode = set ? (script ? "12" : "3") : (script ? "1" : "0");
+                    cases.push_back({std::string(pushes[l]) + "\n" + pushes[r] + "\n" + op + "." + letters[r] + "." +
+                                         letters[l] + " " + mode,
+                                     set ? 'i' : 'v', set});
+                }
+    }
+    for (int from = 0; from < 7; ++from)
+        for (int to = 0; to < 7; ++to) {
+            std::string conv = std::string(pushes[from]) + "\nconv." + letters[from] + "." + letters[to];
+            cases.push_back({conv + " 0", letters[to], false});
+            cases.push_back({conv + " 1", 'i', true});
+            cases.push_back({conv + " 2", 'v', false});
+        }
+    int reported = 0, finished = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        int live = VMString_Live();
+        RValue r = RValue_MakeUnset();
+        CCode* code = Direct(k.text + "\nret." + k.ret);
+        std::string error = varstest::FatalMessageOf([&] { r = Run(code); });
+        if (!error.empty()) {
+            ++reported;
+            continue;
+        }
+        ++finished;
+        uint32_t kind = RValue_Kind(&r);
+        if (k.boolean) {
+            EXPECT_TRUE(kind == VALUE_REAL && (r.val == 0.0 || r.val == 1.0)) << kind << " " << r.val;
+        } else {
+            EXPECT_TRUE(kind == VALUE_REAL || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
+                        kind == VALUE_BOOL)
+                << kind;
+        }
+        RValue_Free(&r);
+        EXPECT_EQ(VMString_Live(), live);
+    }
+    EXPECT_GT(reported, 100);
+    EXPECT_GT(finished, 300);
 }
 
 }  // namespace
