@@ -10,9 +10,11 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
+#include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/Event_Class.h"
 #include "Object/Instance.h"
+#include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
@@ -285,9 +287,9 @@ bool GV_TempDirectory(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_ProgramDirectory(CInstance*, int, RValue* result) {
-    std::string exe = Platform_GetExecutablePath();
-    size_t slash = exe.rfind('/');
-    Var_ResultDirectory(result, slash == std::string::npos ? "" : exe.substr(0, slash + 1).c_str());
+    char* folder = File_GetDirectory(Platform_GetExecutablePath());
+    Var_ResultDirectory(result, folder);
+    MemoryManager::Free(folder);
     return true;
 }
 bool GV_InstanceCount(CInstance*, int, RValue* result) {
