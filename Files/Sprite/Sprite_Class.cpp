@@ -23,8 +23,12 @@ CSprite::~CSprite() { Reset(); }
 
 void CSprite::Reset() {
     FreeMasks();
-    MM_Free(entries);
-    entries = nullptr;
+    FreeTextures();
+    MM_Free(ownTextures);
+    ownTextures = nullptr;
+    ownTextureCount = 0;
+    DropEntries();
+    FreeBitmaps();
     frameCount = 0;
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     width = height = 1;
@@ -43,6 +47,42 @@ void CSprite::Reset() {
     packedMasks = nullptr;
 }
 
+void CSprite::ResetKeepName() {
+    const char* keptName = name;
+    const int32_t keptIndex = index;
+    Reset();
+    name = keptName;
+    index = keptIndex;
+}
+
+void CSprite::FreeOwnEntries() {
+    if (!ownEntries) return;
+    for (int32_t i = 0; i < ownEntryCount; ++i) {
+        GR_TPE_Unregister(entries[i]);
+        MM_Free(entries[i]);
+    }
+    MM_Free(entries);
+    entries = nullptr;
+    ownEntries = false;
+    ownEntryCount = 0;
+}
+
+void CSprite::DropEntries() {
+    if (ownEntries) {
+        FreeOwnEntries();
+        return;
+    }
+    MM_Free(entries);
+    entries = nullptr;
+}
+
+void CSprite::FreeBitmaps() {
+    for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
+    MM_Free(bitmaps);
+    bitmaps = nullptr;
+    bitmapCount = 0;
+}
+
 void CSprite::ComputeRadius() {
     const int64_t xo = xorigin, yo = yorigin, w = width, h = height;
     const int64_t d[4] = {xo * xo + yo * yo, (w - xo) * (w - xo) + yo * yo, xo * xo + (h - yo) * (h - yo),
@@ -57,11 +97,7 @@ void CSprite::ComputeRadius() {
 }
 
 bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
-    const char* keptName = name;
-    const int32_t keptIndex = index;
-    Reset();
-    name = keptName;
-    index = keptIndex;
+    ResetKeepName();
     DataCursor c(v, record, v.size);
     c.Skip(4);  // name, read by the registry
     width = c.S32();
@@ -119,9 +155,7 @@ bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
     }
     if (!c.ok) {
         dbg_csol->Output("Sprite %s: damaged SPRT entry at %zu\n", name ? name : "<unnamed>", record);
-        Reset();
-        name = keptName;
-        index = keptIndex;
+        ResetKeepName();
         return false;
     }
     if (kind == SPRITE_KIND_BITMAP) ComputeRadius();
