@@ -152,7 +152,7 @@ void CBitmap32::CreateGradient(int32_t w, int32_t h, uint32_t bgr1, uint32_t bgr
                     // largest k whose ellipse still holds it (c1 when none does).
                     const auto inside = [&](int k) {
                         const double rw = (width - 2.0 * k) / 2.0, rh = (height - 2.0 * k) / 2.0;
-                        const double dx = j - width / 2.0, dy = i - height / 2.0;
+                        const double dx = j - width / 2, dy = i - height / 2;
                         return dx * dx / (rw * rw) + dy * dy / (rh * rh) <= 1.0;
                     };
                     int lo = -1, hi = static_cast<int>(std::ceil(half));  // inside(lo) holds, inside(hi) does not
