@@ -20,3 +20,7 @@ bool Image_IsJPEG(const uint8_t* data, size_t size);  // FF D8 FF
 bool Image_IsGIF(const uint8_t* data, size_t size);   // "GIF8"
 bool Image_IsPNG(const uint8_t* data, size_t size);   // 0x89 "PNG"
 bool Image_IsBMP(const uint8_t* data, size_t size);   // "BM"
+
+// JPEG, GIF or BMP data by signature (BMP opaque, through the platform bitmap); null for anything
+// else, PNG included (PNG has its own decoder and cache).
+uint32_t* Image_DecodeOther(const uint8_t* data, size_t size, int* width, int* height);

@@ -45,11 +45,6 @@ void TermSource(j_decompress_ptr) {}
 
 }  // namespace
 
-bool Image_IsJPEG(const uint8_t* d, size_t n) { return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF; }
-bool Image_IsGIF(const uint8_t* d, size_t n) { return n >= 4 && std::memcmp(d, "GIF8", 4) == 0; }
-bool Image_IsPNG(const uint8_t* d, size_t n) { return n >= 4 && d[0] == 0x89 && std::memcmp(d + 1, "PNG", 3) == 0; }
-bool Image_IsBMP(const uint8_t* d, size_t n) { return n >= 2 && d[0] == 'B' && d[1] == 'M'; }
-
 uint32_t* JPEG_Decode(const uint8_t* data, size_t size, int* width, int* height) {
     if (width) *width = 0;
     if (height) *height = 0;
