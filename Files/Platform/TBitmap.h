@@ -89,8 +89,7 @@ private:
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
-    int32_t unused = -1;
-    int32_t changes = -1;
+    int32_t changes = -1;  // counts every change of size, format or pixels
 };
 
 class IBitmapLoader {
@@ -116,6 +115,4 @@ private:
     uint8_t* block = nullptr;
     size_t blockSize = 0;
     int32_t frameCount = 0;
-    int32_t word0 = 0;
-    int32_t word1 = 1;
 };

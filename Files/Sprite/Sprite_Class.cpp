@@ -4,12 +4,14 @@
 #include "Sprite/Sprite_Class.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Sprite/Sprite_Collision.h"
+#include "Sprite/Sprite_Vector.h"
 
 namespace {
 constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
@@ -22,6 +24,9 @@ CSprite::CSprite() { Reset(); }
 CSprite::~CSprite() { Reset(); }
 
 void CSprite::Reset() {
+    delete vector;
+    vector = nullptr;
+    vectorLoaded = false;
     FreeMasks();
     FreeTextures();
     MM_Free(ownTextures);
@@ -130,8 +135,24 @@ bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
             framesFollow = true;
         } else if (kind == SPRITE_KIND_SKELETON) {
             frameCount = kSkeletonFrameCount;
-        } else {
-            dbg_csol->Output("Sprite %s: vector sprites are not read yet\n", name ? name : "<unnamed>");
+        } else if (kind == SPRITE_KIND_VECTOR) {
+            const uint32_t version = c.U32();
+            std::vector<TexturePageEntry*> vectorEntries;
+            if (version >= 8) {
+                const uint32_t k = c.U32();
+                if (k > kMaxFrames || !c.Fits(4 * static_cast<size_t>(k))) {
+                    c.ok = false;
+                } else {
+                    vectorEntries.resize(k);
+                    for (TexturePageEntry*& e : vectorEntries) e = GR_TPE_FromOffset(v, c.U32(), "SPRT");
+                }
+            }
+            // The body reports its own damage.
+            if (c.ok && !LoadVectorData(v, c.pos, xorigin, yorigin, false, vectorEntries.data(),
+                                        static_cast<int>(vectorEntries.size()))) {
+                ResetKeepName();
+                return false;
+            }
         }
     }
     if (framesFollow && c.ok) {

@@ -4,6 +4,7 @@
 // texture-page quads.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Graphics/Graphics_Bitmap32.h"
 
@@ -12,6 +13,8 @@ struct TexturePageEntry;
 class IBitmap;
 class IBitmapLoader;
 class TBitmap;
+struct CVectorData;
+struct VectorGradientStop;
 
 // One collision mask: byte (v * width + u) is pixel (u, v) of a frame, 1 solid and 0 empty.
 struct SpriteMask {
@@ -100,6 +103,16 @@ public:
     // 0 and 2). `major` is the data file's major version. A damaged entry leaves an empty sprite and
     // answers false with a console line.
     bool LoadFromChunk(const DataView& v, size_t record, int major);
+    // The vector body (Sprite_Vector.cpp) at `at` of the view: from the data file the record's
+    // values stay (a precise sprite takes the timeline's box); from a file the box, origin, mode and
+    // precise flag come from the body. `vectorEntries` are the bitmaps' entries of version 8 on. A
+    // damaged body leaves no vector data and answers false with a console line.
+    bool LoadVectorData(const DataView& v, size_t at, int xorig, int yorig, bool fromFile,
+                        TexturePageEntry* const* vectorEntries, int entryCount);
+    // A ".zks" file from the save area, else the game's folder; kind 1 on success.
+    bool LoadVectorFile(const char* path, int xorig, int yorig);
+    // A 256 x 1 (linear, kind 0) or 64 x 64 (radial) texture page of the stops' ramp.
+    static int CreateGradientTexture(const std::vector<VectorGradientStop>& stops, uint32_t kind);
     // The largest distance from the origin to a frame corner, rounded up.
     void ComputeRadius();
 
@@ -186,6 +199,8 @@ public:
     CBitmap32** bitmaps = nullptr;
     int32_t ownTextureCount = 0;
     int32_t* ownTextures = nullptr;      // texture page ids, -1 once freed
+    CVectorData* vector = nullptr;       // kind 1: shapes, bitmaps, timeline
+    bool vectorLoaded = false;           // the vector body came from the data file
 
 private:
     void FreeOwnEntries();

@@ -14,6 +14,7 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Vector.h"
 
 namespace {
 
@@ -351,7 +352,13 @@ TBitmap* CSprite::GetFrameBitmap(int frame) const {
 }
 
 IntRect CSprite::GetFrameRect(int frame) const {
-    if (frame < 0 || frame >= frameCount || kind != SPRITE_KIND_BITMAP) return {0, 0, 0, 0};
+    if (frame < 0 || frame >= frameCount) return {0, 0, 0, 0};
+    if (kind == SPRITE_KIND_VECTOR) {
+        if (vector == nullptr || static_cast<size_t>(frame) >= vector->timeline.frames.size()) return {0, 0, 0, 0};
+        const VectorFrame& f = vector->timeline.frames[static_cast<size_t>(frame)];
+        return {Vector_Trunc(f.left), Vector_Trunc(f.top), Vector_Trunc(f.right), Vector_Trunc(f.bottom)};
+    }
+    if (kind != SPRITE_KIND_BITMAP) return {0, 0, 0, 0};
     if (entries != nullptr) {
         const TexturePageEntry* e = entries[frame];
         if (e == nullptr) return {0, 0, 0, 0};
@@ -386,6 +393,14 @@ void CSprite::ComputeBounds() {
     if (bboxMode == 2) return;
     if (frameCount <= 0) {
         bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+        return;
+    }
+    if (kind == SPRITE_KIND_VECTOR && vector != nullptr) {
+        const VectorTimeline& t = vector->timeline;
+        bboxLeft = Vector_Trunc(t.left);
+        bboxTop = Vector_Trunc(t.top);
+        bboxRight = Vector_Trunc(t.right);
+        bboxBottom = Vector_Trunc(t.bottom);
         return;
     }
     if (bboxMode == 1 || !transparent) {
