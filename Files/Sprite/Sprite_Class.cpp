@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Animation/Animation_Skeleton.h"
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
@@ -27,6 +28,8 @@ void CSprite::Reset() {
     delete vector;
     vector = nullptr;
     vectorLoaded = false;
+    delete skeleton;
+    skeleton = nullptr;
     FreeMasks();
     FreeTextures();
     MM_Free(ownTextures);
@@ -135,6 +138,24 @@ bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
             framesFollow = true;
         } else if (kind == SPRITE_KIND_SKELETON) {
             frameCount = kSkeletonFrameCount;
+            // Version, the two text lengths and three words for the loader, then at 24 the texts and
+            // the texture data. A skeleton that does not load leaves the sprite without one.
+            const size_t body = c.pos;
+            c.Skip(4);
+            const uint32_t jsonSize = c.U32(), atlasSize = c.U32();
+            const uint32_t words[3] = {c.U32(), c.U32(), c.U32()};
+            if (c.ok && c.pos == body + 24 && uint64_t{jsonSize} + atlasSize <= c.Left()) {
+                const auto* json = reinterpret_cast<const char*>(v.base + c.pos);
+                const uint8_t* data = v.base + c.pos + jsonSize + atlasSize;
+                auto* sk = new CSkeletonSprite();
+                if (sk->LoadFromData(json, jsonSize, json + jsonSize, atlasSize, words, data,
+                                     c.Left() - jsonSize - atlasSize))
+                    skeleton = sk;
+                else
+                    delete sk;
+            } else {
+                c.ok = false;
+            }
         } else if (kind == SPRITE_KIND_VECTOR) {
             const uint32_t version = c.U32();
             std::vector<TexturePageEntry*> vectorEntries;

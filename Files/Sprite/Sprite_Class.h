@@ -14,6 +14,7 @@ class IBitmap;
 class IBitmapLoader;
 class TBitmap;
 struct CVectorData;
+class CSkeletonSprite;
 struct VectorGradientStop;
 
 // One collision mask: byte (v * width + u) is pixel (u, v) of a frame, 1 solid and 0 empty.
@@ -200,6 +201,7 @@ public:
     int32_t ownTextureCount = 0;
     int32_t* ownTextures = nullptr;      // texture page ids, -1 once freed
     CVectorData* vector = nullptr;       // kind 1: shapes, bitmaps, timeline
+    CSkeletonSprite* skeleton = nullptr; // kind 2
     bool vectorLoaded = false;           // the vector body came from the data file
 
 private:

@@ -2,8 +2,10 @@
 // merging, alpha from another sprite and copies; their textures, own entries, bounds and getters.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 
+#include "Animation/Animation_Skeleton.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics/Graphics_Decode.h"
 #include "Graphics_API/GR_PNG.h"
@@ -49,6 +51,18 @@ void CSprite::FinishFrames() {
 bool CSprite::LoadFromFile(const char* path, int frames, bool precise_, bool removeBackground, bool smooth_,
                            bool preload_, int xorig, int yorig, bool keepAlpha) {
     if (path == nullptr) return false;
+    const size_t len = std::strlen(path);
+    if (len >= 5 && strcasecmp(path + len - 5, ".json") == 0) {
+        auto* sk = new CSkeletonSprite();
+        if (sk->LoadFromFile(path)) {
+            ResetKeepName();
+            skeleton = sk;
+            kind = SPRITE_KIND_SKELETON;
+            frameCount = 0x7FFFFFFF;
+            return true;
+        }
+        delete sk;
+    }
     size_t size = 0;
     uint8_t* data = LoadSave_ReadSaveFile(path, &size);
     if (data == nullptr) data = LoadSave_ReadBundleFile(path, &size);

@@ -3,10 +3,12 @@
 // is made, so an off-view sprite costs only the comparisons.
 #include <cmath>
 
+#include "Animation/Animation_Skeleton.h"
 #include "Function/Function_Math.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "Room/Room_Camera.h"
 #include "Runner/Runner_Console.h"
 #include "Sprite/Sprite_Class.h"
 
@@ -27,8 +29,11 @@ void CSprite::ReportDrawError() const { dbg_csol->Output("Error attempting to dr
 
 void CSprite::Draw(int frame, float x, float y) {
     if (!WrapFrame(&frame)) return;
-    if (kind == SPRITE_KIND_SKELETON) return;  // skeleton frames are drawn by their owner
     if (!GR_3D_GetProjectionFlag() && !CircleVisible(x, y, static_cast<float>(radius))) return;
+    if (kind == SPRITE_KIND_SKELETON) {
+        if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
     if (kind == SPRITE_KIND_VECTOR) {
         DrawVectorFrame(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
@@ -40,11 +45,16 @@ void CSprite::Draw(int frame, float x, float y) {
 void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha) {
     if (!WrapFrame(&frame)) return;
-    if (kind == SPRITE_KIND_SKELETON) return;
-    if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag()) {
+    const int camera = Camera_GetActive();
+    const bool cameraNot2D = camera >= 0 && !Camera_Is2D(camera);
+    if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag() && kind != SPRITE_KIND_SKELETON && !cameraNot2D) {
         const float rx = std::fabs(static_cast<float>(radius) * xscale);
         const float ry = std::fabs(static_cast<float>(radius) * yscale);
         if (!CircleVisible(x, y, rx > ry ? rx : ry)) return;
+    }
+    if (kind == SPRITE_KIND_SKELETON) {
+        if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
     }
     if (kind == SPRITE_KIND_VECTOR) {
         DrawVectorFrame(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale, angle,

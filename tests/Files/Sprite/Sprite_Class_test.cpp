@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Code/Code_DataView.h"
@@ -139,6 +140,16 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     b.S32(SPRITE_KIND_SKELETON);
     b.F32(30.0f);
     b.S32(0);
+    // Version, JSON length 2, atlas length 3, three loader words, then the texts and texture data.
+    for (uint32_t w : {1u, 2u, 3u, 0u, 0u, 0u}) b.U32(w);
+    for (char ch : std::string("{}abc...")) b.bytes.push_back(static_cast<uint8_t>(ch));
+    // A skeleton whose texts pass the end of the data is damage.
+    const size_t longSkel = b.Header(2, 2, 0, 1, 1, 0, 0, 1, 1, -1);
+    b.U32(1);
+    b.S32(SPRITE_KIND_SKELETON);
+    b.F32(30.0f);
+    b.S32(0);
+    for (uint32_t w : {1u, 0xFFFFFFF0u, 0x20u, 0u, 0u, 0u}) b.U32(w);
     DataView v = b.View();
     CSprite s1, s2, sk;
     ASSERT_TRUE(s1.LoadFromChunk(v, m1, 1));
@@ -153,6 +164,10 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     EXPECT_EQ(sk.kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(sk.frameCount, 0x7FFFFFFF);
     EXPECT_EQ(sk.FrameEntry(0), nullptr);
+    EXPECT_EQ(sk.skeleton, nullptr) << "the skeleton runtime loads nothing yet";
+    CSprite damaged;
+    EXPECT_FALSE(damaged.LoadFromChunk(v, longSkel, 2));
+    EXPECT_EQ(damaged.frameCount, 0);
 }
 
 TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
