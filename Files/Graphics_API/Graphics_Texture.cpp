@@ -7,6 +7,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_Number.h"
+#include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
@@ -213,6 +214,12 @@ int GR_Texture_CreatePageFromPixels(int width, int height, const void* data, siz
     p->height = static_cast<int16_t>(height);
     if (p->texture) TexelsFrom(p, info.width, info.height);
     return id;
+}
+
+int GR_Texture_CreatePageFromBitmap(const CBitmap32* bitmap) {
+    if (bitmap == nullptr || !bitmap->IsValid()) return -1;
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    return GR_Texture_CreatePageFromPixels(w, h, bitmap->GetPixels(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
 }
 
 int GR_Texture_CreatePageFromAlpha(int width, int height, const uint8_t* coverage) {
