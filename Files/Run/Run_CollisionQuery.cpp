@@ -99,6 +99,18 @@ RTreeRect SpanRect(float x1, float y1, float x2, float y2) {
     return {Floor(std::fmin(x1, x2)), Floor(std::fmin(y1, y2)), Floor(std::fmax(x1, x2)), Floor(std::fmax(y1, y2))};
 }
 
+// The queries about an area given by two corners (any order): each candidate's box is rejected
+// against the area first, then the shape decides. `useTree` lets the tree answer in tree mode, over
+// the area's box.
+template <typename Shape>
+CInstance* AreaQuery(CInstance* self, float x1, float y1, float x2, float y2, int target, bool notme, const CollisionList* list,
+                     bool useTree, Shape&& shape) {
+    const RTreeRect rect = SpanRect(x1, y1, x2, y2);
+    const float minX = std::fmin(x1, x2), maxX = std::fmax(x1, x2), minY = std::fmin(y1, y2), maxY = std::fmax(y1, y2);
+    return Find(self, target, notme, list, useTree ? &rect : nullptr,
+                [&](CInstance* i) { return BoxMeetsArea(i, minX, minY, maxX, maxY) && shape(i); });
+}
+
 // Moves the caller to (x, y) for a placement test and back afterwards.
 class MovedTo {
 public:
@@ -136,39 +148,29 @@ int Collision_SelectQueryMode(int target) {
 }
 
 CInstance* Collision_Point(CInstance* self, float x, float y, int target, bool precise, bool notme, const CollisionList* list) {
-    return Find(self, target, notme, list, nullptr,
-                [&](CInstance* i) { return BoxMeetsArea(i, x, y, x, y) && i->CollisionPoint(x, y, precise); });
+    return AreaQuery(self, x, y, x, y, target, notme, list, false, [&](CInstance* i) { return i->CollisionPoint(x, y, precise); });
 }
 
 CInstance* Collision_Rectangle(CInstance* self, float x1, float y1, float x2, float y2, int target, bool precise, bool notme,
                                const CollisionList* list) {
-    const RTreeRect rect = SpanRect(x1, y1, x2, y2);
-    const float minX = std::fmin(x1, x2), maxX = std::fmax(x1, x2), minY = std::fmin(y1, y2), maxY = std::fmax(y1, y2);
-    return Find(self, target, notme, list, &rect, [&](CInstance* i) {
-        return BoxMeetsArea(i, minX, minY, maxX, maxY) && i->CollisionRectangle(x1, y1, x2, y2, precise);
-    });
+    return AreaQuery(self, x1, y1, x2, y2, target, notme, list, true,
+                     [&](CInstance* i) { return i->CollisionRectangle(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Collision_Ellipse(CInstance* self, float x1, float y1, float x2, float y2, int target, bool precise, bool notme,
                              const CollisionList* list) {
-    const float minX = std::fmin(x1, x2), maxX = std::fmax(x1, x2), minY = std::fmin(y1, y2), maxY = std::fmax(y1, y2);
-    return Find(self, target, notme, list, nullptr, [&](CInstance* i) {
-        return BoxMeetsArea(i, minX, minY, maxX, maxY) && i->CollisionEllipse(x1, y1, x2, y2, precise);
-    });
+    return AreaQuery(self, x1, y1, x2, y2, target, notme, list, false,
+                     [&](CInstance* i) { return i->CollisionEllipse(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Collision_Line(CInstance* self, float x1, float y1, float x2, float y2, int target, bool precise, bool notme,
                           const CollisionList* list) {
-    const RTreeRect rect = SpanRect(x1, y1, x2, y2);
-    const float minX = std::fmin(x1, x2), maxX = std::fmax(x1, x2), minY = std::fmin(y1, y2), maxY = std::fmax(y1, y2);
-    return Find(self, target, notme, list, &rect, [&](CInstance* i) {
-        return BoxMeetsArea(i, minX, minY, maxX, maxY) && i->CollisionLine(x1, y1, x2, y2, precise);
-    });
+    return AreaQuery(self, x1, y1, x2, y2, target, notme, list, true,
+                     [&](CInstance* i) { return i->CollisionLine(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Collision_Position(float x, float y, int target, const CollisionList* list) {
-    return Find(nullptr, target, false, list, nullptr,
-                [&](CInstance* i) { return BoxMeetsArea(i, x, y, x, y) && i->CollisionPoint(x, y, true); });
+    return AreaQuery(nullptr, x, y, x, y, target, false, list, false, [&](CInstance* i) { return i->CollisionPoint(x, y, true); });
 }
 
 bool Collision_PositionMeeting(float x, float y, int target) { return Collision_Position(x, y, target, nullptr) != nullptr; }
