@@ -511,6 +511,8 @@ void Collision_RebuildTree() {
     }
 }
 
+void Collision_DropTree() { ReplaceTree(nullptr); }
+
 bool Collision_SkipInstance(CInstance*) { return false; }
 
 void Collision_Step() {

@@ -133,6 +133,9 @@ void Collision_ResetTree();
 // A new tree holding every live instance of the current room's active list (room start, after a
 // mass destruction). In pair-list mode the tree is left empty: nothing would keep it current.
 void Collision_RebuildTree();
+// Drops the tree without touching the lists: a mass destruction does this before removing its
+// instances (each removal then skips the tree) and rebuilds afterwards.
+void Collision_DropTree();
 // Whether the queries should pass over the instance; nothing is skipped.
 bool Collision_SkipInstance(CInstance* instance);
 // The collision phase of a step.

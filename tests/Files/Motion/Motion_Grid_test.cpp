@@ -128,7 +128,7 @@ TEST_F(GridTest, RectanglesAndInstancesAreClippedAfterTruncatingDivisions) {
         for (int v = 0; v < 4; ++v) EXPECT_EQ(MotionGrid_GetCell(g, h, v), (h >= 1 && h <= 2 && v >= 1) ? -1 : 0) << h << v;
     MotionGrid_ClearRectangle(g, 0, 0, 1000, 1000);
     Objects({Obj("thing")}, BoxSprite());
-    CInstance* i = At(0, 85, 0);  // box 85..100-1: ends just left of the grid
+    CInstance* i = At(0, 80, 0);  // box 80..95: ends just left of the grid
     MotionGrid_AddInstances(g, i, false);
     EXPECT_EQ(MotionGrid_GetCell(g, 0, 0), -1);
     EXPECT_EQ(MotionGrid_GetCell(g, 0, 1), -1);

@@ -83,7 +83,7 @@ TEST_F(MotionTest, AdvancedBounceTurnsOffAWallAndLeavesABoxedInInstanceAlone) {
 
 TEST_F(MotionTest, LinearStepToABlockedGoalWithinOneStepStaysAndSaysTrue) {
     CInstance* self = At(1, 0, 0);
-    Wall(19, 0);
+    Wall(18, 0);  // the goal (3, 0) would touch it
     EXPECT_TRUE(Motion_LinearStep(self, 3, 0, 4, -3, false));
     EXPECT_EQ(self->x, 0.0f);
     EXPECT_FALSE(Motion_LinearStep(self, 0, 100, 4, -3, false));

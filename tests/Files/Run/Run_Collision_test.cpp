@@ -208,11 +208,13 @@ TEST_P(CollisionStepTest, AnInstanceMadeOrDestroyedByAnEventIsNotTestedThatPhase
     EXPECT_NE(g_runs[0].other, later);
 }
 
-TEST_P(CollisionStepTest, ASelfCollidingObjectHandlesEachPairTwice) {
+// The pair list handles a self-colliding pair once in each order (each handling runs the events
+// both ways); the tree's pass number lets the pair through once.
+TEST_P(CollisionStepTest, ASelfCollidingObjectHandlesEachPairTwiceInPairListMode) {
     CInstance* p = At(2, 0, 0);
     CInstance* q = At(2, 5, 5);
     Collision_Step();
-    ASSERT_EQ(Runs(2), 2);
+    ASSERT_EQ(Runs(2), GetParam() ? 2 : 4);
     std::set<std::pair<CInstance*, CInstance*>> seen;
     for (const HandlerRun& r : g_runs) seen.insert({r.self, r.other});
     EXPECT_TRUE(seen.count({p, q}) && seen.count({q, p}));
@@ -278,6 +280,12 @@ TEST_F(CollisionTest, RebuildingTheTreeTakesTheRoomsLiveInstances) {
     EXPECT_TRUE(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}).empty());
     Collision_RebuildTree();
     EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}), (std::set<CInstance*>{a, b}));
+    // A mass destruction: the tree goes first, the removals skip it, the rebuild takes the rest.
+    Collision_DropTree();
+    b->marked = true;
+    Collision_RemoveInstance(b);
+    Collision_RebuildTree();
+    EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}), (std::set<CInstance*>{a}));
 }
 
 // An event that rebuilds the pair list mid-phase (a handler added): the phase finishes over the
