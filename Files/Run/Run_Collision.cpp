@@ -65,7 +65,7 @@ RTree::Node* RTree::NewNode() {
     Node* node;
     if (m_free != nullptr) {
         node = m_free;
-        std::memcpy(&m_free, node, sizeof m_free);  // the free list runs through the first word
+        std::memcpy(&m_free, static_cast<const void*>(node), sizeof(Node*));  // the free list runs through the first word
     } else {
         if (m_blockCount == 0 || m_usedInBlock == m_blockSize) {
             m_blocks = static_cast<Node**>(MM_Realloc(m_blocks, sizeof(Node*) * static_cast<size_t>(m_blockCount + 1)));
@@ -80,7 +80,7 @@ RTree::Node* RTree::NewNode() {
 }
 
 void RTree::FreeNode(Node* node) {
-    std::memcpy(node, &m_free, sizeof m_free);
+    std::memcpy(static_cast<void*>(node), &m_free, sizeof(Node*));
     m_free = node;
 }
 
