@@ -20,6 +20,8 @@
 #include "Path/Path_Main.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
+#include "Motion/Motion_Grid.h"
+#include "Motion/Motion_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_HighScore.h"
@@ -79,6 +81,7 @@ void Runner_InitPass() {
     DS_Init();
     Run_DeferredInit();
     Instance_Init();
+    Motion_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -113,7 +116,8 @@ void Runner_ReleaseGlobals() {
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
     Room_ReleaseCurrent();
     Instance_Release();
-    Collision_ResetTree();
+    Collision_Release();
+    MotionGrid_FreeAll();
     Object_FreeEventLists();
     Object_Free();
     Path_Free();
