@@ -328,7 +328,7 @@ bool CFontQV::LoadTrueTypeFromMemory(const uint8_t* data, size_t bytes) {
     MM_Free(fontFile);
     fontFileSize = static_cast<int32_t>(bytes);
     fontFile = static_cast<uint8_t*>(MM_Alloc(std::max<size_t>(1, bytes)));
-    std::memcpy(fontFile, data, bytes);
+    if (bytes) std::memcpy(fontFile, data, bytes);
     FT_Face face = nullptr;
     FT_Error e = FT_New_Memory_Face(lib, fontFile, static_cast<FT_Long>(bytes), 0, &face);
     if (e) {
