@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -29,11 +30,22 @@ constexpr uint32_t kClearPixel = 0x00FFFFFFu;   // white, alpha 0
 constexpr float kRotateThreshold = 0.001f;
 constexpr float kDegToRad = 0.017453292f;
 
+// The library lives while faces do: a release asked for while a face is still open (a font outside
+// the registry) happens when the last face goes.
 FT_Library g_freeType = nullptr;
+int g_openFaces = 0;
+bool g_releasePending = false;
 
 FT_Library FreeType() {
+    g_releasePending = false;
     if (!g_freeType && FT_Init_FreeType(&g_freeType) != 0) g_freeType = nullptr;
     return g_freeType;
+}
+
+void DoneFace(FT_Face face) {
+    if (!face) return;
+    FT_Done_Face(face);
+    if (--g_openFaces == 0 && g_releasePending) Font_ReleaseFreeType();
 }
 
 // 26.6 fixed point to whole pixels, rounded up.
@@ -64,6 +76,8 @@ uint8_t Coverage(const FT_Bitmap& bm, const uint8_t* row, int col) {
 }  // namespace
 
 void Font_ReleaseFreeType() {
+    g_releasePending = g_openFaces > 0;
+    if (g_releasePending) return;
     if (g_freeType) FT_Done_FreeType(g_freeType);
     g_freeType = nullptr;
 }
@@ -177,12 +191,13 @@ void CFontQV::Reset() {
     FT_FaceRec_* face = cache.face;
     if (ownTexture == cache.page) ownTexture = -1;   // the cache frees its page
     cache.Free();
-    if (face) FT_Done_Face(face);
+    DoneFace(face);
     MM_Free(m_records);
     m_records = nullptr;
     MM_Free(glyphs);
     glyphs = nullptr;
     glyphCount = 0;
+    std::fill(std::begin(m_direct), std::end(m_direct), nullptr);
     MM_Free(glyphCells);
     glyphCells = nullptr;
     FreeTexture();
@@ -218,6 +233,9 @@ void CFontQV::SortGlyphs() {
     std::stable_sort(glyphs, glyphs + glyphCount, [](const GlyphRecord* a, const GlyphRecord* b) {
         return a->code < b->code;
     });
+    std::fill(std::begin(m_direct), std::end(m_direct), nullptr);
+    for (int i = glyphCount - 1; i >= 0; --i)
+        if (glyphs[i]->code < 128) m_direct[glyphs[i]->code] = glyphs[i];
 }
 
 bool CFontQV::LoadFromChunk(const DataView& v, size_t record, size_t chunkStart, size_t chunkEnd) {
@@ -335,14 +353,15 @@ bool CFontQV::LoadTrueTypeFromMemory(const uint8_t* data, size_t bytes) {
         dbg_csol->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", e, e, GetName());
         return false;
     }
+    ++g_openFaces;
     if ((e = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size) * 64, 96, 96)) != 0) {
         dbg_csol->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", e, e);
-        FT_Done_Face(face);
+        DoneFace(face);
         return false;
     }
     if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) != 0) {
         dbg_csol->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", e, e);
-        FT_Done_Face(face);
+        DoneFace(face);
         return false;
     }
     // Count the characters first: the space comes first, then every code of the charmap that fits
@@ -382,7 +401,7 @@ bool CFontQV::LoadTrueTypeFromMemory(const uint8_t* data, size_t bytes) {
     int64_t side = std::clamp<int64_t>(Font_GetTexturePageSize(), 1, std::min(GR_Texture_MaxSize(), 16384));
     while (side > 1 && box > 0 && 4 * g < side * side / box) side /= 2;
     if (!cache.Init(face, static_cast<int>(side), static_cast<int>(side), static_cast<int>(g))) {
-        FT_Done_Face(face);
+        DoneFace(face);
         cache.face = nullptr;
         return false;
     }
@@ -445,6 +464,7 @@ void CFontQV::CreateBuiltin(const uint8_t* rects, int firstChar, int lastChar, i
         m_records[i] = GlyphRecord{static_cast<uint16_t>(firstChar + i), r[0], r[1], r[2], r[3], r[2], 0, 0};
         lineHeight = std::max<int32_t>(lineHeight, r[3]);
     }
+    SortGlyphs();
     margin = 0.5f;
     m_builtinEntry = static_cast<TexturePageEntry*>(MM_Alloc(sizeof(TexturePageEntry)));
     *m_builtinEntry = TexturePageEntry{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, static_cast<int16_t>(page)};
@@ -455,6 +475,7 @@ void CFontQV::CreateBuiltin(const uint8_t* rects, int firstChar, int lastChar, i
 }
 
 GlyphRecord* CFontQV::Find(uint16_t character) const {
+    if (character < 128) return m_direct[character];
     GlyphRecord** end = glyphs + glyphCount;
     GlyphRecord** it = std::lower_bound(glyphs, end, character,
                                         [](const GlyphRecord* g, uint16_t c) { return g->code < c; });

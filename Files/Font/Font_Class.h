@@ -126,6 +126,8 @@ private:
     // Glyph records this font made (TrueType, sprite, built-in); data-file glyphs live in the file.
     GlyphRecord* m_records = nullptr;
     TexturePageEntry* m_builtinEntry = nullptr;
+    // The glyphs of the codes below 128, so the common characters skip the search.
+    GlyphRecord* m_direct[128] = {};
 
     GlyphRecord* Find(uint16_t character) const;
     void AllocRecords(int count);

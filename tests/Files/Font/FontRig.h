@@ -22,8 +22,9 @@ inline const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 
 class FontTest : public ::testing::Test {
 protected:
+    explicit FontTest(GR_Backend backend = GR_Backend::Recording) : r(backend) {}
     void SetUp() override {
-        ASSERT_TRUE(r.Open(64, 32));
+        ASSERT_TRUE(r.Open(128, 64));
         d = r.Recording();
         mkdir((tmp / "game").c_str(), 0777);
         mkdir((tmp / "save").c_str(), 0777);
@@ -61,7 +62,7 @@ protected:
         return out;
     }
 
-    rig::EngineRig r{GR_Backend::Recording};
+    rig::EngineRig r;
     gpu::RecordingDevice* d = nullptr;
     TempFolder tmp;
 };

@@ -178,6 +178,42 @@ TEST_F(TrueType, ReusingACellUsedThisFrameFlushesFirstAndOnlyThen) {
     EXPECT_EQ(flushesBeforeLastUpload(), 0);
 }
 
+class TrueTypeGl : public FontTest {
+protected:
+    TrueTypeGl() : FontTest(GR_Backend::OpenGL) {}
+};
+
+// Two cells and four letters in one frame: the letters drawn first still show their own pixels,
+// because the batch went to the device before their cells were overwritten.
+TEST_F(TrueTypeGl, TextDrawnBeforeItsCellsAreReusedStillReadsBack) {
+    CopyFace("DejaVuSans.ttf");
+    CFontQV f;
+    f.CreateTrueType("DejaVuSans.ttf", 12, false, false, 65, 66);
+    ASSERT_EQ(f.cache.cellCount, 2);
+    GR_Draw_SetColour(0);
+    const auto frame = [&](bool crowd) {
+        DebugOverlay_EndFrame();
+        GR_Draw_Clear(0);
+        f.DrawString(0, 0, W(u"AB"), 0xFFFFFF, 1);
+        if (crowd) f.DrawString(0, 30, W(u"CD"), 0xFFFFFF, 1);
+        GR_Draw_Flush();
+        return r.Screen(0, 0, 30, 20);
+    };
+    frame(false);   // the device's first frame settles its states
+    const std::vector<uint32_t> alone = frame(false);
+    const std::vector<uint32_t> crowded = frame(true);
+    ASSERT_EQ(crowded.size(), 600u);
+    // Filtering may shade edges differently; which pixels are lit is the glyphs' shape.
+    const auto lit = [](const std::vector<uint32_t>& px) {
+        std::string s;
+        for (uint32_t p : px) s.push_back((p & 0xFFFFFF) != 0 ? '#' : '.');
+        return s;
+    };
+    EXPECT_EQ(lit(crowded), lit(alone));
+    const std::string shape = lit(alone);
+    EXPECT_GT(std::count(shape.begin(), shape.end(), '#'), 20);
+}
+
 TEST_F(TrueType, GlyphsThatOverhangTheirCellsAreClippedToCellAndPage) {
     CopyFace("DejaVuSans.ttf");
     CopyFace("DejaVuSansMono.ttf");
