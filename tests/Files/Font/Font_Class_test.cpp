@@ -344,6 +344,21 @@ TEST_F(FontEntry, EntryFieldsAndGlyphsAreReadInPlace) {
     EXPECT_FLOAT_EQ(vs[6].u, (4 + 10) / 64.0f);
 }
 
+TEST_F(FontEntry, TheRegistryBuildsOneFontPerEntryAndItsTexturesOnceTheDeviceExists) {
+    FontFixture fx = MakeFont(page, {{65, 0, 0, 6, 9, 7, 0, 0}});
+    DataView v = fx.View();
+    ASSERT_TRUE(Font_Load(v, fx.chunk, fx.length));
+    ASSERT_EQ(Font_GetCount(), 1);
+    EXPECT_STREQ(Font_GetName(0), "fnt_test");
+    CFontQV* f = Font_Find(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->GetGlyphAdvance('A'), 7);
+    Font_InitTextures();   // no font of the file has its own coverage image
+    EXPECT_EQ(f->ownTexture, -1);
+    Font_Free();
+    EXPECT_EQ(Font_GetCount(), 0);
+}
+
 TEST_F(FontEntry, DamagedEntriesLeaveAnEmptyFontWithAConsoleLine) {
     FontFixture base = MakeFont(page, {{65, 0, 0, 6, 9, 7, 0, 1}});
     const size_t rec = base.records[0], glyph = base.records[1], end = base.chunk + base.length;
