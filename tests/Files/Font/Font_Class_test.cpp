@@ -404,6 +404,53 @@ TEST_F(FontEntry, FourColourTextBlendsByAdvanceAcrossTheString) {
     EXPECT_EQ(vs[4].colour & 0xFFFFFF, 0x00FF00u);
 }
 
+class FontEntryGl : public FontTest {
+protected:
+    FontEntryGl() : FontTest(GR_Backend::OpenGL) {}
+    void SetUp() override {
+        FontTest::SetUp();
+        std::vector<uint32_t> px(64 * 64, 0xFFFFFFFFu);
+        page = GR_Texture_CreatePageFromPixels(64, 64, px.data(), px.size() * 4);
+    }
+    int page = -1;
+};
+
+// One solid glyph scaled up: colours 1 and 2 at the top ends, 4 and 3 at the bottom; turned by 90°
+// the same quad stands above the pen.
+TEST_F(FontEntryGl, FourColourAndTurnedTextOnTheScreen) {
+    FontFixture fx = MakeFont(page, {{65, 0, 0, 4, 4, 4, 0, 0}});
+    DataView v = fx.View();
+    CFontQV f;
+    ASSERT_TRUE(f.LoadFromChunk(v, fx.records[0], fx.chunk, fx.chunk + fx.length));
+    GR_Draw_Clear(0);
+    f.DrawStringExtColour(8, 8, W(u"A"), 8, 8, 0, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, 1);
+    GR_Draw_Flush();
+    std::vector<uint32_t> px = r.Screen(0, 0, 128, 64);
+    ASSERT_EQ(px.size(), 128u * 64u);
+    const auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 128 + x] & 0xFFFFFF; };
+    // Colours blend across the quad: the corner pixels lie within a few steps of the corner colour.
+    const auto near = [](uint32_t got, uint32_t want) {
+        for (int sh = 0; sh < 24; sh += 8)
+            if (std::abs(static_cast<int>((got >> sh) & 0xFF) - static_cast<int>((want >> sh) & 0xFF)) > 16) return false;
+        return true;
+    };
+    EXPECT_PRED2(near, at(8, 8), 0xFF0000u);
+    EXPECT_PRED2(near, at(39, 8), 0x00FF00u);
+    EXPECT_PRED2(near, at(39, 39), 0x0000FFu);
+    EXPECT_PRED2(near, at(8, 39), 0xFFFFFFu);
+    EXPECT_EQ(at(7, 8), 0u);
+    EXPECT_EQ(at(40, 40), 0u);
+    GR_Draw_Clear(0);
+    GR_Draw_SetColour(0xFFFFFF);
+    f.DrawStringExt(60, 50, W(u"A"), 8, 8, 90, 0xFFFFFF, 1);
+    GR_Draw_Flush();
+    px = r.Screen(0, 0, 128, 64);
+    EXPECT_EQ(at(61, 48), 0xFFFFFFu);    // right of the pen, above it
+    EXPECT_EQ(at(91, 19), 0xFFFFFFu);
+    EXPECT_EQ(at(58, 48), 0u);
+    EXPECT_EQ(at(61, 52), 0u);
+}
+
 TEST_F(FontEntry, RotatedTextTurnsQuadsAndPenTogether) {
     FontFixture fx = MakeFont(page, {{65, 0, 0, 6, 9, 7, 1, 0}});
     DataView v = fx.View();
