@@ -114,9 +114,10 @@ bool GR_Texture_DrawTiled(int page, float xorig, float yorig, float x, float y, 
 bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorig, float yorig, float x, float y, float xs, float ys,
                       bool htiled, bool vtiled, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                       uint32_t colour, float alpha);
-// Corners top-left, top-right, bottom-right, bottom-left; colours are ARGB words.
+// Corners top-left, top-right, bottom-right, bottom-left; colours are ARGB words. With `cornerIds`
+// the corner-id switch marks the vertices.
 void GR_Draw_TexturedQuad(DeviceTexture* texture, const float xs[4], const float ys[4], float u0, float v0, float u1,
-                          float v1, const uint32_t colours[4]);
+                          float v1, const uint32_t colours[4], bool cornerIds = false);
 
 // Layer mode with a camera that is not 2D draws tiled entries once; set by the camera owner.
 extern bool (*g_GRTiledDrawsOnce)();

@@ -9,6 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
+#include "Font/Font_Main.h"
 #include "Function/Function_Math.h"
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
@@ -94,6 +95,8 @@ void Runner_InitPass() {
 }
 
 void Runner_ReleaseGlobals() {
+    // Fonts hold texture pages.
+    Font_Free();
     Graphics_ReleaseGlobals();
     Runner_ReleaseDataFile();
     GlobalObject_Release();

@@ -344,6 +344,41 @@ std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>
     return labels;
 }
 
+std::vector<Label> DataFileWriter::FontChunk(const std::vector<FontEntry>& fonts) {
+    std::vector<Label> entries, glyphs;
+    for (size_t i = 0; i < fonts.size(); ++i) entries.push_back(NewLabel());
+    BeginChunk("FONT");
+    List(entries);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const FontEntry& f = fonts[i];
+        std::vector<Label> own;
+        for (size_t k = 0; k < f.glyphs.size(); ++k) own.push_back(NewLabel());
+        Place(entries[i]);
+        Ref(Str(f.name));
+        Ref(Str(f.face));
+        S32(f.size);
+        S32(f.bold);
+        S32(f.italic);
+        U32(f.firstWord);
+        S32(f.last);
+        Ref(f.texture);
+        F32(f.xscale);
+        F32(f.yscale);
+        List(own);
+        for (size_t k = 0; k < f.glyphs.size(); ++k) {
+            const FontGlyph& g = f.glyphs[k];
+            Place(own[k]);
+            U16(g.code);
+            for (int16_t v : {g.x, g.y, g.width, g.height, g.advance, g.offset, g.kerning}) U16(static_cast<uint16_t>(v));
+            for (int16_t p = 0; p < g.kerning; ++p) U32(0);
+        }
+        glyphs.insert(glyphs.end(), own.begin(), own.end());
+    }
+    EndChunk();
+    entries.insert(entries.end(), glyphs.begin(), glyphs.end());
+    return entries;
+}
+
 void DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels) {
     if (labels.size() != entries.size()) Fail("TPAG needs one label per entry");
     RecordListChunk("TPAG", labels, [&](size_t i) {

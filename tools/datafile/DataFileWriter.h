@@ -154,6 +154,24 @@ struct Moment {
     int64_t codeIndex = -1;
 };
 
+// A FONT entry: its glyph records {code, x, y, width, height, advance, offset} each followed by
+// `kerning` pairs of zeros; `firstWord` packs the first character, charset and anti-alias + 1.
+struct FontGlyph {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0, advance = 0, offset = 0;
+    int16_t kerning = 0;
+};
+struct FontEntry {
+    std::string name;
+    std::string face;
+    int32_t size = 12;
+    int32_t bold = 0, italic = 0;
+    uint32_t firstWord = 32;
+    int32_t last = 128;
+    Label texture;   // a TPAG entry, or none
+    float xscale = 1, yscale = 1;
+    std::vector<FontGlyph> glyphs;
+};
 struct TimeLineEntry {
     std::string name;
     std::vector<Moment> moments;
@@ -293,6 +311,9 @@ public:
     // present record is placed and then written by `write` (its index); a null label is an empty slot.
     void RecordListChunk(std::string_view tag, const std::vector<Label>& records,
                          const std::function<void(size_t)>& write);
+    // "FONT": u32 count, the entry references, then each entry and its glyph records. Answers the
+    // entries' labels, then every glyph record's, in order.
+    std::vector<Label> FontChunk(const std::vector<FontEntry>& fonts);
     // TPAG entries at labels made beforehand.
     void TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels);
 
