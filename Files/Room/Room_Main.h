@@ -1,7 +1,6 @@
 #pragma once
 // The room registry: rooms by index with their names, the room order, the id counters and the
-// running room. Room bodies are read by the rooms themselves; until then a loaded slot holds an
-// empty room record with its name.
+// running room. Each loaded slot holds the room template read by Room_ReadEntry.
 #include <cstddef>
 #include <cstdint>
 
@@ -45,5 +44,6 @@ uint32_t Room_GetLastTileId();
 // The room being played, or null (before the first room and between games). Owned here.
 extern CRoom* g_RunRoom;
 
-// Deletes the running room record (not its instances, which the instance-id table holds).
+// Destroys the rooms the run stores other than the running one, then deletes the running room
+// record (not its instances, which the instance-id table holds).
 void Room_ReleaseCurrent();
