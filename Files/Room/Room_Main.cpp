@@ -63,6 +63,20 @@ void Room_Free() {
 
 bool Room_Prepare() { return true; }
 
+bool Room_Assign(int target, int source) {
+    CRoom* from = Room_Find(source);
+    if (from == nullptr || target < 0 || target >= g_rooms.count) return false;
+    // Definitions only: live instances made here would sit in a stored room outside every event.
+    auto* room = new CRoom();
+    room->ownsDefinitions = true;
+    Room_Copy(room, from, false, false);
+    Room_SetName(room, g_rooms.names[target] ? g_rooms.names[target] : from->name);
+    CRoom* old = g_rooms.records[target];
+    g_rooms.Set(target, room, room->name);
+    Room_Destroy(old);
+    return true;
+}
+
 bool Room_LoadOrder(const DataView& block, size_t offset, size_t end) {
     FreeOrder();
     uint32_t count;

@@ -21,6 +21,9 @@ bool Room_Load(const DataView& block, size_t offset, size_t length);
 void Room_Free();
 // Rooms need no preparing: true.
 bool Room_Prepare();
+// Puts a copy of room `source` (its settings and definitions, never live instances) in slot
+// `target`; false for a missing source or a target outside the table.
+bool Room_Assign(int target, int source);
 
 // Copies the room order: a u32 count at `offset` followed by that many room indices, all before
 // `end`. False, leaving the order empty, when the count does not fit.

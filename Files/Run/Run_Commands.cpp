@@ -1,8 +1,16 @@
 #include "Run/Run_Commands.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "IO/IO_LoadSave.h"
+#include "IO/IO_Zip.h"
 #include "Object/Instance.h"
+#include "Platform/MemoryManager.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
@@ -10,9 +18,11 @@
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Main.h"
+#include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Image.h"
 
 namespace {
 
@@ -199,3 +209,100 @@ void Room_Restart() { Room_Goto(g_RunLoop.currentRoom); }
 void Run_EndGame() { Run_SetPendingRoom(ROOM_PENDING_END_GAME); }
 
 void Run_RestartGame() { Run_SetPendingRoom(ROOM_PENDING_RESTART); }
+
+// --- screen and archive --------------------------------------------------------------------------------
+
+void Run_SaveScreen(const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        Error_Report("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    char resolved[1024];
+    if (!LoadSave_ResolveSavePath(resolved, sizeof resolved, name)) return;
+    int width = 0, height = 0;
+    uint32_t* pixels = GR_Screen_ReadPixels(INT_MAX, INT_MAX, 0, 0, &width, &height);
+    if (pixels == nullptr) return;
+    Image_SwapRedBlue(pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
+    write_png_file(name, reinterpret_cast<const uint8_t*>(pixels), width, height);
+    MM_Free(pixels);
+}
+
+namespace {
+
+constexpr size_t kUnzipPathSize = 1024;
+
+// An entry name that stays inside the destination: relative, no ".." component, no backslash and
+// no drive part.
+bool SafeEntryName(const char* name) {
+    if (name[0] == '\0' || name[0] == '/' || std::strchr(name, '\\') || std::strchr(name, ':')) return false;
+    for (const char* p = name; *p;) {
+        const char* end = std::strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+        if (end == nullptr) break;
+        p = end + 1;
+    }
+    return true;
+}
+
+// Reads the entry as it comes, never trusting its declared size for the allocation; false when it
+// cannot be read or ends before that size.
+bool ReadEntry(ZipArchive* zip, int64_t index, uint64_t declared, std::vector<uint8_t>* out) {
+    ZipEntry* entry = Zip_OpenEntry(zip, index);
+    if (entry == nullptr) return false;
+    out->clear();
+    uint8_t chunk[16384];
+    bool ok = true;
+    for (;;) {
+        const int64_t n = Zip_Read(entry, chunk, sizeof chunk);
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        if (out->size() + static_cast<uint64_t>(n) > declared) {
+            ok = false;
+            break;
+        }
+        out->insert(out->end(), chunk, chunk + n);
+    }
+    Zip_CloseEntry(entry);
+    if (ok && out->size() < declared) {
+        dbg_output_csol->Output("read underflow detected\n");
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int Run_Unzip(const char* archive, const char* destination) {
+    char path[kUnzipPathSize];
+    if (archive == nullptr || destination == nullptr || !LoadSave_ResolveSavePath(path, sizeof path, archive) ||
+        !LoadSave_SaveFileExists(archive)) {
+        if (archive == nullptr || !LoadSave_ResolveBundlePath(path, sizeof path, archive)) path[0] = '\0';
+    }
+    ZipArchive* zip = path[0] ? Zip_Open(path) : nullptr;
+    if (zip == nullptr) {
+        dbg_output_csol->Output("Unable to open %s for decompression\n", archive ? archive : "");
+        return 0;
+    }
+    const int64_t count = Zip_EntryCount(zip);
+    std::vector<uint8_t> bytes;
+    for (int64_t i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        uint64_t size = 0;
+        if (!Zip_EntryInfo(zip, i, &name, &size) || size == 0) continue;  // folders write nothing
+        char target[kUnzipPathSize];
+        const int n = std::snprintf(target, sizeof target, "%s/%s", destination, name);
+        if (!SafeEntryName(name) || n < 0 || static_cast<size_t>(n) >= sizeof target) {
+            dbg_output_csol->Output("UNZIP: refused entry %s\n", name);
+            continue;
+        }
+        if (!ReadEntry(zip, i, size, &bytes)) {
+            dbg_output_csol->Output("UNZIP: skipped entry %s that could not be read whole\n", name);
+            continue;
+        }
+        if (!LoadSave_WriteSaveFile(target, bytes.data(), bytes.size()))
+            dbg_output_csol->Output("UNZIP: Failed to write compressed file entry :o\n");
+    }
+    Zip_Close(zip);
+    return static_cast<int>(count > INT_MAX ? INT_MAX : count);
+}

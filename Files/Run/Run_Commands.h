@@ -31,3 +31,11 @@ void Room_GotoNext();
 void Room_Restart();
 void Run_EndGame();
 void Run_RestartGame();
+
+// Writes the display as a PNG file under the name in the save area; an empty name is reported and a
+// name outside the save area writes nothing.
+void Run_SaveScreen(const char* name);
+// Unpacks every entry of the archive into the destination folder of the save area; answers the
+// number of entries in the archive (0 when it cannot be opened). Entries whose names could leave the
+// destination are refused and logged, as are entries that read short.
+int Run_Unzip(const char* archive, const char* destination);

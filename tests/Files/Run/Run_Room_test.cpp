@@ -246,3 +246,32 @@ TEST_F(RoomDeathTest, AnEmptyRoomOrderEndsTheStartWithCodeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomTest, AssigningARoomCopiesDefinitionsWithoutLiveInstances) {
+    zkdata::RoomEntry a{.name = "a"}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002)};
+    LoadGame({Object("o", {{0, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_TRUE(Room_Assign(1, 0));
+    EXPECT_FALSE(Room_Assign(1, 7));
+    EXPECT_EQ(Instance_Count(-3), 2);
+    EXPECT_EQ(Instance_Count(0), 2);
+    EXPECT_EQ(Instance_FindById(100001), first) << "the id table is untouched";
+    EXPECT_EQ(Room_Find(1)->activeInstances.count, 0);
+    EXPECT_STREQ(Room_GetName(1), "b");
+
+    Clear();
+    SwitchRoom(1);
+    EXPECT_EQ(Log(), (Lines{"ev 0.0 100001", "ev 0.0 100002"})) << "each id once";
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 2);
+    EXPECT_EQ(Instance_Count(0), 2);
+}
+
+TEST_F(RoomTest, SavingTheScreenWithoutANameIsReported) {
+    EXPECT_EQ(varstest::FatalMessageOf([] { Run_SaveScreen(""); }), "Trying to save screen to empty image file name.");
+}
+
+}  // namespace
