@@ -158,13 +158,8 @@ bool SV_TransitionKind(CInstance*, int, RValue* value) {
     return true;
 }
 
-// Rooms keep no fields of their own here yet: the room rows read 0 and ignore writes, as they do
-// with no current room.
+// Rows whose room fields are not kept here yet read 0 and ignore writes.
 bool SV_Ignored(CInstance*, int, RValue*) { return true; }
-bool GV_EmptyText(CInstance*, int, RValue* result) {
-    Var_ResultString(result, "");
-    return true;
-}
 
 // The current room's fields; without a room they read 0 (or the empty text) and ignore writes.
 bool GV_RoomWidth(CInstance*, int, RValue* result) {

@@ -447,6 +447,14 @@ std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const st
         for (const NamedEntry& e : entries) objects.push_back({.name = e.name, .present = e.present, .hasName = e.hasName});
         return ObjectChunk(m_version, objects);
     }
+    if (tag == "ROOM" && tail == 0) {
+        // Rooms too: name-only rooms are empty default rooms.
+        std::vector<RoomEntry> rooms;
+        for (const NamedEntry& e : entries) rooms.push_back({.name = e.name, .present = e.present, .hasName = e.hasName});
+        std::vector<Label> labels;
+        for (const RoomLabels& l : RoomChunk(rooms)) labels.push_back(l.entry);
+        return labels;
+    }
     std::vector<Label> labels;
     for (const NamedEntry& e : entries) labels.push_back(e.present ? NewLabel() : kNone);
     BeginChunk(tag);
@@ -711,7 +719,7 @@ std::vector<RoomLabels> DataFileWriter::RoomChunk(const std::vector<RoomEntry>& 
         const RoomEntry& r = rooms[i];
         Label bgList = NewLabel(), viewList = NewLabel(), instList = NewLabel(), tileList = NewLabel();
         Place(entries[i]);
-        Ref(Str(r.name));
+        Ref(r.hasName ? Str(r.name) : kNone);
         Ref(Str(r.caption));
         S32(r.width);
         S32(r.height);

@@ -224,6 +224,7 @@ struct RoomEntry {
     uint32_t physics = 0;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
     bool present = true;
+    bool hasName = true;
 };
 // Where a room's parts were placed.
 struct RoomLabels {
@@ -334,7 +335,8 @@ public:
     // TPAG entries at labels made beforehand.
     void TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels);
 
-    // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it.
+    // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it. Objects
+    // and rooms (with no tail) get default bodies instead.
     std::vector<Label> NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries, size_t tail = 0);
     // An event record at the current position: no actions for a negative code index, else one
     // action whose u32 at offset 32 is the code index. Returns its label.
