@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "Code/Code_GC.h"
+#include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Events.h"
@@ -241,6 +243,8 @@ void Run_GameStart() {
         FailStart();
         return;
     }
+    // The default arrow when the game shows the cursor, else none.
+    GR_Window_SetCursor(g_GROptions.showCursorOption ? 0 : -1);
     // An empty room order has no first room to build.
     if (Room_GetFirst() < 0) {
         dbg_output_csol->Output("The room order is empty: there is no room to start the game in\n");
@@ -268,7 +272,10 @@ void Run_GameEnd() {
     // A missing finalisation function is reported; the rest of the clean-up still runs so that no
     // sound plays on and no drawing state or collision entry outlives the game.
     if (!Extension_FinalizeAll(&missing)) dbg_output_csol->Output("Could not locate finalization function %s\n", missing);
+    GR_Window_SetCursor(0);
     Audio_StopAll(true);
+    GR_Draw_SetColour(0);
+    GR_Draw_SetAlpha(1.0f);
     Collision_ResetTree();
     GC_Collect();
 }
