@@ -37,8 +37,8 @@ TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {
     zkdata::RoomEntry r{.name = "r"};
     r.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true)};
     LoadGame({Object("o", kStartEvents)}, {r}, {0});
-    hook_ = [](int, CInstance* self) {
-        if (event_type == 0 && self->id == 100001) Instance_Destroy(Instance_FindById(100002));
+    hook_ = [](int handler, CInstance* self) {
+        if (handler == kEventHandler && event_type == 0 && self->id == 100001) Instance_Destroy(Instance_FindById(100002));
     };
     Run_GameStart();
     EXPECT_EQ(Log(), (Lines{"ev 14.0 100001", "pre 100001", "ev 0.0 100001", "code 100001", "ev 7.2 100001",
@@ -101,8 +101,8 @@ TEST_F(RoomTest, ARoomChangeInACreateEventLeavesTheOthersTheirCodesAndSwitchesAt
     a.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true), Inst(1, 100003, 0, 0, true)};
     b.instances = {Inst(0, 100010)};
     LoadGame({Object("o", kStartEvents), Object("keeper", kStartEvents, true)}, {a, b}, {0, 1});
-    hook_ = [](int, CInstance* self) {
-        if (event_type == 0 && self->id == 100001) Room_Goto(1);
+    hook_ = [](int handler, CInstance* self) {
+        if (handler == kEventHandler && event_type == 0 && self->id == 100001) Room_Goto(1);
     };
     Run_GameStart();
     EXPECT_EQ(Log(), (Lines{"ev 14.0 100001", "pre 100001", "ev 0.0 100001", "code 100001",

@@ -134,7 +134,12 @@ TEST_F(RunnerProcess, HeadlessRunLogsTheStartSequenceInOrderAndEndsWithCodeZero)
         "Sound_Prepare() \n"
         "InitGraphics() \n"
         "Finished PrepareGame() \n"
-        "Run_Start\n";
+        "Run_Start\n"
+        // The frame runs, then the normal end releases the gamepads.
+        "**********************************.\n"
+        "Entering main loop.\n"
+        "**********************************.\n"
+        "Attempting to set gamepadcount to 0\n";
     EXPECT_EQ(Log(), expected);
 }
 
