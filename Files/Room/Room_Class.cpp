@@ -13,6 +13,7 @@
 #include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Error.h"
@@ -88,6 +89,8 @@ void Enter(CRoom* room, CInstance* instance) {
     instance->BuildPhysicsFixture(room);
     InstanceList_InsertByDepth(&room->activeInstances, instance);
     if (g_InstanceIdTable) g_InstanceIdTable->Insert(instance->id, instance);
+    // Only the running room's instances are in the collision system; stored copies join at room start.
+    if (room == g_RunRoom) Collision_AddInstance(instance);
 }
 
 void ForgetId(CInstance* instance) {
@@ -427,11 +430,15 @@ void Room_ApplyActivation(CRoom* room) {
 
 void Room_RemoveDestroyed(CRoom* room) {
     if (room != nullptr) {
+        // Taking many instances out of the tree one by one costs more than building it again.
+        const bool rebuild = g_RoomPendingRemovals > 250 && room == g_RunRoom;
+        if (rebuild) Collision_DropTree();
         CInstance* next;
         for (CInstance* p = room->activeInstances.first; p; p = next) {
             next = p->next;
             if (p->marked) Room_DeleteInstance(room, p);
         }
+        if (rebuild) Collision_RebuildTree();
     }
     g_RoomPendingRemovals = 0;
 }

@@ -306,6 +306,8 @@ void Run_RoomStart(int n, bool starting) {
         Room_Copy(room, Room_Find(n), false, true);
     }
     g_RunRoom = room;
+    // A restored room's instances were out of the system while it was stored.
+    if (restored || g_CollisionTreeRoot == nullptr) Collision_RebuildTree();
 
     for (int i = 0; i < g_carriedCount; ++i) {
         CInstance* carried = g_carried[i];
@@ -321,6 +323,7 @@ void Run_RoomStart(int n, bool starting) {
             same->RebuildPhysics(room);
             InstanceList_InsertByDepth(&room->activeInstances, same);
             if (g_InstanceIdTable) g_InstanceIdTable->Insert(same->id, same);
+            Collision_AddInstance(same);
         }
         same->carriedOver = true;
         same->layerId = -1;
@@ -404,11 +407,11 @@ void Run_RoomEnd(bool ending) {
             Object_RemoveInstance(p->objectDef, p);
             if (g_InstanceIdTable && g_InstanceIdTable->Find(p->id) == p) g_InstanceIdTable->Delete(p->id);
         }
-        Collision_ResetTree();
     } else {
         if (index >= 0 && index < g_storeCount && g_store[index] == room) g_store[index] = nullptr;
         Room_Destroy(room);
     }
+    Collision_ResetTree();
     g_RunRoom = nullptr;
     if (ActivationList) ActivationList->count = 0;
 }
