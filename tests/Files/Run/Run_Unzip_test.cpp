@@ -27,7 +27,9 @@ class Unzip : public testing::Test {
 protected:
     void SetUp() override {
         RunWide_Init();
-        root_ = fs::path(testing::TempDir()) / "zk_run_unzip";
+        // ctest runs each case in a process of its own, side by side: each gets its own folder.
+        root_ = fs::path(testing::TempDir()) /
+                (std::string("zk_run_unzip_") + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "game");
         fs::create_directories(root_ / "save/Game");
