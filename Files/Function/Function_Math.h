@@ -5,3 +5,14 @@ double Math_GetEpsilon();
 void Math_SetEpsilon(double e);
 // Back to 1e-10 (a runner pass starting).
 void Math_ResetEpsilon();
+
+#include <cstdint>
+
+#include "Code/Code_RValue.h"
+
+// Direct forms of the random built-ins for compiled code (one shared generator).
+double F_Random(double x);                 // u * x
+double F_RandomRange(double a, double b);  // min(a, b) + u * |b - a|
+int64_t F_IRandom(int32_t n);              // 0 .. n inclusive (n .. 0 when negative)
+// A copy of one of the values, each with equal chance; the number 0 (no draw) for none.
+void F_Choose(RValue* result, int count, RValue** values);
