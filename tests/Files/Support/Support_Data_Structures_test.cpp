@@ -106,18 +106,11 @@ TEST_F(MapStore, NearNumbersAndSignedZerosAreSeparateKeysThatTheWalkMatches) {
     EXPECT_TRUE(map->Add(&zero, &one));
     EXPECT_TRUE(map->Add(&negZero, &one)) << "0 and -0 hash apart";
     EXPECT_EQ(map->Size(), 4);
-    // The walk compares every key within the precision: given 0.3 it stops at the first entry
-    // within 1e-8 of it, wherever 0.3 itself sits.
-    MapEntry* first = nullptr;
-    for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key))
-        if (std::fabs(e->key.val - 0.3) < 1e-8) {
-            first = e;
-            break;
-        }
-    ASSERT_NE(first, nullptr);
-    MapEntry* afterThird = map->FindNext(&third);
-    MapEntry* afterFirst = map->FindNext(&first->key);
-    EXPECT_EQ(afterThird, afterFirst);
+    // The walk compares every key within the precision: given 0.3 or the sum it stops at whichever of
+    // the two comes first, so both give the same successor. (Walking on by FindNext would cycle
+    // between 0 and -0, which compare equal.)
+    EXPECT_EQ(map->FindNext(&third), map->FindNext(&sum));
+    EXPECT_NE(map->FindEntry(&third), map->FindEntry(&sum));
 }
 
 TEST_F(MapStore, DeleteRemovesTheKeyItselfAmongKeysOfEqualHash) {
