@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
+#include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 
 namespace {
@@ -36,6 +37,21 @@ void Math_SetEpsilon(double e) {
 }
 
 void Math_ResetEpsilon() { g_MathEpsilon = kDefaultEpsilon; }
+
+double F_Random(double x) { return Random_NextReal(1.0) * x; }
+
+double F_RandomRange(double a, double b) { return Random_NextReal(1.0) * std::fabs(b - a) + std::min(a, b); }
+
+int64_t F_IRandom(int32_t n) { return Random_IRandom(n); }
+
+void F_Choose(RValue* result, int count, RValue** values) {
+    RValue_Free(result);
+    if (count <= 0) {
+        *result = RValue_MakeReal(0);
+        return;
+    }
+    RValue_Copy(result, values[Random_NextInt(count)]);
+}
 
 namespace {
 // A string argument's text (never null: a failed read gives "") with its byte length; a string
@@ -320,13 +336,64 @@ void F_StringHashToNewline(RValue& result, CInstance*, CInstance*, int, RValue* 
     MM_Free(display);
     RValue_SetString(&result, out.c_str());
 }
+
+// --- random numbers ---
+
+void F_RandomBuiltin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetReal(result, F_Random(ZKGetReal(args, 0)));
+}
+void F_RandomRangeBuiltin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetReal(result, F_RandomRange(ZKGetReal(args, 0), ZKGetReal(args, 1)));
+}
+void F_IRandomBuiltin(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetReal(result, static_cast<double>(Random_IRandom(ZKGetInt64(args, 0))));
+}
+void F_IRandomRange(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetReal(result, static_cast<double>(Random_IRandomRange(ZKGetInt64(args, 0), ZKGetInt64(args, 1))));
+}
+void F_RandomUseOldVersion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Random_SetOldVersion(ZKGetInt32(args, 0) > 0);
+    SetReal(result, 0);
+}
+void F_RandomSetSeed(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Random_SetSeed(static_cast<int32_t>(ZKGetUint32(args, 0)));
+    SetReal(result, 0);
+}
+void F_RandomGetSeed(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, static_cast<uint32_t>(g_Random.seed));
+}
+void F_Randomize(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    uint32_t seed = Random_SeedFromClock();
+    Random_SetSeed(static_cast<int32_t>(seed));
+    SetReal(result, seed);
+}
+void F_ChooseBuiltin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue_Free(&result);
+    if (argc <= 0) {
+        result = RValue_MakeReal(0);
+        return;
+    }
+    RValue_Copy(&result, &args[Random_NextInt(argc)]);
+}
 }  // namespace
 
 // The family's registration order fixes the built-ins' table indices. The kind tests, array,
 // random, math, conversion, geometry and epsilon built-ins take their places around these as they
 // arrive.
 void Function_Math_Init() {
-    // ... is_bool .. lerp, real, bool
+    // ... is_bool .. array_create, array_copy
+    Function_Add("random", F_RandomBuiltin, 1, 0);
+    Function_Add("random_range", F_RandomRangeBuiltin, 2, 0);
+    Function_Add("irandom", F_IRandomBuiltin, 1, 0);
+    Function_Add("irandom_range", F_IRandomRange, 2, 0);
+    Function_Add("random_use_old_version", F_RandomUseOldVersion, 1, 0);
+    Function_Add("random_set_seed", F_RandomSetSeed, 1, 0);
+    Function_Add("random_get_seed", F_RandomGetSeed, 0, 0);
+    Function_Add("randomize", F_Randomize, 0, 0);
+    Function_Add("randomise", F_Randomize, 0, 0);
+    // ... abs .. mean, median
+    Function_Add("choose", F_ChooseBuiltin, -1, 0);
+    // ... clamp, lerp, real, bool
     Function_Add("string", F_String, 1, 0);
     // ... int64, ptr
     Function_Add("string_format", F_StringFormat, 3, 0);

@@ -3,6 +3,7 @@
 #include "Function/Function_Families.h"
 #include "Run/Run_HighScore.h"
 #include "Runner/Runner_Console.h"
+#include "Support/Support_Data_Structures.h"
 
 namespace {
 using Step = void (*)();
@@ -52,7 +53,8 @@ void InitQVLFunctions() {
 
 void Runner_SetReleaseMode(bool validate) {
     g_validateArguments = validate;
-    // The grid and vertex families install their forms for `validate` here once they are registered.
+    DS_SetGridAccessChecks(validate);
+    // The vertex family installs its forms for `validate` here once it is registered.
 }
 
 bool Runner_ValidatesArguments() { return g_validateArguments; }

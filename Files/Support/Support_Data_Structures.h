@@ -1,11 +1,15 @@
 #pragma once
-// Data structures that scripts refer to by index. This is the store's first form: the map table with
-// its index allocation, the maps themselves (keys and values, add, find, delete, clear), the store
-// lock "DsMutex" and what the collector asks of the store. The other kinds and the ds_* built-ins
-// come with the data-structure functions.
+// Data structures that scripts refer to by index: maps, lists, stacks, queues, grids and priority
+// queues, one table per kind. The store hands out indices (a destroyed structure's index is reused),
+// guards maps and every walk over all structures with the re-entrant lock "DsMutex", compares values
+// with RValue_Compare under the store's precision and tells the collector what the structures hold.
 #include <cstdint>
 
 #include "Code/Code_RValue.h"
+#include "Platform/Hash.h"
+
+class CStream;
+struct DsOwnedList;   // structures waiting to be destroyed by a clear
 
 // Scoped hold of the store lock "DsMutex" (made by its first taker, re-entrant).
 class DsMutexGuard {
@@ -16,12 +20,50 @@ public:
     DsMutexGuard& operator=(const DsMutexGuard&) = delete;
 };
 
-// The tolerance key comparisons use (ds_set_precision).
+// The tolerance the structures pass to RValue_Compare (ds_set_precision).
 extern double g_DsPrecision;
+
+// Kinds, numbered as ds_exists takes them.
+enum DsKind : int { DS_KIND_MAP = 1, DS_KIND_LIST = 2, DS_KIND_STACK = 3, DS_KIND_QUEUE = 4, DS_KIND_GRID = 5,
+                    DS_KIND_PRIORITY = 6 };
+
+// Ownership marks in a stored value's kind word: its number is the index of a map (bit 31) or a list
+// (bit 30) that the container owns. The flags word of a marked value holds the generation of the
+// owned structure's slot, so a structure that later takes a freed index is never destroyed through
+// a stale mark (0: no generation recorded).
+constexpr uint32_t DS_MARK_MAP = 0x80000000u;
+constexpr uint32_t DS_MARK_LIST = 0x40000000u;
+constexpr uint32_t DS_MARK_BITS = 0xFF000000u;
+
+// -1, 0 or 1; not an order (numbers are equal within epsilon, most pairs without a rule give 1 both
+// ways), so every sort that uses it must cope with any answer.
+int RValue_Compare(const RValue* a, const RValue* b, double epsilon);
+// The key hash of maps: CRC-32 (no final inversion) of the value's bytes by kind.
+uint32_t DS_HashValue(const RValue* key);
+
+// Copies a value into a structure's empty cell (marks and flags included). The cell never becomes the
+// writer of an array record, so cells may move bitwise.
+void DS_CopyIn(RValue* cell, const RValue* value);
+// Copies a stored value out for a script: mark bits and the generation are dropped.
+void DS_CopyOut(RValue* result, const RValue* stored);
+// Sets the mark of `kind` (map or list) on a value that holds the index, with the slot's generation.
+void DS_SetMark(RValue* value, int kind, int index);
+
+// Text form of values (hex of a memory stream).
+enum DsReadMode : int { DS_READ_CURRENT = 0, DS_READ_OLDER = 1, DS_READ_LEGACY = 2 };
+void DS_WriteValue(CStream* s, const RValue* v);
+// False when the stream ends inside the record or a count cannot fit the bytes left; the target is
+// then undefined.
+bool DS_ReadValue(RValue* target, CStream* s, int mode);
+
+struct MapEntry {
+    RValue key;
+    RValue value;
+};
 
 class CDS_Map {
 public:
-    CDS_Map() = default;
+    explicit CDS_Map(int32_t buckets = 256);
     ~CDS_Map();
     CDS_Map(const CDS_Map&) = delete;
     CDS_Map& operator=(const CDS_Map&) = delete;
@@ -29,43 +71,287 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
-    // Adds a copy of the pair; false (nothing changes) when the key is there already.
+    MapEntry* FindEntry(const RValue* key) const;
+    RValue* Find(const RValue* key) const;   // the stored value, or null
+    bool Exists(const RValue* key) const { return FindEntry(key) != nullptr; }
+    // False (nothing changes) when the key is there already.
     bool Add(const RValue* key, const RValue* value);
-    // Stores a copy of the value under the key, adding the key when new.
-    void Replace(const RValue* key, const RValue* value);
-    RValue* Find(const RValue* key);   // the stored value, or null
-    bool Delete(const RValue* key);    // false when the key is not there
+    // Key present: the key and value are replaced by copies, `out` (when given) gets the old value.
+    // Absent: added, `out` gets a copy of the new value.
+    void Set(const RValue* key, const RValue* value, RValue* out = nullptr);
+    // True when the key was there and its value replaced; false when the pair was added.
+    bool Replace(const RValue* key, const RValue* value);
+    bool Delete(const RValue* key);   // false when the key is not there; owned structures live on
+    bool AddEntry(const char* key, double number, const char* text);
+    // Destroys the structures the values own, then empties the map (the buckets stay).
     void Clear();
-    int Size() const { return m_count; }
+    void CopyFrom(const CDS_Map* source);
 
-    // Marks every script object reachable from the keys and values.
+    // Iteration: buckets in index order, insertion order inside a bucket.
+    MapEntry* FindFirst() const;
+    MapEntry* FindLast() const;
+    MapEntry* FindNext(const RValue* key) const;
+    MapEntry* FindPrevious(const RValue* key) const;
+    int Size() const { return m_table.count; }
+    bool Empty() const { return m_table.count == 0; }
+    int32_t BucketCount() const { return m_table.mask + 1; }
+
     void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;   // memory-manager text; the caller frees it
+    bool ReadFromString(const char* text);
 
 private:
-    struct Pair {
-        RValue key;
-        RValue value;
-    };
-    int FindIndex(const RValue* key) const;
+    using Node = CHash<MapEntry>::Node;
+    Node* FindNode(const RValue* key, uint32_t hash) const;
+    Node* FirstNode() const;
+    Node* NextNode(const Node* n) const;
+    Node* PrevNode(const Node* n) const;
+    void Append(const RValue* key, const RValue* value, uint32_t hash);
+    void Unlink(Node* n);
 
-    Pair* m_pairs = nullptr;
-    int m_count = 0;
-    int m_capacity = 0;
+    CHash<MapEntry> m_table;
+
+public:
+    // Releases every entry; the owned structures are handed to `work` (null: they live on).
+    void ReleaseAll(DsOwnedList* work);
 };
 
-// Key equality of the store: numbers and bools within the precision, strings by their bytes, other
-// kinds by kind and payload.
-bool DS_KeysEqual(const RValue* a, const RValue* b, double epsilon);
+class CDS_List {
+public:
+    CDS_List() = default;
+    virtual ~CDS_List();
+    CDS_List(const CDS_List&) = delete;
+    CDS_List& operator=(const CDS_List&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
-// Map table. An index names a map when 0 <= index < used length and its slot holds one.
-// Finds the first free slot (a destroyed map's index is reused), or appends one, growing the slot
-// array by 16; the caller stores the map.
-int DS_NewMapIndex();
+    void Add(const RValue* v);
+    void Insert(int p, const RValue* v);
+    void Set(int p, const RValue* v, RValue* out = nullptr);
+    void Replace(int p, const RValue* v);
+    void Delete(int p);
+    RValue* GetItem(int p) const { return p >= 0 && p < m_count ? &m_cells[p] : nullptr; }
+    int FindIndex(const RValue* v) const;
+    void Sort(bool ascending);
+    void Shuffle();
+    void Clear();
+    void CopyFrom(const CDS_List* source);
+    int Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    int Capacity() const { return m_capacity; }
+    void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int m_count = 0;
+    int m_capacity = 0;
+    RValue* m_cells = nullptr;
+
+    // Releases cells 0 to count - 1 (they become undefined); owned structures go to `work`.
+    void ReleaseAll(DsOwnedList* work);
+
+private:
+    bool Grow(int64_t capacity);
+};
+
+class CDS_Stack {
+public:
+    CDS_Stack() = default;
+    virtual ~CDS_Stack();
+    CDS_Stack(const CDS_Stack&) = delete;
+    CDS_Stack& operator=(const CDS_Stack&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    void Push(const RValue* v);
+    RValue* Pop();
+    RValue* Top() const { return m_count > 0 ? &m_cells[m_count - 1] : nullptr; }
+    void Clear();
+    void CopyFrom(const CDS_Stack* source);
+    int Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int m_count = 0;
+    int m_capacity = 0;
+    RValue* m_cells = nullptr;
+};
+
+class CDS_Queue {
+public:
+    CDS_Queue() = default;
+    virtual ~CDS_Queue();
+    CDS_Queue(const CDS_Queue&) = delete;
+    CDS_Queue& operator=(const CDS_Queue&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    void Enqueue(const RValue* v);
+    RValue* Dequeue();
+    RValue* Head() const { return m_tail > m_head ? &m_cells[m_head] : nullptr; }
+    RValue* Tail() const { return m_tail > m_head ? &m_cells[m_tail - 1] : nullptr; }
+    void Clear();
+    void CopyFrom(const CDS_Queue* source);
+    int Size() const { return m_tail - m_head; }
+    bool Empty() const { return m_tail == m_head; }
+    void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int m_tail = 0;
+    int m_head = 0;
+    int m_capacity = 0;
+    RValue* m_cells = nullptr;
+    int m_allocated = 0;   // cells in the block (the capacity is 0 after a clear while the block stays)
+
+private:
+    bool Reserve(int64_t cells);
+};
+
+// The value operation of grids: 1 set, 2 add, 3 multiply (others do nothing). A value is a string
+// here when its kind word is exactly 1.
+void DS_ApplyOp(int op, RValue* stored, const RValue* value);
+
+// The largest grid (cells); larger sizes are refused.
+constexpr int64_t DS_GRID_MAX_CELLS = int64_t{1} << 28;
+
+class CDS_Grid {
+public:
+    CDS_Grid(int width, int height);
+    ~CDS_Grid();
+    CDS_Grid(const CDS_Grid&) = delete;
+    CDS_Grid& operator=(const CDS_Grid&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // Sizes outside 0 .. DS_GRID_MAX_CELLS cells are refused (false, nothing changes).
+    bool SetSize(int width, int height);
+    bool Resize(int width, int height);
+    void CopyFrom(const CDS_Grid* source);
+    void Clear(const RValue* value);
+    bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    RValue* Cell(int x, int y) const { return &m_cells[x + static_cast<int64_t>(y) * m_width]; }
+    void SetCell(int x, int y, const RValue* value);
+    void ApplyRegion(int op, int x1, int y1, int x2, int y2, const RValue* value);
+    void ApplyDisk(int op, double xc, double yc, double r, const RValue* value);
+    void ApplyGridRegion(int op, const CDS_Grid* source, int x1, int y1, int x2, int y2, int x, int y);
+
+    double GetSum(int x1, int y1, int x2, int y2) const;
+    double GetMean(int x1, int y1, int x2, int y2) const;
+    double GetDiskSum(double xc, double yc, double r) const;
+    double GetDiskMean(double xc, double yc, double r) const;
+    // The greatest (least) cell, or null for an empty area. `mixed` tells whether strings met other
+    // values at a comparison.
+    const RValue* GetBest(bool max, int x1, int y1, int x2, int y2, bool* mixed) const;
+    const RValue* GetDiskBest(bool max, double xc, double yc, double r, bool* mixed) const;
+    // The first matching cell in visiting order (x outer, y inner): true with its place.
+    bool FindValue(int x1, int y1, int x2, int y2, const RValue* value, int* x, int* y) const;
+    bool FindDiskValue(double xc, double yc, double r, const RValue* value, int* x, int* y) const;
+
+    void Sort(int column, int direction);
+    void Shuffle();
+    void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    struct Box {
+        int x0, x1, y0, y1;
+    };
+    Box Region(int x1, int y1, int x2, int y2) const;
+    template <typename Fn>
+    void ForRegion(int x1, int y1, int x2, int y2, Fn fn) const;
+    template <typename Fn>
+    void ForDisk(double xc, double yc, double r, Fn fn) const;
+    void ReleaseCells();
+
+    RValue* m_cells = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+};
+
+class CDS_Priority {
+public:
+    CDS_Priority() = default;
+    virtual ~CDS_Priority();
+    CDS_Priority(const CDS_Priority&) = delete;
+    CDS_Priority& operator=(const CDS_Priority&) = delete;
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    void Clear();
+    void Add(const RValue* value, const RValue* priority);
+    void ChangePriority(const RValue* value, const RValue* priority);
+    void DeleteValue(const RValue* value);
+    // The removed value into `result` (the number 0 when empty).
+    void DeleteBest(bool max, RValue* result);
+    RValue* FindBest(bool max) const;   // the value slot, or null when empty
+    RValue* FindPriority(const RValue* value) const;
+    void CopyFrom(const CDS_Priority* source);
+    int Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    void Mark(uint32_t* bits, int32_t bitCount) const;
+    char* WriteToString() const;
+    bool ReadFromString(const char* text, bool legacy);
+
+    int m_count = 0;
+    int m_valueCapacity = 0;
+    RValue* m_values = nullptr;
+    int m_priorityCapacity = 0;
+    RValue* m_priorities = nullptr;
+
+private:
+    int Select(bool max) const;
+    int IndexOf(const RValue* value) const;
+    void RemoveAt(int i);
+};
+
+// Tables. An index names a structure when 0 <= index < used length and its slot holds one.
+// Allocation: the first null slot below the used length, else a new one (the slot array grows by 16).
+int DS_NewMapIndex();                      // under the lock; the caller stores the map with DS_SetMap
 CDS_Map* DS_FindMap(int index);            // null for an index that names no map
 void DS_SetMap(int index, CDS_Map* map);   // stores into a slot DS_NewMapIndex handed out
-int DS_CreateMap();                        // a new empty map; its index
+int DS_CreateMap(int32_t buckets = 256);   // a new empty map; its index
 bool DS_DestroyMap(int index);             // false when the index names no map
 int DS_MapTableLength();                   // used length
+
+CDS_List* DS_FindList(int index);
+// The list, or null after the non-fatal "Data structure with index does not exist.".
+CDS_List* DS_GetListChecked(int index);
+int DS_CreateList();
+bool DS_DestroyList(int index);
+CDS_Stack* DS_FindStack(int index);
+int DS_CreateStack();
+bool DS_DestroyStack(int index);
+CDS_Queue* DS_FindQueue(int index);
+int DS_CreateQueue();
+bool DS_DestroyQueue(int index);
+CDS_Grid* DS_FindGrid(int index);
+// A grid of the size in a new slot; -1 (nothing made) for a refused size.
+int DS_CreateGrid(int width, int height);
+bool DS_DestroyGrid(int index);
+CDS_Priority* DS_FindPriority(int index);
+int DS_CreatePriority();
+bool DS_DestroyPriority(int index);
+// The direct form of ds_map_add for compiled code; an index that names no map is a fatal error.
+bool F_DsMapAdd(int index, const RValue* key, const RValue* value);
+// Binds ds_grid_set and ds_grid_get and sets the mixed-type warning of the min/max searches. Both
+// forms of the built-ins keep the bounds test; release mode drops only the console line.
+void DS_SetGridAccessChecks(bool validate);
+bool DS_GridWarnings();
+void DS_SetGridWarnings(bool on);
+
+// True when the kind is 1 to 6 and the index names a structure of that kind.
+bool DS_Exists(int index, int kind);
+int DS_TableLength(int kind);
+// The generation of a slot: it grows each time a structure is stored there (0: never used).
+uint32_t DS_Generation(int kind, int index);
+
 // A filled map in one call: count, then count triples {const char* key, double number, const char*
 // text or null}; a text that is not null is stored instead of the number, a key given twice keeps
 // its first value. The map is filled before it is published. Its index.
@@ -74,7 +360,8 @@ extern "C" int DS_CreateMapFromPairs(int count, ...);
 // Marks every script object held by any structure; the store lock is held while it runs.
 void DS_MarkAll(uint32_t* bits, int32_t bitCount);
 
-// Frees every structure; the slots become null (used lengths stay).
+// Frees every structure (maps first, with what they own, then lists, then the rest); the slots
+// become null (used lengths stay).
 void DS_FreeAll();
 // Run-wide start and end: empty tables, and everything released.
 void DS_Init();

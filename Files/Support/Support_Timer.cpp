@@ -28,6 +28,8 @@ uint64_t Timer_GetMicros() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
+uint64_t Timer_StartReading() { return static_cast<uint64_t>(g_start.time_since_epoch().count()); }
+
 void Timer_SetClock(TimerClockFn clock) { g_clock = clock; }
 
 void Timer_SetSleepHooks(const TimerSleepHooks* hooks) { g_hooks = hooks ? *hooks : TimerSleepHooks{nullptr, nullptr, nullptr}; }

@@ -7,6 +7,8 @@ void Timer_Init();
 
 // Microseconds since Timer_Init.
 uint64_t Timer_GetMicros();
+// The steady clock's raw count (its own ticks) taken at Timer_Init.
+uint64_t Timer_StartReading();
 
 // Replaces the clock source, for tests: Timer_GetMicros then answers what the function returns,
 // unchanged. Null restores the steady clock.

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Function.h"
+#include "Code/Code_StringHelpers.h"
+#include "Function/Function_Families.h"
+#include "Function/Function_Math.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Functions.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Options.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Random.h"
+
+namespace {
+
+struct Capture : tagIConsole {
+    std::string text;
+    void OutputV(const char* fmt, va_list ap) override {
+        char line[4096];
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        text += line;
+    }
+};
+
+class DsBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunWide_Init();
+        savedMain = main_csol;
+        savedDbg = dbg_csol;
+        main_csol = &errors;
+        dbg_csol = &console;
+        g_OptHeadless = true;
+        g_OptNoErrors = true;
+        Function_FreeAll();
+        Function_Data_Structures_Init();
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        main_csol = savedMain;
+        dbg_csol = savedDbg;
+        g_OptHeadless = false;
+        g_OptNoErrors = false;
+        RunWide_Release();
+    }
+    static RValue N(double v) { return RValue_MakeReal(v); }
+    static RValue S(const char* text) {
+        RValue v = RValue_MakeUnset();
+        RValue_SetString(&v, text);
+        return v;
+    }
+    // Calls the built-in; the arguments are released afterwards; the caller frees the result.
+    RValue Call(const char* name, std::vector<RValue> args = {}) {
+        RValue r = RValue_MakeUndefined();
+        int id = -1;
+        if (!Function_Find(name, &id)) {
+            ADD_FAILURE() << name << " is not registered";
+        } else {
+            Function_Entry(id)->function(r, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        }
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    double Num(const char* name, std::vector<RValue> args = {}) {
+        RValue r = Call(name, std::move(args));
+        EXPECT_EQ(r.kind, static_cast<uint32_t>(VALUE_REAL)) << name;
+        double v = r.val;
+        RValue_Free(&r);
+        return v;
+    }
+    std::string Str(const char* name, std::vector<RValue> args) {
+        RValue r = Call(name, std::move(args));
+        std::string t = RValue_GetCString(&r) ? RValue_GetCString(&r) : "<not a string>";
+        RValue_Free(&r);
+        return t;
+    }
+    uint32_t Kind(const char* name, std::vector<RValue> args) {
+        RValue r = Call(name, std::move(args));
+        uint32_t k = r.kind;
+        RValue_Free(&r);
+        return k;
+    }
+    Capture errors, console;
+    tagIConsole* savedMain = nullptr;
+    tagIConsole* savedDbg = nullptr;
+};
+
+const char* kNoStructure = "Data structure with index does not exist.";
+
+TEST_F(DsBuiltins, RegistersTheFamilyInOrderWithFlagOne) {
+    const std::vector<std::pair<std::string, int>> head = {
+        {"ds_set_precision", 1}, {"ds_exists", 2}, {"ds_stack_create", 0}, {"ds_stack_destroy", 1},
+        {"ds_stack_clear", 1}, {"ds_stack_copy", 2}, {"ds_stack_size", 1}, {"ds_stack_empty", 1},
+        {"ds_stack_push", -1}, {"ds_stack_pop", 1}, {"ds_stack_top", 1}, {"ds_stack_write", 1},
+        {"ds_stack_read", 2}, {"ds_queue_create", 0}};
+    ASSERT_EQ(Function_Count(), 126) << "130 names less the four secure map names";
+    for (size_t i = 0; i < head.size(); ++i) {
+        EXPECT_EQ(Function_Entry(static_cast<int>(i))->name, head[i].first);
+        EXPECT_EQ(Function_Entry(static_cast<int>(i))->argc, head[i].second) << head[i].first;
+    }
+    auto at = [](const char* name) {
+        int id = -1;
+        Function_Find(name, &id);
+        return id;
+    };
+    EXPECT_EQ(at("ds_list_create"), 25);
+    EXPECT_EQ(at("ds_list_set_pre"), 45);
+    EXPECT_EQ(at("ds_map_create"), 46);
+    EXPECT_EQ(at("ds_map_read"), 69);
+    EXPECT_EQ(at("ds_priority_create"), 70);
+    EXPECT_EQ(at("ds_grid_create"), 86);
+    EXPECT_EQ(at("ds_grid_sort"), 125);
+    for (int i = 0; i < Function_Count(); ++i) EXPECT_EQ(Function_Entry(i)->flag, 1) << Function_Entry(i)->name;
+}
+
+TEST_F(DsBuiltins, RandomNamesTakeTheirPlacesInTheMathFamily) {
+    Function_FreeAll();
+    Function_Math_Init();
+    std::vector<std::string> got;
+    for (int i = 0; i < Function_Count(); ++i) got.push_back(Function_Entry(i)->name);
+    const std::vector<std::string> random = {"random", "random_range", "irandom", "irandom_range",
+                                             "random_use_old_version", "random_set_seed", "random_get_seed",
+                                             "randomize", "randomise"};
+    ASSERT_GE(got.size(), random.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 9), random);
+    EXPECT_EQ(got[9], "choose");
+    EXPECT_EQ(got[10], "string") << "choose sits between median and clamp, before the conversions";
+}
+
+TEST_F(DsBuiltins, RandomBuiltins) {
+    Function_FreeAll();
+    Function_Math_Init();
+    EXPECT_EQ(Num("random_get_seed"), 0);
+    Num("random_set_seed", {N(-1)});
+    EXPECT_EQ(Num("random_get_seed"), 4294967295.0);
+    int before = g_Random.position;
+    EXPECT_EQ(Num("irandom", {N(0)}), 0);
+    EXPECT_EQ(g_Random.position, (before + 30) & 15) << "two words drawn";
+    EXPECT_EQ(Num("irandom_range", {N(5), N(5)}), 5);
+    for (int i = 0; i < 50; ++i) {
+        double v = Num("irandom_range", {N(7), N(3)});
+        EXPECT_TRUE(v >= 3 && v <= 7) << v;
+        double w = Num("irandom", {N(-3)});
+        EXPECT_TRUE(w >= -3 && w <= 0) << w;
+        double r = Num("random_range", {N(2), N(-2)});
+        EXPECT_TRUE(r >= -2 && r < 2) << r;
+    }
+    double wide = Num("irandom_range", {N(-9.2e18), N(9.2e18)});
+    EXPECT_TRUE(wide >= -9.2e18 && wide <= 9.2e18) << "a span beyond the int64 range stays in bounds";
+    before = g_Random.position;
+    EXPECT_EQ(Num("choose"), 0);
+    EXPECT_EQ(g_Random.position, before) << "no draw";
+    EXPECT_EQ(Str("choose", {S("a")}), "a");
+    EXPECT_EQ(g_Random.position, (before + 15) & 15) << "one draw";
+    // The old version's mask changes nothing observable.
+    Random_SetSeed(0);
+    uint32_t a = Random_Next();
+    Num("random_use_old_version", {N(1)});
+    Random_SetSeed(0);
+    EXPECT_EQ(Random_Next(), a);
+    EXPECT_EQ(Random_NextInt(0), 0u);
+    EXPECT_EQ(Random_NextInt64(0), 0);
+    EXPECT_GE(Random_NextInt64(INT64_MIN), INT64_MIN);
+    EXPECT_LE(Random_NextInt(INT32_MIN), 0x80000000u);
+}
+
+TEST_F(DsBuiltins, MapBuiltinsAndTheirErrors) {
+    int m = static_cast<int>(Num("ds_map_create"));
+    EXPECT_EQ(Num("ds_map_add", {N(m), S("k"), N(1)}), 1);
+    EXPECT_EQ(Num("ds_map_add", {N(m), S("k"), N(2)}), 0);
+    EXPECT_EQ(Num("ds_map_find_value", {N(m), S("k")}), 1);
+    EXPECT_EQ(Num("ds_map_replace", {N(m), S("k"), N(3)}), 1);
+    EXPECT_EQ(Num("ds_map_replace", {N(m), S("n"), N(4)}), 0);
+    EXPECT_EQ(Num("ds_map_size", {N(m)}), 2);
+    EXPECT_EQ(Num("ds_map_set_post", {N(m), S("x"), N(5)}), 5);
+    EXPECT_EQ(Num("ds_map_set_post", {N(m), S("x"), N(6)}), 5);
+    EXPECT_EQ(errors.text, "");
+    // Nesting.
+    int list = static_cast<int>(DS_CreateList());
+    int m2 = static_cast<int>(Num("ds_map_create"));
+    int m3 = static_cast<int>(Num("ds_map_create"));
+    ASSERT_EQ(m3, 2);
+    EXPECT_EQ(Num("ds_map_add_map", {N(m), S("int"), RValue_MakeInt32(m2)}), 0);
+    EXPECT_NE(errors.text.find("Invalid map index for value"), std::string::npos);
+    errors.text.clear();
+    EXPECT_EQ(Num("ds_map_add_map", {N(m), S("m"), N(2.7)}), 1) << "2.7 takes map 2";
+    EXPECT_EQ(Num("ds_map_add_list", {N(m), S("l"), N(list)}), 1);
+    EXPECT_EQ(Kind("ds_map_find_value", {N(m), S("l")}), static_cast<uint32_t>(VALUE_REAL)) << "the mark is dropped";
+    EXPECT_EQ(Num("ds_map_replace_map", {N(m), S("m"), N(m)}), 0);
+    EXPECT_NE(errors.text.find("Unable to use same map for replace"), std::string::npos);
+    errors.text.clear();
+    EXPECT_EQ(Num("ds_map_add_list", {N(m), S("bad"), N(99)}), 0);
+    EXPECT_NE(errors.text.find("Invalid list index for value"), std::string::npos);
+    errors.text.clear();
+    // set_post of a marked value hands back a plain number.
+    EXPECT_EQ(Kind("ds_map_set_post", {N(m), S("l"), N(0)}), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_TRUE(DS_Exists(list, DS_KIND_LIST)) << "replacing the value does not destroy what it owned";
+    Call("ds_map_destroy", {N(m)});
+    EXPECT_FALSE(DS_Exists(m3, DS_KIND_MAP)) << "the owned map goes with its owner";
+    Call("ds_map_destroy", {N(m)});
+    EXPECT_EQ(errors.text, "") << "a free slot inside the table is silent";
+    Call("ds_map_destroy", {N(50)});
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+    errors.text.clear();
+    EXPECT_EQ(Num("ds_map_add", {N(50), S("k"), N(1)}), 0) << "0 first";
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+    // Walk order a, b, c -> b, c, a; undefined after the last.
+    int w = static_cast<int>(Num("ds_map_create"));
+    for (const char* k : {"a", "b", "c"}) Call("ds_map_add", {N(w), S(k), N(0)});
+    EXPECT_EQ(Str("ds_map_find_first", {N(w)}), "b");
+    EXPECT_EQ(Str("ds_map_find_next", {N(w), S("b")}), "c");
+    EXPECT_EQ(Str("ds_map_find_next", {N(w), S("c")}), "a");
+    EXPECT_EQ(Kind("ds_map_find_next", {N(w), S("a")}), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(Str("ds_map_find_last", {N(w)}), "a");
+    EXPECT_EQ(Str("ds_map_find_previous", {N(w), S("a")}), "c");
+    // Bucket counts: powers of two up to 65,536, else the default.
+    for (double n : {1.0, 65536.0, 3.0, 131072.0, -4.0, 0.0}) {
+        int idx = static_cast<int>(Num("ds_map_create", {N(n)}));
+        int32_t want = (n == 1.0 || n == 65536.0) ? static_cast<int32_t>(n) : 256;
+        EXPECT_EQ(DS_FindMap(idx)->BucketCount(), want) << n;
+    }
+}
+
+TEST_F(DsBuiltins, ListStackQueueBuiltins) {
+    int l = static_cast<int>(Num("ds_list_create"));
+    Call("ds_list_add", {N(l)});
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos) << "the index alone reports";
+    errors.text.clear();
+    Call("ds_list_add", {N(l), N(3), S("b"), N(1), S("a")});
+    Call("ds_list_sort", {N(l), N(1)});
+    EXPECT_EQ(Num("ds_list_find_value", {N(l), N(0)}), 1);
+    EXPECT_EQ(Num("ds_list_find_value", {N(l), N(1)}), 3);
+    EXPECT_EQ(Str("ds_list_find_value", {N(l), N(2)}), "a");
+    EXPECT_EQ(Kind("ds_list_find_value", {N(l), N(4)}), static_cast<uint32_t>(VALUE_UNDEFINED));
+    int inner = static_cast<int>(Num("ds_map_create"));
+    Call("ds_list_set", {N(l), N(0), N(inner)});
+    EXPECT_EQ(Kind("ds_list_mark_as_map", {N(l), N(0)}), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(Kind("ds_list_set_post", {N(l), N(0), N(inner)}), static_cast<uint32_t>(VALUE_REAL))
+        << "set_post hands back no mark";
+    Call("ds_list_mark_as_map", {N(l), N(0)});
+    int copy = static_cast<int>(Num("ds_list_create"));
+    Call("ds_list_copy", {N(copy), N(l)});
+    Call("ds_list_destroy", {N(copy)});
+    EXPECT_FALSE(DS_Exists(inner, DS_KIND_MAP)) << "copies own the same structures";
+    EXPECT_EQ(Num("ds_list_find_value", {N(l), N(0)}), inner);
+    Call("ds_list_destroy", {N(copy)});
+    EXPECT_EQ(errors.text, "");
+
+    int s = static_cast<int>(Num("ds_stack_create"));
+    Call("ds_stack_push", {N(s), N(1), N(2), N(3)});
+    std::string text = Str("ds_stack_write", {N(s)});
+    Call("ds_stack_clear", {N(s)});
+    Call("ds_stack_read", {N(s), S(text.c_str())});
+    EXPECT_EQ(Num("ds_stack_pop", {N(s)}), 3);
+    Call("ds_stack_destroy", {N(s)});
+    Call("ds_stack_destroy", {N(s)});
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos) << "a destroyed stack reports";
+    errors.text.clear();
+    int q = static_cast<int>(Num("ds_queue_create"));
+    Call("ds_queue_enqueue", {N(q)});
+    EXPECT_EQ(errors.text, "") << "enqueue with the index alone does nothing";
+    Call("ds_queue_enqueue", {N(q), S("x"), N(2)});
+    EXPECT_EQ(Str("ds_queue_dequeue", {N(q)}), "x");
+    EXPECT_EQ(Num("ds_queue_tail", {N(q)}), 2);
+    EXPECT_EQ(Num("ds_exists", {N(q), N(DS_KIND_QUEUE)}), 1);
+    Call("ds_set_precision", {N(-0.5)});
+    EXPECT_EQ(g_DsPrecision, 0.5);
+}
+
+TEST_F(DsBuiltins, GridLinesAndReleaseMode) {
+    int g = static_cast<int>(Num("ds_grid_create", {N(3), N(2)}));
+    EXPECT_EQ(Kind("ds_grid_get", {N(g), N(3), N(0)}), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_EQ(console.text, "Grid 0, index out of bounds writing [3,0] - size is [3,2]\n");
+    console.text.clear();
+    Call("ds_grid_set", {N(g), N(1), N(1), S("a")});
+    Call("ds_grid_set", {N(g), N(0), N(0), N(1)});
+    EXPECT_EQ(Str("ds_grid_get_max", {N(g), N(0), N(0), N(2), N(1)}), "a");
+    EXPECT_EQ(console.text, "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
+    console.text.clear();
+    Str("ds_grid_get_disk_min", {N(g), N(1), N(1), N(5)});
+    EXPECT_EQ(console.text, "Warning:: ds_grid_get_disk_min called on grid with mix of strings and numerical values\n");
+    console.text.clear();
+    EXPECT_EQ(Num("ds_grid_get_mean", {N(g), N(0), N(0), N(2), N(1)}), 0.2) << "only numbers count";
+
+    Runner_SetReleaseMode(false);
+    EXPECT_EQ(Kind("ds_grid_get", {N(g), N(3), N(0)}), static_cast<uint32_t>(VALUE_UNDEFINED));
+    Call("ds_grid_set", {N(g), N(-1), N(7), N(1)});
+    EXPECT_EQ(Num("ds_grid_get", {N(g), N(0), N(0)}), 1);
+    Str("ds_grid_get_max", {N(g), N(0), N(0), N(2), N(1)});
+    EXPECT_EQ(console.text, "") << "release mode keeps the bounds test and drops the lines";
+    Runner_SetReleaseMode(true);
+    Call("ds_grid_get", {N(g), N(3), N(0)});
+    EXPECT_NE(console.text, "");
+    EXPECT_EQ(Num("ds_grid_width", {N(9)}), 0);
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+}
+
+}  // namespace
