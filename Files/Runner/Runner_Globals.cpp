@@ -38,6 +38,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 #include "Buffer/Buffer_Manager.h"
+#include "IO/IO_ScriptFiles.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
@@ -109,6 +110,7 @@ void Runner_ReleaseGlobals() {
     VM_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    File_Shutdown();
     Buffer_FreeAll();
     DS_Release();
     GC_Release();
