@@ -1,6 +1,7 @@
 #pragma once
-// The arguments of the script that is running: the interpreter and script execution set them when
-// they enter a script and put the caller's back when they leave.
+// The state of the game code that is running: the current arguments, which the interpreter and
+// script execution set when they enter a script and give back to the caller when they leave, and
+// the error a failed run left pending for its caller to report or pass on.
 #include "Code/Code_RValue.h"
 
 struct CodeArguments {
@@ -11,3 +12,12 @@ struct CodeArguments {
 const CodeArguments& Code_CurrentArgs();
 // Makes the given arguments current and answers the ones they replace.
 CodeArguments Code_SetCurrentArgs(RValue* values, int count);
+
+// The pending error: set by a run that fails, cleared when a run starts. The text is kept to at
+// most kPendingErrorMax characters.
+constexpr int kPendingErrorMax = 1023;
+bool Code_HasPendingError();
+const char* Code_PendingErrorText();  // "" when none
+// Marks the run as failed with that text (null gives ""); the text may be the pending text itself.
+void Code_SetPendingError(const char* text);
+void Code_ClearPendingError();

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/VM.h"
 #include "Platform/MemoryManager.h"
@@ -145,6 +146,7 @@ int Code_AddToTable(int index, int flag) {
 bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
     if (!g_NewExecution) return true;
     g_ErrorAbort = false;
+    Code_ClearPendingError();
     if (code == nullptr) return true;
     if (code->m_kind == 1 || code->m_kind == 2) {
         if (code->m_pCompiled != nullptr) {
@@ -163,6 +165,19 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
     bool ok = Code_Run(self, other, code, result, flag);
     if (!ok) Error_Report(Error_LastText(), false);
+    return ok;
+}
+
+bool Code_TryRun(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+    // A run-time error of the run marks it failed, whatever the runner answered.
+    bool ok = Code_Run(self, other, code, result, flag) && !g_ErrorAbort && !Code_HasPendingError();
+    if (!ok) {
+        if (!Code_HasPendingError()) Code_SetPendingError("");
+        if (result != nullptr) {
+            RValue_Free(result);
+            *result = RValue_MakeUndefined();
+        }
+    }
     return ok;
 }
 

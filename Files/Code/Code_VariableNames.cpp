@@ -389,7 +389,7 @@ const char* VariableName_FromId(const char* codeName, int scope, int id) {
     } else if (scope == kScopeLocal || scope == -12) {
         const LocalRecord* rec = FindLocals(codeName);
         if (rec == nullptr && g_ScriptObjectsInUse && codeName != nullptr) {
-            CScript* script = Script_FindByCodeName(codeName);
+            CScript* script = Script_FindContainer(codeName);
             char buffer[256];
             if (script != nullptr && script->GetName() != nullptr) {
                 int n = std::snprintf(buffer, sizeof buffer, "qvl_Script_%s", script->GetName());

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_CallStack.h"
 #include "Code/VM_Frame.h"
 #include "Debug/Debug_Link.h"
@@ -79,6 +80,15 @@ void FormatMessage(char (&text)[kMessageSize], const char* fmt, va_list ap) {
 }
 
 const char* Error_LastText() { return g_lastError ? g_lastError : ""; }
+
+void Error_SetLastText(const char* text) {
+    if (text == nullptr) {
+        MM_Free(g_lastError);
+        g_lastError = nullptr;
+        return;
+    }
+    SetLastError(text);
+}
 
 void Error_Show(const char* message, bool abort) {
     if (g_ErrorAborting) return;
@@ -213,6 +223,7 @@ void ZKError(const char* fmt, ...) {
     va_start(ap, fmt);
     FormatMessage(text, fmt, ap);
     va_end(ap);
+    Code_SetPendingError(text);
     Error_Report(text, true);
     if (g_Relaunched) {
         F_GameEnd();
@@ -232,6 +243,7 @@ void VMError(VMFrame* frame, const char* fmt, ...) {
     va_start(ap, fmt);
     FormatMessage(text, fmt, ap);
     va_end(ap);
+    Code_SetPendingError(text);
     Error_Report(text, true);
     if (g_Relaunched) {
         // The game ends; the failing run cannot go on either.

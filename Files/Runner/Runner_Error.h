@@ -13,6 +13,8 @@ extern bool g_ErrorOccurred;       // read by error_occurred
 
 // The text of the last error, as the error_last built-in returns it ("" before any error).
 const char* Error_LastText();
+// Replaces the last error text, as assigning error_last does; null leaves no text.
+void Error_SetLastText(const char* text);
 
 // Shows and records an error. Without abort the player may choose Ignore; abort (chosen or forced)
 // ends the game: pending room -400 and a quit request.

@@ -1,12 +1,21 @@
 #include "Script/Script_Main.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_DataView.h"
+#include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/Debug_VM.h"
 #include "Platform/MemoryManager.h"
+#include "Run/Run_Main.h"
+#include "Runner/Runner_Error.h"
 #include "Script/Script_Class.h"
 
 namespace {
@@ -63,22 +72,78 @@ int Script_FindByName(const char* name) {
     return -1;
 }
 
-CScript* Script_FindByCodeName(const char* codeName) {
-    int index = Script_FindByName(codeName);
+namespace {
+
+// A function defined inside a script shares the script's bytecode block and starts partway into it;
+// the script's own code starts at the block's beginning.
+bool DefinesAFunction(const CCode* code) { return code->m_codeStart != 0; }
+
+const uint8_t* BlockOf(const CCode* code) {
+    return code != nullptr && code->m_pVM != nullptr ? code->m_pVM->m_pCode : nullptr;
+}
+
+}  // namespace
+
+CScript* Script_FindContainer(const char* name) {
+    int index = Script_FindByName(name);
     if (index < 0) return nullptr;
-    CCode* named = g_scripts[index]->GetCode();
-    if (named == nullptr || named->m_pVM == nullptr) return nullptr;
+    const uint8_t* block = BlockOf(g_scripts[index]->GetCode());
+    if (block == nullptr) return nullptr;
     for (int i = g_count - 1; i >= 0; --i) {
         CScript* s = g_scripts[i];
         CCode* code = s ? s->GetCode() : nullptr;
-        if (code != nullptr && code->m_codeStart == 0 && code->m_pVM != nullptr &&
-            code->m_pVM->m_size == named->m_pVM->m_size)
-            return s;
+        if (code != nullptr && !DefinesAFunction(code) && BlockOf(code) == block) return s;
     }
     return nullptr;
 }
 
-bool Script_Prepare() { return true; }
+namespace {
+
+// Runs the global initialisation blocks of the GLOB chunk in order, the global object being self
+// and other, each through a code object of its own that lives for its run only.
+void RunGlobalInitialisation() {
+    const DataView& data = g_GameCode.data;
+    CInstance* global = reinterpret_cast<CInstance*>(g_pGlobal);
+    for (uint32_t i = 0; i < g_GameFileChunks.globalCount; ++i) {
+        uint32_t index;
+        if (!data.U32(g_GameFileChunks.globals + 4 * static_cast<size_t>(i), &index)) break;
+        CCode code(index > static_cast<uint32_t>(INT_MAX) ? -1 : static_cast<int>(index), 0);
+        RValue scratch = RValue_MakeUndefined();
+        Code_Execute(global, global, &code, &scratch, 0);
+        RValue_Free(&scratch);
+    }
+}
+
+// With script objects the scripts' own top-level code runs once at start, defining their functions.
+void RunScriptBodies() {
+    while (g_RunLoop.waitingForDebugger && Debug_IsConnected()) Debug_Update();
+    CInstance* global = reinterpret_cast<CInstance*>(g_pGlobal);
+    for (int i = 0; i < g_count; ++i) {
+        CScript* s = g_scripts[i];
+        CCode* code = s ? s->GetCode() : nullptr;
+        if (code == nullptr || DefinesAFunction(code)) continue;
+        RValue scratch = RValue_MakeUndefined();
+        Script_Execute(i, global, global, 0, &scratch, nullptr);
+        RValue_Free(&scratch);
+    }
+}
+
+}  // namespace
+
+bool Script_Prepare() {
+    for (int i = 0; i < g_count; ++i) {
+        CScript* s = g_scripts[i];
+        if (s == nullptr || s->Prepare()) continue;
+        char text[kPendingErrorMax + 1];
+        std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", Script_GetName(i),
+                      Code_PendingErrorText());
+        Error_Show(text, false);
+        return false;
+    }
+    RunGlobalInitialisation();
+    if (g_ScriptObjectsInUse) RunScriptBodies();
+    return true;
+}
 
 namespace {
 
@@ -117,8 +182,12 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RVal
             for (int i = 0; list && i < argc; ++i) list[i] = &args[i];
             if (list) f->AsScript()(self, other, *result, argc, list);
             if (list != pointers) MM_Free(list);
-        } else {
-            ok = Code_Run(self, other, code, result, 0);
+        } else if (!Code_TryRun(self, other, code, result, 0)) {
+            ok = false;
+            // The caller reports or passes on the pending text; it now names the script.
+            char text[kPendingErrorMax + 1];
+            std::snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index), Code_PendingErrorText());
+            Code_SetPendingError(text);
         }
     }
     for (int i = 0; i < argc; ++i) RValue_Clear(&args[i]);

@@ -1,12 +1,11 @@
 #include "Sound/Audio_Ogg.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Code/Code_StringHelpers.h"
+#include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Sound/Audio_Main.h"
@@ -209,26 +208,11 @@ uint32_t DecompressOgg(AudioSound* sound) {
     return buffer;
 }
 
-// The game's own folder is the working folder: absolute names and names that climb out of it are
-// refused.
+// Streamed sounds are the game's own files: the name resolves into the game's folder (names that
+// climb out of it or point elsewhere are refused) and must be a regular file.
 char* Audio_ResolveGameFile(const char* name) {
-    if (!name || !*name || name[0] == '/' || name[0] == '\\') return nullptr;
-    char* path = ZKStrDup(name);
-    for (char* p = path; *p; ++p)
-        if (*p == '\\') *p = '/';
-    for (const char* p = path; *p;) {
-        const char* end = std::strchr(p, '/');
-        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (len == 2 && p[0] == '.' && p[1] == '.') {
-            MemoryManager::Free(path);
-            return nullptr;
-        }
-        p += len + (end ? 1 : 0);
-    }
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
-        MemoryManager::Free(path);
-        return nullptr;
-    }
-    return path;
+    if (!name || !*name) return nullptr;
+    char path[4096];
+    if (!LoadSave_ResolveBundlePath(path, sizeof(path), name) || !File_Exists(path)) return nullptr;
+    return ZKStrDup(path);
 }

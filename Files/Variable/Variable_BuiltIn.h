@@ -14,5 +14,5 @@ void Variable_BuiltIn_InitPlatform();
 int Variable_BuiltIn_FirstGlobalId();
 void Variable_BuiltIn_SetFirstGlobalId(int id);
 
-// Releases the texts the global rows hold (shut-down).
+// Gives the values the global rows keep their start values again (shut-down).
 void Variable_BuiltIn_ReleaseGlobal();

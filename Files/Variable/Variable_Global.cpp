@@ -10,9 +10,11 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
+#include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/Event_Class.h"
 #include "Object/Instance.h"
+#include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
@@ -39,7 +41,8 @@ constexpr int kOtherNoMoreHealth = 9;
 constexpr int kNoOne = -4;
 
 int g_firstGlobalId = -1;
-int g_fontTexturePageSize = 2048;
+constexpr int kFontTexturePageSize = 2048;
+int g_fontTexturePageSize = kFontTexturePageSize;
 
 // --- arguments ------------------------------------------------------------------------------------
 
@@ -185,16 +188,6 @@ bool SV_RoomSpeed(CInstance*, int, RValue* value) {
 
 // --- score, lives, health -------------------------------------------------------------------------
 
-// Performs an other-event on every active instance of the current room.
-void PerformOtherOnAll(int number) {
-    if (g_RunRoom == nullptr) return;
-    for (CInstance* i = g_RunRoom->activeInstances.first; i != nullptr;) {
-        CInstance* next = i->next;
-        if (!i->marked && !i->deactivated) Instance_PerformEvent(i, i, kEventOther, number);
-        i = next;
-    }
-}
-
 bool GV_Score(CInstance*, int, RValue* result) {
     Var_ResultReal(result, g_RunValues.score);
     return true;
@@ -210,7 +203,7 @@ bool GV_Lives(CInstance*, int, RValue* result) {
 bool SV_Lives(CInstance*, int, RValue* value) {
     double old = g_RunValues.lives;
     g_RunValues.lives = Var_Round(Var_Number(value));
-    if (old > 0 && g_RunValues.lives <= 0) PerformOtherOnAll(kOtherNoMoreLives);
+    if (old > 0 && g_RunValues.lives <= 0) Instance_PerformEventAll(kEventOther, kOtherNoMoreLives);
     return true;
 }
 bool GV_Health(CInstance*, int, RValue* result) {
@@ -220,7 +213,7 @@ bool GV_Health(CInstance*, int, RValue* result) {
 bool SV_Health(CInstance*, int, RValue* value) {
     double old = g_RunValues.health;
     g_RunValues.health = Var_Number(value);
-    if (old > 0 && g_RunValues.health <= 0) PerformOtherOnAll(kOtherNoMoreHealth);
+    if (old > 0 && g_RunValues.health <= 0) Instance_PerformEventAll(kEventOther, kOtherNoMoreHealth);
     return true;
 }
 
@@ -294,9 +287,9 @@ bool GV_TempDirectory(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_ProgramDirectory(CInstance*, int, RValue* result) {
-    std::string exe = Platform_GetExecutablePath();
-    size_t slash = exe.rfind('/');
-    Var_ResultDirectory(result, slash == std::string::npos ? "" : exe.substr(0, slash + 1).c_str());
+    char* folder = File_GetDirectory(Platform_GetExecutablePath());
+    Var_ResultDirectory(result, folder);
+    MemoryManager::Free(folder);
     return true;
 }
 bool GV_InstanceCount(CInstance*, int, RValue* result) {
@@ -455,16 +448,14 @@ bool SV_ErrorOccurred(CInstance*, int, RValue* value) {
     return true;
 }
 
-RValue g_errorLast{};
-
+// error_last is the error module's last error text: errors shown later replace what a script
+// assigned, and an assignment replaces the text of the last error.
 bool GV_ErrorLast(CInstance*, int, RValue* result) {
-    const char* held = RValue_GetCString(&g_errorLast);
-    Var_ResultString(result, held ? held : Error_LastText());
+    Var_ResultString(result, Error_LastText());
     return true;
 }
 bool SV_ErrorLast(CInstance*, int, RValue* value) {
-    HoldText(&g_errorLast, value);
-    if (RValue_Kind(&g_errorLast) != VALUE_STRING) RValue_CreateString(&g_errorLast, "");
+    Error_SetLastText(RValue_Kind(value) == VALUE_STRING ? RValue_GetCString(value) : nullptr);
     return true;
 }
 
@@ -516,7 +507,7 @@ int Variable_BuiltIn_FirstGlobalId() { return g_firstGlobalId; }
 void Variable_BuiltIn_SetFirstGlobalId(int id) { g_firstGlobalId = id; }
 
 void Variable_BuiltIn_InitGlobal() {
-    RValue_Clear(&g_errorLast);
+    g_fontTexturePageSize = kFontTexturePageSize;
     Variable_BuiltIn_Add("argument_relative", GV_ArgumentRelative, nullptr);
     Variable_BuiltIn_Add("argument", GV_Argument, SV_Argument);
     AddArgumentRows(std::make_integer_sequence<int, kArgumentSlots>{});
@@ -603,4 +594,4 @@ void Variable_BuiltIn_InitGlobal() {
     Variable_BuiltIn_InitPlatform();
 }
 
-void Variable_BuiltIn_ReleaseGlobal() { RValue_Clear(&g_errorLast); }
+void Variable_BuiltIn_ReleaseGlobal() { g_fontTexturePageSize = kFontTexturePageSize; }

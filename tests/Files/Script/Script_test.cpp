@@ -5,6 +5,8 @@
 
 #include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
+#include "Code/Code_Load.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Support.h"
@@ -13,6 +15,8 @@
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/RunWideTest.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_Options.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 
@@ -137,36 +141,41 @@ TEST_F(Scripts, AChunkThatDoesNotFitTheBlockIsRefused) {
     }
 }
 
-TEST_F(Scripts, LocalNamesOfAScriptAreFoundThroughItsCodeInScriptObjectMode) {
-    // Two scripts whose code starts at 0 with bytecode of the same size: a code name that names
-    // the first resolves to the last such script, and its "qvl_Script_" record names the locals.
+TEST_F(Scripts, AFunctionsContainerIsTheScriptWhoseBytecodeItSharesAndItNamesTheLocals) {
+    // scr_a is a function defined in scr_b: its code entry shares scr_b's bytecode block and starts
+    // partway into it. scr_c, last, has code of its own of the same size starting at 0; it must not
+    // be taken for the container.
     BlockBuilder b;
-    uint32_t nameA = b.String("scr_a");
-    uint32_t nameB = b.String("scr_b");
+    const char* names[] = {"scr_a", "scr_b", "scr_c"};
+    uint32_t nameRefs[3];
+    for (int i = 0; i < 3; ++i) nameRefs[i] = b.String(names[i]);
     uint32_t localsCode = b.String("qvl_Script_scr_b");
     uint32_t localName = b.String("counter");
-    uint32_t codeList = b.U32(2);
-    uint32_t ref0 = b.U32(0), ref1 = b.U32(0);
-    uint32_t entries[2];
-    uint32_t relative[2];
-    for (int i = 0; i < 2; ++i) {
-        entries[i] = b.U32(i == 0 ? nameA : nameB);
-        b.U32(4);
+    uint32_t shared = b.U32(0x01020304u);
+    b.U32(0x05060708u);
+    uint32_t own = b.U32(0x01020304u);
+    b.U32(0x05060708u);
+    const uint32_t bytecode[3] = {shared, shared, own};
+    const uint32_t codeStart[3] = {4, 0, 0};
+    uint32_t codeList = b.U32(3);
+    uint32_t refs[3];
+    for (uint32_t& r : refs) r = b.U32(0);
+    for (int i = 0; i < 3; ++i) {
+        b.Patch(refs[i], b.U32(nameRefs[i]));
+        b.U32(8);
         b.U16(0);
         b.U16(0);
-        relative[i] = b.S32(0);
-        b.U32(0);
+        uint32_t field = b.Here();
+        b.S32(static_cast<int32_t>(bytecode[i] - field));
+        b.U32(codeStart[i]);
     }
-    b.Patch(ref0, entries[0]);
-    b.Patch(ref1, entries[1]);
-    for (int i = 0; i < 2; ++i) b.Patch(relative[i], b.U32(0x01020304u) - relative[i]);
-    uint32_t scriptEntries[2] = {b.U32(nameA), 0};
-    b.U32(0);
-    scriptEntries[1] = b.U32(nameB);
-    b.U32(1);
-    uint32_t chunk = b.U32(2);
-    b.U32(scriptEntries[0]);
-    b.U32(scriptEntries[1]);
+    uint32_t scriptEntries[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        scriptEntries[i] = b.U32(nameRefs[i]);
+        b.U32(i);
+    }
+    uint32_t chunk = b.U32(3);
+    for (uint32_t e : scriptEntries) b.U32(e);
     uint32_t locals = b.U32(1);
     b.U32(1);
     b.U32(localsCode);
@@ -176,19 +185,22 @@ TEST_F(Scripts, LocalNamesOfAScriptAreFoundThroughItsCodeInScriptObjectMode) {
 
     g_GameCode.data = b.View();
     g_GameCode.hasCode = true;
-    g_GameCode.codeCount = 2;
+    g_GameCode.codeCount = 3;
     g_GameCode.codeList = codeList + 4;
-    ASSERT_TRUE(Script_Load(b.View(), chunk, 12));
-    ASSERT_TRUE(Script_Find(0)->Prepare());
-    ASSERT_TRUE(Script_Find(1)->Prepare());
+    ASSERT_TRUE(Script_Load(b.View(), chunk, 16));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Script_Find(i)->Prepare());
     ASSERT_TRUE(VariableName_LoadLocals(b.View(), locals, end - locals));
 
-    EXPECT_EQ(Script_FindByCodeName("scr_a"), Script_Find(1));
-    EXPECT_EQ(Script_FindByCodeName("no_script"), nullptr);
+    EXPECT_EQ(Script_FindContainer("scr_a"), Script_Find(1));
+    EXPECT_EQ(Script_FindContainer("scr_b"), Script_Find(1));
+    EXPECT_EQ(Script_FindContainer("scr_c"), Script_Find(2));
+    EXPECT_EQ(Script_FindContainer("no_script"), nullptr);
+    EXPECT_EQ(Script_FindContainer(nullptr), nullptr);
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "<unknown variable>");
     g_ScriptObjectsInUse = true;
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100000), "counter");
     EXPECT_STREQ(VariableName_FromId("scr_a", -7, 100001), "<unknown variable>");
+    g_ScriptObjectsInUse = false;
 }
 
 namespace {
@@ -248,4 +260,67 @@ TEST_F(Scripts, ExecutionMakesTheArgumentsCurrentReleasesThemAndRestoresTheCalle
     EXPECT_STREQ(RValue_GetCString(&kept), "kept");
     RValue_Free(&kept);
     Code_SetCurrentArgs(nullptr, 0);
+}
+
+namespace {
+// A compiled game whose GLOB chunk lists code entries 1 and 2 (the fake module's two handlers).
+class PreparedScripts : public Scripts {
+protected:
+    void SetUp() override {
+        Scripts::SetUp();
+        headless_ = g_OptHeadless;
+        g_OptHeadless = true;
+        fake_module::Reset();
+        ASSERT_TRUE(CompiledModule_Load(fake_module::Describe));
+        GlobalObject_Create(1);
+    }
+    void TearDown() override {
+        g_GameFileChunks = GameFileChunks{};
+        g_OptHeadless = headless_;
+        Scripts::TearDown();
+    }
+    bool headless_ = false;
+    void ListGlobalBlocks(BlockBuilder& b, std::vector<uint32_t> indices) {
+        uint32_t list = b.U32(static_cast<uint32_t>(indices.size()));
+        for (uint32_t i : indices) b.U32(i);
+        g_GameCode.data = b.View();
+        g_GameFileChunks.globals = list + 4;
+        g_GameFileChunks.globalCount = static_cast<uint32_t>(indices.size());
+    }
+};
+}  // namespace
+
+TEST_F(PreparedScripts, EveryScriptIsBoundThenTheGlobalBlocksRunOnTheGlobalObject) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_jump", 0, nullptr}, {"scr_gap", 1, nullptr}},
+                                        {true, false});
+    ListGlobalBlocks(b, {1, 2});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(Script_Find(0)->GetCompiled(), &fake_module::g_functions[0]);
+    EXPECT_EQ(fake_module::g_calls.count, 2);
+    EXPECT_STREQ(fake_module::g_calls.which, "step");  // the blocks ran in list order
+    CInstance* global = reinterpret_cast<CInstance*>(g_pGlobal);
+    EXPECT_EQ(fake_module::g_calls.self, global);
+    EXPECT_EQ(fake_module::g_calls.other, global);
+    EXPECT_EQ(Code_ListedCount(), 0);  // each block's code object lived for its run only
+}
+
+TEST_F(PreparedScripts, WithoutGlobalBlocksNothingRuns) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_jump", 0, nullptr}});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(fake_module::g_calls.count, 0);
+}
+
+TEST_F(PreparedScripts, AScriptThatCannotBePreparedStopsTheStartWithACompilationError) {
+    BlockBuilder b;
+    auto [chunk, length] = WriteScripts(b, {{"scr_jump", 0, nullptr}, {"scr_bad", 7, nullptr}});
+    ListGlobalBlocks(b, {1});
+    ASSERT_TRUE(Script_Load(b.View(), chunk, length));
+    EXPECT_FALSE(Script_Prepare());
+    EXPECT_STREQ(Error_LastText(), "COMPILATION ERROR in Script: scr_bad\n");
+    EXPECT_TRUE(g_ErrorOccurred);
+    EXPECT_EQ(fake_module::g_calls.count, 0);  // the global blocks never ran
 }

@@ -3,14 +3,18 @@
 #include <string>
 
 #include "Code/Code_Arguments.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_VariableNames.h"
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Variable/VariableTestSupport.h"
 #include "IO/IO_Main.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Options.h"
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Date.h"
 #include "Support/Support_Timer.h"
+#include "Variable/Variable_ByName.h"
 #include "Variable/Variable_Values.h"
 
 using namespace vartest;
@@ -118,6 +122,62 @@ TEST_F(GlobalVars, ErrorOccurredTakesTheNumberOfAnyKind) {
     SetValue(nullptr, "error_occurred", Str("0.5"));
     EXPECT_EQ(Num(nullptr, "error_occurred"), 1);
     g_ErrorOccurred = false;
+}
+
+TEST_F(GlobalVars, ErrorLastIsTheTextOfTheLastErrorShown) {
+    const bool headless = g_OptHeadless;
+    g_OptHeadless = true;
+    EXPECT_EQ(Text(nullptr, "error_last"), "");
+    Error_Show("first", false);
+    EXPECT_EQ(Text(nullptr, "error_last"), "first");
+    SetValue(nullptr, "error_last", Str("cleared by the game"));
+    EXPECT_STREQ(Error_LastText(), "cleared by the game");
+    Error_Show("second", false);  // a later error replaces what the game assigned
+    EXPECT_EQ(Text(nullptr, "error_last"), "second");
+    Set(nullptr, "error_last", 4);  // a value that is no string leaves no text
+    EXPECT_EQ(Text(nullptr, "error_last"), "");
+    g_ErrorOccurred = false;
+    g_OptHeadless = headless;
+}
+
+TEST_F(GlobalVars, GlobalVariablesByName) {
+    VariableNames_Init(2, 0);
+    GlobalObject_Create(2);
+    auto get = [](const char* name) {
+        RValue r = RValue_MakeReal(-1);
+        Variable_GlobalGet(name, &r);
+        return r;
+    };
+    RValue five = RValue_MakeReal(5);
+    Variable_GlobalSet("my_total", &five);
+    RValue r = get("my_total");
+    EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(r.val, 5);
+    EXPECT_TRUE(Variable_GlobalExists("my_total"));
+
+    r = get("never_used");
+    EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_FALSE(Variable_GlobalExists("never_used"));
+
+    // Global built-ins read and write through their rows; instance built-ins are no globals.
+    Variable_GlobalSet("score", &five);
+    EXPECT_EQ(g_RunValues.score, 5);
+    r = get("room");
+    EXPECT_EQ(r.val, g_RunLoop.currentRoom);
+    EXPECT_TRUE(Variable_GlobalExists("room"));
+    for (const char* name : {"x", "async_load"}) {
+        r = get(name);
+        EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_UNDEFINED)) << name;
+        EXPECT_FALSE(Variable_GlobalExists(name)) << name;
+    }
+    Variable_GlobalSet("x", &five);  // ignored: no slot is made either
+    EXPECT_EQ(VariableName_FindSlot(true, "x"), -1);
+    RValue text = Str("kept");
+    Variable_GlobalSet("my_text", &text);
+    RValue_Free(&text);
+    r = get("my_text");
+    EXPECT_STREQ(RValue_GetCString(&r), "kept");
+    RValue_Free(&r);
 }
 
 TEST_F(GlobalVars, DirectoriesEndInASlash) {
