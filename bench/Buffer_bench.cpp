@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Buffer/IBuffer.h"
+#include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
