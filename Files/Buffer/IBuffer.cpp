@@ -1,11 +1,20 @@
 #include "Buffer/IBuffer.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_StringHelpers.h"
+#include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
+#include "Support/Support_Base64.h"
+#include "Support/Support_Md5.h"
+#include "Support/Support_Sha1.h"
+#include "Support/Support_Stream.h"
 
 namespace {
 
@@ -37,10 +46,103 @@ void SetOut(RValue* out, const RValue& v) {
     *out = v;
 }
 
+int64_t Mod(int64_t a, int64_t m) {
+    int64_t r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+int ClampInt(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v); }
+
+// One value encoded as the bytes of its data type.
+struct Item {
+    unsigned char bytes[8];
+    const unsigned char* data = bytes;
+    int64_t length = 0;
+    ZKStringArg text;
+};
+
+bool Encode(int dataType, const RValue* value, Item& item) {
+    switch (dataType) {
+    case BUFFER_U8:
+    case BUFFER_S8: PutLE(item.bytes, static_cast<uint32_t>(ZKGetInt32(value, 0)), 1); item.length = 1; break;
+    case BUFFER_U16: PutLE(item.bytes, ZKGetUint32(value, 0), 2); item.length = 2; break;
+    case BUFFER_S16: PutLE(item.bytes, static_cast<uint32_t>(ZKGetInt32(value, 0)), 2); item.length = 2; break;
+    case BUFFER_U32: PutLE(item.bytes, ZKGetUint32(value, 0), 4); item.length = 4; break;
+    case BUFFER_S32: PutLE(item.bytes, static_cast<uint32_t>(ZKGetInt32(value, 0)), 4); item.length = 4; break;
+    case BUFFER_F32: {
+        float f = ZKGetFloat(value, 0);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        PutLE(item.bytes, bits, 4);
+        item.length = 4;
+        break;
+    }
+    case BUFFER_F64: {
+        double d = ZKGetReal(value, 0);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        PutLE(item.bytes, bits, 8);
+        item.length = 8;
+        break;
+    }
+    case BUFFER_BOOL: item.bytes[0] = ZKGetBool(value, 0) ? 1 : 0; item.length = 1; break;
+    case BUFFER_U64: PutLE(item.bytes, static_cast<uint64_t>(ZKGetInt64(value, 0)), 8); item.length = 8; break;
+    case BUFFER_STRING:
+    case BUFFER_TEXT:
+        item.text = ZKGetString(value, 0);
+        if (!item.text) return false;
+        item.data = reinterpret_cast<const unsigned char*>(item.text.c_str());
+        item.length = static_cast<int64_t>(std::strlen(item.text.c_str())) + (dataType == BUFFER_STRING ? 1 : 0);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The value of the item's bytes; false for data types that do not decode (f16, texts, unknown).
+bool Decode(int dataType, const unsigned char* bytes, RValue* out) {
+    uint64_t bits = GetLE(bytes, Buffer_SizeOfType(dataType));
+    switch (dataType) {
+    case BUFFER_U8:
+    case BUFFER_BOOL: *out = RValue_MakeInt32(bytes[0]); return true;
+    case BUFFER_S8: *out = RValue_MakeInt32(static_cast<int8_t>(bytes[0])); return true;
+    case BUFFER_U16: *out = RValue_MakeInt32(static_cast<uint16_t>(bits)); return true;
+    case BUFFER_S16: *out = RValue_MakeInt32(static_cast<int16_t>(bits)); return true;
+    case BUFFER_U32: *out = RValue_MakeInt64(static_cast<int64_t>(static_cast<uint32_t>(bits))); return true;
+    case BUFFER_S32: *out = RValue_MakeInt32(static_cast<int32_t>(static_cast<uint32_t>(bits))); return true;
+    case BUFFER_F32: {
+        auto b32 = static_cast<uint32_t>(bits);
+        float f;
+        std::memcpy(&f, &b32, 4);
+        *out = RValue_MakeReal(f);
+        return true;
+    }
+    case BUFFER_F64: {
+        double d;
+        std::memcpy(&d, &bits, 8);
+        *out = RValue_MakeReal(d);
+        return true;
+    }
+    case BUFFER_U64: *out = RValue_MakeInt64(static_cast<int64_t>(bits)); return true;
+    default: return false;
+    }
+}
+
+void SetHexString(RValue* out, const char* hex) {
+    if (out) RValue_SetString(out, hex);
+}
+
 }  // namespace
 
 int Buffer_SizeOfType(int dataType) {
     switch (dataType) {
+    case BUFFER_U8:
+    case BUFFER_S8:
+    case BUFFER_BOOL: return 1;
+    case BUFFER_U16:
+    case BUFFER_S16:
+    case BUFFER_F16: return 2;
     case BUFFER_U32:
     case BUFFER_S32:
     case BUFFER_F32: return 4;
@@ -53,12 +155,14 @@ int Buffer_SizeOfType(int dataType) {
 IBuffer::IBuffer() = default;
 
 IBuffer::IBuffer(int size_, int type_, int alignment_) {
-    if (size_ < 0) size_ = 0;
     alignment = AlignmentOf(alignment_);
+    if (size_ < 0) size_ = 0;
+    if (size_ > Buffer_MaxSize(alignment)) size_ = static_cast<int>(Buffer_MaxSize(alignment));
     type = type_;
     rawSize = size_ + alignment;
     rawBlock = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(rawSize)));
-    data = AlignUp(rawBlock, alignment);
+    if (!rawBlock) size_ = 0;
+    data = rawBlock ? AlignUp(rawBlock, alignment) : nullptr;
     size = usedSize = size_;
     ownsMemory = true;
 }
@@ -67,7 +171,7 @@ IBuffer::IBuffer(void* memory, int size_, int type_, int alignment_, bool owns) 
     alignment = AlignmentOf(alignment_);
     type = type_;
     rawBlock = data = static_cast<unsigned char*>(memory);
-    rawSize = size = usedSize = size_ < 0 ? 0 : size_;
+    rawSize = size = usedSize = memory && size_ > 0 ? size_ : 0;
     ownsMemory = owns;
 }
 
@@ -80,12 +184,78 @@ void IBuffer::AlignPosition() {
     int64_t p = static_cast<int64_t>(wrapPhase) + position;
     p = (p + alignment - 1) & ~static_cast<int64_t>(alignment - 1);
     p -= wrapPhase;
-    position = p > INT32_MAX ? INT32_MAX : static_cast<int>(p);
+    if (IsWrap() && p >= size) {
+        int64_t laps = p / size;
+        wrapPhase = static_cast<int>((wrapPhase + laps * size) % alignment);
+        p -= laps * size;
+    }
+    position = ClampInt(p);
+}
+
+void IBuffer::RaiseUsed(int64_t end) {
+    int64_t used = std::max<int64_t>(usedSize, end);
+    usedSize = static_cast<int>(std::min<int64_t>(used, size));
+}
+
+void IBuffer::PutAtPosition(const unsigned char* bytes, int64_t n) {
+    if (type != BUFFER_WRAP) {
+        std::memcpy(data + position, bytes, static_cast<size_t>(n));
+        position = ClampInt(position + n);
+        return;
+    }
+    while (n > 0) {
+        int64_t piece = std::min<int64_t>(n, size - position);
+        std::memcpy(data + position, bytes, static_cast<size_t>(piece));
+        bytes += piece;
+        n -= piece;
+        position += static_cast<int>(piece);
+        if (position >= size) {
+            wrapPhase = static_cast<int>((wrapPhase + static_cast<int64_t>(size)) % alignment);
+            position = 0;
+        }
+    }
+}
+
+void IBuffer::GetAtPosition(unsigned char* bytes, int64_t n) {
+    if (type != BUFFER_WRAP) {
+        std::memcpy(bytes, data + position, static_cast<size_t>(n));
+        position = ClampInt(position + n);
+        return;
+    }
+    while (n > 0) {
+        int64_t piece = std::min<int64_t>(n, size - position);
+        std::memcpy(bytes, data + position, static_cast<size_t>(piece));
+        bytes += piece;
+        n -= piece;
+        position += static_cast<int>(piece);
+        if (position >= size) {
+            wrapPhase = static_cast<int>((wrapPhase + static_cast<int64_t>(size)) % alignment);
+            position = 0;
+        }
+    }
+}
+
+void IBuffer::PutWrapped(int64_t offset, const unsigned char* bytes, int64_t n) {
+    while (n > 0) {
+        int64_t piece = std::min<int64_t>(n, size - offset);
+        if (bytes) {
+            std::memcpy(data + offset, bytes, static_cast<size_t>(piece));
+            bytes += piece;
+        } else {
+            std::memset(data + offset, 0, static_cast<size_t>(piece));
+        }
+        RaiseUsed(offset + piece);
+        n -= piece;
+        offset += piece;
+        if (offset >= size) offset = 0;
+    }
 }
 
 void IBuffer::Resize(int newSize) {
     if (newSize < 0) newSize = 0;
+    if (newSize > Buffer_MaxSize(alignment)) newSize = static_cast<int>(Buffer_MaxSize(alignment));
     auto* raw = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(newSize) + static_cast<size_t>(alignment)));
+    if (!raw) return;   // the buffer stays as it was
     unsigned char* aligned = AlignUp(raw, alignment);
     if (data) std::memcpy(aligned, data, static_cast<size_t>(size < newSize ? size : newSize));
     if (ownsMemory) MM_Free(rawBlock);
@@ -105,53 +275,24 @@ void IBuffer::Resize(int newSize) {
 int IBuffer::Write(int dataType, const RValue* value) {
     AlignPosition();
     if (position >= size && type != BUFFER_GROW) return -2;
+    Item item;
+    if (!Encode(dataType, value, item)) return -1;
 
-    unsigned char item[8];
-    const unsigned char* bytes = item;
-    int64_t length;
-    ZKStringArg text;
-    switch (dataType) {
-    case BUFFER_U32: PutLE(item, ZKGetUint32(value, 0), 4); length = 4; break;
-    case BUFFER_S32: PutLE(item, static_cast<uint32_t>(ZKGetInt32(value, 0)), 4); length = 4; break;
-    case BUFFER_F32: {
-        float f = ZKGetFloat(value, 0);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        PutLE(item, bits, 4);
-        length = 4;
-        break;
-    }
-    case BUFFER_F64: {
-        double d = ZKGetReal(value, 0);
-        uint64_t bits;
-        std::memcpy(&bits, &d, 8);
-        PutLE(item, bits, 8);
-        length = 8;
-        break;
-    }
-    case BUFFER_U64: PutLE(item, static_cast<uint64_t>(ZKGetInt64(value, 0)), 8); length = 8; break;
-    case BUFFER_STRING:
-        text = ZKGetString(value, 0);
-        if (!text) return -1;
-        bytes = reinterpret_cast<const unsigned char*>(text.c_str());
-        length = static_cast<int64_t>(std::strlen(text.c_str())) + 1;
-        break;
-    default:
-        return -1;
-    }
-
-    int64_t end = static_cast<int64_t>(position) + length;
+    int64_t end = static_cast<int64_t>(position) + item.length;
     if (end > size) {
-        if (type != BUFFER_GROW) return -2;
-        int64_t grown = size > 0 ? size : end;
-        while (grown < end) grown *= 2;
-        if (grown > INT32_MAX) return -2;
-        Resize(static_cast<int>(grown));
+        if (type == BUFFER_GROW) {
+            int64_t limit = Buffer_MaxSize(alignment);
+            if (end > limit) return -2;
+            int64_t grown = size > 0 ? size : end;
+            while (grown < end) grown *= 2;
+            Resize(static_cast<int>(std::min(grown, limit)));
+            if (size < end) return -2;
+        } else if (type != BUFFER_WRAP) {
+            return -2;
+        }
     }
-    std::memcpy(data + position, bytes, static_cast<size_t>(length));
-    position = static_cast<int>(end);
-    int used = usedSize > position ? usedSize : position;
-    usedSize = used < size ? used : size;
+    PutAtPosition(item.data, item.length);
+    RaiseUsed(type == BUFFER_WRAP ? (end > size ? size : end) : position);
     return 0;
 }
 
@@ -162,7 +303,7 @@ int IBuffer::Read(int dataType, RValue* out) {
         out->val = -3;
         return -1;
     }
-    if (dataType == BUFFER_STRING) {
+    if (dataType == BUFFER_STRING || dataType == BUFFER_TEXT) {
         size_t n = position < usedSize ? ZKStrNLen(reinterpret_cast<const char*>(data + position),
                                                    static_cast<size_t>(usedSize - position))
                                        : 0;
@@ -172,34 +313,19 @@ int IBuffer::Read(int dataType, RValue* out) {
         rec->m_Thing[n] = '\0';
         out->kind = VALUE_STRING;
         out->pRefString = rec;
-        int64_t next = static_cast<int64_t>(position) + static_cast<int64_t>(n) + 1;
-        position = next > INT32_MAX ? INT32_MAX : static_cast<int>(next);
+        position = ClampInt(static_cast<int64_t>(position) + static_cast<int64_t>(n) + 1);
         return 0;
     }
     int n = Buffer_SizeOfType(dataType);
-    if (n == 0 || static_cast<int64_t>(position) + n > size) {
+    if (n == 0 || (type != BUFFER_WRAP && static_cast<int64_t>(position) + n > size)) {
         out->val = -3;
         return -1;
     }
-    uint64_t bits = GetLE(data + position, n);
-    position += n;
-    switch (dataType) {
-    case BUFFER_U32: *out = RValue_MakeInt64(static_cast<int64_t>(bits)); break;
-    case BUFFER_S32: *out = RValue_MakeInt32(static_cast<int32_t>(static_cast<uint32_t>(bits))); break;
-    case BUFFER_F32: {
-        auto b32 = static_cast<uint32_t>(bits);
-        float f;
-        std::memcpy(&f, &b32, 4);
-        *out = RValue_MakeReal(f);
-        break;
-    }
-    case BUFFER_F64: {
-        double d;
-        std::memcpy(&d, &bits, 8);
-        *out = RValue_MakeReal(d);
-        break;
-    }
-    default: *out = RValue_MakeInt64(static_cast<int64_t>(bits)); break;
+    unsigned char bytes[8];
+    GetAtPosition(bytes, n);
+    if (!Decode(dataType, bytes, out)) {
+        out->val = -3;
+        return -1;
     }
     return 0;
 }
@@ -212,7 +338,13 @@ int IBuffer::Seek(int base, int offset) {
         break;
     case BUFFER_SEEK_RELATIVE: {
         int64_t p = static_cast<int64_t>(position) + offset;
-        position = p < 0 ? 0 : p > INT32_MAX ? INT32_MAX : static_cast<int>(p);
+        if (IsWrap()) {
+            // Each lap back takes size mod alignment off the phase, each lap on adds it.
+            int64_t laps = p < 0 ? -((-p + size - 1) / size) : p / size;
+            p -= laps * size;
+            wrapPhase = static_cast<int>(Mod(wrapPhase + Mod(laps, alignment) * (size % alignment), alignment));
+        }
+        position = ClampInt(std::max<int64_t>(p, 0));
         break;
     }
     case BUFFER_SEEK_END: {
@@ -225,6 +357,321 @@ int IBuffer::Seek(int base, int offset) {
         break;
     }
     return position;
+}
+
+void IBuffer::Peek(int offset, int dataType, RValue* out) {
+    if (offset < 0 || !out) return;
+    int n = Buffer_SizeOfType(dataType);
+    int64_t at = offset;
+    if (IsWrap()) {
+        at %= size;
+    } else if (at > static_cast<int64_t>(size) - n) {
+        return;
+    }
+    SetOut(out, RValue_MakeReal(0));
+    if (n == 0 || dataType == BUFFER_F16) return;
+    unsigned char bytes[8];
+    for (int i = 0; i < n; ++i) bytes[i] = data[(at + i) % size];
+    Decode(dataType, bytes, out);
+}
+
+void IBuffer::Poke(int offset, int dataType, const RValue* value) {
+    if (offset < 0 || dataType == BUFFER_F16) return;
+    Item item;
+    if (!Encode(dataType, value, item)) return;
+    if (IsWrap()) {
+        PutWrapped(offset % size, item.data, item.length);
+        return;
+    }
+    if (static_cast<int64_t>(offset) > static_cast<int64_t>(size) - item.length) return;
+    std::memcpy(data + offset, item.data, static_cast<size_t>(item.length));
+    RaiseUsed(offset + item.length);
+}
+
+unsigned char* IBuffer::ExtractRange(int offset, int size_, int* length) {
+    *length = 0;
+    if (size <= 0 || !data) return nullptr;
+    int64_t from = std::clamp<int64_t>(offset, 0, size - 1);
+    int64_t left = size - from;
+    int64_t n = size_ < 0 ? left : std::min<int64_t>(size_, left);
+    if (n <= 0) return nullptr;
+    auto* block = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(n)));
+    if (!block) return nullptr;
+    std::memcpy(block, data + from, static_cast<size_t>(n));
+    *length = static_cast<int>(n);
+    return block;
+}
+
+bool IBuffer::WriteBlock(const unsigned char* block, int length, int sourceOffset, int count, int destinationOffset) {
+    if (!block) return false;
+    return Buffer_CopyFromMemory(this, block, length, sourceOffset, count, destinationOffset,
+                                 type == BUFFER_GROW || size == 0, type == BUFFER_WRAP, false) >= 0;
+}
+
+bool IBuffer::Save(const char* name, int offset, int size_) {
+    if (!name) return false;
+    int length = 0;
+    unsigned char* block = ExtractRange(offset, size_, &length);
+    bool ok = LoadSave_WriteSaveFile(name, block ? block : reinterpret_cast<const unsigned char*>(""),
+                                     static_cast<size_t>(length));
+    MM_Free(block);
+    return ok;
+}
+
+bool IBuffer::Load(const char* name, int sourceOffset, int count, int destinationOffset) {
+    if (!name || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) return false;
+    size_t length = 0;
+    uint8_t* bytes = LoadSave_ReadSaveFile(name, &length);
+    if (!bytes) bytes = LoadSave_ReadBundleFile(name, &length);
+    if (!bytes) return false;
+    bool ok = length <= static_cast<size_t>(INT32_MAX) &&
+              WriteBlock(bytes, static_cast<int>(length), sourceOffset, count, destinationOffset);
+    MM_Free(bytes);
+    return ok;
+}
+
+void IBuffer::Base64Encode(RValue* out, int offset, int size_) {
+    if (!out) return;
+    int length = 0;
+    unsigned char* block = ExtractRange(offset, size_, &length);
+    auto* text = static_cast<char*>(MM_Alloc(Base64_EncodedSize(static_cast<size_t>(length))));
+    Base64_Encode(block ? block : reinterpret_cast<const unsigned char*>(""), static_cast<size_t>(length), text);
+    RValue_SetString(out, text);
+    MM_Free(text);
+    MM_Free(block);
+}
+
+bool IBuffer::Base64Decode(const char* text, int destinationOffset, int count) {
+    if (!text) return false;
+    // Room for every decoded byte and a few zeros after them; count -1 writes the zeros too.
+    int64_t m = 3 * static_cast<int64_t>(std::strlen(text)) / 4 + 4;
+    if (m > INT32_MAX) return false;
+    auto* block = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(m)));
+    if (!block) return false;
+    Base64_Decode(text, static_cast<size_t>(m), block, false);
+    bool ok = WriteBlock(block, static_cast<int>(m), 0, count, destinationOffset);
+    MM_Free(block);
+    return ok;
+}
+
+namespace {
+
+// The range's bytes in order (wrapping laps for a wrap buffer) handed to feed.
+template <typename Feed>
+void ForEachPiece(const IBuffer& b, int offset, int size, Feed feed) {
+    if (b.size <= 0 || !b.data) return;
+    int64_t n = size < 0 ? b.size : size;
+    int64_t at;
+    if (b.type == BUFFER_WRAP) {
+        at = Mod(offset, b.size);
+    } else {
+        at = std::clamp<int64_t>(offset, 0, b.size - 1);
+        n = std::min<int64_t>(n, b.size - at);
+    }
+    while (n > 0) {
+        int64_t piece = std::min<int64_t>(n, b.size - at);
+        feed(b.data + at, static_cast<size_t>(piece));
+        n -= piece;
+        at = 0;
+    }
+}
+
+}  // namespace
+
+void IBuffer::MD5(RValue* out, int offset, int size_) {
+    if (!out) return;
+    MD5Context ctx;
+    MD5_Init(&ctx);
+    ForEachPiece(*this, offset, size_, [&](const unsigned char* p, size_t n) { MD5_Update(&ctx, p, n); });
+    MD5_Final(&ctx);
+    char hex[33];
+    MD5_ToHex(ctx.digest, hex);
+    SetHexString(out, hex);
+}
+
+void IBuffer::SHA1(RValue* out, int offset, int size_) {
+    if (!out) return;
+    SHA1Context ctx;
+    SHA1_Reset(&ctx);
+    ForEachPiece(*this, offset, size_, [&](const unsigned char* p, size_t n) { SHA1_Input(&ctx, p, n); });
+    if (!SHA1_Result(&ctx)) return;
+    char hex[41];
+    SHA1_ToHex(&ctx, hex);
+    SetHexString(out, hex);
+}
+
+void IBuffer::Copy(int sourceOffset, int size_, IBuffer* destination, int destinationOffset) {
+    if (!destination || !data || size <= 0) return;
+    const unsigned char* source = data;
+    unsigned char* own = nullptr;
+    if (destination == this) {
+        // Growth would move the bytes being read.
+        own = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(size)));
+        if (!own) return;
+        std::memcpy(own, data, static_cast<size_t>(size));
+        source = own;
+    }
+    Buffer_CopyFromMemory(destination, source, size, sourceOffset, size_, destinationOffset,
+                          destination->type == BUFFER_GROW || destination->size == 0,
+                          destination->type == BUFFER_WRAP, type == BUFFER_WRAP);
+    MM_Free(own);
+}
+
+void IBuffer::Fill(int offset, int size_, int dataType, const RValue* value, int valueLength, bool zeroPadding) {
+    if (size <= 0 || !data || dataType == BUFFER_F16) return;
+    Item item;
+    if (!Encode(dataType, value, item)) return;
+    int64_t range = size_ < 0 ? size : size_;
+    int64_t start;
+    if (type == BUFFER_WRAP) {
+        start = Mod(offset, size);
+    } else {
+        if (offset < 0 || offset >= size) return;
+        start = offset;
+        range = std::min<int64_t>(range, size - start);
+    }
+    int64_t length = item.length;
+    int64_t slot = alignment;
+    if (valueLength > 0) {
+        length = std::min<int64_t>(length, valueLength);
+        slot = valueLength;
+    }
+    auto isSlotStart = [&](int64_t i) {
+        return valueLength > 0 ? i % slot == 0 : Mod(start + i, size) % slot == 0;
+    };
+    auto nextSlot = [&](int64_t i) {
+        if (valueLength > 0) return (i / slot + 1) * slot;
+        int64_t at = Mod(start + i, size);
+        return i + (slot - at % slot);
+    };
+    int64_t i = 0;
+    while (i < range) {
+        if (length == 0) {
+            // An empty value fills nothing: the range is zeroed instead of walked forever.
+            if (zeroPadding) PutWrapped(Mod(start, size), nullptr, range);
+            return;
+        }
+        if (isSlotStart(i)) {
+            if (range - i < length) {
+                if (zeroPadding) PutWrapped(Mod(start + i, size), nullptr, range - i);
+                return;
+            }
+            PutWrapped(Mod(start + i, size), item.data, length);
+            i += length;
+            continue;
+        }
+        int64_t next = std::min(nextSlot(i), range);
+        if (zeroPadding) PutWrapped(Mod(start + i, size), nullptr, next - i);
+        i = next;
+    }
+}
+
+unsigned char* IBuffer::Compress(int offset, int size_, int* compressedLength) {
+    *compressedLength = 0;
+    int length = 0;
+    unsigned char* block = ExtractRange(offset, size_, &length);
+    if (!block) return nullptr;
+    uLongf bound = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(MM_Alloc(bound));
+    int rc = out ? compress2(out, &bound, block, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
+    MM_Free(block);
+    if (rc != Z_OK || bound > static_cast<uLongf>(INT32_MAX)) {
+        MM_Free(out);
+        return nullptr;
+    }
+    *compressedLength = static_cast<int>(bound);
+    return out;
+}
+
+unsigned char* IBuffer::Decompress(int* decompressedLength) {
+    *decompressedLength = 0;
+    if (!data || usedSize <= 0) return nullptr;
+    z_stream zs{};
+    int rc = inflateInit(&zs);
+    if (rc != Z_OK) {
+        if (dbg_csol) dbg_csol->Output("inflateInit failed with error:{0}\n");
+        return nullptr;
+    }
+    // The output never passes the inflation limit, nor what a buffer can hold.
+    const int64_t limit = std::min<int64_t>(static_cast<int64_t>(CStream_GetInflateLimit()), Buffer_MaxSize(1));
+    const int64_t step = std::clamp<int64_t>(2 * static_cast<int64_t>(usedSize), 8192, int64_t{1} << 30);
+    zs.next_in = data;
+    zs.avail_in = static_cast<uInt>(usedSize);
+    unsigned char* out = nullptr;
+    int64_t capacity = 0;
+    for (;;) {
+        if (static_cast<int64_t>(zs.total_out) == capacity) {
+            if (capacity >= limit) {
+                rc = Z_MEM_ERROR;
+                break;
+            }
+            int64_t grown = std::min(capacity + step, limit);
+            auto* bigger = static_cast<unsigned char*>(out ? MM_Realloc(out, static_cast<size_t>(grown))
+                                                           : MM_Alloc(static_cast<size_t>(grown)));
+            if (!bigger) {
+                rc = Z_MEM_ERROR;
+                break;
+            }
+            out = bigger;
+            capacity = grown;
+        }
+        zs.next_out = out + zs.total_out;
+        zs.avail_out = static_cast<uInt>(capacity - static_cast<int64_t>(zs.total_out));
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK) break;
+    }
+    int64_t total = static_cast<int64_t>(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        if (dbg_csol) dbg_csol->Output("inflate failed with error:{0}\n");
+        MM_Free(out);
+        return nullptr;
+    }
+    *decompressedLength = static_cast<int>(total);
+    return out;
+}
+
+int64_t IBuffer::WriteBytes(const void* source, int elementSize, int count) {
+    int64_t length = static_cast<int64_t>(elementSize) * count;
+    if (length <= 0 || !source) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(source);
+    if (type == BUFFER_GROW && static_cast<int64_t>(position) + length > size) {
+        int64_t need = static_cast<int64_t>(position) + length;
+        if (need > Buffer_MaxSize(alignment)) return 0;
+        Resize(static_cast<int>(need));
+        if (size < need) return 0;
+    }
+    if (type == BUFFER_WRAP) {
+        if (size <= 0) return 0;
+        if (position >= size) Seek(BUFFER_SEEK_RELATIVE, 0);
+        RaiseUsed(std::min<int64_t>(static_cast<int64_t>(position) + length, size));
+        PutAtPosition(bytes, length);
+        return length;
+    }
+    if (position >= size) return 0;
+    int64_t n = std::min<int64_t>(length, size - position);
+    std::memcpy(data + position, bytes, static_cast<size_t>(n));
+    position += static_cast<int>(n);
+    RaiseUsed(position);
+    return n;
+}
+
+int64_t IBuffer::ReadBytes(void* destination, int elementSize, int count) {
+    int64_t length = static_cast<int64_t>(elementSize) * count;
+    if (length <= 0 || !destination || size <= 0) return 0;
+    if (position < 0) position = 0;
+    auto* bytes = static_cast<unsigned char*>(destination);
+    if (type == BUFFER_WRAP) {
+        if (position >= size) Seek(BUFFER_SEEK_RELATIVE, 0);
+        GetAtPosition(bytes, length);
+        return length;
+    }
+    if (position >= size) return 0;
+    int64_t n = std::min<int64_t>(length, size - position);
+    std::memcpy(bytes, data + position, static_cast<size_t>(n));
+    position += static_cast<int>(n);
+    return n;
 }
 
 int IBuffer::WriteString(const char* text) {
@@ -264,4 +711,144 @@ int32_t IBuffer::ReadS32() {
     int32_t n = ZKGetInt32(&scratch, 0);
     RValue_Clear(&scratch);
     return n;
+}
+
+// Byte streams.
+
+int Buffer_Fast::Write(int dataType, const RValue* value) {
+    if (dataType != BUFFER_U8) return -4;
+    if (position >= size) return -2;
+    data[position++] = static_cast<unsigned char>(ZKGetInt32(value, 0));
+    return 0;
+}
+
+int Buffer_Fast::Read(int dataType, RValue* out) {
+    SetOut(out, RValue_MakeReal(0));
+    if (dataType != BUFFER_U8) return -4;
+    if (position >= size) return -2;
+    out->val = data[position++];
+    return 0;
+}
+
+void Buffer_Fast::Peek(int offset, int dataType, RValue* out) {
+    if (!out) return;
+    SetOut(out, RValue_MakeReal(0));
+    if (dataType == BUFFER_U8 && offset >= 0 && offset < size) out->val = data[offset];
+}
+
+void Buffer_Fast::Poke(int offset, int dataType, const RValue* value) {
+    if (dataType == BUFFER_U8 && offset >= 0 && offset < size) data[offset] = static_cast<unsigned char>(ZKGetInt32(value, 0));
+}
+
+// Copies between blocks and buffers.
+
+namespace {
+
+// A wrapping copy longer than its destination overwrites its own earlier laps: only the last
+// destination-sized stretch of the source stream stays, so the copy starts there.
+void SkipToLastLap(int64_t& count, int64_t& sourceOffset, int64_t sourceLength, int64_t& destinationOffset,
+                   int64_t destinationLength, bool destinationWraps) {
+    if (!destinationWraps || count <= destinationLength) return;
+    int64_t skip = count - destinationLength;
+    sourceOffset = (sourceOffset + skip % sourceLength) % sourceLength;
+    destinationOffset = (destinationOffset + skip % destinationLength) % destinationLength;
+    count = destinationLength;
+}
+
+}  // namespace
+
+int64_t Buffer_CopyFromMemory(IBuffer* destination, const unsigned char* source, int64_t sourceLength,
+                              int64_t sourceOffset, int64_t count, int64_t destinationOffset, bool grow,
+                              bool destinationWraps, bool sourceWraps) {
+    if (!destination || !source || sourceLength <= 0) return -1;
+    if (count < 0) count = sourceLength;
+    bool wrapping = false;
+    if (sourceWraps) {
+        sourceOffset = Mod(sourceOffset, sourceLength);
+        wrapping = sourceOffset + count > sourceLength;
+    } else {
+        sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
+        count = std::min(count, sourceLength - sourceOffset);
+    }
+    if (!grow) {
+        int64_t size = destination->size;
+        if (size <= 0 || !destination->data) return -1;
+        if (destinationWraps) {
+            destinationOffset = Mod(destinationOffset, size);
+            wrapping = wrapping || destinationOffset + count > size;
+        } else {
+            if (destinationOffset < 0) destinationOffset = 0;
+            if (destinationOffset >= size) return -1;
+            count = std::min(count, size - destinationOffset);
+        }
+    } else {
+        if (destinationOffset < 0) destinationOffset = 0;
+        int64_t need = destinationOffset + count;
+        if (need > Buffer_MaxSize(destination->alignment)) return -1;
+        if (destination->size < need) {
+            destination->Resize(static_cast<int>(need));
+            if (destination->size < need) return -1;
+        }
+        if (destination->size <= 0) return -1;
+    }
+    int64_t dsize = destination->size;
+    auto raise = [&](int64_t end) {
+        int64_t used = std::max<int64_t>(destination->usedSize, end);
+        destination->usedSize = static_cast<int>(std::min(used, dsize));
+    };
+    if (!wrapping) {
+        std::memmove(destination->data + destinationOffset, source + sourceOffset, static_cast<size_t>(count));
+        raise(destinationOffset + count);
+        return destinationOffset + count;
+    }
+    SkipToLastLap(count, sourceOffset, sourceLength, destinationOffset, dsize, destinationWraps);
+    int64_t left = count;
+    while (left > 0) {
+        int64_t piece = std::min({dsize - destinationOffset, left, sourceLength - sourceOffset});
+        std::memmove(destination->data + destinationOffset, source + sourceOffset, static_cast<size_t>(piece));
+        left -= piece;
+        destinationOffset += piece;
+        raise(destinationOffset);
+        if (destinationWraps && destinationOffset >= dsize) destinationOffset = 0;
+        sourceOffset = (sourceOffset + piece) % sourceLength;
+    }
+    return destinationOffset;
+}
+
+int64_t Buffer_CopyToMemory(unsigned char* destination, int64_t destinationLength, const unsigned char* source,
+                            int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
+                            bool destinationWraps, bool sourceWraps) {
+    if (!destination || destinationLength <= 0 || !source || sourceLength <= 0) return -1;
+    if (count < 0) count = sourceLength;
+    bool wrapping = false;
+    if (sourceWraps) {
+        sourceOffset = Mod(sourceOffset, sourceLength);
+        wrapping = sourceOffset + count > sourceLength;
+    } else {
+        sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
+        count = std::min(count, sourceLength - sourceOffset);
+    }
+    if (destinationWraps) {
+        destinationOffset = Mod(destinationOffset, destinationLength);
+        wrapping = wrapping || destinationOffset + count > destinationLength;
+    } else {
+        if (destinationOffset < 0) destinationOffset = 0;
+        if (destinationOffset >= destinationLength) return -1;
+        count = std::min(count, destinationLength - destinationOffset);
+    }
+    if (!wrapping) {
+        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(count));
+        return destinationOffset + count;
+    }
+    SkipToLastLap(count, sourceOffset, sourceLength, destinationOffset, destinationLength, destinationWraps);
+    int64_t left = count;
+    while (left > 0) {
+        int64_t piece = std::min({destinationLength - destinationOffset, left, sourceLength - sourceOffset});
+        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(piece));
+        left -= piece;
+        destinationOffset += piece;
+        if (destinationWraps && destinationOffset >= destinationLength) destinationOffset = 0;
+        sourceOffset = (sourceOffset + piece) % sourceLength;
+    }
+    return destinationOffset;
 }

@@ -40,6 +40,8 @@
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
+#include "Buffer/Buffer_Manager.h"
+#include "IO/IO_ScriptFiles.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
@@ -114,6 +116,8 @@ void Runner_ReleaseGlobals() {
     VM_Release();
     CompiledModule_Release();
     Function_FreeAll();
+    File_Shutdown();
+    Buffer_FreeAll();
     DS_Release();
     GC_Release();
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
