@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Code/Code_GC.h"
+#include "Debug/Debug_Overlay.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Events.h"
@@ -91,6 +92,7 @@ int RunFrame() {
         GR_Window_ServiceResetCountdown();
         GR_D3D_BeginFrame();
         StepFrame();
+        DebugOverlay_EndFrame();
         // A frame that ends with a room change pending is not presented.
         GR_D3D_EndFrame(g_pendingRoom < 0 && g_RunValues.drawEvents);
         if (Runner_LaunchPending()) g_pendingRoom = ROOM_PENDING_ABORT;
