@@ -2,7 +2,11 @@
 // and the sound_* built-ins, on the stepped device with a recording media host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -319,6 +323,98 @@ TEST_F(LegacySoundTest, AddedSoundsReadOnlyConfinedFilesAndKeepTheirEntry) {
     EXPECT_FALSE(Sound_Exists(i));
     EXPECT_FALSE(Sound_Delete(i));
     std::remove((dir + name).c_str());
+}
+
+
+// The fixture MP3 played as a kind-1 sound through the default host: the capture carries the
+// reference decode times the music volume.
+class LegacyMp3Test : public LegacySoundTest {
+protected:
+    void SetUp() override {
+        LegacySoundTest::SetUp();
+        Mci_SetHost(nullptr);
+        mci.forward = Mci_Host();  // the default host, with the commands recorded on the way
+        Mci_SetHost(&mci);
+        const Bytes mp3 = Fixture("sine_1s.mp3");
+        ref = Fixture("sine_1s.mp3.pcm");
+        path = std::string(Platform_GetGameDirectory()) + "legacy_theme.mp3";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(mp3.data(), 1, mp3.size(), f);
+        std::fclose(f);
+        ASSERT_TRUE(Load({Legacy("mus", 1, "legacy_theme.mp3", 0)}, {Wav(200)}));
+        Start();
+        ASSERT_NE(stepped, nullptr);
+        stepped->frequency = 44100;  // the file's rate: no resampling between decode and capture
+        ASSERT_GT(ref.size(), 4u * 40000);
+    }
+    void TearDown() override {
+        LegacySoundTest::TearDown();
+        Mci_ReleaseDefaultHost();
+        std::remove(path.c_str());
+    }
+    int16_t RefAt(size_t frame, int c) const {
+        int16_t v;
+        std::memcpy(&v, &ref[(frame % Frames()) * 4 + 2 * static_cast<size_t>(c)], 2);
+        return v;
+    }
+    int16_t CapAt(size_t frame, int c) const {
+        int16_t v;
+        std::memcpy(&v, &stepped->Captured()[frame * 4 + 2 * static_cast<size_t>(c)], 2);
+        return v;
+    }
+    size_t Frames() const { return ref.size() / 4; }
+    // Capture frame where the decode's first frame lies (the first non-zero samples aligned).
+    size_t Origin() const {
+        size_t r = 0, c = 0;
+        while (r < Frames() && RefAt(r, 0) == 0) ++r;
+        while (c < stepped->Captured().size() / 4 && CapAt(c, 0) == 0) ++c;
+        return c - r;
+    }
+    // Largest difference over capture frames [from, to) from the decode times the gain.
+    int Worst(size_t origin, size_t from, size_t to, double gain) const {
+        int worst = 0;
+        for (size_t i = from; i < to; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const int want = static_cast<int>(std::lround(RefAt(i - origin, c) * gain));
+                worst = std::max(worst, std::abs(CapAt(i, c) - want));
+            }
+        return worst;
+    }
+    Bytes ref;
+    std::string path;
+};
+
+TEST_F(LegacyMp3Test, PlaysTheDecodeOnceAndThenReportsTheEnd) {
+    Call("sound_play", {R(0)});
+    stepped->ClearCapture();
+    EXPECT_EQ(Num("sound_isplaying", {R(0)}), 1);
+    for (int i = 0; i < 90; ++i) Sound_Tick();
+    const size_t origin = Origin();
+    ASSERT_LE(origin + Frames(), stepped->Captured().size() / 4);
+    EXPECT_LE(Worst(origin, origin, origin + Frames(), 1.0), 1);
+    for (size_t i = origin + Frames(); i < stepped->Captured().size() / 4; ++i) ASSERT_EQ(CapAt(i, 0), 0) << i;
+    EXPECT_EQ(Num("sound_isplaying", {R(0)}), 0);
+}
+
+TEST_F(LegacyMp3Test, RepeatLoopsWithoutAGapAndTheVolumeHalvesTheOutput) {
+    Call("sound_loop", {R(0)});
+    stepped->ClearCapture();
+    for (int i = 0; i < 130; ++i) Sound_Tick();
+    const size_t origin = Origin();
+    ASSERT_LE(origin + 2 * Frames(), stepped->Captured().size() / 4);
+    EXPECT_LE(Worst(origin, origin, origin + 2 * Frames(), 1.0), 1);
+    EXPECT_EQ(Num("sound_isplaying", {R(0)}), 1);
+    mci.sent.clear();
+    Call("sound_volume", {R(0), R(0.5)});
+    Sound_Tick();
+    EXPECT_EQ(mci.sent, (std::vector<std::string>{"setaudio MediaFile1 volume to 500"}));
+    EXPECT_FLOAT_EQ(Sound_Music().volume, 0.5f);
+    const size_t from = stepped->Captured().size() / 4 + 1600;  // past the block that ramps the gain
+    for (int i = 0; i < 20; ++i) Sound_Tick();
+    const size_t to = stepped->Captured().size() / 4;
+    ASSERT_GT(to, from + 1000);
+    EXPECT_LE(Worst(origin, from, to, 0.5), 1);
 }
 
 }  // namespace
