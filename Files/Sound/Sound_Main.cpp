@@ -563,6 +563,7 @@ void Sound_ShutdownHardware() {
     g_hardware->Quit();
     // The sources and buffers went with the layer; the records are ours.
     ReleaseHardware();
+    g_music = SoundMusicState();
     delete g_hardware;
     g_hardware = nullptr;
 }
