@@ -1,6 +1,7 @@
 // Writes the sample games as seed inputs for the loader's fuzz target, and assembled programs for
 // the bytecode target: fuzz_make_seeds <folder> [<bytecode folder>].
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +43,13 @@ std::vector<uint8_t> ResourceShapes() {
     objects[3].points = {{0, 0}, {8, 0}, {8, 8}};
     objects[2].events = {{{0, -1}}, {}, {{7, -1}}, {}, {{3, -1}, {515, -1}}};
     w.ObjectChunk(16, objects);
-    w.NamedListChunk("ROOM", {{"rm_a"}, {"rm_b"}, {"rm_a"}});
+    // Rooms with every list: backgrounds, views, instance and tile records.
+    RoomEntry a{.name = "rm_a", .caption = "A", .creationCode = -1, .flags = 1};
+    a.backgrounds = {{1, 0, 0, 0, 0, 1, 1, 1, 0, 1}};
+    a.views = {{1, 0, 0, 320, 240, 0, 0, 640, 480, 32, 32, -1, -1, 2}};
+    a.instances = {{.x = 16, .y = 32, .object = 2, .id = 100001}, {.x = 0, .y = 0, .object = -1, .id = 100002}};
+    a.tiles = {{.x = 8, .y = 8, .depth = 100, .id = 10000001}};
+    w.RoomChunk({a, RoomEntry{.name = "rm_b", .present = false}, RoomEntry{.name = "rm_a", .flags = 5}});
     w.StringPoolChunk();
     return w.Finish();
 }
@@ -79,8 +86,24 @@ int main(int argc, char** argv) {
             "push.i.e 1\npush.i.e 2\npop.e.i 1 0\npush.i 5\nbreak -1\npopz.i\ncall.i 100000 0\nret.v",
             "push.d 1.5\npush.i.e 2\nconv.i.d\nmul.d.d\nret.d",
         };
+        std::vector<std::string> texts(std::begin(programs), std::end(programs));
+        // Every operator over every pair of operand types, typed and in script mode.
+        const char* const pushes[] = {"push.d 2.5", "push.f 1.5", "push.i.e 3", "push.l -4", "push.i.e 1\nconv.i.b",
+                                      "push.i.e 5\nconv.i.v", "push.i.e 6\nconv.i.s"};
+        const char* const letters = "dfilbvs";
+        const char* const operators[] = {"add", "sub", "mul", "div", "rem", "mod", "and", "or", "xor", "shl", "shr", "set"};
+        for (const char* op : operators)
+            for (int l = 0; l < 7; ++l)
+                for (int r = 0; r < 7; ++r)
+                    for (const char* mode : {std::strcmp(op, "set") == 0 ? "3" : "0", std::strcmp(op, "set") == 0 ? "12" : "1"})
+                        texts.push_back(std::string(pushes[l]) + "\n" + pushes[r] + "\n" + op + "." + letters[r] + "." +
+                                        letters[l] + " " + mode + "\nret.v");
+        for (int from = 0; from < 7; ++from)
+            for (int to = 0; to < 7; ++to)
+                for (const char* mode : {"0", "1", "2"})
+                    texts.push_back(std::string(pushes[from]) + "\nconv." + letters[from] + "." + letters[to] + " " + mode + "\nret.v");
         int n = 0;
-        for (const char* text : programs) {
+        for (const std::string& text : texts) {
             std::vector<uint32_t> words = vmasm::AssembleOrThrow(text);
             std::string path = std::string(argv[2]) + "/program_" + std::to_string(n++) + ".bin";
             const auto* bytes = reinterpret_cast<const uint8_t*>(words.data());

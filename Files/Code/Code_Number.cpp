@@ -142,3 +142,11 @@ size_t Number_FormatInt64(char* buf, size_t size, int64_t n) {
     *r.ptr = '\0';
     return static_cast<size_t>(r.ptr - buf);
 }
+
+size_t Number_FormatG(char* buf, size_t size, double d) {
+    if (size == 0) return 0;
+    auto r = std::to_chars(buf, buf + size - 1, d, std::chars_format::general, 6);
+    if (r.ec != std::errc()) { buf[0] = '\0'; return 0; }
+    *r.ptr = '\0';
+    return static_cast<size_t>(r.ptr - buf);
+}

@@ -25,3 +25,5 @@ int64_t Number_TruncInt64(double d);
 // bytes for the largest doubles; the others fit in 24.
 size_t Number_FormatFixed2(char* buf, size_t size, double d);   // printf "%.2f"
 size_t Number_FormatInt64(char* buf, size_t size, int64_t n);   // printf "%lld"
+// printf "%g" in the "C" locale: six significant digits, "inf", "-inf", "nan"; fits in 16 bytes.
+size_t Number_FormatG(char* buf, size_t size, double d);

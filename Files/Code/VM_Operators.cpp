@@ -1,29 +1,62 @@
-// The interpreter's arithmetic, bitwise and conversion operators. Each reads its right operand
-// (first type) at the top and its left operand (second type) under it.
+// The interpreter's arithmetic and bitwise operators, rem, neg and not. Each reads its right operand
+// (first type) at the top and its left operand (second type) under it. Typed mode works on the
+// declared types and the kinds of variables; script mode (VM_Mode) on script values.
 #include "Code/VM_Operators.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
+#include "Code/Code_StringHelpers.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_Error.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Exception.h"
+#include "javascript/JS_Number.h"
 
 void VM_ReleaseOperand(uint8_t* p, uint32_t type) {
     if (type == VM_TYPE_V) VM_ReleaseValueAt(p);
     else if (type == VM_TYPE_S) VMString_Release(VM_Load<uint32_t>(p));
 }
 
-namespace {
-enum class Op { Add, Sub, Mul, Mod };
-
-const char* OpName(Op op) {
-    switch (op) {
-    case Op::Add: return "DoAdd";
-    case Op::Sub: return "DoSub";
-    case Op::Mul: return "DoMul";
-    default: return "DoMod";
-    }
+uint8_t* VM_PopScriptValue(RValue* out, uint32_t type, uint8_t* sp) {
+    *out = RValue_MakeUnset();
+    return VM_PopTypedValue(out, type, sp);
 }
+
+bool VM_ScriptUnset(const RValue* left, const RValue* right, const char* leftText, const char* rightText) {
+    if (leftText && RValue_Kind(left) == VALUE_UNSET) {
+        JS_ThrowReferenceError("%s", leftText);
+        return true;
+    }
+    if (rightText && RValue_Kind(right) == VALUE_UNSET) {
+        JS_ThrowReferenceError("%s", rightText);
+        return true;
+    }
+    return false;
+}
+
+bool VM_ScriptConverted(int status, const char* text) {
+    if (status == 1) JS_ThrowTypeError("%s", text);
+    return status == 0;
+}
+
+uint8_t* VM_PushValue(uint8_t* sp, VMFrame* frame, const RValue& v) {
+    if (!(sp = VM_Room(sp, frame, 16))) return nullptr;
+    sp -= 16;
+    VM_Store(sp, v);
+    return sp;
+}
+
+uint8_t* VM_PushBool(uint8_t* sp, VMFrame* frame, bool b) {
+    if (!(sp = VM_Room(sp, frame, 4))) return nullptr;
+    sp -= 4;
+    VM_Store<int32_t>(sp, b ? 1 : 0);
+    return sp;
+}
+
+namespace {
 
 // Remainder of whole numbers through integers, exact and far cheaper than fmod.
 double Remainder(double l, double r) {
@@ -34,78 +67,24 @@ double Remainder(double l, double r) {
     return std::fmod(l, r);
 }
 
-template <Op op>
-uint8_t* Arithmetic(uint32_t word, uint8_t* sp, VMFrame* frame) {
-    double ld, rd;
-    int size;
-    if (VM_ReadRealPair(sp, word, frame, &ld, &rd, &size) && (op != Op::Mod || rd != 0.0)) {
-        double out = op == Op::Add ? ld + rd : op == Op::Sub ? ld - rd : op == Op::Mul ? ld * rd : Remainder(ld, rd);
-        VM_Store(sp + size, RValue_MakeReal(out));
-        return sp + size;
-    }
-    uint32_t right = VM_Type1(word), left = VM_Type2(word);
-    int rs = VM_ItemSize(right), ls = VM_ItemSize(left);
-    if (rs == 0 || ls == 0 || !VM_CanPop(sp, frame, static_cast<size_t>(rs + ls))) {
-        if (rs == 0 || ls == 0) VMError(frame, "%s :: Execution Engine type error", OpName(op));
-        return sp;
-    }
-    VMNumber r, l;
-    if (!VM_ReadNumber(sp, right, &r) || !VM_ReadNumber(sp + rs, left, &l)) {
-        VMError(frame, "%s :: Execution Engine type error", OpName(op));
-        return sp;
-    }
-    VMNumber out{};
-    bool ints = r.isInt && l.isInt;
-    out.isInt = ints;
-    out.isInt64 = ints && (r.isInt64 || l.isInt64);
-    switch (op) {
-    case Op::Add:
-        if (ints) out.i = static_cast<int64_t>(static_cast<uint64_t>(l.i) + static_cast<uint64_t>(r.i));
-        else out.d = l.d + r.d;
-        break;
-    case Op::Sub:
-        if (ints) out.i = static_cast<int64_t>(static_cast<uint64_t>(l.i) - static_cast<uint64_t>(r.i));
-        else out.d = l.d - r.d;
-        break;
-    case Op::Mul:
-        if (ints) out.i = static_cast<int64_t>(static_cast<uint64_t>(l.i) * static_cast<uint64_t>(r.i));
-        else out.d = l.d * r.d;
-        break;
-    case Op::Mod:
-        if (ints ? r.i == 0 : r.d == 0.0) {
-            VMError(frame, "DoMod :: Divide by zero");
-            return sp;
-        }
-        if (ints) out.i = (r.i == -1) ? 0 : l.i % r.i;
-        else out.d = Remainder(l.d, r.d);
-        break;
-    }
-    // A value result of two non-64-bit integers is a number, as every 32-bit result is.
-    uint32_t type = VM_NumberResultType(right, left);
-    if (type == VM_TYPE_V && ints && !out.isInt64) {
-        out.d = static_cast<double>(out.i);
-        out.isInt = false;
-    }
-    uint8_t* top = VM_PushNumber(sp, frame, static_cast<size_t>(rs + ls), type, out);
-    return top ? top : frame->stackBase;
-}
-
-uint8_t* Pending(const char* name, VMFrame* frame, uint8_t* sp) {
-    VMError(frame, "%s :: Execution Engine type error", name);
-    return sp;
-}
+// A mod divisor below this magnitude divides by zero.
+constexpr double kModZero = 1e-10;
 
 // Effective operand types of the typed operators.
 enum Eff : uint8_t { E_D, E_I, E_L, E_B, E_F, E_S };
 
+// An operand, or a result. A string operand is a view of its record (null: the empty text); a
+// string result owns its new record.
 struct Operand {
     Eff eff;
     double d;
     int64_t i;
+    RefString* s;
 };
 
-// The texts of one operator: its name, each side's prefix for a variable of the wrong kind, and the
-// prefix of a refused string by side and by whether it was a variable or a declared string.
+// The texts of one operator: each side's prefix for a variable of the wrong kind (empty: the phrase
+// alone), the prefix of a refused string by side and by whether it was a variable or a declared
+// string, the execution error and the malformed phrase.
 struct Texts {
     const char* name;
     const char* right;
@@ -114,19 +93,32 @@ struct Texts {
     const char* stringVarLeft;
     const char* stringRight;
     const char* stringLeft;
+    const char* error;
+    const char* malformed = "Malformed variable";
+    bool acceptsStrings = false;
+    bool leftArrayMalformed = false;
 };
 
-constexpr Texts kDiv{"DoDiv", "DoDiv :1:", "DoDiv :2:", "DoDiv :1:", "DoDiv ::", "DoDiv ::", "DoDiv ::"};
-constexpr Texts kRem{"DoRem", "DoRem :1:", "DoRem :2:", "DoRem ::", "DoRem ::", "DoRem ::", "DoRem ::"};
-constexpr Texts kAnd{"DoAnd", "DoAnd :1:", "DoAnd :2:", "DoAnd :1:", "DoAnd :2:", "DoAnd ::", "DoAnd ::"};
-constexpr Texts kOr{"DoOr", "DoOr :1:", "DoOr :2:", "DoOr :1:", "DoOr :2:", "DoOr ::", "DoOr :2:"};
-constexpr Texts kXor{"DoXor", "DoXor :1:", "DoXor :2:", "DoXor :1:", "DoXor :2:", "DoXor :1:", "DoXor :2:"};
-constexpr Texts kShl{"DoShl", "DoShl ::", "DoShl :2:", "DoShl ::", "DoShl :2:", "DoShl ::", "DoShl :2:"};
-constexpr Texts kShr{"DoShr", "DoShr :1:", "DoShr :2:", "DoShr :1:", "DoShr :2:", "DoShr :1:", "DoShr :2:"};
-constexpr Texts kNeg{"DoNeg", "DoNeg :1:", "DoNeg :1:", "DoNeg :1:", "DoNeg :1:", "DoNeg ::", "DoNeg ::"};
-constexpr Texts kNot{"DoNot", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::"};
+constexpr Texts kAdd{"DoAdd", "DoAdd :1:", "DoAdd :2:", "", "", "", "", "DoAdd :: Execution Error", "Malformed variable", true};
+constexpr Texts kSub{"DoSub", "DoSub :1:", "DoSub :2:", "DoSub ::", "DoSub ::", "DoSub ::", "DoSub ::", "DoSub:: Execution Error"};
+constexpr Texts kMul{"DoMul", "", "", "", "", "", "", "DoMul :: Execution Error", "Variable is malformed", true, true};
+constexpr Texts kDiv{"DoDiv", "DoDiv :1:", "DoDiv :2:", "DoDiv :1:", "DoDiv ::", "DoDiv ::", "DoDiv ::", "DoDiv :: Execution Error"};
+constexpr Texts kMod{"DoMod", "DoMod :1:", "DoMod :2:", "DoMod :1:", "DoMod ::", "DoMod ::", "DoMod ::", "DoMod :: Execution Error"};
+constexpr Texts kRem{"DoRem", "DoRem :1:", "DoRem :2:", "DoRem :1:", "DoRem ::", "DoRem ::", "DoRem ::", "DoRem :: Execution Error"};
+constexpr Texts kAnd{"DoAnd", "DoAnd :1:", "DoAnd :2:", "DoAnd :1:", "DoAnd :2:", "DoAnd ::", "DoAnd ::", "DoAnd :: Execution Error"};
+constexpr Texts kOr{"DoOr", "DoOr :1:", "DoOr :2:", "DoOr :1:", "DoOr :2:", "DoOr ::", "DoOr :2:", "DoOr :: Execution Error"};
+constexpr Texts kXor{"DoXor", "DoXor :1:", "DoXor :2:", "DoXor :1:", "DoXor :2:", "DoXor :1:", "DoXor :2:", "DoXor :: Execution Error"};
+constexpr Texts kShl{"DoShl", "DoShl ::", "DoShl :2:", "DoShl ::", "DoShl :2:", "DoShl ::", "DoShl :2:", "DoShl :: Execution Error"};
+constexpr Texts kShr{"DoShr", "DoShr :1:", "DoShr :2:", "DoShr :1:", "DoShr :2:", "DoShr :1:", "DoShr :2:", "DoShr :: Execution Error"};
+constexpr Texts kNeg{"DoNeg", "DoNeg :1:", "DoNeg :1:", "DoNeg :1:", "DoNeg :1:", "DoNeg ::", "DoNeg ::", "DoNeg :: Execution Error"};
+constexpr Texts kNot{"DoNot", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot ::", "DoNot :: Execution Error"};
 
 constexpr const char* kStringPhrase = "Execution Engine - Cannot operate on string type";
+
+void SideError(VMFrame* frame, const char* prefix, const char* phrase) {
+    if (*prefix) VMError(frame, "%s %s", prefix, phrase);
+    else VMError(frame, "%s", phrase);
+}
 
 // Reads the item of declared `type` at p; reports with the side's texts and answers false when its
 // kind has no effective type or strings are refused. The ".v" kind is compared as the whole word.
@@ -139,7 +131,14 @@ bool Resolve(const uint8_t* p, uint32_t type, bool rightSide, const Texts& t, VM
     case VM_TYPE_I: out->eff = E_I; out->i = VM_Load<int32_t>(p); out->d = static_cast<double>(out->i); return true;
     case VM_TYPE_B: out->eff = E_B; out->i = VM_Load<int32_t>(p); out->d = static_cast<double>(out->i); return true;
     case VM_TYPE_L: out->eff = E_L; out->i = VM_Load<int64_t>(p); out->d = static_cast<double>(out->i); return true;
-    case VM_TYPE_S: VMError(frame, "%s %s", rightSide ? t.stringRight : t.stringLeft, kStringPhrase); return false;
+    case VM_TYPE_S:
+        if (t.acceptsStrings) {
+            out->eff = E_S;
+            out->s = VMString_Get(VM_Load<uint32_t>(p));
+            return true;
+        }
+        SideError(frame, rightSide ? t.stringRight : t.stringLeft, kStringPhrase);
+        return false;
     case VM_TYPE_V: {
         RValue v;
         std::memcpy(&v, p, 16);
@@ -149,31 +148,54 @@ bool Resolve(const uint8_t* p, uint32_t type, bool rightSide, const Texts& t, VM
         case VALUE_INT32: out->eff = E_I; out->i = v.v32; out->d = static_cast<double>(out->i); return true;
         case VALUE_INT64: out->eff = E_L; out->i = v.v64; out->d = static_cast<double>(out->i); return true;
         case VALUE_STRING:
-            VMError(frame, "%s %s", rightSide ? t.stringVarRight : t.stringVarLeft, kStringPhrase);
+            if (t.acceptsStrings) {
+                out->eff = E_S;
+                out->s = v.pRefString;
+                return true;
+            }
+            SideError(frame, rightSide ? t.stringVarRight : t.stringVarLeft, kStringPhrase);
             return false;
-        case VALUE_ARRAY: VMError(frame, "%s illegal array use", prefix); return false;
-        case VALUE_PTR: VMError(frame, "%s illegal pointer use", prefix); return false;
-        case VALUE_UNDEFINED: VMError(frame, "%s undefined value", prefix); return false;
-        default: VMError(frame, "%s Malformed variable", prefix); return false;
+        case VALUE_ARRAY:
+            SideError(frame, prefix, !rightSide && t.leftArrayMalformed ? t.malformed : "illegal array use");
+            return false;
+        case VALUE_PTR: SideError(frame, prefix, "illegal pointer use"); return false;
+        case VALUE_UNDEFINED: SideError(frame, prefix, "undefined value"); return false;
+        default: SideError(frame, prefix, t.malformed); return false;
         }
     }
-    default: VMError(frame, "%s :: Execution Error", t.name); return false;
+    default: VMError(frame, "%s", t.error); return false;
     }
 }
 
 int64_t AsInt64(const Operand& o) { return o.eff == E_D ? Number_TruncInt64(o.d) : o.i; }
 
 // Replaces the two operands (popBytes) with the result: a value when either declared type is ".v"
-// (kind number, int32 or int64 by the result), else an item of the result's own type.
+// (its kind set by the result), else an item of the result's own type.
 uint8_t* PushResult(uint8_t* sp, VMFrame* frame, size_t popBytes, bool asValue, const Operand& r) {
     sp += popBytes;
-    int size = asValue ? 16 : (r.eff == E_I || r.eff == E_B) ? 4 : 8;
-    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return frame->stackBase;
+    int size = asValue ? 16 : (r.eff == E_I || r.eff == E_B || r.eff == E_S) ? 4 : 8;
+    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) {
+        if (r.eff == E_S) RefString_SafeRelease(r.s);
+        return frame->stackBase;
+    }
     sp -= size;
     if (asValue) {
-        VM_Store(sp, r.eff == E_I ? RValue_MakeInt32(static_cast<int32_t>(r.i))
-                     : r.eff == E_L ? RValue_MakeInt64(r.i)
-                                    : RValue_MakeReal(r.eff == E_B ? static_cast<double>(r.i) : r.d));
+        RValue v;
+        switch (r.eff) {
+        case E_I: v = RValue_MakeInt32(static_cast<int32_t>(r.i)); break;
+        case E_L: v = RValue_MakeInt64(r.i); break;
+        case E_B: v = RValue_MakeBool(r.i != 0); break;
+        case E_S:
+            v.v64 = 0;
+            v.pRefString = r.s;
+            v.flags = 0;
+            v.kind = VALUE_STRING;
+            break;
+        default: v = RValue_MakeReal(r.d); break;
+        }
+        VM_Store(sp, v);
+    } else if (r.eff == E_S) {
+        VM_Store<uint32_t>(sp, VMString_Add(r.s));
     } else if (size == 4) {
         VM_Store(sp, static_cast<int32_t>(r.i));
     } else if (r.eff == E_L) {
@@ -185,16 +207,69 @@ uint8_t* PushResult(uint8_t* sp, VMFrame* frame, size_t popBytes, bool asValue, 
 }
 
 bool IsNumber(Eff e) { return e == E_D || e == E_I || e == E_L; }
-Operand Int32Result(int64_t v) { return Operand{E_I, 0.0, static_cast<int32_t>(static_cast<uint32_t>(v))}; }
-Operand Int64Result(int64_t v) { return Operand{E_L, 0.0, v}; }
-Operand DoubleResult(double d) { return Operand{E_D, d, 0}; }
+Operand Int32Result(int64_t v) { return Operand{E_I, 0.0, static_cast<int32_t>(static_cast<uint32_t>(v)), nullptr}; }
+Operand Int64Result(int64_t v) { return Operand{E_L, 0.0, v, nullptr}; }
+Operand DoubleResult(double d) { return Operand{E_D, d, 0, nullptr}; }
 // The truncating quotient; a divisor of -1 negates with wrap, so the minimum stays (no trap).
 int64_t Quotient64(int64_t a, int64_t b) { return b == -1 ? static_cast<int64_t>(0 - static_cast<uint64_t>(a)) : a / b; }
+// The remainder of the truncating division; a divisor of -1 gives 0 (no trap).
+int64_t Remainder64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
 
-enum class Bin { Div, And, Or, Xor, Shl, Shr };
+// --- strings ----------------------------------------------------------------------------------------
+
+int64_t TextLength(const RefString* s) { return s && s->m_Thing ? s->m_Size : 0; }
+
+// A new record of n bytes (filled by the caller); null with the report when n is too long.
+RefString* NewText(int64_t n, VMFrame* frame, const char* error) {
+    if (n > STRING_MAX_LENGTH) {
+        VMError(frame, "%s", error);
+        return nullptr;
+    }
+    auto* rec = static_cast<RefString*>(MM_Alloc(sizeof(RefString)));
+    if (!rec) {
+        VMError(frame, "%s", error);
+        return nullptr;
+    }
+    RefString_Reserve(rec, static_cast<int32_t>(n));
+    if (!rec->m_Thing) {
+        MM_Free(rec);
+        VMError(frame, "%s", error);
+        return nullptr;
+    }
+    rec->m_Thing[n] = '\0';
+    return rec;
+}
+
+// left text followed by right text.
+RefString* Concatenate(const RefString* l, const RefString* r, VMFrame* frame) {
+    int64_t ln = TextLength(l), rn = TextLength(r);
+    RefString* rec = NewText(ln + rn, frame, "DoAdd :: Execution Error");
+    if (!rec) return nullptr;
+    if (ln) std::memcpy(rec->m_Thing, l->m_Thing, static_cast<size_t>(ln));
+    if (rn) std::memcpy(rec->m_Thing + ln, r->m_Thing, static_cast<size_t>(rn));
+    return rec;
+}
+
+// The text count times; a count of 0 or less gives the empty text. Sized in 64 bits.
+RefString* Repeat(const RefString* s, int32_t count, VMFrame* frame) {
+    int64_t n = TextLength(s);
+    int64_t total = count > 0 ? n * count : 0;
+    RefString* rec = NewText(total, frame, "DoMul :: Execution Error");
+    if (!rec) return nullptr;
+    for (int64_t k = 0; k < total; k += n) std::memcpy(rec->m_Thing + k, s->m_Thing, static_cast<size_t>(n));
+    return rec;
+}
+
+// --- typed computations ------------------------------------------------------------------------------
+
+enum class Bin { Add, Sub, Mul, Mod, Div, And, Or, Xor, Shl, Shr };
 
 const Texts& TextsOf(Bin op) {
     switch (op) {
+    case Bin::Add: return kAdd;
+    case Bin::Sub: return kSub;
+    case Bin::Mul: return kMul;
+    case Bin::Mod: return kMod;
     case Bin::Div: return kDiv;
     case Bin::And: return kAnd;
     case Bin::Or: return kOr;
@@ -212,9 +287,50 @@ int64_t Shift64(int64_t v, int64_t count, bool left) {
     return v >> n;
 }
 
-// Computes the pair; false after a report.
-bool Compute(Bin op, const Operand& l, const Operand& r, VMFrame* frame, Operand* out) {
+// The number pair's result type: double when either is, else int64 when either is, else int32.
+Operand NumberResult(const Operand& l, const Operand& r, double d, int64_t i) {
+    if (l.eff == E_D || r.eff == E_D) return DoubleResult(d);
+    if (l.eff == E_L || r.eff == E_L) return Int64Result(i);
+    return Int32Result(i);
+}
+
+// Computes the pair; false after a report. `unsignedShift` is shr's flag.
+bool Compute(Bin op, const Operand& l, const Operand& r, bool unsignedShift, VMFrame* frame, Operand* out) {
+    auto wrap = [](uint64_t v) { return static_cast<int64_t>(v); };
+    auto ul = static_cast<uint64_t>(l.i), ur = static_cast<uint64_t>(r.i);
     switch (op) {
+    case Bin::Add:
+        if (l.eff == E_S && r.eff == E_S) {
+            if (!(out->s = Concatenate(l.s, r.s, frame))) return false;
+            out->eff = E_S;
+            return true;
+        }
+        if (!IsNumber(l.eff) || !IsNumber(r.eff)) break;
+        *out = NumberResult(l, r, l.d + r.d, wrap(ul + ur));
+        return true;
+    case Bin::Sub:
+        if (!IsNumber(l.eff) || !IsNumber(r.eff)) break;
+        *out = NumberResult(l, r, l.d - r.d, wrap(ul - ur));
+        return true;
+    case Bin::Mul:
+        if (r.eff == E_S && (l.eff == E_D || l.eff == E_I)) {
+            int32_t count = l.eff == E_D ? Number_TruncInt32(l.d) : static_cast<int32_t>(l.i);
+            if (!(out->s = Repeat(r.s, count, frame))) return false;
+            out->eff = E_S;
+            return true;
+        }
+        if (!IsNumber(l.eff) || !IsNumber(r.eff)) break;
+        *out = NumberResult(l, r, l.d * r.d, wrap(ul * ur));
+        return true;
+    case Bin::Mod:
+        if (!IsNumber(l.eff) || !IsNumber(r.eff)) break;
+        if (r.eff == E_D ? std::fabs(r.d) < kModZero : r.i == 0) {
+            VMError(frame, "DoMod :: Divide by zero");
+            return false;
+        }
+        if (l.eff == E_D || r.eff == E_D) *out = DoubleResult(Remainder(l.d, r.d));
+        else *out = NumberResult(l, r, 0.0, Remainder64(l.i, r.i));
+        return true;
     case Bin::Div:
         if (!IsNumber(l.eff) || !IsNumber(r.eff)) break;
         if (l.eff == E_D || r.eff == E_D) { *out = DoubleResult(l.d / r.d); return true; }
@@ -227,7 +343,7 @@ bool Compute(Bin op, const Operand& l, const Operand& r, VMFrame* frame, Operand
     case Bin::Xor: {
         auto combine = [op](int64_t a, int64_t b) { return op == Bin::And ? (a & b) : op == Bin::Or ? (a | b) : (a ^ b); };
         if (l.eff == E_B && r.eff == E_B) {
-            *out = Operand{E_B, 0.0, combine(l.i != 0, r.i != 0)};
+            *out = Operand{E_B, 0.0, combine(l.i != 0, r.i != 0), nullptr};
             return true;
         }
         bool boolWithDouble = op != Bin::Xor && ((l.eff == E_B && r.eff == E_D) || (l.eff == E_D && r.eff == E_B));
@@ -247,21 +363,185 @@ bool Compute(Bin op, const Operand& l, const Operand& r, VMFrame* frame, Operand
         if (l.eff == E_I && (r.eff == E_I || r.eff == E_D)) {
             unsigned n = static_cast<unsigned>(count) & 31u;   // modulo 32
             auto v = static_cast<int32_t>(l.i);
-            int32_t s = left ? static_cast<int32_t>(static_cast<uint32_t>(v) << n) : (v >> n);
-            if (r.eff == E_I) *out = Int32Result(s);
-            else *out = DoubleResult(left ? static_cast<double>(s) : static_cast<double>(static_cast<uint32_t>(s)));
+            auto s = left ? (static_cast<uint32_t>(v) << n) : static_cast<uint32_t>(v >> n);
+            if (!left && unsignedShift) s &= 0x7FFFFFFFu;
+            if (r.eff == E_I) *out = Int32Result(static_cast<int32_t>(s));
+            else *out = DoubleResult(left ? static_cast<double>(static_cast<int32_t>(s)) : static_cast<double>(s));
             return true;
         }
-        int64_t s = Shift64(AsInt64(l), count, left);
+        auto s = static_cast<uint64_t>(Shift64(AsInt64(l), count, left));
+        if (!left && unsignedShift) s &= 0x7FFFFFFFFFFFFFFFull;
         if (l.eff == E_D || r.eff == E_D)
-            *out = DoubleResult(left ? static_cast<double>(s) : static_cast<double>(static_cast<uint64_t>(s)));
-        else *out = Int64Result(s);
+            *out = DoubleResult(left ? static_cast<double>(static_cast<int64_t>(s)) : static_cast<double>(s));
+        else *out = Int64Result(static_cast<int64_t>(s));
         return true;
     }
     }
-    VMError(frame, "%s :: Execution Error", TextsOf(op).name);
+    VMError(frame, "%s", TextsOf(op).error);
     return false;
 }
+
+// --- script mode -------------------------------------------------------------------------------------
+
+struct ScriptTexts {
+    const char* unsetLeft;
+    const char* unsetRight;
+    const char* convLeft;
+    const char* convRight;
+};
+
+constexpr ScriptTexts kScriptAddPrimitive{"could not find variable before '+' operator",
+                                          "could not find variable after '+' operator",
+                                          "Could not convert left-hand-side of add operator to a primitive",
+                                          "Could not convert right-hand-side of add operator to a primitive"};
+constexpr ScriptTexts kScriptAddNumber{nullptr, nullptr, "Could not convert left-hand-side of add operator to a number",
+                                       "Could not convert right-hand-side of add operator to a number"};
+constexpr ScriptTexts kNumericAdd{"could not find variable before '+'", "could not find variable after '+'",
+                                  "Could not convert left-hand-side of add operator to a number # 2",
+                                  "Could not convert right-hand-side of add operator to a number # 2"};
+constexpr ScriptTexts kScriptSub{"could not find variable before '-'", "could not find variable after '-'",
+                                 "Could not convert left-hand-side of subtraction operator to a number",
+                                 "Could not convert right-hand-side of subtraction operator to a number"};
+constexpr ScriptTexts kScriptMul{"could not find lhs variable on multiply", "could not find lhs variable on multiply",
+                                 "Could not convert left-hand-side of '*' operator to a number",
+                                 "Could not convert right-hand-side of '*' operator to a number"};
+constexpr ScriptTexts kScriptDiv{"could not find lhs variable on div", "could not find lhs variable on div",
+                                 "Could not convert left-hand-side of '*' operator to a number",
+                                 "Could not convert right-hand-side of '*' operator to a number"};
+constexpr ScriptTexts kScriptMod{"could not find lhs variable on mod", "could not find lhs variable on mod",
+                                 "Could not convert left-hand-side of '%' operator to a number",
+                                 "Could not convert right-hand-side of '%' operator to a number"};
+constexpr ScriptTexts kScriptAnd{"could not find variable before '&'", "could not find variable after '&'",
+                                 "DoAdd - could not convert lhs expr to a number", "DoAdd - could not convert rhs expr to a number"};
+constexpr ScriptTexts kScriptOr{"could not find variable before '|'", "could not find variable after '|'",
+                                "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+constexpr ScriptTexts kScriptXor{"could not find variable before '^'", "could not find variable after '^'",
+                                 "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
+constexpr ScriptTexts kScriptShl{"could not find variable before '<<'", "could not find variable after '<<'",
+                                 "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+constexpr ScriptTexts kScriptShrUnsigned{"could not find variable before '>>'", "could not find variable after '>>'",
+                                         "DoOr - could not convert lhs expr to a number #1",
+                                         "DoOr - could not convert rhs expr to a number #1"};
+constexpr ScriptTexts kScriptShr{"could not find variable before '>>'", "could not find variable after '>>'",
+                                 "DoOr - could not convert lhs expr to a number #2",
+                                 "DoOr - could not convert rhs expr to a number #2"};
+
+using Conversion = int (*)(RValue*, const RValue*);
+
+// Converts the left value, then the right; false after a throw or with an exception under way.
+bool ConvertPair(Conversion left, Conversion right, const RValue* l, const RValue* r, const ScriptTexts& t,
+                 RValue* lo, RValue* ro) {
+    *lo = RValue_MakeUndefined();
+    *ro = RValue_MakeUndefined();
+    if (!VM_ScriptConverted(left(lo, l), t.convLeft)) return false;
+    return VM_ScriptConverted(right(ro, r), t.convRight);
+}
+
+int ToPrimitiveNoHint(RValue* out, const RValue* v) { return F_JS_ToPrimitive(out, v, 0); }
+
+// The script remainder: NaN (canonical bits) for a NaN operand, an infinite left or a zero right; the
+// left itself for an infinite right or a zero left; else fmod.
+double ScriptRemainder(double l, double r) {
+    if (std::isnan(l) || std::isnan(r) || std::isinf(l) || r == 0.0) {
+        double nan;
+        uint64_t bits = 0x7FFFFFFFFFFFFFFFull;
+        std::memcpy(&nan, &bits, sizeof nan);
+        return nan;
+    }
+    if (std::isinf(r) || l == 0.0) return l;
+    return std::fmod(l, r);
+}
+
+// Computes a script-mode pair into result (a new value); false after a throw or a report.
+bool ScriptCompute(Bin op, bool numeric, bool unsignedShift, const RValue* l, const RValue* r, VMFrame* frame,
+                   RValue* result) {
+    RValue lv, rv;
+    switch (op) {
+    case Bin::Add: {
+        if (numeric) {
+            if (VM_ScriptUnset(l, r, kNumericAdd.unsetLeft, kNumericAdd.unsetRight)) return false;
+            if (!ConvertPair(F_JS_ToNumber, F_JS_ToNumber, l, r, kNumericAdd, &lv, &rv)) return false;
+            *result = RValue_MakeReal(lv.val + rv.val);
+            return true;
+        }
+        const ScriptTexts& t = kScriptAddPrimitive;
+        if (VM_ScriptUnset(l, r, t.unsetLeft, t.unsetRight)) return false;
+        RValue lp, rp;
+        bool ok = ConvertPair(ToPrimitiveNoHint, ToPrimitiveNoHint, l, r, t, &lp, &rp);
+        if (ok && (RValue_Kind(&lp) == VALUE_STRING || RValue_Kind(&rp) == VALUE_STRING)) {
+            ok = ConvertPair(F_JS_ToString, F_JS_ToString, &lp, &rp, t, &lv, &rv);
+            RefString* s = ok ? Concatenate(lv.pRefString, rv.pRefString, frame) : nullptr;
+            if (s) {
+                result->v64 = 0;
+                result->pRefString = s;
+                result->flags = 0;
+                result->kind = VALUE_STRING;
+            }
+            ok = s != nullptr;
+            RValue_Free(&lv);
+            RValue_Free(&rv);
+        } else if (ok) {
+            ok = ConvertPair(F_JS_ToNumber, F_JS_ToNumber, &lp, &rp, kScriptAddNumber, &lv, &rv);
+            if (ok) *result = RValue_MakeReal(lv.val + rv.val);
+        }
+        RValue_Free(&lp);
+        RValue_Free(&rp);
+        return ok;
+    }
+    case Bin::Sub:
+    case Bin::Mul:
+    case Bin::Div:
+    case Bin::Mod: {
+        const ScriptTexts& t = op == Bin::Sub ? kScriptSub : op == Bin::Mul ? kScriptMul : op == Bin::Div ? kScriptDiv : kScriptMod;
+        if (VM_ScriptUnset(l, r, t.unsetLeft, t.unsetRight)) return false;
+        if (!ConvertPair(F_JS_ToNumber, F_JS_ToNumber, l, r, t, &lv, &rv)) return false;
+        double a = lv.val, b = rv.val;
+        double out = op == Bin::Sub ? a - b : op == Bin::Mul ? a * b : op == Bin::Div ? a / b : ScriptRemainder(a, b);
+        *result = RValue_MakeReal(out);
+        return true;
+    }
+    default: {
+        const ScriptTexts& t = op == Bin::And ? kScriptAnd : op == Bin::Or ? kScriptOr : op == Bin::Xor ? kScriptXor
+                               : op == Bin::Shl ? kScriptShl : unsignedShift ? kScriptShrUnsigned : kScriptShr;
+        if (VM_ScriptUnset(l, r, t.unsetLeft, t.unsetRight)) return false;
+        bool shr = op == Bin::Shr;
+        if (!ConvertPair(shr && unsignedShift ? F_JS_ToUint32 : F_JS_ToInt32, shr ? F_JS_ToUint32 : F_JS_ToInt32, l, r,
+                         t, &lv, &rv))
+            return false;
+        auto a = static_cast<uint32_t>(static_cast<int64_t>(lv.val));
+        auto n = static_cast<uint32_t>(static_cast<int64_t>(rv.val)) & 31u;
+        auto b = static_cast<uint32_t>(static_cast<int64_t>(rv.val));
+        double out;
+        switch (op) {
+        case Bin::And: out = static_cast<int32_t>(a & b); break;
+        case Bin::Or: out = static_cast<int32_t>(a | b); break;
+        case Bin::Xor: out = static_cast<int32_t>(a ^ b); break;
+        case Bin::Shl: out = static_cast<int32_t>(a << n); break;
+        default: out = unsignedShift ? static_cast<double>(a >> n) : static_cast<double>(static_cast<int32_t>(a) >> n); break;
+        }
+        *result = RValue_MakeReal(out);
+        return true;
+    }
+    }
+}
+
+template <Bin op>
+uint8_t* Script(uint32_t word, uint8_t* sp, VMFrame* frame, bool numeric) {
+    uint32_t right = VM_Type1(word), left = VM_Type2(word);
+    if (!VM_CanPop(sp, frame, static_cast<size_t>(VM_ItemSize(right) + VM_ItemSize(left)))) return sp;
+    RValue r, l, result;
+    sp = VM_PopScriptValue(&r, right, sp);
+    sp = VM_PopScriptValue(&l, left, sp);
+    bool ok = ScriptCompute(op, numeric, (word & 0x8000u) != 0, &l, &r, frame, &result);
+    RValue_Free(&l);
+    RValue_Free(&r);
+    if (!ok) return sp;
+    uint8_t* top = VM_PushValue(sp, frame, result);
+    if (!top) RValue_Free(&result);
+    return top ? top : frame->stackBase;
+}
+
+// --- typed handlers ----------------------------------------------------------------------------------
 
 template <Bin op>
 uint8_t* Binary(uint32_t word, uint8_t* sp, VMFrame* frame) {
@@ -269,10 +549,35 @@ uint8_t* Binary(uint32_t word, uint8_t* sp, VMFrame* frame) {
     int rs = VM_ItemSize(right), ls = VM_ItemSize(left);
     if (!VM_CanPop(sp, frame, static_cast<size_t>(rs + ls))) return sp;
     const Texts& t = TextsOf(op);
-    Operand r, l, out;
+    Operand r, l, out{};
     if (!Resolve(sp, right, true, t, frame, &r) || !Resolve(sp + rs, left, false, t, frame, &l)) return sp;
-    if (!Compute(op, l, r, frame, &out)) return sp;
+    if (!Compute(op, l, r, (word & 0x8000u) != 0, frame, &out)) return sp;
+    // The operands are consumed once the result no longer needs their texts.
+    VM_ReleaseOperand(sp, right);
+    VM_ReleaseOperand(sp + rs, left);
     return PushResult(sp, frame, static_cast<size_t>(rs + ls), right == VM_TYPE_V || left == VM_TYPE_V, out);
+}
+
+// add, sub, mul and mod: the frequent pair of number values is computed in place first.
+template <Bin op>
+uint8_t* Arithmetic(uint32_t word, uint8_t* sp, VMFrame* frame) {
+    uint32_t mode = VM_Mode(word);
+    if (mode == 1) return Script<op>(word, sp, frame, false);
+    if (op == Bin::Add && mode == 2) return Script<op>(word, sp, frame, true);
+    double ld, rd;
+    int size;
+    if (VM_ReadRealPair(sp, word, frame, &ld, &rd, &size) && (op != Bin::Mod || !(std::fabs(rd) < kModZero))) {
+        double out = op == Bin::Add ? ld + rd : op == Bin::Sub ? ld - rd : op == Bin::Mul ? ld * rd : Remainder(ld, rd);
+        VM_Store(sp + size, RValue_MakeReal(out));
+        return sp + size;
+    }
+    return Binary<op>(word, sp, frame);
+}
+
+template <Bin op>
+uint8_t* Bitwise(uint32_t word, uint8_t* sp, VMFrame* frame) {
+    if (VM_Mode(word) != 0) return Script<op>(word, sp, frame, false);
+    return Binary<op>(word, sp, frame);
 }
 
 // rem: the truncating quotient; a double divisor whose integer part is 0 divides by zero.
@@ -297,20 +602,33 @@ bool RemCompute(const Operand& l, const Operand& r, VMFrame* frame, Operand* out
     *out = isDouble ? DoubleResult(static_cast<double>(q)) : Int64Result(q);
     return true;
 }
+
+// rem's placement by the whole type byte: 8 bytes, 4 bytes, a value, or nothing.
+int RemPlacement(uint32_t typeByte) {
+    switch (typeByte) {
+    case 0x00: case 0x02: case 0x03: case 0x20: case 0x23: case 0x30: case 0x32: case 0x33: return 8;
+    case 0x22: return 4;
+    case 0x05: case 0x25: case 0x35: case 0x50: case 0x52: case 0x53: case 0x55: return 16;
+    default: return 0;
+    }
+}
 }  // namespace
 
-VM_HANDLER(DoAdd) { (void)operand; return Arithmetic<Op::Add>(word, sp, frame); }
-VM_HANDLER(DoSub) { (void)operand; return Arithmetic<Op::Sub>(word, sp, frame); }
-VM_HANDLER(DoMul) { (void)operand; return Arithmetic<Op::Mul>(word, sp, frame); }
-VM_HANDLER(DoMod) { (void)operand; return Arithmetic<Op::Mod>(word, sp, frame); }
-VM_HANDLER(DoDiv) { (void)operand; return Binary<Bin::Div>(word, sp, frame); }
-VM_HANDLER(DoAnd) { (void)operand; return Binary<Bin::And>(word, sp, frame); }
-VM_HANDLER(DoOr) { (void)operand; return Binary<Bin::Or>(word, sp, frame); }
-VM_HANDLER(DoXor) { (void)operand; return Binary<Bin::Xor>(word, sp, frame); }
-VM_HANDLER(DoShl) { (void)operand; return Binary<Bin::Shl>(word, sp, frame); }
-VM_HANDLER(DoShr) { (void)operand; return Binary<Bin::Shr>(word, sp, frame); }
+VM_HANDLER(DoAdd) { (void)operand; return Arithmetic<Bin::Add>(word, sp, frame); }
+VM_HANDLER(DoSub) { (void)operand; return Arithmetic<Bin::Sub>(word, sp, frame); }
+VM_HANDLER(DoMul) { (void)operand; return Arithmetic<Bin::Mul>(word, sp, frame); }
+VM_HANDLER(DoMod) { (void)operand; return Arithmetic<Bin::Mod>(word, sp, frame); }
+VM_HANDLER(DoDiv) {
+    (void)operand;
+    if (VM_Mode(word) == 1) return Script<Bin::Div>(word, sp, frame, false);
+    return Binary<Bin::Div>(word, sp, frame);
+}
+VM_HANDLER(DoAnd) { (void)operand; return Bitwise<Bin::And>(word, sp, frame); }
+VM_HANDLER(DoOr) { (void)operand; return Bitwise<Bin::Or>(word, sp, frame); }
+VM_HANDLER(DoXor) { (void)operand; return Bitwise<Bin::Xor>(word, sp, frame); }
+VM_HANDLER(DoShl) { (void)operand; return Bitwise<Bin::Shl>(word, sp, frame); }
+VM_HANDLER(DoShr) { (void)operand; return Bitwise<Bin::Shr>(word, sp, frame); }
 
-// rem: a 4-byte int32 for rem.i.i, a value when either declared type is ".v", else an 8-byte item.
 VM_HANDLER(DoRem) {
     (void)operand;
     uint32_t right = VM_Type1(word), left = VM_Type2(word);
@@ -319,14 +637,51 @@ VM_HANDLER(DoRem) {
     Operand r, l, out;
     if (!Resolve(sp, right, true, kRem, frame, &r) || !Resolve(sp + rs, left, false, kRem, frame, &l)) return sp;
     if (!RemCompute(l, r, frame, &out)) return sp;
-    return PushResult(sp, frame, static_cast<size_t>(rs + ls), right == VM_TYPE_V || left == VM_TYPE_V, out);
+    sp += rs + ls;
+    int size = RemPlacement(VM_TypeByte(word));
+    if (size == 0) return sp;
+    if (!(sp = VM_Room(sp, frame, static_cast<size_t>(size)))) return frame->stackBase;
+    sp -= size;
+    if (size == 16) {
+        VM_Store(sp, out.eff == E_I ? RValue_MakeInt32(static_cast<int32_t>(out.i))
+                     : out.eff == E_L ? RValue_MakeInt64(out.i)
+                                      : RValue_MakeReal(out.d));
+    } else if (size == 4) {
+        VM_Store(sp, static_cast<int32_t>(out.i));
+    } else if (out.eff == E_D) {
+        VM_Store(sp, out.d);
+    } else {
+        VM_Store(sp, out.i);
+    }
+    return sp;
 }
 
-// neg (typed): in place; the declared type and a value's kind stay; types 7 and above unchanged.
+// neg: typed in place (the declared type and a value's kind stay; types 7 and above unchanged);
+// mode 1 negates a script value, mode 2 only converts it to a number.
 VM_HANDLER(DoNeg) {
     (void)operand;
     uint32_t type = VM_Type1(word);
     int size = VM_ItemSize(type);
+    uint32_t mode = VM_Mode(word);
+    if (mode == 1 || mode == 2) {
+        if (!VM_CanPop(sp, frame, static_cast<size_t>(size))) return sp;
+        RValue v, n;
+        sp = VM_PopScriptValue(&v, type, sp);
+        bool ok = !VM_ScriptUnset(&v, &v, mode == 1 ? "could not find lhs variable in unary-"
+                                                    : "could not find lhs variable in unary - #2", nullptr);
+        ok = ok && VM_ScriptConverted(F_JS_ToNumber(&n, &v), "Unary - could not convert expr to a number");
+        RValue_Free(&v);
+        if (!ok) return sp;
+        if (mode == 1) {
+            // The sign bit flipped; every NaN becomes the one whose bits are all set but the sign.
+            uint64_t bits;
+            std::memcpy(&bits, &n.val, sizeof bits);
+            bits = std::isnan(n.val) ? 0x7FFFFFFFFFFFFFFFull : bits ^ (1ull << 63);
+            std::memcpy(&n.val, &bits, sizeof bits);
+        }
+        uint8_t* top = VM_PushValue(sp, frame, n);
+        return top ? top : frame->stackBase;
+    }
     if (size == 0 || !VM_CanPop(sp, frame, static_cast<size_t>(size))) return sp;
     Operand o;
     if (!Resolve(sp, type, true, kNeg, frame, &o)) return sp;
@@ -339,13 +694,27 @@ VM_HANDLER(DoNeg) {
     return sp;
 }
 
-// not: modes 1 and 2 follow the script-object rules; every other mode is typed, in place.
+// not: mode 1 logical and mode 2 bitwise by the script-object rules; every other mode typed, in place.
 VM_HANDLER(DoNot) {
     (void)operand;
-    uint32_t mode = (word >> 8) & 0xF;
-    if (mode == 1 || mode == 2) return Pending("DoNot", frame, sp);
+    uint32_t mode = VM_Mode(word);
     uint32_t type = VM_Type1(word);
     int size = VM_ItemSize(type);
+    if (mode == 1 || mode == 2) {
+        if (!VM_CanPop(sp, frame, static_cast<size_t>(size))) return sp;
+        RValue v, n;
+        sp = VM_PopScriptValue(&v, type, sp);
+        uint8_t* top = sp;
+        if (mode == 1) {
+            if (!VM_ScriptUnset(&v, &v, "could not find lhs variable in logical not", nullptr))
+                top = VM_PushBool(sp, frame, !JS_ToBoolean(&v));
+        } else if (!VM_ScriptUnset(&v, &v, "could not find lhs variable in binary not", nullptr) &&
+                   VM_ScriptConverted(F_JS_ToInt32(&n, &v), "Unary ~ could not convert expr to a number")) {
+            top = VM_PushValue(sp, frame, RValue_MakeReal(~static_cast<int32_t>(n.val)));
+        }
+        RValue_Free(&v);
+        return top ? top : frame->stackBase;
+    }
     if (size == 0 || !VM_CanPop(sp, frame, static_cast<size_t>(size))) return sp;
     if (type == VM_TYPE_V) {
         // The whole kind word: flag bits make it malformed.
@@ -367,39 +736,5 @@ VM_HANDLER(DoNot) {
     case E_B: VM_Store(sp, static_cast<int32_t>(o.i == 0 ? 1 : 0)); break;
     default: break;
     }
-    return sp;
-}
-
-// conv: the number conversions between ".d", ".i", ".l", ".b" and ".v" number values.
-VM_HANDLER(DoConv) {
-    (void)operand;
-    uint32_t from = VM_Type1(word), to = VM_Type2(word);
-    int fs = VM_ItemSize(from);
-    if (fs == 0 || VM_ItemSize(to) == 0 || to == VM_TYPE_S || from == VM_TYPE_S) return Pending("DoConv", frame, sp);
-    if (!VM_CanPop(sp, frame, static_cast<size_t>(fs))) return sp;
-    VMNumber n;
-    if (!VM_ReadNumber(sp, from, &n)) return Pending("DoConv", frame, sp);
-    if (to == VM_TYPE_B) {
-        n.i = (n.isInt ? n.i > 0 : n.d > 0.5) ? 1 : 0;
-        n.isInt = true;
-        n.isInt64 = false;
-    }
-    if (to == VM_TYPE_V && from != VM_TYPE_V && !n.isInt64) {
-        n.d = n.isInt ? static_cast<double>(n.i) : n.d;
-        n.isInt = false;
-    }
-    uint8_t* top = VM_PushNumber(sp, frame, static_cast<size_t>(fs), to, n);
-    return top ? top : frame->stackBase;
-}
-
-// conv.i.v, mode 0: the stack grows by 12 bytes and the integer becomes a number value.
-VM_HANDLER(DoConvIntToValue) {
-    (void)word;
-    (void)operand;
-    if (!VM_CanPop(sp, frame, 4)) return sp;
-    int32_t n = VM_Load<int32_t>(sp);
-    if (!(sp = VM_Room(sp, frame, 12))) return frame->stackBase;
-    sp -= 12;
-    VM_Store(sp, RValue_MakeReal(n));
     return sp;
 }

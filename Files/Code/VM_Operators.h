@@ -86,6 +86,20 @@ inline uint8_t* VM_PushNumber(uint8_t* sp, VMFrame* frame, size_t popBytes, uint
 // Releases a ".v" or ".s" operand in place.
 void VM_ReleaseOperand(uint8_t* p, uint32_t type);
 
+// Script mode (the rules of the script-object runtime), shared by the operators, conv and set.
+// VM_PopScriptValue: pops an operand of `type` into a value (unset for the types that take no space).
+// VM_ScriptUnset: throws a ReferenceError with the left text when the left value is unset, else with
+// the right text when the right one is; true after throwing (either text may be null: not checked).
+// VM_ScriptConverted: true for the status 0 of a conversion; status 1 throws a TypeError with text.
+// VM_PushValue / VM_PushBool: push a 16-byte value / a declared bool; null when the run ended.
+uint8_t* VM_PopScriptValue(RValue* out, uint32_t type, uint8_t* sp);
+bool VM_ScriptUnset(const RValue* left, const RValue* right, const char* leftText, const char* rightText);
+bool VM_ScriptConverted(int status, const char* text);
+uint8_t* VM_PushValue(uint8_t* sp, VMFrame* frame, const RValue& v);
+uint8_t* VM_PushBool(uint8_t* sp, VMFrame* frame, bool b);
+// The script mode of an instruction: bits 8-11.
+inline uint32_t VM_Mode(uint32_t word) { return (word >> 8) & 0xF; }
+
 // The most frequent operand pair: a number value on the left and a number value or 32-bit integer
 // on the right. True with both as doubles when the items are there and hold plain numbers.
 inline bool VM_ReadRealPair(const uint8_t* sp, uint32_t word, VMFrame* frame, double* left, double* right, int* rs) {

@@ -8,9 +8,21 @@
 #include "Sound/Audio_Debug.h"
 
 namespace {
+int64_t g_frame = 0;
 bool g_recording = false;
 std::vector<DebugOverlayCall> g_calls;
 }  // namespace
+
+int64_t DebugOverlay_FrameNumber() { return g_frame; }
+
+void DebugOverlay_EndFrame() {
+    if (g_OptDebugOverlayFlags & 0x10) Audio_DrawSourceDebug();
+    ++g_frame;
+}
+
+void DebugOverlay_PushMarker(uint32_t, const char*) {}
+void DebugOverlay_PopMarker() {}
+void DebugOverlay_Reset() { g_frame = 0; }
 
 float DebugOverlay_TextWidth(const char* text) {
     return text ? static_cast<float>(std::strlen(text)) * kDebugOverlayAdvance : 0.0f;
@@ -32,10 +44,6 @@ void DebugOverlay_FillRect(float x, float y, float w, float h, unsigned colour) 
     // Coordinates may be infinite or not a number (a marker on an empty buffer); they stay floats.
     if (!g_recording) return;
     g_calls.push_back({'R', x, y, w, h, 0u, colour, std::string()});
-}
-
-void DebugOverlay_EndFrame() {
-    if (g_OptDebugOverlayFlags & 0x10) Audio_DrawSourceDebug();
 }
 
 void DebugOverlay_Record(bool on) {

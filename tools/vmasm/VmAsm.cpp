@@ -198,6 +198,12 @@ Result Assemble(const std::string& text) {
                     if (arg(1) == kModes[k]) mode = k;
                 if (mode == 0) mode = static_cast<int>(Number(arg(1)));
                 word |= static_cast<uint32_t>(mode & 0xF) << 8;
+            } else if (op->byte >= 0x07 && op->byte <= 0x14) {
+                // Operators: an optional mode number, and "u" for shr's unsigned flag.
+                for (size_t i = 1; i < tok.size(); ++i) {
+                    if (tok[i] == "u") word |= 0x8000u;
+                    else word |= (static_cast<uint32_t>(Number(tok[i])) & 0xF) << 8;
+                }
             } else if (op->byte == 0x84 || op->byte == 0x86 || op->byte == 0xFF) {
                 // break carries the operand flag in its byte: its type .e keeps it without operand.
                 if (op->byte == 0xFF) word |= 0x0Fu << 16;

@@ -3,7 +3,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "Code/Code_Number.h"
 
@@ -112,6 +115,28 @@ TEST(NumberFormat, PrintsFixedTwoDecimalsAndIntegers) {
     EXPECT_EQ(std::strlen(buf), 309u + 3u);
     Number_FormatInt64(buf, sizeof buf, INT64_MIN);
     EXPECT_STREQ(buf, "-9223372036854775808");
+}
+
+
+TEST(NumberFormat, GFormEqualsPrintfInTheCLocale) {
+    // Random bit patterns cover every exponent; a few fixed values the boundaries of the form.
+    std::mt19937_64 random(20261213);
+    std::vector<double> values = {0.0, -0.0, 0.1, 100000, 1234567, 999999.5, 1e-5, 0.0001, 1e16, -3.14159265,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
+    for (int i = 0; i < 4000; ++i) {
+        uint64_t bits = random();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+        values.push_back(static_cast<double>(static_cast<int64_t>(random() % 20000000)) / 8.0);
+    }
+    for (double d : values) {
+        char buf[64], expected[64];
+        Number_FormatG(buf, sizeof buf, d);
+        std::snprintf(expected, sizeof expected, "%g", d);
+        EXPECT_STREQ(buf, expected) << d;
+    }
 }
 
 }  // namespace

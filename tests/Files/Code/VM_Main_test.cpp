@@ -180,7 +180,7 @@ TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
         {"push.d 1.5\nret.d", "push.d 1.0\nadd.d.d\nret.d", 2.5},
         {"push.l 4\nret.l", "push.l 1\nadd.l.l\nret.l", 5},
         {"push.i 6\nret.i", "push.i 1\nadd.i.i\nret.i", 7},
-        {"push.b 1\nret.b", "push.b 1\nadd.b.b\nret.i", 2},
+        {"push.b 1\nret.b", "push.b 1\nand.b.b\nret.i", 1},   // bools do not add
         {"ret.e", "push.i 0\npopz.i\nret.v", -2},   // 0x0F pushes undefined
         {"push.i.e 3\nconv.i.v\nret.v", "ret.v", 3},
     };
