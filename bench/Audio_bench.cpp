@@ -152,3 +152,37 @@ void BM_AudioTick(benchmark::State& state) {
 BENCHMARK(BM_AudioTick)->Arg(16)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The audio debug table listed to the overlay's recording double with N playing sources; the time
+// is how long the mixing thread waits for the "ALC" lock (target under 1 ms for 128).
+#include "Debug/Debug_Overlay.h"
+#include "Sound/Audio_Debug.h"
+
+namespace {
+void BM_AudioDrawSourceDebug(benchmark::State& state) {
+    SteppedContext ctx;
+    const int n = static_cast<int>(state.range(0));
+    static const std::vector<int16_t> samples(4800, 100);
+    ALuint buffer = alCreateBufferFromPCM(samples.data(), static_cast<ALsizei>(samples.size() * 2), 1, 16, 48000.0f);
+    std::vector<ALuint> sources(static_cast<size_t>(n));
+    alGenSources(n, sources.data());
+    for (ALuint s : sources) {
+        alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+        alSourcei(s, AL_LOOPING, 1);
+        alSourcePlay(s);
+    }
+    DebugOverlay_Record(true);
+    Audio_DrawSourceDebug();
+    size_t rows = 0;
+    for (const DebugOverlayCall& c : DebugOverlay_Recorded())
+        if (c.kind == 'R' && c.w == 100) ++rows;
+    if (rows != static_cast<size_t>(n)) state.SkipWithError("not every source was listed");
+    for (auto _ : state) {
+        DebugOverlay_Record(true);
+        Audio_DrawSourceDebug();
+        benchmark::DoNotOptimize(DebugOverlay_Recorded().size());
+    }
+    DebugOverlay_Record(false);
+}
+BENCHMARK(BM_AudioDrawSourceDebug)->Arg(128)->Unit(benchmark::kMicrosecond);
+}  // namespace

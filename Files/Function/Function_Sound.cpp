@@ -7,6 +7,8 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
 #include "Sound/Audio_Main.h"
+#include "Sound/Sound_Main.h"
+#include "Sound/Sound_Mci.h"
 
 namespace {
 
@@ -133,6 +135,90 @@ BI(audio_debug) {
     g_OptDebugOverlayFlags = Args(argc, args).I(0) != 0 ? 16 : 0;
 }
 
+
+// The older sound system's built-ins: each returns at once unless that system answers them, then
+// works on an existing sound (or reports "Sound does not exist.").
+#define LEGACY_SOUND(name, newAudioCounts, body)                        \
+    BI(name) {                                                          \
+        (void)result;                                                   \
+        if (!Sound_LegacyActive(newAudioCounts)) return;                \
+        Args a(argc, args);                                             \
+        CSound* s = Sound_Checked(a.I(0));                              \
+        if (!s) return;                                                 \
+        body;                                                           \
+    }
+LEGACY_SOUND(sound_play, true, Sound_PlayRecord(s, false))
+LEGACY_SOUND(sound_loop, true, Sound_PlayRecord(s, true))
+LEGACY_SOUND(sound_volume, true, { s->volume = a.R(1); Sound_SetVolume(s->slot, s->volume, 1); })
+LEGACY_SOUND(sound_fade, true, Sound_SetVolume(s->slot, a.R(1), a.I(2)))
+// These take their arguments and change nothing.
+#define LEGACY_CHECK_ONLY(name, newAudioCounts) LEGACY_SOUND(name, newAudioCounts, (void)s)
+LEGACY_CHECK_ONLY(sound_pan, true)
+LEGACY_CHECK_ONLY(sound_effect_set, true)
+LEGACY_CHECK_ONLY(sound_effect_chorus, true)
+LEGACY_CHECK_ONLY(sound_effect_compressor, true)
+LEGACY_CHECK_ONLY(sound_effect_echo, true)
+LEGACY_CHECK_ONLY(sound_effect_flanger, true)
+LEGACY_CHECK_ONLY(sound_effect_gargle, true)
+LEGACY_CHECK_ONLY(sound_effect_equalizer, true)
+LEGACY_CHECK_ONLY(sound_effect_reverb, true)
+LEGACY_CHECK_ONLY(sound_3d_set_sound_position, true)
+// Only -noaudio turns these three away, so under the audio system they report every index.
+LEGACY_CHECK_ONLY(sound_3d_set_sound_velocity, false)
+LEGACY_CHECK_ONLY(sound_3d_set_sound_distance, false)
+LEGACY_CHECK_ONLY(sound_3d_set_sound_cone, false)
+BI(sound_stop) {
+    (void)result;
+    const int index = Args(argc, args).I(0);  // read (and its kind checked) before anything else
+    if (!Sound_LegacyActive(true)) return;
+    if (CSound* s = Sound_Checked(index)) Sound_Stop(s->fileName.c_str(), s->slot);
+}
+BI(sound_stop_all) {
+    (void)result; (void)argc; (void)args;
+    if (Sound_LegacyActive(true)) Sound_StopAll();
+}
+BI(sound_isplaying) {
+    if (!Sound_LegacyActive(true)) return;
+    CSound* s = Sound_Data(Args(argc, args).I(0));
+    const bool playing = s && (s->GetSoundId(), Sound_IsPlaying(s->fileName.c_str(), s->slot));
+    SetReal(result, playing ? 1 : 0);
+}
+BI(sound_global_volume) {
+    (void)result;
+    if (Sound_LegacyActive(true)) Sound_SetMasterVolume(Args(argc, args).F(0));
+}
+BI(sound_background_tempo) { (void)result; (void)argc; (void)args; }
+BI(sound_set_search_directory) { (void)result; (void)argc; (void)args; }
+
+// The CD player and the raw command; none of them looks at the audio flags.
+#define CD_NUMBER(name, call) \
+    BI(name) { Args a(argc, args); (void)a; SetReal(result, static_cast<double>(call)); }
+#define CD_ACTION(name, call) \
+    BI(name) { (void)result; Args a(argc, args); (void)a; call; }
+CD_ACTION(cd_init, CDAudio_Init())
+CD_NUMBER(cd_present, CDAudio_Present() ? 1 : 0)
+CD_NUMBER(cd_number, CDAudio_TrackCount())
+CD_NUMBER(cd_playing, CDAudio_IsPlaying() ? 1 : 0)
+CD_NUMBER(cd_paused, CDAudio_IsPaused() ? 1 : 0)
+CD_NUMBER(cd_track, CDAudio_Track())
+CD_NUMBER(cd_length, CDAudio_Length())
+CD_NUMBER(cd_track_length, CDAudio_TrackLength(a.I(0)))
+CD_NUMBER(cd_position, CDAudio_Position())
+CD_NUMBER(cd_track_position, CDAudio_TrackPosition())
+CD_ACTION(cd_play, CDAudio_Play(a.I(0), a.I(1)))
+CD_ACTION(cd_stop, CDAudio_Stop())
+CD_ACTION(cd_pause, CDAudio_Pause())
+CD_ACTION(cd_resume, CDAudio_Resume())
+CD_ACTION(cd_set_position, CDAudio_SetPosition(a.I(0)))
+CD_ACTION(cd_set_track_position, CDAudio_SetTrackPosition(a.I(0)))
+CD_ACTION(cd_open_door, CDAudio_OpenDoor())
+CD_ACTION(cd_close_door, CDAudio_CloseDoor())
+BI(MCI_command) {
+    const ZKStringArg command = argc > 0 ? ZKGetString(args, 0) : ZKStringArg();
+    RValue_CreateString(&result, MCI_Command(command.c_str()).c_str());
+    (void)argc;
+}
+
 // Rows whose operations are not built yet give the empty result of a switched-off audio system,
 // by result kind.
 void EmptyNone(RValue&, CInstance*, CInstance*, int, RValue*) {}
@@ -150,23 +236,23 @@ struct Entry {
 #define ROW(name, argc) {#name, F_##name, argc}
 
 const Entry kEntries[] = {
-    {"sound_play", EmptyNone, 1}, {"sound_loop", EmptyNone, 1}, {"sound_stop", EmptyNone, 1},
-    {"sound_stop_all", EmptyNone, 0}, {"sound_isplaying", EmptyReal, 1}, {"sound_volume", EmptyNone, 2},
-    {"sound_fade", EmptyNone, 3}, {"sound_pan", EmptyNone, 2}, {"sound_background_tempo", EmptyNone, 1},
-    {"sound_global_volume", EmptyNone, 1}, {"sound_set_search_directory", EmptyNone, 1},
-    {"sound_effect_set", EmptyNone, 2}, {"sound_effect_chorus", EmptyNone, 8},
-    {"sound_effect_compressor", EmptyNone, 7}, {"sound_effect_echo", EmptyNone, 6},
-    {"sound_effect_flanger", EmptyNone, 8}, {"sound_effect_gargle", EmptyNone, 3},
-    {"sound_effect_equalizer", EmptyNone, 4}, {"sound_effect_reverb", EmptyNone, 5},
-    {"sound_3d_set_sound_position", EmptyNone, 4}, {"sound_3d_set_sound_velocity", EmptyNone, 4},
-    {"sound_3d_set_sound_distance", EmptyNone, 3}, {"sound_3d_set_sound_cone", EmptyNone, 7},
-    {"cd_init", EmptyNone, 0}, {"cd_present", EmptyNone, 0}, {"cd_number", EmptyNone, 0},
-    {"cd_playing", EmptyNone, 0}, {"cd_paused", EmptyNone, 0}, {"cd_track", EmptyNone, 0},
-    {"cd_length", EmptyNone, 0}, {"cd_track_length", EmptyNone, 1}, {"cd_position", EmptyNone, 0},
-    {"cd_track_position", EmptyNone, 0}, {"cd_play", EmptyNone, 2}, {"cd_stop", EmptyNone, 0},
-    {"cd_pause", EmptyNone, 0}, {"cd_resume", EmptyNone, 0}, {"cd_set_position", EmptyNone, 1},
-    {"cd_set_track_position", EmptyNone, 1}, {"cd_open_door", EmptyNone, 0}, {"cd_close_door", EmptyNone, 0},
-    {"MCI_command", EmptyNone, 1},
+    ROW(sound_play, 1), ROW(sound_loop, 1), ROW(sound_stop, 1),
+    ROW(sound_stop_all, 0), ROW(sound_isplaying, 1), ROW(sound_volume, 2),
+    ROW(sound_fade, 3), ROW(sound_pan, 2), ROW(sound_background_tempo, 1),
+    ROW(sound_global_volume, 1), ROW(sound_set_search_directory, 1),
+    ROW(sound_effect_set, 2), ROW(sound_effect_chorus, 8),
+    ROW(sound_effect_compressor, 7), ROW(sound_effect_echo, 6),
+    ROW(sound_effect_flanger, 8), ROW(sound_effect_gargle, 3),
+    ROW(sound_effect_equalizer, 4), ROW(sound_effect_reverb, 5),
+    ROW(sound_3d_set_sound_position, 4), ROW(sound_3d_set_sound_velocity, 4),
+    ROW(sound_3d_set_sound_distance, 3), ROW(sound_3d_set_sound_cone, 7),
+    ROW(cd_init, 0), ROW(cd_present, 0), ROW(cd_number, 0),
+    ROW(cd_playing, 0), ROW(cd_paused, 0), ROW(cd_track, 0),
+    ROW(cd_length, 0), ROW(cd_track_length, 1), ROW(cd_position, 0),
+    ROW(cd_track_position, 0), ROW(cd_play, 2), ROW(cd_stop, 0),
+    ROW(cd_pause, 0), ROW(cd_resume, 0), ROW(cd_set_position, 1),
+    ROW(cd_set_track_position, 1), ROW(cd_open_door, 0), ROW(cd_close_door, 0),
+    ROW(MCI_command, 1),
     {"audio_listener_position", EmptyNone, 3}, {"audio_listener_velocity", EmptyNone, 3},
     {"audio_listener_orientation", EmptyNone, 6}, {"audio_emitter_position", EmptyNone, 4},
     {"audio_emitter_velocity", EmptyNone, 4}, ROW(audio_system, 0),

@@ -274,7 +274,7 @@ void Runner_Shutdown() {
     TimeLine_Shutdown();
     Language_Free();
     Runner_ReleaseDataFile();
-    Sound_ClearAll();
+    Sound_FreeAll();
     GR_D3D_ReleaseResources();
     GR_Window_Destroy();
 }

@@ -170,6 +170,8 @@ void Fixture(const std::string& dir, const char* name, const Bytes& ogg, bool wi
 
 }  // namespace
 
+void Mp3Fixture(const std::string& dir);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: oggfixtures <output folder>\n");
@@ -185,5 +187,6 @@ int main(int argc, char** argv) {
     Fixture(dir, "forged_length", ForgeLength(Encode(2, 44100, 44100)), false);
     Fixture(dir, "stereo_10s", Encode(2, 44100, 441000));
     Fixture(dir, "jingle_5s", Encode(2, 44100, 220500));
+    Mp3Fixture(dir);
     return 0;
 }

@@ -1,5 +1,0 @@
-#include "Sound/MCIMusic.h"
-
-void MCIMusic_Init() {}
-void MCIMusic_Quit() {}
-void MCIMusic_Tick() {}
