@@ -213,6 +213,7 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand) {
         VM_Value(word) == -7)
         return DoPopLocalValue;
     if (slot == 7 && ((word >> 8) & 0xF) == 0 && VM_TypeByte(word) == 0x52) return DoConvIntToValue;
+    if (slot == 1 && (word & VM_OPERAND_FLAG)) return DoPushLocalValue;
     if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
         FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
         if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
@@ -939,6 +940,20 @@ VM_HANDLER(DoPushLocal) {
         return sp;
     }
     return PushSlotCopy(sp, frame, slot);
+}
+
+// push.l of a local holding a plain kind, with room to spare: one copy, nothing to count. Any
+// other case takes the general path with its checks and reports.
+VM_HANDLER(DoPushLocalValue) {
+    const ZKObjectBase* o = frame->locals;
+    int slot = static_cast<int>(VM_Load<uint32_t>(operand) & 0x0FFFFFFF) - kVariableIdBase;
+    if (o && o->slots && slot >= 0 && slot < o->FixedSlotCount() && sp - frame->stack >= 16 + 128 &&
+        VM_IsPlainKind(o->slots[slot].kind)) {
+        sp -= 16;
+        std::memcpy(sp, &o->slots[slot], 16);
+        return sp;
+    }
+    return DoPushLocal(word, sp, operand, frame);
 }
 
 VM_HANDLER(DoPushGlobal) {

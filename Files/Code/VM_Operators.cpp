@@ -60,6 +60,14 @@ namespace {
 
 // Remainder of whole numbers through integers, exact and far cheaper than fmod.
 double Remainder(double l, double r) {
+    // Whole numbers in 32 bits divide through the far cheaper 32-bit instruction.
+    if (std::fabs(l) <= 2147483647.0 && std::fabs(r) <= 2147483647.0) {
+        auto li = static_cast<int32_t>(l), ri = static_cast<int32_t>(r);
+        if (li == l && ri == r && ri != 0 && ri != -1) {
+            double out = static_cast<double>(li % ri);
+            return out == 0 && std::signbit(l) ? -0.0 : out;
+        }
+    }
     if (std::fabs(l) < 9.0e15 && std::fabs(r) < 9.0e15 && l == std::trunc(l) && r == std::trunc(r)) {
         double out = static_cast<double>(static_cast<int64_t>(l) % static_cast<int64_t>(r));
         return out == 0 && std::signbit(l) ? -0.0 : out;
