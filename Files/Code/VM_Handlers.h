@@ -8,7 +8,7 @@
 //   18 DoNot  19 DoShl  20 DoShr  21 DoSet  22 DoBranch  23 DoBranchTrue  24 DoBranchFalse  25 DoCall
 //   26 DoPushEnv  27 DoPopEnv  28 DoRet  29 DoExit  30, 31 DoPopNull (0xFF is break)
 // Specialised forms chosen once per buffer: DoPopLocalValue, DoPushLocalValue, DoConvIntToValue,
-// DoCallBuiltinFast, DoCallScriptFast.
+// DoCallBuiltinFast, DoCallScriptFast, and DoPushIArithmetic (push.i with the operator after it).
 //
 // Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
 // the left one (second type) under it, and push their result.
@@ -49,6 +49,7 @@ VM_HANDLER(DoExit);
 VM_HANDLER(DoPopNull);
 VM_HANDLER(DoPopLocalValue);
 VM_HANDLER(DoPushLocalValue);
+VM_HANDLER(DoPushIArithmetic);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoCallBuiltinFast);
 VM_HANDLER(DoCallScriptFast);
@@ -58,6 +59,13 @@ VM_HANDLER(DoPushVariable);
 VM_HANDLER(DoPopVariable);
 
 extern const VMHandler g_VMSlots[32];
+
+// The operator word DoPushIArithmetic runs with the push.i before it: add, sub, mul or mod in
+// typed mode of an int32 (top) and a value, with no operand.
+inline bool VM_FusesWithPushI(uint32_t next) {
+    uint32_t slot = VM_Slot(next);
+    return (slot == 8 || slot == 11 || slot == 12 || slot == 13) && (next & 0xE0FFFF00u) == 0x00520000u;
+}
 
 // call.v (VM_CallValue.cpp).
 uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc);

@@ -207,13 +207,14 @@ const VMHandler g_VMSlots[32] = {
 };
 
 namespace {
-VMHandler ChooseHandler(uint32_t word, const uint8_t* operand) {
+VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* end) {
     uint32_t slot = VM_Slot(word);
     if (slot == 5 && (word & VM_OPERAND_FLAG) && VM_Type1(word) == VM_TYPE_V && VM_Type2(word) == VM_TYPE_V &&
         VM_Value(word) == -7)
         return DoPopLocalValue;
     if (slot == 7 && ((word >> 8) & 0xF) == 0 && VM_TypeByte(word) == 0x52) return DoConvIntToValue;
     if (slot == 1 && (word & VM_OPERAND_FLAG)) return DoPushLocalValue;
+    if (slot == 4 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithPushI(VM_Load<uint32_t>(operand))) return DoPushIArithmetic;
     if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
         FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
         if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
@@ -272,7 +273,7 @@ bool VMBuffer::BuildHandlerTable() {
     }
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
-        handlers[i] = ChooseHandler(word, m_pCode + pc + 4);
+        handlers[i] = ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size);
         pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
     }
     handlers[count] = nullptr;

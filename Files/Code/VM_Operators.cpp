@@ -622,6 +622,31 @@ int RemPlacement(uint32_t typeByte) {
 }
 }  // namespace
 
+// push.i followed by add, sub, mul or mod of a number value and that int32 (".i.v", typed mode):
+// both run here, the result replacing the value in place. Anything else (a patched break, another
+// kind of value, a small divisor) runs the push alone and leaves the operator to its own handler.
+VM_HANDLER(DoPushIArithmetic) {
+    uint32_t next = VM_Load<uint32_t>(operand);
+    if (VM_FusesWithPushI(next) && frame->stackBase - sp >= 16 &&
+        (VM_Load<uint32_t>(sp + 12) & KIND_MASK) == VALUE_REAL) {
+        double l = VM_Load<double>(sp), r = VM_Value(word), out;
+        switch (VM_Slot(next)) {
+        case 8: out = l * r; break;
+        case 12: out = l + r; break;
+        case 13: out = l - r; break;
+        default:
+            if (r == 0) return DoPushI(word, sp, operand, frame);
+            out = Remainder(l, r);
+            break;
+        }
+        VM_Store(sp, RValue_MakeReal(out));
+        frame->pc += 4;
+        ++frame->nextIndex;
+        return sp;
+    }
+    return DoPushI(word, sp, operand, frame);
+}
+
 VM_HANDLER(DoAdd) { (void)operand; return Arithmetic<Bin::Add>(word, sp, frame); }
 VM_HANDLER(DoSub) { (void)operand; return Arithmetic<Bin::Sub>(word, sp, frame); }
 VM_HANDLER(DoMul) { (void)operand; return Arithmetic<Bin::Mul>(word, sp, frame); }
