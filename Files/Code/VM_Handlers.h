@@ -8,7 +8,8 @@
 //   18 DoNot  19 DoShl  20 DoShr  21 DoSet  22 DoBranch  23 DoBranchTrue  24 DoBranchFalse  25 DoCall
 //   26 DoPushEnv  27 DoPopEnv  28 DoRet  29 DoExit  30, 31 DoPopNull (0xFF is break)
 // Specialised forms chosen once per buffer: DoPopLocalValue, DoPushLocalValue, DoConvIntToValue,
-// DoCallBuiltinFast, DoCallScriptFast, and DoPushIArithmetic (push.i with the operator after it).
+// DoPushArgument, DoCallBuiltinFast, DoCallScriptFast, and DoPushIArithmetic (push.i with the
+// operator after it).
 //
 // Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
 // the left one (second type) under it, and push their result.
@@ -50,6 +51,7 @@ VM_HANDLER(DoPopNull);
 VM_HANDLER(DoPopLocalValue);
 VM_HANDLER(DoPushLocalValue);
 VM_HANDLER(DoPushIArithmetic);
+VM_HANDLER(DoPushArgument);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoCallBuiltinFast);
 VM_HANDLER(DoCallScriptFast);

@@ -214,7 +214,10 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
         return DoPopLocalValue;
     if (slot == 7 && ((word >> 8) & 0xF) == 0 && VM_TypeByte(word) == 0x52) return DoConvIntToValue;
     if (slot == 1 && (word & VM_OPERAND_FLAG)) return DoPushLocalValue;
-    if (slot == 4 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithPushI(VM_Load<uint32_t>(operand))) return DoPushIArithmetic;
+    if (slot == 0 && (word & VM_OPERAND_FLAG) && VM_Type1(word) == VM_TYPE_V && VM_Value(word) == -13)
+        return DoPushArgument;
+    if (slot == 4 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithPushI(VM_Load<uint32_t>(operand)))
+        return DoPushIArithmetic;
     if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
         FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
         if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
