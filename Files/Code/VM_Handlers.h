@@ -8,8 +8,8 @@
 //   18 DoNot  19 DoShl  20 DoShr  21 DoSet  22 DoBranch  23 DoBranchTrue  24 DoBranchFalse  25 DoCall
 //   26 DoPushEnv  27 DoPopEnv  28 DoRet  29 DoExit  30, 31 DoPopNull (0xFF is break)
 // Specialised forms chosen once per buffer: DoPopLocalValue, DoPushLocalValue, DoConvIntToValue,
-// DoPushArgument, DoCallBuiltinFast, DoCallScriptFast, and DoPushIArithmetic (push.i with the
-// operator after it).
+// DoPushArgument, DoCallBuiltinFast, DoCallScriptFast, DoPushIArithmetic (push.i with the
+// operator after it) and DoSetBranch (set with the bt or bf after it).
 //
 // Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
 // the left one (second type) under it, and push their result.
@@ -52,6 +52,7 @@ VM_HANDLER(DoPopLocalValue);
 VM_HANDLER(DoPushLocalValue);
 VM_HANDLER(DoPushIArithmetic);
 VM_HANDLER(DoPushArgument);
+VM_HANDLER(DoSetBranch);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoCallBuiltinFast);
 VM_HANDLER(DoCallScriptFast);
@@ -76,6 +77,15 @@ RValue* VM_LocalSlot(VMFrame* frame, int id);
 RValue* VM_GlobalSlot(int id);
 // The rotating form of pop.
 uint8_t* VM_RotatingPop(uint32_t word, uint8_t* sp, VMFrame* frame);
+
+// The branch word DoSetBranch runs with the set before it: bt or bf.
+inline bool VM_FusesWithSet(uint32_t next) { return (next >> 24) == VM_OP_BT || (next >> 24) == VM_OP_BF; }
+
+// Counts a branch; every 4,096th pumps the window messages so long loops keep the window alive.
+inline void VM_CountBranch() {
+    uint32_t taken = g_VMBranchCount++;
+    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
+}
 
 // Reports and ends the run when `bytes` more items cannot be popped (they would reach into the
 // call record); true when they can.

@@ -218,6 +218,8 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
         return DoPushArgument;
     if (slot == 4 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithPushI(VM_Load<uint32_t>(operand)))
         return DoPushIArithmetic;
+    if (slot == 21 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithSet(VM_Load<uint32_t>(operand)))
+        return DoSetBranch;
     if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
         FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
         if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
@@ -948,7 +950,9 @@ VM_HANDLER(DoPushLocal) {
 
 // push.l of a local holding a plain kind, with room to spare: one copy, nothing to count. Any
 // other case takes the general path with its checks and reports.
-VM_HANDLER(DoPushLocalValue) {
+namespace {
+// The plain copy of push.l; null when the general path must run.
+inline uint8_t* PushPlainLocal(uint8_t* sp, VMFrame* frame, const uint8_t* operand) {
     const ZKObjectBase* o = frame->locals;
     int slot = static_cast<int>(VM_Load<uint32_t>(operand) & 0x0FFFFFFF) - kVariableIdBase;
     if (o && o->slots && slot >= 0 && slot < o->FixedSlotCount() && sp - frame->stack >= 16 + 128 &&
@@ -957,7 +961,26 @@ VM_HANDLER(DoPushLocalValue) {
         std::memcpy(sp, &o->slots[slot], 16);
         return sp;
     }
-    return DoPushLocal(word, sp, operand, frame);
+    return nullptr;
+}
+}  // namespace
+
+// A second push.l right after (the frequent pair of operands) runs in the same dispatch when it
+// is plain too.
+VM_HANDLER(DoPushLocalValue) {
+    uint8_t* top = PushPlainLocal(sp, frame, operand);
+    if (!top) return DoPushLocal(word, sp, operand, frame);
+    if (frame->pc + 8 <= frame->codeSize) {
+        uint32_t next = VM_Load<uint32_t>(frame->codeBase + frame->pc);
+        if (VM_Slot(next) == 1 && (next & VM_OPERAND_FLAG)) {
+            if (uint8_t* second = PushPlainLocal(top, frame, frame->codeBase + frame->pc + 4)) {
+                frame->pc += 8;
+                ++frame->nextIndex;
+                return second;
+            }
+        }
+    }
+    return top;
 }
 
 VM_HANDLER(DoPushGlobal) {
@@ -989,24 +1012,17 @@ VM_HANDLER(DoPushBuiltin) {
 
 // --- branches -------------------------------------------------------------------------------------
 
-namespace {
-void CountBranch() {
-    uint32_t taken = g_VMBranchCount++;
-    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
-}
-}  // namespace
-
 VM_HANDLER(DoBranch) {
     (void)sp;
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
     return sp;
 }
 
 VM_HANDLER(DoBranchTrue) {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     if (!VM_CanPop(sp, frame, 4)) return sp;
     int32_t v = VM_Load<int32_t>(sp);
     if (v != 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
@@ -1015,7 +1031,7 @@ VM_HANDLER(DoBranchTrue) {
 
 VM_HANDLER(DoBranchFalse) {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     if (!VM_CanPop(sp, frame, 4)) return sp;
     int32_t v = VM_Load<int32_t>(sp);
     if (v == 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
