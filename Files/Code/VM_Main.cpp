@@ -271,17 +271,18 @@ bool VMBuffer::BuildHandlerTable() {
         MM_Free(map);
         return false;
     }
-    auto* handlers = static_cast<VMHandler*>(MM_Alloc(sizeof(VMHandler) * (static_cast<size_t>(count) + 1)));
+    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(sizeof(VMInstruction) * (static_cast<size_t>(count) + 1)));
     if (!handlers) {
         MM_Free(map);
         return false;
     }
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
-        handlers[i] = ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size);
-        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+        int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next};
+        pc = next;
     }
-    handlers[count] = nullptr;
+    handlers[count] = VMInstruction{nullptr, m_size, m_size};
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -322,7 +323,7 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->lineTable = code->m_pLineTable;
     frame->source = code->m_pSource;
     frame->codeName = code->m_pName ? code->m_pName : "";
-    frame->handlers = static_cast<VMHandler*>(b->m_pHandlerList);
+    frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
@@ -446,12 +447,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     for (;;) {
         frame->nextIndex = frame->indexMap[frame->pc / 4];
         while (frame->pc < frame->codeSize) {
-            int pc = frame->pc;
-            frame->execPc = pc;
-            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
-            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-            VMHandler h = frame->handlers[frame->nextIndex++];
-            sp = h(word, sp, frame->codeBase + pc + 4, frame);
+            // pc and the next index move together; the table gives both positions of the entry.
+            const VMInstruction& in = frame->handlers[frame->nextIndex++];
+            frame->execPc = in.pc;
+            frame->pc = in.nextPc;
+            const uint8_t* at = frame->codeBase + in.pc;
+            sp = in.handler(VM_Load<uint32_t>(at), sp, at + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
         }
         if (frame->aborted || frame->depth == 0) break;
