@@ -43,7 +43,13 @@ std::vector<uint8_t> ResourceShapes() {
     objects[3].points = {{0, 0}, {8, 0}, {8, 8}};
     objects[2].events = {{{0, -1}}, {}, {{7, -1}}, {}, {{3, -1}, {515, -1}}};
     w.ObjectChunk(16, objects);
-    w.NamedListChunk("ROOM", {{"rm_a"}, {"rm_b"}, {"rm_a"}});
+    // Rooms with every list: backgrounds, views, instance and tile records.
+    RoomEntry a{.name = "rm_a", .caption = "A", .creationCode = -1, .flags = 1};
+    a.backgrounds = {{1, 0, 0, 0, 0, 1, 1, 1, 0, 1}};
+    a.views = {{1, 0, 0, 320, 240, 0, 0, 640, 480, 32, 32, -1, -1, 2}};
+    a.instances = {{.x = 16, .y = 32, .object = 2, .id = 100001}, {.x = 0, .y = 0, .object = -1, .id = 100002}};
+    a.tiles = {{.x = 8, .y = 8, .depth = 100, .id = 10000001}};
+    w.RoomChunk({a, RoomEntry{.name = "rm_b", .present = false}, RoomEntry{.name = "rm_a", .flags = 5}});
     w.StringPoolChunk();
     return w.Finish();
 }

@@ -32,4 +32,11 @@ bool Background_Load(const DataView& block, size_t offset, size_t length) {
 
 void Background_Free() { g_backgrounds.Free(Destroy); }
 
-void Background_InitTextures() {}
+void Background_InitTextures() {
+    for (int32_t i = 0; i < g_backgrounds.count; ++i) {
+        CBackground* b = g_backgrounds.Find(i);
+        if (b == nullptr || b->bitmap == nullptr) continue;
+        b->CreateTexture();
+        b->CreateFrameEntry();
+    }
+}

@@ -1,6 +1,7 @@
 #include "Extension/Extension_Main.h"
 
 #include "Code/Code_DataView.h"
+#include "Code/Code_RValue.h"
 #include "Extension/Extension_Class.h"
 #include "Platform/MemoryManager.h"
 
@@ -79,4 +80,38 @@ bool Extension_Call(int id, int argc, RValue* args, RValue* result) {
     if (id < 0 || id >= g_routineCount || g_routines[id] == nullptr) return false;
     g_routines[id](*result, argc, args);
     return true;
+}
+
+namespace {
+
+template <typename Name>
+bool CallEach(Name name, const char** missing) {
+    for (int p = 0; p < Extension_GetPackageCount(); ++p) {
+        const CExtensionPackage* package = Extension_GetPackage(p);
+        if (package == nullptr) continue;
+        for (int f = 0; f < package->GetFileCount(); ++f) {
+            const CExtensionFile* file = package->GetFile(f);
+            const char* function = file ? name(file) : nullptr;
+            if (function == nullptr || function[0] == '\0') continue;
+            const int id = Extension_FindFunction(function);
+            if (id < 0) {
+                *missing = function;
+                return false;
+            }
+            RValue result = RValue_MakeReal(0.0);
+            Extension_Call(id, 0, nullptr, &result);
+            RValue_Free(&result);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Extension_InitAll(const char** missing) {
+    return CallEach([](const CExtensionFile* f) { return f->GetInitFunction(); }, missing);
+}
+
+bool Extension_FinalizeAll(const char** missing) {
+    return CallEach([](const CExtensionFile* f) { return f->GetFinalFunction(); }, missing);
 }

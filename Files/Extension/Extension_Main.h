@@ -37,3 +37,8 @@ bool Extension_Load(const DataView& block, size_t offset, size_t length);
 // Defines the packages' constants and functions at start-up; false when a package cannot be
 // prepared. First form: nothing is defined yet.
 bool Extension_Prepare();
+
+// Calls every file's initialisation (finalisation) function, packages and files in order. A named
+// function that cannot be found stops the walk: false, with the name in *missing.
+bool Extension_InitAll(const char** missing);
+bool Extension_FinalizeAll(const char** missing);

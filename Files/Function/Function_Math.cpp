@@ -22,6 +22,12 @@ constexpr double kDefaultEpsilon = 1e-10;
 double g_MathEpsilon = kDefaultEpsilon;
 }  // namespace
 
+float Math_WrapF(float a, float b) {
+    if (!(b > 0.0f)) return a;
+    const float q = a / b;
+    return (q - std::floor(q)) * b;
+}
+
 double Math_GetEpsilon() { return g_MathEpsilon; }
 
 void Math_SetEpsilon(double e) {

@@ -5,3 +5,6 @@ double Math_GetEpsilon();
 void Math_SetEpsilon(double e);
 // Back to 1e-10 (a runner pass starting).
 void Math_ResetEpsilon();
+
+// a wrapped into [0, b) in single precision: (a / b - floor(a / b)) x b; a itself when b <= 0.
+float Math_WrapF(float a, float b);

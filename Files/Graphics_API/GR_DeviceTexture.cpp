@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Graphics/Graphics_Decode.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -277,7 +278,14 @@ DeviceTexture* GR_Texture_CreateFromImage(const uint8_t* data, size_t size, Text
         }
         return t;
     }
-    if (!IsPng(data, size)) return nullptr;
+    if (!IsPng(data, size)) {
+        int w = 0, h = 0;
+        uint32_t* px = Image_DecodeOther(data, size, &w, &h);
+        if (!px) return nullptr;
+        DeviceTexture* t = GR_Texture_CreateFromPixels(px, w, h, info);
+        MM_Free(px);
+        return t;
+    }
     int code = g_OptCompressTextures && g_D3D.device && g_D3D.device->caps().dxt ? GR_TEXFMT_DXT5 : GR_TEXFMT_A8R8G8B8;
     (void)format;
     if (OnDemand()) {

@@ -1,10 +1,12 @@
 #include "Graphics_API/Graphics_Globals.h"
 
+#include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -20,10 +22,13 @@ void Graphics_InitGlobals() {
     GR_TexturePages_Init();
     GR_Batch_Init();
     GR_Draw_InitState();
+    DebugOverlay_Reset();
     IO_Clear();
 }
 
 void Graphics_ReleaseGlobals() {
+    // The built-in font's page goes with the pages.
+    GR_Text_Shutdown();
     // The device goes before its window.
     GR_D3D_ReleaseState();
     GR_TexturePages_Release();

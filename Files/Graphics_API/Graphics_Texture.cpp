@@ -7,6 +7,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_Number.h"
+#include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
@@ -97,7 +98,7 @@ TexturePage* EntryPage(const TexturePageEntry* e) {
 
 uint32_t AlphaByteRounded(float alpha) {
     double a = static_cast<double>(alpha) * 255.0;
-    a = a < 0 ? 0 : a > 255 ? 255 : a;
+    a = !(a >= 0) ? 0 : a > 255 ? 255 : a;   // NaN too
     return static_cast<uint32_t>(std::lround(a));
 }
 
@@ -213,6 +214,12 @@ int GR_Texture_CreatePageFromPixels(int width, int height, const void* data, siz
     p->height = static_cast<int16_t>(height);
     if (p->texture) TexelsFrom(p, info.width, info.height);
     return id;
+}
+
+int GR_Texture_CreatePageFromBitmap(const CBitmap32* bitmap) {
+    if (bitmap == nullptr || !bitmap->IsValid()) return -1;
+    const int w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    return GR_Texture_CreatePageFromPixels(w, h, bitmap->GetPixels(), static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
 }
 
 int GR_Texture_CreatePageFromAlpha(int width, int height, const uint8_t* coverage) {
@@ -623,7 +630,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float, float, float x, float y, float
 }
 
 void GR_Draw_TexturedQuad(DeviceTexture* texture, const float xs[4], const float ys[4], float u0, float v0, float u1,
-                          float v1, const uint32_t colours[4]) {
+                          float v1, const uint32_t colours[4], bool cornerIds) {
     Quad q;
     for (int i = 0; i < 4; ++i) {
         q.x[i] = xs[i];
@@ -635,7 +642,7 @@ void GR_Draw_TexturedQuad(DeviceTexture* texture, const float xs[4], const float
     q.u1 = u1;
     q.v1 = v1;
     BatchVertex* v = GR_Draw_AllocBatch(GR_PRIM_TRIANGLELIST, texture, 6);
-    Write(v, q, kOrderStandard, nullptr);
+    Write(v, q, kOrderStandard, cornerIds ? kIdsStandard : nullptr);
 }
 
 void GR_BuiltinImages_Register() { GR_Texture_RegisterBuiltins(GR_BuiltinImageTable()); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct DeviceTexture;
+class CBitmap32;
 struct DataView;
 
 constexpr int kTextureNone = -1;                    // draws nothing
@@ -41,6 +42,8 @@ int GR_Texture_CreatePageEmpty(int width, int height, bool renderTarget, int for
 int GR_Texture_CreatePageFromTexture(DeviceTexture* texture, int width, int height);
 int GR_Texture_CreatePageFromPixels(int width, int height, const void* data, size_t dataSize);
 int GR_Texture_CreatePageFromAlpha(int width, int height, const uint8_t* coverage);
+// A page holding a bitmap's pixels; -1 for an invalid bitmap or a full table.
+int GR_Texture_CreatePageFromBitmap(const CBitmap32* bitmap);
 // A page from TXTR image data (`available` bytes may be read; null for none): the flag word's bit 0
 // is kept with the page. Answers the new id, or -1 when the table is full.
 int GR_Texture_CreatePage(const uint8_t* image, size_t available, uint32_t option, bool flag);
@@ -111,9 +114,10 @@ bool GR_Texture_DrawTiled(int page, float xorig, float yorig, float x, float y, 
 bool GR_TPE_DrawTiled(TexturePageEntry* e, float xorig, float yorig, float x, float y, float xs, float ys,
                       bool htiled, bool vtiled, float areaLeft, float areaTop, float areaWidth, float areaHeight,
                       uint32_t colour, float alpha);
-// Corners top-left, top-right, bottom-right, bottom-left; colours are ARGB words.
+// Corners top-left, top-right, bottom-right, bottom-left; colours are ARGB words. With `cornerIds`
+// the corner-id switch marks the vertices.
 void GR_Draw_TexturedQuad(DeviceTexture* texture, const float xs[4], const float ys[4], float u0, float v0, float u1,
-                          float v1, const uint32_t colours[4]);
+                          float v1, const uint32_t colours[4], bool cornerIds = false);
 
 // Layer mode with a camera that is not 2D draws tiled entries once; set by the camera owner.
 extern bool (*g_GRTiledDrawsOnce)();

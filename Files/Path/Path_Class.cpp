@@ -1,5 +1,6 @@
 #include "Path/Path_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -96,6 +97,16 @@ int32_t Path_AddPoint(CPath* path, float x, float y, float speed) {
 
 void Path_SetClosed(CPath* path, bool closed) {
     path->closed = closed;
+    Recompute(path);
+}
+
+void Path_SetKind(CPath* path, int32_t kind) {
+    path->kind = kind;
+    Recompute(path);
+}
+
+void Path_Reverse(CPath* path) {
+    std::reverse(path->controlPoints, path->controlPoints + path->controlCount);
     Recompute(path);
 }
 

@@ -39,6 +39,10 @@ void Path_InsertPoint(CPath* path, int32_t index, float x, float y, float speed)
 // Appends a control point; returns its index.
 int32_t Path_AddPoint(CPath* path, float x, float y, float speed);
 void Path_SetClosed(CPath* path, bool closed);
+// Sets the kind (0 straight) and recomputes.
+void Path_SetKind(CPath* path, int32_t kind);
+// Turns the control points round (last first) and recomputes.
+void Path_Reverse(CPath* path);
 
 // Position at a fraction of the length: x, y and speed interpolated along the line points.
 PathPoint Path_GetPosition(const CPath* path, float fraction);

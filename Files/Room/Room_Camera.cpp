@@ -19,3 +19,7 @@ int Camera_Create() {
 }
 
 int Camera_Count() { return g_count; }
+
+int Camera_GetActive() { return -1; }
+
+bool Camera_Is2D(int) { return true; }

@@ -6,6 +6,8 @@
 #include "Graphics_API/GR_GUI.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Main.h"
+#include "Runner/Runner_Console.h"
 
 namespace {
 CResourceTable<CRoom> g_rooms(__FILE__, __LINE__);
@@ -14,7 +16,7 @@ int g_orderCount = 0;
 uint32_t g_lastInstanceId = 0;
 uint32_t g_lastTileId = 0;
 
-void Destroy(CRoom* room) { delete room; }
+void Destroy(CRoom* room) { Room_Destroy(room); }
 
 void FreeOrder() {
     MM_Free(g_order);
@@ -31,20 +33,49 @@ int Room_FindByName(const char* name) { return g_rooms.FindByName(name); }
 
 void Room_Init() {
     Room_Free();
+    Room_ReadReset();
     GR_GUI_ResetDisplay();
 }
 
 bool Room_Load(const DataView& block, size_t offset, size_t length) {
-    return ResourceTable_Load(
-        g_rooms, block, offset, length, [](const DataView&, size_t) { return new CRoom(); }, Destroy);
+    const bool ok = ResourceTable_Load(
+        g_rooms, block, offset, length,
+        [](const DataView& v, size_t record) {
+            auto* room = new CRoom();
+            if (Room_ReadEntry(room, v, record)) return room;
+            // The entry's name, when it has one, names the room in the report.
+            uint32_t nameRef = 0;
+            const char* name = v.U32(record, &nameRef) ? v.String(nameRef) : nullptr;
+            dbg_output_csol->Output("Room %s: damaged entry\n", name ? name : "<unnamed>");
+            Room_Destroy(room);
+            return static_cast<CRoom*>(nullptr);
+        },
+        Destroy);
+    Room_ReadReset();
+    return ok;
 }
 
 void Room_Free() {
+    Room_ReadReset();
     g_rooms.Free(Destroy);
     FreeOrder();
 }
 
 bool Room_Prepare() { return true; }
+
+bool Room_Assign(int target, int source) {
+    CRoom* from = Room_Find(source);
+    if (from == nullptr || target < 0 || target >= g_rooms.count) return false;
+    // Definitions only: live instances made here would sit in a stored room outside every event.
+    auto* room = new CRoom();
+    room->ownsDefinitions = true;
+    Room_Copy(room, from, false, false);
+    Room_SetName(room, g_rooms.names[target] ? g_rooms.names[target] : from->name);
+    CRoom* old = g_rooms.records[target];
+    g_rooms.Set(target, room, room->name);
+    Room_Destroy(old);
+    return true;
+}
 
 bool Room_LoadOrder(const DataView& block, size_t offset, size_t end) {
     FreeOrder();
@@ -86,6 +117,7 @@ uint32_t Room_GetLastTileId() { return g_lastTileId; }
 CRoom* g_RunRoom = nullptr;
 
 void Room_ReleaseCurrent() {
+    Run_ReleaseRoomStore(g_RunRoom);
     delete g_RunRoom;
     g_RunRoom = nullptr;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The room registry: rooms by index with their names, the room order, the id counters and the
-// running room. Room bodies are read by the rooms themselves; until then a loaded slot holds an
-// empty room record with its name.
+// running room. Each loaded slot holds the room template read by Room_ReadEntry.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +21,9 @@ bool Room_Load(const DataView& block, size_t offset, size_t length);
 void Room_Free();
 // Rooms need no preparing: true.
 bool Room_Prepare();
+// Puts a copy of room `source` (its settings and definitions, never live instances) in slot
+// `target`; false for a missing source or a target outside the table.
+bool Room_Assign(int target, int source);
 
 // Copies the room order: a u32 count at `offset` followed by that many room indices, all before
 // `end`. False, leaving the order empty, when the count does not fit.
@@ -45,5 +47,6 @@ uint32_t Room_GetLastTileId();
 // The room being played, or null (before the first room and between games). Owned here.
 extern CRoom* g_RunRoom;
 
-// Deletes the running room record (not its instances, which the instance-id table holds).
+// Destroys the rooms the run stores other than the running one, then deletes the running room
+// record (not its instances, which the instance-id table holds).
 void Room_ReleaseCurrent();

@@ -1,16 +1,29 @@
 #include "Run/Run_Main.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <ctime>
 
 #include "Code/Code_GC.h"
+#include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Events.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Code/Code_Main.h"
+#include "Extension/Extension_Main.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_Deferred.h"
+#include "Run/Run_Event.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -46,8 +59,8 @@ uint64_t Run_FrameWait(double rate, uint64_t elapsed) {
 }
 
 int Run_RoomSpeed() {
-    // No room is ever current yet; rooms bring their own speed.
-    return 60;
+    if (g_RunRoom == nullptr) return 60;
+    return g_RunRoom->speed > 0 ? g_RunRoom->speed : 1;
 }
 
 int RunFrame() {
@@ -149,28 +162,126 @@ void Run_Start() {
     dbg_csol->Output("**********************************.\n");
 }
 
+// --- the room store and the carried persistent instances -------------------------------------------
+
+namespace {
+CRoom** g_store = nullptr;  // one slot per room index
+int g_storeCount = 0;
+CInstance** g_carried = nullptr;
+int g_carriedCount = 0;
+int g_carriedCapacity = 0;
+
+void GrowStore(int count) {
+    if (count <= g_storeCount) return;
+    g_store = static_cast<CRoom**>(MM_Realloc(g_store, sizeof(CRoom*) * static_cast<size_t>(count)));
+    for (int i = g_storeCount; i < count; ++i) g_store[i] = nullptr;
+    g_storeCount = count;
+}
+
+void Carry(CInstance* instance) {
+    if (g_carriedCount == g_carriedCapacity) {
+        g_carriedCapacity = g_carriedCount + 5;
+        g_carried = static_cast<CInstance**>(MM_Realloc(g_carried, sizeof(CInstance*) * static_cast<size_t>(g_carriedCapacity)));
+    }
+    g_carried[g_carriedCount++] = instance;
+}
+
+void ResetCarried(int capacity) {
+    MM_Free(g_carried);
+    g_carried = capacity > 0 ? static_cast<CInstance**>(MM_Alloc(sizeof(CInstance*) * static_cast<size_t>(capacity))) : nullptr;
+    g_carriedCapacity = capacity;
+    g_carriedCount = 0;
+}
+
+// A game that cannot start ends as a failed load does: with code 1, or in a relaunched pass with
+// the end of the game.
+void FailStart() {
+    dbg_output_csol->Output("Failed to load the game\n");
+    if (g_OptHeadless) std::fputs("Failed to load the game\n", stderr);
+    if (!g_Relaunched) std::exit(1);
+    g_pendingRoom = ROOM_PENDING_END_GAME;
+}
+
+// The creation code of a newly built room: with the global object as self in script-object mode,
+// else with a temporary instance that belongs to no object.
+void RunRoomCreationCode(CRoom* room) {
+    RValue result = RValue_MakeReal(0.0);
+    if (g_General.scriptObjects) {
+        CInstance* global = reinterpret_cast<CInstance*>(g_pGlobal);
+        Code_Execute(global, global, room->creationCode, &result, 0);
+    } else {
+        auto* temporary = new CInstance(0, 0, 0, -1, false);
+        Code_Execute(temporary, temporary, room->creationCode, &result, 0);
+        delete temporary;
+    }
+    RValue_Free(&result);
+}
+}  // namespace
+
+CRoom* Run_StoredRoom(int index) { return index >= 0 && index < g_storeCount ? g_store[index] : nullptr; }
+
+int Run_CarriedCount() { return g_carriedCount; }
+
+void Run_ReleaseRoomStore(CRoom* keep) {
+    for (int i = 0; i < g_storeCount; ++i)
+        if (g_store[i] != keep) Room_Destroy(g_store[i]);
+    MM_Free(g_store);
+    g_store = nullptr;
+    g_storeCount = 0;
+}
+
 void Run_GameStart() {
+    Object_RebuildEventLists();
     g_RunValues.score = 0;
     g_RunValues.lives = -1;
     g_RunValues.cursorSprite = -1;
     g_RunLoop.roomStepCount = 0;
     g_RunValues.transitionKind = 0;
+    const char* missing = nullptr;
+    if (!Extension_InitAll(&missing)) {
+        dbg_output_csol->Output("Could not locate initialization function %s\n", missing);
+        FailStart();
+        return;
+    }
+    // The default arrow when the game shows the cursor, else none.
+    GR_Window_SetCursor(g_GROptions.showCursorOption ? 0 : -1);
+    // An empty room order has no first room to build.
+    if (Room_GetFirst() < 0) {
+        dbg_output_csol->Output("The room order is empty: there is no room to start the game in\n");
+        FailStart();
+        return;
+    }
+    Run_ReleaseRoomStore(nullptr);
+    GrowStore(Room_GetCount());
     Run_FreeCarriedInstances();
-    g_pendingRoom = Room_OrderAt(0);
-    Run_RoomStart(g_pendingRoom, true);
-    if (g_pendingRoom >= 0) SwitchRoom(g_pendingRoom);
+    if (!g_RunLoop.waitingForDebugger) {
+        g_pendingRoom = Room_GetFirst();
+        Run_RoomStart(g_pendingRoom, true);
+        if (g_pendingRoom >= 0) SwitchRoom(g_pendingRoom);
+    }
     MemoryManager::PrintTotal();
 }
 
 void Run_GameEnd() {
-    Audio_StopAll(true);
     Run_RoomEnd(true);
-    GC_Collect();
+    Run_ReleaseRoomStore(nullptr);
+    g_RunRoom = nullptr;
     g_RunLoop.currentRoom = -1;
     g_RunLoop.roomStarted = false;
+    const char* missing = nullptr;
+    // A missing finalisation function is reported; the rest of the clean-up still runs so that no
+    // sound plays on and no drawing state or collision entry outlives the game.
+    if (!Extension_FinalizeAll(&missing)) dbg_output_csol->Output("Could not locate finalization function %s\n", missing);
+    GR_Window_SetCursor(0);
+    Audio_StopAll(true);
+    GR_Draw_SetColour(0);
+    GR_Draw_SetAlpha(1.0f);
+    Collision_ResetTree();
+    GC_Collect();
 }
 
 void SwitchRoom(int n) {
+    MemoryManager::LogEvent("SwitchRoom to %s", Room_GetName(n));
     Run_RoomEnd(false);
     Run_RoomStart(n, false);
 }
@@ -178,23 +289,136 @@ void SwitchRoom(int n) {
 void Run_RoomStart(int n, bool starting) {
     g_pendingRoom = ROOM_PENDING_NONE;
     if (starting) IO_Clear();
+    if (n < 0) n = 0;
+    GrowStore(n + 1);
     g_RunLoop.currentRoom = n;
-    // The room would be built here and its instances created. Its creation code runs last; a
-    // headless runner has then done its work and ends with code 0. Until rooms exist, every first
-    // room counts as one whose creation code has just run.
-    if (g_OptHeadless) {
-        // The sound tables sit in containers that the exit tears down: give the sounds back first.
-        Audio_Shutdown();
-        std::exit(0);
+    CRoom* room = g_store[n];
+    const bool restored = room != nullptr;
+    if (restored) {
+        for (CInstance* p = room->activeInstances.first; p; p = p->next) {
+            Object_AddInstance(p->objectDef, p);
+            if (g_InstanceIdTable) g_InstanceIdTable->Insert(p->id, p);
+        }
+    } else {
+        room = new CRoom();
+        g_store[n] = room;
+        g_RunRoom = room;
+        Room_Copy(room, Room_Find(n), false, true);
     }
+    g_RunRoom = room;
+
+    for (int i = 0; i < g_carriedCount; ++i) {
+        CInstance* carried = g_carried[i];
+        CInstance* same = nullptr;
+        for (CInstance* p = room->activeInstances.first; p && !same; p = p->next)
+            if (p->id == carried->id) same = p;
+        if (same) {
+            same->CopyFrom(carried, true);
+            same->RebuildPhysics(room);
+        } else {
+            same = new CInstance(carried->x, carried->y, carried->id, carried->object_index, false);
+            same->CopyFrom(carried, true);
+            same->RebuildPhysics(room);
+            InstanceList_InsertByDepth(&room->activeInstances, same);
+            if (g_InstanceIdTable) g_InstanceIdTable->Insert(same->id, same);
+        }
+        same->carriedOver = true;
+        same->layerId = -1;
+        same->onLayer = false;
+        delete carried;
+        g_carried[i] = nullptr;
+    }
+    ResetCarried(0);
+
+    if (!restored) {
+        // Handlers may end the room or the game; the list is taken so that a nested start cannot
+        // free it under the walk.
+        std::vector<int32_t> created;
+        created.swap(room->createdIds);
+        for (int32_t id : created) {
+            CInstance* p = Instance_FindById(id);
+            if (p == nullptr) continue;
+            if (p->carriedOver) {
+                p->carriedOver = false;
+                continue;
+            }
+            if (p->marked) continue;
+            RValue result = RValue_MakeReal(0.0);
+            Instance_PerformEvent(p, p, EVENT_PRECREATE, 0);
+            if (!p->marked && p->preCreateCode) Code_Execute(p, p, p->preCreateCode, &result, 0);
+            if (!p->marked) Instance_PerformEvent(p, p, EVENT_CREATE, 0);
+            if (!p->marked && p->creationCode) Code_Execute(p, p, p->creationCode, &result, 0);
+            RValue_Free(&result);
+            p->created = true;
+        }
+    }
+    Room_RemoveDestroyed(room);
+    if (starting) {
+        Instance_PerformEventAll(EVENT_OTHER, 2);
+        Room_RemoveDestroyed(room);
+    }
+    if (!restored && room->creationCode) {
+        RunRoomCreationCode(room);
+        if (g_OptHeadless) {
+            // A headless run has done its work once a room's creation code ran. The sound tables sit
+            // in containers that the exit tears down: give the sounds back first.
+            Audio_Shutdown();
+            std::exit(0);
+        }
+    }
+    Instance_PerformEventAll(EVENT_OTHER, 4);
+    Room_RemoveDestroyed(room);
     g_RunLoop.roomStarted = true;
 }
 
-void Run_RoomEnd(bool) {
-    // The room's end events, the carrying of persistent instances and the freeing of the room come
-    // with rooms.
+void Run_RoomEnd(bool ending) {
+    CRoom* room = g_RunRoom;
+    if (room == nullptr) return;
+    Room_RemoveDestroyed(room);
+    const int pending = g_pendingRoom;
+    g_pendingRoom = ROOM_PENDING_NONE;
+    Instance_PerformEventAll(EVENT_OTHER, 5);
+    Room_RemoveDestroyed(room);
+    if (ending) {
+        Room_CleanUpPersistent(room);
+        Instance_PerformEventAll(EVENT_OTHER, 3);
+        Room_RemoveDestroyed(room);
+    }
+    g_pendingRoom = pending;
+
+    ResetCarried(10);
+    for (CInstance* p = room->activeInstances.first; p; p = p->next) {
+        if (p->marked || p->deactivated || !p->persistent) continue;
+        auto* copy = new CInstance(p->x, p->y, p->id, p->object_index, false);
+        copy->CopyFrom(p, false);
+        Carry(copy);
+        p->marked = true;
+        ++g_RoomPendingRemovals;
+    }
+    Room_RemoveDestroyed(room);
+
+    const int index = g_RunLoop.currentRoom;
+    if (room->persistent) {
+        for (CInstance* p = room->activeInstances.first; p; p = p->next) {
+            if (p->marked || p->deactivated || p->persistent) continue;
+            Object_RemoveInstance(p->objectDef, p);
+            if (g_InstanceIdTable && g_InstanceIdTable->Find(p->id) == p) g_InstanceIdTable->Delete(p->id);
+        }
+        Collision_ResetTree();
+    } else {
+        if (index >= 0 && index < g_storeCount && g_store[index] == room) g_store[index] = nullptr;
+        Room_Destroy(room);
+    }
+    g_RunRoom = nullptr;
+    if (ActivationList) ActivationList->count = 0;
 }
 
-void Run_FreeCarriedInstances() {}
+void Run_FreeCarriedInstances() {
+    for (int i = 0; i < g_carriedCount; ++i) delete g_carried[i];
+    ResetCarried(0);
+}
 
-void Run_ClearChangeLists() {}
+void Run_ClearChangeLists() {
+    if (ObjectChangeList) ObjectChangeList->count = 0;
+    if (DepthChangeList) DepthChangeList->count = 0;
+}

@@ -3,9 +3,8 @@
 // paces the frame, runs one game step between the graphics frame's begin and end and then acts on
 // the pending room-change code. The game is started by Run_Start and ended by Run_GameEnd.
 //
-// First form: rooms do not exist yet, so a step runs only its input phase (the latch and the
-// keyboard, joystick and mouse events), the game starts without a room to build and a room change
-// has nothing to switch to.
+// A step runs only its input phase (the latch and the keyboard, joystick and mouse events) and the
+// step handler until the further phases come with the run loop's own code.
 #include <cstdint>
 
 // The run loop's pending room-change code: set by room commands, game end, restart and error
@@ -66,6 +65,13 @@ void Run_GameEnd();
 void SwitchRoom(int n);
 void Run_RoomStart(int n, bool starting);
 void Run_RoomEnd(bool ending);
+// The room kept in the store slot (the running room, or a persistent room left earlier), or null.
+class CRoom;
+CRoom* Run_StoredRoom(int index);
+// Persistent instances waiting to enter the next room.
+int Run_CarriedCount();
+// Destroys every stored room except `keep` and frees the store.
+void Run_ReleaseRoomStore(CRoom* keep);
 // Deletes the persistent instances carried between rooms (shut-down).
 void Run_FreeCarriedInstances();
 // Empties the deferred object-change and depth-change lists.

@@ -6,6 +6,7 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
@@ -99,6 +100,8 @@ void Apply(const Header& h) {
     g.steamAppId = h.steamAppId;
     g.debuggerPort = h.debuggerPort;
     g.layerMode = g.major >= 2;
+    // Layers turn the collision tree and its rounding on whatever the options chunk says.
+    if (g.layerMode) Collision_SetOptions(0, true);
     g.scriptObjects = (g.flags & GENERAL_FLAG_SCRIPT_OBJECTS) != 0;
     // The value runtime and the collector act on script-object mode through their own switch.
     g_ScriptObjectsInUse = g.scriptObjects;

@@ -9,6 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
+#include "Font/Font_Main.h"
 #include "Function/Function_Math.h"
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
@@ -20,6 +21,8 @@
 #include "Path/Path_Main.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
+#include "Motion/Motion_Grid.h"
+#include "Motion/Motion_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_HighScore.h"
@@ -79,6 +82,7 @@ void Runner_InitPass() {
     DS_Init();
     Run_DeferredInit();
     Instance_Init();
+    Motion_Init();
     Code_Init();
     Script_Init();
     Sprite_Init();
@@ -91,6 +95,8 @@ void Runner_InitPass() {
 }
 
 void Runner_ReleaseGlobals() {
+    // Fonts hold texture pages.
+    Font_Free();
     Graphics_ReleaseGlobals();
     Runner_ReleaseDataFile();
     GlobalObject_Release();
@@ -113,7 +119,8 @@ void Runner_ReleaseGlobals() {
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.
     Room_ReleaseCurrent();
     Instance_Release();
-    Collision_ResetTree();
+    Collision_Release();
+    MotionGrid_FreeAll();
     Object_FreeEventLists();
     Object_Free();
     Path_Free();

@@ -5,6 +5,8 @@
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Platform/MemoryManager.h"
+#include "Run/Run_Collision.h"
+#include "Runner/Runner_General.h"
 #include "Runner/Runner_Options.h"
 
 bool g_OptionAbortOnError = false;
@@ -18,19 +20,23 @@ bool g_newAudio = false;
 void Option_Init() {
     g_OptionAbortOnError = false;
     g_newAudio = false;
+    Collision_SetOptions(0, false);
     g_GameOptions = GameOptions{};
     g_GameOptions.showErrorDialogs = !g_OptNoErrors;
     g_GROptions.showCursorOption = true;
     g_GROptions.fullscreenKeyOption = true;
 }
 
-// Only the new-audio flag is read yet. The newer chunk form starts with 0x80000000 and a version
-// word, then 64-bit option flags whose bit 2 asks for it; the older form has it as its third word.
-// Both put the word at payload offset 8.
+// Only the new-audio and collision flags are read yet. The newer chunk form starts with 0x80000000
+// and a version word, then 64-bit option flags: bit 2 asks for new audio, 0x4000000 for the
+// collision tree and 0x8000000 for its rounding. The older form has the new-audio switch as its
+// third word and no collision flags. Both put the word at payload offset 8.
 bool Option_Load(const DataView& block, size_t offset, size_t length) {
     uint32_t first = 0, flags = 0;
     if (length < 12 || !block.U32(offset, &first) || !block.U32(offset + 8, &flags)) return true;
-    g_newAudio = first == 0x80000000u ? (flags & 4u) != 0 : flags != 0;
+    const bool newer = first == 0x80000000u;
+    g_newAudio = newer ? (flags & 4u) != 0 : flags != 0;
+    Collision_SetOptions(newer ? flags : 0u, g_General.layerMode);
     return true;
 }
 

@@ -4,12 +4,15 @@
 #include "Sprite/Sprite_Class.h"
 
 #include <cmath>
+#include <vector>
 
+#include "Animation/Animation_Skeleton.h"
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Sprite/Sprite_Collision.h"
+#include "Sprite/Sprite_Vector.h"
 
 namespace {
 constexpr int32_t kSkeletonFrameCount = 0x7FFFFFFF;
@@ -22,9 +25,18 @@ CSprite::CSprite() { Reset(); }
 CSprite::~CSprite() { Reset(); }
 
 void CSprite::Reset() {
+    delete vector;
+    vector = nullptr;
+    vectorLoaded = false;
+    delete skeleton;
+    skeleton = nullptr;
     FreeMasks();
-    MM_Free(entries);
-    entries = nullptr;
+    FreeTextures();
+    MM_Free(ownTextures);
+    ownTextures = nullptr;
+    ownTextureCount = 0;
+    DropEntries();
+    FreeBitmaps();
     frameCount = 0;
     bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
     width = height = 1;
@@ -43,6 +55,42 @@ void CSprite::Reset() {
     packedMasks = nullptr;
 }
 
+void CSprite::ResetKeepName() {
+    const char* keptName = name;
+    const int32_t keptIndex = index;
+    Reset();
+    name = keptName;
+    index = keptIndex;
+}
+
+void CSprite::FreeOwnEntries() {
+    if (!ownEntries) return;
+    for (int32_t i = 0; i < ownEntryCount; ++i) {
+        GR_TPE_Unregister(entries[i]);
+        MM_Free(entries[i]);
+    }
+    MM_Free(entries);
+    entries = nullptr;
+    ownEntries = false;
+    ownEntryCount = 0;
+}
+
+void CSprite::DropEntries() {
+    if (ownEntries) {
+        FreeOwnEntries();
+        return;
+    }
+    MM_Free(entries);
+    entries = nullptr;
+}
+
+void CSprite::FreeBitmaps() {
+    for (int32_t i = 0; i < bitmapCount; ++i) delete bitmaps[i];
+    MM_Free(bitmaps);
+    bitmaps = nullptr;
+    bitmapCount = 0;
+}
+
 void CSprite::ComputeRadius() {
     const int64_t xo = xorigin, yo = yorigin, w = width, h = height;
     const int64_t d[4] = {xo * xo + yo * yo, (w - xo) * (w - xo) + yo * yo, xo * xo + (h - yo) * (h - yo),
@@ -57,11 +105,7 @@ void CSprite::ComputeRadius() {
 }
 
 bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
-    const char* keptName = name;
-    const int32_t keptIndex = index;
-    Reset();
-    name = keptName;
-    index = keptIndex;
+    ResetKeepName();
     DataCursor c(v, record, v.size);
     c.Skip(4);  // name, read by the registry
     width = c.S32();
@@ -94,8 +138,42 @@ bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
             framesFollow = true;
         } else if (kind == SPRITE_KIND_SKELETON) {
             frameCount = kSkeletonFrameCount;
-        } else {
-            dbg_csol->Output("Sprite %s: vector sprites are not read yet\n", name ? name : "<unnamed>");
+            // Version, the two text lengths and three words for the loader, then at 24 the texts and
+            // the texture data. A skeleton that does not load leaves the sprite without one.
+            const size_t body = c.pos;
+            c.Skip(4);
+            const uint32_t jsonSize = c.U32(), atlasSize = c.U32();
+            const uint32_t words[3] = {c.U32(), c.U32(), c.U32()};
+            if (c.ok && c.pos == body + 24 && uint64_t{jsonSize} + atlasSize <= c.Left()) {
+                const auto* json = reinterpret_cast<const char*>(v.base + c.pos);
+                const uint8_t* data = v.base + c.pos + jsonSize + atlasSize;
+                auto* sk = new CSkeletonSprite();
+                if (sk->LoadFromData(json, jsonSize, json + jsonSize, atlasSize, words, data,
+                                     c.Left() - jsonSize - atlasSize))
+                    skeleton = sk;
+                else
+                    delete sk;
+            } else {
+                c.ok = false;
+            }
+        } else if (kind == SPRITE_KIND_VECTOR) {
+            const uint32_t version = c.U32();
+            std::vector<TexturePageEntry*> vectorEntries;
+            if (version >= 8) {
+                const uint32_t k = c.U32();
+                if (k > kMaxFrames || !c.Fits(4 * static_cast<size_t>(k))) {
+                    c.ok = false;
+                } else {
+                    vectorEntries.resize(k);
+                    for (TexturePageEntry*& e : vectorEntries) e = GR_TPE_FromOffset(v, c.U32(), "SPRT");
+                }
+            }
+            // The body reports its own damage.
+            if (c.ok && !LoadVectorData(v, c.pos, xorigin, yorigin, false, vectorEntries.data(),
+                                        static_cast<int>(vectorEntries.size()))) {
+                ResetKeepName();
+                return false;
+            }
         }
     }
     if (framesFollow && c.ok) {
@@ -119,9 +197,7 @@ bool CSprite::LoadFromChunk(const DataView& v, size_t record, int major) {
     }
     if (!c.ok) {
         dbg_csol->Output("Sprite %s: damaged SPRT entry at %zu\n", name ? name : "<unnamed>", record);
-        Reset();
-        name = keptName;
-        index = keptIndex;
+        ResetKeepName();
         return false;
     }
     if (kind == SPRITE_KIND_BITMAP) ComputeRadius();

@@ -4,17 +4,18 @@
 // texture-page quads.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "Graphics/Graphics_Bitmap32.h"
 
 struct DataView;
 struct TexturePageEntry;
-
-// An inclusive integer rectangle: pixels [left, right] x [top, bottom].
-struct IntRect {
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
+class IBitmap;
+class IBitmapLoader;
+class TBitmap;
+struct CVectorData;
+class CSkeletonSprite;
+struct VectorGradientStop;
 
 // One collision mask: byte (v * width + u) is pixel (u, v) of a frame, 1 solid and 0 empty.
 struct SpriteMask {
@@ -35,14 +36,84 @@ public:
     CSprite(const CSprite&) = delete;
     CSprite& operator=(const CSprite&) = delete;
 
-    // Frees the masks and entries and returns to an empty sprite; the separate-masks and rotated-box
-    // flags stay.
+    // Frees the masks, entries, frame bitmaps and own textures and returns to an empty sprite; the
+    // separate-masks and rotated-box flags stay.
     void Reset();
+
+    // ---- Run-time creation (Sprite_Create.cpp). Each answers false and leaves the sprite reset when
+    // it fails; the name and index stay.
+    // A whole file from the save area, else the game's folder, sniffed: FF D8 FF as JPEG, "GIF8" as
+    // GIF, anything else (or a JPEG or GIF that fails) as PNG.
+    bool LoadFromFile(const char* path, int frames, bool precise, bool removeBackground, bool smooth,
+                      bool preload, int xorig, int yorig, bool keepAlpha);
+    bool LoadPNG(const uint8_t* data, size_t size, int frames, bool precise, bool removeBackground, bool smooth,
+                 bool preload, int xorig, int yorig, bool keepAlpha);
+    bool LoadJPEG(const uint8_t* data, size_t size, int frames, bool precise, bool removeBackground, bool smooth,
+                  bool preload, int xorig, int yorig, bool keepAlpha);
+    bool LoadGIF(const uint8_t* data, size_t size, int frames, bool precise, bool removeBackground, bool smooth,
+                 bool preload, int xorig, int yorig, bool keepAlpha);
+    // Pixel words cut as a horizontal strip of `frames` frames (below 1 counts as 1).
+    bool CreateFromPixels(const uint32_t* pixels, int w, int h, int frames, bool precise, bool removeBackground,
+                          bool smooth, int xorig, int yorig, bool keepAlpha);
+    bool LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int frames, bool keepAlpha);
+    bool LoadAnimation(IBitmapLoader* loader, bool removeBackground, bool smooth);
+    // One frame from a bitmap (screen or surface grab).
+    bool CreateFromBitmap(const IBitmap& bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int xorig, int yorig, bool keepAlpha);
+    // Appends a frame resampled to the sprite's size; a data-file sprite reads its frames back first
+    // and is left as it was when that fails.
+    bool AddFrameFromBitmap(const IBitmap& bitmap, bool transparent, bool smooth, bool keepAlpha);
+    // Appends the other's frame bitmaps resampled to this size; both must hold frame bitmaps.
+    void Merge(const CSprite& other);
+    void SetAlphaFromSprite(const CSprite& other);
+    // Becomes a copy of a bitmap sprite: data-file entries are shared, frame bitmaps copied.
+    bool Assign(const CSprite& other);
+    // Reads the data-file frames back from their texture pages into frame bitmaps; false (and no
+    // bitmaps) when a read-back fails.
+    bool CreateBitmapsFromTextures();
+    // One texture page per frame bitmap (none for a sprite with data-file entries).
+    void CreateTextures();
+    // One own 22-byte entry per frame bitmap, registered as a live entry (data-file entries stay).
+    void CreateFrameEntries();
+    void FreeTextures();
+
+    // ---- Getters and setters
+    // The frame's own texture id when the sprite has own entries or none; -1 for data-file entries
+    // (FrameEntry gives those), for kind 1 and without frames.
+    int GetTexture(int frame) const;
+    // A new 32-bit copy of frame bitmap `frame`, or null.
+    TBitmap* GetFrameBitmap(int frame) const;
+    // The frame's rectangle: the entry's target rectangle, else the bitmap's opaque rectangle; zero
+    // out of range.
+    IntRect GetFrameRect(int frame) const;
+    void SetBBoxMode(int mode);
+    void SetBBox(int left, int top, int right, int bottom);
+    void SetPrecise(bool flag);
+    // The radius, and the box by mode from the frames (mode 2 keeps the box).
+    void ComputeBounds();
+
+    // ---- Masks (Sprite_Collision.cpp)
+    // One mask per frame from the frame bitmaps' alpha, for a precise, transparent bitmap sprite with
+    // own entries or none.
+    void BuildDefaultMasks();
+    // Masks by shape (0 precise, 1 rectangle, 2 ellipse, 3 diamond) and tolerance over the box chosen
+    // by `mode`; mode 0 trims own entries to their pixels.
+    void CreateCollisionMask(bool separate, int mode, const IntRect& rect, int shape, int64_t tolerance);
 
     // Reads a SPRT entry at `record` of the game data block (plain form, or the extended form of kind
     // 0 and 2). `major` is the data file's major version. A damaged entry leaves an empty sprite and
     // answers false with a console line.
     bool LoadFromChunk(const DataView& v, size_t record, int major);
+    // The vector body (Sprite_Vector.cpp) at `at` of the view: from the data file the record's
+    // values stay (a precise sprite takes the timeline's box); from a file the box, origin, mode and
+    // precise flag come from the body. `vectorEntries` are the bitmaps' entries of version 8 on. A
+    // damaged body leaves no vector data and answers false with a console line.
+    bool LoadVectorData(const DataView& v, size_t at, int xorig, int yorig, bool fromFile,
+                        TexturePageEntry* const* vectorEntries, int entryCount);
+    // A ".zks" file from the save area, else the game's folder; kind 1 on success.
+    bool LoadVectorFile(const char* path, int xorig, int yorig);
+    // A 256 x 1 (linear, kind 0) or 64 x 64 (radial) texture page of the stops' ramp.
+    static int CreateGradientTexture(const std::vector<VectorGradientStop>& stops, uint32_t kind);
     // The largest distance from the origin to a frame corner, rounded up.
     void ComputeRadius();
 
@@ -58,6 +129,12 @@ public:
                      float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
     void DrawPos(int frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha);
+    // Vector tiling: copies of the vector frame over the region on each tiled axis.
+    void DrawVectorTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float rx,
+                         float ry, float rw, float rh, uint32_t colour, float alpha);
+    // One vector frame (drawn by the animation subsystem, Files/Animation/).
+    void DrawVectorFrame(int frame, float xorig, float yorig, float x, float y, float xscale, float yscale,
+                         float angle, uint32_t colour, float alpha);
     // The frame's texture page entry, or null (frame wrapped as for drawing).
     TexturePageEntry* FrameEntry(int frame) const;
 
@@ -114,10 +191,31 @@ public:
     int32_t kind = SPRITE_KIND_BITMAP;
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;
-    // One entry per frame into the game data (not owned); entries may be null.
+    // One entry per frame: into the game data (not owned; entries may be null), or own entries.
     TexturePageEntry** entries = nullptr;
+    bool ownEntries = false;
+    int32_t ownEntryCount = 0;
+    // Frame pixels of sprites made or duplicated at run time.
+    int32_t bitmapCount = 0;
+    CBitmap32** bitmaps = nullptr;
+    int32_t ownTextureCount = 0;
+    int32_t* ownTextures = nullptr;      // texture page ids, -1 once freed
+    CVectorData* vector = nullptr;       // kind 1: shapes, bitmaps, timeline
+    CSkeletonSprite* skeleton = nullptr; // kind 2
+    bool vectorLoaded = false;           // the vector body came from the data file
 
 private:
+    void FreeOwnEntries();
+    void FreeBitmaps();
+    // Drops every entry and the entry array (own entries freed, data-file entries only forgotten).
+    void DropEntries();
+    void AppendBitmap(CBitmap32* bitmap);
+    // CreateTextures, CreateFrameEntries, ComputeBounds and BuildDefaultMasks.
+    void FinishFrames();
+    // Reset keeping the name and index.
+    void ResetKeepName();
+    bool HasDataFileEntries() const { return entries != nullptr && !ownEntries; }
+
     // Wraps a frame index; false for a sprite without frames.
     bool WrapFrame(int* frame) const;
     void ReportDrawError() const;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "Graphics/Graphics_Bitmap32.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"
 
@@ -138,6 +141,155 @@ void CSprite::FreeMasks() {
     masks = nullptr;
     maskCount = 0;
     masksBuilt = false;
+}
+
+namespace {
+
+constexpr uint32_t kColourBits = 0x00FFFFFFu;
+
+// Masks of width x height zero bytes, one per frame.
+SpriteMask* NewMasks(int32_t count, int64_t bytes) {
+    auto* masks = static_cast<SpriteMask*>(MM_Alloc(sizeof(SpriteMask) * static_cast<size_t>(count)));
+    for (int32_t k = 0; k < count; ++k) {
+        masks[k].byteCount = static_cast<int32_t>(bytes);
+        masks[k].bytes = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(bytes)));
+        std::memset(masks[k].bytes, 0, static_cast<size_t>(bytes));
+    }
+    return masks;
+}
+
+// The pixel word with its colour bits cleared against the tolerance.
+inline bool AboveTolerance(uint32_t pixel, int64_t tolerance) {
+    return static_cast<int64_t>(pixel & ~kColourBits) > tolerance;
+}
+
+// The frame size as mask bytes; 0 when no mask can be made.
+int64_t MaskBytes(int32_t width, int32_t height) {
+    const int64_t bytes = (width > 0 && height > 0) ? static_cast<int64_t>(width) * height : 0;
+    return bytes > INT32_MAX ? 0 : bytes;
+}
+
+// A frame bitmap usable for a mask of this size.
+const CBitmap32* FrameBitmap(CBitmap32* const* bitmaps, int32_t count, int32_t frame, int32_t width,
+                             int32_t height) {
+    if (frame >= count || bitmaps[frame] == nullptr || !bitmaps[frame]->IsValid()) return nullptr;
+    const CBitmap32* b = bitmaps[frame];
+    return b->GetWidth() == width && b->GetHeight() == height ? b : nullptr;
+}
+
+}  // namespace
+
+void CSprite::BuildDefaultMasks() {
+    FreeMasks();
+    if (!precise || !transparent || kind != SPRITE_KIND_BITMAP || frameCount <= 0 || HasDataFileEntries()) return;
+    const int64_t bytes = MaskBytes(width, height);
+    if (bytes == 0) return;
+    masks = NewMasks(frameCount, bytes);
+    maskCount = frameCount;
+    for (int32_t f = 0; f < frameCount; ++f) {
+        const CBitmap32* b = FrameBitmap(bitmaps, bitmapCount, f, width, height);
+        if (b == nullptr) continue;
+        const uint32_t* px = b->GetPixels();
+        for (int64_t i = 0; i < bytes; ++i) masks[f].bytes[i] = px[i] > kColourBits ? 1 : 0;
+    }
+    masksBuilt = true;
+}
+
+void CSprite::CreateCollisionMask(bool separate, int mode, const IntRect& rect, int shape, int64_t tolerance) {
+    if (kind != SPRITE_KIND_BITMAP || HasDataFileEntries()) return;
+    FreeMasks();
+    const int64_t bytes = MaskBytes(width, height);
+    if (frameCount <= 0 || bytes == 0) return;
+    masks = NewMasks(frameCount, bytes);
+    maskCount = frameCount;
+
+    IntRect box = {bboxLeft, bboxTop, bboxRight, bboxBottom};
+    if (mode == 2) {
+        box = {std::clamp(rect.left, 0, width - 1), std::clamp(rect.top, 0, height - 1),
+               std::clamp(rect.right, 0, width - 1), std::clamp(rect.bottom, 0, height - 1)};
+    } else if (mode == 1) {
+        box = {0, 0, width - 1, height - 1};
+    } else if (mode == 0) {
+        box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int32_t f = 0; f < frameCount; ++f) {
+            const CBitmap32* b = FrameBitmap(bitmaps, bitmapCount, f, width, height);
+            if (b == nullptr) continue;
+            const uint32_t* px = b->GetPixels();
+            for (int32_t v = 0; v < height; ++v) {
+                for (int32_t u = 0; u < width; ++u) {
+                    if (!AboveTolerance(px[static_cast<size_t>(v) * width + u], tolerance)) continue;
+                    box.left = std::min(box.left, u);
+                    box.top = std::min(box.top, v);
+                    box.right = std::max(box.right, u);
+                    box.bottom = std::max(box.bottom, v);
+                }
+            }
+        }
+        if (box.left > box.right) box = {0, 0, 0, 0};
+    }
+    if (mode >= 0 && mode <= 2) {
+        bboxMode = mode;
+        bboxLeft = box.left;
+        bboxTop = box.top;
+        bboxRight = box.right;
+        bboxBottom = box.bottom;
+    }
+
+    // Own entries shrink to their frames' pixels, so drawing skips the empty border.
+    if (mode == 0 && ownEntries) {
+        for (int32_t f = 0; f < ownEntryCount && f < bitmapCount; ++f) {
+            TexturePageEntry* e = entries[f];
+            if (e == nullptr) continue;
+            const IntRect r = bitmaps[f]->GetOpaqueRect();
+            if (r.left > r.right || r.top > r.bottom) {
+                e->target_x = e->target_y = 0;
+                e->target_width = e->target_height = 1;
+                continue;
+            }
+            e->x = e->target_x = static_cast<int16_t>(r.left);
+            e->y = e->target_y = static_cast<int16_t>(r.top);
+            e->width = e->target_width = static_cast<int16_t>(r.right - r.left + 1);
+            e->height = e->target_height = static_cast<int16_t>(r.bottom - r.top + 1);
+        }
+    }
+
+    // The shapes are scanned only inside the box, kept within the frame.
+    const int32_t l = std::max(box.left, 0), t = std::max(box.top, 0);
+    const int32_t r = std::min(box.right, width - 1), b = std::min(box.bottom, height - 1);
+    const int32_t cx = static_cast<int32_t>((static_cast<int64_t>(box.left) + box.right) / 2);
+    const int32_t cy = static_cast<int32_t>((static_cast<int64_t>(box.top) + box.bottom) / 2);
+    const float rx = static_cast<float>(static_cast<int64_t>(cx) - box.left) + 0.5f;
+    const float ry = static_cast<float>(static_cast<int64_t>(cy) - box.top) + 0.5f;
+    for (int32_t f = 0; f < frameCount; ++f) {
+        uint8_t* m = masks[f].bytes;
+        const CBitmap32* bm = FrameBitmap(bitmaps, bitmapCount, f, width, height);
+        for (int32_t v = t; v <= b; ++v) {
+            for (int32_t u = l; u <= r; ++u) {
+                bool solid = false;
+                switch (shape) {
+                    case 0:
+                        solid = bm != nullptr && AboveTolerance(bm->GetPixels()[static_cast<size_t>(v) * width + u], tolerance);
+                        break;
+                    case 1: solid = true; break;
+                    case 2:
+                    case 3: {
+                        if (!(rx > 0.0f && ry > 0.0f)) break;
+                        const float dx = static_cast<float>(u - cx) / rx, dy = static_cast<float>(v - cy) / ry;
+                        solid = shape == 2 ? dx * dx + dy * dy < 1.0f : std::fabs(dx) + std::fabs(dy) < 1.0f;
+                        break;
+                    }
+                    default: break;
+                }
+                m[static_cast<size_t>(v) * width + u] = solid ? 1 : 0;
+            }
+        }
+    }
+    // Without separate masks every later frame also takes frame 0's solid pixels.
+    if (!separate) {
+        for (int32_t f = 1; f < frameCount; ++f)
+            for (int64_t i = 0; i < bytes; ++i) masks[f].bytes[i] |= masks[0].bytes[i];
+    }
+    masksBuilt = true;
 }
 
 const SpriteMask* CSprite::MaskForFrame(int frame) const {

@@ -3,9 +3,12 @@
 // is made, so an off-view sprite costs only the comparisons.
 #include <cmath>
 
+#include "Animation/Animation_Skeleton.h"
+#include "Function/Function_Math.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "Room/Room_Camera.h"
 #include "Runner/Runner_Console.h"
 #include "Sprite/Sprite_Class.h"
 
@@ -26,8 +29,15 @@ void CSprite::ReportDrawError() const { dbg_csol->Output("Error attempting to dr
 
 void CSprite::Draw(int frame, float x, float y) {
     if (!WrapFrame(&frame)) return;
-    if (kind != SPRITE_KIND_BITMAP) return;  // vector and skeleton frames are drawn by their owners
     if (!GR_3D_GetProjectionFlag() && !CircleVisible(x, y, static_cast<float>(radius))) return;
+    if (kind == SPRITE_KIND_SKELETON) {
+        if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVectorFrame(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
     TexturePageEntry* e = entries ? entries[frame] : nullptr;
     if (!GR_TPE_Draw(e, x - static_cast<float>(xorigin), y - static_cast<float>(yorigin))) ReportDrawError();
 }
@@ -35,11 +45,21 @@ void CSprite::Draw(int frame, float x, float y) {
 void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha) {
     if (!WrapFrame(&frame)) return;
-    if (kind != SPRITE_KIND_BITMAP) return;
-    if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag()) {
+    const int camera = Camera_GetActive();
+    const bool cameraNot2D = camera >= 0 && !Camera_Is2D(camera);
+    if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag() && kind != SPRITE_KIND_SKELETON && !cameraNot2D) {
         const float rx = std::fabs(static_cast<float>(radius) * xscale);
         const float ry = std::fabs(static_cast<float>(radius) * yscale);
         if (!CircleVisible(x, y, rx > ry ? rx : ry)) return;
+    }
+    if (kind == SPRITE_KIND_SKELETON) {
+        if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVectorFrame(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale, angle,
+                        colour, alpha);
+        return;
     }
     TexturePageEntry* e = entries ? entries[frame] : nullptr;
     if (!GR_TPE_DrawExt(e, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale,
@@ -49,7 +69,12 @@ void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, f
 
 void CSprite::DrawStretched(int frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
     if (w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
-    if (!WrapFrame(&frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (!WrapFrame(&frame) || kind == SPRITE_KIND_SKELETON) return;
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVectorFrame(frame, 0, 0, x, y, w / static_cast<float>(width), h / static_cast<float>(height), 0, colour,
+                        alpha);
+        return;
+    }
     TexturePageEntry* e = entries ? entries[frame] : nullptr;
     if (!GR_TPE_DrawExt(e, 0, 0, x, y, w / static_cast<float>(width), h / static_cast<float>(height), 0, colour,
                         alpha))
@@ -58,7 +83,11 @@ void CSprite::DrawStretched(int frame, float x, float y, float w, float h, uint3
 
 void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float rx,
                         float ry, float rw, float rh, uint32_t colour, float alpha) {
-    if (!WrapFrame(&frame) || kind != SPRITE_KIND_BITMAP) return;
+    if (!WrapFrame(&frame) || kind == SPRITE_KIND_SKELETON) return;
+    if (kind == SPRITE_KIND_VECTOR) {
+        DrawVectorTiled(frame, x, y, xscale, yscale, htiled, vtiled, rx, ry, rw, rh, colour, alpha);
+        return;
+    }
     TexturePageEntry* e = entries ? entries[frame] : nullptr;
     if (!GR_TPE_DrawTiled(e, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale, htiled,
                           vtiled, rx, ry, rw, rh, colour, alpha))
@@ -95,4 +124,37 @@ void CSprite::DrawPos(int frame, float x1, float y1, float x2, float y2, float x
                       uint32_t colour, float alpha) {
     if (!WrapFrame(&frame) || kind != SPRITE_KIND_BITMAP || entries == nullptr) return;
     if (!GR_TPE_DrawPos(entries[frame], x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) ReportDrawError();
+}
+
+void CSprite::DrawVectorTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                              float rx, float ry, float rw, float rh, uint32_t colour, float alpha) {
+    if (xscale == 0.0f || yscale == 0.0f) return;
+    const float tw = std::fabs(xscale) * static_cast<float>(width), th = std::fabs(yscale) * static_cast<float>(height);
+    // A tile without size would never advance.
+    if (!(tw > 0.0f) || !(th > 0.0f)) return;
+    float ox = static_cast<float>(xorigin) * xscale, oy = static_cast<float>(yorigin) * yscale;
+    if (ox < 0.0f) ox += tw;
+    if (oy < 0.0f) oy += th;
+    // The first copy and the number of copies on one axis.
+    const auto axis = [](bool tiled, float pos, float start, float offset, float tile, float extent, float* first,
+                         int64_t* count) {
+        if (!tiled) {
+            *first = pos;
+            *count = 1;
+            return;
+        }
+        float w = Math_WrapF(pos - start - offset, tile);
+        if (w > 0.0f) w -= tile;
+        *first = start + offset + w;
+        const double n = std::ceil(static_cast<double>(extent) / tile) + 1.0;
+        *count = n > 0.0 ? (n < 1e7 ? static_cast<int64_t>(n) : 10000000) : 0;
+    };
+    float x0, y0;
+    int64_t nx, ny;
+    axis(htiled, x, rx, ox, tw, rw, &x0, &nx);
+    axis(vtiled, y, ry, oy, th, rh, &y0, &ny);
+    for (int64_t j = 0; j < ny; ++j)
+        for (int64_t i = 0; i < nx; ++i)
+            DrawVectorFrame(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x0 + static_cast<float>(i) * tw,
+                            y0 + static_cast<float>(j) * th, xscale, yscale, 0, colour, alpha);
 }

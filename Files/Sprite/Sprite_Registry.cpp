@@ -88,4 +88,11 @@ bool Sprite_Load(const DataView& block, size_t offset, size_t length) {
     return ok;
 }
 
-void Sprite_InitTextures() {}
+void Sprite_InitTextures() {
+    for (int32_t i = 0; i < g_sprites.count; ++i) {
+        CSprite* sprite = g_sprites.Find(i);
+        if (sprite == nullptr) continue;
+        sprite->CreateTextures();
+        sprite->CreateFrameEntries();
+    }
+}

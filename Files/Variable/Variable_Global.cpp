@@ -17,6 +17,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Commands.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Console.h"
@@ -137,11 +138,7 @@ bool GV_Room(CInstance*, int, RValue* result) {
 bool SV_Room(CInstance*, int, RValue* value) {
     // Any kind of value is taken by its number: reading the payload of a string as a double would
     // give arbitrary bits.
-    int32_t index = Var_Round(Var_Number(value));
-    if (Room_Exists(index)) {
-        g_RunValues.transitionKind = 0;
-        Run_SetPendingRoom(index);
-    }
+    Room_Goto(Var_Round(Var_Number(value)));
     return true;
 }
 bool GV_RoomFirst(CInstance*, int, RValue* result) {
@@ -163,11 +160,43 @@ bool SV_TransitionKind(CInstance*, int, RValue* value) {
     return true;
 }
 
-// Rooms keep no fields of their own here yet: the room rows read 0 and ignore writes, as they do
-// with no current room.
+// Rows whose room fields are not kept here yet read 0 and ignore writes.
 bool SV_Ignored(CInstance*, int, RValue*) { return true; }
-bool GV_EmptyText(CInstance*, int, RValue* result) {
-    Var_ResultString(result, "");
+
+// The current room's fields; without a room they read 0 (or the empty text) and ignore writes.
+bool GV_RoomWidth(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunRoom ? g_RunRoom->width : 0);
+    return true;
+}
+bool SV_RoomWidth(CInstance*, int, RValue* value) {
+    if (g_RunRoom) g_RunRoom->width = Var_Round(Var_Number(value));
+    return true;
+}
+bool GV_RoomHeight(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunRoom ? g_RunRoom->height : 0);
+    return true;
+}
+bool SV_RoomHeight(CInstance*, int, RValue* value) {
+    if (g_RunRoom) g_RunRoom->height = Var_Round(Var_Number(value));
+    return true;
+}
+bool GV_RoomPersistent(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunRoom && g_RunRoom->persistent ? 1 : 0);
+    return true;
+}
+bool SV_RoomPersistent(CInstance*, int, RValue* value) {
+    if (g_RunRoom) g_RunRoom->persistent = Var_FlagRounded(Var_Number(value));
+    return true;
+}
+bool GV_RoomCaption(CInstance*, int, RValue* result) {
+    Var_ResultString(result, g_RunRoom ? g_RunRoom->caption : nullptr);
+    return true;
+}
+bool SV_RoomCaption(CInstance*, int, RValue* value) {
+    const char* text = RValue_GetCString(value);
+    if (g_RunRoom == nullptr || text == nullptr) return true;
+    MM_Free(g_RunRoom->caption);
+    g_RunRoom->caption = ZKStrDup(text);
     return true;
 }
 
@@ -183,6 +212,7 @@ bool SV_RoomSpeed(CInstance*, int, RValue* value) {
         return false;
     }
     if (g_General.layerMode) g_FrameTimer.SetFPS(d);
+    else if (g_RunRoom) g_RunRoom->speed = speed;
     return true;
 }
 
@@ -534,11 +564,11 @@ void Variable_BuiltIn_InitGlobal() {
     Variable_BuiltIn_Add("program_directory", GV_ProgramDirectory, nullptr);
     Variable_BuiltIn_Add("instance_count", GV_InstanceCount, nullptr);
     Variable_BuiltIn_Add("instance_id", GV_InstanceId, nullptr);
-    Variable_BuiltIn_Add("room_width", GV_Zero, SV_Ignored);
-    Variable_BuiltIn_Add("room_height", GV_Zero, SV_Ignored);
-    Variable_BuiltIn_Add("room_caption", GV_EmptyText, SV_Ignored);
+    Variable_BuiltIn_Add("room_width", GV_RoomWidth, SV_RoomWidth);
+    Variable_BuiltIn_Add("room_height", GV_RoomHeight, SV_RoomHeight);
+    Variable_BuiltIn_Add("room_caption", GV_RoomCaption, SV_RoomCaption);
     Variable_BuiltIn_Add("room_speed", GV_RoomSpeed, SV_RoomSpeed);
-    Variable_BuiltIn_Add("room_persistent", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("room_persistent", GV_RoomPersistent, SV_RoomPersistent);
     Variable_BuiltIn_Add("background_color", GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("background_showcolor", GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("background_colour", GV_Zero, SV_Ignored);

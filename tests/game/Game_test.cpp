@@ -13,6 +13,8 @@
 #include "Host/Window/HostWindow.h"
 #include "Files/Code/LoadTest.h"
 #include "Files/Runner/RunnerProcess.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_Load.h"
 #include "Script/Script_Main.h"
 #include "datafile/DataFileWriter.h"
@@ -61,6 +63,17 @@ TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
     // The module's own variables are bound to the global slots in order.
     EXPECT_EQ(V::carrieditem.id, 0);
     EXPECT_EQ(V::pallik.id, 38);
+    // Every room reads whole, in the catalogue's order; the logo room keeps its size and instance.
+    EXPECT_EQ(Room_GetCount(), R::room_count);
+    for (int i = 0; i < R::room_count; ++i) EXPECT_NE(Room_Find(i), nullptr) << i;
+    const CRoom* logo = Room_Find(R::rm_logo);
+    ASSERT_NE(logo, nullptr);
+    EXPECT_STREQ(logo->name, "rm_logo");
+    EXPECT_EQ(logo->width, 768);
+    EXPECT_EQ(logo->height, 216);
+    EXPECT_EQ(logo->colour, 0u);
+    ASSERT_NE(logo->instanceDefinitions, nullptr);
+    EXPECT_EQ(logo->instanceDefinitions->records.size(), 1u);
     Runner_ReleaseDataFile();
 }
 

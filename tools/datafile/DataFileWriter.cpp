@@ -344,6 +344,41 @@ std::vector<Label> DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>
     return labels;
 }
 
+std::vector<Label> DataFileWriter::FontChunk(const std::vector<FontEntry>& fonts) {
+    std::vector<Label> entries, glyphs;
+    for (size_t i = 0; i < fonts.size(); ++i) entries.push_back(NewLabel());
+    BeginChunk("FONT");
+    List(entries);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        const FontEntry& f = fonts[i];
+        std::vector<Label> own;
+        for (size_t k = 0; k < f.glyphs.size(); ++k) own.push_back(NewLabel());
+        Place(entries[i]);
+        Ref(Str(f.name));
+        Ref(Str(f.face));
+        S32(f.size);
+        S32(f.bold);
+        S32(f.italic);
+        U32(f.firstWord);
+        S32(f.last);
+        Ref(f.texture);
+        F32(f.xscale);
+        F32(f.yscale);
+        List(own);
+        for (size_t k = 0; k < f.glyphs.size(); ++k) {
+            const FontGlyph& g = f.glyphs[k];
+            Place(own[k]);
+            U16(g.code);
+            for (int16_t v : {g.x, g.y, g.width, g.height, g.advance, g.offset, g.kerning}) U16(static_cast<uint16_t>(v));
+            for (int16_t p = 0; p < g.kerning; ++p) U32(0);
+        }
+        glyphs.insert(glyphs.end(), own.begin(), own.end());
+    }
+    EndChunk();
+    entries.insert(entries.end(), glyphs.begin(), glyphs.end());
+    return entries;
+}
+
 void DataFileWriter::TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels) {
     if (labels.size() != entries.size()) Fail("TPAG needs one label per entry");
     RecordListChunk("TPAG", labels, [&](size_t i) {
@@ -446,6 +481,14 @@ std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const st
         std::vector<ObjectEntry> objects;
         for (const NamedEntry& e : entries) objects.push_back({.name = e.name, .present = e.present, .hasName = e.hasName});
         return ObjectChunk(m_version, objects);
+    }
+    if (tag == "ROOM" && tail == 0) {
+        // Rooms too: name-only rooms are empty default rooms.
+        std::vector<RoomEntry> rooms;
+        for (const NamedEntry& e : entries) rooms.push_back({.name = e.name, .present = e.present, .hasName = e.hasName});
+        std::vector<Label> labels;
+        for (const RoomLabels& l : RoomChunk(rooms)) labels.push_back(l.entry);
+        return labels;
     }
     std::vector<Label> labels;
     for (const NamedEntry& e : entries) labels.push_back(e.present ? NewLabel() : kNone);
@@ -694,6 +737,79 @@ void SetChunkLengthPastEnd(std::vector<uint8_t>& block, std::string_view tag, ui
     auto at = FindChunk(block, tag);
     if (!at) Fail("no chunk " + std::string(tag) + " to damage");
     WriteU32(block, *at + 4, static_cast<uint32_t>(block.size() - (*at + 8) + beyond));
+}
+
+
+std::vector<RoomLabels> DataFileWriter::RoomChunk(const std::vector<RoomEntry>& rooms) {
+    std::vector<RoomLabels> out(rooms.size());
+    std::vector<Label> entries;
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        out[i].entry = rooms[i].present ? NewLabel() : kNone;
+        entries.push_back(out[i].entry);
+    }
+    BeginChunk("ROOM");
+    List(entries);
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        if (!entries[i]) continue;
+        const RoomEntry& r = rooms[i];
+        Label bgList = NewLabel(), viewList = NewLabel(), instList = NewLabel(), tileList = NewLabel();
+        Place(entries[i]);
+        Ref(r.hasName ? Str(r.name) : kNone);
+        Ref(Str(r.caption));
+        S32(r.width);
+        S32(r.height);
+        S32(r.speed);
+        U32(r.persistent);
+        U32(r.colour);
+        U32(r.showColour);
+        S32(r.creationCode);
+        U32(r.flags);
+        Ref(bgList);
+        Ref(viewList);
+        Ref(instList);
+        Ref(tileList);
+        U32(r.physics);
+        Zeros(16);
+        F32(r.gravityX);
+        F32(r.gravityY);
+        F32(r.pixelsToMetres);
+        auto records = [&](Label list, size_t count, const std::function<void(size_t)>& write,
+                           std::vector<Label>* placed) {
+            std::vector<Label> labels;
+            for (size_t k = 0; k < count; ++k) labels.push_back(NewLabel());
+            Place(list);
+            List(labels);
+            for (size_t k = 0; k < count; ++k) {
+                Place(labels[k]);
+                write(k);
+            }
+            if (placed) *placed = labels;
+        };
+        records(bgList, r.backgrounds.size(), [&](size_t k) { for (int32_t v : r.backgrounds[k]) S32(v); }, nullptr);
+        records(viewList, r.views.size(), [&](size_t k) { for (int32_t v : r.views[k]) S32(v); }, nullptr);
+        records(instList, r.instances.size(), [&](size_t k) {
+            const RoomInstanceRecord& d = r.instances[k];
+            S32(d.x);
+            S32(d.y);
+            S32(d.object);
+            S32(d.id);
+            S32(d.creationCode);
+            F32(d.xscale);
+            F32(d.yscale);
+            U32(d.colour);
+            F32(d.rotation);
+            S32(d.preCreateCode);
+        }, &out[i].instances);
+        records(tileList, r.tiles.size(), [&](size_t k) {
+            const RoomTileRecord& d = r.tiles[k];
+            for (int32_t v : {d.x, d.y, d.background, d.left, d.top, d.width, d.height, d.depth, d.id}) S32(v);
+            F32(d.xscale);
+            F32(d.yscale);
+            U32(d.colour);
+        }, nullptr);
+    }
+    EndChunk();
+    return out;
 }
 
 }  // namespace zkdata

@@ -154,6 +154,24 @@ struct Moment {
     int64_t codeIndex = -1;
 };
 
+// A FONT entry: its glyph records {code, x, y, width, height, advance, offset} each followed by
+// `kerning` pairs of zeros; `firstWord` packs the first character, charset and anti-alias + 1.
+struct FontGlyph {
+    uint16_t code = 0;
+    int16_t x = 0, y = 0, width = 0, height = 0, advance = 0, offset = 0;
+    int16_t kerning = 0;
+};
+struct FontEntry {
+    std::string name;
+    std::string face;
+    int32_t size = 12;
+    int32_t bold = 0, italic = 0;
+    uint32_t firstWord = 32;
+    int32_t last = 128;
+    Label texture;   // a TPAG entry, or none
+    float xscale = 1, yscale = 1;
+    std::vector<FontGlyph> glyphs;
+};
 struct TimeLineEntry {
     std::string name;
     std::vector<Moment> moments;
@@ -191,6 +209,45 @@ struct ObjectEntry {
     std::optional<uint32_t> pointCount;
     std::vector<std::vector<ObjectEvent>> events;
     std::optional<uint32_t> typeCount;
+};
+
+// A ROOM entry. Backgrounds (10 words) and views (14 words) are written as given, at most 8 each
+// being what the runner reads; every room gets instance and tile records of its own.
+struct RoomInstanceRecord {
+    int32_t x = 0, y = 0, object = 0, id = 0;
+    int32_t creationCode = -1;  // compiled function or code index, -1 none
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    float rotation = 0;
+    int32_t preCreateCode = -1;
+};
+struct RoomTileRecord {
+    int32_t x = 0, y = 0, background = 0, left = 0, top = 0, width = 16, height = 16, depth = 0, id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+};
+struct RoomEntry {
+    std::string name;
+    std::string caption;
+    int32_t width = 640, height = 480, speed = 30;
+    uint32_t persistent = 0;
+    uint32_t colour = 0xC0C0C0;
+    uint32_t showColour = 1;
+    int32_t creationCode = -1;
+    uint32_t flags = 0;
+    std::vector<std::array<int32_t, 10>> backgrounds;
+    std::vector<std::array<int32_t, 14>> views;
+    std::vector<RoomInstanceRecord> instances;
+    std::vector<RoomTileRecord> tiles;
+    uint32_t physics = 0;
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+    bool present = true;
+    bool hasName = true;
+};
+// Where a room's parts were placed.
+struct RoomLabels {
+    Label entry;
+    std::vector<Label> instances;
 };
 
 // Extension records. An absent file is a file offset of 0; argCount, when given, is written in place
@@ -293,10 +350,14 @@ public:
     // present record is placed and then written by `write` (its index); a null label is an empty slot.
     void RecordListChunk(std::string_view tag, const std::vector<Label>& records,
                          const std::function<void(size_t)>& write);
+    // "FONT": u32 count, the entry references, then each entry and its glyph records. Answers the
+    // entries' labels, then every glyph record's, in order.
+    std::vector<Label> FontChunk(const std::vector<FontEntry>& fonts);
     // TPAG entries at labels made beforehand.
     void TpagChunk(const std::vector<TexturePageEntry>& entries, const std::vector<Label>& labels);
 
-    // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it.
+    // A chunk list of name-only records (each {u32 name}), then `tail` bytes of zeros after it. Objects
+    // and rooms (with no tail) get default bodies instead.
     std::vector<Label> NamedListChunk(std::string_view tag, const std::vector<NamedEntry>& entries, size_t tail = 0);
     // An event record at the current position: no actions for a negative code index, else one
     // action whose u32 at offset 32 is the code index. Returns its label.
@@ -307,6 +368,8 @@ public:
     // event block {type count, list offsets; each list {count, entry offsets}; each entry {number,
     // action count, action offsets}}.
     std::vector<Label> ObjectChunk(uint8_t version, const std::vector<ObjectEntry>& objects);
+    // "ROOM": the chunk list, then per room its 22 words, its lists and records.
+    std::vector<RoomLabels> RoomChunk(const std::vector<RoomEntry>& rooms);
     // "EXTN": u32 count, package offsets (0 for an absent package), then the records.
     void ExtensionChunk(const std::vector<ExtPackage>& packages);
     // "LANG": u32 first word, L, E, the E entry names, then per language its name, region and texts.

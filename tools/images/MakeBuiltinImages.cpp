@@ -1,13 +1,21 @@
 // Writes the runner's built-in image table as a C++ source: 18 images, 0-14 the 64 × 64 particle
-// shapes as 32-bit "RAW " images (0 unused), 15 a blank 256 × 128 "RAW " image for the debug
-// overlay's font, 16 and 17 PNG splash images of 1024 × 1024 and 1920 × 1080.
+// shapes as 32-bit "RAW " images (0 unused), 15 the debug font, a 256 × 128 "RAW " image of white
+// glyphs over alpha 0 rendered from DejaVu Sans Mono (two levels) into the rectangles of the debug
+// font table, 16 and 17 PNG splash images of 1024 × 1024 and 1920 × 1080.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "images/ImageFiles.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "Debug/Debug_FontTable.h"
 
 namespace {
 
@@ -35,6 +43,44 @@ std::vector<uint8_t> Splash(uint32_t w, uint32_t h) {
                                  static_cast<uint8_t>(band ? 210 : 32), 255});
         }
     return zkimage::Png(w, h, px);
+}
+
+constexpr const char* kMonoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr uint32_t kMissingPicture = 0x25AF;   // codes past the printable range show this
+
+// The debug font: every character 32..136 in its table rectangle, clipped to it.
+std::vector<uint8_t> DebugFont() {
+    std::vector<uint8_t> px(static_cast<size_t>(kDebugFontPageWidth) * kDebugFontPageHeight * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+    FT_Library lib;
+    FT_Face face;
+    if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType does not start");
+    if (FT_New_Face(lib, kMonoFont, 0, &face))
+        throw std::runtime_error(std::string("the debug font needs ") + kMonoFont + " (fonts-dejavu-core)");
+    FT_Set_Pixel_Sizes(face, 0, 11);
+    const int baseline = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+    for (int i = 0; i < kDebugFontCount; ++i) {
+        const DebugFontGlyph& g = kDebugFontGlyphs[static_cast<size_t>(i)];
+        const uint32_t code = i + kDebugFontFirst < 127 ? static_cast<uint32_t>(i + kDebugFontFirst) : kMissingPicture;
+        auto set = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= g.width || y >= g.height) return;
+            px[(static_cast<size_t>(g.y + y) * kDebugFontPageWidth + g.x + x) * 4 + 3] = 255;
+        };
+        if (FT_Get_Char_Index(face, code) == 0) {
+            for (int x = 1; x < g.width - 1; ++x) set(x, 2), set(x, g.height - 3);
+            for (int y = 2; y < g.height - 2; ++y) set(1, y), set(g.width - 2, y);
+            continue;
+        }
+        if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) continue;
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        for (unsigned r = 0; r < bm.rows; ++r)
+            for (unsigned c = 0; c < bm.width; ++c)
+                if (bm.buffer[r * bm.pitch + (c >> 3)] & (0x80 >> (c & 7)))
+                    set(face->glyph->bitmap_left + static_cast<int>(c), baseline - face->glyph->bitmap_top + static_cast<int>(r));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    return zkimage::Raw(kDebugFontPageWidth, kDebugFontPageHeight, 0, px);
 }
 
 }  // namespace
@@ -71,7 +117,7 @@ int main(int argc, char** argv) {
     };
     std::vector<std::vector<uint8_t>> images;
     for (const Shape& s : shapes) images.push_back(Particle(s));
-    images.push_back(zkimage::Raw(256, 128, 0, std::vector<uint8_t>(256 * 128 * 4, 0)));
+    images.push_back(DebugFont());
     images.push_back(Splash(1024, 1024));
     images.push_back(Splash(1920, 1080));
 

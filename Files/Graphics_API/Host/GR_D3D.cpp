@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Code/Code_Number.h"
+#include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
@@ -104,6 +105,7 @@ void EndScene() {
     GR_Draw_EndFrameBuffers();
     g_D3D.device->endFrame();
     PopAllRenderTargets();
+    DebugOverlay_EndFrame();
 }
 
 void ManualClear(uint32_t argb, float depth, uint32_t flags) {

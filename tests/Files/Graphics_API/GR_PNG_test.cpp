@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_PNG.h"
 #include "IO/IO_LoadSave.h"
@@ -101,6 +103,65 @@ TEST_F(PngFiles, GlobalScaleHalvesWithABoxFilterUntilASideIsBelowTwo) {
     ASSERT_NE(GR_PNG_Decode(th.data(), th.size(), &w, &h, true), nullptr);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 1);
+}
+
+// A PNG of one row of `count` pixels of the colour type (8-bit), written with libpng: `bytes` are
+// the row's stored samples; `palette` and `trns` fill PLTE and tRNS.
+void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
+}
+
+std::vector<uint8_t> PngOfType(int count, int type, std::vector<uint8_t> bytes, const std::vector<png_color>& palette = {},
+                               const std::vector<uint8_t>& trns = {}) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(count), 1, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+    png_write_info(png, info);
+    png_write_row(png, bytes.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TEST_F(PngFiles, EveryColourTypeComesOutAsBgraWords) {
+    const std::vector<png_color> palette = {{0xFF, 0, 0}, {0, 0x80, 0}};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"grey", PngOfType(2, PNG_COLOR_TYPE_GRAY, {0x10, 0xF0}), {0xFF101010u, 0xFFF0F0F0u}},
+        {"grey with alpha", PngOfType(1, PNG_COLOR_TYPE_GRAY_ALPHA, {0x40, 0x80}), {0x80404040u}},
+        {"palette", PngOfType(2, PNG_COLOR_TYPE_PALETTE, {1, 0}, palette), {0xFF008000u, 0xFFFF0000u}},
+        {"palette with tRNS", PngOfType(2, PNG_COLOR_TYPE_PALETTE, {1, 0}, palette, {0x20}), {0xFF008000u, 0x20FF0000u}},
+        {"RGB", PngOfType(1, PNG_COLOR_TYPE_RGB, {1, 2, 3}), {0xFF010203u}},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        uint32_t* out = GR_PNG_Decode(c.png.data(), c.png.size(), &w, &h, false);
+        ASSERT_NE(out, nullptr) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(out, out + w * h), c.expected) << c.what;
+        GR_PNG_Release();
+    }
+}
+
+TEST_F(PngFiles, DataThatIsNotAWholePngWritesItsLine) {
+    int w = 0, h = 0;
+    const uint8_t junk[16] = "not a png file.";
+    EXPECT_EQ(GR_PNG_Decode(junk, sizeof junk, &w, &h, false), nullptr);
+    EXPECT_EQ(r.Lines().back(), "Not a PNG");
+    EXPECT_EQ(w, -1);
+    const std::vector<uint8_t> whole = PngOfType(2, PNG_COLOR_TYPE_GRAY, {1, 2});
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    EXPECT_EQ(GR_PNG_Decode(cut.data(), cut.size(), &w, &h, false), nullptr);
+    EXPECT_EQ(r.Lines().back(), "ReadPNG :: a PNG error occured");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Support.h"
 #include "Run/Run_Main.h"
+#include "Code/Code_DataView.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Globals.h"
@@ -102,6 +104,9 @@ TEST_F(RunFrameTest, ActsOnThePendingCodeAfterTheFrame) {
         {ROOM_PENDING_ABORT, 0, 7},
         {ROOM_PENDING_RESTART, 1, 0},    // the game started again
     };
+    // A restart needs a first room to start in: the order names room 0.
+    const uint8_t order[] = {1, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Room_LoadOrder(DataView{order, sizeof order}, 0, sizeof order));
     Run_SetStepHandler(SetCode);
     for (const Case& c : cases) {
         g_RunState = 1;

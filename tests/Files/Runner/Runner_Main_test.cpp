@@ -36,6 +36,7 @@ std::vector<uint8_t> Game(const char* name) {
     g.gameName = name;
     g.width = 320;
     g.height = 240;
+    g.roomOrder = {0};  // a game starts in the first room of its order
     w.GeneralChunk(g);
     w.StringPoolChunk();
     return w.Finish();

@@ -70,7 +70,9 @@ protected:
 TEST_F(RunnerProcess, HeadlessRunLogsTheStartSequenceInOrderAndEndsWithCodeZero) {
     const Block game = FixtureGame();
     WriteBlock(dir_ / "fixture.win", game);
-    const ProcessResult r = Run({"-headless", "-debugoutput", "log.txt", "-game", "fixture.win"}, {{kNoVideo[0], kNoVideo[1]}});
+    // The fixture's room has no creation code: one frame, then the normal end.
+    const ProcessResult r = Run({"-headless", "-frames", "1", "-debugoutput", "log.txt", "-game", "fixture.win"},
+                                {{kNoVideo[0], kNoVideo[1]}});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "") << "a headless run prints nothing";
@@ -132,7 +134,12 @@ TEST_F(RunnerProcess, HeadlessRunLogsTheStartSequenceInOrderAndEndsWithCodeZero)
         "Sound_Prepare() \n"
         "InitGraphics() \n"
         "Finished PrepareGame() \n"
-        "Run_Start\n";
+        "Run_Start\n"
+        // The frame runs, then the normal end releases the gamepads.
+        "**********************************.\n"
+        "Entering main loop.\n"
+        "**********************************.\n"
+        "Attempting to set gamepadcount to 0\n";
     EXPECT_EQ(Log(), expected);
 }
 
@@ -186,7 +193,7 @@ TEST_F(RunnerProcess, AGameFileThatCannotBeLoadedIsReportedOnStandardErrorWithou
 TEST_F(RunnerProcess, DamagedCopiesOfAGameEndWithAnExitCodeNeverACrash) {
     for (const DamagedBlock& d : DamagedCopies(FixtureGame(), 4242, 12)) {
         WriteBlock(dir_ / "game.win", d.bytes);
-        const ProcessResult r = Run({"-headless", "-game", "game.win"});
+        const ProcessResult r = Run({"-headless", "-frames", "1", "-game", "game.win"});
         ASSERT_TRUE(r.exited) << "damage kind " << d.kind << "\n" << r.err;
         EXPECT_TRUE(r.code == 0 || r.code == 1) << r.code << "\n" << r.err;
         EXPECT_TRUE(NoSanitizerReport(r)) << r.err;
@@ -222,7 +229,7 @@ TEST_F(RunnerProcess, DataWinBesideTheProgramIsTheGameWhenNoneIsNamed) {
     fs::create_directories(program.parent_path());
     fs::copy_file(ZK_RUNNER_PATH, program);
     WriteBlock(dir_ / "bin" / "data.win", FixtureGame());
-    const ProcessResult r = RunProgram(program.string(), {"-headless", "-debugoutput", "log.txt"}, dir_,
+    const ProcessResult r = RunProgram(program.string(), {"-headless", "-frames", "1", "-debugoutput", "log.txt"}, dir_,
                                        {{kNoVideo[0], kNoVideo[1]}, {"XDG_DATA_HOME", xdg_.c_str()}});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err;
@@ -252,7 +259,7 @@ TEST_F(RunnerProcess, AtFilesAreMovedBeforeTheGameIsLookedFor) {
     WriteBlock(dir_ / "games@fixture.win", FixtureGame());
     std::ofstream(dir_ / "a@b@c.txt") << "moved";
     std::ofstream(dir_ / ".hidden@x.txt") << "stays";
-    const ProcessResult r = Run({"-headless", "-debugoutput", "log.txt", "-game", "games/fixture.win"},
+    const ProcessResult r = Run({"-headless", "-frames", "1", "-debugoutput", "log.txt", "-game", "games/fixture.win"},
                                 {{kNoVideo[0], kNoVideo[1]}});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err;

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Code/Code_DataView.h"
@@ -11,6 +12,7 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Vector.h"
 
 namespace {
 
@@ -138,6 +140,16 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     b.S32(SPRITE_KIND_SKELETON);
     b.F32(30.0f);
     b.S32(0);
+    // Version, JSON length 2, atlas length 3, three loader words, then the texts and texture data.
+    for (uint32_t w : {1u, 2u, 3u, 0u, 0u, 0u}) b.U32(w);
+    for (char ch : std::string("{}abc...")) b.bytes.push_back(static_cast<uint8_t>(ch));
+    // A skeleton whose texts pass the end of the data is damage.
+    const size_t longSkel = b.Header(2, 2, 0, 1, 1, 0, 0, 1, 1, -1);
+    b.U32(1);
+    b.S32(SPRITE_KIND_SKELETON);
+    b.F32(30.0f);
+    b.S32(0);
+    for (uint32_t w : {1u, 0xFFFFFFF0u, 0x20u, 0u, 0u, 0u}) b.U32(w);
     DataView v = b.View();
     CSprite s1, s2, sk;
     ASSERT_TRUE(s1.LoadFromChunk(v, m1, 1));
@@ -152,6 +164,89 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     EXPECT_EQ(sk.kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(sk.frameCount, 0x7FFFFFFF);
     EXPECT_EQ(sk.FrameEntry(0), nullptr);
+    EXPECT_EQ(sk.skeleton, nullptr) << "the skeleton runtime loads nothing yet";
+    CSprite damaged;
+    EXPECT_FALSE(damaged.LoadFromChunk(v, longSkel, 2));
+    EXPECT_EQ(damaged.frameCount, 0);
+}
+
+TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
+    ASSERT_TRUE(r.Open(64, 32));
+    Block b;
+    const size_t at = b.Header(0, 0, 0, 0, 0, 0, 1, 2, 3, -1);
+    b.U32(1);
+    b.S32(SPRITE_KIND_VECTOR);
+    b.F32(15);
+    b.S32(0);
+    b.U32(4);            // vector version: no texture entries
+    b.U32(0x80000000u);  // no JPEG tables; the body's version follows
+    b.U32(6);
+    b.U32(2);  // items
+    // A shape with one solid fill, one line colour and one triangle list (3 points, 1 triangle).
+    for (uint32_t w : {1u, 10u, 0u, 0u, 200u, 100u, 1u, 1u, 1u, 1u, 1u, 0xFF332211u, 0xFF000000u}) b.U32(w);
+    for (uint32_t c : {0u, 0u, 0u, 3u, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 0u}) b.U32(c);
+    for (float f : {0.0f, 0.0f, 10.0f, 0.0f, 0.0f, 5.0f}) b.F32(f);
+    for (uint32_t i : {0u, 1u, 2u}) b.U32(i);
+    // A raw 2 x 1 bitmap, bytes R, G, B, A.
+    for (uint32_t w : {2u, 11u, 6u, 2u, 1u, 8u, 0u, 0u, 0x80FF0000u, 0xFF00FF00u}) b.U32(w);
+    // The timeline: two frames, bounds 0..10 x 0..5 (in twentieths), one 4 x 2 mask.
+    b.U32(0);
+    b.U32(2);
+    for (float f : {0.0f, 200.0f, 0.0f, 100.0f}) b.F32(f);
+    for (uint32_t w : {1u, 4u, 2u}) b.U32(w);
+    b.U32(1);
+    for (float f : {0.0f, 200.0f, 0.0f, 100.0f}) b.F32(f);
+    for (int i = 0; i < 25; ++i) b.U32(static_cast<uint32_t>(i));
+    b.U32(0);
+    for (float f : {20.0f, 40.0f, 60.0f, 80.0f}) b.F32(f);
+    // One run-length mask: four solid then a run of 100 empty that stops at width x height.
+    b.U32(2);
+    b.U32(0x006383u);
+    DataView v = b.View();
+    CSprite s;
+    ASSERT_TRUE(s.LoadFromChunk(v, at, 2));
+    ASSERT_NE(s.vector, nullptr);
+    EXPECT_TRUE(s.vectorLoaded);
+    EXPECT_EQ(s.kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(s.frameCount, 2);
+    EXPECT_EQ(s.width, 4);
+    EXPECT_EQ(s.height, 2);
+    EXPECT_TRUE(s.precise);
+    EXPECT_EQ((std::vector<int>{s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom}), (std::vector<int>{0, 0, 10, 5}));
+    // The farthest corner (10, 0) from the origin (2, 3) is 8.54 away: truncated.
+    EXPECT_EQ(s.radius, 8);
+    const SpriteMask* m = s.MaskForFrame(1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(m->bytes, m->bytes + m->byteCount), (std::vector<uint8_t>{1, 1, 1, 1, 0, 0, 0, 0}));
+    ASSERT_EQ(s.vector->items.size(), 2u);
+    const VectorItem& shape = s.vector->items[0];
+    ASSERT_EQ(shape.subshapes.size(), 1u);
+    EXPECT_EQ(shape.subshapes[0].fills[0].colour, 0xFF112233u);
+    EXPECT_EQ(shape.subshapes[0].lists[0].words.size(), 9u);
+    const VectorItem& bitmap = s.vector->items[1];
+    EXPECT_EQ(bitmap.width, 2);
+    EXPECT_TRUE(GR_Texture_Exists(bitmap.texturePage));
+    EXPECT_EQ(s.vector->timeline.frames[0].ObjectCount(), 1);
+    const IntRect f1 = s.GetFrameRect(1);
+    EXPECT_EQ((std::vector<int>{f1.left, f1.top, f1.right, f1.bottom}), (std::vector<int>{1, 3, 2, 4}));
+
+    // Cut inside the timeline: the body is refused and the sprite left empty.
+    DataView cut = v;
+    cut.size = b.bytes.size() - 40;
+    CSprite damaged;
+    EXPECT_FALSE(damaged.LoadFromChunk(cut, at, 2));
+    EXPECT_EQ(damaged.vector, nullptr);
+    EXPECT_EQ(damaged.frameCount, 0);
+}
+
+TEST(VectorGradient, RampBetweenStops) {
+    const std::vector<VectorGradientStop> stops = {{64, 0xFF000000u}, {192, 0xFFFFFFFFu}};
+    EXPECT_EQ(Vector_GradientColour(stops, 0), 0xFF000000u);
+    EXPECT_EQ(Vector_GradientColour(stops, 255), 0xFFFFFFFFu);
+    // d = (128 - 64) x 256 / 128 = 128: each byte (c0 x 128) >> 8 + (c1 x 128) >> 8, alpha included.
+    EXPECT_EQ(Vector_GradientColour(stops, 128), 0xFE7F7F7Fu);
+    const std::vector<VectorGradientStop> same = {{10, 0xFF0000FFu}, {10, 0xFFFF0000u}};
+    EXPECT_EQ(Vector_GradientColour(same, 10), 0xFF0000FFu) << "equal ratios blend nothing";
 }
 
 TEST_F(SpriteLoad, DamagedEntriesLeaveAnEmptySpriteAndALine) {

@@ -93,8 +93,14 @@ TEST_F(GlobalVars, CaptionsKeepOneReferenceAndOnlyStrings) {
 }
 
 TEST_F(GlobalVars, RoomTakesTheNumberOfAnyKind) {
-    // With no rooms loaded nothing becomes pending, whatever the value's kind.
-    SetValue(nullptr, "room", Str("1"));
+    // With no rooms loaded the move fails, whatever the value's kind: the room's number is reported.
+    int pending = 0;
+    const std::string text = ErrorOf([&] {
+        SetValue(nullptr, "room", Str("1"));
+        pending = Run_GetPendingRoom();
+    });
+    EXPECT_EQ(text, "Unexisting room number: 1");
+    EXPECT_EQ(pending, ROOM_PENDING_ABORT);
     EXPECT_EQ(Num(nullptr, "room"), g_RunLoop.currentRoom);
     EXPECT_EQ(Num(nullptr, "room_first"), -1);
 }

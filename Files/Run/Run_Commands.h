@@ -1,0 +1,41 @@
+#pragma once
+// The instance and room commands that scripts and compiled game code call: create, destroy and
+// change instances, count and search them, move between rooms, end or restart the game. Room moves
+// only set the run loop's pending room-change code; the run loop carries them out.
+class CInstance;
+
+// Messages that carry a number: the text followed directly by the number, in one run-wide buffer
+// that the next such message overwrites.
+const char* Run_NumberedMessage(const char* text, int number);
+
+// A new instance of the object in the current room with its pre-create and create events; null
+// (reported, not fatal) for a missing object or without a room.
+CInstance* Instance_Create(int object, float x, float y);
+CInstance* Instance_CreateDepth(int object, float x, float y, float depth);
+// Destroy and clean-up events once, then the destroyed mark; the purge deletes it later.
+void Instance_Destroy(CInstance* instance);
+void Instance_Change(CInstance* instance, int object, bool performEvents);
+void Instance_SetSprite(CInstance* instance, int sprite);
+void Instance_DestroyAtPosition(float x, float y);
+void Instance_ChangeAtPosition(float x, float y, int object, bool performEvents);
+// -3 the live instances of the room, an id above 99,999 that instance (1 or 0), else an object with
+// its descendants plus exact matches on the object-change list.
+int Instance_Count(int target);
+CInstance* Instance_Nearest(float x, float y, int target);
+CInstance* Instance_Furthest(float x, float y, int target);
+
+// True when the room exists; a missing room is a fatal report and the abort code.
+bool Room_Goto(int room);
+void Room_GotoPrevious();
+void Room_GotoNext();
+void Room_Restart();
+void Run_EndGame();
+void Run_RestartGame();
+
+// Writes the display as a PNG file under the name in the save area; an empty name is reported and a
+// name outside the save area writes nothing.
+void Run_SaveScreen(const char* name);
+// Unpacks every entry of the archive into the destination folder of the save area; answers the
+// number of entries in the archive (0 when it cannot be opened). Entries whose names could leave the
+// destination are refused and logged, as are entries that read short.
+int Run_Unzip(const char* archive, const char* destination);

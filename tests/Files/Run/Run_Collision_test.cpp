@@ -1,0 +1,314 @@
+// The collision system: the R-tree, the phase in both modes, and the options that choose them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "Files/Run/CollisionTestSupport.h"
+#include "Object/Object_EventLists.h"
+#include "Run/Run_CollisionQuery.h"
+#include "Run/Run_Deferred.h"
+
+using namespace collisiontest;
+
+namespace {
+
+// ---- R-tree ---------------------------------------------------------------------------------------
+
+// Fake instance pointers: the tree never looks at what its data points to.
+CInstance* Tag(int k) { return reinterpret_cast<CInstance*>(static_cast<uintptr_t>(k + 1) * 64); }
+
+std::set<CInstance*> SearchAll(const RTree& tree, RTreeRect r) {
+    std::set<CInstance*> found;
+    tree.SearchWith(r, [&](CInstance* i) {
+        found.insert(i);
+        return true;
+    });
+    return found;
+}
+
+// Every internal branch's rectangle is its child's cover, levels fall by one, and non-root nodes hold
+// 2 to 6 branches. Returns the number of leaf entries.
+int CheckNode(const RTree::Node* node, bool root) {
+    EXPECT_LE(node->count, RTree::kMaxBranches);
+    if (!root) EXPECT_GE(node->count, RTree::kMinBranches);
+    if (node->level == 0) return node->count;
+    int leaves = 0;
+    for (int i = 0; i < node->count; ++i) {
+        const RTreeRect c = RTree::NodeCover(node->branch[i].child);
+        const RTreeRect& b = node->branch[i].rect;
+        EXPECT_TRUE(b.minX == c.minX && b.minY == c.minY && b.maxX == c.maxX && b.maxY == c.maxY);
+        EXPECT_EQ(node->branch[i].child->level, node->level - 1);
+        leaves += CheckNode(node->branch[i].child, false);
+    }
+    return leaves;
+}
+
+TEST(RTreeTest, TheSeventhInsertSplitsTheRootLeafIntoTwoLeavesUnderANewRoot) {
+    RTree tree(1024);
+    for (int k = 0; k < 6; ++k) tree.InsertRect({k * 10, 0, k * 10 + 5, 5}, Tag(k));
+    EXPECT_EQ(tree.RootLevel(), 0);
+    tree.InsertRect({60, 0, 65, 5}, Tag(6));
+    ASSERT_EQ(tree.RootLevel(), 1);
+    ASSERT_EQ(tree.Root()->count, 2);
+    EXPECT_GE(tree.Root()->branch[0].child->count, 2);
+    EXPECT_GE(tree.Root()->branch[1].child->count, 2);
+    EXPECT_EQ(CheckNode(tree.Root(), true), 7);
+    // The split keeps neighbours together: the two leaves do not overlap.
+    const RTreeRect a = tree.Root()->branch[0].rect, b = tree.Root()->branch[1].rect;
+    EXPECT_TRUE(a.maxX < b.minX || b.maxX < a.minX);
+}
+
+TEST(RTreeTest, ARemovalUnderAStaleBoxFallsBackToTheWholeTree) {
+    RTree tree(1024);
+    for (int k = 0; k < 20; ++k) tree.InsertRect({k * 10, 0, k * 10 + 5, 5}, Tag(k));
+    EXPECT_FALSE(tree.RemoveRect({500, 500, 510, 510}, Tag(3)));
+    EXPECT_FALSE(tree.Remove({500, 500, 510, 510}, Tag(3), false));
+    EXPECT_TRUE(tree.Remove({500, 500, 510, 510}, Tag(3), true));
+    EXPECT_EQ(SearchAll(tree, {0, 0, 1000, 1000}).count(Tag(3)), 0u);
+    EXPECT_FALSE(tree.Remove({0, 0, 1000, 1000}, Tag(3), true));  // gone: nothing to remove
+    EXPECT_EQ(CheckNode(tree.Root(), true), 19);
+}
+
+TEST(RTreeTest, SearchStopsWhenTheCallbackSaysSoAndCountsOverlapsVisited) {
+    RTree tree(4);  // small blocks: the pool grows by several
+    for (int k = 0; k < 30; ++k) tree.InsertRect({k, k, k, k}, Tag(k));
+    const int32_t lo[2] = {0, 0}, hi[2] = {9, 9};
+    int seen = 0;
+    EXPECT_EQ(tree.Search(lo, hi, [](CInstance*, void* c) { return ++*static_cast<int*>(c) < 3; }, &seen), 3);
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(tree.Search(lo, hi, [](CInstance*, void*) { return true; }, nullptr), 10);
+    const int32_t edge[2] = {29, 29}, far[2] = {40, 40};
+    EXPECT_EQ(tree.Search(edge, far, [](CInstance*, void*) { return true; }, nullptr), 1);  // inclusive edges
+}
+
+TEST(RTreeTest, RandomInsertsMovesAndRemovesAlwaysSearchLikeABruteScan) {
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> pos(0, 500), size(0, 40), pick(0, 299);
+    RTree tree(1024);
+    std::vector<RTreeRect> boxes(300);
+    std::vector<bool> in(300, false);
+    auto random = [&] {
+        const int x = pos(rng), y = pos(rng);
+        return RTreeRect{x, y, x + size(rng), y + size(rng)};
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const int k = pick(rng);
+        if (!in[k]) {
+            boxes[k] = random();
+            tree.InsertRect(boxes[k], Tag(k));
+            in[k] = true;
+        } else if (round % 3 == 0) {
+            ASSERT_TRUE(tree.Remove(boxes[k], Tag(k), true));
+            in[k] = false;
+        } else {
+            // A move; every fifth one removes by a stale box.
+            const RTreeRect old = round % 5 == 0 ? RTreeRect{900, 900, 901, 901} : boxes[k];
+            ASSERT_TRUE(tree.Remove(old, Tag(k), true));
+            boxes[k] = random();
+            tree.InsertRect(boxes[k], Tag(k));
+        }
+        if (round % 97 == 0) {
+            const RTreeRect q = random();
+            std::set<CInstance*> expect;
+            for (int j = 0; j < 300; ++j)
+                if (in[j] && boxes[j].maxX >= q.minX && q.maxX >= boxes[j].minX && boxes[j].maxY >= q.minY && q.maxY >= boxes[j].minY)
+                    expect.insert(Tag(j));
+            ASSERT_EQ(SearchAll(tree, q), expect);
+            ASSERT_EQ(CheckNode(tree.Root(), true), static_cast<int>(std::count(in.begin(), in.end(), true)));
+        }
+    }
+}
+
+// ---- Options --------------------------------------------------------------------------------------
+
+TEST(CollisionOptionsTest, OptionFlagsAndLayersSetTheSwitchesAndTheBoxRule) {
+    struct Case {
+        uint64_t flags;
+        bool layers;
+        bool tree, rounding, truncates;
+    };
+    const Case cases[] = {
+        {0, false, false, false, false},
+        {0x4000000, false, true, false, true},
+        {0x4000000 | 0x8000000, false, true, true, false},
+        {0x8000000, false, false, true, false},
+        {0, true, true, true, false},
+        {0xFFFFFFFF00000000ull, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Collision_SetOptions(c.flags, c.layers);
+        EXPECT_EQ(g_CollisionTree, c.tree) << std::hex << c.flags;
+        EXPECT_EQ(g_CollisionRounding, c.rounding) << std::hex << c.flags;
+        EXPECT_EQ(Collision_TruncatesPositions(), c.truncates) << std::hex << c.flags;
+    }
+    Collision_SetOptions(0, false);
+}
+
+// ---- The phase ------------------------------------------------------------------------------------
+
+// Object 0 ("a") handles collisions with object 1 ("b") by handler 0; "b" has no handler for "a";
+// object 2 ("self") collides with itself by handler 2.
+class CollisionStepTest : public CollisionTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        CollisionTest::SetUp();
+        Collision_SetOptions(GetParam() ? 0x4000000 | 0x8000000 : 0, false);
+        Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b"), Obj("self", -100, {{4, 2, 2}})}, BoxSprite());
+    }
+    int Runs(int handler) {
+        return static_cast<int>(std::count_if(g_runs.begin(), g_runs.end(), [&](const HandlerRun& r) { return r.handler == handler; }));
+    }
+};
+
+TEST_P(CollisionStepTest, TheEventRunsForTheHandlerSideWithTheOtherInstance) {
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 8, 8);
+    At(1, 100, 100);  // far away
+    Collision_Step();
+    ASSERT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(g_runs[0], (HandlerRun{0, a, b, 0, 4, 1}));
+}
+
+TEST_P(CollisionStepTest, ASolidPairThatStillOverlapsEndsAtItsPreviousPlaces) {
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 30, 0);
+    b->solid = true;
+    b->SetPosition(10, 0);  // moved into a this step; previous place 30
+    a->SetHSpeed(0);
+    Collision_Step();
+    EXPECT_EQ(Runs(0), 1);
+    EXPECT_EQ(b->x, 30.0f);
+    EXPECT_EQ(a->x, 0.0f);
+    // Moving on by its speed would overlap again: it is sent back again.
+    b->SetPosition(10, 0);
+    b->SetHSpeed(-20);
+    g_runs.clear();
+    Collision_Step();
+    EXPECT_EQ(Runs(0), 1);
+    EXPECT_EQ(b->x, 30.0f);
+}
+
+TEST_P(CollisionStepTest, AnInstanceMadeOrDestroyedByAnEventIsNotTestedThatPhase) {
+    CInstance* a = At(0, 0, 0);
+    CInstance* b1 = At(1, 4, 4);
+    CInstance* b2 = At(1, 8, 8);
+    CInstance* later = nullptr;
+    g_hook = [&](int, CInstance*) {
+        if (later != nullptr) return;
+        later = At(1, 2, 2);  // what instance_create does (a new id, stamped now)
+        // What instance_destroy does to the b not met yet.
+        (g_runs.back().other == b1 ? b2 : b1)->marked = true;
+    };
+    Collision_Step();
+    ASSERT_EQ(Runs(0), 1);
+    EXPECT_EQ(g_runs[0].self, a);
+    EXPECT_NE(g_runs[0].other, later);
+}
+
+// The pair list handles a self-colliding pair once in each order (each handling runs the events
+// both ways); the tree's pass number lets the pair through once.
+TEST_P(CollisionStepTest, ASelfCollidingObjectHandlesEachPairTwiceInPairListMode) {
+    CInstance* p = At(2, 0, 0);
+    CInstance* q = At(2, 5, 5);
+    Collision_Step();
+    ASSERT_EQ(Runs(2), GetParam() ? 2 : 4);
+    std::set<std::pair<CInstance*, CInstance*>> seen;
+    for (const HandlerRun& r : g_runs) seen.insert({r.self, r.other});
+    EXPECT_TRUE(seen.count({p, q}) && seen.count({q, p}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, CollisionStepTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Tree" : "PairList"; });
+
+TEST_F(CollisionTest, InPairListModeEveryOverlapRepeatsAndEachNewInstanceIsSkippedOnlyByTheStamp) {
+    Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b")}, BoxSprite());
+    At(0, 0, 0);
+    At(1, 8, 8);
+    for (int step = 0; step < 3; ++step) Collision_Step();
+    EXPECT_EQ(g_runs.size(), 3u);
+}
+
+TEST_F(CollisionTest, InTreeModeAStaticPairRepeatsEveryStepOnceOneOfThemMoved) {
+    Collision_SetOptions(0x4000000 | 0x8000000, false);
+    Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b")}, BoxSprite());
+    CInstance* a = At(0, 0, 0);
+    At(1, 40, 0);
+    Collision_Step();  // first queries after joining: apart
+    Collision_Step();  // nothing queued: nothing to do
+    EXPECT_TRUE(g_runs.empty());
+    a->SetPosition(30, 0);
+    for (int step = 0; step < 4; ++step) Collision_Step();
+    EXPECT_EQ(g_runs.size(), 4u);
+}
+
+TEST_F(CollisionTest, InTreeModeAnObjectWithoutTheTreeFlagIsNeverFound) {
+    Collision_SetOptions(0x4000000 | 0x8000000, false);
+    Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b")}, BoxSprite());
+    Object_Lookup(1)->flags &= ~OBJECT_IN_TREE;
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 4, 4);
+    EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-100, -100, 100, 100}), (std::set<CInstance*>{a}));
+    EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, 100, 100, 1, false, false, nullptr), nullptr);  // searched in the tree
+    EXPECT_EQ(Collision_Rectangle(nullptr, 0, 0, 100, 100, b->id, false, false, nullptr), b);   // an id walks
+    EXPECT_EQ(Collision_Place(a, 0, 0, -3, nullptr), nullptr);
+}
+
+TEST_F(CollisionTest, RemovingAnInstanceTakesItOutOfTheTreeEvenAfterItsBoxChanged) {
+    Collision_SetOptions(0x4000000 | 0x8000000, false);
+    Objects({Obj("a"), Obj("b")}, BoxSprite());
+    CInstance* a = At(0, 0, 0);
+    a->marked = true;          // destroyed: the tree entry stays at its last box
+    a->SetPosition(500, 500);
+    a->ComputeBoundingBox(false);
+    Collision_RemoveInstance(a);
+    EXPECT_TRUE(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}).empty());
+    EXPECT_EQ(a->checkLink.owner, nullptr);
+    EXPECT_EQ(a->updateLink.owner, nullptr);
+}
+
+TEST_F(CollisionTest, RebuildingTheTreeTakesTheRoomsLiveInstances) {
+    Collision_SetOptions(0x4000000 | 0x8000000, false);
+    Objects({Obj("a"), Obj("b")}, BoxSprite());
+    CInstance* a = At(0, 0, 0);
+    CInstance* b = At(1, 50, 50);
+    CInstance* gone = At(1, 90, 90);
+    gone->marked = true;
+    Collision_ResetTree();
+    EXPECT_TRUE(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}).empty());
+    Collision_RebuildTree();
+    EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}), (std::set<CInstance*>{a, b}));
+    // A mass destruction: the tree goes first, the removals skip it, the rebuild takes the rest.
+    Collision_DropTree();
+    b->marked = true;
+    Collision_RemoveInstance(b);
+    Collision_RebuildTree();
+    EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}), (std::set<CInstance*>{a}));
+}
+
+// An event that rebuilds the pair list mid-phase (a handler added): the phase finishes over the
+// list it began with, and the new pair applies from the next step.
+TEST_F(CollisionTest, APairListRebuiltByAnEventAppliesFromTheNextStep) {
+    Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b"), Obj("d")}, BoxSprite());
+    At(0, 0, 0);
+    At(1, 4, 4);
+    At(2, 2, 2);
+    bool rebuilt = false;
+    g_hook = [&](int handler, CInstance*) {
+        if (handler != 0 || rebuilt) return;
+        rebuilt = true;
+        Object_SetEvent(Object_Lookup(2), 4, 1, Handler<5>);  // d now collides with b
+        Object_RebuildEventLists();
+    };
+    Collision_Step();
+    ASSERT_EQ(g_runs.size(), 1u);
+    g_runs.clear();
+    Collision_Step();
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].handler, 0);
+    EXPECT_EQ(g_runs[1].handler, 5);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// Room and game transitions (the creation sequence, persistent instances and rooms, a room change
+// during room start, game end) and the instance and room commands.
+#include <gtest/gtest.h>
+
+#include "Files/Code/VarsTestSupport.h"
+#include "Files/Room/RoomTestSupport.h"
+#include "Run/Run_Commands.h"
+#include "Run/Run_Deferred.h"
+
+using namespace roomtest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::vector<std::pair<int, uint32_t>> kStartEvents = {{14, 0}, {0, 0}, {7, 2}, {7, 4}, {7, 5}, {7, 3}};
+
+TEST_F(RoomTest, RoomStartRunsEachInstancesSequenceInDataOrderThenGameStartRoomCodeAndRoomStart) {
+    zkdata::RoomEntry r{.name = "r", .creationCode = kRoomCode};
+    r.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true)};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    Run_GameStart();
+    EXPECT_EQ(Log(), (Lines{"ev 14.0 100001", "pre 100001", "ev 0.0 100001", "code 100001",
+                            "ev 14.0 100002", "pre 100002", "ev 0.0 100002", "code 100002",
+                            "ev 7.2 100001", "ev 7.2 100002", "room", "ev 7.4 100001", "ev 7.4 100002"}));
+    EXPECT_EQ(g_RunLoop.currentRoom, 0);
+    EXPECT_TRUE(g_RunLoop.roomStarted);
+    EXPECT_TRUE(Instance_FindById(100001)->created);
+
+    Clear();
+    Run_GameEnd();
+    EXPECT_EQ(Log(), (Lines{"ev 7.5 100001", "ev 7.5 100002", "ev 7.3 100001", "ev 7.3 100002"}));
+    EXPECT_EQ(g_RunRoom, nullptr);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+}
+
+TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true)};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    hook_ = [](int handler, CInstance* self) {
+        if (handler == kEventHandler && event_type == 0 && self->id == 100001) Instance_Destroy(Instance_FindById(100002));
+    };
+    Run_GameStart();
+    EXPECT_EQ(Log(), (Lines{"ev 14.0 100001", "pre 100001", "ev 0.0 100001", "code 100001", "ev 7.2 100001",
+                            "ev 7.4 100001"}));
+    EXPECT_EQ(Instance_FindById(100002), nullptr) << "purged";
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 1);
+}
+
+TEST_F(RoomTest, APersistentInstanceHandsItsStateToTheSameIdInTheNextRoomWithoutCreateEvents) {
+    zkdata::RoomEntry a{.name = "a"}, b{.name = "b"};
+    a.instances = {Inst(0, 100001)};
+    b.instances = {Inst(0, 100001), Inst(1, 100005)};
+    LoadGame({Object("keeper", {{0, 0}}, true), Object("plain", {{0, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    Instance_FindById(100001)->SetPosition(77, 5);
+    Clear();
+    SwitchRoom(1);
+    EXPECT_EQ(Log(), (Lines{"ev 0.0 100005"}));
+    CInstance* kept = Instance_FindById(100001);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->x, 77.0f);
+    EXPECT_FALSE(kept->carriedOver) << "the mark goes once it kept the instance from its events";
+    EXPECT_EQ(Instance_Count(0), 1);
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 2);
+    EXPECT_EQ(Run_CarriedCount(), 0);
+
+    // Back in the first room its own instance of that id takes the state again.
+    Clear();
+    SwitchRoom(0);
+    EXPECT_TRUE(Log().empty()) << ::testing::PrintToString(Log());
+    EXPECT_EQ(Instance_FindById(100001)->x, 77.0f);
+    EXPECT_EQ(Instance_Count(0), 1);
+    EXPECT_EQ(Instance_Count(1), 0);
+}
+
+TEST_F(RoomTest, APersistentRoomComesBackWithItsInstancesAndNoCreateEvents) {
+    zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002)};
+    LoadGame({Object("o", {{0, 0}, {7, 4}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    Instance_FindById(100002)->SetPosition(9, 9);
+    SwitchRoom(1);
+    EXPECT_EQ(Instance_FindById(100001), nullptr) << "the stored room's instances leave the id table";
+    EXPECT_EQ(Instance_Count(0), 0) << "and their object's lists";
+    ASSERT_NE(Run_StoredRoom(0), nullptr);
+    EXPECT_EQ(Run_StoredRoom(0)->activeInstances.count, 2);
+
+    Clear();
+    SwitchRoom(0);
+    EXPECT_EQ(Log(), (Lines{"ev 7.4 100001", "ev 7.4 100002"})) << "room start only";
+    ASSERT_NE(Instance_FindById(100002), nullptr);
+    EXPECT_EQ(Instance_FindById(100002)->x, 9.0f);
+    EXPECT_EQ(Instance_Count(0), 2);
+    EXPECT_EQ(Instance_Count(-3), 2);
+    EXPECT_EQ(Run_StoredRoom(1), nullptr) << "a room that is not persistent is freed when left";
+}
+
+TEST_F(RoomTest, ARoomChangeInACreateEventLeavesTheOthersTheirCodesAndSwitchesAtOnce) {
+    zkdata::RoomEntry a{.name = "a", .creationCode = kRoomCode}, b{.name = "b"};
+    a.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true), Inst(1, 100003, 0, 0, true)};
+    b.instances = {Inst(0, 100010)};
+    LoadGame({Object("o", kStartEvents), Object("keeper", kStartEvents, true)}, {a, b}, {0, 1});
+    hook_ = [](int handler, CInstance* self) {
+        if (handler == kEventHandler && event_type == 0 && self->id == 100001) Room_Goto(1);
+    };
+    Run_GameStart();
+    EXPECT_EQ(Log(), (Lines{"ev 14.0 100001", "pre 100001", "ev 0.0 100001", "code 100001",
+                            "pre 100002", "code 100002",                                       // codes only
+                            "ev 14.0 100003", "pre 100003", "ev 0.0 100003", "code 100003",  // persistent
+                            "room",  // no game start, no room start for room a
+                            "ev 7.5 100001", "ev 7.5 100002", "ev 7.5 100003",  // its end, the change set aside
+                            "ev 14.0 100010", "ev 0.0 100010", "ev 7.4 100010", "ev 7.4 100003"}))
+        << ::testing::PrintToString(Log());
+    EXPECT_EQ(g_RunLoop.currentRoom, 1);
+}
+
+// --- commands -------------------------------------------------------------------------------------------
+
+class CommandTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        zkdata::RoomEntry a{.name = "a"}, b{.name = "b"};
+        LoadGame({Object("o", {{0, 0}, {14, 0}, {1, 0}, {12, 0}}), Object("n", {{0, 0}, {14, 0}, {1, 0}})}, {a, b},
+                 {0, 1});
+        Run_GameStart();
+        Clear();
+    }
+};
+
+TEST_F(CommandTest, CreateRunsPreCreateThenCreateAndAMissingObjectMakesNothing) {
+    CInstance* p = Instance_Create(0, 3, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->id, 200001);
+    EXPECT_EQ(Log(), (Lines{"ev 14.0 200001", "ev 0.0 200001"}));
+    EXPECT_TRUE(p->created);
+    EXPECT_EQ(Instance_FindById(200001), p);
+    CInstance* deep = Instance_CreateDepth(1, 0, 0, -50);
+    EXPECT_EQ(deep->depth, -50.0f);
+    EXPECT_EQ(g_RunRoom->activeInstances.first, deep) << "kept in depth order";
+    const std::string text = varstest::FatalMessageOf([] { EXPECT_EQ(Instance_Create(9, 0, 0), nullptr); });
+    EXPECT_EQ(text, "Creating instance for non-existing object: 9");
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 2);
+}
+
+TEST_F(CommandTest, DestroyRunsItsEventsOnceAndTheInstanceStaysUntilThePurge) {
+    CInstance* p = Instance_Create(0, 0, 0);
+    Clear();
+    Instance_Destroy(p);
+    Instance_Destroy(p);
+    EXPECT_EQ(Log(), (Lines{"ev 1.0 200001", "ev 12.0 200001"}));
+    EXPECT_TRUE(p->marked);
+    EXPECT_EQ(Instance_FindById(200001), p);
+    EXPECT_EQ(Instance_Count(0), 0) << "counts skip it";
+    Room_RemoveDestroyed(g_RunRoom);
+    EXPECT_EQ(Instance_FindById(200001), nullptr);
+}
+
+TEST_F(CommandTest, ChangeSkipsItsOwnObjectAndCountsForBothUntilTheListsFollow) {
+    CInstance* p = Instance_Create(0, 0, 0);
+    Clear();
+    Instance_Change(p, 0, true);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(ObjectChangeList->count, 0);
+
+    Instance_Change(p, 1, false);
+    EXPECT_EQ(p->object_index, 1);
+    EXPECT_EQ(Instance_Count(0), 1) << "still in the old object's lists";
+    EXPECT_EQ(Instance_Count(1), 1) << "through the object-change list";
+    p->ApplyObjectChange();
+    ObjectChangeList->count = 0;
+    EXPECT_EQ(Instance_Count(0), 0);
+    EXPECT_EQ(Instance_Count(1), 1);
+
+    // A destroyed instance runs no destroy event again, but the new object's pre-create and create.
+    Instance_Destroy(p);
+    Clear();
+    Instance_Change(p, 0, true);
+    EXPECT_EQ(Log(), (Lines{"ev 14.0 200001", "ev 0.0 200001"}));
+    const std::string text = varstest::FatalMessageOf([&] { Instance_Change(p, 42, true); });
+    EXPECT_EQ(text, "Asking to change into non-existing object: 42");
+}
+
+TEST_F(CommandTest, NearestAndFurthestKeepTheFirstOnATieAndCompareLargeDistancesExactly) {
+    CInstance* a = Instance_Create(0, 0, 10);
+    CInstance* b = Instance_Create(0, 10, 0);
+    EXPECT_EQ(Instance_Nearest(0, 0, 0), a);
+    EXPECT_EQ(Instance_Furthest(0, 0, -3), a);
+    Instance_Destroy(a);
+    EXPECT_EQ(Instance_Nearest(0, 0, 0), b) << "destroyed instances are not candidates";
+    EXPECT_EQ(Instance_Nearest(0, 0, 100000), nullptr);
+    EXPECT_EQ(Instance_Nearest(0, 0, 1), nullptr);
+    // Squared distances near 1e14 that single precision cannot tell apart.
+    CInstance* far = Instance_Create(1, 3001, 1e7f);
+    CInstance* near = Instance_Create(1, 3000, 1e7f);
+    EXPECT_EQ(Instance_Nearest(0, 0, 1), near);
+    EXPECT_EQ(Instance_Furthest(0, 0, 1), far);
+}
+
+TEST_F(CommandTest, RoomMovesSetThePendingCodeOrReportWithTheAbortCode) {
+    EXPECT_TRUE(Room_Goto(1));
+    EXPECT_EQ(Run_GetPendingRoom(), 1);
+    Room_Restart();
+    EXPECT_EQ(Run_GetPendingRoom(), 0);
+    Run_EndGame();
+    EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_END_GAME);
+    Run_RestartGame();
+    EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_RESTART);
+    Room_GotoNext();
+    EXPECT_EQ(Run_GetPendingRoom(), 1);
+
+    struct Case {
+        const char* name;
+        int current;
+        void (*move)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {"previous of the first", 0, Room_GotoPrevious, "Moving to previous room before the first room."},
+        {"next of the last", 1, Room_GotoNext, "Moving to next room after the last room."},
+        {"next of a room outside the order", 7, Room_GotoNext, "Unexisting room number: -1"},
+        {"restart of a missing room", 7, Room_Restart, "Unexisting room number: 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_RunLoop.currentRoom = c.current;
+        int pending = 0;
+        const std::string text = varstest::FatalMessageOf([&] {
+            c.move();
+            pending = Run_GetPendingRoom();
+        });
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(pending, ROOM_PENDING_ABORT);
+    }
+    g_RunLoop.currentRoom = 0;
+}
+
+using RoomDeathTest = RoomTest;
+
+TEST_F(RoomDeathTest, AnEmptyRoomOrderEndsTheStartWithCodeOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LoadGame({Object("o", {})}, {zkdata::RoomEntry{.name = "a"}}, {});
+    g_OptHeadless = true;  // the failure is also written to standard error
+    EXPECT_EXIT(Run_GameStart(), testing::ExitedWithCode(1), "Failed to load the game");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RoomTest, AssigningARoomCopiesDefinitionsWithoutLiveInstances) {
+    zkdata::RoomEntry a{.name = "a"}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002)};
+    LoadGame({Object("o", {{0, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_TRUE(Room_Assign(1, 0));
+    EXPECT_FALSE(Room_Assign(1, 7));
+    EXPECT_EQ(Instance_Count(-3), 2);
+    EXPECT_EQ(Instance_Count(0), 2);
+    EXPECT_EQ(Instance_FindById(100001), first) << "the id table is untouched";
+    EXPECT_EQ(Room_Find(1)->activeInstances.count, 0);
+    EXPECT_STREQ(Room_GetName(1), "b");
+
+    Clear();
+    SwitchRoom(1);
+    EXPECT_EQ(Log(), (Lines{"ev 0.0 100001", "ev 0.0 100002"})) << "each id once";
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 2);
+    EXPECT_EQ(Instance_Count(0), 2);
+}
+
+TEST_F(RoomTest, SavingTheScreenWithoutANameIsReported) {
+    EXPECT_EQ(varstest::FatalMessageOf([] { Run_SaveScreen(""); }), "Trying to save screen to empty image file name.");
+}
+
+}  // namespace
