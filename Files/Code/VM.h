@@ -87,6 +87,13 @@ inline void VM_Store(uint8_t* p, const T& v) {
 }
 
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+// One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
+// after it, so the loop steps without decoding the word.
+struct VMInstruction {
+    VMHandler handler;
+    int32_t pc;
+    int32_t nextPc;
+};
 
 // Item sizes by type: 8 for ".d" and ".l", 16 for ".v", 4 for ".f", ".i", ".b" and ".s", else 0.
 inline int VM_ItemSize(uint32_t type) {
@@ -143,7 +150,7 @@ struct VMFrame {
     int depth;                  // script-call depth inside this run
     int codeSize;
     int execPc;                 // pc of the executing instruction
-    VMHandler* handlers;
+    const VMInstruction* handlers;   // the buffer's handler table, by instruction index
     const int32_t* indexMap;    // word offset -> instruction index; -1 inside an instruction
     CCode* code;
     bool fromPool;              // the block came from the 32 KB pool

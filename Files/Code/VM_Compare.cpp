@@ -182,6 +182,27 @@ uint8_t* ScriptSet(uint32_t word, uint8_t* sp, VMFrame* frame) {
 }
 }  // namespace
 
+// set of a number pair followed by bt or bf: the comparison and the branch in one dispatch. Any
+// other case (a patched break, other kinds, script mode) runs the set alone.
+VM_HANDLER(DoSetBranch) {
+    uint32_t next = VM_Load<uint32_t>(operand);
+    uint32_t mode = VM_Mode(word);
+    double ld, rd;
+    int size;
+    if (mode >= 1 && mode <= 6 && VM_FusesWithSet(next) && VM_ReadRealPair(sp, word, frame, &ld, &rd, &size)) {
+        bool truth = TestDifference(mode, ld - rd);
+        VM_CountBranch();
+        if (truth == ((next >> 24) == VM_OP_BT)) {
+            VM_Jump(frame, frame->pc + 4 * VM_BranchOffset(next));
+        } else {
+            frame->pc += 4;
+            ++frame->nextIndex;
+        }
+        return sp + size + 16;
+    }
+    return DoSet(word, sp, operand, frame);
+}
+
 VM_HANDLER(DoSet) {
     (void)operand;
     uint32_t right = VM_Type1(word), left = VM_Type2(word);

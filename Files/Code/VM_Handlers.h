@@ -7,8 +7,9 @@
 //   8 DoMul  9 DoDiv  10 DoRem  11 DoMod  12 DoAdd  13 DoSub  14 DoAnd  15 DoOr  16 DoXor  17 DoNeg
 //   18 DoNot  19 DoShl  20 DoShr  21 DoSet  22 DoBranch  23 DoBranchTrue  24 DoBranchFalse  25 DoCall
 //   26 DoPushEnv  27 DoPopEnv  28 DoRet  29 DoExit  30, 31 DoPopNull (0xFF is break)
-// Specialised forms chosen once per buffer: DoPopLocalValue, DoConvIntToValue, DoCallBuiltinFast,
-// DoCallScriptFast.
+// Specialised forms chosen once per buffer: DoPopLocalValue, DoPushLocalValue, DoConvIntToValue,
+// DoPushArgument, DoCallBuiltinFast, DoCallScriptFast, DoPushIArithmetic (push.i with the
+// operator after it) and DoSetBranch (set with the bt or bf after it).
 //
 // Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
 // the left one (second type) under it, and push their result.
@@ -48,6 +49,10 @@ VM_HANDLER(DoRet);
 VM_HANDLER(DoExit);
 VM_HANDLER(DoPopNull);
 VM_HANDLER(DoPopLocalValue);
+VM_HANDLER(DoPushLocalValue);
+VM_HANDLER(DoPushIArithmetic);
+VM_HANDLER(DoPushArgument);
+VM_HANDLER(DoSetBranch);
 VM_HANDLER(DoConvIntToValue);
 VM_HANDLER(DoCallBuiltinFast);
 VM_HANDLER(DoCallScriptFast);
@@ -58,6 +63,13 @@ VM_HANDLER(DoPopVariable);
 
 extern const VMHandler g_VMSlots[32];
 
+// The operator word DoPushIArithmetic runs with the push.i before it: add, sub, mul or mod in
+// typed mode of an int32 (top) and a value, with no operand.
+inline bool VM_FusesWithPushI(uint32_t next) {
+    uint32_t slot = VM_Slot(next);
+    return (slot == 8 || slot == 11 || slot == 12 || slot == 13) && (next & 0xE0FFFF00u) == 0x00520000u;
+}
+
 // call.v (VM_CallValue.cpp).
 uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc);
 // Slots of the frame's locals and of the global object by variable id (bounds-checked; null outside).
@@ -65,6 +77,15 @@ RValue* VM_LocalSlot(VMFrame* frame, int id);
 RValue* VM_GlobalSlot(int id);
 // The rotating form of pop.
 uint8_t* VM_RotatingPop(uint32_t word, uint8_t* sp, VMFrame* frame);
+
+// The branch word DoSetBranch runs with the set before it: bt or bf.
+inline bool VM_FusesWithSet(uint32_t next) { return (next >> 24) == VM_OP_BT || (next >> 24) == VM_OP_BF; }
+
+// Counts a branch; every 4,096th pumps the window messages so long loops keep the window alive.
+inline void VM_CountBranch() {
+    uint32_t taken = g_VMBranchCount++;
+    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
+}
 
 // Reports and ends the run when `bytes` more items cannot be popped (they would reach into the
 // call record); true when they can.

@@ -207,12 +207,19 @@ const VMHandler g_VMSlots[32] = {
 };
 
 namespace {
-VMHandler ChooseHandler(uint32_t word, const uint8_t* operand) {
+VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* end) {
     uint32_t slot = VM_Slot(word);
     if (slot == 5 && (word & VM_OPERAND_FLAG) && VM_Type1(word) == VM_TYPE_V && VM_Type2(word) == VM_TYPE_V &&
         VM_Value(word) == -7)
         return DoPopLocalValue;
     if (slot == 7 && ((word >> 8) & 0xF) == 0 && VM_TypeByte(word) == 0x52) return DoConvIntToValue;
+    if (slot == 1 && (word & VM_OPERAND_FLAG)) return DoPushLocalValue;
+    if (slot == 0 && (word & VM_OPERAND_FLAG) && VM_Type1(word) == VM_TYPE_V && VM_Value(word) == -13)
+        return DoPushArgument;
+    if (slot == 4 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithPushI(VM_Load<uint32_t>(operand)))
+        return DoPushIArithmetic;
+    if (slot == 21 && !(word & VM_OPERAND_FLAG) && end - operand >= 4 && VM_FusesWithSet(VM_Load<uint32_t>(operand)))
+        return DoSetBranch;
     if (slot == 25 && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG)) {
         FunctionIdKind kind = Function_IdKind(VM_Load<int32_t>(operand), nullptr);
         if (kind == FunctionIdKind::BuiltIn) return DoCallBuiltinFast;
@@ -264,17 +271,18 @@ bool VMBuffer::BuildHandlerTable() {
         MM_Free(map);
         return false;
     }
-    auto* handlers = static_cast<VMHandler*>(MM_Alloc(sizeof(VMHandler) * (static_cast<size_t>(count) + 1)));
+    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(sizeof(VMInstruction) * (static_cast<size_t>(count) + 1)));
     if (!handlers) {
         MM_Free(map);
         return false;
     }
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
-        handlers[i] = ChooseHandler(word, m_pCode + pc + 4);
-        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+        int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next};
+        pc = next;
     }
-    handlers[count] = nullptr;
+    handlers[count] = VMInstruction{nullptr, m_size, m_size};
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -315,7 +323,7 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->lineTable = code->m_pLineTable;
     frame->source = code->m_pSource;
     frame->codeName = code->m_pName ? code->m_pName : "";
-    frame->handlers = static_cast<VMHandler*>(b->m_pHandlerList);
+    frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
@@ -439,12 +447,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     for (;;) {
         frame->nextIndex = frame->indexMap[frame->pc / 4];
         while (frame->pc < frame->codeSize) {
-            int pc = frame->pc;
-            frame->execPc = pc;
-            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
-            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-            VMHandler h = frame->handlers[frame->nextIndex++];
-            sp = h(word, sp, frame->codeBase + pc + 4, frame);
+            // pc and the next index move together; the table gives both positions of the entry.
+            const VMInstruction& in = frame->handlers[frame->nextIndex++];
+            frame->execPc = in.pc;
+            frame->pc = in.nextPc;
+            const uint8_t* at = frame->codeBase + in.pc;
+            sp = in.handler(VM_Load<uint32_t>(at), sp, at + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
         }
         if (frame->aborted || frame->depth == 0) break;
@@ -941,6 +949,41 @@ VM_HANDLER(DoPushLocal) {
     return PushSlotCopy(sp, frame, slot);
 }
 
+// push.l of a local holding a plain kind, with room to spare: one copy, nothing to count. Any
+// other case takes the general path with its checks and reports.
+namespace {
+// The plain copy of push.l; null when the general path must run.
+inline uint8_t* PushPlainLocal(uint8_t* sp, VMFrame* frame, const uint8_t* operand) {
+    const ZKObjectBase* o = frame->locals;
+    int slot = static_cast<int>(VM_Load<uint32_t>(operand) & 0x0FFFFFFF) - kVariableIdBase;
+    if (o && o->slots && slot >= 0 && slot < o->FixedSlotCount() && sp - frame->stack >= 16 + 128 &&
+        VM_IsPlainKind(o->slots[slot].kind)) {
+        sp -= 16;
+        std::memcpy(sp, &o->slots[slot], 16);
+        return sp;
+    }
+    return nullptr;
+}
+}  // namespace
+
+// A second push.l right after (the frequent pair of operands) runs in the same dispatch when it
+// is plain too.
+VM_HANDLER(DoPushLocalValue) {
+    uint8_t* top = PushPlainLocal(sp, frame, operand);
+    if (!top) return DoPushLocal(word, sp, operand, frame);
+    if (frame->pc + 8 <= frame->codeSize) {
+        uint32_t next = VM_Load<uint32_t>(frame->codeBase + frame->pc);
+        if (VM_Slot(next) == 1 && (next & VM_OPERAND_FLAG)) {
+            if (uint8_t* second = PushPlainLocal(top, frame, frame->codeBase + frame->pc + 4)) {
+                frame->pc += 8;
+                ++frame->nextIndex;
+                return second;
+            }
+        }
+    }
+    return top;
+}
+
 VM_HANDLER(DoPushGlobal) {
     int id = OperandId(word, operand);
     RValue* slot = VM_GlobalSlot(id);
@@ -970,24 +1013,17 @@ VM_HANDLER(DoPushBuiltin) {
 
 // --- branches -------------------------------------------------------------------------------------
 
-namespace {
-void CountBranch() {
-    uint32_t taken = g_VMBranchCount++;
-    if ((taken & 0xFFF) == 0xFFF) g_VMPumpMessages();
-}
-}  // namespace
-
 VM_HANDLER(DoBranch) {
     (void)sp;
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
     return sp;
 }
 
 VM_HANDLER(DoBranchTrue) {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     if (!VM_CanPop(sp, frame, 4)) return sp;
     int32_t v = VM_Load<int32_t>(sp);
     if (v != 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));
@@ -996,7 +1032,7 @@ VM_HANDLER(DoBranchTrue) {
 
 VM_HANDLER(DoBranchFalse) {
     (void)operand;
-    CountBranch();
+    VM_CountBranch();
     if (!VM_CanPop(sp, frame, 4)) return sp;
     int32_t v = VM_Load<int32_t>(sp);
     if (v == 0) VM_Jump(frame, frame->execPc + 4 * VM_BranchOffset(word));

@@ -60,6 +60,14 @@ namespace {
 
 // Remainder of whole numbers through integers, exact and far cheaper than fmod.
 double Remainder(double l, double r) {
+    // Whole numbers in 32 bits divide through the far cheaper 32-bit instruction.
+    if (std::fabs(l) <= 2147483647.0 && std::fabs(r) <= 2147483647.0) {
+        auto li = static_cast<int32_t>(l), ri = static_cast<int32_t>(r);
+        if (li == l && ri == r && ri != 0 && ri != -1) {
+            double out = static_cast<double>(li % ri);
+            return out == 0 && std::signbit(l) ? -0.0 : out;
+        }
+    }
     if (std::fabs(l) < 9.0e15 && std::fabs(r) < 9.0e15 && l == std::trunc(l) && r == std::trunc(r)) {
         double out = static_cast<double>(static_cast<int64_t>(l) % static_cast<int64_t>(r));
         return out == 0 && std::signbit(l) ? -0.0 : out;
@@ -613,6 +621,31 @@ int RemPlacement(uint32_t typeByte) {
     }
 }
 }  // namespace
+
+// push.i followed by add, sub, mul or mod of a number value and that int32 (".i.v", typed mode):
+// both run here, the result replacing the value in place. Anything else (a patched break, another
+// kind of value, a small divisor) runs the push alone and leaves the operator to its own handler.
+VM_HANDLER(DoPushIArithmetic) {
+    uint32_t next = VM_Load<uint32_t>(operand);
+    if (VM_FusesWithPushI(next) && frame->stackBase - sp >= 16 &&
+        (VM_Load<uint32_t>(sp + 12) & KIND_MASK) == VALUE_REAL) {
+        double l = VM_Load<double>(sp), r = VM_Value(word), out;
+        switch (VM_Slot(next)) {
+        case 8: out = l * r; break;
+        case 12: out = l + r; break;
+        case 13: out = l - r; break;
+        default:
+            if (r == 0) return DoPushI(word, sp, operand, frame);
+            out = Remainder(l, r);
+            break;
+        }
+        VM_Store(sp, RValue_MakeReal(out));
+        frame->pc += 4;
+        ++frame->nextIndex;
+        return sp;
+    }
+    return DoPushI(word, sp, operand, frame);
+}
 
 VM_HANDLER(DoAdd) { (void)operand; return Arithmetic<Bin::Add>(word, sp, frame); }
 VM_HANDLER(DoSub) { (void)operand; return Arithmetic<Bin::Sub>(word, sp, frame); }

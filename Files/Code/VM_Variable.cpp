@@ -269,6 +269,25 @@ VM_HANDLER(DoPushVariable) {
     return PushResultValue(top, frame, result);
 }
 
+// push.v of an argument of this level (scope -13, no index, no outer level) holding a plain kind:
+// one copy. Any other case takes the general path.
+VM_HANDLER(DoPushArgument) {
+    uint32_t v = VM_Load<uint32_t>(operand);
+    uint32_t argument = v & 0x0FFFFFFF;
+    if ((v & 0xE0000000u) == 0xA0000000u && argument < static_cast<uint32_t>(frame->argc) &&
+        sp - frame->stack >= 16 + 128) {
+        const RValue* arg = frame->args + argument;
+        if (VM_IsPlainKind(arg->kind)) {
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            sp -= 16;
+            std::memcpy(sp, arg, 16);
+            return sp;
+        }
+    }
+    return DoPushVariable(word, sp, operand, frame);
+}
+
 namespace {
 // Writes (or deletes) by scope; a delete may push its boolean answer through *pushed.
 bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {

@@ -300,6 +300,35 @@ TEST_F(VmOperators, AddSubMulModOverEveryNumberPair) {
     });
 }
 
+// push.i with the operator after it, and set with the branch after it, run in one dispatch when
+// the left operand is a number value; every other case, and a branch into the middle of a pair,
+// must give what the instructions give one by one.
+TEST_F(VmOperators, PairsRunTogetherGiveWhatTheirInstructionsGiveApart) {
+    Check({
+        {"push.d 7.5\nconv.d.v\npush.i 2\nmod.i.v", 'v', 1.5, VALUE_REAL, nullptr},
+        {"push.d -7\nconv.d.v\npush.i 2\nmod.i.v", 'v', -1, VALUE_REAL, nullptr},
+        {"push.d -4\nconv.d.v\npush.i 2\nmod.i.v", 'v', -0.0, VALUE_REAL, nullptr},
+        {"push.d 5e15\nconv.d.v\npush.i 7\nmod.i.v", 'v', 2, VALUE_REAL, nullptr},
+        {"push.d 3\nconv.d.v\npush.i 0\nmod.i.v", 'v', 0, kNoKind, "DoMod :: Divide by zero"},
+        {"push.d 2.5\nconv.d.v\npush.i 4\nmul.i.v", 'v', 10, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npush.i 4\nsub.i.v", 'v', -1.5, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npush.i -4\nadd.i.v", 'v', -1.5, VALUE_REAL, nullptr},
+        {"push.v args 5\npush.i 1\nsub.i.v", 'v', 0, kNoKind, "DoSub :: Execution Engine - Cannot operate on string type"},
+        // The branch lands on the operator of a pair: it runs alone on the value and the 4.
+        {"push.d 10\nconv.d.v\npush.i 4\nb op\npush.i 100\nop:\nsub.i.v", 'v', 6, VALUE_REAL, nullptr},
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v lt\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\nset.v.v gt\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 0, kNoKind, nullptr},
+        {"push.d 2\nconv.d.v\npush.i 2\nset.i.v eq\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 5\npush.v args 5\nset.v.v eq\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 0\npush.i -8\nset.i.v ne\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 0, kNoKind, nullptr},
+        // Locals read in pairs.
+        {"push.d 6\nconv.d.v\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\nsub.v.v", 'v', 2, VALUE_REAL, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100001\npush.l.v 100000\nadd.v.v", 'v', 0, kNoKind, "DoAdd :: Execution Error"},
+    });
+}
+
 TEST_F(VmOperators, StringsConcatenateAndRepeatAndAreConsumed) {
     CheckTexts({
         {"push.s 0\npush.s 1\nadd.s.s", 's', "abcd"},
