@@ -755,6 +755,57 @@ void SkipToLastLap(int64_t& count, int64_t& sourceOffset, int64_t sourceLength, 
     count = destinationLength;
 }
 
+// Puts the source range inside the source: a wrapping source reduces its offset and answers whether the
+// range runs past its end; a plain one clamps offset and count.
+bool PlaceSource(int64_t& sourceOffset, int64_t& count, int64_t sourceLength, bool sourceWraps) {
+    if (sourceWraps) {
+        sourceOffset = Mod(sourceOffset, sourceLength);
+        return sourceOffset + count > sourceLength;
+    }
+    sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
+    count = std::min(count, sourceLength - sourceOffset);
+    return false;
+}
+
+// Copies count placed bytes, lap by lap when either side wraps. Gives the offset after the last byte
+// and, in furthest, the furthest end written.
+int64_t CopyLaps(unsigned char* destination, int64_t destinationLength, const unsigned char* source,
+                 int64_t sourceLength, int64_t sourceOffset, int64_t count, int64_t destinationOffset,
+                 bool destinationWraps, bool wrapping, int64_t* furthest) {
+    if (!wrapping) {
+        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(count));
+        *furthest = destinationOffset + count;
+        return destinationOffset + count;
+    }
+    SkipToLastLap(count, sourceOffset, sourceLength, destinationOffset, destinationLength, destinationWraps);
+    *furthest = 0;
+    int64_t left = count;
+    while (left > 0) {
+        int64_t piece = std::min({destinationLength - destinationOffset, left, sourceLength - sourceOffset});
+        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(piece));
+        left -= piece;
+        destinationOffset += piece;
+        *furthest = std::max(*furthest, destinationOffset);
+        if (destinationWraps && destinationOffset >= destinationLength) destinationOffset = 0;
+        sourceOffset = (sourceOffset + piece) % sourceLength;
+    }
+    return destinationOffset;
+}
+
+// Places the destination range of a copy into a fixed block; false when it starts past the end.
+bool PlaceDestination(int64_t& destinationOffset, int64_t& count, int64_t destinationLength, bool destinationWraps,
+                      bool* wrapping) {
+    if (destinationWraps) {
+        destinationOffset = Mod(destinationOffset, destinationLength);
+        *wrapping = *wrapping || destinationOffset + count > destinationLength;
+        return true;
+    }
+    if (destinationOffset < 0) destinationOffset = 0;
+    if (destinationOffset >= destinationLength) return false;
+    count = std::min(count, destinationLength - destinationOffset);
+    return true;
+}
+
 }  // namespace
 
 int64_t Buffer_CopyFromMemory(IBuffer* destination, const unsigned char* source, int64_t sourceLength,
@@ -762,25 +813,10 @@ int64_t Buffer_CopyFromMemory(IBuffer* destination, const unsigned char* source,
                               bool destinationWraps, bool sourceWraps) {
     if (!destination || !source || sourceLength <= 0) return -1;
     if (count < 0) count = sourceLength;
-    bool wrapping = false;
-    if (sourceWraps) {
-        sourceOffset = Mod(sourceOffset, sourceLength);
-        wrapping = sourceOffset + count > sourceLength;
-    } else {
-        sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
-        count = std::min(count, sourceLength - sourceOffset);
-    }
+    bool wrapping = PlaceSource(sourceOffset, count, sourceLength, sourceWraps);
     if (!grow) {
-        int64_t size = destination->size;
-        if (size <= 0 || !destination->data) return -1;
-        if (destinationWraps) {
-            destinationOffset = Mod(destinationOffset, size);
-            wrapping = wrapping || destinationOffset + count > size;
-        } else {
-            if (destinationOffset < 0) destinationOffset = 0;
-            if (destinationOffset >= size) return -1;
-            count = std::min(count, size - destinationOffset);
-        }
+        if (destination->size <= 0 || !destination->data) return -1;
+        if (!PlaceDestination(destinationOffset, count, destination->size, destinationWraps, &wrapping)) return -1;
     } else {
         if (destinationOffset < 0) destinationOffset = 0;
         int64_t need = destinationOffset + count;
@@ -791,28 +827,13 @@ int64_t Buffer_CopyFromMemory(IBuffer* destination, const unsigned char* source,
         }
         if (destination->size <= 0) return -1;
     }
-    int64_t dsize = destination->size;
-    auto raise = [&](int64_t end) {
-        int64_t used = std::max<int64_t>(destination->usedSize, end);
-        destination->usedSize = static_cast<int>(std::min(used, dsize));
-    };
-    if (!wrapping) {
-        std::memmove(destination->data + destinationOffset, source + sourceOffset, static_cast<size_t>(count));
-        raise(destinationOffset + count);
-        return destinationOffset + count;
-    }
-    SkipToLastLap(count, sourceOffset, sourceLength, destinationOffset, dsize, destinationWraps);
-    int64_t left = count;
-    while (left > 0) {
-        int64_t piece = std::min({dsize - destinationOffset, left, sourceLength - sourceOffset});
-        std::memmove(destination->data + destinationOffset, source + sourceOffset, static_cast<size_t>(piece));
-        left -= piece;
-        destinationOffset += piece;
-        raise(destinationOffset);
-        if (destinationWraps && destinationOffset >= dsize) destinationOffset = 0;
-        sourceOffset = (sourceOffset + piece) % sourceLength;
-    }
-    return destinationOffset;
+    const int64_t dsize = destination->size;
+    int64_t furthest = 0;
+    const int64_t end = CopyLaps(destination->data, dsize, source, sourceLength, sourceOffset, count, destinationOffset,
+                                 destinationWraps, wrapping, &furthest);
+    const int64_t used = std::max<int64_t>(destination->usedSize, furthest);
+    destination->usedSize = static_cast<int>(std::min(used, dsize));
+    return end;
 }
 
 int64_t Buffer_CopyToMemory(unsigned char* destination, int64_t destinationLength, const unsigned char* source,
@@ -820,35 +841,9 @@ int64_t Buffer_CopyToMemory(unsigned char* destination, int64_t destinationLengt
                             bool destinationWraps, bool sourceWraps) {
     if (!destination || destinationLength <= 0 || !source || sourceLength <= 0) return -1;
     if (count < 0) count = sourceLength;
-    bool wrapping = false;
-    if (sourceWraps) {
-        sourceOffset = Mod(sourceOffset, sourceLength);
-        wrapping = sourceOffset + count > sourceLength;
-    } else {
-        sourceOffset = std::clamp<int64_t>(sourceOffset, 0, sourceLength - 1);
-        count = std::min(count, sourceLength - sourceOffset);
-    }
-    if (destinationWraps) {
-        destinationOffset = Mod(destinationOffset, destinationLength);
-        wrapping = wrapping || destinationOffset + count > destinationLength;
-    } else {
-        if (destinationOffset < 0) destinationOffset = 0;
-        if (destinationOffset >= destinationLength) return -1;
-        count = std::min(count, destinationLength - destinationOffset);
-    }
-    if (!wrapping) {
-        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(count));
-        return destinationOffset + count;
-    }
-    SkipToLastLap(count, sourceOffset, sourceLength, destinationOffset, destinationLength, destinationWraps);
-    int64_t left = count;
-    while (left > 0) {
-        int64_t piece = std::min({destinationLength - destinationOffset, left, sourceLength - sourceOffset});
-        std::memmove(destination + destinationOffset, source + sourceOffset, static_cast<size_t>(piece));
-        left -= piece;
-        destinationOffset += piece;
-        if (destinationWraps && destinationOffset >= destinationLength) destinationOffset = 0;
-        sourceOffset = (sourceOffset + piece) % sourceLength;
-    }
-    return destinationOffset;
+    bool wrapping = PlaceSource(sourceOffset, count, sourceLength, sourceWraps);
+    if (!PlaceDestination(destinationOffset, count, destinationLength, destinationWraps, &wrapping)) return -1;
+    int64_t furthest = 0;
+    return CopyLaps(destination, destinationLength, source, sourceLength, sourceOffset, count, destinationOffset,
+                    destinationWraps, wrapping, &furthest);
 }

@@ -360,7 +360,9 @@ TEST_F(Buffer, ExtremeOffsetsAndCountsFailCleanly) {
             b.Seek(BUFFER_SEEK_START, a);
             b.Seek(BUFFER_SEEK_RELATIVE, a);
             EXPECT_GE(b.position, 0);
-            if (type == BUFFER_WRAP) EXPECT_LT(b.position, 16);
+            if (type == BUFFER_WRAP) {
+                EXPECT_LT(b.position, 16);
+            }
             b.Seek(BUFFER_SEEK_START, 0);
         }
         EXPECT_LE(b.usedSize, b.size);

@@ -190,7 +190,9 @@ TEST_F(AudioSystemTest, PitchClampsAndChannelCountsRoundUp) {
         Audio_SetChannelCount(r.n);
         EXPECT_EQ(Audio_SourceCount(), r.sources) << r.n;
         EXPECT_EQ(rowConsole.Text(), r.line) << r.n;
-        if (*r.line) EXPECT_EQ(Audio_VoiceCount(), 0) << r.n;  // every voice went with the old sources
+        if (*r.line) {
+            EXPECT_EQ(Audio_VoiceCount(), 0) << r.n;  // every voice went with the old sources
+        }
     }
 }
 

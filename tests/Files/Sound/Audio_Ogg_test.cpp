@@ -72,7 +72,9 @@ TEST_F(OggChannelTest, ShortLoopFillsWholeBlocksWithTheStreamRepeated) {
 TEST_F(OggChannelTest, LoopingStreamWithoutAudioEndsTheFill) {
     const Bytes ogg = Fixture("empty.ogg");
     AudioSound s = MemorySound(ogg);
-    if (Open(&s)) EXPECT_EQ(ch.FillBuffer(ch.buffers[0], true), 0);
+    if (Open(&s)) {
+        EXPECT_EQ(ch.FillBuffer(ch.buffers[0], true), 0);
+    }
     s.name = nullptr;
 }
 
