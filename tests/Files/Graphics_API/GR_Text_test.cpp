@@ -38,20 +38,7 @@ protected:
         }
         return out;
     }
-    std::vector<BatchVertex> Vertices() {
-        GR_Draw_Flush();
-        std::vector<BatchVertex> out;
-        for (size_t i = 0; i < d->drawCount(); ++i) {
-            std::vector<uint8_t> b = d->drawVertices(i);
-            for (size_t k = 0; k + sizeof(BatchVertex) <= b.size(); k += sizeof(BatchVertex)) {
-                BatchVertex v;
-                std::memcpy(&v, b.data() + k, sizeof v);
-                out.push_back(v);
-            }
-        }
-        d->clearCalls();
-        return out;
-    }
+    std::vector<BatchVertex> Vertices() { return rig::DrawnVertices(d); }
     rig::EngineRig r{GR_Backend::Recording};
     gpu::RecordingDevice* d = nullptr;
 };

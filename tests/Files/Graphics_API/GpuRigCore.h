@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -122,6 +123,23 @@ inline std::vector<std::string> PixelsOf(const std::vector<uint32_t>& px, int w,
     std::vector<std::string> out;
     for (size_t i = 0; i < px.size(); ++i)
         if (px[i] == colour) out.push_back(std::to_string(i % w) + "," + std::to_string(i / w));
+    return out;
+}
+
+// The vertices of every draw the recording device saw since the last look (the batch is flushed
+// first; the device forgets its calls).
+inline std::vector<BatchVertex> DrawnVertices(gpu::RecordingDevice* d) {
+    GR_Draw_Flush();
+    std::vector<BatchVertex> out;
+    for (size_t i = 0; i < d->drawCount(); ++i) {
+        std::vector<uint8_t> b = d->drawVertices(i);
+        for (size_t k = 0; k + sizeof(BatchVertex) <= b.size(); k += sizeof(BatchVertex)) {
+            BatchVertex v;
+            std::memcpy(&v, b.data() + k, sizeof v);
+            out.push_back(v);
+        }
+    }
+    d->clearCalls();
     return out;
 }
 

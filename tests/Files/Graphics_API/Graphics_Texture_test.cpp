@@ -26,20 +26,7 @@ protected:
         d->clearCalls();
     }
     // The vertices of every draw since the last look.
-    std::vector<BatchVertex> Vertices() {
-        GR_Draw_Flush();
-        std::vector<BatchVertex> out;
-        for (size_t i = 0; i < d->drawCount(); ++i) {
-            std::vector<uint8_t> b = d->drawVertices(i);
-            for (size_t k = 0; k + sizeof(BatchVertex) <= b.size(); k += sizeof(BatchVertex)) {
-                BatchVertex v;
-                std::memcpy(&v, b.data() + k, sizeof v);
-                out.push_back(v);
-            }
-        }
-        d->clearCalls();
-        return out;
-    }
+    std::vector<BatchVertex> Vertices() { return rig::DrawnVertices(d); }
     TexturePageEntry Entry() {
         TexturePageEntry e{2, 3, 4, 5, 6, 7, 4, 5, 20, 20, static_cast<int16_t>(page)};
         return e;

@@ -325,20 +325,7 @@ protected:
         g_D3D.cullBottom = b;
         g_D3D.cullDirty = false;
     }
-    std::vector<BatchVertex> Vertices() {
-        GR_Draw_Flush();
-        std::vector<BatchVertex> out;
-        for (size_t i = 0; i < d->drawCount(); ++i) {
-            std::vector<uint8_t> bytes = d->drawVertices(i);
-            for (size_t k = 0; k + sizeof(BatchVertex) <= bytes.size(); k += sizeof(BatchVertex)) {
-                BatchVertex v;
-                std::memcpy(&v, bytes.data() + k, sizeof v);
-                out.push_back(v);
-            }
-        }
-        d->clearCalls();
-        return out;
-    }
+    std::vector<BatchVertex> Vertices() { return rig::DrawnVertices(d); }
     rig::EngineRig r{GR_Backend::Recording};
     gpu::RecordingDevice* d = nullptr;
     int page = -1;
