@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "Code/Code_GC.h"
-#include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -274,8 +274,7 @@ void Run_GameEnd() {
     if (!Extension_FinalizeAll(&missing)) dbg_output_csol->Output("Could not locate finalization function %s\n", missing);
     GR_Window_SetCursor(0);
     Audio_StopAll(true);
-    GR_Draw_SetColour(0);
-    GR_Draw_SetAlpha(1.0f);
+    GR_Text_Reset();  // font, alignment, drawing colour and alpha
     Collision_ResetTree();
     GC_Collect();
 }
