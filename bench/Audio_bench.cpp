@@ -173,10 +173,12 @@ void BM_AudioDrawSourceDebug(benchmark::State& state) {
     }
     DebugOverlay_Record(true);
     Audio_DrawSourceDebug();
+    // A listed source starts its row with its name at the left edge, under the two heading lines (a
+    // source playing a static buffer has no queue, so no queue boxes).
     size_t rows = 0;
     for (const DebugOverlayCall& c : DebugOverlay_Recorded())
-        if (c.kind == 'R' && c.w == 100) ++rows;
-    if (rows != static_cast<size_t>(n)) state.SkipWithError("not every source was listed");
+        if (c.kind == 'T' && c.x == 10.0f) ++rows;
+    if (rows != static_cast<size_t>(n) + 2) state.SkipWithError("not every source was listed");
     for (auto _ : state) {
         DebugOverlay_Record(true);
         Audio_DrawSourceDebug();
