@@ -292,5 +292,5 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 void CInstance::SetDeactivated(bool flag) {
     if (g_CollisionTree && deactivated && !flag) Collision_MarkMoved(this);
     deactivated = flag;
-    // Layers come with their own code; with them the instance's layer element will follow here.
+    Layer_UpdateInstanceElement(g_RunRoom, this);
 }

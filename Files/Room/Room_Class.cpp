@@ -122,6 +122,7 @@ RoomTileDef RoomTileDef_Read(const uint8_t* record) {
 CRoom::CRoom() { Room_Clear(this); }
 
 CRoom::~CRoom() {
+    RoomLayers_Clear(this);
     ReleaseDefinitions(this);
     FreeText(&caption);
     FreeText(&creationCodeText);
@@ -153,6 +154,7 @@ void Room_Clear(CRoom* room) {
     room->tiles.clear();
     room->tiles.shrink_to_fit();
     room->lastTileIndex = -1;
+    RoomLayers_Clear(room);
 }
 
 void Room_Destroy(CRoom* room) {
@@ -278,8 +280,8 @@ bool Room_ReadEntry(CRoom* room, const DataView& v, size_t e) {
     }
     room->tileDefinitions = new RoomDefinitions;
     for (size_t ref : tiles) room->tileDefinitions->records.push_back(const_cast<uint8_t*>(v.base + ref));
-    // Layer lists (room data version 2 or more) belong to games of the layer model, which this
-    // program does not build.
+    // Room data version 2 or more carries the layer list.
+    if (dataVersion >= 2 && !BuildRoomLayers(room, v, static_cast<uint32_t>(w[kEntryWords]))) return false;
     return true;
 }
 
@@ -320,7 +322,8 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
         target->views[k].surfaceId = surface;
         target->views[k].camera = camera;
     }
-    // Physics worlds, layers and cameras come with their own systems.
+    // Physics worlds and cameras come with their own systems.
+    CopyRoomLayers(target, source);
 
     if (target->ownsDefinitions) {
         FreeDefinitions(&target->instanceDefinitions);
@@ -406,6 +409,7 @@ CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth
     auto* p = new CInstance(x, y, static_cast<int>(id), object, true);
     p->depth = depth;
     Enter(room, p);
+    if (room == g_RunRoom) Layer_AddInstance(room, p);
     return p;
 }
 
@@ -444,6 +448,7 @@ void Room_RemoveDestroyed(CRoom* room) {
 }
 
 void Room_DeleteInstance(CRoom* room, CInstance* instance) {
+    Layer_ForgetInstance(room, instance);
     ForgetId(instance);
     InstanceList_Remove(instance->deactivated ? &room->deactivatedInstances : &room->activeInstances, instance);
     delete instance;  // leaves the deferred lists, object lists and collision system on the way
@@ -451,6 +456,7 @@ void Room_DeleteInstance(CRoom* room, CInstance* instance) {
 
 void Room_DeleteAllActive(CRoom* room) {
     while (CInstance* p = room->activeInstances.first) {
+        Layer_ForgetInstance(room, p);
         ForgetId(p);
         InstanceList_Remove(&room->activeInstances, p);
         delete p;
@@ -459,6 +465,7 @@ void Room_DeleteAllActive(CRoom* room) {
 
 void Room_DeleteAllDeactivated(CRoom* room) {
     while (CInstance* p = room->deactivatedInstances.first) {
+        Layer_ForgetInstance(room, p);
         ForgetId(p);
         InstanceList_Remove(&room->deactivatedInstances, p);
         delete p;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "Physics/Physics_Fixture.h"
+#include "Platform/Hash.h"
+#include "Room/Room_Layers.h"
 
 class CInstance;
 class CCode;
-class CLayer;
 struct DataView;
 
 // A doubly linked list of instances through their next and prev fields.
@@ -127,6 +128,12 @@ public:
     RoomDefinitions* instanceDefinitions = nullptr;
     char* name = nullptr;
     bool ownsDefinitions = false;   // the lists, records and data record belong to this room
+    // Layers in ascending depth, and the maps that find layers, elements and instance elements.
+    LayerList layers;
+    CHashMap<int32_t, CLayer*> layerById{128};
+    CHashMap<int32_t, CLayerElement*> elementById{128};
+    CLayerElement* lastElement = nullptr;
+    CHashMap<int32_t, CLayerInstanceElement*> elementByInstance{128};
 };
 
 // --- the record --------------------------------------------------------------------------------------

@@ -331,6 +331,7 @@ void Run_RoomStart(int n, bool starting) {
         g_carried[i] = nullptr;
     }
     ResetCarried(0);
+    RoomLayers_Activate(room);
 
     if (!restored) {
         // Handlers may end the room or the game; the list is taken so that a nested start cannot
@@ -398,6 +399,7 @@ void Run_RoomEnd(bool ending) {
         ++g_RoomPendingRemovals;
     }
     Room_RemoveDestroyed(room);
+    RoomLayers_ResetState(room);
 
     const int index = g_RunLoop.currentRoom;
     if (room->persistent) {

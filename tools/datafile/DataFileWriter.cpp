@@ -773,6 +773,8 @@ std::vector<RoomLabels> DataFileWriter::RoomChunk(const std::vector<RoomEntry>& 
         F32(r.gravityX);
         F32(r.gravityY);
         F32(r.pixelsToMetres);
+        Label layerList = r.layers ? NewLabel() : kNone;
+        if (r.layers) Ref(layerList);
         auto records = [&](Label list, size_t count, const std::function<void(size_t)>& write,
                            std::vector<Label>* placed) {
             std::vector<Label> labels;
@@ -807,6 +809,57 @@ std::vector<RoomLabels> DataFileWriter::RoomChunk(const std::vector<RoomEntry>& 
             F32(d.yscale);
             U32(d.colour);
         }, nullptr);
+        if (r.layers) {
+            const std::vector<RoomLayerRecord>& layers = *r.layers;
+            std::vector<Label> labels;
+            for (size_t k = 0; k < layers.size(); ++k) labels.push_back(NewLabel());
+            Place(layerList);
+            List(labels);
+            for (size_t k = 0; k < layers.size(); ++k) {
+                const RoomLayerRecord& l = layers[k];
+                Place(labels[k]);
+                Ref(l.hasName ? Str(l.name) : kNone);
+                S32(l.id);
+                S32(l.type);
+                S32(l.depth);
+                F32(l.xOffset);
+                F32(l.yOffset);
+                F32(l.hSpeed);
+                F32(l.vSpeed);
+                U32(l.visible);
+                if (l.type == 1) {
+                    for (uint32_t w : l.background) U32(w);
+                } else if (l.type == 2) {
+                    U32(l.instanceCount.value_or(static_cast<uint32_t>(l.instances.size())));
+                    for (int32_t id : l.instances) S32(id);
+                } else if (l.type == 3) {
+                    Label tiles = NewLabel(), sprites = NewLabel();
+                    Ref(tiles);
+                    Ref(sprites);
+                    std::vector<Label> t, sp;
+                    for (size_t j = 0; j < l.tiles.size(); ++j) t.push_back(NewLabel());
+                    for (size_t j = 0; j < l.sprites.size(); ++j) sp.push_back(NewLabel());
+                    Place(tiles);
+                    List(t);
+                    for (size_t j = 0; j < l.tiles.size(); ++j) {
+                        Place(t[j]);
+                        for (uint32_t w : l.tiles[j]) U32(w);
+                    }
+                    Place(sprites);
+                    List(sp);
+                    for (size_t j = 0; j < l.sprites.size(); ++j) {
+                        Place(sp[j]);
+                        Ref(l.sprites[j].hasName ? Str(l.sprites[j].name) : kNone);
+                        for (uint32_t w : l.sprites[j].words) U32(w);
+                    }
+                } else if (l.type == 4) {
+                    S32(l.tileset);
+                    S32(l.width);
+                    S32(l.height);
+                    for (uint32_t c : l.cells) U32(c);
+                }
+            }
+        }
     }
     EndChunk();
     return out;

@@ -226,6 +226,30 @@ struct RoomTileRecord {
     float xscale = 1, yscale = 1;
     uint32_t colour = 0xFFFFFFFFu;
 };
+// A layer of a ROOM entry's layer list (room data version 2 or more). The type's data: type 1 one
+// background (its 10 words from word 9), type 2 instance ids, type 3 legacy tile records (12 words)
+// and sprite records (name, then 10 words), type 4 a tile set, width, height and the cells.
+struct RoomLayerSprite {
+    std::string name;
+    bool hasName = true;
+    std::array<uint32_t, 10> words{};   // sprite, x, y, xscale, yscale, colour, speed, speed type, index, angle
+};
+struct RoomLayerRecord {
+    std::string name;
+    bool hasName = true;
+    int32_t id = 0;
+    int32_t type = 2;
+    int32_t depth = 0;
+    float xOffset = 0, yOffset = 0, hSpeed = 0, vSpeed = 0;
+    uint32_t visible = 1;
+    std::array<uint32_t, 10> background{};           // type 1
+    std::vector<int32_t> instances;                  // type 2
+    std::vector<std::array<uint32_t, 12>> tiles;     // type 3
+    std::vector<RoomLayerSprite> sprites;            // type 3
+    int32_t tileset = -1, width = 0, height = 0;     // type 4
+    std::vector<uint32_t> cells;                     // type 4, written as given
+    std::optional<uint32_t> instanceCount;           // written in place of the number of instances
+};
 struct RoomEntry {
     std::string name;
     std::string caption;
@@ -243,6 +267,8 @@ struct RoomEntry {
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
     bool present = true;
     bool hasName = true;
+    // With a value the entry carries word 22, the layer list (give the flags' data version 2).
+    std::optional<std::vector<RoomLayerRecord>> layers;
 };
 // Where a room's parts were placed.
 struct RoomLabels {
