@@ -329,6 +329,31 @@ TEST_F(LayerTest, ACarriedPersistentInstanceJoinsTheLayerHoldingItsIdInTheNextRo
     EXPECT_EQ(Layer_Find(g_RunRoom, 2)->elements.count, 1);
 }
 
+TEST_F(LayerTest, AnInstanceAddedToALayerOfAnotherRoomJoinsItWhenThatRoomStarts) {
+    zkdata::RoomEntry a{.name = "a"}, b{.name = "b"};
+    b.instances = {Inst(0, 100005)};
+    b.layers = std::vector<zkdata::RoomLayerRecord>{InstancesLayer(1, 0, {}), InstancesLayer(2, 40, {}, "there")};
+    LoadLayerGame({a, b});
+    Run_GameStart();
+    RValue result = RValue_MakeReal(0);
+    RValue args[2] = {RValue_MakeReal(1), RValue_MakeReal(0)};
+    int set, add;
+    ASSERT_TRUE(Function_Find("layer_set_target_room", &set));
+    ASSERT_TRUE(Function_Find("layer_add_instance", &add));
+    Function_Entry(set)->function(result, nullptr, nullptr, 1, args);
+    args[0] = RValue_MakeReal(2);
+    args[1] = RValue_MakeReal(100005);
+    Function_Entry(add)->function(result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Find(1), 100005), 2);
+    EXPECT_TRUE(g_RunRoom->layers.count == 0) << "the running room is untouched";
+    g_Layers.targetRoom = -1;
+    SwitchRoom(1);
+    CInstance* p = Instance_FindById(100005);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->onLayer);
+    EXPECT_EQ(p->layerId, 2);
+}
+
 TEST_F(LayerTest, WithoutLayersInUseRoomStartRunsNoLayerCode) {
     g_General.layerMode = false;
     zkdata::RoomEntry r{.name = "r"};
