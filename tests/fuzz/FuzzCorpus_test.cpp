@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "Buffer/IBuffer.h"
+#include "Code/Code_DataView.h"
 #include "Files/Graphics/ImageFixtures.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Layers.h"
+#include "datafile/DataFileWriter.h"
 #include "images/ImageSamples.h"
 
 extern "C" int Fuzz_LoadGameData(const uint8_t* data, size_t size);
@@ -16,6 +22,8 @@ extern "C" int Fuzz_ImageDecode(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ResourceEntry(const uint8_t* data, size_t size);
 extern "C" int Fuzz_FontChunk(const uint8_t* data, size_t size);
 extern "C" int Fuzz_FontFile(const uint8_t* data, size_t size);
+extern "C" int Fuzz_RoomLayers(const uint8_t* data, size_t size);
+extern "C" int Fuzz_StoredLayers(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -110,6 +118,76 @@ TEST(FuzzCorpus, FontFilesFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_FontFile(input.data(), input.size()), 0);
+}
+
+// A room whose layer list holds one layer of each type; the block's first word becomes the list's
+// offset, as the target reads it.
+std::vector<uint8_t> RoomLayersSeed() {
+    zkdata::DataFileWriter w;
+    zkdata::RoomEntry r{.name = "r", .flags = 2u << 16};
+    zkdata::RoomLayerRecord bg{.name = "bg", .id = 1, .type = 1, .depth = 10};
+    zkdata::RoomLayerRecord inst{.name = "inst", .id = 2, .type = 2, .depth = 0};
+    inst.instances = {100001, 100002};
+    zkdata::RoomLayerRecord assets{.name = "assets", .id = 3, .type = 3, .depth = 5};
+    assets.tiles.push_back({});
+    assets.sprites.push_back({.name = "s"});
+    zkdata::RoomLayerRecord map{.name = "map", .id = 4, .type = 4, .depth = 6, .tileset = 0, .width = 2, .height = 2};
+    map.cells = {1, 2, 3, 4};
+    r.layers = std::vector<zkdata::RoomLayerRecord>{bg, inst, assets, map};
+    const std::vector<zkdata::RoomLabels> labels = w.RoomChunk({r});
+    const uint32_t entry = w.OffsetOf(labels[0].entry);
+    w.StringPoolChunk();
+    std::vector<uint8_t> block = w.Finish();
+    zkdata::WriteU32(block, 0, zkdata::ReadU32(block, entry + 88));
+    return block;
+}
+
+// The stored form of two layers, one holding an element of every stored kind.
+std::vector<uint8_t> StoredLayersSeed() {
+    Layer_InitSystem();
+    std::vector<uint8_t> bytes;
+    {
+        CRoom room;
+        CLayer* a = Layer_Create(&room, 0, "a");
+        Layer_AddElement(&room, a, Layer_NewBackgroundElement(), false);
+        CLayerTilemapElement* map = Layer_NewTilemapElement();
+        Tilemap_Resize(map, 3, 2);
+        Layer_AddElement(&room, a, map, false);
+        Layer_AddElement(&room, a, Layer_NewSpriteElement(), false);
+        Layer_AddElement(&room, a, Layer_NewTileElement(), false);
+        Layer_Create(&room, 5, nullptr);
+        IBuffer out;
+        for (CLayer* l = room.layers.first; l; l = l->next) RoomLayer_Write(l, &out);
+        bytes.assign(out.data, out.data + out.usedSize);
+    }
+    Layer_ReleaseSystem();
+    return bytes;
+}
+
+TEST(FuzzCorpus, RoomLayerListsAndStoredLayersFromDamagedData) {
+    std::vector<std::vector<uint8_t>> lists = {RoomLayersSeed()};
+    {
+        // The seeds are whole: every layer and element reads back.
+        CRoom room;
+        const DataView v{lists[0].data(), lists[0].size(), nullptr};
+        ASSERT_TRUE(BuildRoomLayers(&room, v, zkdata::ReadU32(lists[0], 0)));
+        EXPECT_EQ(room.layers.count, 4);
+        const std::vector<uint8_t> seed = StoredLayersSeed();
+        IBuffer in(static_cast<int>(seed.size()), BUFFER_FIXED, 1);
+        std::memcpy(in.data, seed.data(), seed.size());
+        CRoom read;
+        EXPECT_TRUE(ReadRoomLayers(&read, &in) && ReadRoomLayers(&read, &in));
+        EXPECT_EQ(in.position, static_cast<int>(seed.size()));
+        EXPECT_EQ(read.layers.first->elements.count, 4);
+    }
+    Layer_ReleaseSystem();
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(lists)) lists.push_back(d);
+    lists.push_back({});
+    for (const std::vector<uint8_t>& input : lists) EXPECT_EQ(Fuzz_RoomLayers(input.data(), input.size()), 0);
+    std::vector<std::vector<uint8_t>> stored = {StoredLayersSeed()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(stored)) stored.push_back(d);
+    stored.push_back({});
+    for (const std::vector<uint8_t>& input : stored) EXPECT_EQ(Fuzz_StoredLayers(input.data(), input.size()), 0);
 }
 
 }  // namespace
