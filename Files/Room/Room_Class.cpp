@@ -402,14 +402,30 @@ CInstance* Room_CreateInstance(CRoom* room, float x, float y, int object) {
                                       object);
 }
 
-CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int object) {
-    if (room == nullptr) return nullptr;
+namespace {
+
+CInstance* MakeInstance(CRoom* room, float x, float y, float depth, int object) {
     const uint32_t id = Room_GetLastInstanceId() + 1;
     Room_SetLastInstanceId(id);
     auto* p = new CInstance(x, y, static_cast<int>(id), object, true);
     p->depth = depth;
     Enter(room, p);
+    return p;
+}
+
+}  // namespace
+
+CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int object) {
+    if (room == nullptr) return nullptr;
+    CInstance* p = MakeInstance(room, x, y, depth, object);
     if (room == g_RunRoom) Layer_AddInstance(room, p);
+    return p;
+}
+
+CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int object) {
+    if (room == nullptr || layer == nullptr) return nullptr;
+    CInstance* p = MakeInstance(room, x, y, static_cast<float>(layer->depth), object);
+    AddInstanceToLayer(room, layer, p);
     return p;
 }
 

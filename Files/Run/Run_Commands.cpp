@@ -96,6 +96,26 @@ CInstance* Instance_CreateDepth(int object, float x, float y, float depth) {
     return Created(Room_CreateInstanceAtDepth(g_RunRoom, x, y, depth, object));
 }
 
+CInstance* Instance_CreateLayer(int object, float x, float y, int layerId) {
+    if (!ObjectForCreate(object) || g_RunRoom == nullptr) return nullptr;
+    CLayer* layer = Layer_Find(g_RunRoom, layerId);
+    if (layer == nullptr) {
+        dbg_output_csol->Output("Specified layer does not exist");
+        return nullptr;
+    }
+    return Created(Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, object));
+}
+
+CInstance* Instance_CreateLayerByName(int object, float x, float y, const char* name) {
+    if (!ObjectForCreate(object) || g_RunRoom == nullptr) return nullptr;
+    CLayer* layer = Layer_FindByName(g_RunRoom, name);
+    if (layer == nullptr) {
+        ZKError("instance_create_layer :: specified layer \"%s\" does not exist", name ? name : "");
+        return nullptr;
+    }
+    return Created(Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, object));
+}
+
 void Instance_Destroy(CInstance* p) {
     if (p == nullptr || p->destroyEventsDone) return;
     DestroyEvents(p);

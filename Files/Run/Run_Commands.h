@@ -12,6 +12,10 @@ const char* Run_NumberedMessage(const char* text, int number);
 // (reported, not fatal) for a missing object or without a room.
 CInstance* Instance_Create(int object, float x, float y);
 CInstance* Instance_CreateDepth(int object, float x, float y, float depth);
+// On the layer of the current room with that id ("Specified layer does not exist" on the debug
+// console, none made, when there is none), or with that name (a fatal error when there is none).
+CInstance* Instance_CreateLayer(int object, float x, float y, int layerId);
+CInstance* Instance_CreateLayerByName(int object, float x, float y, const char* name);
 // Destroy and clean-up events once, then the destroyed mark; the purge deletes it later.
 void Instance_Destroy(CInstance* instance);
 void Instance_Change(CInstance* instance, int object, bool performEvents);

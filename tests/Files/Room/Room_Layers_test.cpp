@@ -290,6 +290,23 @@ TEST_F(LayerTest, InstancesGoToTheirLayerOrADynamicLayerOfTheirDepthNeverToAName
     EXPECT_EQ(Layer_Find(room, p->layerId)->depth, 7);
 }
 
+TEST_F(LayerTest, CreatingOnALayerTakesItsDepthAndAMissingLayerMakesNothing) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.layers = std::vector<zkdata::RoomLayerRecord>{InstancesLayer(1, 25, {}, "named")};
+    LoadLayerGame({r});
+    Run_GameStart();
+    CInstance* p = Instance_CreateLayer(0, 1, 2, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->depth, 25.0f);
+    EXPECT_EQ(p->layerId, 1) << "a named layer when asked for by id";
+    EXPECT_EQ(Instance_CreateLayerByName(0, 1, 2, "NAMED")->layerId, 1);
+    const int32_t before = g_RunRoom->activeInstances.count;
+    EXPECT_EQ(Instance_CreateLayer(0, 1, 2, 99), nullptr);
+    EXPECT_EQ(g_RunRoom->activeInstances.count, before);
+    EXPECT_NE(ConsoleText().find("Specified layer does not exist"), std::string::npos);
+    EXPECT_EQ(Room_CreateInstanceOnLayer(g_RunRoom, 0, 0, nullptr, 0), nullptr);
+}
+
 TEST_F(LayerTest, DeactivatedInstancesStandAtTheEndWhereTheRendererStops) {
     zkdata::RoomEntry r{.name = "r"};
     r.instances = {Inst(0, 100001), Inst(0, 100002), Inst(0, 100003)};
