@@ -4,6 +4,8 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_Variable.h"
 #include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "Run/Run_Deferred.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -118,8 +120,7 @@ bool SV_Depth(CInstance* self, int, RValue* value) {
     float depth = Var_Narrow(Var_Number(value));
     if (depth == self->depth) return true;
     self->depth = depth;
-    // Layers belong to layer-mode games only; without them the instance is on none, so only the
-    // re-sort list hears of the change.
+    Layer_InstanceDepthChanged(g_RunRoom, self);
     if (DepthChangeList) DepthChangeList->AddUnique(self);
     return true;
 }
@@ -219,15 +220,15 @@ bool SV_TimelineIndex(CInstance* self, int, RValue* value) {
 ZK_ROUNDED_FLAG(TimelineRunning, timeline_running)
 ZK_ROUNDED_FLAG(TimelineLoop, timeline_loop)
 
-bool GV_Layer(CInstance*, int, RValue* result) {
-    // No room here has layers yet (legacy games have none): the instance is on no layer.
-    Var_ResultReal(result, -1);
+bool GV_Layer(CInstance* self, int, RValue* result) {
+    Var_ResultReal(result, self->layerId);
     return true;
 }
 bool SV_Layer(CInstance* self, int, RValue* value) {
-    // The layer named does not exist in a room without layers, so the instance stays on none.
+    // A layer that the current room does not have is kept as the id while the instance is on none.
+    Layer_DetachInstance(g_RunRoom, self);
     self->layerId = Number_TruncInt32(Var_Number(value));
-    self->onLayer = false;
+    if (CLayer* layer = Layer_Find(g_RunRoom, self->layerId)) AddInstanceToLayer(g_RunRoom, layer, self);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
 #include "Files/Code/WorldTestSupport.h"
+#include "Files/Variable/VariableTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -337,6 +338,29 @@ TEST_F(LayerBuiltins, InstancesOnLayersThroughTheBuiltIns) {
     g_Layers.targetRoom = 3;
     EXPECT_EQ(Layer_GetTargetRoom(), g_RunRoom);
     g_Layers.targetRoom = -1;
+}
+
+TEST_F(LayerBuiltins, TheLayerAndDepthVariablesMoveTheInstance) {
+    Variable_BuiltIn_Init();
+    Object(0, "o");
+    CInstance* p = Make(100001, 0);
+    CLayer* l = Layer_Create(g_RunRoom, 10, "l");
+    vartest::Set(p, "layer", l->id);
+    EXPECT_TRUE(p->onLayer);
+    EXPECT_EQ(vartest::Num(p, "layer"), l->id);
+    EXPECT_EQ(p->depth, 10.0f);
+    vartest::Set(p, "depth", 33);
+    CLayer* moved = Layer_Find(g_RunRoom, p->layerId);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(moved->dynamic);
+    EXPECT_EQ(moved->depth, 33);
+    EXPECT_EQ(l->elements.count, 0);
+    const int32_t movedId = moved->id;
+    vartest::Set(p, "layer", 999);
+    EXPECT_FALSE(p->onLayer);
+    EXPECT_EQ(vartest::Num(p, "layer"), 999) << "an unknown layer is kept as the id";
+    EXPECT_EQ(Layer_Find(g_RunRoom, movedId), nullptr) << "the emptied dynamic layer went";
+    Variable_BuiltIn_FreeAll();
 }
 
 }  // namespace
