@@ -120,6 +120,26 @@ struct VMInstruction {
     uint8_t form;            // VMInlineForm
 };
 
+// Copies a 16-byte item. A number with no flags (upper half zero, as VM_StoreReal writes it) is
+// copied by its halves, so each read is served by one earlier store of the item.
+inline void VM_Copy16(uint8_t* dst, const uint8_t* src) {
+    uint64_t upper = VM_Load<uint64_t>(src + 8);
+    if (upper == 0) {
+        double d = VM_Load<double>(src);
+        std::memcpy(dst, &d, 8);
+        std::memcpy(dst + 8, &upper, 8);
+    } else {
+        std::memcpy(dst, src, 16);
+    }
+}
+// A number value written as its two halves (the kind and flags of a number are all zero bits).
+inline void VM_StoreReal(uint8_t* p, double d) {
+    static_assert(VALUE_REAL == 0, "a number's upper half is zero");
+    std::memcpy(p, &d, 8);
+    const uint64_t upper = 0;
+    std::memcpy(p + 8, &upper, 8);
+}
+
 // Item sizes by type: 8 for ".d" and ".l", 16 for ".v", 4 for ".f", ".i", ".b" and ".s", else 0.
 inline int VM_ItemSize(uint32_t type) {
     static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};

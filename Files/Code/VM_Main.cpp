@@ -591,14 +591,14 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 !VM_IsPlainKind(localSlots[in->arg].kind))
                 goto call_handler;
             sp -= 16;
-            std::memcpy(sp, &localSlots[in->arg], 16);
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
             VM_STEP(1);
         }
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
                 !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
                 goto call_handler;
-            std::memcpy(&localSlots[in->arg], sp, 16);
+            VM_Copy16(reinterpret_cast<uint8_t*>(&localSlots[in->arg]), sp);
             sp += 16;
             VM_STEP(1);
         }
@@ -609,7 +609,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
             sp -= 16;
-            std::memcpy(sp, &frame->args[in->arg], 16);
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             VM_STEP(1);
         }
         VM_FORM(VM_INLINE_PUSHI, pushi) {
@@ -625,7 +625,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
             goto call_handler;                                                                            \
         double l = VM_Load<double>(sp), r = in->arg;                                                      \
-        VM_Store(sp, RValue_MakeReal(expr));                                                              \
+        VM_StoreReal(sp, expr);                                                                           \
         VM_STEP(2);                                                                                       \
     }
         VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_ADD, pushi_add, l + r)
@@ -635,7 +635,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             if (in->arg == 0 || !VM_FusesWithPushI(VM_Load<uint32_t>(code + in->nextPc)) || stackHigh - sp < 16 ||
                 (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
-            VM_Store(sp, RValue_MakeReal(VM_Remainder(VM_Load<double>(sp), in->arg)));
+            VM_StoreReal(sp, VM_Remainder(VM_Load<double>(sp), in->arg));
             VM_STEP(2);
         }
 #undef VM_PUSHI_OPERATOR
@@ -649,7 +649,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs;                                                                                         \
-        VM_Store(sp, RValue_MakeReal(expr));                                                              \
+        VM_StoreReal(sp, expr);                                                                           \
         VM_STEP(1);                                                                                       \
     }
         VM_NUMBER_OPERATOR(VM_INLINE_ADD, add, l + r)

@@ -27,7 +27,7 @@ inline double VM_Remainder(double l, double r) {
 
 // Tests the difference d against the run-wide epsilon; a NaN difference makes every kind false.
 inline bool VM_TestDifference(uint32_t mode, double d) {
-    double e = Math_GetEpsilon();
+    double e = g_MathEpsilon;
     switch (mode) {
     case 1: return d < -e;
     case 2: return d <= e;
