@@ -107,6 +107,13 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_B,             // b, bt, bf (arg: target instruction index)
     VM_INLINE_BT,
     VM_INLINE_BF,
+    VM_INLINE_PUSHL2,        // push.l with a push.l after it (arg: slot; the next entry's arg: its slot)
+    VM_INLINE_PUSHL_ADD,     // push.l with a push.i and its operator after it (arg: slot)
+    VM_INLINE_PUSHL_SUB,
+    VM_INLINE_PUSHL_MUL,
+    VM_INLINE_PUSHL_MOD,
+    VM_INLINE_CALLSCRIPT,    // call.i of a script: a direct call of the handler (arg: script index)
+    VM_INLINE_RET,           // ret: a direct call of the handler
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -159,6 +166,7 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 // as distances from the top of the block so they survive a grow.
 struct VMCallRecord {
     int32_t returnPc;
+    int32_t returnIndex;        // the handler-table index of returnPc
     int32_t savedWord;
     int32_t callerArgc;
     int32_t callerLocalsOwned;

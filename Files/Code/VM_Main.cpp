@@ -264,6 +264,11 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     } else if (h == DoSetBranch && mode >= 1 && mode <= 6 && numberPair) {
         in->form = VM_INLINE_SETBRANCH;
         in->arg = static_cast<int32_t>(mode | (typeByte == 0x55 ? 16u : 4u) << 8);
+    } else if (h == DoCallScriptFast) {
+        in->form = VM_INLINE_CALLSCRIPT;
+        in->arg = static_cast<int32_t>(operandWord()) - kFunctionIdScriptBase;
+    } else if (h == DoRet) {
+        in->form = VM_INLINE_RET;
     } else if (h == DoBranch || h == DoBranchTrue || h == DoBranchFalse) {
         // Targets were checked: an instruction start or the end.
         in->form = h == DoBranch ? VM_INLINE_B : h == DoBranchTrue ? VM_INLINE_BT : VM_INLINE_BF;
@@ -325,6 +330,15 @@ bool VMBuffer::BuildHandlerTable() {
         pc = next;
     }
     handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END};
+    // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
+    // branches that land on it.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHL) continue;
+        uint8_t next = handlers[i + 1].form;
+        if (next == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
+        else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
+    }
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -367,6 +381,14 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->codeName = code->m_pName ? code->m_pName : "";
     frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
+}
+
+// EnterCode, then pc and the next index from the buffer's own map (not read back from the frame).
+void EnterCodeAt(VMFrame* frame, CCode* code, int pc) {
+    EnterCode(frame, code);
+    const auto* map = static_cast<const int32_t*>(code->m_pVM->m_pIndexMap);
+    frame->pc = pc;
+    frame->nextIndex = map[pc / 4];
 }
 
 // The code object's bytecode was checked and its start is an instruction: the test of every call.
@@ -557,7 +579,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #ifdef VM_LABEL_DISPATCH
     static void* const kForms[VM_INLINE_COUNT] = {
         &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
-        &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf,
+        &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
+        &&pushl_mod, &&callscript, &&ret,
     };
 #endif
     for (;;) {
@@ -573,14 +596,26 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_CALL, call) {
         call_handler:
             VM_SYNC();
-            const uint8_t* at = code + in->pc;
-            sp = in->handler(VM_Load<uint32_t>(at), sp, at + 4, frame);
+            sp = in->handler(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+        handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
             if (frame->pc >= frame->codeSize) goto finished;
             // A call or return may have moved to other code.
             VM_RELOAD();
             in = base + frame->nextIndex;
             VM_NEXT();
+        }
+        // Calls and returns through direct calls (the shared indirect call predicts them badly).
+        VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
+            VM_SYNC();
+            sp = VM_CallScript(Script_Find(in->arg), VM_Value(VM_Load<uint32_t>(code + in->pc)), sp, frame, nullptr,
+                               nullptr);
+            goto handler_done;
+        }
+        VM_FORM(VM_INLINE_RET, ret) {
+            VM_SYNC();
+            sp = DoRet(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            goto handler_done;
         }
         VM_FORM(VM_INLINE_END, end) {
             frame->pc = in->pc;
@@ -594,6 +629,33 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
             VM_STEP(1);
         }
+        VM_FORM(VM_INLINE_PUSHL2, pushl2) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || static_cast<uint32_t>(in[1].arg) >= localCount ||
+                sp - stackLow < 32 || !VM_IsPlainKind(localSlots[in->arg].kind) ||
+                !VM_IsPlainKind(localSlots[in[1].arg].kind))
+                goto call_handler;
+            VM_Copy16(sp - 16, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_Copy16(sp - 32, reinterpret_cast<const uint8_t*>(&localSlots[in[1].arg]));
+            sp -= 32;
+            VM_STEP(2);
+        }
+        // push.l, push.i and the operator after them: the local's number with the constant is pushed.
+#define VM_PUSHL_OPERATOR(form, label, expr, guard)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                           \
+            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            goto call_handler;                                                                            \
+        double l = localSlots[in->arg].val, r = in[1].arg;                                                \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(3);                                                                                       \
+    }
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, l + r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, l - r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, l * r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, VM_Remainder(l, r), in[1].arg != 0)
+#undef VM_PUSHL_OPERATOR
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
                 !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
@@ -970,6 +1032,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = frame->pc;
+    record->returnIndex = frame->nextIndex;
     record->savedWord = frame->savedWord;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
@@ -983,10 +1046,9 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     record->callerLocals = frame->locals;
     record->function = function;
 
-    EnterCode(frame, code);
+    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
     frame->savedWord = 0;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
-    VM_Jump(frame, static_cast<int>(code->m_codeStart));
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
     g_VMArgc = argc;
@@ -1022,14 +1084,17 @@ uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) {
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
     EnterCode(frame, record->code);
-    frame->stackBase = record->callerBase < 0 ? nullptr : FromTop(frame, record->callerBase);
-    frame->args = reinterpret_cast<RValue*>(FromTop(frame, record->callerArgs));
-    frame->argc = record->callerArgc;
-    g_VMArgs = frame->args;
-    g_VMArgc = frame->argc;
-    uint8_t* end = FromTop(frame, record->argsEnd);
-    VM_Jump(frame, record->returnPc);
-    return end;
+    frame->pc = record->returnPc;
+    frame->nextIndex = record->returnIndex;
+    uint8_t* top = Top(frame);
+    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
+    int argc = record->callerArgc;
+    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
+    frame->args = args;
+    frame->argc = argc;
+    g_VMArgs = args;
+    g_VMArgc = argc;
+    return top - record->argsEnd;
 }
 
 VM_HANDLER(DoCall) {
@@ -1083,14 +1148,16 @@ VM_HANDLER(DoRet) {
         return sp;
     }
     uint8_t item[16];
-    std::memcpy(item, sp, static_cast<size_t>(size));
+    if (size == 16) VM_Copy16(item, sp);
+    else std::memcpy(item, sp, static_cast<size_t>(size));
     uint8_t* end = VM_PopCall(sp, frame);
     uint8_t* top = end - size;
     if (top < frame->stack + 16) {
         if (!(top = VM_Room(end, frame, static_cast<size_t>(size)))) return frame->stackBase;
         top -= size;
     }
-    std::memcpy(top, item, static_cast<size_t>(size));
+    if (size == 16) VM_Copy16(top, item);
+    else std::memcpy(top, item, static_cast<size_t>(size));
     return top;
 }
 
