@@ -112,6 +112,11 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHL_SUB,
     VM_INLINE_PUSHL_MUL,
     VM_INLINE_PUSHL_MOD,
+    VM_INLINE_ADD_POPL,      // add, sub, mul with the pop.v.v local after it (arg: right size)
+    VM_INLINE_SUB_POPL,
+    VM_INLINE_MUL_POPL,
+    VM_INLINE_PUSHL_ADD_POPL,   // push.l, push.i, add or sub, and the pop.v.v local after them
+    VM_INLINE_PUSHL_SUB_POPL,
     VM_INLINE_CALLSCRIPT,    // call.i of a script: a direct call of the handler (arg: script index)
     VM_INLINE_RET,           // ret: a direct call of the handler
     VM_INLINE_COUNT

@@ -332,10 +332,19 @@ bool VMBuffer::BuildHandlerTable() {
     handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END};
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
+    // A number operator with the store into a local after it writes the local itself.
+    for (int i = 0; i + 1 < count; ++i) {
+        uint8_t form = handlers[i].form;
+        if (form >= VM_INLINE_ADD && form <= VM_INLINE_MUL && handlers[i + 1].form == VM_INLINE_POPL)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_POPL + (form - VM_INLINE_ADD));
+    }
     for (int i = 0; i + 1 < count; ++i) {
         if (handlers[i].form != VM_INLINE_PUSHL) continue;
         uint8_t next = handlers[i + 1].form;
         if (next == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
+        else if ((next == VM_INLINE_PUSHI_ADD || next == VM_INLINE_PUSHI_SUB) && i + 3 < count &&
+                 handlers[i + 3].form == VM_INLINE_POPL)
+            handlers[i].form = next == VM_INLINE_PUSHI_ADD ? VM_INLINE_PUSHL_ADD_POPL : VM_INLINE_PUSHL_SUB_POPL;
         else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
     }
@@ -580,7 +589,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     static void* const kForms[VM_INLINE_COUNT] = {
         &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
         &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
-        &&pushl_mod, &&callscript, &&ret,
+        &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
     };
 #endif
     for (;;) {
@@ -656,6 +665,21 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, l * r, true)
         VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, VM_Remainder(l, r), in[1].arg != 0)
 #undef VM_PUSHL_OPERATOR
+        // push.l, push.i, the operator and the store: the local after it takes the result directly.
+#define VM_PUSHL_OPERATOR_POPL(form, label, expr)                                                        \
+    VM_FORM(form, label) {                                                                                \
+        uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
+        if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(localSlots[to].kind) || \
+            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            goto call_handler;                                                                            \
+        double l = localSlots[in->arg].val, r = in[1].arg;                                                \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
+        VM_STEP(4);                                                                                       \
+    }
+        VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_ADD_POPL, pushl_add_popl, l + r)
+        VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_SUB_POPL, pushl_sub_popl, l - r)
+#undef VM_PUSHL_OPERATOR_POPL
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
                 !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
@@ -718,6 +742,25 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_NUMBER_OPERATOR(VM_INLINE_SUB, sub, l - r)
         VM_NUMBER_OPERATOR(VM_INLINE_MUL, mul, l * r)
 #undef VM_NUMBER_OPERATOR
+        // The same with the store into a local after it.
+#define VM_NUMBER_OPERATOR_POPL(form, label, expr)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        int rs = in->arg;                                                                                 \
+        uint32_t to = static_cast<uint32_t>(in[1].arg);                                                   \
+        if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
+            (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
+            !VM_IsPlainKind(localSlots[to].kind))                                                         \
+            goto call_handler;                                                                            \
+        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double l = VM_Load<double>(sp + rs);                                                              \
+        sp += rs + 16;                                                                                    \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_ADD_POPL, add_popl, l + r)
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_SUB_POPL, sub_popl, l - r)
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_MUL_POPL, mul_popl, l * r)
+#undef VM_NUMBER_OPERATOR_POPL
         VM_FORM(VM_INLINE_SETBRANCH, setbranch) {
             uint32_t next = VM_Load<uint32_t>(code + in->nextPc);
             int rs = in->arg >> 8;
