@@ -32,6 +32,7 @@
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Particle/Particle_Main.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_HighScore.h"
 #include "Run/Run_Main.h"
@@ -147,6 +148,7 @@ bool Runner_InitSubsystems() {
     Code_Constant_Init();
     GR_AppSurface_Reset();
     Particle_Init();
+    Layer_InitSystem();
     Runner_ResetRunState();
     Variable_BuiltIn_Init();
     Particle_ResetList();
@@ -261,6 +263,8 @@ void Runner_Shutdown() {
     Function_FreeAll();
     Room_Free();
     Run_FreeCarriedInstances();
+    // Every room's layers are gone by now, so the record pools can go.
+    Layer_ReleaseSystem();
     Object_FreeEventLists();
     Object_Free();
     Particle_FreeAll();
