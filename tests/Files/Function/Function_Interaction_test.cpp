@@ -66,6 +66,17 @@ std::vector<std::string> Names() {
 }
 
 TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
+    const std::vector<std::string> settings = {
+        "splash_set_caption", "splash_set_fullscreen", "splash_set_border", "splash_set_size", "splash_set_adapt",
+        "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale", "splash_set_cursor",
+        "splash_set_interrupt", "splash_set_stop_key", "splash_set_stop_mouse", "splash_show_video",
+        "splash_show_image", "splash_show_text", "show_image", "show_video", "show_text", "show_info", "load_info",
+        "highscore_show", "highscore_set_background", "highscore_set_border", "highscore_set_font",
+        "highscore_set_strings", "highscore_set_colors", "highscore_show_ext", "highscore_clear", "highscore_add",
+        "highscore_add_current", "highscore_value", "highscore_name", "draw_highscore", "show_message_ext",
+        "message_background", "message_button", "message_alpha", "message_text_font", "message_button_font",
+        "message_input_font", "message_mouse_color", "message_input_color", "message_position", "message_size",
+        "message_caption", "show_menu", "show_menu_pos", "get_color", "get_directory", "get_directory_alt"};
     const std::vector<std::string> head = {
         "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
         "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed",
@@ -78,19 +89,27 @@ TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
     const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                       "keyboard_virtual_status", "keyboard_virtual_height"};
     const std::vector<std::string> tail = {"keyboard_clear", "mouse_clear", "io_clear", "io_handle",
-                                           "keyboard_wait", "mouse_wait"};
+                                           "device_mouse_dbclick_enable", "keyboard_wait", "mouse_wait",
+                                           "browser_input_capture", "gpio_set", "gpio_clear", "gpio_get",
+                                           "gpio_set_mode", "F_GPIO_Set_Function"};
     for (bool layerMode : {false, true}) {
         Function_FreeAll();
         g_General.layerMode = layerMode;
         Function_Interaction_Init();
-        std::vector<std::string> want = head;
+        std::vector<std::string> want = settings;
+        want.insert(want.end(), head.begin(), head.end());
         const auto& middle = layerMode ? virtualKeyboard : joysticks;
         want.insert(want.end(), middle.begin(), middle.end());
         want.insert(want.end(), tail.begin(), tail.end());
         EXPECT_EQ(Names(), want) << "layer mode " << layerMode;
     }
-    EXPECT_EQ(Function_Entry(0)->argc, 0);
-    EXPECT_EQ(Function_Entry(4)->argc, 2);
+    int id = -1;
+    ASSERT_TRUE(Function_Find("keyboard_get_numlock", &id));
+    EXPECT_EQ(Function_Entry(id)->argc, 0);
+    ASSERT_TRUE(Function_Find("keyboard_set_map", &id));
+    EXPECT_EQ(Function_Entry(id)->argc, 2);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Function_Entry(i)->flag, 1) << Function_Entry(i)->name;
+    EXPECT_EQ(Function_Entry(19)->flag, 0);
 }
 
 TEST_F(InteractionBuiltins, InjectedKeysArriveAStepLaterThroughTheKeyMap) {
