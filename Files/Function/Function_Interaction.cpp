@@ -14,7 +14,7 @@
 #include "Run/Run_HighScore.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Splash.h"
-#include "Variable/Variable_ByName.h"
+#include "Runner/Runner_StartUp.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "Runner/Runner_General.h"
@@ -241,10 +241,7 @@ ZK_BUILTIN(F_HighscoreAdd) {
     HighScore_Add(name.c_str(), ZKGetInt32(args, 1));
 }
 ZK_BUILTIN(F_HighscoreAddCurrent) {
-    RValue score = RValue_MakeUndefined();
-    Variable_GlobalGet("score", &score);
-    HighScore_Add("DEFAULT", RValue_GetInt32(&score));
-    RValue_Free(&score);
+    HighScore_Add("DEFAULT", static_cast<int32_t>(g_RunValues.score));
     IO_Clear();
 }
 ZK_BUILTIN(F_HighscoreValue) {

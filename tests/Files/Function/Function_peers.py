@@ -1,9 +1,14 @@
 """Checks the single-precision math built-ins over a grid of inputs against a model written with
-Python's math and struct modules (each named step rounded to a float)."""
+Python's math and struct modules (each named step rounded to a float), and the date built-ins
+against Python's calendar, datetime and time modules under UTC and a POSIX zone rule."""
+import calendar
+import datetime
 import math
+import os
 import struct
 import subprocess
 import sys
+import time
 
 DRIVER = sys.argv[1]
 failures = []
@@ -23,9 +28,9 @@ def trig_result(r):
     return 0.0 if abs(r) < ZERO else r
 
 
-def run(calls):
+def run(calls, env=None):
     text = "\n".join(" ".join([name] + [repr(float(a)) for a in args]) for name, args in calls) + "\n"
-    out = subprocess.run([DRIVER], input=text.encode(), capture_output=True, check=True)
+    out = subprocess.run([DRIVER], input=text.encode(), capture_output=True, check=True, env=env)
     return out.stdout.decode().split("\n")[:-1]
 
 
@@ -123,6 +128,104 @@ def grid():
     return calls
 
 
+def value_of(t):
+    return (t + 0.5) / 86400 + 25569
+
+
+def seconds_into_year(tm):
+    start = calendar.timegm((tm.tm_year, 1, 1, 0, 0, 0))
+    return calendar.timegm(tm) - start
+
+
+def date_model(t, zone_is_utc):
+    """The getters of the date of Unix time t, as (built-in, expected) pairs."""
+    tm = time.gmtime(t) if zone_is_utc else time.localtime(t)
+    into = seconds_into_year(tm)
+    yday = into // 86400 + 1
+    value = value_of(t)
+    leap = calendar.isleap(tm.tm_year)
+    return [
+        ("date_get_year", value, tm.tm_year), ("date_get_month", value, tm.tm_mon), ("date_get_day", value, tm.tm_mday),
+        ("date_get_hour", value, tm.tm_hour), ("date_get_minute", value, tm.tm_min),
+        ("date_get_second", value, tm.tm_sec), ("date_get_weekday", value, (tm.tm_wday + 1) % 7),
+        ("date_get_week", value, yday // 7), ("date_get_day_of_year", value, yday),
+        ("date_get_hour_of_year", value, into // 3600), ("date_get_minute_of_year", value, into // 60),
+        ("date_get_second_of_year", value, into), ("date_days_in_month", value, calendar.monthrange(tm.tm_year, tm.tm_mon)[1]),
+        ("date_days_in_year", value, 366 if leap else 365), ("date_leap_year", value, 1 if leap else 0),
+    ]
+
+
+def inc_month(t, amount):
+    tm = time.gmtime(t)
+    months = tm.tm_mon - 1 + amount
+    y, m = tm.tm_year + months // 12, months % 12 + 1
+    t = calendar.timegm((y, m, 1, tm.tm_hour, tm.tm_min, tm.tm_sec)) + (tm.tm_mday - 1) * 86400
+    return t if t >= 0 else -1   # a result before 1970 is the library's -1
+
+
+def check(calls, wants, env, label):
+    out = run(calls, env)
+    if len(out) != len(calls):
+        failures.append(f"{label}: driver answered {len(out)} lines for {len(calls)} calls")
+        return 0
+    for (name, args), want, got in zip(calls, wants, out):
+        if want is None:
+            continue
+        ok = got == want if isinstance(want, str) else float(got) == want
+        if not ok:
+            failures.append(f"{label} {name}{args}: got {got}, want {want!r}")
+    return len(calls)
+
+
+def dates(zone, utc):
+    env = dict(os.environ, TZ=zone, LC_ALL="C")
+    os.environ["TZ"] = zone
+    time.tzset()
+    calls, wants = [("date_set_timezone", (1 if utc else 0,))], [0]
+    stamps = [0, 86400, 951825600, 946684799, 1078099199, 1234567890, 1700000000, 2147483647, 4102444800,
+              978220800, 1009843199, 1230768000, 1593561600]
+    for t in stamps:
+        for name, value, want in date_model(t, utc):
+            calls.append((name, (value,)))
+            wants.append(want)
+        tm = time.gmtime(t) if utc else time.localtime(t)
+        fields = (tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec)
+        calls.append(("date_create_datetime", fields))
+        wants.append(value_of(calendar.timegm(tm) if utc else int(time.mktime(tm))))
+        midnight = fields[:3] + (0, 0, 0)
+        midnight_t = calendar.timegm(midnight) if utc else int(time.mktime(midnight + (0, 0, -1)))
+        if midnight_t >= 0:   # creating a date before 1970 stops the run
+            calls.append(("date_create_date", fields[:3]))
+            wants.append(value_of(midnight_t))
+        for amount in (1, -1, 13, -25):
+            calls.append(("date_inc_month", (value_of(t), amount)))
+            wants.append(value_of(inc_month(t, amount)))
+        calls.append(("date_inc_day", (value_of(t), 40)))
+        wants.append(value_of(t + 40 * 86400))
+        calls.append(("date_datetime_string", (value_of(t),)))
+        wants.append("s:" + time.strftime("%c", tm))
+        calls.append(("date_date_string", (value_of(t),)))
+        wants.append("s:" + time.strftime("%x", tm))
+        calls.append(("date_time_string", (value_of(t),)))
+        wants.append("s:" + time.strftime("%X", tm))
+    # Before 1970 there are no calendar fields.
+    for name, want in [("date_get_year", -1), ("date_get_week", -1), ("date_get_weekday", -1),
+                       ("date_get_day_of_year", 0), ("date_get_second_of_year", 0), ("date_days_in_month", 0),
+                       ("date_leap_year", 0), ("date_days_in_year", 365), ("date_is_today", 0),
+                       ("date_datetime_string", "s:invalid time"), ("date_inc_month", -1)]:
+        for value in (0, 25568.5):
+            calls.append((name, (value, 1) if name == "date_inc_month" else (value,)))
+            wants.append(want)
+    for args, want in [((2001, 2, 29), 0), ((2000, 2, 29), 1), ((1969, 12, 31), 0), ((2024, 4, 31), 0), ((-4, 1, 1), 0)]:
+        calls.append(("date_valid_date", args))
+        wants.append(want)
+    calls += [("date_valid_time", (24, 0, 0)), ("date_valid_datetime", (2000, 1, 1, 23, 59, 59)),
+              ("date_compare_time", (25569.75, 25570.25)), ("date_day_span", (30000, 30001.5)),
+              ("date_hour_span", (30000, 30001.5)), ("date_get_timezone", ())]
+    wants += [0, 1, 1, 1.5, 36, 1 if utc else 0]
+    return check(calls, wants, env, zone)
+
+
 def main():
     calls = grid()
     out = run(calls)
@@ -133,9 +236,13 @@ def main():
         want = MODELS[name](*args)
         if float(got) != want:
             failures.append(f"{name}{args}: got {got}, want {want!r}")
+    total = len(calls)
+    total += dates("UTC", True)
+    total += dates("EST+5EDT,M3.2.0/2,M11.1.0/2", False)
+    total += dates("EST+5EDT,M3.2.0/2,M11.1.0/2", True)
     for f in failures[:40]:
         print(f)
-    print(f"{len(calls) - len(failures)} passed, {len(failures)} failed")
+    print(f"{total - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
 
