@@ -10,6 +10,7 @@
 #include "javascript/JS_Object.h"
 
 GCStats g_GCStats = {0, 0, 0};
+bool g_GCMultithreaded = false;
 GCGeneration g_GCGenerations[kGCGenerationCount] = {};
 
 namespace {

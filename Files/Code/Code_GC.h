@@ -37,6 +37,10 @@ struct GCStats {
 };
 extern GCStats g_GCStats;
 
+// The multithreaded-collection switch that debug_event sets; the collector runs on the main thread
+// and does not read it.
+extern bool g_GCMultithreaded;
+
 // The collector's four generation records.
 struct GCGeneration {
     int32_t number;

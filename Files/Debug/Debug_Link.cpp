@@ -7,3 +7,5 @@ void Debug_SendOutput(const char*) {}
 void Debug_SendError(const char*) {}
 
 void Debug_WaitWhilePaused() {}
+
+void Debug_AddTag(int, const char*) {}

@@ -14,3 +14,7 @@ void Debug_SendError(const char* text);
 
 // Keeps the game halted while the debugger holds it paused.
 void Debug_WaitWhilePaused();
+
+// Adds a text to this frame's tags for the debugger (id 1: script output). No link exists, so
+// nothing collects them.
+void Debug_AddTag(int id, const char* text);

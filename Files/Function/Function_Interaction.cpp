@@ -1,5 +1,7 @@
-// The interaction family: keyboard, mouse and joystick built-ins. Each reads its arguments and asks
-// the input layer.
+// The interaction family: splash and high-score settings, keyboard, mouse and joystick built-ins,
+// and the names this platform answers with a console line or nothing. Each reads its arguments and
+// asks the owning module.
+#include <cstdio>
 #include <string>
 
 #include "Code/Code_ArgGetters.h"
@@ -8,6 +10,11 @@
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
+#include "Graphics_API/GR_Text.h"
+#include "Run/Run_HighScore.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Splash.h"
+#include "Runner/Runner_StartUp.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "Runner/Runner_General.h"
@@ -124,13 +131,243 @@ ZK_BUILTIN(F_MouseWait) {
     IO_WaitForButton();
 }
 
+// --- splash and show-file settings ---
+
+ZK_BUILTIN(F_SplashSetCaption) {
+    ZKStringArg text = ZKGetString(args, 0);
+    Splash_SetCaption(text.c_str());
+}
+template <bool SplashSettings::*Field>
+ZK_BUILTIN(F_SplashSetFlag) {
+    g_SplashSettings.*Field = ZKGetBool(args, 0);
+}
+ZK_BUILTIN(F_SplashSetSize) {
+    g_SplashSettings.width = ZKGetInt32(args, 0);
+    g_SplashSettings.height = ZKGetInt32(args, 1);
+}
+ZK_BUILTIN(F_SplashSetColor) {
+    g_SplashSettings.colour = ZKGetInt32(args, 0);
+}
+ZK_BUILTIN(F_SplashSetScale) {
+    g_SplashSettings.scale = ZKGetReal(args, 0);
+}
+ZK_BUILTIN(F_SplashShowVideo) {
+    ZKStringArg file = ZKGetString(args, 0);
+    Splash_ShowVideo(file.c_str(), ZKGetBool(args, 1));
+    IO_Clear();
+}
+ZK_BUILTIN(F_SplashShowImage) {
+    ZKStringArg file = ZKGetString(args, 0);
+    Splash_ShowImage(file.c_str(), ZKGetInt32(args, 1));
+    IO_Clear();
+}
+ZK_BUILTIN(F_SplashShowText) {
+    ZKStringArg file = ZKGetString(args, 0);
+    Splash_ShowText(file.c_str(), ZKGetInt32(args, 1));
+    IO_Clear();
+}
+// A full-screen show is no main-window show.
+void SetShowMode(bool full) {
+    g_SplashSettings.fullscreen = full;
+    g_SplashSettings.main = !full;
+}
+ZK_BUILTIN(F_ShowImage) {
+    ZKStringArg file = ZKGetString(args, 0);
+    SetShowMode(ZKGetBool(args, 1));
+    Splash_ShowImage(file.c_str(), ZKGetInt32(args, 2));
+    IO_Clear();
+}
+ZK_BUILTIN(F_ShowVideo) {
+    ZKStringArg file = ZKGetString(args, 0);
+    SetShowMode(ZKGetBool(args, 1));
+    Splash_ShowVideo(file.c_str(), ZKGetBool(args, 2));
+    IO_Clear();
+}
+ZK_BUILTIN(F_ShowText) {
+    ZKStringArg file = ZKGetString(args, 0);
+    SetShowMode(ZKGetBool(args, 1));
+    g_SplashSettings.colour = ZKGetInt32(args, 2);
+    Splash_ShowText(file.c_str(), ZKGetInt32(args, 3));
+    IO_Clear();
+}
+
+// --- high scores ---
+
+ZK_BUILTIN(F_HighscoreShow) {
+    HighScore_Show(ZKGetInt32(args, 0));
+    IO_Clear();
+}
+ZK_BUILTIN(F_HighscoreSetBackground) {
+    g_HighScoreDisplay.background = ZKGetInt32(args, 0);
+}
+ZK_BUILTIN(F_HighscoreSetBorder) {
+    g_HighScoreDisplay.border = ZKGetBool(args, 0);
+}
+ZK_BUILTIN(F_HighscoreSetFont) {
+    ZKStringArg name = ZKGetString(args, 0);
+    const int32_t size = ZKGetInt32(args, 1);
+    if (!name) return;
+    HighScore_SetText(HIGHSCORE_FONT, name.c_str());
+    g_HighScoreDisplay.fontSize = size;
+}
+ZK_BUILTIN(F_HighscoreSetStrings) {
+    ZKStringArg caption = ZKGetString(args, 0), nobody = ZKGetString(args, 1), hint = ZKGetString(args, 2);
+    HighScore_SetText(HIGHSCORE_CAPTION, caption.c_str());
+    HighScore_SetText(HIGHSCORE_NOBODY, nobody.c_str());
+    HighScore_SetText(HIGHSCORE_HINT, hint.c_str());
+}
+ZK_BUILTIN(F_HighscoreSetColors) {
+    g_HighScoreDisplay.backColour = ZKGetInt32(args, 0);
+    g_HighScoreDisplay.newColour = ZKGetInt32(args, 1);
+    g_HighScoreDisplay.otherColour = ZKGetInt32(args, 2);
+}
+ZK_BUILTIN(F_HighscoreShowExt) {
+    const int32_t place = ZKGetInt32(args, 0);
+    g_HighScoreDisplay.background = ZKGetInt32(args, 1);
+    g_HighScoreDisplay.border = ZKGetBool(args, 2);
+    g_HighScoreDisplay.newColour = ZKGetInt32(args, 3);
+    g_HighScoreDisplay.otherColour = ZKGetInt32(args, 4);
+    ZKStringArg font = ZKGetString(args, 5);
+    if (font) HighScore_SetText(HIGHSCORE_FONT, font.c_str());
+    g_HighScoreDisplay.fontSize = ZKGetInt32(args, 6);
+    HighScore_Show(place);
+    IO_Clear();
+}
+ZK_BUILTIN(F_HighscoreClear) {
+    HighScore_Clear();
+}
+ZK_BUILTIN(F_HighscoreAdd) {
+    ZKStringArg name = ZKGetString(args, 0);
+    HighScore_Add(name.c_str(), ZKGetInt32(args, 1));
+}
+ZK_BUILTIN(F_HighscoreAddCurrent) {
+    HighScore_Add("DEFAULT", static_cast<int32_t>(g_RunValues.score));
+    IO_Clear();
+}
+ZK_BUILTIN(F_HighscoreValue) {
+    Function_SetReal(result, HighScore_GetValue(ZKGetInt32(args, 0)));
+}
+ZK_BUILTIN(F_HighscoreName) {
+    RValue_SetString(&result, HighScore_GetName(ZKGetInt32(args, 0)));
+}
+// Ten rows from y1, (y2 - y1) / 10 apart: the name at x1, the value right-aligned at x2.
+ZK_BUILTIN(F_DrawHighscore) {
+    const int32_t x1 = ZKGetInt32(args, 0), y1 = ZKGetInt32(args, 1), x2 = ZKGetInt32(args, 2), y2 = ZKGetInt32(args, 3);
+    const int32_t step = (y2 - y1) / 10;
+    int32_t y = y1;
+    for (int place = 1; place <= 10; ++place, y += step) {
+        GR_Text_Draw(static_cast<float>(x1), static_cast<float>(y), HighScore_GetName(place), -1, -1);
+        char value[16];
+        std::snprintf(value, sizeof value, "%d", HighScore_GetValue(place));
+        GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(value, -1, -1)), static_cast<float>(y), value, -1, -1);
+    }
+}
+
+// --- console-line stubs and do-nothing names ---
+
+// The stubs' texts are the system's own, misspellings included.
+template <const char* const* Text, int Result, bool Clears>
+ZK_BUILTIN(F_ConsoleStub) {
+    dbg_csol->Output("%s", *Text);
+    if (Result >= 0) Function_SetReal(result, Result);
+    if (Clears) IO_Clear();
+}
+template <const char* const* Text>
+ZK_BUILTIN(F_ConsoleStubEmptyText) {
+    dbg_csol->Output("%s", *Text);
+    RValue_SetString(&result, "");
+    IO_Clear();
+}
+constexpr const char* kShowInfo = "show_info(str) not supported\n";
+constexpr const char* kLoadInfo = "load_info(str) not supported\n";
+constexpr const char* kShowMessageExt = "show_message_ext(str,but1,but2,but3) not impleneted\n";
+constexpr const char* kMessageBackground = "message_background(back) not impleneted\n";
+constexpr const char* kMessageButton = "message_button(spr) not impleneted\n";
+constexpr const char* kMessageAlpha = "message_alpha(alpha) not impleneted\n";
+constexpr const char* kMessageTextFont = "message_text_font(name,size,color,style) not impleneted\n";
+constexpr const char* kMessageButtonFont = "message_button_font(name,size,color,style) not impleneted\n";
+constexpr const char* kMessageInputFont = "message_input_font(name,size,color,style) not impleneted\n";
+constexpr const char* kMessageMouseColor = "message_mouse_color(col) not impleneted\n";
+constexpr const char* kMessageInputColor = "message_input_color(col) not impleneted\n";
+constexpr const char* kMessagePosition = "message_position(x,y) not impleneted\n";
+constexpr const char* kMessageSize = "message_size(w,h)not impleneted\n";
+constexpr const char* kMessageCaption = "message_caption(show,str) not impleneted\n";
+constexpr const char* kShowMenu = "show_menu(str,default) not implemented.\n";
+constexpr const char* kShowMenuPos = "show_menu_pos(X,Y,str,default) not implemented.\n";
+constexpr const char* kGetColor = "get_color(def) is not implemented\n";
+constexpr const char* kGetDirectory = "get_directory(dname) not implemented.\n";
+constexpr const char* kGetDirectoryAlt = "get_directory_alt(capt,root) not implemented.\n";
+
+ZK_BUILTIN(F_Nothing) {}
+
+// Stored for the mouse layer; nothing reads it. Registered with no argument and reads one.
+bool g_mouseDoubleClick = false;
+void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    BuiltinArgs<1> in(argc, args);
+    g_mouseDoubleClick = ZKGetBool(in.v, 0);
+}
+
 #undef ZK_BUILTIN
 
 }  // namespace
 
-// The other built-ins of this family (splash, messages, high scores, dialogs) take their places
-// between these rows as they arrive; the relative order of these rows is fixed.
+// The table indices of the family follow from this order; the dialog built-ins take their places
+// between these rows as they arrive.
 void Function_Interaction_Init() {
+    Function_Add("splash_set_caption", F_SplashSetCaption, 1, 1);
+    Function_Add("splash_set_fullscreen", F_SplashSetFlag<&SplashSettings::fullscreen>, 1, 1);
+    Function_Add("splash_set_border", F_SplashSetFlag<&SplashSettings::border>, 1, 1);
+    Function_Add("splash_set_size", F_SplashSetSize, 2, 1);
+    Function_Add("splash_set_adapt", F_SplashSetFlag<&SplashSettings::adapt>, 1, 1);
+    Function_Add("splash_set_top", F_SplashSetFlag<&SplashSettings::top>, 1, 1);
+    Function_Add("splash_set_color", F_SplashSetColor, 1, 1);
+    Function_Add("splash_set_main", F_SplashSetFlag<&SplashSettings::main>, 1, 1);
+    Function_Add("splash_set_scale", F_SplashSetScale, 1, 1);
+    Function_Add("splash_set_cursor", F_SplashSetFlag<&SplashSettings::cursor>, 1, 1);
+    Function_Add("splash_set_interrupt", F_SplashSetFlag<&SplashSettings::interrupt>, 1, 1);
+    Function_Add("splash_set_stop_key", F_SplashSetFlag<&SplashSettings::stopKey>, 1, 1);
+    Function_Add("splash_set_stop_mouse", F_SplashSetFlag<&SplashSettings::stopMouse>, 1, 1);
+    Function_Add("splash_show_video", F_SplashShowVideo, 2, 1);
+    Function_Add("splash_show_image", F_SplashShowImage, 2, 1);
+    Function_Add("splash_show_text", F_SplashShowText, 2, 1);
+    Function_Add("show_image", F_ShowImage, 3, 1);
+    Function_Add("show_video", F_ShowVideo, 3, 1);
+    Function_Add("show_text", F_ShowText, 4, 1);
+    // ... show_message, show_question, show_message_async, show_question_async, show_error
+    Function_Add("show_info", F_ConsoleStub<&kShowInfo, -1, true>, 0, 0);
+    Function_Add("load_info", F_ConsoleStub<&kLoadInfo, 0, false>, 1, 0);
+    Function_Add("highscore_show", F_HighscoreShow, 1, 0);
+    Function_Add("highscore_set_background", F_HighscoreSetBackground, 1, 0);
+    Function_Add("highscore_set_border", F_HighscoreSetBorder, 1, 0);
+    Function_Add("highscore_set_font", F_HighscoreSetFont, 3, 0);
+    Function_Add("highscore_set_strings", F_HighscoreSetStrings, 3, 0);
+    Function_Add("highscore_set_colors", F_HighscoreSetColors, 3, 0);
+    Function_Add("highscore_show_ext", F_HighscoreShowExt, 7, 0);
+    Function_Add("highscore_clear", F_HighscoreClear, 0, 0);
+    Function_Add("highscore_add", F_HighscoreAdd, 2, 0);
+    Function_Add("highscore_add_current", F_HighscoreAddCurrent, 0, 0);
+    Function_Add("highscore_value", F_HighscoreValue, 1, 0);
+    Function_Add("highscore_name", F_HighscoreName, 1, 0);
+    Function_Add("draw_highscore", F_DrawHighscore, 4, 0);
+    Function_Add("show_message_ext", F_ConsoleStub<&kShowMessageExt, 1, true>, 4, 0);
+    Function_Add("message_background", F_ConsoleStub<&kMessageBackground, -1, false>, 1, 0);
+    Function_Add("message_button", F_ConsoleStub<&kMessageButton, -1, false>, 1, 0);
+    Function_Add("message_alpha", F_ConsoleStub<&kMessageAlpha, -1, false>, 1, 0);
+    Function_Add("message_text_font", F_ConsoleStub<&kMessageTextFont, -1, false>, 4, 0);
+    Function_Add("message_button_font", F_ConsoleStub<&kMessageButtonFont, -1, false>, 4, 0);
+    Function_Add("message_input_font", F_ConsoleStub<&kMessageInputFont, -1, false>, 4, 0);
+    Function_Add("message_mouse_color", F_ConsoleStub<&kMessageMouseColor, -1, false>, 1, 0);
+    Function_Add("message_input_color", F_ConsoleStub<&kMessageInputColor, -1, false>, 1, 0);
+    Function_Add("message_position", F_ConsoleStub<&kMessagePosition, -1, false>, 2, 0);
+    Function_Add("message_size", F_ConsoleStub<&kMessageSize, -1, false>, 2, 0);
+    Function_Add("message_caption", F_ConsoleStub<&kMessageCaption, -1, false>, 2, 0);
+    Function_Add("show_menu", F_ConsoleStub<&kShowMenu, 0, true>, 2, 0);
+    Function_Add("show_menu_pos", F_ConsoleStub<&kShowMenuPos, 0, true>, 4, 0);
+    // ... get_integer, get_integer_async, get_string, get_string_async, get_login_async
+    Function_Add("get_color", F_ConsoleStub<&kGetColor, 0, true>, 1, 0);
+    // ... get_open_filename, get_save_filename, get_open_filename_ext, get_save_filename_ext
+    Function_Add("get_directory", F_ConsoleStubEmptyText<&kGetDirectory>, 1, 0);
+    Function_Add("get_directory_alt", F_ConsoleStubEmptyText<&kGetDirectoryAlt>, 2, 0);
     Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0);
     Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1, 0);
     Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1, 0);
@@ -172,6 +409,13 @@ void Function_Interaction_Init() {
     Function_Add("mouse_clear", F_MouseClear, 1, 0);
     Function_Add("io_clear", F_IOClear, 0, 0);
     Function_Add("io_handle", F_IOHandle, 0, 0);
+    Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0);
     Function_Add("keyboard_wait", F_KeyboardWait, 0, 0);
     Function_Add("mouse_wait", F_MouseWait, 0, 0);
+    Function_Add("browser_input_capture", F_Nothing, 1, 0);
+    Function_Add("gpio_set", F_Nothing, 2, 0);
+    Function_Add("gpio_clear", F_Nothing, 1, 0);
+    Function_Add("gpio_get", F_Nothing, 1, 0);
+    Function_Add("gpio_set_mode", F_Nothing, 2, 0);
+    Function_Add("F_GPIO_Set_Function", F_Nothing, 2, 0);
 }

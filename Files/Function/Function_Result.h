@@ -10,5 +10,18 @@ inline void Function_SetReal(RValue& result, double v) {
     result = RValue_MakeReal(v);
 }
 
+// The first N arguments of a call registered with fewer than it reads: those the call did not pass
+// read as undefined. Bitwise views of the caller's values, valid during the call.
+template <int N>
+struct BuiltinArgs {
+    RValue v[N];
+    BuiltinArgs(int argc, const RValue* args) {
+        for (int i = 0; i < N; ++i) v[i] = i < argc ? args[i] : RValue_MakeUndefined();
+    }
+};
+
 // Defines a built-in that reads only its result and arguments.
 #define ZK_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int, RValue* args)
+// The same for built-ins that also read the calling instance, or the calling and the other instance.
+#define ZK_BUILTIN_SELF(name) void name(RValue& result, CInstance* self, CInstance*, int, RValue* args)
+#define ZK_BUILTIN_SELF_OTHER(name) void name(RValue& result, CInstance* self, CInstance* other, int, RValue* args)

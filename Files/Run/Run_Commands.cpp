@@ -187,6 +187,13 @@ int Instance_Count(int target) {
     return count;
 }
 
+int Instance_IdAt(int n) {
+    if (g_RunRoom == nullptr || n < 0 || n >= g_RunRoom->activeInstances.count) return -4;
+    CInstance* p = g_RunRoom->activeInstances.first;
+    for (int k = 0; p && k < n; ++k) p = p->next;
+    return p ? p->id : -4;
+}
+
 CInstance* Instance_Nearest(float x, float y, int target) {
     return Search(x, y, target, 3.4028234663852886e38, [](double d, double best) { return d < best; });
 }

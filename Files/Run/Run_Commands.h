@@ -25,6 +25,8 @@ void Instance_ChangeAtPosition(float x, float y, int object, bool performEvents)
 // -3 the live instances of the room, an id above 99,999 that instance (1 or 0), else an object with
 // its descendants plus exact matches on the object-change list.
 int Instance_Count(int target);
+// The id of the n-th instance of the room's active list from 0; -4 outside the list.
+int Instance_IdAt(int n);
 CInstance* Instance_Nearest(float x, float y, int target);
 CInstance* Instance_Furthest(float x, float y, int target);
 

@@ -1,12 +1,24 @@
 #pragma once
-// The high-score table. First form: the entries are not kept yet; the display texts are.
+// The high-score table: ten places of name and value, best first, with the texts and settings of
+// its display. The table is not saved to disk yet.
+#include <cstdint>
 
 struct RefString;
 
 // Loads "hiscore.dat" from the save area when the high-score built-ins are registered.
 void HighScore_LoadAtStart();
-// Resets the table's ten entries.
+// Resets the table's ten entries (as HighScore_Clear).
 void HighScore_Reset();
+// Every place: value 0 and the empty-place name.
+void HighScore_Clear();
+// Enters the pair below every place of equal or higher value, moving lower places down; nothing
+// when all ten are equal or higher.
+void HighScore_Add(const char* name, int32_t value);
+// A place from 1 to 10; 0 and "" outside.
+int32_t HighScore_GetValue(int place);
+const char* HighScore_GetName(int place);
+// Shows the table: there is no display for it on this platform.
+void HighScore_Show(int place);
 // Writes the table to "hiscore.dat" in the save area when it changed, then frees it (shut-down).
 void HighScore_Free();
 
@@ -16,3 +28,16 @@ enum HighScoreText { HIGHSCORE_FONT, HIGHSCORE_CAPTION, HIGHSCORE_NOBODY, HIGHSC
 void HighScore_InitTexts();
 void HighScore_ReleaseTexts();
 const RefString* HighScore_Text(HighScoreText which);
+// Replaces a display text with a new record of the text.
+void HighScore_SetText(HighScoreText which, const char* text);
+
+// The display settings besides the texts (nothing on this platform shows them).
+struct HighScoreDisplay {
+    int32_t background;
+    bool border;
+    int32_t backColour;
+    int32_t newColour;
+    int32_t otherColour;
+    int32_t fontSize;
+};
+extern HighScoreDisplay g_HighScoreDisplay;

@@ -42,6 +42,7 @@
 #include "Support/Support_Data_Structures.h"
 #include "Buffer/Buffer_Manager.h"
 #include "IO/IO_ScriptFiles.h"
+#include "Runner/Runner_Splash.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
@@ -51,6 +52,7 @@ void RunWide_Init() {
     Error_Init();
     Values_Init();
     HighScore_InitTexts();
+    Splash_ResetSettings();
     Timer_Init();
     Text_Init();
     Runner_RecordMainThread();
@@ -61,6 +63,7 @@ void RunWide_Release() {
     Runner_ReleaseGlobals();
     Runner_ProcessRelease();
     HighScore_ReleaseTexts();
+    Splash_ReleaseSettings();
     Values_Release();
     Error_Release();
     Console_Release();

@@ -101,3 +101,28 @@ void Runner_ShowSplash() {
     std::memcpy(g_GRSwitches.interpolate, filtering, sizeof filtering);
     Splash_Draw(-1);
 }
+
+SplashSettings g_SplashSettings = {nullptr, false, true, 640, 480, true, true, true, true, true, true, true, 0, -1.0};
+
+void Splash_ResetSettings() {
+    Splash_ReleaseSettings();
+    g_SplashSettings = {nullptr, false, true, 640, 480, true, true, true, true, true, true, true, 0, -1.0};
+}
+
+void Splash_ReleaseSettings() {
+    MM_Free(g_SplashSettings.caption);
+    g_SplashSettings.caption = nullptr;
+}
+
+void Splash_SetCaption(const char* text) {
+    MM_Free(g_SplashSettings.caption);
+    g_SplashSettings.caption = nullptr;
+    if (!text) return;
+    const size_t n = std::strlen(text) + 1;
+    g_SplashSettings.caption = static_cast<char*>(MM_Alloc(n));
+    std::memcpy(g_SplashSettings.caption, text, n);
+}
+
+bool Splash_ShowVideo(const char*, bool) { return true; }
+bool Splash_ShowImage(const char*, int) { return true; }
+bool Splash_ShowText(const char*, int) { return true; }

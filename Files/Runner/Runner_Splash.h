@@ -15,3 +15,24 @@ bool Splash_IsAvailable();
 // Draws the splash for a frame number; -1 frees what it loaded.
 void Splash_Draw(int frame);
 void Runner_ShowSplash();
+
+// The settings of script-shown splash screens (the splash_ and show_ built-ins). Nothing on this
+// platform shows such a screen or reads them.
+struct SplashSettings {
+    char* caption;   // own copy, or null
+    bool fullscreen;
+    bool main;
+    int width, height;
+    bool adapt, border, top, cursor, interrupt, stopKey, stopMouse;
+    int colour;
+    double scale;
+};
+extern SplashSettings g_SplashSettings;
+// The start values (the caption freed); Splash_ReleaseSettings frees the caption.
+void Splash_ResetSettings();
+void Splash_ReleaseSettings();
+void Splash_SetCaption(const char* text);
+// The script splash back ends: nothing to show on this platform, so each reports success.
+bool Splash_ShowVideo(const char* file, bool loop);
+bool Splash_ShowImage(const char* file, int delay);
+bool Splash_ShowText(const char* file, int delay);

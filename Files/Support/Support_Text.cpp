@@ -352,6 +352,8 @@ int32_t Text_HashToNewlineFor(char* text, bool newerText) {
 
 int32_t Text_HashToNewline(char* text) { return Text_HashToNewlineFor(text, g_General.major >= 2); }
 
+locale_t Text_UserLocale() { return TextLocale(); }
+
 void Text_Init() {
     if (g_locale) return;
     // The user's locale when it speaks UTF-8 (the runner's texts are UTF-8), else the C library's

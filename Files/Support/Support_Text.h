@@ -1,4 +1,5 @@
 #pragma once
+#include <locale.h>
 // UTF-8 text of the runner. Characters are 16-bit code points stored in one to three bytes; a four-
 // byte sequence reads as a three-byte one and continuation bytes are not checked. No primitive ever
 // reads past a text's terminating zero byte, however the text is formed.
@@ -84,4 +85,6 @@ int32_t Text_HashToNewlineFor(char* text, bool newerText);
 
 // The locale object: made by Text_Init (or on first use) and freed by Text_Release.
 void Text_Init();
+// The user's locale object itself, for the C library's _l functions (made on first use).
+locale_t Text_UserLocale();
 void Text_Release();

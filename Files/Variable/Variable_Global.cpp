@@ -39,7 +39,6 @@ constexpr int kArgumentSlots = 16;
 constexpr int kEventOther = 7;
 constexpr int kOtherNoMoreLives = 6;
 constexpr int kOtherNoMoreHealth = 9;
-constexpr int kNoOne = -4;
 
 int g_firstGlobalId = -1;
 constexpr int kFontTexturePageSize = 2048;
@@ -327,13 +326,7 @@ bool GV_InstanceCount(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_InstanceId(CInstance*, int index, RValue* result) {
-    int id = kNoOne;
-    if (g_RunRoom && index >= 0 && index < g_RunRoom->activeInstances.count) {
-        CInstance* i = g_RunRoom->activeInstances.first;
-        for (int n = 0; i && n < index; ++n) i = i->next;
-        if (i) id = i->id;
-    }
-    Var_ResultReal(result, id);
+    Var_ResultReal(result, Instance_IdAt(index));
     return true;
 }
 

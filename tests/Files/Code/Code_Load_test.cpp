@@ -238,15 +238,15 @@ TEST_F(LoadTest, FunctionChainsGetScriptBuiltInAndExtensionIdsInTheWholeWord) {
                                    0xD9020000, 0xFFFFFFFF}}});
     w.FuncChunk(16,
                 {{"scr_move", {{code[0], 0}}},
-                 {"abs", {{code[0], 24}, {code[0], 8}}},
+                 {"probe_builtin", {{code[0], 24}, {code[0], 8}}},
                  {"ext_f", {{code[0], 16}}}},
                 {{"code0", {{0, "tmp"}}}});
     w.StringPoolChunk();
     Block b = w.Finish();
 
     ASSERT_TRUE(PrePass(b));
-    // After the built-ins the registration put in the table.
-    const auto abs = static_cast<uint32_t>(Function_Add("abs", NoFunction, 1, 0) - 1);
+    // After the built-ins the registration put in the table (a name no family registers).
+    const auto abs = static_cast<uint32_t>(Function_Add("probe_builtin", NoFunction, 1, 0) - 1);
     AddExtensionFunctions({"ext_f"});
     ASSERT_TRUE(Walk(b));
     const std::vector<uint32_t> expected = {0xD9020000, 100000, 0xD9020000, abs, 0xD9020000, 500000, 0xD9020000, abs};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -127,10 +129,13 @@ TEST_F(DsBuiltins, RandomNamesTakeTheirPlacesInTheMathFamily) {
     const std::vector<std::string> random = {"random", "random_range", "irandom", "irandom_range",
                                              "random_use_old_version", "random_set_seed", "random_get_seed",
                                              "randomize", "randomise"};
-    ASSERT_GE(got.size(), random.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 9), random);
-    EXPECT_EQ(got[9], "choose");
-    EXPECT_EQ(got[10], "string") << "choose sits between median and clamp, before the conversions";
+    const size_t at = static_cast<size_t>(std::find(got.begin(), got.end(), "random") - got.begin());
+    ASSERT_EQ(at, 26u) << "after the kind tests and the array built-ins";
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 26, got.begin() + 35), random);
+    const size_t choose = static_cast<size_t>(std::find(got.begin(), got.end(), "choose") - got.begin());
+    ASSERT_LT(choose + 1, got.size());
+    EXPECT_EQ(got[choose - 1], "median");
+    EXPECT_EQ(got[choose + 1], "clamp") << "choose sits between median and clamp, before the conversions";
 }
 
 TEST_F(DsBuiltins, RandomBuiltins) {

@@ -17,6 +17,13 @@
 #include "IO/IO_Window.h"
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Main.h"
+#include "Code/Code_Array.h"
+#include "Code/Code_StringHelpers.h"
+#include "Files/Function/BuiltinTestSupport.h"
+#include "Run/Run_HighScore.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Splash.h"
+#include "Runner/Runner_StartUp.h"
 
 namespace {
 
@@ -66,6 +73,17 @@ std::vector<std::string> Names() {
 }
 
 TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
+    const std::vector<std::string> settings = {
+        "splash_set_caption", "splash_set_fullscreen", "splash_set_border", "splash_set_size", "splash_set_adapt",
+        "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale", "splash_set_cursor",
+        "splash_set_interrupt", "splash_set_stop_key", "splash_set_stop_mouse", "splash_show_video",
+        "splash_show_image", "splash_show_text", "show_image", "show_video", "show_text", "show_info", "load_info",
+        "highscore_show", "highscore_set_background", "highscore_set_border", "highscore_set_font",
+        "highscore_set_strings", "highscore_set_colors", "highscore_show_ext", "highscore_clear", "highscore_add",
+        "highscore_add_current", "highscore_value", "highscore_name", "draw_highscore", "show_message_ext",
+        "message_background", "message_button", "message_alpha", "message_text_font", "message_button_font",
+        "message_input_font", "message_mouse_color", "message_input_color", "message_position", "message_size",
+        "message_caption", "show_menu", "show_menu_pos", "get_color", "get_directory", "get_directory_alt"};
     const std::vector<std::string> head = {
         "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
         "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed",
@@ -78,19 +96,27 @@ TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
     const std::vector<std::string> virtualKeyboard = {"keyboard_virtual_show", "keyboard_virtual_hide",
                                                       "keyboard_virtual_status", "keyboard_virtual_height"};
     const std::vector<std::string> tail = {"keyboard_clear", "mouse_clear", "io_clear", "io_handle",
-                                           "keyboard_wait", "mouse_wait"};
+                                           "device_mouse_dbclick_enable", "keyboard_wait", "mouse_wait",
+                                           "browser_input_capture", "gpio_set", "gpio_clear", "gpio_get",
+                                           "gpio_set_mode", "F_GPIO_Set_Function"};
     for (bool layerMode : {false, true}) {
         Function_FreeAll();
         g_General.layerMode = layerMode;
         Function_Interaction_Init();
-        std::vector<std::string> want = head;
+        std::vector<std::string> want = settings;
+        want.insert(want.end(), head.begin(), head.end());
         const auto& middle = layerMode ? virtualKeyboard : joysticks;
         want.insert(want.end(), middle.begin(), middle.end());
         want.insert(want.end(), tail.begin(), tail.end());
         EXPECT_EQ(Names(), want) << "layer mode " << layerMode;
     }
-    EXPECT_EQ(Function_Entry(0)->argc, 0);
-    EXPECT_EQ(Function_Entry(4)->argc, 2);
+    int id = -1;
+    ASSERT_TRUE(Function_Find("keyboard_get_numlock", &id));
+    EXPECT_EQ(Function_Entry(id)->argc, 0);
+    ASSERT_TRUE(Function_Find("keyboard_set_map", &id));
+    EXPECT_EQ(Function_Entry(id)->argc, 2);
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(Function_Entry(i)->flag, 1) << Function_Entry(i)->name;
+    EXPECT_EQ(Function_Entry(19)->flag, 0);
 }
 
 TEST_F(InteractionBuiltins, InjectedKeysArriveAStepLaterThroughTheKeyMap) {
@@ -260,6 +286,125 @@ TEST_F(InteractionBuiltins, WaitsNeverHang) {
     Call("keyboard_wait");
     Call("mouse_wait");
     g_GRWindow.window = nullptr;
+}
+
+// The settings start as the tables give them and change only through their built-ins.
+TEST_F(InteractionBuiltins, SplashAndHighScoreSettingsStartValuesAndSetters) {
+    Splash_ResetSettings();
+    HighScore_InitTexts();
+    EXPECT_EQ(g_SplashSettings.caption, nullptr);
+    EXPECT_FALSE(g_SplashSettings.fullscreen);
+    EXPECT_TRUE(g_SplashSettings.main && g_SplashSettings.adapt && g_SplashSettings.stopMouse);
+    EXPECT_EQ(g_SplashSettings.width, 640);
+    EXPECT_EQ(g_SplashSettings.height, 480);
+    EXPECT_EQ(g_SplashSettings.scale, -1);
+    EXPECT_EQ(g_HighScoreDisplay.background, -1);
+    EXPECT_EQ(g_HighScoreDisplay.backColour, 15793151);
+    EXPECT_EQ(g_HighScoreDisplay.newColour, 255);
+    EXPECT_EQ(g_HighScoreDisplay.fontSize, 12);
+    EXPECT_STREQ(HighScore_Text(HIGHSCORE_FONT)->m_Thing, "Times New Roman");
+    EXPECT_STREQ(HighScore_Text(HIGHSCORE_CAPTION)->m_Thing, "Top Ten Players");
+    EXPECT_STREQ(HighScore_Text(HIGHSCORE_HINT)->m_Thing, "press <Escape> to close");
+
+    RValue caption = RValue_MakeUndefined();
+    RValue_CreateString(&caption, "Loading");
+    std::vector<RValue> args{caption};
+    RValue r = Result("splash_set_caption", args);
+    RValue_Free(&caption);
+    EXPECT_STREQ(g_SplashSettings.caption, "Loading");
+    Call("splash_set_size", {N(320), N(200)});
+    Call("splash_set_stop_key", {N(0)});
+    EXPECT_EQ(g_SplashSettings.width, 320);
+    EXPECT_FALSE(g_SplashSettings.stopKey);
+    RValue file = RValue_MakeUndefined();
+    RValue_CreateString(&file, "intro.txt");
+    std::vector<RValue> show{file, N(1), N(255), N(10)};
+    r = Result("show_text", show);
+    RValue_Free(&file);
+    EXPECT_TRUE(g_SplashSettings.fullscreen);
+    EXPECT_FALSE(g_SplashSettings.main);
+    EXPECT_EQ(g_SplashSettings.colour, 255);
+    Call("highscore_set_colors", {N(1), N(2), N(3)});
+    EXPECT_EQ(g_HighScoreDisplay.otherColour, 3);
+    Splash_ResetSettings();
+    HighScore_InitTexts();
+}
+
+TEST_F(InteractionBuiltins, HighScoreTableKeepsTheBestTenFirst) {
+    HighScore_InitTexts();
+    auto name = [this](int place) {
+        std::vector<RValue> args{N(place)};
+        RValue r = Result("highscore_name", args);
+        std::string text = RValue_GetCString(&r) ? RValue_GetCString(&r) : "";
+        RValue_Free(&r);
+        return text;
+    };
+    EXPECT_EQ(name(1), "<nobody>");
+    auto add = [this](const char* who, double value) {
+        RValue n = RValue_MakeUndefined();
+        RValue_CreateString(&n, who);
+        std::vector<RValue> args{n, N(value)};
+        RValue r = Result("highscore_add", args);
+        RValue_Free(&r);
+        RValue_Free(&n);
+    };
+    add("ann", 50);
+    add("bob", 70);
+    add("cat", 50);
+    EXPECT_EQ(name(1), "bob");
+    EXPECT_EQ(name(2), "ann");
+    EXPECT_EQ(name(3), "cat") << "an equal value enters below";
+    EXPECT_EQ(Call("highscore_value", {N(2)}), 50);
+    EXPECT_EQ(Call("highscore_value", {N(0)}), 0);
+    EXPECT_EQ(Call("highscore_value", {N(11)}), 0);
+    EXPECT_EQ(name(11), "");
+
+    g_RunValues.score = 60;
+    Call("highscore_add_current");
+    g_RunValues.score = 0;
+    EXPECT_EQ(name(2), "DEFAULT");
+    EXPECT_EQ(Call("highscore_value", {N(2)}), 60);
+    Call("highscore_clear");
+    EXPECT_EQ(name(1), "<nobody>");
+    EXPECT_EQ(Call("highscore_value", {N(1)}), 0);
+    HighScore_InitTexts();
+}
+
+TEST_F(InteractionBuiltins, ConsoleStubsWriteTheirLinesAndAnswer) {
+    builtintest::PieceConsole console;
+    tagIConsole* saved = dbg_csol;
+    dbg_csol = &console;
+    struct Case {
+        const char* name;
+        int argc;
+        const char* line;
+        double result;   // NaN: none
+    } cases[] = {
+        {"show_info", 0, "show_info(str) not supported\n", NAN},
+        {"load_info", 1, "load_info(str) not supported\n", 0},
+        {"show_message_ext", 4, "show_message_ext(str,but1,but2,but3) not impleneted\n", 1},
+        {"message_size", 2, "message_size(w,h)not impleneted\n", NAN},
+        {"message_caption", 2, "message_caption(show,str) not impleneted\n", NAN},
+        {"show_menu", 2, "show_menu(str,default) not implemented.\n", 0},
+        {"get_color", 1, "get_color(def) is not implemented\n", 0},
+    };
+    for (const Case& c : cases) {
+        console.pieces.clear();
+        std::vector<RValue> args(static_cast<size_t>(c.argc), N(0));
+        const double got = Call(c.name, args);
+        EXPECT_EQ(console.All(), c.line) << c.name;
+        if (std::isnan(c.result)) EXPECT_TRUE(std::isnan(got)) << c.name;
+        else EXPECT_EQ(got, c.result) << c.name;
+    }
+    console.pieces.clear();
+    std::vector<RValue> args{N(0)};
+    RValue dir = Result("get_directory", args);
+    EXPECT_STREQ(RValue_GetCString(&dir), "");
+    RValue_Free(&dir);
+    EXPECT_EQ(console.All(), "get_directory(dname) not implemented.\n");
+    dbg_csol = saved;
+    EXPECT_TRUE(std::isnan(Call("device_mouse_dbclick_enable", {N(1)})));
+    EXPECT_TRUE(std::isnan(Call("gpio_set", {N(1), N(2)})));
 }
 
 }  // namespace
