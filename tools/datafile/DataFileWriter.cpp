@@ -523,6 +523,27 @@ void DataFileWriter::EventRecordWords(int64_t codeIndex) {
     U32(static_cast<uint32_t>(codeIndex));
 }
 
+std::vector<Label> DataFileWriter::PathChunk(const std::vector<PathEntry>& paths) {
+    std::vector<Label> labels;
+    for (const PathEntry& p : paths) labels.push_back(p.present ? NewLabel() : kNone);
+    BeginChunk("PATH");
+    List(labels);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!labels[i]) continue;
+        const PathEntry& p = paths[i];
+        Place(labels[i]);
+        Ref(Str(p.name));
+        S32(p.kind);
+        S32(p.closed);
+        S32(p.precision);
+        U32(static_cast<uint32_t>(p.points.size()));
+        for (const auto& point : p.points)
+            for (float f : point) F32(f);
+    }
+    EndChunk();
+    return labels;
+}
+
 std::vector<Label> DataFileWriter::TimeLineChunk(const std::vector<TimeLineEntry>& timeLines) {
     std::vector<Label> labels;
     for (const TimeLineEntry& t : timeLines) labels.push_back(t.present ? NewLabel() : kNone);
