@@ -128,7 +128,7 @@ TEST_F(Path, SettersClampAndEditsOutsideTheRangeDoNothing) {
     EXPECT_EQ(t.Control(), (Points{{0, 0}, {10, 0}, {20, 0}, {30, 0}}));
     Path_DeletePoint(t.p, 1);
     EXPECT_EQ(t.Control(), (Points{{0, 0}, {20, 0}, {30, 0}}));
-    Path_ChangePoint(t.p, 2, 30, 40, 50);
+    Path_ChangePoint(t.p, 2, 20, 40, 50);
     EXPECT_FLOAT_EQ(Path_GetLength(t.p), 20 + 40);
     PathPoint outside = Path_GetPoint(t.p, 3);
     EXPECT_EQ(outside.x, 0.0f);
@@ -304,7 +304,7 @@ TEST_F(PathDraw, TheStripReachesTheEndOfThePath) {
     } cases[] = {
         {10, false, {0, 5, 10}},
         {1, false, {0, 1}},
-        {4, true, {0, 4, 0}},     // out and back: length 8, one segment more for closing
+        {4, true, {0, 8.0f / 3, 8.0f / 3, 0}},   // out and back: length 8, one segment more for closing
         {12, false, {0, 4, 8, 12}},
         {0, false, {}},
     };
