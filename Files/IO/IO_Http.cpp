@@ -82,6 +82,20 @@ void Async_PostEvent(int mapIndex, int eventNumber) {
     request->done = true;
 }
 
+bool Async_TakeEvent(int* mapIndex, int* eventNumber) {
+    MutexLock lock(Http_Mutex());
+    for (HttpRequest** at = &g_first; *at; at = &(*at)->next) {
+        HttpRequest* request = *at;
+        if (request->result != PostedResult) continue;
+        *at = request->next;
+        *mapIndex = request->map;
+        *eventNumber = request->eventNumber;
+        Http_Delete(request);
+        return true;
+    }
+    return false;
+}
+
 void Async_Release() {
     MutexLock lock(Http_Mutex());
     while (HttpRequest* request = g_first) {

@@ -50,5 +50,8 @@ int Http_ProgressMap(HttpRequest* request, int* map);
 // Queues an event that carries the map (event number: 75 the system event), delivered by the next
 // async phase, which then destroys the map. Any thread.
 void Async_PostEvent(int mapIndex, int eventNumber);
+// Takes the oldest posted event off the list: its map (the caller owns it from then on) and number.
+// False when none waits.
+bool Async_TakeEvent(int* mapIndex, int* eventNumber);
 // Drops every request, running clean-ups and destroying the maps of posted events.
 void Async_Release();
