@@ -498,6 +498,14 @@ std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const st
         if (!labels[i]) continue;
         Place(labels[i]);
         Ref(entries[i].hasName ? Str(entries[i].name) : kNone);
+        // Paths have a body of their own: name-only paths are empty default paths (straight,
+        // closed, precision 4, no points).
+        if (tag == "PATH" && tail == 0) {
+            S32(0);
+            S32(1);
+            S32(4);
+            U32(0);
+        }
     }
     Zeros(tail);
     EndChunk();
