@@ -4,6 +4,7 @@
 // the number of slots, empty ones included; count and capacity are the same unless a registry grows
 // in steps. Arrays and name copies are tagged with the registry's source file and line.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
@@ -73,6 +74,50 @@ public:
         records[count] = record;
         names[count] = name ? CopyName(name) : nullptr;
         return count++;
+    }
+
+    // Appends a slot named prefix followed by the new index in decimal ("__newsprite%d" and the like).
+    int32_t AppendGenerated(T* record, const char* prefix, int32_t step = 1) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%d", prefix, count);
+        return Append(record, name, step);
+    }
+
+    // Empties a slot: its record is destroyed and its name freed; every other index stays.
+    template <typename Destroy>
+    bool Clear(int32_t index, Destroy destroy) {
+        if (!Exists(index)) return false;
+        destroy(records[index]);
+        records[index] = nullptr;
+        MemoryManager::Free(names[index]);
+        names[index] = nullptr;
+        return true;
+    }
+
+    // Takes back the last slot after an addition failed; the next addition gets the same index.
+    template <typename Destroy>
+    void DropLast(Destroy destroy) {
+        if (count == 0) return;
+        --count;
+        if (records[count] != nullptr) destroy(records[count]);
+        MemoryManager::Free(names[count]);
+        records[count] = nullptr;
+        names[count] = nullptr;
+    }
+
+    // Removes a slot altogether: the later slots move down one index and the count drops by one.
+    template <typename Destroy>
+    bool Erase(int32_t index, Destroy destroy) {
+        if (!Exists(index)) return false;
+        destroy(records[index]);
+        MemoryManager::Free(names[index]);
+        const size_t later = static_cast<size_t>(count - index - 1);
+        std::memmove(records + index, records + index + 1, sizeof(T*) * later);
+        std::memmove(names + index, names + index + 1, sizeof(char*) * later);
+        --count;
+        records[count] = nullptr;
+        names[count] = nullptr;
+        return true;
     }
 
     // Destroys every record (destroy(record) for each non-empty slot), frees every name and both arrays.

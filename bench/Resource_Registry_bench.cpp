@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Background/Background_Main.h"
+#include "Code/Code_Constant.h"
+#include "Code/Code_RValue.h"
 #include "Code/Code_DataView.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
@@ -102,8 +105,45 @@ void BM_LoadRegistries(benchmark::State& state) {
             "load counts");
     for (auto _ : state) benchmark::DoNotOptimize(game.Load());
 }
+
+// asset_get_index on a game-sized fixture: 925 sprites, 549 objects and every built-in constant. The
+// answers are checked once against a plain walk: sprites, objects, then constants from the last.
+double PlainWalk(const char* name) {
+    for (int i = 0; i < Sprite_GetCount(); ++i)
+        if (Sprite_Exists(i) && std::strcmp(Sprite_GetName(i), name) == 0) return i;
+    for (int i = 0; i < Object_GetCount(); ++i)
+        if (Object_Exists(i) && std::strcmp(Object_GetName(i), name) == 0) return i;
+    for (int i = Code_Constant_Count() - 1; i >= 0; --i)
+        if (std::strcmp(Code_Constant_NameAt(i), name) == 0) return Code_Constant_ValueAt(i)->val;
+    return -1;
+}
+
+void AssetGetIndexBench(benchmark::State& state, const char* name) {
+    Sprite_Init();
+    Object_Init();
+    Room_Init();
+    Require(Game(549, 925, 0, 0).Load(), "load");
+    Code_Constant_Init();
+    for (const char* probe : {"spr_0", "spr_924", "obj_548", "c_red", "vk_left", "buffer_surface_copy", "nothing_here"}) {
+        RValue r = RValue_MakeUndefined();
+        Code_Constant_ResolveName(probe, &r);
+        Require(r.val == PlainWalk(probe), probe);
+    }
+    RValue r = RValue_MakeUndefined();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Code_Constant_ResolveName(name, &r));
+        benchmark::DoNotOptimize(r.val);
+    }
+    Code_Constant_Free();
+}
+void BM_AssetGetIndex_hit_sprite(benchmark::State& s) { AssetGetIndexBench(s, "spr_500"); }
+void BM_AssetGetIndex_hit_constant(benchmark::State& s) { AssetGetIndexBench(s, "c_red"); }
+void BM_AssetGetIndex_miss(benchmark::State& s) { AssetGetIndexBench(s, "nothing_here"); }
 }  // namespace
 
+BENCHMARK(BM_AssetGetIndex_hit_sprite)->Name("BM_AssetGetIndex/hit_sprite");
+BENCHMARK(BM_AssetGetIndex_hit_constant)->Name("BM_AssetGetIndex/hit_constant");
+BENCHMARK(BM_AssetGetIndex_miss)->Name("BM_AssetGetIndex/miss");
 BENCHMARK(BM_Find_room)->Name("BM_Find/room")->Arg(100)->Arg(600)->Arg(5000);
 BENCHMARK(BM_Find_sprite)->Name("BM_Find/sprite")->Arg(100)->Arg(600)->Arg(5000);
 BENCHMARK(BM_Find_object)->Name("BM_Find/object")->Arg(100)->Arg(600)->Arg(5000);

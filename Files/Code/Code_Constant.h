@@ -1,11 +1,36 @@
 #pragma once
 // The table of named constants: the built-in constants registered at start-up, then the game's
-// macros and the extensions' constants entered while the game is prepared. First form: the table
-// does not exist yet, so start-up registers nothing and preparing succeeds.
+// macros and the extensions' constants entered while the game is prepared. Entries are only
+// appended; a name may stand more than once and the lookups let the last entry answer.
+#include <cstdint>
 
-// Registers the built-in constants (start-up, before the data file is read).
+struct RValue;
+
+// Appends a constant holding a copy of the value (strings and arrays gain a reference).
+void Code_Constant_Add(const char* name, const RValue* value);
+// Appends a number constant.
+void Code_Constant_AddReal(const char* name, double value);
+// The value of the last entry whose name equals the text regardless of ASCII letter case, or null.
+const RValue* Code_Constant_Find(const char* name);
+// Asset lookup by name: the registries first (sprites, legacy sounds, objects, audio assets,
+// backgrounds, paths, fonts, time lines, scripts, rooms), then the constants by exact name, last entry
+// first. True with the index or a copy of the constant's value in *result; false with -1.
+bool Code_Constant_ResolveName(const char* name, RValue* result);
+// A letter or '_' followed by letters, digits or '_' (ASCII only).
+bool Code_Constant_IsValidName(const char* text);
+// Enters a macro under the trimmed name; an invalid name shows "Constant name %s  is not valid." and
+// answers false. The value is a number when the whole trimmed value text reads as one, 0 when it is
+// empty, and the text itself otherwise.
+bool Code_Constant_DefineMacro(const char* name, const char* valueText);
+
+// Registers the built-in constants (start-up, before the data file is read), then the platform's.
 void Code_Constant_Init();
 // Enters the game's macros from the options chunk; false at the first that fails.
 bool Code_Constant_Prepare();
 // Frees the table (shut-down).
 void Code_Constant_Free();
+
+// Entries in the table, and the name and value of one (registration order), for inspection.
+int32_t Code_Constant_Count();
+const char* Code_Constant_NameAt(int32_t index);
+const RValue* Code_Constant_ValueAt(int32_t index);

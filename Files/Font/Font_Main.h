@@ -22,11 +22,21 @@ void Font_Free();
 // Creates the device textures of every font once the device exists.
 void Font_InitTextures();
 
-// font_add: a TrueType font from a file (save area, else the game's folder); its index.
-int Font_AddTrueType(const char* fileName, int size, bool bold, bool italic, int first, int last);
-// font_add_sprite: a font from a sprite's frames, `characters` in UTF-8; its index, -1 without the
-// sprite.
-int Font_AddSprite(int sprite, const char* characters, bool proportional, int separation);
+// Added fonts take a new slot at the end named "__newfont%d" (the arrays grow by 5 slots).
+// font_add: a TrueType font from a file (save area, else the game's folder); its index. A file that
+// does not open still gives a font.
+int Font_Add(const char* fileName, int size, bool bold, bool italic, int first, int last);
+// font_add_sprite: one character per frame from code `first` on; -1 without the sprite or when a
+// code would fall outside 0 .. 0xFFFF.
+int Font_AddSprite(int sprite, int first, bool proportional, int separation);
+// font_add_sprite_ext: frame i shows character i of `characters` (UTF-8); -1 without the sprite.
+int Font_AddSpriteExt(int sprite, const char* characters, bool proportional, int separation);
+// Rebuild an index in range (an empty slot too) from a sprite; the name stays. False out of range,
+// without the sprite or with codes outside 0 .. 0xFFFF.
+bool Font_ReplaceSprite(int font, int sprite, int first, bool proportional, int separation);
+bool Font_ReplaceSpriteExt(int font, int sprite, const char* characters, bool proportional, int separation);
+// Destroys the font and empties its slot; false when no font is there.
+bool Font_Delete(int font);
 
 // The side that TrueType glyph-cache pages start from (font_texture_page_size; 1024 by default).
 void Font_SetTexturePageSize(int size);

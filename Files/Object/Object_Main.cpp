@@ -1,17 +1,22 @@
 #include "Object/Object_Main.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Code_ChunkList.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_EventLists.h"
 #include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Console.h"
 
 namespace {
 CHash<CObject>* g_objects = nullptr;
 int g_objectCount = 0;
+// Deleted definitions, freed with the registry.
+CObject** g_deleted = nullptr;
+int g_deletedCount = 0;
 
 // Calls fn(object) for every definition in table order until it answers false.
 template <typename Fn>
@@ -75,10 +80,38 @@ void Object_Init() {
 
 void Object_Free() {
     g_objectCount = 0;
+    for (int i = 0; i < g_deletedCount; ++i) {
+        Object_Destruct(g_deleted[i]);
+    }
+    MM_Free(g_deleted);
+    g_deleted = nullptr;
+    g_deletedCount = 0;
     if (!g_objects) return;
     g_objects->Clear(kDisposeDelete);
     delete g_objects;
     g_objects = nullptr;
+}
+
+int Object_Add() {
+    if (!g_objects) Object_Init();
+    const int index = g_objectCount;
+    CObject* object = Object_Construct(index);
+    char name[32];
+    std::snprintf(name, sizeof name, "__newobject%d", index);
+    Object_SetName(object, name);
+    g_objects->Insert(index, object);
+    g_objectCount = index + 1;
+    return index;
+}
+
+bool Object_Delete(int index) {
+    CObject* object = Object_Lookup(index);
+    if (object == nullptr) return false;
+    g_objects->Delete(index);
+    g_deleted = static_cast<CObject**>(MM_Realloc(g_deleted, sizeof(CObject*) * static_cast<size_t>(g_deletedCount + 1)));
+    g_deleted[g_deletedCount++] = object;
+    Object_RebuildEventLists();
+    return true;
 }
 
 bool Object_Load(const DataView& block, size_t offset, size_t length) {

@@ -25,6 +25,14 @@ int Object_FindByName(const char* name);
 // Enters a definition under its own index; the registry owns it from then on.
 void Object_Insert(CObject* object);
 
+// A new definition under the next index (the count), named "__newobject" and the index; its index.
+int Object_Add();
+// Takes the definition out of every lookup (it no longer exists, its name is not found, no instance
+// can be made of it and walks up the parents end before it) and rebuilds the per-event lists. The
+// record stays allocated, for live instances and children still point at it, and is freed at
+// shut-down. The count does not change. False when no object is there.
+bool Object_Delete(int index);
+
 // Makes the registry empty (deleting any definitions it held) with a count of 0.
 void Object_Init();
 // Deletes every definition and the table (shut-down).

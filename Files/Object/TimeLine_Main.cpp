@@ -23,6 +23,10 @@ const char* TimeLine_GetName(int index) { return g_timeLines.GetName(index); }
 int TimeLine_GetCount() { return g_timeLines.count; }
 int TimeLine_FindByName(const char* name) { return g_timeLines.FindByName(name); }
 
+int TimeLine_Add() { return g_timeLines.AppendGenerated(new CTimeLine(), "__newtimeline"); }
+
+bool TimeLine_Delete(int index) { return g_timeLines.Erase(index, Destroy); }
+
 void TimeLine_Init() { g_timeLines.Free(Destroy); }
 
 bool TimeLine_Load(const DataView& block, size_t offset, size_t length) {

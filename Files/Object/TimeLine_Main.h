@@ -12,6 +12,12 @@ const char* TimeLine_GetName(int index);
 int TimeLine_GetCount();                  // slots, empty ones included
 int TimeLine_FindByName(const char* name);  // lowest index with the name, or -1
 
+// A new empty time line named "__newtimeline%d" at the next index; its index.
+int TimeLine_Add();
+// Destroys the time line and removes its slot: the later time lines move down one index and the
+// count drops by one. False when no time line is there.
+bool TimeLine_Delete(int index);
+
 // Destroys every time line and starts with empty lists.
 void TimeLine_Init();
 // Reads the TMLN chunk (block, payload offset, payload length); false when it is damaged.

@@ -15,6 +15,10 @@ int Path_FindByName(const char* name) { return g_paths.FindByName(name); }
 
 int Path_Insert(CPath* path) { return g_paths.Append(path, nullptr); }
 
+int Path_Add() { return g_paths.AppendGenerated(Path_New(), "__newpath"); }
+
+bool Path_Remove(int index) { return g_paths.Clear(index, Path_Delete); }
+
 void Path_Init() { Path_Free(); }
 
 void Path_Free() { g_paths.Free(Path_Delete); }

@@ -15,6 +15,11 @@ int Path_FindByName(const char* name);    // lowest index with the name, or -1
 // registry owns it.
 int Path_Insert(CPath* path);
 
+// A new path (no points, straight, closed, precision 4) named "__newpath%d"; its index.
+int Path_Add();
+// Deletes the path and empties its slot; false when no path is there.
+bool Path_Remove(int index);
+
 // Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();
 // Reads the PATH chunk (block, payload offset, payload length); false when it or an entry is damaged.

@@ -18,6 +18,7 @@
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
+#include "Runner/Runner_Console.h"
 #include "Runner/Runner_Load.h"
 
 int g_RoomPendingRemovals = 0;
@@ -340,6 +341,11 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
             for (const uint8_t* record : source->instanceDefinitions->records) {
                 const RoomInstanceDef d = RoomInstanceDef_Read(record);
                 if (d.object < 0) continue;
+                // room_instance_add takes any object index: one that names nothing makes no instance.
+                if (!Object_Exists(d.object)) {
+                    dbg_csol->Output("Creating instance for non-existing object: %d\n", d.object);
+                    continue;
+                }
                 auto* p = new CInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.object, true);
                 p->creationCode = Code_GetByIndex(d.creationCode);
                 p->preCreateCode = Code_GetByIndex(d.preCreateCode);

@@ -15,6 +15,9 @@ int32_t* g_order = nullptr;
 int g_orderCount = 0;
 uint32_t g_lastInstanceId = 0;
 uint32_t g_lastTileId = 0;
+// Records replaced by Room_Assign, destroyed at shut-down.
+CRoom** g_retired = nullptr;
+int g_retiredCount = 0;
 
 void Destroy(CRoom* room) { Room_Destroy(room); }
 
@@ -59,6 +62,10 @@ void Room_Free() {
     Room_ReadReset();
     g_rooms.Free(Destroy);
     FreeOrder();
+    for (int i = 0; i < g_retiredCount; ++i) Room_Destroy(g_retired[i]);
+    MM_Free(g_retired);
+    g_retired = nullptr;
+    g_retiredCount = 0;
 }
 
 bool Room_Prepare() { return true; }
@@ -73,8 +80,30 @@ bool Room_Assign(int target, int source) {
     Room_SetName(room, g_rooms.names[target] ? g_rooms.names[target] : from->name);
     CRoom* old = g_rooms.records[target];
     g_rooms.Set(target, room, room->name);
-    Room_Destroy(old);
+    if (old != nullptr) {
+        g_retired = static_cast<CRoom**>(MM_Realloc(g_retired, sizeof(CRoom*) * static_cast<size_t>(g_retiredCount + 1)));
+        g_retired[g_retiredCount++] = old;
+    }
     return true;
+}
+
+int Room_Add() {
+    auto* room = new CRoom();
+    Room_InitNew(room);
+    const int index = g_rooms.AppendGenerated(room, "__newroom");
+    Room_SetName(room, g_rooms.names[index]);
+    return index;
+}
+
+int Room_Duplicate(int source) {
+    CRoom* from = Room_Find(source);
+    if (from == nullptr) return -1;
+    auto* room = new CRoom();
+    room->ownsDefinitions = true;
+    Room_Copy(room, from, false, false);
+    const int index = g_rooms.AppendGenerated(room, "__newroom");
+    Room_SetName(room, g_rooms.names[index]);
+    return index;
 }
 
 bool Room_LoadOrder(const DataView& block, size_t offset, size_t end) {

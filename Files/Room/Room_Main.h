@@ -22,8 +22,13 @@ void Room_Free();
 // Rooms need no preparing: true.
 bool Room_Prepare();
 // Puts a copy of room `source` (its settings and definitions, never live instances) in slot
-// `target`; false for a missing source or a target outside the table.
+// `target`; false for a missing source or a target outside the table. The record taken out of the
+// slot is kept until shut-down, since a caller up the stack may still be reading it.
 bool Room_Assign(int target, int source);
+// A new room ("__newroom%d": speed 30, no size, instances or tiles); its index.
+int Room_Add();
+// A copy of the room's definitions under a new index; -1 (adding nothing) for a missing room.
+int Room_Duplicate(int source);
 
 // Copies the room order: a u32 count at `offset` followed by that many room indices, all before
 // `end`. False, leaving the order empty, when the count does not fit.

@@ -1,6 +1,7 @@
 #include "Script/Script_Options.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -15,11 +16,55 @@ LanguageTable g_Languages;
 
 namespace {
 bool g_newAudio = false;
+
+struct OptionConstantList {
+    const char** names = nullptr;
+    const char** values = nullptr;
+    int32_t count = 0;
+};
+OptionConstantList g_optionConstants;
+
+// Reads the constant list: count at `word`, then name and value references in pairs. The two names
+// the options act on at once are left out of the list.
+bool ReadOptionConstants(const DataView& block, size_t offset, size_t length, size_t word) {
+    DataCursor c(block, offset + 4 * word, offset + length);
+    const uint32_t count = c.U32();
+    if (!c.ok) return true;
+    if (count > c.Left() / 8) return false;
+    g_optionConstants.names = static_cast<const char**>(MM_Alloc(sizeof(const char*) * (count + 1)));
+    g_optionConstants.values = static_cast<const char**>(MM_Alloc(sizeof(const char*) * (count + 1)));
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = c.String();
+        const char* value = c.String();
+        if (!c.ok) return false;
+        if (name != nullptr && (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0))
+            continue;
+        g_optionConstants.names[g_optionConstants.count] = name;
+        g_optionConstants.values[g_optionConstants.count] = value;
+        ++g_optionConstants.count;
+    }
+    return true;
+}
+}  // namespace
+
+void Option_FreeConstants() {
+    MM_Free(g_optionConstants.names);
+    MM_Free(g_optionConstants.values);
+    g_optionConstants = OptionConstantList{};
+}
+
+int32_t Option_GetConstantCount() { return g_optionConstants.count; }
+const char* Option_GetConstantName(int32_t index) {
+    return index >= 0 && index < g_optionConstants.count ? g_optionConstants.names[index] : nullptr;
+}
+const char* Option_GetConstantValue(int32_t index) {
+    return index >= 0 && index < g_optionConstants.count ? g_optionConstants.values[index] : nullptr;
 }
 
 void Option_Init() {
     g_OptionAbortOnError = false;
     g_newAudio = false;
+    Option_FreeConstants();
     Collision_SetOptions(0, false);
     g_GameOptions = GameOptions{};
     g_GameOptions.showErrorDialogs = !g_OptNoErrors;
@@ -37,7 +82,8 @@ bool Option_Load(const DataView& block, size_t offset, size_t length) {
     const bool newer = first == 0x80000000u;
     g_newAudio = newer ? (flags & 4u) != 0 : flags != 0;
     Collision_SetOptions(newer ? flags : 0u, g_General.layerMode);
-    return true;
+    // The constant count is word 15 of the newer form and word 35 of the older.
+    return ReadOptionConstants(block, offset, length, newer ? 15 : 35);
 }
 
 bool Option_UseNewAudio() { return g_newAudio; }

@@ -30,6 +30,14 @@ bool Option_Load(const DataView& block, size_t offset, size_t length);
 // Audio_WAVs) instead of legacy sound records. Off by default.
 bool Option_UseNewAudio();
 
+// The options chunk's constant list (name and value texts, pointing into the loaded data file) that
+// Code_Constant_Prepare enters as macros; the names the options act on themselves are not in it.
+int32_t Option_GetConstantCount();
+const char* Option_GetConstantName(int32_t index);
+const char* Option_GetConstantValue(int32_t index);
+// Frees the list (shut-down; Option_Init empties it too).
+void Option_FreeConstants();
+
 // The language table of the LANG chunk. Texts point into the loaded data file (null for none).
 struct Language {
     const char* name;

@@ -1,11 +1,21 @@
 #include "Sprite/Sprite_Registry.h"
 
 #include <cstring>
+#include <strings.h>
+
+#include <vector>
 
 #include "Code/Code_ChunkList.h"
+#include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Object/Instance.h"
 #include "Platform/Hash.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Collision.h"
 #include "Sprite/Sprite_Class.h"
+#include "Support/Support_ImageUrl.h"
 
 namespace {
 using NameMap = CHashMap<const char*, int32_t>;
@@ -24,6 +34,24 @@ void Register(int32_t index) {
     sprite->index = index;
     sprite->name = g_sprites.names[index];
     if (g_names != nullptr && g_sprites.names[index] != nullptr) g_names->Insert(g_sprites.names[index], index);
+}
+
+// Writes index and name again after the sprite's content changed; a named slot keeps one entry.
+void Reregister(int32_t index) {
+    Sprite_RemoveNameEntry(index);
+    Register(index);
+}
+
+bool HasExtension(const char* file, const char* ext) {
+    const char* dot = std::strrchr(file, '.');
+    return dot != nullptr && strcasecmp(dot, ext) == 0;
+}
+
+// A new slot at the end holding an empty sprite with the generated name, entered into the map.
+int32_t AppendEmpty() {
+    const int32_t index = g_sprites.AppendGenerated(new CSprite(), "__newsprite");
+    Register(index);
+    return index;
 }
 }  // namespace
 
@@ -95,4 +123,135 @@ void Sprite_InitTextures() {
         sprite->CreateTextures();
         sprite->CreateFrameEntries();
     }
+}
+
+int Sprite_CreateEmpty() { return AppendEmpty(); }
+
+int Sprite_Add(const char* file, int frames, bool precise, bool transparent, bool smooth, bool preload, int xorig,
+               int yorig) {
+    if (file == nullptr || *file == '\0') return -1;
+    if (ImageUrl_IsUrl(file)) {
+        const int32_t index = AppendEmpty();
+        ImageUrl_Request(file, index);
+        return index;
+    }
+    if (!ImageFile_Located(file)) return -1;
+    auto* sprite = new CSprite();
+    const int32_t index = g_sprites.AppendGenerated(sprite, "__newsprite");
+    const bool ok = HasExtension(file, ".zks")
+                        ? sprite->LoadVectorFile(file, xorig, yorig)
+                        : sprite->LoadFromFile(file, frames, precise, transparent, smooth, preload, xorig, yorig,
+                                               !transparent);
+    if (!ok) {
+        // The failed slot and its name are given back; the next addition takes both again.
+        g_sprites.DropLast(Destroy);
+        return -1;
+    }
+    Register(index);
+    return index;
+}
+
+bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int xorig, int yorig) {
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_sprites.count) || file == nullptr) return false;
+    const bool url = ImageUrl_IsUrl(file);
+    if (!url && !ImageFile_Located(file)) return false;
+    if (g_sprites.records[index] == nullptr) g_sprites.records[index] = new CSprite();
+    if (url) {
+        Register(index);
+        ImageUrl_Request(file, index);
+        return false;
+    }
+    GR_Draw_Flush();  // queued drawing may still use the textures the load replaces
+    const bool ok = g_sprites.records[index]->LoadFromFile(file, frames, precise, transparent, smooth, preload,
+                                                            xorig, yorig, !transparent);
+    Reregister(index);
+    Sprite_RefreshInstances(index);
+    return ok;
+}
+
+bool Sprite_Delete(int index) {
+    if (!g_sprites.Exists(index)) return false;
+    GR_Draw_Flush();  // queued drawing may still use the sprite's textures
+    Sprite_RemoveNameEntry(index);
+    return g_sprites.Clear(index, [](CSprite* s) {
+        s->Reset();
+        delete s;
+    });
+}
+
+int Sprite_Duplicate(int index) {
+    CSprite* source = g_sprites.Find(index);
+    if (source == nullptr) return -1;
+    const int32_t copyIndex = AppendEmpty();
+    CSprite* copy = g_sprites.records[copyIndex];
+    copy->Assign(*source);
+    if (copy->bitmapCount == 0 && copy->CreateBitmapsFromTextures()) {
+        // The copy gets textures of its own; each new entry keeps the drawn size of the entry it
+        // replaces (a texture stored at reduced scale is drawn larger than its pixels).
+        const int32_t frames = copy->frameCount;
+        std::vector<TexturePageEntry> kept(static_cast<size_t>(frames > 0 ? frames : 0), TexturePageEntry{});
+        for (int32_t i = 0; i < frames; ++i)
+            if (copy->entries != nullptr && copy->entries[i] != nullptr) kept[static_cast<size_t>(i)] = *copy->entries[i];
+        if (copy->entries != nullptr && !copy->ownEntries) {
+            MM_Free(copy->entries);
+            copy->entries = nullptr;
+        }
+        copy->CreateTextures();
+        copy->CreateFrameEntries();
+        for (int32_t i = 0; i < frames && copy->entries != nullptr && i < copy->ownEntryCount; ++i) {
+            const TexturePageEntry& k = kept[static_cast<size_t>(i)];
+            const int factor = k.width != 0 ? k.target_width / k.width : 1;
+            TexturePageEntry* e = copy->entries[i];
+            e->target_width = static_cast<int16_t>(e->target_width * factor);
+            e->target_height = static_cast<int16_t>(e->target_height * factor);
+            e->bounding_width = e->target_width;
+            e->bounding_height = e->target_height;
+        }
+    }
+    Register(copyIndex);
+    return copyIndex;
+}
+
+bool Sprite_Assign(int destination, int source) {
+    CSprite* from = g_sprites.Find(source);
+    if (from == nullptr || static_cast<uint32_t>(destination) >= static_cast<uint32_t>(g_sprites.count)) return false;
+    if (destination == source) return true;
+    if (g_sprites.records[destination] == nullptr) g_sprites.records[destination] = new CSprite();
+    GR_Draw_Flush();
+    g_sprites.records[destination]->Assign(*from);
+    Reregister(destination);
+    return true;
+}
+
+void Sprite_RefreshInstances(int index) {
+    if (g_RunRoom == nullptr) return;
+    for (InstanceList* list : {&g_RunRoom->activeInstances, &g_RunRoom->deactivatedInstances}) {
+        for (CInstance* inst = list->first; inst != nullptr; inst = inst->next) {
+            if (inst->sprite_index != index) continue;
+            inst->bboxDirty = true;
+            Collision_MarkMoved(inst);
+        }
+    }
+}
+
+int Sprite_OnUrlLoaded(const SpriteUrlRequest& r, const char* url, int httpStatus, const uint8_t* data,
+                       int64_t length, int* map) {
+    *map = ImageUrl_MakeEventMap(url, r.index, httpStatus, length);
+    if (httpStatus != 200 || length <= 0 || data == nullptr || g_sprites.Find(r.index) == nullptr) return kImageUrlEvent;
+    const bool precise = (r.flags & 1u) != 0, transparent = (r.flags & 2u) != 0, smooth = (r.flags & 4u) != 0;
+    // The bytes come from any server: the slot's sprite changes only when they decoded.
+    const size_t size = static_cast<size_t>(length);
+    CSprite* fresh = ImageUrl_DecodeFresh<CSprite>(url, data, size, [&](CSprite& s, char kind) {
+        auto load = kind == 'J' ? &CSprite::LoadJPEG : kind == 'G' ? &CSprite::LoadGIF : &CSprite::LoadPNG;
+        return (s.*load)(data, size, r.frames, precise, transparent, smooth, false, r.xorig, r.yorig, !transparent);
+    });
+    if (fresh != nullptr) {
+        GR_Draw_Flush();
+        delete g_sprites.records[r.index];
+        g_sprites.records[r.index] = fresh;
+    }
+    Reregister(r.index);
+    Sprite_RefreshInstances(r.index);
+    return kImageUrlEvent;
 }

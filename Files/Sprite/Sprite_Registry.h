@@ -34,3 +34,43 @@ bool Sprite_Load(const DataView& block, size_t offset, size_t length);
 // Creates the device textures of sprites that hold their own images once the device exists; sprites
 // of the data file draw from its texture pages and need none.
 void Sprite_InitTextures();
+
+// ---- Run-time resources. An added sprite takes a new slot at the end (index = the count before),
+// named "__newsprite%d"; deleted slots are never handed out again, except that a failed addition
+// takes its slot back. File names are read from the save area, else the game's folder; a name that
+// starts with "http://" or "https://" is downloaded instead.
+
+// A sprite from an image file or URL; its index, or -1. A URL answers the index at once and leaves
+// the sprite empty until the download arrives.
+int Sprite_Add(const char* file, int frames, bool precise, bool transparent, bool smooth, bool preload,
+               int xorig, int yorig);
+// Loads the image into an existing index (an empty slot gets a sprite without a name); the load's
+// result, false for a URL.
+bool Sprite_Replace(int index, const char* file, int frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int xorig, int yorig);
+// Empties the slot and takes its name out of the name map; false when no sprite is there.
+bool Sprite_Delete(int index);
+// A copy under a new index with frames of its own; -1 when no sprite is there.
+int Sprite_Duplicate(int index);
+// Makes the destination (an index in range) a copy of the source sprite.
+bool Sprite_Assign(int destination, int source);
+// A new empty sprite; its index.
+int Sprite_CreateEmpty();
+// Marks the instances of the current room showing the sprite (not those using it only as a mask) for
+// a new bounding box.
+void Sprite_RefreshInstances(int index);
+
+// The record of a sprite download; flags: 1 precise, 2 transparent, 4 smooth, 8 preload.
+struct SpriteUrlRequest {
+    int32_t index;
+    int32_t frames;
+    int32_t xorig;
+    int32_t yorig;
+    uint32_t flags;
+};
+// The completion of a sprite download (main thread, async phase): the event map in *map, and the
+// event number 60. Decodes the data into the sprite when the status is 200 and data came; data that
+// does not decode (or whose size passes the cap) leaves the sprite as it was and writes "Failed to
+// decode data in Sprite_Add %s".
+int Sprite_OnUrlLoaded(const SpriteUrlRequest& request, const char* url, int httpStatus, const uint8_t* data,
+                       int64_t length, int* map);

@@ -10,3 +10,5 @@ char* Platform_GetEnvironmentVariable(const char* name) {
 }
 
 bool Vertex_NeedsByteSwap() { return false; }
+
+void Platform_RegisterConstants() {}

@@ -6,3 +6,7 @@ char* Platform_GetEnvironmentVariable(const char* name);
 
 // Whether vertex data must be byte-swapped for the device: never on this platform.
 bool Vertex_NeedsByteSwap();
+
+// Appends the platform family's constants to the constant table; Code_Constant_Init calls it last.
+// None are registered on this platform yet.
+void Platform_RegisterConstants();

@@ -13,6 +13,7 @@
 extern "C" int Fuzz_LoadGameData(const uint8_t* data, size_t size);
 extern "C" int Fuzz_TextureImage(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ImageDecode(const uint8_t* data, size_t size);
+extern "C" int Fuzz_UrlImage(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ResourceEntry(const uint8_t* data, size_t size);
 extern "C" int Fuzz_FontChunk(const uint8_t* data, size_t size);
 extern "C" int Fuzz_FontFile(const uint8_t* data, size_t size);
@@ -53,6 +54,13 @@ TEST(FuzzCorpus, ImageDecodersFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ImageDecode(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, DownloadedImageBytesFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = DecoderSeeds();
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_UrlImage(input.data(), input.size()), 0);
 }
 
 // A plain SPRT entry (frame entries, packed masks), an extended one, and a BGND entry with a tile

@@ -16,7 +16,16 @@ std::vector<uint8_t> SampleGame(uint8_t version, uint32_t major, bool newAudio) 
     g.roomOrder = {1, 0};
     w.GeneralChunk(g);
     if (newAudio) {
-        w.RawChunk("OPTN", {0, 0, 0, 0x80, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0});
+        // The newer options form (flags: new audio) with a constant list of one macro.
+        w.BeginChunk("OPTN");
+        w.U32(0x80000000u);
+        w.U32(2);
+        w.U32(4);
+        for (int word = 3; word < 15; ++word) w.U32(0);
+        w.U32(1);
+        w.Ref(w.Str("sample_macro"));
+        w.Ref(w.Str(" 2.5 "));
+        w.EndChunk();
         auto sound = [](const char* name, uint32_t flags, uint32_t file) {
             SoundEntry e;
             e.name = name;

@@ -135,7 +135,7 @@ TEST_F(TrueType, FontFilesComeFromTheSaveAreaElseTheGameFolder) {
     std::string bytes = TempFolder::Read(std::string(fontrig::kDejaVu) + "DejaVuSansMono.ttf");
     ASSERT_FALSE(bytes.empty());
     TempFolder::Write(tmp / "game/mono.ttf", bytes);
-    int index = Font_AddTrueType("mono.ttf", 10, true, false, -5, 400);
+    int index = Font_Add("mono.ttf", 10, true, false, -5, 400);
     CFontQV* f = Font_Find(index);
     ASSERT_NE(f, nullptr);
     EXPECT_GT(f->glyphCount, 100);
@@ -540,7 +540,7 @@ TEST_F(SpriteFont, TheGamesProportionalFontTakesAdvancesFromTheTrims) {
         chars.push_back(static_cast<char>(c));
     }
     int spr = AddSprite(8, 8, trims);
-    int index = Font_AddSprite(spr, chars.c_str(), true, -1);
+    int index = Font_AddSpriteExt(spr, chars.c_str(), true, -1);
     CFontQV* f = Font_Find(index);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->glyphCount, 95);
@@ -562,7 +562,7 @@ TEST_F(SpriteFont, TheGamesProportionalFontTakesAdvancesFromTheTrims) {
     ASSERT_EQ(vs.size(), 12u);
     EXPECT_FLOAT_EQ(vs[0].x, 10);
     EXPECT_FLOAT_EQ(vs[6].x, 10 + f->GetGlyphAdvance('!') + f->GetGlyphAdvance(' '));
-    EXPECT_EQ(Font_AddSprite(99, "A", true, 0), -1);
+    EXPECT_EQ(Font_AddSpriteExt(99, "A", true, 0), -1);
 }
 
 }  // namespace

@@ -1,0 +1,318 @@
+// The resource built-ins as scripts call them: what each reports and answers when its resource is
+// missing, the two asset lookups and their different orders, parent changes on object definitions,
+// and room resources changing only the next build of a room.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Background/Background_Main.h"
+#include "Code/Code_Array.h"
+#include "Runner/Runner_Console.h"
+#include "BuiltinCall.h"
+#include "Code/Code_Constant.h"
+#include "Font/Font_Main.h"
+#include "Function/Function_Families.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
+#include "Object/TimeLine_Main.h"
+#include "Path/Path_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Options.h"
+#include "Script/Script_Main.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
+
+using namespace builtin;
+
+namespace {
+
+class ResourceBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunWide_Init();
+        g_OptHeadless = true;
+        Function_FreeAll();
+        Function_Resource_Init();
+        Sprite_Init();
+        Background_Init();
+        Font_Init();
+        TimeLine_Init();
+        Object_Init();
+        Room_Init();
+        Path_Init();
+        Code_Constant_Init();
+        Error_SetLastText("");
+    }
+    void TearDown() override {
+        Code_Constant_Free();
+        Sprite_Free();
+        Background_Free();
+        Font_Free();
+        TimeLine_Free();
+        Object_Free();
+        Room_Free();
+        Path_Free();
+        Function_FreeAll();
+        RunWide_Release();
+    }
+    // The table's entry by name (script_execute also has a call id of its own).
+    static const FunctionEntry* Entry(const char* name) {
+        for (int i = 0; i < Function_Count(); ++i)
+            if (std::strcmp(Function_Entry(i)->name, name) == 0) return Function_Entry(i);
+        return nullptr;
+    }
+    static std::string TakeError() {
+        std::string text = Error_LastText() ? Error_LastText() : "";
+        Error_SetLastText("");
+        return text;
+    }
+};
+
+TEST_F(ResourceBuiltins, MissingResourcesReportAndAnswerAsEachBuiltInSays) {
+    struct Case {
+        const char* call;
+        int argc;
+        const char* report;  // "" for none
+        double result;       // NaN: the result stays unset
+    } cases[] = {
+        {"sprite_get_transparent", 1, "", -1},
+        {"sprite_get_number", 1, "", -1},
+        {"sprite_exists", 1, "", 0},
+        {"sprite_delete", 1, "", -1},
+        {"sprite_duplicate", 1, "", -1},
+        {"sprite_replace", 7, "", -1},
+        {"sprite_assign", 2, "Cannot assign to or from non-existing sprite", NAN},
+        {"sprite_merge", 2, "Cannot merge to or from non-existing sprite", NAN},
+        {"background_get_width", 1, "", -1},
+        {"background_replace", 4, "Trying to replace non-existing background.", 0},
+        {"background_replace_alpha", 4, "Trying to replace non-existing background.", 0},
+        {"background_delete", 1, "Trying to delete non-existing background.", 0},
+        {"background_duplicate", 1, "Trying to duplicate non-existing background.", -1},
+        {"background_assign", 2, "Error assigning a background.", NAN},
+        {"background_save", 2, "Trying to save non-existing background bitmap.", NAN},
+        {"font_add_sprite", 4, "Trying to create font from non-existing sprite.", -1},
+        {"font_add_sprite_ext", 4, "Trying to create font from non-existing sprite.", -1},
+        {"font_replace_sprite", 5, "Trying to replace font from non-existing sprite.", 0},
+        {"font_delete", 1, "Trying to delete non-existing font.", 0},
+        {"font_get_first", 1, "", -1},
+        {"font_get_size", 1, "", 0},
+        {"timeline_delete", 1, "Trying to delete non-existing timeline.", 0},
+        {"timeline_size", 1, "", -1},
+        {"timeline_max_moment", 1, "", -1},
+        {"script_execute", 1, "Trying to execute non-existing script.", NAN},
+        {"object_delete", 1, "Trying to delete non-existing object.", 0},
+        {"object_get_solid", 1, "", 0},
+        {"object_get_sprite", 1, "", -1},
+        {"room_duplicate", 1, "", -1},
+        {"room_assign", 2, "Error assigning a room.", NAN},
+        {"room_instance_add", 4, "", -1},
+        {"room_tile_add", 9, "Background does not exist.", -1},
+        {"asset_get_index", 1, "", -1},
+        {"asset_get_type", 1, "", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::vector<RValue> values(static_cast<size_t>(c.argc), RValue_MakeReal(5));
+        if (std::strncmp(c.call, "asset_", 6) == 0) RValue_SetString(&values[0], "no_such_asset");
+        RValue r = RValue_MakeUndefined();
+        const FunctionEntry* entry = Entry(c.call);
+        ASSERT_NE(entry, nullptr);
+        entry->function(r, nullptr, nullptr, c.argc, values.data());
+        for (RValue& v : values) RValue_Free(&v);
+        const std::string error = TakeError();
+        if (*c.report == '\0')
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.report), std::string::npos) << error;
+        if (std::isnan(c.result))
+            EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+        else
+            EXPECT_EQ(RValue_Kind(&r) == VALUE_REAL ? r.val : NAN, c.result);
+        RValue_Free(&r);
+    }
+    EXPECT_EQ(Text("sprite_get_name", {N(3)}), "<undefined>");
+    EXPECT_EQ(Text("object_get_name", {N(3)}), "<undefined>");
+}
+
+TEST_F(ResourceBuiltins, AssetLookupsAskTheRegistriesInTheirOwnOrders) {
+    ASSERT_EQ(Sprite_CreateEmpty(), 0);
+    ASSERT_EQ(Sprite_CreateEmpty(), 1);
+    ASSERT_EQ(Object_Add(), 0);
+    ASSERT_EQ(Object_Add(), 1);
+    ASSERT_EQ(Object_Add(), 2);
+    // A name that is both a sprite (1) and an object (2).
+    Object_SetName(Object_Lookup(2), "__newsprite1");
+    ASSERT_EQ(TimeLine_Add(), 0);
+    Code_Constant_DefineMacro("max_lives", "9");
+    EXPECT_EQ(Number("asset_get_index", {S("__newsprite1")}), 1);
+    EXPECT_EQ(Number("asset_get_type", {S("__newsprite1")}), 0);
+    EXPECT_EQ(Number("asset_get_type", {S("__newsprite0")}), 1);
+    EXPECT_EQ(Number("asset_get_type", {S("__newtimeline0")}), 8);
+    EXPECT_EQ(Number("asset_get_index", {S("max_lives")}), 9);
+    EXPECT_EQ(Number("asset_get_type", {S("max_lives")}), -1);
+    EXPECT_EQ(Number("asset_get_index", {S("c_red")}), 255);
+}
+
+TEST_F(ResourceBuiltins, ParentChangesKeepTheRelationAcyclicAndMinusOneClearsIt) {
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Object_Add(), i);
+    Object_Lookup(1)->parentIndex = -100;  // a data-file object without a parent
+    EXPECT_EQ(Number("object_get_parent", {N(1)}), -100);
+    Number("object_set_parent", {N(1), N(0)});
+    EXPECT_EQ(Number("object_get_parent", {N(1)}), 0);
+    EXPECT_EQ(Number("object_is_ancestor", {N(1), N(0)}), 1);
+    EXPECT_EQ(Number("object_is_ancestor", {N(1), N(1)}), 0);
+    Number("object_set_parent", {N(2), N(1)});
+    EXPECT_EQ(Number("object_is_ancestor", {N(2), N(0)}), 1);
+    // Making 0 a child of its own grandchild is refused.
+    Number("object_set_parent", {N(0), N(2)});
+    EXPECT_NE(TakeError().find("Creating a cycle in the parent relation."), std::string::npos);
+    EXPECT_EQ(Number("object_get_parent", {N(0)}), -1);
+    Number("object_set_parent", {N(0), N(9)});
+    EXPECT_NE(TakeError().find("Setting a non-existing parent."), std::string::npos);
+    Number("object_set_parent", {N(2), N(2)});
+    EXPECT_EQ(TakeError(), "");
+    // -1 clears the parent record too: nothing is inherited any more.
+    Number("object_set_parent", {N(1), N(-1)});
+    EXPECT_EQ(Number("object_get_parent", {N(1)}), -1);
+    EXPECT_EQ(Object_Lookup(1)->parent, nullptr);
+    EXPECT_EQ(Number("object_is_ancestor", {N(2), N(0)}), 0);
+}
+
+TEST_F(ResourceBuiltins, RoomSettersChangeTheResourceOnly) {
+    ASSERT_EQ(Number("room_add", {}), 0);
+    Number("room_set_width", {N(0), N(1234)});
+    Number("room_set_height", {N(0), N(567)});
+    Number("room_set_caption", {N(0), S("Caves")});
+    EXPECT_EQ(Room_Find(0)->width, 1234);
+    EXPECT_EQ(Room_Find(0)->height, 567);
+    EXPECT_STREQ(Room_Find(0)->caption, "Caves");
+    Number("room_set_background", {N(0), N(8), N(1), N(0), N(0), N(3), N(4), N(1), N(1), N(0), N(0), N(1)});
+    Number("room_set_background", {N(0), N(-1), N(1), N(0), N(0), N(3), N(4), N(1), N(1), N(0), N(0), N(1)});
+    for (const RoomBackground& b : Room_Find(0)->backgrounds) EXPECT_FALSE(b.visible);
+    ASSERT_EQ(Background_CreateEmpty(), 0);
+    struct Case { double alpha; uint32_t blend; } tiles[] = {{2, 0xFFFFFFFFu}, {0.5, 0x7FFFFFFFu}, {-1, 0x00FFFFFFu}};
+    for (const Case& t : tiles) {
+        const double id = Number("room_tile_add_ext", {N(0), N(0), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(1), N(1), N(t.alpha)});
+        EXPECT_GT(id, 0);
+        const RoomTileDef def = RoomTileDef_Read(Room_Find(0)->tileDefinitions->records.back());
+        EXPECT_EQ(def.colour, t.blend) << t.alpha;
+    }
+    const double instance = Number("room_instance_add", {N(0), N(10.7), N(-3.2), N(0)});
+    EXPECT_GT(instance, 0);
+    const RoomInstanceDef def = RoomInstanceDef_Read(Room_Find(0)->instanceDefinitions->records.back());
+    EXPECT_EQ(def.x, 10);
+    EXPECT_EQ(def.y, -3);
+    Number("room_instance_clear", {N(0)});
+    EXPECT_EQ(Room_Find(0)->instanceDefinitions->records.size(), 1u);
+    // A duplicate copies the resource as it is now.
+    EXPECT_EQ(Number("room_duplicate", {N(0)}), 1);
+    EXPECT_EQ(Room_Find(1)->width, 1234);
+    EXPECT_EQ(Text("room_get_name", {N(1)}), "__newroom1");
+}
+
+TEST_F(ResourceBuiltins, SpriteQueriesAndChangesWorkOnTheRecord) {
+    auto* s = new CSprite();
+    std::vector<uint32_t> px(8 * 4, 0xFFFFFFFFu);
+    ASSERT_TRUE(s->CreateFromPixels(px.data(), 8, 4, 2, false, false, false, 1, 2, true));
+    ASSERT_EQ(Sprite_AddRecord(s), 0);
+    EXPECT_EQ(Number("sprite_get_number", {N(0)}), 2);
+    EXPECT_EQ(Number("sprite_get_width", {N(0)}), 4);
+    Number("sprite_set_offset", {N(0), N(3), N(1)});
+    EXPECT_EQ(Number("sprite_get_xoffset", {N(0)}), 3);
+    EXPECT_EQ(Number("sprite_get_yoffset", {N(0)}), 1);
+    Number("sprite_set_precise", {N(0), N(1)});
+    EXPECT_EQ(Number("sprite_get_precise", {N(0)}), 1);
+    Number("sprite_set_precise", {N(0), N(0)});
+    EXPECT_EQ(Number("sprite_get_precise", {N(0)}), 0);
+    EXPECT_EQ(Number("sprite_add_sprite", {N(0)}), -1);
+    EXPECT_EQ(Number("sprite_get_tpe", {N(0), N(0)}), 0);
+    // A duplicate is named and its frames are its own.
+    EXPECT_EQ(Number("sprite_duplicate", {N(0)}), 1);
+    EXPECT_EQ(Text("sprite_get_name", {N(1)}), "__newsprite1");
+    EXPECT_EQ(Number("sprite_delete", {N(1)}), 1);
+    EXPECT_EQ(Number("sprite_exists", {N(1)}), 0);
+    EXPECT_EQ(Number("sprite_exists", {N(-1)}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceBuiltins, PrefetchAndFlushAnswerPerResourceAndStopAtAVectorSprite) {
+    TErrStreamConsole console;
+    tagIConsole* saved = dbg_csol;
+    dbg_csol = &console;
+    ASSERT_EQ(Sprite_CreateEmpty(), 0);
+    ASSERT_EQ(Sprite_CreateEmpty(), 1);
+    Sprite_Find(1)->kind = SPRITE_KIND_VECTOR;
+    ASSERT_EQ(Sprite_CreateEmpty(), 2);
+    ASSERT_EQ(Background_CreateEmpty(), 0);
+    // [0, "x", 9, 1, 2]: a text is skipped, a missing sprite too, the vector sprite ends the call.
+    RValue list = RValue_MakeUndefined();
+    RValue entries[] = {N(0), S("x"), N(9), N(1), N(2)};
+    for (int i = 0; i < 5; ++i) RValue_SetArrayElement(&list, &entries[i], ArrayIndex_Pack(0, i));
+    RValue_Free(&entries[1]);
+    RValue backgrounds = RValue_MakeUndefined();
+    const RValue b0 = N(0), b7 = N(7);
+    RValue_SetArrayElement(&backgrounds, &b0, ArrayIndex_Pack(0, 0));
+    RValue_SetArrayElement(&backgrounds, &b7, ArrayIndex_Pack(0, 1));
+    struct Case { const char* call; RValue arg; double result; const char* line; } cases[] = {
+        {"sprite_prefetch", N(9), 0, "sprite_prefetch: Sprite id 9 not found\n"},
+        {"sprite_flush", N(1), -1, "sprite_flush: not supported for vector sprites (sprite id 1)\n"},
+        {"sprite_prefetch", N(0), 0, ""},
+        {"sprite_prefetch_multi", list, -1,
+         "sprite_prefetch_multi: array entry 1 has wrong type\nsprite_prefetch_multi: Sprite id 9 not found\n"
+         "sprite_prefetch_multi: not supported for vector sprites (sprite id 1)\n"},
+        {"sprite_flush_multi", N(3), -1, "sprite_flush_multi: parameter should be array of sprite indices\n"},
+        {"background_flush", N(4), 0, "background_flush: Background id 4 not found\n"},
+        {"background_prefetch_multi", backgrounds, 0, "background_prefetch_multi: Background id 7 not found\n"},
+    };
+    size_t seen = 0;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        RValue r = RValue_MakeUndefined();
+        Entry(c.call)->function(r, nullptr, nullptr, 1, &c.arg);
+        EXPECT_EQ(r.val, c.result);
+        const std::string text = console.Text();
+        EXPECT_EQ(text.substr(seen), c.line);
+        seen = text.size();
+    }
+    RValue_Free(&list);
+    RValue_Free(&backgrounds);
+    dbg_csol = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceBuiltins, ANewOffsetMarksTheBoxesOfInstancesShowingTheSpriteOnly) {
+    ASSERT_EQ(Sprite_CreateEmpty(), 0);
+    ASSERT_EQ(Object_Add(), 0);
+    auto* room = new CRoom();
+    CRoom* saved = g_RunRoom;
+    g_RunRoom = room;
+    CInstance* shows = Room_CreateInstance(room, 0, 0, 0);
+    CInstance* masks = Room_CreateInstance(room, 0, 0, 0);
+    ASSERT_NE(shows, nullptr);
+    ASSERT_NE(masks, nullptr);
+    shows->sprite_index = 0;
+    masks->sprite_index = -1;
+    masks->mask_index = 0;
+    shows->bboxDirty = masks->bboxDirty = false;
+    Number("sprite_set_offset", {N(0), N(2), N(2)});
+    EXPECT_TRUE(shows->bboxDirty);
+    EXPECT_FALSE(masks->bboxDirty);
+    g_RunRoom = saved;
+    Room_Destroy(room);
+}
+
+}  // namespace
