@@ -17,7 +17,7 @@ void Write(const std::string& path, const std::vector<uint8_t>& game) {
                                                  static_cast<std::streamsize>(game.size()));
 }
 
-// Resource chunk shapes: time lines with events, extension packages, a language table, an object
+// Resource chunk shapes: paths, time lines with events, extension packages, a language table, an object
 // list across the table's buckets and a room order.
 std::vector<uint8_t> ResourceShapes() {
     using namespace zkdata;
@@ -34,6 +34,8 @@ std::vector<uint8_t> ResourceShapes() {
     w.ExtensionChunk({{"pkg", "a", "b", {{"lib.so", "fin", "init", 1, {f}}, {"", "", "", 0, {}, false}}}});
     w.NamedListChunk("SPRT", {{"spr_a"}, {"", false}, {"spr_a"}});
     w.NamedListChunk("FONT", {{"fnt_main"}}, 512);
+    w.PathChunk({{"pth_a", 0, 1, 4, {{0, 0, 100}, {100, 0, 50}}}, {"", 0, 0, 0, {}, false},
+                 {"pth_b", 1, 0, 8, {{0, 0, 100}, {64, 0, 100}, {64, 64, 100}}}});
     w.TimeLineChunk({{"tl_a", {{30, -1}, {10, -1}, {20, -1}}}, {"", {}, false}, {"tl_b", {}}});
     std::vector<ObjectEntry> objects;
     for (int i = 0; i < 520; ++i) objects.push_back({.name = "obj_" + std::to_string(i)});

@@ -87,6 +87,8 @@ uint32_t FloatBits(float f) {
 // ---------------------------------------------------------------------------------------------
 // Block
 
+void GR_State_ResetDirty() {}
+
 void GR_State_InitDefaults() {
     GPUStateBlock& b = g_GPUState;
     for (int i = 1; i < GR_STATE_RENDER_COUNT; ++i) b.wantedRender[i] = kRender[i].defaultValue;

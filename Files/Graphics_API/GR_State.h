@@ -59,6 +59,9 @@ uint32_t GR_State_GetRenderState(int index);
 uint32_t GR_State_GetSamplerState(int stage, int state);
 inline bool GR_State_AnyDirty() { return g_GPUState.anyDirty; }
 void GR_State_Apply();
+// Once per step: forgets which states the device holds so that every state is set again. First
+// form: the cache is kept.
+void GR_State_ResetDirty();
 void GR_State_ResendAll();
 void GR_State_Push();
 void GR_State_Pop();

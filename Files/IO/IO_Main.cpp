@@ -271,6 +271,8 @@ void IO_StartStep() {
     if (g_IOHooks.writeRecord) g_IOHooks.writeRecord();
 }
 
+void IO_DrawVirtualButtons() {}
+
 void IO_End() {
     Gamepad_Shutdown();
     if (g_IOHooks.release) g_IOHooks.release();

@@ -119,6 +119,9 @@ void IO_StartStep();
 void IO_LatchMessages();
 // Shut-down: releases what the hooks hold.
 void IO_End();
+// The input's end of frame, between the step and the frame's end: draws the virtual buttons. First
+// form: there are none to draw.
+void IO_DrawVirtualButtons();
 // The main loop's copy of the live pointer records before each frame.
 void IO_CopyPointerRecords();
 

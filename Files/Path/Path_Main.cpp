@@ -25,5 +25,12 @@ void Path_Free() { g_paths.Free(Path_Delete); }
 
 bool Path_Load(const DataView& block, size_t offset, size_t length) {
     return ResourceTable_Load(
-        g_paths, block, offset, length, [](const DataView&, size_t) { return Path_New(); }, Path_Delete);
+        g_paths, block, offset, length,
+        [](const DataView& v, size_t record) {
+            CPath* path = Path_New();
+            if (Path_ReadEntry(path, v, record)) return path;
+            Path_Delete(path);
+            return static_cast<CPath*>(nullptr);
+        },
+        Path_Delete);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The path registry: paths by index with their names. Path bodies are read by the paths themselves;
-// until then a loaded slot holds a fresh path with its name.
+// The path registry: paths by index with their names; each entry's body is read by the path itself.
 #include <cstddef>
 
 struct CPath;
@@ -23,6 +22,6 @@ bool Path_Remove(int index);
 
 // Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();
-// Reads the PATH chunk (block, payload offset, payload length); false when it is damaged.
+// Reads the PATH chunk (block, payload offset, payload length); false when it or an entry is damaged.
 bool Path_Load(const DataView& block, size_t offset, size_t length);
 void Path_Free();

@@ -1,5 +1,9 @@
 #include "Run/Run_Deferred.h"
 
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+
 List<CInstance>* ActivationList = nullptr;
 List<CInstance>* ObjectChangeList = nullptr;
 List<CInstance>* DepthChangeList = nullptr;
@@ -21,6 +25,35 @@ void Instance_RemoveFromDeferredLists(CInstance* instance) {
     RemoveAll(ActivationList, instance);
     RemoveAll(ObjectChangeList, instance);
     RemoveAll(DepthChangeList, instance);
+}
+
+void Run_ProcessDeferredLists() {
+    CRoom* room = g_RunRoom;
+    if (ActivationList && ActivationList->count > 0) {
+        Room_ApplyActivation(room);
+        // Layer games: the instances' layer elements follow their activation here.
+        ActivationList->count = 0;
+    }
+    if (ObjectChangeList && ObjectChangeList->count > 0) {
+        for (int32_t i = 0; i < ObjectChangeList->count; ++i) ObjectChangeList->items[i]->ApplyObjectChange();
+        ObjectChangeList->count = 0;
+    }
+    if (DepthChangeList && DepthChangeList->count > 0) {
+        if (room != nullptr) {
+            // All out first, then all in: each one is placed among instances already at their depths.
+            // Only instances of the room's active list go back into it.
+            for (int32_t i = 0; i < DepthChangeList->count; ++i) {
+                CInstance*& p = DepthChangeList->items[i];
+                const bool listed = p->prev != nullptr || room->activeInstances.first == p;
+                if (p->deactivated || !listed) p = nullptr;
+                else InstanceList_Remove(&room->activeInstances, p);
+            }
+            for (int32_t i = 0; i < DepthChangeList->count; ++i)
+                if (CInstance* p = DepthChangeList->items[i]) InstanceList_InsertByDepth(&room->activeInstances, p);
+        }
+        // Layer games: depth changes move instances between layers here instead.
+        DepthChangeList->count = 0;
+    }
 }
 
 void Run_DeferredInit() {

@@ -17,6 +17,12 @@ extern uint64_t g_DispatchSerial;
 // Removes a destroyed instance from the three lists.
 void Instance_RemoveFromDeferredLists(CInstance* instance);
 
+// Applies the three lists, then empties them: activation changes first (the room moves instances
+// between its active and deactivated lists), then object changes (the instance changes object lists
+// and is placed again by depth), then depth changes (all taken out of the active list, then all
+// placed again by depth).
+void Run_ProcessDeferredLists();
+
 // Makes the three lists empty with capacity 32 each; releases them.
 void Run_DeferredInit();
 void Run_DeferredRelease();

@@ -5,7 +5,14 @@
 #include <vector>
 #include <ctime>
 
+#include <cmath>
+
 #include "Code/Code_GC.h"
+#include "Debug/Debug_Overlay.h"
+#include "Debug/Debug_Profiler.h"
+#include "Debug/Debug_VM.h"
+#include "Graphics_API/GR_Frame.h"
+#include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -23,6 +30,10 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Run/Run_Dispatch.h"
+#include "Script/Script_Options.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
@@ -38,10 +49,10 @@ RunLoopState g_RunLoop;
 
 namespace {
 int g_pendingRoom = ROOM_PENDING_NONE;
-StepHandler g_stepHandler = nullptr;
+StepHandler g_stepObserver = nullptr;
 }
 
-void Run_SetStepHandler(StepHandler handler) { g_stepHandler = handler; }
+void Run_SetStepHandler(StepHandler handler) { g_stepObserver = handler; }
 
 int Run_GetPendingRoom() { return g_pendingRoom; }
 
@@ -87,7 +98,11 @@ int RunFrame() {
 
     uint64_t wait = paced ? Run_FrameWait(rate, now - s.frameStart) : 0;
     s.lastWait = wait;
-    if (s.pacing) Timer_FrameSleep(g_OptManualVSync ? 0 : wait);
+    if (s.pacing) {
+        DebugOverlay_PushMarker(0xFF804040u, "TimingWait");
+        Timer_FrameSleep(g_OptManualVSync ? 0 : wait);
+        DebugOverlay_PopMarker();
+    }
     if (g_RunState == 0) return rate;
 
     s.frameStart = Timer_GetMicros();
@@ -103,7 +118,10 @@ int RunFrame() {
     if (!s.waitingForDebugger) {
         GR_Window_ServiceResetCountdown();
         GR_D3D_BeginFrame();
+        Profiler_Begin(0, 0);
         StepFrame();
+        Profiler_End();
+        IO_DrawVirtualButtons();
         // A frame that ends with a room change pending is not presented.
         GR_D3D_EndFrame(g_pendingRoom < 0 && g_RunValues.drawEvents);
         if (Runner_LaunchPending()) g_pendingRoom = ROOM_PENDING_ABORT;
@@ -116,8 +134,8 @@ int RunFrame() {
                 return rate;
             case ROOM_PENDING_RESTART:
                 Run_GameEnd();
-                Run_GameStart();
                 Gamepad_ReannounceAll();
+                Run_GameStart();
                 break;
             default:
                 if (g_pendingRoom >= 0) SwitchRoom(g_pendingRoom);
@@ -125,7 +143,75 @@ int RunFrame() {
                 break;
         }
     }
+    Debug_Update();
     return rate;
+}
+
+namespace {
+// Every phase is followed by the deferred lists; the step ends once a room code is pending.
+bool PhaseEnds() {
+    Run_ProcessDeferredLists();
+    return g_pendingRoom != ROOM_PENDING_NONE;
+}
+
+// The "Update" pass before any event: previous positions and animation. Instances made by an
+// animation-end handler during it are passed over, as a dispatch pass does.
+void UpdatePass(bool* anyTimeLine, bool* anyPath) {
+    *anyTimeLine = *anyPath = false;
+    if (g_RunRoom == nullptr) return;
+    const uint64_t v = g_DispatchSerial++;
+    CInstance* next;
+    for (CInstance* p = g_RunRoom->activeInstances.first; p != nullptr; p = next) {
+        next = p->next;
+        if (p->marked || p->creationSerial > v) continue;
+        p->xprevious = p->x;
+        p->yprevious = p->y;
+        p->path_positionprevious = p->path_position;
+        Instance_AdvanceAnimation(p);
+        if (p->timeline_running) *anyTimeLine = true;
+        if (p->path_index >= 0) *anyPath = true;
+    }
+}
+}  // namespace
+
+void Instance_AdvanceAnimation(CInstance* instance) {
+    const CSprite* sprite = Sprite_Find(instance->sprite_index);
+    if (!g_General.layerMode || sprite == nullptr) {
+        instance->image_index += instance->image_speed;
+    } else if (sprite->playbackSpeedType == 1) {
+        // Frames per game frame.
+        instance->image_index += instance->image_speed * sprite->playbackSpeed;
+    } else {
+        // Frames per second.
+        const double fps = g_FrameTimer.GetFPS();
+        if (fps != 0.0)
+            instance->image_index += static_cast<float>(sprite->playbackSpeed / fps * instance->image_speed);
+    }
+    const int n = instance->GetImageNumber();
+    if (std::trunc(instance->image_index) < static_cast<float>(n)) {
+        if (instance->image_index >= 0) return;
+        instance->image_index += static_cast<float>(n);
+    } else {
+        instance->image_index -= static_cast<float>(n);
+    }
+    Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
+}
+
+bool Run_UpdateMotion(bool) {
+    // Rooms have no physics world yet, so motion always runs.
+    if (g_RunRoom == nullptr) return false;
+    const uint64_t v = g_DispatchSerial++;
+    CInstance* next;
+    for (CInstance* p = g_RunRoom->activeInstances.first; p != nullptr; p = next) {
+        next = p->next;
+        if (p->marked || p->deactivated) continue;
+        p->ApplyFrictionGravity();
+        if (p->AdvancePath() && p->creationSerial <= v) Instance_PerformEvent(p, p, EVENT_OTHER, 8);
+        const double x = static_cast<double>(p->x) + p->hspeed;
+        const double y = static_cast<double>(p->y) + p->vspeed;
+        p->SetPosition(static_cast<float>(x), static_cast<float>(y));
+    }
+    return false;
 }
 
 void StepFrame() {
@@ -133,16 +219,73 @@ void StepFrame() {
     uint64_t now = Timer_GetMicros();
     s.deltaTime = now - s.lastStepStart;
     s.lastStepStart = now;
+    DebugOverlay_PushMarker(0xFF808080u, "Garbage Collector");
     GC_Collect();
+    DebugOverlay_PopMarker();
+    GR_State_ResetDirty();
+    DebugOverlay_PushMarker(0xFF00FF00u, "IO&Zeko");
     IO_StartStep();
-    IO_DispatchKeyboardEvents();
-    Joystick_DispatchEvents();
-    IO_DispatchMouseEvents();
-    // The further phases of a step come with rooms, instances and events.
-    if (g_stepHandler) g_stepHandler();
-    // A step after which a room change is pending is not a completed step.
-    if (g_pendingRoom != ROOM_PENDING_NONE) return;
+    Platform_StepServices();
+    DebugOverlay_PopMarker();
+    // A game that pauses while its window is not the active one does nothing more this step.
+    if (g_GameOptions.freezeOnLostFocus && g_GRWindow.window != nullptr && !g_GRWindow.shared.focus) return;
+
+    if (g_stepObserver) g_stepObserver();
+    DebugOverlay_PushMarker(0xFF0000FFu, "Update");
+    bool anyTimeLine, anyPath;
+    UpdatePass(&anyTimeLine, &anyPath);
+    if (g_General.layerMode) Room_UpdateLayers(g_RunRoom);
+
+    bool physicsStepped = false;
+    const bool stopped = [&] {
+        Dispatch_StepEvent(1);
+        if (PhaseEnds()) return true;
+        // Network polling and the Steam per-step service have nothing to do here.
+        if (PhaseEnds()) return true;
+        if (anyTimeLine) Dispatch_TimeLines();
+        if (PhaseEnds()) return true;
+        Dispatch_Alarms();
+        if (PhaseEnds()) return true;
+        IO_DispatchKeyboardEvents();
+        if (PhaseEnds()) return true;
+        Joystick_DispatchEvents();
+        if (PhaseEnds()) return true;
+        IO_DispatchMouseEvents();
+        if (PhaseEnds()) return true;
+        Dispatch_StepEvent(0);
+        if (PhaseEnds()) return true;
+        physicsStepped = Run_UpdateMotion(anyPath);
+        if (PhaseEnds()) return true;
+        Dispatch_BoundaryEvents();
+        if (PhaseEnds()) return true;
+        Dispatch_AsyncEvents();
+        if (PhaseEnds()) return true;
+        if (!physicsStepped) Collision_Step();
+        if (PhaseEnds()) return true;
+        Dispatch_StepEvent(2);
+        return PhaseEnds();
+    }();
+    if (stopped) {
+        DebugOverlay_PopMarker();
+        return;
+    }
+    // Particle systems would update here.
+    DebugOverlay_PopMarker();
+
+    DebugOverlay_PushMarker(0xFF00FFFFu, "Draw");
+    Room_RemoveDestroyed(g_RunRoom);
+    if (g_RunValues.drawEvents) {
+        GR_Frame_Render();
+        Run_ProcessDeferredLists();
+    }
+    DebugOverlay_PopMarker();
+    // The once-per-process usage report would be sent here.
+
+    DebugOverlay_PushMarker(0xFF008080u, "Scroll");
+    if (g_RunRoom) Room_ScrollBackgrounds(g_RunRoom);
+    Run_ProcessDeferredLists();
     ++s.roomStepCount;
+    DebugOverlay_PopMarker();
 }
 
 void Run_Start() {

@@ -2,10 +2,9 @@
 // The run loop and the game's transitions: one frame at a time the main loop calls RunFrame, which
 // paces the frame, runs one game step between the graphics frame's begin and end and then acts on
 // the pending room-change code. The game is started by Run_Start and ended by Run_GameEnd.
-//
-// A step runs only its input phase (the latch and the keyboard, joystick and mouse events) and the
-// step handler until the further phases come with the run loop's own code.
 #include <cstdint>
+
+class CInstance;
 
 // The run loop's pending room-change code: set by room commands, game end, restart and error
 // aborts, acted on by the run loop after the frame.
@@ -48,10 +47,18 @@ int Run_RoomSpeed();
 
 // One frame: pace, count, step and act on the pending code. Answers the target frames per second.
 int RunFrame();
-// One game step.
+// One game step: the input latch, the "Update" pass (previous positions, animation), the thirteen
+// phases each followed by the deferred lists and stopping the step once a room code is pending,
+// then drawing and scrolling. A completed step counts once in the room step counter.
 void StepFrame();
-// Until events exist a step runs no game code; this handler (null: none) runs in its place, which
-// lets tests act as the game.
+// Advances image_index by the image speed and wraps it at the frame count, performing the
+// animation-end event on a wrap (every step for an instance without frames).
+void Instance_AdvanceAnimation(CInstance* instance);
+// The motion pass: friction and gravity, paths (end of path only for instances made before the
+// pass), then speed added to position. True when a physics world stepped instead (never yet).
+bool Run_UpdateMotion(bool anyPath);
+// An observer the step calls before its "Update" pass (null: none). It runs no game code; process
+// tests that start whole runner passes use it to see each step.
 using StepHandler = void (*)();
 void Run_SetStepHandler(StepHandler handler);
 

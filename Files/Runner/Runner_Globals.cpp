@@ -9,6 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
+#include "IO/IO_Http.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Math.h"
 #include "Extension/Extension_Main.h"
@@ -121,6 +122,8 @@ void Runner_ReleaseGlobals() {
     Function_FreeAll();
     File_Shutdown();
     Buffer_FreeAll();
+    // Waiting requests and posted events hold maps.
+    Async_Release();
     DS_Release();
     GC_Release();
     // Instances leave their objects' lists and the deferred lists as they go, so those go after them.

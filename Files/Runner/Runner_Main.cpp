@@ -225,6 +225,9 @@ void Runner_PostQuit() {
     Host_PostQuit();
 }
 
+void Platform_StepServices() {}
+void Platform_RunQueuedScripts() {}
+
 void Platform_ProcessMessages() {
     if (std::this_thread::get_id() != g_mainThread) return;
     GR_Window_DeliverInjectedKeys();

@@ -22,6 +22,10 @@ void Runner_SetFrameLimit(int frames);
 void Runner_PostQuit();
 // Handles every waiting window message; a quit request stops the run. Only on the main thread.
 void Platform_ProcessMessages();
+// The platform's per-step services, and the script calls it queued for the main thread. First
+// forms: the platform queues nothing and has no per-step service.
+void Platform_StepServices();
+void Platform_RunQueuedScripts();
 // Whether the quit request was read in this pass.
 bool Runner_QuitReceived();
 

@@ -16,3 +16,6 @@ void Variable_BuiltIn_SetFirstGlobalId(int id);
 
 // Gives the values the global rows keep their start values again (shut-down).
 void Variable_BuiltIn_ReleaseGlobal();
+
+// async_load: the ds_map of the asynchronous event being performed, -1 outside one.
+extern int g_AsyncLoad;

@@ -499,8 +499,10 @@ bool SV_FontTexturePageSize(CInstance*, int, RValue* value) {
 
 // --- values in the instance range -----------------------------------------------------------------
 
+int g_AsyncLoad = -1;
+
 bool GV_AsyncLoad(CInstance*, int, RValue* result) {
-    Var_ResultReal(result, -1);
+    Var_ResultReal(result, g_AsyncLoad);
     return true;
 }
 bool GV_EventData(CInstance*, int, RValue* result) {

@@ -498,6 +498,14 @@ std::vector<Label> DataFileWriter::NamedListChunk(std::string_view tag, const st
         if (!labels[i]) continue;
         Place(labels[i]);
         Ref(entries[i].hasName ? Str(entries[i].name) : kNone);
+        // Paths have a body of their own: name-only paths are empty default paths (straight,
+        // closed, precision 4, no points).
+        if (tag == "PATH" && tail == 0) {
+            S32(0);
+            S32(1);
+            S32(4);
+            U32(0);
+        }
     }
     Zeros(tail);
     EndChunk();
@@ -521,6 +529,27 @@ void DataFileWriter::EventRecordWords(int64_t codeIndex) {
     Place(action);
     Zeros(32);
     U32(static_cast<uint32_t>(codeIndex));
+}
+
+std::vector<Label> DataFileWriter::PathChunk(const std::vector<PathEntry>& paths) {
+    std::vector<Label> labels;
+    for (const PathEntry& p : paths) labels.push_back(p.present ? NewLabel() : kNone);
+    BeginChunk("PATH");
+    List(labels);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!labels[i]) continue;
+        const PathEntry& p = paths[i];
+        Place(labels[i]);
+        Ref(Str(p.name));
+        S32(p.kind);
+        S32(p.closed);
+        S32(p.precision);
+        U32(static_cast<uint32_t>(p.points.size()));
+        for (const auto& point : p.points)
+            for (float f : point) F32(f);
+    }
+    EndChunk();
+    return labels;
 }
 
 std::vector<Label> DataFileWriter::TimeLineChunk(const std::vector<TimeLineEntry>& timeLines) {

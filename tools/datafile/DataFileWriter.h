@@ -172,6 +172,15 @@ struct FontEntry {
     float xscale = 1, yscale = 1;
     std::vector<FontGlyph> glyphs;
 };
+// A PATH entry: kind, closed flag, precision and the control points {x, y, speed} as stored.
+struct PathEntry {
+    std::string name;
+    int32_t kind = 0;
+    int32_t closed = 1;
+    int32_t precision = 4;
+    std::vector<std::array<float, 3>> points;
+    bool present = true;
+};
 struct TimeLineEntry {
     std::string name;
     std::vector<Moment> moments;
@@ -388,6 +397,8 @@ public:
     // An event record at the current position: no actions for a negative code index, else one
     // action whose u32 at offset 32 is the code index. Returns its label.
     Label EventRecordHere(int64_t codeIndex);
+    // "PATH": the chunk list, then per path {name, kind, closed, precision, n, n × {x, y, speed}}.
+    std::vector<Label> PathChunk(const std::vector<PathEntry>& paths);
     // "TMLN": the chunk list, then per time line {name, M, M × {step, event offset}} and its events.
     std::vector<Label> TimeLineChunk(const std::vector<TimeLineEntry>& timeLines);
     // "OBJT": the chunk list, then per object its words for the format version, its points and its

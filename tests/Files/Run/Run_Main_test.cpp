@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Code/Code_ObjectBase.h"
+#include "Files/Object/EventTestSupport.h"
 #include "Code/Code_Support.h"
 #include "Run/Run_Main.h"
 #include "Code/Code_DataView.h"
@@ -40,14 +41,17 @@ TEST(FrameWait, IsTheRestOfTheFrameTimeWithinOneSecond) {
 namespace {
 uint64_t g_now = 0;
 uint64_t FakeClock() { return g_now; }
-int g_code = ROOM_PENDING_NONE;
-void SetCode() { Run_SetPendingRoom(g_code); }
 
-class RunFrameTest : public testing::Test {
+// The game's part is played by one instance of an object whose step handler calls the hook.
+class RunFrameTest : public eventtest::EventTest {
 protected:
     void SetUp() override {
         Options_Reset();
-        RunWide_Init();
+        EventTest::SetUp();
+        ASSERT_TRUE(LoadObjects({Obj("o_game", -100, {{3, 0, 0}})}));
+        Object_RebuildEventLists();
+        game_ = Make(100001, 0);
+        g_RunRoom->speed = 60;
         Timer_SetClock(FakeClock);
         g_now = 0;
         g_RunLoop = RunLoopState{};
@@ -56,12 +60,12 @@ protected:
         Run_SetPendingRoom(ROOM_PENDING_NONE);
     }
     void TearDown() override {
-        Run_SetStepHandler(nullptr);
         Timer_SetClock(nullptr);
         g_RunState = 0;
         Run_SetPendingRoom(ROOM_PENDING_NONE);
-        RunWide_Release();
+        EventTest::TearDown();
     }
+    CInstance* game_ = nullptr;
 };
 }  // namespace
 
@@ -107,10 +111,12 @@ TEST_F(RunFrameTest, ActsOnThePendingCodeAfterTheFrame) {
     // A restart needs a first room to start in: the order names room 0.
     const uint8_t order[] = {1, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(Room_LoadOrder(DataView{order, sizeof order}, 0, sizeof order));
-    Run_SetStepHandler(SetCode);
+    int code = ROOM_PENDING_NONE;
+    eventtest::g_hook = [&](int, CInstance*) { Run_SetPendingRoom(code); };
     for (const Case& c : cases) {
         g_RunState = 1;
-        g_code = c.code;
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        code = c.code;
         g_RunLoop.roomStepCount = 7;
         RunFrame();
         EXPECT_EQ(g_RunState, c.runState) << c.code;
@@ -151,7 +157,6 @@ int64_t SteppedMixedFrames() {
     zkal::ALCdevice_struct* d = zkal::alcGetContextsDevice(zkal::alcGetCurrentContext());
     return d && d->AsStepped() ? d->AsStepped()->MixedFrames() : -1;
 }
-void RecordMixedFrames() { g_mixedAtStep = SteppedMixedFrames(); }
 }  // namespace
 
 TEST_F(RunFrameTest, AudioIsTickedBeforeEachStepUnlessSwitchedOff) {
@@ -160,7 +165,7 @@ TEST_F(RunFrameTest, AudioIsTickedBeforeEachStepUnlessSwitchedOff) {
     unsetenv("ZK_AUDIO_STEPPED");
     ASSERT_EQ(SteppedMixedFrames(), 0);
     g_General.layerMode = false;  // 60 frames per second
-    Run_SetStepHandler(RecordMixedFrames);
+    eventtest::g_hook = [](int, CInstance*) { g_mixedAtStep = SteppedMixedFrames(); };
     RunFrame();
     EXPECT_EQ(g_mixedAtStep, 800);
     RunFrame();

@@ -1,0 +1,3 @@
+#include "Graphics_API/GR_Frame.h"
+
+void GR_Frame_Render() {}
