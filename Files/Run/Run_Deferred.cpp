@@ -31,7 +31,7 @@ void Run_ProcessDeferredLists() {
     CRoom* room = g_RunRoom;
     if (ActivationList && ActivationList->count > 0) {
         Room_ApplyActivation(room);
-        // Layer games: the instances' layer elements follow their activation here.
+        // Layer elements already followed the activation when it was set (CInstance::SetDeactivated).
         ActivationList->count = 0;
     }
     if (ObjectChangeList && ObjectChangeList->count > 0) {
@@ -51,7 +51,7 @@ void Run_ProcessDeferredLists() {
             for (int32_t i = 0; i < DepthChangeList->count; ++i)
                 if (CInstance* p = DepthChangeList->items[i]) InstanceList_InsertByDepth(&room->activeInstances, p);
         }
-        // Layer games: depth changes move instances between layers here instead.
+        // Layer elements already moved when the depth was set (the depth setter).
         DepthChangeList->count = 0;
     }
 }
