@@ -4,12 +4,28 @@
 #include <utility>
 #include <vector>
 
+#include "Object/Object_Class.h"
+#include "Run/Run_Event.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {
 std::mutex g_asyncLock;
 std::vector<std::pair<int, int>> g_asyncQueue;
+int g_currentMap = -1;
 }  // namespace
+
+void Async_ProcessQueue() {
+    DsMutexGuard store;
+    int map, event;
+    while (Async_TakeEvent(&map, &event)) {
+        g_currentMap = map;
+        if (event >= 60) Instance_PerformEventAll(EVENT_OTHER, event);
+        g_currentMap = -1;
+        DS_DestroyMap(map);
+    }
+}
+
+int Async_CurrentMap() { return g_currentMap; }
 
 void Async_PostEvent(int mapIndex, int eventNumber) {
     std::lock_guard<std::mutex> lock(g_asyncLock);

@@ -8,3 +8,10 @@ void Async_PostEvent(int mapIndex, int eventNumber);
 bool Async_TakeEvent(int* mapIndex, int* eventNumber);
 // Drops every queued event and destroys its map.
 void Async_Release();
+
+// The asynchronous phase of a step: every queued event runs as the "other" event of that number on
+// the room's instances with its map in `async_load`, under the store lock (the handlers' ds_map
+// calls take it again), and the map is destroyed afterwards.
+void Async_ProcessQueue();
+// The map of the event being delivered (`async_load`), -1 outside the phase.
+int Async_CurrentMap();

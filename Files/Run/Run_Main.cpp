@@ -11,6 +11,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Events.h"
+#include "IO/IO_Http.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
@@ -138,6 +139,7 @@ void StepFrame() {
     IO_DispatchKeyboardEvents();
     Joystick_DispatchEvents();
     IO_DispatchMouseEvents();
+    Async_ProcessQueue();
     // The further phases of a step come with rooms, instances and events.
     if (g_stepHandler) g_stepHandler();
     // A step after which a room change is pending is not a completed step.

@@ -9,6 +9,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
+#include "IO/IO_Http.h"
 #include "Code/Code_Variable.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
@@ -507,7 +508,7 @@ bool SV_FontTexturePageSize(CInstance*, int, RValue* value) {
 // --- values in the instance range -----------------------------------------------------------------
 
 bool GV_AsyncLoad(CInstance*, int, RValue* result) {
-    Var_ResultReal(result, -1);
+    Var_ResultReal(result, Async_CurrentMap());
     return true;
 }
 bool GV_EventData(CInstance*, int, RValue* result) {

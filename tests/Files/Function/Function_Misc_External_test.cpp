@@ -260,6 +260,12 @@ TEST_F(External, RegistrationGetsTheRunnerServicesAndItsThreadPostsAnEvent) {
     EXPECT_EQ(builtin::Number("ds_map_find_value", {N(map), S("size")}), 3.5);
     EXPECT_EQ(builtin::Text("ds_map_find_value", {N(map), S("who")}), "worker");
     DS_DestroyMap(map);
+    // The async phase delivers the next one (no room here, so no instance runs it) and frees its map.
+    EXPECT_EQ(builtin::Number("external_call1", {N(post), N(75)}), 1);
+    Async_ProcessQueue();
+    EXPECT_FALSE(Async_TakeEvent(&map, &event));
+    EXPECT_EQ(DS_FindMap(map), nullptr);
+    EXPECT_EQ(Async_CurrentMap(), -1);
 }
 
 // The level round trip the game makes: scr_level_new's map, json_encode, written through nsfs.dll
