@@ -124,27 +124,29 @@ void Option_Init() {
     GR_Window_SetColour(0xFFFFFF);
 }
 
+// A chunk that simply ends early keeps the defaults of what it does not reach and has no constants;
+// a constant list that does not fit, or a text outside the file, is damage.
 bool Option_Load(const DataView& block, size_t offset, size_t length) {
     DataCursor c(block, offset, offset + length);
-    const int32_t first = c.S32();
     if (!c.ok) return false;
-    int32_t words[11] = {};   // words 4 to 14
+    if (c.Left() < 8) return true;
+    const int32_t first = c.S32();
     if (first < 0) {
-        if (c.S32() != 2) return c.ok;   // an unknown version keeps every default
-        const uint64_t flags = c.U64() & 0xFFFFFFFFu;   // only the low word is used
-        if (!c.ok) return false;
-        Apply(flags);
+        if (c.S32() != 2) return true;   // an unknown version keeps every default
+        if (c.Left() < 8) return true;
+        Apply(c.U64() & 0xFFFFFFFFu);   // only the low word is used
+        int32_t words[11] = {};          // words 4 to 14
+        if (c.Left() < sizeof words + 4) return true;
         for (int32_t& w : words) w = c.S32();
-        if (!c.ok) return false;
         GR_Window_SetColour(static_cast<uint32_t>(words[1]));
         g_GameOptions.colourDepthCode = words[2];
         g_GameOptions.resolutionCode = words[3];
         g_GameOptions.frequencyCode = words[4];
     } else {
         int32_t old[35];
+        if (c.Left() < 4 * 35) return true;
         old[0] = first;
         for (int i = 1; i < 35; ++i) old[i] = c.S32();
-        if (!c.ok) return false;
         // Each flag is a whole word; the two collision flags keep what they were, 0x1000000 and
         // 0x2000000 are cleared.
         uint64_t flags = g_GameOptions.flags & OPT_COLLISION_BITS;

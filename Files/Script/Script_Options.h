@@ -30,8 +30,9 @@ void Option_Init();
 
 // Reads the OPTN chunk (block, payload offset, payload length): the new form (first word negative,
 // version 2; another version leaves every default) or the old form of 36 words, then the option
-// constants. "@@SleepMargin" and "@@DrawColour" act at once and are not kept. False when the chunk is
-// damaged (a read past its end or a text outside the file).
+// constants. "@@SleepMargin" and "@@DrawColour" act at once and are not kept. A chunk that ends before
+// its constant count keeps the defaults of the words it lacks; false when the constant list does not
+// fit the chunk or names a text outside the file.
 bool Option_Load(const DataView& block, size_t offset, size_t length);
 
 // The kept option constants, in chunk order, for the constant table.

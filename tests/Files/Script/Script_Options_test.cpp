@@ -132,6 +132,10 @@ TEST_F(Options, DamagedChunksAreRefused) {
     auto [at, len] = NewForm(b, 2, 0, 0, {{"A", "1"}});
     // Cut inside the pairs, a count larger than the chunk, a text outside the block.
     EXPECT_FALSE(Option_Load(b.View(), at, len - 4));
+    // A chunk that ends before its constants keeps what it lacks at the defaults.
+    Option_Init();
+    EXPECT_TRUE(Option_Load(b.View(), at, 16));
+    EXPECT_EQ(GR_Window_GetColour(), 0xFFFFFFu);
     BlockBuilder c;
     auto [at2, len2] = NewForm(c, 2, 0, 0, {});
     c.Patch(at2 + 60, 0x40000000);
