@@ -57,6 +57,30 @@ std::vector<uint8_t> ResourceShapes() {
 }
 }  // namespace
 
+// Options chunks: this game's new form with its two acting constants and a kept one, and the old
+// form of 36 words.
+std::vector<uint8_t> OptionShapes(bool newForm) {
+    using namespace zkdata;
+    DataFileWriter w;
+    General g;
+    w.GeneralChunk(g);
+    w.BeginChunk("OPTN");
+    if (newForm) {
+        w.S32(-1);
+        w.S32(2);
+        w.U64(0x4 | 0x20 | 0x200 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x40000 | 0x400000 | 0x800000);
+        w.S32(-1);
+        for (int word = 5; word <= 14; ++word) w.U32(0);
+    } else {
+        for (int word = 0; word < 35; ++word) w.U32(word % 3 == 0);
+    }
+    w.U32(3);
+    for (const char* text : {"@@SleepMargin", "0", "@@DrawColour", "4294967295", "VersionMajor", "2"}) w.Ref(w.Str(text));
+    w.EndChunk();
+    w.StringPoolChunk();
+    return w.Finish();
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s <folder> [<bytecode folder>]\n", argv[0]);
@@ -74,6 +98,8 @@ int main(int argc, char** argv) {
     }
     Write(std::string(argv[1]) + "/sample_audio.win", zkdata::SampleGame(16, 2, true));
     Write(std::string(argv[1]) + "/resources.win", ResourceShapes());
+    Write(std::string(argv[1]) + "/options_new.win", OptionShapes(true));
+    Write(std::string(argv[1]) + "/options_old.win", OptionShapes(false));
     Write(std::string(argv[1]) + "/sample_textures.win", zkimage::SampleGameWithTextures());
     // Seeds of the texture image target go to a folder of their own.
     std::string images = std::string(argv[1]) + "/images";

@@ -306,9 +306,9 @@ void Code_Constant_Init() {
 }
 
 bool Code_Constant_Prepare() {
-    const int32_t count = Option_GetConstantCount();
+    const int32_t count = Option_ConstantCount();
     for (int32_t i = 0; i < count; ++i)
-        if (!Code_Constant_DefineMacro(Option_GetConstantName(i), Option_GetConstantValue(i))) return false;
+        if (!Code_Constant_DefineMacro(Option_ConstantName(i), Option_ConstantValue(i))) return false;
     return true;
 }
 

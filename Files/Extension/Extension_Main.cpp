@@ -1,15 +1,46 @@
 #include "Extension/Extension_Main.h"
 
+#include <cstring>
+
 #include "Code/Code_DataView.h"
 #include "Code/Code_RValue.h"
 #include "Extension/Extension_Class.h"
 #include "Platform/MemoryManager.h"
+#include "Support/Host/Support_DLLM.h"
 
 namespace {
 CExtensionPackage** g_packages = nullptr;
 int g_count = 0;
 ExtensionRoutine* g_routines = nullptr;   // by function id
 int g_routineCount = 0;
+// The call tables, one entry per id up to the highest in use: the library function index, the kind
+// (0 a library function, -1 no function) and the function.
+int* g_libraryIndex = nullptr;
+int* g_callKind = nullptr;
+CExtensionFunction** g_callFunction = nullptr;
+int g_callCount = 0;
+
+void FreeCallTables() {
+    MemoryManager::Free(g_libraryIndex);
+    MemoryManager::Free(g_callKind);
+    MemoryManager::Free(g_callFunction);
+    g_libraryIndex = g_callKind = nullptr;
+    g_callFunction = nullptr;
+    g_callCount = 0;
+}
+
+template <typename Fn>
+void ForEachFunction(Fn fn) {
+    for (int p = 0; p < g_count; ++p) {
+        if (!g_packages[p]) continue;
+        for (int f = 0; f < g_packages[p]->GetFileCount(); ++f) {
+            CExtensionFile* file = g_packages[p]->GetFile(f);
+            for (int i = 0; file && i < file->GetFunctionCount(); ++i) {
+                if (CExtensionFunction* function = file->GetFunction(i)) fn(file, function);
+            }
+        }
+    }
+}
 }  // namespace
 
 void Extension_Init() { Extension_Free(); }
@@ -22,6 +53,7 @@ void Extension_Free() {
     MemoryManager::Free(g_routines);
     g_routines = nullptr;
     g_routineCount = 0;
+    FreeCallTables();
 }
 
 int Extension_AddPackage(CExtensionPackage* package) {
@@ -62,7 +94,43 @@ bool Extension_Load(const DataView& block, size_t offset, size_t length) {
     return true;
 }
 
-bool Extension_Prepare() { return true; }
+bool Extension_Prepare() {
+    FreeCallTables();
+    // The engine maker's own package is never defined or run.
+    for (int p = 0; p < g_count; ++p) {
+        if (g_packages[p] && g_packages[p]->GetName() && std::strcmp(g_packages[p]->GetName(), "ZekoGames") == 0) {
+            delete g_packages[p];
+            g_packages[p] = nullptr;
+        }
+    }
+    int highest = -1;
+    ForEachFunction([&](CExtensionFile*, CExtensionFunction* f) {
+        if (f->GetId() > highest) highest = f->GetId();
+    });
+    if (highest < 0) return true;
+    // Ids are at most 65535 (the records refuse larger ones), so the tables stay small.
+    const size_t n = static_cast<size_t>(highest) + 1;
+    g_libraryIndex = static_cast<int*>(MM_Alloc(sizeof(int) * n));
+    g_callKind = static_cast<int*>(MM_Alloc(sizeof(int) * n));
+    g_callFunction = static_cast<CExtensionFunction**>(MM_Alloc(sizeof(CExtensionFunction*) * n));
+    for (size_t i = 0; i < n; ++i) {
+        g_libraryIndex[i] = g_callKind[i] = -1;
+        g_callFunction[i] = nullptr;
+    }
+    g_callCount = static_cast<int>(n);
+    ForEachFunction([](CExtensionFile* file, CExtensionFunction* f) {
+        const int id = f->GetId();
+        if (id < 0) return;
+        int kinds[kExtensionMaxArgs];
+        const int argc = f->GetArgCount() < 0 ? 0 : f->GetArgCount();
+        for (int i = 0; i < kExtensionMaxArgs; ++i) kinds[i] = f->GetArgType(i) == 1 ? DLL_KIND_TEXT : DLL_KIND_REAL;
+        g_callFunction[id] = f;
+        // A failed definition leaves -1: calls of it make no call.
+        g_libraryIndex[id] = DLL_Define(file->GetName(), f->GetExternalName(), 0, argc, kinds, f->GetReturnType() == 1);
+        g_callKind[id] = 0;
+    });
+    return true;
+}
 
 void Extension_SetRoutine(int id, ExtensionRoutine routine) {
     if (id < 0) return;
@@ -77,8 +145,12 @@ void Extension_SetRoutine(int id, ExtensionRoutine routine) {
 }
 
 bool Extension_Call(int id, int argc, RValue* args, RValue* result) {
-    if (id < 0 || id >= g_routineCount || g_routines[id] == nullptr) return false;
-    g_routines[id](*result, argc, args);
+    if (id >= 0 && id < g_routineCount && g_routines[id] != nullptr) {
+        g_routines[id](*result, argc, args);
+        return true;
+    }
+    if (id < 0 || id >= g_callCount || g_callKind[id] != 0) return false;
+    DLL_Call(g_libraryIndex[id], argc, args, result);
     return true;
 }
 

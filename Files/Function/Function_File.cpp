@@ -9,6 +9,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "IO/IO_ScriptFiles.h"
+#include "Support/Support_Json.h"
 
 namespace {
 
@@ -78,6 +79,12 @@ ZK_BUILTIN(F_FileWriteString) {
 ZK_BUILTIN(F_FileWriteReal) { File_WriteReal(ZKGetReal(args, 0)); }
 ZK_BUILTIN(F_FileWriteLn) { File_WriteLn(); }
 
+ZK_BUILTIN(F_JsonEncode) { SetText(result, Json_EncodeMapText(ZKGetInt32(args, 0))); }
+ZK_BUILTIN(F_JsonDecode) {
+    const char* text = RValue_Kind(&args[0]) == VALUE_STRING ? RValue_GetCString(&args[0]) : nullptr;
+    Function_SetReal(result, text ? Json_Decode(text) : Json_Decode(Json_NumberText(ZKGetReal(args, 0)).c_str()));
+}
+
 }  // namespace
 
 // The file-system, process, INI, HTTP, JSON and archive built-ins follow these rows in the family's
@@ -116,4 +123,6 @@ void Function_File_Init() {
     Function_Add("file_write_string", F_FileWriteString, 1, 0);
     Function_Add("file_write_real", F_FileWriteReal, 1, 0);
     Function_Add("file_writeln", F_FileWriteLn, 0, 0);
+    Function_Add("json_encode", F_JsonEncode, 1, 0);
+    Function_Add("json_decode", F_JsonDecode, 1, 0);
 }

@@ -55,3 +55,4 @@ void Async_PostEvent(int mapIndex, int eventNumber);
 bool Async_TakeEvent(int* mapIndex, int* eventNumber);
 // Drops every request, running clean-ups and destroying the maps of posted events.
 void Async_Release();
+

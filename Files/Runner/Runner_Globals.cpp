@@ -40,6 +40,7 @@
 #include "Runner/Runner_StartUp.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Host/Support_DLLM.h"
 #include "Support/Support_Data_Structures.h"
 #include "Buffer/Buffer_Manager.h"
 #include "IO/IO_ScriptFiles.h"
@@ -62,6 +63,7 @@ void RunWide_Init() {
 
 void RunWide_Release() {
     Runner_ReleaseGlobals();
+    DLL_Release();
     Runner_ProcessRelease();
     HighScore_ReleaseTexts();
     Splash_ReleaseSettings();

@@ -277,7 +277,7 @@ void Runner_Shutdown() {
     Font_Free();
     TimeLine_Shutdown();
     Language_Free();
-    Option_FreeConstants();
+    Option_Free();
     Runner_ReleaseDataFile();
     Sound_FreeAll();
     GR_D3D_ReleaseResources();

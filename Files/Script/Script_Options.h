@@ -15,6 +15,11 @@ struct GameOptions {
     int32_t frequencyCode = 0;
     bool freezeOnLostFocus = false;  // frames do nothing while the window is not the active one
     bool showErrorDialogs = true;    // off with -noerrors
+    bool fullscreen = false;         // start in full screen (never with -inawindow)
+    uint64_t flags = 0;              // the option flags as the new form has them
+    uint32_t startDrawColour = 0;    // "@@DrawColour": the draw colour a game start may restore
+    int32_t versionMajor = 0;        // "VersionMajor" and "VersionMinor" of the option constants
+    int32_t versionMinor = 0;
 };
 extern GameOptions g_GameOptions;
 
@@ -23,20 +28,23 @@ extern GameOptions g_GameOptions;
 // audio system.
 void Option_Init();
 
-// Reads the OPTN chunk (block, payload offset, payload length).
+// Reads the OPTN chunk (block, payload offset, payload length): the new form (first word negative,
+// version 2; another version leaves every default) or the old form of 36 words, then the option
+// constants. "@@SleepMargin" and "@@DrawColour" act at once and are not kept. A chunk that ends before
+// its constant count keeps the defaults of the words it lacks; false when the constant list does not
+// fit the chunk or names a text outside the file.
 bool Option_Load(const DataView& block, size_t offset, size_t length);
+
+// The kept option constants, in chunk order, for the constant table.
+int Option_ConstantCount();
+const char* Option_ConstantName(int n);    // null out of range
+const char* Option_ConstantValue(int n);   // null out of range or for no text
+// Frees the kept constants.
+void Option_Free();
 
 // The new-audio option: sounds are audio assets (SOND through Audio_Load, AGRP, AUDO through
 // Audio_WAVs) instead of legacy sound records. Off by default.
 bool Option_UseNewAudio();
-
-// The options chunk's constant list (name and value texts, pointing into the loaded data file) that
-// Code_Constant_Prepare enters as macros; the names the options act on themselves are not in it.
-int32_t Option_GetConstantCount();
-const char* Option_GetConstantName(int32_t index);
-const char* Option_GetConstantValue(int32_t index);
-// Frees the list (shut-down; Option_Init empties it too).
-void Option_FreeConstants();
 
 // The language table of the LANG chunk. Texts point into the loaded data file (null for none).
 struct Language {

@@ -1625,6 +1625,18 @@ extern "C" int DS_CreateMapFromPairs(int count, ...) {
     return index;
 }
 
+extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number) {
+    DsMutexGuard lock;
+    CDS_Map* map = DS_FindMap(index);
+    return map && map->AddEntry(key, number, nullptr);
+}
+
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* text) {
+    DsMutexGuard lock;
+    CDS_Map* map = DS_FindMap(index);
+    return map && map->AddEntry(key, 0, text ? text : "");
+}
+
 void DS_MarkAll(uint32_t* bits, int32_t bitCount) {
     DsMutexGuard lock;
     for (int kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {

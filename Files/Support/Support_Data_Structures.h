@@ -92,6 +92,12 @@ public:
     MapEntry* FindLast() const;
     MapEntry* FindNext(const RValue* key) const;
     MapEntry* FindPrevious(const RValue* key) const;
+    // Every entry in iteration order, walked by node: no key lookups, so keys that compare unequal
+    // to themselves (NaN) are visited too and the walk is linear.
+    template <typename Fn>
+    void ForEachEntry(Fn fn) const {
+        for (const Node* n = FirstNode(); n; n = NextNode(n)) fn(n->value);
+    }
     int Size() const { return m_table.count; }
     bool Empty() const { return m_table.count == 0; }
     int32_t BucketCount() const { return m_table.mask + 1; }
@@ -356,6 +362,10 @@ uint32_t DS_Generation(int kind, int index);
 // text or null}; a text that is not null is stored instead of the number, a key given twice keeps
 // its first value. The map is filled before it is published. Its index.
 extern "C" int DS_CreateMapFromPairs(int count, ...);
+// Add of a string key and a number (a text) to the map of `index` under the store lock, from any
+// thread; false when the key is there already or the index names no map.
+extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number);
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* text);
 
 // Marks every script object held by any structure; the store lock is held while it runs.
 void DS_MarkAll(uint32_t* bits, int32_t bitCount);

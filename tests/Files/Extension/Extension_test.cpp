@@ -7,6 +7,9 @@
 #include "Code/Code_DataView.h"
 #include "Extension/Extension_Class.h"
 #include "Extension/Extension_Main.h"
+#include "Code/Code_StringHelpers.h"
+#include "GameFolders.h"
+#include "Support/Host/Support_DLLM.h"
 #include "datafile/DataFileWriter.h"
 
 using namespace zkdata;
@@ -198,3 +201,42 @@ TEST_F(Extensions, DamagedChunksFailAndEmptyOnesLoadNothing) {
         EXPECT_FALSE(LoadExtensions(bad));
     }
 }
+
+namespace {
+
+// Packages defined through the external-call layer: the game's file library stands in for an
+// extension's library in a temporary game folder.
+TEST(ExtensionCalls, PackagesAreDefinedAndCalledByIdExceptTheMakersOwn) {
+    GameFolders game;
+    ASSERT_EQ(symlink(ZK_NSFS_LIBRARY, (game.game() + "libnsfs.so").c_str()), 0);
+    ExtFunction find = Fn("fs_find", 3);
+    find.externalName = "file_find_first_ns";
+    find.returnType = 1;
+    find.argTypes = {1};
+    ExtFunction missing = Fn("fs_missing", 1);
+    missing.externalName = "no_such_export";
+    ExtFunction maker = Fn("maker_fn", 7);
+    maker.externalName = "file_exists_ns";
+    maker.argTypes = {1};
+    Block b = ExtensionFile({ExtPackage{"ZekoGames", "", "", {ExtFile{"nsfs.dll", "", "", 1, {maker}}}},
+                             ExtPackage{"Files", "", "", {ExtFile{"nsfs.dll", "", "", 1, {find, missing}}}}});
+    ASSERT_TRUE(LoadExtensions(b));
+    ASSERT_TRUE(Extension_Prepare());
+    EXPECT_EQ(DLL_Count(), 1) << "only fs_find is defined";
+    EXPECT_EQ(Extension_FindFunction("maker_fn"), -1);
+
+    RValue arg = RValue_MakeUndefined();
+    RValue_SetString(&arg, "*.none");
+    RValue result = RValue_MakeReal(5);
+    EXPECT_TRUE(Extension_Call(3, 1, &arg, &result));
+    EXPECT_STREQ(RValue_GetCString(&result), "") << "the library answered with a text";
+    RValue_Free(&result);
+    result = RValue_MakeReal(5);
+    EXPECT_TRUE(Extension_Call(1, 0, nullptr, &result)) << "a failed definition is called as nothing";
+    EXPECT_EQ(result.val, 0);
+    for (int id : {-1, 0, 2, 7, 8}) EXPECT_FALSE(Extension_Call(id, 1, &arg, &result)) << id;
+    RValue_Free(&arg);
+    Extension_Free();
+}
+
+}  // namespace

@@ -230,11 +230,13 @@ TEST_F(ScriptFiles, TheSingleFileStaysInsideTheSaveArea) {
 
 TEST_F(ScriptFiles, BuiltInsRegisterInFamilyOrder) {
     const std::vector<std::string> names = builtin::Names();
-    ASSERT_EQ(names.size(), 32u);
+    ASSERT_EQ(names.size(), 34u);
     EXPECT_EQ(names[0], "file_bin_open");
     EXPECT_EQ(names[8], "file_text_open_from_string");
     EXPECT_EQ(names[21], "file_open_read");
     EXPECT_EQ(names[31], "file_writeln");
+    EXPECT_EQ(names[32], "json_encode");
+    EXPECT_EQ(names[33], "json_decode");
     RValue notText = RValue_MakeReal(3);
     builtin::Args args{notText};
     RValue r = builtin::Result("file_text_open_from_string", args);

@@ -1,0 +1,22 @@
+#include "Host/Library/HostLibrary.h"
+
+#include <dlfcn.h>
+
+void* HostLibrary_Open(const char* absolutePath, const char** error) {
+    if (!absolutePath || absolutePath[0] != '/') {
+        if (error) *error = "not an absolute path";
+        return nullptr;
+    }
+    void* handle = dlopen(absolutePath, RTLD_NOW | RTLD_LOCAL);
+    if (!handle && error) *error = dlerror();
+    return handle;
+}
+
+void* HostLibrary_Symbol(void* handle, const char* name) {
+    if (!handle || !name) return nullptr;
+    return dlsym(handle, name);
+}
+
+void HostLibrary_Close(void* handle) {
+    if (handle) dlclose(handle);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Shared libraries loaded at run time: opened only from an absolute path (never searched for), with
+// every symbol bound at once and kept out of the global namespace.
+
+// The library's handle, or null; `error` (when given) then receives the loader's message.
+void* HostLibrary_Open(const char* absolutePath, const char** error = nullptr);
+// The export's address, or null.
+void* HostLibrary_Symbol(void* handle, const char* name);
+void HostLibrary_Close(void* handle);

@@ -1,0 +1,123 @@
+// Level-sized JSON: S sections of 5,184 tiles and 500 objects. Targets: decoding within 2x of json-c's
+// parse alone of the same text; encoding no slower than json-c printing the parsed tree.
+#include <benchmark/benchmark.h>
+#include <json-c/json.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Code/Code_StringHelpers.h"
+#include "Runner/Runner_Globals.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
+
+namespace {
+
+void Put(CDS_Map* map, const char* key, RValue value) {
+    RValue k = RValue_MakeUndefined();
+    RValue_SetString(&k, key);
+    map->Add(&k, &value);
+    RValue_Free(&k);
+    RValue_Free(&value);
+}
+
+RValue Owned(int kind, int index) {
+    RValue v = RValue_MakeReal(index);
+    DS_SetMark(&v, kind, index);
+    return v;
+}
+
+int BuildLevel(int sections) {
+    int level = DS_CreateMap();
+    char key[32];
+    for (int s = 0; s < sections; ++s) {
+        int section = DS_CreateMap();
+        CDS_Map* m = DS_FindMap(section);
+        Put(m, "HEIGHT", RValue_MakeReal(27));
+        Put(m, "WIDTH", RValue_MakeReal(192));
+        int tiles = DS_CreateMap();
+        for (int i = 0; i < 5184; ++i) {
+            std::snprintf(key, sizeof key, "%d,%d", i % 192, i / 192);
+            Put(DS_FindMap(tiles), key, RValue_MakeReal(i % 37));
+        }
+        int objects = DS_CreateMap();
+        for (int i = 0; i < 500; ++i) {
+            std::snprintf(key, sizeof key, "%d,%d", i * 7 % 192, i % 27);
+            RValue text = RValue_MakeUndefined();
+            RValue_SetString(&text, "obj_coin");
+            Put(DS_FindMap(objects), key, text);
+        }
+        Put(m, "TILES", Owned(DS_KIND_MAP, tiles));
+        Put(m, "OBJECTS", Owned(DS_KIND_MAP, objects));
+        std::snprintf(key, sizeof key, "SECTION%d", s);
+        Put(DS_FindMap(level), key, Owned(DS_KIND_MAP, section));
+    }
+    return level;
+}
+
+// Our decode then encode of our own text must give it back, checked once before timing.
+std::string LevelText(benchmark::State& state) {
+    int level = BuildLevel(static_cast<int>(state.range(0)));
+    std::string text = Json_EncodeMapText(level);
+    int back = Json_Decode(text.c_str());
+    if (Json_EncodeMapText(back) != text) state.SkipWithError("decode then encode changed the text");
+    DS_DestroyMap(back);
+    DS_DestroyMap(level);
+    return text;
+}
+
+void BM_JsonDecodeLevel(benchmark::State& state) {
+    RunWide_Init();
+    std::string text = LevelText(state);
+    for (auto _ : state) {
+        int map = Json_Decode(text.c_str());
+        benchmark::DoNotOptimize(map);
+        DS_DestroyMap(map);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    RunWide_Release();
+}
+
+void BM_JsonCParseLevel(benchmark::State& state) {
+    RunWide_Init();
+    std::string text = LevelText(state);
+    for (auto _ : state) {
+        json_object* o = json_tokener_parse(text.c_str());
+        benchmark::DoNotOptimize(o);
+        json_object_put(o);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    RunWide_Release();
+}
+
+void BM_JsonEncodeLevel(benchmark::State& state) {
+    RunWide_Init();
+    std::string text = LevelText(state);
+    int level = Json_Decode(text.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(Json_EncodeMapText(level));
+    DS_DestroyMap(level);
+    RunWide_Release();
+}
+
+void BM_JsonCPrintLevel(benchmark::State& state) {
+    RunWide_Init();
+    std::string text = LevelText(state);
+    json_object* o = json_tokener_parse(text.c_str());
+    for (auto _ : state) {
+        // Each print is fresh: json-c keeps the last printed text with the object.
+        json_object* copy = nullptr;
+        json_object_deep_copy(o, &copy, nullptr);
+        benchmark::DoNotOptimize(json_object_to_json_string_ext(copy, JSON_C_TO_STRING_SPACED));
+        json_object_put(copy);
+    }
+    json_object_put(o);
+    RunWide_Release();
+}
+
+}  // namespace
+
+BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonEncodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonCPrintLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

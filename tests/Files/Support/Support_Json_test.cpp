@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Code/Code_StringHelpers.h"
+#include "Files/Code/RunWideTest.h"
+#include "Platform/MemoryManager.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
+
+namespace {
+
+using Json = RunWideTest;
+
+RValue Key(const char* s) {
+    RValue v = RValue_MakeUndefined();
+    RValue_SetString(&v, s);
+    return v;
+}
+
+void Put(int map, RValue key, RValue value) {
+    DS_FindMap(map)->Add(&key, &value);
+    RValue_Free(&key);
+    RValue_Free(&value);
+}
+
+RValue Owned(int kind, int index) {
+    RValue v = RValue_MakeReal(index);
+    DS_SetMark(&v, kind, index);
+    return v;
+}
+
+const RValue* Get(int map, const char* key) {
+    RValue k = Key(key);
+    const RValue* v = DS_FindMap(map)->Find(&k);
+    RValue_Free(&k);
+    return v;
+}
+
+std::string TextOf(const RValue* v) {
+    const char* t = v ? RValue_GetCString(v) : nullptr;
+    return t ? t : "(no text)";
+}
+
+TEST_F(Json, DecodeWrapsTextThatIsNotAnObject) {
+    // An array becomes the value of "default"; anything else its string.
+    int a = Json_Decode(" [1,2]\n");
+    ASSERT_GE(a, 0);
+    const RValue* list = Get(a, "default");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->kind & DS_MARK_LIST);
+    CDS_List* l = DS_FindList(static_cast<int>(list->val));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Size(), 2);
+    EXPECT_EQ(l->GetItem(1)->val, 2);
+
+    struct Case {
+        const char* text;
+        const char* value;
+    } cases[] = {{"hello", "hello"}, {"12", "12"}, {"{ broken", "{ broken"}, {"", ""}, {"[1,", "[1,"}};
+    for (const Case& c : cases) {
+        int m = Json_Decode(c.text);
+        ASSERT_GE(m, 0) << c.text;
+        EXPECT_EQ(TextOf(Get(m, "default")), c.value) << c.text;
+    }
+    // A quote in a broken text breaks the second wrapping too.
+    EXPECT_EQ(Json_Decode("say \"hi"), -1);
+    EXPECT_EQ(TextOf(Get(Json_Decode(Json_NumberText(5).c_str()), "default")), "5.00");
+}
+
+TEST_F(Json, DecodeTable) {
+    int m = Json_Decode(R"({"n": null, "t": true, "f": false, "d": -0.5, "i": 3000000000, "s": "\u00e9\/",
+                            "arr": [null, 1, {"x": {}}], "o": {"deep": [[]]}})");
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(Get(m, "n"), nullptr) << "a null member is left out";
+    EXPECT_EQ(Get(m, "t")->val, 1);
+    EXPECT_EQ(Get(m, "t")->kind, VALUE_REAL);
+    EXPECT_EQ(Get(m, "f")->val, 0);
+    EXPECT_EQ(Get(m, "d")->val, -0.5);
+    EXPECT_EQ(Get(m, "i")->val, 3000000000.0) << "integers keep their exact value";
+    EXPECT_EQ(TextOf(Get(m, "s")), "\xc3\xa9/");
+    const RValue* arr = Get(m, "arr");
+    ASSERT_TRUE(arr->kind & DS_MARK_LIST);
+    CDS_List* l = DS_FindList(static_cast<int>(arr->val));
+    ASSERT_EQ(l->Size(), 3);
+    EXPECT_EQ(l->GetItem(0)->kind, VALUE_REAL) << "a null element is the number 0";
+    EXPECT_EQ(l->GetItem(0)->val, 0);
+    EXPECT_TRUE(l->GetItem(2)->kind & DS_MARK_MAP);
+    const RValue* o = Get(m, "o");
+    ASSERT_TRUE(o->kind & DS_MARK_MAP);
+    EXPECT_NE(DS_FindMap(static_cast<int>(o->val)), nullptr);
+    // Destroying the top map takes every nested structure with it.
+    int nested = static_cast<int>(o->val);
+    EXPECT_TRUE(DS_DestroyMap(m));
+    EXPECT_EQ(DS_FindMap(nested), nullptr);
+}
+
+TEST_F(Json, ParseRefusesWhatIsNotOneValue) {
+    const char* bad[] = {R"({"a": 1} x)", R"({"a": 1,})", R"({"a": [1,]})", R"({"a": 1}{"b": 2})"};
+    for (const char* text : bad) EXPECT_EQ(Json_DecodeMap(text, -1), -1) << text;
+    EXPECT_GE(Json_DecodeMap("{\"a\": 1}  \n", -1), 0) << "white space may follow";
+
+    std::string deep;
+    for (int i = 0; i < JSON_PARSE_DEPTH - 1; ++i) deep += "{\"a\":";
+    deep += "1";
+    for (int i = 0; i < JSON_PARSE_DEPTH - 1; ++i) deep += "}";
+    EXPECT_GE(Json_DecodeMap(deep.c_str(), -1), 0);
+    std::string deeper = "{\"a\":" + deep + "}";
+    EXPECT_EQ(Json_DecodeMap(deeper.c_str(), -1), -1);
+    // json_decode's string wrapping cannot take text with quotes in it: the result is -1.
+    EXPECT_EQ(Json_Decode(deeper.c_str()), -1);
+    std::string deepList(JSON_PARSE_DEPTH + 1, '[');
+    deepList += std::string(JSON_PARSE_DEPTH + 1, ']');
+    EXPECT_EQ(Json_Decode(deepList.c_str()), -1);
+}
+
+TEST_F(Json, DecodeIntoAnExistingMapKeepsItsKeys) {
+    int m = DS_CreateMap();
+    Put(m, Key("a"), RValue_MakeReal(1));
+    EXPECT_EQ(Json_DecodeMap(R"({"a": 2, "b": 3})", m), -1);
+    EXPECT_EQ(Get(m, "a")->val, 1);
+    EXPECT_EQ(Get(m, "b")->val, 3);
+}
+
+TEST_F(Json, EncodeOfNoMapIsEmpty) {
+    EXPECT_EQ(Json_EncodeMapText(-1), "");
+    EXPECT_EQ(Json_EncodeMapText(40), "");
+    int m = DS_CreateMap();
+    EXPECT_EQ(Json_EncodeMapText(m), "{ }");
+    DS_DestroyMap(m);
+    EXPECT_EQ(Json_EncodeMapText(m), "");
+
+    char* slot = ZKStrDup("old");
+    Json_EncodeMap(m, &slot);
+    EXPECT_STREQ(slot, "old");
+    int n = DS_CreateMap();
+    Json_EncodeMap(n, &slot);
+    EXPECT_STREQ(slot, "{ }");
+    MemoryManager::Free(slot);
+}
+
+TEST_F(Json, NumberKeysAndRepeatedNames) {
+    int m = DS_CreateMap();
+    Put(m, RValue_MakeReal(2.9), RValue_MakeReal(1));
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "2": 1.000000 })");
+    Put(m, RValue_MakeReal(-1e20), RValue_MakeReal(1));
+    Put(m, RValue_MakeReal(NAN), RValue_MakeReal(1));
+    Put(m, RValue_MakeInt32(4), RValue_MakeReal(1));   // not a plain number: skipped
+    std::string text = Json_EncodeMapText(m);
+    EXPECT_EQ(DS_FindMap(m)->Size(), 4);
+    EXPECT_NE(text.find(R"("-100000000000000000000": 1.000000)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"4\""), std::string::npos) << text;
+
+    // 2.1 and the string "2" name the same member: the later one in the walk wins, at its place.
+    int r = DS_CreateMap();
+    Put(r, RValue_MakeReal(2.1), RValue_MakeReal(10));
+    Put(r, Key("2"), RValue_MakeReal(20));
+    Put(r, Key("z"), RValue_MakeReal(30));
+    CDS_Map* map = DS_FindMap(r);
+    std::vector<std::pair<std::string, double>> walk;
+    for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) {
+        walk.emplace_back(e->value.val == 30 ? "z" : "2", e->value.val);
+    }
+    std::string want = "{";
+    for (size_t i = 0; i < walk.size(); ++i) {
+        bool later = false;
+        for (size_t j = i + 1; j < walk.size(); ++j) later |= walk[j].first == walk[i].first;
+        if (later) continue;
+        want += want.size() > 1 ? ", \"" : " \"";
+        want += walk[i].first + "\": " + std::to_string(walk[i].second);
+    }
+    want += " }";
+    EXPECT_EQ(Json_EncodeMapText(r), want);
+}
+
+TEST_F(Json, ValuesAndNonFiniteNumbers) {
+    int m = DS_CreateMap();
+    Put(m, Key("n"), RValue_MakeReal(NAN));
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "n": NaN })");
+    DS_FindMap(m)->Clear();
+    Put(m, Key("i"), RValue_MakeReal(-INFINITY));
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "i": -Infinity })");
+    DS_FindMap(m)->Clear();
+    Put(m, Key("b"), RValue_MakeBool(false));
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "b": false })");
+    DS_FindMap(m)->Clear();
+    // A mark naming no structure and a kind without JSON print null inside the map.
+    RValue gone = RValue_MakeReal(99);
+    gone.kind |= DS_MARK_MAP;
+    Put(m, Key("g"), gone);
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "g": null })");
+    DS_FindMap(m)->Clear();
+    RValue vec = RValue_MakeReal(0);
+    vec.kind = VALUE_NULL;
+    Put(m, Key("v"), vec);
+    EXPECT_EQ(Json_EncodeMapText(m), R"({ "v": null })");
+}
+
+TEST_F(Json, StructuresThatHoldThemselvesEnd) {
+    // A map that holds itself, and two maps that hold each other through a list.
+    int self = DS_CreateMap();
+    Put(self, Key("me"), Owned(DS_KIND_MAP, self));
+    EXPECT_EQ(Json_EncodeMapText(self), R"({ "me": null })");
+
+    int a = DS_CreateMap();
+    int b = DS_CreateMap();
+    int list = DS_CreateList();
+    RValue toB = Owned(DS_KIND_MAP, b);
+    DS_FindList(list)->Add(&toB);
+    Put(a, Key("l"), Owned(DS_KIND_LIST, list));
+    Put(b, Key("a"), Owned(DS_KIND_MAP, a));
+    EXPECT_EQ(Json_EncodeMapText(a), R"({ "l": [ { "a": null } ] })");
+    EXPECT_EQ(Json_EncodeMapText(b), R"({ "a": { "l": [ null ] } })");
+
+    // A map reached twice on separate paths is printed both times.
+    int shared = DS_CreateMap();
+    int twice = DS_CreateMap();
+    Put(twice, Key("x"), Owned(DS_KIND_MAP, shared));
+    Put(twice, Key("y"), Owned(DS_KIND_MAP, shared));
+    std::string text = Json_EncodeMapText(twice);
+    EXPECT_EQ(text.find("null"), std::string::npos) << text;
+}
+
+TEST_F(Json, DeepNestingNeedsNoCallStack) {
+    // A chain of lists far deeper than a recursive walk's call stack would allow.
+    const int depth = 20000;
+    int top = DS_CreateMap();
+    int at = DS_CreateList();
+    Put(top, Key("n"), Owned(DS_KIND_LIST, at));
+    for (int i = 1; i < depth; ++i) {
+        int next = DS_CreateList();
+        RValue v = Owned(DS_KIND_LIST, next);
+        DS_FindList(at)->Add(&v);
+        at = next;
+    }
+    std::string want = "{ \"n\": ";
+    for (int i = 1; i < depth; ++i) want += "[ ";
+    want += "[ ]";
+    for (int i = 1; i < depth; ++i) want += " ]";
+    want += " }";
+    EXPECT_EQ(Json_EncodeMapText(top), want);
+    DS_DestroyMap(top);
+}
+
+}  // namespace

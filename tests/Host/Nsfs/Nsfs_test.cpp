@@ -1,0 +1,179 @@
+// The game's file library loaded on its own, with this program answering its two folder queries.
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+
+namespace {
+std::string g_save, g_game;
+}  // namespace
+
+extern "C" const char* zk_runner_save_folder() { return g_save.c_str(); }
+extern "C" const char* zk_runner_game_folder() { return g_game.c_str(); }
+
+namespace {
+
+using OpenFn = double (*)(const char*, double);
+using WriteFn = double (*)(double, const char*);
+using ReadFn = const char* (*)(double);
+using CloseFn = double (*)(double);
+using ExistsFn = double (*)(const char*);
+using FindFirstFn = const char* (*)(const char*);
+using FindNextFn = const char* (*)();
+
+class Nsfs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mkdir((tmp / "save").c_str(), 0777);
+        mkdir((tmp / "game").c_str(), 0777);
+        g_save = tmp / "save/";
+        g_game = tmp / "game/";
+        lib = dlopen(ZK_NSFS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        openWrite = Sym<OpenFn>("file_text_open_write_ns");
+        writeLine = Sym<WriteFn>("file_text_write_line_ns");
+        openRead = Sym<OpenFn>("file_text_open_read_ns");
+        readLine = Sym<ReadFn>("file_text_read_line_ns");
+        close = Sym<CloseFn>("file_text_close_ns");
+        exists = Sym<ExistsFn>("file_exists_ns");
+        findFirst = Sym<FindFirstFn>("file_find_first_ns");
+        findNext = Sym<FindNextFn>("file_find_next_ns");
+    }
+    void TearDown() override {
+        if (lib) dlclose(lib);
+    }
+    template <typename F>
+    F Sym(const char* name) {
+        void* p = dlsym(lib, name);
+        EXPECT_NE(p, nullptr) << name;
+        return reinterpret_cast<F>(p);
+    }
+    bool Write(const char* name, std::initializer_list<std::string> lines) {
+        double f = openWrite(name, -1);
+        if (f < 0) return false;
+        for (const std::string& l : lines) writeLine(f, l.c_str());
+        return close(f) > 0;
+    }
+    std::string ReadFirst(const char* name) {
+        double f = openRead(name, -1);
+        std::string line = readLine(f);
+        close(f);
+        return line;
+    }
+
+    TempFolder tmp;
+    void* lib = nullptr;
+    OpenFn openWrite, openRead;
+    WriteFn writeLine;
+    ReadFn readLine;
+    CloseFn close;
+    ExistsFn exists;
+    FindFirstFn findFirst;
+    FindNextFn findNext;
+};
+
+TEST_F(Nsfs, WritesGoToTheSaveAreaAndReadsLineByLine) {
+    ASSERT_TRUE(Write("Level\\one.json", {"first", "", "third line"}));
+    EXPECT_EQ(TempFolder::Read(g_save + "Level/one.json"), "first\n\nthird line\n");
+    EXPECT_EQ(exists("Level/one.json"), 1);
+    EXPECT_EQ(exists("Level/two.json"), 0);
+    double f = openRead("Level/one.json", -1);
+    ASSERT_GE(f, 0);
+    EXPECT_STREQ(readLine(f), "first");
+    EXPECT_STREQ(readLine(f), "");
+    EXPECT_STREQ(readLine(f), "third line");
+    EXPECT_STREQ(readLine(f), "") << "at the end";
+    EXPECT_EQ(close(f), 1);
+    // Nothing was written outside the save area.
+    struct stat st;
+    EXPECT_NE(stat((g_game + "Level").c_str(), &st), 0);
+}
+
+TEST_F(Nsfs, CrLfLinesAndLongLines) {
+    TempFolder::Write(g_game + "crlf.txt", "a\r\nb\r\n\r\nlast");
+    double f = openRead("crlf.txt", 0);
+    EXPECT_STREQ(readLine(f), "a");
+    EXPECT_STREQ(readLine(f), "b");
+    EXPECT_STREQ(readLine(f), "");
+    EXPECT_STREQ(readLine(f), "last");
+    close(f);
+    std::string big(50u << 20, 'x');
+    big[12345] = 'y';
+    ASSERT_TRUE(Write("big.txt", {big}));
+    EXPECT_EQ(ReadFirst("big.txt"), big);
+}
+
+TEST_F(Nsfs, TheSaveAreaShadowsTheGameFolderAndFindMergesBoth) {
+    mkdir((g_game + "Level").c_str(), 0777);
+    TempFolder::Write(g_game + "Level/a.json", "game a\n");
+    TempFolder::Write(g_game + "Level/c.json", "game c\n");
+    TempFolder::Write(g_game + "Level/notes.txt", "x\n");
+    mkdir((g_game + "Level/d.json").c_str(), 0777);   // a folder: not listed
+    ASSERT_TRUE(Write("Level/a.json", {"save a"}));
+    ASSERT_TRUE(Write("Level/b.json.json", {"save b"}));
+    EXPECT_EQ(ReadFirst("Level/a.json"), "save a");
+    EXPECT_EQ(ReadFirst("Level/c.json"), "game c");
+    std::vector<std::string> found;
+    for (std::string n = findFirst("Level/*.json"); !n.empty(); n = findNext()) found.push_back(n);
+    EXPECT_EQ(found, (std::vector<std::string>{"a.json", "b.json.json", "c.json"}));
+    EXPECT_STREQ(findNext(), "");
+    EXPECT_STREQ(findFirst("Nowhere/*.json"), "");
+}
+
+TEST_F(Nsfs, ForgedHandlesAndNamesDoNothing) {
+    TempFolder::Write(tmp / "outside.txt", "secret\n");
+    const char* names[] = {"../outside.txt", "/etc/passwd", "Level/../../outside.txt", "..\\outside.txt", ""};
+    for (const char* n : names) {
+        EXPECT_EQ(openRead(n, -1), -1) << n;
+        EXPECT_EQ(openWrite(n, -1), -1) << n;
+        EXPECT_EQ(exists(n), 0) << n;
+        EXPECT_STREQ(findFirst((std::string(n) + "/*").c_str()), "") << n;
+    }
+    EXPECT_EQ(TempFolder::Read(tmp / "outside.txt"), "secret\n");
+    for (double h : {-1.0, 0.0, 1.0, 7.0, 1e300, double(NAN), double(INFINITY), 2.5}) {
+        EXPECT_EQ(writeLine(h, "x"), -1) << h;
+        EXPECT_STREQ(readLine(h), "") << h;
+        EXPECT_EQ(close(h), -1) << h;
+    }
+    // A read handle does not write and a closed handle is gone.
+    ASSERT_TRUE(Write("r.txt", {"r"}));
+    double f = openRead("r.txt", -1);
+    EXPECT_EQ(writeLine(f, "more"), -1);
+    EXPECT_EQ(close(f), 1);
+    EXPECT_EQ(close(f), -1);
+    EXPECT_EQ(TempFolder::Read(g_save + "r.txt"), "r\n");
+}
+
+TEST_F(Nsfs, AFailedWriteKeepsTheOldFile) {
+    ASSERT_TRUE(Write("level.json", {"old level"}));
+    // The file-size limit makes every write past 64 bytes fail, as a full disk would.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    double f = openWrite("level.json", -1);
+    ASSERT_GE(f, 0);
+    writeLine(f, std::string(100000, 'n').c_str());
+    double closed = close(f);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(closed, -1);
+    EXPECT_EQ(TempFolder::Read(g_save + "level.json"), "old level\n");
+    // No half-written file is left beside it.
+    std::vector<std::string> found;
+    for (std::string n = findFirst("*"); !n.empty(); n = findNext()) found.push_back(n);
+    EXPECT_EQ(found, std::vector<std::string>{"level.json"});
+}
+
+}  // namespace
