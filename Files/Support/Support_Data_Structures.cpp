@@ -1625,6 +1625,31 @@ extern "C" int DS_CreateMapFromPairs(int count, ...) {
     return index;
 }
 
+namespace {
+// A string key with a number or a text added to a published map, the lock held across the add.
+// -1: no key or no map; else 1 when added, 0 when the key was there.
+int LockedAdd(int index, const char* key, double number, const char* text) {
+    if (!key) return -1;
+    DsMutexGuard lock;
+    CDS_Map* map = static_cast<CDS_Map*>(Table_Get(Table(DS_KIND_MAP), index));
+    if (!map) return -1;
+    return map->AddEntry(key, number, text) ? 1 : 0;
+}
+}  // namespace
+
+extern "C" bool DS_CheckedMapAddReal(int index, const char* key, double number) {
+    return LockedAdd(index, key, number, nullptr) >= 0;
+}
+
+extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number) {
+    return LockedAdd(index, key, number, nullptr) == 1;
+}
+
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* value) {
+    // A null text is an empty string rather than the number 0.
+    return LockedAdd(index, key, 0.0, value ? value : "") == 1;
+}
+
 void DS_MarkAll(uint32_t* bits, int32_t bitCount) {
     DsMutexGuard lock;
     for (int kind = DS_KIND_MAP; kind <= DS_KIND_PRIORITY; ++kind) {

@@ -357,6 +357,37 @@ uint32_t DS_Generation(int kind, int index);
 // its first value. The map is filled before it is published. Its index.
 extern "C" int DS_CreateMapFromPairs(int count, ...);
 
+// Adders for native code. These may run on any thread: the store lock is held across each add.
+// The checked form adds a string key with a number; false (nothing changes) for a null key or an
+// index that names no map, true otherwise (also when the key was there and nothing changed).
+extern "C" bool DS_CheckedMapAddReal(int index, const char* key, double number);
+// The locked forms answer what CDS_Map::Add answers: false when the key was already there. An index
+// that names no map, or a null key, is refused with false.
+extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number);
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* value);
+
+// The data-structure services an external library's "RegisterCallbacks" receives after the async
+// event poster, in this order.
+using DsCreateMapFromPairsFn = int (*)(int, ...);
+using DsLockedMapAddRealFn = bool (*)(int, const char*, double);
+using DsLockedMapAddStringFn = bool (*)(int, const char*, const char*);
+
+// Helpers that run a ds_* built-in on an index given as an integer, with the built-in's registered
+// argument count; errors are the built-in's (non-fatal), its result is not looked at. Keys are
+// stored as strings.
+void DS_MapClear(int index);
+void DS_MapAddInt(int index, const char* key, int32_t value);       // as a number
+void DS_MapAddReal(int index, const char* key, double value);
+void DS_MapAddInt64(int index, const char* key, int64_t value);     // as an int64 value
+void DS_MapAddString(int index, const char* key, const char* value);
+void DS_MapAddList(int index, const char* key, int listIndex);      // the map owns the list
+void DS_ListClear(int index);
+void DS_ListAddInt64(int index, int64_t value);
+void DS_ListAddMap(int listIndex, int mapIndex);                    // the list owns the map
+// A negative index does nothing (out unchanged).
+void DS_QueueDequeue(int index, RValue* out);
+int32_t DS_QueueSize(int index);                                    // 0 for a negative index
+
 // Marks every script object held by any structure; the store lock is held while it runs.
 void DS_MarkAll(uint32_t* bits, int32_t bitCount);
 

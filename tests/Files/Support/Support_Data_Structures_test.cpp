@@ -317,6 +317,41 @@ TEST_F(Store, MapsPublishedFromAnotherThreadAreWholeAndIndicesUnique) {
     EXPECT_STREQ(RValue_GetCString(DS_FindMap(published[0])->Find(&type)), "test");
 }
 
+TEST_F(Store, LockedAddersCheckTheIndexAndAnswerWhetherTheyAdded) {
+    int m = DS_CreateMapFromPairs(0);
+    EXPECT_TRUE(DS_LockedMapAddReal(m, "n", 1.5));
+    EXPECT_FALSE(DS_LockedMapAddReal(m, "n", 2)) << "present: the first value stays";
+    EXPECT_TRUE(DS_LockedMapAddString(m, "s", "text"));
+    EXPECT_FALSE(DS_LockedMapAddString(m, "s", "other"));
+    EXPECT_TRUE(DS_CheckedMapAddReal(m, "c", 3));
+    EXPECT_TRUE(DS_CheckedMapAddReal(m, "c", 4)) << "the checked form is true for a present key too";
+    V n("n"), s("s"), c("c");
+    CDS_Map* map = DS_FindMap(m);
+    EXPECT_EQ(map->Find(&n)->val, 1.5);
+    EXPECT_STREQ(RValue_GetCString(map->Find(&s)), "text");
+    EXPECT_EQ(map->Find(&c)->val, 3);
+    int gone = DS_CreateMap();
+    DS_DestroyMap(gone);
+    for (int bad : {gone, -1, 1000}) {
+        EXPECT_FALSE(DS_CheckedMapAddReal(bad, "k", 1)) << bad;
+        EXPECT_FALSE(DS_LockedMapAddReal(bad, "k", 1)) << bad;
+        EXPECT_FALSE(DS_LockedMapAddString(bad, "k", "v")) << bad;
+    }
+    EXPECT_FALSE(DS_CheckedMapAddReal(m, nullptr, 1));
+    EXPECT_FALSE(DS_LockedMapAddString(m, nullptr, "v"));
+    EXPECT_EQ(map->Size(), 3);
+
+    // Another thread fills a published map while this one adds to it: every key arrives once.
+    std::thread worker([m] {
+        for (int i = 0; i < 500; ++i) DS_LockedMapAddReal(m, ("w" + std::to_string(i)).c_str(), i);
+    });
+    for (int i = 0; i < 500; ++i) DS_LockedMapAddString(m, ("m" + std::to_string(i)).c_str(), "x");
+    worker.join();
+    EXPECT_EQ(map->Size(), 1003);
+    V last("w499");
+    EXPECT_EQ(map->Find(&last)->val, 499);
+}
+
 // --- text forms ---
 
 TEST_F(TextForm, ListTextIsTheDocumentedBytesAndReadsBackInEitherCase) {
