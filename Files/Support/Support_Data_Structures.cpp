@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <bit>
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Array.h"
@@ -249,10 +250,69 @@ CDS_Map::CDS_Map(int32_t buckets) : m_table(buckets) {}
 
 CDS_Map::~CDS_Map() { Clear(); }
 
+// --- the full-hash index --------------------------------------------------------------------------
+
+namespace {
+// Maps up to this many entries find keys by walking the bucket; beyond it the index is built.
+constexpr int32_t kIndexFrom = 32;
+}  // namespace
+
+CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
+
+void CDS_Map::FullHashIndex::Reset() {
+    MemoryManager::Free(m_slots);
+    m_slots = nullptr;
+    m_mask = 0;
+    m_shift = 32;
+    m_count = 0;
+}
+
+void CDS_Map::FullHashIndex::Allocate(uint32_t capacity) {
+    Reset();
+    m_slots = static_cast<Slot*>(MemoryManager::Alloc(sizeof(Slot) * capacity, __FILE__, __LINE__, true));
+    m_mask = capacity - 1;
+    m_shift = 32;
+    for (uint32_t c = capacity; c > 1; c >>= 1) --m_shift;
+}
+
+void CDS_Map::FullHashIndex::Insert(Node* node) {
+    uint32_t hash = static_cast<uint32_t>(node->key);
+    uint32_t i = Home(hash);
+    while (m_slots[i].node) i = (i + 1) & m_mask;
+    m_slots[i] = Slot{hash, node};
+    ++m_count;
+}
+
+void CDS_Map::FullHashIndex::Remove(const Node* node) {
+    uint32_t i = Home(static_cast<uint32_t>(node->key));
+    while (m_slots[i].node != node) {
+        if (!m_slots[i].node) return;
+        i = (i + 1) & m_mask;
+    }
+    // Backward shift: each later slot of the run moves into the hole unless its home lies between
+    // the hole and itself, so every probe path stays unbroken and keeps its order.
+    for (uint32_t j = (i + 1) & m_mask; m_slots[j].node; j = (j + 1) & m_mask) {
+        uint32_t home = Home(m_slots[j].hash);
+        bool homeInRun = i < j ? (home > i && home <= j) : (home > i || home <= j);
+        if (homeInRun) continue;
+        m_slots[i] = m_slots[j];
+        i = j;
+    }
+    m_slots[i] = Slot{0, nullptr};
+    --m_count;
+}
+
+void CDS_Map::RebuildIndex(uint32_t capacity) {
+    m_index.Allocate(capacity);
+    // Bucket order puts the nodes of each hash in their order along the probe path.
+    for (Node* n = FirstNode(); n; n = NextNode(n)) m_index.Insert(n);
+}
+
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
+    auto match = [key](const Node* n) { return RValue_Compare(&n->value->key, key, g_DsPrecision) == 0; };
+    if (m_index.Active()) return m_index.Find(hash, match);
     for (Node* n = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)].first; n; n = n->next)
-        if (static_cast<uint32_t>(n->key) == hash && RValue_Compare(&n->value->key, key, g_DsPrecision) == 0)
-            return n;
+        if (static_cast<uint32_t>(n->key) == hash && match(n)) return n;
     return nullptr;
 }
 
@@ -270,7 +330,11 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     auto* e = static_cast<MapEntry*>(MemoryManager::Alloc(sizeof(MapEntry), __FILE__, __LINE__, true));
     DS_CopyIn(&e->key, key);
     DS_CopyIn(&e->value, value);
-    m_table.Insert(static_cast<int32_t>(hash), e);
+    Node* n = m_table.Insert(static_cast<int32_t>(hash), e);
+    // Kept at most three quarters full; growing rebuilds from the buckets to keep each hash's order.
+    uint32_t count = static_cast<uint32_t>(m_table.count);
+    if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) m_index.Insert(n);
+    else if (m_index.Active() || count > kIndexFrom) RebuildIndex(std::bit_ceil(count * 2));
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -320,6 +384,7 @@ void CDS_Map::Unlink(Node* n) {
     if (n->next) n->next->prev = n->prev;
     else b.last = n->prev;
     --m_table.count;
+    if (m_index.Active()) m_index.Remove(n);
     MemoryManager::Free(n);
 }
 
@@ -361,6 +426,7 @@ void CDS_Map::ReleaseAll(DsOwnedList* work) {
         m_table.buckets[b].first = m_table.buckets[b].last = nullptr;
     }
     m_table.count = 0;
+    m_index.Reset();
 }
 
 void CDS_Map::Clear() {
@@ -408,37 +474,28 @@ MapEntry* CDS_Map::FindLast() const {
     return nullptr;
 }
 
-namespace {
 // The first node in iteration order whose key compares equal to the given one. A string key equals
-// only strings of the same bytes, which share its hash and bucket, so its bucket holds the first
-// match; other keys compare with every entry (numbers match within the precision).
-template <typename NodeT, typename First, typename Next>
-NodeT* FirstMatch(const RValue* key, const CHash<MapEntry>& table, First first, Next next) {
-    if (RValue_Kind(key) == VALUE_STRING) {
-        uint32_t hash = DS_HashValue(key);
-        for (NodeT* n = table.buckets[hash & static_cast<uint32_t>(table.mask)].first; n; n = n->next)
-            if (static_cast<uint32_t>(n->key) == hash && RValue_Compare(key, &n->value->key, g_DsPrecision) == 0)
-                return n;
-        return nullptr;
-    }
-    for (NodeT* n = first(); n; n = next(n)) {
+// only strings of the same bytes, which share its hash, so the first of its hash that compares equal
+// is the match; other keys compare with every entry (numbers match within the precision).
+CDS_Map::Node* CDS_Map::FirstMatch(const RValue* key) const {
+    if (RValue_Kind(key) == VALUE_STRING) return FindNode(key, DS_HashValue(key));
+    for (Node* n = FirstNode(); n; n = NextNode(n)) {
         RValue k = n->value->key;
         k.kind &= KIND_MASK;
         if (RValue_Compare(key, &k, g_DsPrecision) == 0) return n;
     }
     return nullptr;
 }
-}  // namespace
 
 MapEntry* CDS_Map::FindNext(const RValue* key) const {
-    Node* n = FirstMatch<Node>(key, m_table, [this] { return FirstNode(); }, [this](Node* x) { return NextNode(x); });
+    Node* n = FirstMatch(key);
     if (!n) return nullptr;
     Node* after = NextNode(n);
     return after ? after->value : nullptr;
 }
 
 MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-    Node* n = FirstMatch<Node>(key, m_table, [this] { return FirstNode(); }, [this](Node* x) { return NextNode(x); });
+    Node* n = FirstMatch(key);
     if (!n) return nullptr;
     Node* before = PrevNode(n);
     return before ? before->value : nullptr;
@@ -537,7 +594,40 @@ int CDS_List::FindIndex(const RValue* v) const {
     return -1;
 }
 
+namespace {
+// True when RValue_Compare orders these cells strictly and weakly: finite numbers (kind exactly
+// number) and strings with text, no two different numbers within the precision of each other (the
+// precision would chain near numbers into equalities that are not transitive).
+bool CompareIsAnOrder(const RValue* cells, int count, double epsilon) {
+    std::vector<double> numbers;
+    for (int i = 0; i < count; ++i) {
+        const RValue& v = cells[i];
+        uint32_t kind = RValue_Kind(&v);
+        if (kind == VALUE_REAL) {
+            if (!std::isfinite(v.val)) return false;
+            numbers.push_back(v.val);
+        } else if (kind != VALUE_STRING || !v.pRefString || !v.pRefString->m_Thing) {
+            return false;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] != numbers[i - 1] && numbers[i] - numbers[i - 1] <= epsilon) return false;
+    return true;
+}
+}  // namespace
+
 void CDS_List::Sort(bool ascending) {
+    if (m_count > 16 && CompareIsAnOrder(m_cells, m_count, g_DsPrecision)) {
+        // Where the comparison is an order the insertion sort's result is the stable sort's: equal
+        // values keep their order ascending; descending gives them reversed, as the stable
+        // ascending sort read backwards does.
+        std::stable_sort(m_cells, m_cells + m_count, [](const RValue& a, const RValue& b) {
+            return RValue_Compare(&a, &b, g_DsPrecision) < 0;
+        });
+        if (!ascending) std::reverse(m_cells, m_cells + m_count);
+        return;
+    }
     // The insertion sort: it stays in bounds whatever the comparison answers.
     for (int i = 1; i < m_count; ++i) {
         for (int j = i; j > 0; --j) {

@@ -103,13 +103,54 @@ public:
 private:
     using Node = CHash<MapEntry>::Node;
     Node* FindNode(const RValue* key, uint32_t hash) const;
+    Node* FirstMatch(const RValue* key) const;
     Node* FirstNode() const;
     Node* NextNode(const Node* n) const;
     Node* PrevNode(const Node* n) const;
     void Append(const RValue* key, const RValue* value, uint32_t hash);
     void Unlink(Node* n);
 
+    // An index from the full 32-bit hash to the nodes, so finding a key does not walk its bucket
+    // (a bucket holds count / 256 nodes). Linear probing: the nodes of one hash lie along the probe
+    // path in insertion order, which is their order in the bucket. Small maps go without it.
+    class FullHashIndex {
+    public:
+        FullHashIndex() = default;
+        ~FullHashIndex();
+        FullHashIndex(const FullHashIndex&) = delete;
+        FullHashIndex& operator=(const FullHashIndex&) = delete;
+        bool Active() const { return m_slots != nullptr; }
+        void Insert(Node* node);
+        void Remove(const Node* node);
+        void Reset();   // empty and inactive
+        // The first node of the hash, in bucket order, for which match(node) holds.
+        template <typename Match>
+        Node* Find(uint32_t hash, Match match) const {
+            for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
+                const Slot& s = m_slots[i];
+                if (!s.node) return nullptr;
+                if (s.hash == hash && match(s.node)) return s.node;
+            }
+        }
+
+    private:
+        struct Slot {
+            uint32_t hash;
+            Node* node;   // null: an empty place
+        };
+        uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+        Slot* m_slots = nullptr;
+        uint32_t m_mask = 0;
+        uint32_t m_shift = 32;
+        uint32_t m_count = 0;
+
+        friend class CDS_Map;
+        void Allocate(uint32_t capacity);
+    };
+    void RebuildIndex(uint32_t capacity);
+
     CHash<MapEntry> m_table;
+    FullHashIndex m_index;
 
 public:
     // Releases every entry; the owned structures are handed to `work` (null: they live on).
