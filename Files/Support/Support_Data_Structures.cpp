@@ -326,11 +326,59 @@ RValue* CDS_Map::Find(const RValue* key) const {
     return e ? &e->value : nullptr;
 }
 
+CDS_Map::Record* CDS_Map::NewRecord() {
+    if (!m_freeRecords) {
+        // Blocks double from 16 records up to 4,096.
+        int32_t records = m_blockRecords == 0 ? 16 : std::min(m_blockRecords * 2, 4096);
+        size_t header = std::max(sizeof(void*), alignof(Record));
+        auto* block = static_cast<char*>(
+            MemoryManager::Alloc(header + sizeof(Record) * static_cast<size_t>(records), __FILE__, __LINE__, false));
+        *reinterpret_cast<void**>(block) = m_blocks;
+        m_blocks = block;
+        m_blockRecords = records;
+        auto* first = reinterpret_cast<Record*>(block + header);
+        for (int32_t i = records - 1; i >= 0; --i) {
+            first[i].node.next = reinterpret_cast<Node*>(m_freeRecords);
+            m_freeRecords = &first[i];
+        }
+    }
+    Record* r = m_freeRecords;
+    m_freeRecords = reinterpret_cast<Record*>(r->node.next);
+    return r;
+}
+
+void CDS_Map::FreeRecord(Node* n) {
+    auto* r = reinterpret_cast<Record*>(n);
+    r->node.next = reinterpret_cast<Node*>(m_freeRecords);
+    m_freeRecords = r;
+}
+
+void CDS_Map::ReleaseRecords() {
+    while (m_blocks) {
+        void* next = *static_cast<void**>(m_blocks);
+        MemoryManager::Free(m_blocks);
+        m_blocks = next;
+    }
+    m_freeRecords = nullptr;
+    m_blockRecords = 0;
+}
+
 void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
-    auto* e = static_cast<MapEntry*>(MemoryManager::Alloc(sizeof(MapEntry), __FILE__, __LINE__, true));
+    Record* r = NewRecord();
+    MapEntry* e = &r->entry;
     DS_CopyIn(&e->key, key);
     DS_CopyIn(&e->value, value);
-    Node* n = m_table.Insert(static_cast<int32_t>(hash), e);
+    // At the tail of its bucket, as CHash inserts.
+    Node* n = &r->node;
+    auto& b = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)];
+    n->prev = b.last;
+    n->next = nullptr;
+    n->key = static_cast<int32_t>(hash);
+    n->value = e;
+    if (b.last) b.last->next = n;
+    else b.first = n;
+    b.last = n;
+    ++m_table.count;
     // Kept at most three quarters full; growing rebuilds from the buckets to keep each hash's order.
     uint32_t count = static_cast<uint32_t>(m_table.count);
     if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) m_index.Insert(n);
@@ -385,7 +433,6 @@ void CDS_Map::Unlink(Node* n) {
     else b.last = n->prev;
     --m_table.count;
     if (m_index.Active()) m_index.Remove(n);
-    MemoryManager::Free(n);
 }
 
 bool CDS_Map::Delete(const RValue* key) {
@@ -396,7 +443,7 @@ bool CDS_Map::Delete(const RValue* key) {
     Unlink(n);
     RValue_Free(&e->key);
     RValue_Free(&e->value);
-    MemoryManager::Free(e);
+    FreeRecord(n);
     return true;
 }
 
@@ -419,14 +466,13 @@ void CDS_Map::ReleaseAll(DsOwnedList* work) {
             CollectOwned(work, &e->value);
             RValue_Free(&e->key);
             RValue_Free(&e->value);
-            MemoryManager::Free(e);
-            MemoryManager::Free(n);
             n = next;
         }
         m_table.buckets[b].first = m_table.buckets[b].last = nullptr;
     }
     m_table.count = 0;
     m_index.Reset();
+    ReleaseRecords();
 }
 
 void CDS_Map::Clear() {
@@ -528,7 +574,17 @@ void ReleaseCell(RValue* cell) {
     *cell = RValue_MakeUndefined();
 }
 
+// Kinds whose copy is the value's 16 bytes and whose release does nothing.
+bool BitwiseKind(const RValue* v) {
+    uint32_t k = RValue_Kind(v);
+    return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
 void StoreCell(RValue* cell, const RValue* value) {
+    if (BitwiseKind(value) && BitwiseKind(cell)) {
+        *cell = *value;
+        return;
+    }
     RValue copy;
     DS_CopyIn(&copy, value);
     RValue_Free(cell);
@@ -549,7 +605,21 @@ CDS_List::~CDS_List() {
     MM_Free(m_cells);
 }
 
-bool CDS_List::Grow(int64_t capacity) { return GrowCells(m_cells, m_capacity, capacity); }
+bool CDS_List::Grow(int64_t capacity) {
+    if (capacity <= m_capacity) return true;
+    // The block grows by doubling underneath the capacity the list keeps by its own rules, so adding
+    // copies the cells a logarithmic number of times. Cells past the capacity are never written and
+    // stay the number 0, as grown cells read.
+    if (capacity > m_allocated) {
+        int have = m_allocated;
+        if (!GrowCells(m_cells, have, std::max(capacity, 2 * static_cast<int64_t>(m_allocated))) &&
+            !GrowCells(m_cells, have, capacity))
+            return false;
+        m_allocated = have;
+    }
+    m_capacity = static_cast<int>(capacity);
+    return true;
+}
 
 void CDS_List::Add(const RValue* v) {
     if (m_count >= m_capacity && !Grow(static_cast<int64_t>(m_count) + std::max(m_capacity / 8, 16))) return;
@@ -792,6 +862,8 @@ void DS_ApplyOp(int op, RValue* stored, const RValue* value) {
             *stored = result;
         } else if (IsStringWord(stored) || IsStringWord(value)) {
             StoreCell(stored, value);
+        } else if (stored->kind == VALUE_REAL && value->kind == VALUE_REAL) {
+            *stored = RValue_MakeReal(stored->val + value->val);
         } else {
             double sum = AsReal(stored) + AsReal(value);
             RValue_Free(stored);
@@ -933,6 +1005,11 @@ void CDS_Grid::ApplyGridRegion(int op, const CDS_Grid* source, int x1, int y1, i
         if (tx < 0 || ty < 0 || tx >= m_width || ty >= m_height) return;
         if (i < 0 || j < 0 || i >= source->m_width || j >= source->m_height) return;
         const RValue* from = source->Cell(static_cast<int>(i), static_cast<int>(j));
+        if (op == 1) {
+            // A set stores a copy of the cell: the source cell stays what it was until it is stored.
+            StoreCell(Cell(static_cast<int>(tx), static_cast<int>(ty)), from);
+            return;
+        }
         RValue value;
         // A copy first: within one grid the source cell may be the destination.
         RValue_Copy(&value, from);
@@ -958,6 +1035,10 @@ double CDS_Grid::GetSum(int x1, int y1, int x2, int y2) const {
     double sum = 0;
     ForRegion(x1, y1, x2, y2, [&](int x, int y) {
         RValue cell = *Cell(x, y);
+        if (cell.kind == VALUE_REAL) {
+            sum += cell.val;
+            return true;
+        }
         cell.kind &= KIND_MASK;
         sum += ZKGetReal(&cell, 0);
         return true;
@@ -1008,6 +1089,12 @@ struct BestSearch {
     void Visit(const RValue* cell) {
         if (!best) {
             best = cell;
+            return;
+        }
+        if (best->kind == VALUE_REAL && cell->kind == VALUE_REAL) {
+            // Both plain numbers: the comparison within the precision, inline.
+            double d = best->val - cell->val;
+            if (!(std::fabs(d) <= g_DsPrecision) && (max ? d < 0 : !(d < 0))) best = cell;
             return;
         }
         if (IsStringWord(best) != IsStringWord(cell)) mixed = true;
@@ -1426,7 +1513,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     for (int i = 0; i < m_capacity; ++i) RValue_Free(&m_cells[i]);
     MM_Free(m_cells);
     m_cells = cells;
-    m_count = m_capacity = count;
+    m_count = m_capacity = m_allocated = count;
     return true;
 }
 

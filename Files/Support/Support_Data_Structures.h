@@ -149,6 +149,19 @@ private:
     };
     void RebuildIndex(uint32_t capacity);
 
+    // A node and its entry live in one record, taken from blocks the map keeps until it is emptied,
+    // so adding and deleting keys costs no allocation of its own.
+    struct Record {
+        Node node;
+        MapEntry entry;
+    };
+    Record* NewRecord();
+    void FreeRecord(Node* n);
+    void ReleaseRecords();
+    Record* m_freeRecords = nullptr;   // linked through node.next
+    void* m_blocks = nullptr;          // each block starts with the address of the next
+    int32_t m_blockRecords = 0;        // records in the last block
+
     CHash<MapEntry> m_table;
     FullHashIndex m_index;
 
@@ -187,6 +200,7 @@ public:
     int m_count = 0;
     int m_capacity = 0;
     RValue* m_cells = nullptr;
+    int m_allocated = 0;   // cells in the block (from the capacity on they are all 0)
 
     // Releases cells 0 to count - 1 (they become undefined); owned structures go to `work`.
     void ReleaseAll(DsOwnedList* work);
