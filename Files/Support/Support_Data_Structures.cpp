@@ -580,15 +580,16 @@ bool BitwiseKind(const RValue* v) {
     return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL;
 }
 
-void StoreCell(RValue* cell, const RValue* value) {
-    if (BitwiseKind(value) && BitwiseKind(cell)) {
-        *cell = *value;
-        return;
-    }
+void StoreCellCopy(RValue* cell, const RValue* value) {
     RValue copy;
     DS_CopyIn(&copy, value);
     RValue_Free(cell);
     *cell = copy;
+}
+
+inline void StoreCell(RValue* cell, const RValue* value) {
+    if (BitwiseKind(value) && BitwiseKind(cell)) *cell = *value;
+    else StoreCellCopy(cell, value);
 }
 
 void CopyCells(RValue* dst, const RValue* src, int n) {
@@ -972,6 +973,16 @@ void CDS_Grid::ForDisk(double xc, double yc, double r, Fn fn) const {
 }
 
 void CDS_Grid::ApplyRegion(int op, int x1, int y1, int x2, int y2, const RValue* value) {
+    if ((op == 1 || op == 2) && value->kind == VALUE_REAL) {
+        // A plain number set on or added to plain numbers, without the general operation per cell.
+        ForRegion(x1, y1, x2, y2, [&](int x, int y) {
+            RValue* cell = Cell(x, y);
+            if (cell->kind != VALUE_REAL) DS_ApplyOp(op, cell, value);
+            else *cell = op == 1 ? *value : RValue_MakeReal(cell->val + value->val);
+            return true;
+        });
+        return;
+    }
     ForRegion(x1, y1, x2, y2, [&](int x, int y) {
         DS_ApplyOp(op, Cell(x, y), value);
         return true;

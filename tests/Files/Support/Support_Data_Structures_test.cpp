@@ -560,6 +560,30 @@ std::vector<RValue> InsertionSorted(std::vector<RValue> v, bool asc) {
     return v;
 }
 
+TEST_F(Lists, CapacityFollowsEachOperationsRuleAndNewCellsReadZero) {
+    CDS_List* l = DS_FindList(DS_CreateList());
+    V text("t"), one(1);
+    const std::pair<int, int> adds[] = {{1, 16}, {16, 16}, {17, 32}, {33, 48}, {128, 128}, {129, 144}, {145, 162}, {300, 325}};
+    for (const auto& [count, capacity] : adds) {
+        while (l->Size() < count) l->Add(&text);
+        EXPECT_EQ(l->Capacity(), capacity) << count << " adds";
+    }
+    l->Clear();
+    EXPECT_EQ(l->Capacity(), 325);
+    l->Set(5, &one);
+    EXPECT_EQ(RValue_Kind(l->GetItem(0)), VALUE_UNDEFINED) << "a skipped cell keeps what the clear left";
+    l->Set(400, &one);
+    EXPECT_EQ(l->Capacity(), 417);
+    EXPECT_EQ(l->Size(), 401);
+    for (int p : {325, 326, 399}) {
+        ASSERT_EQ(l->GetItem(p)->kind, static_cast<uint32_t>(VALUE_REAL)) << p;
+        EXPECT_EQ(l->GetItem(p)->val, 0) << p;
+    }
+    while (l->Size() < l->Capacity()) l->Add(&one);
+    l->Insert(0, &one);
+    EXPECT_EQ(l->Capacity(), 417 + 16) << "an insert into a full list grows to count + 16";
+}
+
 TEST_F(Lists, SortIsTheInsertionSortOnAnyMix) {
     Random_SetSeed(3);
     for (int round = 0; round < 20; ++round) {
