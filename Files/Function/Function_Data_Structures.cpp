@@ -730,6 +730,84 @@ bool F_DsMapAdd(int index, const RValue* key, const RValue* value) {
     return m->Add(key, value);
 }
 
+namespace {
+// Runs one of this family's built-ins for native code, with the argument count it is registered
+// with, into `result`. The arguments are released afterwards.
+void RunBuiltin(TRoutine fn, RValue* args, RValue& result) {
+    int argc = 0;
+    for (const Entry& e : kEntries)
+        if (e.fn == fn) {
+            argc = e.argc;
+            break;
+        }
+    fn(result, nullptr, nullptr, argc, args);
+    for (int i = 0; i < argc; ++i) RValue_Free(&args[i]);
+}
+
+void RunBuiltin(TRoutine fn, RValue* args) {
+    RValue result = RValue_MakeReal(0);
+    RunBuiltin(fn, args, result);
+    RValue_Free(&result);
+}
+
+RValue Text(const char* text) {
+    RValue v = RValue_MakeUndefined();
+    RValue_CreateString(&v, text ? text : "");
+    return v;
+}
+
+void MapAdd(TRoutine fn, int index, const char* key, const RValue& value) {
+    RValue args[3] = {RValue_MakeReal(index), Text(key), value};
+    RunBuiltin(fn, args);
+}
+}  // namespace
+
+void DS_MapClear(int index) {
+    RValue args[1] = {RValue_MakeReal(index)};
+    RunBuiltin(F_DsMapClear, args);
+}
+void DS_MapAddInt(int index, const char* key, int32_t value) { MapAdd(F_DsMapAddBuiltin, index, key, RValue_MakeReal(value)); }
+void DS_MapAddReal(int index, const char* key, double value) { MapAdd(F_DsMapAddBuiltin, index, key, RValue_MakeReal(value)); }
+void DS_MapAddInt64(int index, const char* key, int64_t value) {
+    MapAdd(F_DsMapAddBuiltin, index, key, RValue_MakeInt64(value));
+}
+void DS_MapAddString(int index, const char* key, const char* value) { MapAdd(F_DsMapAddBuiltin, index, key, Text(value)); }
+void DS_MapAddList(int index, const char* key, int listIndex) {
+    MapAdd(F_DsMapAddList, index, key, RValue_MakeReal(listIndex));
+}
+
+void DS_ListClear(int index) {
+    RValue args[1] = {RValue_MakeReal(index)};
+    RunBuiltin(F_DsListClear, args);
+}
+void DS_ListAddInt64(int index, int64_t value) {
+    RValue v = RValue_MakeInt64(value);
+    if (CDS_List* l = DS_GetListChecked(index)) l->Add(&v);
+}
+void DS_ListAddMap(int listIndex, int mapIndex) {
+    RValue v = RValue_MakeReal(mapIndex);
+    CDS_List* l = DS_GetListChecked(listIndex);
+    if (!l) return;
+    l->Add(&v);
+    RValue args[2] = {RValue_MakeReal(listIndex), RValue_MakeReal(l->Size() - 1)};
+    RunBuiltin(F_DsListMarkAsMap, args);
+}
+
+void DS_QueueDequeue(int index, RValue* out) {
+    if (index < 0) return;
+    RValue args[1] = {RValue_MakeReal(index)};
+    RunBuiltin(F_DsQueueDequeue, args, *out);
+}
+int32_t DS_QueueSize(int index) {
+    if (index < 0) return 0;
+    RValue args[1] = {RValue_MakeReal(index)};
+    RValue size = RValue_MakeReal(0);
+    RunBuiltin(F_DsQueueSize, args, size);
+    int32_t n = RValue_GetInt32(&size);
+    RValue_Free(&size);
+    return n;
+}
+
 void DS_SetGridAccessChecks(bool validate) {
     Function_Replace("ds_grid_set", validate ? F_DsGridSet : F_DsGridSetRelease);
     Function_Replace("ds_grid_get", validate ? F_DsGridGet : F_DsGridGetRelease);

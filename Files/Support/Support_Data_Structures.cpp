@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <bit>
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Array.h"
@@ -249,10 +250,69 @@ CDS_Map::CDS_Map(int32_t buckets) : m_table(buckets) {}
 
 CDS_Map::~CDS_Map() { Clear(); }
 
+// --- the full-hash index --------------------------------------------------------------------------
+
+namespace {
+// Maps up to this many entries find keys by walking the bucket; beyond it the index is built.
+constexpr int32_t kIndexFrom = 32;
+}  // namespace
+
+CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
+
+void CDS_Map::FullHashIndex::Reset() {
+    MemoryManager::Free(m_slots);
+    m_slots = nullptr;
+    m_mask = 0;
+    m_shift = 32;
+    m_count = 0;
+}
+
+void CDS_Map::FullHashIndex::Allocate(uint32_t capacity) {
+    Reset();
+    m_slots = static_cast<Slot*>(MemoryManager::Alloc(sizeof(Slot) * capacity, __FILE__, __LINE__, true));
+    m_mask = capacity - 1;
+    m_shift = 32;
+    for (uint32_t c = capacity; c > 1; c >>= 1) --m_shift;
+}
+
+void CDS_Map::FullHashIndex::Insert(Node* node) {
+    uint32_t hash = static_cast<uint32_t>(node->key);
+    uint32_t i = Home(hash);
+    while (m_slots[i].node) i = (i + 1) & m_mask;
+    m_slots[i] = Slot{hash, node};
+    ++m_count;
+}
+
+void CDS_Map::FullHashIndex::Remove(const Node* node) {
+    uint32_t i = Home(static_cast<uint32_t>(node->key));
+    while (m_slots[i].node != node) {
+        if (!m_slots[i].node) return;
+        i = (i + 1) & m_mask;
+    }
+    // Backward shift: each later slot of the run moves into the hole unless its home lies between
+    // the hole and itself, so every probe path stays unbroken and keeps its order.
+    for (uint32_t j = (i + 1) & m_mask; m_slots[j].node; j = (j + 1) & m_mask) {
+        uint32_t home = Home(m_slots[j].hash);
+        bool homeInRun = i < j ? (home > i && home <= j) : (home > i || home <= j);
+        if (homeInRun) continue;
+        m_slots[i] = m_slots[j];
+        i = j;
+    }
+    m_slots[i] = Slot{0, nullptr};
+    --m_count;
+}
+
+void CDS_Map::RebuildIndex(uint32_t capacity) {
+    m_index.Allocate(capacity);
+    // Bucket order puts the nodes of each hash in their order along the probe path.
+    for (Node* n = FirstNode(); n; n = NextNode(n)) m_index.Insert(n);
+}
+
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
+    auto match = [key](const Node* n) { return RValue_Compare(&n->value->key, key, g_DsPrecision) == 0; };
+    if (m_index.Active()) return m_index.Find(hash, match);
     for (Node* n = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)].first; n; n = n->next)
-        if (static_cast<uint32_t>(n->key) == hash && RValue_Compare(&n->value->key, key, g_DsPrecision) == 0)
-            return n;
+        if (static_cast<uint32_t>(n->key) == hash && match(n)) return n;
     return nullptr;
 }
 
@@ -266,11 +326,63 @@ RValue* CDS_Map::Find(const RValue* key) const {
     return e ? &e->value : nullptr;
 }
 
+CDS_Map::Record* CDS_Map::NewRecord() {
+    if (!m_freeRecords) {
+        // Blocks double from 16 records up to 4,096.
+        int32_t records = m_blockRecords == 0 ? 16 : std::min(m_blockRecords * 2, 4096);
+        size_t header = std::max(sizeof(void*), alignof(Record));
+        auto* block = static_cast<char*>(
+            MemoryManager::Alloc(header + sizeof(Record) * static_cast<size_t>(records), __FILE__, __LINE__, false));
+        *reinterpret_cast<void**>(block) = m_blocks;
+        m_blocks = block;
+        m_blockRecords = records;
+        auto* first = reinterpret_cast<Record*>(block + header);
+        for (int32_t i = records - 1; i >= 0; --i) {
+            first[i].node.next = reinterpret_cast<Node*>(m_freeRecords);
+            m_freeRecords = &first[i];
+        }
+    }
+    Record* r = m_freeRecords;
+    m_freeRecords = reinterpret_cast<Record*>(r->node.next);
+    return r;
+}
+
+void CDS_Map::FreeRecord(Node* n) {
+    auto* r = reinterpret_cast<Record*>(n);
+    r->node.next = reinterpret_cast<Node*>(m_freeRecords);
+    m_freeRecords = r;
+}
+
+void CDS_Map::ReleaseRecords() {
+    while (m_blocks) {
+        void* next = *static_cast<void**>(m_blocks);
+        MemoryManager::Free(m_blocks);
+        m_blocks = next;
+    }
+    m_freeRecords = nullptr;
+    m_blockRecords = 0;
+}
+
 void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
-    auto* e = static_cast<MapEntry*>(MemoryManager::Alloc(sizeof(MapEntry), __FILE__, __LINE__, true));
+    Record* r = NewRecord();
+    MapEntry* e = &r->entry;
     DS_CopyIn(&e->key, key);
     DS_CopyIn(&e->value, value);
-    m_table.Insert(static_cast<int32_t>(hash), e);
+    // At the tail of its bucket, as CHash inserts.
+    Node* n = &r->node;
+    auto& b = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)];
+    n->prev = b.last;
+    n->next = nullptr;
+    n->key = static_cast<int32_t>(hash);
+    n->value = e;
+    if (b.last) b.last->next = n;
+    else b.first = n;
+    b.last = n;
+    ++m_table.count;
+    // Kept at most three quarters full; growing rebuilds from the buckets to keep each hash's order.
+    uint32_t count = static_cast<uint32_t>(m_table.count);
+    if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) m_index.Insert(n);
+    else if (m_index.Active() || count > kIndexFrom) RebuildIndex(std::bit_ceil(count * 2));
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) {
@@ -320,7 +432,7 @@ void CDS_Map::Unlink(Node* n) {
     if (n->next) n->next->prev = n->prev;
     else b.last = n->prev;
     --m_table.count;
-    MemoryManager::Free(n);
+    if (m_index.Active()) m_index.Remove(n);
 }
 
 bool CDS_Map::Delete(const RValue* key) {
@@ -331,7 +443,7 @@ bool CDS_Map::Delete(const RValue* key) {
     Unlink(n);
     RValue_Free(&e->key);
     RValue_Free(&e->value);
-    MemoryManager::Free(e);
+    FreeRecord(n);
     return true;
 }
 
@@ -354,13 +466,13 @@ void CDS_Map::ReleaseAll(DsOwnedList* work) {
             CollectOwned(work, &e->value);
             RValue_Free(&e->key);
             RValue_Free(&e->value);
-            MemoryManager::Free(e);
-            MemoryManager::Free(n);
             n = next;
         }
         m_table.buckets[b].first = m_table.buckets[b].last = nullptr;
     }
     m_table.count = 0;
+    m_index.Reset();
+    ReleaseRecords();
 }
 
 void CDS_Map::Clear() {
@@ -408,37 +520,28 @@ MapEntry* CDS_Map::FindLast() const {
     return nullptr;
 }
 
-namespace {
 // The first node in iteration order whose key compares equal to the given one. A string key equals
-// only strings of the same bytes, which share its hash and bucket, so its bucket holds the first
-// match; other keys compare with every entry (numbers match within the precision).
-template <typename NodeT, typename First, typename Next>
-NodeT* FirstMatch(const RValue* key, const CHash<MapEntry>& table, First first, Next next) {
-    if (RValue_Kind(key) == VALUE_STRING) {
-        uint32_t hash = DS_HashValue(key);
-        for (NodeT* n = table.buckets[hash & static_cast<uint32_t>(table.mask)].first; n; n = n->next)
-            if (static_cast<uint32_t>(n->key) == hash && RValue_Compare(key, &n->value->key, g_DsPrecision) == 0)
-                return n;
-        return nullptr;
-    }
-    for (NodeT* n = first(); n; n = next(n)) {
+// only strings of the same bytes, which share its hash, so the first of its hash that compares equal
+// is the match; other keys compare with every entry (numbers match within the precision).
+CDS_Map::Node* CDS_Map::FirstMatch(const RValue* key) const {
+    if (RValue_Kind(key) == VALUE_STRING) return FindNode(key, DS_HashValue(key));
+    for (Node* n = FirstNode(); n; n = NextNode(n)) {
         RValue k = n->value->key;
         k.kind &= KIND_MASK;
         if (RValue_Compare(key, &k, g_DsPrecision) == 0) return n;
     }
     return nullptr;
 }
-}  // namespace
 
 MapEntry* CDS_Map::FindNext(const RValue* key) const {
-    Node* n = FirstMatch<Node>(key, m_table, [this] { return FirstNode(); }, [this](Node* x) { return NextNode(x); });
+    Node* n = FirstMatch(key);
     if (!n) return nullptr;
     Node* after = NextNode(n);
     return after ? after->value : nullptr;
 }
 
 MapEntry* CDS_Map::FindPrevious(const RValue* key) const {
-    Node* n = FirstMatch<Node>(key, m_table, [this] { return FirstNode(); }, [this](Node* x) { return NextNode(x); });
+    Node* n = FirstMatch(key);
     if (!n) return nullptr;
     Node* before = PrevNode(n);
     return before ? before->value : nullptr;
@@ -471,11 +574,22 @@ void ReleaseCell(RValue* cell) {
     *cell = RValue_MakeUndefined();
 }
 
-void StoreCell(RValue* cell, const RValue* value) {
+// Kinds whose copy is the value's 16 bytes and whose release does nothing.
+bool BitwiseKind(const RValue* v) {
+    uint32_t k = RValue_Kind(v);
+    return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
+void StoreCellCopy(RValue* cell, const RValue* value) {
     RValue copy;
     DS_CopyIn(&copy, value);
     RValue_Free(cell);
     *cell = copy;
+}
+
+inline void StoreCell(RValue* cell, const RValue* value) {
+    if (BitwiseKind(value) && BitwiseKind(cell)) *cell = *value;
+    else StoreCellCopy(cell, value);
 }
 
 void CopyCells(RValue* dst, const RValue* src, int n) {
@@ -492,7 +606,21 @@ CDS_List::~CDS_List() {
     MM_Free(m_cells);
 }
 
-bool CDS_List::Grow(int64_t capacity) { return GrowCells(m_cells, m_capacity, capacity); }
+bool CDS_List::Grow(int64_t capacity) {
+    if (capacity <= m_capacity) return true;
+    // The block grows by doubling underneath the capacity the list keeps by its own rules, so adding
+    // copies the cells a logarithmic number of times. Cells past the capacity are never written and
+    // stay the number 0, as grown cells read.
+    if (capacity > m_allocated) {
+        int have = m_allocated;
+        if (!GrowCells(m_cells, have, std::max(capacity, 2 * static_cast<int64_t>(m_allocated))) &&
+            !GrowCells(m_cells, have, capacity))
+            return false;
+        m_allocated = have;
+    }
+    m_capacity = static_cast<int>(capacity);
+    return true;
+}
 
 void CDS_List::Add(const RValue* v) {
     if (m_count >= m_capacity && !Grow(static_cast<int64_t>(m_count) + std::max(m_capacity / 8, 16))) return;
@@ -537,7 +665,40 @@ int CDS_List::FindIndex(const RValue* v) const {
     return -1;
 }
 
+namespace {
+// True when RValue_Compare orders these cells strictly and weakly: finite numbers (kind exactly
+// number) and strings with text, no two different numbers within the precision of each other (the
+// precision would chain near numbers into equalities that are not transitive).
+bool CompareIsAnOrder(const RValue* cells, int count, double epsilon) {
+    std::vector<double> numbers;
+    for (int i = 0; i < count; ++i) {
+        const RValue& v = cells[i];
+        uint32_t kind = RValue_Kind(&v);
+        if (kind == VALUE_REAL) {
+            if (!std::isfinite(v.val)) return false;
+            numbers.push_back(v.val);
+        } else if (kind != VALUE_STRING || !v.pRefString || !v.pRefString->m_Thing) {
+            return false;
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] != numbers[i - 1] && numbers[i] - numbers[i - 1] <= epsilon) return false;
+    return true;
+}
+}  // namespace
+
 void CDS_List::Sort(bool ascending) {
+    if (m_count > 16 && CompareIsAnOrder(m_cells, m_count, g_DsPrecision)) {
+        // Where the comparison is an order the insertion sort's result is the stable sort's: equal
+        // values keep their order ascending; descending gives them reversed, as the stable
+        // ascending sort read backwards does.
+        std::stable_sort(m_cells, m_cells + m_count, [](const RValue& a, const RValue& b) {
+            return RValue_Compare(&a, &b, g_DsPrecision) < 0;
+        });
+        if (!ascending) std::reverse(m_cells, m_cells + m_count);
+        return;
+    }
     // The insertion sort: it stays in bounds whatever the comparison answers.
     for (int i = 1; i < m_count; ++i) {
         for (int j = i; j > 0; --j) {
@@ -702,6 +863,8 @@ void DS_ApplyOp(int op, RValue* stored, const RValue* value) {
             *stored = result;
         } else if (IsStringWord(stored) || IsStringWord(value)) {
             StoreCell(stored, value);
+        } else if (stored->kind == VALUE_REAL && value->kind == VALUE_REAL) {
+            *stored = RValue_MakeReal(stored->val + value->val);
         } else {
             double sum = AsReal(stored) + AsReal(value);
             RValue_Free(stored);
@@ -810,6 +973,16 @@ void CDS_Grid::ForDisk(double xc, double yc, double r, Fn fn) const {
 }
 
 void CDS_Grid::ApplyRegion(int op, int x1, int y1, int x2, int y2, const RValue* value) {
+    if ((op == 1 || op == 2) && value->kind == VALUE_REAL) {
+        // A plain number set on or added to plain numbers, without the general operation per cell.
+        ForRegion(x1, y1, x2, y2, [&](int x, int y) {
+            RValue* cell = Cell(x, y);
+            if (cell->kind != VALUE_REAL) DS_ApplyOp(op, cell, value);
+            else *cell = op == 1 ? *value : RValue_MakeReal(cell->val + value->val);
+            return true;
+        });
+        return;
+    }
     ForRegion(x1, y1, x2, y2, [&](int x, int y) {
         DS_ApplyOp(op, Cell(x, y), value);
         return true;
@@ -843,6 +1016,11 @@ void CDS_Grid::ApplyGridRegion(int op, const CDS_Grid* source, int x1, int y1, i
         if (tx < 0 || ty < 0 || tx >= m_width || ty >= m_height) return;
         if (i < 0 || j < 0 || i >= source->m_width || j >= source->m_height) return;
         const RValue* from = source->Cell(static_cast<int>(i), static_cast<int>(j));
+        if (op == 1) {
+            // A set stores a copy of the cell: the source cell stays what it was until it is stored.
+            StoreCell(Cell(static_cast<int>(tx), static_cast<int>(ty)), from);
+            return;
+        }
         RValue value;
         // A copy first: within one grid the source cell may be the destination.
         RValue_Copy(&value, from);
@@ -868,6 +1046,10 @@ double CDS_Grid::GetSum(int x1, int y1, int x2, int y2) const {
     double sum = 0;
     ForRegion(x1, y1, x2, y2, [&](int x, int y) {
         RValue cell = *Cell(x, y);
+        if (cell.kind == VALUE_REAL) {
+            sum += cell.val;
+            return true;
+        }
         cell.kind &= KIND_MASK;
         sum += ZKGetReal(&cell, 0);
         return true;
@@ -918,6 +1100,12 @@ struct BestSearch {
     void Visit(const RValue* cell) {
         if (!best) {
             best = cell;
+            return;
+        }
+        if (best->kind == VALUE_REAL && cell->kind == VALUE_REAL) {
+            // Both plain numbers: the comparison within the precision, inline.
+            double d = best->val - cell->val;
+            if (!(std::fabs(d) <= g_DsPrecision) && (max ? d < 0 : !(d < 0))) best = cell;
             return;
         }
         if (IsStringWord(best) != IsStringWord(cell)) mixed = true;
@@ -1336,7 +1524,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     for (int i = 0; i < m_capacity; ++i) RValue_Free(&m_cells[i]);
     MM_Free(m_cells);
     m_cells = cells;
-    m_count = m_capacity = count;
+    m_count = m_capacity = m_allocated = count;
     return true;
 }
 
@@ -1625,16 +1813,29 @@ extern "C" int DS_CreateMapFromPairs(int count, ...) {
     return index;
 }
 
-extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number) {
+namespace {
+// A string key with a number or a text added to a published map, the lock held across the add.
+// -1: no key or no map; else 1 when added, 0 when the key was there.
+int LockedAdd(int index, const char* key, double number, const char* text) {
+    if (!key) return -1;
     DsMutexGuard lock;
-    CDS_Map* map = DS_FindMap(index);
-    return map && map->AddEntry(key, number, nullptr);
+    CDS_Map* map = static_cast<CDS_Map*>(Table_Get(Table(DS_KIND_MAP), index));
+    if (!map) return -1;
+    return map->AddEntry(key, number, text) ? 1 : 0;
+}
+}  // namespace
+
+extern "C" bool DS_CheckedMapAddReal(int index, const char* key, double number) {
+    return LockedAdd(index, key, number, nullptr) >= 0;
 }
 
-extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* text) {
-    DsMutexGuard lock;
-    CDS_Map* map = DS_FindMap(index);
-    return map && map->AddEntry(key, 0, text ? text : "");
+extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number) {
+    return LockedAdd(index, key, number, nullptr) == 1;
+}
+
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* value) {
+    // A null text is an empty string rather than the number 0.
+    return LockedAdd(index, key, 0.0, value ? value : "") == 1;
 }
 
 void DS_MarkAll(uint32_t* bits, int32_t bitCount) {

@@ -109,13 +109,67 @@ public:
 private:
     using Node = CHash<MapEntry>::Node;
     Node* FindNode(const RValue* key, uint32_t hash) const;
+    Node* FirstMatch(const RValue* key) const;
     Node* FirstNode() const;
     Node* NextNode(const Node* n) const;
     Node* PrevNode(const Node* n) const;
     void Append(const RValue* key, const RValue* value, uint32_t hash);
     void Unlink(Node* n);
 
+    // An index from the full 32-bit hash to the nodes, so finding a key does not walk its bucket
+    // (a bucket holds count / 256 nodes). Linear probing: the nodes of one hash lie along the probe
+    // path in insertion order, which is their order in the bucket. Small maps go without it.
+    class FullHashIndex {
+    public:
+        FullHashIndex() = default;
+        ~FullHashIndex();
+        FullHashIndex(const FullHashIndex&) = delete;
+        FullHashIndex& operator=(const FullHashIndex&) = delete;
+        bool Active() const { return m_slots != nullptr; }
+        void Insert(Node* node);
+        void Remove(const Node* node);
+        void Reset();   // empty and inactive
+        // The first node of the hash, in bucket order, for which match(node) holds.
+        template <typename Match>
+        Node* Find(uint32_t hash, Match match) const {
+            for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
+                const Slot& s = m_slots[i];
+                if (!s.node) return nullptr;
+                if (s.hash == hash && match(s.node)) return s.node;
+            }
+        }
+
+    private:
+        struct Slot {
+            uint32_t hash;
+            Node* node;   // null: an empty place
+        };
+        uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+        Slot* m_slots = nullptr;
+        uint32_t m_mask = 0;
+        uint32_t m_shift = 32;
+        uint32_t m_count = 0;
+
+        friend class CDS_Map;
+        void Allocate(uint32_t capacity);
+    };
+    void RebuildIndex(uint32_t capacity);
+
+    // A node and its entry live in one record, taken from blocks the map keeps until it is emptied,
+    // so adding and deleting keys costs no allocation of its own.
+    struct Record {
+        Node node;
+        MapEntry entry;
+    };
+    Record* NewRecord();
+    void FreeRecord(Node* n);
+    void ReleaseRecords();
+    Record* m_freeRecords = nullptr;   // linked through node.next
+    void* m_blocks = nullptr;          // each block starts with the address of the next
+    int32_t m_blockRecords = 0;        // records in the last block
+
     CHash<MapEntry> m_table;
+    FullHashIndex m_index;
 
 public:
     // Releases every entry; the owned structures are handed to `work` (null: they live on).
@@ -152,6 +206,7 @@ public:
     int m_count = 0;
     int m_capacity = 0;
     RValue* m_cells = nullptr;
+    int m_allocated = 0;   // cells in the block (from the capacity on they are all 0)
 
     // Releases cells 0 to count - 1 (they become undefined); owned structures go to `work`.
     void ReleaseAll(DsOwnedList* work);
@@ -362,10 +417,36 @@ uint32_t DS_Generation(int kind, int index);
 // text or null}; a text that is not null is stored instead of the number, a key given twice keeps
 // its first value. The map is filled before it is published. Its index.
 extern "C" int DS_CreateMapFromPairs(int count, ...);
-// Add of a string key and a number (a text) to the map of `index` under the store lock, from any
-// thread; false when the key is there already or the index names no map.
+// Adders for native code. These may run on any thread: the store lock is held across each add.
+// The checked form adds a string key with a number; false (nothing changes) for a null key or an
+// index that names no map, true otherwise (also when the key was there and nothing changed).
+extern "C" bool DS_CheckedMapAddReal(int index, const char* key, double number);
+// The locked forms answer what CDS_Map::Add answers: false when the key was already there. An index
+// that names no map, or a null key, is refused with false.
 extern "C" bool DS_LockedMapAddReal(int index, const char* key, double number);
-extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* text);
+extern "C" bool DS_LockedMapAddString(int index, const char* key, const char* value);
+
+// The data-structure services an external library's "RegisterCallbacks" receives after the async
+// event poster, in this order.
+using DsCreateMapFromPairsFn = int (*)(int, ...);
+using DsLockedMapAddRealFn = bool (*)(int, const char*, double);
+using DsLockedMapAddStringFn = bool (*)(int, const char*, const char*);
+
+// Helpers that run a ds_* built-in on an index given as an integer, with the built-in's registered
+// argument count; errors are the built-in's (non-fatal), its result is not looked at. Keys are
+// stored as strings.
+void DS_MapClear(int index);
+void DS_MapAddInt(int index, const char* key, int32_t value);       // as a number
+void DS_MapAddReal(int index, const char* key, double value);
+void DS_MapAddInt64(int index, const char* key, int64_t value);     // as an int64 value
+void DS_MapAddString(int index, const char* key, const char* value);
+void DS_MapAddList(int index, const char* key, int listIndex);      // the map owns the list
+void DS_ListClear(int index);
+void DS_ListAddInt64(int index, int64_t value);
+void DS_ListAddMap(int listIndex, int mapIndex);                    // the list owns the map
+// A negative index does nothing (out unchanged).
+void DS_QueueDequeue(int index, RValue* out);
+int32_t DS_QueueSize(int index);                                    // 0 for a negative index
 
 // Marks every script object held by any structure; the store lock is held while it runs.
 void DS_MarkAll(uint32_t* bits, int32_t bitCount);

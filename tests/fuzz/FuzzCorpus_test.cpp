@@ -10,9 +10,13 @@
 
 #include "Buffer/IBuffer.h"
 #include "Code/Code_DataView.h"
+#include "Code/Code_StringHelpers.h"
 #include "Files/Graphics/ImageFixtures.h"
+#include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
+#include "Runner/Runner_Globals.h"
+#include "Support/Support_Data_Structures.h"
 #include "datafile/DataFileWriter.h"
 #include "images/ImageSamples.h"
 
@@ -25,6 +29,7 @@ extern "C" int Fuzz_FontChunk(const uint8_t* data, size_t size);
 extern "C" int Fuzz_FontFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_RoomLayers(const uint8_t* data, size_t size);
 extern "C" int Fuzz_StoredLayers(const uint8_t* data, size_t size);
+extern "C" int Fuzz_DsText(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -196,6 +201,69 @@ TEST(FuzzCorpus, RoomLayerListsAndStoredLayersFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(stored)) stored.push_back(d);
     stored.push_back({});
     for (const std::vector<uint8_t>& input : stored) EXPECT_EQ(Fuzz_StoredLayers(input.data(), input.size()), 0);
+// Seeds for the data-structure readers: what each structure writes, holding values of every kind
+// (the first byte chooses the reader, the rest is the text's bytes), and a colon-form map.
+std::vector<std::vector<uint8_t>> DsTextSeeds() {
+    RunWide_Init();
+    RValue values[8] = {RValue_MakeReal(1.5), RValue_MakeUndefined(), RValue_MakeInt32(-7), RValue_MakeInt64(1LL << 40),
+                        RValue_MakeBool(true), RValue_MakeUndefined(), RValue_MakePtr(nullptr), RValue_MakeReal(-0.0)};
+    RValue_CreateString(&values[1], "text");
+    auto fill = [&](auto add) {
+        for (RValue& v : values) add(&v);
+    };
+    std::vector<std::pair<int, char*>> texts;
+    CDS_List* list = DS_FindList(DS_CreateList());
+    fill([&](RValue* v) { list->Add(v); });
+    texts.emplace_back(0, list->WriteToString());
+    CDS_Stack* stack = DS_FindStack(DS_CreateStack());
+    fill([&](RValue* v) { stack->Push(v); });
+    texts.emplace_back(1, stack->WriteToString());
+    CDS_Queue* queue = DS_FindQueue(DS_CreateQueue());
+    fill([&](RValue* v) { queue->Enqueue(v); });
+    queue->Dequeue();
+    texts.emplace_back(2, queue->WriteToString());
+    CDS_Map* map = DS_FindMap(DS_CreateMap());
+    for (int i = 0; i + 1 < 8; i += 2) map->Add(&values[i + 1], &values[i]);
+    texts.emplace_back(3, map->WriteToString());
+    CDS_Grid* grid = DS_FindGrid(DS_CreateGrid(4, 2));
+    for (int i = 0; i < 8; ++i) grid->SetCell(i % 4, i / 4, &values[i]);
+    texts.emplace_back(4, grid->WriteToString());
+    CDS_Priority* priority = DS_FindPriority(DS_CreatePriority());
+    for (int i = 0; i < 8; ++i) priority->Add(&values[i], &values[7 - i]);
+    texts.emplace_back(5, priority->WriteToString());
+    for (RValue& v : values) RValue_Free(&v);
+
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const auto& [reader, text] : texts) {
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; text[i] && text[i + 1]; i += 2)
+            bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(text + i, 2), nullptr, 16)));
+        MM_Free(text);
+        // Upper case, lower case with the legacy flag, and the records alone through the value
+        // reader in each mode (the header and count read as records too).
+        for (int how : {reader, reader | 0x60, 6, 6 + 7 * 8 + 7, 6 + 7 * 16 + 14}) {
+            std::vector<uint8_t> seed = {static_cast<uint8_t>(how)};
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            seeds.push_back(std::move(seed));
+        }
+    }
+    const char colon[] = "\x81" "1:6B6579:3FF8000000000000,3:6869:6869,1:6869:4000000000000000,2:7:";
+    seeds.emplace_back(colon, colon + sizeof colon - 1);
+    RunWide_Release();
+    return seeds;
+}
+
+TEST(FuzzCorpus, DataStructureTextsFromDamagedData) {
+    std::vector<std::vector<uint8_t>> seeds = DsTextSeeds();
+    ASSERT_EQ(Fuzz_DsText(seeds[0].data(), seeds[0].size()), 0);
+    std::vector<std::vector<uint8_t>> corpus = seeds;
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(seeds)) corpus.push_back(d);
+    // Every cut of each structure's own text, so each count and length meets a text that ends inside it.
+    for (const std::vector<uint8_t>& seed : seeds)
+        if (seed[0] < 6)
+            for (size_t cut = 1; cut < seed.size(); ++cut) corpus.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut));
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_DsText(input.data(), input.size()), 0);
 }
 
 }  // namespace

@@ -278,6 +278,70 @@ TEST_F(DsBuiltins, ListStackQueueBuiltins) {
     EXPECT_EQ(g_DsPrecision, 0.5);
 }
 
+TEST_F(DsBuiltins, NativeHelpersRunTheBuiltinsAndReportTheirErrors) {
+    int m = DS_CreateMapFromPairs(2, "id", 7.0, static_cast<const char*>(nullptr), "status", 0.0, "ok");
+    DS_MapAddInt(m, "i", 3);
+    DS_MapAddReal(m, "r", 2.5);
+    DS_MapAddInt64(m, "big", int64_t{1} << 40);
+    DS_MapAddString(m, "s", "text");
+    DS_MapAddReal(m, "id", 99);   // present: the first value stays
+    EXPECT_EQ(Num("ds_map_find_value", {N(m), S("id")}), 7);
+    EXPECT_EQ(Str("ds_map_find_value", {N(m), S("status")}), "ok");
+    EXPECT_EQ(Num("ds_map_find_value", {N(m), S("i")}), 3);
+    EXPECT_EQ(Num("ds_map_find_value", {N(m), S("r")}), 2.5);
+    RValue big = Call("ds_map_find_value", {N(m), S("big")});
+    EXPECT_EQ(big.kind, static_cast<uint32_t>(VALUE_INT64));
+    EXPECT_EQ(big.v64, int64_t{1} << 40);
+    EXPECT_EQ(Str("ds_map_find_value", {N(m), S("s")}), "text");
+    EXPECT_EQ(errors.text, "");
+
+    // A list added to a map, and a map added to a list, go with their owner.
+    int owned = DS_CreateList();
+    DS_MapAddList(m, "list", owned);
+    DS_MapClear(m);
+    EXPECT_EQ(Num("ds_map_size", {N(m)}), 0);
+    EXPECT_FALSE(DS_Exists(owned, DS_KIND_LIST));
+    int l = DS_CreateList();
+    int inner = DS_CreateMap();
+    DS_ListAddInt64(l, -5);
+    DS_ListAddMap(l, inner);
+    EXPECT_EQ(Num("ds_list_size", {N(l)}), 2);
+    EXPECT_EQ(Kind("ds_list_find_value", {N(l), N(0)}), static_cast<uint32_t>(VALUE_INT64));
+    Call("ds_list_destroy", {N(l)});
+    EXPECT_FALSE(DS_Exists(inner, DS_KIND_MAP)) << "the list owned the map";
+    EXPECT_EQ(errors.text, "");
+
+    // Missing structures report the built-ins' error; a negative queue index is silent.
+    const std::vector<void (*)()> missing = {
+        [] { DS_MapClear(40); },          [] { DS_MapAddInt(40, "k", 1); },
+        [] { DS_MapAddString(40, "k", "v"); }, [] { DS_MapAddList(-1, "k", 0); },
+        [] { DS_ListClear(40); },         [] { DS_ListAddInt64(40, 1); },
+        [] { DS_ListAddMap(40, 0); },     [] { DS_QueueSize(40); },
+    };
+    for (size_t i = 0; i < missing.size(); ++i) {
+        errors.text.clear();
+        missing[i]();
+        EXPECT_NE(errors.text.find(kNoStructure), std::string::npos) << "case " << i;
+    }
+    errors.text.clear();
+    EXPECT_EQ(DS_QueueSize(-1), 0);
+    RValue out = RValue_MakeReal(42);
+    DS_QueueDequeue(-1, &out);
+    EXPECT_EQ(out.val, 42);
+    EXPECT_EQ(errors.text, "");
+
+    int q = DS_CreateQueue();
+    Call("ds_queue_enqueue", {N(q), S("first"), N(2)});
+    EXPECT_EQ(DS_QueueSize(q), 2);
+    DS_QueueDequeue(q, &out);
+    EXPECT_STREQ(RValue_GetCString(&out), "first");
+    DS_QueueDequeue(q, &out);
+    EXPECT_EQ(out.kind, static_cast<uint32_t>(VALUE_REAL));
+    EXPECT_EQ(out.val, 2);
+    EXPECT_EQ(DS_QueueSize(q), 0);
+    RValue_Free(&out);
+}
+
 TEST_F(DsBuiltins, GridLinesAndReleaseMode) {
     int g = static_cast<int>(Num("ds_grid_create", {N(3), N(2)}));
     EXPECT_EQ(Kind("ds_grid_get", {N(g), N(3), N(0)}), static_cast<uint32_t>(VALUE_UNDEFINED));

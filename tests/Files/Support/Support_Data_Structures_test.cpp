@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -125,6 +126,57 @@ TEST_F(MapStore, DeleteRemovesTheKeyItselfAmongKeysOfEqualHash) {
     ASSERT_NE(map->Find(&first), nullptr) << "the other key of that hash stays";
     EXPECT_EQ(map->Find(&first)->val, 1);
     EXPECT_EQ(map->Find(&second), nullptr);
+}
+
+TEST_F(MapStore, LargeMapsKeepBucketOrderAndFindEveryKeyThroughAddsAndDeletes) {
+    // A model of the map: per bucket, the keys in insertion order. Keys are texts (two pairs of
+    // equal CRC among them) and numbers; the run adds, deletes and re-adds across the sizes where the
+    // map starts its full-hash index and grows it.
+    std::vector<std::string> texts = {"xs4ibwwl", "adwoqc8j", "plumless", "buckeroo"};
+    V plumless("plumless"), buckeroo("buckeroo");
+    ASSERT_EQ(DS_HashValue(&plumless), DS_HashValue(&buckeroo));
+    for (int i = 0; i < 400; ++i) texts.push_back("k" + std::to_string(i));
+    auto keyOf = [&](int id) { return id < 404 ? V(texts[static_cast<size_t>(id)].c_str()) : V(id * 0.25); };
+    std::vector<std::vector<int>> model(256);
+    std::vector<bool> present(808, false);
+    CDS_Map* map = DS_FindMap(DS_CreateMap());
+    Random_SetSeed(11);
+    for (int step = 0; step < 6000; ++step) {
+        int id = static_cast<int>(Random_NextInt(808));
+        V key = keyOf(id), value(static_cast<double>(id));
+        uint32_t bucket = DS_HashValue(&key) & 0xFF;
+        // Deletes grow likelier as the map fills, so it grows, shrinks and grows again.
+        bool del = Random_NextInt(808) < static_cast<uint32_t>(std::count(present.begin(), present.end(), true));
+        if (del) {
+            ASSERT_EQ(map->Delete(&key), present[static_cast<size_t>(id)]) << step;
+            auto& b = model[bucket];
+            b.erase(std::remove(b.begin(), b.end(), id), b.end());
+            present[static_cast<size_t>(id)] = false;
+        } else {
+            ASSERT_EQ(map->Add(&key, &value), !present[static_cast<size_t>(id)]) << step;
+            if (!present[static_cast<size_t>(id)]) model[bucket].push_back(id);
+            present[static_cast<size_t>(id)] = true;
+        }
+        if (step % 500 != 499) continue;
+        std::vector<int> want, got;
+        for (const auto& b : model) want.insert(want.end(), b.begin(), b.end());
+        for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) got.push_back(static_cast<int>(e->value.val));
+        ASSERT_EQ(got, want) << "walk after step " << step;
+        for (int k = 0; k < 808; ++k) {
+            V probe = keyOf(k);
+            RValue* found = map->Find(&probe);
+            ASSERT_EQ(found != nullptr, present[static_cast<size_t>(k)]) << k;
+            if (found) {
+                EXPECT_EQ(found->val, k);
+            }
+        }
+    }
+    EXPECT_GT(map->Size(), 100);
+    map->Clear();
+    V again("k1"), one(1);
+    EXPECT_EQ(map->Find(&again), nullptr);
+    EXPECT_TRUE(map->Add(&again, &one));
+    EXPECT_EQ(map->Find(&again)->val, 1);
 }
 
 TEST_F(MapStore, SetReplacesKeyAndValueAndCopyKeepsTheOrder) {
@@ -317,6 +369,41 @@ TEST_F(Store, MapsPublishedFromAnotherThreadAreWholeAndIndicesUnique) {
     EXPECT_STREQ(RValue_GetCString(DS_FindMap(published[0])->Find(&type)), "test");
 }
 
+TEST_F(Store, LockedAddersCheckTheIndexAndAnswerWhetherTheyAdded) {
+    int m = DS_CreateMapFromPairs(0);
+    EXPECT_TRUE(DS_LockedMapAddReal(m, "n", 1.5));
+    EXPECT_FALSE(DS_LockedMapAddReal(m, "n", 2)) << "present: the first value stays";
+    EXPECT_TRUE(DS_LockedMapAddString(m, "s", "text"));
+    EXPECT_FALSE(DS_LockedMapAddString(m, "s", "other"));
+    EXPECT_TRUE(DS_CheckedMapAddReal(m, "c", 3));
+    EXPECT_TRUE(DS_CheckedMapAddReal(m, "c", 4)) << "the checked form is true for a present key too";
+    V n("n"), s("s"), c("c");
+    CDS_Map* map = DS_FindMap(m);
+    EXPECT_EQ(map->Find(&n)->val, 1.5);
+    EXPECT_STREQ(RValue_GetCString(map->Find(&s)), "text");
+    EXPECT_EQ(map->Find(&c)->val, 3);
+    int gone = DS_CreateMap();
+    DS_DestroyMap(gone);
+    for (int bad : {gone, -1, 1000}) {
+        EXPECT_FALSE(DS_CheckedMapAddReal(bad, "k", 1)) << bad;
+        EXPECT_FALSE(DS_LockedMapAddReal(bad, "k", 1)) << bad;
+        EXPECT_FALSE(DS_LockedMapAddString(bad, "k", "v")) << bad;
+    }
+    EXPECT_FALSE(DS_CheckedMapAddReal(m, nullptr, 1));
+    EXPECT_FALSE(DS_LockedMapAddString(m, nullptr, "v"));
+    EXPECT_EQ(map->Size(), 3);
+
+    // Another thread fills a published map while this one adds to it: every key arrives once.
+    std::thread worker([m] {
+        for (int i = 0; i < 500; ++i) DS_LockedMapAddReal(m, ("w" + std::to_string(i)).c_str(), i);
+    });
+    for (int i = 0; i < 500; ++i) DS_LockedMapAddString(m, ("m" + std::to_string(i)).c_str(), "x");
+    worker.join();
+    EXPECT_EQ(map->Size(), 1003);
+    V last("w499");
+    EXPECT_EQ(map->Find(&last)->val, 499);
+}
+
 // --- text forms ---
 
 TEST_F(TextForm, ListTextIsTheDocumentedBytesAndReadsBackInEitherCase) {
@@ -462,17 +549,42 @@ TEST_F(Lists, EdgeTable) {
     EXPECT_STREQ(RValue_GetCString(l->GetItem(20)), "x");
 }
 
+// The reference of list sorts: the insertion sort written out over copies.
+std::vector<RValue> InsertionSorted(std::vector<RValue> v, bool asc) {
+    for (size_t i = 1; i < v.size(); ++i)
+        for (size_t j = i; j > 0; --j) {
+            int c = RValue_Compare(&v[j - 1], &v[j], g_DsPrecision);
+            if (asc ? c <= 0 : c > 0) break;
+            std::swap(v[j - 1], v[j]);
+        }
+    return v;
+}
+
+TEST_F(Lists, CapacityFollowsEachOperationsRuleAndNewCellsReadZero) {
+    CDS_List* l = DS_FindList(DS_CreateList());
+    V text("t"), one(1);
+    const std::pair<int, int> adds[] = {{1, 16}, {16, 16}, {17, 32}, {33, 48}, {128, 128}, {129, 144}, {145, 162}, {300, 325}};
+    for (const auto& [count, capacity] : adds) {
+        while (l->Size() < count) l->Add(&text);
+        EXPECT_EQ(l->Capacity(), capacity) << count << " adds";
+    }
+    l->Clear();
+    EXPECT_EQ(l->Capacity(), 325);
+    l->Set(5, &one);
+    EXPECT_EQ(RValue_Kind(l->GetItem(0)), VALUE_UNDEFINED) << "a skipped cell keeps what the clear left";
+    l->Set(400, &one);
+    EXPECT_EQ(l->Capacity(), 417);
+    EXPECT_EQ(l->Size(), 401);
+    for (int p : {325, 326, 399}) {
+        ASSERT_EQ(l->GetItem(p)->kind, static_cast<uint32_t>(VALUE_REAL)) << p;
+        EXPECT_EQ(l->GetItem(p)->val, 0) << p;
+    }
+    while (l->Size() < l->Capacity()) l->Add(&one);
+    l->Insert(0, &one);
+    EXPECT_EQ(l->Capacity(), 417 + 16) << "an insert into a full list grows to count + 16";
+}
+
 TEST_F(Lists, SortIsTheInsertionSortOnAnyMix) {
-    // The reference: the insertion sort written out over copies.
-    auto reference = [](std::vector<RValue> v, bool asc) {
-        for (size_t i = 1; i < v.size(); ++i)
-            for (size_t j = i; j > 0; --j) {
-                int c = RValue_Compare(&v[j - 1], &v[j], 1e-8);
-                if (asc ? c <= 0 : c > 0) break;
-                std::swap(v[j - 1], v[j]);
-            }
-        return v;
-    };
     Random_SetSeed(3);
     for (int round = 0; round < 20; ++round) {
         CDS_List* l = DS_FindList(DS_CreateList());
@@ -500,10 +612,47 @@ TEST_F(Lists, SortIsTheInsertionSortOnAnyMix) {
         RValue_Free(&arr);
         for (bool asc : {true, false}) {
             std::vector<RValue> before(l->m_cells, l->m_cells + l->Size());
-            std::vector<RValue> want = reference(before, asc);
+            std::vector<RValue> want = InsertionSorted(before, asc);
             l->Sort(asc);
             for (int i = 0; i < l->Size(); ++i)
                 ASSERT_EQ(std::memcmp(&want[static_cast<size_t>(i)], l->GetItem(i), sizeof(RValue)), 0) << round << " " << i;
+        }
+    }
+}
+
+TEST_F(Lists, SortOfNumbersAndTextsEqualsTheInsertionSort) {
+    // Equal values that differ in their bits (0 and -0, texts of separate records) show the order
+    // equal values end in; near numbers chain equalities that are not transitive.
+    struct Case {
+        const char* name;
+        int textsFrom;   // draws of 8 or more (of 10) make texts from this draw on
+        bool nearNumbers;
+    } cases[] = {{"numbers", 10, false}, {"numbers and texts", 6, false}, {"near numbers and texts", 6, true}};
+    Random_SetSeed(5);
+    for (const Case& c : cases) {
+        for (int round = 0; round < 10; ++round) {
+            CDS_List* l = DS_FindList(DS_CreateList());
+            for (int i = 0; i < 300; ++i) {
+                uint32_t draw = Random_NextInt(10);
+                RValue v;
+                if (static_cast<int>(draw) >= c.textsFrom) {
+                    v = Text(std::string(1 + Random_NextInt(2), static_cast<char>('a' + Random_NextInt(5))).c_str());
+                } else {
+                    double n = static_cast<double>(Random_NextInt(8)) - 4;
+                    if (n == 0 && Random_NextInt(2)) n = -0.0;
+                    if (c.nearNumbers && Random_NextInt(3) == 0) n += 0.6e-8 * Random_NextInt(3);
+                    v = RValue_MakeReal(n);
+                }
+                l->Add(&v);
+                RValue_Free(&v);
+            }
+            for (bool asc : {true, false, true}) {
+                std::vector<RValue> want = InsertionSorted(std::vector<RValue>(l->m_cells, l->m_cells + l->Size()), asc);
+                l->Sort(asc);
+                for (int i = 0; i < l->Size(); ++i)
+                    ASSERT_EQ(std::memcmp(&want[static_cast<size_t>(i)], l->GetItem(i), sizeof(RValue)), 0)
+                        << c.name << " round " << round << (asc ? " ascending " : " descending ") << i;
+            }
         }
     }
 }
