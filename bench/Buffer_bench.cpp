@@ -46,9 +46,16 @@ void BM_BufferRead(benchmark::State& state) {
     const int bytes = dtype == BUFFER_STRING ? 6 : Buffer_SizeOfType(dtype);
     IBuffer* b = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(kItems * bytes, type, 1))
                                      : new Buffer_Standard(kItems * bytes, type, 1);
+    // Strings are laid out as the writes make them, "aaaaa" and its zero: without terminators each
+    // read would take the rest of the buffer.
     std::memset(b->data, 'a', static_cast<size_t>(kItems) * bytes);
+    if (dtype == BUFFER_STRING)
+        for (int i = 0; i < kItems; ++i) b->data[i * bytes + bytes - 1] = '\0';
     RValue v = RValue_MakeUndefined();
     if (b->Read(dtype, &v) != 0 && type != BUFFER_FAST) state.SkipWithError("read");
+    if (dtype == BUFFER_STRING && type != BUFFER_FAST &&
+        (RValue_Kind(&v) != VALUE_STRING || std::strcmp(RValue_GetCString(&v), "aaaaa") != 0))
+        state.SkipWithError("string");
     for (auto _ : state) {
         b->Seek(BUFFER_SEEK_START, 0);
         for (int i = 0; i < kItems; ++i) b->Read(dtype, &v);
