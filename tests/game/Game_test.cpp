@@ -13,10 +13,16 @@
 #include "Host/Window/HostWindow.h"
 #include "Files/Code/LoadTest.h"
 #include "Files/Runner/RunnerProcess.h"
+#include "Background/Background_Main.h"
+#include "Object/Object_Main.h"
+#include "Path/Path_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Load.h"
 #include "Script/Script_Main.h"
+#include "Sound/Audio_Main.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 #include "datafile/DataFileWriter.h"
 #include "qvl_module.h"
 
@@ -74,6 +80,60 @@ TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
     EXPECT_EQ(logo->colour, 0u);
     ASSERT_NE(logo->instanceDefinitions, nullptr);
     EXPECT_EQ(logo->instanceDefinitions->records.size(), 1u);
+    Runner_ReleaseDataFile();
+}
+
+TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
+    ASSERT_TRUE(CompiledModule_Load(CompiledModule_Describe));
+    std::vector<uint8_t> block = DataFile();
+    ASSERT_TRUE(Load(block)) << DebugLog();
+    EXPECT_EQ(Object_GetCount(), R::object_count);
+    EXPECT_EQ(Sprite_GetCount(), R::sprite_count);
+    // The game runs the new audio system, so its sounds are that system's.
+    EXPECT_EQ(Audio_GetNameCount(), R::sound_count);
+    EXPECT_EQ(Background_GetCount(), R::background_count);
+    EXPECT_EQ(Path_GetCount(), R::path_count);
+
+    // Names at both ends and in the middle of each ledger, pinned and unpinned slots alike.
+    struct Sample { const char* name; int index; int (*find)(const char*); };
+    const Sample samples[] = {
+        {"obj_vorlo", R::obj_vorlo, Object_FindByName},
+        {"obj_enemyparent", R::obj_enemyparent, Object_FindByName},
+        {"obj_cclockwiseb", R::obj_cclockwiseb, Object_FindByName},
+        {"spr_messagefont", R::spr_messagefont, Sprite_FindByName},
+        {"spr_pudro", R::spr_pudro, Sprite_FindByName},
+        {"snd_coin", R::snd_coin, Audio_Find},
+        {"bg_tiles", R::bg_tiles, Background_FindByName},
+        {"bg_unnamed", R::bg_unnamed, Background_FindByName},
+        {"pth_bubbles", R::pth_bubbles, Path_FindByName},
+        {"pth_leafpath", R::pth_leafpath, Path_FindByName},
+        {"rm_logo", R::rm_logo, Room_FindByName},
+    };
+    for (const Sample& s : samples) EXPECT_EQ(s.find(s.name), s.index) << s.name;
+    EXPECT_EQ(R::obj_vorlo, 0);
+    EXPECT_EQ(R::obj_enemyparent, 321);
+    EXPECT_EQ(R::bg_tiles, 46);
+
+    // A catalogued sprite font, a defaulted sprite and a player-scheme sprite keep their geometry through the loader.
+    struct Geometry { int index, width, height, frames, xorigin; };
+    const Geometry sprites[] = {{R::spr_messagefont, 8, 16, 94, 0},
+                                {R::spr_pudro, 16, 16, 1, 0},
+                                {R::spr_vorlo_big_walk, 32, 32, 4, 16}};
+    for (const Geometry& g : sprites) {
+        const CSprite* s = Sprite_Find(g.index);
+        ASSERT_NE(s, nullptr) << g.index;
+        EXPECT_EQ(s->width, g.width) << g.index;
+        EXPECT_EQ(s->height, g.height) << g.index;
+        EXPECT_EQ(s->frameCount, g.frames) << g.index;
+        EXPECT_EQ(s->xorigin, g.xorigin);
+        EXPECT_EQ(s->yorigin, 0);
+        // No box given: the whole frame collides, as a rectangle rather than through masks.
+        EXPECT_EQ(s->bboxLeft, 0);
+        EXPECT_EQ(s->bboxTop, 0);
+        EXPECT_EQ(s->bboxRight, g.width - 1);
+        EXPECT_EQ(s->bboxBottom, g.height - 1);
+        EXPECT_FALSE(s->precise);
+    }
     Runner_ReleaseDataFile();
 }
 
