@@ -596,8 +596,9 @@ unsigned char* IBuffer::Decompress(int* decompressedLength) {
         if (dbg_csol) dbg_csol->Output("inflateInit failed with error:{0}\n");
         return nullptr;
     }
-    // The output never passes the inflation limit, nor what a buffer can hold. It starts at a guess
-    // and doubles, so the bytes copied by growing stay below the final size.
+    // The output never passes the inflation limit, nor what a buffer can hold. It starts at a
+    // generous guess, of which only the pages written are ever touched, and doubles past it, so
+    // growing rarely copies and never copies more than the final size.
     const int64_t limit = std::min<int64_t>(static_cast<int64_t>(CStream_GetInflateLimit()), Buffer_MaxSize(1));
     zs.next_in = data;
     zs.avail_in = static_cast<uInt>(usedSize);
@@ -609,7 +610,7 @@ unsigned char* IBuffer::Decompress(int* decompressedLength) {
                 rc = Z_MEM_ERROR;
                 break;
             }
-            int64_t grown = capacity ? capacity * 2 : std::max<int64_t>(4 * static_cast<int64_t>(usedSize), 65536);
+            int64_t grown = capacity ? capacity * 2 : std::max<int64_t>(64 * static_cast<int64_t>(usedSize), 1 << 20);
             grown = std::min(grown, limit);
             auto* bigger = static_cast<unsigned char*>(MemoryManager::Alloc(static_cast<size_t>(grown), __FILE__, __LINE__, false));
             if (!bigger) {
