@@ -1,5 +1,8 @@
 #include "Support/Support_Platform.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 #include "Code/Code_StringHelpers.h"
@@ -10,3 +13,13 @@ char* Platform_GetEnvironmentVariable(const char* name) {
 }
 
 bool Vertex_NeedsByteSwap() { return false; }
+
+char* Platform_GetWorkingDirectory() {
+    char folder[PATH_MAX];
+    return getcwd(folder, sizeof folder) ? ZKStrDup(folder) : nullptr;
+}
+
+const char* Platform_GetTempDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}

@@ -6,3 +6,8 @@ char* Platform_GetEnvironmentVariable(const char* name);
 
 // Whether vertex data must be byte-swapped for the device: never on this platform.
 bool Vertex_NeedsByteSwap();
+
+// The process's current folder as a new memory-manager text (null when it cannot be read).
+char* Platform_GetWorkingDirectory();
+// The temporary folder: $TMPDIR, else "/tmp". The text stays valid while the environment is unchanged.
+const char* Platform_GetTempDirectory();

@@ -2,6 +2,7 @@
 // folder and save area.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "GameFolders.h"
 #include "IO/IO_FileSystem.h"
 #include "IO/IO_ScriptFiles.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -23,6 +25,7 @@
 #include "Support/Support_Csv.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Ini.h"
+#include "Support/Support_Platform.h"
 
 using builtin::N;
 using builtin::Number;
@@ -323,6 +326,22 @@ TEST_F(FileFamily, ParametersAndEnvironment) {
     EXPECT_EQ(Text("environment_get_variable", {S("ZK_FILE_FAMILY_TEST")}), "value");
     unsetenv("ZK_FILE_FAMILY_TEST");
     EXPECT_EQ(Text("environment_get_variable", {S("ZK_FILE_FAMILY_TEST")}), "");
+
+    // The temporary folder follows TMPDIR, else /tmp.
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    setenv("TMPDIR", "/some/tmp", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/some/tmp");
+    setenv("TMPDIR", "", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/tmp");
+    if (was) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+
+    char* here = Platform_GetWorkingDirectory();
+    ASSERT_NE(here, nullptr);
+    char expected[4096];
+    EXPECT_STREQ(here, getcwd(expected, sizeof expected));
+    MM_Free(here);
 }
 
 TEST_F(FileFamily, UnzipOfAMissingArchiveGivesNoEntries) {
