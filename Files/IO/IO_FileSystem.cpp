@@ -94,40 +94,22 @@ int FileSystem_Rename(const char* oldName, const char* newName) {
 }
 
 int FileSystem_Copy(const char* source, const char* destination) {
-    std::string from = ScriptFile_FoundPath(source);
-    FILE* in = from.empty() ? nullptr : File_OpenUTF8(from.c_str(), "rb");
+    // Both ends go through the save-area readers and writer, which never follow a link out of their
+    // folder; the destination is replaced whole or not at all.
+    size_t size = 0;
     uint8_t* block = nullptr;
-    size_t blockSize = 0;
-    if (!in) {
-        block = source ? LoadSave_ReadBundleFile(source, &blockSize) : nullptr;
-        if (!block) {
-            if (main_csol) main_csol->Output("Unable to open source file %s\n", source ? source : "");
-            return -1;
-        }
-    }
-    std::string to = ScriptFile_SavePath(destination);
-    if (!to.empty()) File_CreateParentDirectories(to.c_str());
-    FILE* out = to.empty() ? nullptr : File_OpenUTF8(to.c_str(), "wb");
-    if (!out) {
-        if (main_csol) main_csol->Output("Unable to open destination file %s\n", destination ? destination : "");
-        if (in) std::fclose(in);
-        MM_Free(block);
+    if (source) block = LoadSave_SaveFileExists(source) ? LoadSave_ReadSaveFile(source, &size) : LoadSave_ReadBundleFile(source, &size);
+    if (!block) {
+        if (main_csol) main_csol->Output("Unable to open source file %s\n", source ? source : "");
         return -1;
     }
-    bool ok = true;
-    if (block) {
-        ok = std::fwrite(block, 1, blockSize, out) == blockSize;
-    } else {
-        char chunk[4096];
-        size_t got;
-        while (ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) ok = std::fwrite(chunk, 1, got, out) == got;
-        ok = ok && !std::ferror(in);
-        std::fclose(in);
-    }
+    const bool written = !ScriptFile_SavePath(destination).empty() && LoadSave_WriteSaveFile(destination, block, size);
     MM_Free(block);
-    // A short write is a failed copy, not a silent loss.
-    ok = std::fclose(out) == 0 && ok;
-    return ok ? 0 : -1;
+    if (!written) {
+        if (main_csol) main_csol->Output("Unable to open destination file %s\n", destination ? destination : "");
+        return -1;
+    }
+    return 0;
 }
 
 bool FileSystem_DirectoryExists(const char* name) {

@@ -135,6 +135,11 @@ TEST_F(FileFamily, WholeFilesLiveInTheSaveAreaAndReadFromBothPlaces) {
     EXPECT_EQ(Number("file_copy", {S("shipped.txt"), S("/etc/zk-copy")}), -1);
     EXPECT_NE(console.text.find("Unable to open destination file /etc/zk-copy\n"), std::string::npos);
     EXPECT_FALSE(TempFolder::Exists("/etc/zk-copy"));
+    // A link in the save area that leads out of it is replaced, never written through.
+    TempFolder::Write(folders.tmp / "outside.txt", "outside");
+    ASSERT_EQ(symlink((folders.tmp / "outside.txt").c_str(), Save("link.txt").c_str()), 0);
+    Number("file_copy", {S("shipped.txt"), S("link.txt")});
+    EXPECT_EQ(TempFolder::Read(folders.tmp / "outside.txt"), "outside");
 
     EXPECT_EQ(Number("directory_create", {S("a\\b\\c")}), 1);
     struct stat st;
