@@ -87,13 +87,70 @@ inline void VM_Store(uint8_t* p, const T& v) {
 }
 
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+// Forms the fast loop runs in place, without calling the handler: each checks for its plain case
+// and otherwise calls the instruction's handler, so both give the same result.
+enum VMInlineForm : uint8_t {
+    VM_INLINE_CALL,          // call the handler
+    VM_INLINE_END,           // the entry past the last instruction
+    VM_INLINE_PUSHL,         // push.l of a plain local (arg: slot)
+    VM_INLINE_POPL,          // pop.v.v local of a plain value into a plain slot (arg: slot)
+    VM_INLINE_PUSHARG,       // push.v args N of a plain value (arg: N)
+    VM_INLINE_PUSHI,         // push.i (arg: value)
+    VM_INLINE_PUSHI_ADD,     // push.i with the add, sub, mul or mod after it (arg: value)
+    VM_INLINE_PUSHI_SUB,
+    VM_INLINE_PUSHI_MUL,
+    VM_INLINE_PUSHI_MOD,
+    VM_INLINE_ADD,           // add, sub, mul of a number value and a number value or int32 (arg: right size)
+    VM_INLINE_SUB,
+    VM_INLINE_MUL,
+    VM_INLINE_SETBRANCH,     // a comparison with the bt or bf after it (arg: mode | right size << 8)
+    VM_INLINE_B,             // b, bt, bf (arg: target instruction index)
+    VM_INLINE_BT,
+    VM_INLINE_BF,
+    VM_INLINE_PUSHL2,        // push.l with a push.l after it (arg: slot; the next entry's arg: its slot)
+    VM_INLINE_PUSHL_ADD,     // push.l with a push.i and its operator after it (arg: slot)
+    VM_INLINE_PUSHL_SUB,
+    VM_INLINE_PUSHL_MUL,
+    VM_INLINE_PUSHL_MOD,
+    VM_INLINE_ADD_POPL,      // add, sub, mul with the pop.v.v local after it (arg: right size)
+    VM_INLINE_SUB_POPL,
+    VM_INLINE_MUL_POPL,
+    VM_INLINE_PUSHL_ADD_POPL,   // push.l, push.i, add or sub, and the pop.v.v local after them
+    VM_INLINE_PUSHL_SUB_POPL,
+    VM_INLINE_CALLSCRIPT,    // call.i of a script: a direct call of the handler (arg: script index)
+    VM_INLINE_RET,           // ret: a direct call of the handler
+    VM_INLINE_COUNT
+};
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
-// after it, so the loop steps without decoding the word.
+// after it, so the loop steps without decoding the word, and the inline form with its decoded
+// operand.
 struct VMInstruction {
     VMHandler handler;
     int32_t pc;
     int32_t nextPc;
+    int32_t arg;
+    uint8_t form;            // VMInlineForm
 };
+
+// Copies a 16-byte item. A number with no flags (upper half zero, as VM_StoreReal writes it) is
+// copied by its halves, so each read is served by one earlier store of the item.
+inline void VM_Copy16(uint8_t* dst, const uint8_t* src) {
+    uint64_t upper = VM_Load<uint64_t>(src + 8);
+    if (upper == 0) {
+        double d = VM_Load<double>(src);
+        std::memcpy(dst, &d, 8);
+        std::memcpy(dst + 8, &upper, 8);
+    } else {
+        std::memcpy(dst, src, 16);
+    }
+}
+// A number value written as its two halves (the kind and flags of a number are all zero bits).
+inline void VM_StoreReal(uint8_t* p, double d) {
+    static_assert(VALUE_REAL == 0, "a number's upper half is zero");
+    std::memcpy(p, &d, 8);
+    const uint64_t upper = 0;
+    std::memcpy(p + 8, &upper, 8);
+}
 
 // Item sizes by type: 8 for ".d" and ".l", 16 for ".v", 4 for ".f", ".i", ".b" and ".s", else 0.
 inline int VM_ItemSize(uint32_t type) {
@@ -102,9 +159,10 @@ inline int VM_ItemSize(uint32_t type) {
 }
 // Kinds whose copy is their 16 bytes and whose release does nothing.
 inline bool VM_IsPlainKind(uint32_t kind) {
+    constexpr uint32_t kPlain = 1u << VALUE_REAL | 1u << VALUE_BOOL | 1u << VALUE_INT64 | 1u << VALUE_UNDEFINED |
+                                1u << VALUE_NULL | 1u << VALUE_INT32;
     kind &= 0x00FFFFFF;
-    return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT64 || kind == VALUE_UNDEFINED ||
-           kind == VALUE_NULL || kind == VALUE_INT32;
+    return kind < 32 && ((kPlain >> kind) & 1u) != 0;
 }
 // A copy of a value for the stack: an array never takes a stack slot (which moves) as its owner.
 void VM_CopyValue(RValue* dest, const RValue* src);
@@ -113,6 +171,7 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 // as distances from the top of the block so they survive a grow.
 struct VMCallRecord {
     int32_t returnPc;
+    int32_t returnIndex;        // the handler-table index of returnPc
     int32_t savedWord;
     int32_t callerArgc;
     int32_t callerLocalsOwned;

@@ -14,19 +14,6 @@
 #include "javascript/JS_Object.h"
 
 namespace {
-// Tests the difference d against the run-wide epsilon; a NaN difference makes every kind false.
-bool TestDifference(uint32_t mode, double d) {
-    double e = Math_GetEpsilon();
-    switch (mode) {
-    case 1: return d < -e;
-    case 2: return d <= e;
-    case 3: return d >= -e && d <= e;
-    case 4: return d < -e || d > e;
-    case 5: return d >= -e;
-    default: return d > e;
-    }
-}
-
 // The operand classes of the typed comparison. Arrays, pointers and objects count as int32 by
 // their full address, so references compare by identity.
 enum Cls { C_D, C_I, C_L, C_B, C_S, C_U, C_OTHER };
@@ -94,9 +81,9 @@ bool Compare(uint32_t mode, const Side& l, const Side& r) {
         // int64 with a bool is unlisted; integers are ordered without wrap.
         if ((l.cls == C_L && r.cls == C_B) || (l.cls == C_B && r.cls == C_L)) return mode == 4;
         double sign = l.i < r.i ? -1.0 : l.i > r.i ? 1.0 : 0.0;
-        return TestDifference(mode, sign);
+        return VM_TestDifference(mode, sign);
     }
-    if (l.cls == C_D && r.cls == C_D) return TestDifference(mode, l.d - r.d);
+    if (l.cls == C_D && r.cls == C_D) return VM_TestDifference(mode, l.d - r.d);
     if (l.cls == C_D || r.cls == C_D) {
         const Side& other = l.cls == C_D ? r : l;
         double ld = l.cls == C_D ? l.d : static_cast<double>(l.i);
@@ -104,14 +91,14 @@ bool Compare(uint32_t mode, const Side& l, const Side& r) {
         if (other.cls == C_B) {
             double diff = ld - rd;
             if (std::isnan(diff)) return false;
-            return TestDifference(mode, static_cast<double>(Number_TruncInt32(diff)));
+            return VM_TestDifference(mode, static_cast<double>(Number_TruncInt32(diff)));
         }
-        if (other.cls == C_I || other.cls == C_L) return TestDifference(mode, ld - rd);
+        if (other.cls == C_I || other.cls == C_L) return VM_TestDifference(mode, ld - rd);
         return mode == 4;
     }
-    if (l.cls == C_B && r.cls == C_S) return TestDifference(mode, static_cast<double>(l.i - (HasRecord(r.s) ? 1 : 0)));
-    if (l.cls == C_S && r.cls == C_B) return TestDifference(mode, static_cast<double>((HasRecord(l.s) ? 1 : 0) - r.i));
-    if (l.cls == C_U && r.cls == C_U) return TestDifference(mode, static_cast<double>(l.i - r.i));
+    if (l.cls == C_B && r.cls == C_S) return VM_TestDifference(mode, static_cast<double>(l.i - (HasRecord(r.s) ? 1 : 0)));
+    if (l.cls == C_S && r.cls == C_B) return VM_TestDifference(mode, static_cast<double>((HasRecord(l.s) ? 1 : 0) - r.i));
+    if (l.cls == C_U && r.cls == C_U) return VM_TestDifference(mode, static_cast<double>(l.i - r.i));
     if (l.cls == C_S && r.cls == C_S) {
         int c = CompareTexts(l.s, r.s);
         switch (mode) {
@@ -190,7 +177,7 @@ VM_HANDLER(DoSetBranch) {
     double ld, rd;
     int size;
     if (mode >= 1 && mode <= 6 && VM_FusesWithSet(next) && VM_ReadRealPair(sp, word, frame, &ld, &rd, &size)) {
-        bool truth = TestDifference(mode, ld - rd);
+        bool truth = VM_TestDifference(mode, ld - rd);
         VM_CountBranch();
         if (truth == ((next >> 24) == VM_OP_BT)) {
             VM_Jump(frame, frame->pc + 4 * VM_BranchOffset(next));
@@ -213,7 +200,7 @@ VM_HANDLER(DoSet) {
     int size;
     if (mode >= 1 && VM_ReadRealPair(sp, word, frame, &ld, &rd, &size)) {
         uint8_t* top = sp + size + 16 - 4;
-        VM_Store<int32_t>(top, TestDifference(mode, ld - rd) ? 1 : 0);
+        VM_Store<int32_t>(top, VM_TestDifference(mode, ld - rd) ? 1 : 0);
         return top;
     }
     if (mode < 1) {

@@ -18,6 +18,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Code/VM_Handlers.h"
+#include "Code/VM_Operators.h"
 #include "Debug/Debug_VM.h"
 #include "Extension/Extension_Main.h"
 #include "Host/Host_Message.h"
@@ -229,6 +230,51 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
 }
 
 bool IsBranch(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
+
+// The inline form of an instruction whose handler is chosen; its plain case must be the plain case
+// of that handler.
+void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, const int32_t* map) {
+    in->form = VM_INLINE_CALL;
+    in->arg = 0;
+    VMHandler h = in->handler;
+    uint32_t typeByte = VM_TypeByte(word), mode = (word >> 8) & 0xF;
+    bool numberPair = typeByte == 0x55 || typeByte == 0x52;   // a value on the left; a value or int32 on the right
+    auto operandWord = [&]() { return VM_Load<uint32_t>(operand); };
+    if (h == DoPushLocalValue) {
+        in->form = VM_INLINE_PUSHL;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if (h == DoPopLocalValue && (operandWord() & 0xA0000000u) == 0xA0000000u) {
+        in->form = VM_INLINE_POPL;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if (h == DoPushArgument && (operandWord() & 0xE0000000u) == 0xA0000000u) {
+        in->form = VM_INLINE_PUSHARG;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF);
+    } else if (h == DoPushI) {
+        in->form = VM_INLINE_PUSHI;
+        in->arg = VM_Value(word);
+    } else if (h == DoPushIArithmetic) {
+        static constexpr uint8_t kForms[4] = {VM_INLINE_PUSHI_MUL, VM_INLINE_PUSHI_MOD, VM_INLINE_PUSHI_ADD,
+                                              VM_INLINE_PUSHI_SUB};   // slots 8, 11, 12, 13
+        uint32_t slot = VM_Slot(VM_Load<uint32_t>(operand));
+        in->form = kForms[slot == 8 ? 0 : slot - 10];
+        in->arg = VM_Value(word);
+    } else if ((h == DoAdd || h == DoSub || h == DoMul) && mode == 0 && numberPair) {
+        in->form = h == DoAdd ? VM_INLINE_ADD : h == DoSub ? VM_INLINE_SUB : VM_INLINE_MUL;
+        in->arg = typeByte == 0x55 ? 16 : 4;
+    } else if (h == DoSetBranch && mode >= 1 && mode <= 6 && numberPair) {
+        in->form = VM_INLINE_SETBRANCH;
+        in->arg = static_cast<int32_t>(mode | (typeByte == 0x55 ? 16u : 4u) << 8);
+    } else if (h == DoCallScriptFast) {
+        in->form = VM_INLINE_CALLSCRIPT;
+        in->arg = static_cast<int32_t>(operandWord()) - kFunctionIdScriptBase;
+    } else if (h == DoRet) {
+        in->form = VM_INLINE_RET;
+    } else if (h == DoBranch || h == DoBranchTrue || h == DoBranchFalse) {
+        // Targets were checked: an instruction start or the end.
+        in->form = h == DoBranch ? VM_INLINE_B : h == DoBranchTrue ? VM_INLINE_BT : VM_INLINE_BF;
+        in->arg = map[(in->pc + 4 * VM_BranchOffset(word)) / 4];
+    }
+}
 }  // namespace
 
 bool VMBuffer::BuildHandlerTable() {
@@ -279,10 +325,29 @@ bool VMBuffer::BuildHandlerTable() {
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next};
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0};
+        ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
         pc = next;
     }
-    handlers[count] = VMInstruction{nullptr, m_size, m_size};
+    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END};
+    // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
+    // branches that land on it.
+    // A number operator with the store into a local after it writes the local itself.
+    for (int i = 0; i + 1 < count; ++i) {
+        uint8_t form = handlers[i].form;
+        if (form >= VM_INLINE_ADD && form <= VM_INLINE_MUL && handlers[i + 1].form == VM_INLINE_POPL)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_POPL + (form - VM_INLINE_ADD));
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHL) continue;
+        uint8_t next = handlers[i + 1].form;
+        if (next == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
+        else if ((next == VM_INLINE_PUSHI_ADD || next == VM_INLINE_PUSHI_SUB) && i + 3 < count &&
+                 handlers[i + 3].form == VM_INLINE_POPL)
+            handlers[i].form = next == VM_INLINE_PUSHI_ADD ? VM_INLINE_PUSHL_ADD_POPL : VM_INLINE_PUSHL_SUB_POPL;
+        else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
+    }
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -327,8 +392,24 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
-// The code object's bytecode, checked; null when it has none or it was refused (reported).
-bool PrepareCode(CCode* code, VMFrame* frame) {
+// EnterCode, then pc and the next index from the buffer's own map (not read back from the frame).
+void EnterCodeAt(VMFrame* frame, CCode* code, int pc) {
+    EnterCode(frame, code);
+    const auto* map = static_cast<const int32_t*>(code->m_pVM->m_pIndexMap);
+    frame->pc = pc;
+    frame->nextIndex = map[pc / 4];
+}
+
+// The code object's bytecode was checked and its start is an instruction: the test of every call.
+inline bool CodeReady(const CCode* code) {
+    const VMBuffer* b = code->m_pVM;
+    uint32_t start = code->m_codeStart;
+    return b->m_handlerState > 0 && start < static_cast<uint32_t>(b->m_size) && (start & 3) == 0 &&
+           static_cast<const int32_t*>(b->m_pIndexMap)[start / 4] >= 0;
+}
+
+// Checks the code object's bytecode (once) and its start; false when refused (reported).
+bool PrepareCodeChecked(CCode* code, VMFrame* frame) {
     VMBuffer* b = code->m_pVM;
     if (!b->BuildHandlerTable()) {
         VMError(frame, "Bytecode of %s refused: an instruction or branch target lies outside the code",
@@ -343,6 +424,8 @@ bool PrepareCode(CCode* code, VMFrame* frame) {
     }
     return true;
 }
+
+inline bool PrepareCode(CCode* code, VMFrame* frame) { return CodeReady(code) || PrepareCodeChecked(code, frame); }
 
 uint8_t* Grow(uint8_t* sp, VMFrame* frame, size_t extra) {
     size_t add = VM_STACK_GROW;
@@ -440,27 +523,301 @@ uint8_t* ReturnZero(VMFrame* frame) {
 }
 }  // namespace
 
+// The fast loop keeps its place (the entry, the table, the code) in locals and runs the plain
+// cases of the frequent instructions in place; every other case calls the instruction's handler
+// with the frame brought up to date, and takes its place back from the frame afterwards. Each form
+// ends in a jump of its own through a table of label addresses where the compiler offers them
+// (GCC and Clang), else in a switch.
+#if defined(__GNUC__) && !defined(ZK_VM_SWITCH_DISPATCH)
+#define VM_LABEL_DISPATCH 1
+#endif
+
+#ifdef VM_LABEL_DISPATCH
+#define VM_FORM(form, label) label:
+#define VM_NEXT() goto* kForms[in->form]
+#else
+#define VM_FORM(form, label) case form:
+#define VM_NEXT() goto dispatch
+#endif
+#ifdef ZK_FUZZ_BUILD
+#define VM_BUDGET()                 \
+    if (--g_VMFuzzBudget < 0) {     \
+        FinishFrame(frame);         \
+        goto finished;              \
+    }
+#else
+#define VM_BUDGET()
+#endif
+#define VM_STEP(n) \
+    in += (n);     \
+    VM_BUDGET();   \
+    VM_NEXT()
+// Brings the frame up to date with the entry in `in` (its pc, the next pc and index).
+#define VM_SYNC()                                            \
+    frame->execPc = in->pc;                                  \
+    frame->pc = in->nextPc;                                  \
+    frame->nextIndex = static_cast<int>(in - base) + 1
+// Takes the place and what the inline forms read from the frame: the code, the locals' slots and
+// the stack's ends. Only handlers change them.
+#define VM_RELOAD()                                                                                  \
+    base = frame->handlers;                                                                          \
+    code = frame->codeBase;                                                                          \
+    localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
+    localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
+    stackLow = frame->stack + 128;                                                                   \
+    stackHigh = frame->stackBase
+// Counts a branch; every 4,096th pumps the window messages with the frame up to date.
+#define VM_COUNT_BRANCH()                                    \
+    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) {              \
+        VM_SYNC();                                           \
+        g_VMPumpMessages();                                  \
+        VM_RELOAD();                                         \
+    }
+
 void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     uint8_t* sp = frame->stackBase;
     int savedArgc = g_VMArgc;
     g_VMFrame = frame;
+    const VMInstruction* base;
+    const VMInstruction* in;
+    const uint8_t* code;
+    RValue* localSlots;
+    uint32_t localCount;
+    const uint8_t* stackLow;    // pushes keep this far from the block's end
+    const uint8_t* stackHigh;   // pops stay below the call record
+#ifdef VM_LABEL_DISPATCH
+    static void* const kForms[VM_INLINE_COUNT] = {
+        &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
+        &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
+        &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
+    };
+#endif
     for (;;) {
-        frame->nextIndex = frame->indexMap[frame->pc / 4];
-        while (frame->pc < frame->codeSize) {
-            // pc and the next index move together; the table gives both positions of the entry.
-            const VMInstruction& in = frame->handlers[frame->nextIndex++];
-            frame->execPc = in.pc;
-            frame->pc = in.nextPc;
-            const uint8_t* at = frame->codeBase + in.pc;
-            sp = in.handler(VM_Load<uint32_t>(at), sp, at + 4, frame);
+        if (frame->pc >= frame->codeSize) goto finished;
+        VM_RELOAD();
+        in = base + frame->indexMap[frame->pc / 4];
+        VM_NEXT();
+#ifndef VM_LABEL_DISPATCH
+    dispatch:
+        switch (in->form) {
+        default:
+#endif
+        VM_FORM(VM_INLINE_CALL, call) {
+        call_handler:
+            VM_SYNC();
+            sp = in->handler(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+        handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
+            if (frame->pc >= frame->codeSize) goto finished;
+            // A call or return may have moved to other code.
+            VM_RELOAD();
+            in = base + frame->nextIndex;
+            VM_NEXT();
         }
+        // Calls and returns through direct calls (the shared indirect call predicts them badly).
+        VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
+            VM_SYNC();
+            sp = VM_CallScript(Script_Find(in->arg), VM_Value(VM_Load<uint32_t>(code + in->pc)), sp, frame, nullptr,
+                               nullptr);
+            goto handler_done;
+        }
+        VM_FORM(VM_INLINE_RET, ret) {
+            VM_SYNC();
+            sp = DoRet(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            goto handler_done;
+        }
+        VM_FORM(VM_INLINE_END, end) {
+            frame->pc = in->pc;
+            goto finished;
+        }
+        VM_FORM(VM_INLINE_PUSHL, pushl) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
+                !VM_IsPlainKind(localSlots[in->arg].kind))
+                goto call_handler;
+            sp -= 16;
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_STEP(1);
+        }
+        VM_FORM(VM_INLINE_PUSHL2, pushl2) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || static_cast<uint32_t>(in[1].arg) >= localCount ||
+                sp - stackLow < 32 || !VM_IsPlainKind(localSlots[in->arg].kind) ||
+                !VM_IsPlainKind(localSlots[in[1].arg].kind))
+                goto call_handler;
+            VM_Copy16(sp - 16, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_Copy16(sp - 32, reinterpret_cast<const uint8_t*>(&localSlots[in[1].arg]));
+            sp -= 32;
+            VM_STEP(2);
+        }
+        // push.l, push.i and the operator after them: the local's number with the constant is pushed.
+#define VM_PUSHL_OPERATOR(form, label, expr, guard)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                           \
+            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            goto call_handler;                                                                            \
+        double l = localSlots[in->arg].val, r = in[1].arg;                                                \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(3);                                                                                       \
+    }
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, l + r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, l - r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, l * r, true)
+        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, VM_Remainder(l, r), in[1].arg != 0)
+#undef VM_PUSHL_OPERATOR
+        // push.l, push.i, the operator and the store: the local after it takes the result directly.
+#define VM_PUSHL_OPERATOR_POPL(form, label, expr)                                                        \
+    VM_FORM(form, label) {                                                                                \
+        uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
+        if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(localSlots[to].kind) || \
+            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            goto call_handler;                                                                            \
+        double l = localSlots[in->arg].val, r = in[1].arg;                                                \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
+        VM_STEP(4);                                                                                       \
+    }
+        VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_ADD_POPL, pushl_add_popl, l + r)
+        VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_SUB_POPL, pushl_sub_popl, l - r)
+#undef VM_PUSHL_OPERATOR_POPL
+        VM_FORM(VM_INLINE_POPL, popl) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
+                !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
+                goto call_handler;
+            VM_Copy16(reinterpret_cast<uint8_t*>(&localSlots[in->arg]), sp);
+            sp += 16;
+            VM_STEP(1);
+        }
+        VM_FORM(VM_INLINE_PUSHARG, pusharg) {
+            if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
+                !VM_IsPlainKind(frame->args[in->arg].kind))
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            sp -= 16;
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
+            VM_STEP(1);
+        }
+        VM_FORM(VM_INLINE_PUSHI, pushi) {
+            if (sp - stackLow < 4) goto call_handler;
+            sp -= 4;
+            VM_Store<int32_t>(sp, in->arg);
+            VM_STEP(1);
+        }
+        // push.i and the operator after it: the value under the push takes the result.
+#define VM_PUSHI_OPERATOR(form, label, expr)                                                              \
+    VM_FORM(form, label) {                                                                                \
+        if (!VM_FusesWithPushI(VM_Load<uint32_t>(code + in->nextPc)) || stackHigh - sp < 16 ||            \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
+            goto call_handler;                                                                            \
+        double l = VM_Load<double>(sp), r = in->arg;                                                      \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_ADD, pushi_add, l + r)
+        VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_SUB, pushi_sub, l - r)
+        VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_MUL, pushi_mul, l * r)
+        VM_FORM(VM_INLINE_PUSHI_MOD, pushi_mod) {
+            if (in->arg == 0 || !VM_FusesWithPushI(VM_Load<uint32_t>(code + in->nextPc)) || stackHigh - sp < 16 ||
+                (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            VM_StoreReal(sp, VM_Remainder(VM_Load<double>(sp), in->arg));
+            VM_STEP(2);
+        }
+#undef VM_PUSHI_OPERATOR
+        // A number value (left) and a number value or int32 (right, in->arg bytes).
+#define VM_NUMBER_OPERATOR(form, label, expr)                                                             \
+    VM_FORM(form, label) {                                                                                \
+        int rs = in->arg;                                                                                 \
+        if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
+            (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))                         \
+            goto call_handler;                                                                            \
+        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double l = VM_Load<double>(sp + rs);                                                              \
+        sp += rs;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(1);                                                                                       \
+    }
+        VM_NUMBER_OPERATOR(VM_INLINE_ADD, add, l + r)
+        VM_NUMBER_OPERATOR(VM_INLINE_SUB, sub, l - r)
+        VM_NUMBER_OPERATOR(VM_INLINE_MUL, mul, l * r)
+#undef VM_NUMBER_OPERATOR
+        // The same with the store into a local after it.
+#define VM_NUMBER_OPERATOR_POPL(form, label, expr)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        int rs = in->arg;                                                                                 \
+        uint32_t to = static_cast<uint32_t>(in[1].arg);                                                   \
+        if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
+            (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
+            !VM_IsPlainKind(localSlots[to].kind))                                                         \
+            goto call_handler;                                                                            \
+        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double l = VM_Load<double>(sp + rs);                                                              \
+        sp += rs + 16;                                                                                    \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_ADD_POPL, add_popl, l + r)
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_SUB_POPL, sub_popl, l - r)
+        VM_NUMBER_OPERATOR_POPL(VM_INLINE_MUL_POPL, mul_popl, l * r)
+#undef VM_NUMBER_OPERATOR_POPL
+        VM_FORM(VM_INLINE_SETBRANCH, setbranch) {
+            uint32_t next = VM_Load<uint32_t>(code + in->nextPc);
+            int rs = in->arg >> 8;
+            if (!VM_FusesWithSet(next) || stackHigh - sp < rs + 16 ||
+                (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||
+                (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))
+                goto call_handler;
+            double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
+            sp += rs + 16;
+            VM_COUNT_BRANCH();
+            if (truth == ((next >> 24) == VM_OP_BT)) in = base + in[1].arg;
+            else in += 2;
+            VM_BUDGET();
+            VM_NEXT();
+        }
+        VM_FORM(VM_INLINE_B, b) {
+            VM_COUNT_BRANCH();
+            in = base + in->arg;
+            VM_BUDGET();
+            VM_NEXT();
+        }
+        VM_FORM(VM_INLINE_BT, bt) {
+            if (stackHigh - sp < 4) goto call_handler;
+            VM_COUNT_BRANCH();
+            int32_t v = VM_Load<int32_t>(sp);
+            sp += 4;
+            in = v != 0 ? base + in->arg : in + 1;
+            VM_BUDGET();
+            VM_NEXT();
+        }
+        VM_FORM(VM_INLINE_BF, bf) {
+            if (stackHigh - sp < 4) goto call_handler;
+            VM_COUNT_BRANCH();
+            int32_t v = VM_Load<int32_t>(sp);
+            sp += 4;
+            in = v == 0 ? base + in->arg : in + 1;
+            VM_BUDGET();
+            VM_NEXT();
+        }
+#ifndef VM_LABEL_DISPATCH
+        }
+#endif
+    finished:
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
     }
     g_VMArgc = savedArgc;
     EndRun(frame, sp, result);
 }
+#undef VM_FORM
+#undef VM_NEXT
+#undef VM_BUDGET
+#undef VM_STEP
+#undef VM_SYNC
+#undef VM_COUNT_BRANCH
+#undef VM_RELOAD
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
     uint8_t* sp = frame->stackBase;
@@ -595,7 +952,10 @@ uint8_t* AlignArgs(uint8_t* sp, VMFrame* frame, int argc) {
 }
 
 void ReleaseArgs(uint8_t* args, int argc) {
-    for (int i = 0; i < argc; ++i) VM_ReleaseValueAt(args + 16 * static_cast<size_t>(i));
+    for (int i = 0; i < argc; ++i) {
+        uint8_t* at = args + 16 * static_cast<size_t>(i);
+        if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
+    }
 }
 
 // Checks the call's arguments lie above the call record; the end of the arguments, or null.
@@ -704,8 +1064,10 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     if (!PrepareCode(code, frame)) return sp;
     if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script call = %s\n", script->GetName());
     intptr_t endDistance = DistanceFromTop(frame, end);
-    sp = VM_GrowStack(sp, frame);
-    if (frame->aborted) return sp;
+    if (sp - frame->stack < VM_STACK_GROW_BELOW) {
+        sp = VM_GrowStack(sp, frame);
+        if (frame->aborted) return sp;
+    }
     uint8_t* args = AlignArgs(sp, frame, argc);
     if (!args) return sp;
     g_VMArgs = reinterpret_cast<RValue*>(args);
@@ -713,6 +1075,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = frame->pc;
+    record->returnIndex = frame->nextIndex;
     record->savedWord = frame->savedWord;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
@@ -726,10 +1089,9 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     record->callerLocals = frame->locals;
     record->function = function;
 
-    EnterCode(frame, code);
+    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
     frame->savedWord = 0;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
-    VM_Jump(frame, static_cast<int>(code->m_codeStart));
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
     g_VMArgc = argc;
@@ -763,16 +1125,19 @@ uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) {
     frame->savedWord = record->savedWord;
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
-    JS_FreeHandlerRecord(record->handlerRecord);
+    if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
     EnterCode(frame, record->code);
-    frame->stackBase = record->callerBase < 0 ? nullptr : FromTop(frame, record->callerBase);
-    frame->args = reinterpret_cast<RValue*>(FromTop(frame, record->callerArgs));
-    frame->argc = record->callerArgc;
-    g_VMArgs = frame->args;
-    g_VMArgc = frame->argc;
-    uint8_t* end = FromTop(frame, record->argsEnd);
-    VM_Jump(frame, record->returnPc);
-    return end;
+    frame->pc = record->returnPc;
+    frame->nextIndex = record->returnIndex;
+    uint8_t* top = Top(frame);
+    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
+    int argc = record->callerArgc;
+    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
+    frame->args = args;
+    frame->argc = argc;
+    g_VMArgs = args;
+    g_VMArgc = argc;
+    return top - record->argsEnd;
 }
 
 VM_HANDLER(DoCall) {
@@ -826,14 +1191,16 @@ VM_HANDLER(DoRet) {
         return sp;
     }
     uint8_t item[16];
-    std::memcpy(item, sp, static_cast<size_t>(size));
+    if (size == 16) VM_Copy16(item, sp);
+    else std::memcpy(item, sp, static_cast<size_t>(size));
     uint8_t* end = VM_PopCall(sp, frame);
     uint8_t* top = end - size;
     if (top < frame->stack + 16) {
         if (!(top = VM_Room(end, frame, static_cast<size_t>(size)))) return frame->stackBase;
         top -= size;
     }
-    std::memcpy(top, item, static_cast<size_t>(size));
+    if (size == 16) VM_Copy16(top, item);
+    else std::memcpy(top, item, static_cast<size_t>(size));
     return top;
 }
 

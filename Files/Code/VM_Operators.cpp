@@ -58,23 +58,6 @@ uint8_t* VM_PushBool(uint8_t* sp, VMFrame* frame, bool b) {
 
 namespace {
 
-// Remainder of whole numbers through integers, exact and far cheaper than fmod.
-double Remainder(double l, double r) {
-    // Whole numbers in 32 bits divide through the far cheaper 32-bit instruction.
-    if (std::fabs(l) <= 2147483647.0 && std::fabs(r) <= 2147483647.0) {
-        auto li = static_cast<int32_t>(l), ri = static_cast<int32_t>(r);
-        if (li == l && ri == r && ri != 0 && ri != -1) {
-            double out = static_cast<double>(li % ri);
-            return out == 0 && std::signbit(l) ? -0.0 : out;
-        }
-    }
-    if (std::fabs(l) < 9.0e15 && std::fabs(r) < 9.0e15 && l == std::trunc(l) && r == std::trunc(r)) {
-        double out = static_cast<double>(static_cast<int64_t>(l) % static_cast<int64_t>(r));
-        return out == 0 && std::signbit(l) ? -0.0 : out;
-    }
-    return std::fmod(l, r);
-}
-
 // A mod divisor below this magnitude divides by zero.
 constexpr double kModZero = 1e-10;
 
@@ -336,7 +319,7 @@ bool Compute(Bin op, const Operand& l, const Operand& r, bool unsignedShift, VMF
             VMError(frame, "DoMod :: Divide by zero");
             return false;
         }
-        if (l.eff == E_D || r.eff == E_D) *out = DoubleResult(Remainder(l.d, r.d));
+        if (l.eff == E_D || r.eff == E_D) *out = DoubleResult(VM_Remainder(l.d, r.d));
         else *out = NumberResult(l, r, 0.0, Remainder64(l.i, r.i));
         return true;
     case Bin::Div:
@@ -575,7 +558,7 @@ uint8_t* Arithmetic(uint32_t word, uint8_t* sp, VMFrame* frame) {
     double ld, rd;
     int size;
     if (VM_ReadRealPair(sp, word, frame, &ld, &rd, &size) && (op != Bin::Mod || !(std::fabs(rd) < kModZero))) {
-        double out = op == Bin::Add ? ld + rd : op == Bin::Sub ? ld - rd : op == Bin::Mul ? ld * rd : Remainder(ld, rd);
+        double out = op == Bin::Add ? ld + rd : op == Bin::Sub ? ld - rd : op == Bin::Mul ? ld * rd : VM_Remainder(ld, rd);
         VM_Store(sp + size, RValue_MakeReal(out));
         return sp + size;
     }
@@ -636,7 +619,7 @@ VM_HANDLER(DoPushIArithmetic) {
         case 13: out = l - r; break;
         default:
             if (r == 0) return DoPushI(word, sp, operand, frame);
-            out = Remainder(l, r);
+            out = VM_Remainder(l, r);
             break;
         }
         VM_Store(sp, RValue_MakeReal(out));

@@ -2,9 +2,41 @@
 // Shared pieces of the interpreter's operators: reading typed operands as numbers and pushing typed
 // results. The number paths live here; the string, array and other kinds of each operator are
 // added beside them.
+#include <cmath>
 #include <cstring>
 
 #include "Code/VM_Handlers.h"
+#include "Function/Function_Math.h"
+
+// Remainder of whole numbers through integers, exact and far cheaper than fmod.
+inline double VM_Remainder(double l, double r) {
+    // Whole numbers in 32 bits divide through the far cheaper 32-bit instruction.
+    if (std::fabs(l) <= 2147483647.0 && std::fabs(r) <= 2147483647.0) {
+        auto li = static_cast<int32_t>(l), ri = static_cast<int32_t>(r);
+        if (li == l && ri == r && ri != 0 && ri != -1) {
+            double out = static_cast<double>(li % ri);
+            return out == 0 && std::signbit(l) ? -0.0 : out;
+        }
+    }
+    if (std::fabs(l) < 9.0e15 && std::fabs(r) < 9.0e15 && l == std::trunc(l) && r == std::trunc(r)) {
+        double out = static_cast<double>(static_cast<int64_t>(l) % static_cast<int64_t>(r));
+        return out == 0 && std::signbit(l) ? -0.0 : out;
+    }
+    return std::fmod(l, r);
+}
+
+// Tests the difference d against the run-wide epsilon; a NaN difference makes every kind false.
+inline bool VM_TestDifference(uint32_t mode, double d) {
+    double e = g_MathEpsilon;
+    switch (mode) {
+    case 1: return d < -e;
+    case 2: return d <= e;
+    case 3: return d >= -e && d <= e;
+    case 4: return d < -e || d > e;
+    case 5: return d >= -e;
+    default: return d > e;
+    }
+}
 
 // An operand read as a number: integer kinds keep their integer.
 struct VMNumber {

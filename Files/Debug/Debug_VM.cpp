@@ -198,6 +198,3 @@ bool Debug_VMShouldStop(VMFrame* frame) {
     return true;
 }
 
-void Debug_ProfilerEnter(int, int) {}
-void Debug_ProfilerLeave() {}
-void Debug_ProfilerSuspend() {}

@@ -20,8 +20,8 @@
 
 namespace {
 constexpr double kDefaultEpsilon = 1e-10;
-double g_MathEpsilon = kDefaultEpsilon;
 }  // namespace
+double g_MathEpsilon = kDefaultEpsilon;
 
 float Math_WrapF(float a, float b) {
     if (!(b > 0.0f)) return a;

@@ -3,7 +3,9 @@
 
 #include "Code/Code_RValue.h"
 
-// The run-wide comparison epsilon used by the interpreter's comparisons.
+// The run-wide comparison epsilon used by the interpreter's comparisons (which read the variable
+// itself in their hot path).
+extern double g_MathEpsilon;
 double Math_GetEpsilon();
 // Below 0, NaN, and 1 or more are ignored; 0 is stored as 1e-11.
 void Math_SetEpsilon(double e);

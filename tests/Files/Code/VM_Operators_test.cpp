@@ -326,6 +326,49 @@ TEST_F(VmOperators, PairsRunTogetherGiveWhatTheirInstructionsGiveApart) {
          "push.l.v 100000\npush.l.v 100001\nsub.v.v", 'v', 2, VALUE_REAL, nullptr},
         {"push.v args 5\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
          "push.l.v 100001\npush.l.v 100000\nadd.v.v", 'v', 0, kNoKind, "DoAdd :: Execution Error"},
+        // push.i.e (the 16-bit constant form) with the operator after it, on a value.
+        {"push.d 7.5\nconv.d.v\npush.i.e 2\nmod.i.v", 'v', 1.5, VALUE_REAL, nullptr},
+        {"push.d -4\nconv.d.v\npush.i.e 2\nmod.i.v", 'v', -0.0, VALUE_REAL, nullptr},
+        {"push.d 5e15\nconv.d.v\npush.i.e 7\nmod.i.v", 'v', 2, VALUE_REAL, nullptr},
+        {"push.d 3\nconv.d.v\npush.i.e 0\nmod.i.v", 'v', 0, kNoKind, "DoMod :: Divide by zero"},
+        {"push.d 2.5\nconv.d.v\npush.i.e 4\nmul.i.v", 'v', 10, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npush.i.e -4\nsub.i.v", 'v', 6.5, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npush.i.e -4\nadd.i.v", 'v', -1.5, VALUE_REAL, nullptr},
+        {"push.v args 5\npush.i.e 1\nsub.i.v", 'v', 0, kNoKind, "DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.d 10\nconv.d.v\npush.i.e 4\nb op\npush.i.e 100\nop:\nsub.i.v", 'v', 6, VALUE_REAL, nullptr},
+        // A local with the push.i and operator after it.
+        {"push.d 7.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nmod.i.v", 'v', 1.5, VALUE_REAL, nullptr},
+        {"push.d -4\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nmod.i.v", 'v', -0.0, VALUE_REAL, nullptr},
+        {"push.d 3\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nmod.i.v", 'v', 0, kNoKind, "DoMod :: Divide by zero"},
+        {"push.d 2.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 4\nmul.i.v", 'v', 10, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 4\nsub.i.v", 'v', -1.5, VALUE_REAL, nullptr},
+        {"push.d 2.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e -4\nadd.i.v", 'v', -1.5, VALUE_REAL, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.l.v 100000\npush.i.e 1\nsub.i.v", 'v', 0, kNoKind,
+         "DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.i 5\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nadd.i.v", 'v', 7, kNoKind, nullptr},
+        // The branch lands on the push.i after a local: the pair's push.l never runs.
+        {"push.d 10\nconv.d.v\npop.v.v local 100000\npush.d 3\nconv.d.v\nb k\npush.l.v 100000\nk:\npush.i.e 4\nsub.i.v", 'v',
+         -1, VALUE_REAL, nullptr},
+        // An operator's result stored straight into a local, over a number and over a text.
+        {"push.d 0\nconv.d.v\npop.v.v local 100000\npush.d 6\nconv.d.v\npush.d 4\nconv.d.v\nsub.v.v\npop.v.v local 100000\n"
+         "push.l.v 100000", 'v', 2, VALUE_REAL, nullptr},
+        {"push.d 6\nconv.d.v\npush.d 4\nconv.d.v\nsub.v.v\npop.v.v local 100000\npush.l.v 100000", 'v', 2, VALUE_REAL, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.d 2.5\nconv.d.v\npush.d 4\nconv.d.v\nmul.v.v\npop.v.v local 100000\n"
+         "push.l.v 100000", 'v', 10, VALUE_REAL, nullptr},
+        {"push.d 6\nconv.d.v\npush.v args 5\nadd.v.v\npop.v.v local 100000\npush.l.v 100000", 'v', 0, kNoKind,
+         "DoAdd :: Execution Error"},
+        // x = y + k and x = y - k.
+        {"push.d 6\nconv.d.v\npop.v.v local 100000\npush.d 0\nconv.d.v\npop.v.v local 100001\npush.l.v 100000\n"
+         "push.i.e 1\nadd.i.v\npop.v.v local 100001\npush.l.v 100001", 'v', 7, VALUE_REAL, nullptr},
+        {"push.d 6\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 1\nsub.i.v\npop.v.v local 100000\n"
+         "push.l.v 100000", 'v', 5, VALUE_REAL, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.l.v 100000\npush.i.e 1\nsub.i.v\npop.v.v local 100001\n"
+         "push.l.v 100001", 'v', 0, kNoKind, "DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.v args 5\npop.v.v local 100001\npush.d 6\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 1\n"
+         "add.i.v\npop.v.v local 100001\npush.l.v 100001", 'v', 7, VALUE_REAL, nullptr},
+        // A computed value stored in a local and read back.
+        {"push.d 6\nconv.d.v\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n"
+         "mul.v.v", 'v', 49, VALUE_REAL, nullptr},
     });
 }
 
