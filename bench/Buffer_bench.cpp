@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -46,9 +47,16 @@ void BM_BufferRead(benchmark::State& state) {
     const int bytes = dtype == BUFFER_STRING ? 6 : Buffer_SizeOfType(dtype);
     IBuffer* b = type == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(kItems * bytes, type, 1))
                                      : new Buffer_Standard(kItems * bytes, type, 1);
+    // Strings are laid out as the writes make them, "aaaaa" and its zero: without terminators each
+    // read would take the rest of the buffer.
     std::memset(b->data, 'a', static_cast<size_t>(kItems) * bytes);
+    if (dtype == BUFFER_STRING)
+        for (int i = 0; i < kItems; ++i) b->data[i * bytes + bytes - 1] = '\0';
     RValue v = RValue_MakeUndefined();
     if (b->Read(dtype, &v) != 0 && type != BUFFER_FAST) state.SkipWithError("read");
+    if (dtype == BUFFER_STRING && type != BUFFER_FAST &&
+        (RValue_Kind(&v) != VALUE_STRING || std::strcmp(RValue_GetCString(&v), "aaaaa") != 0))
+        state.SkipWithError("string");
     for (auto _ : state) {
         b->Seek(BUFFER_SEEK_START, 0);
         for (int i = 0; i < kItems; ++i) b->Read(dtype, &v);
@@ -144,6 +152,22 @@ void BM_Uncompress(benchmark::State& state) {
     }
 }
 
+// The same into a new block each time, as a decompressed buffer must be: the cost of first touching
+// fresh pages, which BM_Uncompress's reused output never pays.
+void BM_UncompressFresh(benchmark::State& state) {
+    std::vector<unsigned char> sample = Sample();
+    std::vector<unsigned char> z(compressBound(static_cast<uLong>(sample.size())));
+    uLongf zn = z.size();
+    compress2(z.data(), &zn, sample.data(), static_cast<uLong>(sample.size()), Z_DEFAULT_COMPRESSION);
+    for (auto _ : state) {
+        auto* out = static_cast<unsigned char*>(std::malloc(sample.size()));
+        uLongf n = sample.size();
+        if (uncompress(out, &n, z.data(), zn) != Z_OK || n != sample.size()) state.SkipWithError("uncompress");
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+    }
+}
+
 void TypesAndItems(benchmark::internal::Benchmark* b) {
     for (int type : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP, BUFFER_FAST})
         for (int dtype : {BUFFER_U8, BUFFER_S32, BUFFER_F64, BUFFER_STRING}) b->Args({type, dtype});
@@ -160,3 +184,4 @@ BENCHMARK(BM_BufferCompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BufferDecompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Uncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UncompressFresh)->Unit(benchmark::kMillisecond);

@@ -388,14 +388,19 @@ void IBuffer::Poke(int offset, int dataType, const RValue* value) {
     RaiseUsed(offset + item.length);
 }
 
+bool IBuffer::Range(int offset, int size_, int64_t* from, int64_t* length) const {
+    if (size <= 0 || !data) return false;
+    *from = std::clamp<int64_t>(offset, 0, size - 1);
+    int64_t left = size - *from;
+    *length = size_ < 0 ? left : std::min<int64_t>(size_, left);
+    return *length > 0;
+}
+
 unsigned char* IBuffer::ExtractRange(int offset, int size_, int* length) {
     *length = 0;
-    if (size <= 0 || !data) return nullptr;
-    int64_t from = std::clamp<int64_t>(offset, 0, size - 1);
-    int64_t left = size - from;
-    int64_t n = size_ < 0 ? left : std::min<int64_t>(size_, left);
-    if (n <= 0) return nullptr;
-    auto* block = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(n)));
+    int64_t from = 0, n = 0;
+    if (!Range(offset, size_, &from, &n)) return nullptr;
+    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(static_cast<size_t>(n), __FILE__, __LINE__, false));
     if (!block) return nullptr;
     std::memcpy(block, data + from, static_cast<size_t>(n));
     *length = static_cast<int>(n);
@@ -568,13 +573,12 @@ void IBuffer::Fill(int offset, int size_, int dataType, const RValue* value, int
 
 unsigned char* IBuffer::Compress(int offset, int size_, int* compressedLength) {
     *compressedLength = 0;
-    int length = 0;
-    unsigned char* block = ExtractRange(offset, size_, &length);
-    if (!block) return nullptr;
+    int64_t from = 0, length = 0;
+    if (!Range(offset, size_, &from, &length)) return nullptr;
+    // Straight from the buffer's bytes into a block of zlib's bound: no copy, no zero fill.
     uLongf bound = compressBound(static_cast<uLong>(length));
-    auto* out = static_cast<unsigned char*>(MM_Alloc(bound));
-    int rc = out ? compress2(out, &bound, block, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
-    MM_Free(block);
+    auto* out = static_cast<unsigned char*>(MemoryManager::Alloc(bound, __FILE__, __LINE__, false));
+    int rc = out ? compress2(out, &bound, data + from, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
     if (rc != Z_OK || bound > static_cast<uLongf>(INT32_MAX)) {
         MM_Free(out);
         return nullptr;
@@ -592,9 +596,10 @@ unsigned char* IBuffer::Decompress(int* decompressedLength) {
         if (dbg_csol) dbg_csol->Output("inflateInit failed with error:{0}\n");
         return nullptr;
     }
-    // The output never passes the inflation limit, nor what a buffer can hold.
+    // The output never passes the inflation limit, nor what a buffer can hold. It starts at a
+    // generous guess, of which only the pages written are ever touched, and doubles past it, so
+    // growing rarely copies and never copies more than the final size.
     const int64_t limit = std::min<int64_t>(static_cast<int64_t>(CStream_GetInflateLimit()), Buffer_MaxSize(1));
-    const int64_t step = std::clamp<int64_t>(2 * static_cast<int64_t>(usedSize), 8192, int64_t{1} << 30);
     zs.next_in = data;
     zs.avail_in = static_cast<uInt>(usedSize);
     unsigned char* out = nullptr;
@@ -605,18 +610,20 @@ unsigned char* IBuffer::Decompress(int* decompressedLength) {
                 rc = Z_MEM_ERROR;
                 break;
             }
-            int64_t grown = std::min(capacity + step, limit);
-            auto* bigger = static_cast<unsigned char*>(out ? MM_Realloc(out, static_cast<size_t>(grown))
-                                                           : MM_Alloc(static_cast<size_t>(grown)));
+            int64_t grown = capacity ? capacity * 2 : std::max<int64_t>(64 * static_cast<int64_t>(usedSize), 1 << 20);
+            grown = std::min(grown, limit);
+            auto* bigger = static_cast<unsigned char*>(MemoryManager::Alloc(static_cast<size_t>(grown), __FILE__, __LINE__, false));
             if (!bigger) {
                 rc = Z_MEM_ERROR;
                 break;
             }
+            if (out) std::memcpy(bigger, out, static_cast<size_t>(capacity));
+            MM_Free(out);
             out = bigger;
             capacity = grown;
         }
         zs.next_out = out + zs.total_out;
-        zs.avail_out = static_cast<uInt>(capacity - static_cast<int64_t>(zs.total_out));
+        zs.avail_out = static_cast<uInt>(std::min<int64_t>(capacity - static_cast<int64_t>(zs.total_out), UINT32_MAX));
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK) break;

@@ -78,7 +78,9 @@ public:
     // Raw bytes at the position, without alignment; answer the bytes moved.
     int64_t WriteBytes(const void* source, int elementSize, int count);
     int64_t ReadBytes(void* destination, int elementSize, int count);
-    // A zero-filled copy of the range (size < 0: to the end) in a new block; null when empty.
+    // The range of offset and size (size < 0: to the end), clamped to the buffer; false when empty.
+    bool Range(int offset, int size, int64_t* from, int64_t* length) const;
+    // A copy of that range in a new block; null when empty.
     unsigned char* ExtractRange(int offset, int size, int* length);
     // Copies count bytes (-1: all) of the block from sourceOffset to destinationOffset.
     bool WriteBlock(const unsigned char* block, int length, int sourceOffset, int count, int destinationOffset);

@@ -1,5 +1,6 @@
 // The file family: binary, text and single files by number. Each built-in reads its arguments and
 // asks the script-file module.
+#include <cstdio>
 #include <string>
 
 #include "Code/Code_ArgGetters.h"
@@ -8,12 +9,24 @@
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
+#include "IO/IO_FileSystem.h"
 #include "IO/IO_ScriptFiles.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_CommandLine.h"
+#include "Runner/Runner_Error.h"
+#include "Support/Support_Csv.h"
+#include "Support/Support_Ini.h"
 #include "Support/Support_Json.h"
+#include "Support/Support_Platform.h"
 
 namespace {
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
+// Sets a text made by the memory manager and frees it.
+void SetOwnedText(RValue& result, char* text) {
+    RValue_SetString(&result, text ? text : "");
+    MM_Free(text);
+}
 
 ZK_BUILTIN(F_FileBinOpen) {
     ZKStringArg name = ZKGetString(args, 0);
@@ -83,12 +96,176 @@ ZK_BUILTIN(F_JsonEncode) { SetText(result, Json_EncodeMapText(ZKGetInt32(args, 0
 ZK_BUILTIN(F_JsonDecode) {
     const char* text = RValue_Kind(&args[0]) == VALUE_STRING ? RValue_GetCString(&args[0]) : nullptr;
     Function_SetReal(result, text ? Json_Decode(text) : Json_Decode(Json_NumberText(ZKGetReal(args, 0)).c_str()));
+
+ZK_BUILTIN(F_FileExists) {
+    ZKStringArg name = ZKGetString(args, 0);
+    Function_SetReal(result, FileSystem_FileExists(name.c_str()) ? 1 : 0);
+}
+ZK_BUILTIN(F_FileDelete) {
+    ZKStringArg name = ZKGetString(args, 0);
+    int done = FileSystem_Delete(name.c_str());
+    if (done >= 0) Function_SetReal(result, done);
+}
+ZK_BUILTIN(F_FileRename) {
+    ZKStringArg from = ZKGetString(args, 0);
+    ZKStringArg to = ZKGetString(args, 1);
+    int done = FileSystem_Rename(from.c_str(), to.c_str());
+    if (done >= 0) Function_SetReal(result, done);
+}
+ZK_BUILTIN(F_FileCopy) {
+    ZKStringArg from = ZKGetString(args, 0);
+    ZKStringArg to = ZKGetString(args, 1);
+    Function_SetReal(result, FileSystem_Copy(from.c_str(), to.c_str()));
+}
+ZK_BUILTIN(F_DirectoryExists) {
+    ZKStringArg name = ZKGetString(args, 0);
+    Function_SetReal(result, FileSystem_DirectoryExists(name.c_str()) ? 1 : 0);
+}
+ZK_BUILTIN(F_DirectoryCreate) {
+    ZKStringArg name = ZKGetString(args, 0);
+    Function_SetReal(result, FileSystem_DirectoryCreate(name.c_str()) ? 1 : 0);
+}
+ZK_BUILTIN(F_DirectoryDestroy) {
+    ZKStringArg name = ZKGetString(args, 0);
+    FileSystem_DirectoryDestroy(name.c_str());
+}
+ZK_BUILTIN(F_FileFindFirst) {
+    ZKStringArg mask = ZKGetString(args, 0);
+    SetText(result, FileFind_First(mask.c_str(), ZKGetInt32(args, 1)));
+}
+ZK_BUILTIN(F_FileFindNext) { SetText(result, FileFind_Next()); }
+ZK_BUILTIN(F_FileFindClose) { FileFind_Close(); }
+ZK_BUILTIN(F_FileAttributes) {
+    ZKStringArg name = ZKGetString(args, 0);
+    Function_SetReal(result, FileSystem_Attributes(name.c_str()));
+}
+ZK_BUILTIN(F_FilenameName) {
+    ZKStringArg name = ZKGetString(args, 0);
+    SetText(result, Filename_Name(name.c_str()));
+}
+ZK_BUILTIN(F_FilenamePath) {
+    ZKStringArg name = ZKGetString(args, 0);
+    if (!name) return Error_Report("null string passed to filename_path", true);
+    SetText(result, Filename_Path(name.c_str()));
+}
+ZK_BUILTIN(F_FilenameDir) {
+    ZKStringArg name = ZKGetString(args, 0);
+    if (!name) return Error_Report("null string passed to filename_dir", true);
+    SetText(result, Filename_Dir(name.c_str()));
+}
+ZK_BUILTIN(F_FilenameDrive) {
+    ZKStringArg name = ZKGetString(args, 0);
+    SetText(result, Filename_Drive(name.c_str()));
+}
+ZK_BUILTIN(F_FilenameExt) {
+    ZKStringArg name = ZKGetString(args, 0);
+    SetText(result, Filename_Ext(name.c_str()));
+}
+ZK_BUILTIN(F_FilenameChangeExt) {
+    ZKStringArg name = ZKGetString(args, 0);
+    ZKStringArg ext = ZKGetString(args, 1);
+    SetText(result, Filename_ChangeExt(name.c_str(), ext.c_str()));
+}
+
+ZK_BUILTIN(F_ParameterCount) { Function_SetReal(result, Runner_ParameterCount()); }
+ZK_BUILTIN(F_ParameterString) { SetText(result, Runner_Parameter(ZKGetInt32(args, 0))); }
+ZK_BUILTIN(F_EnvironmentGetVariable) {
+    ZKStringArg name = ZKGetString(args, 0);
+    SetOwnedText(result, name ? Platform_GetEnvironmentVariable(name.c_str()) : nullptr);
+}
+
+// The INI built-ins work on the one script INI.
+IniFile* OpenIni(const char* message) {
+    IniFile* ini = Ini_Script();
+    if (!ini) Error_Report(message, false);
+    return ini;
+}
+constexpr const char* kIniRead = "Trying to read from undefined INI file";
+constexpr const char* kIniChange = "Trying to change undefined INI file";
+
+ZK_BUILTIN(F_IniOpenFromString) { Ini_ScriptOpenFromText(RValue_GetCString(&args[0])); }
+ZK_BUILTIN(F_IniOpen) {
+    ZKStringArg name = ZKGetString(args, 0);
+    Ini_ScriptOpen(name.c_str());
+}
+ZK_BUILTIN(F_IniClose) { SetOwnedText(result, Ini_ScriptClose()); }
+ZK_BUILTIN(F_IniReadString) {
+    IniFile* ini = OpenIni(kIniRead);
+    ZKStringArg section = ZKGetString(args, 0);
+    ZKStringArg key = ZKGetString(args, 1);
+    if (const char* value = ini ? ini->ReadString(section.c_str(), key.c_str(), nullptr) : nullptr)
+        return SetText(result, value);
+    size_t capacity = 16;
+    char* start = static_cast<char*>(MM_Alloc(capacity));
+    char* pos = start;
+    RValue_AppendText(pos, start, capacity, &args[2]);
+    SetOwnedText(result, start);
+}
+ZK_BUILTIN(F_IniReadReal) {
+    IniFile* ini = OpenIni(kIniRead);
+    ZKStringArg section = ZKGetString(args, 0);
+    ZKStringArg key = ZKGetString(args, 1);
+    const char* value = ini ? ini->ReadString(section.c_str(), key.c_str(), nullptr) : nullptr;
+    Function_SetReal(result, value ? Ini_TextToReal(value) : ZKGetReal(args, 2));
+}
+ZK_BUILTIN(F_IniWriteString) {
+    if (IniFile* ini = OpenIni(kIniRead)) {
+        ZKStringArg section = ZKGetString(args, 0);
+        ZKStringArg key = ZKGetString(args, 1);
+        ZKStringArg text = ZKGetString(args, 2);
+        ini->WriteString(section.c_str(), key.c_str(), text.c_str());
+    }
+}
+ZK_BUILTIN(F_IniWriteReal) {
+    if (IniFile* ini = OpenIni(kIniRead)) {
+        ZKStringArg section = ZKGetString(args, 0);
+        ZKStringArg key = ZKGetString(args, 1);
+        char text[512];
+        std::snprintf(text, sizeof text, "%f", ZKGetReal(args, 2));
+        ini->WriteString(section.c_str(), key.c_str(), text);
+    }
+}
+ZK_BUILTIN(F_IniKeyExists) {
+    IniFile* ini = OpenIni(kIniRead);
+    ZKStringArg section = ZKGetString(args, 0);
+    ZKStringArg key = ZKGetString(args, 1);
+    Function_SetReal(result, ini && ini->FindKey(section.c_str(), key.c_str()) ? 1 : 0);
+}
+ZK_BUILTIN(F_IniSectionExists) {
+    IniFile* ini = OpenIni(kIniRead);
+    ZKStringArg section = ZKGetString(args, 0);
+    Function_SetReal(result, ini && ini->FindSection(section.c_str()) ? 1 : 0);
+}
+ZK_BUILTIN(F_IniKeyDelete) {
+    if (IniFile* ini = OpenIni(kIniChange)) {
+        ZKStringArg section = ZKGetString(args, 0);
+        ZKStringArg key = ZKGetString(args, 1);
+        ini->DeleteKey(section.c_str(), key.c_str());
+    }
+}
+ZK_BUILTIN(F_IniSectionDelete) {
+    if (IniFile* ini = OpenIni(kIniChange)) {
+        ZKStringArg section = ZKGetString(args, 0);
+        ini->DeleteSection(section.c_str());
+    }
+}
+
+ZK_BUILTIN(F_ZipUnzip) {
+    ZKStringArg archive = ZKGetString(args, 0);
+    ZKStringArg folder = ZKGetString(args, 1);
+    Function_SetReal(result, FileSystem_Unzip(archive.c_str(), folder.c_str()));
+}
+ZK_BUILTIN(F_LoadCsv) {
+    if (RValue_Kind(&args[0]) != VALUE_STRING) {
+        Error_Report("load_csv - parameter should be a filename", false);
+        return Function_SetReal(result, -1);
+    }
+    Function_SetReal(result, CSV_LoadToGrid(RValue_GetCString(&args[0])));
 }
 
 }  // namespace
 
-// The file-system, process, INI, HTTP, JSON and archive built-ins follow these rows in the family's
-// order as they arrive.
+// The family in its fixed order; the process, HTTP and JSON built-ins join at their places.
 void Function_File_Init() {
     ScriptFiles_Reset();
     Function_Add("file_bin_open", F_FileBinOpen, 2, 0);
@@ -123,6 +300,41 @@ void Function_File_Init() {
     Function_Add("file_write_string", F_FileWriteString, 1, 0);
     Function_Add("file_write_real", F_FileWriteReal, 1, 0);
     Function_Add("file_writeln", F_FileWriteLn, 0, 0);
+    Function_Add("file_exists", F_FileExists, 1, 0);
+    Function_Add("file_delete", F_FileDelete, 1, 0);
+    Function_Add("file_rename", F_FileRename, 2, 0);
+    Function_Add("file_copy", F_FileCopy, 2, 0);
+    Function_Add("directory_exists", F_DirectoryExists, 1, 0);
+    Function_Add("directory_create", F_DirectoryCreate, 1, 0);
+    Function_Add("directory_destroy", F_DirectoryDestroy, 1, 0);
+    Function_Add("file_find_first", F_FileFindFirst, 2, 0);
+    Function_Add("file_find_next", F_FileFindNext, 0, 0);
+    Function_Add("file_find_close", F_FileFindClose, 0, 0);
+    Function_Add("file_attributes", F_FileAttributes, 2, 0);
+    Function_Add("filename_name", F_FilenameName, 1, 0);
+    Function_Add("filename_path", F_FilenamePath, 1, 0);
+    Function_Add("filename_dir", F_FilenameDir, 1, 0);
+    Function_Add("filename_drive", F_FilenameDrive, 1, 0);
+    Function_Add("filename_ext", F_FilenameExt, 1, 0);
+    Function_Add("filename_change_ext", F_FilenameChangeExt, 2, 0);
+    // execute_program and execute_shell come here.
+    Function_Add("parameter_count", F_ParameterCount, 0, 0);
+    Function_Add("parameter_string", F_ParameterString, 1, 0);
+    Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, 0);
+    Function_Add("ini_open_from_string", F_IniOpenFromString, 1, 0);
+    Function_Add("ini_open", F_IniOpen, 1, 0);
+    Function_Add("ini_close", F_IniClose, 0, 0);
+    Function_Add("ini_read_string", F_IniReadString, 3, 0);
+    Function_Add("ini_read_real", F_IniReadReal, 3, 0);
+    Function_Add("ini_write_string", F_IniWriteString, 3, 0);
+    Function_Add("ini_write_real", F_IniWriteReal, 3, 0);
+    Function_Add("ini_key_exists", F_IniKeyExists, 2, 0);
+    Function_Add("ini_section_exists", F_IniSectionExists, 1, 0);
+    Function_Add("ini_key_delete", F_IniKeyDelete, 2, 0);
+    Function_Add("ini_section_delete", F_IniSectionDelete, 1, 0);
+    // The http_* built-ins come here.
     Function_Add("json_encode", F_JsonEncode, 1, 0);
     Function_Add("json_decode", F_JsonDecode, 1, 0);
+    Function_Add("zip_unzip", F_ZipUnzip, 2, 0);
+    Function_Add("load_csv", F_LoadCsv, 1, 1);
 }

@@ -4,11 +4,35 @@
 #include <cstring>
 
 #include "Code/Code_StringHelpers.h"
+#include "IO/IO_FileSystem.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_LoadSaveFile.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
+#include "Support/Support_Ini.h"
+
+namespace {
+constexpr size_t kPathSize = 4096;
+}
+
+std::string ScriptFile_FoundPath(const char* name) {
+    char path[kPathSize];
+    if (!name) return "";
+    if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) return path;
+    if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)) return path;
+    return "";
+}
+
+std::string ScriptFile_SavePath(const char* name) {
+    char path[kPathSize];
+    return name && LoadSave_ResolveSavePath(path, sizeof path, name) ? path : "";
+}
+
+std::string ScriptFile_GamePath(const char* name) {
+    char path[kPathSize];
+    return name && LoadSave_ResolveBundlePath(path, sizeof path, name) ? path : "";
+}
 
 namespace {
 
@@ -30,7 +54,6 @@ BinSlot g_Bin[kScriptFileSlots];
 TextSlot g_Text[kScriptFileSlots];
 FILE* g_Single = nullptr;
 
-constexpr size_t kPathSize = 4096;
 
 bool BinOpen(int file) { return file >= 1 && file < kScriptFileSlots && g_Bin[file].inUse; }
 
@@ -57,16 +80,11 @@ void CloseSingle() {
 // The save-area path when the file is there, else the game-folder path when it is there; else
 // the save-area path (empty when the rules refuse the name).
 std::string ExistingPath(const char* name) {
-    char path[kPathSize];
-    if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) return path;
-    if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)) return path;
-    return LoadSave_ResolveSavePath(path, sizeof path, name) ? path : "";
+    std::string found = ScriptFile_FoundPath(name);
+    return found.empty() ? ScriptFile_SavePath(name) : found;
 }
 
-std::string SavePath(const char* name) {
-    char path[kPathSize];
-    return LoadSave_ResolveSavePath(path, sizeof path, name) ? path : "";
-}
+std::string SavePath(const char* name) { return ScriptFile_SavePath(name); }
 
 LoadSaveFile* TextHandle(int file, int state, const char* message) {
     if (file < 1 || file >= kScriptFileSlots || g_Text[file].state != state || !g_Text[file].handle) {
@@ -105,6 +123,8 @@ void File_Shutdown() {
     for (BinSlot& s : g_Bin)
         if (s.inUse || s.handle || s.name) CloseBin(s);
     CloseSingle();
+    FileFind_Close();
+    Ini_ScriptRelease();
 }
 
 // Binary files.
@@ -217,19 +237,17 @@ int FileText_OpenFromString(const char* text) {
 }
 
 int FileText_OpenRead(const char* name) {
-    char path[kPathSize];
-    bool found = name && ((LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) ||
-                          (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)));
-    if (!found) {
+    std::string path = ScriptFile_FoundPath(name);
+    if (path.empty()) {
         if (main_csol) main_csol->Output("ERROR!!! :: Failed to open file: %s\n", name ? name : "");
         return -1;
     }
-    LoadSaveFile* handle = LoadSave_FOpen(path, "rt");
+    LoadSaveFile* handle = LoadSave_FOpen(path.c_str(), "rt");
     if (!handle) {
-        if (main_csol) main_csol->Output("ERROR!!! :: Failed to open file: %s\n", path);
+        if (main_csol) main_csol->Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
         return -1;
     }
-    return StoreText(handle, path, 1);
+    return StoreText(handle, path.c_str(), 1);
 }
 
 int FileText_OpenWrite(const char* name) {
@@ -326,12 +344,9 @@ void FileText_WriteLn(int file) {
 
 void File_OpenRead(const char* name) {
     CloseSingle();
-    char path[kPathSize];
-    if (!name) return;
-    bool found = (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) ||
-                 (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name));
-    if (!found) return;
-    g_Single = File_OpenUTF8(path, "r");
+    std::string path = ScriptFile_FoundPath(name);
+    if (path.empty()) return;
+    g_Single = File_OpenUTF8(path.c_str(), "r");
     if (g_Single) g_Text[0].state = 1;
 }
 

@@ -6,9 +6,16 @@
 
 constexpr int kScriptFileSlots = 32;
 
+// The save-area path when the file is there, else the game-folder path when it is there, else "".
+std::string ScriptFile_FoundPath(const char* name);
+// The name's path in the save area, or "" when the rules refuse it; the same in the game folder.
+std::string ScriptFile_SavePath(const char* name);
+std::string ScriptFile_GamePath(const char* name);
+
 // Closes everything and empties both tables.
 void ScriptFiles_Reset();
-// Closes every open binary file (writing it back) and the single file (shut-down).
+// Closes every open binary file (writing it back), the single file, the file search and the
+// script INI (unwritten changes are dropped) at shut-down.
 void File_Shutdown();
 
 // Binary files. Operations on a number that is not open report their message and do nothing.

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Options.h"
 
@@ -17,6 +19,16 @@ char* CopyRange(const char* from, size_t n) {
 
 bool IsNameTrail(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == ';'; }
 bool IsValueEnd(char c) { return c == '#' || c == ';' || c == '\r' || c == '\n'; }
+
+void FreeIniKeys(IniFile::Key* k) {
+    while (k) {
+        IniFile::Key* next = k->next;
+        MM_Free(k->name);
+        MM_Free(k->value);
+        MM_Free(k);
+        k = next;
+    }
+}
 }  // namespace
 
 int Ini_TextToInt(const char* text) {
@@ -35,39 +47,21 @@ int Ini_TextToInt(const char* text) {
     return static_cast<int>(v);
 }
 
+double Ini_TextToReal(const char* text) { return text ? std::strtod(text, nullptr) : 0.0; }
+
 IniFile::IniFile() = default;
 
 IniFile::IniFile(const char* fileName, bool loadNow) {
     if (fileName) m_fileName = CopyRange(fileName, std::strlen(fileName));
     if (!loadNow || !fileName) return;
-    if (FILE* f = std::fopen(fileName, "rb")) {
-        // Read in pieces: not every kind of file tells its size before the end.
-        size_t cap = 0, size = 0;
-        char* text = nullptr;
-        bool tooLarge = false;
-        for (;;) {
-            if (size + 1 >= cap) {
-                size_t want = cap ? cap * 2 : 8192;
-                if (want > size_t{kMaxFileSize} + 1) {
-                    tooLarge = std::fgetc(f) != EOF;
-                    break;
-                }
-                text = static_cast<char*>(MM_Realloc(text, want));
-                cap = want;
-            }
-            size_t got = std::fread(text + size, 1, cap - size - 1, f);
-            size += got;
-            if (got == 0) break;
-        }
-        std::fclose(f);
-        if (tooLarge) {
-            MM_Free(text);
-        } else {
-            text[size] = '\0';
-            m_text = text;
-            m_textSize = static_cast<uint32_t>(size);
-        }
+    size_t size = 0;
+    uint8_t* bytes = LoadSave_SaveFileExists(fileName) ? LoadSave_ReadSaveFile(fileName, &size)
+                                                       : LoadSave_ReadBundleFile(fileName, &size);
+    if (bytes && size <= kMaxFileSize) {
+        m_text = CopyRange(reinterpret_cast<const char*>(bytes), size);
+        m_textSize = static_cast<uint32_t>(size);
     }
+    MM_Free(bytes);
     Parse();
 }
 
@@ -78,13 +72,7 @@ IniFile::~IniFile() {
 
 void IniFile::FreeAll() {
     for (Section* s = m_sections; s;) {
-        for (Key* k = s->keys; k;) {
-            Key* next = k->next;
-            MM_Free(k->name);
-            MM_Free(k->value);
-            MM_Free(k);
-            k = next;
-        }
+        FreeIniKeys(s->keys);
         Section* next = s->next;
         MM_Free(s->name);
         MM_Free(s);
@@ -229,6 +217,139 @@ int IniFile::ReadInt(const char* section, const char* key, int def) const {
 const char* IniFile::ReadString(const char* section, const char* key, const char* def) const {
     Key* k = FindKey(section, key);
     return k ? k->value : def;
+}
+
+bool IniFile::WriteString(const char* section, const char* key, const char* text) {
+    m_changed = true;
+    if (section && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key && text && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(text, "NOW") == 0) MM_Free(ToText());
+        return true;
+    }
+    if (!section || !key) return false;
+    Section* s = FindSection(section);
+    if (!s) {
+        s = static_cast<Section*>(MM_Alloc(sizeof(Section)));
+        s->name = CopyRange(section, std::strlen(section));
+        s->keys = nullptr;
+        s->next = m_sections;
+        m_sections = s;
+    }
+    Key* k = FindKey(section, key);
+    if (!k) {
+        k = static_cast<Key*>(MM_Alloc(sizeof(Key)));
+        k->name = CopyRange(key, std::strlen(key));
+        k->value = nullptr;
+        k->next = s->keys;
+        s->keys = k;
+    }
+    MM_Free(k->value);
+    k->value = CopyRange(text ? text : "", text ? std::strlen(text) : 0);
+    return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key) {
+    Section* s = FindSection(section);
+    if (!s || !key) return false;
+    for (Key** link = &s->keys; *link; link = &(*link)->next) {
+        if (std::strcmp((*link)->name, key) != 0) continue;
+        Key* k = *link;
+        *link = k->next;
+        k->next = nullptr;
+        FreeIniKeys(k);
+        m_changed = true;
+        return true;
+    }
+    return false;
+}
+
+bool IniFile::DeleteSection(const char* section) {
+    if (!section) return false;
+    for (Section** link = &m_sections; *link; link = &(*link)->next) {
+        if (std::strcmp((*link)->name, section) != 0) continue;
+        Section* s = *link;
+        *link = s->next;
+        FreeIniKeys(s->keys);
+        MM_Free(s->name);
+        MM_Free(s);
+        m_changed = true;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+uint64_t FullTextSize(const IniFile::Section* sections) {
+    uint64_t n = 0;
+    for (const IniFile::Section* s = sections; s; s = s->next) {
+        n += std::strlen(s->name) + 4;   // [ ] CR LF
+        for (const IniFile::Key* k = s->keys; k; k = k->next) n += std::strlen(k->name) + std::strlen(k->value) + 5;   // = " " CR LF
+    }
+    return n;
+}
+}  // namespace
+
+uint32_t IniFile::TextSize() const {
+    uint64_t n = FullTextSize(m_sections);
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+}
+
+char* IniFile::ToText() {
+    auto* text = static_cast<char*>(MM_Alloc(static_cast<size_t>(FullTextSize(m_sections)) + 1));
+    char* p = text;
+    auto put = [&p](const char* part) {
+        size_t n = std::strlen(part);
+        std::memcpy(p, part, n);
+        p += n;
+    };
+    for (Section* s = m_sections; s; s = s->next) {
+        put("[");
+        put(s->name);
+        put("]\r\n");
+        for (Key* k = s->keys; k; k = k->next) {
+            put(k->name);
+            put("=\"");
+            put(k->value);
+            put("\"\r\n");
+        }
+    }
+    *p = '\0';
+    if (m_changed && m_fileName) {
+        // A file that cannot be written keeps the changes only in memory.
+        LoadSave_WriteSaveFile(m_fileName, text, static_cast<size_t>(p - text));
+        m_changed = false;
+    }
+    return text;
+}
+
+namespace {
+IniFile* g_ScriptIni = nullptr;
+}
+
+IniFile* Ini_Script() { return g_ScriptIni; }
+
+char* Ini_ScriptClose() {
+    if (!g_ScriptIni) return CopyRange("", 0);
+    char* text = g_ScriptIni->ToText();
+    delete g_ScriptIni;
+    g_ScriptIni = nullptr;
+    return text;
+}
+
+void Ini_ScriptOpen(const char* fileName) {
+    if (!fileName) return;
+    MM_Free(Ini_ScriptClose());
+    g_ScriptIni = new IniFile(fileName, true);
+}
+
+void Ini_ScriptOpenFromText(const char* text) {
+    MM_Free(Ini_ScriptClose());
+    g_ScriptIni = new IniFile();
+    g_ScriptIni->OpenFromText(text ? text : "");
+}
+
+void Ini_ScriptRelease() {
+    delete g_ScriptIni;
+    g_ScriptIni = nullptr;
 }
 
 void Platform_ReadIniOptions(IniFile* ini) {

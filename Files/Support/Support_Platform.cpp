@@ -1,5 +1,8 @@
 #include "Support/Support_Platform.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 #include "Code/Code_StringHelpers.h"
@@ -12,3 +15,13 @@ char* Platform_GetEnvironmentVariable(const char* name) {
 bool Vertex_NeedsByteSwap() { return false; }
 
 void Platform_RegisterConstants() {}
+
+char* Platform_GetWorkingDirectory() {
+    char folder[PATH_MAX];
+    return getcwd(folder, sizeof folder) ? ZKStrDup(folder) : nullptr;
+}
+
+const char* Platform_GetTempDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}

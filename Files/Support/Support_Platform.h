@@ -10,3 +10,8 @@ bool Vertex_NeedsByteSwap();
 // Appends the platform family's constants to the constant table; Code_Constant_Init calls it last.
 // None are registered on this platform yet.
 void Platform_RegisterConstants();
+
+// The process's current folder as a new memory-manager text (null when it cannot be read).
+char* Platform_GetWorkingDirectory();
+// The temporary folder: $TMPDIR, else "/tmp". The text stays valid while the environment is unchanged.
+const char* Platform_GetTempDirectory();

@@ -24,6 +24,7 @@
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
+#include "Support/Support_Platform.h"
 #include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Date.h"
@@ -311,8 +312,7 @@ bool GV_WorkingDirectory(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_TempDirectory(CInstance*, int, RValue* result) {
-    const char* tmp = std::getenv("TMPDIR");
-    Var_ResultDirectory(result, tmp && *tmp ? tmp : P_tmpdir);
+    Var_ResultDirectory(result, Platform_GetTempDirectory());
     return true;
 }
 bool GV_ProgramDirectory(CInstance*, int, RValue* result) {

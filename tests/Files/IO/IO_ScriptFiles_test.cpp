@@ -1,6 +1,8 @@
 // Whole-file handles and the files scripts open by number, on a temporary game folder and save area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <string>
 #include <vector>
@@ -230,13 +232,16 @@ TEST_F(ScriptFiles, TheSingleFileStaysInsideTheSaveArea) {
 
 TEST_F(ScriptFiles, BuiltInsRegisterInFamilyOrder) {
     const std::vector<std::string> names = builtin::Names();
-    ASSERT_EQ(names.size(), 34u);
+    ASSERT_GE(names.size(), 34u);
     EXPECT_EQ(names[0], "file_bin_open");
     EXPECT_EQ(names[8], "file_text_open_from_string");
     EXPECT_EQ(names[21], "file_open_read");
     EXPECT_EQ(names[31], "file_writeln");
-    EXPECT_EQ(names[32], "json_encode");
-    EXPECT_EQ(names[33], "json_decode");
+    // The JSON pair sits after the INI built-ins, where the web requests' names end.
+    const auto json = std::find(names.begin(), names.end(), "json_encode");
+    ASSERT_NE(json, names.end());
+    EXPECT_EQ(*(json - 1), "ini_section_delete");
+    EXPECT_EQ(*(json + 1), "json_decode");
     RValue notText = RValue_MakeReal(3);
     builtin::Args args{notText};
     RValue r = builtin::Result("file_text_open_from_string", args);

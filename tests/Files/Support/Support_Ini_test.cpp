@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "GameFolders.h"
+#include "Platform/MemoryManager.h"
 #include "Support/Support_Ini.h"
 
 namespace {
@@ -91,21 +93,33 @@ TEST(IniFile, NoTextOrNoFileGivesAnEmptyIni) {
     EXPECT_STREQ(missing.ReadString("S", "k", "dflt"), "dflt");
 }
 
-TEST(IniFile, ReadsAFile) {
-    std::string path = testing::TempDir() + "zk_ini_test_options.ini";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    // Longer than the first read so the text grows while it is read.
+TEST(IniFile, ReadsTheSaveAreaFileElseTheGameFolderFile) {
+    GameFolders folders;
+    // Longer than one read of the text.
     std::string text = "[DEFAULT]\nDebug=1\n[Windows]\n";
     for (int i = 0; i < 2000; ++i) text += "Key" + std::to_string(i) + "=" + std::to_string(i * 3) + "\n";
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    TempFolder::Write(folders.game() + "options.ini", text);
 
-    IniFile ini(path.c_str(), true);
-    EXPECT_EQ(ini.ReadInt("DEFAULT", "Debug", 0), 1);
-    EXPECT_EQ(ini.ReadInt("Windows", "Key0", -1), 0);
-    EXPECT_EQ(ini.ReadInt("Windows", "Key1999", -1), 5997);
-    std::remove(path.c_str());
+    {
+        IniFile ini("options.ini", true);
+        EXPECT_EQ(ini.ReadInt("DEFAULT", "Debug", 0), 1);
+        EXPECT_EQ(ini.ReadInt("Windows", "Key0", -1), 0);
+        EXPECT_EQ(ini.ReadInt("Windows", "Key1999", -1), 5997);
+    }
+    {
+        IniFile ini((folders.game() + "options.ini").c_str(), true);
+        EXPECT_EQ(ini.ReadInt("DEFAULT", "Debug", 0), 1) << "a full path in the game folder";
+    }
+    TempFolder::Write(folders.save() + "options.ini", "[DEFAULT]\nDebug=2\n");
+    {
+        IniFile ini("options.ini", true);
+        EXPECT_EQ(ini.ReadInt("DEFAULT", "Debug", 0), 2) << "the save area comes first";
+    }
+    {
+        IniFile ini("/etc/passwd", true);
+        EXPECT_EQ(ini.Sections(), nullptr) << "a path outside both places reads as empty";
+        EXPECT_STREQ(ini.FileName(), "/etc/passwd");
+    }
 }
 
 TEST(IniFile, TextToIntLikeTheCLibrary) {
@@ -143,4 +157,45 @@ TEST(IniFile, ArbitraryBytesParseSafely) {
         for (IniFile::Section* s = ini.Sections(); s; s = s->next)
             for (IniFile::Key* k = s->keys; k; k = k->next) EXPECT_NE(k->value, nullptr);
     }
+}
+
+TEST(IniFile, WritesDeletesAndTextsRoundTrip) {
+    IniFile ini;
+    ASSERT_TRUE(ini.OpenFromText("[a]\nk1=1\nk2=2\n[b]\nk3=3\n"));
+    EXPECT_FALSE(ini.Changed());
+    EXPECT_FALSE(ini.WriteString(nullptr, "k", "v"));
+    EXPECT_FALSE(ini.WriteString("a", nullptr, "v"));
+    EXPECT_TRUE(ini.WriteString("b", "k4", "x y"));
+    EXPECT_TRUE(ini.WriteString("a", "k1", nullptr)) << "a missing text stores an empty value";
+    EXPECT_TRUE(ini.WriteString("new", "k", "v"));
+    EXPECT_TRUE(ini.Changed());
+
+    const char* expected = "[new]\r\nk=\"v\"\r\n[b]\r\nk4=\"x y\"\r\nk3=\"3\"\r\n[a]\r\nk2=\"2\"\r\nk1=\"\"\r\n";
+    char* text = ini.ToText();
+    EXPECT_STREQ(text, expected);
+    EXPECT_EQ(ini.TextSize(), std::strlen(expected));
+    EXPECT_TRUE(ini.Changed()) << "nothing written without a file name";
+
+    // The text reads back to the same pairs, newest first again after a second reversal.
+    IniFile again;
+    ASSERT_TRUE(again.OpenFromText(text));
+    MM_Free(text);
+    EXPECT_STREQ(again.ReadString("b", "k4", nullptr), "x y");
+    EXPECT_STREQ(again.ReadString("a", "k1", "absent"), "") << "an empty quoted value is a key";
+    EXPECT_STREQ(again.Sections()->name, "a");
+
+    EXPECT_TRUE(ini.DeleteKey("b", "k4"));
+    EXPECT_FALSE(ini.DeleteKey("b", "k4"));
+    EXPECT_FALSE(ini.DeleteKey("none", "k"));
+    EXPECT_TRUE(ini.DeleteSection("a"));
+    EXPECT_FALSE(ini.DeleteSection("a"));
+    text = ini.ToText();
+    EXPECT_STREQ(text, "[new]\r\nk=\"v\"\r\n[b]\r\nk3=\"3\"\r\n");
+    MM_Free(text);
+
+    IniFile empty;
+    text = empty.ToText();
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(empty.TextSize(), 0u);
+    MM_Free(text);
 }

@@ -1,0 +1,249 @@
+#include "IO/IO_FileSystem.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "IO/IO_LoadSave.h"
+#include "IO/IO_ScriptFiles.h"
+#include "Platform/MemoryManager.h"
+#include "Run/Run_Commands.h"
+#include "Runner/Runner_Console.h"
+
+namespace {
+
+// The search of file_find_*: own copies of the names, freed by the next search or its close.
+struct FindList {
+    int index;
+    int count;
+    char** names;
+    bool active;
+};
+FindList g_Find = {0, 0, nullptr, false};
+
+void FreeNames(char** names, int count) {
+    for (int i = 0; i < count; ++i) MM_Free(names[i]);
+    MM_Free(names);
+}
+
+bool Listed(char** names, int count, const char* name) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(names[i], name) == 0) return true;
+    return false;
+}
+
+void Append(char*** names, int* count, const char* name) {
+    *names = static_cast<char**>(MM_Realloc(*names, sizeof(char*) * static_cast<size_t>(*count + 1)));
+    size_t n = std::strlen(name);
+    char* copy = static_cast<char*>(MM_Alloc(n + 1));
+    std::memcpy(copy, name, n + 1);
+    (*names)[(*count)++] = copy;
+}
+
+bool Passes(int bits, int attributes) {
+    if (bits & kFileAttrFolder) return (attributes & kFileAttrFolder) != 0;
+    const int others = attributes & kFileAttrMask & ~kFileAttrFolder;
+    return others == 0 || (bits & others) != 0;
+}
+
+// Whether the mode's write bits leave the file writable for this process. The superuser may write
+// anything, so for it a file without any write bit counts as read-only.
+bool Writable(const struct stat& st, const char* path) {
+    if (geteuid() == 0) return (st.st_mode & 0222) != 0;
+    return access(path, W_OK) == 0;
+}
+
+std::string FolderPart(const char* name) {
+    char* dir = File_GetDirectory(name);
+    std::string out = dir;
+    MM_Free(dir);
+    return out;
+}
+
+// The folder of a name for filename_path and filename_dir: its own folder part, or, for a bare name,
+// the folder of the file found in the save area or the game folder.
+std::string LookedUpFolder(const char* name) {
+    std::string folder = FolderPart(name);
+    if (!folder.empty()) return folder;
+    std::string path = ScriptFile_FoundPath(name);
+    return path.empty() ? folder : FolderPart(path.c_str());
+}
+
+}  // namespace
+
+bool FileSystem_FileExists(const char* name) {
+    return name && (LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name));
+}
+
+int FileSystem_Delete(const char* name) {
+    if (!name || !LoadSave_SaveFileExists(name)) return -1;
+    return LoadSave_DeleteSaveFile(name);
+}
+
+int FileSystem_Rename(const char* oldName, const char* newName) {
+    if (!oldName || !LoadSave_SaveFileExists(oldName)) return -1;
+    std::string from = ScriptFile_SavePath(oldName);
+    std::string to = ScriptFile_SavePath(newName);
+    if (from.empty() || to.empty()) return 0;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+}
+
+int FileSystem_Copy(const char* source, const char* destination) {
+    // Both ends go through the save-area readers and writer, which never follow a link out of their
+    // folder; the destination is replaced whole or not at all.
+    size_t size = 0;
+    uint8_t* block = nullptr;
+    if (source) block = LoadSave_SaveFileExists(source) ? LoadSave_ReadSaveFile(source, &size) : LoadSave_ReadBundleFile(source, &size);
+    if (!block) {
+        if (main_csol) main_csol->Output("Unable to open source file %s\n", source ? source : "");
+        return -1;
+    }
+    const bool written = !ScriptFile_SavePath(destination).empty() && LoadSave_WriteSaveFile(destination, block, size);
+    MM_Free(block);
+    if (!written) {
+        if (main_csol) main_csol->Output("Unable to open destination file %s\n", destination ? destination : "");
+        return -1;
+    }
+    return 0;
+}
+
+bool FileSystem_DirectoryExists(const char* name) {
+    std::string save = ScriptFile_SavePath(name);
+    if (!save.empty() && Directory_Exists(save.c_str())) return true;
+    std::string game = ScriptFile_GamePath(name);
+    return !game.empty() && Directory_Exists(game.c_str());
+}
+
+bool FileSystem_DirectoryCreate(const char* name) {
+    std::string save = ScriptFile_SavePath(name);
+    if (save.empty()) return false;
+    Directory_CreateAll(save.c_str());
+    return Directory_Exists(save.c_str());
+}
+
+void FileSystem_DirectoryDestroy(const char* name) {
+    std::string save = ScriptFile_SavePath(name);
+    if (!save.empty()) Directory_Delete(save.c_str());
+}
+
+int FileSystem_Unzip(const char* archive, const char* folder) {
+    if (!archive || !folder) return 0;
+    // The unzip itself finds the archive in the save area, else the game folder.
+    std::string to = ScriptFile_SavePath(folder);
+    if (to.empty()) return 0;
+    return Run_Unzip(archive, to.c_str());
+}
+
+int File_AttributesOf(const char* path) {
+    struct stat st;
+    if (!path || !path[0] || stat(path, &st) != 0) return 0;
+    int bits = 0;
+    if (S_ISDIR(st.st_mode)) bits |= kFileAttrFolder;
+    if (!Writable(st, path)) bits |= kFileAttrReadOnly;
+    char* name = File_GetName(path);
+    if (name[0] == '.') bits |= kFileAttrHidden;
+    MM_Free(name);
+    return bits & kFileAttrMask;
+}
+
+int FileSystem_Attributes(const char* name) {
+    if (!name) return 0;
+    std::string path = ScriptFile_FoundPath(name);
+    return path.empty() ? 0 : File_AttributesOf(path.c_str());
+}
+
+void File_FindAll(const char* mask, int attributes, char*** names, int* count) {
+    if (!mask || !mask[0]) return;
+    std::string folder = FolderPart(mask);
+    char* pattern = File_GetName(mask);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+        MM_Free(pattern);
+        return;
+    }
+    char** found = nullptr;
+    int foundCount = 0;
+    while (struct dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (fnmatch(pattern, e->d_name, 0) != 0) continue;
+        std::string path = folder + "/" + e->d_name;
+        if (!Passes(File_AttributesOf(path.c_str()), attributes)) continue;
+        Append(&found, &foundCount, e->d_name);
+    }
+    closedir(dir);
+    MM_Free(pattern);
+    // The system lists a folder in no fixed order: byte order keeps searches repeatable.
+    if (foundCount > 1)
+        std::qsort(found, static_cast<size_t>(foundCount), sizeof(char*),
+               [](const void* a, const void* b) { return std::strcmp(*static_cast<char* const*>(a), *static_cast<char* const*>(b)); });
+    for (int i = 0; i < foundCount; ++i)
+        if (!Listed(*names, *count, found[i])) Append(names, count, found[i]);
+    FreeNames(found, foundCount);
+}
+
+std::string FileFind_First(const char* mask, int attributes) {
+    FileFind_Close();
+    if (!mask) return "";
+    std::string save = ScriptFile_SavePath(mask);
+    std::string game = ScriptFile_GamePath(mask);
+    if (!save.empty()) File_FindAll(save.c_str(), attributes, &g_Find.names, &g_Find.count);
+    if (!game.empty()) File_FindAll(game.c_str(), attributes, &g_Find.names, &g_Find.count);
+    if (g_Find.count == 0) return "";
+    g_Find.active = true;
+    return g_Find.names[0];
+}
+
+std::string FileFind_Next() {
+    if (!g_Find.active) return "";
+    if (g_Find.index < INT32_MAX) ++g_Find.index;
+    return g_Find.index < g_Find.count ? g_Find.names[g_Find.index] : "";
+}
+
+void FileFind_Close() {
+    FreeNames(g_Find.names, g_Find.count);
+    g_Find = {0, 0, nullptr, false};
+}
+
+std::string Filename_Name(const char* name) {
+    char* text = File_GetName(name);
+    std::string out = text;
+    MM_Free(text);
+    return out;
+}
+
+std::string Filename_Path(const char* name) {
+    std::string folder = LookedUpFolder(name);
+    return folder.empty() ? folder : folder + "/";
+}
+
+std::string Filename_Dir(const char* name) {
+    std::string folder = LookedUpFolder(name);
+    if (folder.size() >= 2 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder;
+}
+
+std::string Filename_Drive(const char* name) {
+    char* text = File_GetDrive(name);
+    std::string out = text;
+    MM_Free(text);
+    return out;
+}
+
+std::string Filename_Ext(const char* name) {
+    // The last dot of the whole text, even one in a folder name.
+    const char* dot = name ? std::strrchr(name, '.') : nullptr;
+    return dot ? dot : "";
+}
+
+std::string Filename_ChangeExt(const char* name, const char* extension) {
+    if (!name) return "";
+    std::string ext = extension ? extension : "";
+    if (const char* dot = std::strrchr(name, '.')) return std::string(name, dot) + ext;
+    if (!ext.empty() && ext[0] != '.') return std::string(name) + "." + ext;
+    return name + ext;
+}

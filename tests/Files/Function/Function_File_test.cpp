@@ -1,0 +1,357 @@
+// The file family's whole-file, INI, CSV, parameter and environment built-ins on a temporary game
+// folder and save area.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <tuple>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BuiltinCall.h"
+#include "Function/Function_Families.h"
+#include "GameFolders.h"
+#include "IO/IO_FileSystem.h"
+#include "IO/IO_ScriptFiles.h"
+#include "Platform/MemoryManager.h"
+#include "Runner/Runner_CommandLine.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_Options.h"
+#include "Support/Support_Csv.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Ini.h"
+#include "Support/Support_Platform.h"
+
+using builtin::N;
+using builtin::Number;
+using builtin::S;
+using builtin::Text;
+
+namespace {
+
+class Lines : public tagIConsole {
+public:
+    void OutputV(const char* fmt, va_list ap) override {
+        char buf[4096];
+        std::vsnprintf(buf, sizeof buf, fmt, ap);
+        text += buf;
+    }
+    std::string text;
+};
+
+class FileFamily : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = main_csol;
+        main_csol = &console;
+        g_ErrorSuppressed = true;
+        g_OptNoErrors = true;
+        g_ErrorOccurred = false;
+        Function_FreeAll();
+        Function_File_Init();
+    }
+    void TearDown() override {
+        File_Shutdown();
+        Function_FreeAll();
+        main_csol = previous;
+        g_ErrorSuppressed = false;
+        g_OptNoErrors = false;
+        g_ErrorOccurred = false;
+    }
+    static bool Reported() {
+        bool was = g_ErrorOccurred;
+        g_ErrorOccurred = false;
+        return was;
+    }
+    std::string Game(const std::string& name) const { return folders.game() + name; }
+    std::string Save(const std::string& name) const { return folders.save() + name; }
+
+    GameFolders folders;
+    Lines console;
+    tagIConsole* previous = nullptr;
+};
+
+// The grid's cell as text ("<unset>" for a cell that is not a string).
+std::string Cell(int grid, int x, int y) {
+    CDS_Grid* g = DS_FindGrid(grid);
+    if (!g || !g->InBounds(x, y)) return "<outside>";
+    const RValue* v = g->Cell(x, y);
+    return RValue_Kind(v) == VALUE_STRING ? RValue_GetCString(v) : "<not text>";
+}
+
+TEST_F(FileFamily, RegistersTheFamilyInItsOrder) {
+    const std::vector<std::string> names = builtin::Names();
+    auto at = [&](const char* n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    const char* order[] = {"file_writeln",        "file_exists",          "file_delete",      "file_rename",
+                           "file_copy",           "directory_exists",     "directory_create", "directory_destroy",
+                           "file_find_first",     "file_find_next",       "file_find_close",  "file_attributes",
+                           "filename_name",       "filename_path",        "filename_dir",     "filename_drive",
+                           "filename_ext",        "filename_change_ext",  "parameter_count",  "parameter_string",
+                           "environment_get_variable", "ini_open_from_string", "ini_open",     "ini_close",
+                           "ini_read_string",     "ini_read_real",        "ini_write_string", "ini_write_real",
+                           "ini_key_exists",      "ini_section_exists",   "ini_key_delete",   "ini_section_delete",
+                           "zip_unzip",           "load_csv"};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        ASSERT_LT(at(order[i]), static_cast<std::ptrdiff_t>(names.size())) << order[i];
+        EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
+    }
+}
+
+TEST_F(FileFamily, WholeFilesLiveInTheSaveAreaAndReadFromBothPlaces) {
+    TempFolder::Write(Game("shipped.txt"), "from the game");
+    TempFolder::Write(Save("saved.txt"), "saved");
+    mkdir(Save("folder").c_str(), 0777);
+
+    EXPECT_EQ(Number("file_exists", {S("shipped.txt")}), 1);
+    EXPECT_EQ(Number("file_exists", {S("saved.txt")}), 1);
+    EXPECT_EQ(Number("file_exists", {S("nowhere.txt")}), 0);
+    EXPECT_EQ(Number("file_exists", {S("folder")}), 0) << "a folder is not a file";
+    EXPECT_EQ(Number("directory_exists", {S("folder")}), 1);
+    EXPECT_EQ(Number("file_exists", {S("/etc/passwd")}), 0) << "outside both places";
+
+    // Deleting a file that ships only with the game does nothing and sets no result.
+    EXPECT_TRUE(std::isnan(Number("file_delete", {S("shipped.txt")})));
+    EXPECT_TRUE(TempFolder::Exists(Game("shipped.txt")));
+    EXPECT_EQ(Number("file_delete", {S("saved.txt")}), 1);
+    EXPECT_FALSE(TempFolder::Exists(Save("saved.txt")));
+
+    TempFolder::Write(Save("old.txt"), "x");
+    EXPECT_EQ(Number("file_rename", {S("old.txt"), S("new.txt")}), 1);
+    EXPECT_EQ(TempFolder::Read(Save("new.txt")), "x");
+    EXPECT_TRUE(std::isnan(Number("file_rename", {S("shipped.txt"), S("moved.txt")})));
+    EXPECT_EQ(Number("file_rename", {S("new.txt"), S("../../escape.txt")}), 0);
+    EXPECT_TRUE(TempFolder::Exists(Save("new.txt")));
+
+    // Copies read either place and write into the save area, making its folders.
+    EXPECT_EQ(Number("file_copy", {S("shipped.txt"), S("deep/copy.txt")}), 0);
+    EXPECT_EQ(TempFolder::Read(Save("deep/copy.txt")), "from the game");
+    EXPECT_EQ(Number("file_copy", {S("missing.txt"), S("x.txt")}), -1);
+    EXPECT_NE(console.text.find("Unable to open source file missing.txt\n"), std::string::npos);
+    EXPECT_EQ(Number("file_copy", {S("shipped.txt"), S("/etc/zk-copy")}), -1);
+    EXPECT_NE(console.text.find("Unable to open destination file /etc/zk-copy\n"), std::string::npos);
+    EXPECT_FALSE(TempFolder::Exists("/etc/zk-copy"));
+    // A link in the save area that leads out of it is replaced, never written through.
+    TempFolder::Write(folders.tmp / "outside.txt", "outside");
+    ASSERT_EQ(symlink((folders.tmp / "outside.txt").c_str(), Save("link.txt").c_str()), 0);
+    Number("file_copy", {S("shipped.txt"), S("link.txt")});
+    EXPECT_EQ(TempFolder::Read(folders.tmp / "outside.txt"), "outside");
+
+    EXPECT_EQ(Number("directory_create", {S("a\\b\\c")}), 1);
+    struct stat st;
+    EXPECT_EQ(stat(Save("a/b/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    TempFolder::Write(Save("a/b/c/f.txt"), "f");
+    Number("directory_destroy", {S("a")});
+    EXPECT_FALSE(TempFolder::Exists(Save("a")));
+    Number("directory_destroy", {S("../../game")});
+    EXPECT_TRUE(TempFolder::Exists(Game("shipped.txt"))) << "a refused folder is left alone";
+}
+
+TEST_F(FileFamily, FindsMergeTheSaveAreaBeforeTheGameFolder) {
+    for (const char* n : {"b.json", "a.json", "both.json"}) TempFolder::Write(Save(n), "{}");
+    for (const char* n : {"c.json", "both.json", "z.txt"}) TempFolder::Write(Game(n), "{}");
+    mkdir(Save("dir.json").c_str(), 0777);
+    TempFolder::Write(Save("locked.json"), "{}");
+    chmod(Save("locked.json").c_str(), 0444);
+
+    auto all = [](const char* mask, int attributes) {
+        std::vector<std::string> out;
+        for (std::string n = Text("file_find_first", {S(mask), N(attributes)}); !n.empty(); n = Text("file_find_next", {}))
+            out.push_back(n);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(all("*.json", 0), (V{"a.json", "b.json", "both.json", "locked.json", "c.json"}));
+    EXPECT_EQ(all("*.json", 16), (V{"a.json", "b.json", "both.json", "dir.json", "locked.json", "c.json"}));
+    EXPECT_EQ(all("*.json", 1), (V{"locked.json"})) << "only read-only files, no folders";
+    EXPECT_EQ(all("nothing*", 0), V{});
+    EXPECT_EQ(Text("file_find_next", {}), "") << "after the last name";
+    EXPECT_EQ(Text("file_find_next", {}), "");
+    Text("file_find_first", {S("*.json"), N(0)});
+    Number("file_find_close", {});
+    EXPECT_EQ(Text("file_find_next", {}), "") << "no active search";
+
+    EXPECT_EQ(Number("file_attributes", {S("dir.json"), N(0)}), 0) << "only files are looked up";
+    EXPECT_EQ(Number("file_attributes", {S("locked.json"), N(0)}), kFileAttrReadOnly);
+    EXPECT_EQ(Number("file_attributes", {S("a.json"), N(0)}), 0);
+    EXPECT_EQ(Number("file_attributes", {S("nowhere"), N(0)}), 0);
+    TempFolder::Write(Save(".hidden"), "");
+    EXPECT_EQ(Number("file_attributes", {S(".hidden"), N(0)}), kFileAttrHidden);
+}
+
+TEST_F(FileFamily, FileNameTexts) {
+    struct Case {
+        const char* function;
+        const char* name;
+        const char* extension;   // null for one-argument functions
+        const char* expected;
+    } cases[] = {
+        {"filename_change_ext", "a.txt", ".png", "a.png"},
+        {"filename_change_ext", "a.txt", "png", "apng"},
+        {"filename_change_ext", "readme", "png", "readme.png"},
+        {"filename_change_ext", "readme", ".png", "readme.png"},
+        {"filename_change_ext", "readme", "", "readme"},
+        {"filename_ext", "old.dir\\file", nullptr, ".dir\\file"},
+        {"filename_ext", "pic.tar.gz", nullptr, ".gz"},
+        {"filename_ext", "noext", nullptr, ""},
+        {"filename_name", "old.dir\\file", nullptr, "file"},
+        {"filename_name", "a/b/c.txt", nullptr, "c.txt"},
+        {"filename_name", "plain", nullptr, "plain"},
+        {"filename_drive", "C:\\x\\y", nullptr, ""},
+        {"filename_path", "a/b/c.txt", nullptr, "a/b/"},
+        {"filename_dir", "a/b/c.txt", nullptr, "a/b"},
+        {"filename_path", "nowhere.dat", nullptr, ""},
+        {"filename_dir", "nowhere.dat", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + "(" + c.name + ")");
+        std::string got = c.extension ? Text(c.function, {S(c.name), S(c.extension)}) : Text(c.function, {S(c.name)});
+        EXPECT_EQ(got, c.expected);
+    }
+    // A bare name is looked up: the save area's folder, then the game folder's.
+    TempFolder::Write(Save("save.dat"), "");
+    TempFolder::Write(Game("game.dat"), "");
+    std::string save = folders.save();
+    save.pop_back();
+    std::string game = folders.game();
+    game.pop_back();
+    EXPECT_EQ(Text("filename_path", {S("save.dat")}), save + "/");
+    EXPECT_EQ(Text("filename_dir", {S("save.dat")}), save);
+    EXPECT_EQ(Text("filename_path", {S("game.dat")}), game + "/");
+}
+
+TEST_F(FileFamily, IniFilesWriteBackReversedAndQuoted) {
+    TempFolder::Write(Save("game.ini"), "[a]\nk1=1\nk2=2\n[b]\nk3=3\n");
+    Number("ini_open", {S("game.ini")});
+    EXPECT_EQ(Text("ini_read_string", {S("a"), S("k2"), S("none")}), "2");
+    Number("ini_write_string", {S("b"), S("k4"), S("x")});
+    EXPECT_EQ(Text("ini_close", {}), "[b]\r\nk4=\"x\"\r\nk3=\"3\"\r\n[a]\r\nk2=\"2\"\r\nk1=\"1\"\r\n");
+    EXPECT_EQ(TempFolder::Read(Save("game.ini")), "[b]\r\nk4=\"x\"\r\nk3=\"3\"\r\n[a]\r\nk2=\"2\"\r\nk1=\"1\"\r\n");
+
+    // A shipped INI reads from the game folder and writes into the save area.
+    TempFolder::Write(Game("shipped.ini"), "[s]\nk = hello world ; note\nq = \"hello world ; note\"\nempty=\n");
+    Number("ini_open", {S("shipped.ini")});
+    EXPECT_EQ(Text("ini_read_string", {S("s"), S("k"), S("")}), "hello world");
+    EXPECT_EQ(Text("ini_read_string", {S("s"), S("q"), S("")}), "hello world ; note");
+    EXPECT_EQ(Number("ini_key_exists", {S("s"), S("empty")}), 0);
+    EXPECT_EQ(Number("ini_section_exists", {S("S")}), 0) << "names keep their case";
+    EXPECT_EQ(Text("ini_read_string", {S("s"), S("missing"), N(5)}), "5");
+    EXPECT_EQ(Text("ini_read_string", {S("s"), S("missing"), N(5.5)}), "5.50");
+    Number("ini_write_real", {S("n"), S("v"), N(2)});
+    EXPECT_EQ(Text("ini_read_string", {S("n"), S("v"), S("")}), "2.000000");
+    EXPECT_EQ(Number("ini_read_real", {S("n"), S("v"), N(0)}), 2);
+    EXPECT_EQ(Number("ini_read_real", {S("s"), S("k"), N(7)}), 0) << "text that is not a number";
+    EXPECT_FALSE(TempFolder::Exists(Save("shipped.ini"))) << "nothing written before the flush";
+    Number("ini_write_string", {S("SYSTEM_COMMAND"), S("INI_FILE_FLUSH"), S("NOW")});
+    EXPECT_NE(TempFolder::Read(Save("shipped.ini")).find("v=\"2.000000\""), std::string::npos);
+    EXPECT_FALSE(Reported());
+
+    Number("ini_key_delete", {S("n"), S("v")});
+    Number("ini_section_delete", {S("s")});
+    EXPECT_EQ(Text("ini_close", {}), "[n]\r\n");
+    EXPECT_EQ(TempFolder::Read(Save("shipped.ini")), "[n]\r\n");
+    EXPECT_EQ(TempFolder::Read(Game("shipped.ini")).substr(0, 3), "[s]") << "the game folder is never written";
+
+    // From a text nothing is written; opening another INI writes a changed one.
+    Number("ini_open_from_string", {S("[t]\nk=1\n")});
+    Number("ini_write_string", {S("t"), S("k"), S("2")});
+    Number("ini_open", {S("other.ini")});
+    EXPECT_EQ(Text("ini_close", {}), "");
+    EXPECT_FALSE(TempFolder::Exists(Save("other.ini"))) << "an unchanged INI is not written";
+}
+
+TEST_F(FileFamily, IniBuiltinsWithNoneOpenReportAndGiveDefaults) {
+    EXPECT_EQ(Text("ini_close", {}), "");
+    EXPECT_FALSE(Reported());
+    EXPECT_EQ(Number("ini_read_real", {S("s"), S("k"), N(4)}), 4);
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Text("ini_read_string", {S("s"), S("k"), S("d")}), "d");
+    EXPECT_TRUE(Reported());
+    Number("ini_write_string", {S("s"), S("k"), S("v")});
+    EXPECT_TRUE(Reported());
+    Number("ini_section_delete", {S("s")});
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Number("ini_key_exists", {S("s"), S("k")}), 0);
+}
+
+TEST_F(FileFamily, CsvFilesBecomeGridsOfStrings) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int width, height;
+        std::vector<std::tuple<int, int, const char*>> cells;
+    } cases[] = {
+        {"short last line", "a,b,c\n1,2", 3, 2, {{0, 0, "a"}, {2, 0, "c"}, {0, 1, "1"}, {2, 1, "<not text>"}}},
+        {"quoted comma", "\"x,y\",z\r\n", 2, 1, {{0, 0, "x,y"}, {1, 0, "z"}}},
+        {"doubled quote", "\"a\"\"b\",c\n", 2, 1, {{0, 0, "a\"b"}, {1, 0, "c"}}},
+        {"wider later lines drop cells", "a,b\n1,2,3,4\n", 2, 2, {{1, 1, "2"}}},
+        {"CR, LF and CR LF", "a\rb\nc\r\nd", 1, 4, {{0, 0, "a"}, {0, 1, "b"}, {0, 2, "c"}, {0, 3, "d"}}},
+        {"an empty line keeps its row", "a,b\r\n\r\n1,2", 2, 3, {{0, 1, "<not text>"}, {0, 2, "1"}, {1, 2, "2"}}},
+        {"numbers stay text", "1.5,-2\n", 2, 1, {{0, 0, "1.5"}, {1, 0, "-2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder::Write(Save("t.csv"), c.text);
+        int grid = static_cast<int>(Number("load_csv", {S("t.csv")}));
+        ASSERT_GE(grid, 0);
+        CDS_Grid* g = DS_FindGrid(grid);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->Width(), c.width);
+        EXPECT_EQ(g->Height(), c.height);
+        for (auto [x, y, text] : c.cells) EXPECT_EQ(Cell(grid, x, y), text) << x << "," << y;
+        DS_DestroyGrid(grid);
+    }
+    TempFolder::Write(Game("shipped.csv"), "g\n");
+    EXPECT_GE(Number("load_csv", {S("shipped.csv")}), 0);
+    TempFolder::Write(Save("empty.csv"), "");
+    EXPECT_EQ(Number("load_csv", {S("empty.csv")}), -1);
+    EXPECT_EQ(Number("load_csv", {S("nowhere.csv")}), -1);
+    EXPECT_FALSE(Reported());
+    EXPECT_EQ(Number("load_csv", {N(3)}), -1);
+    EXPECT_TRUE(Reported());
+}
+
+TEST_F(FileFamily, ParametersAndEnvironment) {
+    const char* line = "runner -game \"my game.win\" extra";
+    for (size_t pos = 0; (pos = Runner_NextArgument(pos, line)), Runner_Argument()[0];) {}
+    const int count = Runner_ParameterCount();
+    EXPECT_EQ(Number("parameter_count", {}), count);
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(Text("parameter_string", {N(count - 1)}), "extra");
+    EXPECT_EQ(Text("parameter_string", {N(-1)}), "");
+    EXPECT_EQ(Text("parameter_string", {N(count)}), "");
+    Runner_CommandLineRelease();
+
+    setenv("ZK_FILE_FAMILY_TEST", "value", 1);
+    EXPECT_EQ(Text("environment_get_variable", {S("ZK_FILE_FAMILY_TEST")}), "value");
+    unsetenv("ZK_FILE_FAMILY_TEST");
+    EXPECT_EQ(Text("environment_get_variable", {S("ZK_FILE_FAMILY_TEST")}), "");
+
+    // The temporary folder follows TMPDIR, else /tmp.
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was ? was : "";
+    setenv("TMPDIR", "/some/tmp", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/some/tmp");
+    setenv("TMPDIR", "", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/tmp");
+    if (was) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+
+    char* here = Platform_GetWorkingDirectory();
+    ASSERT_NE(here, nullptr);
+    char expected[4096];
+    EXPECT_STREQ(here, getcwd(expected, sizeof expected));
+    MM_Free(here);
+}
+
+TEST_F(FileFamily, UnzipOfAMissingArchiveGivesNoEntries) {
+    EXPECT_EQ(Number("zip_unzip", {S("missing.zip"), S("out")}), 0);
+    EXPECT_EQ(Number("zip_unzip", {S("missing.zip"), S("/etc")}), 0);
+}
+
+}  // namespace
