@@ -96,6 +96,7 @@ ZK_BUILTIN(F_JsonEncode) { SetText(result, Json_EncodeMapText(ZKGetInt32(args, 0
 ZK_BUILTIN(F_JsonDecode) {
     const char* text = RValue_Kind(&args[0]) == VALUE_STRING ? RValue_GetCString(&args[0]) : nullptr;
     Function_SetReal(result, text ? Json_Decode(text) : Json_Decode(Json_NumberText(ZKGetReal(args, 0)).c_str()));
+}
 
 ZK_BUILTIN(F_FileExists) {
     ZKStringArg name = ZKGetString(args, 0);

@@ -201,6 +201,8 @@ TEST(FuzzCorpus, RoomLayerListsAndStoredLayersFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(stored)) stored.push_back(d);
     stored.push_back({});
     for (const std::vector<uint8_t>& input : stored) EXPECT_EQ(Fuzz_StoredLayers(input.data(), input.size()), 0);
+}
+
 // Seeds for the data-structure readers: what each structure writes, holding values of every kind
 // (the first byte chooses the reader, the rest is the text's bytes), and a colon-form map.
 std::vector<std::vector<uint8_t>> DsTextSeeds() {
