@@ -1,16 +1,22 @@
 // The ds_* built-ins: each reads its arguments, asks the store (Support_Data_Structures) and sets
 // its result.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "Buffer/Buffer_Manager.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
+#include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
+#include "Support/Support_SecureMap.h"
 
 namespace {
 
@@ -368,6 +374,66 @@ ZK_BUILTIN(F_DsMapRead) {
     if (CDS_Map* m = CheckedMap(args, 0)) m->ReadFromString(ZKGetString(args, 1).c_str());
 }
 
+// --- secure map files: the map's JSON behind this machine's stamp ---
+
+namespace {
+// The map's secure-map bytes ("{ }" for an index that names no map); the caller frees them.
+char* SecureMapBytes(int map, size_t* length) {
+    char* json = nullptr;
+    Json_EncodeMap(map, &json);
+    char* bytes = DS_SecureEncode(json, length);
+    MM_Free(json);
+    return bytes;
+}
+// A new map from secure-map bytes, or -1 (another machine's stamp, too short, no JSON object).
+int SecureMapFromBytes(const uint8_t* bytes, size_t length) {
+    char* json = DS_SecureDecode(bytes, length);
+    if (!json) return -1;
+    int map = Json_DecodeMap(json, -1);
+    MM_Free(json);
+    return map;
+}
+}  // namespace
+
+ZK_BUILTIN(F_DsMapSecureSave) {
+    Function_SetReal(result, 0);
+    ZKStringArg name = ZKGetString(args, 1);
+    size_t length = 0;
+    char* bytes = SecureMapBytes(ZKGetInt32(args, 0), &length);
+    // A refused name or a failed write is not reported to the script.
+    if (name.c_str()) LoadSave_WriteSaveFile(name.c_str(), bytes, length);
+    MM_Free(bytes);
+}
+ZK_BUILTIN(F_DsMapSecureLoad) {
+    Function_SetReal(result, -1);
+    ZKStringArg name = ZKGetString(args, 0);
+    size_t size = 0;
+    uint8_t* bytes = name.c_str() ? LoadSave_ReadSaveFile(name.c_str(), &size) : nullptr;
+    if (!bytes) return;
+    Function_SetReal(result, SecureMapFromBytes(bytes, size));
+    MM_Free(bytes);
+}
+ZK_BUILTIN(F_DsMapSecureLoadBuffer) {
+    Function_SetReal(result, -1);
+    IBuffer* buffer = Buffer_Find(ZKGetInt32(args, 0));
+    if (!buffer) return;
+    // From the position to the used size.
+    const int64_t available = static_cast<int64_t>(buffer->usedSize) - std::max(buffer->position, 0);
+    if (available <= 0) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(available));
+    const int64_t got = buffer->ReadBytes(bytes.data(), 1, static_cast<int>(available));
+    Function_SetReal(result, SecureMapFromBytes(bytes.data(), static_cast<size_t>(std::max<int64_t>(got, 0))));
+}
+ZK_BUILTIN(F_DsMapSecureSaveBuffer) {
+    size_t length = 0;
+    char* bytes = SecureMapBytes(ZKGetInt32(args, 0), &length);
+    RValue text = RValue_MakeUndefined();
+    RValue_SetString(&text, bytes);
+    MM_Free(bytes);
+    Function_SetReal(result, Buffer_Write(ZKGetInt32(args, 1), BUFFER_TEXT, &text));
+    RValue_Free(&text);
+}
+
 // --- priority queues ---
 
 ZK_BUILTIN(F_DsPriorityCreate) { Function_SetReal(result, DS_CreatePriority()); }
@@ -658,8 +724,10 @@ const Entry kEntries[] = {
     {"ds_map_find_last", F_DsMapFindLast, 1},
     {"ds_map_write", F_DsMapWrite, 1},
     {"ds_map_read", F_DsMapRead, 2},
-    // ds_map_secure_save, ds_map_secure_load, ds_map_secure_load_buffer, ds_map_secure_save_buffer
-    // take their places here with the secure map files.
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
     {"ds_priority_create", F_DsPriorityCreate, 0},
     {"ds_priority_destroy", F_DsPriorityDestroy, 1},
     {"ds_priority_clear", F_DsPriorityClear, 1},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Buffer/IBuffer.h"
@@ -17,6 +18,7 @@
 #include "Room/Room_Layers.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
+#include "Support/Support_SecureMap.h"
 #include "datafile/DataFileWriter.h"
 #include "images/ImageSamples.h"
 
@@ -30,6 +32,10 @@ extern "C" int Fuzz_FontFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_RoomLayers(const uint8_t* data, size_t size);
 extern "C" int Fuzz_StoredLayers(const uint8_t* data, size_t size);
 extern "C" int Fuzz_DsText(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Ini(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Csv(const uint8_t* data, size_t size);
+extern "C" int Fuzz_TextFile(const uint8_t* data, size_t size);
+extern "C" int Fuzz_SecureMap(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -266,6 +272,49 @@ TEST(FuzzCorpus, DataStructureTextsFromDamagedData) {
             for (size_t cut = 1; cut < seed.size(); ++cut) corpus.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut));
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_DsText(input.data(), input.size()), 0);
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The seeds and damaged copies of them (with every cut of each seed, so a read meets each end), and
+// the empty input.
+std::vector<std::vector<uint8_t>> TextCorpus(const std::vector<std::string>& texts) {
+    std::vector<std::vector<uint8_t>> seeds;
+    for (const std::string& t : texts) seeds.push_back(Bytes(t));
+    std::vector<std::vector<uint8_t>> corpus = seeds;
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(seeds)) corpus.push_back(d);
+    for (const std::vector<uint8_t>& seed : seeds)
+        for (size_t cut = 1; cut < seed.size(); ++cut)
+            corpus.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut));
+    corpus.push_back({});
+    return corpus;
+}
+
+TEST(FuzzCorpus, IniCsvAndTextFilesFromDamagedData) {
+    RunWide_Init();
+    const auto ini = TextCorpus({"[a]\nk=1\n; note\n[b]\nx = \"quoted\" # inline\ny=2\n",
+                                 "\xEF\xBB\xBF[s]\r\nkey=value\r\nkey=newer\r\n", "k=v\n[only\n=\n"});
+    for (const std::vector<uint8_t>& input : ini) EXPECT_EQ(Fuzz_Ini(input.data(), input.size()), 0);
+    const auto csv = TextCorpus({"a,b,c\r\n1,\"2,3\",4\n\n5,6\n", "\"x\"\"y\",z\r\n\r\n1,2", ",,\n,"});
+    for (const std::vector<uint8_t>& input : csv) EXPECT_EQ(Fuzz_Csv(input.data(), input.size()), 0);
+    const auto text = TextCorpus({"hello world\n3.5 -7e2\r\nlast line", "1.5\n\n\r\n.e+", "\"quoted\"\t42"});
+    for (const std::vector<uint8_t>& input : text) EXPECT_EQ(Fuzz_TextFile(input.data(), input.size()), 0);
+    RunWide_Release();
+}
+
+TEST(FuzzCorpus, SecureMapBytesFromDamagedData) {
+    RunWide_Init();
+    std::vector<std::string> texts;
+    for (const char* json : {"{ \"key\": 3.0, \"list\": [ 1.0, \"two\" ] }", "{ }"}) {
+        size_t n = 0;
+        char* bytes = DS_SecureEncode(json, &n);
+        texts.emplace_back(bytes, n);
+        texts.push_back(texts.back().substr(80));  // the Base64 alone, which the target also stamps
+        MM_Free(bytes);
+    }
+    texts.push_back("e30=====\n\xff");
+    for (const std::vector<uint8_t>& input : TextCorpus(texts)) EXPECT_EQ(Fuzz_SecureMap(input.data(), input.size()), 0);
+    RunWide_Release();
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Buffer/Buffer_Manager.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
@@ -18,6 +20,9 @@
 #include "Runner/Runner_Options.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
+#include "Support/Support_SecureMap.h"
+#include "GameFolders.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -101,7 +106,7 @@ TEST_F(DsBuiltins, RegistersTheFamilyInOrderWithFlagOne) {
         {"ds_stack_clear", 1}, {"ds_stack_copy", 2}, {"ds_stack_size", 1}, {"ds_stack_empty", 1},
         {"ds_stack_push", -1}, {"ds_stack_pop", 1}, {"ds_stack_top", 1}, {"ds_stack_write", 1},
         {"ds_stack_read", 2}, {"ds_queue_create", 0}};
-    ASSERT_EQ(Function_Count(), 126) << "130 names less the four secure map names";
+    ASSERT_EQ(Function_Count(), 130);
     for (size_t i = 0; i < head.size(); ++i) {
         EXPECT_EQ(Function_Entry(static_cast<int>(i))->name, head[i].first);
         EXPECT_EQ(Function_Entry(static_cast<int>(i))->argc, head[i].second) << head[i].first;
@@ -115,9 +120,13 @@ TEST_F(DsBuiltins, RegistersTheFamilyInOrderWithFlagOne) {
     EXPECT_EQ(at("ds_list_set_pre"), 45);
     EXPECT_EQ(at("ds_map_create"), 46);
     EXPECT_EQ(at("ds_map_read"), 69);
-    EXPECT_EQ(at("ds_priority_create"), 70);
-    EXPECT_EQ(at("ds_grid_create"), 86);
-    EXPECT_EQ(at("ds_grid_sort"), 125);
+    EXPECT_EQ(at("ds_map_secure_save"), 70);
+    EXPECT_EQ(at("ds_map_secure_load"), 71);
+    EXPECT_EQ(at("ds_map_secure_load_buffer"), 72);
+    EXPECT_EQ(at("ds_map_secure_save_buffer"), 73);
+    EXPECT_EQ(at("ds_priority_create"), 74);
+    EXPECT_EQ(at("ds_grid_create"), 90);
+    EXPECT_EQ(at("ds_grid_sort"), 129);
     for (int i = 0; i < Function_Count(); ++i) EXPECT_EQ(Function_Entry(i)->flag, 1) << Function_Entry(i)->name;
 }
 
@@ -368,6 +377,119 @@ TEST_F(DsBuiltins, GridLinesAndReleaseMode) {
     EXPECT_NE(console.text, "");
     EXPECT_EQ(Num("ds_grid_width", {N(9)}), 0);
     EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The secure map built-ins on a temporary save area, with the buffer table beside them.
+class SecureMaps : public DsBuiltins {
+protected:
+    void SetUp() override {
+        DsBuiltins::SetUp();
+        folders = std::make_unique<GameFolders>();
+    }
+    void TearDown() override {
+        Buffer_FreeAll();
+        DS_FreeAll();
+        folders.reset();
+        DsBuiltins::TearDown();
+    }
+    std::string SavePath(const char* name) const { return folders->save() + name; }
+    // A grow buffer holding the bytes, its position at the start.
+    static int BufferOf(const std::string& bytes) {
+        int b = Buffer_Create(16, BUFFER_GROW, 1);
+        IBuffer* buffer = Buffer_Find(b);
+        buffer->WriteBytes(bytes.data(), 1, static_cast<int>(bytes.size()));
+        buffer->Seek(BUFFER_SEEK_START, 0);
+        return b;
+    }
+    // A map of one number and an owned list, as the game would build it.
+    int SampleMap() {
+        int m = static_cast<int>(Num("ds_map_create"));
+        Call("ds_map_add", {N(m), S("key"), N(3)});
+        int l = static_cast<int>(Num("ds_list_create"));
+        Call("ds_list_add", {N(l), N(1), S("two")});
+        Call("ds_map_add_list", {N(m), S("list"), N(l)});
+        return m;
+    }
+    void ExpectSample(int m) {
+        ASSERT_GE(m, 0);
+        EXPECT_EQ(Num("ds_map_find_value", {N(m), S("key")}), 3);
+        int l = static_cast<int>(Num("ds_map_find_value", {N(m), S("list")}));
+        ASSERT_TRUE(DS_Exists(l, DS_KIND_LIST));
+        EXPECT_EQ(Num("ds_list_find_value", {N(l), N(0)}), 1);
+        EXPECT_EQ(Str("ds_list_find_value", {N(l), N(1)}), "two");
+    }
+    std::unique_ptr<GameFolders> folders;
+};
+
+TEST_F(SecureMaps, FilesAndBuffersRoundTripTheMapOnThisMachine) {
+    Function_Buffer_Init();
+    int m = SampleMap();
+    EXPECT_EQ(Num("ds_map_secure_save", {N(m), S("save.dat")}), 0);
+    const std::string file = TempFolder::Read(SavePath("save.dat"));
+    ASSERT_GT(file.size(), 80u);
+    EXPECT_EQ(file.find('\n'), std::string::npos);
+    char* stamp = DS_SecureStamp();
+    EXPECT_EQ(file.substr(0, 80), stamp) << "this machine's stamp first";
+    MM_Free(stamp);
+
+    int loaded = static_cast<int>(Num("ds_map_secure_load", {S("save.dat")}));
+    EXPECT_NE(loaded, m);
+    ExpectSample(loaded);
+
+    // The file's bytes in a buffer load the same map; saving into a buffer writes the same bytes.
+    ExpectSample(static_cast<int>(Num("ds_map_secure_load_buffer", {N(BufferOf(file))})));
+    int b = Buffer_Create(1, BUFFER_GROW, 1);
+    EXPECT_EQ(Num("ds_map_secure_save_buffer", {N(m), N(b)}), 0);
+    IBuffer* buffer = Buffer_Find(b);
+    ASSERT_EQ(buffer->usedSize, static_cast<int>(file.size())) << "text without a terminating zero";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->data), file.size()), file);
+    buffer->Seek(BUFFER_SEEK_START, 0);
+    ExpectSample(static_cast<int>(Num("ds_map_secure_load_buffer", {N(b)})));
+
+    // An index that names no map saves the empty object.
+    EXPECT_EQ(Num("ds_map_secure_save", {N(9999), S("empty.dat")}), 0);
+    int empty = static_cast<int>(Num("ds_map_secure_load", {S("empty.dat")}));
+    ASSERT_GE(empty, 0);
+    EXPECT_EQ(Num("ds_map_size", {N(empty)}), 0);
+    EXPECT_EQ(errors.text, "");
+}
+
+TEST_F(SecureMaps, RefusesOtherMachinesDamagedShortAndMissingFiles) {
+    Function_Buffer_Init();
+    int m = SampleMap();
+    Call("ds_map_secure_save", {N(m), S("good.dat")});
+    const std::string good = TempFolder::Read(SavePath("good.dat"));
+    ASSERT_GT(good.size(), 80u);
+
+    char* other = DS_SecureStampOf("another machine entirely");
+    std::string foreign = std::string(other) + good.substr(80);
+    MM_Free(other);
+    std::string changed = good;
+    changed[0] = changed[0] == 'a' ? 'b' : 'a';
+    const std::pair<const char*, std::string> cases[] = {
+        {"other machine", foreign},
+        {"first character changed", changed},
+        {"shorter than a stamp", good.substr(0, 40)},
+        {"empty", ""},
+        {"stamp over text that is no object", good.substr(0, 80) + "WzFd"},  // "[1]"
+    };
+    const int before = DS_MapTableLength();
+    for (const auto& [what, bytes] : cases) {
+        TempFolder::Write(SavePath("bad.dat"), bytes);
+        EXPECT_EQ(Num("ds_map_secure_load", {S("bad.dat")}), -1) << what;
+        if (!bytes.empty()) EXPECT_EQ(Num("ds_map_secure_load_buffer", {N(BufferOf(bytes))}), -1) << what;
+    }
+    EXPECT_EQ(Num("ds_map_secure_load", {S("missing.dat")}), -1);
+    EXPECT_EQ(Num("ds_map_secure_load_buffer", {N(777)}), -1) << "no such buffer";
+    EXPECT_EQ(DS_MapTableLength(), before) << "no map made by a refused load";
+
+    // Only the save area is read: a copy in the game folder is not found.
+    TempFolder::Write(folders->game() + "shipped.dat", good);
+    EXPECT_EQ(Num("ds_map_secure_load", {S("shipped.dat")}), -1);
 }
 
 }  // namespace
