@@ -19,6 +19,7 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Stream.h"
 #include "Support/Support_Thread.h"
+#include "Variable/Variable_BuiltIn.h"
 
 double g_DsPrecision = 1e-8;
 
@@ -1865,6 +1866,8 @@ void DS_FreeAll() {
         DsTable& t = Table(kind);
         for (int32_t i = 0; i < t.used; ++i) DestroyIn(kind, i);
     }
+    // The asynchronous event's map went with the rest.
+    g_AsyncLoad = -1;
 }
 
 void DS_Init() {

@@ -15,6 +15,7 @@
 #include "Files/Code/RunWideTest.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Support/Support_Random.h"
 
 namespace {
@@ -59,9 +60,11 @@ TEST_F(MapStore, IndicesAreReusedLowestFirstAndTheTableGrowsBySixteen) {
     EXPECT_EQ(DS_FindMap(-1), nullptr);
     EXPECT_EQ(DS_FindMap(17), nullptr);
     EXPECT_EQ(DS_FindMap(1000), nullptr);
+    g_AsyncLoad = a;
     DS_FreeAll();
     EXPECT_EQ(DS_FindMap(0), nullptr);
     EXPECT_EQ(DS_MapTableLength(), 17) << "the used length stays";
+    EXPECT_EQ(g_AsyncLoad, -1) << "async_load names no freed map";
 }
 
 TEST_F(MapStore, KeysMatchByHashAndCompareAndTextsByBytes) {
