@@ -1,11 +1,16 @@
 #include "Extension/Extension_Main.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_RValue.h"
 #include "Extension/Extension_Class.h"
+#include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Error.h"
+#include "Script/Script_Main.h"
 #include "Support/Host/Support_DLLM.h"
 
 namespace {
@@ -156,8 +161,11 @@ bool Extension_Call(int id, int argc, RValue* args, RValue* result) {
 
 namespace {
 
+// Runs each file's initialisation or finalisation in package and file order: a script of that name
+// first, else the package's function of that name. A failing script or a name found nowhere is shown
+// as an aborting error and ends the walk with false.
 template <typename Name>
-bool CallEach(Name name, const char** missing) {
+bool RunEach(Name name, const char* missingFormat) {
     for (int p = 0; p < Extension_GetPackageCount(); ++p) {
         const CExtensionPackage* package = Extension_GetPackage(p);
         if (package == nullptr) continue;
@@ -165,13 +173,29 @@ bool CallEach(Name name, const char** missing) {
             const CExtensionFile* file = package->GetFile(f);
             const char* function = file ? name(file) : nullptr;
             if (function == nullptr || function[0] == '\0') continue;
-            const int id = Extension_FindFunction(function);
-            if (id < 0) {
-                *missing = function;
+            const int script = Script_FindByName(function);
+            if (script >= 0) {
+                // Self and other: a temporary instance that belongs to no object.
+                auto* temporary = new CInstance(0, 0, 0, -1, false);
+                RValue result = RValue_MakeUndefined();
+                const bool ran = Script_Execute(script, temporary, temporary, 0, &result, nullptr);
+                RValue_Free(&result);
+                delete temporary;
+                if (!ran) {
+                    Error_Show(Code_HasPendingError() ? Code_PendingErrorText() : Error_LastText(), true);
+                    return false;
+                }
+                continue;
+            }
+            const CExtensionFunction* found = package->FindFunction(function);
+            if (found == nullptr) {
+                char message[1200];
+                std::snprintf(message, sizeof message, missingFormat, function);
+                Error_Show(message, true);
                 return false;
             }
             RValue result = RValue_MakeReal(0.0);
-            Extension_Call(id, 0, nullptr, &result);
+            Extension_Call(found->GetId(), 0, nullptr, &result);
             RValue_Free(&result);
         }
     }
@@ -180,10 +204,12 @@ bool CallEach(Name name, const char** missing) {
 
 }  // namespace
 
-bool Extension_InitAll(const char** missing) {
-    return CallEach([](const CExtensionFile* f) { return f->GetInitFunction(); }, missing);
+bool Extension_RunInit() {
+    return RunEach([](const CExtensionFile* f) { return f->GetInitFunction(); },
+                   "Could not locate initialization function %s");
 }
 
-bool Extension_FinalizeAll(const char** missing) {
-    return CallEach([](const CExtensionFile* f) { return f->GetFinalFunction(); }, missing);
+bool Extension_RunFinal() {
+    return RunEach([](const CExtensionFile* f) { return f->GetFinalFunction(); },
+                   "Could not locate finalization function %s");
 }

@@ -38,7 +38,8 @@ bool Extension_Load(const DataView& block, size_t offset, size_t length);
 // prepared. First form: nothing is defined yet.
 bool Extension_Prepare();
 
-// Calls every file's initialisation (finalisation) function, packages and files in order. A named
-// function that cannot be found stops the walk: false, with the name in *missing.
-bool Extension_InitAll(const char** missing);
-bool Extension_FinalizeAll(const char** missing);
+// Runs every file's initialisation (finalisation): packages and files in order, a script of the name
+// first, else the package's function of that name, with no arguments. A failing script or a name
+// found nowhere is shown as an aborting error and ends the walk: false.
+bool Extension_RunInit();
+bool Extension_RunFinal();

@@ -11,6 +11,7 @@
 #include "Debug/Debug_Overlay.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/Debug_VM.h"
+#include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Text.h"
@@ -380,12 +381,9 @@ void Run_GameStart() {
     g_RunValues.cursorSprite = -1;
     g_RunLoop.roomStepCount = 0;
     g_RunValues.transitionKind = 0;
-    const char* missing = nullptr;
-    if (!Extension_InitAll(&missing)) {
-        dbg_output_csol->Output("Could not locate initialization function %s\n", missing);
-        FailStart();
-        return;
-    }
+    // A failing initialisation has been shown as an aborting error, which ends the game.
+    if (!Extension_RunInit()) return;
+    if (g_General.layerMode) GR_Draw_SetColour(g_GameOptions.startDrawColour);
     // The default arrow when the game shows the cursor, else none.
     GR_Window_SetCursor(g_GROptions.showCursorOption ? 0 : -1);
     // An empty room order has no first room to build.
@@ -411,10 +409,9 @@ void Run_GameEnd() {
     g_RunRoom = nullptr;
     g_RunLoop.currentRoom = -1;
     g_RunLoop.roomStarted = false;
-    const char* missing = nullptr;
-    // A missing finalisation function is reported; the rest of the clean-up still runs so that no
-    // sound plays on and no drawing state or collision entry outlives the game.
-    if (!Extension_FinalizeAll(&missing)) dbg_output_csol->Output("Could not locate finalization function %s\n", missing);
+    // A failing finalisation is shown as an aborting error; the rest of the clean-up still runs so
+    // that no sound plays on and no drawing state or collision entry outlives the game.
+    Extension_RunFinal();
     GR_Window_SetCursor(0);
     Audio_StopAll(true);
     GR_Text_Reset();  // font, alignment, drawing colour and alpha

@@ -2,10 +2,21 @@
 // during room start, game end) and the instance and room commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Room/RoomTestSupport.h"
+#include "Extension/Extension_Class.h"
+#include "Extension/Extension_Main.h"
+#include "Graphics_API/GR_Draw.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_Deferred.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_General.h"
+#include "Script/Script_Options.h"
 
 using namespace roomtest;
 using Lines = std::vector<std::string>;
@@ -31,6 +42,101 @@ TEST_F(RoomTest, RoomStartRunsEachInstancesSequenceInDataOrderThenGameStartRoomC
     EXPECT_EQ(Log(), (Lines{"ev 7.5 100001", "ev 7.5 100002", "ev 7.3 100001", "ev 7.3 100002"}));
     EXPECT_EQ(g_RunRoom, nullptr);
     EXPECT_EQ(Instance_FindById(100001), nullptr);
+}
+
+// One extension package of one file whose initialisation and finalisation names are given; its
+// functions "ext_init" (id 1) and "ext_final" (id 2) log their calls.
+std::vector<std::string>& ExtensionCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+void AddExtension(const char* init, const char* final) {
+    auto* package = new CExtensionPackage();
+    package->SetName("pkg");
+    package->SetFileCount(1);
+    CExtensionFile* file = package->GetFile(0);
+    file->SetInitFunction(init);
+    file->SetFinalFunction(final);
+    file->SetFunctionCount(2);
+    file->GetFunction(0)->SetName("ext_init");
+    file->GetFunction(0)->SetId(1);
+    file->GetFunction(1)->SetName("ext_final");
+    file->GetFunction(1)->SetId(2);
+    Extension_AddPackage(package);
+    Extension_SetRoutine(1, [](RValue&, int, RValue*) { ExtensionCalls().push_back("init"); });
+    Extension_SetRoutine(2, [](RValue&, int, RValue*) { ExtensionCalls().push_back("final"); });
+    ExtensionCalls().clear();
+}
+
+class ErrorLines : public tagIConsole {
+public:
+    void OutputV(const char* fmt, va_list ap) override {
+        char line[2048];
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        text += line;
+    }
+    std::string text;
+};
+
+TEST_F(RoomTest, ExtensionsInitialiseBeforeTheFirstRoomAndFinaliseAtTheEnd) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001, 0, 0, true)};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    AddExtension("ext_init", "ext_final");
+    hook_ = [](int, CInstance*) { ExtensionCalls().push_back("event"); };
+    Run_GameStart();
+    ASSERT_FALSE(ExtensionCalls().empty());
+    EXPECT_EQ(ExtensionCalls().front(), "init");
+    EXPECT_EQ(std::count(ExtensionCalls().begin(), ExtensionCalls().end(), "init"), 1);
+    EXPECT_TRUE(g_RunLoop.roomStarted);
+    hook_ = nullptr;
+    ExtensionCalls().clear();
+    Run_GameEnd();
+    EXPECT_EQ(ExtensionCalls(), (Lines{"final"}));
+    Extension_Free();
+}
+
+TEST_F(RoomTest, AMissingInitialisationIsAnAbortingErrorAndNoRoomStarts) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001, 0, 0, true)};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    AddExtension("not_anywhere", "");
+    ErrorLines errors;
+    tagIConsole* saved = main_csol;
+    main_csol = &errors;
+    const bool headless = g_OptHeadless, noErrors = g_OptNoErrors;
+    g_OptHeadless = true;
+    g_OptNoErrors = true;
+    Run_GameStart();
+    EXPECT_NE(errors.text.find("Could not locate initialization function not_anywhere"), std::string::npos)
+        << errors.text;
+    EXPECT_FALSE(g_RunLoop.roomStarted);
+    EXPECT_EQ(g_RunRoom, nullptr);
+    EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_ABORT);
+    EXPECT_TRUE(Log().empty()) << "no instance was created";
+    main_csol = saved;
+    g_OptHeadless = headless;
+    g_OptNoErrors = noErrors;
+    g_ErrorAborting = false;
+    Run_SetPendingRoom(ROOM_PENDING_NONE);
+    Extension_Free();
+}
+
+TEST_F(RoomTest, LayerGamesStartWithTheOptionsDrawColour) {
+    zkdata::RoomEntry r{.name = "r"};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    const uint32_t savedColour = g_GameOptions.startDrawColour;
+    const bool savedLayers = g_General.layerMode;
+    g_GameOptions.startDrawColour = 0x00FF8040;
+    for (bool layers : {false, true}) {
+        g_General.layerMode = layers;
+        GR_Draw_SetColour(0x123456);
+        Run_GameStart();
+        EXPECT_EQ(GR_Draw_GetColour(), layers ? 0x00FF8040u : 0x123456u) << "major version 2 or more: " << layers;
+        Run_GameEnd();
+    }
+    g_General.layerMode = savedLayers;
+    g_GameOptions.startDrawColour = savedColour;
 }
 
 TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {
