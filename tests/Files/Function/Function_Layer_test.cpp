@@ -16,6 +16,7 @@
 #include "Function/Function_Families.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/Graphics_Options.h"
+#include "Object/Instance.h"
 #include "Room/Room_Layers.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -127,6 +128,25 @@ TEST_F(LayerBuiltins, TheFamilyRegisters153EntriesInOrderWithFlagOne) {
     }
     EXPECT_EQ(got, expected);
     EXPECT_EQ(Function_Entry(52)->function, Function_Entry(53)->function) << "sprite and change are one built-in";
+}
+
+// The game family's creation built-in finds the layer by id or, for a text, by name (any case).
+TEST_F(LayerBuiltins, InstanceCreateLayerCreatesOnTheLayerByIdOrName) {
+    Function_Game_Init();
+    Object(0, "thing");
+    CLayer* l = Layer_Create(g_RunRoom, 25, "Things");
+    CInstance* byId = Instance_FindById(static_cast<int>(Call("instance_create_layer", {N(4), N(5), N(l->id), N(0)})));
+    ASSERT_NE(byId, nullptr);
+    EXPECT_EQ(byId->layerId, l->id);
+    EXPECT_EQ(byId->depth, 25.0f);
+    EXPECT_EQ(byId->x, 4.0f);
+    CInstance* byName = Instance_FindById(static_cast<int>(Call("instance_create_layer", {N(1), N(2), S("THINGS"), N(0)})));
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->layerId, l->id);
+    const int32_t count = g_RunRoom->activeInstances.count;
+    EXPECT_EQ(Call("instance_create_layer", {N(0), N(0), N(l->id + 1000), N(0)}), -4);
+    EXPECT_EQ(g_RunRoom->activeInstances.count, count);
+    EXPECT_NE(Console().find("Specified layer does not exist"), std::string::npos);
 }
 
 TEST_F(LayerBuiltins, PresetsDefaultsAndSignsWhenNothingIsFound) {
