@@ -23,6 +23,7 @@
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Class.h"
 #include "Object/TimeLine_Main.h"
+#include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
@@ -592,6 +593,118 @@ ZK_BUILTIN(F_FontDelete) {
 ZK_BUILTIN(F_FontSetDynamicTextureSize) { Font_SetTexturePageSize(ZKGetInt32(args, 0)); }
 ZK_BUILTIN(F_FontGetDynamicTextureSize) { Function_SetReal(result, Font_GetTexturePageSize()); }
 
+// ---- Paths --------------------------------------------------------------------------------------
+
+CPath* PathArg(const RValue* args) { return Path_Find(ZKGetInt32(args, 0)); }
+
+ZK_BUILTIN(F_PathExists) { Function_SetReal(result, Path_Exists(ZKGetInt32(args, 0)) ? 1 : 0); }
+ZK_BUILTIN(F_PathName) { SetText(result, Path_GetName(ZKGetInt32(args, 0))); }
+
+// The queries give `missing` for a missing path.
+template <typename Get>
+void PathQuery(RValue& result, const RValue* args, double missing, Get get) {
+    const CPath* p = PathArg(args);
+    Function_SetReal(result, p ? static_cast<double>(get(p)) : missing);
+}
+ZK_BUILTIN(F_PathGetLength) { PathQuery(result, args, -1, Path_GetLength); }
+ZK_BUILTIN(F_PathGetTime) {
+    const float fraction = ZKGetFloat(args, 1);
+    PathQuery(result, args, -1, [fraction](const CPath* p) { return Path_GetTime(p) * fraction; });
+}
+ZK_BUILTIN(F_PathGetKind) { PathQuery(result, args, -1, Path_GetKind); }
+ZK_BUILTIN(F_PathGetClosed) { PathQuery(result, args, 0, [](const CPath* p) { return Path_GetClosed(p) ? 1 : 0; }); }
+ZK_BUILTIN(F_PathGetPrecision) { PathQuery(result, args, -1, Path_GetPrecision); }
+ZK_BUILTIN(F_PathGetNumber) { PathQuery(result, args, -1, Path_GetNumber); }
+template <typename Field>
+void PathPointQuery(RValue& result, const RValue* args, Field field) {
+    const int32_t n = ZKGetInt32(args, 1);
+    PathQuery(result, args, -1, [n, field](const CPath* p) { return Path_GetPoint(p, n).*field; });
+}
+ZK_BUILTIN(F_PathGetPointX) { PathPointQuery(result, args, &PathPoint::x); }
+ZK_BUILTIN(F_PathGetPointY) { PathPointQuery(result, args, &PathPoint::y); }
+ZK_BUILTIN(F_PathGetPointSpeed) { PathPointQuery(result, args, &PathPoint::speed); }
+template <typename At>
+void PathPositionQuery(RValue& result, const RValue* args, At at) {
+    const float fraction = ZKGetFloat(args, 1);
+    PathQuery(result, args, -1, [fraction, at](const CPath* p) { return at(p, fraction); });
+}
+ZK_BUILTIN(F_PathGetX) { PathPositionQuery(result, args, Path_GetX); }
+ZK_BUILTIN(F_PathGetY) { PathPositionQuery(result, args, Path_GetY); }
+ZK_BUILTIN(F_PathGetSpeed) { PathPositionQuery(result, args, Path_GetSpeed); }
+
+ZK_BUILTIN(F_PathSetKind) {
+    if (CPath* p = PathArg(args)) Path_SetKind(p, ZKGetInt32(args, 1));
+}
+ZK_BUILTIN(F_PathSetClosed) {
+    if (CPath* p = PathArg(args)) Path_SetClosed(p, ZKGetBool(args, 1));
+}
+ZK_BUILTIN(F_PathSetPrecision) {
+    if (CPath* p = PathArg(args)) Path_SetPrecision(p, ZKGetInt32(args, 1));
+}
+ZK_BUILTIN(F_PathAdd) { Function_SetReal(result, Path_Add()); }
+ZK_BUILTIN(F_PathDuplicate) {
+    const int index = ZKGetInt32(args, 0);
+    if (!Path_Exists(index)) {
+        Report("Trying to duplicate non-existing path.");
+        return Function_SetReal(result, 0);
+    }
+    Function_SetReal(result, Path_Duplicate(index));
+}
+ZK_BUILTIN(F_PathAssign) {
+    if (!Path_AssignIndex(ZKGetInt32(args, 0), ZKGetInt32(args, 1))) Report("Error assigning a path.");
+}
+ZK_BUILTIN(F_PathAppend) {
+    CPath* destination = PathArg(args);
+    const CPath* source = Path_Find(ZKGetInt32(args, 1));
+    if (destination == nullptr) Report("Appending to non-existing path.");
+    if (source == nullptr) Report("Appending a non-existing path.");
+    // Path_Append reads the source's count before growing, so a path appended to itself doubles.
+    if (destination != nullptr && source != nullptr) Path_Append(destination, source);
+}
+ZK_BUILTIN(F_PathDelete) {
+    const int index = ZKGetInt32(args, 0);
+    if (!Path_Exists(index)) {
+        Report("Trying to delete non-existing path.");
+        return Function_SetReal(result, 0);
+    }
+    Function_SetReal(result, Path_Remove(index) ? 1 : 0);
+}
+ZK_BUILTIN(F_PathAddPoint) {
+    if (CPath* p = PathArg(args)) Path_AddPoint(p, ZKGetFloat(args, 1), ZKGetFloat(args, 2), ZKGetFloat(args, 3));
+}
+ZK_BUILTIN(F_PathInsertPoint) {
+    if (CPath* p = PathArg(args))
+        Path_InsertPoint(p, ZKGetInt32(args, 1), ZKGetFloat(args, 2), ZKGetFloat(args, 3), ZKGetFloat(args, 4));
+}
+ZK_BUILTIN(F_PathChangePoint) {
+    if (CPath* p = PathArg(args))
+        Path_ChangePoint(p, ZKGetInt32(args, 1), ZKGetFloat(args, 2), ZKGetFloat(args, 3), ZKGetFloat(args, 4));
+}
+ZK_BUILTIN(F_PathDeletePoint) {
+    if (CPath* p = PathArg(args)) Path_DeletePoint(p, ZKGetInt32(args, 1));
+}
+ZK_BUILTIN(F_PathClearPoints) {
+    if (CPath* p = PathArg(args)) Path_Clear(p);
+}
+ZK_BUILTIN(F_PathReverse) {
+    if (CPath* p = PathArg(args)) Path_Reverse(p);
+}
+ZK_BUILTIN(F_PathMirror) {
+    if (CPath* p = PathArg(args)) Path_Mirror(p);
+}
+ZK_BUILTIN(F_PathFlip) {
+    if (CPath* p = PathArg(args)) Path_Flip(p);
+}
+ZK_BUILTIN(F_PathRotate) {
+    if (CPath* p = PathArg(args)) Path_Rotate(p, ZKGetFloat(args, 1));
+}
+ZK_BUILTIN(F_PathRescale) {
+    if (CPath* p = PathArg(args)) Path_Rescale(p, ZKGetFloat(args, 1), ZKGetFloat(args, 2));
+}
+ZK_BUILTIN(F_PathShift) {
+    if (CPath* p = PathArg(args)) Path_Shift(p, ZKGetFloat(args, 1), ZKGetFloat(args, 2));
+}
+
 // ---- Scripts ------------------------------------------------------------------------------------
 
 ZK_BUILTIN(F_ScriptExists) { Function_SetReal(result, Script_Exists(ZKGetInt32(args, 0)) ? 1 : 0); }
@@ -1024,6 +1137,41 @@ void Function_Resource_Init() {
     Function_Add("font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, 1);
     Function_Add("font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, 1);
     Function_Add("font_set_cache_size", F_NoEffectZero, 2, 1);
+    // Paths.
+    Function_Add("path_exists", F_PathExists, 1, 1);
+    Function_Add("path_name", F_PathName, 1, 1);
+    Function_Add("path_get_name", F_PathName, 1, 1);
+    Function_Add("path_get_length", F_PathGetLength, 1, 1);
+    Function_Add("path_get_time", F_PathGetTime, 2, 1);
+    Function_Add("path_get_kind", F_PathGetKind, 1, 1);
+    Function_Add("path_get_closed", F_PathGetClosed, 1, 1);
+    Function_Add("path_get_precision", F_PathGetPrecision, 1, 1);
+    Function_Add("path_get_number", F_PathGetNumber, 1, 1);
+    Function_Add("path_get_point_x", F_PathGetPointX, 2, 1);
+    Function_Add("path_get_point_y", F_PathGetPointY, 2, 1);
+    Function_Add("path_get_point_speed", F_PathGetPointSpeed, 2, 1);
+    Function_Add("path_get_x", F_PathGetX, 2, 1);
+    Function_Add("path_get_y", F_PathGetY, 2, 1);
+    Function_Add("path_get_speed", F_PathGetSpeed, 2, 1);
+    Function_Add("path_set_kind", F_PathSetKind, 2, 1);
+    Function_Add("path_set_closed", F_PathSetClosed, 2, 1);
+    Function_Add("path_set_precision", F_PathSetPrecision, 2, 1);
+    Function_Add("path_add", F_PathAdd, 0, 1);
+    Function_Add("path_duplicate", F_PathDuplicate, 1, 1);
+    Function_Add("path_assign", F_PathAssign, 2, 1);
+    Function_Add("path_append", F_PathAppend, 2, 1);
+    Function_Add("path_delete", F_PathDelete, 1, 1);
+    Function_Add("path_add_point", F_PathAddPoint, 4, 1);
+    Function_Add("path_insert_point", F_PathInsertPoint, 5, 1);
+    Function_Add("path_change_point", F_PathChangePoint, 5, 1);
+    Function_Add("path_delete_point", F_PathDeletePoint, 2, 1);
+    Function_Add("path_clear_points", F_PathClearPoints, 1, 1);
+    Function_Add("path_reverse", F_PathReverse, 1, 1);
+    Function_Add("path_mirror", F_PathMirror, 1, 1);
+    Function_Add("path_flip", F_PathFlip, 1, 1);
+    Function_Add("path_rotate", F_PathRotate, 2, 1);
+    Function_Add("path_rescale", F_PathRescale, 3, 1);
+    Function_Add("path_shift", F_PathShift, 3, 1);
     // Scripts.
     Function_Add("script_exists", F_ScriptExists, 1, 1);
     Function_Add("script_get_name", F_ScriptGetName, 1, 1);

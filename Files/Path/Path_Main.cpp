@@ -2,6 +2,7 @@
 
 #include "Code/Code_ChunkList.h"
 #include "Path/Path_Class.h"
+#include "Runner/Runner_Error.h"
 
 namespace {
 CResourceTable<CPath> g_paths(__FILE__, __LINE__);
@@ -18,6 +19,26 @@ int Path_Insert(CPath* path) { return g_paths.Append(path, nullptr); }
 int Path_Add() { return g_paths.AppendGenerated(Path_New(), "__newpath"); }
 
 bool Path_Remove(int index) { return g_paths.Clear(index, Path_Delete); }
+
+int Path_Duplicate(int index) {
+    const CPath* source = g_paths.Find(index);
+    if (source == nullptr) return -1;
+    CPath* copy = Path_New();
+    Path_Assign(copy, source);
+    return g_paths.AppendGenerated(copy, "__newpath");
+}
+
+bool Path_AssignIndex(int destination, int source) {
+    const CPath* from = g_paths.Find(source);
+    if (from == nullptr || static_cast<uint32_t>(destination) >= static_cast<uint32_t>(g_paths.count)) return false;
+    if (destination == source) {
+        Error_Report("ERROR: Can not assign a path to itself!", false);
+        return false;
+    }
+    if (g_paths.records[destination] == nullptr) g_paths.records[destination] = Path_New();
+    Path_Assign(g_paths.records[destination], from);
+    return true;
+}
 
 void Path_Init() { Path_Free(); }
 

@@ -19,6 +19,13 @@ int Path_Insert(CPath* path);
 int Path_Add();
 // Deletes the path and empties its slot; false when no path is there.
 bool Path_Remove(int index);
+// A copy of the path (points, kind, closed flag, precision) at a new index named "__newpath%d";
+// -1 when no path is there.
+int Path_Duplicate(int index);
+// Copies the source path into the destination slot, making a path there when the slot is empty.
+// False when the source holds no path, the destination is outside the registry, or both are the
+// same index (reported, not fatal).
+bool Path_AssignIndex(int destination, int source);
 
 // Empties the registry (deleting its paths); Path_Free does the same at shut-down.
 void Path_Init();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
+#include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -111,6 +113,18 @@ TEST_F(ResourceBuiltins, MissingResourcesReportAndAnswerAsEachBuiltInSays) {
         {"object_delete", 1, "Trying to delete non-existing object.", 0},
         {"object_get_solid", 1, "", 0},
         {"object_get_sprite", 1, "", -1},
+        {"path_exists", 1, "", 0},
+        {"path_get_length", 1, "", -1},
+        {"path_get_time", 2, "", -1},
+        {"path_get_closed", 1, "", 0},
+        {"path_get_point_speed", 2, "", -1},
+        {"path_get_x", 2, "", -1},
+        {"path_duplicate", 1, "Trying to duplicate non-existing path.", 0},
+        {"path_assign", 2, "Error assigning a path.", NAN},
+        {"path_append", 2, "Appending a non-existing path.", NAN},  // both missing: the source's report is last
+        {"path_delete", 1, "Trying to delete non-existing path.", 0},
+        {"path_set_kind", 2, "", NAN},
+        {"path_add_point", 4, "", NAN},
         {"room_duplicate", 1, "", -1},
         {"room_assign", 2, "Error assigning a room.", NAN},
         {"room_instance_add", 4, "", -1},
@@ -140,6 +154,7 @@ TEST_F(ResourceBuiltins, MissingResourcesReportAndAnswerAsEachBuiltInSays) {
     }
     EXPECT_EQ(Text("sprite_get_name", {N(3)}), "<undefined>");
     EXPECT_EQ(Text("object_get_name", {N(3)}), "<undefined>");
+    EXPECT_EQ(Text("path_get_name", {N(3)}), "<undefined>");
 }
 
 TEST_F(ResourceBuiltins, AssetLookupsAskTheRegistriesInTheirOwnOrders) {
@@ -313,6 +328,195 @@ TEST_F(ResourceBuiltins, ANewOffsetMarksTheBoxesOfInstancesShowingTheSpriteOnly)
     EXPECT_FALSE(masks->bboxDirty);
     g_RunRoom = saved;
     Room_Destroy(room);
+}
+
+}  // namespace
+
+namespace {
+
+// A path 0 of three points (0,0) (10,0) (10,20) at speeds 100, 50, 100; straight and open.
+class PathBuiltins : public ResourceBuiltins {
+protected:
+    void SetUp() override {
+        ResourceBuiltins::SetUp();
+        MakePath();
+    }
+    // Empties the registry and makes path 0 afresh.
+    static void MakePath() {
+        Path_Init();
+        ASSERT_EQ(Number("path_add", {}), 0);
+        Number("path_set_closed", {N(0), N(0)});
+        Number("path_add_point", {N(0), N(0), N(0), N(100)});
+        Number("path_add_point", {N(0), N(10), N(0), N(50)});
+        Number("path_add_point", {N(0), N(10), N(20), N(100)});
+    }
+    static std::vector<PathPoint> Points(int path) {
+        std::vector<PathPoint> out;
+        const int n = static_cast<int>(Number("path_get_number", {N(path)}));
+        for (int i = 0; i < n; ++i)
+            out.push_back({static_cast<float>(Number("path_get_point_x", {N(path), N(i)})),
+                           static_cast<float>(Number("path_get_point_y", {N(path), N(i)})),
+                           static_cast<float>(Number("path_get_point_speed", {N(path), N(i)}))});
+        return out;
+    }
+    static std::string Describe(const std::vector<PathPoint>& points) {
+        std::string s;
+        for (const PathPoint& p : points) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "(%g,%g,%g)", p.x, p.y, p.speed);
+            s += buf;
+        }
+        return s;
+    }
+};
+
+TEST_F(PathBuiltins, QueriesReadThePathAndItsPointsAndPositions) {
+    EXPECT_EQ(Number("path_exists", {N(0)}), 1);
+    EXPECT_EQ(Text("path_get_name", {N(0)}), "__newpath0");
+    EXPECT_EQ(Text("path_name", {N(0)}), "__newpath0");
+    EXPECT_EQ(Number("path_get_number", {N(0)}), 3);
+    EXPECT_EQ(Number("path_get_length", {N(0)}), 30);
+    EXPECT_EQ(Number("path_get_kind", {N(0)}), 0);
+    EXPECT_EQ(Number("path_get_closed", {N(0)}), 0);
+    EXPECT_EQ(Number("path_get_precision", {N(0)}), 4);
+    const double time = Number("path_get_time", {N(0), N(1)});
+    EXPECT_GT(time, 0);
+    EXPECT_DOUBLE_EQ(Number("path_get_time", {N(0), N(0.5)}), time * 0.5);
+    // A third of the way is the corner; halfway is a quarter down the second leg.
+    EXPECT_NEAR(Number("path_get_x", {N(0), N(1.0 / 3)}), 10, 1e-4);
+    EXPECT_NEAR(Number("path_get_y", {N(0), N(0.5)}), 5, 1e-4);
+    EXPECT_NEAR(Number("path_get_speed", {N(0), N(1.0 / 6)}), 75, 1e-3);
+    EXPECT_EQ(Describe(Points(0)), "(0,0,100)(10,0,50)(10,20,100)");
+    // Past either end: the fixed point the path gives for an index it does not hold.
+    for (int n : {-1, 3}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(Number("path_get_point_x", {N(0), N(n)}), 0);
+        EXPECT_EQ(Number("path_get_point_y", {N(0), N(n)}), 0);
+        EXPECT_EQ(Number("path_get_point_speed", {N(0), N(n)}), Path_GetPoint(Path_Find(0), n).speed);
+    }
+}
+
+TEST_F(PathBuiltins, EditsAndTransformsChangeThePointsAndTheDerivedLength) {
+    struct Case {
+        const char* call;
+        std::vector<double> rest;   // the arguments after the path index
+        const char* points;
+        double length;
+    } cases[] = {
+        {"path_insert_point", {1, 5, 5, 20}, "(0,0,100)(5,5,20)(10,0,50)(10,20,100)", -1},
+        {"path_insert_point", {3, 1, 1, 1}, "(0,0,100)(10,0,50)(10,20,100)(1,1,1)", -1},
+        {"path_insert_point", {4, 1, 1, 1}, "(0,0,100)(10,0,50)(10,20,100)", 30},
+        {"path_change_point", {2, 10, 30, 7}, "(0,0,100)(10,0,50)(10,30,7)", 40},
+        {"path_change_point", {3, 1, 1, 1}, "(0,0,100)(10,0,50)(10,20,100)", 30},
+        {"path_delete_point", {0}, "(10,0,50)(10,20,100)", 20},
+        {"path_delete_point", {-1}, "(0,0,100)(10,0,50)(10,20,100)", 30},
+        {"path_clear_points", {}, "", 0},
+        {"path_reverse", {}, "(10,20,100)(10,0,50)(0,0,100)", 30},
+        {"path_mirror", {}, "(10,0,100)(0,0,50)(0,20,100)", 30},
+        {"path_flip", {}, "(0,20,100)(10,20,50)(10,0,100)", 30},
+        {"path_rotate", {180}, "(10,20,100)(0,20,50)(0,0,100)", 30},
+        {"path_rescale", {2, 0.5}, "(-5,5,100)(15,5,50)(15,15,100)", 30},
+        {"path_shift", {3, -4}, "(3,-4,100)(13,-4,50)(13,16,100)", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.rest.empty() ? 0 : c.rest[0]));
+        ASSERT_EQ(Number("path_duplicate", {N(0)}), 1);
+        std::vector<RValue> values{N(1)};
+        for (double v : c.rest) values.push_back(N(v));
+        RValue r = RValue_MakeUndefined();
+        Entry(c.call)->function(r, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+        // Rotation works in floats: round to the nearest 1/1000 before comparing.
+        std::vector<PathPoint> got = Points(1);
+        for (PathPoint& p : got) {
+            p.x = std::round(p.x * 1000) / 1000 + 0.0f;
+            p.y = std::round(p.y * 1000) / 1000 + 0.0f;
+        }
+        EXPECT_EQ(Describe(got), c.points);
+        if (c.length >= 0) EXPECT_NEAR(Number("path_get_length", {N(1)}), c.length, 1e-3);
+        EXPECT_EQ(Describe(Points(0)), "(0,0,100)(10,0,50)(10,20,100)");
+        EXPECT_EQ(TakeError(), "");
+        MakePath();
+    }
+}
+
+TEST_F(PathBuiltins, SettersStoreOnlyValidKindsAndClampThePrecision) {
+    struct Case { const char* call; double value; const char* get; double stored; } cases[] = {
+        {"path_set_kind", 1, "path_get_kind", 1},   {"path_set_kind", 2, "path_get_kind", 0},
+        {"path_set_kind", -1, "path_get_kind", 0},  {"path_set_precision", 12, "path_get_precision", 8},
+        {"path_set_precision", -3, "path_get_precision", 0}, {"path_set_precision", 6, "path_get_precision", 6},
+        {"path_set_closed", 1, "path_get_closed", 1}, {"path_set_closed", 0, "path_get_closed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.value));
+        Number("path_set_kind", {N(0), N(1)});   // a known other value first
+        Number("path_set_precision", {N(0), N(5)});
+        Number(c.call, {N(0), N(c.value)});
+        EXPECT_EQ(Number(c.get, {N(0)}), c.stored);
+    }
+    // Closing the path adds the leg back to the start to its length.
+    Number("path_set_kind", {N(0), N(0)});
+    Number("path_set_closed", {N(0), N(1)});
+    EXPECT_NEAR(Number("path_get_length", {N(0)}), 30 + std::sqrt(500.0), 1e-3);
+}
+
+TEST_F(PathBuiltins, AddDuplicateAssignAppendAndDeleteKeepIndicesAndCopies) {
+    EXPECT_EQ(Number("path_add", {}), 1);
+    EXPECT_EQ(Text("path_get_name", {N(1)}), "__newpath1");
+    EXPECT_EQ(Number("path_get_number", {N(1)}), 0);
+    EXPECT_EQ(Number("path_get_closed", {N(1)}), 1);
+    // A duplicate is a copy of its own: changing it leaves the original.
+    Number("path_set_kind", {N(0), N(1)});
+    EXPECT_EQ(Number("path_duplicate", {N(0)}), 2);
+    EXPECT_EQ(Text("path_get_name", {N(2)}), "__newpath2");
+    EXPECT_EQ(Number("path_get_kind", {N(2)}), 1);
+    EXPECT_EQ(Number("path_get_closed", {N(2)}), 0);
+    EXPECT_EQ(Describe(Points(2)), Describe(Points(0)));
+    Number("path_shift", {N(2), N(1), N(1)});
+    EXPECT_EQ(Number("path_get_point_x", {N(0), N(0)}), 0);
+    // Assign copies into an existing path and into an emptied slot, never onto itself.
+    Number("path_assign", {N(1), N(0)});
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Describe(Points(1)), Describe(Points(0)));
+    EXPECT_EQ(Number("path_delete", {N(1)}), 1);
+    EXPECT_EQ(Number("path_exists", {N(1)}), 0);
+    Number("path_assign", {N(1), N(2)});
+    EXPECT_EQ(Number("path_exists", {N(1)}), 1);
+    EXPECT_EQ(Describe(Points(1)), Describe(Points(2)));
+    EXPECT_FALSE(Path_AssignIndex(0, 0));
+    EXPECT_NE(TakeError().find("ERROR: Can not assign a path to itself!"), std::string::npos);
+    struct Failure { double destination, source; const char* report; } failures[] = {
+        {0, 0, "Error assigning a path."},
+        {3, 0, "Error assigning a path."},
+        {-1, 0, "Error assigning a path."},
+        {0, 7, "Error assigning a path."},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.report);
+        Number("path_assign", {N(f.destination), N(f.source)});
+        EXPECT_NE(TakeError().find(f.report), std::string::npos);
+    }
+    EXPECT_EQ(Number("path_get_number", {N(0)}), 3);
+    EXPECT_EQ(Number("path_exists", {N(3)}), 0);
+    // Appending copies the source's points after the destination's; a path onto itself doubles.
+    Number("path_append", {N(1), N(0)});
+    EXPECT_EQ(Describe(Points(1)), Describe(Points(2)) + Describe(Points(0)));
+    Number("path_append", {N(0), N(0)});
+    EXPECT_EQ(Describe(Points(0)), "(0,0,100)(10,0,50)(10,20,100)(0,0,100)(10,0,50)(10,20,100)");
+    EXPECT_EQ(TakeError(), "");
+    Number("path_append", {N(0), N(9)});
+    EXPECT_NE(TakeError().find("Appending a non-existing path."), std::string::npos);
+    Number("path_append", {N(9), N(0)});
+    EXPECT_NE(TakeError().find("Appending to non-existing path."), std::string::npos);
+    EXPECT_EQ(Number("path_get_number", {N(0)}), 6);
+    // A delete keeps every other index; the next add takes a new one.
+    EXPECT_EQ(Number("path_delete", {N(0)}), 1);
+    EXPECT_EQ(Number("path_delete", {N(0)}), 0);
+    EXPECT_NE(TakeError().find("Trying to delete non-existing path."), std::string::npos);
+    EXPECT_EQ(Number("path_duplicate", {N(0)}), 0);
+    EXPECT_NE(TakeError().find("Trying to duplicate non-existing path."), std::string::npos);
+    EXPECT_EQ(Number("path_exists", {N(2)}), 1);
+    EXPECT_EQ(Number("path_add", {}), 3);
 }
 
 }  // namespace
