@@ -14,6 +14,7 @@
 
 #include "BuiltinCall.h"
 #include "Function/Function_Families.h"
+#include "Files/IO/FileFamilyTest.h"
 #include "GameFolders.h"
 #include "IO/IO_FileSystem.h"
 #include "IO/IO_ScriptFiles.h"
@@ -34,47 +35,7 @@ using builtin::Text;
 
 namespace {
 
-class Lines : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char buf[4096];
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
-        text += buf;
-    }
-    std::string text;
-};
-
-class FileFamily : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = main_csol;
-        main_csol = &console;
-        g_ErrorSuppressed = true;
-        g_OptNoErrors = true;
-        g_ErrorOccurred = false;
-        Function_FreeAll();
-        Function_File_Init();
-    }
-    void TearDown() override {
-        File_Shutdown();
-        Function_FreeAll();
-        main_csol = previous;
-        g_ErrorSuppressed = false;
-        g_OptNoErrors = false;
-        g_ErrorOccurred = false;
-    }
-    static bool Reported() {
-        bool was = g_ErrorOccurred;
-        g_ErrorOccurred = false;
-        return was;
-    }
-    std::string Game(const std::string& name) const { return folders.game() + name; }
-    std::string Save(const std::string& name) const { return folders.save() + name; }
-
-    GameFolders folders;
-    Lines console;
-    tagIConsole* previous = nullptr;
-};
+class FileFamily : public FileFamilyTest {};
 
 // The grid's cell as text ("<unset>" for a cell that is not a string).
 std::string Cell(int grid, int x, int y) {

@@ -8,6 +8,7 @@
 
 #include "BuiltinCall.h"
 #include "Function/Function_Families.h"
+#include "Files/IO/FileFamilyTest.h"
 #include "GameFolders.h"
 #include "IO/IO_LoadSaveFile.h"
 #include "IO/IO_ScriptFiles.h"
@@ -17,45 +18,7 @@
 
 namespace {
 
-class Lines : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char buf[4096];
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
-        text += buf;
-    }
-    std::string text;
-};
-
-class ScriptFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = main_csol;
-        main_csol = &console;
-        g_ErrorSuppressed = true;   // reported errors stay off the console this test reads
-        g_OptNoErrors = true;
-        g_ErrorOccurred = false;
-        Function_FreeAll();
-        Function_File_Init();
-    }
-    void TearDown() override {
-        File_Shutdown();
-        Function_FreeAll();
-        main_csol = previous;
-        g_ErrorSuppressed = false;
-        g_OptNoErrors = false;
-        g_ErrorOccurred = false;
-    }
-    // True when a non-fatal error was reported since the last call.
-    static bool Reported() {
-        bool was = g_ErrorOccurred;
-        g_ErrorOccurred = false;
-        return was;
-    }
-    GameFolders folders;
-    Lines console;
-    tagIConsole* previous = nullptr;
-};
+class ScriptFiles : public FileFamilyTest {};
 
 TEST_F(ScriptFiles, HandlesReadTheGameFolderFirstAndWriteBackAtClose) {
     TempFolder::Write(folders.game() + "both.txt", "game");
