@@ -48,3 +48,8 @@ RValue RValue_RealSub(double x, RValue* b);
 RValue RValue_IntMul(int32_t n, RValue* b);
 RValue RValue_RealMul(double x, RValue* b);
 RValue RValue_RealDiv(double x, RValue* b);
+
+// The interpreter's typed comparison, for compiled code: kinds 1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >. Numbers
+// compare at the run-wide epsilon and strings by their bytes; a pair the comparison does not order
+// (a number against a string or undefined, for one) is true only for kind 4.
+bool RValue_Compare(int kind, const RValue* left, const RValue* right);

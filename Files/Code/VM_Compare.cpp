@@ -5,6 +5,7 @@
 
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
+#include "Code/Code_Operators.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/VM_Operators.h"
 #include "Function/Function_Math.h"
@@ -51,7 +52,8 @@ bool Classify(const uint8_t* p, uint32_t type, bool rightSide, VMFrame* frame, S
             return true;
         case VALUE_UNDEFINED: out->cls = C_U; out->i = v.v32; return true;
         default:
-            VMError(frame, rightSide ? "DoSet :1: Malformed variable" : "DoSet :2: Malformed variable");
+            // Compiled code compares without a frame: a malformed value then pairs with nothing.
+            if (frame) VMError(frame, rightSide ? "DoSet :1: Malformed variable" : "DoSet :2: Malformed variable");
             return false;
         }
     }
@@ -113,6 +115,17 @@ bool Compare(uint32_t mode, const Side& l, const Side& r) {
     return mode == 4;
 }
 
+}  // namespace
+
+bool RValue_Compare(int kind, const RValue* left, const RValue* right) {
+    Side l, r;
+    const auto* lp = reinterpret_cast<const uint8_t*>(left);
+    const auto* rp = reinterpret_cast<const uint8_t*>(right);
+    if (!Classify(lp, VM_TYPE_V, false, nullptr, &l) || !Classify(rp, VM_TYPE_V, true, nullptr, &r)) return kind == 4;
+    return Compare(static_cast<uint32_t>(kind), l, r);
+}
+
+namespace {
 // Kinds 7 to 15; nothing is pushed after a throw.
 uint8_t* ScriptSet(uint32_t word, uint8_t* sp, VMFrame* frame) {
     uint32_t right = VM_Type1(word), left = VM_Type2(word), kind = VM_Mode(word);

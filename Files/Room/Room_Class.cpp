@@ -295,6 +295,12 @@ void Room_InitNew(CRoom* room) {
     room->tileDefinitions = new RoomDefinitions;
 }
 
+namespace {
+RoomInstanceFilter g_instanceFilter = nullptr;
+}  // namespace
+
+void Room_SetInstanceFilter(RoomInstanceFilter filter) { g_instanceFilter = filter; }
+
 void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstances) {
     if (clearFirst) Room_Clear(target);
     if (source == nullptr) return;
@@ -344,6 +350,7 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
             for (const uint8_t* record : source->instanceDefinitions->records) {
                 const RoomInstanceDef d = RoomInstanceDef_Read(record);
                 if (d.object < 0) continue;
+                if (g_instanceFilter && !g_instanceFilter(source, d.object)) continue;
                 // room_instance_add takes any object index: one that names nothing makes no instance.
                 if (!Object_Exists(d.object)) {
                     dbg_csol->Output("Creating instance for non-existing object: %d\n", d.object);

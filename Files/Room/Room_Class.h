@@ -150,6 +150,10 @@ void Room_ReadReset();
 // A run-time room (room_add): its own data record (speed 30) and empty definition lists.
 void Room_InitNew(CRoom* room);
 void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstances);
+// Tests: a filter asked for every instance a room's records would create (false leaves it out);
+// null creates them all.
+using RoomInstanceFilter = bool (*)(const CRoom* room, int object);
+void Room_SetInstanceFilter(RoomInstanceFilter filter);
 
 // --- live instances ----------------------------------------------------------------------------------
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int object);

@@ -1,0 +1,75 @@
+// The game's own data through the headless rig, and the game executable as a process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "Files/Runner/RunnerProcess.h"
+#include "GameRig.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Main.h"
+#include "qvl_module.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+gamerig::Options Game(bool controller = false) { return gamerig::Options{CompiledModule_Describe, controller}; }
+}  // namespace
+
+TEST(GameRigTest, TheGameOverRoomHoldsItsOneInstanceAndItsView) {
+    gamerig::GameRig rig(Game());
+    ASSERT_TRUE(rig.Start(R::rm_gameover));
+    const std::vector<CInstance*> over = rig.Instances(R::obj_gameover);
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0]->x, 152.0f);
+    EXPECT_EQ(over[0]->y, 100.0f);
+    const RoomView& v = g_RunRoom->views[0];
+    EXPECT_EQ(v.wview, 384.0f);
+    EXPECT_EQ(v.hview, 216.0f);
+    EXPECT_EQ(v.xview, 0.0f);
+    EXPECT_EQ(v.yview, 0.0f);
+    rig.Step();
+    EXPECT_NE(rig.Recording(), nullptr) << "the recording back end runs the frame";
+}
+
+TEST(GameRigTest, TheControllerIsLeftOutOfTheFirstRoomUnlessAskedFor) {
+    {
+        gamerig::GameRig rig(Game());
+        ASSERT_TRUE(rig.Start());
+        EXPECT_EQ(g_RunLoop.currentRoom, R::rm_logo);
+        EXPECT_TRUE(rig.Instances(R::obj_persistent).empty());
+    }
+    gamerig::GameRig rig(Game(true));
+    ASSERT_TRUE(rig.Start());
+    EXPECT_EQ(rig.Instances(R::obj_persistent).size(), 1u);
+}
+
+TEST(GameExecutableTest, SixHundredHeadlessFramesEndCleanlyAndWriteOnlyToTheSaveArea) {
+    TempFolder tmp;
+    const fs::path game = tmp / "game", save = tmp / "save";
+    fs::create_directories(game / "Level");
+    fs::create_directories(save);
+    fs::copy_file(ZK_GAMEDATA_PATH, game / "data.win");
+    fs::copy_file(ZK_NSFS_PATH, game / "libnsfs.so");
+    fs::create_symlink("libnsfs.so", game / "nsfs.dll");
+    auto listing = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(tmp.path())) {
+            const std::string rel = fs::relative(e.path(), tmp.path()).string();
+            if (rel.rfind("save", 0) != 0) out.insert(rel);
+        }
+        return out;
+    };
+    const std::set<std::string> before = listing();
+    const ProcessResult r = RunProgram("/usr/bin/timeout", {"120", ZK_VORLO_PATH, "-headless", "-frames", "600"}, game,
+                                       {{"XDG_DATA_HOME", save.c_str()}});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(), before) << "nothing written outside the save area";
+}

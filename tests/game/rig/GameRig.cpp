@@ -1,0 +1,240 @@
+#include "GameRig.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "Code/Code_Number.h"
+#include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
+#include "Function/Function_Math.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Host/Gpu/GpuRecording.h"
+#include "Host/Host_Dialog.h"
+#include "Host/Input/HostInput.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Window.h"
+#include "Object/Object_Main.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Run/Run_Commands.h"
+#include "Run/Run_Main.h"
+#include "Runner/Runner_CommandLine.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Main.h"
+#include "Runner/Runner_StartUp.h"
+#include "Sound/Audio_Main.h"
+#include "Support/Support_Random.h"
+#include "Support/Support_Timer.h"
+#include "kit/Kit_Calls.h"
+
+namespace fs = std::filesystem;
+
+namespace gamerig {
+namespace {
+
+GameRig* g_current = nullptr;
+uint64_t g_now = 0;
+uint64_t FakeClock() { return g_now; }
+constexpr uint64_t kFrameMicros = 16667;
+
+// Without the controller its one placement, in the first room, is left out.
+bool WithoutController(const CRoom* room, int object) {
+    const CObject* o = Object_Lookup(object);
+    return !(room && room->name && std::strcmp(room->name, "rm_logo") == 0 && o && o->name &&
+             std::strcmp(o->name, "obj_persistent") == 0);
+}
+
+void OnAudio(AudioEvent event, const AudioVoice& voice, void*) {
+    const char* what = event == AudioEvent::Play ? "play " : event == AudioEvent::Stop ? "stop " : "end ";
+    const char* name = Audio_GetName(voice.sound);
+    g_current->Note(std::string(what) + (name ? name : "?"));
+}
+
+HostDialogAnswer OnDialog(const char* caption, const char* text, bool, void* user) {
+    g_current->Note(std::string("dialog ") + (caption ? caption : "") + ": " + (text ? text : ""));
+    return static_cast<HostDialogAnswer>(*static_cast<int*>(user));
+}
+
+// "call name(arg, ...) object", with the running event's object.
+void OnCall(const CompiledBuiltin& b, CInstance* self, int argc, RValue** args) {
+    std::string line = std::string("call ") + b.name + "(";
+    for (int i = 0; i < argc; ++i) {
+        char text[32];
+        if (const char* s = RValue_GetCString(args[i])) line += std::string("\"") + s + "\"";
+        else line += (Number_FormatG(text, sizeof text, RValue_GetReal(args[i])), text);
+        if (i + 1 < argc) line += ", ";
+    }
+    const CObject* o = self ? Object_Lookup(self->object_index) : nullptr;
+    g_current->Note(line + ") " + (o && o->name ? o->name : "-"));
+}
+
+void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+int VariableIdByName(const char* name) {
+    int id = Variable_BuiltIn_Find(name);
+    if (id >= 0) return id;
+    id = VariableName_Find(name);
+    return id >= 0 ? id + kVariableIdBase : -1;
+}
+
+}  // namespace
+
+GameRig* Current() { return g_current; }
+
+GameRig::GameRig(Options options) : m_options(options) {
+    for (const char* d : {"game", "game/Level", "save"}) mkdir((m_tmp / d).c_str(), 0777);
+#ifdef ZK_NSFS_PATH
+    fs::copy_file(ZK_NSFS_PATH, m_tmp / "game/libnsfs.so", fs::copy_options::overwrite_existing);
+    fs::create_symlink("libnsfs.so", m_tmp / "game/nsfs.dll");
+#endif
+}
+
+GameRig::~GameRig() {
+    if (m_started) {
+        Run_GameEnd();
+        Runner_Finish();
+        Runner_Shutdown();
+        Runner_ReleaseGlobals();
+        RunWide_Release();
+    }
+    Audio_SetObserver(nullptr, nullptr);
+    Host_SetDialogAnswerHook(nullptr, nullptr);
+    kit::g_CallObserver = nullptr;
+    Room_SetInstanceFilter(nullptr);
+    Timer_SetClock(nullptr);
+    unsetenv("ZK_AUDIO_STEPPED");
+    if (m_hadXdg) setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    g_current = nullptr;
+}
+
+bool GameRig::Start(int room) {
+    g_current = this;
+    CompiledModuleDescriptor d{};
+    m_options.describe(&d);
+    const std::string data = m_tmp / "game/data.win";
+    WriteBytes(data, d.data, d.dataSize);
+
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+        m_hadXdg = true;
+        m_savedXdg = xdg;
+    }
+    setenv("XDG_DATA_HOME", (m_tmp / "save").c_str(), 1);
+    setenv("ZK_AUDIO_STEPPED", "1", 1);
+    g_now = 0;
+    Timer_SetClock(FakeClock);
+    Room_SetInstanceFilter(m_options.controller ? nullptr : WithoutController);
+    Host_SetDialogAnswerHook(OnDialog, &m_dialogAnswer);
+    Audio_SetObserver(OnAudio, nullptr);
+
+    RunWide_Init();
+    Runner_RecordMainThread();
+    Runner_InitPass();
+    const char* args[] = {"vorlo", "-game", data.c_str()};
+    Runner_ParseArguments(3, args);
+    Console_ApplyOptions();
+    Runner_InitSubsystems();
+    g_GROptions.backend = GR_Backend::Recording;
+    Runner_StartUp(m_options.describe);
+    m_started = true;
+    if (!Runner_StartedGame()) return false;
+    g_RunLoop.pacing = false;
+    if (!m_options.controller) {
+        Math_SetEpsilon(0.00001);
+        Audio_SetChannelCount(16);
+    }
+    Seed(m_options.seed);
+    m_room = g_RunLoop.currentRoom;
+    Note(std::string("room ") + Room_GetName(m_room));
+    if (room >= 0 && room != m_room) GoTo(room);
+    return true;
+}
+
+void GameRig::GoTo(int room) {
+    SwitchRoom(room);
+    AfterFrame();
+}
+
+CInstance* GameRig::Create(int object, double x, double y) {
+    return Instance_Create(object, static_cast<float>(x), static_cast<float>(y));
+}
+
+void GameRig::Step(int n) {
+    for (int i = 0; i < n && g_RunState == 1; ++i) {
+        // The pump that ends one frame of the main loop, run just before the next: keys given
+        // between steps arrive in this step.
+        Platform_ProcessMessages();
+        IO_CopyPointerRecords();
+        ++m_step;
+        g_now += kFrameMicros;
+        kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
+        RunFrame();
+        AfterFrame();
+    }
+}
+
+void GameRig::AfterFrame() {
+    if (g_RunLoop.currentRoom != m_room) {
+        m_room = g_RunLoop.currentRoom;
+        Note(std::string("room ") + Room_GetName(m_room));
+    }
+}
+
+void GameRig::Press(int vk) { HostInput_Inject(true, vk); }
+void GameRig::Release(int vk) { HostInput_Inject(false, vk); }
+void GameRig::Seed(int seed) { Random_SetSeed(seed); }
+
+void GameRig::MovePointer(int x, int y) {
+    m_pointerX = x;
+    m_pointerY = y;
+    IO_SetWindowMouse(x, y);
+}
+void GameRig::PressButton(int button) { IO_OnMouseDown(button, m_pointerX, m_pointerY); }
+void GameRig::ReleaseButton(int button) { IO_OnMouseUp(button, m_pointerX, m_pointerY); }
+
+void GameRig::Note(const std::string& what) {
+    if (what.rfind("call ", 0) == 0) {
+        bool wanted = false;
+        for (const std::string& n : m_callNames) wanted |= what.compare(5, n.size() + 1, n + "(") == 0;
+        if (!wanted) return;
+    }
+    m_log.push_back(std::to_string(m_step) + ": " + what);
+}
+
+kit::Value GameRig::Get(CInstance* instance, const char* name, int index) const {
+    kit::Value out;
+    Variable_GetValue(instance, VariableIdByName(name), index, out.get());
+    return out;
+}
+
+void GameRig::Set(CInstance* instance, const char* name, const kit::Value& value, int index) {
+    Variable_SetValue(instance, VariableIdByName(name), index, const_cast<RValue*>(value.get()));
+}
+
+kit::Value GameRig::CallScript(int script, CInstance* self) {
+    kit::Value result;
+    if (const CompiledFunction* f = CompiledModule_Function(script)) f->AsScript()(self, self, *result.get(), 0, nullptr);
+    return result;
+}
+
+std::vector<CInstance*> GameRig::Instances(int object) const {
+    std::vector<CInstance*> out;
+    if (!g_RunRoom) return out;
+    for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
+        if (p->object_index == object && !p->marked && !p->deactivated) out.push_back(p);
+    return out;
+}
+
+gpu::RecordingDevice* GameRig::Recording() const { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
+
+}  // namespace gamerig

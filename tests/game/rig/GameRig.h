@@ -1,0 +1,97 @@
+#pragma once
+// The headless game rig: runs a compiled game module and its data in this process, one RunFrame at
+// a time on a fake clock, with the recording graphics back end (every draw event runs), the
+// stepped audio device and a temporary game folder and save area. Tests start in a room, step,
+// press keys, read and set variables, and compare logs stamped with the step.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_CompiledModule.h"
+#include "TempFolder.h"
+#include "kit/Kit_Value.h"
+
+class CInstance;
+namespace gpu {
+class RecordingDevice;
+}
+
+namespace gamerig {
+
+struct Options {
+    // The module to run (its data file comes with it).
+    CompiledModuleDescribeFn describe = nullptr;
+    // Keep the game controller (obj_persistent in rm_logo) and start from room 0 as the game does;
+    // by default it is left out and the rig sets what its Create would.
+    bool controller = false;
+    int seed = 1;
+};
+
+class GameRig {
+public:
+    explicit GameRig(Options options);
+    ~GameRig();
+    GameRig(const GameRig&) = delete;
+    GameRig& operator=(const GameRig&) = delete;
+
+    // Starts the game; in `room` when one is given (-1: the first room of the order). False when
+    // the game could not start.
+    bool Start(int room = -1);
+    // Goes to the room at once, as a change asked for at the end of a frame.
+    void GoTo(int room);
+    CInstance* Create(int object, double x, double y);
+    // Runs n frames; a key pressed or released before is seen in the first of them.
+    void Step(int n = 1);
+    // Keys go through the host key queue the window pump drains, as real key messages.
+    void Press(int vk);
+    void Release(int vk);
+    void Seed(int seed);
+    // The pointer in window coordinates, and its buttons (1 left, 2 right, 3 middle), through the
+    // window's mouse handlers as real messages; seen from the next step.
+    void MovePointer(int x, int y);
+    void PressButton(int button);
+    void ReleaseButton(int button);
+
+    // Variables by name: built-in variables and the game's instance variables.
+    kit::Value Get(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const;
+    void Set(CInstance* instance, const char* name, const kit::Value& value, int index = ARRAY_INDEX_NONE);
+    // Script by index, with self and other the given instance.
+    kit::Value CallScript(int script, CInstance* self);
+    // The active instances of exactly this object, in the room's order.
+    std::vector<CInstance*> Instances(int object) const;
+
+    // Steps run since the start (the log's stamp).
+    int StepNumber() const { return m_step; }
+    // "<step>: <what>" lines: room changes, sounds played, stopped and ended, dialogs, and the
+    // built-in calls made through the kit for the names given to LogCalls.
+    const std::vector<std::string>& Log() const { return m_log; }
+    void LogCalls(std::vector<std::string> names) { m_callNames = std::move(names); }
+    void Note(const std::string& what);
+
+    gpu::RecordingDevice* Recording() const;
+    std::string GameFolder() const { return m_tmp / "game/"; }
+    std::string SaveFolder() const { return m_tmp / "save/"; }
+    // Answer the error and message dialogs give (0 ignore/ok, 1 abort).
+    void AnswerDialogs(int answer) { m_dialogAnswer = answer; }
+
+private:
+    void AfterFrame();
+
+    Options m_options;
+    TempFolder m_tmp;
+    std::vector<std::string> m_log;
+    std::vector<std::string> m_callNames;
+    std::string m_savedXdg;
+    bool m_hadXdg = false;
+    bool m_started = false;
+    int m_step = 0;
+    int m_room = -1;
+    int m_dialogAnswer = 0;
+    int m_pointerX = 0, m_pointerY = 0;
+};
+
+// The rig being run (one at a time).
+GameRig* Current();
+
+}  // namespace gamerig
