@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "BuiltinCall.h"
 #include "Files/Runner/RunnerProcess.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
@@ -72,4 +73,29 @@ TEST(GameExecutableTest, SixHundredHeadlessFramesEndCleanlyAndWriteOnlyToTheSave
     EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
     EXPECT_EQ(listing(), before) << "nothing written outside the save area";
+}
+
+TEST(GameRigTest, ASoundEndsOnTheStepOfItsLengthTheSameInEveryRun) {
+    auto run = [] {
+        gamerig::GameRig rig(Game());
+        EXPECT_TRUE(rig.Start(R::rm_gameover));
+        rig.Step(3);
+        builtin::Args args{builtin::N(R::snd_wrong), builtin::N(0), builtin::N(0)};
+        RValue voice = builtin::Result("audio_play_sound", args);
+        RValue_Free(&voice);
+        rig.Step(60);
+        return rig.Log();
+    };
+    const std::vector<std::string> log = run();
+    int played = -1, ended = -1;
+    for (const std::string& line : log) {
+        const int step = std::stoi(line);
+        if (line.find("play snd_wrong") != std::string::npos) played = step;
+        if (line.find("end snd_wrong") != std::string::npos) ended = step;
+    }
+    ASSERT_EQ(played, 3) << testing::PrintToString(log);
+    // 0.8 s at 60 steps a second.
+    EXPECT_GE(ended, played + 47) << testing::PrintToString(log);
+    EXPECT_LE(ended, played + 49) << testing::PrintToString(log);
+    EXPECT_EQ(run(), log);
 }

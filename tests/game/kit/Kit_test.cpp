@@ -14,6 +14,7 @@
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Run/Run_Commands.h"
+#include "Runner/Runner_Error.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 
@@ -290,6 +291,18 @@ TEST_F(KitRig, RoomChangesAndChosenBuiltInCallsAreLoggedWithTheirStep) {
     rig_->Step(1);
     EXPECT_EQ(rig_->Log(), (std::vector<std::string>{"0: room rm_fixture", "1: call keyboard_check_pressed(13) obj_logger",
                                                       "2: call keyboard_check_pressed(13) obj_logger", "2: room rm_second"}));
+}
+
+TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
+    ASSERT_TRUE(Start(R::rm_fixture));
+    rig_->AnswerDialogs(0);
+    Error_Show("something went wrong", false);
+    rig_->Step(2);
+    int dialogs = 0;
+    for (const std::string& line : rig_->Log()) dialogs += line.rfind("0: dialog ", 0) == 0;
+    EXPECT_EQ(dialogs, 1) << testing::PrintToString(rig_->Log());
+    EXPECT_EQ(rig_->StepNumber(), 2);
+    EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "ignored: the game runs on";
 }
 
 TEST_F(KitRig, TwoRunsWithTheSameSeedAndInputGiveTheSameLog) {

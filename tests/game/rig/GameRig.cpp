@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Code/Code_Number.h"
 #include "Code/Code_Variable.h"
@@ -52,10 +53,22 @@ bool WithoutController(const CRoom* room, int object) {
              std::strcmp(o->name, "obj_persistent") == 0);
 }
 
-void OnAudio(AudioEvent event, const AudioVoice& voice, void*) {
-    const char* what = event == AudioEvent::Play ? "play " : event == AudioEvent::Stop ? "stop " : "end ";
-    const char* name = Audio_GetName(voice.sound);
-    g_current->Note(std::string(what) + (name ? name : "?"));
+std::string SoundName(int sound) {
+    const char* name = Audio_GetName(sound);
+    return name ? name : "?";
+}
+
+// Plays and stops as the audio system reports them; a voice that ends by itself is found by the
+// rig after each frame (the system notices it only when the voice is looked at again).
+void OnAudio(AudioEvent event, const AudioVoice& voice, void* data) {
+    auto* playing = static_cast<std::map<int, int>*>(data);
+    if (event == AudioEvent::Play) {
+        (*playing)[voice.id] = voice.sound;
+        g_current->Note("play " + SoundName(voice.sound));
+    } else if (event == AudioEvent::Stop) {
+        playing->erase(voice.id);
+        g_current->Note("stop " + SoundName(voice.sound));
+    }
 }
 
 HostDialogAnswer OnDialog(const char* caption, const char* text, bool, void* user) {
@@ -135,7 +148,7 @@ bool GameRig::Start(int room) {
     Timer_SetClock(FakeClock);
     Room_SetInstanceFilter(m_options.controller ? nullptr : WithoutController);
     Host_SetDialogAnswerHook(OnDialog, &m_dialogAnswer);
-    Audio_SetObserver(OnAudio, nullptr);
+    Audio_SetObserver(OnAudio, &m_playing);
 
     RunWide_Init();
     Runner_RecordMainThread();
@@ -184,6 +197,15 @@ void GameRig::Step(int n) {
 }
 
 void GameRig::AfterFrame() {
+    for (auto it = m_playing.begin(); it != m_playing.end();) {
+        const AudioVoice* v = Audio_FindVoice(it->first);
+        if (v && Audio_VoiceIsPlaying(v)) {
+            ++it;
+            continue;
+        }
+        Note("end " + SoundName(it->second));
+        it = m_playing.erase(it);
+    }
     if (g_RunLoop.currentRoom != m_room) {
         m_room = g_RunLoop.currentRoom;
         Note(std::string("room ") + Room_GetName(m_room));

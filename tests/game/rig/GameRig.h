@@ -3,6 +3,7 @@
 // a time on a fake clock, with the recording graphics back end (every draw event runs), the
 // stepped audio device and a temporary game folder and save area. Tests start in a room, step,
 // press keys, read and set variables, and compare logs stamped with the step.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ private:
     int m_room = -1;
     int m_dialogAnswer = 0;
     int m_pointerX = 0, m_pointerY = 0;
+    std::map<int, int> m_playing;   // voice id -> sound, while it plays
 };
 
 // The rig being run (one at a time).
