@@ -48,13 +48,15 @@ bool Inside(const Texture* t, int x, int y, int w, int h) {
     return t && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t->width && y + h <= t->height;
 }
 
+DisplayMode g_display{1024, 768, 32, 60};
+
 class RecordingDriver final : public Driver {
 public:
     std::vector<Adapter> adapters() override {
         Adapter a;
         a.description = "Recording device";
         a.deviceName = "Recording display";
-        a.current = DisplayMode{1024, 768, 32, 60};
+        a.current = g_display;
         a.modes = {DisplayMode{640, 480, 32, 60}, DisplayMode{800, 600, 32, 60}, DisplayMode{1024, 768, 32, 60}};
         return {a};
     }
@@ -70,6 +72,11 @@ public:
 }  // namespace
 
 std::unique_ptr<Driver> OpenRecordingDriver() { return std::make_unique<RecordingDriver>(); }
+
+void SetRecordingDisplay(int width, int height) {
+    g_display.width = width;
+    g_display.height = height;
+}
 
 RecordingDevice::RecordingDevice(const DeviceSettings& settings) {
     m_caps.maxTextureWidth = m_caps.maxTextureHeight = 8192;

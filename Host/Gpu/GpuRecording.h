@@ -9,6 +9,10 @@
 
 namespace gpu {
 
+// The display the recording driver reports as current (tests of display-size rules); 1024 × 768
+// until set.
+void SetRecordingDisplay(int width, int height);
+
 enum class Op : uint8_t {
     Reconfigure, BeginFrame, EndFrame, Present, ColourTarget, DepthTarget, Viewport, Clear,
     RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw, Map, Resolve,

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCall.h"
 #include "Code/Code_Variable.h"
 #include "Fixture.h"
 #include "Function/Function_Math.h"
 #include "GameRig.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Object/Instance.h"
 #include "Run/Run_Commands.h"
 #include "Runner/Runner_Error.h"
@@ -303,6 +305,30 @@ TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
     EXPECT_EQ(dialogs, 1) << testing::PrintToString(rig_->Log());
     EXPECT_EQ(rig_->StepNumber(), 2);
     EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "ignored: the game runs on";
+}
+
+TEST(KitRigGamepad, GamepadZeroIsConnectedOnlyWhenAskedFor) {
+    for (bool connected : {false, true}) {
+        gamerig::GameRig rig(gamerig::Options{CompiledModule_Describe, false, 1, connected});
+        ASSERT_TRUE(rig.Start(R::rm_fixture));
+        rig.Step(2);
+        EXPECT_EQ(builtin::Number("gamepad_is_connected", {builtin::N(0)}), connected ? 1.0 : 0.0);
+        if (!connected) continue;
+        rig.Gamepads().devices[0].controller.buttons = 1 << 12;   // A
+        rig.Step();
+        EXPECT_EQ(builtin::Number("gamepad_button_check", {builtin::N(0), builtin::N(32769)}), 1.0);
+    }
+}
+
+TEST(KitRigDisplay, TheRecordingDeviceReportsTheDisplaySizeAsked) {
+    gamerig::Options o{CompiledModule_Describe};
+    o.displayWidth = 1920;
+    o.displayHeight = 1080;
+    gamerig::GameRig rig(o);
+    ASSERT_TRUE(rig.Start(R::rm_fixture));
+    ASSERT_NE(g_D3D.adapters, nullptr);
+    EXPECT_EQ(g_D3D.adapters[0].width, 1920);
+    EXPECT_EQ(g_D3D.adapters[0].height, 1080);
 }
 
 TEST_F(KitRig, TwoRunsWithTheSameSeedAndInputGiveTheSameLog) {

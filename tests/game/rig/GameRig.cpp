@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,9 @@
 #include "Function/Function_Math.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Gamepad/HostGamepad.h"
+#include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Input/HostInput.h"
@@ -104,6 +109,23 @@ int VariableIdByName(const char* name) {
 
 GameRig* Current() { return g_current; }
 
+// Collects the runner's console output as lines.
+class GameRig::Console : public tagIConsole {
+public:
+    explicit Console(GameRig* rig) : m_rig(rig) {}
+    void OutputV(const char* fmt, va_list ap) override {
+        char text[4096];
+        std::vsnprintf(text, sizeof text, fmt, ap);
+        m_pending += text;
+        for (size_t nl; (nl = m_pending.find('\n')) != std::string::npos; m_pending.erase(0, nl + 1))
+            m_rig->NoteConsole(m_pending.substr(0, nl));
+    }
+
+private:
+    GameRig* m_rig;
+    std::string m_pending;
+};
+
 GameRig::GameRig(Options options) : m_options(options) {
     for (const char* d : {"game", "game/Level", "save"}) mkdir((m_tmp / d).c_str(), 0777);
 #ifdef ZK_NSFS_PATH
@@ -113,6 +135,11 @@ GameRig::GameRig(Options options) : m_options(options) {
 }
 
 GameRig::~GameRig() {
+    if (m_consoleSink) {
+        dbg_csol = static_cast<tagIConsole*>(m_savedConsoles[0]);
+        dbg_output_csol = static_cast<tagIConsole*>(m_savedConsoles[1]);
+        main_csol = static_cast<tagIConsole*>(m_savedConsoles[2]);
+    }
     if (m_started) {
         Run_GameEnd();
         Runner_Finish();
@@ -121,6 +148,8 @@ GameRig::~GameRig() {
         RunWide_Release();
     }
     Audio_SetObserver(nullptr, nullptr);
+    HostGamepad_SetDevices(nullptr);
+    gpu::SetRecordingDisplay(1024, 768);
     Host_SetDialogAnswerHook(nullptr, nullptr);
     kit::g_CallObserver = nullptr;
     Room_SetInstanceFilter(nullptr);
@@ -149,6 +178,10 @@ bool GameRig::Start(int room) {
     Room_SetInstanceFilter(m_options.controller ? nullptr : WithoutController);
     Host_SetDialogAnswerHook(OnDialog, &m_dialogAnswer);
     Audio_SetObserver(OnAudio, &m_playing);
+    if (m_options.gamepad) m_pads.Add(true, 0x045e, 0x028e, "Xbox 360 Controller", HostPadGamepad);
+    HostGamepad_SetDevices(&m_pads);
+    if (m_options.displayWidth > 0 && m_options.displayHeight > 0)
+        gpu::SetRecordingDisplay(m_options.displayWidth, m_options.displayHeight);
 
     RunWide_Init();
     Runner_RecordMainThread();
@@ -156,12 +189,21 @@ bool GameRig::Start(int room) {
     const char* args[] = {"vorlo", "-game", data.c_str()};
     Runner_ParseArguments(3, args);
     Console_ApplyOptions();
+    // The runner's consoles write into the rig until it ends; their own sinks come back before
+    // the pass releases them.
+    m_consoleSink = std::make_unique<Console>(this);
+    m_savedConsoles[0] = dbg_csol;
+    m_savedConsoles[1] = dbg_output_csol;
+    m_savedConsoles[2] = main_csol;
+    dbg_csol = dbg_output_csol = main_csol = m_consoleSink.get();
     Runner_InitSubsystems();
     g_GROptions.backend = GR_Backend::Recording;
     Runner_StartUp(m_options.describe);
     m_started = true;
     if (!Runner_StartedGame()) return false;
     g_RunLoop.pacing = false;
+    // A window on a real display gets the focus when it opens; the offscreen one is told so.
+    GR_Window_Proc(HostMessage{HostMsg::SetFocus});
     if (!m_options.controller) {
         Math_SetEpsilon(0.00001);
         Audio_SetChannelCount(16);

@@ -10,6 +10,7 @@
 
 #include "Code/Code_Array.h"
 #include "Code/Code_CompiledModule.h"
+#include "Files/IO/FakeGamepadDevices.h"
 #include "TempFolder.h"
 #include "kit/Kit_Value.h"
 
@@ -27,6 +28,10 @@ struct Options {
     // by default it is left out and the rig sets what its Create would.
     bool controller = false;
     int seed = 1;
+    // Gamepad 0: a standard controller on the fake controller layer, or nothing attached.
+    bool gamepad = false;
+    // The display size the recording device reports (0: its default, 1024 × 768).
+    int displayWidth = 0, displayHeight = 0;
 };
 
 class GameRig {
@@ -68,9 +73,14 @@ public:
     // built-in calls made through the kit for the names given to LogCalls.
     const std::vector<std::string>& Log() const { return m_log; }
     void LogCalls(std::vector<std::string> names) { m_callNames = std::move(names); }
+    // "<step>: <line>" for every line the runner's consoles wrote since the start.
+    const std::vector<std::string>& ConsoleLines() const { return m_console; }
+    void NoteConsole(const std::string& line) { m_console.push_back(std::to_string(m_step) + ": " + line); }
     void Note(const std::string& what);
 
     gpu::RecordingDevice* Recording() const;
+    // The fake controller layer the run reads (devices, buttons and sticks set directly).
+    iotest::FakeGamepadDevices& Gamepads() { return m_pads; }
     std::string GameFolder() const { return m_tmp / "game/"; }
     std::string SaveFolder() const { return m_tmp / "save/"; }
     // Answer the error and message dialogs give (0 ignore/ok, 1 abort).
@@ -83,6 +93,10 @@ private:
     TempFolder m_tmp;
     std::vector<std::string> m_log;
     std::vector<std::string> m_callNames;
+    std::vector<std::string> m_console;
+    class Console;
+    std::unique_ptr<Console> m_consoleSink;
+    void* m_savedConsoles[3] = {};
     std::string m_savedXdg;
     bool m_hadXdg = false;
     bool m_started = false;
@@ -90,6 +104,7 @@ private:
     int m_room = -1;
     int m_dialogAnswer = 0;
     int m_pointerX = 0, m_pointerY = 0;
+    iotest::FakeGamepadDevices m_pads;
     std::map<int, int> m_playing;   // voice id -> sound, while it plays
 };
 
