@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -305,6 +306,21 @@ TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
     EXPECT_EQ(dialogs, 1) << testing::PrintToString(rig_->Log());
     EXPECT_EQ(rig_->StepNumber(), 2);
     EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "ignored: the game runs on";
+}
+
+TEST_F(KitRig, TheGameFolderIsTheWorkingDirectoryAndFilesAreWrittenToTheRigsSaveArea) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(std::string(Variable_BuiltIn_WorkingDirectory()), rig_->GameFolder());
+    for (const char* f : {"data.win", "libnsfs.so", "nsfs.dll", "Level"})
+        EXPECT_TRUE(TempFolder::Exists(rig_->GameFolder() + f)) << f;
+    const char* base = std::getenv("TEST_TMPDIR");
+    const std::string save = rig_->SaveFolder();
+    EXPECT_EQ(save.rfind(base && *base ? base : "/tmp", 0), 0u) << save;
+    const double file = builtin::Number("file_text_open_write", {builtin::S("notes.txt")});
+    builtin::Number("file_text_write_string", {builtin::N(file), builtin::S("hello")});
+    builtin::Number("file_text_close", {builtin::N(file)});
+    EXPECT_EQ(TempFolder::Read(save + "notes.txt"), "hello");
+    EXPECT_FALSE(TempFolder::Exists(rig_->GameFolder() + "notes.txt"));
 }
 
 TEST(KitRigGamepad, GamepadZeroIsConnectedOnlyWhenAskedFor) {

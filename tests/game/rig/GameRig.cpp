@@ -35,6 +35,7 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Main.h"
+#include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sound/Audio_Main.h"
 #include "Support/Support_Random.h"
@@ -297,6 +298,11 @@ std::vector<CInstance*> GameRig::Instances(int object) const {
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
         if (p->object_index == object && !p->marked && !p->deactivated) out.push_back(p);
     return out;
+}
+
+std::string GameRig::SaveFolder() const {
+    const char* prefix = m_started ? Platform_GetSavePrePend() : nullptr;
+    return prefix && *prefix ? prefix : m_tmp / "save/";
 }
 
 gpu::RecordingDevice* GameRig::Recording() const { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }

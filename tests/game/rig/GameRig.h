@@ -82,7 +82,8 @@ public:
     // The fake controller layer the run reads (devices, buttons and sticks set directly).
     iotest::FakeGamepadDevices& Gamepads() { return m_pads; }
     std::string GameFolder() const { return m_tmp / "game/"; }
-    std::string SaveFolder() const { return m_tmp / "save/"; }
+    // The game's save area once started (under the rig's temporary folder).
+    std::string SaveFolder() const;
     // Answer the error and message dialogs give (0 ignore/ok, 1 abort).
     void AnswerDialogs(int answer) { m_dialogAnswer = answer; }
 
