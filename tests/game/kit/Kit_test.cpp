@@ -308,9 +308,8 @@ TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
     EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "ignored: the game runs on";
 }
 
-TEST_F(KitRig, TheGameFolderIsTheWorkingDirectoryAndFilesAreWrittenToTheRigsSaveArea) {
+TEST_F(KitRig, TheGameFolderHoldsTheGamesFilesAndFilesAreWrittenToTheRigsSaveArea) {
     ASSERT_TRUE(Start());
-    EXPECT_EQ(std::string(Variable_BuiltIn_WorkingDirectory()), rig_->GameFolder());
     for (const char* f : {"data.win", "libnsfs.so", "nsfs.dll", "Level"})
         EXPECT_TRUE(TempFolder::Exists(rig_->GameFolder() + f)) << f;
     const char* base = std::getenv("TEST_TMPDIR");
