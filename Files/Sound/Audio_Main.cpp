@@ -1309,7 +1309,10 @@ int Audio_PlaySoundAt(int soundId, float x, float y, float z, float referenceDis
     alSource3f(src, AL_POSITION, x, y, z);
     alSource3f(src, AL_VELOCITY, 0, 0, 0);
     if (alGetError() != AL_NO_ERROR) dbg_csol->Output("Error updating sample position\n");
-    if (Audio_StartVoice(sound, v)) Notify(AudioEvent::Play, *v);
+    const bool started = Audio_StartVoice(sound, v);
+    // As for plain plays: a sound whose channel group cannot run would never end.
+    if (!started && sound->IsOgg()) return -1;
+    if (started) Notify(AudioEvent::Play, *v);
     return v->id;
 }
 
@@ -1342,6 +1345,7 @@ int Audio_PlaySoundOn(int emitterId, int soundId, int loop, double priority) {
     alSource3f(src, AL_VELOCITY, e->vx, e->vy, e->vz);
     const bool started = Audio_StartVoice(sound, v);
     if (alGetError() != AL_NO_ERROR) dbg_csol->Output("Error playing sample %d\n", soundId);
+    if (!started && sound->IsOgg()) return -1;
     if (started) Notify(AudioEvent::Play, *v);
     return v->id;
 }

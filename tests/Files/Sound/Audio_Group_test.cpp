@@ -96,6 +96,8 @@ TEST_F(AudioGroups, GroupZeroIsAlwaysLoadedAndOthersLoadOnceUntilUnloaded) {
     EXPECT_FLOAT_EQ(Audio_SoundLength(1), -1.0f);  // a WAV sound of a group not loaded
     EXPECT_EQ(Audio_PlaySound(1, 0, 0), 0);
     EXPECT_NE(console.Text().find("g1_0.wav: Audio Group 1 is not loaded\n"), std::string::npos);
+    EXPECT_EQ(Audio_PlaySoundAt(1, 0, 0, 0, 100, 1000, 1, 0, 0), 0);
+    EXPECT_EQ(Audio_PlaySoundOn(Audio_EmitterCreate(), 1, 0, 0), 0);
     EXPECT_GT(Audio_PlaySound(0, 0, 0), 0);
 
     ASSERT_TRUE(AudioGroups_Load(1));

@@ -132,6 +132,18 @@ TEST_F(Positional, EmitterPitchGainAndMaskReachTheirVoices) {
     EXPECT_EQ(Measure().Total(), 0.0);
 }
 
+TEST_F(Positional, AnOggSoundWhoseChannelsCannotRunIsRefused) {
+    COggAudio::FailThreadStarts(true);
+    EXPECT_EQ(Audio_PlaySoundAt(1, 0, 0, 0, 100, 1000, 1, 0, 0), -1);
+    const int e = Audio_EmitterCreate();
+    EXPECT_EQ(Audio_PlaySoundOn(e, 1, 0, 0), -1);
+    Frames(1);
+    for (int i = 0; i < Audio_VoiceCount(); ++i) {
+        EXPECT_FALSE(Audio_VoiceAt(i)->active);
+        EXPECT_EQ(Audio_VoiceAt(i)->emitter, nullptr);  // the failed start left the emitter
+    }
+}
+
 TEST_F(Positional, EmitterStepFollowsPositionAndLetsEndedVoicesGo) {
     const int e = Audio_EmitterCreate();
     Audio_EmitterSetPosition(e, 10, 20, 30);
