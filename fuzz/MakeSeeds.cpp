@@ -81,6 +81,31 @@ std::vector<uint8_t> OptionShapes(bool newForm) {
     return w.Finish();
 }
 
+// The new audio system's chunks with audio groups: sounds in groups 0 and 1 and the AGRP names.
+std::vector<uint8_t> AudioGroupShapes() {
+    using namespace zkdata;
+    DataFileWriter w;
+    General g;
+    w.GeneralChunk(g);
+    w.BeginChunk("OPTN");
+    w.S32(-1);
+    w.S32(2);
+    w.U64(0x4);  // the new audio system
+    w.S32(-1);
+    for (int word = 5; word <= 14; ++word) w.U32(0);
+    w.U32(0);
+    w.EndChunk();
+    SoundEntry base{.name = "snd_base", .file = "snd_base.wav"};
+    SoundEntry music{.name = "snd_music", .flags = 102, .type = ".ogg", .file = "snd_music.ogg", .group = 1};
+    w.SondChunk({base, music});
+    const std::vector<Label> groups = {w.NewLabel(), w.NewLabel()};
+    const char* names[] = {"audiogroup_default", "audiogroup_music"};
+    w.RecordListChunk("AGRP", groups, [&](size_t i) { w.Ref(w.Str(names[i])); });
+    w.AudoChunk({std::vector<uint8_t>(64, 0)});
+    w.StringPoolChunk();
+    return w.Finish();
+}
+
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3) {
         std::fprintf(stderr, "usage: %s <folder> [<bytecode folder>]\n", argv[0]);
@@ -98,6 +123,7 @@ int main(int argc, char** argv) {
     }
     Write(std::string(argv[1]) + "/sample_audio.win", zkdata::SampleGame(16, 2, true));
     Write(std::string(argv[1]) + "/resources.win", ResourceShapes());
+    Write(std::string(argv[1]) + "/audio_groups.win", AudioGroupShapes());
     Write(std::string(argv[1]) + "/options_new.win", OptionShapes(true));
     Write(std::string(argv[1]) + "/options_old.win", OptionShapes(false));
     Write(std::string(argv[1]) + "/sample_textures.win", zkimage::SampleGameWithTextures());

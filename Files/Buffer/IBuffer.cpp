@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Code/Code_ArgGetters.h"
@@ -11,6 +12,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_Md5.h"
 #include "Support/Support_Sha1.h"
@@ -252,6 +254,14 @@ void IBuffer::PutWrapped(int64_t offset, const unsigned char* bytes, int64_t n) 
 }
 
 void IBuffer::Resize(int newSize) {
+    // A sound may be playing this memory in place: moving it would leave the mixer reading freed
+    // memory, so a buffer in use keeps its block (a growing write then fails as on a full buffer).
+    if (userCount > 0) {
+        char text[80];
+        std::snprintf(text, sizeof text, "Cannot resize buffer, it's in use by %d others", userCount);
+        Error_Report(text, false);
+        return;
+    }
     if (newSize < 0) newSize = 0;
     if (newSize > Buffer_MaxSize(alignment)) newSize = static_cast<int>(Buffer_MaxSize(alignment));
     auto* raw = static_cast<unsigned char*>(MM_Alloc(static_cast<size_t>(newSize) + static_cast<size_t>(alignment)));

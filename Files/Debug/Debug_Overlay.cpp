@@ -17,6 +17,7 @@ int64_t DebugOverlay_FrameNumber() { return g_frame; }
 
 void DebugOverlay_EndFrame() {
     if (g_OptDebugOverlayFlags & 0x10) Audio_DrawSourceDebug();
+    if (g_OptDebugOverlayFlags & 0x20) Audio_DrawSyncGroupDebug();
     ++g_frame;
 }
 

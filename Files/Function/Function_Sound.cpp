@@ -6,6 +6,7 @@
 #include "Function/Function_Families.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
+#include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Sound/Sound_Mci.h"
@@ -19,12 +20,27 @@ const AudioBuiltinOps kAudioOps = {
     Audio_SoundGain,      Audio_SoundPitch,    Audio_SoundGetGain,   Audio_SoundGetPitch,
     Audio_SoundLength,    Audio_SetTrackPos,   Audio_GetTrackPos,    Audio_SoundGetListenerMask,
     Audio_SoundSetListenerMask, Audio_SetChannelCount, Audio_IsNewSystem,
+    Audio_ListenerSetPosition, Audio_ListenerSetVelocity, Audio_ListenerSetOrientation, Audio_ListenerGetData,
+    Audio_SetMasterGain, Audio_GetMasterGain, Audio_GetListenerMask, Audio_SetListenerMask, Audio_GetListenerInfo,
+    Audio_GetListenerCount, Audio_EmitterCreate, Audio_EmitterFree, Audio_EmitterExists, Audio_EmitterSetPosition,
+    Audio_EmitterSetVelocity, Audio_EmitterGetPosition, Audio_EmitterGetVelocity, Audio_EmitterSetFalloff,
+    Audio_EmitterSetGain, Audio_EmitterGetGain, Audio_EmitterSetPitch, Audio_EmitterGetPitch,
+    Audio_EmitterGetListenerMask, Audio_EmitterSetListenerMask, Audio_SetFalloffModel, Audio_PlaySoundAt,
+    Audio_PlaySoundOn,
+    AudioGroups_Load, AudioGroups_Unload, AudioGroups_IsLoaded, AudioGroups_GetProgress, AudioGroups_GetName,
+    Audio_GroupStopAll, Audio_GroupSetGain,
+    Audio_CreateBufferSound, Audio_FreeBufferSound, Audio_CreatePlayQueue, Audio_FreePlayQueue, Audio_QueueSound,
+    Audio_CreateStream, Audio_DestroyStream, Audio_GetRecorderCount, Audio_GetRecorderInfo, Audio_StartRecording,
+    Audio_StopRecording,
+    Audio_CreateSyncGroup, Audio_DestroySyncGroup, Audio_PlayInSyncGroup, Audio_StartSyncGroup, Audio_StopSyncGroup,
+    Audio_PauseSyncGroup, Audio_ResumeSyncGroup, Audio_SyncGroupGetTrackPos, Audio_SyncGroupIsPlaying,
+    Audio_SyncGroupDebug, Audio_Debug,
 };
 AudioBuiltinOps g_ops = kAudioOps;
 
 // The arguments a built-in reads: those the call passed, then undefined values, so a built-in that
 // reads more than it was given never reads past the call's array.
-constexpr int kMaxRead = 4;
+constexpr int kMaxRead = 9;
 struct Args {
     RValue v[kMaxRead];
     Args(int argc, const RValue* args) {
@@ -130,10 +146,190 @@ BI(audio_music_is_playing) {
 
 BI(audio_debug) {
     AUDIO_OFF_RETURN;
-    result.kind = VALUE_REAL;
+    g_ops.Debug(Args(argc, args).I(0) > 0);
     SetReal(result, 0);
-    g_OptDebugOverlayFlags = Args(argc, args).I(0) != 0 ? 16 : 0;
 }
+
+// ---- Listener and emitters ----
+BI(audio_listener_position) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetPosition(0, a.F(0), a.F(1), a.F(2));
+}
+BI(audio_listener_velocity) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetVelocity(0, a.F(0), a.F(1), a.F(2));
+}
+BI(audio_listener_orientation) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetOrientation(0, a.F(0), a.F(1), a.F(2), a.F(3), a.F(4), a.F(5));
+}
+BI(audio_listener_set_position) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetPosition(a.I(0), a.F(1), a.F(2), a.F(3));
+}
+BI(audio_listener_set_velocity) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetVelocity(a.I(0), a.F(1), a.F(2), a.F(3));
+}
+BI(audio_listener_set_orientation) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.ListenerSetOrientation(a.I(0), a.F(1), a.F(2), a.F(3), a.F(4), a.F(5), a.F(6));
+}
+BI(audio_listener_get_data) { AUDIO_OFF_RETURN; SetReal(result, g_ops.ListenerGetData(Args(argc, args).I(0))); }
+BI(audio_master_gain) { AUDIO_OFF_RETURN; g_ops.SetMasterGain(0, Args(argc, args).F(0)); }
+BI(audio_set_master_gain) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.SetMasterGain(a.I(0), a.F(1));
+}
+BI(audio_get_master_gain) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GetMasterGain(Args(argc, args).I(0))); }
+BI(audio_get_listener_mask) {
+    AUDIO_OFF_RETURN;
+    (void)argc; (void)args;
+    SetReal(result, static_cast<double>(g_ops.GetGlobalListenerMask()));
+}
+BI(audio_set_listener_mask) { AUDIO_OFF_RETURN; g_ops.SetGlobalListenerMask(static_cast<uint32_t>(Args(argc, args).I(0))); }
+BI(audio_get_listener_info) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GetListenerInfo(Args(argc, args).I(0))); }
+BI(audio_get_listener_count) { AUDIO_OFF_RETURN; (void)argc; (void)args; SetReal(result, g_ops.GetListenerCount()); }
+BI(audio_emitter_create) { AUDIO_OFF_RETURN; (void)argc; (void)args; SetReal(result, g_ops.EmitterCreate()); }
+BI(audio_emitter_free) { AUDIO_OFF_RETURN; g_ops.EmitterFree(Args(argc, args).I(0)); }
+BI(audio_emitter_exists) { AUDIO_OFF_RETURN; SetReal(result, g_ops.EmitterExists(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_emitter_position) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetPosition(a.I(0), a.F(1), a.F(2), a.F(3));
+}
+BI(audio_emitter_velocity) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetVelocity(a.I(0), a.F(1), a.F(2), a.F(3));
+}
+BI(audio_emitter_falloff) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetFalloff(a.I(0), a.F(1), a.F(2), a.F(3));
+}
+BI(audio_emitter_gain) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetGain(a.I(0), a.F(1));
+}
+BI(audio_emitter_pitch) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetPitch(a.I(0), a.F(1));
+}
+BI(audio_emitter_get_gain) { AUDIO_OFF_RETURN; SetReal(result, g_ops.EmitterGetGain(Args(argc, args).I(0))); }
+BI(audio_emitter_get_pitch) { AUDIO_OFF_RETURN; SetReal(result, g_ops.EmitterGetPitch(Args(argc, args).I(0))); }
+// The six coordinate getters pick one value of the emitter's position or velocity.
+#define EMITTER_COORD(name, getter, field)                          \
+    BI(name) {                                                      \
+        AUDIO_OFF_RETURN;                                           \
+        float v[3];                                                 \
+        g_ops.getter(Args(argc, args).I(0), &v[0], &v[1], &v[2]);   \
+        SetReal(result, v[field]);                                  \
+    }
+EMITTER_COORD(audio_emitter_get_x, EmitterGetPosition, 0)
+EMITTER_COORD(audio_emitter_get_y, EmitterGetPosition, 1)
+EMITTER_COORD(audio_emitter_get_z, EmitterGetPosition, 2)
+EMITTER_COORD(audio_emitter_get_vx, EmitterGetVelocity, 0)
+EMITTER_COORD(audio_emitter_get_vy, EmitterGetVelocity, 1)
+EMITTER_COORD(audio_emitter_get_vz, EmitterGetVelocity, 2)
+BI(audio_emitter_get_listener_mask) {
+    AUDIO_OFF_RETURN;
+    SetReal(result, static_cast<double>(g_ops.EmitterGetListenerMask(Args(argc, args).I(0))));
+}
+BI(audio_emitter_set_listener_mask) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.EmitterSetListenerMask(a.I(0), static_cast<uint32_t>(a.I(1)));
+}
+BI(audio_falloff_set_model) { AUDIO_OFF_RETURN; g_ops.SetFalloffModel(Args(argc, args).I(0)); }
+BI(audio_play_sound_at) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.PlaySoundAt(a.I(0), a.F(1), a.F(2), a.F(3), a.F(4), a.F(5), a.F(6), a.I(7), a.R(8)));
+}
+BI(audio_play_sound_on) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.PlaySoundOn(a.I(0), a.I(1), a.I(2), a.R(3)));
+}
+
+// ---- Audio groups ----
+BI(audio_group_load) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GroupLoad(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_group_unload) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GroupUnload(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_group_is_loaded) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GroupIsLoaded(Args(argc, args).I(0)) ? 1 : 0); }
+BI(audio_group_load_progress) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GroupProgress(Args(argc, args).I(0))); }
+BI(audio_group_name) {
+    AUDIO_OFF_RETURN;
+    const char* name = g_ops.GroupName(Args(argc, args).I(0));
+    RValue_CreateString(&result, name ? name : "");
+}
+BI(audio_group_stop_all) { AUDIO_OFF_RETURN; g_ops.GroupStopAll(Args(argc, args).I(0)); }
+BI(audio_group_set_gain) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    g_ops.GroupSetGain(a.I(0), a.F(1), a.I(2));
+}
+
+// ---- Buffer sounds, queues, streams, recording ----
+BI(audio_create_buffer_sound) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.CreateBufferSound(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5)));
+}
+BI(audio_free_buffer_sound) { AUDIO_OFF_RETURN; SetReal(result, g_ops.FreeBufferSound(Args(argc, args).I(0))); }
+BI(audio_create_play_queue) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.CreatePlayQueue(a.I(0), a.I(1), a.I(2)));
+}
+BI(audio_free_play_queue) { AUDIO_OFF_RETURN; SetReal(result, g_ops.FreePlayQueue(Args(argc, args).I(0))); }
+BI(audio_queue_sound) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.QueueSound(a.I(0), a.I(1), a.I(2), a.I(3)));
+}
+BI(audio_create_stream) {
+    AUDIO_OFF_RETURN;
+    const ZKStringArg name = argc > 0 ? ZKGetString(args, 0) : ZKStringArg();
+    SetReal(result, g_ops.CreateStream(name.c_str()));
+}
+BI(audio_destroy_stream) { AUDIO_OFF_RETURN; SetReal(result, g_ops.DestroyStream(Args(argc, args).I(0))); }
+BI(audio_get_recorder_count) { AUDIO_OFF_RETURN; (void)argc; (void)args; SetReal(result, g_ops.GetRecorderCount()); }
+BI(audio_get_recorder_info) { AUDIO_OFF_RETURN; SetReal(result, g_ops.GetRecorderInfo(Args(argc, args).I(0))); }
+BI(audio_start_recording) { AUDIO_OFF_RETURN; SetReal(result, g_ops.StartRecording(Args(argc, args).I(0))); }
+// The one built-in of the family that runs under -noaudio too.
+BI(audio_stop_recording) { SetReal(result, g_ops.StopRecording(Args(argc, args).I(0))); }
+
+// ---- Sync groups ----
+BI(audio_create_sync_group) { AUDIO_OFF_RETURN; SetReal(result, g_ops.CreateSyncGroup(Args(argc, args).I(0) > 0)); }
+BI(audio_play_in_sync_group) {
+    AUDIO_OFF_RETURN;
+    Args a(argc, args);
+    SetReal(result, g_ops.PlayInSyncGroup(a.I(0), a.I(1)));
+}
+#define SYNC_ZERO(name, op)                      \
+    BI(name) {                                   \
+        AUDIO_OFF_RETURN;                        \
+        g_ops.op(Args(argc, args).I(0));         \
+        SetReal(result, 0);                      \
+    }
+SYNC_ZERO(audio_destroy_sync_group, DestroySyncGroup)
+SYNC_ZERO(audio_start_sync_group, StartSyncGroup)
+SYNC_ZERO(audio_stop_sync_group, StopSyncGroup)
+SYNC_ZERO(audio_pause_sync_group, PauseSyncGroup)
+SYNC_ZERO(audio_resume_sync_group, ResumeSyncGroup)
+SYNC_ZERO(audio_sync_group_debug, SyncGroupDebug)
+BI(audio_sync_group_get_track_pos) { AUDIO_OFF_RETURN; SetReal(result, g_ops.SyncGroupGetTrackPos(Args(argc, args).I(0))); }
+BI(audio_sync_group_is_playing) { AUDIO_OFF_RETURN; SetReal(result, g_ops.SyncGroupIsPlaying(Args(argc, args).I(0)) ? 1 : 0); }
 
 
 // The older sound system's built-ins: each returns at once unless that system answers them, then
@@ -219,14 +415,6 @@ BI(MCI_command) {
     (void)argc;
 }
 
-// Rows whose operations are not built yet give the empty result of a switched-off audio system,
-// by result kind.
-void EmptyNone(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void EmptyNumber(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, -1); }
-void EmptyReal(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, 0); }
-void EmptyMask(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; SetReal(r, 1); }
-void EmptyString(RValue& r, CInstance*, CInstance*, int, RValue*) { AUDIO_OFF_RETURN; RValue_CreateString(&r, "<undefined>"); }
-
 struct Entry {
     const char* name;
     TRoutine fn;
@@ -253,45 +441,45 @@ const Entry kEntries[] = {
     ROW(cd_pause, 0), ROW(cd_resume, 0), ROW(cd_set_position, 1),
     ROW(cd_set_track_position, 1), ROW(cd_open_door, 0), ROW(cd_close_door, 0),
     ROW(MCI_command, 1),
-    {"audio_listener_position", EmptyNone, 3}, {"audio_listener_velocity", EmptyNone, 3},
-    {"audio_listener_orientation", EmptyNone, 6}, {"audio_emitter_position", EmptyNone, 4},
-    {"audio_emitter_velocity", EmptyNone, 4}, ROW(audio_system, 0),
-    {"audio_emitter_create", EmptyNumber, 0}, {"audio_emitter_free", EmptyNone, 1},
-    ROW(audio_play_sound, 3), {"audio_play_sound_on", EmptyNumber, 4}, {"audio_play_sound_at", EmptyNumber, 9},
-    {"audio_falloff_set_model", EmptyNone, 1}, ROW(audio_stop_sound, 1), ROW(audio_pause_sound, 1),
+    ROW(audio_listener_position, 3), ROW(audio_listener_velocity, 3),
+    ROW(audio_listener_orientation, 6), ROW(audio_emitter_position, 4),
+    ROW(audio_emitter_velocity, 4), ROW(audio_system, 0),
+    ROW(audio_emitter_create, 0), ROW(audio_emitter_free, 1),
+    ROW(audio_play_sound, 3), ROW(audio_play_sound_on, 4), ROW(audio_play_sound_at, 9),
+    ROW(audio_falloff_set_model, 1), ROW(audio_stop_sound, 1), ROW(audio_pause_sound, 1),
     ROW(audio_resume_sound, 1), ROW(audio_pause_all, 0), ROW(audio_resume_all, 0), ROW(audio_is_playing, 1),
-    ROW(audio_is_paused, 1), ROW(audio_exists, 1), {"audio_master_gain", EmptyNone, 1},
-    {"audio_emitter_exists", EmptyReal, 1}, ROW(audio_get_type, 1), {"audio_emitter_gain", EmptyNone, 2},
-    {"audio_emitter_pitch", EmptyNone, 2}, {"audio_emitter_falloff", EmptyNone, 4}, ROW(audio_channel_num, 1),
+    ROW(audio_is_paused, 1), ROW(audio_exists, 1), ROW(audio_master_gain, 1),
+    ROW(audio_emitter_exists, 1), ROW(audio_get_type, 1), ROW(audio_emitter_gain, 2),
+    ROW(audio_emitter_pitch, 2), ROW(audio_emitter_falloff, 4), ROW(audio_channel_num, 1),
     ROW(audio_play_music, 2), ROW(audio_stop_music, 0), ROW(audio_pause_music, 0), ROW(audio_resume_music, 0),
     ROW(audio_music_is_playing, 0), ROW(audio_music_gain, 2), ROW(audio_sound_gain, 3), ROW(audio_sound_pitch, 2),
-    ROW(audio_stop_all, 0), ROW(audio_sound_length, 1), {"audio_emitter_get_gain", EmptyReal, 1},
-    {"audio_emitter_get_pitch", EmptyReal, 1}, {"audio_emitter_get_x", EmptyReal, 1},
-    {"audio_emitter_get_y", EmptyReal, 1}, {"audio_emitter_get_z", EmptyReal, 1},
-    {"audio_emitter_get_vx", EmptyReal, 1}, {"audio_emitter_get_vy", EmptyReal, 1},
-    {"audio_emitter_get_vz", EmptyReal, 1}, {"audio_listener_set_position", EmptyNone, 4},
-    {"audio_listener_set_velocity", EmptyNone, 4}, {"audio_listener_set_orientation", EmptyNone, 7},
-    {"audio_listener_get_data", EmptyNumber, 1}, {"audio_set_master_gain", EmptyNone, 2},
-    {"audio_get_master_gain", EmptyReal, 1}, ROW(audio_sound_get_gain, 1), ROW(audio_sound_get_pitch, 1),
+    ROW(audio_stop_all, 0), ROW(audio_sound_length, 1), ROW(audio_emitter_get_gain, 1),
+    ROW(audio_emitter_get_pitch, 1), ROW(audio_emitter_get_x, 1),
+    ROW(audio_emitter_get_y, 1), ROW(audio_emitter_get_z, 1),
+    ROW(audio_emitter_get_vx, 1), ROW(audio_emitter_get_vy, 1),
+    ROW(audio_emitter_get_vz, 1), ROW(audio_listener_set_position, 4),
+    ROW(audio_listener_set_velocity, 4), ROW(audio_listener_set_orientation, 7),
+    ROW(audio_listener_get_data, 1), ROW(audio_set_master_gain, 2),
+    ROW(audio_get_master_gain, 1), ROW(audio_sound_get_gain, 1), ROW(audio_sound_get_pitch, 1),
     ROW(audio_get_name, 1), ROW(audio_sound_set_track_position, 2), ROW(audio_sound_get_track_position, 1),
-    {"audio_group_load", EmptyReal, 1}, {"audio_group_unload", EmptyReal, 1},
-    {"audio_group_is_loaded", EmptyReal, 1}, {"audio_group_load_progress", EmptyReal, 1},
-    {"audio_group_name", EmptyString, 1}, {"audio_group_stop_all", EmptyNone, 1},
-    {"audio_group_set_gain", EmptyNone, 3}, {"audio_create_buffer_sound", EmptyNumber, 6},
-    {"audio_free_buffer_sound", EmptyNumber, 1}, {"audio_create_play_queue", EmptyNumber, 3},
-    {"audio_free_play_queue", EmptyNumber, 0}, {"audio_queue_sound", EmptyNumber, 4},
-    {"audio_start_recording", EmptyNumber, 1}, {"audio_stop_recording", EmptyNumber, 1},
-    {"audio_get_recorder_count", EmptyReal, 0}, {"audio_get_recorder_info", EmptyNumber, 1},
+    ROW(audio_group_load, 1), ROW(audio_group_unload, 1),
+    ROW(audio_group_is_loaded, 1), ROW(audio_group_load_progress, 1),
+    ROW(audio_group_name, 1), ROW(audio_group_stop_all, 1),
+    ROW(audio_group_set_gain, 3), ROW(audio_create_buffer_sound, 6),
+    ROW(audio_free_buffer_sound, 1), ROW(audio_create_play_queue, 3),
+    ROW(audio_free_play_queue, 0), ROW(audio_queue_sound, 4),
+    ROW(audio_start_recording, 1), ROW(audio_stop_recording, 1),
+    ROW(audio_get_recorder_count, 0), ROW(audio_get_recorder_info, 1),
     ROW(audio_sound_get_listener_mask, 1), ROW(audio_sound_set_listener_mask, 2),
-    {"audio_emitter_get_listener_mask", EmptyMask, 1}, {"audio_emitter_set_listener_mask", EmptyNone, 2},
-    {"audio_get_listener_mask", EmptyMask, 0}, {"audio_set_listener_mask", EmptyNone, 1},
-    {"audio_get_listener_info", EmptyNumber, 0}, {"audio_get_listener_count", EmptyReal, 0},
-    {"audio_create_sync_group", EmptyNumber, 1}, {"audio_destroy_sync_group", EmptyReal, 1},
-    {"audio_play_in_sync_group", EmptyNumber, 4}, {"audio_start_sync_group", EmptyReal, 1},
-    {"audio_pause_sync_group", EmptyReal, 1}, {"audio_resume_sync_group", EmptyReal, 1},
-    {"audio_stop_sync_group", EmptyReal, 1}, {"audio_sync_group_get_track_pos", EmptyNumber, 1},
-    {"audio_sync_group_debug", EmptyReal, 1}, {"audio_sync_group_is_playing", EmptyReal, 1},
-    {"audio_create_stream", EmptyNumber, 1}, {"audio_destroy_stream", EmptyNumber, 1},
+    ROW(audio_emitter_get_listener_mask, 1), ROW(audio_emitter_set_listener_mask, 2),
+    ROW(audio_get_listener_mask, 0), ROW(audio_set_listener_mask, 1),
+    ROW(audio_get_listener_info, 0), ROW(audio_get_listener_count, 0),
+    ROW(audio_create_sync_group, 1), ROW(audio_destroy_sync_group, 1),
+    ROW(audio_play_in_sync_group, 4), ROW(audio_start_sync_group, 1),
+    ROW(audio_pause_sync_group, 1), ROW(audio_resume_sync_group, 1),
+    ROW(audio_stop_sync_group, 1), ROW(audio_sync_group_get_track_pos, 1),
+    ROW(audio_sync_group_debug, 1), ROW(audio_sync_group_is_playing, 1),
+    ROW(audio_create_stream, 1), ROW(audio_destroy_stream, 1),
     ROW(audio_debug, 1),
 };
 static_assert(sizeof kEntries / sizeof kEntries[0] == 135, "the sound, CD and audio families have 135 built-ins");

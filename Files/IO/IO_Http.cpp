@@ -1,5 +1,7 @@
 #include "IO/IO_Http.h"
 
+#include "Buffer/Buffer_Manager.h"
+
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
@@ -78,6 +80,23 @@ void Async_PostEvent(int mapIndex, int eventNumber) {
     request->map = mapIndex;
     request->eventNumber = eventNumber;
     request->result = PostedResult;
+    request->state = HTTP_STATE_FINISHED;
+    request->done = true;
+}
+
+void Async_PostEventWithBuffer(int mapIndex, int eventNumber, int bufferIndex) {
+    HttpRequest* request = Http_AddRequest(nullptr);
+    MutexLock lock(Http_Mutex());
+    request->map = mapIndex;
+    request->eventNumber = eventNumber;
+    request->result = PostedResult;
+    request->data = new int(bufferIndex);
+    request->cleanUp = [](HttpRequest* r) {
+        auto* index = static_cast<int*>(r->data);
+        Buffer_Free(*index);
+        delete index;
+        r->data = nullptr;
+    };
     request->state = HTTP_STATE_FINISHED;
     request->done = true;
 }

@@ -50,6 +50,9 @@ int Http_ProgressMap(HttpRequest* request, int* map);
 // Queues an event that carries the map (event number: 75 the system event), delivered by the next
 // async phase, which then destroys the map. Any thread.
 void Async_PostEvent(int mapIndex, int eventNumber);
+// Async_PostEvent for an event whose map names a byte buffer made for it: the buffer is freed with
+// the request's clean-up.
+void Async_PostEventWithBuffer(int mapIndex, int eventNumber, int bufferIndex);
 // Takes the oldest posted event off the list: its map (the caller owns it from then on) and number.
 // False when none waits.
 bool Async_TakeEvent(int* mapIndex, int* eventNumber);

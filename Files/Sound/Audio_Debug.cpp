@@ -1,6 +1,7 @@
 #include "Sound/Audio_Debug.h"
 
 #include "Debug/Debug_Overlay.h"
+#include "Sound/Audio_Ogg.h"
 #include "Sound/ZKOpenAL/ALInternal.h"
 
 using namespace zkal;
@@ -48,3 +49,5 @@ void Audio_DrawSourceDebug() {
         y += H;
     }
 }
+
+void Audio_DrawSyncGroupDebug() { Audio_OggPlayer().DrawSyncGroupDebug(); }

@@ -4,6 +4,7 @@
 // uses source i. Everything here runs on the main thread, except the preparation of group sounds.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class SoundHardware;
 struct DataView;
@@ -78,6 +79,29 @@ struct AudioListener {
     float vx = 0, vy = 0, vz = 0;
     float lookX = 0, lookY = 0, lookZ = 1;
     float upX = 0, upY = 1, upZ = 0;
+    float gain = 1.0f;  // the master gain
+
+    // Sends position, velocity and orientation to the layer (when a context is current).
+    void Apply() const;
+};
+
+// A movable point that voices play on. Emitters are never freed while the game runs: freeing one
+// only marks it inactive, and the next create reuses it.
+struct AudioEmitter {
+    float x = 0, y = 0, z = 0;
+    float vx = 0, vy = 0, vz = 0;
+    bool active = false;
+    float referenceDistance = 100.0f;
+    float maxDistance = 100000.0f;
+    float falloffFactor = 1.0f;
+    float gain = 1.0f;
+    float pitch = 1.0f;
+    uint32_t listenerMask = 1;
+    std::vector<AudioVoice*> voices;
+
+    void AddVoice(AudioVoice* voice);
+    void RemoveVoice(AudioVoice* voice);
+    void Reset();
 };
 
 // Start-up, loading and shut-down.
@@ -143,6 +167,83 @@ void Audio_SoundSetListenerMask(int id, uint32_t mask);
 
 // Once per frame before the step.
 void Audio_Tick();
+
+// Listener (only index 0 exists), master gain and listener masks.
+void Audio_ListenerSetPosition(int listener, float x, float y, float z);
+void Audio_ListenerSetVelocity(int listener, float x, float y, float z);
+void Audio_ListenerSetOrientation(int listener, float lx, float ly, float lz, float ux, float uy, float uz);
+int Audio_ListenerGetData(int listener);   // a new ds_map, or -1
+void Audio_SetMasterGain(int listener, float gain);
+float Audio_GetMasterGain(int listener);
+uint32_t Audio_GetListenerMask();
+void Audio_SetListenerMask(uint32_t mask);
+int Audio_GetListenerInfo(int index);      // a new ds_map, or -1
+int Audio_GetListenerCount();
+
+// Emitters (the id is the table index).
+int Audio_EmitterCreate();
+void Audio_EmitterFree(int emitter);
+bool Audio_EmitterExists(int emitter);
+void Audio_EmitterSetPosition(int emitter, float x, float y, float z);
+void Audio_EmitterSetVelocity(int emitter, float x, float y, float z);
+void Audio_EmitterGetPosition(int emitter, float* x, float* y, float* z);
+void Audio_EmitterGetVelocity(int emitter, float* x, float* y, float* z);
+void Audio_EmitterSetFalloff(int emitter, float referenceDistance, float maxDistance, float factor);
+void Audio_EmitterSetGain(int emitter, float gain);
+float Audio_EmitterGetGain(int emitter);
+void Audio_EmitterSetPitch(int emitter, float pitch);
+float Audio_EmitterGetPitch(int emitter);
+uint32_t Audio_EmitterGetListenerMask(int emitter);
+void Audio_EmitterSetListenerMask(int emitter, uint32_t mask);
+int Audio_EmitterTableSize();
+
+// Falloff model (0..6; anything else is kept and reported as unknown).
+void Audio_SetFalloffModel(int model);
+int Audio_GetFalloffModel();
+
+// Positional plays.
+int Audio_PlaySoundAt(int sound, float x, float y, float z, float referenceDistance, float maxDistance, float factor,
+                      int loop, double priority);
+int Audio_PlaySoundOn(int emitter, int sound, int loop, double priority);
+
+// Buffer sounds, play queues, streams and recording.
+int Audio_CreateBufferSound(int buffer, int format, int rate, int offset, int length, int channels);
+int Audio_FreeBufferSound(int id);
+int Audio_CreatePlayQueue(int format, int rate, int channels);
+int Audio_QueueSound(int queue, int buffer, int offset, int length);
+int Audio_FreePlayQueue(int queue);
+void Audio_ProcessQueue(AudioVoice* voice, int id, bool shutdown);
+int Audio_CreateStream(const char* fileName);
+int Audio_DestroyStream(int id);
+// Frees the streams marked destroyed that no channel plays any more (the Ogg player's tick).
+void Audio_FreeDestroyedStreams(bool (*stillPlaying)(const AudioSound*));
+int Audio_GetRecorderCount();
+int Audio_GetRecorderInfo(int device);
+int Audio_StartRecording(int device);
+int Audio_StopRecording(int channel);
+
+// Audio groups as seen by the plays: true when the sound's group is loaded.
+bool Audio_SoundGroupLoaded(const AudioSound* sound);
+void Audio_GroupStopAll(int group);
+void Audio_GroupSetGain(int group, float gain, int timeMs);
+bool Audio_GroupIsIdle(int group);
+// Points the sounds of the group at their entries of an AUDO payload (offsets relative to the view).
+bool Audio_WAVsForGroup(const DataView& block, size_t offset, size_t length, int group);
+int Audio_SoundCount();
+AudioSound* Audio_SoundAt(int index);
+
+// Sync groups and the debug displays.
+int Audio_CreateSyncGroup(bool looping);
+void Audio_DestroySyncGroup(int id);
+int Audio_PlayInSyncGroup(int id, int sound);
+void Audio_StartSyncGroup(int id);
+void Audio_StopSyncGroup(int id);
+void Audio_PauseSyncGroup(int id);
+void Audio_ResumeSyncGroup(int id);
+bool Audio_SyncGroupIsPlaying(int id);
+float Audio_SyncGroupGetTrackPos(int id);
+void Audio_SyncGroupDebug(int id);
+void Audio_Debug(bool on);
 
 // State shared with the Ogg player and the tests.
 int Audio_VoiceCount();

@@ -8,7 +8,9 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Console.h"
+#include "Debug/Debug_Overlay.h"
 #include "Sound/Audio_Main.h"
+#include "Sound/Audio_OggSync.h"
 #include "Sound/ZKOpenAL/AL.h"
 #include "Sound/ZKOpenAL/ALCdevice.h"
 #include "Support/Support_Thread.h"
@@ -18,12 +20,13 @@ using namespace zkal;
 namespace {
 bool g_failThreadStarts = false;
 
+}  // namespace
+
 // No group thread runs with the stepped device: the frame's sound update runs the passes.
-bool SteppedOutput() {
+bool Audio_SteppedOutput() {
     ALCdevice_struct* d = alcGetContextsDevice(alcGetCurrentContext());
     return d && d->AsStepped();
 }
-}  // namespace
 
 void COggAudio::FailThreadStarts(bool fail) { g_failThreadStarts = fail; }
 
@@ -36,6 +39,10 @@ void COggAudio::Init(int groups, int sources) {
 }
 
 void COggAudio::Shutdown() {
+    for (int i = 0; i < m_syncHigh; ++i) DestroySyncGroup(i);
+    delete[] m_sync;
+    m_sync = nullptr;
+    m_syncHigh = m_syncCapacity = 0;
     for (int g = 0; g < m_groupCount; ++g) delete m_groups[g];
     delete[] m_groups;
     m_groups = nullptr;
@@ -47,22 +54,32 @@ OggChannelGroup* COggAudio::GetChannelGroup(int s) {
     if (m_groupCount <= 0 || s < 0) return nullptr;
     OggChannelGroup* g = m_groups[s % m_groupCount];
     if (!g->Running() &&
-        !g->StartThread(s % m_groupCount, m_groupCount, m_channelCount / m_groupCount, !SteppedOutput(), g_failThreadStarts))
+        !g->StartThread(s % m_groupCount, m_groupCount, m_channelCount / m_groupCount, !Audio_SteppedOutput(), g_failThreadStarts))
         return nullptr;
     return g;
 }
 
-SOggChannel* COggAudio::FindChannel(int s) {
+SOggChannel* COggAudio::FindChannel(int s, int syncGroup) {
+    if (syncGroup >= 0) {
+        OggSyncGroup* g = SyncGroup(syncGroup);
+        for (int c = 0; g && c < g->ChannelsInUse(); ++c)
+            if (g->Channel(c)->sourceIndex == s) return g->Channel(c);
+        return nullptr;
+    }
     if (m_groupCount <= 0 || s < 0) return nullptr;
     OggChannelGroup* g = m_groups[s % m_groupCount];
     return g->Running() ? g->Channel(s / m_groupCount) : nullptr;
 }
 
 // A group whose thread cannot start would leave the voice playing for ever: the play is refused.
-int COggAudio::PlaySound(int s, AudioSound* sound, bool loop, float start, uint32_t mask, int) {
+int COggAudio::PlaySound(int s, AudioSound* sound, bool loop, float start, uint32_t mask, int syncGroup) {
     if (sound->streamed && !sound->filePath) {
         dbg_csol->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", sound->name ? sound->name : "");
         return -1;
+    }
+    if (syncGroup >= 0) {
+        OggSyncGroup* g = SyncGroup(syncGroup);
+        return g ? g->Add(sound, loop, start, mask) : 0;
     }
     if (m_groupCount <= 0) return -1;
     OggChannelGroup* g = GetChannelGroup(s);
@@ -107,7 +124,7 @@ float COggAudio::GetTrackPos(const AudioVoice& v, AudioSound* sound) {
     if (v.stopped) return 0.0f;
     if (sound->sampleRate <= 0) EnsureInfo(sound);
     if (sound->sampleRate <= 0) return 0.0f;
-    SOggChannel* ch = FindChannel(v.sourceIndex);
+    SOggChannel* ch = FindChannel(v.sourceIndex, v.syncGroup);
     if (!ch) return 0.0f;
     ALint samples = 0, processed = 0;
     alGetSourcei(ch->source, AL_SAMPLE_OFFSET, &samples);
@@ -138,11 +155,132 @@ void COggAudio::Tick() {
             if (voice->active && voice->isOgg && !group->ChannelPlaying(c)) Audio_ResetVoice(voice);
         }
     }
+    Audio_FreeDestroyedStreams([](const AudioSound* stream) {
+        COggAudio& ogg = Audio_OggPlayer();
+        for (int g = 0; g < ogg.GroupCount(); ++g) {
+            OggChannelGroup* group = ogg.Group(g);
+            if (!group->Running()) continue;
+            for (int c = 0; c < group->ChannelCount(); ++c) {
+                MutexLock l(*group->Lock());
+                if (group->Channel(c)->current == stream && group->Channel(c)->playing) return true;
+            }
+        }
+        return false;
+    });
+    for (int i = 0; i < m_syncHigh; ++i)
+        if (m_sync[i] && m_sync[i]->PollFinished()) DestroySyncGroup(i);
+}
+
+// At most kOggMaxSyncGroups live groups, each with its own thread.
+int COggAudio::CreateSyncGroup(bool looping) {
+    int live = 0, slot = -1;
+    for (int i = 0; i < m_syncHigh; ++i) {
+        if (m_sync[i]) ++live;
+        else if (slot < 0) slot = i;
+    }
+    if (live >= kOggMaxSyncGroups) {
+        dbg_csol->Output("Too many sync groups, not creating another one.\n");
+        return -1;
+    }
+    if (slot < 0) {
+        if (m_syncHigh == m_syncCapacity) {
+            auto** grown = new OggSyncGroup*[static_cast<size_t>(m_syncCapacity + 8)]();
+            for (int i = 0; i < m_syncHigh; ++i) grown[i] = m_sync[i];
+            delete[] m_sync;
+            m_sync = grown;
+            m_syncCapacity += 8;
+        }
+        slot = m_syncHigh++;
+    }
+    auto* g = new OggSyncGroup(looping);
+    const int perGroup = m_groupCount > 0 ? m_channelCount / m_groupCount : 0;
+    if (!g->StartThread(slot, m_groupCount, perGroup, true, !Audio_SteppedOutput() && !g_failThreadStarts)) {
+        delete g;
+        return -1;
+    }
+    m_sync[slot] = g;
+    return slot;
+}
+
+void COggAudio::DestroySyncGroup(int id) {
+    OggSyncGroup* g = SyncGroup(id);
+    if (!g) return;
+    g->Shutdown();
+    delete g;
+    m_sync[id] = nullptr;
+}
+
+OggSyncGroup* COggAudio::SyncGroup(int id) { return id >= 0 && id < m_syncHigh ? m_sync[id] : nullptr; }
+
+float COggAudio::GetSyncGroupTrackPos(int id) {
+    OggSyncGroup* g = SyncGroup(id);
+    if (!g) return -1.0f;
+    ALint samples = 0;
+    alGetSourcei(g->Source(), AL_SAMPLE_OFFSET, &samples);
+    AudioSound* s = g->ChannelsInUse() > 0 ? g->Channel(0)->current : nullptr;
+    if (!s && g->ChannelsInUse() > 0) s = g->Channel(0)->pending;
+    int rate = 44100;
+    if (s) {
+        if (s->sampleRate <= 0) EnsureInfo(s);
+        if (s->sampleRate > 0) rate = s->sampleRate;
+    }
+    return static_cast<float>(static_cast<double>(samples + g->BlockEnd()) / rate);
+}
+
+void COggAudio::DrawSyncGroupDebug() {
+    if (m_debugSyncGroup == -1) return;
+    constexpr unsigned kOutline = 0x0FF00000u;
+    OggSyncGroup* g = SyncGroup(m_debugSyncGroup);
+    if (!g) {
+        DebugOverlay_PrintOutlined(10, 100, kOutline, 0xFFFFFFFFu, "Audio Sync Count %d", m_syncHigh);
+        return;
+    }
+    const float H = DebugOverlay_LineHeight();
+    DebugOverlay_PrintOutlined(10, 100, kOutline, 0xFFFFFFFFu, "Audio Sync Count %d Debug %d, %d channels, %d fails",
+                               m_syncHigh, m_debugSyncGroup, g->ChannelsInUse(), g->RestartCount());
+    float y = 2 * H + 100;
+    ALint queued = 0, samples = 0, state = AL_INITIAL;
+    alGetSourcei(g->Source(), AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(g->Source(), AL_SAMPLE_OFFSET, &samples);
+    alGetSourcei(g->Source(), AL_SOURCE_STATE, &state);
+    AudioSound* first = g->ChannelsInUse() > 0 ? g->Channel(0)->current : nullptr;
+    const int firstChannels = first ? first->channels : 1;
+    for (ALint i = 0; i < queued; ++i) {
+        DebugOverlay_FillRect(10.0f + 105.0f * static_cast<float>(i), y, 100, H, 0xFFFFFFFFu);
+        if (i == 0)
+            DebugOverlay_FillRect(10.0f + static_cast<float>(samples) * 100.0f * 2.0f * static_cast<float>(firstChannels) /
+                                              static_cast<float>(kOggBlockBytes),
+                                  y, 1, H, 0xFF0000FFu);
+    }
+    DebugOverlay_PrintOutlined(10, y, kOutline, 0xFFFFFFFFu, "%d buffers queued", static_cast<int>(queued));
+    y += 2 * H;
+    for (int c = 0; c < g->ChannelsInUse(); ++c) {
+        SOggChannel* ch = g->Channel(c);
+        AudioSound* s = ch->current ? ch->current : ch->pending;
+        long long total = 0;
+        if (state != AL_INITIAL && ch->open) total = static_cast<long long>(ov_pcm_total(&ch->decoder, -1));
+        int rate = 44100;
+        if (s) {
+            if (s->sampleRate <= 0) EnsureInfo(s);
+            rate = s->sampleRate;
+        }
+        const long long length = ch->length;
+        const long long at = length > 0 ? static_cast<long long>(g->SyncLength() % length) : 0;
+        unsigned colour = s && s->gain > 0.01f ? 0xFF00FF00u : 0xFF0000FFu;
+        if (state == AL_INITIAL) colour = 0xFF00FFFFu;
+        else if (state == AL_PAUSED) colour = 0xFFFF0000u;
+        else if (state == AL_STOPPED) colour = 0xFFFF00FFu;
+        DebugOverlay_PrintOutlined(10, y, kOutline, colour, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                                   c, s && s->name ? s->name : "NULL", total, s ? s->channels : 1, rate, length, at);
+        y += H;
+    }
 }
 
 void COggAudio::StepPasses() {
     for (int g = 0; g < m_groupCount; ++g)
         if (m_groups[g]->Running() && !m_groups[g]->Threaded()) m_groups[g]->Pass();
+    for (int i = 0; i < m_syncHigh; ++i)
+        if (m_sync[i] && m_sync[i]->Running() && !m_sync[i]->Threaded()) m_sync[i]->Pass();
 }
 
 // The stream's claimed length is checked before anything is allocated: nothing, or more than the

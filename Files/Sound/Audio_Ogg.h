@@ -5,6 +5,8 @@
 
 #include "Sound/Audio_OggChannel.h"
 
+class OggSyncGroup;
+
 struct AudioSound;
 struct AudioVoice;
 
@@ -23,7 +25,8 @@ public:
     void SetTrackPos(int s, float seconds);
     float GetTrackPos(const AudioVoice& voice, AudioSound* sound);
     void EnsureInfo(AudioSound* sound);
-    SOggChannel* FindChannel(int s);
+    // With sync group -1 the channel of source index s; with a sync group, its channel playing on s.
+    SOggChannel* FindChannel(int s, int syncGroup = -1);
     // Resets the voices whose channels have ended and shows the groups' messages.
     void Tick();
     // One decoding pass of every running group, on the calling thread (the stepped device's frame).
@@ -33,6 +36,16 @@ public:
     int ChannelCount() const { return m_channelCount; }
     OggChannelGroup* Group(int g) { return g >= 0 && g < m_groupCount ? m_groups[g] : nullptr; }
 
+    // Sync groups: the id is the slot; -1 when none could be made.
+    int CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int id);
+    OggSyncGroup* SyncGroup(int id);
+    float GetSyncGroupTrackPos(int id);
+    int SyncGroupHighWater() const { return m_syncHigh; }
+    void SetDebugSyncGroup(int id) { m_debugSyncGroup = id; }
+    // The debug overlay's report of the chosen sync group.
+    void DrawSyncGroupDebug();
+
     // Tests: makes the next thread starts fail.
     static void FailThreadStarts(bool fail);
 
@@ -40,9 +53,16 @@ private:
     OggChannelGroup** m_groups = nullptr;
     int m_groupCount = 0;
     int m_channelCount = 0;
+    OggSyncGroup** m_sync = nullptr;
+    int m_syncHigh = 0;
+    int m_syncCapacity = 0;
+    int m_debugSyncGroup = -1;
 };
 
 COggAudio& Audio_OggPlayer();
+
+// True while the stepped device plays: decoding and loading then run on the main thread, per frame.
+bool Audio_SteppedOutput();
 
 // A new layer buffer holding the sound's decoded 16-bit samples (owned by the buffer), or 0.
 uint32_t DecompressOgg(AudioSound* sound);

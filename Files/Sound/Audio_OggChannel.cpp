@@ -116,10 +116,10 @@ void SOggChannel::Close() {
 
 // A looping stream wraps to its start inside one fill; a wrap that brought no bytes since the one
 // before ends the fill as end of data, so a stream that decodes to nothing cannot spin for ever.
-int SOggChannel::FillBuffer(uint32_t buffer, bool looping) {
-    uint8_t* block = blocks[fillToggle & 1];
+int SOggChannel::Decode(uint8_t* block, bool looping, int* readError) {
     int filled = 0;
     int emptyWraps = 0;
+    *readError = 0;
     while (block && open && filled <= kOggBlockBytes - 1) {
         int bitstream = 0;
         const long r = ov_read(&decoder, reinterpret_cast<char*>(block + filled), kOggBlockBytes - filled, &bitstream);
@@ -127,8 +127,7 @@ int SOggChannel::FillBuffer(uint32_t buffer, bool looping) {
             filled += static_cast<int>(r);
             emptyWraps = 0;
         } else if (r < 0) {
-            if (group) group->Message("ov_read error: %d\n", static_cast<int>(r));
-            fillToggle ^= 1;
+            *readError = static_cast<int>(r);
             return 0;
         } else {
             if (!looping || ++emptyWraps > 1) break;
@@ -139,6 +138,14 @@ int SOggChannel::FillBuffer(uint32_t buffer, bool looping) {
             }
         }
     }
+    return filled;
+}
+
+int SOggChannel::FillBuffer(uint32_t buffer, bool looping) {
+    uint8_t* block = blocks[fillToggle & 1];
+    int readError = 0;
+    const int filled = Decode(block, looping, &readError);
+    if (readError != 0 && group) group->Message("ov_read error: %d\n", readError);
     if (filled > 0) {
         const int channels = info ? info->channels : 2;
         const long rate = info ? info->rate : 44100;

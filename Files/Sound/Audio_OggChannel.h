@@ -56,6 +56,8 @@ struct SOggChannel {
     // Opens the current sound's stream (file or memory); false leaves it closed.
     bool Open(AudioSound* sound, bool messages);
     void Close();
+    // Decodes up to one block into `block`; an ov_read failure gives 0 with its code in *readError.
+    int Decode(uint8_t* block, bool looping, int* readError);
     int FillBuffer(uint32_t buffer, bool looping);
     void Start(bool looping, int seekMilliseconds);
     void SeekTo(int milliseconds);

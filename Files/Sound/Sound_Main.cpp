@@ -261,8 +261,6 @@ bool Wave_Init(const DataView& v, size_t offset, size_t length) {
     return true;
 }
 
-bool AudioGroup_Load(const DataView&, size_t, size_t) { return true; }
-
 // ---- slots ----
 
 int Sound_AllocSlot(int kind) {

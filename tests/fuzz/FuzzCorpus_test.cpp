@@ -36,6 +36,7 @@ extern "C" int Fuzz_Ini(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Csv(const uint8_t* data, size_t size);
 extern "C" int Fuzz_TextFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SecureMap(const uint8_t* data, size_t size);
+extern "C" int Fuzz_AudioGroupFile(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -315,6 +316,17 @@ TEST(FuzzCorpus, SecureMapBytesFromDamagedData) {
     texts.push_back("e30=====\n\xff");
     for (const std::vector<uint8_t>& input : TextCorpus(texts)) EXPECT_EQ(Fuzz_SecureMap(input.data(), input.size()), 0);
     RunWide_Release();
+}
+
+// A group file of three audio entries, damaged copies and every cut of it.
+TEST(FuzzCorpus, AudioGroupFilesFromDamagedData) {
+    zkdata::DataFileWriter w;
+    w.AudoChunk({std::vector<uint8_t>(40, 1), std::vector<uint8_t>(3, 2), {}});
+    std::vector<std::vector<uint8_t>> corpus = {w.Finish()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    for (size_t cut = 0; cut < corpus[0].size(); ++cut)
+        corpus.push_back(std::vector<uint8_t>(corpus[0].begin(), corpus[0].begin() + static_cast<long>(cut)));
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_AudioGroupFile(input.data(), input.size()), 0);
 }
 
 }  // namespace

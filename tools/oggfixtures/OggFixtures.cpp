@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
     Fixture(dir, "forged_length", ForgeLength(Encode(2, 44100, 44100)), false);
     Fixture(dir, "stereo_10s", Encode(2, 44100, 441000));
     Fixture(dir, "jingle_5s", Encode(2, 44100, 220500));
+    Fixture(dir, "stereo_4s", Encode(2, 44100, 176400));  // loops in step with stereo_10s in a sync group
     Mp3Fixture(dir);
     return 0;
 }

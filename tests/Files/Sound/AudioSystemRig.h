@@ -3,6 +3,8 @@
 // file of sounds loaded and prepared, the console collected and the capture kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Files/Sound/AudioData.h"
 #include "Files/Sound/AudioRig.h"
 #include "Run/Run_Main.h"
@@ -10,9 +12,21 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Main.h"
+#include "Code/Code_StringHelpers.h"
+#include "Support/Support_Data_Structures.h"
 
 namespace audio_test {
 using namespace zkal;
+
+// The number under the key of a ds_map the audio system made (NaN when missing).
+inline double MapNumber(int map, const char* key) {
+    RValue k;
+    RValue_CreateString(&k, key);
+    CDS_Map* m = DS_FindMap(map);
+    const RValue* v = m ? m->Find(&k) : nullptr;
+    RValue_Free(&k);
+    return v ? v->val : std::nan("");
+}
 
 class AudioSystemTest : public ::testing::Test {
 protected:
