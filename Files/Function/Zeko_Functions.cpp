@@ -18,7 +18,9 @@
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
+#include "Support/Host/Support_System.h"
 #include "Support/Support_Base64.h"
+#include "Platform/MemoryManager.h"
 #include "Support/Support_Md5.h"
 #include "Support/Support_Sha1.h"
 #include "Support/Support_Text.h"
@@ -171,6 +173,15 @@ ZK_BUILTIN(F_PushLocalNotification) {
 // Operating system and runner.
 ZK_BUILTIN(F_GetTimer) { Function_SetReal(result, static_cast<double>(Timer_GetMicros())); }
 ZK_BUILTIN(F_GetConfig) { SetText(result, g_General.configName ? g_General.configName : ""); }
+ZK_BUILTIN(F_OsGetLanguage) { SetText(result, OS_GetLanguage()); }
+ZK_BUILTIN(F_OsGetRegion) {
+    char* region = OS_GetRegion();
+    SetText(result, region);
+    MM_Free(region);
+}
+ZK_BUILTIN(F_OsIsNetworkConnected) { Function_SetReal(result, OS_IsNetworkConnected() ? 1 : 0); }
+ZK_BUILTIN(F_DisplayGetDpiX) { Function_SetReal(result, Display_GetDpiX()); }
+ZK_BUILTIN(F_DisplayGetDpiY) { Function_SetReal(result, Display_GetDpiY()); }
 ZK_BUILTIN(F_OsIsPaused) { Function_SetReal(result, g_paused ? 1 : 0); }
 ZK_BUILTIN(F_OsLockOrientation) {
     ZKGetInt32(args, 0);   // the orientation cannot be locked here
@@ -309,9 +320,13 @@ const Registration kZeko[] = {
     {"Zeko_GetSessionKey", F_Zero, 0, 0},
     {"get_timer", F_GetTimer, 0, 0},
     {"os_get_config", F_GetConfig, 0, 0},
+    {"os_get_language", F_OsGetLanguage, 0, 0},
+    {"os_get_region", F_OsGetRegion, 0, 0},
     {"os_request_permission", F_Zero, 1, 0},
     {"os_check_permission", F_Zero, 1, 0},
     {"code_is_compiled", F_One, 0, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
     {"Zeko_OF_StartDashboard", F_Undefined, 0, 0},
     {"Zeko_OF_AddAchievement", F_ReadTwoStrings, 2, 0},
     {"Zeko_OF_AddLeaderboard", F_AddLeaderboard, 3, 0},
@@ -362,6 +377,7 @@ const Registration kZeko[] = {
     {"md5_string_utf8", F_Md5StringUtf8, 1, 0},
     {"sha1_string_unicode", F_Sha1StringUnicode, 1, 0},
     {"sha1_string_utf8", F_Sha1StringUtf8, 1, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0, 0},
     {"os_powersave_enable", F_ReadBool, 1, 0},
     {"os_lock_orientation", F_OsLockOrientation, 1, 0},
     {"analytics_event", F_ReadString, 1, 0},

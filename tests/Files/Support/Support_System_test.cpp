@@ -38,3 +38,41 @@ TEST(MachineId, IsAStableHashPerGameThatHidesTheMachineIdentifier) {
     EXPECT_TRUE(std::string(id) == "NOT SUPPORTED" || std::string(id).size() == 32u);
     MM_Free(id);
 }
+
+namespace {
+
+TEST(SystemQueries, LanguageAndRegionComeFromTheLocaleText) {
+    struct Case {
+        const char* locale;
+        const char* language;
+        const char* region;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "de", "DE"}, {"en_US", "en", "US"},  {"pt_BR.UTF-8@x", "pt", "BR"},
+        {"C", "--", ""},             {"", "--", ""},         {"km_KH.UTF-8", "--", "KH"},   // Khmer is "kh" in the table
+        {"dsb_DE", "dsb", "DE"},     {"fil_PH", "fil", "PH"}, {"e", "--", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(OS_LanguageFromLocale(c.locale), c.language) << c.locale;
+        char* region = OS_RegionFromLocale(c.locale);
+        EXPECT_STREQ(region, c.region) << c.locale;
+        MM_Free(region);
+    }
+}
+
+TEST(SystemQueries, TheVersionIsMajorTimes65536PlusMinor) {
+    EXPECT_EQ(OS_VersionFromRelease("6.1.0-13-amd64"), 6 * 65536 + 1);
+    EXPECT_EQ(OS_VersionFromRelease("5.15"), 5 * 65536 + 15);
+    EXPECT_EQ(OS_VersionFromRelease("weird"), -1);
+    EXPECT_EQ(OS_VersionFromRelease(nullptr), -1);
+    EXPECT_GT(OS_GetVersion(), 65536) << "this machine runs some version";
+}
+
+TEST(SystemQueries, TheProcessorsAreCounted) {
+    int cores = 0, logical = 0;
+    CPU_GetCoreCounts(&cores, &logical);
+    EXPECT_GE(logical, 1);
+    EXPECT_GE(cores, 1);
+}
+
+}  // namespace
