@@ -182,6 +182,7 @@ ZK_BUILTIN(F_OsGetRegion) {
 ZK_BUILTIN(F_OsIsNetworkConnected) { Function_SetReal(result, OS_IsNetworkConnected() ? 1 : 0); }
 ZK_BUILTIN(F_DisplayGetDpiX) { Function_SetReal(result, Display_GetDpiX()); }
 ZK_BUILTIN(F_DisplayGetDpiY) { Function_SetReal(result, Display_GetDpiY()); }
+ZK_BUILTIN(F_WindowHasFocus) { Function_SetReal(result, Window_HasFocus() ? 1 : 0); }
 ZK_BUILTIN(F_OsIsPaused) { Function_SetReal(result, g_paused ? 1 : 0); }
 ZK_BUILTIN(F_OsLockOrientation) {
     ZKGetInt32(args, 0);   // the orientation cannot be locked here
@@ -371,6 +372,7 @@ const Registration kZeko[] = {
     {"facebook_request_publish_permissions", F_Zero, 1, 0},
     {"Zeko_OSPauseEvent", F_OsIsPaused, 0, 0},
     {"os_is_paused", F_OsIsPaused, 0, 0},
+    {"window_has_focus", F_WindowHasFocus, 0, 0},
     {"base64_encode", F_Base64Encode, 1, 0},
     {"base64_decode", F_Base64Decode, 1, 0},
     {"md5_string_unicode", F_Md5StringUnicode, 1, 0},

@@ -2,6 +2,7 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Graphics_API/Host/GR_Window.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_General.h"
@@ -159,4 +161,39 @@ void CPU_GetCoreCounts(int* cores, int* logical) {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     *logical = n > 0 ? static_cast<int>(n) : 1;
     *cores = *logical;
+}
+
+int Process_NiceForPriority(int priority) {
+    switch (priority) {
+        case -3: return 19;
+        case -2: return 10;
+        case -1: return 5;
+        case 1: return -5;
+        case 2: return -10;
+        case 3: return -20;
+        default: return 0;
+    }
+}
+
+void Process_SetPriority(int priority) {
+    const int nice = Process_NiceForPriority(priority);
+    // Raising the priority needs a privilege the player usually lacks; the game goes on either way.
+    (void)setpriority(PRIO_PROCESS, 0, nice);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+}
+
+bool Window_HasFocus() { return g_GRWindow.window != nullptr && g_GRWindow.shared.focus != 0; }
+
+void Text_SetTrimmed(char** slot, const char* text) {
+    MM_Free(*slot);
+    *slot = nullptr;
+    if (text == nullptr) return;
+    const char* begin = text;
+    const char* end = text + std::strlen(text);
+    while (begin < end && static_cast<signed char>(*begin) <= 32) ++begin;
+    while (end > begin && static_cast<signed char>(end[-1]) <= 32) --end;
+    const size_t n = static_cast<size_t>(end - begin);
+    *slot = static_cast<char*>(MM_Alloc(n + 1));
+    std::memcpy(*slot, begin, n);
+    (*slot)[n] = '\0';
 }

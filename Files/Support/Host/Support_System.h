@@ -27,3 +27,14 @@ double Display_GetDpiX();
 double Display_GetDpiY();
 // Processor cores and logical processors.
 void CPU_GetCoreCounts(int* cores, int* logical);
+
+// set_program_priority: -3 .. 3 to the process's and the calling thread's nice value (19, 10, 5, 0,
+// -5, -10, -20); any other value is normal (0). Best effort: a value the system refuses is ignored.
+int Process_NiceForPriority(int priority);
+void Process_SetPriority(int priority);
+// The main window has the keyboard focus.
+bool Window_HasFocus();
+// Replaces the slot's text with a copy of the text without its leading and trailing bytes of 32 or
+// less read as signed (control characters, spaces and every byte from 128 up); a null text leaves
+// the slot null. Memory-manager texts.
+void Text_SetTrimmed(char** slot, const char* text);

@@ -1,5 +1,6 @@
 // The platform family: registration, the one-frame pause, digests and Base64 of texts, the stubs of
 // other platforms' services, and the platform constants.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -210,6 +211,39 @@ TEST(PlatformConstants, TheMajorVersionChoosesBetweenOsPspAndTheKeyboardKinds) {
     }
     Code_Constant_Free();
     g_General.major = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The video subsystem stays up for the test, as it does while the game window exists: the
+// clipboard of the offscreen driver lives only that long.
+class ClipboardTest : public ZekoTest {
+protected:
+    void SetUp() override {
+        ZekoTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        Function_Misc_Init();
+    }
+    void TearDown() override {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ZekoTest::TearDown();
+    }
+};
+
+TEST_F(ClipboardTest, SetTextIsReadBackAndTheEmptyTextClearsIt) {
+    Call("clipboard_set_text", {S("caf\xc3\xa9")});
+    EXPECT_EQ(Shown(Call("clipboard_has_text", {})), "1");
+    EXPECT_EQ(Shown(Call("clipboard_get_text", {})), "\"caf\xc3\xa9\"");
+    Call("clipboard_set_text", {S("")});
+    EXPECT_EQ(Shown(Call("clipboard_has_text", {})), "0");
+    EXPECT_EQ(Shown(Call("clipboard_get_text", {})), "\"\"");
+    // Without a window there is no focus, and the handles are null.
+    EXPECT_EQ(Shown(Call("window_has_focus", {})), "0");
+    RValue handle = Call("window_handle", {});
+    EXPECT_EQ(RValue_Kind(&handle), VALUE_PTR);
+    EXPECT_EQ(handle.ptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Platform/MemoryManager.h"
 #include "Support/Host/Support_System.h"
@@ -73,6 +74,29 @@ TEST(SystemQueries, TheProcessorsAreCounted) {
     CPU_GetCoreCounts(&cores, &logical);
     EXPECT_GE(logical, 1);
     EXPECT_GE(cores, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessPriority, OnlyMinusThreeToThreeLeaveNormal) {
+    const std::pair<int, int> cases[] = {{-3, 19}, {-2, 10}, {-1, 5}, {0, 0}, {1, -5}, {2, -10}, {3, -20}, {7, 0}, {-4, 0}};
+    for (const auto& [priority, nice] : cases) EXPECT_EQ(Process_NiceForPriority(priority), nice) << priority;
+}
+
+TEST(TrimmedText, CutsControlBytesSpacesAndUtf8BytesAtBothEnds) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  a b\t\n", "a b"}, {"   ", ""}, {"", ""}, {"caf\xc3\xa9", "caf"}, {"\xc3\xa9t\xc3\xa9", "t"}, {"x", "x"},
+    };
+    char* slot = nullptr;
+    for (const auto& [text, trimmed] : cases) {
+        Text_SetTrimmed(&slot, text);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_STREQ(slot, trimmed) << text;
+    }
+    Text_SetTrimmed(&slot, nullptr);
+    EXPECT_EQ(slot, nullptr);
 }
 
 }  // namespace
