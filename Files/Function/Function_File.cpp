@@ -18,9 +18,11 @@
 #include "IO/IO_FileSystem.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
+#include "IO/IO_Process.h"
 #include "IO/IO_ScriptFiles.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_CommandLine.h"
+#include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Support/Support_Csv.h"
 #include "Support/Support_Data_Structures.h"
@@ -273,6 +275,31 @@ ZK_BUILTIN(F_LoadCsv) {
     Function_SetReal(result, CSV_LoadToGrid(RValue_GetCString(&args[0])));
 }
 
+// Other programs: off unless the runner's allowlist names them. They start in the working folder.
+std::string WorkingFolder() {
+    char* folder = Platform_GetWorkingDirectory();
+    std::string out = folder ? folder : "";
+    MM_Free(folder);
+    return out;
+}
+ZK_BUILTIN(F_ExecuteProgram) {
+    ZKStringArg program = ZKGetString(args, 0);
+    ZKStringArg arguments = ZKGetString(args, 1);
+    const bool wait = ZKGetBool(args, 2);
+    if (Process_Run(program.c_str(), arguments.c_str(), WorkingFolder().c_str(), wait)) return Function_SetReal(result, 0);
+    if (main_csol) main_csol->Output("Cannot execute %s\n", program ? program.c_str() : "");
+    Function_SetReal(result, -1);
+}
+ZK_BUILTIN(F_ExecuteShell) {
+    ZKStringArg file = ZKGetString(args, 0);
+    if (!file) return;
+    ZKStringArg parameters = ZKGetString(args, 1);
+    if (Shell_Open(file.c_str(), parameters.c_str(), WorkingFolder().c_str()))
+        return Function_SetReal(result, 0);
+    if (main_csol) main_csol->Output("Cannot execute %s\n", file.c_str());
+    Function_SetReal(result, -1);
+}
+
 // HTTP: each starts a request and answers its id, -1 when none is made.
 ZK_BUILTIN(F_HttpGet) {
     Http_SetPrintErrors(true);
@@ -412,7 +439,8 @@ void Function_File_Init() {
     Function_Add("filename_drive", F_FilenameDrive, 1, 0);
     Function_Add("filename_ext", F_FilenameExt, 1, 0);
     Function_Add("filename_change_ext", F_FilenameChangeExt, 2, 0);
-    // execute_program and execute_shell come here.
+    Function_Add("execute_program", F_ExecuteProgram, 3, 0);
+    Function_Add("execute_shell", F_ExecuteShell, 2, 0);
     Function_Add("parameter_count", F_ParameterCount, 0, 0);
     Function_Add("parameter_string", F_ParameterString, 1, 0);
     Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, 0);
