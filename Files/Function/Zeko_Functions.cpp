@@ -2,6 +2,7 @@
 // services that exist only on other platforms, which answer fixed values here.
 #include "Function/Zeko_Functions.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
+#include "Host/Process/HostProcess.h"
+#include "IO/IO_LoadSave.h"
 #include "Function/Function_Result.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -170,6 +173,39 @@ ZK_BUILTIN(F_PushLocalNotification) {
     Function_SetReal(result, 0);
 }
 
+// URL opening: the desktop's opener gets the URL as its one argument, never a command text.
+bool HasPrefixNoCase(const char* text, const char* prefix) {
+    for (; *prefix; ++text, ++prefix)
+        if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+    return true;
+}
+
+void F_UrlOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Function_SetReal(result, 0);
+    if (argc != 1) return Error_Report("Illegal argument count", false);
+    if (RValue_Kind(&args[0]) != VALUE_STRING) return Error_Report("Illegal argument type", false);
+    const char* url = RValue_GetCString(&args[0]);
+    const char* colon = std::strchr(url, ':');
+    if (colon == nullptr || colon == url + 1) {
+        char path[1024];
+        const bool found = (LoadSave_SaveFileExists(url) && LoadSave_ResolveSavePath(path, sizeof path, url)) ||
+                           (LoadSave_BundleFileExists(url) && LoadSave_ResolveBundlePath(path, sizeof path, url));
+        if (!LoadSave_SaveFileExists(url) && !LoadSave_BundleFileExists(url))
+            return Error_Report("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                                "saved or included file.",
+                                false);
+        if (found && path[0])
+            return Function_SetReal(result, OpenURL((std::string("file:/") + (path[0] == '/' ? path + 1 : path)).c_str()));
+    }
+    if (HasPrefixNoCase(url, "file:/")) return Error_Report("file URI protocol not support.", false);
+    Function_SetReal(result, OpenURL(url));
+}
+// The target and post data of the longer forms are not used.
+void F_UrlOpenLonger(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    F_UrlOpen(result, self, other, argc > 0 ? 1 : argc, args);
+}
+ZK_BUILTIN(F_UrlGetDomain) { SetText(result, "localhost"); }
+
 // Operating system and runner.
 ZK_BUILTIN(F_GetTimer) { Function_SetReal(result, static_cast<double>(Timer_GetMicros())); }
 ZK_BUILTIN(F_GetConfig) { SetText(result, g_General.configName ? g_General.configName : ""); }
@@ -288,6 +324,13 @@ struct Registration {
 // The family in its fixed order. Names not listed here (virtual keys, achievements and cloud files,
 // URL opening, display and device queries, file digests, application surface) join at their places.
 const Registration kZeko[] = {
+    {"Zeko_OpenURL", F_UrlOpen, 1, 0},
+    {"Zeko_OpenURL_ext", F_UrlOpenLonger, 2, 0},
+    {"Zeko_OpenURL_full", F_UrlOpenLonger, 3, 0},
+    {"url_open", F_UrlOpen, 1, 0},
+    {"url_open_ext", F_UrlOpenLonger, 2, 0},
+    {"url_open_full", F_UrlOpenLonger, 3, 0},
+    {"url_get_domain", F_UrlGetDomain, 1, 0},
     {"Zeko_EnableAds", F_EnableAds, 5, 0},
     {"Zeko_DisableAds", F_AdsDisable, 0, 0},
     {"Zeko_LeaveRating", F_ReadFourStrings, 4, 0},
@@ -435,6 +478,42 @@ const std::pair<const char*, int> kWin8Names[] = {
 };
 
 }  // namespace
+
+std::string OpenURL_Normalise(const char* url) {
+    std::string out;
+    for (const char* p = url ? url : ""; *p; ++p) {
+        const char c = *p == '\\' ? '/' : *p;
+        // A second slash goes, unless the pair follows a ':' (the scheme's "//").
+        if (c == '/' && !out.empty() && out.back() == '/' && !(out.size() >= 2 && out[out.size() - 2] == ':'))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+bool OpenURL_Allowed(const std::string& url) {
+    for (unsigned char c : url)
+        if (c < 32 || c == 127) return false;
+    const char* u = url.c_str();
+    return HasPrefixNoCase(u, "http://") || HasPrefixNoCase(u, "https://") || HasPrefixNoCase(u, "mailto:") ||
+           HasPrefixNoCase(u, "file:/");
+}
+
+double OpenURL(const char* url) {
+    const std::string normal = OpenURL_Normalise(url);
+    bool started = false;
+    if (!OpenURL_Allowed(normal)) {
+        Debug("OpenURL: refused URL.");
+    } else if (g_OptHeadless && !HostProcess_HasRecorder()) {
+        started = true;   // no desktop to open it on
+    } else {
+        started = HostProcess_Start({"xdg-open", normal}, nullptr) >= 0;
+        if (!started) Debug("OpenURL: ShellExecute failed.");
+    }
+    if (started) return 0;
+    Error_Report("Could not launch openUrl", false);
+    return 1;
+}
 
 void Platform_RegisterPauseEvent() { g_pauseRegistered = true; }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // The platform family's services for the frame loop and the window.
 
 // Once per frame: the achievement queue (no service here), then the one-frame pause state.
@@ -8,3 +10,9 @@ void Platform_RegisterPauseEvent();
 // The pause half of the frame step.
 void Platform_PauseEventStep();
 bool Platform_IsPaused();
+
+// Opens the URL with the desktop's opener: 0 when it started, 1 (reported) when it did not. Only
+// http, https, mailto and file URLs are opened; control characters refuse the URL.
+double OpenURL(const char* url);
+// Backslashes become '/', and a doubled slash loses one unless it follows a ':'.
+std::string OpenURL_Normalise(const char* url);

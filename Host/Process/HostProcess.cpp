@@ -60,3 +60,5 @@ bool HostProcess_Ended(int pid) {
 }
 
 void HostProcess_SetRecorder(HostProcessRecorder recorder) { g_recorder = recorder; }
+
+bool HostProcess_HasRecorder() { return g_recorder != nullptr; }

@@ -15,3 +15,4 @@ bool HostProcess_Ended(int pid);
 // Replaces starting by recording (tests and -headless); null starts for real again.
 using HostProcessRecorder = void (*)(const std::vector<std::string>& argv);
 void HostProcess_SetRecorder(HostProcessRecorder recorder);
+bool HostProcess_HasRecorder();

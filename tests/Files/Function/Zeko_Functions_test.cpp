@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Function/Function_Families.h"
+#include "Files/IO/FileFamilyTest.h"
 #include "Function/Zeko_Functions.h"
+#include "Host/Process/HostProcess.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Globals.h"
@@ -244,6 +247,78 @@ TEST_F(ClipboardTest, SetTextIsReadBackAndTheEmptyTextClearsIt) {
     RValue handle = Call("window_handle", {});
     EXPECT_EQ(RValue_Kind(&handle), VALUE_PTR);
     EXPECT_EQ(handle.ptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> g_opened;
+void RecordOpen(const std::vector<std::string>& argv) { g_opened.push_back(argv); }
+
+class UrlTest : public FileFamilyTest {
+protected:
+    void SetUp() override {
+        FileFamilyTest::SetUp();
+        savedDebug = dbg_csol;
+        dbg_csol = &debug;
+        Zeko_Functions_Init();
+        HostProcess_SetRecorder(RecordOpen);
+        g_opened.clear();
+    }
+    void TearDown() override {
+        HostProcess_SetRecorder(nullptr);
+        dbg_csol = savedDebug;
+        FileFamilyTest::TearDown();
+    }
+    PieceConsole debug;
+    tagIConsole* savedDebug = nullptr;
+};
+
+TEST_F(UrlTest, TheOpenerGetsTheUrlAsOneArgument) {
+    { std::ofstream(Save("doc.txt")) << "x"; }
+    struct Case {
+        const char* url;
+        const char* opened;   // null: nothing opened
+        const char* result;
+        bool reported;
+    };
+    const std::string file = "file:/" + Save("doc.txt").substr(1);
+    const Case cases[] = {
+        {"http://a.b/c//d\\e", "http://a.b/c/d/e", "0", false},
+        {"HTTPS://x.y/?q=\"a b\";ls", "HTTPS://x.y/?q=\"a b\";ls", "0", false},
+        {"mailto:a@b.c", "mailto:a@b.c", "0", false},
+        {"doc.txt", file.c_str(), "0", false},
+        {"ftp://x.y/", nullptr, "1", true},
+        {"http://a\nb", nullptr, "1", true},
+        {"javascript:alert(1)", nullptr, "1", true},
+        {"FILE:/etc/passwd", nullptr, "0", true},
+        {"missing.txt", nullptr, "0", true},
+        {"C:\\\\x.txt", nullptr, "0", true},
+    };
+    for (const Case& c : cases) {
+        g_opened.clear();
+        EXPECT_EQ(Shown(Call("url_open", {S(c.url)})), c.result) << c.url;
+        if (c.opened) {
+            ASSERT_EQ(g_opened.size(), 1u) << c.url;
+            EXPECT_EQ(g_opened[0], (std::vector<std::string>{"xdg-open", c.opened}));
+        } else {
+            EXPECT_TRUE(g_opened.empty()) << c.url;
+        }
+        EXPECT_EQ(Reported(), c.reported) << c.url;
+    }
+    EXPECT_EQ(Shown(Call("url_open_ext", {S("http://x/"), S("_blank")})), "0");
+    EXPECT_EQ(g_opened.back()[1], "http://x/");
+    EXPECT_EQ(Shown(Call("url_open", {N(3)})), "0");
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Shown(Call("url_get_domain", {N(0)})), "\"localhost\"");
+}
+
+TEST(UrlNormalise, SlashesCollapseExceptAfterAColon) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://a//b///c", "http://a/b/c"}, {"a\\\\b", "a/b"}, {"x:///y", "x://y"}, {"", ""}, {"//", "/"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(OpenURL_Normalise(in), out) << in;
 }
 
 }  // namespace
