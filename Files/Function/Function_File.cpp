@@ -1,7 +1,11 @@
 // The file family: binary, text and single files by number. Each built-in reads its arguments and
 // asks the script-file module.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
@@ -9,12 +13,19 @@
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Buffer/IBuffer.h"
 #include "IO/IO_FileSystem.h"
+#include "IO/IO_Http.h"
+#include "IO/IO_LoadSave.h"
+#include "IO/IO_Process.h"
 #include "IO/IO_ScriptFiles.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_CommandLine.h"
+#include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Support/Support_Csv.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Ini.h"
 #include "Support/Support_Json.h"
 #include "Support/Support_Platform.h"
@@ -264,6 +275,116 @@ ZK_BUILTIN(F_LoadCsv) {
     Function_SetReal(result, CSV_LoadToGrid(RValue_GetCString(&args[0])));
 }
 
+// Other programs: off unless the runner's allowlist names them. They start in the working folder.
+std::string WorkingFolder() {
+    char* folder = Platform_GetWorkingDirectory();
+    std::string out = folder ? folder : "";
+    MM_Free(folder);
+    return out;
+}
+ZK_BUILTIN(F_ExecuteProgram) {
+    ZKStringArg program = ZKGetString(args, 0);
+    ZKStringArg arguments = ZKGetString(args, 1);
+    const bool wait = ZKGetBool(args, 2);
+    if (Process_Run(program.c_str(), arguments.c_str(), WorkingFolder().c_str(), wait)) return Function_SetReal(result, 0);
+    if (main_csol) main_csol->Output("Cannot execute %s\n", program ? program.c_str() : "");
+    Function_SetReal(result, -1);
+}
+ZK_BUILTIN(F_ExecuteShell) {
+    ZKStringArg file = ZKGetString(args, 0);
+    if (!file) return;
+    ZKStringArg parameters = ZKGetString(args, 1);
+    if (Shell_Open(file.c_str(), parameters.c_str(), WorkingFolder().c_str()))
+        return Function_SetReal(result, 0);
+    if (main_csol) main_csol->Output("Cannot execute %s\n", file.c_str());
+    Function_SetReal(result, -1);
+}
+
+// HTTP: each starts a request and answers its id, -1 when none is made.
+ZK_BUILTIN(F_HttpGet) {
+    Http_SetPrintErrors(true);
+    ZKStringArg url = ZKGetString(args, 0);
+    Function_SetReal(result, Http_UrlAllowed(url.c_str()) ? Http_Get(url.c_str(), 0, Http_OnTextResult, nullptr, nullptr)
+                                                          : -1);
+}
+ZK_BUILTIN(F_HttpPostString) {
+    Http_SetPrintErrors(true);
+    ZKStringArg url = ZKGetString(args, 0);
+    ZKStringArg body = ZKGetString(args, 1);
+    Function_SetReal(result, Http_UrlAllowed(url.c_str())
+                                 ? Http_Post(url.c_str(), body.c_str(), Http_OnTextResult, nullptr, nullptr)
+                                 : -1);
+}
+ZK_BUILTIN(F_HttpGetFile) {
+    Http_SetPrintErrors(true);
+    ZKStringArg url = ZKGetString(args, 0);
+    ZKStringArg name = ZKGetString(args, 1);
+    char path[4096];
+    if (!Http_UrlAllowed(url.c_str()) || !name || !LoadSave_ResolveSavePath(path, sizeof path, name.c_str()))
+        return Function_SetReal(result, -1);
+    File_CreateParentDirectories(path);
+    const size_t n = std::strlen(path) + 1;
+    auto* copy = static_cast<char*>(MM_Alloc(n));
+    std::memcpy(copy, path, n);
+    Function_SetReal(result, Http_Get(url.c_str(), 0, Http_OnFileResult, nullptr, copy));
+}
+
+// The header map's entries as checked lines, in the map's order; the Content-Length value is noted.
+std::vector<std::string> HeaderLinesOf(int mapIndex, int64_t* contentLength) {
+    std::vector<std::string> lines;
+    DsMutexGuard ds;
+    CDS_Map* map = DS_FindMap(mapIndex);
+    if (map == nullptr) return lines;
+    map->ForEachEntry([&](const MapEntry* e) {
+        const char* name = RValue_GetCString(&e->key);
+        std::string value;
+        if (const char* text = RValue_GetCString(&e->value)) {
+            value = text;
+        } else if (const uint32_t kind = RValue_Kind(&e->value);
+                   kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) {
+            RValue copy = e->value;
+            char number[64];
+            std::snprintf(number, sizeof number, "%.15g", RValue_GetReal(&copy));
+            value = number;
+        } else {
+            name = nullptr;
+        }
+        std::string line;
+        if (!Http_MakeHeaderLine(name, value.c_str(), &line)) return;
+        if (std::strcmp(name, "Content-Length") == 0) *contentLength = std::strtoll(value.c_str(), nullptr, 10);
+        lines.push_back(std::move(line));
+    });
+    return lines;
+}
+
+ZK_BUILTIN(F_HttpRequest) {
+    Http_SetPrintErrors(true);
+    ZKStringArg url = ZKGetString(args, 0);
+    ZKStringArg method = ZKGetString(args, 1);
+    int64_t contentLength = -1;
+    const std::vector<std::string> lines = HeaderLinesOf(ZKGetInt32(args, 2), &contentLength);
+    if (!Http_UrlAllowed(url.c_str())) return Function_SetReal(result, -1);
+    const char* text = RValue_Kind(&args[3]) == VALUE_STRING ? RValue_GetCString(&args[3]) : nullptr;
+    if (text != nullptr && *text != '\0')
+        return Function_SetReal(result, Http_Request(url.c_str(), method.c_str(), lines, text, Http_OnTextResult,
+                                                     nullptr, nullptr, -1));
+    IBuffer* buffer = text == nullptr ? Buffer_Find(ZKGetInt32(args, 3)) : nullptr;
+    if (buffer == nullptr || buffer->data == nullptr)
+        return Function_SetReal(result, Http_Request(url.c_str(), method.c_str(), lines, nullptr, Http_OnTextResult,
+                                                     nullptr, nullptr, -1));
+    if (buffer->position != 0) {
+        // The body never reaches past the buffer, whatever the Content-Length says.
+        const auto* bytes = reinterpret_cast<const char*>(buffer->data);
+        const int64_t length = contentLength >= 0 ? std::min<int64_t>(contentLength, buffer->size)
+                                                  : static_cast<int64_t>(strnlen(bytes, buffer->size));
+        return Function_SetReal(result, Http_Request(url.c_str(), method.c_str(), lines, bytes, Http_OnTextResult,
+                                                     nullptr, nullptr, length));
+    }
+    void* index = reinterpret_cast<void*>(static_cast<intptr_t>(ZKGetInt32(args, 3)));
+    Function_SetReal(result, Http_Request(url.c_str(), method.c_str(), lines, nullptr, Http_OnBufferResult, nullptr,
+                                          index, -1));
+}
+
 }  // namespace
 
 // The family in its fixed order; the process, HTTP and JSON built-ins join at their places.
@@ -318,7 +439,8 @@ void Function_File_Init() {
     Function_Add("filename_drive", F_FilenameDrive, 1, 0);
     Function_Add("filename_ext", F_FilenameExt, 1, 0);
     Function_Add("filename_change_ext", F_FilenameChangeExt, 2, 0);
-    // execute_program and execute_shell come here.
+    Function_Add("execute_program", F_ExecuteProgram, 3, 0);
+    Function_Add("execute_shell", F_ExecuteShell, 2, 0);
     Function_Add("parameter_count", F_ParameterCount, 0, 0);
     Function_Add("parameter_string", F_ParameterString, 1, 0);
     Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, 0);
@@ -333,7 +455,10 @@ void Function_File_Init() {
     Function_Add("ini_section_exists", F_IniSectionExists, 1, 0);
     Function_Add("ini_key_delete", F_IniKeyDelete, 2, 0);
     Function_Add("ini_section_delete", F_IniSectionDelete, 1, 0);
-    // The http_* built-ins come here.
+    Function_Add("http_post_string", F_HttpPostString, 2, 0);
+    Function_Add("http_get", F_HttpGet, 1, 0);
+    Function_Add("http_get_file", F_HttpGetFile, 2, 0);
+    Function_Add("http_request", F_HttpRequest, 4, 0);
     Function_Add("json_encode", F_JsonEncode, 1, 0);
     Function_Add("json_decode", F_JsonDecode, 1, 0);
     Function_Add("zip_unzip", F_ZipUnzip, 2, 0);

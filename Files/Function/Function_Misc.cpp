@@ -14,6 +14,9 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Result.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Window/HostWindow.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Iterator.h"
@@ -26,6 +29,7 @@
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Options.h"
 #include "Support/Host/Support_DLLM.h"
+#include "Support/Host/Support_System.h"
 #include "Support/Support_Date.h"
 #include "Support/Support_Text.h"
 #include "Variable/Variable_ByName.h"
@@ -485,6 +489,24 @@ void AddExternalFunctions() {
     Function_Add("external_call8", F_ExternalCallN<8>, 9, 1);
 }
 
+ZK_BUILTIN(F_WindowHandle) {
+    result = RValue_MakePtr(g_GRWindow.window ? static_cast<void*>(g_GRWindow.window->sdl()) : nullptr);
+}
+ZK_BUILTIN(F_WindowDevice) { result = RValue_MakePtr(g_D3D.device); }
+ZK_BUILTIN(F_SetProgramPriority) { Process_SetPriority(ZKGetInt32(args, 0)); }
+ZK_BUILTIN(F_SetApplicationTitle) {
+    ZKStringArg title = ZKGetString(args, 0);
+    if (title) GR_Window_SetCaption(title.c_str());
+}
+ZK_BUILTIN(F_ClipboardHasText) { Function_SetReal(result, HostWindow::hasClipboardText() ? 1 : 0); }
+ZK_BUILTIN(F_ClipboardGetText) { RValue_SetString(&result, HostWindow::clipboardText().c_str()); }
+ZK_BUILTIN(F_ClipboardSetText) {
+    ZKStringArg text = ZKGetString(args, 0);
+    if (!text) return Function_SetReal(result, 0);
+    // An empty text clears the clipboard.
+    HostWindow::setClipboardText(text.c_str());
+}
+
 }  // namespace
 
 // The table indices of the family follow from this order. The external-library, window, program
@@ -495,12 +517,14 @@ void Function_Misc_Init() {
     Function_Add("event_user", F_EventUserBuiltin, 1, 0);
     Function_Add("event_perform_object", F_EventPerformObject, 3, 0);
     if (!g_General.externalCallsDisabled) AddExternalFunctions();
-    // ... window_handle, window_device
+    Function_Add("window_handle", F_WindowHandle, 0, 0);
+    Function_Add("window_device", F_WindowDevice, 0, 0);
     Function_Add("show_debug_message", F_ShowDebugMessage, 1, 0);
     Function_Add("show_debug_overlay", F_ShowDebugOverlay, 1, 0);
     Function_Add("debug_event", F_DebugEvent, 1, 0);
     Function_Add("debug_get_callstack", F_DebugGetCallstack, 0, 0);
-    // ... set_program_priority, set_application_title
+    Function_Add("set_program_priority", F_SetProgramPriority, 1, 0);
+    Function_Add("set_application_title", F_SetApplicationTitle, 1, 0);
     Function_Add("alarm_set", F_AlarmSet, 2, 0);
     Function_Add("alarm_get", F_AlarmGet, 1, 0);
     Function_Add("variable_global_exists", F_VariableGlobalExists, 1, 0);
@@ -510,7 +534,9 @@ void Function_Misc_Init() {
     Function_Add("variable_instance_get", F_VariableInstanceGet, 2, 0);
     Function_Add("variable_instance_set", F_VariableInstanceSet, 3, 0);
     Function_Add("variable_instance_get_names", F_VariableInstanceGetNames, 1, 0);
-    // ... clipboard_has_text, clipboard_set_text, clipboard_get_text
+    Function_Add("clipboard_has_text", F_ClipboardHasText, 0, 0);
+    Function_Add("clipboard_set_text", F_ClipboardSetText, 1, 0);
+    Function_Add("clipboard_get_text", F_ClipboardGetText, 0, 0);
     Function_Add("date_current_datetime", F_DateCurrent, 0, 0);
     Function_Add("date_current_date", F_DateCurrent, 0, 0);
     Function_Add("date_current_time", F_DateCurrent, 0, 0);

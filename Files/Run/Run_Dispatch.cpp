@@ -286,7 +286,7 @@ void Dispatch_BoundaryEvents() {
 
 void Dispatch_AsyncEvents() {
     Platform_RunQueuedScripts();
-    Http_CheckThreads();
+    Http_PollThreads();
     // Handlers run under both locks; both are recursive, so a handler may take either again.
     MutexLock http(Http_Mutex());
     DsMutexGuard ds;

@@ -12,6 +12,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Variable.h"
+#include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Host_Events.h"
 #include "IO/IO_LoadSave.h"
@@ -225,7 +226,7 @@ void Runner_PostQuit() {
     Host_PostQuit();
 }
 
-void Platform_StepServices() {}
+void Platform_StepServices() { Platform_FrameStep(); }
 void Platform_RunQueuedScripts() {}
 
 void Platform_ProcessMessages() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Function/Zeko_Functions.h"
 #include "Background/Background_Main.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
@@ -83,6 +84,7 @@ void ApplyGraphicsOptions() {
     g_GROptions.alternateSyncMethod = g_OptManualVSync && !g_OptManualVSyncLocked;
     g_GRServices.gameChangeUnderWay = Runner_LaunchPending;
     g_GRServices.requestGameEnd = F_GameEnd;
+    g_GRServices.osPauseEvent = Platform_RegisterPauseEvent;
     g_GRServices.nowMicros = NowMicros;
     g_GRServices.roomSpeed = TargetSpeed;
 }

@@ -1686,7 +1686,7 @@ void TickRecorders() {
         Async_PostEventWithBuffer(DS_CreateMapFromPairs(3, "buffer_id", static_cast<double>(index), none, "channel_index",
                                                         static_cast<double>(i), none, "data_len",
                                                         static_cast<double>(samples * 2), none),
-                                  kEventAudioRecording, index);
+                                  index, kEventAudioRecording);
     }
 }
 

@@ -1,6 +1,7 @@
 // The platform rows, registered last.
 #include "Code/Code_Variable.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "Support/Host/Support_System.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "Variable/Variable_Support.h"
 
@@ -15,8 +16,7 @@ bool GV_MinusOne(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_OsVersion(CInstance*, int, RValue* result) {
-    // No operating-system version query exists here yet.
-    Var_ResultReal(result, 0);
+    Var_ResultReal(result, OS_GetVersion());
     return true;
 }
 bool GV_BrowserWidth(CInstance*, int, RValue* result) {

@@ -358,6 +358,31 @@ bool HostWindow::desktopSize(int* width, int* height) {
     return true;
 }
 
+bool HostWindow::displayDpi(float* horizontal, float* vertical) {
+    VideoRef video;
+    *horizontal = *vertical = 0;
+    return video.ok && SDL_GetDisplayDPI(0, nullptr, horizontal, vertical) == 0;
+}
+
+bool HostWindow::setClipboardText(const char* utf8) {
+    VideoRef video;
+    return video.ok && SDL_SetClipboardText(utf8 ? utf8 : "") == 0;
+}
+
+std::string HostWindow::clipboardText() {
+    VideoRef video;
+    if (!video.ok) return std::string();
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+bool HostWindow::hasClipboardText() {
+    VideoRef video;
+    return video.ok && SDL_HasClipboardText() == SDL_TRUE;
+}
+
 bool HostWindow::cursorScreenPosition(int* x, int* y) {
     VideoRef video;
     if (!video.ok) {

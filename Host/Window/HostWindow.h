@@ -114,6 +114,12 @@ public:
     // Desktop queries (the video subsystem is started for the call when no window holds it).
     static std::vector<HostDisplay> displays();
     static bool desktopSize(int* width, int* height);
+    // Pixels per inch of the first display; false (and 0) when the system does not tell.
+    static bool displayDpi(float* horizontal, float* vertical);
+    // The system clipboard as UTF-8 text; an empty text clears it.
+    static bool setClipboardText(const char* utf8);
+    static std::string clipboardText();
+    static bool hasClipboardText();
     static bool cursorScreenPosition(int* x, int* y);
     static void setCursorScreenPosition(int x, int y);
 

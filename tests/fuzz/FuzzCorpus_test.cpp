@@ -34,6 +34,8 @@ extern "C" int Fuzz_StoredLayers(const uint8_t* data, size_t size);
 extern "C" int Fuzz_DsText(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Ini(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Csv(const uint8_t* data, size_t size);
+extern "C" int Fuzz_HttpHeaders(const uint8_t* data, size_t size);
+extern "C" int Fuzz_UrlNormalise(const uint8_t* data, size_t size);
 extern "C" int Fuzz_TextFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SecureMap(const uint8_t* data, size_t size);
 extern "C" int Fuzz_AudioGroupFile(const uint8_t* data, size_t size);
@@ -330,3 +332,11 @@ TEST(FuzzCorpus, AudioGroupFilesFromDamagedData) {
 }
 
 }  // namespace
+
+TEST(FuzzCorpus, ResponseHeadersAndUrlsFromDamagedText) {
+    const auto headers = TextCorpus({"HTTP/1.1 200 OK\r\nA: 1\r\nA: 2\r\n: x\r\nB:\r\n\r\n", "X-Evil=a\r\nb",
+                                     "Good=v", "\n\r: : :", "Bad Name=v"});
+    for (const std::vector<uint8_t>& input : headers) EXPECT_EQ(Fuzz_HttpHeaders(input.data(), input.size()), 0);
+    const auto urls = TextCorpus({"http://a//b\\\\c", ":///", "https://[::1]:443/x", "http://u:p@h:99999/", "\\\\"});
+    for (const std::vector<uint8_t>& input : urls) EXPECT_EQ(Fuzz_UrlNormalise(input.data(), input.size()), 0);
+}

@@ -1,9 +1,18 @@
 #include "Support/Host/Support_System.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_General.h"
 #include "Support/Support_Sha1.h"
@@ -70,4 +79,121 @@ char* OS_MachineIdFrom(const char* machineIdFile, const char* gameName) {
 
 void OS_GetMachineId(char** out) {
     if (out) *out = OS_MachineIdFrom(kMachineIdFile, g_General.gameName);
+}
+
+namespace {
+// The language codes a locale may give, in the order the lookup searches them.
+constexpr const char* kLanguageCodes[] = {
+    "af", "sq", "gsw", "am", "ar", "hy", "as", "az", "ba", "eu", "be", "bn", "br", "bg", "ku", "chr",
+    "ca", "zh", "co", "hr", "cs", "da", "prs", "dv", "nl", "en", "et", "fo", "fil", "fi", "fr", "fy",
+    "gl", "ka", "de", "el", "kl", "gu", "ha", "haw", "he", "hi", "hu", "is", "ig", "id", "iu", "ga",
+    "xh", "zu", "it", "ja", "kn", "kk", "kh", "qut", "rw", "kok", "ko", "ky", "lo", "lv", "lt", "dsb",
+    "lb", "mk", "ms", "ml", "mt", "mi", "arn", "mr", "moh", "mn", "ne", "no", "oc", "or", "ps", "pl",
+    "pt", "ff", "pa", "quz", "ro", "rm", "ru", "sah", "smn", "sa", "nso", "tn", "si", "sk", "sl", "es",
+    "sw", "sv", "syr", "tg", "tzm", "ta", "tt", "te", "th", "bo", "ti", "tr", "tk", "uk", "hsb", "ur",
+    "ug", "uz", "vi", "cy", "wo", "ii", "yo",
+};
+
+const char* UserLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return "";
+}
+}  // namespace
+
+double OS_VersionFromRelease(const char* release) {
+    int major = 0, minor = 0;
+    if (release == nullptr || std::sscanf(release, "%d.%d", &major, &minor) != 2) return -1;
+    return major * 65536.0 + minor;
+}
+
+double OS_GetVersion() {
+    utsname u{};
+    return uname(&u) == 0 ? OS_VersionFromRelease(u.release) : -1;
+}
+
+const char* OS_LanguageFromLocale(const char* locale) {
+    if (locale == nullptr) return "--";
+    const size_t n = std::strcspn(locale, "_.@");
+    for (const char* code : kLanguageCodes)
+        if (std::strlen(code) == n && std::strncmp(code, locale, n) == 0) return code;
+    return "--";
+}
+
+const char* OS_GetLanguage() { return OS_LanguageFromLocale(UserLocale()); }
+
+char* OS_RegionFromLocale(const char* locale) {
+    const char* under = locale ? std::strchr(locale, '_') : nullptr;
+    const size_t n = under ? std::strcspn(under + 1, ".@") : 0;
+    auto* out = static_cast<char*>(MM_Alloc(n + 1));
+    if (n) std::memcpy(out, under + 1, n);
+    out[n] = '\0';
+    return out;
+}
+
+char* OS_GetRegion() { return OS_RegionFromLocale(UserLocale()); }
+
+bool OS_IsNetworkConnected() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool up = false;
+    for (ifaddrs* a = list; a && !up; a = a->ifa_next)
+        up = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) && !(a->ifa_flags & IFF_LOOPBACK);
+    freeifaddrs(list);
+    return up;
+}
+
+namespace {
+double Dpi(bool vertical) {
+    float h = 0, v = 0;
+    if (!HostWindow::displayDpi(&h, &v)) return 96;
+    const float d = vertical ? v : h;
+    return d > 0 ? static_cast<int>(d) : 96;
+}
+}  // namespace
+
+double Display_GetDpiX() { return Dpi(false); }
+double Display_GetDpiY() { return Dpi(true); }
+
+void CPU_GetCoreCounts(int* cores, int* logical) {
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    *logical = n > 0 ? static_cast<int>(n) : 1;
+    *cores = *logical;
+}
+
+int Process_NiceForPriority(int priority) {
+    switch (priority) {
+        case -3: return 19;
+        case -2: return 10;
+        case -1: return 5;
+        case 1: return -5;
+        case 2: return -10;
+        case 3: return -20;
+        default: return 0;
+    }
+}
+
+void Process_SetPriority(int priority) {
+    const int nice = Process_NiceForPriority(priority);
+    // Raising the priority needs a privilege the player usually lacks; the game goes on either way.
+    (void)setpriority(PRIO_PROCESS, 0, nice);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice);
+}
+
+bool Window_HasFocus() { return g_GRWindow.window != nullptr && g_GRWindow.shared.focus != 0; }
+
+void Text_SetTrimmed(char** slot, const char* text) {
+    MM_Free(*slot);
+    *slot = nullptr;
+    if (text == nullptr) return;
+    const char* begin = text;
+    const char* end = text + std::strlen(text);
+    while (begin < end && static_cast<signed char>(*begin) <= 32) ++begin;
+    while (end > begin && static_cast<signed char>(end[-1]) <= 32) --end;
+    const size_t n = static_cast<size_t>(end - begin);
+    *slot = static_cast<char*>(MM_Alloc(n + 1));
+    std::memcpy(*slot, begin, n);
+    (*slot)[n] = '\0';
 }

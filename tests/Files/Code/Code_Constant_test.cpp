@@ -74,7 +74,8 @@ TEST_F(ConstantTest, TheBuiltInListHasEveryNameAndValueInRegistrationOrder) {
         ++i;
     }
     EXPECT_EQ(i, 515);
-    EXPECT_EQ(Code_Constant_Count(), 515);
+    // The 94 platform constants (os_psp among them for data below major version 2) come after the list.
+    EXPECT_EQ(Code_Constant_Count(), 515 + 94);
 }
 
 TEST_F(ConstantTest, PiIsTheSinglePrecisionValueWidened) {
@@ -183,7 +184,7 @@ TEST_F(ConstantTest, PrepareEntersTheOptionsMacrosAndStopsAtAnInvalidOne) {
                                  {"title", "Vorlo"}});
     ASSERT_TRUE(Load(good));
     ASSERT_TRUE(Code_Constant_Prepare());
-    EXPECT_EQ(Code_Constant_Count(), 517);  // the two names the options act on are not entered
+    EXPECT_EQ(Code_Constant_Count(), 517 + 94);  // the two names the options act on are not entered
     EXPECT_EQ(Code_Constant_Find("lives_max")->val, 9);
     EXPECT_STREQ(RValue_GetCString(Code_Constant_Find("title")), "Vorlo");
     EXPECT_EQ(Code_Constant_Find("@@SleepMargin"), nullptr);
@@ -221,7 +222,7 @@ TEST_F(ConstantTest, WithoutExternalCallsTheCallingConventionsAreLeftOut) {
     g_General.externalCallsDisabled = true;
     Code_Constant_Init();
     g_General.externalCallsDisabled = false;
-    EXPECT_EQ(Code_Constant_Count(), 513);
+    EXPECT_EQ(Code_Constant_Count(), 513 + 94);
     EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
     EXPECT_NE(Code_Constant_Find("ty_string"), nullptr);
 }

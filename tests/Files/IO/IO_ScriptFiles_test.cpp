@@ -199,10 +199,12 @@ TEST_F(ScriptFiles, BuiltInsRegisterInFamilyOrder) {
     EXPECT_EQ(names[8], "file_text_open_from_string");
     EXPECT_EQ(names[21], "file_open_read");
     EXPECT_EQ(names[31], "file_writeln");
-    // The JSON pair sits after the INI built-ins, where the web requests' names end.
+    // The JSON pair sits after the INI built-ins and the web requests' names.
     const auto json = std::find(names.begin(), names.end(), "json_encode");
     ASSERT_NE(json, names.end());
-    EXPECT_EQ(*(json - 1), "ini_section_delete");
+    EXPECT_EQ(std::vector<std::string>(json - 5, json),
+              (std::vector<std::string>{"ini_section_delete", "http_post_string", "http_get", "http_get_file",
+                                        "http_request"}));
     EXPECT_EQ(*(json + 1), "json_decode");
     RValue notText = RValue_MakeReal(3);
     builtin::Args args{notText};

@@ -1,0 +1,324 @@
+// The platform family: registration, the one-frame pause, digests and Base64 of texts, the stubs of
+// other platforms' services, and the platform constants.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Constant.h"
+#include "Code/Code_StringHelpers.h"
+#include "Files/Function/BuiltinTestSupport.h"
+#include "Function/Function_Families.h"
+#include "Files/IO/FileFamilyTest.h"
+#include "Function/Zeko_Functions.h"
+#include "Host/Process/HostProcess.h"
+#include "Runner/Runner_Error.h"
+#include "Runner/Runner_General.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Options.h"
+#include "Support/Support_Platform.h"
+
+using builtintest::Call;
+using builtintest::Entry;
+using builtintest::N;
+using builtintest::PieceConsole;
+
+namespace {
+
+RValue S(const char* text) {
+    RValue v = RValue_MakeUndefined();
+    RValue_SetString(&v, text);
+    return v;
+}
+
+// What one call gave: the result as text ("undefined", a number or a quoted text).
+std::string Shown(RValue r) {
+    std::string out;
+    const uint32_t kind = RValue_Kind(&r);
+    if (kind == VALUE_UNDEFINED) {
+        out = "undefined";
+    } else if (kind == VALUE_STRING) {
+        out = "\"" + std::string(RValue_GetCString(&r)) + "\"";
+    } else {
+        std::ostringstream s;
+        s << RValue_GetReal(&r);
+        out = s.str();
+    }
+    RValue_Free(&r);
+    return out;
+}
+
+class ZekoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Options_Reset();
+        g_OptHeadless = true;
+        RunWide_Init();
+        Function_FreeAll();
+        savedDebug = dbg_csol;
+        dbg_csol = &debug;
+        g_ErrorSuppressed = true;
+        g_OptNoErrors = true;
+        g_ErrorOccurred = false;
+        Push_Functions_Init();
+        Zeko_Functions_Init();
+        Win8_Functions_Init();
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        dbg_csol = savedDebug;
+        g_ErrorSuppressed = false;
+        g_OptNoErrors = false;
+        g_ErrorOccurred = false;
+        RunWide_Release();
+    }
+    std::string TakeDebug() {
+        std::string all = debug.All();
+        debug.pieces.clear();
+        return all;
+    }
+    static bool Reported() {
+        const bool was = g_ErrorOccurred;
+        g_ErrorOccurred = false;
+        return was;
+    }
+    PieceConsole debug;
+    tagIConsole* savedDebug = nullptr;
+};
+
+TEST_F(ZekoTest, StubsAnswerTheirFixedValuesReadTheirArgumentsAndPrintTheirLines) {
+    struct Case {
+        const char* name;
+        std::vector<RValue> args;
+        int argc;
+        int flag;
+        const char* result;
+        const char* debugLine;
+        bool reported;
+    };
+    const char* tileLine = "Windows Phone functionality not supported on this platform\n";
+    const Case cases[] = {
+        {"ads_get_display_width", {N(2)}, 1, 0, "0", "", false},
+        {"ads_get_display_width", {N(5)}, 1, 0, "0", "", true},
+        {"ads_move", {N(0), N(0), N(-1)}, 3, 0, "undefined", "", true},
+        {"ads_disable", {N(4)}, 1, 0, "undefined", "", false},
+        {"facebook_status", {}, 0, 0, "\"IDLE\"", "", false},
+        {"facebook_user_id", {}, 0, 0, "\"\"", "", false},
+        {"openfeint_accept_challenge", {}, 0, 0, "\"\"", "", false},
+        {"achievement_login_status", {}, 0, 0, "0", "", false},
+        {"winphone_tile_title", {S("t")}, 1, 0, "0", tileLine, false},
+        {"winphone_tile_title", {N(1)}, 1, 0, "0", "incorrect arguments to winphone_tile_title( title )\n", false},
+        {"winphone_tile_count", {N(1)}, 1, 0, "undefined", tileLine, false},
+        {"winphone_tile_cycle_images", {S("a"), S("b")}, -1, 0, "0", tileLine, false},
+        {"winphone_tile_cycle_images",
+         {},
+         -1,
+         0,
+         "0",
+         "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n",
+         true},
+        {"xboxone_get_user_count", {}, 0, 1, "-1", "", false},
+        {"switch_bnvib_get_sampling_rate", {N(1)}, 1, 1, "-1", "", false},
+        {"xboxlive_fire_event", {N(1), N(2)}, -1, 1, "-1", "", false},
+        {"win8_share_url", {N(0), N(0), N(0)}, 3, 0, "0", "Windows8 functionality not supported\n", false},
+        {"push_local_notification", {N(0), N(0), N(0), N(0)}, 4, 0, "0",
+         "Push notification functionality not supported on this platform\n", false},
+        {"push_get_first_local_notification", {N(0)}, 1, 0, "-1", "", false},
+        {"code_is_compiled", {}, 0, 0, "1", "", false},
+        {"Zeko_GetDevice", {}, 0, 0, "-1", "", false},
+        {"extension_stubfunc_string", {}, 0, 0, "\"\"", "", false},
+        {"qvl_release_mode", {N(0)}, 1, 1, "undefined", "", false},
+        {"analytics_event_ext", {S("e"), S("k"), N(1)}, -1, 0, "undefined", "", false},
+        {"analytics_event_ext", {S("e"), N(1), N(1)}, -1, 0, "undefined", "", true},
+    };
+    TakeDebug();
+    for (const Case& c : cases) {
+        const FunctionEntry* e = Entry(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->argc, c.argc) << c.name;
+        EXPECT_EQ(e->flag, c.flag) << c.name;
+        EXPECT_EQ(Shown(Call(c.name, c.args)), c.result) << c.name;
+        EXPECT_EQ(TakeDebug(), c.debugLine) << c.name;
+        EXPECT_EQ(Reported(), c.reported) << c.name;
+    }
+}
+
+TEST_F(ZekoTest, AliasesShareOneFunctionAndNamesKeepTheirOrder) {
+    const std::pair<const char*, const char*> aliases[] = {
+        {"Zeko_OSPauseEvent", "os_is_paused"},    {"Zeko_GetTimer", "get_timer"},
+        {"Zeko_OF_IsOnline", "achievement_login_status"}, {"Zeko_LeaveRating", "shop_leave_rating"},
+        {"xboxone_get_user_count", "psn_tick"},   {"win8_share_url", "win8_search_disable"},
+    };
+    for (const auto& [a, b] : aliases) EXPECT_EQ(Entry(a)->function, Entry(b)->function) << a << " " << b;
+    // The relative order of a sample of the family's names.
+    const std::vector<std::string> order = {"Zeko_EnableAds", "clickable_set_style", "shop_leave_rating",
+                                            "Zeko_GetTimer", "code_is_compiled", "Zeko_OF_StartDashboard",
+                                            "openfeint_send_result", "Zeko_GetTiltX", "device_is_keypad_open",
+                                            "facebook_init", "os_is_paused", "base64_encode",
+                                            "winphone_tile_small_background_image", "qvl_release_mode",
+                                            "extension_stubfunc_string", "ps4_share_screenshot_enable",
+                                            "switch_bnvib_get_sampling_rate"};
+    std::vector<std::string> seen;
+    for (const std::string& name : builtintest::NamesFrom(0))
+        if (std::find(order.begin(), order.end(), name) != order.end()) seen.push_back(name);
+    EXPECT_EQ(seen, order);
+}
+
+TEST_F(ZekoTest, APauseEventLastsOneFrame) {
+    TakeDebug();
+    Platform_FrameStep();
+    EXPECT_EQ(Shown(Call("os_is_paused", {})), "0");
+    Platform_RegisterPauseEvent();
+    EXPECT_EQ(Shown(Call("os_is_paused", {})), "0") << "not before the next frame";
+    Platform_FrameStep();
+    EXPECT_EQ(Shown(Call("os_is_paused", {})), "1");
+    EXPECT_EQ(TakeDebug(), "Pause event has been registered for this frame\n");
+    Platform_FrameStep();
+    EXPECT_EQ(Shown(Call("os_is_paused", {})), "0");
+    EXPECT_EQ(TakeDebug(), "Pause event has been unregistered\n");
+    Platform_FrameStep();
+    EXPECT_EQ(TakeDebug(), "");
+}
+
+TEST_F(ZekoTest, DigestsAndBase64OfTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"md5_string_utf8", "900150983cd24fb0d6963f7d28e17f72"},
+        {"sha1_string_utf8", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+    };
+    for (const auto& [name, digest] : cases) EXPECT_EQ(Shown(Call(name, {S("abc")})), std::string("\"") + digest + "\"");
+    // Two bytes per character, low byte first.
+    EXPECT_EQ(Shown(Call("md5_string_unicode", {S("a")})), "\"4144e195f46de78a3623da7364d04f11\"");
+    EXPECT_EQ(Shown(Call("sha1_string_unicode", {S("\xc3\xa9")})), "\"29cb44b6fba6968e58a7088a126fedc445f76645\"");
+    EXPECT_EQ(Shown(Call("base64_encode", {S("hello")})), "\"aGVsbG8=\"");
+    // The decoded bytes stop at the first zero byte.
+    EXPECT_EQ(Shown(Call("base64_decode", {S("aGVsbG8AeA==")})), "\"hello\"");
+    EXPECT_EQ(Shown(Call("base64_decode", {S("")})), "\"\"");
+}
+
+TEST(PlatformConstants, TheMajorVersionChoosesBetweenOsPspAndTheKeyboardKinds) {
+    const uint32_t saved = g_General.major;
+    for (uint32_t major : {1u, 2u}) {
+        g_General.major = major;
+        Code_Constant_Free();
+        Platform_RegisterConstants();
+        EXPECT_EQ(Code_Constant_Find("os_psp") != nullptr, major < 2) << major;
+        EXPECT_EQ(Code_Constant_Find("kbv_returnkey_emergency") != nullptr, major >= 2) << major;
+        const RValue* v = Code_Constant_Find("os_llvm_winphone");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->val, 65543);
+        ASSERT_NE(Code_Constant_Find("achievement_stat_event"), nullptr);
+        EXPECT_EQ(Code_Constant_Find("achievement_stat_event")->val, 1015);
+    }
+    Code_Constant_Free();
+    g_General.major = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The video subsystem stays up for the test, as it does while the game window exists: the
+// clipboard of the offscreen driver lives only that long.
+class ClipboardTest : public ZekoTest {
+protected:
+    void SetUp() override {
+        ZekoTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        Function_Misc_Init();
+    }
+    void TearDown() override {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ZekoTest::TearDown();
+    }
+};
+
+TEST_F(ClipboardTest, SetTextIsReadBackAndTheEmptyTextClearsIt) {
+    Call("clipboard_set_text", {S("caf\xc3\xa9")});
+    EXPECT_EQ(Shown(Call("clipboard_has_text", {})), "1");
+    EXPECT_EQ(Shown(Call("clipboard_get_text", {})), "\"caf\xc3\xa9\"");
+    Call("clipboard_set_text", {S("")});
+    EXPECT_EQ(Shown(Call("clipboard_has_text", {})), "0");
+    EXPECT_EQ(Shown(Call("clipboard_get_text", {})), "\"\"");
+    // Without a window there is no focus, and the handles are null.
+    EXPECT_EQ(Shown(Call("window_has_focus", {})), "0");
+    RValue handle = Call("window_handle", {});
+    EXPECT_EQ(RValue_Kind(&handle), VALUE_PTR);
+    EXPECT_EQ(handle.ptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> g_opened;
+void RecordOpen(const std::vector<std::string>& argv) { g_opened.push_back(argv); }
+
+class UrlTest : public FileFamilyTest {
+protected:
+    void SetUp() override {
+        FileFamilyTest::SetUp();
+        savedDebug = dbg_csol;
+        dbg_csol = &debug;
+        Zeko_Functions_Init();
+        HostProcess_SetRecorder(RecordOpen);
+        g_opened.clear();
+    }
+    void TearDown() override {
+        HostProcess_SetRecorder(nullptr);
+        dbg_csol = savedDebug;
+        FileFamilyTest::TearDown();
+    }
+    PieceConsole debug;
+    tagIConsole* savedDebug = nullptr;
+};
+
+TEST_F(UrlTest, TheOpenerGetsTheUrlAsOneArgument) {
+    { std::ofstream(Save("doc.txt")) << "x"; }
+    struct Case {
+        const char* url;
+        const char* opened;   // null: nothing opened
+        const char* result;
+        bool reported;
+    };
+    const std::string file = "file:/" + Save("doc.txt").substr(1);
+    const Case cases[] = {
+        {"http://a.b/c//d\\e", "http://a.b/c/d/e", "0", false},
+        {"HTTPS://x.y/?q=\"a b\";ls", "HTTPS://x.y/?q=\"a b\";ls", "0", false},
+        {"mailto:a@b.c", "mailto:a@b.c", "0", false},
+        {"doc.txt", file.c_str(), "0", false},
+        {"ftp://x.y/", nullptr, "1", true},
+        {"http://a\nb", nullptr, "1", true},
+        {"javascript:alert(1)", nullptr, "1", true},
+        {"FILE:/etc/passwd", nullptr, "0", true},
+        {"missing.txt", nullptr, "0", true},
+        {"C:\\\\x.txt", nullptr, "0", true},
+    };
+    for (const Case& c : cases) {
+        g_opened.clear();
+        EXPECT_EQ(Shown(Call("url_open", {S(c.url)})), c.result) << c.url;
+        if (c.opened) {
+            ASSERT_EQ(g_opened.size(), 1u) << c.url;
+            EXPECT_EQ(g_opened[0], (std::vector<std::string>{"xdg-open", c.opened}));
+        } else {
+            EXPECT_TRUE(g_opened.empty()) << c.url;
+        }
+        EXPECT_EQ(Reported(), c.reported) << c.url;
+    }
+    EXPECT_EQ(Shown(Call("url_open_ext", {S("http://x/"), S("_blank")})), "0");
+    EXPECT_EQ(g_opened.back()[1], "http://x/");
+    EXPECT_EQ(Shown(Call("url_open", {N(3)})), "0");
+    EXPECT_TRUE(Reported());
+    EXPECT_EQ(Shown(Call("url_get_domain", {N(0)})), "\"localhost\"");
+}
+
+TEST(UrlNormalise, SlashesCollapseExceptAfterAColon) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://a//b///c", "http://a/b/c"}, {"a\\\\b", "a/b"}, {"x:///y", "x://y"}, {"", ""}, {"//", "/"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(OpenURL_Normalise(in), out) << in;
+}
+
+}  // namespace
