@@ -1,5 +1,6 @@
 // Interpreter speed: programs written in the assembler, wrapped in a data file, loaded by the
-// loader and run through VM_Exec.
+// loader and run through VM_Exec. lua5.4 runs the same loop and calls in bench/VM_reference.lua, the
+// figures these are measured against.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

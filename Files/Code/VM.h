@@ -117,20 +117,28 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_MUL_POPL,
     VM_INLINE_PUSHL_ADD_POPL,   // push.l, push.i, add or sub, and the pop.v.v local after them
     VM_INLINE_PUSHL_SUB_POPL,
-    VM_INLINE_CALLSCRIPT,    // call.i of a script: a direct call of the handler (arg: script index)
-    VM_INLINE_RET,           // ret: a direct call of the handler
+    VM_INLINE_CALLSCRIPT,    // call.i of a script, entered in place (arg: script index)
+    VM_INLINE_RET,           // ret: a value returned in place (arg: 16), else the handler
+    VM_INLINE_PUSHARG_ADD,   // push.v args N with a push.i and its operator after it (arg: N)
+    VM_INLINE_PUSHARG_SUB,
+    VM_INLINE_PUSHARG_MUL,
+    VM_INLINE_PUSHARG_MOD,
+    VM_INLINE_PUSHI_SETBRANCH,    // push.i with a comparison and its bt or bf after it (arg: value)
+    VM_INLINE_PUSHL2_SETBRANCH,   // two push.l with a comparison of values and its bt or bf after them
     VM_INLINE_COUNT
 };
-// One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
-// after it, so the loop steps without decoding the word, and the inline form with its decoded
+// One entry of a buffer's handler table: the handler chosen for the instruction, its pc, the pc and
+// the index after it, so the loop steps without decoding the word, and the inline form with its decoded
 // operand.
 struct VMInstruction {
     VMHandler handler;
     int32_t pc;
     int32_t nextPc;
     int32_t arg;
+    int32_t nextIndex;       // this entry's index + 1 (the entry is 32 bytes: no division to find it)
     uint8_t form;            // VMInlineForm
 };
+static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");
 
 // Copies a 16-byte item. A number with no flags (upper half zero, as VM_StoreReal writes it) is
 // copied by its halves, so each read is served by one earlier store of the item.

@@ -269,6 +269,7 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         in->arg = static_cast<int32_t>(operandWord()) - kFunctionIdScriptBase;
     } else if (h == DoRet) {
         in->form = VM_INLINE_RET;
+        in->arg = typeByte == 0x05 ? 16 : 0;   // a value returns in place
     } else if (h == DoBranch || h == DoBranchTrue || h == DoBranchFalse) {
         // Targets were checked: an instruction start or the end.
         in->form = h == DoBranch ? VM_INLINE_B : h == DoBranchTrue ? VM_INLINE_BT : VM_INLINE_BF;
@@ -325,11 +326,11 @@ bool VMBuffer::BuildHandlerTable() {
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0};
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, i + 1, 0};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
         pc = next;
     }
-    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END};
+    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, count + 1, VM_INLINE_END};
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -337,6 +338,20 @@ bool VMBuffer::BuildHandlerTable() {
         uint8_t form = handlers[i].form;
         if (form >= VM_INLINE_ADD && form <= VM_INLINE_MUL && handlers[i + 1].form == VM_INLINE_POPL)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_POPL + (form - VM_INLINE_ADD));
+    }
+    // A comparison with a constant or of two locals, with its branch, runs with the pushes before it.
+    for (int i = 0; i + 2 < count; ++i) {
+        if (handlers[i + 1].form != VM_INLINE_SETBRANCH) continue;
+        int rightSize = handlers[i + 1].arg >> 8;
+        if (handlers[i].form == VM_INLINE_PUSHI && rightSize == 4) handlers[i].form = VM_INLINE_PUSHI_SETBRANCH;
+        else if (i > 0 && handlers[i].form == VM_INLINE_PUSHL && handlers[i - 1].form == VM_INLINE_PUSHL &&
+                 rightSize == 16)
+            handlers[i - 1].form = VM_INLINE_PUSHL2_SETBRANCH;
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        uint8_t next = handlers[i + 1].form;
+        if (handlers[i].form == VM_INLINE_PUSHARG && next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHARG_ADD + (next - VM_INLINE_PUSHI_ADD));
     }
     for (int i = 0; i + 1 < count; ++i) {
         if (handlers[i].form != VM_INLINE_PUSHL) continue;
@@ -496,6 +511,101 @@ int VM_TotalDepth() {
     return depth;
 }
 
+// --- call levels ----------------------------------------------------------------------------------
+
+namespace {
+void ReleaseArgs(uint8_t* args, int argc) {
+    for (int i = 0; i < argc; ++i) {
+        uint8_t* at = args + 16 * static_cast<size_t>(i);
+        if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
+    }
+}
+
+void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function) {
+    if (!g_ScriptObjectsInUse || !locals || !function || locals->slotCount <= 0) return;
+    OwnerStack_Push(locals);
+    RValue* slot = locals->SlotAt(0);
+    RValue_Free(slot);
+    *slot = RValue_MakeObject(function);
+    OwnerStack_Pop();
+}
+
+// Opens a call level of `code` under its aligned arguments (already checked): the call record, the
+// frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
+inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
+                          ZKObjectBase* locals, CScriptRef* function) {
+    g_VMArgs = reinterpret_cast<RValue*>(args);
+    auto* record = reinterpret_cast<VMCallRecord*>(
+        reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
+    record->returnPc = frame->pc;
+    record->returnIndex = frame->nextIndex;
+    record->savedWord = frame->savedWord;
+    record->callerArgc = frame->argc;
+    record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
+    record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
+    record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
+    record->argsEnd = endDistance;
+    record->self = frame->self;
+    record->other = frame->other;
+    record->code = frame->code;
+    record->handlerRecord = nullptr;
+    record->callerLocals = frame->locals;
+    record->function = function;
+
+    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
+    frame->savedWord = 0;
+    frame->stackBase = reinterpret_cast<uint8_t*>(record);
+    frame->args = reinterpret_cast<RValue*>(args);
+    frame->argc = argc;
+    g_VMArgc = argc;
+    if (code->m_argFlags & 4) {
+        frame->locals = nullptr;
+        frame->localsOwnedByCaller = true;
+    } else if (locals) {
+        frame->locals = locals;
+        frame->localsOwnedByCaller = true;
+        SetFunctionSlot(locals, function);
+    } else {
+        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
+        // A script without locals needs no locals object unless script objects keep one per call.
+        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
+        frame->localsOwnedByCaller = false;
+    }
+    ++frame->depth;
+    Debug_ProfilerEnter(1, code->m_index);
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+// Closes the current call level: releases its locals and arguments and gives the caller's code,
+// place, arguments and locals back to the frame. Answers the end of the level's arguments.
+inline uint8_t* PopCallRecord(VMFrame* frame) {
+    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
+    --frame->depth;
+    Debug_ProfilerLeave();
+    if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
+    if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
+    ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
+    frame->self = record->self;
+    frame->other = record->other;
+    frame->savedWord = record->savedWord;
+    frame->locals = record->callerLocals;
+    frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
+    if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
+    EnterCode(frame, record->code);
+    frame->pc = record->returnPc;
+    frame->nextIndex = record->returnIndex;
+    uint8_t* top = Top(frame);
+    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
+    int argc = record->callerArgc;
+    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
+    frame->args = args;
+    frame->argc = argc;
+    g_VMArgs = args;
+    g_VMArgc = argc;
+    return top - record->argsEnd;
+}
+}  // namespace
+
 // --- loops ----------------------------------------------------------------------------------------
 
 namespace {
@@ -556,7 +666,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_SYNC()                                            \
     frame->execPc = in->pc;                                  \
     frame->pc = in->nextPc;                                  \
-    frame->nextIndex = static_cast<int>(in - base) + 1
+    frame->nextIndex = in->nextIndex
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers change them.
 #define VM_RELOAD()                                                                                  \
@@ -574,6 +684,15 @@ uint8_t* ReturnZero(VMFrame* frame) {
         VM_RELOAD();                                         \
     }
 
+// The end of a comparison fused with its branch: `next` is the bt or bf word, the branch entry is
+// `at` entries on.
+#define VM_TAKE_BRANCH(truth, next, at)                                  \
+    VM_COUNT_BRANCH();                                                   \
+    if ((truth) == (((next) >> 24) == VM_OP_BT)) in = base + in[at].arg; \
+    else in += (at) + 1;                                                 \
+    VM_BUDGET();                                                         \
+    VM_NEXT()
+
 void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     uint8_t* sp = frame->stackBase;
     int savedArgc = g_VMArgc;
@@ -590,6 +709,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
         &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
         &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
+        &&pusharg_add, &&pusharg_sub, &&pusharg_mul, &&pusharg_mod, &&pushi_setbranch, &&pushl2_setbranch,
     };
 #endif
     for (;;) {
@@ -614,14 +734,45 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             in = base + frame->nextIndex;
             VM_NEXT();
         }
-        // Calls and returns through direct calls (the shared indirect call predicts them badly).
+        // A script call and a return of a value run in place when their plain case holds: the code
+        // is checked and needs no trace, the arguments are aligned plain values (or none) and the
+        // block has room; else the handler runs them, with the same result.
         VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
+            CScript* script = Script_Find(in->arg);
+            CCode* callee = script ? script->GetCode() : nullptr;
+            int argc = VM_Value(VM_Load<uint32_t>(code + in->pc));
+            if (!callee || !callee->m_pVM || !CodeReady(callee) || g_OptTrace || argc < 0 ||
+                stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
+                (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
+                goto callscript_handler;
             VM_SYNC();
-            sp = VM_CallScript(Script_Find(in->arg), VM_Value(VM_Load<uint32_t>(code + in->pc)), sp, frame, nullptr,
-                               nullptr);
+            sp = EnterCall(frame, callee, sp, argc, DistanceFromTop(frame, sp + 16 * static_cast<intptr_t>(argc)),
+                           nullptr, nullptr);
+            VM_RELOAD();
+            in = base + frame->nextIndex;
+            VM_BUDGET();
+            VM_NEXT();
+        callscript_handler:
+            VM_SYNC();
+            sp = VM_CallScript(script, argc, sp, frame, nullptr, nullptr);
             goto handler_done;
         }
         VM_FORM(VM_INLINE_RET, ret) {
+            {
+                const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);
+                if (in->arg != 16 || frame->depth == 0 || stackHigh - sp < 16 || !record->code ||
+                    record->handlerRecord || FromTop(frame, record->argsEnd) - 32 < frame->stack)
+                    goto ret_handler;
+                uint8_t item[16];
+                VM_Copy16(item, sp);
+                sp = PopCallRecord(frame) - 16;
+                VM_Copy16(sp, item);
+                VM_RELOAD();
+                in = base + frame->nextIndex;
+                VM_BUDGET();
+                VM_NEXT();
+            }
+        ret_handler:
             VM_SYNC();
             sp = DoRet(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
             goto handler_done;
@@ -648,23 +799,37 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp -= 32;
             VM_STEP(2);
         }
-        // push.l, push.i and the operator after them: the local's number with the constant is pushed.
-#define VM_PUSHL_OPERATOR(form, label, expr, guard)                                                       \
+        // push.l or push.v args N, push.i and the operator after them: the local's or the argument's
+        // number with the constant is pushed (`read` does what reading the slot does besides).
+#define VM_SLOT_OPERATOR(form, label, slots, count, read, expr, guard)                                   \
     VM_FORM(form, label) {                                                                                \
-        if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                           \
+        if (static_cast<uint32_t>(in->arg) >= (count) || sp - stackLow < 16 ||                            \
+            ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                              \
             !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
             goto call_handler;                                                                            \
-        double l = localSlots[in->arg].val, r = in[1].arg;                                                \
+        read;                                                                                             \
+        double l = (slots)[in->arg].val, r = in[1].arg;                                                   \
         sp -= 16;                                                                                         \
         VM_StoreReal(sp, expr);                                                                           \
         VM_STEP(3);                                                                                       \
     }
-        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, l + r, true)
-        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, l - r, true)
-        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, l * r, true)
-        VM_PUSHL_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, VM_Remainder(l, r), in[1].arg != 0)
-#undef VM_PUSHL_OPERATOR
+#define VM_ARGUMENT_READ()        \
+    g_VariableNoInstance = false; \
+    g_ArrayIndexError.failed = false
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, localSlots, localCount, (void)0, l + r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, localSlots, localCount, (void)0, l - r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, localSlots, localCount, (void)0, l * r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, (void)0, VM_Remainder(l, r),
+                         in[1].arg != 0)
+#define VM_ARGC static_cast<uint32_t>(frame->argc)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_SUB, pusharg_sub, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l - r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MUL, pusharg_mul, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l * r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(), VM_Remainder(l, r),
+                         in[1].arg != 0)
+#undef VM_ARGC
+#undef VM_ARGUMENT_READ
+#undef VM_SLOT_OPERATOR
         // push.l, push.i, the operator and the store: the local after it takes the result directly.
 #define VM_PUSHL_OPERATOR_POPL(form, label, expr)                                                        \
     VM_FORM(form, label) {                                                                                \
@@ -697,6 +862,28 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp -= 16;
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             VM_STEP(1);
+        }
+        // push.i, the comparison of the value under it with the constant, and the branch.
+        VM_FORM(VM_INLINE_PUSHI_SETBRANCH, pushi_setbranch) {
+            uint32_t next = VM_Load<uint32_t>(code + in[1].nextPc);
+            if (VM_Slot(VM_Load<uint32_t>(code + in->nextPc)) != 21 || !VM_FusesWithSet(next) ||
+                stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF), VM_Load<double>(sp) - in->arg);
+            sp += 16;
+            VM_TAKE_BRANCH(truth, next, 2);
+        }
+        // Two locals, their comparison and the branch.
+        VM_FORM(VM_INLINE_PUSHL2_SETBRANCH, pushl2_setbranch) {
+            uint32_t next = VM_Load<uint32_t>(code + in[2].nextPc);
+            if (static_cast<uint32_t>(in->arg) >= localCount || static_cast<uint32_t>(in[1].arg) >= localCount ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL ||
+                (localSlots[in[1].arg].kind & KIND_MASK) != VALUE_REAL ||
+                VM_Slot(VM_Load<uint32_t>(code + in[1].nextPc)) != 21 || !VM_FusesWithSet(next))
+                goto call_handler;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
+                                           localSlots[in->arg].val - localSlots[in[1].arg].val);
+            VM_TAKE_BRANCH(truth, next, 3);
         }
         VM_FORM(VM_INLINE_PUSHI, pushi) {
             if (sp - stackLow < 4) goto call_handler;
@@ -771,11 +958,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
-            VM_COUNT_BRANCH();
-            if (truth == ((next >> 24) == VM_OP_BT)) in = base + in[1].arg;
-            else in += 2;
-            VM_BUDGET();
-            VM_NEXT();
+            VM_TAKE_BRANCH(truth, next, 1);
         }
         VM_FORM(VM_INLINE_B, b) {
             VM_COUNT_BRANCH();
@@ -817,6 +1000,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_STEP
 #undef VM_SYNC
 #undef VM_COUNT_BRANCH
+#undef VM_TAKE_BRANCH
 #undef VM_RELOAD
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
@@ -857,14 +1041,6 @@ void StackOverflow(const char* name) {
     std::exit(1);
 }
 
-void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function) {
-    if (!g_ScriptObjectsInUse || !locals || !function || locals->slotCount <= 0) return;
-    OwnerStack_Push(locals);
-    RValue* slot = locals->SlotAt(0);
-    RValue_Free(slot);
-    *slot = RValue_MakeObject(function);
-    OwnerStack_Pop();
-}
 }  // namespace
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
@@ -951,12 +1127,6 @@ uint8_t* AlignArgs(uint8_t* sp, VMFrame* frame, int argc) {
     return moved - 4;
 }
 
-void ReleaseArgs(uint8_t* args, int argc) {
-    for (int i = 0; i < argc; ++i) {
-        uint8_t* at = args + 16 * static_cast<size_t>(i);
-        if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
-    }
-}
 
 // Checks the call's arguments lie above the call record; the end of the arguments, or null.
 uint8_t* ArgsEnd(uint8_t* sp, VMFrame* frame, int argc) {
@@ -1072,73 +1242,10 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
     if (!args) return sp;
     g_VMArgs = reinterpret_cast<RValue*>(args);
 
-    auto* record = reinterpret_cast<VMCallRecord*>(
-        reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    record->returnPc = frame->pc;
-    record->returnIndex = frame->nextIndex;
-    record->savedWord = frame->savedWord;
-    record->callerArgc = frame->argc;
-    record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
-    record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
-    record->argsEnd = endDistance;
-    record->self = frame->self;
-    record->other = frame->other;
-    record->code = frame->code;
-    record->handlerRecord = nullptr;
-    record->callerLocals = frame->locals;
-    record->function = function;
-
-    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
-    frame->savedWord = 0;
-    frame->stackBase = reinterpret_cast<uint8_t*>(record);
-    frame->args = reinterpret_cast<RValue*>(args);
-    frame->argc = argc;
-    g_VMArgc = argc;
-    if (code->m_argFlags & 4) {
-        frame->locals = nullptr;
-        frame->localsOwnedByCaller = true;
-    } else if (locals) {
-        frame->locals = locals;
-        frame->localsOwnedByCaller = true;
-        SetFunctionSlot(locals, function);
-    } else {
-        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
-        // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
-        frame->localsOwnedByCaller = false;
-    }
-    ++frame->depth;
-    Debug_ProfilerEnter(1, code->m_index);
-    return reinterpret_cast<uint8_t*>(record);
+    return EnterCall(frame, code, args, argc, endDistance, locals, function);
 }
 
-uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) {
-    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
-    --frame->depth;
-    Debug_ProfilerLeave();
-    if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
-    if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
-    ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
-    frame->self = record->self;
-    frame->other = record->other;
-    frame->savedWord = record->savedWord;
-    frame->locals = record->callerLocals;
-    frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
-    if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
-    EnterCode(frame, record->code);
-    frame->pc = record->returnPc;
-    frame->nextIndex = record->returnIndex;
-    uint8_t* top = Top(frame);
-    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
-    int argc = record->callerArgc;
-    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
-    frame->args = args;
-    frame->argc = argc;
-    g_VMArgs = args;
-    g_VMArgc = argc;
-    return top - record->argsEnd;
-}
+uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) { return PopCallRecord(frame); }
 
 VM_HANDLER(DoCall) {
     int argc = VM_Value(word);

@@ -171,6 +171,36 @@ TEST_F(VmTest, ScriptCallsPassArgumentsAndReturnBySize) {
     EXPECT_EQ(RunNumber(codes[0]), 7.0);
 }
 
+// Calls of scripts and returns of values run inside the loop in their plain case; texts, locals,
+// arguments over a 4-byte item and returns as the last instruction of the caller take the same road.
+TEST_F(VmTest, ScriptCallsInPlaceReleaseArgumentsLocalsAndKeepTheirCallersPlace) {
+    // Script 0 doubles its argument through a local; script 1 returns its text argument.
+    auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nconv.i.v\ncall.i 100000 1\n"
+                                "add.v.v\nret.v"},
+                       {"twice", "push.v args 0\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\nadd.v.v\nret.v", 1},
+                       {"same", "push.v args 0\nret.v"},
+                       {"text", "push.g.v 100000\ncall.i 100001 1\nret.v"},
+                       {"over", "push.i.e 9\npush.i.e 3\nconv.i.v\ncall.i 100000 1\npopz.v\nret.i"},
+                       {"tail", "push.i.e 6\nconv.i.v\ncall.i 100000 1"}},
+                      {1, 2});
+    EXPECT_EQ(RunNumber(codes[0]), 18.0);
+    GlobalObject_Create(4);
+    RValue s = varstest::Str("abc");
+    RValue_Assign(g_pGlobal->SlotAt(0), &s);
+    RefString* rec = s.pRefString;
+    ASSERT_EQ(rec->m_refCount, 2);
+    RValue r = Run(codes[3]);
+    ASSERT_EQ(RValue_Kind(&r), VALUE_STRING);
+    EXPECT_EQ(r.pRefString, rec);
+    EXPECT_EQ(rec->m_refCount, 3);
+    RValue_Free(&r);
+    EXPECT_EQ(rec->m_refCount, 2);
+    EXPECT_EQ(RunNumber(codes[4]), 9.0);   // the call under a 4-byte item left it in place
+    EXPECT_EQ(RunNumber(codes[5]), 12.0);  // the caller's code ends at the call: its result is the run's
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+    RValue_Free(&s);
+}
+
 TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
     struct Case {
         const char* body;

@@ -42,7 +42,8 @@ protected:
                  malformed,
                  RValue_MakePtr(nullptr),
                  valtest::Row({RValue_MakeReal(1)}),
-                 flagged};
+                 flagged,
+                 RValue_MakeReal(7.5)};
     }
     void TearDown() override {
         // A run that ends with an error report leaves its stack items unreleased: the copies of
@@ -366,6 +367,32 @@ TEST_F(VmOperators, PairsRunTogetherGiveWhatTheirInstructionsGiveApart) {
          "push.l.v 100001", 'v', 0, kNoKind, "DoSub :: Execution Engine - Cannot operate on string type"},
         {"push.v args 5\npop.v.v local 100001\npush.d 6\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 1\n"
          "add.i.v\npop.v.v local 100001\npush.l.v 100001", 'v', 7, VALUE_REAL, nullptr},
+        // An argument with the push.i and operator after it.
+        {"push.v args 12\npush.i.e 2\nmod.i.v", 'v', 1.5, VALUE_REAL, nullptr},
+        {"push.v args 12\npush.i.e 4\nmul.i.v", 'v', 30, VALUE_REAL, nullptr},
+        {"push.v args 12\npush.i.e 4\nsub.i.v", 'v', 3.5, VALUE_REAL, nullptr},
+        {"push.v args 12\npush.i.e -4\nadd.i.v", 'v', 3.5, VALUE_REAL, nullptr},
+        {"push.v args 12\npush.i.e 0\nmod.i.v", 'v', 0, kNoKind, "DoMod :: Divide by zero"},
+        {"push.v args 0\npush.i.e 3\nadd.i.v", 'v', -5, kNoKind, nullptr},
+        {"push.d 10\nconv.d.v\nb k\npush.v args 12\nk:\npush.i.e 4\nsub.i.v", 'v', 6, VALUE_REAL, nullptr},
+        // A constant comparison with its branch.
+        {"push.d 1\nconv.d.v\npush.i.e 2\nset.i.v lt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.d 3\nconv.d.v\npush.i.e 2\nset.i.v lt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 0, kNoKind, nullptr},
+        {"push.d 2\nconv.d.v\npush.i.e 2\nset.i.v le\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 12\npush.i.e 7\nset.i.v gt\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 0\npush.i.e -8\nset.i.v eq\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1, kNoKind, nullptr},
+        // The branch lands on the comparison: the push.i before it never runs.
+        {"push.d 1\nconv.d.v\npush.i.e 5\nb s\npush.i.e 0\ns:\nset.i.v lt\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1,
+         kNoKind, nullptr},
+        // Two locals compared, with the branch.
+        {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.d 2\nconv.d.v\npop.v.v local 100001\npush.l.v 100000\n"
+         "push.l.v 100001\nset.v.v lt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.d 2\nconv.d.v\npop.v.v local 100001\npush.l.v 100000\n"
+         "push.l.v 100001\nset.v.v ge\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 0, kNoKind, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.v args 5\npop.v.v local 100001\npush.l.v 100000\n"
+         "push.l.v 100001\nset.v.v eq\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.i 5\nconv.i.v\npop.v.v local 100000\npush.d 5\nconv.d.v\npop.v.v local 100001\npush.l.v 100000\n"
+         "push.l.v 100001\nset.v.v eq\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
         // A computed value stored in a local and read back.
         {"push.d 6\nconv.d.v\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n"
          "mul.v.v", 'v', 49, VALUE_REAL, nullptr},
