@@ -8,6 +8,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Input/HostInput.h"
 #include "IO/IO_Joystick.h"
+#include "IO/IO_Recording.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Runner/Runner_Main.h"
 
 IO_State g_IOPending;
@@ -190,6 +192,9 @@ void IO_Init() {
     IO_Clear();
     IO_ResetKeyMap();
     g_firstLatchDone = false;
+    IO_ResetVirtualButtons();
+    g_IOHooks.updateVirtualButtons = IO_UpdateVirtualButtons;
+    IO_OpenRecording();
     Joystick_Init();
 }
 
@@ -271,17 +276,14 @@ void IO_StartStep() {
     if (g_IOHooks.writeRecord) g_IOHooks.writeRecord();
 }
 
-void IO_DrawVirtualButtons() {}
-
 void IO_End() {
     Gamepad_Shutdown();
+    IO_CloseRecording();
     if (g_IOHooks.release) g_IOHooks.release();
     HostInput_Release();
 }
 
 void IO_CopyPointerRecords() { std::memcpy(g_IOPointersStep, g_IOPointers, sizeof g_IOPointersStep); }
-
-void IO_InitVirtualButtons(IniFile*) {}
 
 int IO_CheckKey(int key, IO_Which which) {
     const uint8_t* table = which == IO_PRESSED ? g_IOStep.keyPressed
