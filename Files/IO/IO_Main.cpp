@@ -7,6 +7,7 @@
 
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Input/HostInput.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Recording.h"
 #include "IO/IO_VirtualButtons.h"
@@ -193,6 +194,7 @@ void IO_Init() {
     IO_ResetKeyMap();
     g_firstLatchDone = false;
     IO_ResetVirtualButtons();
+    Gesture_ResetParameters();
     g_IOHooks.updateVirtualButtons = IO_UpdateVirtualButtons;
     IO_OpenRecording();
     Joystick_Init();
