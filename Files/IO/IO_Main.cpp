@@ -280,6 +280,7 @@ void IO_StartStep() {
 
 void IO_End() {
     Gamepad_Shutdown();
+    Gesture_Shutdown();
     IO_CloseRecording();
     if (g_IOHooks.release) g_IOHooks.release();
     HostInput_Release();
