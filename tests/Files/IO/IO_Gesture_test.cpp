@@ -167,6 +167,40 @@ TEST_F(GestureTest, TwoTouchesPinchWithoutNaN) {
     EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) { return e.find("nan") != e.npos; }));
 }
 
+TEST_F(GestureTest, ATouchCirclingAnotherRotates) {
+    // Touch 1 holds still; touch 2 circles it by 2 degrees every 10 ms for 400 ms.
+    Touch(0, true, 300, 300);
+    for (int i = 0; i <= 40; ++i) {
+        double a = i * 2 * 3.14159265358979 / 180;
+        Touch(1, true, 300 + static_cast<int>(std::lround(100 * std::cos(a))),
+              300 + static_cast<int>(std::lround(100 * std::sin(a))));
+        StepAt(i * 10);
+    }
+    Touch(1, false, 0, 0);
+    StepAt(410);
+    StepAt(420);
+    std::vector<std::string> rotate;
+    for (const std::string& e : log)
+        if (e.rfind("rotat", 0) == 0) rotate.push_back(e);
+    ASSERT_GE(rotate.size(), 3u);
+    EXPECT_EQ(rotate.front(), "rotate start");
+    EXPECT_EQ(rotate[1], "rotating");
+    EXPECT_EQ(rotate.back(), "rotate end");
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) { return e.rfind("pinch", 0) == 0; }));
+
+    // Steps 1 ms apart: the 64-sample rings never reach back over the rotate time, so no rotation
+    // starts however far the touches turn.
+    log.clear();
+    Touch(0, true, 300, 300);
+    for (int i = 0; i <= 250; ++i) {
+        double a = i * 2 * 3.14159265358979 / 180;
+        Touch(1, true, 300 + static_cast<int>(std::lround(100 * std::cos(a))),
+              300 + static_cast<int>(std::lround(100 * std::sin(a))));
+        Gesture_UpdateAt(5000000 + static_cast<uint64_t>(i) * 1000);
+    }
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(), [](const std::string& e) { return e.rfind("rotat", 0) == 0; }));
+}
+
 TEST_F(GestureTest, NothingRunsWithTheFlagOff) {
     g_General.layerMode = false;
     g_GRWindow.visible = true;
