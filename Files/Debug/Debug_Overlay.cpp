@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_State.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "Runner/Runner_Options.h"
 #include "Sound/Audio_Debug.h"
 
@@ -53,3 +57,35 @@ void DebugOverlay_Record(bool on) {
 }
 
 const std::vector<DebugOverlayCall>& DebugOverlay_Recorded() { return g_calls; }
+
+namespace {
+float g_savedView[16], g_savedProjection[16];
+}  // namespace
+
+void Overlay_BeginScreenDraw() {
+    GR_Draw_Flush();
+    GR_Matrix_Get(GR_MATRIX_VIEW, g_savedView);
+    GR_Matrix_Get(GR_MATRIX_PROJECTION, g_savedProjection);
+    GR_State_Push();
+    GR_State_SetRenderState(GR_RS_ZTESTENABLE, 0);
+    GR_3D_SetCulling(false);
+    float view[16], projection[16];
+    GR_Matrix_Identity(view);
+    GR_Matrix_Identity(projection);
+    float w = static_cast<float>(g_GRWindow.clientW), h = static_cast<float>(g_GRWindow.clientH);
+    if (w > 0 && h > 0) {
+        projection[0] = 2 / w;      // x: 0..w to -1..1
+        projection[5] = -2 / h;     // y: 0..h (down) to 1..-1
+        projection[12] = -1;
+        projection[13] = 1;
+    }
+    GR_Matrix_Set(GR_MATRIX_VIEW, view);
+    GR_Matrix_Set(GR_MATRIX_PROJECTION, projection);
+}
+
+void Overlay_EndScreenDraw() {
+    GR_Draw_Flush();
+    GR_State_Pop();
+    GR_Matrix_Set(GR_MATRIX_VIEW, g_savedView);
+    GR_Matrix_Set(GR_MATRIX_PROJECTION, g_savedProjection);
+}

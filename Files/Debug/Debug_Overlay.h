@@ -36,3 +36,8 @@ struct DebugOverlayCall {
 // Recording on (the list emptied) or off.
 void DebugOverlay_Record(bool on);
 const std::vector<DebugOverlayCall>& DebugOverlay_Recorded();
+
+// Window-space drawing: the batch is flushed, the render states, view and projection are saved, depth
+// and culling go off and window client pixels map one to one. End flushes and restores them.
+void Overlay_BeginScreenDraw();
+void Overlay_EndScreenDraw();

@@ -10,6 +10,8 @@ void Function_Action_Init();
 void Function_File_Init();
 void Function_Resource_Init();
 void Function_Interaction_Init();
+// The gesture_* parameter built-ins; Function_Interaction_Init ends with them under the version-2 flag.
+void Function_Gesture_Init();
 void Function_D3D_Init();
 void Function_Particle_Init();
 void Function_Misc_Init();

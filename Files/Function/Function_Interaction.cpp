@@ -418,4 +418,5 @@ void Function_Interaction_Init() {
     Function_Add("gpio_get", F_Nothing, 1, 0);
     Function_Add("gpio_set_mode", F_Nothing, 2, 0);
     Function_Add("F_GPIO_Set_Function", F_Nothing, 2, 0);
+    if (g_General.layerMode) Function_Gesture_Init();
 }

@@ -14,8 +14,13 @@ struct GUIDisplayState {
     float transformXScale = 1.0f;            // the scale factors of the GUI transform
     float transformYScale = 1.0f;
     bool changed = false;
+    // The window-to-GUI transform the frame render keeps (4 x 4, rows, points as row vectors).
+    float windowToGUI[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 extern GUIDisplayState g_GUIDisplay;
 
 void GR_GUI_ResetDisplay();
+
+// A window point in GUI coordinates through the window-to-GUI transform, in double precision.
+void GR_GUI_WindowToGUI(double x, double y, double* outX, double* outY);

@@ -3,6 +3,7 @@
 #include "Debug/Debug_Profiler.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Input/HostInput.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "Object/Instance.h"
@@ -142,7 +143,7 @@ void Joystick_DispatchEvents() {
 void IO_DispatchMouseEvents() {
     if (!g_GRWindow.visible) return;
     Profiler_Begin(6, 9);
-    // Gestures come here once they exist.
+    if (g_General.layerMode) Gesture_Update();
     IO_RoomMouse& m = g_IORoomMouse;
     m.previousX = m.x;
     m.previousY = m.y;

@@ -7,7 +7,10 @@
 
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Input/HostInput.h"
+#include "IO/IO_Gesture.h"
 #include "IO/IO_Joystick.h"
+#include "IO/IO_Recording.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Runner/Runner_Main.h"
 
 IO_State g_IOPending;
@@ -190,6 +193,10 @@ void IO_Init() {
     IO_Clear();
     IO_ResetKeyMap();
     g_firstLatchDone = false;
+    IO_ResetVirtualButtons();
+    Gesture_ResetParameters();
+    g_IOHooks.updateVirtualButtons = IO_UpdateVirtualButtons;
+    IO_OpenRecording();
     Joystick_Init();
 }
 
@@ -271,17 +278,15 @@ void IO_StartStep() {
     if (g_IOHooks.writeRecord) g_IOHooks.writeRecord();
 }
 
-void IO_DrawVirtualButtons() {}
-
 void IO_End() {
     Gamepad_Shutdown();
+    Gesture_Shutdown();
+    IO_CloseRecording();
     if (g_IOHooks.release) g_IOHooks.release();
     HostInput_Release();
 }
 
 void IO_CopyPointerRecords() { std::memcpy(g_IOPointersStep, g_IOPointers, sizeof g_IOPointersStep); }
-
-void IO_InitVirtualButtons(IniFile*) {}
 
 int IO_CheckKey(int key, IO_Which which) {
     const uint8_t* table = which == IO_PRESSED ? g_IOStep.keyPressed

@@ -119,14 +119,13 @@ void IO_StartStep();
 void IO_LatchMessages();
 // Shut-down: releases what the hooks hold.
 void IO_End();
-// The input's end of frame, between the step and the frame's end: draws the virtual buttons. First
-// form: there are none to draw.
+// The input's end of frame, between the step and the frame's end: draws the shown virtual buttons
+// as white rectangles in window space (nothing for a GUI size of 0 or less).
 void IO_DrawVirtualButtons();
 // The main loop's copy of the live pointer records before each frame.
 void IO_CopyPointerRecords();
 
-// Reads the "IO_VIRTUAL_BUTTONS" section of "options.ini". Virtual buttons come later; nothing is
-// read yet.
+// Reads the virtual buttons of section "IO_VIRTUAL_BUTTONS" of "options.ini" (IO_VirtualButtons.h).
 void IO_InitVirtualButtons(IniFile* ini);
 
 // The checks of the keyboard and mouse built-ins over the step state: held, pressed or released.

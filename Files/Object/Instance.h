@@ -16,6 +16,7 @@ class CCode;
 class CRoom;
 class IBuffer;
 class CSkeletonInstance;
+class CPhysicsObject;
 struct InstanceList;
 
 constexpr int kInstanceAlarmCount = 12;
@@ -113,7 +114,7 @@ public:
     int32_t id = 0;
     int32_t object_index = 0;
     CObject* objectDef = nullptr;
-    void* physicsObject = nullptr;
+    CPhysicsObject* physicsObject = nullptr;   // the body; null without physics
     CSkeletonInstance* skeleton = nullptr;
     int32_t sprite_index = 0;
     float image_index = 0;

@@ -4,6 +4,8 @@
 // interface.
 #include <cstdint>
 
+#include "Physics/Physics_Object.h"
+
 // A point of an object's physics shape, in pixels from the instance's origin.
 struct PhysicsPoint {
     float x;
@@ -50,4 +52,17 @@ public:
     // Creates the instance's body from its position and angle (or adds to its existing body) with
     // the fixture, placed at the offset.
     virtual void BindFixture(CPhysicsFixture* fixture, void* instance, float offsetX, float offsetY) = 0;
+
+    // The current contact's points for the body: their number when the body is one of the contact's
+    // two, else 0. Points are numbered across the manifolds in order; n outside 0 .. count - 1 finds
+    // nothing (false). Points come in metres, normals as they are.
+    int GetCollisionPointCount(const CPhysicsObject* body) const;
+    bool GetCollisionPoint(const CPhysicsObject* body, int n, PhysicsVec* point) const;
+    bool GetCollisionNormal(const CPhysicsObject* body, int n, PhysicsVec* normal) const;
+
+    // Set by the world while a collision event runs, null otherwise.
+    const PhysicsContact* currentContact = nullptr;
+
+private:
+    const PhysicsManifold* ManifoldOfPoint(const CPhysicsObject* body, int n, int* within) const;
 };

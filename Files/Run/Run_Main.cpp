@@ -21,6 +21,7 @@
 #include "IO/IO_Events.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Platform/MemoryManager.h"
 #include "Code/Code_Main.h"
 #include "Extension/Extension_Main.h"
@@ -549,6 +550,7 @@ void Run_RoomEnd(bool ending) {
         Room_Destroy(room);
     }
     Collision_ResetTree();
+    IO_VirtualButtonsClear();
     g_RunRoom = nullptr;
     if (ActivationList) ActivationList->count = 0;
 }

@@ -22,6 +22,7 @@
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
+#include "IO/IO_Gesture.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
 #include "Support/Support_Platform.h"
@@ -506,7 +507,7 @@ bool GV_AsyncLoad(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_EventData(CInstance*, int, RValue* result) {
-    Var_ResultReal(result, -1);
+    Var_ResultReal(result, Gesture_EventData());
     return true;
 }
 bool GV_DisplayAA(CInstance*, int, RValue* result) {

@@ -39,6 +39,9 @@ extern "C" int Fuzz_UrlNormalise(const uint8_t* data, size_t size);
 extern "C" int Fuzz_TextFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SecureMap(const uint8_t* data, size_t size);
 extern "C" int Fuzz_AudioGroupFile(const uint8_t* data, size_t size);
+extern "C" int Fuzz_InputRecord(const uint8_t* data, size_t size);
+extern "C" int Fuzz_VirtualButtonState(const uint8_t* data, size_t size);
+extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -329,6 +332,26 @@ TEST(FuzzCorpus, AudioGroupFilesFromDamagedData) {
     for (size_t cut = 0; cut < corpus[0].size(); ++cut)
         corpus.push_back(std::vector<uint8_t>(corpus[0].begin(), corpus[0].begin() + static_cast<long>(cut)));
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_AudioGroupFile(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, InputRecordsAndVirtualButtonsFromDamagedData) {
+    RunWide_Init();
+    std::string record(2 * 3034, '\0');
+    for (size_t i = 2; i < 2 + 2 * 1025; i += 2) record[i] = 'x';   // a string with no terminator
+    record[3034 + 2060 + 65] = 1;
+    for (const std::vector<uint8_t>& input : TextCorpus({record}))
+        EXPECT_EQ(Fuzz_InputRecord(input.data(), input.size()), 0);
+    std::string table(5640, '\0');
+    const char head[] = {0x53, 0x03, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0};
+    table.replace(0, sizeof head, head, sizeof head);
+    table.resize(8 + 2 * 44);
+    for (const std::vector<uint8_t>& input : TextCorpus({table}))
+        EXPECT_EQ(Fuzz_VirtualButtonState(input.data(), input.size()), 0);
+    const auto ini = TextCorpus({"[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=3\n[IO_BUTTON_0]\nX=1\nKEY=VK_SPACE\n"
+                                 "[IO_BUTTON_1]\nKEY=MB_LEFT\nBUTTON=mb_right\n[IO_BUTTON_2]\nKEY= z\n",
+                                 "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2147483647\n"});
+    for (const std::vector<uint8_t>& input : ini) EXPECT_EQ(Fuzz_VirtualButtonIni(input.data(), input.size()), 0);
+    RunWide_Release();
 }
 
 }  // namespace

@@ -99,6 +99,13 @@ TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
                                            "device_mouse_dbclick_enable", "keyboard_wait", "mouse_wait",
                                            "browser_input_capture", "gpio_set", "gpio_clear", "gpio_get",
                                            "gpio_set_mode", "F_GPIO_Set_Function"};
+    std::vector<std::string> gestures;
+    for (const char* p : {"drag_time", "drag_distance", "flick_speed", "double_tap_time", "double_tap_distance",
+                          "pinch_distance", "pinch_angle_towards", "pinch_angle_away", "rotate_time",
+                          "rotate_angle", "tap_count"}) {
+        gestures.push_back(std::string("gesture_") + p);
+        gestures.push_back(std::string("gesture_get_") + p);
+    }
     for (bool layerMode : {false, true}) {
         Function_FreeAll();
         g_General.layerMode = layerMode;
@@ -108,6 +115,7 @@ TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
         const auto& middle = layerMode ? virtualKeyboard : joysticks;
         want.insert(want.end(), middle.begin(), middle.end());
         want.insert(want.end(), tail.begin(), tail.end());
+        if (layerMode) want.insert(want.end(), gestures.begin(), gestures.end());
         EXPECT_EQ(Names(), want) << "layer mode " << layerMode;
     }
     int id = -1;
@@ -405,6 +413,41 @@ TEST_F(InteractionBuiltins, ConsoleStubsWriteTheirLinesAndAnswer) {
     dbg_csol = saved;
     EXPECT_TRUE(std::isnan(Call("device_mouse_dbclick_enable", {N(1)})));
     EXPECT_TRUE(std::isnan(Call("gpio_set", {N(1), N(2)})));
+}
+
+}  // namespace
+
+namespace {
+
+// The gesture parameters exist only under the version-2 flag; times cross in seconds.
+TEST_F(InteractionBuiltins, GestureParametersUnderTheVersion2Flag) {
+    int id = -1;
+    EXPECT_FALSE(Function_Find("gesture_drag_time", &id)) << "not registered with the flag off";
+    Function_FreeAll();
+    g_General.layerMode = true;
+    Function_Interaction_Init();
+    struct Row { const char* set; const char* get; double def, value, back; };
+    const Row rows[] = {
+        {"gesture_drag_time", "gesture_get_drag_time", 0.16, 0.25, 0.25},
+        {"gesture_double_tap_time", "gesture_get_double_tap_time", 0.1, 0.3, 0.3},
+        {"gesture_rotate_time", "gesture_get_rotate_time", 0.16, 1.0000005, 1.0},   // whole microseconds
+        {"gesture_drag_distance", "gesture_get_drag_distance", 0.1f, 0.2, 0.2f},
+        {"gesture_flick_speed", "gesture_get_flick_speed", 2, 3.5, 3.5},
+        {"gesture_double_tap_distance", "gesture_get_double_tap_distance", 0.1f, 1, 1},
+        {"gesture_pinch_distance", "gesture_get_pinch_distance", 0.1f, 0.3, 0.3f},
+        {"gesture_pinch_angle_towards", "gesture_get_pinch_angle_towards", 45, 30, 30},
+        {"gesture_pinch_angle_away", "gesture_get_pinch_angle_away", 45, 60, 60},
+        {"gesture_rotate_angle", "gesture_get_rotate_angle", 5, 10, 10},
+        {"gesture_tap_count", "gesture_get_tap_count", 1, 0, 0},
+    };
+    for (const Row& r : rows) {
+        EXPECT_DOUBLE_EQ(Call(r.get), r.def) << r.get;
+        Call(r.set, {N(r.value)});
+        EXPECT_DOUBLE_EQ(Call(r.get), r.back) << r.get;
+    }
+    IO_Init();   // a run starts from the defaults
+    EXPECT_DOUBLE_EQ(Call("gesture_get_double_tap_time"), 0.1);
+    EXPECT_EQ(Call("gesture_get_tap_count"), 1);
 }
 
 }  // namespace
