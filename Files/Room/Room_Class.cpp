@@ -121,6 +121,8 @@ RoomTileDef RoomTileDef_Read(const uint8_t* record) {
 
 // --- the record -----------------------------------------------------------------------------------------
 
+void Room_AppendInstance(InstanceList* list, CInstance* instance) { AppendInstance(list, instance); }
+
 CRoom::CRoom() { Room_Clear(this); }
 
 CRoom::~CRoom() {

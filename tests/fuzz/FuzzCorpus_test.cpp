@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
+#include "Run/Run_HighScore.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"
@@ -36,6 +37,7 @@ extern "C" int Fuzz_Ini(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Csv(const uint8_t* data, size_t size);
 extern "C" int Fuzz_TextFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SecureMap(const uint8_t* data, size_t size);
+extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -314,6 +316,18 @@ TEST(FuzzCorpus, SecureMapBytesFromDamagedData) {
     }
     texts.push_back("e30=====\n\xff");
     for (const std::vector<uint8_t>& input : TextCorpus(texts)) EXPECT_EQ(Fuzz_SecureMap(input.data(), input.size()), 0);
+    RunWide_Release();
+}
+
+TEST(FuzzCorpus, HighScoreFilesFromDamagedData) {
+    RunWide_Init();
+    HighScore_Clear();
+    HighScore_Add("abcde", 7);
+    HighScore_Add("", 3);
+    std::vector<std::vector<uint8_t>> corpus = {HighScore_Bytes()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_HighScore(input.data(), input.size()), 0);
     RunWide_Release();
 }
 
