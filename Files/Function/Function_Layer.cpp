@@ -53,17 +53,7 @@ void SetBool(RValue& result, bool v) {
     result = RValue_MakeBool(v);
 }
 
-// A new array value of one row holding the numbers (no rows when there are none).
-void SetNumbers(RValue& result, const std::vector<double>& values) {
-    RValue_Free(&result);
-    result.kind = VALUE_ARRAY;
-    result.flags = 0;
-    result.pRefArray = RefDynamicArray_New(&result);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const RValue number = RValue_MakeReal(values[i]);
-        RValue_ArraySetInPlace(&result, &number, ArrayIndex_Pack(0, static_cast<int32_t>(i)));
-    }
-}
+void SetNumbers(RValue& result, const std::vector<double>& values) { Function_SetNumbers(result, values); }
 
 bool IsString(const RValue* v) { return RValue_Kind(v) == VALUE_STRING; }
 

@@ -1,6 +1,9 @@
 #pragma once
 // What the built-in families share for writing results: every built-in has the same signature, and
 // a number result replaces whatever the result held before.
+#include <vector>
+
+#include "Code/Code_Array.h"
 #include "Code/Code_RValue.h"
 
 class CInstance;
@@ -8,6 +11,18 @@ class CInstance;
 inline void Function_SetReal(RValue& result, double v) {
     RValue_Free(&result);
     result = RValue_MakeReal(v);
+}
+
+// A new array value of one row holding the numbers (no rows when there are none).
+inline void Function_SetNumbers(RValue& result, const std::vector<double>& values) {
+    RValue_Free(&result);
+    result.kind = VALUE_ARRAY;
+    result.flags = 0;
+    result.pRefArray = RefDynamicArray_New(&result);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const RValue number = RValue_MakeReal(values[i]);
+        RValue_ArraySetInPlace(&result, &number, ArrayIndex_Pack(0, static_cast<int32_t>(i)));
+    }
 }
 
 // The first N arguments of a call registered with fewer than it reads: those the call did not pass

@@ -4,4 +4,4 @@
 
 bool Shader_Load(const DataView&, size_t, size_t) { return true; }
 
-void GR_Camera_CreateDefault() { g_DefaultCameraId = Camera_Create(); }
+void GR_Camera_CreateDefault() { g_DefaultCameraId = Camera_Create()->id; }

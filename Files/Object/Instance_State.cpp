@@ -2,6 +2,7 @@
 // instance variables as stored values.
 #include <initializer_list>
 
+#include "Buffer/Buffer_Items.h"
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_ArgGetters.h"
@@ -12,39 +13,11 @@
 
 namespace {
 
-void Put(IBuffer* b, int type, double v) {
-    RValue value = RValue_MakeReal(v);
-    b->Write(type, &value);
-}
-void PutInt(IBuffer* b, int32_t v) { Put(b, BUFFER_S32, v); }
-void PutBool(IBuffer* b, bool v) { Put(b, BUFFER_S32, v ? 1 : 0); }
-void PutFloat(IBuffer* b, float v) { Put(b, BUFFER_F32, v); }
-
-// Reads the items in order; once one is missing every later read gives 0 and ok stays false.
-class Reader {
-public:
-    explicit Reader(IBuffer* buffer) : m_buffer(buffer) {}
-    bool ok = true;
-
-    int32_t Int() {
-        double d = Next(BUFFER_S32);
-        return !(d == d) ? 0 : d >= 2147483647.0 ? INT32_MAX : d <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(d);
-    }
-    uint32_t Unsigned() { return static_cast<uint32_t>(static_cast<int64_t>(Next(BUFFER_U32))); }
-    float Float() { return static_cast<float>(Next(BUFFER_F32)); }
-    bool Bool() { return Next(BUFFER_S32) > 0.5; }
-
-private:
-    double Next(int type) {
-        if (!ok) return 0;
-        RValue v = RValue_MakeUndefined();
-        if (m_buffer->Read(type, &v) != 0) ok = false;
-        double d = ok ? ZKGetReal(&v, 0) : 0;
-        RValue_Free(&v);
-        return d;
-    }
-    IBuffer* m_buffer;
-};
+void Put(IBuffer* b, int type, double v) { Buffer_PutItem(b, type, v); }
+void PutInt(IBuffer* b, int32_t v) { Buffer_PutInt(b, v); }
+void PutBool(IBuffer* b, bool v) { Buffer_PutBool(b, v); }
+void PutFloat(IBuffer* b, float v) { Buffer_PutFloat(b, v); }
+using Reader = BufferItemReader;
 
 // How many stored values the unread bytes can still hold (each takes at least its four-byte kind).
 int32_t ValuesLeft(const IBuffer* b) {

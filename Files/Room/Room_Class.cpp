@@ -12,6 +12,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
@@ -120,6 +121,8 @@ RoomTileDef RoomTileDef_Read(const uint8_t* record) {
 
 // --- the record -----------------------------------------------------------------------------------------
 
+void Room_AppendInstance(InstanceList* list, CInstance* instance) { AppendInstance(list, instance); }
+
 CRoom::CRoom() { Room_Clear(this); }
 
 CRoom::~CRoom() {
@@ -146,7 +149,10 @@ void Room_Clear(CRoom* room) {
     room->clearViewBackground = false;
     room->clearDisplayBuffer = false;
     for (RoomBackground& b : room->backgrounds) b = RoomBackground{};
-    for (RoomView& v : room->views) v = RoomView{};
+    for (RoomView& v : room->views) {
+        Camera_Destroy(v.camera);
+        v = RoomView{};
+    }
     ReleaseDefinitions(room);
     room->ownsDefinitions = false;
     Room_DeleteAllActive(room);
@@ -264,6 +270,7 @@ bool Room_ReadEntry(CRoom* room, const DataView& v, size_t e) {
         r.hspeed = b[11];
         r.vspeed = b[12];
         r.object = b[13];
+        if (g_General.layerMode) r.camera = Camera_CreateFromView(&r)->id;
     }
     if (instances.empty()) {
         v.PutU32(e + 48, 0);
@@ -327,9 +334,12 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
         const int32_t surface = target->views[k].surfaceId, camera = target->views[k].camera;
         target->views[k] = source->views[k];
         target->views[k].surfaceId = surface;
-        target->views[k].camera = camera;
+        // The copy draws through a camera of its own.
+        const CCamera* clone = Camera_Clone(source->views[k].camera);
+        target->views[k].camera = clone ? clone->id : -1;
+        if (camera != source->views[k].camera) Camera_Destroy(camera);
     }
-    // Physics worlds and cameras come with their own systems.
+    // Physics worlds come with their own system.
     CopyRoomLayers(target, source);
 
     if (target->ownsDefinitions) {

@@ -13,6 +13,7 @@
 #include "Room/Room_Layers.h"
 
 class CInstance;
+class IBuffer;
 class CCode;
 struct DataView;
 
@@ -180,6 +181,16 @@ void Room_ClearTileDefinitions(CRoom* room);
 void Room_ScrollBackgrounds(CRoom* room);
 // Layers do not exist in this program: nothing to animate.
 void Room_UpdateLayers(CRoom* room);
+
+// The room's piece of a saved game. Writing a room with a physics world shows the error that ends
+// the game, and still writes the room.
+void Room_WriteState(CRoom* room, IBuffer* buffer);
+// Reads a written room into a freshly made one; only the current room's instances enter the id table
+// and their layers. False when the record is short or a count does not fit the bytes left (the room
+// then holds what was read and is for the caller to destroy).
+bool Room_ReadState(CRoom* room, IBuffer* buffer, bool isCurrentRoom);
+// Appends the instance at the end of the list.
+void Room_AppendInstance(InstanceList* list, CInstance* instance);
 
 // True when the pointer lies in the loaded data image (first byte to end, both inclusive).
 bool GameData_Contains(const void* p);

@@ -9,10 +9,12 @@
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Class.h"
 #include "Object/TimeLine_Main.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
+#include "Runner/Runner_General.h"
 #include "Runner/Runner_Main.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
@@ -135,6 +137,36 @@ ViewRegion RegionOf(const RoomView& view) {
         r.bounds.bottom = std::max(r.bounds.bottom, r.cy[i]);
     }
     return r;
+}
+
+// In a layer game a view shows what its camera sees: clip space's corners taken back into the room
+// through the camera's inverse view-projection. False when the view has no camera.
+bool CameraRegionOf(const RoomView& view, ViewRegion* r) {
+    CCamera* camera = Camera_Find(view.camera);
+    if (camera == nullptr) return false;
+    if (Camera_IsDirty(camera)) Camera_Update(camera);
+    float m[16];
+    Camera_GetInvViewProjMat(camera, m);
+    const float px[4] = {-1, 1, 1, -1}, py[4] = {-1, -1, 1, 1};
+    *r = ViewRegion{};
+    r->rotated = std::fabs(Camera_GetAngle(camera)) >= 0.0001f;
+    r->bounds = {1e30f, 1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < 4; ++i) {
+        float x = px[i] * m[0] + py[i] * m[4] + m[12];
+        float y = px[i] * m[1] + py[i] * m[5] + m[13];
+        const float w = px[i] * m[3] + py[i] * m[7] + m[15];
+        if (w != 0 && w != 1) {
+            x /= w;
+            y /= w;
+        }
+        r->cx[i] = x;
+        r->cy[i] = y;
+        r->bounds.left = std::min(r->bounds.left, x);
+        r->bounds.right = std::max(r->bounds.right, x);
+        r->bounds.top = std::min(r->bounds.top, y);
+        r->bounds.bottom = std::max(r->bounds.bottom, y);
+    }
+    return true;
 }
 
 // How far the point lies beyond edge i of the rotated rectangle (positive: outside it).
@@ -274,7 +306,8 @@ void Dispatch_BoundaryEvents() {
     if (!room->enableViews) return;
     for (int n = 0; n < 8; ++n) {
         if (!room->views[n].visible) continue;
-        const ViewRegion region = RegionOf(room->views[n]);
+        ViewRegion region;
+        if (!g_General.layerMode || !CameraRegionOf(room->views[n], &region)) region = RegionOf(room->views[n]);
         WalkEventList(EVENT_OTHER, 40 + n, [n, &region](CInstance* p) {
             if (OutsideView(p, region)) Perform(p, EVENT_OTHER, 40 + n);
         });

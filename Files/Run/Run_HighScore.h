@@ -1,7 +1,10 @@
 #pragma once
 // The high-score table: ten places of name and value, best first, with the texts and settings of
-// its display. The table is not saved to disk yet.
+// its display. It is read from "hiscore.dat" in the save area at start and written back at shut-down
+// when a score was added.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct RefString;
 
@@ -19,8 +22,19 @@ int32_t HighScore_GetValue(int place);
 const char* HighScore_GetName(int place);
 // Shows the table: there is no display for it on this platform.
 void HighScore_Show(int place);
-// Writes the table to "hiscore.dat" in the save area when it changed, then frees it (shut-down).
+// Writes the table to "hiscore.dat" in the save area when it changed (shut-down).
 void HighScore_Free();
+void HighScore_SaveAtShutdown();
+// The file form: "HISC", the u32 file length, then per place the u32 name length, the name, 0xF0
+// filler to a multiple of 4 and the s32 value.
+std::vector<uint8_t> HighScore_Bytes();
+// Reads the file form into the table; false, changing nothing, for a foreign, short or damaged file.
+// A name longer than 256 bytes ends the reading there.
+bool HighScore_LoadBytes(const uint8_t* bytes, size_t size);
+// Set by an add, cleared by a load or a successful save.
+bool HighScore_IsChanged();
+// The place (1-10) the last add wrote, -1 before any.
+int HighScore_LastAdded();
 
 // The texts of the high-score display, run-wide: made with their start values before the first
 // pass and released after the last.

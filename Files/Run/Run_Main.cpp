@@ -29,6 +29,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
@@ -469,6 +470,7 @@ void Run_RoomStart(int n, bool starting) {
     }
     ResetCarried(0);
     RoomLayers_Activate(room);
+    if (g_General.layerMode) Camera_PrepareRoom();
 
     if (!restored) {
         // Handlers may end the room or the game; the list is taken so that a nested start cannot
@@ -537,6 +539,7 @@ void Run_RoomEnd(bool ending) {
     }
     Room_RemoveDestroyed(room);
     RoomLayers_ResetState(room);
+    if (g_General.layerMode) Camera_FreeScriptInstance();
 
     const int index = g_RunLoop.currentRoom;
     if (room->persistent) {

@@ -109,7 +109,7 @@ void Runner_ReleaseGlobals() {
     Runner_ReleaseDataFile();
     GlobalObject_Release();
     Textures_FreeAll();
-    Camera_FreeAll();
+    Camera_Release();
     Room_Free();
     // The general chunk's window size, game id and identifiers go back to their defaults.
     General_Release();

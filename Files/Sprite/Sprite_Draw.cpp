@@ -45,8 +45,8 @@ void CSprite::Draw(int frame, float x, float y) {
 void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha) {
     if (!WrapFrame(&frame)) return;
-    const int camera = Camera_GetActive();
-    const bool cameraNot2D = camera >= 0 && !Camera_Is2D(camera);
+    const CCamera* camera = Camera_GetActive();
+    const bool cameraNot2D = camera != nullptr && !Camera_Is2D(camera);
     if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag() && kind != SPRITE_KIND_SKELETON && !cameraNot2D) {
         const float rx = std::fabs(static_cast<float>(radius) * xscale);
         const float ry = std::fabs(static_cast<float>(radius) * yscale);

@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
+#include "Run/Run_HighScore.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"
@@ -42,6 +43,7 @@ extern "C" int Fuzz_AudioGroupFile(const uint8_t* data, size_t size);
 extern "C" int Fuzz_InputRecord(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonState(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
+extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -351,6 +353,18 @@ TEST(FuzzCorpus, InputRecordsAndVirtualButtonsFromDamagedData) {
                                  "[IO_BUTTON_1]\nKEY=MB_LEFT\nBUTTON=mb_right\n[IO_BUTTON_2]\nKEY= z\n",
                                  "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2147483647\n"});
     for (const std::vector<uint8_t>& input : ini) EXPECT_EQ(Fuzz_VirtualButtonIni(input.data(), input.size()), 0);
+    RunWide_Release();
+}
+
+TEST(FuzzCorpus, HighScoreFilesFromDamagedData) {
+    RunWide_Init();
+    HighScore_Clear();
+    HighScore_Add("abcde", 7);
+    HighScore_Add("", 3);
+    std::vector<std::vector<uint8_t>> corpus = {HighScore_Bytes()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_HighScore(input.data(), input.size()), 0);
     RunWide_Release();
 }
 

@@ -705,7 +705,7 @@ void GR_View_ComputeVisibleArea(float x, float y, float w, float h, float angle,
     out[3] = Number_TruncInt32(y + (h + H) / 2);
 }
 
-void GR_View_Set(float x, float y, float w, float h, float angle) {
+void GR_View_SetVisibleArea(float x, float y, float w, float h, float angle) {
     g_D3D.viewX = x;
     g_D3D.viewY = y;
     g_D3D.viewW = w;
@@ -717,6 +717,11 @@ void GR_View_Set(float x, float y, float w, float h, float angle) {
     g_D3D.visibleTop = area[1];
     g_D3D.visibleRight = area[2];
     g_D3D.visibleBottom = area[3];
+    g_D3D.cullDirty = true;
+}
+
+void GR_View_Set(float x, float y, float w, float h, float angle) {
+    GR_View_SetVisibleArea(x, y, w, h, angle);
 
     float a = -angle * 0.017453292f;
     float cx = x + w / 2, cy = y + h / 2;

@@ -120,6 +120,9 @@ void GR_D3D_Release();
 void GR_Viewport_Set(int x, int y, int width, int height);
 void GR_View_Set(float x, float y, float width, float height, float angle);
 void GR_View_ComputeVisibleArea(float x, float y, float width, float height, float angle, int out[4]);
+// Makes the rectangle the current view and sets the visible area from it, leaving the matrices
+// alone (a camera sets its own).
+void GR_View_SetVisibleArea(float x, float y, float width, float height, float angle);
 void GR_Matrix_MarkDirty();
 void GR_View_UpdateCullRect();
 

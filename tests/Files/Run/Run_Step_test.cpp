@@ -14,7 +14,9 @@
 #include "Object/TimeLine_Class.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
+#include "Room/Room_Camera.h"
 #include "Run/Run_Commands.h"
+#include "Runner/Runner_General.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Dispatch.h"
 #include "Support/Support_Data_Structures.h"
@@ -375,6 +377,38 @@ TEST_F(StepTest, ViewEventsCountTouchingAsOverlapAndFollowARotatedView) {
     v0.angle = 0;
     EXPECT_EQ(events(99, 150), (Log{{7, 40}}));
     EXPECT_EQ(events(100, 150), (Log{}));
+}
+
+TEST_F(StepTest, InALayerGameViewEventsFollowTheViewsCamera) {
+    Objects({Obj("o", -100, {{7, 40, 0}})});
+    g_RunRoom->enableViews = true;
+    g_General.layerMode = true;
+    Camera_FreeAll();
+    RoomView& v0 = g_RunRoom->views[0];
+    v0 = RoomView{};
+    v0.visible = true;   // the record's own rectangle (0, 0, 640, 480) is not used
+    CCamera* camera = Camera_Create();
+    camera->viewX = 100;
+    camera->viewY = 100;
+    camera->viewWidth = 100;
+    camera->viewHeight = 100;
+    camera->dirty = true;   // brought up to date before its area is taken
+    v0.camera = camera->id;
+    CInstance* p = New(0);
+    p->SetSpriteIndex(BoxSprite(10));
+    auto events = [&](float x, float y) {
+        p->SetPosition(x, y);
+        g_runs.clear();
+        Dispatch_BoundaryEvents();
+        return Logged();
+    };
+    EXPECT_EQ(events(150, 150), (Log{}));
+    EXPECT_FALSE(camera->dirty);
+    EXPECT_EQ(events(20, 20), (Log{{7, 40}}));
+    EXPECT_EQ(events(95, 150), (Log{})) << "overlapping the camera's left edge";
+    v0.camera = -1;
+    Camera_FreeAll();
+    g_General.layerMode = false;
 }
 
 // --- asynchronous events ---

@@ -95,11 +95,10 @@ TEST_F(RunnerProcess, HeadlessRunLogsTheStartSequenceInOrderAndEndsWithCodeZero)
         "Get Resolution\n"
         "Get Header Information\n"
         "InitQVLFunctions\n"
-        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
-        "Physics..Gamepad.."
-        // The gamepad mappings look for their file in the save area.
-        "SavePrePend = " + xdg_ + "/Fixture/\n"
-        "Buffers..Networking..Shaders..InitPushFunctions...Zeko..Fini\n"
+        // The high-score table is the first to look for its file in the save area.
+        "HighScore..SavePrePend = " + xdg_ + "/Fixture/\n"
+        "Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
+        "Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...Zeko..Fini\n"
         "ID_STRG\n"
         "Create Window\n"
         "Attempting to set gamepadcount to 12\n"
