@@ -2,8 +2,20 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 void Host_PumpEvents() {
     if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_PumpEvents();
+}
+
+void Host_WaitEvents(uint32_t micros, bool windowEvents) {
+    // The event wait counts whole milliseconds; a shorter rest is slept.
+    if (windowEvents && micros >= 1000 && SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(micros / 1000));
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
 
 void Host_PostQuit() {

@@ -1,9 +1,15 @@
 #pragma once
 // The window-system event queue.
+#include <cstdint>
 
 // Lets the window system handle its pending events (repaints, focus); nothing before the event
 // queue is started.
 void Host_PumpEvents();
+
+// Waits until a window-system event is queued or `micros` microseconds have passed, taking no
+// event off the queue. Without window events to wait for (no window, or not the thread that owns
+// it) it is a plain timed sleep.
+void Host_WaitEvents(uint32_t micros, bool windowEvents);
 
 // Posts a quit request to the queue; the main loop stops when it reads it.
 void Host_PostQuit();

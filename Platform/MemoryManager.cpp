@@ -292,9 +292,13 @@ void* MemoryManager::Realloc(void* p, size_t size, const char* file, int line) {
     }
     if (capacity >= size) return p;
     // A size no block can have leaves the old block as it is, as realloc() does.
-    void* grown = Alloc(size, file, line, true);
+    // Only the new tail needs zeroing; the front is overwritten by the copy at once.
+    void* grown = Alloc(size, file, line, false);
     if (!grown) return nullptr;
     std::memcpy(grown, p, capacity);
+    const CBucketBase* grownPool = FindPoolLocked(grown);
+    const size_t grownCapacity = grownPool ? grownPool->ItemSize() : size;
+    std::memset(static_cast<char*>(grown) + capacity, 0, grownCapacity - capacity);
     Free(p);
     return grown;
 }

@@ -50,10 +50,7 @@ RunLoopState g_RunLoop;
 
 namespace {
 int g_pendingRoom = ROOM_PENDING_NONE;
-StepHandler g_stepObserver = nullptr;
 }
-
-void Run_SetStepHandler(StepHandler handler) { g_stepObserver = handler; }
 
 int Run_GetPendingRoom() { return g_pendingRoom; }
 
@@ -231,7 +228,6 @@ void StepFrame() {
     // A game that pauses while its window is not the active one does nothing more this step.
     if (g_GameOptions.freezeOnLostFocus && g_GRWindow.window != nullptr && !g_GRWindow.shared.focus) return;
 
-    if (g_stepObserver) g_stepObserver();
     DebugOverlay_PushMarker(0xFF0000FFu, "Update");
     bool anyTimeLine, anyPath;
     UpdatePass(&anyTimeLine, &anyPath);

@@ -57,10 +57,6 @@ void Instance_AdvanceAnimation(CInstance* instance);
 // The motion pass: friction and gravity, paths (end of path only for instances made before the
 // pass), then speed added to position. True when a physics world stepped instead (never yet).
 bool Run_UpdateMotion(bool anyPath);
-// An observer the step calls before its "Update" pass (null: none). It runs no game code; process
-// tests that start whole runner passes use it to see each step.
-using StepHandler = void (*)();
-void Run_SetStepHandler(StepHandler handler);
 
 // Starts the game on first entry (run state 1) and prepares the main loop.
 void Run_Start();

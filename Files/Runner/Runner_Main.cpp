@@ -239,6 +239,10 @@ void Platform_ProcessMessages() {
     }
 }
 
+void Platform_WaitMessages(uint32_t micros) {
+    Host_WaitEvents(micros, std::this_thread::get_id() == g_mainThread && g_GRWindow.window != nullptr);
+}
+
 bool Runner_QuitReceived() { return g_quitReceived; }
 
 void Runner_RecordMainThread() { g_mainThread = std::this_thread::get_id(); }

@@ -22,6 +22,9 @@ void Runner_SetFrameLimit(int frames);
 void Runner_PostQuit();
 // Handles every waiting window message; a quit request stops the run. Only on the main thread.
 void Platform_ProcessMessages();
+// Waits at most `micros` microseconds for a window message to arrive (a plain sleep without a
+// window or off the main thread); Platform_ProcessMessages handles what came.
+void Platform_WaitMessages(uint32_t micros);
 // The platform's per-step services, and the script calls it queued for the main thread. First
 // forms: the platform queues nothing and has no per-step service.
 void Platform_StepServices();

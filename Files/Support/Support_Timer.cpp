@@ -13,9 +13,6 @@ std::chrono::steady_clock::time_point g_start{};
 TimerClockFn g_clock = nullptr;
 
 void CoarseSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-// SDL has no wait for an event shorter than a millisecond, and its timed wait returns at once
-// while an event the pump leaves queued is waiting; a short rest between pumps never spins.
-void Rest(uint32_t micros) { std::this_thread::sleep_for(std::chrono::microseconds(micros)); }
 
 TimerSleepHooks g_hooks{nullptr, nullptr, nullptr};
 }  // namespace
@@ -44,13 +41,14 @@ uint32_t Timer_SleepMicros(int64_t micros) {
     const int64_t ms = (micros - margin) / 1000;
     if (ms > 0) (g_hooks.coarseSleep ? g_hooks.coarseSleep : CoarseSleep)(static_cast<uint32_t>(ms));
     auto pump = g_hooks.pump ? g_hooks.pump : Platform_ProcessMessages;
-    auto rest = g_hooks.rest ? g_hooks.rest : Rest;
+    auto wait = g_hooks.wait ? g_hooks.wait : Platform_WaitMessages;
+    // The rest of the time is spent waiting for messages, so input arriving within the margin is
+    // handled at once and no core is kept busy; each wait is for all the time that is left.
     for (;;) {
         pump();
         const uint64_t now = Timer_GetMicros();
         if (now >= target || now < start) return static_cast<uint32_t>(now);
-        const uint64_t left = target - now;
-        rest(static_cast<uint32_t>(left < 1000 ? left : 1000));
+        wait(static_cast<uint32_t>(target - now));
     }
 }
 

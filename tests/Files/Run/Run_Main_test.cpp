@@ -9,6 +9,12 @@
 #include "Code/Code_Support.h"
 #include "Run/Run_Main.h"
 #include "Code/Code_DataView.h"
+#include "Debug/Debug_VM.h"
+#include "Files/Room/RoomTestSupport.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Gpu/GpuRecording.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -86,6 +92,90 @@ TEST_F(RunFrameTest, PacesOlderGamesAtTheRoomSpeedAndLayerGamesByTheirTimer) {
     g_FrameTimer.SetFPS(0.0);
     EXPECT_EQ(RunFrame(), 60);
     EXPECT_EQ(g_RunLoop.lastWait, 0u) << "a timer without a rate runs unpaced";
+}
+
+TEST_F(RunFrameTest, TheRoomSpeedIsReadAsAtLeastOne) {
+    g_General.layerMode = false;
+    struct Case {
+        int speed, rate;
+        uint64_t wait;
+    } cases[] = {{30, 30, 33333}, {0, 1, 1000000}, {-5, 1, 1000000}, {1000, 1000, 1000}};
+    for (const Case& c : cases) {
+        g_RunRoom->speed = c.speed;
+        g_RunLoop.frameStart = g_now;
+        EXPECT_EQ(Run_RoomSpeed(), c.rate) << c.speed;
+        EXPECT_EQ(RunFrame(), c.rate) << c.speed;
+        EXPECT_EQ(g_RunLoop.lastWait, c.wait) << c.speed;
+    }
+    CRoom* room = g_RunRoom;
+    g_RunRoom = nullptr;
+    EXPECT_EQ(Run_RoomSpeed(), 60) << "no room";
+    g_RunRoom = room;
+}
+
+namespace {
+// Sleeps move the fake clock by what they were asked to wait.
+void FakeCoarse(uint32_t ms) { g_now += uint64_t{ms} * 1000; }
+void FakePump() {}
+void FakeWait(uint32_t us) { g_now += us; }
+}  // namespace
+
+TEST_F(RunFrameTest, TheFrameSleepsItsWaitUnlessManualVsyncOrPacingIsOff) {
+    const TimerSleepHooks hooks{FakeCoarse, FakePump, FakeWait};
+    Timer_SetSleepHooks(&hooks);
+    g_General.layerMode = false;
+    g_RunRoom->speed = 30;
+    struct Case {
+        bool pacing, manualVsync;
+        uint64_t slept;
+    } cases[] = {{true, false, 23333}, {true, true, 0}, {false, false, 0}};
+    for (const Case& c : cases) {
+        g_RunLoop.pacing = c.pacing;
+        g_OptManualVSync = c.manualVsync;
+        g_RunLoop.frameStart = g_now;
+        g_now += 10000;  // the step before took 10 ms
+        const uint64_t before = g_now;
+        RunFrame();
+        EXPECT_EQ(g_now - before, c.slept) << c.pacing << c.manualVsync;
+        EXPECT_EQ(g_RunLoop.frameStart, g_now) << "the next frame starts after the wait";
+    }
+    g_OptManualVSync = false;
+    Timer_SetSleepHooks(nullptr);
+}
+
+TEST_F(RunFrameTest, WhileWaitingForTheDebuggerFramesAreCountedButNoStepRuns) {
+    g_RunLoop.waitingForDebugger = true;
+    const int updates = Debug_UpdateCount();
+    for (int i = 0; i < 3; ++i) {
+        g_now += 20000;
+        RunFrame();
+    }
+    EXPECT_TRUE(eventtest::g_runs.empty());
+    EXPECT_EQ(g_RunLoop.roomStepCount, 0);
+    EXPECT_EQ(g_RunLoop.framesThisSecond, 3);
+    EXPECT_EQ(Debug_UpdateCount(), updates + 3) << "the debugger is still served";
+    EXPECT_EQ(g_RunState, 1);
+
+    g_RunLoop.waitingForDebugger = false;
+    RunFrame();
+    EXPECT_EQ(eventtest::g_runs.size(), 1u);
+    EXPECT_EQ(g_RunLoop.roomStepCount, 1);
+}
+
+TEST_F(RunFrameTest, TheDebuggerIsNotServedAfterTheGameEnds) {
+    struct Case {
+        int code, updates;
+    } cases[] = {{ROOM_PENDING_NONE, 1}, {ROOM_PENDING_END_GAME, 0}, {ROOM_PENDING_ABORT, 0}};
+    int code = ROOM_PENDING_NONE;
+    eventtest::g_hook = [&](int, CInstance*) { Run_SetPendingRoom(code); };
+    for (const Case& c : cases) {
+        g_RunState = 1;
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        code = c.code;
+        const int before = Debug_UpdateCount();
+        RunFrame();
+        EXPECT_EQ(Debug_UpdateCount() - before, c.updates) << c.code;
+    }
 }
 
 TEST_F(RunFrameTest, AClockThatGoesBackGivesNoNegativeWait) {
@@ -175,4 +265,56 @@ TEST_F(RunFrameTest, AudioIsTickedBeforeEachStepUnlessSwitchedOff) {
     EXPECT_EQ(g_mixedAtStep, 1600);
     g_OptNoAudio = false;
     Sound_ShutdownHardware();
+}
+
+namespace {
+// Two rooms of one object whose alarm 0 handler goes to the second room, run frame by frame on
+// the recording back end, which counts what is presented.
+class RunFramePresent : public roomtest::RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        backend_ = g_GROptions.backend;
+        g_GROptions.backend = GR_Backend::Recording;
+        g_GRWindow.clientW = g_GRWindow.windowedW = 64;
+        g_GRWindow.clientH = g_GRWindow.windowedH = 64;
+        ASSERT_TRUE(GR_D3D_Init(64, 64, 0));
+        Timer_SetClock(FakeClock);
+        g_RunLoop = RunLoopState{};
+        g_RunLoop.pacing = false;
+        g_RunState = 1;
+    }
+    void TearDown() override {
+        Timer_SetClock(nullptr);
+        g_RunState = 0;
+        RoomTest::TearDown();
+        GR_D3D_ReleaseResources();
+        g_GROptions.backend = backend_;
+    }
+    int Presents() const { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device)->presents(); }
+    GR_Backend backend_{};
+};
+}  // namespace
+
+TEST_F(RunFramePresent, AFrameEndingWithARoomChangeIsNotPresented) {
+    zkdata::RoomEntry first{.name = "first"}, second{.name = "second"};
+    first.instances = {Inst(0, 100001)};
+    LoadGame({Object("o", {{3, 1}, {2, 0}, {3, 0}})}, {first, second}, {0, 1});
+    hook_ = [](int, CInstance*) {
+        if (event_type == 2) Run_SetPendingRoom(1);
+    };
+    Run_GameStart();
+    ASSERT_EQ(g_RunLoop.currentRoom, 0);
+    Instance_FindById(100001)->alarm[0] = 2;
+
+    RunFrame();  // a step, the alarm counts down
+    EXPECT_EQ(Presents(), 1);
+    Clear();
+    RunFrame();  // the alarm goes off: the step ends there
+    EXPECT_EQ(Log(), (std::vector<std::string>{"ev 3.1 100001", "ev 2.0 100001"})) << "no step event";
+    EXPECT_EQ(Presents(), 1) << "not presented";
+    EXPECT_EQ(g_RunLoop.currentRoom, 1) << "the room changed after the frame";
+    EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_NONE);
+    RunFrame();
+    EXPECT_EQ(Presents(), 2);
 }

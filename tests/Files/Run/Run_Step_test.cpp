@@ -9,6 +9,8 @@
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Run/CollisionTestSupport.h"
 #include "IO/IO_Http.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_Window.h"
 #include "Object/TimeLine_Class.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
@@ -165,6 +167,32 @@ TEST_F(StepTest, InstancesMadeDuringAPassGetNoneOfIt) {
     StepFrame();
     selves = Selves();
     EXPECT_EQ(std::count(selves.begin(), selves.end(), made[1]), 2) << "animation end and step next time";
+}
+
+TEST_F(StepTest, AnInstanceMadeInAKeyboardEventGetsNoKeyboardEventOfThatPass) {
+    constexpr int kKey = 65;
+    IO_Init();
+    IO_StartStep();  // the first latch takes the step's state as the starting point
+    Objects({Obj("o", -100, {{5, kKey, 0}, {3, 0, 1}})});
+    CInstance* maker = New(0);
+    CInstance* made = nullptr;
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler == 0 && self == maker && made == nullptr) made = Instance_Create(0, 0, 0);
+    };
+    IO_OnKeyDown(kKey, 0, false);
+    StepFrame();
+    ASSERT_NE(made, nullptr);
+    auto runsOf = [](CInstance* p, int handler) {
+        return std::count_if(g_runs.begin(), g_runs.end(), [&](const HandlerRun& r) { return r.self == p && r.handler == handler; });
+    };
+    EXPECT_EQ(runsOf(maker, 0), 1);
+    EXPECT_EQ(runsOf(made, 0), 0) << "made during the keyboard pass";
+    EXPECT_EQ(runsOf(made, 1), 1) << "but it steps";
+    g_runs.clear();
+    StepFrame();
+    EXPECT_EQ(runsOf(made, 0), 1) << "the key is still held next step";
+    IO_End();
+    g_IOHooks = IO_StepHooks{};
 }
 
 TEST_F(StepTest, AnimationWrapsAndSignalsTheEnd) {

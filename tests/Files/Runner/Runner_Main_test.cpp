@@ -30,6 +30,8 @@ using namespace zkdata;
 namespace fs = std::filesystem;
 
 namespace {
+// A game whose first room holds one instance of an object with a step event: code 0, which the
+// recording module below binds to a function that notes each step.
 std::vector<uint8_t> Game(const char* name) {
     DataFileWriter w;
     General g;
@@ -38,6 +40,15 @@ std::vector<uint8_t> Game(const char* name) {
     g.height = 240;
     g.roomOrder = {0};  // a game starts in the first room of its order
     w.GeneralChunk(g);
+    w.ScriptChunk({});
+    ObjectEntry o{.name = "obj_game"};
+    o.events.resize(4);
+    o.events[3] = {{0, 0}};
+    w.ObjectChunk(g.version, {o});
+    RoomEntry r{.name = "rm_game"};
+    r.instances.emplace_back();
+    r.instances.back().id = 100001;
+    w.RoomChunk({r});
     w.StringPoolChunk();
     return w.Finish();
 }
@@ -116,6 +127,19 @@ void RecordStep() {
     ++g_seen.back().steps;
 }
 
+void RecordStepHandler(CInstance*, CInstance*) { RecordStep(); }
+CompiledFunction g_recordFunctions[] = {{"qvl_record_step", RecordStepHandler}};
+CompiledVariable* g_noVariables[] = {nullptr};
+CompiledBuiltin* g_noBuiltins[] = {nullptr};
+void DescribeRecorder(CompiledModuleDescriptor* d) {
+    *d = CompiledModuleDescriptor{};
+    d->functionCount = 1;
+    d->functions = g_recordFunctions;
+    d->variables = g_noVariables;
+    d->builtins = g_noBuiltins;
+    d->callStackHead = &g_CallStackHead;
+}
+
 using RunnerPasses = InFolder;
 }  // namespace
 
@@ -129,14 +153,12 @@ TEST_F(RunnerPasses, ALaunchedGameRunsInTheNextPassAndTheFirstGameAfterIt) {
     WriteGame(second, "Game B");
     g_seen.clear();
     g_launch = second.string();
-    Run_SetStepHandler(RecordStep);
     Runner_SetFrameLimit(2);
 
     testing::internal::CaptureStdout();
     const char* argv[] = {"runner", "-game", first.c_str()};
-    const int rc = Runner_Main(3, argv, nullptr);
+    const int rc = Runner_Main(3, argv, DescribeRecorder);
     const std::string out = testing::internal::GetCapturedStdout();
-    Run_SetStepHandler(nullptr);
     Runner_SetFrameLimit(0);
 
     EXPECT_EQ(rc, 0);

@@ -1,0 +1,77 @@
+// A headless run of the run-loop fixture runner: two instances of one object step in turn until
+// the first one's third step ends the game.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Runner/RunnerProcess.h"
+#include "datafile/DataFileWriter.h"
+
+namespace fs = std::filesystem;
+using namespace zkdata;
+
+namespace {
+
+std::vector<uint8_t> FixtureGame() {
+    DataFileWriter w;
+    General g;
+    g.gameName = "RunFixture";
+    g.major = 1;
+    g.roomOrder = {0};
+    w.GeneralChunk(g);
+    w.ScriptChunk({});
+    ObjectEntry o{.name = "obj_stepper"};
+    o.events.resize(4);
+    o.events[3] = {{0, 0}};  // step: the module's only function
+    w.ObjectChunk(g.version, {o});
+    RoomEntry r{.name = "rm_first"};
+    for (int id : {100001, 100002}) {
+        RoomInstanceRecord i;
+        i.id = id;
+        r.instances.push_back(i);
+    }
+    w.RoomChunk({r});
+    w.StringPoolChunk();
+    return w.Finish();
+}
+
+TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
+    const fs::path dir = fs::path(testing::TempDir()) / "zk_run_process";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::vector<uint8_t> game = FixtureGame();
+    std::ofstream(dir / "fixture.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
+    const std::string xdg = (dir / "xdg").string();
+    // -frames bounds the run should the game end ever be lost.
+    const ProcessResult r = RunProgram(ZK_RUN_FIXTURE_RUNNER,
+                                       {"-headless", "-frames", "10", "-debugoutput", "log.txt", "-game", "fixture.win"},
+                                       dir, {{"XDG_DATA_HOME", xdg.c_str()}, {"SDL_VIDEODRIVER", "no_such_driver"}});
+    const std::string log = ReadText(dir / "log.txt");
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err << log;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    // The start-up list itself is the runner's process test's; here it must reach the main loop,
+    // and the frames must show exactly the steps that ran, then the normal end.
+    EXPECT_NE(log.find("Process Chunk: OBJT"), std::string::npos) << log;
+    const std::string tail =
+        "Finished PrepareGame() \n"
+        "Run_Start\n"
+        "**********************************.\n"
+        "Entering main loop.\n"
+        "**********************************.\n"
+        // B's third step is gated by the end A's third step asked for.
+        "step 1 of 100001\nstep 1 of 100002\n"
+        "step 2 of 100001\nstep 2 of 100002\n"
+        "step 3 of 100001\n"
+        "Attempting to set gamepadcount to 0\n";
+    ASSERT_GE(log.size(), tail.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    fs::remove_all(dir);
+}
+
+}  // namespace
