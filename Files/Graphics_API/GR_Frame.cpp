@@ -173,7 +173,7 @@ void DrawMerged(CRoom* room, GR_VisibleRect rect, bool withTiles, bool withParti
     GR_Draw_Flush();
 }
 
-// Layer mode's 2D view: a look-at around the rectangle's centre and an orthographic projection.
+// Cameras are numbered from 0 by the camera manager.
 bool CameraExists(int id) { return id >= 0 && id < Camera_Count(); }
 
 }  // namespace
@@ -308,17 +308,8 @@ void GR_View_UpdateAll() {
     }
 }
 
-int GR_Camera_PoolFind(float x, float y, float w, float h, float angle) {
-    (void)x, (void)y, (void)w, (void)h, (void)angle;
-    return -1;
-}
-
-void GR_Camera_PoolAdd(float x, float y, float w, float h, float angle) {
-    (void)x, (void)y, (void)w, (void)h, (void)angle;
-}
-
 void GR_View_SetCamera(float x, float y, float w, float h, float angle) {
-    // Cameras carry no matrices yet: the view is set up directly.
+    // Cameras carry no matrices yet: with the default camera made, the view is set up directly.
     if (!CameraExists(g_DefaultCameraId)) return;
     GR_View_Set(x, y, w, h, angle);
 }
@@ -538,6 +529,5 @@ void GR_Frame_Init() {
     g_GRFrame = GR_FrameState{};
     g_GRFrame.portScaleX = g_GRFrame.portScaleY = 1;
     g_GRFrame.cursorSprite = -1;
-    for (GR_CameraPoolEntry& e : g_GRFrame.pool) e = {-1, -1, 0, 0, 0, 0, 0};
     GR_Window_InitViewRecords();
 }

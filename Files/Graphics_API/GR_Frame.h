@@ -21,21 +21,12 @@ enum : int {
     GR_DRAW_POST = 77,
 };
 
-// Layer mode's 2D camera pool.
-constexpr int GR_CAMERA_POOL = 16;
-struct GR_CameraPoolEntry {
-    int camera;       // -1 none
-    int64_t stamp;    // frame number of the last use, -1 free
-    float x, y, w, h, angle;
-};
-
 struct GR_FrameState {
     float portScaleX, portScaleY;   // port coordinates onto the application surface; 1 outside views
     int currentView;                // view_current
     DeviceTexture* currentViewTarget;
     bool inGUI;                     // the GUI events are running
     CInstance* drawnInstance;       // the instance whose Draw event or default drawing runs
-    GR_CameraPoolEntry pool[GR_CAMERA_POOL];
     int presentOffsetX, presentOffsetY;   // where the shown image starts in the window
     int cursorSprite;               // cursor_sprite, -1 none
     float cursorImage;
@@ -56,8 +47,6 @@ bool GR_Frame_PreDrawEvent(GR_VisibleRect rect, int type, int subtype, bool clea
 void GR_View_UpdateAll();
 // Layer mode: the default camera set up for a view rectangle (nothing without a default camera).
 void GR_View_SetCamera(float x, float y, float w, float h, float angle);
-int GR_Camera_PoolFind(float x, float y, float w, float h, float angle);
-void GR_Camera_PoolAdd(float x, float y, float w, float h, float angle);
 void GR_AppSurface_Present(int surface, int x, int y, int w, int h, bool keepAspect, bool restoreState);
 // The window size the room wants: its visible ports, or the room size.
 void GR_Window_SizeForRoom();

@@ -3,6 +3,7 @@
 // clear, the unbalanced surface stack, and the letterboxed present.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -317,6 +318,72 @@ TEST_F(FrameRender, TheApplicationSurfaceIsLetterboxedWhenShown) {
         }
         EXPECT_EQ((std::vector<float>{minX, minY, maxX, maxY}), (std::vector<float>{c.x0, c.y0, c.x1, c.y1}))
             << c.flags;
+    }
+}
+
+TEST_F(FrameRender, AViewWithASurfaceDrawsIntoItAndAMissingOneDrawsToItsPort) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, DrawEvents({0}))}));
+    Open(640, 480, 640, 480);
+    CRoom* room = g_RunRoom;
+    room->enableViews = true;
+    RoomView& v = room->views[0];
+    v.visible = true;
+    v.xport = 10, v.yport = 20, v.wport = 300, v.hport = 200;
+    const int s = GR_Surface_Create(32, 16, -1);
+    v.surfaceId = s;
+    MakeAt(100001, 0, 0);
+    struct Seen {
+        int target, viewportW, viewportH;
+        bool viewTarget;
+    };
+    std::vector<Seen> seen;
+    g_hook = [&](int, CInstance*) {
+        seen.push_back({GR_Surface_CurrentTarget(0), g_D3D.viewportW, g_D3D.viewportH,
+                        g_GRFrame.currentViewTarget != nullptr});
+    };
+    GR_Frame_Render();
+    GR_Surface_Free(s, false);
+    GR_Frame_Render();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].target, s);
+    EXPECT_EQ(seen[0].viewportW, 32);
+    EXPECT_EQ(seen[0].viewportH, 16);
+    EXPECT_TRUE(seen[0].viewTarget);
+    EXPECT_EQ(seen[1].target, g_GRAppSurface.id);
+    EXPECT_EQ(seen[1].viewportW, 300);
+    EXPECT_EQ(seen[1].viewportH, 200);
+    EXPECT_FALSE(seen[1].viewTarget);
+    EXPECT_EQ(GR_Surface_StackDepth(), 0);
+    EXPECT_EQ(g_GRFrame.currentViewTarget, nullptr);
+}
+
+TEST_F(FrameRender, TheWindowIsSizedForTheVisiblePortsOrTheRoom) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    Open(640, 480, 640, 480);
+    CRoom* room = g_RunRoom;
+    room->width = 500;
+    room->height = 300;
+    struct Case {
+        bool views;
+        std::vector<std::array<int, 5>> ports;   // visible, x, y, w, h
+        int w, h;
+    } cases[] = {
+        {false, {}, 500, 300},
+        {true, {{1, 0, 0, 320, 240}, {1, 320, 0, 300, 260}, {0, 0, 0, 900, 900}}, 620, 260},
+        {true, {}, 8, 8},
+    };
+    for (const Case& c : cases) {
+        room->enableViews = c.views;
+        for (RoomView& v : room->views) v.visible = false;
+        for (size_t j = 0; j < c.ports.size(); ++j) {
+            RoomView& v = room->views[j];
+            v.visible = c.ports[j][0] != 0;
+            v.xport = c.ports[j][1], v.yport = c.ports[j][2], v.wport = c.ports[j][3], v.hport = c.ports[j][4];
+        }
+        g_GRWindow.requestedW = g_GRWindow.requestedH = -1;
+        GR_Window_SizeForRoom();
+        EXPECT_EQ(g_GRWindow.requestedW, c.w) << c.views << c.ports.size();
+        EXPECT_EQ(g_GRWindow.requestedH, c.h) << c.views << c.ports.size();
     }
 }
 
