@@ -350,8 +350,9 @@ TEST_F(FrameRender, AViewWithASurfaceDrawsIntoItAndAMissingOneDrawsToItsPort) {
     EXPECT_EQ(seen[0].viewportH, 16);
     EXPECT_TRUE(seen[0].viewTarget);
     EXPECT_EQ(seen[1].target, g_GRAppSurface.id);
-    EXPECT_EQ(seen[1].viewportW, 300);
-    EXPECT_EQ(seen[1].viewportH, 200);
+    // The only visible port is scaled to fill the application surface.
+    EXPECT_NEAR(seen[1].viewportW, 640, 1);
+    EXPECT_NEAR(seen[1].viewportH, 480, 1);
     EXPECT_FALSE(seen[1].viewTarget);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
     EXPECT_EQ(g_GRFrame.currentViewTarget, nullptr);
