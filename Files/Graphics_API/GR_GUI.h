@@ -1,6 +1,7 @@
 #pragma once
-// The GUI display state that display_set_gui_size and display_set_gui_maximise keep and the GUI
-// transform of the frame render reads. Room initialisation puts it back to "nothing set".
+// The GUI display state that display_set_gui_size and display_set_gui_maximise keep, and the GUI
+// transform: where the GUI layer lies in the window. Room initialisation puts the state back to
+// "nothing set".
 #include <cstdint>
 
 struct GUIDisplayState {
@@ -14,13 +15,24 @@ struct GUIDisplayState {
     float transformXScale = 1.0f;            // the scale factors of the GUI transform
     float transformYScale = 1.0f;
     bool changed = false;
-    // The window-to-GUI transform the frame render keeps (4 x 4, rows, points as row vectors).
-    float windowToGUI[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 extern GUIDisplayState g_GUIDisplay;
 
 void GR_GUI_ResetDisplay();
 
-// A window point in GUI coordinates through the window-to-GUI transform, in double precision.
-void GR_GUI_WindowToGUI(double x, double y, double* outX, double* outY);
+// The GUI view: GUI units scaled by (scaleX, scaleY), then moved by (offsetX, offsetY) from the
+// window centre.
+struct GR_GUITransform {
+    float scaleX, scaleY;
+    float offsetX, offsetY;
+    float view[16];
+    float inverse[16];
+};
+GR_GUITransform GR_GUI_BuildTransform();
+// The GUI view as the view matrix and the visible rectangle of the window in GUI units.
+void GR_GUI_SetProjection();
+// Whole-window viewport, the window projection (y down) and the GUI view.
+void GR_GUI_Begin();
+// A window pixel in GUI units.
+void GR_GUI_WindowToGui(float x, float y, float* gx, float* gy);

@@ -4,8 +4,10 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -22,6 +24,8 @@ void Graphics_InitGlobals() {
     GR_TexturePages_Init();
     GR_Batch_Init();
     GR_Draw_InitState();
+    GR_Surface_Init();
+    GR_Frame_Init();
     DebugOverlay_Reset();
     IO_Clear();
 }
@@ -31,6 +35,7 @@ void Graphics_ReleaseGlobals() {
     GR_Text_Shutdown();
     // The device goes before its window.
     GR_D3D_ReleaseState();
+    GR_Surface_Release();
     GR_TexturePages_Release();
     GR_DeviceTexture_FreeAll();
     GR_Draw_ReleaseBuffers();

@@ -99,9 +99,9 @@ struct Point {
 // Room and GUI positions of a window point.
 Point ToRoom(double x, double y) { return {x, y}; }
 Point ToGui(double x, double y) {
-    Point p{};
-    GR_GUI_WindowToGUI(x, y, &p.x, &p.y);
-    return p;
+    float gx = 0, gy = 0;
+    GR_GUI_WindowToGui(static_cast<float>(x), static_cast<float>(y), &gx, &gy);
+    return {gx, gy};
 }
 
 // The ids of instances whose object handles (13, number) and whose mask holds the room point.

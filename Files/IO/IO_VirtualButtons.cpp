@@ -11,6 +11,7 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/GR_View.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "Support/Support_Ini.h"
@@ -113,8 +114,8 @@ void IO_UpdateVirtualButtons() {
     uint32_t hits = 0;
     for (PointerRecord& r : g_IOPointersStep) {
         if (!(static_cast<uint32_t>(r.flags) & 0x80000000u)) continue;
-        double gx = 0, gy = 0;
-        GR_GUI_WindowToGUI(r.x, r.y, &gx, &gy);
+        float gx = 0, gy = 0;
+        GR_GUI_WindowToGui(static_cast<float>(r.x), static_cast<float>(r.y), &gx, &gy);
         int x = Number_TruncInt32(gx), y = Number_TruncInt32(gy);
         // The hit mask has one bit per slot: slots from 32 on never register.
         for (int i = 0; i < 32; ++i) {

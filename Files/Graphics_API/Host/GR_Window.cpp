@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_API.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -14,6 +15,7 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
 #include "Platform/MemoryManager.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
 
@@ -531,8 +533,13 @@ void GR_Window_ApplyCaption() {
 const char* GR_Window_GetCaption() { return g_GRWindow.caption; }
 
 void GR_Window_DeviceMouseToRoom(int device, int* x, int* y) {
+    if (device < 0 || device > 9) {
+        *x = *y = 0;
+        return;
+    }
     *x = IO_GetDeviceMouseX(device);
     *y = IO_GetDeviceMouseY(device);
+    if (g_RunRoom) GR_Window_ToRoomCoords(*x, *y, x, y);
 }
 
 int GR_Window_MouseToRoomX(int device) {

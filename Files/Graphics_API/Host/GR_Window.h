@@ -109,8 +109,8 @@ void GR_Window_SetCaption(const char* text);
 void GR_Window_ApplyCaption();
 const char* GR_Window_GetCaption();
 
-// The room position of a mouse device (0 for devices above 9). First form: rooms have no views
-// yet, so the room position is the window position.
+// The room position of a mouse device (0 for devices above 9): through the views with a room, else
+// the window position.
 void GR_Window_DeviceMouseToRoom(int device, int* x, int* y);
 int GR_Window_MouseToRoomX(int device);
 int GR_Window_MouseToRoomY(int device);
