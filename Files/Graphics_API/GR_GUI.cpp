@@ -75,6 +75,12 @@ void GR_GUI_Begin() {
 
 void GR_GUI_WindowToGui(float x, float y, float* gx, float* gy) {
     GR_GUITransform t = GR_GUI_BuildTransform();
+    // No window yet, or a GUI of no size: there is no scale to undo, so GUI units are window pixels.
+    if (!std::isfinite(t.scaleX) || !std::isfinite(t.scaleY) || t.scaleX == 0 || t.scaleY == 0) {
+        *gx = x;
+        *gy = y;
+        return;
+    }
     const float px = x - static_cast<float>(g_D3D.backBufferWidth) / 2;
     const float py = y - static_cast<float>(g_D3D.backBufferHeight) / 2;
     *gx = px * t.inverse[0] + py * t.inverse[4] + t.inverse[12];
