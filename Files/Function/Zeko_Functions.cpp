@@ -3,6 +3,7 @@
 #include "Function/Zeko_Functions.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
 #include "Host/Process/HostProcess.h"
+#include "Graphics_API/GR_GUI.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_LoadSave.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Function/Function_Result.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -206,6 +211,56 @@ void F_UrlOpenLonger(RValue& result, CInstance* self, CInstance* other, int argc
 }
 ZK_BUILTIN(F_UrlGetDomain) { SetText(result, "localhost"); }
 
+// Virtual keys: handles are slot index + 1.
+ZK_BUILTIN(F_VirtualKeyAdd) {
+    const int x = ZKGetInt32(args, 0), y = ZKGetInt32(args, 1);
+    const int width = ZKGetInt32(args, 2), height = ZKGetInt32(args, 3);
+    Function_SetReal(result, IO_VirtualKeyAdd(x, y, width, height, ZKGetInt32(args, 4)));
+}
+void VirtualKeyChange(bool (*change)(int), const RValue* args) {
+    if (!change(ZKGetInt32(args, 0))) Error_Report("Illegal virtual key handle", false);
+}
+ZK_BUILTIN(F_VirtualKeyDelete) { VirtualKeyChange(IO_VirtualKeyDelete, args); }
+ZK_BUILTIN(F_VirtualKeyShow) { VirtualKeyChange(IO_VirtualKeyShow, args); }
+ZK_BUILTIN(F_VirtualKeyHide) { VirtualKeyChange(IO_VirtualKeyHide, args); }
+
+// Device pointers.
+ZK_BUILTIN(F_DeviceMouseX) { Function_SetReal(result, GR_Window_MouseToRoomX(ZKGetInt32(args, 0))); }
+ZK_BUILTIN(F_DeviceMouseY) { Function_SetReal(result, GR_Window_MouseToRoomY(ZKGetInt32(args, 0))); }
+ZK_BUILTIN(F_DeviceMouseRawXBuiltin) { Function_SetReal(result, F_DeviceMouseRawX(ZKGetInt32(args, 0))); }
+ZK_BUILTIN(F_DeviceMouseRawYBuiltin) { Function_SetReal(result, F_DeviceMouseRawY(ZKGetInt32(args, 0))); }
+// The device's window position in GUI units, rounded down; undefined for a device outside 0-9.
+void DeviceMouseToGui(RValue& result, const RValue* args, bool wantY) {
+    const int device = ZKGetInt32(args, 0);
+    if (device < 0 || device >= kIOMouseDevices) return;
+    float gx, gy;
+    Display_WindowToGui(static_cast<float>(F_DeviceMouseRawX(device)), static_cast<float>(F_DeviceMouseRawY(device)),
+                        &gx, &gy);
+    Function_SetReal(result, std::floor(wantY ? gy : gx));
+}
+ZK_BUILTIN(F_DeviceMouseXToGui) { DeviceMouseToGui(result, args, false); }
+ZK_BUILTIN(F_DeviceMouseYToGui) { DeviceMouseToGui(result, args, true); }
+
+// The GUI layer's size.
+ZK_BUILTIN(F_DisplaySetGuiSize) {
+    const int32_t width = ZKGetInt32(args, 0);
+    GR_GUI_SetSize(width, ZKGetInt32(args, 1));
+    Function_SetReal(result, 0);
+}
+// A size that is not set follows the window's client area.
+ZK_BUILTIN(F_DisplayGetGuiWidth) {
+    Function_SetReal(result, g_GUIDisplay.width < 0 ? GR_Window_GetClientWidth() : g_GUIDisplay.width);
+}
+ZK_BUILTIN(F_DisplayGetGuiHeight) {
+    Function_SetReal(result, g_GUIDisplay.height < 0 ? GR_Window_GetClientHeight() : g_GUIDisplay.height);
+}
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    float values[4];
+    const int given = argc < 4 ? argc : 4;
+    for (int i = 0; i < given; ++i) values[i] = static_cast<float>(ZKGetReal(args, i));
+    GR_GUI_SetMaximise(given, values);
+}
+
 // Operating system and runner.
 ZK_BUILTIN(F_GetTimer) { Function_SetReal(result, static_cast<double>(Timer_GetMicros())); }
 ZK_BUILTIN(F_GetConfig) { SetText(result, g_General.configName ? g_General.configName : ""); }
@@ -321,9 +376,17 @@ struct Registration {
     uint8_t flag;
 };
 
-// The family in its fixed order. Names not listed here (virtual keys, achievements and cloud files,
-// URL opening, display and device queries, file digests, application surface) join at their places.
+// The family in its fixed order. Names not listed here (achievements and cloud files, device button
+// checks, file digests, application surface) join at their places.
 const Registration kZeko[] = {
+    {"Zeko_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
+    {"Zeko_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
+    {"Zeko_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
+    {"Zeko_HideVirtualKey", F_VirtualKeyHide, 1, 0},
+    {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
+    {"virtual_key_show", F_VirtualKeyShow, 1, 0},
+    {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
     {"Zeko_OpenURL", F_UrlOpen, 1, 0},
     {"Zeko_OpenURL_ext", F_UrlOpenLonger, 2, 0},
     {"Zeko_OpenURL_full", F_UrlOpenLonger, 3, 0},
@@ -371,6 +434,11 @@ const Registration kZeko[] = {
     {"code_is_compiled", F_One, 0, 0},
     {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
     {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2, 0},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0, 0},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2, 0},
+    {"display_set_gui_maximize", F_DisplaySetGuiMaximise, 2, 0},
     {"Zeko_OF_StartDashboard", F_Undefined, 0, 0},
     {"Zeko_OF_AddAchievement", F_ReadTwoStrings, 2, 0},
     {"Zeko_OF_AddLeaderboard", F_AddLeaderboard, 3, 0},
@@ -391,10 +459,20 @@ const Registration kZeko[] = {
     {"openfeint_accept_challenge", F_EmptyText, 0, 0},
     {"achievement_login_status", F_Zero, 0, 0},
     {"openfeint_send_result", F_SendResult, 2, 0},
+    {"Zeko_MouseX", F_DeviceMouseX, 1, 0},
+    {"Zeko_MouseY", F_DeviceMouseY, 1, 0},
+    {"Zeko_MouseXRaw", F_DeviceMouseRawXBuiltin, 1, 0},
+    {"Zeko_MouseYRaw", F_DeviceMouseRawYBuiltin, 1, 0},
     {"Zeko_GetTiltX", F_Zero, 0, 0},
     {"Zeko_GetTiltY", F_Zero, 0, 0},
     {"Zeko_GetTiltZ", F_Zero, 0, 0},
     {"Zeko_IsKeypadOpen", F_Zero, 0, 0},
+    {"device_mouse_x", F_DeviceMouseX, 1, 0},
+    {"device_mouse_y", F_DeviceMouseY, 1, 0},
+    {"device_mouse_raw_x", F_DeviceMouseRawXBuiltin, 1, 0},
+    {"device_mouse_raw_y", F_DeviceMouseRawYBuiltin, 1, 0},
+    {"device_mouse_x_to_gui", F_DeviceMouseXToGui, 1, 0},
+    {"device_mouse_y_to_gui", F_DeviceMouseYToGui, 1, 0},
     {"device_get_tilt_x", F_Zero, 0, 0},
     {"device_get_tilt_y", F_Zero, 0, 0},
     {"device_get_tilt_z", F_Zero, 0, 0},
@@ -514,6 +592,11 @@ double OpenURL(const char* url) {
     Error_Report("Could not launch openUrl", false);
     return 1;
 }
+
+int F_DeviceMouseRawX(int device) { return IO_GetDeviceMouseX(device); }
+int F_DeviceMouseRawY(int device) { return IO_GetDeviceMouseY(device); }
+
+void Display_WindowToGui(float x, float y, float* guiX, float* guiY) { GR_GUI_WindowToGui(x, y, guiX, guiY); }
 
 void Platform_RegisterPauseEvent() { g_pauseRegistered = true; }
 

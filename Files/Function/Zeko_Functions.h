@@ -16,3 +16,9 @@ bool Platform_IsPaused();
 double OpenURL(const char* url);
 // Backslashes become '/', and a doubled slash loses one unless it follows a ':'.
 std::string OpenURL_Normalise(const char* url);
+
+// The raw window position of pointer device 0-9; 0 for any other device.
+int F_DeviceMouseRawX(int device);
+int F_DeviceMouseRawY(int device);
+// A window point in GUI units, unrounded.
+void Display_WindowToGui(float x, float y, float* guiX, float* guiY);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Code/Code_Number.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_View.h"
@@ -14,6 +15,31 @@ void GR_GUI_ResetDisplay() { g_GUIDisplay = GUIDisplayState{}; }
 
 namespace {
 constexpr float kNotGiven = 2147483648.0f;
+
+// A change made while the GUI layer is being drawn applies to the rest of that layer.
+void ApplyNowIfDrawingGui() {
+    if (g_GRFrame.inGUI) GR_GUI_SetProjection();
+}
+}  // namespace
+
+void GR_GUI_SetSize(int32_t width, int32_t height) {
+    g_GUIDisplay.width = width;
+    g_GUIDisplay.height = height;
+    g_GUIDisplay.maximiseXOffset = g_GUIDisplay.maximiseYOffset = kNotGiven;
+    g_GUIDisplay.maximise = false;
+    g_GUIDisplay.maximiseXScale = g_GUIDisplay.maximiseYScale = 1.0f;
+    ApplyNowIfDrawingGui();
+}
+
+void GR_GUI_SetMaximise(int argc, const float* values) {
+    g_GUIDisplay.maximiseXOffset = g_GUIDisplay.maximiseYOffset = kNotGiven;
+    g_GUIDisplay.maximise = true;
+    g_GUIDisplay.maximiseXScale = g_GUIDisplay.maximiseYScale = 1.0f;
+    g_GUIDisplay.width = g_GUIDisplay.height = -1;
+    float* fields[] = {&g_GUIDisplay.maximiseXScale, &g_GUIDisplay.maximiseYScale, &g_GUIDisplay.maximiseXOffset,
+                       &g_GUIDisplay.maximiseYOffset};
+    for (int i = 0; i < argc && i < 4; ++i) *fields[i] = values[i];
+    ApplyNowIfDrawingGui();
 }
 
 GR_GUITransform GR_GUI_BuildTransform() {

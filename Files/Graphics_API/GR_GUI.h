@@ -20,6 +20,11 @@ struct GUIDisplayState {
 extern GUIDisplayState g_GUIDisplay;
 
 void GR_GUI_ResetDisplay();
+// display_set_gui_size: a fixed GUI size, not maximised, no offsets, unit scales.
+void GR_GUI_SetSize(int32_t width, int32_t height);
+// display_set_gui_maximise: the GUI follows the window at the given scales and offsets (argc of the
+// four values given; the rest keep unit scale and no offset).
+void GR_GUI_SetMaximise(int argc, const float* values);
 
 // The GUI view: GUI units scaled by (scaleX, scaleY), then moved by (offsetX, offsetY) from the
 // window centre.

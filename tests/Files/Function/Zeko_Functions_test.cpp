@@ -1,5 +1,6 @@
-// The platform family: registration, the one-frame pause, digests and Base64 of texts, the stubs of
-// other platforms' services, and the platform constants.
+// The platform family: registration, the one-frame pause, virtual keys, device pointers and the GUI
+// size, digests and Base64 of texts, the stubs of other platforms' services, and the platform
+// constants.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,10 @@
 #include "Function/Function_Families.h"
 #include "Files/IO/FileFamilyTest.h"
 #include "Function/Zeko_Functions.h"
+#include "Graphics_API/GR_GUI.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "IO/IO_Main.h"
+#include "IO/IO_VirtualButtons.h"
 #include "Host/Process/HostProcess.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
@@ -149,14 +154,25 @@ TEST_F(ZekoTest, StubsAnswerTheirFixedValuesReadTheirArgumentsAndPrintTheirLines
 TEST_F(ZekoTest, AliasesShareOneFunctionAndNamesKeepTheirOrder) {
     const std::pair<const char*, const char*> aliases[] = {
         {"Zeko_OSPauseEvent", "os_is_paused"},    {"Zeko_GetTimer", "get_timer"},
+        {"Zeko_AddVirtualKey", "virtual_key_add"}, {"Zeko_HideVirtualKey", "virtual_key_hide"},
+        {"Zeko_MouseXRaw", "device_mouse_raw_x"}, {"Zeko_MouseY", "device_mouse_y"},
+        {"display_set_gui_maximise", "display_set_gui_maximize"},
         {"Zeko_OF_IsOnline", "achievement_login_status"}, {"Zeko_LeaveRating", "shop_leave_rating"},
         {"xboxone_get_user_count", "psn_tick"},   {"win8_share_url", "win8_search_disable"},
     };
     for (const auto& [a, b] : aliases) EXPECT_EQ(Entry(a)->function, Entry(b)->function) << a << " " << b;
     // The relative order of a sample of the family's names.
-    const std::vector<std::string> order = {"Zeko_EnableAds", "clickable_set_style", "shop_leave_rating",
-                                            "Zeko_GetTimer", "code_is_compiled", "Zeko_OF_StartDashboard",
-                                            "openfeint_send_result", "Zeko_GetTiltX", "device_is_keypad_open",
+    const std::vector<std::string> order = {"Zeko_AddVirtualKey", "Zeko_HideVirtualKey", "virtual_key_add",
+                                            "virtual_key_delete", "virtual_key_show", "virtual_key_hide",
+                                            "Zeko_EnableAds", "clickable_set_style", "shop_leave_rating",
+                                            "Zeko_GetTimer", "code_is_compiled", "display_get_dpi_y",
+                                            "display_set_gui_size", "display_get_gui_width", "display_get_gui_height",
+                                            "display_set_gui_maximise", "display_set_gui_maximize",
+                                            "Zeko_OF_StartDashboard", "openfeint_send_result", "Zeko_MouseX",
+                                            "Zeko_MouseY", "Zeko_MouseXRaw", "Zeko_MouseYRaw", "Zeko_GetTiltX",
+                                            "Zeko_IsKeypadOpen", "device_mouse_x", "device_mouse_y",
+                                            "device_mouse_raw_x", "device_mouse_raw_y", "device_mouse_x_to_gui",
+                                            "device_mouse_y_to_gui", "device_get_tilt_x", "device_is_keypad_open",
                                             "facebook_init", "os_is_paused", "base64_encode",
                                             "winphone_tile_small_background_image", "qvl_release_mode",
                                             "extension_stubfunc_string", "ps4_share_screenshot_enable",
@@ -214,6 +230,117 @@ TEST(PlatformConstants, TheMajorVersionChoosesBetweenOsPspAndTheKeyboardKinds) {
     }
     Code_Constant_Free();
     g_General.major = saved;
+}
+
+// The built-ins over the input layer and the GUI transform: a fresh input state that has taken its
+// first step, the GUI state as after room start, and a 100 x 60 back buffer.
+class ZekoInputTest : public ZekoTest {
+protected:
+    void SetUp() override {
+        ZekoTest::SetUp();
+        IO_Init();
+        IO_StartStep();
+        GR_GUI_ResetDisplay();
+        savedWidth = g_D3D.backBufferWidth;
+        savedHeight = g_D3D.backBufferHeight;
+        g_D3D.backBufferWidth = 100;
+        g_D3D.backBufferHeight = 60;
+    }
+    void TearDown() override {
+        g_D3D.backBufferWidth = savedWidth;
+        g_D3D.backBufferHeight = savedHeight;
+        GR_GUI_ResetDisplay();
+        IO_End();
+        g_IOHooks = IO_StepHooks{};
+        ZekoTest::TearDown();
+    }
+    // One step whose pointer copy holds a contact at the point, or none.
+    static void StepWithTouch(bool touching, int x, int y) {
+        g_IOPointersStep[0].flags = touching ? static_cast<int32_t>(0x80000000u) : 0;
+        g_IOPointersStep[0].x = x;
+        g_IOPointersStep[0].y = y;
+        IO_StartStep();
+    }
+    int savedWidth = 0, savedHeight = 0;
+};
+
+TEST_F(ZekoInputTest, AScriptVirtualKeyIsPressedByATouchInsideUntilDeleted) {
+    GR_GUI_SetMaximise(0, nullptr);   // GUI units are window pixels
+    ASSERT_EQ(Shown(Call("virtual_key_add", {N(10), N(10), N(20), N(20), N(65)})), "1");
+    StepWithTouch(true, 40, 40);
+    EXPECT_EQ(IO_KeyPressed(65), 0) << "outside: right and bottom are x + width, y + height, exclusive";
+    StepWithTouch(true, 29, 12);
+    EXPECT_EQ(IO_KeyPressed(65), 1);
+    StepWithTouch(true, 29, 12);
+    EXPECT_EQ(IO_KeyDown(65), 1);
+    Call("virtual_key_delete", {N(1)});
+    EXPECT_FALSE(Reported());
+    StepWithTouch(true, 29, 12);
+    EXPECT_EQ(IO_KeyDown(65), 0);
+    EXPECT_EQ(IO_KeyPressed(65), 0);
+}
+
+TEST_F(ZekoInputTest, VirtualKeyHandlesAreSlotPlusOneAndBadOnesAreReported) {
+    ASSERT_EQ(Shown(Call("Zeko_AddVirtualKey", {N(0), N(0), N(5), N(5), N(66)})), "1");
+    Call("virtual_key_show", {N(1)});
+    EXPECT_FALSE(Reported());
+    EXPECT_EQ(IO_VirtualButton(0)->flags, IO_VB_IN_USE | IO_VB_SHOWN);
+    Call("virtual_key_hide", {N(1)});
+    EXPECT_EQ(IO_VirtualButton(0)->flags, IO_VB_IN_USE);
+    for (double bad : {0.0, -1.0, 129.0}) {
+        for (const char* name : {"virtual_key_show", "virtual_key_hide", "virtual_key_delete"}) {
+            EXPECT_EQ(Shown(Call(name, {N(bad)})), "undefined");
+            EXPECT_TRUE(Reported()) << name << "(" << bad << ")";
+        }
+    }
+    EXPECT_EQ(IO_VirtualButton(0)->flags, IO_VB_IN_USE);
+    for (int i = 2; i <= kIOVirtualButtonSlots; ++i)
+        ASSERT_EQ(Shown(Call("virtual_key_add", {N(0), N(0), N(1), N(1), N(1)})), std::to_string(i));
+    EXPECT_EQ(Shown(Call("virtual_key_add", {N(0), N(0), N(1), N(1), N(1)})), "-1");
+    Call("virtual_key_delete", {N(7)});
+    EXPECT_EQ(Shown(Call("virtual_key_add", {N(0), N(0), N(1), N(1), N(1)})), "7") << "the first free slot";
+}
+
+TEST_F(ZekoInputTest, DevicePointersInWindowRoomAndGuiUnits) {
+    g_IOStep.mouseX[3] = 41;
+    g_IOStep.mouseY[3] = 7;
+    EXPECT_EQ(Shown(Call("device_mouse_raw_x", {N(3)})), "41");
+    EXPECT_EQ(Shown(Call("device_mouse_raw_y", {N(3)})), "7");
+    EXPECT_EQ(Shown(Call("device_mouse_raw_x", {N(10)})), "0");
+    EXPECT_EQ(Shown(Call("device_mouse_x", {N(3)})), "41") << "no room: the window position";
+    EXPECT_EQ(Shown(Call("device_mouse_y", {N(3)})), "7");
+    // A GUI drawn at twice the window scale: half the window position, rounded down.
+    Call("display_set_gui_maximise", {N(2), N(2)});
+    EXPECT_EQ(Shown(Call("device_mouse_x_to_gui", {N(3)})), "20");
+    EXPECT_EQ(Shown(Call("device_mouse_y_to_gui", {N(3)})), "3");
+    EXPECT_EQ(Shown(Call("device_mouse_x_to_gui", {N(10)})), "undefined");
+    EXPECT_EQ(Shown(Call("device_mouse_y_to_gui", {N(-1)})), "undefined");
+    float gx = 0, gy = 0;
+    Display_WindowToGui(41, 7, &gx, &gy);
+    EXPECT_FLOAT_EQ(gx, 20.5f);
+    EXPECT_FLOAT_EQ(gy, 3.5f);
+    EXPECT_EQ(F_DeviceMouseRawX(3), 41);
+    EXPECT_EQ(F_DeviceMouseRawY(11), 0);
+}
+
+TEST_F(ZekoInputTest, TheGuiSizeIsSetOrFollowsTheWindow) {
+    // No window here: its client area reads as 0 by 0.
+    EXPECT_EQ(Shown(Call("display_get_gui_width", {})), "0");
+    EXPECT_EQ(Shown(Call("display_set_gui_size", {N(320), N(240)})), "0");
+    EXPECT_EQ(Shown(Call("display_get_gui_width", {})), "320");
+    EXPECT_EQ(Shown(Call("display_get_gui_height", {})), "240");
+    EXPECT_FALSE(g_GUIDisplay.maximise);
+    Call("display_set_gui_maximize", {N(1.5), N(3), N(4)});
+    EXPECT_TRUE(g_GUIDisplay.maximise);
+    EXPECT_FLOAT_EQ(g_GUIDisplay.maximiseXScale, 1.5f);
+    EXPECT_FLOAT_EQ(g_GUIDisplay.maximiseYScale, 3.0f);
+    EXPECT_FLOAT_EQ(g_GUIDisplay.maximiseXOffset, 4.0f);
+    EXPECT_EQ(g_GUIDisplay.maximiseYOffset, 2147483648.0f) << "not given";
+    EXPECT_EQ(Shown(Call("display_get_gui_height", {})), "0") << "maximised: the window's size";
+    Call("display_set_gui_size", {N(10), N(20)});
+    EXPECT_FALSE(g_GUIDisplay.maximise);
+    EXPECT_EQ(g_GUIDisplay.maximiseXOffset, 2147483648.0f);
+    EXPECT_FLOAT_EQ(g_GUIDisplay.maximiseXScale, 1.0f);
 }
 
 }  // namespace
