@@ -225,6 +225,18 @@ ZK_BUILTIN(F_VirtualKeyShow) { VirtualKeyChange(IO_VirtualKeyShow, args); }
 ZK_BUILTIN(F_VirtualKeyHide) { VirtualKeyChange(IO_VirtualKeyHide, args); }
 
 // Device pointers.
+ZK_BUILTIN(F_DeviceMouseCheckButton) {
+    const int device = ZKGetInt32(args, 0);
+    Function_SetReal(result, IO_DeviceMouseCheckButton(device, ZKGetInt32(args, 1), IO_HELD));
+}
+ZK_BUILTIN(F_DeviceMouseCheckButtonPressed) {
+    const int device = ZKGetInt32(args, 0);
+    Function_SetReal(result, IO_DeviceMouseCheckButton(device, ZKGetInt32(args, 1), IO_PRESSED));
+}
+ZK_BUILTIN(F_DeviceMouseCheckButtonReleased) {
+    const int device = ZKGetInt32(args, 0);
+    Function_SetReal(result, IO_DeviceMouseCheckButton(device, ZKGetInt32(args, 1), IO_RELEASED));
+}
 ZK_BUILTIN(F_DeviceMouseX) { Function_SetReal(result, GR_Window_MouseToRoomX(ZKGetInt32(args, 0))); }
 ZK_BUILTIN(F_DeviceMouseY) { Function_SetReal(result, GR_Window_MouseToRoomY(ZKGetInt32(args, 0))); }
 ZK_BUILTIN(F_DeviceMouseRawXBuiltin) { Function_SetReal(result, F_DeviceMouseRawX(ZKGetInt32(args, 0))); }
@@ -376,8 +388,8 @@ struct Registration {
     uint8_t flag;
 };
 
-// The family in its fixed order. Names not listed here (achievements and cloud files, device button
-// checks, file digests, application surface) join at their places.
+// The family in its fixed order. Names not listed here (achievements and cloud files, file digests,
+// application surface) join at their places.
 const Registration kZeko[] = {
     {"Zeko_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
     {"Zeko_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
@@ -459,6 +471,9 @@ const Registration kZeko[] = {
     {"openfeint_accept_challenge", F_EmptyText, 0, 0},
     {"achievement_login_status", F_Zero, 0, 0},
     {"openfeint_send_result", F_SendResult, 2, 0},
+    {"Zeko_MouseCheckButton", F_DeviceMouseCheckButton, 2, 0},
+    {"Zeko_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+    {"Zeko_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, 0},
     {"Zeko_MouseX", F_DeviceMouseX, 1, 0},
     {"Zeko_MouseY", F_DeviceMouseY, 1, 0},
     {"Zeko_MouseXRaw", F_DeviceMouseRawXBuiltin, 1, 0},
@@ -467,6 +482,9 @@ const Registration kZeko[] = {
     {"Zeko_GetTiltY", F_Zero, 0, 0},
     {"Zeko_GetTiltZ", F_Zero, 0, 0},
     {"Zeko_IsKeypadOpen", F_Zero, 0, 0},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, 0},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, 0},
     {"device_mouse_x", F_DeviceMouseX, 1, 0},
     {"device_mouse_y", F_DeviceMouseY, 1, 0},
     {"device_mouse_raw_x", F_DeviceMouseRawXBuiltin, 1, 0},

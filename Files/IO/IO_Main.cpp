@@ -298,15 +298,19 @@ int IO_CheckKey(int key, IO_Which which) {
     return key >= 2 && key < kIOKeyCount ? table[key] : 0;
 }
 
-int IO_CheckButton(int button, IO_Which which) {
+int IO_DeviceMouseCheckButton(int device, int button, IO_Which which) {
+    if (!DeviceOk(device)) return 0;
     const uint8_t* table = which == IO_PRESSED ? g_IOStep.mousePressed
                          : which == IO_RELEASED ? g_IOStep.mouseReleased : g_IOStep.mouseDown;
+    table += ButtonSlot(1, device);
     if (button == 0 || button == -1) {
         bool any = table[0] || table[1] || table[2];
         return button == 0 ? !any : any;
     }
     return ButtonOk(button) ? table[button - 1] : 0;
 }
+
+int IO_CheckButton(int button, IO_Which which) { return IO_DeviceMouseCheckButton(0, button, which); }
 
 bool IO_GetNumLock() { return HostInput_Devices().numLock() && !HostInput_KeyHeld(144); }
 

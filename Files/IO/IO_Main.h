@@ -134,6 +134,8 @@ enum IO_Which : int { IO_HELD = 0, IO_PRESSED = 1, IO_RELEASED = 2 };
 int IO_CheckKey(int key, IO_Which which);
 // Device 0. Button 0: none of the three; -1: any; 1-3: that button; anything else 0.
 int IO_CheckButton(int button, IO_Which which);
+// The same for mouse device 0-9; any other device 0.
+int IO_DeviceMouseCheckButton(int device, int button, IO_Which which);
 
 // Num Lock as the system reports it: on and its key not held.
 bool IO_GetNumLock();

@@ -168,9 +168,12 @@ TEST_F(ZekoTest, AliasesShareOneFunctionAndNamesKeepTheirOrder) {
                                             "Zeko_GetTimer", "code_is_compiled", "display_get_dpi_y",
                                             "display_set_gui_size", "display_get_gui_width", "display_get_gui_height",
                                             "display_set_gui_maximise", "display_set_gui_maximize",
-                                            "Zeko_OF_StartDashboard", "openfeint_send_result", "Zeko_MouseX",
+                                            "Zeko_OF_StartDashboard", "openfeint_send_result",
+                                            "Zeko_MouseCheckButton", "Zeko_MouseCheckButtonReleased", "Zeko_MouseX",
                                             "Zeko_MouseY", "Zeko_MouseXRaw", "Zeko_MouseYRaw", "Zeko_GetTiltX",
-                                            "Zeko_IsKeypadOpen", "device_mouse_x", "device_mouse_y",
+                                            "Zeko_IsKeypadOpen", "device_mouse_check_button",
+                                            "device_mouse_check_button_pressed",
+                                            "device_mouse_check_button_released", "device_mouse_x", "device_mouse_y",
                                             "device_mouse_raw_x", "device_mouse_raw_y", "device_mouse_x_to_gui",
                                             "device_mouse_y_to_gui", "device_get_tilt_x", "device_is_keypad_open",
                                             "facebook_init", "os_is_paused", "base64_encode",
@@ -321,6 +324,22 @@ TEST_F(ZekoInputTest, DevicePointersInWindowRoomAndGuiUnits) {
     EXPECT_FLOAT_EQ(gy, 3.5f);
     EXPECT_EQ(F_DeviceMouseRawX(3), 41);
     EXPECT_EQ(F_DeviceMouseRawY(11), 0);
+}
+
+TEST_F(ZekoInputTest, DeviceButtonChecksReadTheirOwnDevice) {
+    g_IOStep.mouseDown[2 * kIOMouseButtons + 1] = 1;   // device 2, button 2 held
+    g_IOStep.mousePressed[2 * kIOMouseButtons + 1] = 1;
+    struct Case { const char* name; int device; int button; const char* result; };
+    const Case cases[] = {
+        {"device_mouse_check_button", 2, 2, "1"},           {"device_mouse_check_button", 2, 1, "0"},
+        {"device_mouse_check_button", 2, -1, "1"},          {"device_mouse_check_button", 2, 0, "0"},
+        {"device_mouse_check_button", 0, 2, "0"},           {"device_mouse_check_button", 0, 0, "1"},
+        {"device_mouse_check_button_pressed", 2, 2, "1"},   {"device_mouse_check_button_released", 2, 2, "0"},
+        {"device_mouse_check_button", 10, -1, "0"},         {"Zeko_MouseCheckButton", 2, 2, "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Shown(Call(c.name, {N(c.device), N(c.button)})), c.result) << c.name << "(" << c.device << ", "
+                                                                             << c.button << ")";
 }
 
 TEST_F(ZekoInputTest, TheGuiSizeIsSetOrFollowsTheWindow) {
