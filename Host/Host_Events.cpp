@@ -1,6 +1,7 @@
 #include "Host/Host_Events.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <thread>
@@ -17,6 +18,8 @@ void Host_WaitEvents(uint32_t micros, bool windowEvents) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
 }
+
+void Host_UsePreciseSleeps() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void Host_PostQuit() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;

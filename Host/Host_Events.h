@@ -11,6 +11,10 @@ void Host_PumpEvents();
 // it) it is a plain timed sleep.
 void Host_WaitEvents(uint32_t micros, bool windowEvents);
 
+// Makes the calling thread's timed sleeps end as close to their deadline as the system allows
+// (frame pacing sleeps twice a frame; the default slack would be added to each).
+void Host_UsePreciseSleeps();
+
 // Posts a quit request to the queue; the main loop stops when it reads it.
 void Host_PostQuit();
 // Drops quit requests still waiting in the queue.

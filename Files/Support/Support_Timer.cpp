@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Host/Host_Events.h"
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Options.h"
 
@@ -17,7 +18,10 @@ void CoarseSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millise
 TimerSleepHooks g_hooks{nullptr, nullptr, nullptr};
 }  // namespace
 
-void Timer_Init() { g_start = std::chrono::steady_clock::now(); }
+void Timer_Init() {
+    g_start = std::chrono::steady_clock::now();
+    Host_UsePreciseSleeps();
+}
 
 uint64_t Timer_GetMicros() {
     if (g_clock) return g_clock();
