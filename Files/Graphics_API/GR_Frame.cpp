@@ -7,6 +7,7 @@
 #include "Background/Background_Main.h"
 #include "Code/Code_Number.h"
 #include "Debug/Debug_Overlay.h"
+#include "Function/Function_Math.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/GR_Layers.h"
@@ -173,9 +174,6 @@ void DrawMerged(CRoom* room, GR_VisibleRect rect, bool withTiles, bool withParti
     GR_Draw_Flush();
 }
 
-// Cameras are numbered from 0 by the camera manager.
-bool CameraExists(int id) { return id >= 0 && id < Camera_Count(); }
-
 }  // namespace
 
 // --- drawing the room ------------------------------------------------------------------------------
@@ -277,7 +275,16 @@ void GR_View_UpdateAll() {
     }
     for (int j = 0; j < 8; ++j) {
         RoomView& v = room->views[j];
-        if (!v.visible || g_General.layerMode) continue;
+        if (!v.visible) continue;
+        if (g_General.layerMode) {
+            // The camera's own follow rules and update script, which may read view_current.
+            if (CCamera* c = Camera_Find(v.camera)) {
+                g_GRFrame.currentView = j;
+                Camera_Update(c);
+                g_GRFrame.currentView = 0;
+            }
+            continue;
+        }
         CInstance* target = v.object >= 0 ? FollowTarget(v.object) : nullptr;
         if (!target) continue;
         target->ComputeBoundingBox(false);
@@ -308,10 +315,62 @@ void GR_View_UpdateAll() {
     }
 }
 
+namespace {
+
+bool Near(float a, float b, double epsilon) { return std::fabs(static_cast<double>(a) - b) <= epsilon; }
+
+// A used pool entry showing the rectangle and angle, stamped with this frame; null for none.
+CCamera* PoolFind(float x, float y, float w, float h, float angle) {
+    const double e = Math_GetEpsilon();
+    for (GR_CameraPoolEntry& p : g_GRFrame.cameraPool) {
+        const CCamera& c = p.camera;
+        if (p.stamp == -1 || !Near(c.viewHeight, h, e) || !Near(c.viewWidth, w, e) || !Near(c.viewX, x, e) ||
+            !Near(c.viewY, y, e) || !Near(c.angle, angle, e))
+            continue;
+        p.stamp = DebugOverlay_FrameNumber();
+        return &p.camera;
+    }
+    return nullptr;
+}
+
+// The camera kept in the first unused entry, else in the one used longest ago.
+void PoolAdd(const CCamera* camera) {
+    GR_CameraPoolEntry* slot = nullptr;
+    for (GR_CameraPoolEntry& p : g_GRFrame.cameraPool) {
+        if (p.stamp == -1) {
+            slot = &p;
+            break;
+        }
+        if (!slot || p.stamp < slot->stamp) slot = &p;
+    }
+    slot->camera = *camera;
+    slot->stamp = DebugOverlay_FrameNumber();
+}
+
+}  // namespace
+
 void GR_View_SetCamera(float x, float y, float w, float h, float angle) {
-    // Cameras carry no matrices yet: with the default camera made, the view is set up directly.
-    if (!CameraExists(g_DefaultCameraId)) return;
-    GR_View_Set(x, y, w, h, angle);
+    CCamera* c = Camera_Find(g_DefaultCameraId);
+    if (!c) return;
+    if (const CCamera* found = Camera_Is2D(c) ? PoolFind(x, y, w, h, angle) : nullptr) {
+        Camera_CopyFrom(c, found);
+    } else {
+        Camera_SetViewX(c, x);
+        Camera_SetViewY(c, y);
+        Camera_SetViewWidth(c, w);
+        Camera_SetViewHeight(c, h);
+        Camera_SetAngle(c, angle);
+        if (Camera_Is2D(c)) {
+            Camera_BuildView2D(c, x + w / 2, y + h / 2);
+            Camera_Apply(c);
+            PoolAdd(c);
+        } else {
+            Camera_BuildView3D(c, x + w / 2, y + h / 2);
+            Camera_Apply(c);
+        }
+    }
+    Camera_SetActive(Camera_GetId(c));
+    Camera_Apply(c);
 }
 
 // --- present, window size --------------------------------------------------------------------------
@@ -423,7 +482,14 @@ void DrawViews(CRoom* room) {
                             Number_TruncInt32(static_cast<float>(v.wport) * psx),
                             Number_TruncInt32(static_cast<float>(v.hport) * psy));
         }
-        SetView(v.xview, v.yview, v.wview, v.hview, v.angle);
+        if (g_General.layerMode) {
+            if (CCamera* c = Camera_SetActive(v.camera)) {
+                Camera_RunBeginScript(c);
+                Camera_Apply(c);
+            }
+        } else {
+            GR_View_Set(v.xview, v.yview, v.wview, v.hview, v.angle);
+        }
         GR_View_Draw(CurrentVisible());
         if (toSurface) {
             if (setSurface) GR_Surface_ResetTarget();
@@ -431,6 +497,11 @@ void DrawViews(CRoom* room) {
         }
         g_GRFrame.portScaleX = psx;
         g_GRFrame.portScaleY = psy;
+        if (g_General.layerMode) {
+            // The begin script may have made another camera active: the end script is that one's.
+            if (CCamera* c = Camera_GetActive()) Camera_RunEndScript(c);
+            Camera_SetActive(-1);
+        }
     }
     GR_Draw_Flush();
 }
@@ -529,5 +600,6 @@ void GR_Frame_Init() {
     g_GRFrame = GR_FrameState{};
     g_GRFrame.portScaleX = g_GRFrame.portScaleY = 1;
     g_GRFrame.cursorSprite = -1;
+    for (GR_CameraPoolEntry& p : g_GRFrame.cameraPool) p.stamp = -1;
     GR_Window_InitViewRecords();
 }

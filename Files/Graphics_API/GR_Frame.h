@@ -4,6 +4,8 @@
 // surface, the GUI layer and the cursor sprite.
 #include <cstdint>
 
+#include "Room/Room_Camera.h"
+
 class CInstance;
 class CRoom;
 struct DeviceTexture;
@@ -21,6 +23,12 @@ enum : int {
     GR_DRAW_POST = 77,
 };
 
+// A default-camera set-up kept for reuse by a later view of the same rectangle.
+struct GR_CameraPoolEntry {
+    CCamera camera;
+    int64_t stamp;   // frame last used, -1 unused
+};
+
 struct GR_FrameState {
     float portScaleX, portScaleY;   // port coordinates onto the application surface; 1 outside views
     int currentView;                // view_current
@@ -30,6 +38,7 @@ struct GR_FrameState {
     int presentOffsetX, presentOffsetY;   // where the shown image starts in the window
     int cursorSprite;               // cursor_sprite, -1 none
     float cursorImage;
+    GR_CameraPoolEntry cameraPool[16];
 };
 extern GR_FrameState g_GRFrame;
 

@@ -10,12 +10,12 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Graphics_API/GR_Frame.h"
 #include "IO/IO_Main.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_General.h"
 
 ViewConversionRecord g_ViewConversions[GR_VIEW_RECORDS];
-bool (*g_GRCameraMatrices)(int camera, float viewProj[16], float inverse[16]) = nullptr;
 
 namespace {
 
@@ -109,8 +109,10 @@ bool GR_View_WindowToRoom(int n, int x, int y, int* roomX, int* roomY) {
     *roomX = px;
     *roomY = py;
     if (g_General.layerMode) {
-        float vp[16], m[16];
-        if (!g_GRCameraMatrices || !g_GRCameraMatrices(r->camera, vp, m)) return true;
+        const CCamera* c = Camera_Find(r->camera);
+        if (!c) return true;
+        float m[16];
+        Camera_GetInvViewProjMat(c, m);
         float xc = (static_cast<float>(px) / r->portW) * 2 - 1;
         float yc = (static_cast<float>(py) / r->portH) * 2 - 1;
         *roomX = Number_TruncInt32(xc * m[0] + yc * m[4] + m[12]);
@@ -137,8 +139,10 @@ void GR_View_RoomToWindow(int n, float x, float y, int* windowX, int* windowY) {
     const ViewConversionRecord* r = Record(n);
     if (!r || r->viewW == 0 || r->viewH == 0) return;
     if (g_General.layerMode) {
-        float v[16], inv[16];
-        if (!g_GRCameraMatrices || !g_GRCameraMatrices(r->camera, v, inv)) return;
+        const CCamera* c = Camera_Find(r->camera);
+        if (!c) return;
+        float v[16];
+        Camera_GetViewProjMat(c, v);
         float w = x * v[3] + y * v[7] + v[15];
         float cx = x * v[0] + y * v[4] + v[12];
         float cy = x * v[1] + y * v[5] + v[13];

@@ -16,10 +16,6 @@ struct ViewConversionRecord {
 };
 extern ViewConversionRecord g_ViewConversions[GR_VIEW_RECORDS];
 
-// A camera's view-projection matrix and its inverse (rows, row vectors); false when the camera does
-// not exist. Set by the camera owner; null: no camera exists.
-extern bool (*g_GRCameraMatrices)(int camera, float viewProj[16], float inverse[16]);
-
 void GR_Window_InitViewRecords();
 void GR_View_SetConversion(int n, float portX, float portY, float portW, float portH, float viewX, float viewY,
                            float viewW, float viewH, float angle, int surface, int camera);

@@ -23,7 +23,10 @@
 #include "Host/Gpu/GpuRecording.h"
 #include "Object/Instance.h"
 #include "Particle/Particle_Main.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
+#include "Runner/Runner_General.h"
+#include "Script/Script_Main.h"
 
 namespace {
 
@@ -386,6 +389,147 @@ TEST_F(FrameRender, TheWindowIsSizedForTheVisiblePortsOrTheRoom) {
         EXPECT_EQ(g_GRWindow.requestedW, c.w) << c.views << c.ports.size();
         EXPECT_EQ(g_GRWindow.requestedH, c.h) << c.views << c.ports.size();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Layer mode with the camera manager ready: a default camera and the script instance.
+class CameraFrame : public FrameRender {
+protected:
+    void SetUp() override {
+        FrameRender::SetUp();
+        g_General.layerMode = true;
+        GR_Frame_Init();
+        g_DefaultCameraId = Camera_Create()->id;
+        Camera_PrepareRoom();
+    }
+    void TearDown() override {
+        Camera_Release();
+        g_General.layerMode = false;
+        FrameRender::TearDown();
+    }
+    CCamera* Camera(float x, float y, float w, float h, float angle = 0) {
+        CCamera* c = Camera_Create();
+        Camera_SetViewX(c, x);
+        Camera_SetViewY(c, y);
+        Camera_SetViewWidth(c, w);
+        Camera_SetViewHeight(c, h);
+        Camera_SetAngle(c, angle);
+        Camera_BuildView2D(c, x + w / 2, y + h / 2);
+        return c;
+    }
+    int UsedPoolEntries() {
+        int n = 0;
+        for (const GR_CameraPoolEntry& p : g_GRFrame.cameraPool) n += p.stamp != -1;
+        return n;
+    }
+};
+
+TEST_F(CameraFrame, EachVisibleViewIsDrawnThroughItsCameraWithItsScriptsAroundIt) {
+    zkdata::DataFileWriter w;
+    zkdata::General g;
+    w.GeneralChunk(g);
+    w.ScriptChunk({{"s", 8}});
+    w.StringPoolChunk();
+    block_ = w.Finish();
+    ASSERT_TRUE(LoadChunk("SCPT", g.version, Script_Load));
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, DrawEvents({0, 72, 73, 76, 77}))}));
+    Open(640, 480, 640, 480);
+    CRoom* room = g_RunRoom;
+    room->enableViews = true;
+    // The views' own rectangles are not what is drawn in layer mode: the cameras' are.
+    CCamera* scripted = Camera(100, 50, 200, 100);
+    scripted->beginScript = scripted->endScript = 0;
+    CCamera* followed = Camera(10, 20, 320, 240);
+    followed->updateScript = 0;
+    for (int j : {0, 2}) {
+        room->views[j].visible = true;
+        room->views[j].wport = 320;
+        room->views[j].xport = j * 160;
+        room->views[j].xview = room->views[j].yview = 0;
+        room->views[j].wview = 640;
+        room->views[j].hview = 480;
+    }
+    room->views[0].camera = scripted->id;
+    room->views[2].camera = followed->id;
+    MakeAt(100001, 0, 0);
+    std::vector<GR_VisibleRect> drawn;
+    std::vector<int> active;
+    g_hook = [&](int, CInstance*) {
+        if (event_number != 0) return;
+        drawn.push_back({g_D3D.visibleLeft, g_D3D.visibleTop, g_D3D.visibleRight, g_D3D.visibleBottom});
+        active.push_back(Camera_GetActiveId());
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        g_runs.clear();
+        drawn.clear();
+        active.clear();
+        GR_Frame_Render();
+        // Scripts record as 100 with the camera as the event object; draw events with the object.
+        std::vector<std::pair<int, int>> seen;
+        for (const eventtest::HandlerRun& r : g_runs)
+            seen.push_back(r.handler == 100 ? std::pair{100, r.object} : std::pair{r.number, -1});
+        const int s = scripted->id, f = followed->id;
+        EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{76, -1}, {100, f}, {100, s}, {72, -1}, {0, -1}, {73, -1},
+                                                          {100, s}, {72, -1}, {0, -1}, {73, -1}, {77, -1}}));
+        ASSERT_EQ(drawn.size(), 2u);
+        const GR_VisibleRect want[2] = {{99, 49, 300, 150}, {9, 19, 330, 260}};
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(drawn[k].left, want[k].left, 1);
+            EXPECT_NEAR(drawn[k].top, want[k].top, 1);
+            EXPECT_NEAR(drawn[k].right, want[k].right, 1);
+            EXPECT_NEAR(drawn[k].bottom, want[k].bottom, 1);
+        }
+        EXPECT_EQ(active, (std::vector<int>{s, f}));
+    }
+}
+
+TEST_F(CameraFrame, TheDefaultCameraReusesAPooledSetUpOfTheSameRectangle) {
+    Open(640, 480, 640, 480);
+    CCamera* def = Camera_Find(g_DefaultCameraId);
+    GR_View_SetCamera(10, 20, 300, 200, 0);
+    EXPECT_EQ(Camera_GetActiveId(), g_DefaultCameraId);
+    EXPECT_FLOAT_EQ(Camera_GetViewX(def), 10);
+    float first[16];
+    Camera_GetViewProjMat(def, first);
+    GR_View_SetCamera(0, 0, 64, 48, 30);
+    EXPECT_FLOAT_EQ(Camera_GetAngle(def), 30);
+    EXPECT_EQ(UsedPoolEntries(), 2);
+    // The same rectangle again: the first set-up is copied back, no new entry.
+    GR_View_SetCamera(10, 20, 300, 200, 0);
+    EXPECT_EQ(UsedPoolEntries(), 2);
+    EXPECT_FLOAT_EQ(Camera_GetViewWidth(def), 300);
+    EXPECT_FLOAT_EQ(Camera_GetAngle(def), 0);
+    float again[16];
+    Camera_GetViewProjMat(def, again);
+    for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(again[k], first[k]) << k;
+    // A full pool gives the entry used longest ago to the next new rectangle.
+    for (int k = 2; k < 16; ++k) GR_View_SetCamera(static_cast<float>(k), 0, 64, 48, 0);
+    EXPECT_EQ(UsedPoolEntries(), 16);
+    g_GRFrame.cameraPool[5].stamp = -2;
+    GR_View_SetCamera(500, 0, 64, 48, 0);
+    EXPECT_FLOAT_EQ(g_GRFrame.cameraPool[5].camera.viewX, 500);
+    EXPECT_EQ(g_GRFrame.cameraPool[5].stamp, g_GRFrame.cameraPool[0].stamp);
+}
+
+TEST_F(CameraFrame, APerspectiveDefaultCameraIsNotPooledAndAMissingOneChangesNothing) {
+    Open(640, 480, 640, 480);
+    CCamera* def = Camera_Find(g_DefaultCameraId);
+    Camera_SetViewWidth(def, 100);
+    Camera_SetViewHeight(def, 100);
+    Camera_BuildView3D(def, 50, 50);
+    GR_View_SetCamera(0, 0, 320, 240, 0);
+    EXPECT_TRUE(Camera_IsPerspective(def));
+    EXPECT_FLOAT_EQ(Camera_GetViewWidth(def), 320);
+    EXPECT_EQ(UsedPoolEntries(), 0);
+    EXPECT_EQ(Camera_GetActiveId(), g_DefaultCameraId);
+    Camera_SetActive(-1);
+    Camera_Destroy(g_DefaultCameraId);
+    GR_View_SetCamera(0, 0, 320, 240, 0);
+    EXPECT_EQ(Camera_GetActiveId(), -1);
+    EXPECT_EQ(UsedPoolEntries(), 0);
 }
 
 }  // namespace

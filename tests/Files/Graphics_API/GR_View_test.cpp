@@ -11,8 +11,10 @@
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_View.h"
 #include "IO/IO_Main.h"
+#include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Runner/Runner_General.h"
 
 namespace {
 
@@ -218,6 +220,49 @@ TEST_F(ViewConversion, TheGuiTransformScalesToTheShownRectangleOrTheMaximiseSett
     g_GUIDisplay.height = 0;
     GR_GUI_SetProjection();
     EXPECT_EQ(g_D3D.visibleLeft, g_D3D.visibleRight);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewConversion, InLayerModeTheViewsCameraConvertsBothWays) {
+    Open(400, 200, 400, 200, false);
+    Room(1000, 1000);
+    View(0, 0, 0, 400, 200, 0, 0, 400, 200);
+    // The camera shows (100, 50, 200, 100) turned by 90 degrees about its centre (200, 100).
+    CCamera* c = Camera_Create();
+    Camera_SetViewX(c, 100);
+    Camera_SetViewY(c, 50);
+    Camera_SetViewWidth(c, 200);
+    Camera_SetViewHeight(c, 100);
+    Camera_SetAngle(c, 90);
+    Camera_BuildView2D(c, 200, 100);
+    g_ViewConversions[0].camera = c->id;
+    g_General.layerMode = true;
+    struct Case {
+        int wx, wy, rx, ry;
+    };
+    // Window (1, 1) is (-99.5, -49.5) from the centre in the camera's axes, which the turn maps to
+    // (+49.5, -99.5) in the room.
+    for (const Case& k : {Case{101, 51, 224, 50}, Case{1, 1, 249, 0}, Case{399, 199, 150, 199}}) {
+        int rx = -1, ry = -1;
+        EXPECT_TRUE(GR_View_WindowToRoom(0, k.wx, k.wy, &rx, &ry));
+        EXPECT_EQ(rx, k.rx) << k.wx;
+        EXPECT_EQ(ry, k.ry) << k.wy;
+    }
+    int wx = -1, wy = -1;
+    GR_View_RoomToWindow(0, 249.5f, 0.5f, &wx, &wy);
+    EXPECT_NEAR(wx, 1, 1);
+    EXPECT_NEAR(wy, 1, 1);
+    // A view whose camera is gone converts by the port alone.
+    g_ViewConversions[0].camera = c->id + 1;
+    int rx = -1, ry = -1;
+    EXPECT_TRUE(GR_View_WindowToRoom(0, 30, 40, &rx, &ry));
+    EXPECT_EQ(rx, 30);
+    EXPECT_EQ(ry, 40);
+    g_General.layerMode = false;
+    Camera_Release();
 }
 
 }  // namespace
