@@ -2,15 +2,12 @@
 // creation sequence, the room's creation code runs and the process ends there with code 0.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Files/Runner/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
 
-namespace fs = std::filesystem;
 using namespace zkdata;
 
 namespace {
@@ -45,18 +42,9 @@ std::vector<uint8_t> FixtureGame() {
 }
 
 TEST(RoomProcess, AHeadlessRunEndsRightAfterTheFirstRoomCreationCode) {
-    const fs::path dir = fs::path(testing::TempDir()) / "zk_room_process";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::vector<uint8_t> game = FixtureGame();
-    std::ofstream(dir / "fixture.win", std::ios::binary)
-        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
-    const std::string xdg = (dir / "xdg").string();
     // -frames bounds the run should the end after the creation code ever be lost.
-    const ProcessResult r = RunProgram(ZK_ROOM_FIXTURE_RUNNER,
-                                       {"-headless", "-frames", "5", "-debugoutput", "log.txt", "-game", "fixture.win"},
-                                       dir, {{"XDG_DATA_HOME", xdg.c_str()}, {"SDL_VIDEODRIVER", "no_such_driver"}});
-    const std::string log = ReadText(dir / "log.txt");
+    std::string log;
+    const ProcessResult r = RunFixtureGame(ZK_ROOM_FIXTURE_RUNNER, "zk_room_process", FixtureGame(), 5, &log);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err << log;
     EXPECT_EQ(r.out, "");
@@ -72,7 +60,6 @@ TEST(RoomProcess, AHeadlessRunEndsRightAfterTheFirstRoomCreationCode) {
     EXPECT_NE(log.find(sequence), std::string::npos) << log;
     EXPECT_EQ(log.find("event 7.4"), std::string::npos) << "the run ends before room start";
     EXPECT_EQ(log.find("Entering main loop."), std::string::npos) << log;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 // the first one's third step ends the game.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Files/Runner/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
 
-namespace fs = std::filesystem;
 using namespace zkdata;
 
 namespace {
@@ -39,18 +36,9 @@ std::vector<uint8_t> FixtureGame() {
 }
 
 TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
-    const fs::path dir = fs::path(testing::TempDir()) / "zk_run_process";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::vector<uint8_t> game = FixtureGame();
-    std::ofstream(dir / "fixture.win", std::ios::binary)
-        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
-    const std::string xdg = (dir / "xdg").string();
     // -frames bounds the run should the game end ever be lost.
-    const ProcessResult r = RunProgram(ZK_RUN_FIXTURE_RUNNER,
-                                       {"-headless", "-frames", "10", "-debugoutput", "log.txt", "-game", "fixture.win"},
-                                       dir, {{"XDG_DATA_HOME", xdg.c_str()}, {"SDL_VIDEODRIVER", "no_such_driver"}});
-    const std::string log = ReadText(dir / "log.txt");
+    std::string log;
+    const ProcessResult r = RunFixtureGame(ZK_RUN_FIXTURE_RUNNER, "zk_run_process", FixtureGame(), 10, &log);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err << log;
     EXPECT_EQ(r.out, "");
@@ -71,7 +59,6 @@ TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
         "Attempting to set gamepadcount to 0\n";
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,5 +62,24 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
     r.err = ReadText(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+    return r;
+}
+
+// Writes the game into a fresh temporary folder as "fixture.win" and runs it headless there, bounded
+// by `frames`, with its own save area and no display; the debug output goes to `*log` and the folder
+// is removed.
+inline ProcessResult RunFixtureGame(const std::string& runner, const char* folder, const std::vector<uint8_t>& game,
+                                    int frames, std::string* log) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / folder;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "fixture.win", std::ios::binary)
+        .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
+    const std::string xdg = (dir / "xdg").string();
+    ProcessResult r = RunProgram(runner,
+                                 {"-headless", "-frames", std::to_string(frames), "-debugoutput", "log.txt", "-game", "fixture.win"},
+                                 dir, {{"XDG_DATA_HOME", xdg.c_str()}, {"SDL_VIDEODRIVER", "no_such_driver"}});
+    *log = ReadText(dir / "log.txt");
+    std::filesystem::remove_all(dir);
     return r;
 }
