@@ -74,4 +74,15 @@ inline std::vector<std::string> Names() {
     return out;
 }
 
+// The table as "name argc," entries in order; every entry must have the flag.
+inline std::string Registrations(int flag) {
+    std::string out;
+    for (int i = 0; i < Function_Count(); ++i) {
+        const FunctionEntry* e = Function_Entry(i);
+        EXPECT_EQ(e->flag, flag) << e->name;
+        out += std::string(e->name) + " " + std::to_string(e->argc) + ",";
+    }
+    return out;
+}
+
 }  // namespace builtin

@@ -72,14 +72,8 @@ TEST_F(CameraBuiltins, RegistersTheFortySevenInOrderWithFlagOne) {
         "view_get_camera 1,view_get_visible 1,view_get_xport 1,view_get_yport 1,view_get_wport 1,view_get_hport 1,"
         "view_get_surface_id 1,view_set_camera 2,view_set_visible 2,view_set_xport 2,view_set_yport 2,"
         "view_set_wport 2,view_set_hport 2,view_set_surface_id 2,";
-    std::string got;
     ASSERT_EQ(Function_Count(), 47);
-    for (int i = 0; i < Function_Count(); ++i) {
-        const FunctionEntry* e = Function_Entry(i);
-        EXPECT_EQ(e->flag, 1);
-        got += std::string(e->name) + " " + std::to_string(e->argc) + ",";
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(builtin::Registrations(1), expected);
 }
 
 TEST_F(CameraBuiltins, WrongCountsShowTheirMessagesAndLeaveMinusOne) {

@@ -119,14 +119,8 @@ TEST_F(LayerBuiltins, TheFamilyRegisters153EntriesInOrderWithFlagOne) {
         "layer_tile_get_xscale 1,layer_tile_get_yscale 1,layer_tile_get_blend 1,layer_tile_get_alpha 1,"
         "layer_tile_get_x 1,layer_tile_get_y 1,layer_tile_get_region 1,layer_tile_get_visible 1,"
         "layer_instance_get_instance 1,";
-    std::string got;
     ASSERT_EQ(Function_Count(), 153);
-    for (int i = 0; i < Function_Count(); ++i) {
-        const FunctionEntry* e = Function_Entry(i);
-        EXPECT_EQ(e->flag, 1);
-        got += std::string(e->name) + " " + std::to_string(e->argc) + ",";
-    }
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(builtin::Registrations(1), expected);
     EXPECT_EQ(Function_Entry(52)->function, Function_Entry(53)->function) << "sprite and change are one built-in";
 }
 
