@@ -1,4 +1,8 @@
 #include "Function/Function_Families.h"
+#include "Function/Function_Graphics.h"
 
-// The family's built-ins come with their subsystem.
-void Function_Graphics_Init() {}
+void Function_Graphics_Init() {
+    Function_Graphics_AddTiles();
+    Function_Graphics_AddSurfaces();
+    Function_Graphics_AddSkeletons();
+}

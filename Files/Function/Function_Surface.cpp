@@ -1,0 +1,3 @@
+#include "Function/Function_Graphics.h"
+
+void Function_Graphics_AddSurfaces() {}
