@@ -21,6 +21,9 @@ void Function_Physics_Init();
 void Function_Gamepad_Init();
 void Function_Buffer_Init();
 void Function_VertexBuffer_Init();
+// Installs the validating (true) or the release forms of the vertex writers, vertex_submit and
+// vertex_freeze under their registered names.
+void Function_VertexWrite_Init(bool validate);
 void Function_Network_Init();
 void Function_Shader_Init();
 void Function_VertexFormat_Init();

@@ -54,7 +54,7 @@ void InitQVLFunctions() {
 void Runner_SetReleaseMode(bool validate) {
     g_validateArguments = validate;
     DS_SetGridAccessChecks(validate);
-    // The vertex family installs its forms for `validate` here once it is registered.
+    Function_VertexWrite_Init(validate);
 }
 
 bool Runner_ValidatesArguments() { return g_validateArguments; }

@@ -43,6 +43,7 @@
 #include "Support/Host/Support_DLLM.h"
 #include "Support/Support_Data_Structures.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "IO/IO_ScriptFiles.h"
 #include "Runner/Runner_Splash.h"
 #include "Support/Support_Random.h"
@@ -57,6 +58,7 @@ void RunWide_Init() {
     Splash_ResetSettings();
     Timer_Init();
     Text_Init();
+    GR_VertexFormat_Init();
     Runner_RecordMainThread();
     Runner_InitPass();
 }

@@ -7,6 +7,7 @@
 
 #include "Function/Zeko_Functions.h"
 #include "Background/Background_Main.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
@@ -282,6 +283,8 @@ void Runner_Shutdown() {
     Option_Free();
     Runner_ReleaseDataFile();
     Sound_FreeAll();
+    GR_VertexBuffer_FreeAll();
+    GR_VertexFormat_FreeAll();
     GR_D3D_ReleaseResources();
     GR_Window_Destroy();
 }
