@@ -3,6 +3,7 @@
 // frozen buffers, buffers made from byte buffers, and bad calls under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Functions.h"
 #include "Runner/Runner_Options.h"
 
 using builtin::Args;
@@ -156,6 +158,14 @@ TEST_F(VertexBuiltins, FamiliesRegisterInOrderAndTheWriterSwitchKeepsNamesAndInd
     }
     Function_VertexWrite_Init(true);
     for (int i = 0; i < 34; ++i) EXPECT_EQ(Function_Entry(i)->function, before[static_cast<size_t>(i)]);
+
+    // The runner's release-mode switch drives it.
+    Runner_SetReleaseMode(false);
+    int submit;
+    ASSERT_TRUE(Function_Find("vertex_submit", &submit));
+    EXPECT_NE(Function_Entry(submit)->function, before[static_cast<size_t>(submit)]);
+    Runner_SetReleaseMode(true);
+    EXPECT_EQ(Function_Entry(submit)->function, before[static_cast<size_t>(submit)]);
 }
 
 TEST_F(VertexBuiltins, FormatIdsCountUpAndAreNeverReused) {
@@ -205,6 +215,35 @@ TEST_F(VertexBuiltins, ElementsGetOffsetsBitsAndUsageIndicesPerUsage) {
         EXPECT_EQ(e.offset, want[i].offset) << i;
     }
     EXPECT_EQ(g->stride, 32u);
+}
+
+TEST_F(VertexBuiltins, AFormatTheDeviceCannotDescribeKeepsItsIdWithoutALayout) {
+    // The device takes at most 16 elements.
+    Num("vertex_format_begin", {});
+    for (int i = 0; i < 17; ++i) Num("vertex_format_add_custom", {N(1), N(12)});
+    const double id = Num("vertex_format_end", {});
+    EXPECT_EQ(id, kFirstId);
+    const VertexFormat* f = GR_VertexFormat_Find(static_cast<int32_t>(id));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->declaration, nullptr);
+    EXPECT_EQ(f->stride, 68u);
+    const std::vector<std::string> lines = rig.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Could not create native vertex format"), lines.end());
+
+    // Its buffers still write and submit; the device gets no layout for them.
+    const double b = Num("vertex_create_buffer", {});
+    Num("vertex_begin", {N(b), N(id)});
+    for (int i = 0; i < 17; ++i) Num("vertex_float1", {N(b), N(i)});
+    Num("vertex_end", {N(b)});
+    EXPECT_EQ(Err("vertex_submit", {N(b), N(1), N(-1)}), "");
+    GR_Draw_Flush();
+    ASSERT_EQ(d->drawCount(), 1u);
+    EXPECT_EQ(d->drawVertices(0).size(), 68u);
+
+    // Shut-down: every format goes; ids go on counting in the run.
+    GR_VertexFormat_FreeAll();
+    EXPECT_EQ(GR_VertexFormat_Find(static_cast<int32_t>(id)), nullptr);
+    EXPECT_EQ(Format2D(), kFirstId + 1);
 }
 
 TEST_F(VertexBuiltins, BuilderRefusalsReportTheirTextsAndChangeNothing) {
@@ -619,6 +658,40 @@ TEST_F(VertexBuiltins, BuffersFromByteBuffersCopyTheBytes) {
         EXPECT_TRUE(Has(Error_LastText() ? Error_LastText() : "", c.error)) << c.error;
     }
     Buffer_Free(src);
+}
+
+// A submitted triangle reaches the screen through the format's layout on OpenGL.
+TEST(VertexBuiltinsGl, ATriangleOfAScriptFormatDrawsItsColour) {
+    rig::EngineRig r;
+    ASSERT_TRUE(r.Open(32, 32));
+    Function_FreeAll();
+    Function_VertexBuffer_Init();
+    Function_VertexFormat_Init();
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_Clear(0, 1, 0, 0x7);
+    builtin::Number("vertex_format_begin", {});
+    builtin::Number("vertex_format_add_position", {});
+    builtin::Number("vertex_format_add_colour", {});
+    builtin::Number("vertex_format_add_texcoord", {});
+    const double fmt = builtin::Number("vertex_format_end", {});
+    const double b = builtin::Number("vertex_create_buffer", {});
+    builtin::Number("vertex_begin", {N(b), N(fmt)});
+    const double corners[][2] = {{0, 0}, {32, 0}, {0, 32}};
+    for (const auto& c : corners) {
+        builtin::Number("vertex_position", {N(b), N(c[0]), N(c[1])});
+        builtin::Number("vertex_colour", {N(b), N(0x0000FF), N(1)});   // red in the script's order
+        builtin::Number("vertex_texcoord", {N(b), N(0), N(0)});
+    }
+    builtin::Number("vertex_end", {N(b)});
+    builtin::Number("vertex_submit", {N(b), N(4), N(-1)});
+    std::vector<uint32_t> px = r.Screen(0, 0, 32, 32);
+    GR_D3D_EndFrame(false);
+    ASSERT_EQ(px.size(), 32u * 32);
+    EXPECT_EQ(px[4 * 32 + 4], rig::kRed);
+    EXPECT_EQ(px[28 * 32 + 28] & 0xFFFFFFu, 0u);   // outside the triangle: the clear colour
+    GR_VertexBuffer_FreeAll();
+    GR_VertexFormat_FreeAll();
+    Function_FreeAll();
 }
 
 }  // namespace
