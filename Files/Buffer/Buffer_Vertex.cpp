@@ -118,6 +118,12 @@ void GR_VertexFormat_ReleaseDeclaration(VertexFormat* format) {
     format->declarationDevice = nullptr;
 }
 
+void GR_VertexFormat_ReleaseDeclarations() {
+    if (!g_formats.table) return;
+    CHashIterator<VertexFormat> it(g_formats.table);
+    for (VertexFormat* f = it.First(); f; f = it.Next()) GR_VertexFormat_ReleaseDeclaration(f);
+}
+
 void GR_VertexFormat_FreeAll() {
     GR_Draw_Flush();
     if (CHash<VertexFormat>* t = g_formats.table) {

@@ -50,6 +50,8 @@ uint32_t GR_VertexFormat_AddElement(VertexFormat* format, int type, int usage, u
 // and the format keeps none.
 void GR_VertexFormat_CreateDeclaration(VertexFormat* format);
 void GR_VertexFormat_ReleaseDeclaration(VertexFormat* format);
+// Every format lets go of its layout before the device goes; a later device makes them again.
+void GR_VertexFormat_ReleaseDeclarations();
 // Flushes the batch and destroys every format (shut-down). The id counter goes on.
 void GR_VertexFormat_FreeAll();
 // Reverses the byte order of every component of `count` vertices from `start` in place. Without wrap

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_Number.h"
 #include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
@@ -665,6 +666,8 @@ void GR_D3D_Release() {
     PopAllRenderTargets();
     // Nothing may keep device objects past the device.
     GR_Draw_ReleaseBuffers();
+    GR_VertexBuffer_ReleaseDeviceBuffers();
+    GR_VertexFormat_ReleaseDeclarations();
     GR_DeviceTexture_ReleaseDeviceObjects();
     delete g_D3D.device;
     g_D3D.device = nullptr;

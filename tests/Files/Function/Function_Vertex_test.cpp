@@ -603,6 +603,39 @@ TEST_F(VertexBuiltins, FrozenBuffersDrawFromTheirDeviceStream) {
     EXPECT_EQ(GR_VertexBuffer_Find(static_cast<int>(b)), nullptr);
 }
 
+TEST_F(VertexBuiltins, DeviceObjectsGoWithTheDeviceAndLayoutsComeBackWithTheNext) {
+    const double fmt = Format2D();
+    double buffers[2];
+    for (double& b : buffers) {
+        b = Num("vertex_create_buffer", {});
+        Num("vertex_begin", {N(b), N(fmt)});
+        for (int v = 0; v < 3; ++v) {
+            Num("vertex_position", {N(b), N(v), N(0)});
+            Num("vertex_colour", {N(b), N(0), N(1)});
+            Num("vertex_texcoord", {N(b), N(0), N(0)});
+        }
+        Num("vertex_end", {N(b)});
+    }
+    Num("vertex_freeze", {N(buffers[0])});
+    GR_D3D_EndFrame(false);
+    GR_D3D_Release();
+    EXPECT_EQ(GR_VertexBuffer_Find(static_cast<int>(buffers[0]))->deviceBuffer, nullptr);
+    EXPECT_EQ(GR_VertexFormat_Find(static_cast<int32_t>(fmt))->declaration, nullptr);
+
+    ASSERT_TRUE(rig.Open(64, 32));
+    d = rig.Recording();
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    d->clearCalls();
+    EXPECT_EQ(Err("vertex_submit", {N(buffers[0]), N(4), N(-1)}), "");   // its stream went with the device
+    EXPECT_EQ(Err("vertex_submit", {N(buffers[1]), N(4), N(-1)}), "");
+    GR_Draw_Flush();
+    ASSERT_EQ(d->drawCount(), 1u);
+    const VertexFormat* f = GR_VertexFormat_Find(static_cast<int32_t>(fmt));
+    ASSERT_NE(f->declaration, nullptr);
+    for (const gpu::Call& c : d->calls())
+        if (c.op == gpu::Op::Draw) EXPECT_EQ(c.d, 20);   // the layout's stride
+}
+
 TEST_F(VertexBuiltins, BuffersFromByteBuffersCopyTheBytes) {
     const double fmt = Format3D();
     const int src = Buffer_Create(100, BUFFER_FIXED, 1);
@@ -631,19 +664,20 @@ TEST_F(VertexBuiltins, BuffersFromByteBuffersCopyTheBytes) {
     EXPECT_EQ(Num("vertex_get_number", {N(z)}), 0);
     EXPECT_EQ(Err("vertex_submit", {N(z), N(4), N(-1)}), "");
 
+    const double from = src;
     struct Case {
         const char* name;
         std::vector<double> args;
         const char* error;
     } cases[] = {
-        {"vertex_create_buffer_from_buffer", {src}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer", {from}, "vertex_create_buffer_from_buffer: Illegal argument count"},
         {"vertex_create_buffer_from_buffer", {77, fmt}, "vertex_create_buffer_from_buffer: specified buffer doesn't exists"},
-        {"vertex_create_buffer_from_buffer", {src, 5}, "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
-        {"vertex_create_buffer_from_buffer_ext", {src, fmt, 0}, "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer", {from, 5}, "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer_ext", {from, fmt, 0}, "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
         {"vertex_create_buffer_from_buffer_ext", {77, fmt, 0, 1}, "vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists"},
-        {"vertex_create_buffer_from_buffer_ext", {src, 5, 0, 1}, "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist"},
-        {"vertex_create_buffer_from_buffer_ext", {src, fmt, 0, -1}, "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
-        {"vertex_create_buffer_from_buffer_ext", {src, fmt, 0, 2147483647}, "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
+        {"vertex_create_buffer_from_buffer_ext", {from, 5, 0, 1}, "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer_ext", {from, fmt, 0, -1}, "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
+        {"vertex_create_buffer_from_buffer_ext", {from, fmt, 0, 2147483647}, "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
     };
     for (const Case& c : cases) {
         std::vector<RValue> v;
