@@ -125,6 +125,8 @@ void GR_VertexFormat_ReleaseDeclarations() {
 }
 
 void GR_VertexFormat_FreeAll() {
+    if (!g_formats.table && !g_formats.building) return;
+    // The pending batch may hold vertices of these formats.
     GR_Draw_Flush();
     if (CHash<VertexFormat>* t = g_formats.table) {
         g_formats.table = nullptr;
