@@ -48,6 +48,8 @@ protected:
         return p->values[static_cast<size_t>(UniformIndex(0, name))];
     }
     static std::string LastError() { return Error_LastText(); }
+    // The last error report carries the message.
+    static bool Reported(const char* message) { return LastError().find(std::string("\n") + message + "\n") != std::string::npos; }
 };
 
 TEST_F(ShaderBuiltins, RegistersTheSeventeenInOrderWithFlagOne) {
@@ -67,13 +69,13 @@ TEST_F(ShaderBuiltins, HandlesNamesAndCompiledState) {
 
     Error_Init();
     EXPECT_EQ(builtin::Number("shader_is_compiled", {N(5)}), 0);
-    EXPECT_EQ(LastError(), "Illegal shader handle");
+    EXPECT_TRUE(Reported("Illegal shader handle")) << LastError();
     Error_Init();
     EXPECT_EQ(builtin::Number("shader_get_uniform", {N(-3), S("u_tint")}), -1);
-    EXPECT_EQ(LastError(), "Illegal shader handle");
+    EXPECT_TRUE(Reported("Illegal shader handle")) << LastError();
     Error_Init();
     EXPECT_EQ(builtin::Number("shader_get_sampler_index", {N(9), S("qv_BaseTexture")}), -1);
-    EXPECT_EQ(LastError(), "Illegal shader handle");
+    EXPECT_TRUE(Reported("Illegal shader handle")) << LastError();
     EXPECT_EQ(builtin::Number("shader_get_sampler_index", {N(0), S("qv_BaseTexture")}), 0);
     EXPECT_EQ(builtin::Number("shader_get_uniform", {N(0), S("u_tint")}), UniformIndex(0, "u_tint"));
 
@@ -89,13 +91,13 @@ TEST_F(ShaderBuiltins, ArrayArgumentsAreCheckedAndMatricesTakeWholeGroupsOf16) {
     const double m = UniformIndex(0, "u_m");
     Error_Init();
     builtin::Number("shader_set_uniform_matrix_array", {N(m), Array(15)});
-    EXPECT_EQ(LastError(), "Illegal array count");
+    EXPECT_TRUE(Reported("Illegal array count")) << LastError();
     Error_Init();
     builtin::Number("shader_set_uniform_f_array", {N(m), N(3)});
-    EXPECT_EQ(LastError(), "Illegal argument type");
+    EXPECT_TRUE(Reported("Illegal argument type")) << LastError();
     Error_Init();
     builtin::Number("shader_set_uniform_i_array", {N(m), Array(0)});
-    EXPECT_EQ(LastError(), "Illegal array count");
+    EXPECT_TRUE(Reported("Illegal array count")) << LastError();
 
     Error_Init();
     builtin::Number("shader_set_uniform_matrix_array", {N(m), Array(20)});

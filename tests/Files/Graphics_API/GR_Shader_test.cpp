@@ -104,7 +104,7 @@ TEST_F(ShaderTable, SelectionAppliesOnlyWhatChanges) {
 
     GR_Shader_Set(0);
     GR_Shader_Set(7);
-    EXPECT_STREQ(Error_LastText(), "Illegal shader handle");
+    EXPECT_NE(std::string(Error_LastText()).find("\nIllegal shader handle\n"), std::string::npos) << Error_LastText();
     EXPECT_EQ(GR_Shader_Selected(), 0) << "a bad id changes nothing";
     GR_Shader_Reset();
     EXPECT_EQ(GR_Shader_Applied(), -1);
