@@ -371,11 +371,9 @@ TEST_F(GameShaderTableTest, Hq2xOnADoubledPictureMatchesItsFormula) {
     d->setRenderState(gpu::RS_ZENABLE, 0);
     d->setRenderState(gpu::RS_CULLMODE, 1);
     d->setRenderState(gpu::RS_ALPHABLENDENABLE, 0);
-    d->setViewport(0, 0, 768, 432, 0, 1);
-    float view[16], proj[16];
-    rig::View2D(0, 0, 768, 432, view, proj);
-    GR_Matrix_Set(GR_MATRIX_VIEW, view);
-    GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
+    // The engine's 2D view of the whole target.
+    GR_Viewport_Set(0, 0, 768, 432);
+    GR_View_Set(0, 0, 768, 432, 0);
     float identity[16];
     GR_Matrix_Identity(identity);
     GR_Matrix_Set(GR_MATRIX_WORLD, identity);

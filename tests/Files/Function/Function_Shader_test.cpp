@@ -132,6 +132,14 @@ TEST_F(ShaderBuiltins, TexelSizesOfPagesAndOfWhatIsNoTexture) {
     EXPECT_EQ(builtin::Number("texture_get_texel_width", {N(-1)}), 1);
     EXPECT_EQ(builtin::Number("texture_get_texel_height", {N(40000)}), 1) << "a number that is no page or entry";
 
+    // An entry handle stands for its page while the entry is registered.
+    TexturePageEntry entry{};
+    entry.texture_page = static_cast<int16_t>(page);
+    GR_TPE_Register(&entry);
+    EXPECT_EQ(builtin::Number("texture_get_texel_width", {RValue_MakePtr(&entry)}), 1.0 / 1024);
+    GR_TPE_Unregister(&entry);
+    EXPECT_EQ(builtin::Number("texture_get_texel_width", {RValue_MakePtr(&entry)}), 1) << "a handle no longer live";
+
     gpu::RecordingDevice* d = engine.Recording();
     builtin::Number("texture_set_stage", {N(3), N(page)});
     EXPECT_NE(d->boundTexture(3), nullptr);
