@@ -342,6 +342,32 @@ uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
     return out;
 }
 
+// Draws src stretched over the whole of dst through a shader of the table, with the engine's 2D view,
+// nearest texels wrapping at the edges, no blending.
+void DrawThrough(const char* shader, gpu::Texture* src, gpu::Texture* dst, uint32_t colour) {
+    gpu::Device* d = g_D3D.device;
+    d->setColourTarget(0, dst);
+    d->setDepthTarget(nullptr);
+    d->setRenderState(gpu::RS_ZENABLE, 0);
+    d->setRenderState(gpu::RS_CULLMODE, 1);
+    d->setRenderState(gpu::RS_ALPHABLENDENABLE, 0);
+    GR_Viewport_Set(0, 0, dst->width, dst->height);
+    const float w = static_cast<float>(dst->width), h = static_cast<float>(dst->height);
+    GR_View_Set(0, 0, w, h, 0);
+    float identity[16];
+    GR_Matrix_Identity(identity);
+    GR_Matrix_Set(GR_MATRIX_WORLD, identity);
+    GR_Shader_Set(Shader_FindByName(shader));
+    d->bindTexture(0, src);
+    d->setSamplerState(0, gpu::SS_ADDRESSU, 1);
+    d->setSamplerState(0, gpu::SS_ADDRESSV, 1);
+    d->setSamplerState(0, gpu::SS_MAGFILTER, 1);
+    d->setSamplerState(0, gpu::SS_MINFILTER, 1);
+    const rig::Vertex quad[] = {{0, 0, 0, colour, 0, 0}, {w, 0, 0, colour, 1, 0}, {0, h, 0, colour, 0, 1}, {w, h, 0, colour, 1, 1}};
+    d->drawInline(gpu::Primitive::TriangleStrip, d->layoutFromFlags(rig::kVertexFlags), quad, sizeof(rig::Vertex), 4);
+    GR_Shader_Reset();
+}
+
 }  // namespace
 
 TEST_F(GameShaderTableTest, TheThreeShadersCompileThroughTheShaderTable) {
@@ -365,31 +391,7 @@ TEST_F(GameShaderTableTest, Hq2xOnADoubledPictureMatchesItsFormula) {
     gpu::Texture* dst = d->createTexture({768, 432, gpu::PixelFormat::BGRA8, true, 0});
     ASSERT_TRUE(src && dst);
     ASSERT_TRUE(d->upload(src, 0, 0, 384, 216, art.data(), 384 * 4));
-
-    d->setColourTarget(0, dst);
-    d->setDepthTarget(nullptr);
-    d->setRenderState(gpu::RS_ZENABLE, 0);
-    d->setRenderState(gpu::RS_CULLMODE, 1);
-    d->setRenderState(gpu::RS_ALPHABLENDENABLE, 0);
-    // The engine's 2D view of the whole target.
-    GR_Viewport_Set(0, 0, 768, 432);
-    GR_View_Set(0, 0, 768, 432, 0);
-    float identity[16];
-    GR_Matrix_Identity(identity);
-    GR_Matrix_Set(GR_MATRIX_WORLD, identity);
-    GR_Shader_Set(Shader_FindByName("sha_hq2x"));
-    d->bindTexture(0, src);
-    // Nearest texels, wrapping at the edges, as the reference samples.
-    d->setSamplerState(0, gpu::SS_ADDRESSU, 1);
-    d->setSamplerState(0, gpu::SS_ADDRESSV, 1);
-    d->setSamplerState(0, gpu::SS_MAGFILTER, 1);
-    d->setSamplerState(0, gpu::SS_MINFILTER, 1);
-    const rig::Vertex quad[] = {{0, 0, 0, rig::kWhite, 0, 0},
-                                {768, 0, 0, rig::kWhite, 1, 0},
-                                {0, 432, 0, rig::kWhite, 0, 1},
-                                {768, 432, 0, rig::kWhite, 1, 1}};
-    d->drawInline(gpu::Primitive::TriangleStrip, d->layoutFromFlags(rig::kVertexFlags), quad, sizeof(rig::Vertex), 4);
-    GR_Shader_Reset();
+    DrawThrough("sha_hq2x", src, dst, rig::kWhite);
 
     std::vector<uint32_t> out(768 * 432);
     ASSERT_TRUE(d->download(dst, 0, 0, 768, 432, out.data()));
@@ -403,6 +405,22 @@ TEST_F(GameShaderTableTest, Hq2xOnADoubledPictureMatchesItsFormula) {
             }
         }
     EXPECT_LE(worst, 1) << "at " << worstX << "," << worstY;
+    d->setColourTarget(0, d->backBuffer());
+    d->destroy(src);
+    d->destroy(dst);
+}
+
+TEST_F(GameShaderTableTest, InvertTurnsTheDrawnColoursOverAndKeepsAlpha) {
+    gpu::Device* d = g_D3D.device;
+    const std::vector<uint32_t> white(16, rig::kWhite);
+    gpu::Texture* src = d->createTexture({4, 4, gpu::PixelFormat::BGRA8, false, 0});
+    gpu::Texture* dst = d->createTexture({8, 8, gpu::PixelFormat::BGRA8, true, 0});
+    ASSERT_TRUE(src && dst);
+    ASSERT_TRUE(d->upload(src, 0, 0, 4, 4, white.data(), 16));
+    DrawThrough("sha_invert", src, dst, 0x80FF4000u);
+    std::vector<uint32_t> out(64);
+    ASSERT_TRUE(d->download(dst, 0, 0, 8, 8, out.data()));
+    EXPECT_TRUE(rig::Differences(out, 8, 0x8000BFFFu).empty());
     d->setColourTarget(0, d->backBuffer());
     d->destroy(src);
     d->destroy(dst);
