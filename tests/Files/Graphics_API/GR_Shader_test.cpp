@@ -209,3 +209,37 @@ TEST_F(ShaderTable, TheEngineMatricesFollowEveryMatrixStore) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShaderTableGl : public shaderfixture::ShaderTest {
+protected:
+    ShaderTableGl() : ShaderTest(GR_Backend::OpenGL) {}
+};
+
+TEST_F(ShaderTableGl, AMatrixStoredWhileAShaderIsAppliedMovesWhatItDraws) {
+    ASSERT_TRUE(Load({Desktop("s", Vertex(), Fragment())}));
+    ASSERT_FALSE(Shader_Get(0)->hasError) << Shader_Get(0)->errorText;
+    gpu::Device* d = g_D3D.device;
+    d->setRenderState(gpu::RS_ZENABLE, 0);
+    d->setRenderState(gpu::RS_CULLMODE, 1);
+    GR_Viewport_Set(0, 0, 64, 64);
+    GR_View_Set(0, 0, 64, 64, 0);
+    float world[16];
+    GR_Matrix_Identity(world);
+    GR_Matrix_Set(GR_MATRIX_WORLD, world);
+    d->clear(gpu::ClearColour, rig::kBlack, 1, 0);
+    GR_Shader_Set(0);
+    world[12] = 10;
+    world[13] = 20;
+    GR_Matrix_Set(GR_MATRIX_WORLD, world);
+    const rig::Vertex quad[] = {{0, 0, 0, rig::kRed, 0, 0}, {1, 0, 0, rig::kRed, 1, 0}, {0, 1, 0, rig::kRed, 0, 1},
+                                {1, 1, 0, rig::kRed, 1, 1}};
+    d->drawInline(gpu::Primitive::TriangleStrip, d->layoutFromFlags(rig::kVertexFlags), quad, sizeof(rig::Vertex), 4);
+    GR_Shader_Reset();
+    std::vector<uint32_t> px(64 * 64);
+    ASSERT_TRUE(d->download(d->colourTarget(0), 0, 0, 64, 64, px.data()));
+    EXPECT_EQ(rig::PixelsOf(px, 64, rig::kRed), (std::vector<std::string>{"10,20"}));
+}
+
+}  // namespace
