@@ -63,6 +63,7 @@ TEST_F(ShaderBuiltins, RegistersTheSeventeenInOrderWithFlagOne) {
 
 TEST_F(ShaderBuiltins, HandlesNamesAndCompiledState) {
     EXPECT_EQ(builtin::Text("shader_get_name", {N(0)}), "sha_a");
+    EXPECT_EXIT(builtin::Text("shader_get_name", {N(7)}), ::testing::ExitedWithCode(1), "") << "a fatal error";
     EXPECT_EQ(builtin::Number("shader_is_compiled", {N(0)}), 1);
     EXPECT_EQ(builtin::Number("shader_is_compiled", {N(1)}), 0) << "an entry without sources";
     EXPECT_EQ(builtin::Number("shaders_are_supported", {}), 1);
