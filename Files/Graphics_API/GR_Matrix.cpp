@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -78,6 +79,7 @@ void GR_Matrix_Set(int index, const float m[16]) {
     g_D3D.device->setTransform(which, dst);
     if (index == GR_MATRIX_VIEW) GR_Matrix_OnViewSet();
     if (index == GR_MATRIX_PROJECTION) GR_3D_UpdateFogRange();
+    GR_Shader_PushMatrices();
 }
 
 void GR_Matrix_OnViewSet() {}

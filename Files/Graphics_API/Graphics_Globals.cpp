@@ -7,6 +7,8 @@
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/GR_Light.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Texture.h"
@@ -25,6 +27,8 @@ void Graphics_InitGlobals() {
     GR_Batch_Init();
     GR_Draw_InitState();
     GR_Surface_Init();
+    GR_Light_Init();
+    GR_Shader_Init();
     GR_Frame_Init();
     DebugOverlay_Reset();
     IO_Clear();
@@ -33,7 +37,8 @@ void Graphics_InitGlobals() {
 void Graphics_ReleaseGlobals() {
     // The built-in font's page goes with the pages.
     GR_Text_Shutdown();
-    // The device goes before its window.
+    // Shader programs and then the device go before the window.
+    GR_Shader_Release();
     GR_D3D_ReleaseState();
     GR_Surface_Release();
     GR_TexturePages_Release();

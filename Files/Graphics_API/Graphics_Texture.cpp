@@ -646,3 +646,14 @@ void GR_Draw_TexturedQuad(DeviceTexture* texture, const float xs[4], const float
 }
 
 void GR_BuiltinImages_Register() { GR_Texture_RegisterBuiltins(GR_BuiltinImageTable()); }
+
+int GR_Texture_PageOfArgument(int64_t texture) {
+    if (texture >= 0 && texture <= INT32_MAX && GR_Texture_Exists(static_cast<int>(texture)))
+        return static_cast<int>(texture);
+    // Small numbers are never entry handles.
+    if (texture <= 16384) return -1;
+    const auto* e = reinterpret_cast<const TexturePageEntry*>(static_cast<uintptr_t>(texture));
+    if (!GR_TPE_IsRegistered(e)) return -1;
+    const int page = static_cast<uint16_t>(e->texture_page);
+    return GR_Texture_Exists(page) ? page : -1;
+}

@@ -51,6 +51,9 @@ void GR_Texture_FreePage(int id);
 bool GR_Texture_Exists(int id);
 int GR_Texture_Count();
 TexturePage* GR_Texture_GetPage(int id);         // null unless loaded
+// The page a script's texture argument stands for: a page id, or the handle of a live page entry
+// (checked against the registry before it is read); -1 for anything else.
+int GR_Texture_PageOfArgument(int64_t texture);
 DeviceTexture* GR_Texture_GetObject(int id);
 float GR_Texture_GetUVWidth(int id);
 float GR_Texture_GetUVHeight(int id);

@@ -37,7 +37,14 @@
     X(DELETESHADER, DeleteShader) X(DELETEPROGRAM, DeleteProgram) X(USEPROGRAM, UseProgram)      \
     X(GETUNIFORMLOCATION, GetUniformLocation) X(UNIFORM1I, Uniform1i) X(UNIFORM1F, Uniform1f)    \
     X(UNIFORM2F, Uniform2f) X(UNIFORM3F, Uniform3f) X(UNIFORM4F, Uniform4f) X(UNIFORMMATRIX4FV, UniformMatrix4fv)        \
-    X(DRAWARRAYS, DrawArrays)
+    X(DRAWARRAYS, DrawArrays) X(BINDATTRIBLOCATION, BindAttribLocation)                          \
+    X(GETACTIVEUNIFORM, GetActiveUniform) X(UNIFORM1FV, Uniform1fv) X(UNIFORM2FV, Uniform2fv)       \
+    X(UNIFORM3FV, Uniform3fv) X(UNIFORM4FV, Uniform4fv) X(UNIFORM1IV, Uniform1iv)                   \
+    X(UNIFORM2IV, Uniform2iv) X(UNIFORM3IV, Uniform3iv) X(UNIFORM4IV, Uniform4iv)                   \
+    X(UNIFORMMATRIX2FV, UniformMatrix2fv) X(UNIFORMMATRIX3FV, UniformMatrix3fv)                     \
+    X(UNIFORMMATRIX2X3FV, UniformMatrix2x3fv) X(UNIFORMMATRIX3X2FV, UniformMatrix3x2fv)             \
+    X(UNIFORMMATRIX2X4FV, UniformMatrix2x4fv) X(UNIFORMMATRIX4X2FV, UniformMatrix4x2fv)             \
+    X(UNIFORMMATRIX3X4FV, UniformMatrix3x4fv) X(UNIFORMMATRIX4X3FV, UniformMatrix4x3fv)
 
 namespace gpu {
 

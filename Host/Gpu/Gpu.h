@@ -143,6 +143,33 @@ struct VertexLayout {
 // The layout of flexible vertex flags; false for flags it cannot describe.
 bool LayoutFromFlags(uint32_t fvf, VertexLayout* out);
 
+// Programs of the game's own: a vertex and a fragment source written against the shader interface
+// (ShaderInterface.h), compiled and linked by the device.
+enum class UniformKind : uint8_t { Float, Int, Bool, Sampler };
+struct UniformInfo {
+    std::string name;       // arrays without their "[0]"
+    UniformKind kind = UniformKind::Float;
+    int columns = 1;        // components per vector
+    int rows = 1;           // vectors per element (matrix columns)
+    int elements = 1;       // array length, 1 for plain uniforms
+    int registers = 1;      // elements × rows
+    int unit = -1;          // samplers: the texture unit the program reads
+    int slot = -1;          // the back end's handle
+};
+struct ProgramSource {
+    std::string vertex, fragment;
+    bool es = false;                       // GLSL ES 1.00 sources
+    std::vector<std::string> attributes;   // bound to the interface's locations before linking
+};
+struct ProgramError {
+    int stage = 0;          // 0 vertex, 1 fragment (a link failure counts as fragment)
+    std::string log;
+};
+struct Program {
+    std::vector<UniformInfo> uniforms;   // each once, the engine's own additions left out
+    virtual ~Program() = default;
+};
+
 struct FrameStats {
     uint32_t drawCalls = 0, textureSwitches = 0, programSwitches = 0, stateSends = 0;
     uint32_t verticesSubmitted = 0;
@@ -208,6 +235,20 @@ public:
     virtual void unmap(VertexStream* stream) = 0;
     virtual void drawStream(Primitive kind, const VertexLayout* layout, VertexStream* stream, size_t offset,
                             int stride, int count) = 0;
+
+    // Programs: null with the failing stage and the compiler's log in *error. Programs live until
+    // destroyed or the device goes.
+    virtual Program* compileProgram(const ProgramSource& source, ProgramError* error) = 0;
+    virtual void destroy(Program* program) = 0;
+    // The program later draws use; null goes back to the fixed pipeline.
+    virtual void useProgram(Program* program) = 0;
+    virtual Program* currentProgram() const = 0;
+    // Writes `count` registers of four values (zero-padded) to a uniform of the program; the first
+    // `columns` values of each register are used, whole elements at most. Values stay with the
+    // program.
+    virtual void setUniformFloats(Program* program, int uniform, const float* registers, int count) = 0;
+    virtual void setUniformInts(Program* program, int uniform, const int32_t* registers, int count) = 0;
+    virtual void setUniformBools(Program* program, int uniform, const int32_t* registers, int count) = 0;
 
     virtual FrameStats frameStats() const = 0;
 

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <regex>
 
 #include "Host/Gpu/GlFunctions.h"
 #include "Host/Gpu/GpuCommon.h"
+#include "Host/Gpu/ShaderInterface.h"
 #include "Host/Window/HostWindow.h"
 
 namespace gpu {
@@ -114,6 +116,14 @@ struct GlTexture : Texture {
 
 struct GlDepth : DepthBuffer {
     GLuint rb = 0;
+};
+
+struct GlProgram : Program {
+    GLuint id = 0;
+    GLint fixup = -1, flipY = -1, alphaFunc = -1, alphaRef = -1;
+    // What the device's own uniforms of this program hold, to write only changes.
+    float sentFixup[2] = {-1e30f, -1e30f};
+    int sentFlipY = -1, sentAlphaFunc = -1, sentAlphaRef = -1;
 };
 
 float AsFloat(uint32_t bits) {
@@ -239,6 +249,19 @@ public:
     bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
     void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) override;
     bool readWindow(int x, int y, int width, int height, uint32_t* dst) override;
+    Program* compileProgram(const ProgramSource& source, ProgramError* error) override;
+    void destroy(Program* program) override;
+    void useProgram(Program* program) override;
+    Program* currentProgram() const override { return m_user; }
+    void setUniformFloats(Program* program, int uniform, const float* registers, int count) override {
+        WriteUniform(program, uniform, registers, nullptr, count);
+    }
+    void setUniformInts(Program* program, int uniform, const int32_t* registers, int count) override {
+        WriteUniform(program, uniform, nullptr, registers, count);
+    }
+    void setUniformBools(Program* program, int uniform, const int32_t* registers, int count) override {
+        WriteUniform(program, uniform, nullptr, registers, count);
+    }
 
 private:
     struct FboEntry {
@@ -264,7 +287,19 @@ private:
     void UpdateAlphaTest();
     void UpdateFog();
     void UpdateMatrices();
-    void Uniform(GLint loc, int v) { gl.Uniform1i(loc, v); }
+    // The fixed pipeline's uniforms go to its program, whichever program draws next.
+    GlFunctions& Fx() {
+        BindProgram(m_program);
+        return gl;
+    }
+    void Uniform(GLint loc, int v) { Fx().Uniform1i(loc, v); }
+    void BindProgram(GLuint id) {
+        if (m_glBound == id) return;
+        gl.UseProgram(id);
+        m_glBound = id;
+    }
+    void SyncHostUniforms(GlProgram* p);
+    void WriteUniform(Program* program, int index, const float* f, const int32_t* i, int count);
 
     GlDriver& m_driver;
     GlFunctions& gl;
@@ -282,6 +317,12 @@ private:
     GLuint m_readFbo = 0, m_drawFbo = 0;
 
     GLuint m_program = 0, m_vao = 0, m_vbo = 0;
+    GLuint m_glBound = 0;              // the program GL has in use
+    GlProgram* m_user = nullptr;       // the game's program draws use, null for the fixed one
+    std::vector<GlProgram*> m_programs;
+    std::vector<float> m_scratchF;
+    std::vector<int32_t> m_scratchI;
+    float m_fixup[2] = {0, 0}, m_nudge[2] = {0, 0};
     size_t m_vboSize = 0, m_vboOffset = 0;
     uint32_t m_enabledAttribs = 0;
     GLuint m_samplers[kTextureUnits] = {};
@@ -447,7 +488,7 @@ bool GlDevice::Init(std::string* error) {
         *error = log;
         return false;
     }
-    gl.UseProgram(m_program);
+    BindProgram(m_program);
     auto loc = [&](const char* n) { return gl.GetUniformLocation(m_program, n); };
     u.worldView = loc("u_worldView");
     u.projection = loc("u_projection");
@@ -534,6 +575,10 @@ GlDevice::~GlDevice() {
     gl.DeleteSamplers(kTextureUnits, m_samplers);
     if (m_vbo) gl.DeleteBuffers(1, &m_vbo);
     if (m_vao) gl.DeleteVertexArrays(1, &m_vao);
+    for (GlProgram* p : m_programs) {
+        gl.DeleteProgram(p->id);
+        delete p;
+    }
     if (m_program) gl.DeleteProgram(m_program);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -817,9 +862,15 @@ void GlDevice::setViewport(int x, int y, int width, int height, float zMin, floa
     gl.Viewport(x, y, width, height);
     gl.DepthRange(zMin, zMax);
     float w = width > 0 ? static_cast<float>(width) : 1.0f, h = height > 0 ? static_cast<float>(height) : 1.0f;
-    gl.Uniform2f(u.fixup, 1.0f / w, -1.0f / h);
-    gl.Uniform4f(u.viewport, static_cast<float>(x), static_cast<float>(y), w, h);
-    if (m_nudged) gl.Uniform2f(u.nudge, -2.0f / (64.0f * w), 2.0f / (64.0f * h));
+    m_fixup[0] = 1.0f / w;
+    m_fixup[1] = -1.0f / h;
+    Fx().Uniform2f(u.fixup, m_fixup[0], m_fixup[1]);
+    Fx().Uniform4f(u.viewport, static_cast<float>(x), static_cast<float>(y), w, h);
+    if (m_nudged) {
+        m_nudge[0] = -2.0f / (64.0f * w);
+        m_nudge[1] = 2.0f / (64.0f * h);
+        Fx().Uniform2f(u.nudge, m_nudge[0], m_nudge[1]);
+    }
 }
 
 void GlDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) {
@@ -958,8 +1009,8 @@ void GlDevice::UpdateFog() {
     Uniform(u.fogMode, mode);
     Uniform(u.fogSource, source);
     uint32_t c = m_rs[RS_FOGCOLOR];
-    gl.Uniform4f(u.fogColour, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1.0f);
-    gl.Uniform3f(u.fog, AsFloat(m_rs[RS_FOGSTART]), AsFloat(m_rs[RS_FOGEND]), AsFloat(m_rs[RS_FOGDENSITY]));
+    Fx().Uniform4f(u.fogColour, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1.0f);
+    Fx().Uniform3f(u.fog, AsFloat(m_rs[RS_FOGSTART]), AsFloat(m_rs[RS_FOGEND]), AsFloat(m_rs[RS_FOGDENSITY]));
 }
 
 void GlDevice::setSamplerState(int unit, uint32_t state, uint32_t value) {
@@ -999,8 +1050,8 @@ void GlDevice::UpdateMatrices() {
     // Rows with row vectors, sent untransposed: GLSL's M * v then computes v × M.
     float wv[16];
     Multiply(m_world, m_view, wv);
-    gl.UniformMatrix4fv(u.worldView, 1, GL_FALSE, wv);
-    gl.UniformMatrix4fv(u.projection, 1, GL_FALSE, m_proj);
+    Fx().UniformMatrix4fv(u.worldView, 1, GL_FALSE, wv);
+    Fx().UniformMatrix4fv(u.projection, 1, GL_FALSE, m_proj);
 }
 
 void GlDevice::bindTexture(int unit, Texture* texture) {
@@ -1156,8 +1207,15 @@ void GlDevice::drawInline(Primitive kind, const VertexLayout* layout, const void
     if (nudge != m_nudged) {
         m_nudged = nudge;
         float w = m_vp[2] > 0 ? static_cast<float>(m_vp[2]) : 1.0f, h = m_vp[3] > 0 ? static_cast<float>(m_vp[3]) : 1.0f;
-        if (nudge) gl.Uniform2f(u.nudge, -2.0f / (64.0f * w), 2.0f / (64.0f * h));
-        else gl.Uniform2f(u.nudge, 0, 0);
+        m_nudge[0] = nudge ? -2.0f / (64.0f * w) : 0.0f;
+        m_nudge[1] = nudge ? 2.0f / (64.0f * h) : 0.0f;
+        Fx().Uniform2f(u.nudge, m_nudge[0], m_nudge[1]);
+    }
+    if (m_user) {
+        BindProgram(m_user->id);
+        SyncHostUniforms(m_user);
+    } else {
+        BindProgram(m_program);
     }
     gl.DrawArrays(kModes[k], 0, count);
     MarkDrawn();
@@ -1181,6 +1239,286 @@ bool GlDevice::readWindow(int x, int y, int width, int height, uint32_t* dst) {
         std::swap_ranges(dst + static_cast<size_t>(top) * width, dst + static_cast<size_t>(top + 1) * width,
                          dst + static_cast<size_t>(bottom) * width);
     return gl.GetError() == GL_NO_ERROR;
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The game's programs
+
+const char kVertexTail[] = R"(
+#undef main
+uniform vec2 qv_HostFixup;
+uniform int qv_HostFlipY;
+void main() {
+    qv_HostMain();
+    gl_Position.xy += qv_HostFixup * gl_Position.w;
+    if (qv_HostFlipY != 0) {
+        gl_Position.y = -gl_Position.y;
+        gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    }
+}
+)";
+
+// The alpha test of the fixed pipeline, on what the program wrote.
+const char kFragmentTail[] = R"(
+#undef main
+uniform int qv_HostAlphaFunc;
+uniform int qv_HostAlphaRef;
+bool qv_HostPasses(int f, int a, int r) {
+    if (f == 1) return false;
+    if (f == 2) return a < r;
+    if (f == 3) return a == r;
+    if (f == 4) return a <= r;
+    if (f == 5) return a > r;
+    if (f == 6) return a != r;
+    if (f == 7) return a >= r;
+    return true;
+}
+void main() {
+    qv_HostMain();
+    if (!qv_HostPasses(qv_HostAlphaFunc, int(floor(QV_HOST_OUT.a * 255.0 + 0.5)), qv_HostAlphaRef)) discard;
+}
+)";
+
+// Where the device's head goes: after the leading #version line and the #extension lines (blank and
+// comment lines may sit among them). *hasVersion tells whether the source names its version.
+size_t HeadEnd(const std::string& s, bool* hasVersion) {
+    *hasVersion = false;
+    size_t pos = 0, end = 0;
+    while (pos < s.size()) {
+        size_t eol = s.find('\n', pos);
+        size_t next = eol == std::string::npos ? s.size() : eol + 1;
+        size_t first = s.find_first_not_of(" \t\r", pos);
+        if (first == std::string::npos || first >= next || s[first] == '\n') {
+            pos = next;
+            continue;
+        }
+        if (s.compare(first, 2, "//") == 0) {
+            pos = next;
+            continue;
+        }
+        if (s.compare(first, 8, "#version") == 0) {
+            *hasVersion = true;
+        } else if (s.compare(first, 10, "#extension") != 0) {
+            break;
+        }
+        pos = end = next;
+    }
+    return end;
+}
+
+// The source as the device compiles it: the program's main renamed, the device's main after it.
+std::string PrepareSource(const std::string& source, bool es, bool fragment) {
+    bool hasVersion = false;
+    size_t head = HeadEnd(source, &hasVersion);
+    std::string out;
+    out.reserve(source.size() + 1024);
+    if (!hasVersion) out += es ? "#version 100\n" : "#version 330 core\n";
+    out.append(source, 0, head);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += "#define main qv_HostMain\n";
+    if (fragment && !es) {
+        static const std::regex kDeclared(R"(\bout\s+(?:(?:highp|mediump|lowp)\s+)?vec4\s+qv_FragColour\b)");
+        if (!std::regex_search(source, kDeclared)) out += "out vec4 qv_FragColour;\n";
+    }
+    out.append(source, head, std::string::npos);
+    if (fragment) {
+        std::string tail = kFragmentTail;
+        tail.replace(tail.find("QV_HOST_OUT"), 11, es ? "gl_FragColor" : shader::kFragColour);
+        out += tail;
+    } else {
+        out += kVertexTail;
+    }
+    return out;
+}
+
+// Components per vector, vectors per element and kind of a GL uniform type; false for types the
+// interface does not hand out.
+bool UniformShape(GLenum type, UniformInfo* u) {
+    struct Shape {
+        GLenum type;
+        UniformKind kind;
+        int columns, rows;
+    };
+    static const Shape kShapes[] = {
+        {GL_FLOAT, UniformKind::Float, 1, 1},        {GL_FLOAT_VEC2, UniformKind::Float, 2, 1},
+        {GL_FLOAT_VEC3, UniformKind::Float, 3, 1},   {GL_FLOAT_VEC4, UniformKind::Float, 4, 1},
+        {GL_INT, UniformKind::Int, 1, 1},            {GL_INT_VEC2, UniformKind::Int, 2, 1},
+        {GL_INT_VEC3, UniformKind::Int, 3, 1},       {GL_INT_VEC4, UniformKind::Int, 4, 1},
+        {GL_BOOL, UniformKind::Bool, 1, 1},          {GL_BOOL_VEC2, UniformKind::Bool, 2, 1},
+        {GL_BOOL_VEC3, UniformKind::Bool, 3, 1},     {GL_BOOL_VEC4, UniformKind::Bool, 4, 1},
+        // GL's matCxR has C vectors (columns) of R components.
+        {GL_FLOAT_MAT2, UniformKind::Float, 2, 2},   {GL_FLOAT_MAT3, UniformKind::Float, 3, 3},
+        {GL_FLOAT_MAT4, UniformKind::Float, 4, 4},   {GL_FLOAT_MAT2x3, UniformKind::Float, 3, 2},
+        {GL_FLOAT_MAT2x4, UniformKind::Float, 4, 2}, {GL_FLOAT_MAT3x2, UniformKind::Float, 2, 3},
+        {GL_FLOAT_MAT3x4, UniformKind::Float, 4, 3}, {GL_FLOAT_MAT4x2, UniformKind::Float, 2, 4},
+        {GL_FLOAT_MAT4x3, UniformKind::Float, 3, 4},
+        {GL_SAMPLER_2D, UniformKind::Sampler, 1, 1}, {GL_SAMPLER_3D, UniformKind::Sampler, 1, 1},
+        {GL_SAMPLER_CUBE, UniformKind::Sampler, 1, 1}, {GL_SAMPLER_2D_SHADOW, UniformKind::Sampler, 1, 1},
+    };
+    for (const Shape& s : kShapes)
+        if (s.type == type) {
+            u->kind = s.kind;
+            u->columns = s.columns;
+            u->rows = s.rows;
+            return true;
+        }
+    return false;
+}
+
+Program* GlDevice::compileProgram(const ProgramSource& source, ProgramError* error) {
+    ProgramError fault;
+    const std::string vs = PrepareSource(source.vertex, source.es, false);
+    const std::string fs = PrepareSource(source.fragment, source.es, true);
+    GLuint v = Compile(gl, GL_VERTEX_SHADER, vs.c_str(), &fault.log);
+    GLuint f = 0;
+    if (v) {
+        fault.stage = 1;
+        f = Compile(gl, GL_FRAGMENT_SHADER, fs.c_str(), &fault.log);
+    }
+    if (!v || !f) {
+        if (v) gl.DeleteShader(v);
+        if (error) *error = fault;
+        return nullptr;
+    }
+    GLuint id = gl.CreateProgram();
+    gl.AttachShader(id, v);
+    gl.AttachShader(id, f);
+    for (const std::string& a : source.attributes) {
+        int location = shader::AttributeLocation(a.c_str());
+        if (location >= 0) gl.BindAttribLocation(id, static_cast<GLuint>(location), a.c_str());
+    }
+    gl.LinkProgram(id);
+    gl.DeleteShader(v);
+    gl.DeleteShader(f);
+    GLint linked = 0;
+    gl.GetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048] = {};
+        gl.GetProgramInfoLog(id, sizeof log, nullptr, log);
+        gl.DeleteProgram(id);
+        if (error) *error = ProgramError{1, log[0] ? log : "link failed"};
+        return nullptr;
+    }
+
+    auto* p = new GlProgram;
+    p->id = id;
+    p->fixup = gl.GetUniformLocation(id, shader::kHostFixup);
+    p->flipY = gl.GetUniformLocation(id, shader::kHostFlipY);
+    p->alphaFunc = gl.GetUniformLocation(id, shader::kHostAlphaFunc);
+    p->alphaRef = gl.GetUniformLocation(id, shader::kHostAlphaRef);
+    BindProgram(id);
+    GLint count = 0;
+    gl.GetProgramiv(id, GL_ACTIVE_UNIFORMS, &count);
+    int nextUnit = shader::kBaseTextureUnit + 1;
+    const size_t prefix = std::strlen(shader::kHostPrefix);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256] = {};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        gl.GetActiveUniform(id, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        UniformInfo u;
+        u.name.assign(name, static_cast<size_t>(length));
+        if (u.name.compare(0, 3, "gl_") == 0 || u.name.compare(0, prefix, shader::kHostPrefix) == 0) continue;
+        if (!UniformShape(type, &u)) continue;
+        if (u.name.size() > 3 && u.name.compare(u.name.size() - 3, 3, "[0]") == 0) u.name.resize(u.name.size() - 3);
+        u.elements = std::max(1, static_cast<int>(size));
+        u.registers = u.elements * u.rows;
+        u.slot = gl.GetUniformLocation(id, name);
+        if (u.kind == UniformKind::Sampler) {
+            if (u.name == shader::kBaseTexture) u.unit = shader::kBaseTextureUnit;
+            else if (nextUnit <= shader::kLastSamplerUnit) u.unit = nextUnit++;
+            if (u.unit >= 0) gl.Uniform1i(u.slot, u.unit);
+        }
+        p->uniforms.push_back(std::move(u));
+    }
+    m_programs.push_back(p);
+    return p;
+}
+
+void GlDevice::destroy(Program* program) {
+    auto it = std::find(m_programs.begin(), m_programs.end(), program);
+    if (it == m_programs.end()) return;
+    GlProgram* p = *it;
+    m_programs.erase(it);
+    if (m_user == p) m_user = nullptr;
+    if (m_glBound == p->id) BindProgram(m_program);
+    gl.DeleteProgram(p->id);
+    delete p;
+}
+
+void GlDevice::useProgram(Program* program) {
+    auto* p = static_cast<GlProgram*>(program);
+    if (p && std::find(m_programs.begin(), m_programs.end(), p) == m_programs.end()) p = nullptr;
+    if (p == m_user) return;
+    m_user = p;
+    ++m_stats.programSwitches;
+}
+
+void GlDevice::SyncHostUniforms(GlProgram* p) {
+    float fx = m_fixup[0] + m_nudge[0], fy = m_fixup[1] + m_nudge[1];
+    if (fx != p->sentFixup[0] || fy != p->sentFixup[1]) {
+        gl.Uniform2f(p->fixup, fx, fy);
+        p->sentFixup[0] = fx;
+        p->sentFixup[1] = fy;
+    }
+    int flip = m_clipControl ? 0 : 1;
+    if (flip != p->sentFlipY) gl.Uniform1i(p->flipY, p->sentFlipY = flip);
+    int func = static_cast<int>(m_rs[RS_ALPHATESTENABLE] ? m_rs[RS_ALPHAFUNC] : 8);
+    int ref = static_cast<int>(m_rs[RS_ALPHAREF] & 0xFF);
+    if (func != p->sentAlphaFunc) gl.Uniform1i(p->alphaFunc, p->sentAlphaFunc = func);
+    if (ref != p->sentAlphaRef) gl.Uniform1i(p->alphaRef, p->sentAlphaRef = ref);
+}
+
+void GlDevice::WriteUniform(Program* program, int index, const float* f, const int32_t* i, int count) {
+    auto* p = static_cast<GlProgram*>(program);
+    if (!p || std::find(m_programs.begin(), m_programs.end(), p) == m_programs.end() || index < 0 ||
+        static_cast<size_t>(index) >= p->uniforms.size() || count <= 0)
+        return;
+    const UniformInfo& u = p->uniforms[static_cast<size_t>(index)];
+    if (u.slot < 0) return;
+    const int elements = std::min(u.elements, (count + u.rows - 1) / u.rows);
+    const int registers = std::min(count, elements * u.rows);
+    const size_t n = static_cast<size_t>(elements) * u.rows * u.columns;
+    // The first `columns` values of each register, whole elements, zeros where registers ran out.
+    const bool floats = u.kind == UniformKind::Float;
+    if (floats) m_scratchF.assign(n, 0.0f);
+    else m_scratchI.assign(n, 0);
+    for (int r = 0; r < registers; ++r)
+        for (int c = 0; c < u.columns; ++c) {
+            size_t from = static_cast<size_t>(r) * 4 + c, to = static_cast<size_t>(r) * u.columns + c;
+            if (floats) m_scratchF[to] = f ? f[from] : static_cast<float>(i[from]);
+            else m_scratchI[to] = i ? i[from] : static_cast<int32_t>(f[from]);
+        }
+    BindProgram(p->id);
+    if (!floats) {
+        const GLint* v = m_scratchI.data();
+        switch (u.columns) {
+        case 1: gl.Uniform1iv(u.slot, elements, v); break;
+        case 2: gl.Uniform2iv(u.slot, elements, v); break;
+        case 3: gl.Uniform3iv(u.slot, elements, v); break;
+        default: gl.Uniform4iv(u.slot, elements, v); break;
+        }
+        return;
+    }
+    const GLfloat* v = m_scratchF.data();
+    switch (u.rows * 10 + u.columns) {
+    case 11: gl.Uniform1fv(u.slot, elements, v); break;
+    case 12: gl.Uniform2fv(u.slot, elements, v); break;
+    case 13: gl.Uniform3fv(u.slot, elements, v); break;
+    case 14: gl.Uniform4fv(u.slot, elements, v); break;
+    case 22: gl.UniformMatrix2fv(u.slot, elements, GL_FALSE, v); break;
+    case 33: gl.UniformMatrix3fv(u.slot, elements, GL_FALSE, v); break;
+    case 44: gl.UniformMatrix4fv(u.slot, elements, GL_FALSE, v); break;
+    case 23: gl.UniformMatrix2x3fv(u.slot, elements, GL_FALSE, v); break;
+    case 24: gl.UniformMatrix2x4fv(u.slot, elements, GL_FALSE, v); break;
+    case 32: gl.UniformMatrix3x2fv(u.slot, elements, GL_FALSE, v); break;
+    case 34: gl.UniformMatrix3x4fv(u.slot, elements, GL_FALSE, v); break;
+    case 42: gl.UniformMatrix4x2fv(u.slot, elements, GL_FALSE, v); break;
+    case 43: gl.UniformMatrix4x3fv(u.slot, elements, GL_FALSE, v); break;
+    default: break;
+    }
 }
 
 }  // namespace

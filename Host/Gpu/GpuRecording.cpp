@@ -1,8 +1,13 @@
 #include "Host/Gpu/GpuRecording.h"
 
+#include "Host/Gpu/ShaderInterface.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <string>
 
 namespace gpu {
 
@@ -93,6 +98,7 @@ RecordingDevice::~RecordingDevice() {
     ReleaseBackBuffer();
     for (MemTexture* t : m_textures) delete t;
     for (MemDepth* d : m_depths) delete d;
+    for (RecordingProgram* p : m_programs) delete p;
 }
 
 Texture* RecordingDevice::backBuffer() { return m_back; }
@@ -364,6 +370,120 @@ bool RecordingDevice::readWindow(int x, int y, int width, int height, uint32_t* 
         std::memcpy(dst + static_cast<size_t>(r) * width, &m_window[static_cast<size_t>(y + r) * m_windowW + x],
                     static_cast<size_t>(width) * 4);
     return true;
+}
+
+}  // namespace gpu
+
+namespace gpu {
+
+namespace {
+
+// The shape of a GLSL type name; false for types that are not uniforms of the interface.
+bool ShapeOfType(const std::string& type, UniformInfo* u) {
+    struct Shape {
+        const char* type;
+        UniformKind kind;
+        int columns, rows;
+    };
+    static const Shape kShapes[] = {
+        {"float", UniformKind::Float, 1, 1}, {"vec2", UniformKind::Float, 2, 1}, {"vec3", UniformKind::Float, 3, 1},
+        {"vec4", UniformKind::Float, 4, 1},  {"int", UniformKind::Int, 1, 1},    {"ivec2", UniformKind::Int, 2, 1},
+        {"ivec3", UniformKind::Int, 3, 1},   {"ivec4", UniformKind::Int, 4, 1},  {"bool", UniformKind::Bool, 1, 1},
+        {"bvec2", UniformKind::Bool, 2, 1},  {"bvec3", UniformKind::Bool, 3, 1}, {"bvec4", UniformKind::Bool, 4, 1},
+        {"mat2", UniformKind::Float, 2, 2},  {"mat3", UniformKind::Float, 3, 3}, {"mat4", UniformKind::Float, 4, 4},
+        {"mat2x2", UniformKind::Float, 2, 2}, {"mat3x3", UniformKind::Float, 3, 3}, {"mat4x4", UniformKind::Float, 4, 4},
+        {"mat2x3", UniformKind::Float, 3, 2}, {"mat2x4", UniformKind::Float, 4, 2}, {"mat3x2", UniformKind::Float, 2, 3},
+        {"mat3x4", UniformKind::Float, 4, 3}, {"mat4x2", UniformKind::Float, 2, 4}, {"mat4x3", UniformKind::Float, 3, 4},
+        {"sampler2D", UniformKind::Sampler, 1, 1}, {"samplerCube", UniformKind::Sampler, 1, 1},
+        {"sampler3D", UniformKind::Sampler, 1, 1},
+    };
+    for (const Shape& s : kShapes)
+        if (type == s.type) {
+            u->kind = s.kind;
+            u->columns = s.columns;
+            u->rows = s.rows;
+            return true;
+        }
+    return false;
+}
+
+void ListUniforms(const std::string& source, std::vector<UniformInfo>* out, int* nextUnit) {
+    static const std::regex kUniform(
+        R"(\buniform\s+(?:(?:highp|mediump|lowp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;)");
+    for (std::sregex_iterator it(source.begin(), source.end(), kUniform), end; it != end; ++it) {
+        UniformInfo u;
+        u.name = (*it)[2].str();
+        bool known = false;
+        for (const UniformInfo& o : *out) known |= o.name == u.name;
+        if (known || !ShapeOfType((*it)[1].str(), &u)) continue;
+        u.elements = (*it)[3].matched ? std::max(1, std::atoi((*it)[3].str().c_str())) : 1;
+        u.registers = u.elements * u.rows;
+        u.slot = static_cast<int>(out->size());
+        if (u.kind == UniformKind::Sampler) {
+            if (u.name == shader::kBaseTexture) u.unit = shader::kBaseTextureUnit;
+            else if (*nextUnit <= shader::kLastSamplerUnit) u.unit = (*nextUnit)++;
+        }
+        out->push_back(std::move(u));
+    }
+}
+
+}  // namespace
+
+Program* RecordingDevice::compileProgram(const ProgramSource& source, ProgramError* error) {
+    static const std::regex kMain(R"(\bvoid\s+main\s*\()");
+    if (!std::regex_search(source.vertex, kMain) || !std::regex_search(source.fragment, kMain)) {
+        if (error) *error = ProgramError{std::regex_search(source.vertex, kMain) ? 1 : 0, "no main function"};
+        return nullptr;
+    }
+    auto* p = new RecordingProgram;
+    p->serial = m_nextSerial++;
+    p->source = source;
+    int nextUnit = 1;
+    ListUniforms(source.vertex, &p->uniforms, &nextUnit);
+    ListUniforms(source.fragment, &p->uniforms, &nextUnit);
+    p->values.resize(p->uniforms.size());
+    for (size_t i = 0; i < p->uniforms.size(); ++i) p->values[i].assign(static_cast<size_t>(p->uniforms[i].registers) * 4, 0.0f);
+    m_programs.push_back(p);
+    return p;
+}
+
+void RecordingDevice::destroy(Program* program) {
+    auto it = std::find(m_programs.begin(), m_programs.end(), program);
+    if (it == m_programs.end()) return;
+    if (m_program == *it) m_program = nullptr;
+    delete *it;
+    m_programs.erase(it);
+}
+
+void RecordingDevice::useProgram(Program* program) {
+    auto it = std::find(m_programs.begin(), m_programs.end(), program);
+    RecordingProgram* p = it == m_programs.end() ? nullptr : *it;
+    if (p == m_program) return;
+    m_program = p;
+    ++m_stats.programSwitches;
+    Record(Op::UseProgram, p ? p->serial : 0);
+}
+
+template <class T>
+void RecordingDevice::WriteUniform(Program* program, int uniform, const T* registers, int count, int kind) {
+    auto it = std::find(m_programs.begin(), m_programs.end(), program);
+    if (it == m_programs.end() || uniform < 0 || static_cast<size_t>(uniform) >= (*it)->uniforms.size() || count <= 0)
+        return;
+    RecordingProgram* p = *it;
+    std::vector<float>& v = p->values[static_cast<size_t>(uniform)];
+    const size_t n = std::min(v.size(), static_cast<size_t>(count) * 4);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<float>(registers[i]);
+    Record(Op::Uniform, p->serial, uniform, count, kind);
+}
+
+void RecordingDevice::setUniformFloats(Program* program, int uniform, const float* registers, int count) {
+    WriteUniform(program, uniform, registers, count, 0);
+}
+void RecordingDevice::setUniformInts(Program* program, int uniform, const int32_t* registers, int count) {
+    WriteUniform(program, uniform, registers, count, 1);
+}
+void RecordingDevice::setUniformBools(Program* program, int uniform, const int32_t* registers, int count) {
+    WriteUniform(program, uniform, registers, count, 2);
 }
 
 }  // namespace gpu

@@ -16,6 +16,18 @@ void SetRecordingDisplay(int width, int height);
 enum class Op : uint8_t {
     Reconfigure, BeginFrame, EndFrame, Present, ColourTarget, DepthTarget, Viewport, Clear,
     RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw, Map, Resolve,
+    // a: the program's serial number (0 none).
+    UseProgram,
+    // a: program serial, b: uniform index, c: registers, d: 0 floats, 1 integers, 2 booleans.
+    Uniform,
+};
+
+// A program of the recording device: nothing is compiled; the uniforms are read from the sources'
+// declarations (the vertex source's first, each name once) and every write is kept.
+struct RecordingProgram : Program {
+    int serial = 0;
+    ProgramSource source;
+    std::vector<std::vector<float>> values;   // per uniform: registers × 4 as last written
 };
 
 struct Call {
@@ -82,8 +94,19 @@ public:
     bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
     void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) override;
     bool readWindow(int x, int y, int width, int height, uint32_t* dst) override;
+    // A source without a main function fails, with the log "no main function".
+    Program* compileProgram(const ProgramSource& source, ProgramError* error) override;
+    void destroy(Program* program) override;
+    void useProgram(Program* program) override;
+    Program* currentProgram() const override { return m_program; }
+    void setUniformFloats(Program* program, int uniform, const float* registers, int count) override;
+    void setUniformInts(Program* program, int uniform, const int32_t* registers, int count) override;
+    void setUniformBools(Program* program, int uniform, const int32_t* registers, int count) override;
+    int programsAlive() const { return static_cast<int>(m_programs.size()); }
 
 private:
+    template <class T>
+    void WriteUniform(Program* program, int uniform, const T* registers, int count, int kind);
     struct MemTexture;
     struct MemDepth;
     void Record(Op op, int32_t a = 0, int32_t b = 0, int32_t c = 0, int32_t d = 0, uint32_t e = 0);
@@ -108,6 +131,9 @@ private:
     int m_presents = 0;
     std::vector<VBlank> m_vblank;
     int m_vblankPolls = 0;
+    std::vector<RecordingProgram*> m_programs;
+    RecordingProgram* m_program = nullptr;
+    int m_nextSerial = 1;
 };
 
 }  // namespace gpu

@@ -44,6 +44,7 @@ extern "C" int Fuzz_InputRecord(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonState(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
 extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
+extern "C" int Fuzz_ShaderChunk(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -366,6 +367,40 @@ TEST(FuzzCorpus, HighScoreFilesFromDamagedData) {
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_HighScore(input.data(), input.size()), 0);
     RunWide_Release();
+}
+
+// A block whose first chunk is SHDR: a desktop pair with uniforms of several shapes, an ES-only
+// pair, an entry without sources, an absent slot and a plain (not extended) entry.
+std::vector<uint8_t> ShaderBlock() {
+    const std::string vs = "uniform mat4 qv_Matrices[5];\nuniform vec3 u_v[2];\nattribute vec3 in_Position;\n"
+                           "void main() { gl_Position = qv_Matrices[4] * vec4(in_Position, 1.0); }\n";
+    const std::string fs = "uniform sampler2D qv_BaseTexture;\nuniform sampler2D u_other;\nuniform mat2 u_m;\n"
+                           "uniform ivec2 u_i;\nuniform bool qv_LightingEnabled;\nvoid main() {}\n";
+    zkdata::DataFileWriter w;
+    std::vector<zkdata::ShaderEntry> entries(5);
+    entries[0].name = "desktop";
+    entries[0].sources[2] = vs;
+    entries[0].sources[3] = fs;
+    entries[1].name = "es";
+    entries[1].sources[0] = vs;
+    entries[1].sources[1] = fs;
+    entries[1].version = 1;
+    entries[2].name = "none";
+    entries[3].present = false;
+    entries[4].name = "plain";
+    entries[4].type = 1;
+    entries[4].sources[2] = vs;
+    entries[4].sources[3] = fs;
+    w.ShaderChunk(entries);
+    w.StringPoolChunk();
+    return w.Finish();
+}
+
+TEST(FuzzCorpus, ShaderChunksFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {ShaderBlock()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ShaderChunk(input.data(), input.size()), 0);
 }
 
 }  // namespace

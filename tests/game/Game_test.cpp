@@ -1,6 +1,8 @@
 // The generated game module and data file as the engine sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,11 @@
 #include "Host/Gpu/Gpu.h"
 #include "Host/Window/HostWindow.h"
 #include "Files/Code/LoadTest.h"
+#include "Files/Graphics_API/GpuRigCore.h"
+#include "Code/Code_DataView.h"
+#include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_Shader.h"
+#include "Graphics_API/Graphics_Load.h"
 #include "Files/Runner/RunnerProcess.h"
 #include "Background/Background_Main.h"
 #include "Object/Object_Main.h"
@@ -113,6 +120,14 @@ TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
     EXPECT_EQ(R::obj_vorlo, 0);
     EXPECT_EQ(R::obj_enemyparent, 321);
     EXPECT_EQ(R::bg_tiles, 46);
+    // The three shaders are in the shader table at their indices (headless: kept, not compiled).
+    ASSERT_EQ(Shader_Count(), 3);
+    const char* shaders[] = {"sha_hq2x", "sha_hq4x", "sha_invert"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Shader_FindByName(shaders[i]), i);
+        EXPECT_FALSE(Shader_Get(i)->hasError) << shaders[i];
+        EXPECT_EQ(Shader_Get(i)->attributes.size(), 3u) << shaders[i];
+    }
 
     // A catalogued sprite font, a defaulted sprite and a player-scheme sprite keep their geometry through the loader.
     struct Geometry { int index, width, height, frames, xorigin; };
@@ -243,4 +258,170 @@ TEST(GameShadersTest, TheThreeShadersCompileAndLinkUnderTheOffscreenDriver) {
     }
     driver.reset();
     window.reset();
+}
+
+namespace {
+
+// The SHDR chunk of the game's data file loaded into the shader table of an engine on the offscreen
+// OpenGL device: the engine's own path from data to device programs.
+class GameShaderTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.Open(64, 64)) << engine.console.Text();
+        block = DataFile();
+        const size_t at = *zkdata::FindChunk(block, "SHDR");
+        DataView v;
+        v.base = block.data();
+        v.size = block.size();
+        ASSERT_TRUE(Shader_Load(v, at + 8, zkdata::ReadU32(block, at + 4)));
+    }
+    void TearDown() override { Shader_FreeAll(); }
+    rig::EngineRig engine;
+    std::vector<uint8_t> block;
+};
+
+// A 384 × 216 picture of pixel-art blocks: a few colours, some of them translucent.
+std::vector<uint32_t> PixelArt() {
+    const uint32_t palette[] = {0xFF000000u, 0xFFFFFFFFu, 0xFFE04010u, 0xFF20A040u, 0xFF3050E0u, 0x80FFFF00u};
+    std::vector<uint32_t> px(384 * 216);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int by = 0; by < 216; by += 3)
+        for (int bx = 0; bx < 384; bx += 2) {
+            const uint32_t c = palette[next() % 6];
+            const int w = 1 + static_cast<int>(next() % 3), h = 1 + static_cast<int>(next() % 4);
+            for (int y = by; y < std::min(216, by + h); ++y)
+                for (int x = bx; x < std::min(384, bx + w); ++x) px[static_cast<size_t>(y) * 384 + x] = c;
+        }
+    return px;
+}
+
+struct Rgba {
+    double c[4];   // r, g, b, a in 0..1
+};
+Rgba Channels(uint32_t w) {
+    return Rgba{{((w >> 16) & 0xFF) / 255.0, ((w >> 8) & 0xFF) / 255.0, (w & 0xFF) / 255.0, (w >> 24) / 255.0}};
+}
+double D(const Rgba& a, const Rgba& b) {
+    double s = 0;
+    for (int i = 0; i < 4; ++i) s += std::fabs(a.c[i] - b.c[i]);
+    return s;
+}
+double S(const Rgba& a) { return a.c[0] + a.c[1] + a.c[2] + a.c[3]; }
+
+// The HQ2X formula at one output pixel of a ×2 stretch, sampling the nearest texel with wrapping as the
+// device's default sampler does.
+uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
+    const double u = (px + 0.5) / 768.0, v = (py + 0.5) / 432.0, x = 0.5 / 384, y = 0.5 / 216;
+    auto at = [&](double du, double dv) {
+        int tx = static_cast<int>(std::floor((u + du) * 384)), ty = static_cast<int>(std::floor((v + dv) * 216));
+        tx = (tx % 384 + 384) % 384;
+        ty = (ty % 216 + 216) % 216;
+        return Channels(src[static_cast<size_t>(ty) * 384 + tx]);
+    };
+    const Rgba c00 = at(-x, -y), c10 = at(0, -y), c20 = at(x, -y), c01 = at(-x, 0), c21 = at(x, 0), c02 = at(-x, y),
+               c12 = at(0, y), c22 = at(x, y);
+    Rgba c11 = at(0, 0);
+    const double md1 = D(c00, c22), md2 = D(c02, c20);
+    double w1 = D(c22, c11) * md2, w2 = D(c02, c11) * md1, w3 = D(c00, c11) * md2, w4 = D(c20, c11) * md1;
+    const double t1 = w1 + w3, t2 = w2 + w4, ww = std::max(t1, t2) + 0.0001;
+    for (int i = 0; i < 4; ++i)
+        c11.c[i] = (w1 * c00.c[i] + w2 * c20.c[i] + w3 * c22.c[i] + w4 * c02.c[i] + ww * c11.c[i]) / (t1 + t2 + ww);
+    const double lc1 = -0.25 / (0.12 * (S(c10) + S(c12) + S(c11)) + 0.25);
+    const double lc2 = -0.25 / (0.12 * (S(c01) + S(c21) + S(c11)) + 0.25);
+    w1 = std::clamp(lc1 * D(c11, c10) + 0.325, -0.05, 0.25);
+    w2 = std::clamp(lc2 * D(c11, c21) + 0.325, -0.05, 0.25);
+    w3 = std::clamp(lc1 * D(c11, c12) + 0.325, -0.05, 0.25);
+    w4 = std::clamp(lc2 * D(c11, c01) + 0.325, -0.05, 0.25);
+    uint32_t out = 0;
+    const int shift[4] = {16, 8, 0, 24};
+    for (int i = 0; i < 4; ++i) {
+        double r = w1 * c10.c[i] + w2 * c21.c[i] + w3 * c12.c[i] + w4 * c01.c[i] + (1 - w1 - w2 - w3 - w4) * c11.c[i];
+        out |= static_cast<uint32_t>(std::lround(std::clamp(r, 0.0, 1.0) * 255)) << shift[i];
+    }
+    return out;
+}
+
+// Draws src stretched over the whole of dst through a shader of the table, with the engine's 2D view,
+// nearest texels wrapping at the edges, no blending.
+void DrawThrough(const char* shader, gpu::Texture* src, gpu::Texture* dst, uint32_t colour) {
+    gpu::Device* d = g_D3D.device;
+    d->setColourTarget(0, dst);
+    d->setDepthTarget(nullptr);
+    d->setRenderState(gpu::RS_ZENABLE, 0);
+    d->setRenderState(gpu::RS_CULLMODE, 1);
+    d->setRenderState(gpu::RS_ALPHABLENDENABLE, 0);
+    GR_Viewport_Set(0, 0, dst->width, dst->height);
+    const float w = static_cast<float>(dst->width), h = static_cast<float>(dst->height);
+    GR_View_Set(0, 0, w, h, 0);
+    float identity[16];
+    GR_Matrix_Identity(identity);
+    GR_Matrix_Set(GR_MATRIX_WORLD, identity);
+    GR_Shader_Set(Shader_FindByName(shader));
+    d->bindTexture(0, src);
+    d->setSamplerState(0, gpu::SS_ADDRESSU, 1);
+    d->setSamplerState(0, gpu::SS_ADDRESSV, 1);
+    d->setSamplerState(0, gpu::SS_MAGFILTER, 1);
+    d->setSamplerState(0, gpu::SS_MINFILTER, 1);
+    const rig::Vertex quad[] = {{0, 0, 0, colour, 0, 0}, {w, 0, 0, colour, 1, 0}, {0, h, 0, colour, 0, 1}, {w, h, 0, colour, 1, 1}};
+    d->drawInline(gpu::Primitive::TriangleStrip, d->layoutFromFlags(rig::kVertexFlags), quad, sizeof(rig::Vertex), 4);
+    GR_Shader_Reset();
+}
+
+}  // namespace
+
+TEST_F(GameShaderTableTest, TheThreeShadersCompileThroughTheShaderTable) {
+    const char* names[] = {"sha_hq2x", "sha_hq4x", "sha_invert"};
+    ASSERT_EQ(Shader_Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Shader_FindByName(names[i]), i);
+        const Shader* s = Shader_Get(i);
+        ASSERT_NE(s, nullptr);
+        EXPECT_FALSE(s->hasError) << names[i] << ": " << s->errorText;
+        EXPECT_NE(s->program, nullptr) << names[i];
+        EXPECT_GE(s->matrices, 0) << names[i];
+        EXPECT_EQ(s->baseTextureStage, 0) << names[i];
+    }
+}
+
+TEST_F(GameShaderTableTest, Hq2xOnADoubledPictureMatchesItsFormula) {
+    gpu::Device* d = g_D3D.device;
+    const std::vector<uint32_t> art = PixelArt();
+    gpu::Texture* src = d->createTexture({384, 216, gpu::PixelFormat::BGRA8, false, 0});
+    gpu::Texture* dst = d->createTexture({768, 432, gpu::PixelFormat::BGRA8, true, 0});
+    ASSERT_TRUE(src && dst);
+    ASSERT_TRUE(d->upload(src, 0, 0, 384, 216, art.data(), 384 * 4));
+    DrawThrough("sha_hq2x", src, dst, rig::kWhite);
+
+    std::vector<uint32_t> out(768 * 432);
+    ASSERT_TRUE(d->download(dst, 0, 0, 768, 432, out.data()));
+    int worst = 0, worstX = 0, worstY = 0;
+    for (int py = 0; py < 432; ++py)
+        for (int px = 0; px < 768; ++px) {
+            const uint32_t want = Hq2xReference(art, px, py), got = out[static_cast<size_t>(py) * 768 + px];
+            for (int shift = 0; shift < 32; shift += 8) {
+                int diff = std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF));
+                if (diff > worst) worst = diff, worstX = px, worstY = py;
+            }
+        }
+    EXPECT_LE(worst, 1) << "at " << worstX << "," << worstY;
+    d->setColourTarget(0, d->backBuffer());
+    d->destroy(src);
+    d->destroy(dst);
+}
+
+TEST_F(GameShaderTableTest, InvertTurnsTheDrawnColoursOverAndKeepsAlpha) {
+    gpu::Device* d = g_D3D.device;
+    const std::vector<uint32_t> white(16, rig::kWhite);
+    gpu::Texture* src = d->createTexture({4, 4, gpu::PixelFormat::BGRA8, false, 0});
+    gpu::Texture* dst = d->createTexture({8, 8, gpu::PixelFormat::BGRA8, true, 0});
+    ASSERT_TRUE(src && dst);
+    ASSERT_TRUE(d->upload(src, 0, 0, 4, 4, white.data(), 16));
+    DrawThrough("sha_invert", src, dst, 0x80FF4000u);
+    std::vector<uint32_t> out(64);
+    ASSERT_TRUE(d->download(dst, 0, 0, 8, 8, out.data()));
+    EXPECT_TRUE(rig::Differences(out, 8, 0x8000BFFFu).empty());
+    d->setColourTarget(0, d->backBuffer());
+    d->destroy(src);
+    d->destroy(dst);
 }

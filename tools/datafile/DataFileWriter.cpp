@@ -398,6 +398,27 @@ void DataFileWriter::RecordListChunk(std::string_view tag, const std::vector<Lab
     EndChunk();
 }
 
+std::vector<Label> DataFileWriter::ShaderChunk(const std::vector<ShaderEntry>& shaders) {
+    std::vector<Label> labels;
+    for (const ShaderEntry& s : shaders) labels.push_back(s.present ? NewLabel() : kNone);
+    RecordListChunk("SHDR", labels, [&](size_t i) {
+        const ShaderEntry& s = shaders[i];
+        Ref(Str(s.name));
+        U32(s.type);
+        for (const std::optional<std::string>& src : s.sources) Ref(src ? Str(*src) : kNone);
+        U32(static_cast<uint32_t>(s.attributes.size()));
+        for (const std::string& a : s.attributes) Ref(Str(a));
+        if (!(s.type & 0x80000000u)) return;
+        U32(s.version);
+        const size_t pairs = s.version >= 2 ? 6 : s.version >= 1 ? 4 : 0;
+        for (size_t k = 0; k < pairs; ++k) {
+            U32(s.blobs[k].first);
+            U32(s.blobs[k].second);
+        }
+    });
+    return labels;
+}
+
 void DataFileWriter::EmbiChunk(uint32_t version, const std::vector<std::pair<std::string, Label>>& images) {
     BeginChunk("EMBI");
     U32(version);

@@ -312,6 +312,19 @@ struct ExtPackage {
     bool present = true;
 };
 
+// A SHDR entry: the type word (bit 31: extended), the eight sources (GLSL ES vertex and fragment,
+// GLSL vertex and fragment, two HLSL pairs; absent: a null reference), the attribute names, and for
+// extended entries the version and its (offset, size) blob pairs (4 from version 1, 6 from 2).
+struct ShaderEntry {
+    std::string name;
+    uint32_t type = 0x80000001u;
+    std::array<std::optional<std::string>, 8> sources;
+    std::vector<std::string> attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    uint32_t version = 2;
+    std::array<std::pair<uint32_t, uint32_t>, 6> blobs{};
+    bool present = true;
+};
+
 // The language table: every language has one text per entry.
 struct LanguageEntry {
     std::string name;
@@ -409,6 +422,8 @@ public:
     std::vector<RoomLabels> RoomChunk(const std::vector<RoomEntry>& rooms);
     // "EXTN": u32 count, package offsets (0 for an absent package), then the records.
     void ExtensionChunk(const std::vector<ExtPackage>& packages);
+    // "SHDR": u32 count, the entry references (0 for an absent shader), then the entries.
+    std::vector<Label> ShaderChunk(const std::vector<ShaderEntry>& shaders);
     // "LANG": u32 first word, L, E, the E entry names, then per language its name, region and texts.
     void LanguageChunk(const std::vector<std::string>& entries, const std::vector<LanguageEntry>& languages,
                        uint32_t first = 1);

@@ -338,25 +338,15 @@ struct DataWriter {
     }
 
     void Shaders() {
-        std::vector<Label> labels;
-        for (size_t i = 0; i < c.shaders.size(); ++i) labels.push_back(w.NewLabel());
-        w.RecordListChunk("SHDR", labels, [&](size_t i) {
-            const ShaderRec& s = c.shaders[i];
+        std::vector<zkdata::ShaderEntry> entries;
+        for (const ShaderRec& s : c.shaders) {
             const ShaderSources src = ShaderSourcesFor(s);
-            w.Ref(w.Str(s.name));
-            w.U32(0x80000001u);
-            w.Ref(w.Str(src.esVertex));
-            w.Ref(w.Str(src.esFragment));
-            w.Ref(w.Str(src.vertex));
-            w.Ref(w.Str(src.fragment));
-            for (int k = 0; k < 4; ++k) w.Ref(zkdata::kNone);  // no HLSL here
-            w.U32(3);
-            w.Ref(w.Str("in_Position"));
-            w.Ref(w.Str("in_Colour"));
-            w.Ref(w.Str("in_TextureCoord"));
-            w.U32(2);
-            w.Zeros(12 * 4);  // six empty blobs
-        });
+            zkdata::ShaderEntry e;
+            e.name = s.name;
+            e.sources = {src.esVertex, src.esFragment, src.vertex, src.fragment};  // no HLSL here
+            entries.push_back(std::move(e));
+        }
+        w.ShaderChunk(entries);
     }
 
     void Fonts() {

@@ -13,6 +13,7 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_API.h"
@@ -669,6 +670,7 @@ void GR_D3D_Release() {
     GR_VertexBuffer_ReleaseDeviceBuffers();
     GR_VertexFormat_ReleaseDeclarations();
     GR_DeviceTexture_ReleaseDeviceObjects();
+    GR_Shader_ReleasePrograms();
     delete g_D3D.device;
     g_D3D.device = nullptr;
     delete g_D3D.driver;
