@@ -1,6 +1,7 @@
 // The steam_* built-ins. Each tests that the layer is up and that the interface it calls exists;
 // otherwise it gives its not-initialised result without touching Steam.
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Code/Code_ArgGetters.h"

@@ -1,6 +1,7 @@
 #include "Steam/Steam_Main.h"
 
 #include <cstddef>
+#include <iterator>
 
 #include "IO/IO_Http.h"
 #include "Runner/Runner_Console.h"

@@ -1,6 +1,7 @@
 // The workshop service group: item requests and their events, the broadcast callbacks of
 // subscriptions and installs, and the folders of installed items made readable.
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 

@@ -1,5 +1,6 @@
 // Stats, achievements and leaderboards: the stats are fetched once at start-up and stored from the
 // per-frame pump after changes; leaderboard requests wait in a queue until their board is found.
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <string>

@@ -1,6 +1,7 @@
 #include "Files/Steam/SteamDouble.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
