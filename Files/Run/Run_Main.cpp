@@ -24,6 +24,7 @@
 #include "IO/IO_VirtualButtons.h"
 #include "Platform/MemoryManager.h"
 #include "Code/Code_Main.h"
+#include "Steam/Steam_Main.h"
 #include "Extension/Extension_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -239,7 +240,8 @@ void StepFrame() {
     const bool stopped = [&] {
         Dispatch_StepEvent(1);
         if (PhaseEnds()) return true;
-        // Network polling and the Steam per-step service have nothing to do here.
+        // Network polling has nothing to do here; Steam results posted now reach this step's async phase.
+        Steam_Update();
         if (PhaseEnds()) return true;
         if (anyTimeLine) Dispatch_TimeLines();
         if (PhaseEnds()) return true;

@@ -48,6 +48,7 @@
 #include "Script/Script_Options.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Steam/Steam_Main.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Timer.h"
@@ -257,6 +258,7 @@ void Runner_Finish() {
 }
 
 void Runner_Shutdown() {
+    Steam_Shutdown();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the
     // handlers themselves are switched off for this.
     ObjectPool_ResetAll();

@@ -9,6 +9,7 @@
 
 #include "Background/Background_Main.h"
 #include "Files/Code/LoadTest.h"
+#include "Files/Steam/SteamDouble.h"
 #include "Font/Font_Main.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -118,6 +119,26 @@ TEST_F(LoadTest, EveryRegistryAnswersLookupsAndNamesByItsOwnRules) {
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->index, 3);
     EXPECT_EQ(twin->name, Sprite_GetName(3));
+}
+
+TEST_F(LoadTest, ASteamGameStartsSteamWhileLoadingAndTheRunnersShutDownStopsIt) {
+    SteamDouble steam;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        DataFileWriter w;
+        General g;
+        g.steamAppId = 480;
+        w.GeneralChunk(g);
+        w.StringPoolChunk();
+        Block b = w.Finish();
+        ASSERT_TRUE(Load(b));
+        EXPECT_TRUE(Steam_IsInitialised());
+        EXPECT_TRUE(steam.loaded);
+        Runner_Shutdown();
+        EXPECT_FALSE(Steam_IsInitialised());
+        EXPECT_FALSE(steam.loaded);
+    }
+    Steam_ResetProcessState();
 }
 
 TEST_F(LoadTest, ARegistryWhoseChunkIsAbsentOrEmptyStaysEmpty) {

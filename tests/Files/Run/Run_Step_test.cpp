@@ -8,6 +8,7 @@
 
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Run/CollisionTestSupport.h"
+#include "Files/Steam/SteamDouble.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
@@ -419,6 +420,20 @@ int FakeResult(HttpRequest* r, int* map) {
 }
 int g_cleanUps = 0;
 void CountCleanUp(HttpRequest*) { ++g_cleanUps; }
+
+TEST_F(StepTest, SteamEventsPostedDuringTheStepReachThisStepsAsyncPhase) {
+    Objects({Obj("o", -100, {{7, 69, 0}})});
+    New(0);
+    SteamDouble steam;
+    g_General.steamAppId = 480;
+    Steam_Init();
+    ASSERT_TRUE(Steam_IsInitialised());
+    steam.Queue(RemoteStoragePublishedFileSubscribed_t{42, 480});
+    StepFrame();
+    EXPECT_EQ(Logged(), (Log{{7, 69}}));
+    Steam_ResetProcessState();
+    g_General.steamAppId = 0;
+}
 
 TEST_F(StepTest, AFinishedRequestIsDeliveredWithItsMapAndThenFreed) {
     Objects({Obj("o", -100, {{7, 62, 0}, {7, 59, 0}})});
