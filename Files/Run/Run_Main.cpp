@@ -38,6 +38,7 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Run/Run_Event.h"
+#include "Run/Run_GameSave.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -223,6 +224,7 @@ void StepFrame() {
     GC_Collect();
     DebugOverlay_PopMarker();
     GR_State_ResetDirty();
+    Game_ProcessPending();
     DebugOverlay_PushMarker(0xFF00FF00u, "IO&Zeko");
     IO_StartStep();
     Platform_StepServices();
@@ -363,6 +365,14 @@ void RunRoomCreationCode(CRoom* room) {
 CRoom* Run_StoredRoom(int index) { return index >= 0 && index < g_storeCount ? g_store[index] : nullptr; }
 
 int Run_CarriedCount() { return g_carriedCount; }
+
+int Run_StoreCount() { return g_storeCount; }
+
+void Run_AdoptRoomStore(CRoom** rooms, int count) {
+    MM_Free(g_store);
+    g_store = rooms;
+    g_storeCount = count;
+}
 
 void Run_ReleaseRoomStore(CRoom* keep) {
     for (int i = 0; i < g_storeCount; ++i)
