@@ -39,6 +39,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_GameSave.h"
+#include "Run/Run_UsageReport.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -280,7 +281,7 @@ void StepFrame() {
         Run_ProcessDeferredLists();
     }
     DebugOverlay_PopMarker();
-    // The once-per-process usage report would be sent here.
+    UsageReport_Send();
 
     DebugOverlay_PushMarker(0xFF008080u, "Scroll");
     if (g_RunRoom) Room_ScrollBackgrounds(g_RunRoom);
