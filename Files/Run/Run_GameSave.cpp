@@ -218,6 +218,7 @@ void Commit(LoadStage* s) {
     CRoom* room = Run_StoredRoom(r.room);
     g_RunRoom = room;
     g_RunLoop.currentRoom = r.room;
+    if (g_General.layerMode) Camera_RefreshSlots();
     Room_JoinInstances(room);
     RoomLayers_Activate(room);
     Collision_RebuildTree();
