@@ -10,6 +10,7 @@
 
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
@@ -18,6 +19,7 @@
 #include "Graphics_API/GR_Layers.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
+#include "Run/Run_GameSave.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Sprite/Sprite_Registry.h"
@@ -651,6 +653,32 @@ TEST_F(LayerTest, UpdateLayersMovesLayersAndAnimatesTheirElements) {
     ie->instance = nullptr;
     delete sleeper;
     g_FrameTimer.SetFPS(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded game's current room takes its instances back onto the layers that held them.
+TEST_F(LayerTest, ALoadedGamePutsTheRunningRoomsInstancesBackOnTheirLayers) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001), Inst(0, 100002)};
+    r.layers = std::vector<zkdata::RoomLayerRecord>{InstancesLayer(1, 0, {100001, 100002})};
+    LoadLayerGame({r});
+    Run_GameStart();
+    const int buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveBuffer(buffer));
+    Buffer_Find(buffer)->Seek(BUFFER_SEEK_START, 0);
+    ASSERT_TRUE(Game_LoadBuffer(buffer));
+    ASSERT_TRUE(Game_ProcessPending());
+    for (int id : {100001, 100002}) {
+        CInstance* p = Instance_FindById(id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_TRUE(p->onLayer) << id;
+        EXPECT_EQ(Layer_GetInstanceLayerId(g_RunRoom, id), 1) << id;
+    }
+    EXPECT_EQ(Layer_Find(g_RunRoom, 1)->elements.count, 2);
+    Buffer_Free(buffer);
 }
 
 }  // namespace
