@@ -1,5 +1,6 @@
 #include "Run/Run_GameSave.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -153,9 +154,21 @@ bool ReadRooms(IBuffer* b, LoadStage* s) {
     return ok;
 }
 
+// Every instance of the room has an id of its own: the id table keeps one entry per id, and a
+// second instance of one id would outlive its entry.
+bool DistinctIds(const CRoom* room) {
+    std::vector<int32_t> ids;
+    for (const InstanceList* list : {&room->activeInstances, &room->deactivatedInstances})
+        for (const CInstance* p = list->first; p; p = p->next) ids.push_back(p->id);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
 // What the header asks of the rooms: its current room is one that was read, and its pending code is
-// nothing, a game code or a room that exists.
+// nothing, a game code or a room that exists. No room holds two instances of one id.
 bool Consistent(const LoadStage& s) {
+    for (int32_t i = 0; i < s.roomCount; ++i)
+        if (s.rooms[i] && !DistinctIds(s.rooms[i])) return false;
     const int32_t room = s.run.room;
     if (room < 0 || room >= s.roomCount || s.rooms[room] == nullptr) return false;
     const int32_t p = s.run.pending;

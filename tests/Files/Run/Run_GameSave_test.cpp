@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,15 @@ TEST_F(GameSaveTest, DamagedSavesChangeNothing) {
     with("pending code of no kind", 12, -7);
     with("negative room slots", rooms, -1);
     with("room slots beyond the bytes", rooms, 1 << 28);
+    {
+        // The second player's record (id, not deactivated, object 1) takes the first player's id.
+        std::vector<uint8_t> b = good;
+        const uint8_t record[] = {0xA3, 0x86, 0x01, 0, 0, 0, 0, 0, 1, 0, 0, 0};   // 100003, 0, 1
+        auto at = std::search(b.begin(), b.end(), std::begin(record), std::end(record));
+        ASSERT_NE(at, b.end());
+        PutS32(b, static_cast<size_t>(at - b.begin()), 100002);
+        cases.emplace_back("two instances of one id", b);
+    }
     cases.emplace_back("empty", std::vector<uint8_t>{});
     // Cut short at every piece and inside them.
     for (size_t cut = 1; cut < good.size(); cut += good.size() / 97 + 1)
