@@ -93,6 +93,10 @@ TEST(RunProcess, HighScoresLoadAtStartAndSaveAtShutDown) {
     EXPECT_STREQ(HighScore_GetName(1), "ada");
     EXPECT_EQ(HighScore_GetValue(2), 700);
     EXPECT_STREQ(HighScore_GetName(2), "pre");
+    // The table is this process's too: later tests start from an empty, unchanged one (a load at
+    // start with no save area finds no file and clears the changed flag).
+    HighScore_Clear();
+    HighScore_LoadAtStart();
     HighScore_ReleaseTexts();
 }
 
