@@ -457,7 +457,8 @@ void Variable_SaveGlobals(IBuffer* buffer) {
     for (int32_t i = 0; i < g_declaredCount; ++i) buffer->WriteS32(g_declared[i] ? 1 : 0);
 }
 
-bool Variable_LoadGlobals(IBuffer* buffer) {
+bool Variable_ReadGlobalsAside(IBuffer* buffer, GlobalsStage* stage) {
+    Variable_FreeGlobalsStage(stage);
     const int32_t count = VariableNames_GlobalCount();
     int32_t saved = 0;
     if (!ReadS32(buffer, &saved) || saved != count) return FailLoad();
@@ -487,29 +488,48 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
             flags[i] = item > 0 ? 1 : 0;   // the boolean rule: above 0.5
         }
     }
+    stage->values = values;
+    stage->count = read;
+    stage->flags = flags;
+    stage->flagCount = flagCount;
     if (!ok) {
-        for (int32_t i = 0; i < read; ++i) RValue_Free(&values[i]);
-        MM_Free(values);
-        MM_Free(flags);
+        Variable_FreeGlobalsStage(stage);
         return FailLoad();
     }
+    return true;
+}
 
+void Variable_CommitGlobals(GlobalsStage* stage) {
     // The old contents are released before the values read take their places.
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < stage->count; ++i) {
         RValue* slot = SlotFor(g_pGlobal, kVariableIdBase + i);
         if (!slot) {
-            RValue_Free(&values[i]);
+            RValue_Free(&stage->values[i]);
             continue;
         }
         RValue_Free(slot);
-        *slot = values[i];
-        if (RValue_Kind(slot) == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->pOwner == &values[i])
+        *slot = stage->values[i];
+        if (RValue_Kind(slot) == VALUE_ARRAY && slot->pRefArray && slot->pRefArray->pOwner == &stage->values[i])
             slot->pRefArray->pOwner = slot;
     }
-    MM_Free(values);
+    MM_Free(stage->values);
     MM_Free(g_declared);
-    g_declared = flags;
-    g_declaredCount = flagCount;
+    g_declared = stage->flags;
+    g_declaredCount = stage->flagCount;
+    *stage = GlobalsStage{};
+}
+
+void Variable_FreeGlobalsStage(GlobalsStage* stage) {
+    for (int32_t i = 0; i < stage->count; ++i) RValue_Free(&stage->values[i]);
+    MM_Free(stage->values);
+    MM_Free(stage->flags);
+    *stage = GlobalsStage{};
+}
+
+bool Variable_LoadGlobals(IBuffer* buffer) {
+    GlobalsStage stage;
+    if (!Variable_ReadGlobalsAside(buffer, &stage)) return false;
+    Variable_CommitGlobals(&stage);
     return true;
 }
 

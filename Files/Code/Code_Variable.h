@@ -99,6 +99,17 @@ void Variable_SaveGlobals(IBuffer* buffer);
 // changed" and answers false with the globals and the declared-global table untouched. On success
 // the old slot contents are released before the values read take their places.
 bool Variable_LoadGlobals(IBuffer* buffer);
+// The same in two stages for a load that reads everything before changing anything: the values read
+// aside (false, holding nothing, on the failures above), then a commit that cannot fail.
+struct GlobalsStage {
+    RValue* values = nullptr;
+    int32_t count = 0;
+    uint8_t* flags = nullptr;
+    int32_t flagCount = 0;
+};
+bool Variable_ReadGlobalsAside(IBuffer* buffer, GlobalsStage* stage);
+void Variable_CommitGlobals(GlobalsStage* stage);
+void Variable_FreeGlobalsStage(GlobalsStage* stage);
 
 // The working folder (the working_directory variable): the game path up to and including its last
 // '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its

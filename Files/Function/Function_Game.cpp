@@ -27,6 +27,7 @@
 #include "Run/Run_Commands.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
@@ -815,27 +816,22 @@ ZK_BUILTIN(F_GameRestart) {
     if (g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(2, "Game restarted");
 }
 
-// Saving and loading the game state belong to the save module, which this runner does not have yet.
-void SaveUnavailable(const char* builtin) { dbg_csol->Output("%s: saving and loading the game is not available\n", builtin); }
+// Saving and loading: the save module does the work; the built-ins give no result.
 ZK_BUILTIN(F_GameLoad) {
     (void)result;
-    (void)args;
-    SaveUnavailable("game_load");
+    Game_Load(ZKGetString(args, 0).c_str());
 }
 ZK_BUILTIN(F_GameSave) {
     (void)result;
-    (void)args;
-    SaveUnavailable("game_save");
+    Game_Save(ZKGetString(args, 0).c_str());
 }
 ZK_BUILTIN(F_GameSaveBuffer) {
     (void)result;
-    (void)args;
-    SaveUnavailable("game_save_buffer");
+    Game_SaveBuffer(ZKGetInt32(args, 0));
 }
 ZK_BUILTIN(F_GameLoadBuffer) {
     (void)result;
-    (void)args;
-    SaveUnavailable("game_load_buffer");
+    Game_LoadBuffer(ZKGetInt32(args, 0));
 }
 
 ZK_BUILTIN(F_TransitionStub) {

@@ -36,6 +36,7 @@ public:
     void SetColour(int) {}
 
     uint8_t connected = 0;
+    int32_t vendorId = 0, productId = 0;   // the device's two identifiers (usage report)
     int buttonCount = 0;
     int axisCount = 0;
     std::vector<float> previousButtons, buttons, axes, previousAxes;

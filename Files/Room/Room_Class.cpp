@@ -1,5 +1,6 @@
 #include "Room/Room_Class.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -13,11 +14,15 @@
 #include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Camera.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Load.h"
@@ -567,7 +572,61 @@ void Room_ScrollBackgrounds(CRoom* room) {
     }
 }
 
-void Room_UpdateLayers(CRoom*) {}
+namespace {
+
+// One step of an image index at the speed (frames per game frame for unit 1, else per second), put
+// back into 0 .. count by one count either way; an index without a sprite to count is not wrapped.
+void AdvanceImage(float* index, float speed, int32_t unit, int32_t sprite, double fps) {
+    if (unit == 1)
+        *index += speed;
+    else if (fps != 0.0)
+        *index += static_cast<float>(speed / fps);
+    const CSprite* s = Sprite_Find(sprite);
+    if (s == nullptr) return;
+    const int32_t count = s->kind == SPRITE_KIND_SKELETON ? 1 : s->frameCount;
+    if (count <= 0) return;
+    if (*index >= static_cast<float>(count))
+        *index -= static_cast<float>(count);
+    else if (*index < 0)
+        *index += static_cast<float>(count);
+}
+
+// A tile set's animation: frames per second from its frame time (the two tile-set words as one
+// count of microseconds), spread over the game's steps and kept within its frame count.
+void AdvanceTilemap(CLayerTilemapElement* map, double fps) {
+    const CBackground* set = Background_Find(map->tileset);
+    if (set == nullptr || fps == 0.0 || set->framesPerTile <= 0) return;
+    const uint64_t frameTime = set->tileWord0 | (static_cast<uint64_t>(set->tileWord1) << 32);
+    if (frameTime == 0) return;
+    const double frame = map->frame + 1000000.0 / static_cast<double>(frameTime) / fps;
+    map->frame = static_cast<float>(std::fmod(frame, static_cast<double>(set->framesPerTile)));
+}
+
+}  // namespace
+
+void Room_UpdateLayers(CRoom* room) {
+    if (!g_General.layerMode || room == nullptr) return;
+    const double fps = g_FrameTimer.GetFPS();
+    for (CLayer* layer = room->layers.first; layer; layer = layer->next) {
+        layer->xOffset += layer->hSpeed;
+        layer->yOffset += layer->vSpeed;
+        for (CLayerElement* e = layer->elements.first; e; e = e->next) {
+            if (e->kind == LAYER_ELEMENT_INSTANCE) {
+                // Elements of deactivated instances are kept at the end of the layer.
+                const CInstance* p = static_cast<CLayerInstanceElement*>(e)->instance;
+                if (p && p->deactivated) break;
+            } else if (e->kind == LAYER_ELEMENT_BACKGROUND) {
+                CLayerBackground* b = static_cast<CLayerBackgroundElement*>(e)->background;
+                if (b) AdvanceImage(&b->imageIndex, b->imageSpeed, b->speedType, b->sprite, fps);
+            } else if (e->kind == LAYER_ELEMENT_SPRITE) {
+                auto* s = static_cast<CLayerSpriteElement*>(e);
+                AdvanceImage(&s->imageIndex, s->imageSpeed, s->speedType, s->sprite, fps);
+            } else if (e->kind == LAYER_ELEMENT_TILEMAP) {
+                AdvanceTilemap(static_cast<CLayerTilemapElement*>(e), fps);
+            }
+        }
+    }
+}
 
 bool GameData_Contains(const void* p) {
     auto* b = static_cast<const uint8_t*>(p);

@@ -189,6 +189,8 @@ void Room_WriteState(CRoom* room, IBuffer* buffer);
 // and their layers. False when the record is short or a count does not fit the bytes left (the room
 // then holds what was read and is for the caller to destroy).
 bool Room_ReadState(CRoom* room, IBuffer* buffer, bool isCurrentRoom);
+// Enters a read room's instances into the run: object lists (active ones), the id table and layers.
+void Room_JoinInstances(CRoom* room);
 // Appends the instance at the end of the list.
 void Room_AppendInstance(InstanceList* list, CInstance* instance);
 

@@ -7,6 +7,7 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_StringHelpers.h"
 #include "Object/Instance.h"
+#include "Object/Object_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
@@ -156,7 +157,7 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
         const int32_t count = r.Count(kInstanceBytes);
         for (int32_t i = 0; r.ok && i < count; ++i) {
             auto* p = new CInstance(0, 0, 0, -1, false);
-            if (!p->ReadState(b, isCurrentRoom)) {
+            if (!p->ReadState(b, false)) {
                 delete p;
                 r.ok = false;
                 break;
@@ -165,11 +166,18 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
                 InstanceList_InsertByDepth(list, p);
             else
                 Room_AppendInstance(list, p);
-            if (isCurrentRoom) {
-                if (g_InstanceIdTable) g_InstanceIdTable->Insert(p->id, p);
-                Layer_AddInstance(room, p);
-            }
         }
     }
+    if (isCurrentRoom) Room_JoinInstances(room);
     return r.ok;
+}
+
+void Room_JoinInstances(CRoom* room) {
+    for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances}) {
+        for (CInstance* p = list->first; p; p = p->next) {
+            if (!p->deactivated) Object_AddInstance(p->objectDef, p);
+            if (g_InstanceIdTable) g_InstanceIdTable->Insert(p->id, p);
+            Layer_AddInstance(room, p);
+        }
+    }
 }

@@ -39,6 +39,8 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Run/Run_Event.h"
+#include "Run/Run_GameSave.h"
+#include "Run/Run_UsageReport.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Runner/Runner_General.h"
@@ -224,6 +226,7 @@ void StepFrame() {
     GC_Collect();
     DebugOverlay_PopMarker();
     GR_State_ResetDirty();
+    Game_ProcessPending();
     DebugOverlay_PushMarker(0xFF00FF00u, "IO&Zeko");
     IO_StartStep();
     Platform_StepServices();
@@ -280,7 +283,7 @@ void StepFrame() {
         Run_ProcessDeferredLists();
     }
     DebugOverlay_PopMarker();
-    // The once-per-process usage report would be sent here.
+    UsageReport_Send();
 
     DebugOverlay_PushMarker(0xFF008080u, "Scroll");
     if (g_RunRoom) Room_ScrollBackgrounds(g_RunRoom);
@@ -365,6 +368,14 @@ void RunRoomCreationCode(CRoom* room) {
 CRoom* Run_StoredRoom(int index) { return index >= 0 && index < g_storeCount ? g_store[index] : nullptr; }
 
 int Run_CarriedCount() { return g_carriedCount; }
+
+int Run_StoreCount() { return g_storeCount; }
+
+void Run_AdoptRoomStore(CRoom** rooms, int count) {
+    MM_Free(g_store);
+    g_store = rooms;
+    g_storeCount = count;
+}
 
 void Run_ReleaseRoomStore(CRoom* keep) {
     for (int i = 0; i < g_storeCount; ++i)

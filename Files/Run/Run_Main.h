@@ -73,6 +73,10 @@ class CRoom;
 CRoom* Run_StoredRoom(int index);
 // Persistent instances waiting to enter the next room.
 int Run_CarriedCount();
+// Slots of the room store.
+int Run_StoreCount();
+// Makes the memory-manager block of `count` rooms the store (a load, after destroying the old rooms).
+void Run_AdoptRoomStore(CRoom** rooms, int count);
 // Destroys every stored room except `keep` and frees the store.
 void Run_ReleaseRoomStore(CRoom* keep);
 // Deletes the persistent instances carried between rooms (shut-down).

@@ -26,6 +26,7 @@
 #include "Motion/Motion_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_HighScore.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Runner/Runner_Console.h"
@@ -125,6 +126,8 @@ void Runner_ReleaseGlobals() {
     CompiledModule_Release();
     Function_FreeAll();
     File_Shutdown();
+    // A load still queued names a buffer that goes now.
+    Game_ClearPending();
     Buffer_FreeAll();
     // Waiting requests and posted events hold maps.
     Async_Release();

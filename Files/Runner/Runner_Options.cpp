@@ -44,6 +44,9 @@ bool g_OptVertexBufferLocked = false;
 bool g_OptManualVSync = false;
 bool g_OptManualVSyncLocked = false;
 bool g_OptCreateTexturesOnDemand = false;
+char* g_OptUsageEndpoint = nullptr;
+char* g_OptUsageValidateBefore = nullptr;
+char* g_OptUsageValidateAfter = nullptr;
 
 bool g_Relaunched = false;
 char* g_GameFilePath = nullptr;
@@ -71,7 +74,8 @@ void Options_Reset() {
     g_NewExecution = true;
     g_OptProfileDumpCount = 0;
     for (char** s : {&g_OptOutputFile, &g_OptDebugOutputFile, &g_OptDir, &g_OptExitGame, &g_OptInputFile,
-                     &g_OptProfileDumpFile, &g_OptLaunchArgs})
+                     &g_OptProfileDumpFile, &g_OptLaunchArgs, &g_OptUsageEndpoint, &g_OptUsageValidateBefore,
+                     &g_OptUsageValidateAfter})
         Options_SetText(s, nullptr);
 
     g_OptSleepMargin = 10;
@@ -98,4 +102,8 @@ void Options_ReadIni(IniFile* ini) {
     // The four orientation keys ("OrientLandscape" and the like) mean nothing on this platform.
     if (ini->ReadInt("DEFAULT", "Debug", 0) != 0) Options_SetDebugMode();
     if (ini->ReadInt("DEFAULT", "Trace", 0) != 0) g_OptTrace = true;
+    // The usage report's endpoint and validation words; without an endpoint it is never sent.
+    Options_SetText(&g_OptUsageEndpoint, ini->ReadString("DEFAULT", "UsageEndpoint", nullptr));
+    Options_SetText(&g_OptUsageValidateBefore, ini->ReadString("DEFAULT", "UsageValidateBefore", nullptr));
+    Options_SetText(&g_OptUsageValidateAfter, ini->ReadString("DEFAULT", "UsageValidateAfter", nullptr));
 }

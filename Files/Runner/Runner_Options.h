@@ -46,6 +46,12 @@ extern bool g_OptVertexBufferLocked;     // -multivb or -novb given
 extern bool g_OptManualVSync;            // -manualvsync, "AlternateSyncMethod"
 extern bool g_OptManualVSyncLocked;
 extern bool g_OptCreateTexturesOnDemand; // "CreateTexturesOnDemand"
+// The usage report's endpoint and the two words around its validation digest ("UsageEndpoint",
+// "UsageValidateBefore", "UsageValidateAfter"); null by default, and without an endpoint no report
+// is sent.
+extern char* g_OptUsageEndpoint;
+extern char* g_OptUsageValidateBefore;
+extern char* g_OptUsageValidateAfter;
 
 // Process state of the restart loop.
 extern bool g_Relaunched;      // this pass was started by another game's launch request

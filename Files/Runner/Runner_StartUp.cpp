@@ -123,6 +123,7 @@ void Runner_ResetRunState() {
     v.transitionKind = 0;
     v.score = 0;
     v.showScore = true;
+    v.captionsSet = false;
     v.lives = -1;
     v.showLives = false;
     v.health = 100.0;

@@ -15,6 +15,7 @@ struct RunValues {
     int transitionKind = 0;
     double score = 0;
     bool showScore = true;
+    bool captionsSet = false; // set with show_score; kept in saved games
     double lives = -1;
     bool showLives = false;
     double health = 100.0;

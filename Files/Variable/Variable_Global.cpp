@@ -257,10 +257,19 @@ bool SV_Health(CInstance*, int, RValue* value) {
         g_RunValues.field = Var_FlagRounded(Var_Number(value));              \
         return true;                                                         \
     }
-ZK_RUN_FLAG(ShowScore, showScore)
 ZK_RUN_FLAG(ShowLives, showLives)
 ZK_RUN_FLAG(ShowHealth, showHealth)
 #undef ZK_RUN_FLAG
+bool GV_ShowScore(CInstance*, int, RValue* result) {
+    Var_ResultReal(result, g_RunValues.showScore ? 1.0 : 0.0);
+    return true;
+}
+// Setting show_score also marks the captions as set.
+bool SV_ShowScore(CInstance*, int, RValue* value) {
+    g_RunValues.showScore = Var_FlagRounded(Var_Number(value));
+    g_RunValues.captionsSet = true;
+    return true;
+}
 
 // A text holder keeps one reference to the record of the string assigned; anything else leaves it
 // without text.

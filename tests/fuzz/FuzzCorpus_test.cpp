@@ -16,7 +16,12 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
+#include "Run/Run_GameSave.h"
 #include "Run/Run_HighScore.h"
+#include "Run/Run_Main.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Object/Instance.h"
+#include "Room/Room_Main.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"
@@ -45,6 +50,7 @@ extern "C" int Fuzz_VirtualButtonState(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
 extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ShaderChunk(const uint8_t* data, size_t size);
+extern "C" int Fuzz_GameLoad(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -401,6 +407,48 @@ TEST(FuzzCorpus, ShaderChunksFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ShaderChunk(input.data(), input.size()), 0);
+}
+
+// A saved game of one room holding two instances (one deactivated), a tile and layers of every
+// stored kind.
+std::vector<uint8_t> SavedGameSeed() {
+    RunWide_Init();
+    auto** rooms = static_cast<CRoom**>(MM_Alloc(sizeof(CRoom*)));
+    CRoom* room = rooms[0] = new CRoom();
+    Run_AdoptRoomStore(rooms, 1);
+    g_RunRoom = room;
+    g_RunLoop.currentRoom = 0;
+    CLayer* a = Layer_Create(room, 0, "a");
+    Layer_AddElement(room, a, Layer_NewBackgroundElement(), false);
+    CLayerTilemapElement* map = Layer_NewTilemapElement();
+    Tilemap_Resize(map, 3, 2);
+    Layer_AddElement(room, a, map, false);
+    Layer_AddElement(room, a, Layer_NewSpriteElement(), false);
+    RoomTile tile;
+    tile.id = 12;
+    Room_AddTile(room, tile);
+    InstanceList_InsertByDepth(&room->activeInstances, new CInstance(4, 5, 100001, -1, false));
+    auto* sleeping = new CInstance(6, 7, 100002, -1, false);
+    sleeping->deactivated = true;
+    Room_AppendInstance(&room->deactivatedInstances, sleeping);
+    const int index = Buffer_Create(1024, BUFFER_GROW, 1);
+    Game_SaveBuffer(index);
+    IBuffer* b = Buffer_Find(index);
+    std::vector<uint8_t> bytes(b->data, b->data + b->position);
+    b->Seek(BUFFER_SEEK_START, 0);
+    EXPECT_TRUE(Game_LoadBuffer(index) && Game_ProcessPending()) << "the seed is a save the loader takes";
+    Run_ReleaseRoomStore(nullptr);
+    g_RunRoom = nullptr;
+    Layer_ReleaseSystem();
+    RunWide_Release();
+    return bytes;
+}
+
+TEST(FuzzCorpus, SavedGamesFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {SavedGameSeed()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_GameLoad(input.data(), input.size()), 0);
 }
 
 }  // namespace

@@ -197,6 +197,8 @@ void XInput_Discover() {
         g_Gamepad.standardIds[slot] = g_DInput.listed[i].id;
         CGamepad* pad = Gamepad_Get(slot);
         pad->SetConnected(true);
+        pad->vendorId = g_DInput.listed[i].vendor;
+        pad->productId = g_DInput.listed[i].product;
         if (const char* text = TypeDescription(g_DInput.listed[i].type)) pad->SetDescription(text);
     }
 }
@@ -241,7 +243,11 @@ int DInput_Init() {
     Gamepad_CreatePads(kGamepadPoolSize);
     for (DInputDevice* d = g_DInput.devices; d; d = d->next) {
         d->pad = TakePad();
-        if (d->pad) d->pad->SetDescription(d->productName);
+        if (d->pad) {
+            d->pad->SetDescription(d->productName);
+            d->pad->vendorId = d->productGuid[0] | d->productGuid[1] << 8;
+            d->pad->productId = d->productGuid[2] | d->productGuid[3] << 8;
+        }
     }
     return count;
 }

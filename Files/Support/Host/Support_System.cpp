@@ -157,6 +157,37 @@ double Dpi(bool vertical) {
 double Display_GetDpiX() { return Dpi(false); }
 double Display_GetDpiY() { return Dpi(true); }
 
+char* OS_GetMachineInfo() {
+    char cpu[128] = "unknown";
+    if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "model name", 10) != 0) continue;
+            const char* colon = std::strchr(line, ':');
+            if (colon == nullptr) break;
+            std::snprintf(cpu, sizeof cpu, "%s", colon + (colon[1] == ' ' ? 2 : 1));
+            cpu[std::strcspn(cpu, "\r\n")] = '\0';
+            // Quotes and backslashes would end the JSON text early.
+            for (char* c = cpu; *c; ++c)
+                if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 32) *c = ' ';
+            break;
+        }
+        std::fclose(f);
+    }
+    int cores = 0, logical = 0;
+    CPU_GetCoreCounts(&cores, &logical);
+    const long pages = sysconf(_SC_PHYS_PAGES), free = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    const long long total = pages > 0 && page > 0 ? static_cast<long long>(pages) * page : 0;
+    const int load = pages > 0 && free >= 0 ? static_cast<int>(100 - free * 100 / pages) : 0;
+    const int monitors = static_cast<int>(HostWindow::displays().size());
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "\"cpu\" : \"%s\", \"cpuN\" : \"%d\", \"w64\" : \"1\", \"phyM\" : \"%lld\", \"ldM\" : \"%d\", "
+                  "\"mon\" : \"%d\", ",
+                  cpu, logical, total >> 20, load, monitors);
+    return NewText(text);
+}
+
 void CPU_GetCoreCounts(int* cores, int* logical) {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     *logical = n > 0 ? static_cast<int>(n) : 1;

@@ -25,6 +25,10 @@ bool OS_IsNetworkConnected();
 // The screen's pixels per inch; 96 when the screen cannot be asked.
 double Display_GetDpiX();
 double Display_GetDpiY();
+// The machine-information fragment of the usage report in a new memory-manager text: "cpu" (the
+// processor's model name), "cpuN" (logical processors), "w64" (1), "phyM" (physical memory in MB),
+// "ldM" (memory in use, percent) and "mon" (displays), each written as "\"key\" : \"value\", ".
+char* OS_GetMachineInfo();
 // Processor cores and logical processors.
 void CPU_GetCoreCounts(int* cores, int* logical);
 

@@ -12,7 +12,11 @@
 #include "Files/Run/CollisionTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Game.h"
+#include "Buffer/Buffer_Manager.h"
+#include "Buffer/IBuffer.h"
 #include "Run/Run_Deferred.h"
+#include "Run/Run_GameSave.h"
+#include "Runner/Runner_StartUp.h"
 #include "Run/Run_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
@@ -397,6 +401,29 @@ TEST_F(GameRooms, GameEndThenRoomGotoTheLastWins) {
     r = Call("game_restart", {});
     EXPECT_EQ(Run_GetPendingRoom(), ROOM_PENDING_RESTART);
     Run_SetPendingRoom(ROOM_PENDING_NONE);
+}
+
+// The save built-ins hand their argument to the save module: a buffer save queues back through
+// game_load_buffer, and a file that is nowhere queues nothing.
+TEST_F(GameRooms, SaveBuiltinsSaveIntoABufferAndQueueItsLoad) {
+    Run_GameStart();
+    const int buffer = Buffer_Create(256, BUFFER_GROW, 1);
+    g_RunValues.score = 15;
+    RValue r = Call("game_save_buffer", {N(buffer)});
+    RValue_Free(&r);
+    EXPECT_GT(Buffer_Find(buffer)->position, 0);
+    g_RunValues.score = 2;
+    Buffer_Find(buffer)->Seek(BUFFER_SEEK_START, 0);
+    r = Call("game_load_buffer", {N(buffer)});
+    RValue_Free(&r);
+    EXPECT_EQ(g_RunValues.score, 2) << "queued for the next step";
+    EXPECT_TRUE(Game_ProcessPending());
+    EXPECT_EQ(g_RunValues.score, 15);
+
+    r = Call("game_load", {valtest::Str("no such save")});
+    RValue_Free(&r);
+    EXPECT_FALSE(Game_ProcessPending());
+    Buffer_Free(buffer);
 }
 
 TEST_F(GameRooms, MissingRoomsAndSteppingOffTheOrderAreFatal) {

@@ -3,18 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Background/Background_Class.h"
+#include "Background/Background_Main.h"
+#include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
 #include "Files/Room/RoomTestSupport.h"
+#include "Files/Sprite/MaskedSprite.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
+#include "Run/Run_GameSave.h"
 #include "Runner/Runner_Console.h"
+#include "Runner/Runner_FrameTimer.h"
+#include "Sprite/Sprite_Registry.h"
 
 using namespace roomtest;
 
@@ -571,6 +579,106 @@ TEST_F(LayerTest, AStoredLayerWithABadCountOrCutShortIsRefusedWhole) {
         EXPECT_EQ(target->layers.count, 0);
         EXPECT_EQ(g_Layers.nextElementId, next);
     }
+}
+
+}  // namespace
+
+// ---- per step ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Each step moves the layers by their speeds and animates their elements; the walk of a layer stops at
+// a deactivated instance's element.
+TEST_F(LayerTest, UpdateLayersMovesLayersAndAnimatesTheirElements) {
+    g_FrameTimer.SetFPS(60);
+    CSprite* four = NewBoxSprite(8, 8);
+    four->frameCount = 4;
+    const int sprite = Sprite_AddRecord(four);
+    const int tiles = Background_CreateEmpty();
+    CBackground* set = Background_Find(tiles);
+    set->framesPerTile = 4;
+    set->tileWord0 = 100000;   // 10 frames per second
+    CRoom* room = NewRoom();
+    CLayer* layer = Layer_Create(room, 0, "a");
+    layer->hSpeed = 2;
+    layer->vSpeed = -1;
+    struct Case {
+        float index, speed;
+        int32_t unit;
+        float expected;
+    };
+    const Case cases[] = {
+        {3.5f, 1, 1, 0.5f},      // per game frame, wrapped by one count
+        {1.0f, 30, 0, 1.5f},     // per second at 60 frames per second
+        {0.25f, -1, 1, 3.25f},   // negative: gains one count
+    };
+    std::vector<CLayerSpriteElement*> sprites;
+    for (const Case& c : cases) {
+        CLayerSpriteElement* s = Layer_NewSpriteElement();
+        s->sprite = sprite;
+        s->imageIndex = c.index;
+        s->imageSpeed = c.speed;
+        s->speedType = c.unit;
+        Layer_AddElement(room, layer, s, false);
+        sprites.push_back(s);
+    }
+    CLayerBackgroundElement* back = Layer_NewBackgroundElement();
+    back->background->sprite = sprite;
+    back->background->imageIndex = 2;
+    back->background->speedType = 1;
+    Layer_AddElement(room, layer, back, false);
+    CLayerTilemapElement* map = Layer_NewTilemapElement();
+    map->tileset = tiles;
+    map->frame = 3.9f;
+    Layer_AddElement(room, layer, map, false);
+
+    Room_UpdateLayers(room);
+    EXPECT_EQ(layer->xOffset, 2.0f);
+    EXPECT_EQ(layer->yOffset, -1.0f);
+    for (size_t i = 0; i < sprites.size(); ++i) EXPECT_FLOAT_EQ(sprites[i]->imageIndex, cases[i].expected) << i;
+    EXPECT_FLOAT_EQ(back->background->imageIndex, 3.0f);
+    EXPECT_NEAR(map->frame, std::fmod(3.9 + 10.0 / 60.0, 4.0), 1e-5);
+
+    // A deactivated instance's element ends the walk: the elements after it stay.
+    auto* sleeper = new CInstance(0, 0, 100009, -1, false);
+    sleeper->deactivated = true;
+    CLayerInstanceElement* ie = Layer_NewInstanceElement();
+    ie->instanceId = sleeper->id;
+    ie->instance = sleeper;
+    Layer_LinkElement(room, layer, ie, false);
+    const float first = sprites[0]->imageIndex;
+    Room_UpdateLayers(room);
+    EXPECT_EQ(sprites[0]->imageIndex, first) << "the walk stopped at the first element";
+    EXPECT_EQ(layer->xOffset, 4.0f) << "the layer still moves";
+    ie->instance = nullptr;
+    delete sleeper;
+    g_FrameTimer.SetFPS(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A loaded game's current room takes its instances back onto the layers that held them.
+TEST_F(LayerTest, ALoadedGamePutsTheRunningRoomsInstancesBackOnTheirLayers) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001), Inst(0, 100002)};
+    r.layers = std::vector<zkdata::RoomLayerRecord>{InstancesLayer(1, 0, {100001, 100002})};
+    LoadLayerGame({r});
+    Run_GameStart();
+    const int buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+    ASSERT_TRUE(Game_SaveBuffer(buffer));
+    Buffer_Find(buffer)->Seek(BUFFER_SEEK_START, 0);
+    ASSERT_TRUE(Game_LoadBuffer(buffer));
+    ASSERT_TRUE(Game_ProcessPending());
+    for (int id : {100001, 100002}) {
+        CInstance* p = Instance_FindById(id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_TRUE(p->onLayer) << id;
+        EXPECT_EQ(Layer_GetInstanceLayerId(g_RunRoom, id), 1) << id;
+    }
+    EXPECT_EQ(Layer_Find(g_RunRoom, 1)->elements.count, 2);
+    Buffer_Free(buffer);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The compiled module of the run-loop fixture runner: the step handler writes "step <k> of <id>"
 // to the debug console, k counting that instance's steps, and ends the game at its third step.
+// The first instance's first step also adds a high score.
 #include <map>
 
 #include "Code/Code_CallStack.h"
 #include "Code/Code_CompiledModule.h"
 #include "Function/Function_Game.h"
 #include "Object/Instance.h"
+#include "Run/Run_HighScore.h"
 #include "Runner/Runner_Console.h"
 
 namespace {
@@ -15,6 +17,9 @@ std::map<int, int> g_steps;
 void Step(CInstance* self, CInstance*) {
     const int k = ++g_steps[self->id];
     dbg_csol->Output("step %d of %d\n", k, self->id);
+    // The high-score table is loaded at start and written at shut-down: the first step adds 500
+    // above the best score the start loaded.
+    if (k == 1 && self->id == 100001) HighScore_Add("ada", 500 + HighScore_GetValue(1));
     if (k == 3) F_GameEnd();
 }
 

@@ -2,10 +2,14 @@
 // the first one's third step ends the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Files/Runner/RunnerProcess.h"
+#include "Run/Run_HighScore.h"
 #include "datafile/DataFileWriter.h"
 
 using namespace zkdata;
@@ -59,6 +63,41 @@ TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
         "Attempting to set gamepadcount to 0\n";
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+}
+
+// The high-score table of the save area is read at start and written back at the runner's own
+// shut-down: a table holding 700 gets the first step's 1200 above it.
+TEST(RunProcess, HighScoresLoadAtStartAndSaveAtShutDown) {
+    HighScore_InitTexts();
+    HighScore_Clear();
+    HighScore_Add("pre", 700);
+    const std::vector<uint8_t> before = HighScore_Bytes();
+    std::vector<uint8_t> after;
+    auto prepare = [&](const std::filesystem::path& dir) {
+        std::filesystem::create_directories(dir / "xdg/RunFixture");
+        std::ofstream(dir / "xdg/RunFixture/hiscore.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+    };
+    auto inspect = [&](const std::filesystem::path& dir) {
+        std::ifstream in(dir / "xdg/RunFixture/hiscore.dat", std::ios::binary);
+        after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::string log;
+    const ProcessResult r =
+        RunFixtureGame(ZK_RUN_FIXTURE_RUNNER, "zk_run_highscore", FixtureGame(), 10, &log, prepare, inspect);
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err << log;
+    HighScore_Clear();
+    ASSERT_TRUE(HighScore_LoadBytes(after.data(), after.size())) << after.size();
+    EXPECT_EQ(HighScore_GetValue(1), 1200);
+    EXPECT_STREQ(HighScore_GetName(1), "ada");
+    EXPECT_EQ(HighScore_GetValue(2), 700);
+    EXPECT_STREQ(HighScore_GetName(2), "pre");
+    // The table is this process's too: later tests start from an empty, unchanged one (a load at
+    // start with no save area finds no file and clears the changed flag).
+    HighScore_Clear();
+    HighScore_LoadAtStart();
+    HighScore_ReleaseTexts();
 }
 
 }  // namespace

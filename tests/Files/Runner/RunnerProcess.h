@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -66,20 +67,25 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
 }
 
 // Writes the game into a fresh temporary folder as "fixture.win" and runs it headless there, bounded
-// by `frames`, with its own save area and no display; the debug output goes to `*log` and the folder
-// is removed.
+// by `frames`, with its own save area ("xdg" in the folder) and no display; the debug output goes to
+// `*log` and the folder is removed. `prepare` runs before the run and `inspect` after it, each given
+// the folder.
+using FixtureFolderHook = std::function<void(const std::filesystem::path& folder)>;
 inline ProcessResult RunFixtureGame(const std::string& runner, const char* folder, const std::vector<uint8_t>& game,
-                                    int frames, std::string* log) {
+                                    int frames, std::string* log, const FixtureFolderHook& prepare = {},
+                                    const FixtureFolderHook& inspect = {}) {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / folder;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "fixture.win", std::ios::binary)
         .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
     const std::string xdg = (dir / "xdg").string();
+    if (prepare) prepare(dir);
     ProcessResult r = RunProgram(runner,
                                  {"-headless", "-frames", std::to_string(frames), "-debugoutput", "log.txt", "-game", "fixture.win"},
                                  dir, {{"XDG_DATA_HOME", xdg.c_str()}, {"SDL_VIDEODRIVER", "no_such_driver"}});
     *log = ReadText(dir / "log.txt");
+    if (inspect) inspect(dir);
     std::filesystem::remove_all(dir);
     return r;
 }

@@ -1,0 +1,347 @@
+// Saving and loading the running game: the round trip through a buffer and a file, the queue, the
+// load at the start of the next step, and damaged saves refused without changing anything.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Buffer/Buffer_Manager.h"
+#include "Buffer/IBuffer.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Variable.h"
+#include "Files/Room/RoomTestSupport.h"
+#include "Files/Sprite/MaskedSprite.h"
+#include "IO/IO_LoadSave.h"
+#include "IO/IO_VirtualButtons.h"
+#include "Room/Room_Camera.h"
+#include "Run/Run_Collision.h"
+#include "Run/Run_CollisionQuery.h"
+#include "Run/Run_GameSave.h"
+#include "Runner/Runner_Console.h"
+#include "Runner/Runner_Options.h"
+#include "Runner/Runner_Paths.h"
+#include "Runner/Runner_StartUp.h"
+#include "Sprite/Sprite_Registry.h"
+#include "TempFolder.h"
+
+using namespace roomtest;
+
+namespace {
+
+class Captured : public tagIConsole {
+public:
+    void OutputV(const char* fmt, va_list ap) override {
+        char line[2048];
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        text += line;
+    }
+    std::string text;
+};
+
+class GameSaveTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        previous_ = dbg_output_csol;
+        dbg_output_csol = &console_;
+        // A game folder and a save area beside it.
+        for (const char* d : {"game", "save"}) mkdir((tmp_ / d).c_str(), 0777);
+        TempFolder::Write(tmp_ / "game/data.win", "FORM");
+        Options_SetText(&g_GameFilePath, (tmp_ / "game/data.win").c_str());
+        Runner_PathsReleasePass();
+        Variable_BuiltIn_SetWorkingDirectory(g_GameFilePath);
+        Runner_SetSavePrePend((tmp_ / "save/").c_str());
+    }
+    void TearDown() override {
+        Game_ClearPending();
+        g_CollisionTree = false;
+        LoadSave_Release();
+        Runner_SetSavePrePend(nullptr);
+        Options_SetText(&g_GameFilePath, nullptr);
+        Runner_PathsReleasePass();
+        dbg_output_csol = previous_;
+        RoomTest::TearDown();
+    }
+
+    // A game of a persistent room 0 holding a solid at (0, 0), room 1 holding two players at (0, 0)
+    // and (32, 0) and a solid at (64, 0), and room 2 never visited; started in room 0 and moved on
+    // to room 1. Every object has a 16 x 16 box sprite.
+    void StartTwoRooms() {
+        zkdata::ObjectEntry solid = Object("solid", {{7, 4}});
+        solid.solid = 1;
+        zkdata::RoomEntry first{.name = "r0", .persistent = 1};
+        first.instances = {Inst(0, 100001, 0, 0)};
+        zkdata::RoomEntry second{.name = "r1"};
+        second.instances = {Inst(1, 100002, 0, 0), Inst(1, 100003, 32, 0), Inst(0, 100004, 64, 0)};
+        zkdata::RoomEntry third{.name = "r2"};
+        LoadGame({solid, Object("player", {{7, 4}, {0, 0}, {3, 0}})}, {first, second, third}, {0, 1, 2});
+        const int sprite = Sprite_AddRecord(NewBoxSprite(16, 16));
+        for (int k = 0; k < 2; ++k) Object_Lookup(k)->spriteIndex = sprite;
+        Run_GameStart();
+        SwitchRoom(1);
+        Clear();
+    }
+
+    // The saved state in a new grow buffer; its index.
+    int SaveToBuffer() {
+        const int index = Buffer_Create(1024, BUFFER_GROW, 1);
+        EXPECT_TRUE(Game_SaveBuffer(index));
+        return index;
+    }
+    std::vector<uint8_t> Bytes(int index) {
+        IBuffer* b = Buffer_Find(index);
+        return std::vector<uint8_t>(b->data, b->data + b->position);
+    }
+    std::vector<uint8_t> SavedBytes() {
+        const int index = SaveToBuffer();
+        std::vector<uint8_t> out = Bytes(index);
+        Buffer_Free(index);
+        return out;
+    }
+    // A buffer over a copy of the bytes, queued; answers Game_ProcessPending.
+    bool LoadBytes(const std::vector<uint8_t>& bytes) {
+        auto* memory = static_cast<uint8_t*>(MM_Alloc(bytes.empty() ? 1 : bytes.size()));
+        if (!bytes.empty()) std::memcpy(memory, bytes.data(), bytes.size());
+        const int index = Buffer_CreateOverData(memory, static_cast<int>(bytes.size()), true);
+        const bool queued = Game_LoadBuffer(index);
+        const bool loaded = queued && Game_ProcessPending();
+        Buffer_Free(index);
+        return loaded;
+    }
+    static void PutS32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+    // Offset of the room-slot count: after the run state, the globals and the cameras.
+    size_t RoomsOffset() {
+        IBuffer b(64, BUFFER_GROW, 1);
+        Game_WriteRunState(&b);
+        Variable_SaveGlobals(&b);
+        Camera_WriteAll(&b);
+        return static_cast<size_t>(b.position);
+    }
+
+    Captured console_;
+    tagIConsole* previous_ = nullptr;
+    TempFolder tmp_;
+};
+
+TEST_F(GameSaveTest, SaveChangeLoadRestoresTheStateWithoutRoomStartOrCreateEvents) {
+    StartTwoRooms();
+    CInstance* player = Instance_FindById(100002);
+    player->SetPosition(40, 8);
+    SetHp(player, 7);
+    g_RunValues.score = 120;
+    RValue_SetString(&g_RunValues.captionScore, "Points: ");
+    g_RunLoop.roomStepCount = 9;
+    const int saved = SaveToBuffer();
+    const std::vector<uint8_t> before = Bytes(saved);
+
+    // Change everything, then load at the start of the next step.
+    player->SetPosition(90, 90);
+    g_RunValues.score = 5;
+    SwitchRoom(0);
+    Clear();
+    Buffer_Find(saved)->Seek(BUFFER_SEEK_START, 0);
+    ASSERT_TRUE(Game_LoadBuffer(saved));
+    EXPECT_EQ(g_RunValues.score, 5) << "a load waits for the next step";
+    StepFrame();
+
+    EXPECT_EQ(g_RunLoop.currentRoom, 1);
+    EXPECT_EQ(g_RunValues.score, 120);
+    EXPECT_STREQ(RValue_GetCString(&g_RunValues.captionScore), "Points: ");
+    player = Instance_FindById(100002);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->x, 40.0f);
+    EXPECT_EQ(Hp(player), 7);
+    EXPECT_EQ(Instance_FindById(100001), nullptr) << "the stored room's instance stays out of the id table";
+    for (const std::string& line : Log()) {
+        EXPECT_EQ(line.rfind("ev 7.4", 0), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("ev 0.0", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(Log(), (std::vector<std::string>{"ev 3.0 100002", "ev 3.0 100003"})) << "the step ran on the loaded room";
+    Buffer_Free(saved);
+}
+
+TEST_F(GameSaveTest, SaveThenLoadGivesEqualBytesAndTheStoredRoomComesBack) {
+    StartTwoRooms();
+    const std::vector<uint8_t> before = SavedBytes();
+    ASSERT_TRUE(LoadBytes(before));
+    EXPECT_EQ(SavedBytes(), before);
+    // The persistent room comes back from the store with its solid, which never entered the tree
+    // while another room runs.
+    ASSERT_NE(Run_StoredRoom(0), nullptr);
+    EXPECT_EQ(Run_StoredRoom(0)->activeInstances.count, 1);
+    SwitchRoom(0);
+    EXPECT_NE(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"ev 7.4 100001"})) << "a stored room starts without creation";
+}
+
+TEST_F(GameSaveTest, AfterALoadInTreeModeTheStoredRoomsSolidIsNotInTheTree) {
+    g_CollisionTree = true;
+    StartTwoRooms();
+    ASSERT_TRUE(LoadBytes(SavedBytes()));
+    CInstance* player = Instance_FindById(100002);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(Collision_PlaceFree(player, 0, 0)) << "room 0's solid is not in this room";
+    EXPECT_FALSE(Collision_PlaceFree(player, 64, 0)) << "this room's solid is";
+}
+
+TEST_F(GameSaveTest, SaveAndLoadInOneStepSavesTheStateBeforeTheLoad) {
+    StartTwoRooms();
+    const int first = SaveToBuffer();
+    g_RunValues.score = 33;
+    Buffer_Find(first)->Seek(BUFFER_SEEK_START, 0);
+    ASSERT_TRUE(Game_LoadBuffer(first));
+    const std::vector<uint8_t> second = SavedBytes();
+    ASSERT_TRUE(Game_ProcessPending());
+    EXPECT_EQ(g_RunValues.score, 0);
+    ASSERT_TRUE(LoadBytes(second));
+    EXPECT_EQ(g_RunValues.score, 33);
+    Buffer_Free(first);
+}
+
+// Every damaged save: refused, with the game exactly as it was.
+TEST_F(GameSaveTest, DamagedSavesChangeNothing) {
+    StartTwoRooms();
+    g_RunValues.score = 77;
+    const std::vector<uint8_t> good = SavedBytes();
+    const size_t rooms = RoomsOffset();
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> cases;
+    auto with = [&](const std::string& name, size_t at, int32_t v) {
+        std::vector<uint8_t> b = good;
+        PutS32(b, at, v);
+        cases.emplace_back(name, b);
+    };
+    with("another version", 0, 850);
+    with("current room out of the store", 8, 5);
+    with("current room negative", 8, -3);
+    with("current room not stored", 8, 2);
+    with("pending code naming no room", 12, 9);
+    with("pending code of no kind", 12, -7);
+    with("negative room slots", rooms, -1);
+    with("room slots beyond the bytes", rooms, 1 << 28);
+    {
+        // The second player's record (id, not deactivated, object 1) takes the first player's id.
+        std::vector<uint8_t> b = good;
+        const uint8_t record[] = {0xA3, 0x86, 0x01, 0, 0, 0, 0, 0, 1, 0, 0, 0};   // 100003, 0, 1
+        auto at = std::search(b.begin(), b.end(), std::begin(record), std::end(record));
+        ASSERT_NE(at, b.end());
+        PutS32(b, static_cast<size_t>(at - b.begin()), 100002);
+        cases.emplace_back("two instances of one id", b);
+    }
+    cases.emplace_back("empty", std::vector<uint8_t>{});
+    // Cut short at every piece and inside them.
+    for (size_t cut = 1; cut < good.size(); cut += good.size() / 97 + 1)
+        cases.emplace_back("cut at " + std::to_string(cut), std::vector<uint8_t>(good.begin(), good.begin() + cut));
+    cases.emplace_back("last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1));
+
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        console_.text.clear();
+        EXPECT_FALSE(LoadBytes(bytes));
+        EXPECT_NE(console_.text.find("WARNING: Game load failed"), std::string::npos) << console_.text;
+        EXPECT_EQ(SavedBytes(), good);
+    }
+    EXPECT_TRUE(LoadBytes(good));
+}
+
+TEST_F(GameSaveTest, AnotherVersionIsReportedAndChangesNothing) {
+    StartTwoRooms();
+    std::vector<uint8_t> b = SavedBytes();
+    PutS32(b, 0, 852);
+    g_RunValues.score = 3;
+    EXPECT_FALSE(LoadBytes(b));
+    EXPECT_EQ(console_.text, "WARNING: Game load failed, saved game version 852 is not 851\n");
+    EXPECT_EQ(g_RunValues.score, 3);
+}
+
+TEST_F(GameSaveTest, TheRunStateIsWrittenInItsOrder) {
+    StartTwoRooms();
+    RunValues& v = g_RunValues;
+    v.gameId = 4;
+    v.transitionKind = 2;
+    v.score = 12.9;
+    v.showScore = false;
+    v.captionsSet = true;
+    RValue_SetString(&v.captionScore, "S");
+    v.lives = 3;
+    v.showLives = true;
+    RValue_Clear(&v.captionLives);
+    RValue_SetString(&v.captionHealth, "");
+    v.health = 0.5;
+    v.showHealth = true;
+    v.cursorSprite = -1;
+    g_RunLoop.roomStepCount = 6;
+    v.drawEvents = false;
+    IBuffer b(64, BUFFER_GROW, 1);
+    Game_WriteRunState(&b);
+    const std::vector<uint8_t> expected = {
+        0x53, 3, 0, 0,  4, 0, 0, 0,  1, 0, 0, 0,  0xFF, 0xFF, 0xFF, 0xFF,  2, 0, 0, 0,  12, 0, 0, 0,
+        0, 0, 0, 0,  1, 0, 0, 0,  'S', 0,  3, 0, 0, 0,  1, 0, 0, 0,  4, 0,
+        0, 0, 0, 0, 0, 0, 0xE0, 0x3F,  1, 0, 0, 0,  0,
+        0xFF, 0xFF, 0xFF, 0xFF,  6, 0, 0, 0,  0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + b.position), expected);
+}
+
+TEST_F(GameSaveTest, FilesRoundTripAndNamesOutsideTheSaveAreaAreRefused) {
+    StartTwoRooms();
+    g_RunValues.score = 64;
+    ASSERT_TRUE(Game_Save("slot1.sav"));
+    struct stat st;
+    ASSERT_EQ(stat((tmp_ / "save/slot1.sav").c_str(), &st), 0);
+    g_RunValues.score = 1;
+    ASSERT_TRUE(Game_Load("slot1.sav"));
+    ASSERT_TRUE(Game_ProcessPending());
+    EXPECT_EQ(g_RunValues.score, 64);
+
+    for (const std::string& name : {std::string("../x.sav"), tmp_ / "elsewhere.sav"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Game_Save(name.c_str()));
+        EXPECT_NE(stat((tmp_ / "x.sav").c_str(), &st), 0);
+        EXPECT_NE(stat((tmp_ / "elsewhere.sav").c_str(), &st), 0);
+    }
+    const std::vector<uint8_t> bytes = SavedBytes();
+    TempFolder::Write(tmp_ / "elsewhere.sav", std::string(bytes.begin(), bytes.end()));
+    console_.text.clear();
+    EXPECT_FALSE(Game_Load((tmp_ / "elsewhere.sav").c_str()));
+    EXPECT_FALSE(Game_Load("../elsewhere.sav"));
+    EXPECT_NE(console_.text.find("not found"), std::string::npos);
+    EXPECT_FALSE(Game_Load(nullptr));
+    EXPECT_FALSE(Game_ProcessPending()) << "nothing was queued";
+
+    // A folder in the way fails the write (even as root) and keeps what was there.
+    mkdir((tmp_ / "save/dir.sav").c_str(), 0777);
+    EXPECT_FALSE(Game_Save("dir.sav"));
+    EXPECT_EQ(stat((tmp_ / "save/dir.sav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(GameSaveTest, ASecondFileLoadInOneStepIsIgnoredAndItsBufferFreed) {
+    StartTwoRooms();
+    g_RunValues.score = 10;
+    ASSERT_TRUE(Game_Save("a.sav"));
+    g_RunValues.score = 20;
+    ASSERT_TRUE(Game_Save("b.sav"));
+    ASSERT_TRUE(Game_Load("a.sav"));
+    const int probe = Buffer_Create(1, BUFFER_FIXED, 1);   // the lowest free index
+    Buffer_Free(probe);
+    console_.text.clear();
+    EXPECT_FALSE(Game_Load("b.sav"));
+    EXPECT_EQ(console_.text, "WARNING: Load game being ignored due to load game already queued\n");
+    const int again = Buffer_Create(1, BUFFER_FIXED, 1);
+    EXPECT_EQ(again, probe) << "the refused load's buffer was given back";
+    Buffer_Free(again);
+    EXPECT_FALSE(Game_LoadBuffer(again)) << "a buffer load waits too while a file load is queued";
+    ASSERT_TRUE(Game_ProcessPending());
+    EXPECT_EQ(g_RunValues.score, 10);
+    EXPECT_FALSE(Game_ProcessPending()) << "one load";
+    console_.text.clear();
+    EXPECT_FALSE(Game_LoadBuffer(12345));
+    EXPECT_EQ(console_.text, "WARNING: No buffer available for 12345\n");
+}
+
+}  // namespace
