@@ -13,6 +13,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
+#include "Debug/InputQuery.h"
 #include "Host/Process/HostProcess.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -634,6 +635,7 @@ bool Platform_IsPaused() { return g_paused; }
 void Platform_FrameStep() {
     // The achievement service never becomes available here, so its queue has no step to take.
     Platform_PauseEventStep();
+    Dialog_Step();
 }
 
 void Zeko_Functions_Init() {
