@@ -262,6 +262,7 @@ void Runner_Shutdown() {
     GC_Shutdown();
     HighScore_Free();
     Code_Constant_Free();
+    Platform_SaveOnShutdown();
     Function_FreeAll();
     Room_Free();
     Run_FreeCarriedInstances();
