@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
+#include "Function/Zeko_Achievements.h"
 #include "Run/Run_HighScore.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
@@ -44,6 +45,7 @@ extern "C" int Fuzz_InputRecord(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonState(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
 extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
+extern "C" int Fuzz_AchievementCache(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -366,6 +368,15 @@ TEST(FuzzCorpus, HighScoreFilesFromDamagedData) {
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_HighScore(input.data(), input.size()), 0);
     RunWide_Release();
+}
+
+TEST(FuzzCorpus, AchievementCachesFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {
+        AchievementCache_Encode({{1, "first_win", 100}, {2, "", -1}, {7, "odd kind", 3}})};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    corpus.push_back({1, 0, 0, 0, 'a'});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_AchievementCache(input.data(), input.size()), 0);
 }
 
 }  // namespace
