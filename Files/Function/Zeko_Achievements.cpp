@@ -1,11 +1,16 @@
 #include "Function/Zeko_Achievements.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "Code/Code_Arguments.h"
+#include "Code/Code_RValue.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Error.h"
+#include "Script/Script_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 
@@ -28,6 +33,18 @@ struct AchievementQueue {
 };
 AchievementQueue g_queue;
 
+struct CallbackQueue {
+    int index = -1;
+    Mutex* lock = nullptr;   // "comsqvlcallbacks"
+};
+CallbackQueue g_callbacks;
+
+bool IsNumber(const RValue& v) {
+    const uint32_t kind = RValue_Kind(&v);
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+double NumberOf(RValue& v) { return RValue_GetReal(&v); }
+
 std::string CacheName() { return std::string(Achievement_GetUserName()) + "achievementcache.dat"; }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
@@ -45,6 +62,7 @@ void SendToService(const AchievementEntry&) {}
 void Achievement_Init() {
     Achievement_Release();
     g_queue.lock = new Mutex("comsachievementcache");
+    g_callbacks.lock = new Mutex("comsqvlcallbacks");
     g_queue.available = false;
     AchievementCache_Load();
 }
@@ -57,6 +75,8 @@ void Achievement_Release() {
     g_queue.wait = 0;
     delete g_queue.lock;
     g_queue.lock = nullptr;
+    delete g_callbacks.lock;
+    g_callbacks = CallbackQueue();
 }
 
 void AchievementQueue_Add(int32_t kind, const char* name, int32_t value) {
@@ -178,4 +198,35 @@ int Cloud_OnResult(HttpRequest* r, int* map) {
         *map = DS_CreateMapFromPairs(5, "id", id, nullptr, "errorString", 0.0, nullptr, "resultString", 0.0,
                                      first.c_str(), "status", status, nullptr, "description", 0.0, nullptr);
     return 67;
+}
+
+void CallbackQueue_Set(int queueIndex) { g_callbacks.index = queueIndex; }
+int CallbackQueue_Get() { return g_callbacks.index; }
+
+void CallbackQueue_Step() {
+    if (g_callbacks.index < 0 || !g_callbacks.lock) return;
+    MutexLock lock(*g_callbacks.lock);
+    while (DS_QueueSize(g_callbacks.index) > 0) {
+        RValue script = RValue_MakeUndefined();
+        DS_QueueDequeue(g_callbacks.index, &script);
+        const bool isCall = IsNumber(script) && NumberOf(script) >= 0;
+        const int index = isCall ? static_cast<int>(NumberOf(script)) : -1;
+        RValue_Free(&script);
+        if (!isCall) continue;
+        RValue count = RValue_MakeUndefined();
+        DS_QueueDequeue(g_callbacks.index, &count);
+        const int n = IsNumber(count) ? std::max(0, static_cast<int>(NumberOf(count))) : 0;
+        RValue_Free(&count);
+        std::vector<RValue> args;
+        for (int i = 0; i < n && DS_QueueSize(g_callbacks.index) > 0; ++i) {
+            args.push_back(RValue_MakeUndefined());
+            DS_QueueDequeue(g_callbacks.index, &args.back());
+        }
+        RValue result = RValue_MakeUndefined();
+        if (!Script_Execute(index, nullptr, nullptr, static_cast<int>(args.size()), &result,
+                            args.empty() ? nullptr : args.data()))
+            Error_Report(Code_PendingErrorText(), false);
+        for (RValue& a : args) RValue_Free(&a);
+        RValue_Free(&result);
+    }
 }

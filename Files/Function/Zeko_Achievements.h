@@ -19,7 +19,7 @@ struct AchievementEntry {
 
 // Start (the family registration): an empty queue, the service unavailable, then the cache read.
 void Achievement_Init();
-// Frees the queue (without saving).
+// Frees the queue (without saving) and forgets the callback queue.
 void Achievement_Release();
 
 // Appends a post unless more than 2,048 wait (so at most 2,049), then saves the cache.
@@ -42,6 +42,15 @@ void Achievement_SetEnabled(bool on);
 bool Achievement_Enabled();
 // "player" on this platform; the cache file is "<user>achievementcache.dat".
 const char* Achievement_GetUserName();
+
+// The script-callback queue: a ds_queue through which a platform service runs scripts on the main
+// thread, each call the values script index, argument count n, then n arguments. Nothing makes one
+// on this platform (-1).
+void CallbackQueue_Set(int queueIndex);
+int CallbackQueue_Get();
+// Runs every queued call (from the async phase); values that are not a script index of 0 or more
+// are skipped, and a failed script is reported non-fatally.
+void CallbackQueue_Step();
 
 // A cloud result as event 67: "id", "errorString", "resultString", "status", "description".
 int Cloud_OnResult(HttpRequest* request, int* map);

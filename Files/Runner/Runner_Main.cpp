@@ -12,6 +12,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Variable.h"
+#include "Function/Zeko_Achievements.h"
 #include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Host_Events.h"
@@ -229,7 +230,7 @@ void Runner_PostQuit() {
 }
 
 void Platform_StepServices() { Platform_FrameStep(); }
-void Platform_RunQueuedScripts() {}
+void Platform_RunQueuedScripts() { CallbackQueue_Step(); }
 
 void Platform_ProcessMessages() {
     if (std::this_thread::get_id() != g_mainThread) return;

@@ -233,6 +233,25 @@ TEST_F(ZekoTest, CloudSavesAnswerTheNextRequestIdWithoutTakingIt) {
     EXPECT_EQ(first, std::to_string(Http_PeekNextId()));
 }
 
+TEST_F(ZekoTest, TheCallbackQueueRunsEachCallAndSkipsWhatIsNoScriptIndex) {
+    const int q = DS_CreateQueue();
+    CDS_Queue* queue = DS_FindQueue(q);
+    ASSERT_NE(queue, nullptr);
+    std::vector<RValue> values = {S("not an index"), N(-1), N(9999), N(2), S("a"), N(1), N(9998), N(3), S("short")};
+    for (RValue& v : values) {
+        queue->Enqueue(&v);
+        RValue_Free(&v);
+    }
+    CallbackQueue_Step();   // none set: nothing runs
+    EXPECT_EQ(DS_QueueSize(q), static_cast<int32_t>(values.size()));
+    CallbackQueue_Set(q);
+    CallbackQueue_Step();
+    EXPECT_EQ(DS_QueueSize(q), 0);
+    EXPECT_TRUE(Reported()) << "a call of a missing script is reported";
+    CallbackQueue_Set(-1);
+    DS_DestroyQueue(q);
+}
+
 TEST(CloudResult, TheStatusChoosesWhichTextsTheMapHolds) {
     struct Case {
         int status;
