@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <cstdio>
 
+#include "Host/Host_Dialog.h"
+
 namespace {
 SDL_Window* g_window = nullptr;
 }
@@ -19,6 +21,15 @@ void Host_ShowMessage(const char* caption, const char* text, bool headless) {
 }
 
 void Host_ShowWindowMessage(const char* text, bool headless) {
+    void* user = nullptr;
+    if (HostPromptHook hook = Host_GetPromptHook(&user)) {
+        HostPrompt prompt;
+        prompt.caption = g_window ? SDL_GetWindowTitle(g_window) : "";
+        prompt.text = text;
+        HostPromptAnswer answer;
+        hook(prompt, &answer, user);
+        return;
+    }
     if (!headless && g_window) {
         if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(g_window, 0);
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, SDL_GetWindowTitle(g_window), text,

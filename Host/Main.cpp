@@ -6,11 +6,13 @@
 #include "Code/Code_CompiledModule.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
+#include "Support/Support_Memory.h"
 
 // Defined by the game library when it is linked in; without it the runner runs bytecode games.
 void CompiledModule_Describe(CompiledModuleDescriptor* descriptor) __attribute__((weak));
 
 int main(int argc, char** argv) {
+    Platform_InstallNewHandler();
 #ifndef ZK_SANITIZE
     MemoryManager::EnablePools();
 #endif

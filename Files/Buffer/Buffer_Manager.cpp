@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Buffer/Buffer_Async.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
@@ -129,6 +130,7 @@ void Buffer_FreeAll() {
     for (int c = 0; c < capacity / kChunkSlots; ++c) MM_Free(g_Chunks[c].exchange(nullptr));
     delete g_AllocLock;
     g_AllocLock = nullptr;
+    BufferAsync_Release();
 }
 
 // The built-ins.
@@ -411,4 +413,5 @@ void Function_Buffer_Init() {
     Function_Add("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0);
     Function_Add("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0);
     Function_Add("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0);
+    Function_BufferAsync_Init();
 }

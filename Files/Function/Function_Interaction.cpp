@@ -2,17 +2,26 @@
 // and the names this platform answers with a console line or nothing. Each reads its arguments and
 // asks the owning module.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/InputQuery.h"
 #include "Function/Function_Families.h"
+#include "Function/Function_Math.h"
 #include "Function/Function_Result.h"
 #include "Graphics_API/GR_Text.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_HighScore.h"
 #include "Runner/Runner_Console.h"
+#include "Runner/Runner_Error.h"
+#include "Support/Support_Dialog.h"
+#include "Support/Support_Text.h"
 #include "Runner/Runner_Splash.h"
 #include "Runner/Runner_StartUp.h"
 #include "IO/IO_Joystick.h"
@@ -300,6 +309,89 @@ constexpr const char* kGetDirectoryAlt = "get_directory_alt(capt,root) not imple
 
 ZK_BUILTIN(F_Nothing) {}
 
+// Dialogs. Shown texts are the value's display text with '#' as a line break in older game data.
+struct DisplayText {
+    explicit DisplayText(const RValue* value) : text(RValue_ToNewText(value)) { Text_HashToNewline(text); }
+    ~DisplayText() { MM_Free(text); }
+    DisplayText(const DisplayText&) = delete;
+    DisplayText& operator=(const DisplayText&) = delete;
+    char* text;
+};
+
+// The debugger's tag for a modal dialog, in newer game data that allows the debugger.
+void TagForDebugger(const char* tag) {
+    if (Debug_IsConnected() && g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(1, tag);
+}
+
+ZK_BUILTIN(F_ShowMessage) {
+    DisplayText text(&args[0]);
+    TagForDebugger("Show modal dialog");
+    Platform_ShowMessage(text.text);
+    IO_Clear();
+}
+ZK_BUILTIN(F_ShowQuestion) {
+    DisplayText text(&args[0]);
+    TagForDebugger("Show modal dialog");
+    Function_SetReal(result, Dialog_Question(GR_Window_GetCaption(), text.text) ? 1 : 0);
+    IO_Clear();
+}
+ZK_BUILTIN(F_ShowError) {
+    ZKStringArg text = ZKGetString(args, 0);
+    Error_Report(text ? text.c_str() : "", ZKGetBool(args, 1));
+    TagForDebugger("Show error");
+}
+ZK_BUILTIN(F_ShowMessageAsync) {
+    DisplayText text(&args[0]);
+    Function_SetReal(result, Dialog_ShowMessageAsync(GR_Window_GetCaption(), text.text));
+    IO_Clear();
+}
+ZK_BUILTIN(F_ShowQuestionAsync) {
+    DisplayText text(&args[0]);
+    Function_SetReal(result, Dialog_ShowQuestionAsync(GR_Window_GetCaption(), text.text));
+    IO_Clear();
+}
+// get_string and get_integer: the typed text, or for get_integer its number; Cancel gives the
+// empty text and undefined.
+template <bool Number>
+ZK_BUILTIN(F_GetInput) {
+    ZKStringArg prompt = ZKGetString(args, 0);
+    DisplayText defaultText(&args[1]);
+    char* typed = nullptr;
+    const bool ok = Dialog_InputQuery(GR_Window_GetCaption(), prompt ? prompt.c_str() : "", defaultText.text, &typed);
+    if (Number) {
+        if (ok) Function_SetReal(result, std::atof(typed));
+        else result = RValue_MakeUndefined();
+    } else {
+        RValue_SetString(&result, ok ? typed : "");
+    }
+    MM_Free(typed);
+    IO_Clear();
+}
+ZK_BUILTIN(F_GetStringAsync) {
+    ZKStringArg prompt = ZKGetString(args, 0);
+    DisplayText defaultText(&args[1]);
+    Function_SetReal(result,
+                     Dialog_GetStringAsync(GR_Window_GetCaption(), prompt ? prompt.c_str() : "", defaultText.text));
+}
+ZK_BUILTIN(F_GetLoginAsync) {
+    ZKStringArg user = ZKGetString(args, 0);
+    ZKStringArg password = ZKGetString(args, 1);
+    Function_SetReal(result, Dialog_GetLoginAsync(user ? user.c_str() : "", password ? password.c_str() : ""));
+}
+// The file dialogs: the chosen path, or the empty text. None exist here, so nothing is chosen and
+// nothing joins the path lists.
+template <bool Save>
+void F_GetFileName(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ZKStringArg filter = ZKGetString(args, 0);
+    ZKStringArg name = ZKGetString(args, 1);
+    ZKStringArg folder = argc > 2 ? ZKGetString(args, 2) : ZKStringArg();
+    ZKStringArg title = argc > 3 ? ZKGetString(args, 3) : ZKStringArg();
+    const char* chosen = Save ? Dialog_GetSaveFileName(filter.c_str(), name.c_str(), folder.c_str(), title.c_str())
+                              : Dialog_GetOpenFileName(filter.c_str(), name.c_str(), folder.c_str(), title.c_str());
+    RValue_SetString(&result, chosen ? chosen : "");
+    IO_Clear();
+}
+
 // Stored for the mouse layer; nothing reads it. Registered with no argument and reads one.
 bool g_mouseDoubleClick = false;
 void F_DeviceMouseDbclickEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
@@ -333,7 +425,11 @@ void Function_Interaction_Init() {
     Function_Add("show_image", F_ShowImage, 3, 1);
     Function_Add("show_video", F_ShowVideo, 3, 1);
     Function_Add("show_text", F_ShowText, 4, 1);
-    // ... show_message, show_question, show_message_async, show_question_async, show_error
+    Function_Add("show_message", F_ShowMessage, 1, 0);
+    Function_Add("show_question", F_ShowQuestion, 1, 0);
+    Function_Add("show_message_async", F_ShowMessageAsync, 1, 0);
+    Function_Add("show_question_async", F_ShowQuestionAsync, 1, 0);
+    Function_Add("show_error", F_ShowError, 2, 0);
     Function_Add("show_info", F_ConsoleStub<&kShowInfo, -1, true>, 0, 0);
     Function_Add("load_info", F_ConsoleStub<&kLoadInfo, 0, false>, 1, 0);
     Function_Add("highscore_show", F_HighscoreShow, 1, 0);
@@ -363,9 +459,16 @@ void Function_Interaction_Init() {
     Function_Add("message_caption", F_ConsoleStub<&kMessageCaption, -1, false>, 2, 0);
     Function_Add("show_menu", F_ConsoleStub<&kShowMenu, 0, true>, 2, 0);
     Function_Add("show_menu_pos", F_ConsoleStub<&kShowMenuPos, 0, true>, 4, 0);
-    // ... get_integer, get_integer_async, get_string, get_string_async, get_login_async
+    Function_Add("get_integer", F_GetInput<true>, 2, 0);
+    Function_Add("get_integer_async", F_GetStringAsync, 2, 0);
+    Function_Add("get_string", F_GetInput<false>, 2, 0);
+    Function_Add("get_string_async", F_GetStringAsync, 2, 0);
+    Function_Add("get_login_async", F_GetLoginAsync, 2, 0);
     Function_Add("get_color", F_ConsoleStub<&kGetColor, 0, true>, 1, 0);
-    // ... get_open_filename, get_save_filename, get_open_filename_ext, get_save_filename_ext
+    Function_Add("get_open_filename", F_GetFileName<false>, 2, 0);
+    Function_Add("get_save_filename", F_GetFileName<true>, 2, 0);
+    Function_Add("get_open_filename_ext", F_GetFileName<false>, 4, 0);
+    Function_Add("get_save_filename_ext", F_GetFileName<true>, 4, 0);
     Function_Add("get_directory", F_ConsoleStubEmptyText<&kGetDirectory>, 1, 0);
     Function_Add("get_directory_alt", F_ConsoleStubEmptyText<&kGetDirectoryAlt>, 2, 0);
     Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0);

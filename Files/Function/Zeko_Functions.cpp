@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,9 +14,14 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
+#include "Function/Zeko_Achievements.h"
+#include "Debug/InputQuery.h"
 #include "Host/Process/HostProcess.h"
 #include "Graphics_API/GR_GUI.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/GR_View.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_VirtualButtons.h"
@@ -370,6 +376,144 @@ ZK_BUILTIN(F_Sha1StringUnicode) {
     SetSha1(result, bytes.data(), bytes.size());
 }
 
+// File digests: the file in the save area, else in the game folder, read in 2,048-byte chunks; the
+// empty text when it is in neither place or cannot be read.
+template <class Update>
+bool DigestFile(const char* name, Update update) {
+    char path[2048];
+    const bool inSave = LoadSave_SaveFileExists(name);
+    if (!inSave && !LoadSave_BundleFileExists(name)) return false;
+    if (!(inSave ? LoadSave_ResolveSavePath(path, sizeof path, name)
+                 : LoadSave_ResolveBundlePath(path, sizeof path, name)))
+        return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    unsigned char chunk[2048];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) update(chunk, n);
+    std::fclose(f);
+    return true;
+}
+ZK_BUILTIN(F_Md5File) {
+    ZKStringArg name = ZKGetString(args, 0);
+    MD5Context ctx;
+    MD5_Init(&ctx);
+    if (!name || !DigestFile(name.c_str(), [&](const void* p, size_t n) { MD5_Update(&ctx, p, n); }))
+        return SetText(result, "");
+    MD5_Final(&ctx);
+    char hex[33];
+    MD5_ToHex(ctx.digest, hex);
+    SetText(result, hex);
+}
+ZK_BUILTIN(F_Sha1File) {
+    ZKStringArg name = ZKGetString(args, 0);
+    SHA1Context ctx;
+    SHA1_Reset(&ctx);
+    if (!name || !DigestFile(name.c_str(), [&](const void* p, size_t n) { SHA1_Input(&ctx, p, n); }))
+        return SetText(result, "");
+    SHA1_Result(&ctx);
+    char hex[41];
+    SHA1_ToHex(&ctx, hex);
+    SetText(result, hex);
+}
+
+ZK_BUILTIN(F_OsGetInfo) { Function_SetReal(result, OS_GetInfo()); }
+
+// The application surface's switches.
+ZK_BUILTIN(F_AppSurfaceDrawEnable) { g_GRAppSurface.drawnAutomatically = ZKGetReal(args, 0) > 0.5; }
+ZK_BUILTIN(F_AppSurfaceEnable) { GR_AppSurface_SetEnabled(ZKGetReal(args, 0) > 0.5); }
+ZK_BUILTIN(F_AppSurfaceIsEnabled) { Function_SetReal(result, g_GRAppSurface.enabled ? 1 : 0); }
+ZK_BUILTIN(F_ApplicationGetPosition) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    GR_Window_GetAppSurfaceRect(&left, &top, &right, &bottom);
+    Function_SetNumbers(result, {double(left), double(top), double(right), double(bottom)});
+}
+
+// Achievements: posts are checked, then dropped while no service is available (always, here).
+bool PostArgsOk(int argc, const RValue* args) {
+    if (argc != 2) {
+        Error_Report("Illegal argument count", false);
+        return false;
+    }
+    const uint32_t value = RValue_Kind(&args[1]);
+    if (RValue_Kind(&args[0]) != VALUE_STRING ||
+        (value != VALUE_REAL && value != VALUE_INT32 && value != VALUE_INT64 && value != VALUE_BOOL)) {
+        Error_Report("Illegal argument type", false);
+        return false;
+    }
+    return true;
+}
+void F_AchievementPost(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Function_SetReal(result, 0);
+    if (PostArgsOk(argc, args) && Achievement_Enabled()) ZKGetFloat(args, 1);
+}
+void F_AchievementPostScore(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Function_SetReal(result, 0);
+    if (PostArgsOk(argc, args) && Achievement_Enabled()) ZKGetInt32(args, 1);
+}
+ZK_BUILTIN(F_AchievementAvailable) { Function_SetReal(result, Achievement_Enabled() ? 1 : 0); }
+ZK_BUILTIN(F_AchievementEvent) {
+    if (dbg_output_csol) dbg_output_csol->Output("Calling F_Zeko_AchievementEvent\n");
+    ZKGetString(args, 0);
+    Function_SetReal(result, 0);
+}
+ZK_BUILTIN(F_AchievementShow) {
+    ZKGetInt32(args, 0);
+    ZKGetString(args, 1);
+    ZKGetInt32(args, 2);
+}
+ZK_BUILTIN(F_AchievementLoadLeaderboard) {
+    for (int i = 0; i < 3; ++i) ZKGetInt32(args, i);
+    ZKGetString(args, 3);
+    Function_SetReal(result, 0);
+}
+ZK_BUILTIN(F_ReadStringZero) {
+    ZKGetString(args, 0);
+    Function_SetReal(result, 0);
+}
+ZK_BUILTIN(F_AchievementSendChallenge) {
+    for (int i = 0; i < 3; ++i) ZKGetString(args, i);
+    ZKGetInt32(args, 3);
+    ZKGetInt32(args, 4);
+    Function_SetReal(result, 0);
+}
+ZK_BUILTIN(F_AchievementChallengeNotifications) {
+    ZKGetInt32(args, 2);
+    ZKGetInt32(args, 0);
+}
+
+// Cloud files: the result is the id the next request will get; no request is made.
+bool CloudArgsOk(int argc, const RValue* args) {
+    if (argc != 2) {
+        Error_Report("Illegal argument count", false);
+        return false;
+    }
+    if (RValue_Kind(&args[0]) != VALUE_STRING && RValue_Kind(&args[1]) != VALUE_STRING) {
+        Error_Report("Illegal argument type", false);
+        return false;
+    }
+    return true;
+}
+void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Function_SetReal(result, 0);
+    if (!CloudArgsOk(argc, args)) return;
+    ZKStringArg name = ZKGetString(args, 0);
+    const char* n = name ? name.c_str() : "";
+    char path[1024];
+    const bool found = (LoadSave_SaveFileExists(n) && LoadSave_ResolveSavePath(path, sizeof path, n)) ||
+                       (LoadSave_BundleFileExists(n) && LoadSave_ResolveBundlePath(path, sizeof path, n));
+    if (!found) return (void)dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", n);
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return (void)dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", path);
+    std::fclose(f);   // the file would go to the service's store: there is none
+    Function_SetReal(result, Http_PeekNextId());
+    ZKGetString(args, 1);
+}
+void F_CloudStringSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    Function_SetReal(result, 0);
+    if (CloudArgsOk(argc, args)) Function_SetReal(result, Http_PeekNextId());
+}
+ZK_BUILTIN(F_CloudSynchronise) { Function_SetReal(result, Http_PeekNextId()); }
+
 // qvl_release_mode (flag): release mode on for a flag of 0.5 or more, which turns argument tests off.
 ZK_BUILTIN(F_QvlReleaseMode) { Runner_SetReleaseMode(ZKGetReal(args, 0) < 0.5); }
 
@@ -388,8 +532,7 @@ struct Registration {
     uint8_t flag;
 };
 
-// The family in its fixed order. Names not listed here (achievements and cloud files, file digests,
-// application surface) join at their places.
+// The family in its fixed order.
 const Registration kZeko[] = {
     {"Zeko_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
     {"Zeko_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
@@ -399,6 +542,33 @@ const Registration kZeko[] = {
     {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
     {"virtual_key_show", F_VirtualKeyShow, 1, 0},
     {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
+    {"Zeko_LoginAchievements", F_Undefined, 0, 0},
+    {"Zeko_LogoutAchievements", F_Undefined, 0, 0},
+    {"Zeko_PostAchievement", F_AchievementPost, 2, 0},
+    {"Zeko_PostScore", F_AchievementPostScore, 2, 0},
+    {"Zeko_AchievementsAvailable", F_AchievementAvailable, 0, 0},
+    {"achievement_available", F_AchievementAvailable, 0, 0},
+    {"achievement_post_score", F_AchievementPostScore, 2, 0},
+    {"achievement_post", F_AchievementPost, 2, 0},
+    {"achievement_increment", F_AchievementPost, 2, 0},
+    {"achievement_event", F_AchievementEvent, 1, 0},
+    {"achievement_login", F_Undefined, 0, 0},
+    {"achievement_logout", F_Undefined, 0, 0},
+    {"achievement_reset", F_Undefined, 0, 0},
+    {"achievement_show_achievements", F_Undefined, 0, 0},
+    {"achievement_show", F_AchievementShow, 2, 0},
+    {"achievement_show_leaderboards", F_Undefined, 0, 0},
+    {"achievement_load_friends", F_Undefined, 0, 0},
+    {"achievement_load_leaderboard", F_AchievementLoadLeaderboard, 4, 0},
+    {"achievement_get_pic", F_ReadString, 1, 0},
+    {"achievement_get_info", F_ReadStringZero, 1, 0},
+    {"achievement_load_progress", F_Zero, 0, 0},
+    {"achievement_send_challenge", F_AchievementSendChallenge, 5, 0},
+    {"achievement_get_challenges", F_Undefined, 0, 0},
+    {"achievement_show_challenge_notifications", F_AchievementChallengeNotifications, 3, 0},
+    {"cloud_file_save", F_CloudFileSave, 2, 1},
+    {"cloud_string_save", F_CloudStringSave, 2, 1},
+    {"cloud_synchronise", F_CloudSynchronise, 0, 1},
     {"Zeko_OpenURL", F_UrlOpen, 1, 0},
     {"Zeko_OpenURL_ext", F_UrlOpenLonger, 2, 0},
     {"Zeko_OpenURL_full", F_UrlOpenLonger, 3, 0},
@@ -439,6 +609,7 @@ const Registration kZeko[] = {
     {"Zeko_GetSessionKey", F_Zero, 0, 0},
     {"get_timer", F_GetTimer, 0, 0},
     {"os_get_config", F_GetConfig, 0, 0},
+    {"os_get_info", F_OsGetInfo, 0, 0},
     {"os_get_language", F_OsGetLanguage, 0, 0},
     {"os_get_region", F_OsGetRegion, 0, 0},
     {"os_request_permission", F_Zero, 1, 0},
@@ -516,8 +687,10 @@ const Registration kZeko[] = {
     {"base64_decode", F_Base64Decode, 1, 0},
     {"md5_string_unicode", F_Md5StringUnicode, 1, 0},
     {"md5_string_utf8", F_Md5StringUtf8, 1, 0},
+    {"md5_file", F_Md5File, 1, 0},
     {"sha1_string_unicode", F_Sha1StringUnicode, 1, 0},
     {"sha1_string_utf8", F_Sha1StringUtf8, 1, 0},
+    {"sha1_file", F_Sha1File, 1, 0},
     {"os_is_network_connected", F_OsIsNetworkConnected, 0, 0},
     {"os_powersave_enable", F_ReadBool, 1, 0},
     {"os_lock_orientation", F_OsLockOrientation, 1, 0},
@@ -541,6 +714,10 @@ const Registration kZeko[] = {
     {"winphone_tile_cycle_images", F_TileCycleImages, -1, 0},
     {"winphone_tile_small_background_image", F_TileSmallBackgroundImage, 1, 0},
     {"qvl_release_mode", F_QvlReleaseMode, 1, 1},
+    {"application_surface_draw_enable", F_AppSurfaceDrawEnable, 1, 1},
+    {"application_get_position", F_ApplicationGetPosition, 0, 0},
+    {"application_surface_enable", F_AppSurfaceEnable, 1, 1},
+    {"application_surface_is_enabled", F_AppSurfaceIsEnabled, 0, 1},
     {"zkg_player_run", F_PlayerRun, 4, 0},
     {"zkg_player_restarted", F_PlayerRestarted, 0, 0},
     {"zkg_player_launch_args", F_PlayerLaunchArgs, 0, 0},
@@ -632,16 +809,23 @@ void Platform_PauseEventStep() {
 bool Platform_IsPaused() { return g_paused; }
 
 void Platform_FrameStep() {
-    // The achievement service never becomes available here, so its queue has no step to take.
+    AchievementQueue_Step();
     Platform_PauseEventStep();
+    Dialog_Step();
 }
 
 void Zeko_Functions_Init() {
     g_pauseRegistered = false;
     g_paused = false;
+    Achievement_Init();
     for (const Registration& r : kZeko) Function_Add(r.name, r.function, r.argc, r.flag);
     for (const auto& [name, argc] : kConsoleNames) Function_Add(name, F_MinusOne, argc, 1);
     Function_JS_Init();
+}
+
+void Platform_SaveOnShutdown() {
+    AchievementCache_Save();
+    Achievement_Release();
 }
 
 void Win8_Functions_Init() {

@@ -5,6 +5,8 @@
 
 // Once per frame: the achievement queue (no service here), then the one-frame pause state.
 void Platform_FrameStep();
+// Runner shut-down: the achievement cache is written once more and the queue freed.
+void Platform_SaveOnShutdown();
 // Another application took the focus: os_is_paused is 1 during the next frame.
 void Platform_RegisterPauseEvent();
 // The pause half of the frame step.

@@ -202,6 +202,11 @@ int32_t Http_NextId() {
     return g_nextId++;
 }
 
+int32_t Http_PeekNextId() {
+    MutexLock lock(Http_Mutex());
+    return g_nextId;
+}
+
 HttpRequest* Http_AddRequest(const char* url, bool atHead) {
     auto* request = new HttpRequest();
     if (url) request->url = CopyText(url);

@@ -61,6 +61,8 @@ struct HttpRequest {
 Mutex& Http_Mutex();
 // A fresh request id (0, 1, 2, ...; one counter for every kind of request).
 int32_t Http_NextId();
+// The id the next request will get (the counter is not advanced).
+int32_t Http_PeekNextId();
 // A new request (state 0, not done, a fresh id, the url copied when given), at the end of the list
 // or, for HTTP requests, at its head.
 HttpRequest* Http_AddRequest(const char* url, bool atHead = false);

@@ -12,6 +12,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Variable.h"
+#include "Function/Zeko_Achievements.h"
 #include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Host_Events.h"
@@ -229,7 +230,7 @@ void Runner_PostQuit() {
 }
 
 void Platform_StepServices() { Platform_FrameStep(); }
-void Platform_RunQueuedScripts() {}
+void Platform_RunQueuedScripts() { CallbackQueue_Step(); }
 
 void Platform_ProcessMessages() {
     if (std::this_thread::get_id() != g_mainThread) return;
@@ -259,8 +260,10 @@ bool Runner_PlayerRun(const char* game, const char* saveFolder) {
     if (saveFolder != nullptr && std::strlen(saveFolder) >= kSaveFolderSize) return false;
     char resolved[kPathSize];
     std::string inFolder = game[0] == '/' ? std::string(game) : std::string(Platform_GetGameDirectory()) + game;
-    const bool found = File_Exists(inFolder.c_str()) ? LoadSave_FullPath(inFolder.c_str(), resolved, sizeof resolved)
-                                                     : LoadSave_ResolveSavePath(resolved, sizeof resolved, game);
+    // The save area first: the game folder only when the save area has no such file.
+    const bool fromFolder = !LoadSave_SaveFileExists(game) && File_Exists(inFolder.c_str());
+    const bool found = fromFolder ? LoadSave_FullPath(inFolder.c_str(), resolved, sizeof resolved)
+                                  : LoadSave_ResolveSavePath(resolved, sizeof resolved, game);
     if (!found || resolved[0] == '\0') return false;
     const char* back = Runner_FirstGamePath();
     if (back != nullptr && std::strlen(back) >= kPathSize) return false;

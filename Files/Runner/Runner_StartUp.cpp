@@ -266,6 +266,7 @@ void Runner_Shutdown() {
     GC_Shutdown();
     HighScore_Free();
     Code_Constant_Free();
+    Platform_SaveOnShutdown();
     Function_FreeAll();
     Room_Free();
     Run_FreeCarriedInstances();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Debug/InputQuery.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Message.h"
@@ -15,7 +16,12 @@ int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
         if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Host_PumpEvents();
     }
-    return Host_ShowErrorDialog("Code Error", text, ignoreAllowed);
+    ErrorRecord& record = ErrorDialog_Record();
+    record.text = text;
+    record.ignoreAllowed = ignoreAllowed;
+    const int result = ErrorDialog_ShowRecord();
+    record.text = nullptr;   // the text belongs to the caller
+    return result;
 }
 
 void Platform_ShowMessage(const char* text) { Host_ShowWindowMessage(text, g_OptHeadless); }

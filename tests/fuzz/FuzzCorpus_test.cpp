@@ -17,6 +17,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_GameSave.h"
+#include "Function/Zeko_Achievements.h"
 #include "Run/Run_HighScore.h"
 #include "Run/Run_Main.h"
 #include "Buffer/Buffer_Manager.h"
@@ -51,6 +52,7 @@ extern "C" int Fuzz_VirtualButtonIni(const uint8_t* data, size_t size);
 extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ShaderChunk(const uint8_t* data, size_t size);
 extern "C" int Fuzz_GameLoad(const uint8_t* data, size_t size);
+extern "C" int Fuzz_AchievementCache(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -449,6 +451,15 @@ TEST(FuzzCorpus, SavedGamesFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_GameLoad(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, AchievementCachesFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {
+        AchievementCache_Encode({{1, "first_win", 100}, {2, "", -1}, {7, "odd kind", 3}})};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    corpus.push_back({1, 0, 0, 0, 'a'});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_AchievementCache(input.data(), input.size()), 0);
 }
 
 }  // namespace

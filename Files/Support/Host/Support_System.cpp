@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_General.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Sha1.h"
 
 namespace {
@@ -227,4 +229,38 @@ void Text_SetTrimmed(char** slot, const char* text) {
     *slot = static_cast<char*>(MM_Alloc(n + 1));
     std::memcpy(*slot, begin, n);
     (*slot)[n] = '\0';
+}
+
+int OS_GetVideoAdapterInfo() {
+    DsMutexGuard ds;
+    const int index = DS_CreateMapFromPairs(0);
+    char key[64];
+    for (int i = 0; i < g_D3D.adapterCount; ++i) {
+        const AdapterRecord& a = g_D3D.adapters[i];
+        std::snprintf(key, sizeof key, "video_adapter_%d_name", i);
+        DS_LockedMapAddString(index, key, a.description);
+        std::snprintf(key, sizeof key, "video_adapter_%d_device_name", i);
+        DS_LockedMapAddString(index, key, a.deviceName);
+        // The driver tells no version and no identifier here: zeros in the usual text forms.
+        std::snprintf(key, sizeof key, "video_adapter_%d_driver_version_high", i);
+        DS_LockedMapAddReal(index, key, 0);
+        std::snprintf(key, sizeof key, "video_adapter_%d_driver_version_low", i);
+        DS_LockedMapAddReal(index, key, 0);
+        std::snprintf(key, sizeof key, "video_adapter_%d_device_identifier", i);
+        DS_LockedMapAddString(index, key, "{00000000-0000-0000-0000-000000000000}");
+    }
+    return index;
+}
+
+int OS_GetInfo() {
+    const int index = OS_GetVideoAdapterInfo();
+    char* id = nullptr;
+    OS_GetMachineId(&id);
+    // "NOT SUPPORTED": this machine has no identifier, so none is given.
+    if (id && std::strcmp(id, "NOT SUPPORTED") != 0) {
+        if (std::strlen(id) > 2047) id[2047] = '\0';
+        DS_LockedMapAddString(index, "udid", id);
+    }
+    MM_Free(id);
+    return index;
 }

@@ -29,6 +29,12 @@ double Display_GetDpiY();
 // processor's model name), "cpuN" (logical processors), "w64" (1), "phyM" (physical memory in MB),
 // "ldM" (memory in use, percent) and "mon" (displays), each written as "\"key\" : \"value\", ".
 char* OS_GetMachineInfo();
+// A new ds_map of the display adapters (under the store lock): per adapter i
+// "video_adapter_<i>_name", "_device_name", "_driver_version_high", "_driver_version_low" (0) and
+// "_device_identifier" (a GUID text of zeros). The caller owns it.
+int OS_GetVideoAdapterInfo();
+// os_get_info: the adapter map with the machine identifier under "udid" when the machine has one.
+int OS_GetInfo();
 // Processor cores and logical processors.
 void CPU_GetCoreCounts(int* cores, int* logical);
 

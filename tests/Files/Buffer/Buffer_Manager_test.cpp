@@ -43,7 +43,8 @@ TEST_F(BufferBuiltins, RegisteredInTableOrder) {
         "buffer_md5", "buffer_sha1", "buffer_base64_encode", "buffer_base64_decode",
         "buffer_base64_decode_ext", "buffer_compress", "buffer_decompress", "buffer_get_surface",
         "buffer_set_surface", "buffer_create_from_vertex_buffer", "buffer_create_from_vertex_buffer_ext",
-        "buffer_copy_from_vertex_buffer"};
+        "buffer_copy_from_vertex_buffer", "buffer_save_async", "buffer_load_async", "buffer_async_group_begin",
+        "buffer_async_group_option", "buffer_async_group_end"};
     EXPECT_EQ(builtin::Names(), expected);
 }
 

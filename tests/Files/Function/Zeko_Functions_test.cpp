@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +16,13 @@
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Files/IO/FileFamilyTest.h"
+#include "Function/Zeko_Achievements.h"
 #include "Function/Zeko_Functions.h"
+#include "Graphics_API/GR_Surface.h"
+#include "IO/IO_Http.h"
+#include "Platform/MemoryManager.h"
+#include "Support/Host/Support_System.h"
+#include "Support/Support_Data_Structures.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "IO/IO_Main.h"
@@ -138,6 +146,17 @@ TEST_F(ZekoTest, StubsAnswerTheirFixedValuesReadTheirArgumentsAndPrintTheirLines
         {"qvl_release_mode", {N(0)}, 1, 1, "undefined", "", false},
         {"analytics_event_ext", {S("e"), S("k"), N(1)}, -1, 0, "undefined", "", false},
         {"analytics_event_ext", {S("e"), N(1), N(1)}, -1, 0, "undefined", "", true},
+        {"achievement_available", {}, 0, 0, "0", "", false},
+        {"achievement_post", {S("a"), N(50)}, 2, 0, "0", "", false},
+        {"achievement_post", {S("a"), N(50), N(1)}, 2, 0, "0", "", true},
+        {"achievement_post_score", {N(1), N(50)}, 2, 0, "0", "", true},
+        {"achievement_increment", {S("a"), S("b")}, 2, 0, "0", "", true},
+        {"achievement_get_info", {S("a")}, 1, 0, "0", "", false},
+        {"achievement_load_leaderboard", {N(0), N(1), N(2), S("b")}, 4, 0, "0", "", false},
+        {"cloud_string_save", {N(1), N(2)}, 2, 1, "0", "", true},
+        {"cloud_string_save", {S("a")}, 2, 1, "0", "", true},
+        {"cloud_file_save", {S("nowhere.txt"), S("d")}, 2, 1, "0", "ERROR!!! :: Failed to open file: nowhere.txt\n",
+         false},
     };
     TakeDebug();
     for (const Case& c : cases) {
@@ -184,6 +203,108 @@ TEST_F(ZekoTest, AliasesShareOneFunctionAndNamesKeepTheirOrder) {
     for (const std::string& name : builtintest::NamesFrom(0))
         if (std::find(order.begin(), order.end(), name) != order.end()) seen.push_back(name);
     EXPECT_EQ(seen, order);
+}
+
+TEST_F(ZekoTest, TheAchievementCloudDigestAndSurfaceNamesTakeTheirPlaces) {
+    const std::vector<std::string> order = {
+        "virtual_key_hide", "Zeko_LoginAchievements", "Zeko_LogoutAchievements", "Zeko_PostAchievement",
+        "Zeko_PostScore", "Zeko_AchievementsAvailable", "achievement_available", "achievement_post_score",
+        "achievement_post", "achievement_increment", "achievement_event", "achievement_login", "achievement_logout",
+        "achievement_reset", "achievement_show_achievements", "achievement_show", "achievement_show_leaderboards",
+        "achievement_load_friends", "achievement_load_leaderboard", "achievement_get_pic", "achievement_get_info",
+        "achievement_load_progress", "achievement_send_challenge", "achievement_get_challenges",
+        "achievement_show_challenge_notifications", "cloud_file_save", "cloud_string_save", "cloud_synchronise",
+        "Zeko_OpenURL", "os_get_config", "os_get_info", "os_get_language", "md5_string_utf8", "md5_file",
+        "sha1_string_unicode", "sha1_string_utf8", "sha1_file", "os_is_network_connected", "qvl_release_mode",
+        "application_surface_draw_enable", "application_get_position", "application_surface_enable",
+        "application_surface_is_enabled", "zkg_player_run"};
+    std::vector<std::string> seen;
+    for (const std::string& name : builtintest::NamesFrom(0))
+        if (std::find(order.begin(), order.end(), name) != order.end()) seen.push_back(name);
+    EXPECT_EQ(seen, order);
+    EXPECT_EQ(Entry("Zeko_PostScore")->function, Entry("achievement_post_score")->function);
+    EXPECT_EQ(Entry("Zeko_AchievementsAvailable")->function, Entry("achievement_available")->function);
+}
+
+TEST_F(ZekoTest, CloudSavesAnswerTheNextRequestIdWithoutTakingIt) {
+    const std::string first = Shown(Call("cloud_string_save", {S("data"), S("about")}));
+    EXPECT_EQ(Shown(Call("cloud_string_save", {S("data"), N(1)})), first);
+    EXPECT_EQ(Shown(Call("cloud_synchronise", {})), first);
+    EXPECT_EQ(first, std::to_string(Http_PeekNextId()));
+}
+
+TEST_F(ZekoTest, TheCallbackQueueRunsEachCallAndSkipsWhatIsNoScriptIndex) {
+    const int q = DS_CreateQueue();
+    CDS_Queue* queue = DS_FindQueue(q);
+    ASSERT_NE(queue, nullptr);
+    std::vector<RValue> values = {S("not an index"), N(-1), N(9999), N(2), S("a"), N(1), N(9998), N(3), S("short")};
+    for (RValue& v : values) {
+        queue->Enqueue(&v);
+        RValue_Free(&v);
+    }
+    CallbackQueue_Step();   // none set: nothing runs
+    EXPECT_EQ(DS_QueueSize(q), static_cast<int32_t>(values.size()));
+    CallbackQueue_Set(q);
+    CallbackQueue_Step();
+    EXPECT_EQ(DS_QueueSize(q), 0);
+    EXPECT_TRUE(Reported()) << "a call of a missing script is reported";
+    CallbackQueue_Set(-1);
+    DS_DestroyQueue(q);
+}
+
+TEST(CloudResult, TheStatusChoosesWhichTextsTheMapHolds) {
+    struct Case {
+        int status;
+        const char* bytes;
+        size_t size;
+        const char* error;         // null: the number 0
+        const char* result;
+        const char* description;
+    } cases[] = {
+        {-1, "broken", 6, "broken", nullptr, nullptr},
+        {0, "about\0content", 13, nullptr, "content", "about"},
+        {0, "only", 4, nullptr, "", "only"},
+        {200, "whole", 5, nullptr, "whole", nullptr},
+    };
+    RunWide_Init();
+    for (const Case& c : cases) {
+        HttpRequest r;
+        r.id = 7;
+        r.httpStatus = c.status;
+        r.response.assign(c.bytes, c.bytes + c.size);
+        int map = -1;
+        EXPECT_EQ(Cloud_OnResult(&r, &map), 67);
+        CDS_Map* m = DS_FindMap(map);
+        ASSERT_NE(m, nullptr);
+        auto text = [&](const char* key) -> std::string {
+            RValue k = RValue_MakeUndefined();
+            RValue_SetString(&k, key);
+            const MapEntry* e = m->FindEntry(&k);
+            RValue_Free(&k);
+            if (!e) return "(missing)";
+            const char* t = RValue_GetCString(&e->value);
+            return t ? t : "0";
+        };
+        EXPECT_EQ(text("errorString"), c.error ? c.error : "0") << c.status;
+        EXPECT_EQ(text("resultString"), c.result ? c.result : "0") << c.status;
+        EXPECT_EQ(text("description"), c.description ? c.description : "0") << c.status;
+        EXPECT_EQ(text("status"), "0") << "a number";
+        DS_DestroyMap(map);
+    }
+    RunWide_Release();
+}
+
+TEST_F(ZekoTest, TheApplicationSurfaceSwitches) {
+    const GR_AppSurfaceSettings saved = g_GRAppSurface;
+    Call("application_surface_enable", {N(0)});
+    EXPECT_EQ(Shown(Call("application_surface_is_enabled", {})), "0");
+    Call("application_surface_enable", {N(1)});
+    EXPECT_EQ(Shown(Call("application_surface_is_enabled", {})), "1");
+    Call("application_surface_draw_enable", {N(0.4)});
+    EXPECT_FALSE(g_GRAppSurface.drawnAutomatically);
+    Call("application_surface_draw_enable", {N(0.6)});
+    EXPECT_TRUE(g_GRAppSurface.drawnAutomatically);
+    g_GRAppSurface = saved;
 }
 
 TEST_F(ZekoTest, APauseEventLastsOneFrame) {
@@ -458,6 +579,117 @@ TEST_F(UrlTest, TheOpenerGetsTheUrlAsOneArgument) {
     EXPECT_EQ(Shown(Call("url_open", {N(3)})), "0");
     EXPECT_TRUE(Reported());
     EXPECT_EQ(Shown(Call("url_get_domain", {N(0)})), "\"localhost\"");
+}
+
+// The achievement cache, file digests and os_get_info read and write real files.
+class ZekoFileTest : public UrlTest {
+protected:
+    std::string Cache() const { return Save("playerachievementcache.dat"); }
+    static std::string Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+// Little-endian kind, the name and its zero, the value.
+std::string CacheEntry(uint32_t kind, const std::string& name, int32_t value) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(kind >> (8 * i)));
+    out += name;
+    out.push_back('\0');
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(static_cast<uint32_t>(value) >> (8 * i)));
+    return out;
+}
+
+TEST_F(ZekoFileTest, TheAchievementCacheIsReadAtStartAndWrittenBackUnchanged) {
+    const std::string file = CacheEntry(1, "first_win", 100) + CacheEntry(2, "high", -5);
+    { std::ofstream(Cache(), std::ios::binary) << file; }
+    Zeko_Functions_Init();
+    const std::vector<AchievementEntry>& q = AchievementQueue_Entries();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].name, "first_win");
+    EXPECT_EQ(q[0].kind, 1);
+    EXPECT_EQ(q[1].value, -5);
+    EXPECT_EQ(Bytes(Cache()), file);
+    // Shut-down writes it once more, then frees the queue.
+    std::remove(Cache().c_str());
+    Platform_SaveOnShutdown();
+    EXPECT_EQ(Bytes(Cache()), file);
+    EXPECT_TRUE(AchievementQueue_Entries().empty());
+}
+
+TEST(AchievementCache, ACutOrOverfullFileKeepsWhatFits) {
+    const std::string two = CacheEntry(1, "a", 1) + CacheEntry(3, "bb", 2);
+    struct Case {
+        std::string bytes;
+        size_t entries;
+    } cases[] = {
+        {two, 2},
+        {two + CacheEntry(2, "ccc", 3).substr(0, 9), 2},   // the value is cut
+        {two + CacheEntry(2, "ccc", 3).substr(0, 6), 2},   // the name has no terminator
+        {two + "\x01\x00", 2},                              // the kind is cut
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const auto* p = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(AchievementCache_Decode(p, c.bytes.size()).size(), c.entries) << c.bytes.size();
+    }
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += CacheEntry(1, "n" + std::to_string(i), i);
+    const auto* p = reinterpret_cast<const uint8_t*>(many.data());
+    const std::vector<AchievementEntry> kept = AchievementCache_Decode(p, many.size());
+    ASSERT_EQ(kept.size(), 2049u);
+    EXPECT_EQ(kept.back().name, "n2048");
+    const std::vector<uint8_t> again = AchievementCache_Encode({kept[0], kept[1]});
+    EXPECT_EQ(std::string(again.begin(), again.end()), many.substr(0, again.size()));
+}
+
+TEST_F(ZekoFileTest, FileDigestsReadTheSaveAreaFirstThenTheGameFolder) {
+    const std::string big(5000, 'x');   // more than one 2,048-byte chunk
+    { std::ofstream(Save("big.bin"), std::ios::binary) << big; }
+    { std::ofstream(Game("abc.txt"), std::ios::binary) << "abc"; }
+    { std::ofstream(Game("both.txt"), std::ios::binary) << "game"; }
+    { std::ofstream(Save("both.txt"), std::ios::binary) << "abc"; }
+    EXPECT_EQ(Shown(Call("md5_file", {S("big.bin")})), Shown(Call("md5_string_utf8", {S(big.c_str())})));
+    EXPECT_EQ(Shown(Call("sha1_file", {S("big.bin")})), Shown(Call("sha1_string_utf8", {S(big.c_str())})));
+    EXPECT_EQ(Shown(Call("md5_file", {S("abc.txt")})), "\"900150983cd24fb0d6963f7d28e17f72\"");
+    EXPECT_EQ(Shown(Call("sha1_file", {S("both.txt")})), "\"a9993e364706816aba3e25717850c26c9cd0d89d\"");
+    EXPECT_EQ(Shown(Call("md5_file", {S("missing.txt")})), "\"\"");
+    EXPECT_EQ(Shown(Call("sha1_file", {S("missing.txt")})), "\"\"");
+}
+
+TEST_F(ZekoFileTest, OsGetInfoListsTheAdaptersAndTheMachineIdentifier) {
+    AdapterRecord adapters[1] = {};
+    std::snprintf(adapters[0].description, sizeof adapters[0].description, "%s", "Test GL");
+    std::snprintf(adapters[0].deviceName, sizeof adapters[0].deviceName, "%s", "Display 1");
+    AdapterRecord* savedAdapters = g_D3D.adapters;
+    const int savedCount = g_D3D.adapterCount;
+    g_D3D.adapters = adapters;
+    g_D3D.adapterCount = 1;
+    RValue index = Call("os_get_info", {});
+    const int map = static_cast<int>(RValue_GetReal(&index));
+    g_D3D.adapters = savedAdapters;
+    g_D3D.adapterCount = savedCount;
+    CDS_Map* m = DS_FindMap(map);
+    ASSERT_NE(m, nullptr);
+    std::map<std::string, std::string> got;
+    m->ForEachEntry([&](const MapEntry* e) {
+        const char* t = RValue_GetCString(&e->value);
+        got[RValue_GetCString(&e->key)] = t ? t : std::to_string(static_cast<int>(e->value.val));
+    });
+    char* id = nullptr;
+    OS_GetMachineId(&id);
+    std::map<std::string, std::string> expected = {
+        {"video_adapter_0_name", "Test GL"},
+        {"video_adapter_0_device_name", "Display 1"},
+        {"video_adapter_0_driver_version_high", "0"},
+        {"video_adapter_0_driver_version_low", "0"},
+        {"video_adapter_0_device_identifier", "{00000000-0000-0000-0000-000000000000}"},
+    };
+    if (std::string(id) != "NOT SUPPORTED") expected["udid"] = id;
+    MM_Free(id);
+    EXPECT_EQ(got, expected);
+    DS_DestroyMap(map);
 }
 
 TEST(UrlNormalise, SlashesCollapseExceptAfterAColon) {

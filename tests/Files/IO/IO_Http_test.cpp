@@ -23,10 +23,9 @@
 #include "Buffer/IBuffer.h"
 #include "FileFamilyTest.h"
 #include "IO/IO_Http.h"
+#include "Files/IO/LoopbackServer.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,43 +33,6 @@ using builtin::Args;
 using builtin::N;
 using builtin::Number;
 using builtin::S;
-
-// The Python server of http_test_server.py; it ends when its input closes.
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        char python[] = "python3";
-        char script[] = ZK_HTTP_TEST_SERVER;
-        char* argv[] = {python, script, nullptr};
-        if (posix_spawnp(&m_pid, "python3", &actions, nullptr, argv, environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_input = in[1];
-        FILE* f = fdopen(out[0], "r");
-        if (f && std::fscanf(f, "%d", &m_port) != 1) m_port = 0;
-        if (f) std::fclose(f);
-    }
-    ~LoopbackServer() {
-        if (m_input >= 0) close(m_input);
-        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_input = -1;
-    int m_port = 0;
-};
 
 using Record = std::map<std::string, std::string>;
 
@@ -96,7 +58,7 @@ protected:
         ASSERT_GT(server->Port(), 0) << "the loopback server did not start";
     }
     // One server for the suite: starting Python is the slow part.
-    static void SetUpTestSuite() { server = new LoopbackServer(); }
+    static void SetUpTestSuite() { server = new LoopbackServer(ZK_HTTP_TEST_SERVER); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;

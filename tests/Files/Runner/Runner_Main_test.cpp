@@ -251,6 +251,27 @@ TEST_F(RunnerRelaunch, ARequestHandsItsPathsOverAsValuesThatParseBackWhole) {
     EXPECT_STREQ(g_OptExitGame, first_.c_str());
 }
 
+TEST_F(RunnerRelaunch, AGameInTheSaveAreaWinsOverOneInTheGameFolder) {
+    LoadFirst();
+    const std::string before = Platform_GetSavePrePend();
+    const fs::path save = dir_ / "save/";
+    fs::create_directories(save);
+    Runner_SetSavePrePend(save.c_str());
+    WriteGame(save / "both.win", "Saved");
+    WriteGame(dir_ / "both.win", "Bundled");
+    WriteGame(dir_ / "only.win", "Bundled");
+    const std::pair<const char*, fs::path> cases[] = {{"both.win", save / "both.win"}, {"only.win", dir_ / "only.win"}};
+    for (const auto& [name, expected] : cases) {
+        ASSERT_TRUE(Runner_PlayerRun(name, ""));
+        testing::internal::CaptureStdout();
+        Runner_PrepareRelaunch();
+        testing::internal::GetCapturedStdout();
+        ASSERT_GE(Args().size(), 2u);
+        EXPECT_EQ(fs::path(Args()[1]).lexically_normal(), expected.lexically_normal()) << name;
+    }
+    Runner_SetSavePrePend(before.empty() ? nullptr : before.c_str());
+}
+
 TEST_F(RunnerRelaunch, RequestsWhosePathsCannotBeHandedOverAreRefused) {
     LoadFirst();
     WriteGame(dir_ / "b.win", "B");

@@ -308,6 +308,21 @@ TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
     EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "ignored: the game runs on";
 }
 
+TEST_F(KitRig, MessagesAndPromptsAreLoggedAndAnswered) {
+    ASSERT_TRUE(Start(R::rm_fixture));
+    builtin::Number("show_message", {builtin::S("Failed to load nsfs.dll. Aborting!")});
+    rig_->AnswerDialogs(0);
+    EXPECT_EQ(builtin::Number("show_question", {builtin::S("Quit?")}), 1);
+    EXPECT_EQ(builtin::Text("get_string", {builtin::S("Name"), builtin::S("Ada")}), "Ada");
+    rig_->AnswerDialogs(1);
+    EXPECT_EQ(builtin::Number("show_question", {builtin::S("Quit?")}), 0);
+    std::vector<std::string> dialogs;
+    for (const std::string& line : rig_->Log())
+        if (line.find(": dialog ") != std::string::npos) dialogs.push_back(line.substr(line.rfind(": ") + 2));
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"Failed to load nsfs.dll. Aborting!", "Quit?", "Name", "Quit?"}))
+        << testing::PrintToString(rig_->Log());
+}
+
 TEST_F(KitRig, TheGameFolderHoldsTheGamesFilesAndFilesAreWrittenToTheRigsSaveArea) {
     ASSERT_TRUE(Start());
     for (const char* f : {"data.win", "libnsfs.so", "nsfs.dll", "Level"})

@@ -82,6 +82,16 @@ HostDialogAnswer OnDialog(const char* caption, const char* text, bool, void* use
     return static_cast<HostDialogAnswer>(*static_cast<int*>(user));
 }
 
+// Message boxes and prompts (show_message, questions, text and login prompts): logged the same way;
+// answer 0 is OK/Yes with the defaults, anything else Cancel/No.
+void OnPrompt(const HostPrompt& prompt, HostPromptAnswer* answer, void* user) {
+    g_current->Note(std::string("dialog ") + prompt.caption + ": " + prompt.text);
+    answer->ok = *static_cast<int*>(user) == 0;
+    if (!answer->ok) return;
+    answer->text = prompt.defaultText;
+    answer->password = prompt.defaultPassword;
+}
+
 // "call name(arg, ...) object", with the running event's object.
 void OnCall(const CompiledBuiltin& b, CInstance* self, int argc, RValue** args) {
     std::string line = std::string("call ") + b.name + "(";
@@ -152,6 +162,7 @@ GameRig::~GameRig() {
     HostGamepad_SetDevices(nullptr);
     gpu::SetRecordingDisplay(1024, 768);
     Host_SetDialogAnswerHook(nullptr, nullptr);
+    Host_SetPromptHook(nullptr, nullptr);
     kit::g_CallObserver = nullptr;
     Room_SetInstanceFilter(nullptr);
     Timer_SetClock(nullptr);
@@ -178,6 +189,7 @@ bool GameRig::Start(int room) {
     Timer_SetClock(FakeClock);
     Room_SetInstanceFilter(m_options.controller ? nullptr : WithoutController);
     Host_SetDialogAnswerHook(OnDialog, &m_dialogAnswer);
+    Host_SetPromptHook(OnPrompt, &m_dialogAnswer);
     Audio_SetObserver(OnAudio, &m_playing);
     if (m_options.gamepad) m_pads.Add(true, 0x045e, 0x028e, "Xbox 360 Controller", HostPadGamepad);
     HostGamepad_SetDevices(&m_pads);

@@ -84,7 +84,7 @@ public:
     std::string GameFolder() const { return m_tmp / "game/"; }
     // The game's save area once started (under the rig's temporary folder).
     std::string SaveFolder() const;
-    // Answer the error and message dialogs give (0 ignore/ok, 1 abort).
+    // Answer the error dialog, message boxes and prompts give (0 ignore/ok/yes, 1 abort/cancel/no).
     void AnswerDialogs(int answer) { m_dialogAnswer = answer; }
 
 private:
