@@ -43,13 +43,14 @@ bool ListableName(const char* f) {
 namespace level {
 
 void DestroyLevelData(CInstance* self, CInstance* other) {
+    // Only a number can name a map; ds_exists would stop the game on anything else.
     const kit::Value data = Global(V::leveldata);
-    if (kit::Cond(kit::Call(B::ds_exists, self, other, data, kDsTypeMap))) kit::Call(B::ds_map_destroy, self, other, data);
+    if (data.IsNumber() && kit::Cond(kit::Call(B::ds_exists, self, other, data, kDsTypeMap))) kit::Call(B::ds_map_destroy, self, other, data);
 }
 
 void DestroyLevelList(CInstance* self, CInstance* other) {
     const kit::Value list = Global(V::level_list);
-    if (kit::Cond(kit::Call(B::ds_exists, self, other, list, kDsTypeList))) kit::Call(B::ds_list_destroy, self, other, list);
+    if (list.IsNumber() && kit::Cond(kit::Call(B::ds_exists, self, other, list, kDsTypeList))) kit::Call(B::ds_list_destroy, self, other, list);
 }
 
 }  // namespace level
