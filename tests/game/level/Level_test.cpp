@@ -219,7 +219,22 @@ TEST_F(LevelTest, ReturnGoesBackToWhereTheAttemptCameFrom) {
 // --- the file library ---------------------------------------------------------------------------
 
 TEST_F(LevelTest, TheLibraryBindsAndItsLinesComeBack) {
+    rig.LogCalls({"external_define"});
+    rig.Step();
     ASSERT_TRUE(BindLibrary());
+    std::vector<std::string> defined;
+    for (const std::string& line : rig.Log())
+        if (line.find("call external_define") != std::string::npos) defined.push_back(line);
+    const std::vector<std::string> table = {
+        "1: call external_define(\"nsfs.dll\", \"file_text_open_write_ns\", 0, 0, 2, 1, 0) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_text_write_line_ns\", 0, 0, 2, 0, 1) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_text_open_read_ns\", 0, 0, 2, 1, 0) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_text_read_line_ns\", 0, 1, 1, 0) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_text_close_ns\", 0, 0, 1, 0) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_exists_ns\", 0, 0, 1, 1) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_find_first_ns\", 0, 1, 1, 1) obj_gameover",
+        "1: call external_define(\"nsfs.dll\", \"file_find_next_ns\", 0, 1, 0) obj_gameover"};
+    EXPECT_EQ(defined, table);
     for (const CompiledVariable* h : {&V::dll_file_text_open_write, &V::dll_file_text_write_string,
                                       &V::dll_file_text_open_read, &V::dll_file_text_read_string, &V::dll_file_text_close,
                                       &V::dll_file_exists, &V::dll_file_find_first, &V::dll_file_find_next})
