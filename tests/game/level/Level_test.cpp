@@ -235,6 +235,10 @@ TEST_F(LevelTest, TheLibraryBindsAndItsLinesComeBack) {
         "1: call external_define(\"nsfs.dll\", \"file_find_first_ns\", 0, 1, 1, 1) obj_gameover",
         "1: call external_define(\"nsfs.dll\", \"file_find_next_ns\", 0, 1, 0) obj_gameover"};
     EXPECT_EQ(defined, table);
+    // The library was found in the rig's game folder, which is the game's working folder.
+    const kit::Value folder = rig.Get(self, "working_directory");
+    ASSERT_TRUE(folder.IsString());
+    EXPECT_EQ(std::string(folder.Text()), rig.GameFolder());
     for (const CompiledVariable* h : {&V::dll_file_text_open_write, &V::dll_file_text_write_string,
                                       &V::dll_file_text_open_read, &V::dll_file_text_read_string, &V::dll_file_text_close,
                                       &V::dll_file_exists, &V::dll_file_find_first, &V::dll_file_find_next})
@@ -313,6 +317,16 @@ TEST_F(LevelTest, AHandWrittenLevelLoadsAndSavesBackCanonically) {
     // The saved copy in the save area now shadows the shipped one and loads the same.
     ASSERT_EQ(Script(qvl_Script_scr_level_load, "hand").Real(), 0);
     EXPECT_EQ(Encoded(), canonical);
+
+    // The new level written by hand in another order, with integers and spacing of its own, saves
+    // back as the game's own line.
+    rig.PutLevelFile("newbyhand",
+                     "{\"MAIN\" :{\"TILES\":{},\"SNOW\":0,\"RAIN\":0 , \"KEEP_POWERUP\":0,\"MARKERS\":{ },"
+                     "\"BACKGROUND\":\"CLASSIC\",\"HEIGHT\":27,\"MODIFIERS\":{},\"WIDTH\":192.0,\"TILES_BG\":{},"
+                     "\"DAREDEVIL\":0,\"CLASSIC_SCROLL\":0,\"OBJECTS\":{},\"MUSIC\":\"LAND\"}}\n");
+    ASSERT_EQ(Script(qvl_Script_scr_level_load, "newbyhand").Real(), 0);
+    ASSERT_EQ(Script(qvl_Script_scr_level_save, "newbyhand").Real(), 0);
+    EXPECT_EQ(SavedLevel("newbyhand"), std::string(kNewLevel) + "\n");
 
     // Loading another level leaves only the new tree's maps.
     Script(qvl_Script_scr_level_new);
