@@ -177,6 +177,29 @@ bool GV_RoomHeight(CInstance*, int, RValue* result) {
     Var_ResultReal(result, g_RunRoom ? g_RunRoom->height : 0);
     return true;
 }
+// A view of the running room by array index (none: view 0).
+RoomView* ViewAt(int index) {
+    const int i = index == ARRAY_INDEX_NONE ? 0 : index;
+    return g_RunRoom && i >= 0 && i < 8 ? &g_RunRoom->views[i] : nullptr;
+}
+bool GV_ViewXView(CInstance*, int index, RValue* result) {
+    const RoomView* v = ViewAt(index);
+    Var_ResultReal(result, v ? v->xview : 0);
+    return true;
+}
+bool SV_ViewXView(CInstance*, int index, RValue* value) {
+    if (RoomView* v = ViewAt(index)) v->xview = static_cast<float>(Var_Number(value));
+    return true;
+}
+bool GV_ViewYView(CInstance*, int index, RValue* result) {
+    const RoomView* v = ViewAt(index);
+    Var_ResultReal(result, v ? v->yview : 0);
+    return true;
+}
+bool SV_ViewYView(CInstance*, int index, RValue* value) {
+    if (RoomView* v = ViewAt(index)) v->yview = static_cast<float>(Var_Number(value));
+    return true;
+}
 bool SV_RoomHeight(CInstance*, int, RValue* value) {
     if (g_RunRoom) g_RunRoom->height = Var_Round(Var_Number(value));
     return true;
@@ -588,7 +611,10 @@ void Variable_BuiltIn_InitGlobal() {
                              "view_enabled"})
         Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("view_current", GV_ViewCurrent, nullptr);
-    for (const char* name : {"view_visible", "view_xview", "view_yview", "view_wview", "view_hview", "view_xport",
+    Variable_BuiltIn_Add("view_visible", GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("view_xview", GV_ViewXView, SV_ViewXView);
+    Variable_BuiltIn_Add("view_yview", GV_ViewYView, SV_ViewYView);
+    for (const char* name : {"view_wview", "view_hview", "view_xport",
                              "view_yport", "view_wport", "view_hport", "view_angle", "view_hborder", "view_vborder",
                              "view_hspeed", "view_vspeed", "view_object", "view_surface_id", "view_camera"})
         Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);

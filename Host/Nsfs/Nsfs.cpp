@@ -1,7 +1,9 @@
 // The game's file library: text files by handle, existence and a file search, all by names relative
 // to the game. Reads look in the save area first, then in the game's folder; writes go to the save
 // area only and replace the file atomically when it is closed, so a crash or a full disk leaves the
-// old file whole. The two folders come from the runner that loaded the library.
+// old file whole. The two folders come from the runner that loaded the library. A name whose last
+// part differs only in letter case from a stored file's finds that file, so a level saved or opened
+// under another case is the same level. Write-line and close answer 0, or -1 on failure.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -19,6 +21,7 @@
 // Exported by the runner (weak: a program without them makes every call fail instead of the load).
 extern "C" const char* zk_runner_save_folder() __attribute__((weak));
 extern "C" const char* zk_runner_game_folder() __attribute__((weak));
+extern "C" size_t zk_runner_text_upper(const char* text, char* out, size_t size) __attribute__((weak));
 
 #define NSFS_API extern "C" __attribute__((visibility("default")))
 
@@ -68,12 +71,55 @@ bool IsRegular(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The runner's upper-case mapping (string_upper's); false without a runner to ask.
+bool Upper(const std::string& text, std::string* out) {
+    if (!zk_runner_text_upper) return false;
+    const size_t n = zk_runner_text_upper(text.c_str(), nullptr, 0);
+    out->assign(n + 1, '\0');
+    zk_runner_text_upper(text.c_str(), out->data(), n + 1);
+    out->resize(n);
+    return true;
+}
+
+// The stored name for `rel` in `folder`: rel itself when that file exists, else the file of rel's
+// folder whose last part matches rel's under the upper-case mapping (the first in byte order when
+// several do); "" when none.
+std::string Stored(const std::string& folder, const std::string& rel) {
+    if (folder.empty()) return std::string();
+    if (IsRegular(folder + rel)) return rel;
+    const size_t slash = rel.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
+    std::string wanted, upper;
+    if (!Upper(rel.substr(dir.size()), &wanted)) return std::string();
+    std::string best;
+    DIR* d = opendir((folder + dir).c_str());
+    if (!d) return std::string();
+    while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if ((best.empty() || name < best) && Upper(name, &upper) && upper == wanted && IsRegular(folder + dir + name))
+            best = name;
+    }
+    closedir(d);
+    return best.empty() ? std::string() : dir + best;
+}
+
 // The path a name is read from: the save area's copy, else the game folder's; "" when neither.
 std::string ReadPath(const std::string& name) {
     for (const std::string& folder : {Folder(zk_runner_save_folder), Folder(zk_runner_game_folder)}) {
-        if (!folder.empty() && IsRegular(folder + name)) return folder + name;
+        const std::string stored = Stored(folder, name);
+        if (!stored.empty()) return folder + stored;
     }
     return std::string();
+}
+
+// The name a write replaces: the save area's file of that name, else the spelling the game folder
+// keeps it under (the save area's copy then shadows it), else the name as given.
+std::string WriteName(const std::string& rel) {
+    for (const std::string& folder : {Folder(zk_runner_save_folder), Folder(zk_runner_game_folder)}) {
+        const std::string stored = Stored(folder, rel);
+        if (!stored.empty()) return stored;
+    }
+    return rel;
 }
 
 void MakeParents(const std::string& path) {
@@ -122,7 +168,7 @@ NSFS_API double file_text_open_write_ns(const char* name, double) {
     if (save.empty() || !Relative(name, &rel)) return -1;
     OpenFile f;
     f.writing = true;
-    f.path = save + rel;
+    f.path = save + WriteName(rel);
     MakeParents(f.path);
     f.tempPath = f.path + ".XXXXXX";
     int fd = mkstemp(f.tempPath.data());
@@ -142,7 +188,7 @@ NSFS_API double file_text_write_line_ns(double handle, const char* text) {
     if (!f || !f->writing) return -1;
     if (text && std::fputs(text, f->file) == EOF) f->failed = true;
     if (std::fputc('\n', f->file) == EOF) f->failed = true;
-    return f->failed ? -1 : 1;
+    return f->failed ? -1 : 0;
 }
 
 NSFS_API double file_text_open_read_ns(const char* name, double) {
@@ -186,7 +232,7 @@ NSFS_API double file_text_close_ns(double handle) {
         std::fclose(f->file);
     }
     *f = OpenFile();
-    return ok ? 1 : -1;
+    return ok ? 0 : -1;
 }
 
 NSFS_API double file_exists_ns(const char* name) {

@@ -68,6 +68,12 @@ private:
     RValue m_v;
 };
 
+// A script's result: `value` replaces what `result` held.
+inline RValue& Return(RValue& result, const Value& value) {
+    RValue_Assign(&result, value.get());
+    return result;
+}
+
 // A real truncated to an integer by the runner's rule (INT32_MIN for NaN, the infinities and values
 // out of range, where a C++ cast would be undefined).
 inline int32_t ToInt(double d) { return Number_TruncInt32(d); }

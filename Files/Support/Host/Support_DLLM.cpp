@@ -13,8 +13,10 @@
 #include "IO/IO_Http.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Options.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_Paths.h"
 #include "Support/Support_Data_Structures.h"
+#include "Support/Support_Text.h"
 
 namespace {
 
@@ -275,6 +277,18 @@ extern "C" const char* zk_runner_game_folder() {
     if (f.size() >= sizeof folder) return "";
     std::memcpy(folder, f.c_str(), f.size() + 1);
     return folder;
+}
+
+extern "C" size_t zk_runner_text_upper(const char* text, char* out, size_t size) {
+    char* upper = Text_ToUpper(text);
+    const size_t n = std::strlen(upper);
+    if (out && size > 0) {
+        const size_t kept = n < size ? n : size - 1;
+        std::memcpy(out, upper, kept);
+        out[kept] = '\0';
+    }
+    MM_Free(upper);
+    return n;
 }
 
 int DLL_Count() { return g_count; }

@@ -39,6 +39,9 @@ void DLL_Free(const char* library);
 // the libraries the runner loads.
 extern "C" const char* zk_runner_save_folder();
 extern "C" const char* zk_runner_game_folder();
+// string_upper's mapping for the libraries: writes the upper-case text into `out` (cut to `size`,
+// always terminated when size > 0) and returns its full length in bytes.
+extern "C" size_t zk_runner_text_upper(const char* text, char* out, size_t size);
 
 int DLL_Count();
 const ExternalFunction* DLL_Get(int index);   // null outside the registry

@@ -61,7 +61,7 @@ protected:
         double f = openWrite(name, -1);
         if (f < 0) return false;
         for (const std::string& l : lines) writeLine(f, l.c_str());
-        return close(f) > 0;
+        return close(f) == 0;
     }
     std::string ReadFirst(const char* name) {
         double f = openRead(name, -1);
@@ -83,6 +83,10 @@ protected:
 
 TEST_F(Nsfs, WritesGoToTheSaveAreaAndReadsLineByLine) {
     ASSERT_TRUE(Write("Level\\one.json", {"first", "", "third line"}));
+    // Write-line and close answer 0 on success.
+    double w = openWrite("two.txt", -1);
+    EXPECT_EQ(writeLine(w, "x"), 0);
+    EXPECT_EQ(close(w), 0);
     EXPECT_EQ(TempFolder::Read(g_save + "Level/one.json"), "first\n\nthird line\n");
     EXPECT_EQ(exists("Level/one.json"), 1);
     EXPECT_EQ(exists("Level/two.json"), 0);
@@ -92,7 +96,7 @@ TEST_F(Nsfs, WritesGoToTheSaveAreaAndReadsLineByLine) {
     EXPECT_STREQ(readLine(f), "");
     EXPECT_STREQ(readLine(f), "third line");
     EXPECT_STREQ(readLine(f), "") << "at the end";
-    EXPECT_EQ(close(f), 1);
+    EXPECT_EQ(close(f), 0);
     // Nothing was written outside the save area.
     struct stat st;
     EXPECT_NE(stat((g_game + "Level").c_str(), &st), 0);
@@ -148,7 +152,7 @@ TEST_F(Nsfs, ForgedHandlesAndNamesDoNothing) {
     ASSERT_TRUE(Write("r.txt", {"r"}));
     double f = openRead("r.txt", -1);
     EXPECT_EQ(writeLine(f, "more"), -1);
-    EXPECT_EQ(close(f), 1);
+    EXPECT_EQ(close(f), 0);
     EXPECT_EQ(close(f), -1);
     EXPECT_EQ(TempFolder::Read(g_save + "r.txt"), "r\n");
 }

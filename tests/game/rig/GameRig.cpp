@@ -38,6 +38,8 @@
 #include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sound/Audio_Main.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 #include "kit/Kit_Calls.h"
@@ -48,6 +50,16 @@ namespace gamerig {
 namespace {
 
 GameRig* g_current = nullptr;
+CompiledModuleDescribeFn g_describe = nullptr;
+
+// The module as the rig runs it: its data is read from the game folder's data.win (the same bytes),
+// so the game folder, working_directory and the libraries the game loads are the rig's folder's
+// rather than the test program's.
+void DescribeFromFile(CompiledModuleDescriptor* d) {
+    g_describe(d);
+    d->data = nullptr;
+    d->dataSize = 0;
+}
 uint64_t g_now = 0;
 uint64_t FakeClock() { return g_now; }
 constexpr uint64_t kFrameMicros = 16667;
@@ -211,7 +223,8 @@ bool GameRig::Start(int room) {
     dbg_csol = dbg_output_csol = main_csol = m_consoleSink.get();
     Runner_InitSubsystems();
     g_GROptions.backend = GR_Backend::Recording;
-    Runner_StartUp(m_options.describe);
+    g_describe = m_options.describe;
+    Runner_StartUp(DescribeFromFile);
     m_started = true;
     if (!Runner_StartedGame()) return false;
     g_RunLoop.pacing = false;
@@ -316,6 +329,33 @@ std::string GameRig::SaveFolder() const {
     const char* prefix = m_started ? Platform_GetSavePrePend() : nullptr;
     return prefix && *prefix ? prefix : m_tmp / "save/";
 }
+
+void GameRig::PutLevelFile(const std::string& name, const std::string& text) {
+    fs::create_directories(m_tmp / "game/Level");
+    std::ofstream(m_tmp / ("game/Level/" + name + ".json"), std::ios::binary) << text;
+}
+
+int GameRig::PutLevelData(const std::string& text) {
+    const int id = VariableIdByName("leveldata");
+    kit::Value old;
+    Variable_GetGlobal(id, ARRAY_INDEX_NONE, old.get());
+    if (old.IsNumber() && DS_Exists(kit::ToInt(old.Real()), DS_KIND_MAP)) DS_DestroyMap(kit::ToInt(old.Real()));
+    const int map = Json_Decode(text.c_str());
+    const kit::Value held(map);
+    Variable_SetGlobal(id, ARRAY_INDEX_NONE, held.get());
+    return map;
+}
+
+namespace {
+int Live(int kind) {
+    int n = 0;
+    for (int i = 0; i < DS_TableLength(kind); ++i) n += DS_Exists(i, kind) ? 1 : 0;
+    return n;
+}
+}  // namespace
+
+int LiveMaps() { return Live(DS_KIND_MAP); }
+int LiveLists() { return Live(DS_KIND_LIST); }
 
 gpu::RecordingDevice* GameRig::Recording() const { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
 

@@ -87,6 +87,12 @@ public:
     // Answer the error dialog, message boxes and prompts give (0 ignore/ok/yes, 1 abort/cancel/no).
     void AnswerDialogs(int answer) { m_dialogAnswer = answer; }
 
+    // Level files: a text as the game folder's "Level/<name>.json" (a level shipped with the game),
+    // and a text decoded straight into global.leveldata (the tree it held is destroyed first; the
+    // new map, or -1 when the text does not parse).
+    void PutLevelFile(const std::string& name, const std::string& text);
+    int PutLevelData(const std::string& text);
+
 private:
     void AfterFrame();
 
@@ -111,5 +117,9 @@ private:
 
 // The rig being run (one at a time).
 GameRig* Current();
+
+// Data structures alive now, to tell leaks by counts before and after.
+int LiveMaps();
+int LiveLists();
 
 }  // namespace gamerig

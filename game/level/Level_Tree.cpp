@@ -1,0 +1,78 @@
+#include "level/Level_Tree.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_Number.h"
+#include "Code/Code_RValue.h"
+#include "Support/Support_Data_Structures.h"
+#include "kit/Kit_Variables.h"
+#include "qvl_module.h"
+
+namespace level {
+namespace {
+
+// Splits at the first comma; later commas are dropped, never starting a third part. Each part is
+// read as `real` reads text and multiplied by `scale`.
+bool Split(const char* text, double scale, double limit, CellPos* out) {
+    std::string first, second;
+    bool after = false;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == ',') after = true;
+        else (after ? second : first).push_back(*p);
+    }
+    out->x = Number_ParseReal(first.c_str()) * scale;
+    out->y = Number_ParseReal(second.c_str()) * scale;
+    // Files come from anywhere: an infinite or huge coordinate would reach integer conversions.
+    return std::isfinite(out->x) && std::isfinite(out->y) && std::fabs(out->x) <= limit &&
+           std::fabs(out->y) <= limit;
+}
+
+constexpr double kPixelLimit = 16777216.0;   // 2^24
+
+// A string key for a lookup, pointing at the caller's text (a lookup keeps nothing).
+struct KeyView {
+    RefString ref;
+    RValue value;
+    explicit KeyView(const char* text) : ref{const_cast<char*>(text), 1, static_cast<int32_t>(std::strlen(text))} {
+        value = RValue_MakeUndefined();
+        value.kind = VALUE_STRING;
+        value.pRefString = &ref;
+    }
+};
+
+}  // namespace
+
+bool ReadCellKey(const char* key, CellPos* out) { return Split(key, 16.0, kPixelLimit, out); }
+
+bool ReadSheetCell(const char* value, CellPos* out) { return Split(value, 1.0, kPixelLimit / 16.0, out); }
+
+int NestedMap(int map, const char* key) {
+    if (!key) return -1;
+    DsMutexGuard lock;
+    const CDS_Map* m = DS_FindMap(map);
+    if (!m) return -1;
+    KeyView k(key);
+    const RValue* v = m->Find(&k.value);
+    // Only a value the map owns as a nested map counts: a plain number that happens to name some
+    // other map is not part of the tree.
+    if (!v || !(v->kind & DS_MARK_MAP)) return -1;
+    RValue plain = *v;
+    plain.kind &= ~DS_MARK_BITS;
+    const int index = RValue_GetInt32(&plain);
+    if (!DS_Exists(index, DS_KIND_MAP)) return -1;
+    if (v->flags != 0 && v->flags != DS_Generation(DS_KIND_MAP, index)) return -1;
+    return index;
+}
+
+int SectionMap(const char* name) {
+    const kit::Value data = kit::GetGlobal(V::leveldata);
+    if (!data.IsNumber()) return -1;
+    const double d = data.Real();
+    if (!(d >= 0 && d < 2147483647.0)) return -1;
+    return NestedMap(static_cast<int>(d), name);
+}
+
+}  // namespace level
