@@ -10,19 +10,3 @@ void CSprite::DrawVectorFrame(int frame, float xorig, float yorig, float x, floa
     if (g_VectorFrameObserver != nullptr)
         g_VectorFrameObserver(VectorFrameDraw{this, frame, xorig, yorig, x, y, xscale, yscale, angle, colour, alpha});
 }
-
-namespace {
-struct ShapeAA {
-    bool on = false;
-    float level = 1.0f;
-};
-ShapeAA g_shapeAA;
-}  // namespace
-
-void VectorShapeAA_Set(bool on, float level) {
-    g_shapeAA.on = on;
-    g_shapeAA.level = level < 0 ? 0.0f : level > 1 ? 1.0f : level;
-}
-bool VectorShapeAA_Enabled() { return g_shapeAA.on; }
-float VectorShapeAA_Level() { return g_shapeAA.level; }
-void VectorShapeAA_Reset() { g_shapeAA = ShapeAA{}; }

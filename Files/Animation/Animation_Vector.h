@@ -13,9 +13,3 @@ struct VectorFrameDraw {
     float alpha;
 };
 extern void (*g_VectorFrameObserver)(const VectorFrameDraw& draw);
-
-// Anti-aliasing of vector shapes: the switch [off] and the level [1], kept within 0..1.
-void VectorShapeAA_Set(bool on, float level);
-bool VectorShapeAA_Enabled();
-float VectorShapeAA_Level();
-void VectorShapeAA_Reset();

@@ -1,10 +1,8 @@
-// The skeleton built-ins (on the calling instance's skeleton animation, or on skeleton sprites) and
-// the vector-shape anti-aliasing settings. Without a skeleton each built-in returns its fixed
-// "no skeleton" value.
+// The skeleton built-ins, on the calling instance's skeleton animation or on skeleton sprites.
+// Without a skeleton each built-in returns its fixed "no skeleton" value.
 #include <vector>
 
 #include "Animation/Animation_Skeleton.h"
-#include "Animation/Animation_Vector.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
@@ -288,12 +286,6 @@ F(skeleton_get_bounds) {
     F_ReturnMixedArray(result, 2, none);
 }
 
-// ---- vector-shape anti-aliasing ---------------------------------------------------------------------
-
-F(draw_enable_swf_aa) { VectorShapeAA_Set(ZKGetBool(argc, args, 0), VectorShapeAA_Level()); }
-F(draw_set_swf_aa_level) { VectorShapeAA_Set(VectorShapeAA_Enabled(), Real(args, argc, 0)); }
-F(draw_get_swf_aa_level) { Function_SetReal(result, VectorShapeAA_Level()); }
-
 #undef F
 
 struct Entry {
@@ -333,10 +325,6 @@ constexpr Entry kEntries[] = {
     E(skeleton_get_minmax, 0),
     E(skeleton_get_num_bounds, 0),
     E(skeleton_get_bounds, 1),
-    // The family's last rows follow the skeleton ones.
-    E(draw_enable_swf_aa, 1),
-    E(draw_set_swf_aa_level, 1),
-    E(draw_get_swf_aa_level, 0),
 };
 #undef E
 

@@ -1,6 +1,5 @@
 #include "Graphics_API/Graphics_Globals.h"
 
-#include "Animation/Animation_Vector.h"
 #include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
@@ -27,7 +26,6 @@ void Graphics_InitGlobals() {
     GR_Draw_InitState();
     GR_Surface_Init();
     GR_Frame_Init();
-    VectorShapeAA_Reset();
     DebugOverlay_Reset();
     IO_Clear();
 }

@@ -1,5 +1,5 @@
-// The skeleton built-ins: the fixed results without a skeleton, the list and draw messages, what the
-// built-ins ask of an instance's skeleton (a recording stand-in), and the vector-shape AA settings.
+// The skeleton built-ins: the fixed results without a skeleton, the list and draw messages, and what
+// the built-ins ask of an instance's skeleton (a recording stand-in).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Animation/Animation_Skeleton.h"
-#include "Animation/Animation_Vector.h"
 #include "BuiltinCall.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
@@ -256,21 +255,6 @@ TEST_F(SkeletonBuiltins, WithASkeletonTheBuiltInsForwardAndShapeResults) {
     EXPECT_EQ(Cells("skeleton_get_minmax", {}), (std::vector<std::string>{"-1", "-2", "3", "4"}));
     EXPECT_EQ(Cells("skeleton_get_bounds", {N(0)}), (std::vector<std::string>{"2", "s:hitbox", "1", "2", "3", "4"}));
     EXPECT_EQ(Cells("skeleton_get_bounds", {N(1)}), (std::vector<std::string>{"0", "s:"}));
-}
-
-TEST_F(SkeletonBuiltins, TheShapeAntiAliasingLevelStaysWithinZeroAndOne) {
-    struct Case {
-        double set, got;
-    } cases[] = {{1.5, 1}, {-2, 0}, {0.25, 0.25}, {1, 1}};
-    for (const Case& c : cases) {
-        Num("draw_set_swf_aa_level", {N(c.set)});
-        EXPECT_EQ(Num("draw_get_swf_aa_level", {}), c.got) << c.set;
-    }
-    EXPECT_FALSE(VectorShapeAA_Enabled());
-    Num("draw_enable_swf_aa", {N(1)});
-    EXPECT_TRUE(VectorShapeAA_Enabled());
-    EXPECT_EQ(VectorShapeAA_Level(), 1);
-    VectorShapeAA_Reset();
 }
 
 }  // namespace
