@@ -75,11 +75,6 @@ void SetPointer(RValue& result, void* p) {
 
 const char* TextOf(const ZKStringArg& s) { return s.c_str() ? s.c_str() : ""; }
 
-// A script colour from a device word A, R, G, B (red to the low byte), keeping the alpha byte.
-uint32_t ScriptColourOf(uint32_t argb) {
-    return (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-}
-
 float CurrentAlpha() { return GR_Draw_GetAlpha(); }
 float RoomWidth() { return g_RunRoom ? static_cast<float>(g_RunRoom->width) : 0.0f; }
 float RoomHeight() { return g_RunRoom ? static_cast<float>(g_RunRoom->height) : 0.0f; }
@@ -290,7 +285,7 @@ F(F_ScreenSavePart) {
 uint32_t PixelUnder(float x, float y) {
     int wx = 0, wy = 0;
     GR_View_RoomToWindow(g_GRFrame.currentView, x, y, &wx, &wy);
-    return ScriptColourOf(GR_Screen_GetPixel(wx, wy));
+    return GR_Screen_GetPixel(wx, wy);   // already a script colour with its alpha byte
 }
 F(F_DrawGetPixel) { SetNumber(result, PixelUnder(A_F(0), A_F(1)) & 0xFFFFFFu); }
 F(F_DrawGetPixelExt) { SetNumber(result, PixelUnder(A_F(0), A_F(1))); }
