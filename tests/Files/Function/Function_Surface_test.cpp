@@ -242,6 +242,30 @@ TEST_F(SurfaceBuiltins, CopiesLandInTheDestinationAndLeaveTargetAndStateAsTheyWe
     GR_Surface_ResetTarget();
 }
 
+TEST_F(SurfaceBuiltins, TargetsAreSetAndResetInPairs) {
+    const int a = static_cast<int>(Num("surface_create", {N(8), N(8)}));
+    const int b = static_cast<int>(Num("surface_create", {N(4), N(4)}));
+    EXPECT_EQ(Num("surface_set_target", {N(a)}), 1);
+    EXPECT_EQ(Num("surface_set_target", {N(b)}), 1);
+    EXPECT_EQ(GR_Surface_CurrentTarget(0), b);
+    EXPECT_EQ(g_D3D.viewportW, 4);
+    EXPECT_EQ(Num("surface_set_target", {N(99)}), 0);
+    EXPECT_EQ(Num("surface_set_target_ext", {N(1), N(a)}), 1);
+    EXPECT_EQ(GR_Surface_CurrentTarget(1), a);
+    EXPECT_EQ(Num("surface_set_target_ext", {N(4), N(a)}), 0);
+    EXPECT_EQ(Num("surface_reset_target", {}), 1);
+    EXPECT_EQ(GR_Surface_CurrentTarget(0), a);
+    EXPECT_EQ(Num("surface_reset_target", {}), 1);
+    EXPECT_EQ(GR_Surface_CurrentTarget(0), -1);
+    EXPECT_EQ(g_D3D.viewportW, 320);
+    EXPECT_EQ(Num("surface_reset_target", {}), 0);   // nothing left to reset
+    // Freeing the current target resets to what was before it.
+    EXPECT_EQ(Num("surface_set_target", {N(a)}), 1);
+    builtin::Number("surface_free", {N(a)});
+    EXPECT_EQ(GR_Surface_CurrentTarget(0), -1);
+    EXPECT_EQ(Num("surface_exists", {N(a)}), 0);
+}
+
 TEST_F(SurfaceBuiltins, ShortCallsReadMissingArgumentsAsZero) {
     const int s = static_cast<int>(Num("surface_create", {N(4), N(4)}));
     ASSERT_EQ(s, 0);
