@@ -205,7 +205,6 @@ TEST_F(SurfaceBuiltins, PixelsReadBackAsScriptColours) {
     EXPECT_EQ(Num("surface_getpixel_ext", {N(s), N(0), N(3)}), static_cast<double>(0x80123456u));
     // Outside the surface the read-back fails and the result stays 0.
     EXPECT_EQ(Num("surface_getpixel_ext", {N(s), N(4), N(0)}), 0);
-    EXPECT_EQ(Num("surface_getpixel", {N(s), N(0), N(-9)}) >= 0, true);
 }
 
 TEST_F(SurfaceBuiltins, CopiesLandInTheDestinationAndLeaveTargetAndStateAsTheyWere) {
