@@ -2,9 +2,13 @@
 // colour maths, drawing state, primitives, texture values and text, sprite and background draws.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "BuiltinCall.h"
 #include "Code/Code_Array.h"
@@ -17,14 +21,17 @@
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_State.h"
+#include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "IO/IO_LoadSave.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -582,6 +589,85 @@ TEST_F(GraphicsBuiltins, DrawTextShowsAnyValueAsItsDisplayText) {
     EXPECT_EQ(onePointFive, rig::DrawnVertices(d).size()) << "1.5 is drawn as 1.50";
     EXPECT_EQ(twelve * 2, onePointFive) << "two glyphs against four";
     EXPECT_EQ(Call("string_width", {S("1.50")}), Call("string_width_ext", {S("1.50"), N(-1), N(-1)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots of an 800 × 600 window into a save area of the test's own.
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TEST_TMPDIR");
+        root = std::filesystem::path(tmp ? tmp : "/tmp") / ("shots_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        save = (root / "save").string() + "/";
+        Runner_SetSavePrePend(save.c_str());
+        ASSERT_TRUE(r.Open(800, 600));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        Function_FreeAll();
+        Function_Graphics_Init();
+        builtin::Number("draw_clear", {N(255)});
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        GR_PNG_Release();
+        g_GRAppSurface.inUse = false;
+        g_GROptions.gameOptionFlags = 0;
+        Runner_SetSavePrePend("");
+        std::filesystem::remove_all(root);
+    }
+    // The saved image's size and first pixel (A, R, G, B), or -1 × -1 when there is no file.
+    struct Shot { int w = -1, h = -1; uint32_t first = 0; };
+    Shot Saved(const char* name) {
+        Shot s;
+        size_t n = 0;
+        uint8_t* b = LoadSave_ReadWholeFile((save + name).c_str(), &n);
+        if (!b) return s;
+        if (uint32_t* px = GR_PNG_Decode(b, n, &s.w, &s.h, false)) s.first = px[0];
+        MM_Free(b);
+        return s;
+    }
+    rig::EngineRig r{GR_Backend::OpenGL};
+    std::filesystem::path root;
+    std::string save;
+};
+
+TEST_F(Screenshots, PartsAreClippedToTheWindow) {
+    struct Case { const char* name; double x, y, w, h; int wantW, wantH; };
+    const Case cases[] = {
+        {"a.png", -10, 0, 50, 10, 40, 10},
+        {"b.png", 900, 0, 50, 10, -1, -1},
+        {"c.png", 100, 100, 200, 200, 200, 200},
+        {"d.png", 780, 590, 50, 50, 20, 10},
+    };
+    for (const Case& c : cases) {
+        builtin::Number("screen_save_part", {S(c.name), N(c.x), N(c.y), N(c.w), N(c.h)});
+        Shot s = Saved(c.name);
+        EXPECT_EQ(s.w, c.wantW) << c.name;
+        EXPECT_EQ(s.h, c.wantH) << c.name;
+        if (s.w > 0) EXPECT_EQ(s.first, 0xFFFF0000u) << "opaque red, red and blue in place";
+    }
+}
+
+TEST_F(Screenshots, TheLetterboxedApplicationSurfaceAreaIsSaved) {
+    g_GROptions.gameOptionFlags |= GR_OPTION_KEEP_ASPECT;
+    g_GRAppSurface.inUse = true;
+    g_GRAppSurface.width = 800;
+    g_GRAppSurface.height = 400;
+    builtin::Number("screen_save", {S("shot.png")});
+    Shot s = Saved("shot.png");
+    EXPECT_EQ(s.w, 800);
+    EXPECT_EQ(s.h, 400);
+    EXPECT_EQ(s.first, 0xFFFF0000u);
+}
+
+TEST_F(Screenshots, NamesLeadingOutsideTheSaveAreaWriteNothing) {
+    const std::string outside = (root / "x.png").string();
+    builtin::Number("screen_save", {S("../x.png")});
+    builtin::Number("screen_save_part", {S(outside.c_str()), N(0), N(0), N(10), N(10)});
+    EXPECT_FALSE(std::filesystem::exists(root / "x.png"));
 }
 
 }  // namespace
