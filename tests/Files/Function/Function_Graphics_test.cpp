@@ -671,3 +671,23 @@ TEST_F(Screenshots, NamesLeadingOutsideTheSaveAreaWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicsBuiltinsGl, VisibleRectsGiveThePartOnEachMonitorThenTheMonitor) {
+    std::vector<HostDisplay> displays = HostWindow::displays();
+    ASSERT_FALSE(displays.empty());
+    const HostDisplay& m = displays[0];
+    RValue res = builtin::Result("window_get_visible_rects",
+                                 Args{N(m.x + 100), N(m.y + 100), N(m.x + m.width + 3000), N(m.y + 500)});
+    std::vector<double> got;
+    for (int32_t i = 0; RValue_ArrayCell(&res, ArrayIndex_Pack(0, i)); ++i)
+        got.push_back(RValue_ArrayCell(&res, ArrayIndex_Pack(0, i))->val);
+    RValue_Free(&res);
+    ASSERT_EQ(got.size(), 8u * static_cast<size_t>(g_D3D.adapterCount));
+    EXPECT_EQ(std::vector<double>(got.begin(), got.begin() + 8),
+              (std::vector<double>{double(m.x + 100), double(m.y + 100), double(m.x + m.width), double(m.y + 500),
+                                   double(m.x), double(m.y), double(m.x + m.width), double(m.y + m.height)}));
+}
+
+}  // namespace
