@@ -211,6 +211,8 @@ int Runner_Main(int argc, const char* const* argv, CompiledModuleDescribeFn desc
     Runner_RecordMainThread();
     SetArgs(argc, argv);
     g_firstRun = true;
+    // A quit posted before the runner started (by an earlier run in this process) is not this run's.
+    DiscardQuit();
     Runner_MoveAtFiles();
     int rc = 0;
     do rc = RunPass(describe);

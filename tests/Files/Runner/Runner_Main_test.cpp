@@ -155,6 +155,9 @@ TEST_F(RunnerPasses, ALaunchedGameRunsInTheNextPassAndTheFirstGameAfterIt) {
     g_launch = second.string();
     Runner_SetFrameLimit(2);
 
+    // A quit left posted by an earlier run in this process belongs to that run.
+    Runner_PostQuit();
+
     testing::internal::CaptureStdout();
     const char* argv[] = {"runner", "-game", first.c_str()};
     const int rc = Runner_Main(3, argv, DescribeRecorder);
@@ -162,7 +165,7 @@ TEST_F(RunnerPasses, ALaunchedGameRunsInTheNextPassAndTheFirstGameAfterIt) {
     Runner_SetFrameLimit(0);
 
     EXPECT_EQ(rc, 0);
-    ASSERT_EQ(g_seen.size(), 3u);
+    ASSERT_EQ(g_seen.size(), 3u) << out;
     const std::string xdgDir = (dir_ / "xdg").string();
     // 1: the first game; the launch request ends it after its first frame.
     EXPECT_EQ(g_seen[0].game, first.string());
