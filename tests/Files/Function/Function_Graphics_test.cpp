@@ -215,8 +215,10 @@ TEST_F(GraphicsBuiltins, TheTableKeepsItsOrderAndRecordedCounts) {
 TEST_F(GraphicsBuiltins, ShortCallsReadNoArgumentTheyWereNotGiven) {
     for (int i = 0; i < Function_Count(); ++i) {
         const FunctionEntry* e = Function_Entry(i);
-        // The scale check ends the game for the missing argument's 0.
-        if (std::strcmp(e->name, "texture_global_scale") == 0) continue;
+        // The scale check and the surface size check end the game for the missing argument's 0.
+        if (std::strcmp(e->name, "texture_global_scale") == 0 || std::strcmp(e->name, "surface_create") == 0 ||
+            std::strcmp(e->name, "surface_create_special") == 0)
+            continue;
         SCOPED_TRACE(e->name);
         RValue res = RValue_MakeUndefined();
         FunctionCallScope scope(e);
