@@ -546,11 +546,10 @@ F(F_DrawSelf) {
     if (!self) return;
     CSprite* s = DrawableSprite(self->sprite_index);
     if (!s) return;
-    CInstance* saved = g_GRFrame.drawnInstance;
-    g_GRFrame.drawnInstance = self;
+    g_GRFrame.drawnInstance = self;   // skeleton sprites take their pose from it
     s->DrawExt(static_cast<int>(std::floor(self->image_index)), self->x, self->y, self->image_xscale,
                self->image_yscale, self->image_angle, self->image_blend, self->image_alpha);
-    g_GRFrame.drawnInstance = saved == self ? nullptr : saved;
+    g_GRFrame.drawnInstance = nullptr;
 }
 
 // The frame is read before the sprite, as the order of checks makes visible.

@@ -2,9 +2,13 @@
 // colour maths, drawing state, primitives, texture values and text, sprite and background draws.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "BuiltinCall.h"
 #include "Code/Code_Array.h"
@@ -17,13 +21,17 @@
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_State.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/GR_Text.h"
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "IO/IO_LoadSave.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -166,7 +174,7 @@ protected:
     }
     static std::string LastError() { return Error_LastText() ? Error_LastText() : ""; }
     // Calls with the caller's own argument values (not released here); the caller frees the result.
-    static RValue Invoke(const char* name, int argc, RValue* args) {
+    static RValue Invoke(const char* name, int argc, RValue* args, CInstance* self = nullptr) {
         RValue res = RValue_MakeUndefined();
         int id = -1;
         if (!Function_Find(name, &id)) {
@@ -174,7 +182,7 @@ protected:
             return res;
         }
         FunctionCallScope scope(Function_Entry(id));
-        Function_Entry(id)->function(res, nullptr, nullptr, argc, args);
+        Function_Entry(id)->function(res, self, self, argc, args);
         return res;
     }
 
@@ -488,6 +496,200 @@ TEST_F(GraphicsBuiltinsGl, ClearsAndPixelReads) {
     EXPECT_EQ(builtin::Number("draw_getpixel_ext", {N(3), N(3)}), 4278190335.0);
     builtin::Number("draw_clear_alpha", {N(255), N(0)});
     EXPECT_TRUE(rig::Differences(r.Screen(0, 0, W, H), W, 0x00FF0000u).empty()) << "transparent red";
+}
+
+}  // namespace
+
+namespace {
+
+// A sprite of three 8 × 8 frames side by side on one 32 × 8 page: the drawn u shows the frame.
+class SpriteFrames : public GraphicsBuiltins {
+protected:
+    void SetUp() override {
+        GraphicsBuiltins::SetUp();
+        std::vector<uint32_t> px(32 * 8, 0xFFFFFFFFu);
+        page = GR_Texture_CreatePageFromPixels(32, 8, px.data(), px.size() * 4);
+        auto* s = new CSprite;
+        s->width = s->height = 8;
+        s->frameCount = 3;
+        s->radius = 0;
+        s->entries = static_cast<TexturePageEntry**>(MM_Alloc(sizeof(TexturePageEntry*) * 3));
+        for (int i = 0; i < 3; ++i) {
+            frames[i] = TexturePageEntry{static_cast<int16_t>(i * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8,
+                                         static_cast<int16_t>(page)};
+            GR_TPE_Register(&frames[i]);
+            s->entries[i] = &frames[i];
+        }
+        sprite = Sprite_AddRecord(s);
+        d->clearCalls();
+    }
+    void TearDown() override {
+        Sprite_Free();
+        for (TexturePageEntry& e : frames) GR_TPE_Unregister(&e);
+        GR_Texture_FreePage(page);
+        GraphicsBuiltins::TearDown();
+    }
+    // The frames of the quads drawn since the last look.
+    std::vector<int> DrawnFrames() {
+        std::vector<int> out;
+        std::vector<BatchVertex> v = rig::DrawnVertices(d);
+        for (size_t i = 0; i + 5 < v.size(); i += 6) {
+            float u = v[i].u;
+            for (size_t k = 1; k < 6; ++k) u = std::min(u, v[i + k].u);
+            out.push_back(static_cast<int>(u * 32 + 0.5f) / 8);
+        }
+        return out;
+    }
+    int page = -1;
+    int sprite = -1;
+    TexturePageEntry frames[3];
+};
+
+TEST_F(SpriteFrames, NegativeFramesFloorForBuiltinsAndTruncateForDirectCalls) {
+    CInstance self(0, 0, 100001, -1, false);
+    struct Case { float imageIndex; int builtin; int direct; };
+    // -1 wraps to the last frame of three.
+    for (const Case& c : {Case{2.7f, 2, 2}, Case{-0.5f, 2, 0}, Case{1.0f, 1, 1}}) {
+        self.image_index = c.imageIndex;
+        RValue args[4] = {N(sprite), N(-1), N(10), N(10)};
+        Invoke("draw_sprite", 4, args, &self);
+        F_DrawSprite(&self, sprite, -1, 10, 10);
+        F_DrawSpriteExt(&self, sprite, -1, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(DrawnFrames(), (std::vector<int>{c.builtin, c.direct, c.direct})) << c.imageIndex;
+    }
+    // The UV array of a frame, and the frame's entry as a pointer value.
+    EXPECT_EQ(Row("sprite_get_uvs", {N(sprite), N(1)}), (std::vector<double>{0.25, 0, 0.5, 1, 0, 0, 1, 1}));
+    RValue t = builtin::Result("sprite_get_texture", Args{N(sprite), N(2)});
+    EXPECT_EQ(RValue_Kind(&t), static_cast<uint32_t>(VALUE_PTR));
+    EXPECT_EQ(t.ptr, &frames[2]);
+}
+
+TEST_F(SpriteFrames, BackgroundIndicesNameSpritesFromMajorVersion2) {
+    const int saved = g_GROptions.dataMajorVersion;
+    g_GROptions.dataMajorVersion = 2;
+    Error_SetLastText(nullptr);
+    Call("draw_background", {N(sprite), N(0), N(0)});
+    Call("draw_background_part", {N(sprite), N(0), N(0), N(4), N(4), N(0), N(0)});
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(DrawnFrames(), (std::vector<int>{0, 0})) << "frame 0 of the sprite";
+    g_GROptions.dataMajorVersion = 1;
+    Call("draw_background", {N(sprite), N(0), N(0)});
+    EXPECT_NE(LastError().find("Trying to draw non-existing background."), std::string::npos);
+    EXPECT_TRUE(rig::DrawnVertices(d).empty());
+    g_GROptions.dataMajorVersion = saved;
+}
+
+TEST_F(GraphicsBuiltins, DrawTextShowsAnyValueAsItsDisplayText) {
+    GR_BuiltinImages_Register();   // the default font's glyphs
+    GR_Text_Reset();
+    Call("draw_text", {N(0), N(0), N(12)});
+    const size_t twelve = rig::DrawnVertices(d).size();
+    Call("draw_text", {N(0), N(0), N(1.5)});
+    const size_t onePointFive = rig::DrawnVertices(d).size();
+    Call("draw_text", {N(0), N(0), S("1.50")});
+    EXPECT_GT(twelve, 0u);
+    EXPECT_EQ(onePointFive, rig::DrawnVertices(d).size()) << "1.5 is drawn as 1.50";
+    EXPECT_EQ(twelve * 2, onePointFive) << "two glyphs against four";
+    EXPECT_EQ(Call("string_width", {S("1.50")}), Call("string_width_ext", {S("1.50"), N(-1), N(-1)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots of an 800 × 600 window into a save area of the test's own.
+class Screenshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TEST_TMPDIR");
+        root = std::filesystem::path(tmp ? tmp : "/tmp") / ("shots_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        save = (root / "save").string() + "/";
+        Runner_SetSavePrePend(save.c_str());
+        ASSERT_TRUE(r.Open(800, 600));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        Function_FreeAll();
+        Function_Graphics_Init();
+        builtin::Number("draw_clear", {N(255)});
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        GR_PNG_Release();
+        g_GRAppSurface.inUse = false;
+        g_GROptions.gameOptionFlags = 0;
+        Runner_SetSavePrePend("");
+        std::filesystem::remove_all(root);
+    }
+    // The saved image's size and first pixel (A, R, G, B), or -1 × -1 when there is no file.
+    struct Shot { int w = -1, h = -1; uint32_t first = 0; };
+    Shot Saved(const char* name) {
+        Shot s;
+        size_t n = 0;
+        uint8_t* b = LoadSave_ReadWholeFile((save + name).c_str(), &n);
+        if (!b) return s;
+        if (uint32_t* px = GR_PNG_Decode(b, n, &s.w, &s.h, false)) s.first = px[0];
+        MM_Free(b);
+        return s;
+    }
+    rig::EngineRig r{GR_Backend::OpenGL};
+    std::filesystem::path root;
+    std::string save;
+};
+
+TEST_F(Screenshots, PartsAreClippedToTheWindow) {
+    struct Case { const char* name; double x, y, w, h; int wantW, wantH; };
+    const Case cases[] = {
+        {"a.png", -10, 0, 50, 10, 40, 10},
+        {"b.png", 900, 0, 50, 10, -1, -1},
+        {"c.png", 100, 100, 200, 200, 200, 200},
+        {"d.png", 780, 590, 50, 50, 20, 10},
+    };
+    for (const Case& c : cases) {
+        builtin::Number("screen_save_part", {S(c.name), N(c.x), N(c.y), N(c.w), N(c.h)});
+        Shot s = Saved(c.name);
+        EXPECT_EQ(s.w, c.wantW) << c.name;
+        EXPECT_EQ(s.h, c.wantH) << c.name;
+        if (s.w > 0) EXPECT_EQ(s.first, 0xFFFF0000u) << "opaque red, red and blue in place";
+    }
+}
+
+TEST_F(Screenshots, TheLetterboxedApplicationSurfaceAreaIsSaved) {
+    g_GROptions.gameOptionFlags |= GR_OPTION_KEEP_ASPECT;
+    g_GRAppSurface.inUse = true;
+    g_GRAppSurface.width = 800;
+    g_GRAppSurface.height = 400;
+    builtin::Number("screen_save", {S("shot.png")});
+    Shot s = Saved("shot.png");
+    EXPECT_EQ(s.w, 800);
+    EXPECT_EQ(s.h, 400);
+    EXPECT_EQ(s.first, 0xFFFF0000u);
+}
+
+TEST_F(Screenshots, NamesLeadingOutsideTheSaveAreaWriteNothing) {
+    const std::string outside = (root / "x.png").string();
+    builtin::Number("screen_save", {S("../x.png")});
+    builtin::Number("screen_save_part", {S(outside.c_str()), N(0), N(0), N(10), N(10)});
+    EXPECT_FALSE(std::filesystem::exists(root / "x.png"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphicsBuiltinsGl, VisibleRectsGiveThePartOnEachMonitorThenTheMonitor) {
+    std::vector<HostDisplay> displays = HostWindow::displays();
+    ASSERT_FALSE(displays.empty());
+    const HostDisplay& m = displays[0];
+    RValue res = builtin::Result("window_get_visible_rects",
+                                 Args{N(m.x + 100), N(m.y + 100), N(m.x + m.width + 3000), N(m.y + 500)});
+    std::vector<double> got;
+    for (int32_t i = 0; RValue_ArrayCell(&res, ArrayIndex_Pack(0, i)); ++i)
+        got.push_back(RValue_ArrayCell(&res, ArrayIndex_Pack(0, i))->val);
+    RValue_Free(&res);
+    ASSERT_EQ(got.size(), 8u * static_cast<size_t>(g_D3D.adapterCount));
+    EXPECT_EQ(std::vector<double>(got.begin(), got.begin() + 8),
+              (std::vector<double>{double(m.x + 100), double(m.y + 100), double(m.x + m.width), double(m.y + 500),
+                                   double(m.x), double(m.y), double(m.x + m.width), double(m.y + m.height)}));
 }
 
 }  // namespace
