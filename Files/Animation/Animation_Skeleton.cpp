@@ -8,3 +8,13 @@ bool CSkeletonSprite::LoadFromData(const char*, size_t, const char*, size_t, con
 bool CSkeletonSprite::LoadFromFile(const char*) { return false; }
 
 void CSkeletonSprite::DrawFrame(int, float, float, float, float, float, uint32_t, float) {}
+
+void CSkeletonSprite::Draw(const char*, const char*, float, float, float, float, float, float, uint32_t, float,
+                           CInstance*) {}
+void CSkeletonSprite::DrawAtTime(const char*, const char*, float, float, float, float, float, float, uint32_t, float) {}
+void CSkeletonSprite::DrawInstance(CSkeletonInstance*, const char*, const char*, float, float, float, float, float,
+                                   float, uint32_t, float) {}
+void CSkeletonSprite::DrawCollision(const char*, float, float, float, float, float, float, uint32_t) {}
+void CSkeletonSprite::ListAnimations(int) {}
+void CSkeletonSprite::ListSkins(int) {}
+void CSkeletonSprite::ListSlots(int) {}

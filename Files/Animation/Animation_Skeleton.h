@@ -1,8 +1,12 @@
 #pragma once
-// Skeleton sprites: a skeleton animation drawn in place of frames. The skeleton runtime is not built
-// yet: loading answers false and a frame draws nothing.
+// Skeleton sprites: a skeleton animation drawn in place of frames, and the skeleton animation an
+// instance of a skeleton sprite owns. The skeleton runtime is not built yet: loading answers false,
+// nothing draws, no list gets names, and no instance is given a skeleton animation.
 #include <cstddef>
 #include <cstdint>
+
+class CInstance;
+class CSkeletonInstance;
 
 class CSkeletonSprite {
 public:
@@ -13,4 +17,62 @@ public:
     // A skeleton JSON file with its atlas beside it.
     bool LoadFromFile(const char* path);
     void DrawFrame(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+
+    // Poses and draws: by frame (with the calling instance, whose own skeleton state is used when it
+    // has one), by time in seconds, with another instance's skeleton state, and the bounding polygons.
+    // A null animation or skin name means the first animation and the default skin.
+    void Draw(const char* animation, const char* skin, float frame, float x, float y, float xscale, float yscale,
+              float angle, uint32_t colour, float alpha, CInstance* self);
+    void DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+    void DrawInstance(CSkeletonInstance* other, const char* animation, const char* skin, float frame, float x, float y,
+                      float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale, float angle,
+                       uint32_t colour);
+    // Appends the data's animation names, skin names or one ds_map per slot to an existing ds_list.
+    void ListAnimations(int list);
+    void ListSkins(int list);
+    void ListSlots(int list);
+};
+
+// The skeleton animation of one instance: tracks, mixes, skin, slot attachments, bones and the
+// current pose's bounding polygons. Texts handed out stay valid until the skeleton changes.
+class CSkeletonInstance {
+public:
+    virtual ~CSkeletonInstance() = default;
+
+    virtual void SetAnimation(const char* name) = 0;   // track 0
+    virtual void SetAnimationOnTrack(const char* name, int track) = 0;
+    virtual const char* GetAnimation(int track) = 0;    // null when the track plays nothing
+    virtual void SetMix(const char* from, const char* to, float duration) = 0;
+    virtual float GetAnimationDuration(const char* name) = 0;
+    virtual int GetAnimationFrames(const char* name) = 0;
+    virtual void ClearTrack(int track) = 0;
+    virtual int GetFrame(int track) = 0;
+    virtual void SetFrame(int track, int frame) = 0;
+
+    virtual void SetSkin(const char* name) = 0;
+    virtual const char* GetSkin() = 0;
+
+    virtual bool FindAttachment(const char* slot, const char* name) = 0;
+    // An attachment made from a frame of a sprite, placed by the offsets, scales and angle.
+    virtual void CreateAttachment(const char* name, int sprite, int frame, float xorigin, float yorigin, float xscale,
+                                  float yscale, float angle) = 0;
+    // A null name empties the slot.
+    virtual void SetAttachment(const char* slot, const char* name) = 0;
+    virtual const char* GetAttachment(const char* slot) = 0;
+    virtual void SetDrawCollision(bool on) = 0;
+
+    // A bone's setup data or current state to or from a ds_map; true on success.
+    virtual bool GetBoneData(const char* bone, int map) = 0;
+    virtual bool SetBoneData(const char* bone, int map) = 0;
+    virtual bool GetBoneState(const char* bone, int map) = 0;
+    virtual bool SetBoneState(const char* bone, int map) = 0;
+
+    // Left, top, right, bottom of the current pose's bounding polygons; false when there are none.
+    virtual bool GetMinMax(float out[4]) = 0;
+    virtual int GetBoundsCount() = 0;
+    // Polygon `index`: its attachment name, point count and (when `points` is given, room for
+    // 2 × count) its points as x, y pairs; false when there is no such polygon.
+    virtual bool GetBounds(int index, const char** name, int* count, float* points) = 0;
 };

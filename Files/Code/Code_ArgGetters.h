@@ -40,3 +40,18 @@ float ZKGetFloat(const RValue* args, int index);          // error: 0
 bool ZKGetBool(const RValue* args, int index);            // error: false
 intptr_t ZKGetNumberOrPtr(const RValue* args, int index); // error: -1
 ZKStringArg ZKGetString(const RValue* args, int index);   // error: null
+
+// Count-aware readers: an argument the call did not pass reads as the reader's fallback without an
+// error, so a built-in never reads past the arguments it was given.
+inline int32_t ZKGetInt32(int argc, const RValue* args, int index) { return index < argc ? ZKGetInt32(args, index) : 0; }
+inline uint32_t ZKGetUint32(int argc, const RValue* args, int index) { return index < argc ? ZKGetUint32(args, index) : 0; }
+inline int64_t ZKGetInt64(int argc, const RValue* args, int index) { return index < argc ? ZKGetInt64(args, index) : 0; }
+inline double ZKGetReal(int argc, const RValue* args, int index) { return index < argc ? ZKGetReal(args, index) : 0.0; }
+inline float ZKGetFloat(int argc, const RValue* args, int index) { return index < argc ? ZKGetFloat(args, index) : 0.0f; }
+inline bool ZKGetBool(int argc, const RValue* args, int index) { return index < argc && ZKGetBool(args, index); }
+inline intptr_t ZKGetNumberOrPtr(int argc, const RValue* args, int index) {
+    return index < argc ? ZKGetNumberOrPtr(args, index) : -1;
+}
+inline ZKStringArg ZKGetString(int argc, const RValue* args, int index) {
+    return index < argc ? ZKGetString(args, index) : ZKStringArg::Borrowed("");
+}

@@ -139,14 +139,9 @@ double F_RandomRange(double a, double b) { return Random_NextReal(1.0) * std::fa
 int64_t F_IRandom(int32_t n) { return Random_IRandom(n); }
 
 char* RValue_ToNewText(const RValue* value) {
-    size_t capacity = 256;
-    char* start = static_cast<char*>(MM_Alloc(capacity));
-    start[0] = '\0';
-    char* pos = start;
-    RValue_AppendText(pos, start, capacity, value);
-    const size_t used = static_cast<size_t>(pos - start) + 1;
-    if (used < capacity) start = static_cast<char*>(MM_Realloc(start, used));
-    return start;
+    char* text = nullptr;
+    RValue_ToText(value, 256, &text);
+    return text;
 }
 
 void F_Choose(RValue* result, int count, RValue** values) {

@@ -13,16 +13,25 @@ inline void Function_SetReal(RValue& result, double v) {
     result = RValue_MakeReal(v);
 }
 
-// A new array value of one row holding the numbers (no rows when there are none).
+// The result becomes a new array of one row holding the count reals in order (no rows when the
+// count is 0).
+void F_ReturnRealArray(RValue& result, int count, const double* values);
+
+// One element of a mixed array: the text when given (copied), else the number.
+struct MixedValue {
+    double real;
+    const char* text;
+};
+// The result becomes a new array of one row of count elements, strings or numbers.
+void F_ReturnMixedArray(RValue& result, int count, const MixedValue* values);
+
+// The display text of a value in a new zero-terminated block of the memory manager, started at
+// startSize bytes and grown as the text needs, then cut to the text's length plus one (a block already
+// that large is kept). The caller frees *out.
+void RValue_ToText(const RValue* value, size_t startSize, char** out);
+
 inline void Function_SetNumbers(RValue& result, const std::vector<double>& values) {
-    RValue_Free(&result);
-    result.kind = VALUE_ARRAY;
-    result.flags = 0;
-    result.pRefArray = RefDynamicArray_New(&result);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const RValue number = RValue_MakeReal(values[i]);
-        RValue_ArraySetInPlace(&result, &number, ArrayIndex_Pack(0, static_cast<int32_t>(i)));
-    }
+    F_ReturnRealArray(result, static_cast<int>(values.size()), values.data());
 }
 
 // The first N arguments of a call registered with fewer than it reads: those the call did not pass

@@ -33,6 +33,7 @@ struct State {
     const uint8_t* builtins;
     uint32_t builtinCount;
     uint64_t builtinBytes;
+    bool noTargetDepth;
 };
 State g_tex;
 
@@ -95,7 +96,7 @@ bool MakeDeviceObjects(DeviceTexture* t) {
     spec.colourTarget = target;
     spec.samples = target ? g_D3D.multisample : 0;
     t->texture = d->createTexture(spec);
-    if (t->texture && target) {
+    if (t->texture && target && !(t->flags & GR_TEX_NODEPTH)) {
         gpu::DepthFormat df = g_D3D.pp.enableAutoDepthStencil ? g_D3D.pp.autoDepthStencilFormat : gpu::DepthFormat::D24S8;
         t->depth = d->createDepthBuffer(t->width, t->height, df, spec.samples);
     }
@@ -219,6 +220,9 @@ int GR_Texture_MaxSize() {
     return w < h ? w : h;
 }
 
+void GR_Texture_SetTargetDepth(bool on) { g_tex.noTargetDepth = !on; }
+bool GR_Texture_GetTargetDepth() { return !g_tex.noTargetDepth; }
+
 DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int format) {
     if (width <= 0 || height <= 0) return nullptr;
     bool target = (flags & GR_TEX_RENDERTARGET) != 0;
@@ -228,7 +232,7 @@ DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int form
         height = PowerOfTwoSide(height, limit);
     }
     DeviceTexture* t = NewRecord(width, height, format);
-    if (target) t->flags |= GR_TEX_RENDERTARGET;
+    if (target) t->flags |= GR_TEX_RENDERTARGET | (g_tex.noTargetDepth ? GR_TEX_NODEPTH : 0u);
     if (!(target && OnDemand())) AllocPixels(t);
     if (!OnDemand() && !MakeDeviceObjects(t)) {
         // Without a device (headless runs) there is nothing to report.

@@ -11,6 +11,7 @@
 enum : uint32_t {
     GR_TEX_RESOLVE = 0x1,
     GR_TEX_RENDERTARGET = 0x2,     // creation flag and record flag
+    GR_TEX_NODEPTH = 0x4,          // record flag: a render target made while surface depth was off
     GR_TEX_KEEP = 0x40,
     GR_TEX_POOL_DEFAULT = 0x10000,
     GR_TEX_POOL_MANAGED = 0x20000,
@@ -56,6 +57,10 @@ void GR_Texture_Resolve(DeviceTexture* texture);
 void GR_Texture_Bind(int stage, DeviceTexture* texture);
 void GR_Texture_SetStageBlend(bool modulate);
 int GR_Texture_MaxSize();
+// Whether render targets made from now on get a depth buffer (on at start-up); a target keeps what
+// it was made with when the device remakes it.
+void GR_Texture_SetTargetDepth(bool on);
+bool GR_Texture_GetTargetDepth();
 // Bytes per pixel of a format code in the pixel memory.
 int GR_Texture_BytesPerPixel(int format);
 // Textures switched by binds since the last frame begin (engine count).

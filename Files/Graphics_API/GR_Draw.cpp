@@ -403,8 +403,8 @@ void GR_Prim_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 
 void GR_Prim_End() {
     Prim& p = g_draw.prim;
-    int n = p.count;
-    p.count = 0;
+    // The list stays: a second end draws it again, the next begin empties it.
+    const int n = p.count;
     if (p.kind < 1 || p.kind > 6 || GR_Draw_PrimitiveCount(p.kind, n) < 1) return;
     DeviceTexture* t = p.page >= 0 ? GR_Texture_GetObject(p.page) : nullptr;
     BatchVertex* v = GR_Draw_AllocBatch(p.kind, t, n);

@@ -59,7 +59,7 @@ void GR_Prim_Vertex(float x, float y);
 void GR_Prim_VertexColour(float x, float y, uint32_t colour, float alpha);
 void GR_Prim_VertexTexture(float x, float y, float u, float v);
 void GR_Prim_VertexTextureColour(float x, float y, float u, float v, uint32_t colour, float alpha);
-// Submits the stored vertices as one batch primitive.
+// Submits the stored vertices as one batch primitive; they stay until the next begin.
 void GR_Prim_End();
 int GR_Prim_VertexCount();
 
