@@ -130,11 +130,6 @@ int Rows(const std::string& listing) {
     return n;
 }
 
-bool Registered(const char* name) {
-    int id = -1;
-    return Function_Find(name, &id);
-}
-
 // A family test on the recording device: no window, every draw call logged.
 class GraphicsBuiltins : public ::testing::Test {
 protected:
@@ -191,14 +186,10 @@ protected:
 };
 
 TEST_F(GraphicsBuiltins, TheTableKeepsItsOrderAndRecordedCounts) {
-    std::string expected = std::string(kDisplayToShapes) + kTexturesToCornerId;
-    // The tile, surface and skeleton rows are checked as soon as their files register them.
-    if (Registered("tile_get_x")) expected += kTiles;
-    if (Registered("surface_create")) expected += kSurfaces;
-    if (Registered("skeleton_animation_set")) expected += kSkeletons;
-    expected += kSwf;
+    const std::string expected =
+        std::string(kDisplayToShapes) + kTexturesToCornerId + kTiles + kSurfaces + kSkeletons + kSwf;
     EXPECT_EQ(builtin::Registrations(1), expected);
-    EXPECT_EQ(Rows(std::string(kDisplayToShapes) + kTexturesToCornerId + kTiles + kSurfaces + kSkeletons + kSwf), 306);
+    EXPECT_EQ(Rows(expected), 306);
 
     // Each name finds its own index, and alias spellings share one built-in.
     for (int i = 0; i < Function_Count(); ++i) {

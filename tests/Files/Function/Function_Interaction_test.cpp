@@ -77,13 +77,16 @@ TEST_F(InteractionBuiltins, RegistrationOrderFollowsTheDataVersion) {
         "splash_set_caption", "splash_set_fullscreen", "splash_set_border", "splash_set_size", "splash_set_adapt",
         "splash_set_top", "splash_set_color", "splash_set_main", "splash_set_scale", "splash_set_cursor",
         "splash_set_interrupt", "splash_set_stop_key", "splash_set_stop_mouse", "splash_show_video",
-        "splash_show_image", "splash_show_text", "show_image", "show_video", "show_text", "show_info", "load_info",
+        "splash_show_image", "splash_show_text", "show_image", "show_video", "show_text", "show_message", "show_question",
+        "show_message_async", "show_question_async", "show_error", "show_info", "load_info",
         "highscore_show", "highscore_set_background", "highscore_set_border", "highscore_set_font",
         "highscore_set_strings", "highscore_set_colors", "highscore_show_ext", "highscore_clear", "highscore_add",
         "highscore_add_current", "highscore_value", "highscore_name", "draw_highscore", "show_message_ext",
         "message_background", "message_button", "message_alpha", "message_text_font", "message_button_font",
         "message_input_font", "message_mouse_color", "message_input_color", "message_position", "message_size",
-        "message_caption", "show_menu", "show_menu_pos", "get_color", "get_directory", "get_directory_alt"};
+        "message_caption", "show_menu", "show_menu_pos", "get_integer", "get_integer_async", "get_string",
+        "get_string_async", "get_login_async", "get_color", "get_open_filename", "get_save_filename",
+        "get_open_filename_ext", "get_save_filename_ext", "get_directory", "get_directory_alt"};
     const std::vector<std::string> head = {
         "keyboard_get_numlock", "keyboard_set_numlock", "keyboard_key_press", "keyboard_key_release",
         "keyboard_set_map", "keyboard_get_map", "keyboard_unset_map", "keyboard_check", "keyboard_check_pressed",
