@@ -2,6 +2,7 @@
 // The built-in function table: every built-in that game code can call is registered once at start-up
 // into one growable array. Code refers to a built-in by its index; one lookup by name resolves any
 // callable name to a script id, an extension function id or a built-in index.
+#include <cstddef>
 #include <cstdint>
 
 struct RValue;
@@ -36,6 +37,19 @@ FunctionIdKind Function_IdKind(int32_t id, int32_t* index);
 // Appends an entry and answers the new entry count. A null name or a name that does not fit the
 // 64-byte field adds nothing (logged on the debug-output console) and answers the count unchanged.
 int Function_Add(const char* name, TRoutine function, int argc, uint8_t flag);
+
+// One row of a family's registration table; the table's order fixes the built-ins' indices.
+struct FunctionRow {
+    const char* name;
+    TRoutine fn;
+    int argc;
+};
+
+// Registers a family's table in order, every row with the same flag.
+template <size_t N>
+void Function_AddRows(const FunctionRow (&rows)[N], uint8_t flag) {
+    for (const FunctionRow& r : rows) Function_Add(r.name, r.fn, r.argc, flag);
+}
 
 // Sets the function of the first entry with that name; no effect when there is none.
 void Function_Replace(const char* name, TRoutine function);

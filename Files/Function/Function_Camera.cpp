@@ -221,13 +221,8 @@ F(view_set_visible) {
     if (RoomView* v = ViewArg(args)) v->visible = std::nearbyint(ZKGetReal(args, 1)) > 0.5;
 }
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define E(name, n) {#name, F_##name, n}
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     E(camera_create, 0),
     E(camera_create_view, 4),
     E(camera_destroy, 1),
@@ -281,5 +276,5 @@ const Entry kEntries[] = {
 }  // namespace
 
 void Function_Camera_Init() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

@@ -646,14 +646,9 @@ ZK_BUILTIN(F_DsGridSort) {
     if (CDS_Grid* g = CheckedGrid(args, 0)) g->Sort(ZKGetInt32(args, 1), ZKGetBool(args, 2) ? 1 : -1);
 }
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 
 // The family's registration order fixes the built-ins' table indices.
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
     {"ds_stack_create", F_DsStackCreate, 0},
@@ -803,7 +798,7 @@ namespace {
 // with, into `result`. The arguments are released afterwards.
 void RunBuiltin(TRoutine fn, RValue* args, RValue& result) {
     int argc = 0;
-    for (const Entry& e : kEntries)
+    for (const FunctionRow& e : kEntries)
         if (e.fn == fn) {
             argc = e.argc;
             break;
@@ -883,5 +878,5 @@ void DS_SetGridAccessChecks(bool validate) {
 }
 
 void Function_Data_Structures_Init() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

@@ -998,15 +998,10 @@ F(tile_get_rotate) { TileWord(result, argc, args, 1, "tilemap_tile_get_rotate", 
 
 #undef F
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define ROW(name, argc) {#name, F_##name, argc}
 
 // The registration order is the built-ins' index contract.
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     ROW(layer_get_id, 1), ROW(layer_get_id_at_depth, 1), ROW(layer_get_depth, 1), ROW(layer_create, 2),
     ROW(layer_destroy, 1), ROW(layer_destroy_instances, 1), ROW(layer_add_instance, 2), ROW(layer_has_instance, 2),
     ROW(layer_set_visible, 2), ROW(layer_get_visible, 1), ROW(layer_exists, 1), ROW(layer_x, 2), ROW(layer_y, 2),
@@ -1058,5 +1053,5 @@ static_assert(sizeof kEntries / sizeof kEntries[0] == 153, "the layer family has
 }  // namespace
 
 void Function_Layer_Init() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

@@ -201,13 +201,8 @@ F(texture_get_texel_height) {
 
 #undef F
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define E(name, argc) {#name, F_##name, argc}
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     E(shader_set, 1),
     E(shader_get_name, 1),
     E(shader_reset, 1),
@@ -231,5 +226,5 @@ const Entry kEntries[] = {
 }  // namespace
 
 void Function_Shader_Init() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

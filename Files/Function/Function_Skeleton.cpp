@@ -288,13 +288,8 @@ F(skeleton_get_bounds) {
 
 #undef F
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define E(name, argc) {#name, F_##name, argc}
-constexpr Entry kEntries[] = {
+constexpr FunctionRow kEntries[] = {
     E(skeleton_animation_set, 1),
     E(skeleton_animation_get, 0),
     E(skeleton_animation_mix, 3),
@@ -331,5 +326,5 @@ constexpr Entry kEntries[] = {
 }  // namespace
 
 void Function_Graphics_AddSkeletons() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

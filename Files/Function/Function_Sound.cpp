@@ -415,15 +415,10 @@ BI(MCI_command) {
     (void)argc;
 }
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 
 #define ROW(name, argc) {#name, F_##name, argc}
 
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     ROW(sound_play, 1), ROW(sound_loop, 1), ROW(sound_stop, 1),
     ROW(sound_stop_all, 0), ROW(sound_isplaying, 1), ROW(sound_volume, 2),
     ROW(sound_fade, 3), ROW(sound_pan, 2), ROW(sound_background_tempo, 1),
@@ -490,5 +485,5 @@ AudioBuiltinOps& Function_Sound_Ops() { return g_ops; }
 void Function_Sound_ResetOps() { g_ops = kAudioOps; }
 
 void Function_Sound_Init() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 0);
+    Function_AddRows(kEntries, 0);
 }

@@ -471,14 +471,9 @@ ZK_BUILTIN(F_SteamUgcSendQuery) {
     Function_SetReal(result, Ugc() ? Steam_SendQuery(h) : -1);
 }
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 
 // The order fixes the built-ins' indices.
-const Entry kEntries[] = {
+const FunctionRow kEntries[] = {
     {"steam_activate_overlay", F_SteamActivateOverlay, 1},
     {"steam_is_overlay_enabled", F_SteamIsOverlayEnabled, 0},
     {"steam_is_overlay_activated", F_SteamIsOverlayActivated, 0},
@@ -568,5 +563,5 @@ static_assert(std::size(kEntries) == 82);
 
 void Function_Steam_Init() {
     Steam_Init();
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 0);
+    Function_AddRows(kEntries, 0);
 }

@@ -263,13 +263,8 @@ F(surface_copy_part) {
 
 #undef F
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define E(name, argc) {#name, F_##name, argc}
-constexpr Entry kEntries[] = {
+constexpr FunctionRow kEntries[] = {
     E(surface_create, 2),
     E(surface_create_ext, 3),
     E(surface_create_special, 3),
@@ -305,5 +300,5 @@ constexpr Entry kEntries[] = {
 }  // namespace
 
 void Function_Graphics_AddSurfaces() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

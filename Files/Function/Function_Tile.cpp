@@ -177,13 +177,8 @@ F(tile_layer_depth) {
 
 #undef F
 
-struct Entry {
-    const char* name;
-    TRoutine fn;
-    int argc;
-};
 #define E(name, argc) {#name, F_##name, argc}
-constexpr Entry kEntries[] = {
+constexpr FunctionRow kEntries[] = {
     E(tile_get_x, 1),
     E(tile_get_y, 1),
     E(tile_get_left, 1),
@@ -225,5 +220,5 @@ constexpr Entry kEntries[] = {
 }  // namespace
 
 void Function_Graphics_AddTiles() {
-    for (const Entry& e : kEntries) Function_Add(e.name, e.fn, e.argc, 1);
+    Function_AddRows(kEntries, 1);
 }

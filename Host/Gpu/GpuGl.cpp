@@ -66,6 +66,20 @@ void main() {
 }
 )";
 
+// The fixed pipeline's alpha-test comparison, shared by our own program and the game's programs:
+// function f (1 never ... 7 greater-or-equal, else always) of the alpha byte a against r.
+#define ZK_GLSL_ALPHA_TEST \
+    "bool qv_HostPasses(int f, int a, int r) {\n" \
+    "    if (f == 1) return false;\n" \
+    "    if (f == 2) return a < r;\n" \
+    "    if (f == 3) return a == r;\n" \
+    "    if (f == 4) return a <= r;\n" \
+    "    if (f == 5) return a > r;\n" \
+    "    if (f == 6) return a != r;\n" \
+    "    if (f == 7) return a >= r;\n" \
+    "    return true;\n" \
+    "}\n"
+
 const char* kFragmentProgram = R"(#version 330 core
 in vec4 v_colour;
 flat in vec4 v_flatColour;
@@ -81,21 +95,11 @@ uniform int u_fogMode;
 uniform vec4 u_fogColour;
 uniform vec3 u_fog;
 out vec4 o_colour;
-bool Passes(int f, int a, int r) {
-    if (f == 1) return false;
-    if (f == 2) return a < r;
-    if (f == 3) return a == r;
-    if (f == 4) return a <= r;
-    if (f == 5) return a > r;
-    if (f == 6) return a != r;
-    if (f == 7) return a >= r;
-    return true;
-}
-void main() {
+)" ZK_GLSL_ALPHA_TEST R"(void main() {
     vec4 diffuse = u_flat != 0 ? v_flatColour : v_colour;
     vec4 t = u_textured != 0 ? texture(u_texture, v_texcoord) : vec4(1.0);
     vec4 c = u_textureOnly != 0 ? t : t * diffuse;
-    if (!Passes(u_alphaFunc, int(floor(c.a * 255.0 + 0.5)), u_alphaRef)) discard;
+    if (!qv_HostPasses(u_alphaFunc, int(floor(c.a * 255.0 + 0.5)), u_alphaRef)) discard;
     if (u_fogMode != 0) {
         float f;
         if (u_fogMode == 3) f = u_fog.y != u_fog.x ? (u_fog.y - v_fogDepth) / (u_fog.y - u_fog.x)
@@ -1264,17 +1268,7 @@ const char kFragmentTail[] = R"(
 #undef main
 uniform int qv_HostAlphaFunc;
 uniform int qv_HostAlphaRef;
-bool qv_HostPasses(int f, int a, int r) {
-    if (f == 1) return false;
-    if (f == 2) return a < r;
-    if (f == 3) return a == r;
-    if (f == 4) return a <= r;
-    if (f == 5) return a > r;
-    if (f == 6) return a != r;
-    if (f == 7) return a >= r;
-    return true;
-}
-void main() {
+)" ZK_GLSL_ALPHA_TEST R"(void main() {
     qv_HostMain();
     if (!qv_HostPasses(qv_HostAlphaFunc, int(floor(QV_HOST_OUT.a * 255.0 + 0.5)), qv_HostAlphaRef)) discard;
 }
