@@ -12,6 +12,8 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_View.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -173,9 +175,30 @@ TEST_F(LayerDraw, LayersDrawDeepestFirstWithTheirDepthsScriptsAndElementsUntilAM
     for (const BatchVertex& v : Vertices()) EXPECT_EQ(v.z, -3);
 }
 
-struct Corner {
-    float u, v;
-};
+TEST_F(LayerDraw, ABackgroundWithoutASpriteFillsTheViewportAndPutsTheTransformsBack) {
+    CLayer* layer = Layer_Create(g_RunRoom, 0, "fill");
+    CLayerBackgroundElement* e = Layer_NewBackgroundElement();
+    e->background->blend = 0x0000FF;   // red as a script colour
+    e->background->alpha = 0.5f;
+    Layer_AddElement(g_RunRoom, layer, e, true);
+    GR_View_Set(300, 200, 320, 240, 0);
+    float before[3][16];
+    for (int m = 0; m < 3; ++m) GR_Matrix_Get(m, before[m]);
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, -1);
+    EXPECT_EQ(v[3].y, 1);
+    EXPECT_EQ(v[0].colour, GR_Colour_ToARGB(0x0000FF, 0.5f));
+    for (int m = 0; m < 3; ++m) {
+        float after[16];
+        GR_Matrix_Get(m, after);
+        EXPECT_EQ(0, std::memcmp(before[m], after, sizeof after)) << "matrix " << m;
+    }
+    e->background->visible = false;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    EXPECT_TRUE(Vertices().empty());
+}
 
 TEST_F(LayerDraw, TileMapCellsTakeTheirFrameCellFlagsAndBorders) {
     // Tile 1: frames → cells 5, 0; tile 2: cells 1, 1; tile 3 (outside the count of 3): never drawn.
