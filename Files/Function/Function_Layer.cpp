@@ -14,6 +14,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Graphics_API/GR_Layers.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Object/Instance.h"
 #include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
@@ -922,7 +923,8 @@ F(draw_tilemap) {
         Error_Show("draw_tilemap() - tilemap element corrupted", false);
         return;
     }
-    GR_Tilemap_Draw(t, ZKGetFloat(args, 1), ZKGetFloat(args, 2), self ? self->depth : 0.0f);
+    GR_Tilemap_Draw(GR_VisibleRect{g_D3D.visibleLeft, g_D3D.visibleTop, g_D3D.visibleRight, g_D3D.visibleBottom}, nullptr,
+                    t, ZKGetFloat(args, 1), ZKGetFloat(args, 2), self ? self->depth : 0.0f);
 }
 
 F(draw_tile) {
@@ -938,7 +940,7 @@ F(draw_tile) {
         Debug("draw_tile() - tile index outside tile set count\n");
         return;
     }
-    GR_Tile_Draw(ZKGetInt32(args, 0), word, ZKGetInt32(args, 2), ZKGetFloat(args, 3), ZKGetFloat(args, 4),
+    GR_Tilemap_DrawTile(ZKGetInt32(args, 0), word, ZKGetInt32(args, 2), ZKGetFloat(args, 3), ZKGetFloat(args, 4),
                  self ? self->depth : 0.0f);
 }
 

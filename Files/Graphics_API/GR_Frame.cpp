@@ -89,6 +89,8 @@ bool RaiseOnInstances(CRoom* room, int type, int subtype, bool clearFirst) {
     }
     for (CLayer* layer = room->layers.last; layer; layer = layer->prev) {
         if (!layer->visible) continue;
+        GR_Layer_SetShader(layer->shader);
+        GR_Layer_RunScript(layer->id, layer->beginScript, type, subtype);
         for (CLayerElement* e = layer->elements.first; e; e = e->next) {
             if (e->kind != LAYER_ELEMENT_INSTANCE) continue;
             CInstance* p = static_cast<CLayerInstanceElement*>(e)->instance;
@@ -101,6 +103,8 @@ bool RaiseOnInstances(CRoom* room, int type, int subtype, bool clearFirst) {
             }
             PerformEvent(p, p, p->object_index, type, subtype);
         }
+        GR_Layer_RunScript(layer->id, layer->endScript, type, subtype);
+        GR_Layer_ResetShader(layer->shader);
     }
     return cleared;
 }
@@ -118,6 +122,12 @@ void DrawBackgrounds(CRoom* room, GR_VisibleRect rect, bool foreground) {
 
 void DrawInstance(CInstance* p) {
     GR_Draw_SetDepth(std::min(p->depth, kMaxDrawDepth));
+    GR_Frame_DrawInstance(p);
+}
+
+}  // namespace
+
+void GR_Frame_DrawInstance(CInstance* p) {
     g_GRFrame.drawnInstance = p;
     if (HasEvent(p, GR_EVENT_DRAW, GR_DRAW_NORMAL)) {
         PerformEvent(p, p, p->object_index, GR_EVENT_DRAW, GR_DRAW_NORMAL);
@@ -132,6 +142,8 @@ void DrawInstance(CInstance* p) {
     }
     g_GRFrame.drawnInstance = nullptr;
 }
+
+namespace {
 
 void DrawTile(const RoomTile& t, GR_VisibleRect rect) {
     GR_Draw_SetDepth(std::min(t.depth, kMaxDrawDepth));
@@ -219,7 +231,7 @@ void GR_View_Draw(GR_VisibleRect rect) {
     GR_Frame_DrawEvent(rect, GR_EVENT_DRAW, GR_DRAW_BEGIN);
     if (room) {
         if (room->layers.first) {
-            GR_Room_DrawLayers(room);
+            GR_Room_DrawLayers(room, rect);
         } else {
             GR_Draw_SetDepth(12000);
             DrawBackgrounds(room, rect, false);

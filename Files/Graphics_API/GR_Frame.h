@@ -60,6 +60,8 @@ void GR_AppSurface_Present(int surface, int x, int y, int w, int h, bool keepAsp
 // The window size the room wants: its visible ports, or the room size.
 void GR_Window_SizeForRoom();
 
+// An instance's Draw event, or its sprite when it has none, at the current draw depth.
+void GR_Frame_DrawInstance(CInstance* p);
 void GR_Room_DrawByDepth(CRoom* room, GR_VisibleRect rect);
 void GR_Room_DrawInstancesAndParticles(CRoom* room, GR_VisibleRect rect);
 void GR_Room_DrawInstances(CRoom* room, GR_VisibleRect rect);

@@ -17,6 +17,8 @@
 #include "Files/Room/RoomTestSupport.h"
 #include "Files/Sprite/MaskedSprite.h"
 #include "Graphics_API/GR_Layers.h"
+#include "Graphics_API/GR_Matrix.h"
+#include "Particle/Particle_Main.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_GameSave.h"
@@ -60,7 +62,6 @@ protected:
         dbg_output_csol = saved_;
         for (CRoom* r : rooms_) delete r;
         RoomTest::TearDown();
-        GR_LayerDrawLog_Clear();
         Function_FreeAll();
         Layer_ReleaseSystem();
         g_General.layerMode = false;
@@ -122,21 +123,27 @@ TEST_F(LayerTest, EqualDepthsKeepInsertionOrderAndSetDepthLandsBeforeOrAfterEqua
     }
 
     // The renderer draws from the last layer to the first; the forced depth replaces each depth.
-    Layer_AddElement(room, a, Layer_NewSpriteElement(), true);
-    Layer_AddElement(room, high, Layer_NewSpriteElement(), true);
-    Layer_AddElement(room, b, Layer_NewSpriteElement(), true);
-    GR_Room_DrawLayers(room);
-    std::vector<int32_t> drawn;
-    for (const GRLayerDraw& d : GR_LayerDrawLog()) drawn.push_back(d.layerId);
-    EXPECT_EQ(drawn, (std::vector<int32_t>{b->id, a->id, high->id}));
-    GR_LayerDrawLog_Clear();
+    Particle_DrawLogRecord(true);
+    auto addSystem = [&](CLayer* layer) {
+        CLayerParticleElement* e = Layer_NewParticleSystemElement();
+        e->particleSystem = Particle_System_Create();
+        Layer_AddElement(room, layer, e, true);
+        return e->particleSystem;
+    };
+    const int inA = addSystem(a), inHigh = addSystem(high), inB = addSystem(b);
+    const GR_VisibleRect rect{0, 0, 640, 480};
+    GR_Room_DrawLayers(room, rect);
+    EXPECT_EQ(Particle_DrawLog(), (std::vector<int>{inB, inA, inHigh}));
+    EXPECT_EQ(GR_Draw_GetDepth(), static_cast<float>(low->depth)) << "the last layer drawn sets the depth last";
+    Particle_DrawLogClear();
     g_Layers.forceDepth = true;
     g_Layers.forcedDepth = 5;
     a->visible = false;
-    GR_Room_DrawLayers(room);
-    ASSERT_EQ(GR_LayerDrawLog().size(), 2u) << "an invisible layer is skipped";
-    EXPECT_EQ(GR_LayerDrawLog()[0].depth, 5);
-    EXPECT_EQ(GR_LayerDrawLog()[1].layerId, high->id);
+    GR_Room_DrawLayers(room, rect);
+    EXPECT_EQ(Particle_DrawLog(), (std::vector<int>{inB, inHigh})) << "an invisible layer is skipped";
+    EXPECT_EQ(GR_Draw_GetDepth(), 5.0f);
+    Particle_DrawLogRecord(false);
+    Particle_FreeAll();
 }
 
 TEST_F(LayerTest, StoredLayerIdsRaiseTheNextIdAndElementIdsGrowAcrossRooms) {
@@ -327,8 +334,6 @@ TEST_F(LayerTest, DeactivatedInstancesStandAtTheEndWhereTheRendererStops) {
     CInstance* middle = Instance_FindById(100002);
     middle->SetDeactivated(true);
     EXPECT_EQ(Ids(layer), (std::vector<int32_t>{before[0], before[2], before[1]}));
-    GR_Room_DrawLayers(room);
-    EXPECT_EQ(GR_LayerDrawLog().size(), 2u) << "the draw stops at the deactivated instance";
     middle->SetDeactivated(false);
     EXPECT_EQ(Ids(layer), (std::vector<int32_t>{before[1], before[0], before[2]}));
 

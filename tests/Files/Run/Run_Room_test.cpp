@@ -11,6 +11,7 @@
 #include "Extension/Extension_Class.h"
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_Deferred.h"
 #include "Runner/Runner_Console.h"
@@ -137,6 +138,20 @@ TEST_F(RoomTest, LayerGamesStartWithTheOptionsDrawColour) {
     }
     g_General.layerMode = savedLayers;
     g_GameOptions.startDrawColour = savedColour;
+}
+
+TEST_F(RoomTest, TheWindowIsAskedForTheSizeOfEachRoomAsItStarts) {
+    zkdata::RoomEntry r{.name = "r", .width = 320, .height = 200};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    const GR_WindowState saved = g_GRWindow;
+    g_GRWindow.windowedW = 640;
+    g_GRWindow.windowedH = 480;
+    g_GRWindow.requestedW = g_GRWindow.requestedH = 0;
+    Run_GameStart();
+    EXPECT_EQ(g_GRWindow.requestedW, 320);
+    EXPECT_EQ(g_GRWindow.requestedH, 200);
+    Run_GameEnd();
+    g_GRWindow = saved;
 }
 
 TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {

@@ -1,0 +1,319 @@
+// The layer walk on the recording device: layer order and depths, the element kinds, layer scripts
+// and the stop at a marked instance; tile maps with their flags, frames, culling and pieces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Background/Background_Class.h"
+#include "Background/Background_Main.h"
+#include "Files/Object/EventTestSupport.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Layers.h"
+#include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_View.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Host/Gpu/GpuRecording.h"
+#include "Object/Instance.h"
+#include "Particle/Particle_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Layers.h"
+#include "Script/Script_Main.h"
+
+namespace {
+
+using eventtest::g_hook;
+using eventtest::g_runs;
+
+class LayerDraw : public eventtest::EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        g_General.layerMode = true;
+        Layer_InitSystem();
+        Particle_FreeAll();
+        g_GROptions.backend = GR_Backend::Recording;
+        g_GRWindow.clientW = g_GRWindow.windowedW = 640;
+        g_GRWindow.clientH = g_GRWindow.windowedH = 480;
+        ASSERT_TRUE(GR_D3D_Init(640, 480, 0));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        Device()->clearCalls();
+    }
+    void TearDown() override {
+        if (g_D3D.device) GR_D3D_EndFrame(false);
+        RoomLayers_Clear(g_RunRoom);
+        Layer_ReleaseSystem();
+        Particle_DrawLogRecord(false);
+        Particle_DrawLogClear();
+        Particle_FreeAll();
+        g_General.layerMode = false;
+        EventTest::TearDown();
+    }
+    gpu::RecordingDevice* Device() { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
+
+    std::vector<BatchVertex> Vertices() {
+        GR_Draw_Flush();
+        std::vector<BatchVertex> out;
+        for (size_t n = 0; n < Device()->drawCount(); ++n) {
+            std::vector<uint8_t> bytes = Device()->drawVertices(n);
+            for (size_t at = 0; at + sizeof(BatchVertex) <= bytes.size(); at += sizeof(BatchVertex)) {
+                BatchVertex v;
+                std::memcpy(&v, bytes.data() + at, sizeof v);
+                out.push_back(v);
+            }
+        }
+        Device()->clearCalls();
+        return out;
+    }
+
+    // A tile set of 4 columns × 2 rows of 16 × 16 tiles with 2-pixel borders (an 80 × 40 image), two
+    // frames per tile and `tiles` tiles; frame table: tile t frame f → cell frames[2t + f].
+    int TileSet(int tiles, std::vector<uint32_t> frames) {
+        const int index = Background_CreateEmpty();
+        CBackground* b = Background_Find(index);
+        b->CreateFromColour(80, 40, 0xFFFFFF, false);
+        b->tileWidth = b->tileHeight = 16;
+        b->borderX = b->borderY = 2;
+        b->tileColumns = 4;
+        b->framesPerTile = 2;
+        b->tileCount = tiles;
+        frames_ = std::move(frames);
+        b->tileFrames = reinterpret_cast<const uint8_t*>(frames_.data());
+        return index;
+    }
+
+    CLayerTilemapElement* Map(CLayer* layer, int set, int w, int h, std::vector<uint32_t> cells) {
+        CLayerTilemapElement* t = Layer_NewTilemapElement();
+        t->tileset = set;
+        t->width = w;
+        t->height = h;
+        cells.resize(static_cast<size_t>(w) * h);
+        t->cells = new uint32_t[cells.size()];
+        t->ownsCells = true;
+        std::memcpy(t->cells, cells.data(), cells.size() * 4);
+        if (layer) Layer_AddElement(g_RunRoom, layer, t, true);
+        return t;
+    }
+
+    std::vector<uint32_t> frames_;
+    const GR_VisibleRect screen_{0, 0, 640, 480};
+};
+
+TEST_F(LayerDraw, LayersDrawDeepestFirstWithTheirDepthsScriptsAndElementsUntilAMarkedInstance) {
+    zkdata::DataFileWriter w;
+    zkdata::General g;
+    w.GeneralChunk(g);
+    w.ScriptChunk({{"s", 8}});
+    w.StringPoolChunk();
+    block_ = w.Finish();
+    ASSERT_TRUE(LoadChunk("SCPT", g.version, Script_Load));
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{8, 0, 0}})}));
+    Layer_EnsureScriptInstance();
+    CRoom* room = g_RunRoom;
+    const int set = TileSet(6, std::vector<uint32_t>(12, 1));
+    CLayer* front = Layer_Create(room, 0, "front");
+    CLayer* hidden = Layer_Create(room, 50, "hidden");
+    CLayer* mid = Layer_Create(room, 100, "mid");
+    CLayer* deep = Layer_Create(room, 200, "deep");
+    Map(deep, set, 1, 1, {1});
+    hidden->visible = false;
+    hidden->beginScript = hidden->endScript = 0;
+    Map(hidden, set, 1, 1, {1});
+    mid->beginScript = mid->endScript = 0;
+    auto addInstance = [&](CLayer* layer, CInstance* p) {
+        CLayerInstanceElement* e = Layer_NewInstanceElement();
+        e->instance = p;
+        e->instanceId = p->id;
+        Layer_AddElement(room, layer, e, false);
+    };
+    CInstance* drawn = Make(100001, 0);
+    drawn->depth = 7;
+    drawn->visible = true;
+    CInstance* marked = Make(100002, 0);
+    marked->marked = true;
+    // Elements join at the front: the list reads drawn, marked, afterMarked.
+    CLayerParticleElement* afterMarked = Layer_NewParticleSystemElement();
+    afterMarked->particleSystem = Particle_System_Create();
+    Layer_AddElement(room, mid, afterMarked, false);
+    addInstance(mid, marked);
+    addInstance(mid, drawn);
+    CLayerParticleElement* inFront = Layer_NewParticleSystemElement();
+    inFront->particleSystem = Particle_System_Create();
+    Layer_AddElement(room, front, inFront, false);
+    Particle_DrawLogClear();
+    Particle_DrawLogRecord(true);
+    bool particleBeforeInstance = false;
+    g_hook = [&](int, CInstance* self) {
+        particleBeforeInstance = !Particle_DrawLog().empty();
+        GR_Draw_SetColour(0x00FF00);
+        GR_Draw_Rectangle(0, 0, 4, 4, false);
+        EXPECT_EQ(self, drawn);
+    };
+    event_object = 77;
+    GR_Room_DrawLayers(room, screen_);
+    EXPECT_EQ(event_object, 77) << "the event context comes back after each script";
+    // Begin script (layer id, draw 0), the instance's Draw event, end script.
+    std::vector<std::vector<int>> seen;
+    for (const eventtest::HandlerRun& r : g_runs) seen.push_back({r.handler, r.object, r.type, r.number});
+    EXPECT_EQ(seen, (std::vector<std::vector<int>>{{100, mid->id, 8, 0}, {0, 0, 8, 0}, {100, mid->id, 8, 0}}));
+    EXPECT_FALSE(particleBeforeInstance);
+    EXPECT_EQ(Particle_DrawLog(), std::vector<int>{inFront->particleSystem}) << "the marked instance ends its layer";
+    // The tile of the deep layer at 200, the instance's rectangle at its layer's depth, not its own.
+    std::vector<float> depths;
+    for (const BatchVertex& v : Vertices())
+        if (depths.empty() || depths.back() != v.z) depths.push_back(v.z);
+    EXPECT_EQ(depths, (std::vector<float>{200, 100}));
+    EXPECT_EQ(GR_Draw_GetDepth(), 0);
+
+    g_Layers.forceDepth = true;
+    g_Layers.forcedDepth = -3;
+    GR_Room_DrawLayers(room, screen_);
+    for (const BatchVertex& v : Vertices()) EXPECT_EQ(v.z, -3);
+}
+
+TEST_F(LayerDraw, ABackgroundWithoutASpriteFillsTheViewportAndPutsTheTransformsBack) {
+    CLayer* layer = Layer_Create(g_RunRoom, 0, "fill");
+    CLayerBackgroundElement* e = Layer_NewBackgroundElement();
+    e->background->blend = 0x0000FF;   // red as a script colour
+    e->background->alpha = 0.5f;
+    Layer_AddElement(g_RunRoom, layer, e, true);
+    GR_View_Set(300, 200, 320, 240, 0);
+    float before[3][16];
+    for (int m = 0; m < 3; ++m) GR_Matrix_Get(m, before[m]);
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, -1);
+    EXPECT_EQ(v[3].y, 1);
+    EXPECT_EQ(v[0].colour, GR_Colour_ToARGB(0x0000FF, 0.5f));
+    for (int m = 0; m < 3; ++m) {
+        float after[16];
+        GR_Matrix_Get(m, after);
+        EXPECT_EQ(0, std::memcmp(before[m], after, sizeof after)) << "matrix " << m;
+    }
+    e->background->visible = false;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    EXPECT_TRUE(Vertices().empty());
+}
+
+TEST_F(LayerDraw, TileMapCellsTakeTheirFrameCellFlagsAndBorders) {
+    // Tile 1: frames → cells 5, 0; tile 2: cells 1, 1; tile 3 (outside the count of 3): never drawn.
+    const int set = TileSet(3, {0, 0, 5, 0, 1, 1, 2, 2});
+    CLayer* layer = Layer_Create(g_RunRoom, 10, "l");
+    layer->xOffset = 3;
+    const uint32_t M = kTileMirror, F = kTileFlip, R = kTileRotate;
+    CLayerTilemapElement* map = Map(layer, set, 6, 1, {1, 1 | M, 1 | F | R, 2, 3, 0});
+    map->x = 10;
+    map->y = 20;
+    GR_Draw_SetDepth(10);
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 4u * 6);
+    // Cell 5: column 1, row 1 of the 80 × 40 image; a tile starts 2 pixels inside its border and the
+    // next column 16 + 4 pixels on.
+    const float ul = (2 + 20) / 80.0f, ur = ul + 16 / 80.0f, vt = (2 + 20) / 40.0f, vb = vt + 16 / 40.0f;
+    auto corners = [&](size_t quad) {   // tl, tr, bl, br from the vertex order tl tr bl bl tr br
+        const BatchVertex* q = &v[quad * 6];
+        EXPECT_EQ(q[2].x, q[3].x);
+        return std::vector<std::pair<float, float>>{{q[0].u, q[0].v}, {q[1].u, q[1].v}, {q[2].u, q[2].v},
+                                                    {q[5].u, q[5].v}};
+    };
+    using P = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(corners(0), (P{{ul, vt}, {ur, vt}, {ul, vb}, {ur, vb}}));
+    EXPECT_EQ(corners(1), (P{{ur, vt}, {ul, vt}, {ur, vb}, {ul, vb}})) << "mirrored";
+    // Flipped, then turned: tl takes bl's, tr tl's, br tr's, bl br's.
+    EXPECT_EQ(corners(2), (P{{ul, vt}, {ul, vb}, {ur, vt}, {ur, vb}})) << "flipped and rotated";
+    const float u1 = (2 + 20) / 80.0f, v1 = 2 / 40.0f;
+    EXPECT_EQ(corners(3)[0], (std::pair<float, float>{u1, v1})) << "cell 1: column 1, row 0";
+    // Screen: origin (13, 20), one tile width per column, at the layer's depth.
+    EXPECT_EQ(v[0].x, 13);
+    EXPECT_EQ(v[0].y, 20);
+    EXPECT_EQ(v[5].x, 29);
+    EXPECT_EQ(v[5].y, 36);
+    EXPECT_EQ(v[18].x, 13 + 3 * 16);
+    EXPECT_EQ(v[0].z, 10);
+    EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
+
+    // Frame 1: tile 1's entry is 0 (nothing), tile 2 still draws; frames outside the table draw
+    // nothing; the map's mask drops the flags.
+    map->frame = 1;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    EXPECT_EQ(Vertices().size(), 6u);
+    map->frame = 2;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    EXPECT_EQ(Vertices().size(), 0u);
+    map->frame = 0;
+    map->mask = kTileIndexMask;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    v = Vertices();
+    ASSERT_EQ(v.size(), 4u * 6);
+    EXPECT_EQ(corners(1), corners(0));
+    EXPECT_EQ(corners(2), corners(0));
+
+    // A set without columns draws nothing (and divides by nothing).
+    Background_Find(set)->tileColumns = 0;
+    GR_Room_DrawLayers(g_RunRoom, screen_);
+    EXPECT_EQ(Vertices().size(), 0u);
+}
+
+TEST_F(LayerDraw, OnlyCellsMeetingTheVisibleRectangleAreWrittenInPiecesWithTheRestGivenBack) {
+    const int set = TileSet(2, {0, 0, 1, 1});
+    Background_Find(set)->tileWidth = 32;
+    struct Case {
+        float x;
+        int firstColumn;   // -1: nothing written
+    };
+    const Case cases[] = {{50, 0}, {-100, 3}, {700, -1}, {-100000, -1}};
+    for (const Case& c : cases) {
+        CLayerTilemapElement* map = Map(nullptr, set, 40, 1, std::vector<uint32_t>(40, 1));
+        GR_Tilemap_Draw(screen_, nullptr, map, c.x, 0, 5);
+        std::vector<BatchVertex> v = Vertices();
+        if (c.firstColumn < 0) {
+            EXPECT_TRUE(v.empty()) << c.x;
+            EXPECT_EQ(Device()->drawCount(), 0u);
+        } else {
+            ASSERT_FALSE(v.empty()) << c.x;
+            EXPECT_EQ(v[0].x, c.x + 32.0f * c.firstColumn) << c.x;
+            EXPECT_EQ(v[0].z, 5);
+        }
+        Layer_FreeElement(map);
+    }
+
+    // 200 × 200 cells in view: pieces of 10,922 quads, the last of 7,234; with a few empty cells
+    // the unused quads go back, so nothing stale is drawn.
+    Background_Find(set)->tileWidth = 2;
+    Background_Find(set)->tileHeight = 2;
+    std::vector<uint32_t> cells(40000, 1);
+    cells[39999] = cells[39998] = 0;
+    CLayerTilemapElement* big = Map(nullptr, set, 200, 200, cells);
+    GR_Tilemap_Draw(screen_, nullptr, big, 0, 0, 0);
+    GR_Draw_Flush();
+    std::vector<size_t> sizes;
+    for (size_t n = 0; n < Device()->drawCount(); ++n) sizes.push_back(Device()->drawVertices(n).size() / sizeof(BatchVertex));
+    EXPECT_EQ(sizes, (std::vector<size_t>{10922 * 6, 10922 * 6, 10922 * 6, 7232 * 6}));
+    Device()->clearCalls();
+    Layer_FreeElement(big);
+}
+
+TEST_F(LayerDraw, ASingleTileHonoursTheGlobalMaskAndTheFrameRemainder) {
+    const int set = TileSet(3, {0, 0, 5, 6, 1, 1});
+    g_Layers.tileMask = 0x0FFFFFFF;   // the flags are hidden
+    GR_Tilemap_DrawTile(set, 1 | kTileMirror | kTileFlip | kTileRotate, 2, 40, 50, 9);
+    std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].u, (2 + 20) / 80.0f) << "frame 2 of 2 frames is frame 0: cell 5";
+    EXPECT_LT(v[0].u, v[1].u) << "not mirrored";
+    EXPECT_EQ(v[0].x, 40);
+    EXPECT_EQ(v[0].z, 9);
+    g_Layers.tileMask = 0x7FFFFFFF;
+    GR_Tilemap_DrawTile(set, 0, 0, 0, 0, 0);
+    GR_Tilemap_DrawTile(set, 7, 0, 0, 0, 0);
+    GR_Tilemap_DrawTile(-1, 1, 0, 0, 0, 0);
+    EXPECT_TRUE(Vertices().empty()) << "empty, outside the set and no set draw nothing";
+}
+
+}  // namespace
