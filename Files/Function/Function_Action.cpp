@@ -600,8 +600,8 @@ ACTION(F_ActionDrawHealth) {
     const int back = ZKGetInt32(argc, args, 4), bar = ZKGetInt32(argc, args, 5);
     HealthColours c = Action_HealthColours(back, bar);
     GR_Draw_Healthbar(ZKGetFloat(argc, args, 0) + ox, ZKGetFloat(argc, args, 1) + oy, ZKGetFloat(argc, args, 2) + ox,
-                      ZKGetFloat(argc, args, 3) + oy, static_cast<float>(g_RunValues.health), c.back, c.empty, c.full, 0,
-                      ZKGetReal(argc, args, 4) > 0.5, true, c.half);
+                      ZKGetFloat(argc, args, 3) + oy, static_cast<float>(g_RunValues.health), c.back, c.empty, c.half, c.full, 0,
+                      ZKGetReal(argc, args, 4) > 0.5, true);
 }
 ACTION(F_ActionDrawVariable) {
     ShownText text(argc, args, 0, false);

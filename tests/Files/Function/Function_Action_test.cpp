@@ -18,6 +18,8 @@
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Random.h"
 #include "BuiltinCall.h"
+#include "Files/Graphics_API/GpuRigCore.h"
+#include "Graphics_API/GR_Draw.h"
 
 using namespace eventtest;
 using builtintest::Call;
@@ -359,6 +361,68 @@ TEST_F(Actions, WebpageOpensOnlyWebAndMailAddresses) {
     Do("action_webpage", {S("https://example.org/a?b=1&c=$(x)")});
     EXPECT_EQ(LastError(), "");
     EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/a?b=1&c=$(x)"}));
+}
+
+// The health bar through the recording device: the back only when asked, the bar colours by number.
+class ActionDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(64, 32));
+        d = r.Recording();
+        Function_FreeAll();
+        Function_Action_Init();
+        GR_Draw_SetAlpha(1);
+        GR_Draw_Flush();
+        d->clearCalls();
+    }
+    void TearDown() override {
+        g_RunValues.health = 100;
+        Function_FreeAll();
+    }
+    std::vector<uint32_t> Colours() {
+        GR_Draw_Flush();
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < d->drawCount(); ++i) {
+            std::vector<uint8_t> b = d->drawVertices(i);
+            for (size_t k = 0; k + 24 <= b.size(); k += 24) {
+                BatchVertex v;
+                std::memcpy(&v, b.data() + k, sizeof v);
+                out.push_back(v.colour);
+            }
+        }
+        d->clearCalls();
+        return out;
+    }
+    rig::EngineRig r{GR_Backend::Recording};
+    gpu::RecordingDevice* d = nullptr;
+};
+
+TEST_F(ActionDraw, HealthBarBackAndBarColours) {
+    struct Case {
+        int back, bar;
+        bool backDrawn;
+        uint32_t backColour, barColour;  // ARGB as recorded
+    } cases[] = {
+        {0, 0, false, 0, 0xFFFFFF00u},           // no back; bar 0 at half health is yellow
+        {1, 0, true, 0xFF000000u, 0xFFFFFF00u},  // a black back
+        {4, 1, true, 0xFFFFFFFFu, 0xFF808080u},  // a white back; bar 1 at half is grey
+        {0, 12, false, 0, 0xFFFF0000u},          // bar 12: the colour of back 11 (red)
+        {0, 99, false, 0, 0xFF000000u},          // any other bar: black
+    };
+    g_RunValues.health = 50;
+    size_t withoutBack = 0;
+    for (const Case& c : cases) {
+        RValue res = Call("action_draw_health", {N(0), N(0), N(10), N(4), N(c.back), N(c.bar)});
+        RValue_Free(&res);
+        std::vector<uint32_t> colours = Colours();
+        if (withoutBack == 0) withoutBack = colours.size();
+        // Without a back: border (5), bar, border (5).
+        const size_t barAt = c.backDrawn ? colours.size() - withoutBack + 5 : 5;
+        ASSERT_GT(colours.size(), barAt);
+        EXPECT_EQ(colours.size() > withoutBack, c.backDrawn) << c.back;
+        if (c.backDrawn) EXPECT_EQ(colours[0], c.backColour) << c.back;
+        EXPECT_EQ(colours[barAt], c.barColour) << c.back << " " << c.bar;
+    }
 }
 
 }  // namespace
