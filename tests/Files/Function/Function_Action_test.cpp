@@ -17,6 +17,8 @@
 #include "Room/Room_Main.h"
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Random.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 #include "BuiltinCall.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Draw.h"
@@ -339,6 +341,31 @@ TEST_F(Actions, ParticleSlotsAndEmitters) {
     EXPECT_EQ(g_ActionParticles.types[3], -1);
     Do("action_partsyst_destroy", {});
     EXPECT_EQ(g_ActionParticles.system, -1);
+}
+
+TEST_F(Actions, ReplaceChecksTheResourceThenAFileInTheGameOrSaveArea) {
+    const int sprite = Sprite_AddRecord(new CSprite);
+    struct Case {
+        int index;
+        const char* file;
+        const char* report;
+    } cases[] = {
+        {sprite + 1, "a.png", "Trying to replace non-existing resource."},
+        {sprite, "missing.png", "File does not exist."},
+        {sprite, "", "File does not exist."},
+        // A file that exists outside the save area and the game folder is not read.
+        {sprite, "/etc/passwd", "File does not exist."},
+        {sprite, "../../../../../../etc/passwd", "File does not exist."},
+    };
+    for (const Case& c : cases) {
+        Error_SetLastText(nullptr);
+        Do("action_replace_sprite", {N(c.index), S(c.file), N(1)});
+        EXPECT_NE(LastError().find(c.report), std::string::npos) << c.file;
+    }
+    Error_SetLastText(nullptr);
+    Do("action_replace_background", {N(-1), S("a.png")});
+    EXPECT_NE(LastError().find("Trying to replace non-existing resource."), std::string::npos);
+    Sprite_Free();
 }
 
 std::vector<std::string> g_opened;
