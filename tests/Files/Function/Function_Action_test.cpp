@@ -52,6 +52,10 @@ protected:
         RValue r = Call(name, std::move(args), self, self);
         RValue_Free(&r);
     }
+    static void Do2(const char* name, CInstance* self, CInstance* other) {
+        RValue r = Call(name, {}, self, other);
+        RValue_Free(&r);
+    }
     static double If(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
         RValue r = Call(name, std::move(args), self, self);
         const double v = r.val;
@@ -366,6 +370,22 @@ TEST_F(Actions, ReplaceChecksTheResourceThenAFileInTheGameOrSaveArea) {
     Do("action_replace_background", {N(-1), S("a.png")});
     EXPECT_NE(LastError().find("Trying to replace non-existing resource."), std::string::npos);
     Sprite_Free();
+}
+
+TEST_F(Actions, InheritedRunsTheParentsHandlerWithSelfAndOther) {
+    // parent (0) <- child (1), both with a step handler; the child's calls action_inherited.
+    ASSERT_TRUE(LoadObjects({Obj("parent", -100, {{3, 0, 0}}), Obj("child", 0, {{3, 0, 1}}), Obj("alone", -100, {{3, 0, 2}})}));
+    CInstance* child = Make(100001, 1);
+    CInstance* other = Make(100002, 2);
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler != 0) Do2("action_inherited", self, other);
+    };
+    Instance_PerformEvent(child, other, 3, 0);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[1], (HandlerRun{0, child, other, 0, 3, 0}));
+    g_runs.clear();
+    Instance_PerformEvent(other, child, 3, 0);
+    EXPECT_EQ(g_runs.size(), 1u) << "no parent: nothing more";
 }
 
 std::vector<std::string> g_opened;
