@@ -160,28 +160,31 @@ ACTION(F_ActionMoveStart) {
     if (self) self->SetPosition(self->xstart, self->ystart);
 }
 
-// A draw from [minimum, minimum + size); an empty or negative range keeps the minimum.
-int RandomIn(int minimum, int size) {
-    return size > 0 ? minimum + static_cast<int>(Random_NextInt(size)) : minimum;
+// A draw from [minimum, minimum + size), snapped down to a multiple of snap when snap > 0. An empty
+// or negative range keeps the minimum; a range past the generator's reach is cut to it.
+double RandomIn(double minimum, double maximum, int snap) {
+    const double size = maximum - minimum;
+    double v = minimum;
+    if (size >= 1) v += Random_NextInt(size >= 2147483647.0 ? 2147483647 : static_cast<int32_t>(size));
+    return snap > 0 ? std::floor(v / snap) * snap : v;
 }
 
 ACTION(F_ActionMoveRandom) {
     if (!self || g_RunRoom == nullptr) return;
     const int hsnap = ZKGetInt32(argc, args, 0), vsnap = ZKGetInt32(argc, args, 1);
-    int xmin = 0, xmax = g_RunRoom->width, ymin = 0, ymax = g_RunRoom->height;
+    double xmin = 0, xmax = g_RunRoom->width, ymin = 0, ymax = g_RunRoom->height;
     if (Sprite_Exists(self->sprite_index) || Sprite_Exists(self->mask_index)) {
         if (self->bboxDirty) self->ComputeBoundingBox(true);
-        xmin = static_cast<int>(std::lround(self->x - self->bbox_left));
-        xmax = static_cast<int>(std::lround(g_RunRoom->width + self->x - self->bbox_right));
-        ymin = static_cast<int>(std::lround(self->y - self->bbox_top));
-        ymax = static_cast<int>(std::lround(g_RunRoom->height + self->y - self->bbox_bottom));
+        xmin = std::round(self->x - self->bbox_left);
+        xmax = std::round(g_RunRoom->width + self->x - self->bbox_right);
+        ymin = std::round(self->y - self->bbox_top);
+        ymax = std::round(g_RunRoom->height + self->y - self->bbox_bottom);
     }
     for (int attempt = 0; attempt < 99; ++attempt) {
-        int nx = RandomIn(xmin, xmax - xmin), ny = RandomIn(ymin, ymax - ymin);
-        if (hsnap > 0) nx = static_cast<int>(std::floor(static_cast<double>(nx) / hsnap)) * hsnap;
-        if (vsnap > 0) ny = static_cast<int>(std::floor(static_cast<double>(ny) / vsnap)) * vsnap;
-        if (Collision_PlaceFree(self, static_cast<float>(nx), static_cast<float>(ny))) {
-            self->SetPosition(static_cast<float>(nx), static_cast<float>(ny));
+        const float nx = static_cast<float>(RandomIn(xmin, xmax, hsnap));
+        const float ny = static_cast<float>(RandomIn(ymin, ymax, vsnap));
+        if (Collision_PlaceFree(self, nx, ny)) {
+            self->SetPosition(nx, ny);
             return;
         }
     }

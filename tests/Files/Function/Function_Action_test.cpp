@@ -304,6 +304,13 @@ TEST_F(Actions, AlignedAndMoveRandomInARoomAsWideAsTheBox) {
     EXPECT_EQ(If("action_if_aligned", {N(16), N(16)}, p), 1.0);
     p->SetPosition(33, 16);
     EXPECT_EQ(If("action_if_aligned", {N(16), N(0)}, p), 0.0);
+    g_RunRoom->width = 64;
+    g_RunRoom->height = 32;
+    for (int i = 0; i < 50; ++i) {
+        Do("action_move_random", {N(16), N(8)}, p);
+        EXPECT_TRUE(p->x >= 0 && p->x < 64 && std::fmod(p->x, 16.0f) == 0) << p->x;
+        EXPECT_TRUE(p->y >= 0 && p->y < 32 && std::fmod(p->y, 8.0f) == 0) << p->y;
+    }
     // A room of width 0 leaves empty ranges; the draw keeps the minimum and never divides by zero.
     g_RunRoom->width = 0;
     g_RunRoom->height = 0;
