@@ -456,8 +456,9 @@ ACTION(F_ActionExecuteScript) {
         copies[i] = RValue_MakeUndefined();
         if (i + 1 < argc) RValue_Copy(&copies[i], &args[i + 1]);
     }
-    Script_Execute(ZKGetInt32(argc, args, 0), self, other, 5, &result, copies);
-    if (Code_HasPendingError()) Error_Report(Code_PendingErrorText(), false);
+    // The script always sees five arguments; the index goes on without a test.
+    const bool ok = Script_Execute(ZKGetInt32(argc, args, 0), self, other, 5, &result, copies);
+    if (!ok && Code_HasPendingError()) Error_Report(Code_PendingErrorText(), false);
     for (RValue& v : copies) RValue_Free(&v);
 }
 ACTION(F_ActionInherited) {
