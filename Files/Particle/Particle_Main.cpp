@@ -90,3 +90,52 @@ void Particle_DrawLogRecord(bool on) { State().record = on; }
 void Particle_DrawLogClear() {
     if (g_particles) g_particles->drawn.clear();
 }
+
+namespace {
+
+std::vector<std::string> g_callLog;
+int g_typeCount = 0;
+int g_emitterCount = 0;
+
+template <typename... T>
+void Log(const char* name, T... values) {
+    std::string line = name;
+    ((line += ' ', line += std::to_string(values)), ...);
+    g_callLog.push_back(std::move(line));
+}
+
+}  // namespace
+
+void Particle_SystemClear(int system) { Log("system_clear", system); }
+void Particle_ParticlesClear(int system) { Log("particles_clear", system); }
+int Particle_TypeCreate() {
+    Log("type_create", g_typeCount);
+    return g_typeCount++;
+}
+void Particle_TypeShape(int t, int shape) { Log("type_shape", t, shape); }
+void Particle_TypeSprite(int t, int sprite, bool a, bool s, bool r) { Log("type_sprite", t, sprite, a, s, r); }
+void Particle_TypeSize(int t, float a, float b, float c, float d) { Log("type_size", t, a, b, c, d); }
+void Particle_TypeColour2(int t, int a, int b) { Log("type_colour2", t, a, b); }
+void Particle_TypeColourMix(int t, int a, int b) { Log("type_colour_mix", t, a, b); }
+void Particle_TypeAlpha2(int t, float a, float b) { Log("type_alpha2", t, a, b); }
+void Particle_TypeLife(int t, int a, int b) { Log("type_life", t, a, b); }
+void Particle_TypeSpeed(int t, float a, float b, float c, float d) { Log("type_speed", t, a, b, c, d); }
+void Particle_TypeDirection(int t, float a, float b, float c, float d) { Log("type_direction", t, a, b, c, d); }
+void Particle_TypeGravity(int t, float a, float d) { Log("type_gravity", t, a, d); }
+void Particle_TypeStep(int t, int n, int s) { Log("type_step", t, n, s); }
+void Particle_TypeDeath(int t, int n, int s) { Log("type_death", t, n, s); }
+int Particle_EmitterCreate(int system) {
+    Log("emitter_create", system, g_emitterCount);
+    return g_emitterCount++;
+}
+void Particle_EmitterDestroy(int system, int e) { Log("emitter_destroy", system, e); }
+void Particle_EmitterRegion(int system, int e, float x1, float x2, float y1, float y2, int shape, int dist) {
+    Log("emitter_region", system, e, x1, x2, y1, y2, shape, dist);
+}
+void Particle_EmitterBurst(int system, int e, int t, int n) { Log("emitter_burst", system, e, t, n); }
+void Particle_EmitterStream(int system, int e, int t, int n) { Log("emitter_stream", system, e, t, n); }
+void Effect_Create(bool below, int kind, float x, float y, int size, uint32_t colour) {
+    Log("effect", below, kind, x, y, size, colour);
+}
+const std::vector<std::string>& Particle_CallLog() { return g_callLog; }
+void Particle_CallLogClear() { g_callLog.clear(); }

@@ -2,6 +2,7 @@
 // Particle systems. First form: systems are kept with their depth and drawing records which system
 // was drawn, so that the frame render can merge them by depth; no particles yet.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Matches the embedded images whose names begin with "pt_shape_" to the particle shapes.
@@ -32,3 +33,30 @@ void Particle_DrawSystem(int id);
 void Particle_DrawLogRecord(bool on);
 const std::vector<int>& Particle_DrawLog();
 void Particle_DrawLogClear();
+
+// First form of particle types, emitters and effects: indices are handed out and every call is kept
+// as a line of text ("name arg arg ...") until the particle simulation lands; nothing is simulated.
+void Particle_SystemClear(int system);
+void Particle_ParticlesClear(int system);
+int Particle_TypeCreate();
+void Particle_TypeShape(int type, int shape);
+void Particle_TypeSprite(int type, int sprite, bool animate, bool stretch, bool random);
+void Particle_TypeSize(int type, float minimum, float maximum, float increase, float wiggle);
+void Particle_TypeColour2(int type, int colour1, int colour2);
+void Particle_TypeColourMix(int type, int colour1, int colour2);
+void Particle_TypeAlpha2(int type, float start, float end);
+void Particle_TypeLife(int type, int minimum, int maximum);
+void Particle_TypeSpeed(int type, float minimum, float maximum, float increase, float wiggle);
+void Particle_TypeDirection(int type, float minimum, float maximum, float increase, float wiggle);
+void Particle_TypeGravity(int type, float amount, float direction);
+void Particle_TypeStep(int type, int count, int stepType);
+void Particle_TypeDeath(int type, int count, int deathType);
+int Particle_EmitterCreate(int system);
+void Particle_EmitterDestroy(int system, int emitter);
+void Particle_EmitterRegion(int system, int emitter, float xmin, float xmax, float ymin, float ymax, int shape,
+                            int distribution);
+void Particle_EmitterBurst(int system, int emitter, int type, int count);
+void Particle_EmitterStream(int system, int emitter, int type, int count);
+void Effect_Create(bool below, int kind, float x, float y, int size, uint32_t colour);
+const std::vector<std::string>& Particle_CallLog();
+void Particle_CallLogClear();

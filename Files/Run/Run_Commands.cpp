@@ -91,6 +91,16 @@ CInstance* Instance_Create(int object, float x, float y) {
     return Created(Room_CreateInstance(g_RunRoom, x, y, object));
 }
 
+CInstance* Instance_CreateMoving(int object, float x, float y, float speed, float direction) {
+    if (!ObjectForCreate(object) || g_RunRoom == nullptr) return nullptr;
+    CInstance* p = Room_CreateInstance(g_RunRoom, x, y, object);
+    if (p != nullptr) {
+        p->SetSpeed(speed);
+        p->SetDirection(direction);
+    }
+    return Created(p);
+}
+
 CInstance* Instance_CreateDepth(int object, float x, float y, float depth) {
     if (!ObjectForCreate(object) || g_RunRoom == nullptr) return nullptr;
     return Created(Room_CreateInstanceAtDepth(g_RunRoom, x, y, depth, object));

@@ -11,6 +11,8 @@ const char* Run_NumberedMessage(const char* text, int number);
 // A new instance of the object in the current room with its pre-create and create events; null
 // (reported, not fatal) for a missing object or without a room.
 CInstance* Instance_Create(int object, float x, float y);
+// The same with speed and direction set before any event runs.
+CInstance* Instance_CreateMoving(int object, float x, float y, float speed, float direction);
 CInstance* Instance_CreateDepth(int object, float x, float y, float depth);
 // On the layer of the current room with that id ("Specified layer does not exist" on the debug
 // console, none made, when there is none), or with that name (a fatal error when there is none).

@@ -1,0 +1,482 @@
+// The action library on a small world: registration, motion, instances, score and lives, dice, the
+// health-bar colours, the particle slots and the webpage opener.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Files/Function/BuiltinTestSupport.h"
+#include "Files/Object/EventTestSupport.h"
+#include "Function/Function_Action.h"
+#include "Function/Function_Families.h"
+#include "Object/Event_Class.h"
+#include "Object/Instance.h"
+#include "Particle/Particle_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Runner/Runner_StartUp.h"
+#include "Support/Support_Random.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
+#include "BuiltinCall.h"
+#include "Files/Graphics_API/GpuRigCore.h"
+#include "Graphics_API/GR_Draw.h"
+
+using namespace eventtest;
+using builtintest::Call;
+using builtintest::N;
+
+namespace {
+
+class Actions : public EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        Function_FreeAll();
+        Function_Action_Init();
+        Particle_CallLogClear();
+        Error_SetLastText(nullptr);
+        Random_SetSeed(1234);
+        g_RunValues.score = 0;
+        g_RunValues.lives = -1;
+        g_RunValues.health = 100;
+    }
+    void TearDown() override {
+        g_ArgumentRelative = false;
+        Action_SetShellOpener(nullptr);
+        Function_FreeAll();
+        EventTest::TearDown();
+    }
+    static void Do(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+        RValue r = Call(name, std::move(args), self, self);
+        RValue_Free(&r);
+    }
+    static void Do2(const char* name, CInstance* self, CInstance* other) {
+        RValue r = Call(name, {}, self, other);
+        RValue_Free(&r);
+    }
+    static double If(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+        RValue r = Call(name, std::move(args), self, self);
+        const double v = r.val;
+        RValue_Free(&r);
+        return v;
+    }
+    static RValue S(const char* text) {
+        RValue v = RValue_MakeUndefined();
+        RValue_SetString(&v, text);
+        return v;
+    }
+    static std::string LastError() { return Error_LastText() ? Error_LastText() : ""; }
+};
+
+TEST_F(Actions, RegistersTheNamesInOrder) {
+    const std::string expected =
+        "action_set_relative 1,action_move 2,action_set_motion 2,action_move_point 3,action_set_hspeed 1,"
+        "action_set_vspeed 1,action_set_gravity 2,action_set_friction 1,action_move_to 2,"
+        "action_move_start 0,action_move_random 2,action_snap 2,action_wrap 1,action_reverse_xdir 0,"
+        "action_reverse_ydir 0,action_move_contact 3,action_bounce 2,action_path 4,action_path_end 0,"
+        "action_path_position 1,action_path_speed 1,action_linear_step 4,action_potential_step 4,"
+        "action_create_object 3,action_create_object_motion 5,action_create_object_random 6,"
+        "action_change_object 2,action_kill_object 0,action_kill_position 2,action_set_sprite 2,"
+        "action_sprite_set 3,action_sprite_transform 4,action_sprite_color 2,action_sprite_colour 2,"
+        "action_sound 2,action_end_sound 1,action_if_sound 1,action_previous_room 0,action_next_room 0,"
+        "action_current_room 0,action_another_room 1,action_if_previous_room 0,action_if_next_room 0,"
+        "action_set_alarm 2,action_sleep 2,action_set_timeline 2,action_timeline_set 4,"
+        "action_set_timeline_position 1,action_set_timeline_speed 1,action_timeline_start 0,"
+        "action_timeline_pause 0,action_timeline_stop 0,action_message 1,action_show_info 0,"
+        "action_show_video 3,action_end_game 0,action_restart_game 0,action_save_game 1,"
+        "action_load_game 1,action_replace_sprite 3,action_replace_sound 2,action_replace_background 2,"
+        "action_execute_script 6,action_inherited 0,action_set_caption 6,action_fullscreen 1,"
+        "action_snapshot 1,action_set_cursor 2,action_webpage 1,action_effect 6,action_cd_play 2,"
+        "action_cd_stop 0,action_cd_pause 0,action_cd_resume 0,action_cd_present 0,action_cd_playing 0,"
+        "action_if 1,action_if_empty 3,action_if_collision 3,action_if_object 3,action_if_number 3,"
+        "action_if_question 1,action_if_dice 1,action_if_mouse 1,action_if_aligned 2,"
+        "action_if_variable 3,action_if_score 2,action_if_life 2,action_if_health 2,action_set_score 1,"
+        "action_set_life 1,action_set_health 1,action_draw_score 3,action_draw_life 3,"
+        "action_draw_life_images 3,action_draw_health 6,action_draw_variable 3,action_highscore_show 11,"
+        "action_highscore_clear 0,action_partsyst_create 1,action_partsyst_destroy 0,"
+        "action_partsyst_clear 0,action_parttype_create_old 6,action_parttype_create 6,"
+        "action_parttype_color 6,action_parttype_colour 6,action_parttype_life 3,action_parttype_speed 6,"
+        "action_parttype_gravity 3,action_parttype_secondary 5,action_partemit_create 6,"
+        "action_partemit_destroy 1,action_partemit_burst 3,action_partemit_stream 3,action_draw_sprite 4,"
+        "action_draw_background 4,action_draw_text 3,action_draw_text_transformed 6,"
+        "action_draw_rectangle 5,action_draw_gradient_hor 6,action_draw_gradient_vert 6,"
+        "action_draw_ellipse 5,action_draw_ellipse_gradient 6,action_draw_line 4,action_draw_arrow 5,"
+        "action_color 1,action_colour 1,action_font 2,action_path_old 3,action_draw_font 1,"
+        "action_draw_font_old 6,action_fill_color 1,action_fill_colour 1,action_line_color 1,"
+        "action_line_colour 1,action_highscore 0,";
+    ASSERT_EQ(Function_Count(), 136);
+    EXPECT_EQ(builtin::Registrations(0), expected);
+}
+
+TEST_F(Actions, MoveSetsSpeedThenDirectionFromTheGrid) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    struct Case {
+        const char* cells;
+        bool relative;
+        float speed, direction;  // expected after speed 4 from a start speed of 1
+        bool error;
+    };
+    const Case cases[] = {
+        {"000000000", false, 1, 0, false},  // no '1': nothing, not even the speed
+        {"000010000", false, 0, 0, false},  // the centre stops the instance
+        {"010000000", false, 4, 270, false},
+        {"000000010", false, 4, 90, false},
+        {"000001000", true, 5, 0, false},   // relative: speed added
+        {"00000000", false, 1, 0, true},    // 8 characters
+        {"0000000001", false, 1, 0, true},  // 10 characters
+    };
+    CInstance* p = Make(100001, 0);
+    for (const Case& c : cases) {
+        p->SetDirection(0);
+        p->SetSpeed(1);
+        Error_SetLastText(nullptr);
+        g_ArgumentRelative = c.relative;
+        Do("action_move", {S(c.cells), N(4)}, p);
+        g_ArgumentRelative = false;
+        EXPECT_FLOAT_EQ(p->speed, c.speed) << c.cells;
+        if (c.speed != 1) EXPECT_FLOAT_EQ(p->direction, c.direction) << c.cells;
+        EXPECT_EQ(LastError().find("Wrong argument to action_move().") != std::string::npos, c.error) << c.cells;
+    }
+}
+
+TEST_F(Actions, MoveWithTheCornerCellsPicksEachDirection) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    CInstance* p = Make(100001, 0);
+    int down = 0, up = 0;
+    for (int i = 0; i < 200; ++i) {
+        Do("action_move", {S("100000001"), N(2)}, p);
+        if (p->direction == 225.0f) ++down;
+        else if (p->direction == 45.0f) ++up;
+        else ADD_FAILURE() << p->direction;
+    }
+    EXPECT_GT(down, 60);
+    EXPECT_GT(up, 60);
+}
+
+TEST_F(Actions, RelativeFlagOffsetsAndIsGoneInTheNextEvent) {
+    // Event 3.0 sets the flag and moves; event 3.1 looks at the flag.
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{3, 0, 0}, {3, 1, 1}})}));
+    CInstance* p = Make(100001, 0);
+    p->SetPosition(5, 7);
+    std::vector<bool> seen;
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler == 0) {
+            Do("action_set_relative", {N(1)}, self);
+            Do("action_move_to", {N(10), N(0)}, self);
+        }
+        seen.push_back(g_ArgumentRelative);
+    };
+    Instance_PerformEvent(p, p, 3, 0);
+    Instance_PerformEvent(p, p, 3, 1);
+    EXPECT_FLOAT_EQ(p->x, 15);
+    EXPECT_FLOAT_EQ(p->y, 7);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(g_ArgumentRelative);
+}
+
+TEST_F(Actions, AlarmsAddOnlyToARunningAlarmWhenRelative) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    struct Case {
+        int start;
+        bool relative;
+        int expected;
+    } cases[] = {{-1, true, 30}, {10, true, 40}, {0, true, 30}, {10, false, 30}};
+    CInstance* p = Make(100001, 0);
+    for (const Case& c : cases) {
+        p->SetAlarm(0, c.start);
+        g_ArgumentRelative = c.relative;
+        Do("action_set_alarm", {N(30), N(0)}, p);
+        g_ArgumentRelative = false;
+        EXPECT_EQ(p->GetAlarm(0), c.expected) << c.start << " " << c.relative;
+    }
+}
+
+TEST_F(Actions, LivesAndHealthEventsFireOnceWhenCrossingZero) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{7, 6, 0}, {7, 9, 1}})}));
+    CInstance* a = Make(100001, 0);
+    CInstance* b = Make(100002, 0);
+    g_RunValues.lives = 3;
+    Do("action_set_life", {N(0)});
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].type * 100 + g_runs[0].number, 706);
+    Do("action_set_life", {N(-1)});
+    EXPECT_EQ(g_runs.size(), 2u) << "lives were not above 0";
+    EXPECT_EQ(g_RunValues.lives, -1);
+    g_runs.clear();
+    g_RunValues.health = 10;
+    g_ArgumentRelative = true;
+    Do("action_set_health", {N(-15)});
+    g_ArgumentRelative = false;
+    EXPECT_EQ(g_RunValues.health, -5);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].number, 9);
+    (void)a, (void)b;
+}
+
+TEST_F(Actions, DiceOddsAndHugeSides) {
+    for (double sides : {1.0, 0.5, -3.0, 0.0}) EXPECT_TRUE(Action_Dice(sides)) << sides;
+    int hits = 0;
+    const int draws = 20000;
+    for (int i = 0; i < draws; ++i) hits += Action_Dice(2);
+    EXPECT_NEAR(hits / double(draws), 1001.0 / 2000.0, 0.02);
+    // round(1e12 * 1000) is far past an int: saturated, so almost never a hit, and no overflow.
+    hits = 0;
+    for (int i = 0; i < 1000; ++i) hits += Action_Dice(1e12);
+    EXPECT_LT(hits, 5);
+    EXPECT_EQ(If("action_if_dice", {N(1)}), 1.0);
+}
+
+TEST_F(Actions, HealthBarColours) {
+    struct Case {
+        int back, bar;
+        uint32_t b, empty, half, full;
+    } cases[] = {
+        {0, 0, 0x000000, 0x0000FF, 0x00FFFF, 0x00FF00}, {1, 1, 0x000000, 0x000000, 0x808080, 0xFFFFFF},
+        {4, 2, 0xFFFFFF, 0x000000, 0x000000, 0x000000}, {16, 17, 0xFFFF00, 0xFFFF00, 0xFFFF00, 0xFFFF00},
+        {11, 12, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}, {17, 18, 0x000000, 0, 0, 0},
+        {-1, -1, 0x000000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        HealthColours h = Action_HealthColours(c.back, c.bar);
+        EXPECT_EQ(h.back, c.b) << c.back;
+        EXPECT_EQ(h.empty, c.empty) << c.bar;
+        EXPECT_EQ(h.half, c.half) << c.bar;
+        EXPECT_EQ(h.full, c.full) << c.bar;
+    }
+}
+
+TEST_F(Actions, CreateWithMotionMovesBeforeTheCreateEvent) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{0, 0, 0}, {14, 0, 1}})}));
+    CInstance* caller = Make(100001, 0);
+    caller->SetPosition(100, 50);
+    std::vector<std::string> log;
+    g_hook = [&](int handler, CInstance* self) {
+        log.push_back(std::to_string(handler) + " " + std::to_string(int(self->speed)) + " " +
+                      std::to_string(int(self->direction)) + " " + std::to_string(int(self->x)));
+    };
+    g_ArgumentRelative = true;
+    Do("action_create_object_motion", {N(0), N(5), N(0), N(5), N(90)}, caller);
+    g_ArgumentRelative = false;
+    EXPECT_EQ(log, (std::vector<std::string>{"1 5 90 105", "0 5 90 105"}));
+    Do("action_create_object", {N(7), N(0), N(0)}, caller);
+    EXPECT_NE(LastError().find("Creating instance for non-existing object: 7"), std::string::npos);
+}
+
+TEST_F(Actions, KillTwiceRunsDestroyOnce) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{1, 0, 0}, {12, 0, 1}})}));
+    CInstance* p = Make(100001, 0);
+    Do("action_kill_object", {}, p);
+    Do("action_kill_object", {}, p);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].type, 1);
+    EXPECT_EQ(g_runs[1].type, 12);
+    EXPECT_TRUE(p->marked);
+}
+
+TEST_F(Actions, ComparisonsAndCounts) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    Make(100001, 0);
+    Make(100002, 0);
+    struct Case {
+        double a, b;
+        int op;
+        double expected;
+    } cases[] = {{1, 2, 1, 1}, {1, 2, 2, 0}, {2, 2, 3, 1}, {2, 2, 4, 1}, {3, 2, 3, 0}, {2, 2, 0, 1}, {2, 2.5, 7, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(If("action_if_variable", {N(c.a), N(c.b), N(c.op)}), c.expected) << c.a << " " << c.op;
+    EXPECT_EQ(If("action_if_variable", {S("abc"), S("abd"), N(1)}), 1.0);
+    EXPECT_EQ(If("action_if_number", {N(0), N(3), N(1)}), 1.0);
+    EXPECT_EQ(If("action_if_number", {N(0), N(2), N(0)}), 1.0);
+    EXPECT_EQ(If("action_if_number", {N(0), N(2), N(2)}), 0.0);
+    g_RunValues.score = 10;
+    EXPECT_EQ(If("action_if_score", {N(5), N(2)}), 1.0);
+    RValue r = Call("action_if", {S("yes")});
+    EXPECT_STREQ(RValue_GetCString(&r), "yes");
+    RValue_Free(&r);
+}
+
+TEST_F(Actions, AlignedAndMoveRandomInARoomAsWideAsTheBox) {
+    ASSERT_TRUE(LoadObjects({Obj("o")}));
+    CInstance* p = Make(100001, 0);
+    p->SetPosition(32, 16.0005f);
+    EXPECT_EQ(If("action_if_aligned", {N(16), N(16)}, p), 1.0);
+    p->SetPosition(33, 16);
+    EXPECT_EQ(If("action_if_aligned", {N(16), N(0)}, p), 0.0);
+    g_RunRoom->width = 64;
+    g_RunRoom->height = 32;
+    for (int i = 0; i < 50; ++i) {
+        Do("action_move_random", {N(16), N(8)}, p);
+        EXPECT_TRUE(p->x >= 0 && p->x < 64 && std::fmod(p->x, 16.0f) == 0) << p->x;
+        EXPECT_TRUE(p->y >= 0 && p->y < 32 && std::fmod(p->y, 8.0f) == 0) << p->y;
+    }
+    // A room of width 0 leaves empty ranges; the draw keeps the minimum and never divides by zero.
+    g_RunRoom->width = 0;
+    g_RunRoom->height = 0;
+    Do("action_move_random", {N(0), N(0)}, p);
+    EXPECT_FLOAT_EQ(p->x, 0);
+    EXPECT_FLOAT_EQ(p->y, 0);
+    EXPECT_EQ(Random_NextInt(0), 0u);
+}
+
+TEST_F(Actions, ParticleSlotsAndEmitters) {
+    using Log = std::vector<std::string>;
+    Do("action_partemit_burst", {N(0), N(0), N(5)});
+    EXPECT_NE(LastError().find("The particle emitter must first be created."), std::string::npos);
+    const int system = g_ActionParticles.system;
+    ASSERT_GE(system, 0);
+    Particle_CallLogClear();
+    Do("action_partemit_create", {N(0), N(1), N(0), N(10), N(0), N(20)});
+    Do("action_partemit_burst", {N(0), N(3), N(5)});
+    Do("action_partemit_destroy", {N(0)});
+    Do("action_partemit_create", {N(0), N(1), N(0), N(10), N(0), N(20)});
+    const std::string s = std::to_string(system) + " " + std::to_string(g_ActionParticles.emitters[0]);
+    const std::string t = std::to_string(g_ActionParticles.types[3]);
+    EXPECT_EQ(Particle_CallLog(),
+              (Log{"emitter_create " + s, "emitter_region " + s + " 0.000000 10.000000 0.000000 20.000000 1 0",
+                   "type_create " + t, "emitter_burst " + s + " " + t + " 5", "emitter_destroy " + s,
+                   "emitter_region " + s + " 0.000000 10.000000 0.000000 20.000000 1 0"}))
+        << "after the destroy the slot keeps its emitter: no second create";
+    // Slots outside 0-15 do nothing.
+    Particle_CallLogClear();
+    for (int slot : {-1, 16}) {
+        Do("action_partemit_create", {N(slot), N(1), N(0), N(1), N(0), N(1)});
+        Do("action_parttype_life", {N(slot), N(1), N(2)});
+        Do("action_partemit_burst", {N(slot), N(0), N(1)});
+    }
+    EXPECT_TRUE(Particle_CallLog().empty());
+    // A new system empties the slots: the next create makes a new emitter.
+    Do("action_partsyst_create", {N(-5)});
+    EXPECT_EQ(g_ActionParticles.emitters[0], -1);
+    EXPECT_EQ(g_ActionParticles.types[3], -1);
+    Do("action_partsyst_destroy", {});
+    EXPECT_EQ(g_ActionParticles.system, -1);
+}
+
+TEST_F(Actions, ReplaceChecksTheResourceThenAFileInTheGameOrSaveArea) {
+    const int sprite = Sprite_AddRecord(new CSprite);
+    struct Case {
+        int index;
+        const char* file;
+        const char* report;
+    } cases[] = {
+        {sprite + 1, "a.png", "Trying to replace non-existing resource."},
+        {sprite, "missing.png", "File does not exist."},
+        {sprite, "", "File does not exist."},
+        // A file that exists outside the save area and the game folder is not read.
+        {sprite, "/etc/passwd", "File does not exist."},
+        {sprite, "../../../../../../etc/passwd", "File does not exist."},
+    };
+    for (const Case& c : cases) {
+        Error_SetLastText(nullptr);
+        Do("action_replace_sprite", {N(c.index), S(c.file), N(1)});
+        EXPECT_NE(LastError().find(c.report), std::string::npos) << c.file;
+    }
+    Error_SetLastText(nullptr);
+    Do("action_replace_background", {N(-1), S("a.png")});
+    EXPECT_NE(LastError().find("Trying to replace non-existing resource."), std::string::npos);
+    Sprite_Free();
+}
+
+TEST_F(Actions, InheritedRunsTheParentsHandlerWithSelfAndOther) {
+    // parent (0) <- child (1), both with a step handler; the child's calls action_inherited.
+    ASSERT_TRUE(LoadObjects({Obj("parent", -100, {{3, 0, 0}}), Obj("child", 0, {{3, 0, 1}}), Obj("alone", -100, {{3, 0, 2}})}));
+    CInstance* child = Make(100001, 1);
+    CInstance* other = Make(100002, 2);
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler != 0) Do2("action_inherited", self, other);
+    };
+    Instance_PerformEvent(child, other, 3, 0);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[1], (HandlerRun{0, child, other, 0, 3, 0}));
+    g_runs.clear();
+    Instance_PerformEvent(other, child, 3, 0);
+    EXPECT_EQ(g_runs.size(), 1u) << "no parent: nothing more";
+}
+
+std::vector<std::string> g_opened;
+bool FakeOpener(const char* file, const char*, const char*) {
+    g_opened.push_back(file);
+    return true;
+}
+
+TEST_F(Actions, WebpageOpensOnlyWebAndMailAddresses) {
+    g_opened.clear();
+    Action_SetShellOpener(FakeOpener);
+    for (const char* refused : {"", "file:///etc/passwd", "calc.exe", "; rm -rf /", "javascript:alert(1)", " https://x"}) {
+        Error_SetLastText(nullptr);
+        Do("action_webpage", {S(refused)});
+        EXPECT_NE(LastError().find("Failed to open the webpage."), std::string::npos) << refused;
+    }
+    Do("action_webpage", {N(3)});
+    EXPECT_TRUE(g_opened.empty());
+    Error_SetLastText(nullptr);
+    Do("action_webpage", {S("https://example.org/a?b=1&c=$(x)")});
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(g_opened, (std::vector<std::string>{"https://example.org/a?b=1&c=$(x)"}));
+}
+
+// The health bar through the recording device: the back only when asked, the bar colours by number.
+class ActionDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(64, 32));
+        d = r.Recording();
+        Function_FreeAll();
+        Function_Action_Init();
+        GR_Draw_SetAlpha(1);
+        GR_Draw_Flush();
+        d->clearCalls();
+    }
+    void TearDown() override {
+        g_RunValues.health = 100;
+        Function_FreeAll();
+    }
+    std::vector<uint32_t> Colours() {
+        GR_Draw_Flush();
+        std::vector<uint32_t> out;
+        for (size_t i = 0; i < d->drawCount(); ++i) {
+            std::vector<uint8_t> b = d->drawVertices(i);
+            for (size_t k = 0; k + 24 <= b.size(); k += 24) {
+                BatchVertex v;
+                std::memcpy(&v, b.data() + k, sizeof v);
+                out.push_back(v.colour);
+            }
+        }
+        d->clearCalls();
+        return out;
+    }
+    rig::EngineRig r{GR_Backend::Recording};
+    gpu::RecordingDevice* d = nullptr;
+};
+
+TEST_F(ActionDraw, HealthBarBackAndBarColours) {
+    struct Case {
+        int back, bar;
+        bool backDrawn;
+        uint32_t backColour, barColour;  // ARGB as recorded
+    } cases[] = {
+        {0, 0, false, 0, 0xFFFFFF00u},           // no back; bar 0 at half health is yellow
+        {1, 0, true, 0xFF000000u, 0xFFFFFF00u},  // a black back
+        {4, 1, true, 0xFFFFFFFFu, 0xFF808080u},  // a white back; bar 1 at half is grey
+        {0, 12, false, 0, 0xFFFF0000u},          // bar 12: the colour of back 11 (red)
+        {0, 99, false, 0, 0xFF000000u},          // any other bar: black
+    };
+    g_RunValues.health = 50;
+    size_t withoutBack = 0;
+    for (const Case& c : cases) {
+        RValue res = Call("action_draw_health", {N(0), N(0), N(10), N(4), N(c.back), N(c.bar)});
+        RValue_Free(&res);
+        std::vector<uint32_t> colours = Colours();
+        if (withoutBack == 0) withoutBack = colours.size();
+        // Without a back: border (5), bar, border (5).
+        const size_t barAt = c.backDrawn ? colours.size() - withoutBack + 5 : 5;
+        ASSERT_GT(colours.size(), barAt);
+        EXPECT_EQ(colours.size() > withoutBack, c.backDrawn) << c.back;
+        if (c.backDrawn) EXPECT_EQ(colours[0], c.backColour) << c.back;
+        EXPECT_EQ(colours[barAt], c.barColour) << c.back << " " << c.bar;
+    }
+}
+
+}  // namespace
