@@ -434,17 +434,8 @@ protected:
         Function_FreeAll();
     }
     std::vector<uint32_t> Colours() {
-        GR_Draw_Flush();
         std::vector<uint32_t> out;
-        for (size_t i = 0; i < d->drawCount(); ++i) {
-            std::vector<uint8_t> b = d->drawVertices(i);
-            for (size_t k = 0; k + 24 <= b.size(); k += 24) {
-                BatchVertex v;
-                std::memcpy(&v, b.data() + k, sizeof v);
-                out.push_back(v.colour);
-            }
-        }
-        d->clearCalls();
+        for (const BatchVertex& v : rig::DrawnVertices(d)) out.push_back(v.colour);
         return out;
     }
     rig::EngineRig r{GR_Backend::Recording};
