@@ -10,6 +10,7 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
+#include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/Event_Class.h"
@@ -372,13 +373,13 @@ bool GV_ViewCurrent(CInstance*, int, RValue* result) {
 
 // --- input ----------------------------------------------------------------------------------------
 
+// The pointer in room units, through the view it is over (the window position without a room).
 bool GV_MouseX(CInstance*, int, RValue* result) {
-    // Without views the room position is the window position.
-    Var_ResultReal(result, IO_GetDeviceMouseX(0));
+    Var_ResultReal(result, GR_Window_MouseToRoomX(0));
     return true;
 }
 bool GV_MouseY(CInstance*, int, RValue* result) {
-    Var_ResultReal(result, IO_GetDeviceMouseY(0));
+    Var_ResultReal(result, GR_Window_MouseToRoomY(0));
     return true;
 }
 bool GV_MouseButton(CInstance*, int, RValue* result) {

@@ -270,20 +270,31 @@ TEST_F(KitRig, AKeyPressedBetweenStepsIsPressedInTheNextStepOnly) {
 }
 
 TEST_F(KitRig, ThePointerInWindowCoordinatesIsTheMousePositionAndAPressFiresUnderIt) {
-    ASSERT_TRUE(Start(R::rm_fixture));
-    CInstance* target = rig_->Create(R::obj_base, 92, 44);
-    rig_->MovePointer(100, 50);
-    rig_->Step();
-    EXPECT_EQ(kit::Get(target, V::mouse_x).Real(), 100.0);
-    EXPECT_EQ(kit::Get(target, V::mouse_y).Real(), 50.0);
-    fixture::g_events.clear();
-    rig_->PressButton(1);
-    rig_->Step();
-    rig_->ReleaseButton(1);
-    rig_->Step();
-    int presses = 0;
-    for (const std::string& e : fixture::g_events) presses += e == "press 0";
-    EXPECT_EQ(presses, 1) << "only the instance under the pointer, once";
+    // The pointer at window (100, 50) is in the room through view 0; the instance under it there is
+    // pressed, and only it.
+    const struct {
+        float viewX;
+        double mouseX, mouseY;
+    } rows[] = {{0, 100, 50}, {384, 484, 50}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.viewX);
+        ASSERT_TRUE(Start(R::rm_fixture));
+        rig_->Set(nullptr, "view_xview", Value(r.viewX), 0);
+        CInstance* target = rig_->Create(R::obj_base, r.mouseX - 8, r.mouseY - 6);
+        rig_->MovePointer(100, 50);
+        rig_->Step();
+        EXPECT_EQ(kit::Get(target, V::mouse_x).Real(), r.mouseX);
+        EXPECT_EQ(kit::Get(target, V::mouse_y).Real(), r.mouseY);
+        fixture::g_events.clear();
+        rig_->PressButton(1);
+        rig_->Step();
+        rig_->ReleaseButton(1);
+        rig_->Step();
+        int presses = 0;
+        for (const std::string& e : fixture::g_events) presses += e == "press 0";
+        EXPECT_EQ(presses, 1) << "only the instance under the pointer, once";
+        rig_.reset();
+    }
 }
 
 TEST_F(KitRig, RoomChangesAndChosenBuiltInCallsAreLoggedWithTheirStep) {
@@ -292,8 +303,13 @@ TEST_F(KitRig, RoomChangesAndChosenBuiltInCallsAreLoggedWithTheirStep) {
     rig_->Step(2);
     rig_->GoTo(R::rm_second);
     rig_->Step(1);
+    // A restart asked for between steps ends the next step's first phase, then starts the room again.
+    kit::Call(B::room_restart, nullptr, nullptr);
+    rig_->Step(1);
+    rig_->GoTo(R::rm_second);
     EXPECT_EQ(rig_->Log(), (std::vector<std::string>{"0: room rm_fixture", "1: call keyboard_check_pressed(13) obj_logger",
-                                                      "2: call keyboard_check_pressed(13) obj_logger", "2: room rm_second"}));
+                                                      "2: call keyboard_check_pressed(13) obj_logger", "2: room rm_second",
+                                                      "4: restart rm_second", "4: restart rm_second"}));
 }
 
 TEST_F(KitRig, AnErrorReportIsLoggedAndAnsweredAndTheRunGoesOn) {
