@@ -442,6 +442,7 @@ void Run_RoomStart(int n, bool starting) {
     if (n < 0) n = 0;
     GrowStore(n + 1);
     g_RunLoop.currentRoom = n;
+    ++g_RunLoop.roomStarts;
     CRoom* room = g_store[n];
     const bool restored = room != nullptr;
     if (restored) {

@@ -34,6 +34,7 @@ struct RunLoopState {
     bool waitingForDebugger = false;
     bool pacing = true;          // frames wait out their time (the remote debugger can switch it off)
     bool roomStarted = false;    // a room has started since the game started
+    int roomStarts = 0;          // rooms started, restarts of the same room included; never reset
     int currentRoom = -1;        // index of the room being run, -1 between rooms
 };
 extern RunLoopState g_RunLoop;

@@ -222,7 +222,7 @@ bool GameRig::Start(int room) {
     m_savedConsoles[2] = main_csol;
     dbg_csol = dbg_output_csol = main_csol = m_consoleSink.get();
     Runner_InitSubsystems();
-    g_GROptions.backend = GR_Backend::Recording;
+    g_GROptions.backend = m_options.opengl ? GR_Backend::OpenGL : GR_Backend::Recording;
     g_describe = m_options.describe;
     Runner_StartUp(DescribeFromFile);
     m_started = true;
@@ -236,6 +236,7 @@ bool GameRig::Start(int room) {
     }
     Seed(m_options.seed);
     m_room = g_RunLoop.currentRoom;
+    m_roomStarts = g_RunLoop.roomStarts;
     Note(std::string("room ") + Room_GetName(m_room));
     if (room >= 0 && room != m_room) GoTo(room);
     return true;
@@ -274,9 +275,12 @@ void GameRig::AfterFrame() {
         Note("end " + SoundName(it->second));
         it = m_playing.erase(it);
     }
-    if (g_RunLoop.currentRoom != m_room) {
+    // The run loop counts the rooms it starts: the same room started again is a restart.
+    if (g_RunLoop.roomStarts != m_roomStarts) {
+        const bool again = g_RunLoop.currentRoom == m_room;
         m_room = g_RunLoop.currentRoom;
-        Note(std::string("room ") + Room_GetName(m_room));
+        m_roomStarts = g_RunLoop.roomStarts;
+        Note(std::string(again ? "restart " : "room ") + Room_GetName(m_room));
     }
 }
 

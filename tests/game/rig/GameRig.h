@@ -32,6 +32,8 @@ struct Options {
     bool gamepad = false;
     // The display size the recording device reports (0: its default, 1024 × 768).
     int displayWidth = 0, displayHeight = 0;
+    // Draw with OpenGL on the offscreen video driver instead of recording, for pixel tests.
+    bool opengl = false;
 };
 
 class GameRig {
@@ -69,8 +71,9 @@ public:
 
     // Steps run since the start (the log's stamp).
     int StepNumber() const { return m_step; }
-    // "<step>: <what>" lines: room changes, sounds played, stopped and ended, dialogs, and the
-    // built-in calls made through the kit for the names given to LogCalls.
+    // "<step>: <what>" lines: rooms started ("room <name>", "restart <name>" when the room it was
+    // in starts again), sounds played, stopped and ended, dialogs, and the built-in calls made
+    // through the kit for the names given to LogCalls.
     const std::vector<std::string>& Log() const { return m_log; }
     void LogCalls(std::vector<std::string> names) { m_callNames = std::move(names); }
     // "<step>: <line>" for every line the runner's consoles wrote since the start.
@@ -109,6 +112,7 @@ private:
     bool m_started = false;
     int m_step = 0;
     int m_room = -1;
+    int m_roomStarts = 0;
     int m_dialogAnswer = 0;
     int m_pointerX = 0, m_pointerY = 0;
     iotest::FakeGamepadDevices m_pads;
