@@ -8,7 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "BuiltinCall.h"
 #include "Code/Code_CompiledModule.h"
+#include "GameRig.h"
+#include "Graphics_API/GR_PNG.h"
+#include "Run/Run_Main.h"
 #include "Code/Code_RValue.h"
 #include "Host/Gpu/GlFunctions.h"
 #include "Host/Gpu/Gpu.h"
@@ -424,4 +428,75 @@ TEST_F(GameShaderTableTest, InvertTurnsTheDrawnColoursOverAndKeepsAlpha) {
     d->setColourTarget(0, d->backBuffer());
     d->destroy(src);
     d->destroy(dst);
+}
+
+namespace {
+// The placeholder art of a background as the builder packed it: its texture-page item (backgrounds
+// are not trimmed) cut out of its page, decoded from the data file's own bytes.
+struct Art {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0xAARRGGBB
+};
+Art BackgroundArt(const std::vector<uint8_t>& b, int background) {
+    Art art;
+    const size_t bgnd = *zkdata::FindChunk(b, "BGND") + 8;
+    const uint32_t entry = zkdata::ReadU32(b, bgnd + 4 + 4 * static_cast<size_t>(background));
+    const uint32_t item = zkdata::ReadU32(b, entry + 16);
+    auto field = [&](int k) { return static_cast<int16_t>(b[item + 2 * k] | b[item + 2 * k + 1] << 8); };
+    const int x = field(0), y = field(1), w = field(2), h = field(3), page = field(10);
+    EXPECT_EQ(field(4), 0);
+    EXPECT_EQ(field(5), 0);
+    const size_t txtr = *zkdata::FindChunk(b, "TXTR") + 8;
+    const uint32_t png = zkdata::ReadU32(b, zkdata::ReadU32(b, txtr + 4 + 4 * static_cast<size_t>(page)) + 4);
+    int pw = 0, ph = 0;
+    const uint32_t* px = GR_PNG_Decode(b.data() + png, b.size() - png, &pw, &ph, false);
+    if (!px) return art;
+    art.width = w;
+    art.height = h;
+    for (int r = 0; r < h; ++r) art.pixels.insert(art.pixels.end(), px + static_cast<size_t>(y + r) * pw + x, px + static_cast<size_t>(y + r) * pw + x + w);
+    GR_PNG_Release();
+    return art;
+}
+}  // namespace
+
+// The first room through the engine's frame render on the offscreen OpenGL driver, without the game
+// controller (its drawing then adds nothing to the application surface drawn into the window): the
+// view at (0, 0) shows `bg_logo` at (0, 44) on the room's black; `bg_anniversary` lies outside it.
+// The screenshot is kept as rm_logo.png among the test program's artefacts.
+TEST(GameScreenshotTest, TheFirstRoomShowsTheLogoBackgroundOnBlack) {
+    const Art logo = BackgroundArt(DataFile(), R::bg_logo);
+    ASSERT_EQ(logo.width, 384);
+    ASSERT_EQ(logo.height, 128);
+
+    gamerig::Options options{CompiledModule_Describe};
+    options.opengl = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_EQ(g_RunLoop.currentRoom, R::rm_logo);
+    rig.Step(2);
+    builtin::Number("screen_save", {builtin::S("rm_logo.png")});
+    const std::string shot = rig.SaveFolder() + "rm_logo.png";
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(png.empty()) << shot;
+    fs::create_directories(ZK_ARTEFACT_DIR);
+    fs::copy_file(shot, fs::path(ZK_ARTEFACT_DIR) / "rm_logo.png", fs::copy_options::overwrite_existing);
+
+    int w = 0, h = 0;
+    const uint32_t* px = GR_PNG_Decode(png.data(), png.size(), &w, &h, false);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(w, 384);
+    ASSERT_EQ(h, 216);
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool onLogo = y >= 44 && y < 44 + logo.height;
+            const uint32_t want = onLogo ? logo.pixels[static_cast<size_t>(y - 44) * logo.width + x] & 0xFFFFFFu : 0;
+            const uint32_t got = px[static_cast<size_t>(y) * w + x] & 0xFFFFFFu;
+            if (got == want) continue;
+            if (wrong++ == 0) first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) + " not " + std::to_string(want);
+        }
+    GR_PNG_Release();
+    EXPECT_EQ(wrong, 0) << "first at " << first;
 }
