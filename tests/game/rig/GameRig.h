@@ -30,8 +30,11 @@ struct Options {
     int seed = 1;
     // Gamepad 0: a standard controller on the fake controller layer, or nothing attached.
     bool gamepad = false;
-    // The display size the recording device reports (0: its default, 1024 × 768).
+    // The display size the recording device and the desktop report (0: the defaults, 1024 × 768 and
+    // the system's).
     int displayWidth = 0, displayHeight = 0;
+    // Shaders that fail to compile at load, by name, as a device that refuses them would.
+    std::vector<std::string> brokenShaders;
 };
 
 class GameRig {
