@@ -6,10 +6,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Files/Runner/RunnerProcess.h"
 #include "GameRig.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Object/Object_Class.h"
@@ -232,4 +234,25 @@ TEST(ShellStartTest, CreateLeavesFontsGlobalsAndEngineSettings) {
         EXPECT_EQ(rig.Get(c, "alarm", 8).Real(), -1);
         EXPECT_FALSE(g_GRAppSurface.drawnAutomatically);
     }
+}
+
+TEST(ShellStartTest, TheGameRunHeadlessLeavesItsSettingsInTheSaveAreaOnly) {
+    const fs::path dir = fs::path(testing::TempDir()) / "zk_vorlo_settings";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string xdg = (dir / "xdg").string();
+    const fs::path beside = fs::path(ZK_VORLO_PATH).parent_path() / "Settings.dat";
+    const bool wasBeside = fs::exists(beside);
+    const ProcessResult r = RunProgram(ZK_VORLO_PATH, {"-headless", "-frames", "120"}, dir, {{"XDG_DATA_HOME", xdg.c_str()}});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename() == "Settings.dat") found.push_back(e.path());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].string().rfind(xdg, 0), 0u) << found[0];
+    const std::string text = TempFolder::Read(found[0].string());
+    EXPECT_TRUE(std::regex_match(text, std::regex("[01]\n[012]\n[01]\n"))) << text;
+    EXPECT_EQ(fs::exists(beside), wasBeside);
+    fs::remove_all(dir);
 }
