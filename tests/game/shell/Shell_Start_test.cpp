@@ -21,6 +21,8 @@
 #include "kit/Kit.h"
 #include "qvl_module.h"
 
+extern "C" int Fuzz_SettingsFile(const uint8_t* data, size_t size);
+
 namespace fs = std::filesystem;
 using builtin::N;
 using builtin::S;
@@ -255,4 +257,27 @@ TEST(ShellStartTest, TheGameRunHeadlessLeavesItsSettingsInTheSaveAreaOnly) {
     EXPECT_TRUE(std::regex_match(text, std::regex("[01]\n[012]\n[01]\n"))) << text;
     EXPECT_EQ(fs::exists(beside), wasBeside);
     fs::remove_all(dir);
+}
+
+TEST(ShellStartTest, AnyBytesAsSettingsAreReadIntoTheValuesTheDisplayKnows) {
+    gamerig::GameRig rig(shelltest::ControllerOptions());
+    ASSERT_TRUE(rig.Start());
+    std::vector<std::string> corpus = {"0\n2\n0\n", "1\r\n1\r\n1\r\n", "nan\n-nan\ninf\n", "1e999\n-1e999\n0x2\n",
+                                       "2.0000001\n1.9999999\n0.5\n", std::string("\0\n2\0\n\xff\xfe", 8), "\n\n\n\n\n"};
+    const size_t seeds = corpus.size();
+    for (size_t i = 0; i < seeds; ++i) {
+        const std::string s = corpus[i];
+        for (size_t cut = 1; cut < s.size(); cut += 2) corpus.push_back(s.substr(0, cut));
+        for (size_t at = 0; at < s.size(); at += 3) {
+            std::string damaged = s;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+            corpus.push_back(damaged);
+        }
+    }
+    CInstance* c = shelltest::Controller(rig);
+    for (const std::string& input : corpus) {
+        EXPECT_EQ(Fuzz_SettingsFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
+        // The values a file held exactly stay; "2.0000001" is no filter of its own.
+        if (input == "0\n2\n0\n") EXPECT_EQ(rig.Get(c, "filter").Real(), 2);
+    }
 }
