@@ -34,7 +34,7 @@ struct Options {
     // the system's).
     int displayWidth = 0, displayHeight = 0;
     // Shaders that fail to compile at load, by name, as a device that refuses them would.
-    std::vector<std::string> brokenShaders;
+    std::vector<std::string> brokenShaders = {};
 };
 
 class GameRig {
