@@ -237,7 +237,7 @@ bool GameRig::Start(int room) {
     m_savedConsoles[2] = main_csol;
     dbg_csol = dbg_output_csol = main_csol = m_consoleSink.get();
     Runner_InitSubsystems();
-    g_GROptions.backend = GR_Backend::Recording;
+    g_GROptions.backend = m_options.gl ? GR_Backend::OpenGL : GR_Backend::Recording;
     g_describe = m_options.describe;
     kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
     Runner_StartUp(DescribeFromFile);

@@ -35,6 +35,8 @@ struct Options {
     int displayWidth = 0, displayHeight = 0;
     // Shaders that fail to compile at load, by name, as a device that refuses them would.
     std::vector<std::string> brokenShaders = {};
+    // Draw on the OpenGL device of the offscreen window instead of recording (pictures to read back).
+    bool gl = false;
 };
 
 class GameRig {

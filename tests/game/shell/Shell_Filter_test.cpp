@@ -12,13 +12,30 @@
 #include <vector>
 
 #include "Code/Code_DataView.h"
+#include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Graphics_Load.h"
 #include "HqFilters.h"
+#include "Platform/MemoryManager.h"
+#include "ShellRig.h"
 #include "datafile/DataFileWriter.h"
 
 namespace {
 
 constexpr int kW = 384, kH = 216;
+
+// The largest difference of the colour channels of two pictures, and where.
+struct Worst {
+    int diff = 0, x = 0, y = 0;
+};
+Worst Compare(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want, int w, bool alpha) {
+    Worst worst;
+    for (size_t i = 0; i < got.size(); ++i)
+        for (int shift = 0; shift < (alpha ? 32 : 24); shift += 8) {
+            const int diff = std::abs(static_cast<int>((want[i] >> shift) & 0xFF) - static_cast<int>((got[i] >> shift) & 0xFF));
+            if (diff > worst.diff) worst = {diff, static_cast<int>(i % w), static_cast<int>(i / w)};
+        }
+    return worst;
+}
 
 // Hard diagonals on the left, a one-pixel checkerboard in the middle, flat blocks on the right.
 std::vector<uint32_t> Pattern() {
@@ -120,4 +137,42 @@ TEST_F(ShellFilterTest, NoFilterDrawsThePictureUnchanged) {
     const std::vector<uint32_t> out = Present(nullptr, 1);
     KeepPicture("filter_none.png", out, kW, kH);
     EXPECT_TRUE(out == Pattern());
+}
+
+// The game itself on the OpenGL device: after the fade-in the controller's Draw GUI presents the
+// first logo at each filter into a back buffer of the filter's size; unfiltered, the presented
+// picture is the application surface exactly. The pictures are kept for a person to judge (the
+// formulas themselves are checked on a 384 × 216 source above).
+TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
+    for (int filter : {0, 1, 2}) {
+        SCOPED_TRACE(filter);
+        gamerig::Options o = shelltest::ControllerOptions();
+        o.gl = true;
+        o.displayWidth = 1920;
+        o.displayHeight = 1080;
+        gamerig::GameRig rig(o);
+        shelltest::PutFile(rig.GameFolder() + "Settings.dat", "0\n" + std::to_string(filter) + "\n0\n");
+        ASSERT_TRUE(rig.Start());
+        rig.Step(32);
+        CInstance* c = shelltest::Controller(rig);
+        ASSERT_NE(c, nullptr);
+        ASSERT_GE(rig.Get(c, "done").Real(), 0.99);
+        const int w = kW << filter, h = kH << filter;
+        // The device's back buffer as presented (the offscreen window system keeps its first size).
+        gpu::Texture* back = g_D3D.device->backBuffer();
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->width, w);
+        ASSERT_EQ(back->height, h);
+        std::vector<uint32_t> presented(static_cast<size_t>(w) * h);
+        ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, presented.data()));
+        KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
+        if (filter != 0) continue;
+        uint32_t* grabbed = GR_Surface_GrabPixels(rig.Get(c, "application_surface").Int(), 0, 0, kW, kH);
+        ASSERT_NE(grabbed, nullptr);
+        const std::vector<uint32_t> picture(grabbed, grabbed + kW * kH);
+        MM_Free(grabbed);
+        // The back buffer keeps no alpha of its own: the colours are compared.
+        const Worst worst = Compare(presented, picture, w, false);
+        EXPECT_EQ(worst.diff, 0) << "at " << worst.x << "," << worst.y;
+    }
 }
