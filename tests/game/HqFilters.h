@@ -19,22 +19,22 @@ namespace {
 struct Rgba {
     double c[4];   // r, g, b, a in 0..1
 };
-Rgba Channels(uint32_t w) {
+inline Rgba Channels(uint32_t w) {
     return Rgba{{((w >> 16) & 0xFF) / 255.0, ((w >> 8) & 0xFF) / 255.0, (w & 0xFF) / 255.0, (w >> 24) / 255.0}};
 }
 // Sum of absolute differences and sum of channels over the first n channels.
-double D(const Rgba& a, const Rgba& b, int n = 4) {
+inline double D(const Rgba& a, const Rgba& b, int n = 4) {
     double s = 0;
     for (int i = 0; i < n; ++i) s += std::fabs(a.c[i] - b.c[i]);
     return s;
 }
-double S(const Rgba& a, int n = 4) {
+inline double S(const Rgba& a, int n = 4) {
     double s = 0;
     for (int i = 0; i < n; ++i) s += a.c[i];
     return s;
 }
 
-uint32_t Pack(const Rgba& r) {
+inline uint32_t Pack(const Rgba& r) {
     uint32_t out = 0;
     const int shift[4] = {16, 8, 0, 24};
     for (int i = 0; i < 4; ++i) out |= static_cast<uint32_t>(std::lround(std::clamp(r.c[i], 0.0, 1.0) * 255)) << shift[i];
@@ -54,7 +54,7 @@ struct Source {
 };
 
 // The HQ2X formula at one output pixel of a ×2 stretch.
-uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
+inline uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
     const Source s{src};
     const double u = (px + 0.5) / 768.0, v = (py + 0.5) / 432.0, x = 0.5 / 384, y = 0.5 / 216;
     auto at = [&](double du, double dv) { return s.At(u, v, du, dv); };
@@ -79,7 +79,7 @@ uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
 }
 
 // The HQ4X formula at one output pixel of a ×4 stretch: colour only, opaque.
-uint32_t Hq4xReference(const std::vector<uint32_t>& src, int px, int py) {
+inline uint32_t Hq4xReference(const std::vector<uint32_t>& src, int px, int py) {
     const Source s{src};
     const double u = (px + 0.5) / 1536.0, v = (py + 0.5) / 864.0, x = 0.5 / 384, y = 0.5 / 216;
     auto at = [&](double du, double dv) { return s.At(u, v, du, dv); };
@@ -111,7 +111,7 @@ uint32_t Hq4xReference(const std::vector<uint32_t>& src, int px, int py) {
 
 // Draws src stretched over the whole of dst through a shader of the table (null: none), with
 // the engine's 2D view, nearest texels wrapping at the edges, no blending.
-void DrawThrough(const char* shader, gpu::Texture* src, gpu::Texture* dst, uint32_t colour) {
+inline void DrawThrough(const char* shader, gpu::Texture* src, gpu::Texture* dst, uint32_t colour) {
     gpu::Device* d = g_D3D.device;
     d->setColourTarget(0, dst);
     d->setDepthTarget(nullptr);
