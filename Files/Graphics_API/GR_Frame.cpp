@@ -31,6 +31,7 @@
 #include "Run/Run_Event.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
+#include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 
@@ -471,6 +472,8 @@ void AppSurfaceUpkeep() {
         }
     }
     a.inUse = a.enabled && a.id >= 0;
+    // What the application_surface variable gives scripts.
+    g_RunValues.applicationSurface = a.id >= 0 ? static_cast<uint32_t>(a.id) : kNoApplicationSurface;
 }
 
 void DrawViews(CRoom* room) {

@@ -189,6 +189,12 @@ int Shader_FindByName(const char* name) {
     return -1;
 }
 
+namespace {
+ShaderCompileFault g_compileFault = nullptr;
+}  // namespace
+
+void Shader_SetCompileFault(ShaderCompileFault fault) { g_compileFault = fault; }
+
 bool Shader_Compile(Shader* s) {
     if (!s) return false;
     gpu::ProgramSource src;
@@ -207,7 +213,12 @@ bool Shader_Compile(Shader* s) {
     src.attributes = s->attributes;
     gpu::ProgramError error;
     if (s->program) g_D3D.device->destroy(s->program);
-    s->program = g_D3D.device->compileProgram(src, &error);
+    if (g_compileFault && g_compileFault(s->name.c_str())) {
+        s->program = nullptr;
+        error = gpu::ProgramError{1, "forced compile failure"};
+    } else {
+        s->program = g_D3D.device->compileProgram(src, &error);
+    }
     if (!s->program) {
         if (error.log.empty()) error.log = "D3DXCompile failed - result\n";
         else if (error.stage == 0) dbg_csol->Output("Error in vertex shader \"%s\":\n\n %s\n", s->name.c_str(), error.log.c_str());

@@ -59,6 +59,9 @@ int Shader_FindByName(const char* name);
 // Compiles the GLSL pair (the ES pair when the desktop one is missing). False when the entry has
 // neither pair: nothing was compiled and no error text was made.
 bool Shader_Compile(Shader* shader);
+// Test hook: a shader the predicate names fails to compile as a device refusal would (null: none).
+using ShaderCompileFault = bool (*)(const char* name);
+void Shader_SetCompileFault(ShaderCompileFault fault);
 
 // -1 selects none; a bad id reports "Illegal shader handle" and changes nothing.
 void GR_Shader_Set(int id);

@@ -257,6 +257,12 @@ void GR_Draw_SetColourWrite(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     GR_State_SetRenderState(GR_RS_COLORWRITEENABLE, mask);
 }
 
+void GR_Draw_EnableAlphaBlend(uint32_t on) {
+    if (GR_State_GetRenderState(GR_RS_BLENDENABLE) == on) return;
+    GR_Draw_Flush();
+    GR_State_SetRenderState(GR_RS_BLENDENABLE, on);
+}
+
 void GR_Draw_SetAlphaTest(uint32_t on) {
     if (!g_D3D.device) return;
     GR_State_SetRenderState(GR_RS_ALPHATESTENABLE, on & 0xFF);

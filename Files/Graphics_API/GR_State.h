@@ -83,6 +83,8 @@ uint32_t GR_State_ShadeToD3D(uint32_t v);
 void GR_Draw_SetBlendFactors(uint32_t src, uint32_t dest);
 void GR_Draw_SetBlendMode(int mode);
 void GR_Draw_SetColourWrite(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+// Alpha blending on or off: what is batched so far is drawn first when the switch changes.
+void GR_Draw_EnableAlphaBlend(uint32_t on);
 void GR_Draw_SetAlphaTest(uint32_t on);
 bool GR_Draw_GetAlphaTest();
 void GR_Draw_SetAlphaTestRef(uint32_t value);

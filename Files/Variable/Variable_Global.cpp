@@ -201,6 +201,25 @@ bool SV_ViewYView(CInstance*, int index, RValue* value) {
     if (RoomView* v = ViewAt(index)) v->yview = static_cast<float>(Var_Number(value));
     return true;
 }
+// The view's size in the room (the game's own views: every room's view 0 is 384 x 216).
+bool GV_ViewWView(CInstance*, int index, RValue* result) {
+    const RoomView* v = ViewAt(index);
+    Var_ResultReal(result, v ? v->wview : 0);
+    return true;
+}
+bool SV_ViewWView(CInstance*, int index, RValue* value) {
+    if (RoomView* v = ViewAt(index)) v->wview = static_cast<float>(Var_Number(value));
+    return true;
+}
+bool GV_ViewHView(CInstance*, int index, RValue* result) {
+    const RoomView* v = ViewAt(index);
+    Var_ResultReal(result, v ? v->hview : 0);
+    return true;
+}
+bool SV_ViewHView(CInstance*, int index, RValue* value) {
+    if (RoomView* v = ViewAt(index)) v->hview = static_cast<float>(Var_Number(value));
+    return true;
+}
 bool SV_RoomHeight(CInstance*, int, RValue* value) {
     if (g_RunRoom) g_RunRoom->height = Var_Round(Var_Number(value));
     return true;
@@ -615,7 +634,9 @@ void Variable_BuiltIn_InitGlobal() {
     Variable_BuiltIn_Add("view_visible", GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("view_xview", GV_ViewXView, SV_ViewXView);
     Variable_BuiltIn_Add("view_yview", GV_ViewYView, SV_ViewYView);
-    for (const char* name : {"view_wview", "view_hview", "view_xport",
+    Variable_BuiltIn_Add("view_wview", GV_ViewWView, SV_ViewWView);
+    Variable_BuiltIn_Add("view_hview", GV_ViewHView, SV_ViewHView);
+    for (const char* name : {"view_xport",
                              "view_yport", "view_wport", "view_hport", "view_angle", "view_hborder", "view_vborder",
                              "view_hspeed", "view_vspeed", "view_object", "view_surface_id", "view_camera"})
         Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);

@@ -346,7 +346,21 @@ std::vector<HostDisplay> HostWindow::displays() {
     return out;
 }
 
+namespace {
+int g_desktopOverride[2] = {0, 0};
+}  // namespace
+
+void HostWindow::overrideDesktopSize(int width, int height) {
+    g_desktopOverride[0] = width;
+    g_desktopOverride[1] = height;
+}
+
 bool HostWindow::desktopSize(int* width, int* height) {
+    if (g_desktopOverride[0] > 0 && g_desktopOverride[1] > 0) {
+        *width = g_desktopOverride[0];
+        *height = g_desktopOverride[1];
+        return true;
+    }
     VideoRef video;
     SDL_DisplayMode m;
     if (!video.ok || SDL_GetDesktopDisplayMode(0, &m) != 0) {

@@ -114,6 +114,8 @@ public:
     // Desktop queries (the video subsystem is started for the call when no window holds it).
     static std::vector<HostDisplay> displays();
     static bool desktopSize(int* width, int* height);
+    // Test seam: the desktop size reported instead of the system's (0 × 0: the system's again).
+    static void overrideDesktopSize(int width, int height);
     // Pixels per inch of the first display; false (and 0) when the system does not tell.
     static bool displayDpi(float* horizontal, float* vertical);
     // The system clipboard as UTF-8 text; an empty text clears it.

@@ -24,6 +24,7 @@
 #include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/Graphics_Load.h"
 #include "Files/Runner/RunnerProcess.h"
+#include "HqFilters.h"
 #include "Background/Background_Main.h"
 #include "Object/Object_Main.h"
 #include "Path/Path_Main.h"
@@ -53,8 +54,9 @@ TEST(GameModuleTest, EmbeddedDataIsTheBuiltDataFileAndItsDigestIsTheModules) {
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(d.dataSize, file.size());
     EXPECT_EQ(std::memcmp(d.data, file.data(), file.size()), 0);
-    EXPECT_EQ(d.globalCount, 39);
-    EXPECT_EQ(d.instanceCount, 39);
+    // The 39 globals first, then the instance variables the game's objects declare.
+    EXPECT_GE(d.globalCount, 39);
+    EXPECT_EQ(d.instanceCount, d.globalCount);
     ASSERT_GE(d.functionCount, R::script_count);
     for (int i = 0; i < R::script_count; ++i)
         EXPECT_EQ(std::strncmp(d.functions[i].name, "qvl_Script_", 11), 0) << d.functions[i].name;
@@ -298,78 +300,6 @@ std::vector<uint32_t> PixelArt() {
                 for (int x = bx; x < std::min(384, bx + w); ++x) px[static_cast<size_t>(y) * 384 + x] = c;
         }
     return px;
-}
-
-struct Rgba {
-    double c[4];   // r, g, b, a in 0..1
-};
-Rgba Channels(uint32_t w) {
-    return Rgba{{((w >> 16) & 0xFF) / 255.0, ((w >> 8) & 0xFF) / 255.0, (w & 0xFF) / 255.0, (w >> 24) / 255.0}};
-}
-double D(const Rgba& a, const Rgba& b) {
-    double s = 0;
-    for (int i = 0; i < 4; ++i) s += std::fabs(a.c[i] - b.c[i]);
-    return s;
-}
-double S(const Rgba& a) { return a.c[0] + a.c[1] + a.c[2] + a.c[3]; }
-
-// The HQ2X formula at one output pixel of a ×2 stretch, sampling the nearest texel with wrapping as the
-// device's default sampler does.
-uint32_t Hq2xReference(const std::vector<uint32_t>& src, int px, int py) {
-    const double u = (px + 0.5) / 768.0, v = (py + 0.5) / 432.0, x = 0.5 / 384, y = 0.5 / 216;
-    auto at = [&](double du, double dv) {
-        int tx = static_cast<int>(std::floor((u + du) * 384)), ty = static_cast<int>(std::floor((v + dv) * 216));
-        tx = (tx % 384 + 384) % 384;
-        ty = (ty % 216 + 216) % 216;
-        return Channels(src[static_cast<size_t>(ty) * 384 + tx]);
-    };
-    const Rgba c00 = at(-x, -y), c10 = at(0, -y), c20 = at(x, -y), c01 = at(-x, 0), c21 = at(x, 0), c02 = at(-x, y),
-               c12 = at(0, y), c22 = at(x, y);
-    Rgba c11 = at(0, 0);
-    const double md1 = D(c00, c22), md2 = D(c02, c20);
-    double w1 = D(c22, c11) * md2, w2 = D(c02, c11) * md1, w3 = D(c00, c11) * md2, w4 = D(c20, c11) * md1;
-    const double t1 = w1 + w3, t2 = w2 + w4, ww = std::max(t1, t2) + 0.0001;
-    for (int i = 0; i < 4; ++i)
-        c11.c[i] = (w1 * c00.c[i] + w2 * c20.c[i] + w3 * c22.c[i] + w4 * c02.c[i] + ww * c11.c[i]) / (t1 + t2 + ww);
-    const double lc1 = -0.25 / (0.12 * (S(c10) + S(c12) + S(c11)) + 0.25);
-    const double lc2 = -0.25 / (0.12 * (S(c01) + S(c21) + S(c11)) + 0.25);
-    w1 = std::clamp(lc1 * D(c11, c10) + 0.325, -0.05, 0.25);
-    w2 = std::clamp(lc2 * D(c11, c21) + 0.325, -0.05, 0.25);
-    w3 = std::clamp(lc1 * D(c11, c12) + 0.325, -0.05, 0.25);
-    w4 = std::clamp(lc2 * D(c11, c01) + 0.325, -0.05, 0.25);
-    uint32_t out = 0;
-    const int shift[4] = {16, 8, 0, 24};
-    for (int i = 0; i < 4; ++i) {
-        double r = w1 * c10.c[i] + w2 * c21.c[i] + w3 * c12.c[i] + w4 * c01.c[i] + (1 - w1 - w2 - w3 - w4) * c11.c[i];
-        out |= static_cast<uint32_t>(std::lround(std::clamp(r, 0.0, 1.0) * 255)) << shift[i];
-    }
-    return out;
-}
-
-// Draws src stretched over the whole of dst through a shader of the table, with the engine's 2D view,
-// nearest texels wrapping at the edges, no blending.
-void DrawThrough(const char* shader, gpu::Texture* src, gpu::Texture* dst, uint32_t colour) {
-    gpu::Device* d = g_D3D.device;
-    d->setColourTarget(0, dst);
-    d->setDepthTarget(nullptr);
-    d->setRenderState(gpu::RS_ZENABLE, 0);
-    d->setRenderState(gpu::RS_CULLMODE, 1);
-    d->setRenderState(gpu::RS_ALPHABLENDENABLE, 0);
-    GR_Viewport_Set(0, 0, dst->width, dst->height);
-    const float w = static_cast<float>(dst->width), h = static_cast<float>(dst->height);
-    GR_View_Set(0, 0, w, h, 0);
-    float identity[16];
-    GR_Matrix_Identity(identity);
-    GR_Matrix_Set(GR_MATRIX_WORLD, identity);
-    GR_Shader_Set(Shader_FindByName(shader));
-    d->bindTexture(0, src);
-    d->setSamplerState(0, gpu::SS_ADDRESSU, 1);
-    d->setSamplerState(0, gpu::SS_ADDRESSV, 1);
-    d->setSamplerState(0, gpu::SS_MAGFILTER, 1);
-    d->setSamplerState(0, gpu::SS_MINFILTER, 1);
-    const rig::Vertex quad[] = {{0, 0, 0, colour, 0, 0}, {w, 0, 0, colour, 1, 0}, {0, h, 0, colour, 0, 1}, {w, h, 0, colour, 1, 1}};
-    d->drawInline(gpu::Primitive::TriangleStrip, d->layoutFromFlags(rig::kVertexFlags), quad, sizeof(rig::Vertex), 4);
-    GR_Shader_Reset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Function/Function_Math.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -22,6 +24,7 @@
 #include "Host/Gpu/GpuRecording.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Input/HostInput.h"
+#include "Host/Window/HostWindow.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
 #include "Object/Object_Main.h"
@@ -60,6 +63,11 @@ void DescribeFromFile(CompiledModuleDescriptor* d) {
     d->data = nullptr;
     d->dataSize = 0;
 }
+std::vector<std::string> g_brokenShaders;
+bool BrokenShader(const char* name) {
+    return std::find(g_brokenShaders.begin(), g_brokenShaders.end(), name) != g_brokenShaders.end();
+}
+
 uint64_t g_now = 0;
 uint64_t FakeClock() { return g_now; }
 constexpr uint64_t kFrameMicros = 16667;
@@ -173,11 +181,14 @@ GameRig::~GameRig() {
     Audio_SetObserver(nullptr, nullptr);
     HostGamepad_SetDevices(nullptr);
     gpu::SetRecordingDisplay(1024, 768);
+    HostWindow::overrideDesktopSize(0, 0);
     Host_SetDialogAnswerHook(nullptr, nullptr);
     Host_SetPromptHook(nullptr, nullptr);
     kit::g_CallObserver = nullptr;
     Room_SetInstanceFilter(nullptr);
     Timer_SetClock(nullptr);
+    Shader_SetCompileFault(nullptr);
+    g_brokenShaders.clear();
     unsetenv("ZK_AUDIO_STEPPED");
     if (m_hadXdg) setenv("XDG_DATA_HOME", m_savedXdg.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
@@ -205,8 +216,12 @@ bool GameRig::Start(int room) {
     Audio_SetObserver(OnAudio, &m_playing);
     if (m_options.gamepad) m_pads.Add(true, 0x045e, 0x028e, "Xbox 360 Controller", HostPadGamepad);
     HostGamepad_SetDevices(&m_pads);
-    if (m_options.displayWidth > 0 && m_options.displayHeight > 0)
+    if (m_options.displayWidth > 0 && m_options.displayHeight > 0) {
         gpu::SetRecordingDisplay(m_options.displayWidth, m_options.displayHeight);
+        HostWindow::overrideDesktopSize(m_options.displayWidth, m_options.displayHeight);
+    }
+    g_brokenShaders = m_options.brokenShaders;
+    Shader_SetCompileFault(g_brokenShaders.empty() ? nullptr : BrokenShader);
 
     RunWide_Init();
     Runner_RecordMainThread();
@@ -224,6 +239,7 @@ bool GameRig::Start(int room) {
     Runner_InitSubsystems();
     g_GROptions.backend = m_options.opengl ? GR_Backend::OpenGL : GR_Backend::Recording;
     g_describe = m_options.describe;
+    kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
     Runner_StartUp(DescribeFromFile);
     m_started = true;
     if (!Runner_StartedGame()) return false;

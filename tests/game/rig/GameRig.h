@@ -30,9 +30,12 @@ struct Options {
     int seed = 1;
     // Gamepad 0: a standard controller on the fake controller layer, or nothing attached.
     bool gamepad = false;
-    // The display size the recording device reports (0: its default, 1024 × 768).
+    // The display size the recording device and the desktop report (0: the defaults, 1024 × 768 and
+    // the system's).
     int displayWidth = 0, displayHeight = 0;
-    // Draw with OpenGL on the offscreen video driver instead of recording, for pixel tests.
+    // Shaders that fail to compile at load, by name, as a device that refuses them would.
+    std::vector<std::string> brokenShaders = {};
+    // Draw on the OpenGL device of the offscreen window instead of recording (pictures to read back).
     bool opengl = false;
 };
 
