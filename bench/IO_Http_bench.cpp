@@ -1,7 +1,9 @@
 // 200 small GETs against a loopback server the benchmark starts, delivered by a frame-like loop
-// (poll, deliver, 1 ms pause). Targets: never more than 8 workers; every response delivered in the
-// first async phase after its worker ends (the poll marks it finished, the same phase delivers it);
-// the main thread's CPU under 10% of the wall time while it waits.
+// paced as the runner paces a game at 60 frames a second (poll, deliver, sleep to the next frame).
+// Targets: never more than 8 workers; every response delivered in the first async phase after its
+// worker ends (the poll marks it finished, the same phase delivers it); the main thread's CPU under
+// 10% of the wall time while it waits. The counters split that CPU time: starting and joining
+// workers (poll), delivering (deliver), and the frame wait itself (wait).
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int kRequests = 200;
+constexpr auto kFrame = std::chrono::microseconds(16667);
 
 double ThreadCpuSeconds() {
     timespec t{};
@@ -65,18 +68,27 @@ void BM_HttpLoopback(benchmark::State& state) {
     const std::string url = server.Url("/bytes/64");
     const std::string expected(64, 'a');
     Round last;
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, poll = 0, deliver = 0, wait = 0;
     for (auto _ : state) {
         Round round;
         const auto wallStart = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
         for (int i = 0; i < kRequests; ++i) Http_Get(url.c_str(), 0, Http_OnTextResult, nullptr, nullptr);
         const auto end = wallStart + std::chrono::seconds(20);
+        auto frameStart = wallStart;
         while (static_cast<int>(round.deliveries.size()) < kRequests && std::chrono::steady_clock::now() < end) {
+            const double t0 = ThreadCpuSeconds();
             Http_PollThreads();
             round.maxWorkers = std::max(round.maxWorkers, Http_WorkerCount());
+            const double t1 = ThreadCpuSeconds();
             Deliver(round, expected);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const double t2 = ThreadCpuSeconds();
+            // Like the runner, a late frame moves the next one rather than hurrying to catch up.
+            frameStart = std::max(frameStart + kFrame, std::chrono::steady_clock::now());
+            std::this_thread::sleep_until(frameStart);
+            poll += t1 - t0;
+            deliver += t2 - t1;
+            wait += ThreadCpuSeconds() - t2;
         }
         cpu += ThreadCpuSeconds() - cpuStart;
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -92,6 +104,10 @@ void BM_HttpLoopback(benchmark::State& state) {
     else if (last.maxWorkers > 8) state.SkipWithError("more than 8 workers ran");
     state.counters["max_workers"] = last.maxWorkers;
     state.counters["main_cpu_share"] = wall > 0 ? cpu / wall : 0;
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["poll_ms"] = poll * 1e3 / rounds;
+    state.counters["deliver_ms"] = deliver * 1e3 / rounds;
+    state.counters["wait_ms"] = wait * 1e3 / rounds;
 }
 BENCHMARK(BM_HttpLoopback)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

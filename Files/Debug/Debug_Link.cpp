@@ -1,6 +1,39 @@
 #include "Debug/Debug_Link.h"
 
-bool Debug_IsConnected() { return false; }
+#include <atomic>
+
+#include "Debug/Debug_Profiler.h"
+#include "Runner/Runner_Console.h"
+#include "Support/Support_Thread.h"
+
+namespace {
+
+constexpr uint32_t kKeepAliveMillis = 16;
+
+std::atomic<bool> g_connected{false};
+// Main thread only: made by Debug_BeginModalWait, joined and freed by Debug_EndModalWait.
+Thread* g_keepAlive = nullptr;
+std::atomic<int> g_keepAlivePolls{0};
+
+// Serves the link once. No debugger server exists yet, so there is nothing to read or answer.
+void ServeLink() { g_keepAlivePolls.fetch_add(1, std::memory_order_relaxed); }
+
+int KeepAliveMain(Thread* self) {
+    for (;;) {
+        ServeLink();
+        if (self->StopRequested()) return 0;
+        Thread::Sleep(kKeepAliveMillis);
+    }
+}
+
+}  // namespace
+
+bool Debug_IsConnected() { return g_connected.load(std::memory_order_acquire); }
+
+void Debug_SetConnected(bool connected) {
+    g_connected.store(connected, std::memory_order_release);
+    if (main_csol) main_csol->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
+}
 
 void Debug_SendOutput(const char*) {}
 
@@ -9,3 +42,28 @@ void Debug_SendError(const char*) {}
 void Debug_WaitWhilePaused() {}
 
 void Debug_AddTag(int, const char*) {}
+
+void Debug_BeginModalWait() {
+    Profiler_SetSuspended(true);
+    if (g_keepAlive) return;
+    auto* thread = new Thread();
+    if (!thread->Start(KeepAliveMain, nullptr, Thread::Normal)) {
+        // Without the thread the dialog still works; the debugger just goes unanswered meanwhile.
+        delete thread;
+        return;
+    }
+    g_keepAlive = thread;
+}
+
+void Debug_EndModalWait() {
+    Profiler_SetSuspended(false);
+    if (g_keepAlive == nullptr) return;
+    g_keepAlive->RequestStop();
+    g_keepAlive->Join();
+    delete g_keepAlive;
+    g_keepAlive = nullptr;
+}
+
+bool Debug_ModalWaitRunning() { return g_keepAlive != nullptr; }
+
+int Debug_KeepAlivePolls() { return g_keepAlivePolls.load(std::memory_order_relaxed); }

@@ -318,7 +318,8 @@ struct DisplayText {
     char* text;
 };
 
-// The debugger's tag for a modal dialog, in newer game data that allows the debugger.
+// The debugger's tag for a modal dialog, in newer game data that allows the debugger. The modal
+// dialogs themselves run inside the debugger's modal wait, so a connected debugger stays served.
 void TagForDebugger(const char* tag) {
     if (Debug_IsConnected() && g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(1, tag);
 }
@@ -326,13 +327,21 @@ void TagForDebugger(const char* tag) {
 ZK_BUILTIN(F_ShowMessage) {
     DisplayText text(&args[0]);
     TagForDebugger("Show modal dialog");
-    Platform_ShowMessage(text.text);
+    {
+        DebugModalWait wait;
+        Platform_ShowMessage(text.text);
+    }
     IO_Clear();
 }
 ZK_BUILTIN(F_ShowQuestion) {
     DisplayText text(&args[0]);
     TagForDebugger("Show modal dialog");
-    Function_SetReal(result, Dialog_Question(GR_Window_GetCaption(), text.text) ? 1 : 0);
+    bool yes;
+    {
+        DebugModalWait wait;
+        yes = Dialog_Question(GR_Window_GetCaption(), text.text);
+    }
+    Function_SetReal(result, yes ? 1 : 0);
     IO_Clear();
 }
 ZK_BUILTIN(F_ShowError) {
@@ -357,7 +366,11 @@ ZK_BUILTIN(F_GetInput) {
     ZKStringArg prompt = ZKGetString(args, 0);
     DisplayText defaultText(&args[1]);
     char* typed = nullptr;
-    const bool ok = Dialog_InputQuery(GR_Window_GetCaption(), prompt ? prompt.c_str() : "", defaultText.text, &typed);
+    bool ok;
+    {
+        DebugModalWait wait;
+        ok = Dialog_InputQuery(GR_Window_GetCaption(), prompt ? prompt.c_str() : "", defaultText.text, &typed);
+    }
     if (Number) {
         if (ok) Function_SetReal(result, std::atof(typed));
         else result = RValue_MakeUndefined();

@@ -16,6 +16,10 @@
 namespace {
 
 constexpr int kMaxWorkers = 8;
+// Workers only run the transfer. A stack of this size is ample for it, and eight of them stay in
+// the C library's stack cache, so starting and joining a worker maps and unmaps no memory (the
+// system's 8 MiB default does not fit: every join unmapped a stack and flushed every core's TLB).
+constexpr size_t kWorkerStackBytes = size_t{1} << 20;
 
 struct Worker {
     Thread* thread;
@@ -118,7 +122,7 @@ bool Http_StartThread(HttpRequest* request) {
     if (g_workerCount >= kMaxWorkers) return false;
     request->state.store(HTTP_STATE_CREATED);
     auto* thread = new Thread();
-    if (!thread->Start(RunRequest, request, Thread::Normal)) {
+    if (!thread->Start(RunRequest, request, Thread::Normal, kWorkerStackBytes)) {
         char text[64];
         std::snprintf(text, sizeof text, "Create Http Thread: error %d\n", thread->LastError());
         Console("HttpError:%s", text);

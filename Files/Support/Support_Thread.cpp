@@ -1,12 +1,13 @@
 #include "Support/Support_Thread.h"
 
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <system_error>
+#include <thread>
 
 namespace {
 thread_local void* t_slots[TLS_SLOT_COUNT] = {};
@@ -49,35 +50,50 @@ void Thread::Init() {
     if (!m_termMutex) m_termMutex = new Mutex("TermMutex");
 }
 
-bool Thread::Start(Function fn, void* data, int priority) {
-    if (m_handle.joinable()) {
+bool Thread::Start(Function fn, void* data, int priority, size_t stackBytes) {
+    if (m_attached) {
         m_lastError = EBUSY;
         return false;
     }
     m_fn = fn;
     m_data = data;
+    m_priority = priority;
     m_lastError = 0;
+    pthread_attr_t attr;
+    if (const int error = pthread_attr_init(&attr)) {
+        m_lastError = error;
+        return false;
+    }
+    if (stackBytes > 0) {
+        if (stackBytes < static_cast<size_t>(PTHREAD_STACK_MIN)) stackBytes = PTHREAD_STACK_MIN;
+        (void)pthread_attr_setstacksize(&attr, stackBytes);
+    }
     m_running.store(true, std::memory_order_release);
-    try {
-        m_handle = std::thread(&Thread::EntryPoint, this, priority);
-    } catch (const std::system_error& e) {
-        m_lastError = e.code().value();
+    const int error = pthread_create(&m_handle, &attr, &Thread::EntryPoint, this);
+    pthread_attr_destroy(&attr);
+    if (error != 0) {
+        m_lastError = error;
         m_running.store(false, std::memory_order_release);
         return false;
     }
+    m_attached = true;
     return true;
 }
 
-void Thread::EntryPoint(Thread* self, int priority) {
+void* Thread::EntryPoint(void* record) {
+    auto* self = static_cast<Thread*>(record);
     // No code on a worker may take itself for the main thread.
     Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, nullptr);
-    ApplyPriority(priority);
+    ApplyPriority(self->m_priority);
     self->m_fn(self);
     self->m_running.store(false, std::memory_order_release);
+    return nullptr;
 }
 
 void Thread::Join() {
-    if (m_handle.joinable()) m_handle.join();
+    if (!m_attached) return;
+    pthread_join(m_handle, nullptr);
+    m_attached = false;
 }
 
 void Thread::RequestStop() {

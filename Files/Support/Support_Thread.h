@@ -1,7 +1,10 @@
 #pragma once
 // Named lock and worker-thread record. Locks are recursive: handlers that run while a lock is held
 // may take it again.
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -54,9 +57,11 @@ public:
     // first: its handle cannot simply be dropped.
     void Init();
     // Starts fn on a new thread. Priority: 0 below normal, 1 normal, 2 time critical, anything else
-    // the system's default; a priority the system refuses never makes the start fail. False, with
-    // the system error kept in LastError(), when no thread could be made or one is still attached.
-    bool Start(Function fn, void* data, int priority);
+    // the system's default; a priority the system refuses never makes the start fail. stackBytes:
+    // the thread's stack size, 0 for the system's default (raised to the system's minimum). False,
+    // with the system error kept in LastError(), when no thread could be made or one is still
+    // attached.
+    bool Start(Function fn, void* data, int priority, size_t stackBytes = 0);
     // Suspends the calling thread.
     static void Sleep(uint32_t milliseconds);
     // Waits without time limit for the thread to end.
@@ -74,9 +79,11 @@ public:
     Mutex* TermMutex() const { return m_termMutex; }
 
 private:
-    static void EntryPoint(Thread* self, int priority);
+    static void* EntryPoint(void* self);
 
-    std::thread m_handle;
+    pthread_t m_handle{};
+    bool m_attached = false;
+    int m_priority = Normal;
     int m_lastError = 0;
     std::atomic<bool> m_running{false};
     bool m_stop = false;

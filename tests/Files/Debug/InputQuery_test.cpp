@@ -9,9 +9,12 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Profiler.h"
 #include "Debug/InputQuery.h"
 #include "Function/Function_Families.h"
 #include "Host/Host_Dialog.h"
@@ -254,6 +257,50 @@ TEST_F(DialogTest, FileDialogsChooseNothing) {
     EXPECT_EQ(builtin::Text("get_open_filename", Args{S("Text|*.txt"), S("a.txt")}), "");
     EXPECT_EQ(builtin::Text("get_save_filename_ext", Args{S("Text|*.txt"), S("a.txt"), S("/tmp"), S("Save")}), "");
     EXPECT_NE(console.text.find("get_save_filename"), std::string::npos);
+}
+
+// What a modal dialog saw of the debugger's keep-alive while it was open.
+struct WaitSeen {
+    bool running = false, suspended = false, servedMeanwhile = false;
+};
+void WatchModalWait(const HostPrompt&, HostPromptAnswer* answer, void* user) {
+    auto* seen = static_cast<WaitSeen*>(user);
+    seen->running = Debug_ModalWaitRunning();
+    seen->suspended = Profiler_Suspended();
+    // The link must go on being served while this dialog holds the main thread.
+    const int before = Debug_KeepAlivePolls();
+    for (int i = 0; seen->running && i < 500 && Debug_KeepAlivePolls() < before + 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen->servedMeanwhile = Debug_KeepAlivePolls() >= before + 2;
+    answer->ok = true;
+}
+
+TEST_F(DialogTest, ModalDialogsKeepAConnectedDebuggerServed) {
+    WaitSeen seen;
+    Host_SetPromptHook(WatchModalWait, &seen);
+    Lines output;
+    tagIConsole* savedOutput = main_csol;
+    main_csol = &output;
+    Debug_SetConnected(true);
+    EXPECT_EQ(output.text, "Debugger connected\n");
+    for (const char* call : {"show_message", "show_question", "get_string", "get_integer"}) {
+        SCOPED_TRACE(call);
+        seen = WaitSeen();
+        RValue r = builtin::Result(call, Args{S("text"), S("1")});
+        RValue_Free(&r);
+        EXPECT_TRUE(seen.running);
+        EXPECT_TRUE(seen.suspended) << "the profiler ran on while the dialog blocked the frame";
+        EXPECT_TRUE(seen.servedMeanwhile);
+        EXPECT_FALSE(Debug_ModalWaitRunning()) << "the keep-alive outlived its dialog";
+        EXPECT_FALSE(Profiler_Suspended());
+    }
+    Debug_SetConnected(false);
+    main_csol = savedOutput;
+    EXPECT_EQ(output.text, "Debugger connected\nDebugger disconnected\n");
+    seen = WaitSeen();
+    builtin::Number("show_question", Args{S("alone")});
+    EXPECT_FALSE(seen.running) << "a keep-alive started with no debugger connected";
+    EXPECT_FALSE(seen.suspended);
 }
 
 // Headless runs never wait: message OK, question No, prompts Cancel.

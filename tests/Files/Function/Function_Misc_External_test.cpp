@@ -1,5 +1,6 @@
 // The external_* built-ins against a test library and the game's file library, each placed in a
 // temporary game folder the way the build places them beside the game.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -12,6 +13,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
+#include "Host/Library/HostLibrary.h"
 #include "IO/IO_Http.h"
 #include "Run/Run_Dispatch.h"
 #include "Runner/Runner_Console.h"
@@ -176,6 +178,39 @@ TEST_F(External, CallsThatDoNotFitCallNothing) {
     EXPECT_EQ(builtin::Number("external_call", {N(ds), N(1), S("a")}), 0);
     g_OptNoExternalCalls = false;
     EXPECT_EQ(builtin::Number("external_call", {N(ds), N(1), S("a")}), 1 + 2 * (1000.0 + 'a'));
+}
+
+// A function missing under its plain name is looked for as "_name@N", N counting 8 bytes a real
+// and 4 a text, and is then marked as found under that name. The lookup hook stands for a library
+// exporting "_decorated@12" (its code is r_ds's).
+TEST_F(External, DecoratedNameIsTriedWhenThePlainOneIsMissing) {
+    struct Lookup {
+        std::vector<std::string> asked;
+    } lookup;
+    HostLibrary_SetSymbolHook(
+        [](void* handle, const char* name, void* user) -> void* {
+            static_cast<Lookup*>(user)->asked.push_back(name);
+            return std::strcmp(name, "_decorated@12") == 0 ? dlsym(handle, "r_ds") : nullptr;
+        },
+        &lookup);
+    const int found = builtin::Number("external_define", {S("zkext.dll"), S("decorated"), N(1), N(0), N(2), N(0), N(1)});
+    ASSERT_GE(found, 0);
+    EXPECT_TRUE(DLL_Get(found)->stdcall);
+    EXPECT_EQ(lookup.asked, (std::vector<std::string>{"decorated", "_decorated@12"}));
+    EXPECT_DOUBLE_EQ(builtin::Number("external_call", {N(found), N(2), S("xy")}), 2 + 2 * (2000.0 + 'x'));
+
+    // Two reals make 16 bytes: no such export, so no definition.
+    lookup.asked.clear();
+    EXPECT_EQ(builtin::Number("external_define", {S("zkext.dll"), S("decorated"), N(1), N(0), N(2), N(0), N(0)}), -1);
+    EXPECT_EQ(lookup.asked, (std::vector<std::string>{"decorated", "_decorated@16"}));
+    EXPECT_NE((errors.text + console.text).find("Error defining an external function."), std::string::npos);
+
+    // A plain export is taken as it is, never under the decorated name.
+    lookup.asked.clear();
+    const int plain = Define("r_ds");
+    EXPECT_FALSE(DLL_Get(plain)->stdcall);
+    EXPECT_EQ(lookup.asked, std::vector<std::string>{"r_ds"});
+    HostLibrary_SetSymbolHook(nullptr, nullptr);
 }
 
 TEST_F(External, DefinitionsShareTheLibraryUntilItIsFreed) {

@@ -17,6 +17,7 @@
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
+#include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
 
 using namespace roomtest;
@@ -95,6 +96,41 @@ TEST_F(RoomTest, ExtensionsInitialiseBeforeTheFirstRoomAndFinaliseAtTheEnd) {
     Run_GameEnd();
     EXPECT_EQ(ExtensionCalls(), (Lines{"final"}));
     Extension_Free();
+}
+
+// A script named as the file's initialisation or finalisation runs instead of the package's function
+// of that name, with one temporary instance as self and other.
+TEST_F(RoomTest, ScriptsOfTheInitialisationAndFinalisationNamesRunFirst) {
+    zkdata::RoomEntry r{.name = "r"};
+    r.instances = {Inst(0, 100001, 0, 0, true)};
+    LoadGame({Object("o", kStartEvents)}, {r}, {0});
+    // The scripts come from a block of their own (code 8 is the module's script function).
+    zkdata::DataFileWriter w;
+    zkdata::General g;
+    w.GeneralChunk(g);
+    w.ScriptChunk({{"ext_init", 8}, {"ext_final", 8}});
+    w.StringPoolChunk();
+    const std::vector<uint8_t> scripts = w.Finish();
+    const size_t scpt = zkdata::FindChunk(scripts, "SCPT").value();
+    ASSERT_TRUE(Script_Load(DataView{scripts.data(), scripts.size()}, scpt + 8, zkdata::ReadU32(scripts, scpt + 4)));
+    AddExtension("ext_init", "ext_final");
+    eventtest::g_runs.clear();
+    Run_GameStart();
+    ASSERT_FALSE(eventtest::g_runs.empty());
+    const eventtest::HandlerRun init = eventtest::g_runs.front();
+    EXPECT_EQ(init.handler, 100) << "the initialisation script runs before any instance event";
+    EXPECT_EQ(init.self, init.other);
+    EXPECT_TRUE(g_RunLoop.roomStarted);
+    EXPECT_TRUE(ExtensionCalls().empty()) << "the package's function ran as well";
+
+    eventtest::g_runs.clear();
+    Run_GameEnd();
+    EXPECT_EQ(std::count_if(eventtest::g_runs.begin(), eventtest::g_runs.end(),
+                            [](const eventtest::HandlerRun& h) { return h.handler == 100; }),
+              1);
+    EXPECT_TRUE(ExtensionCalls().empty());
+    Extension_Free();
+    Script_Free();
 }
 
 TEST_F(RoomTest, AMissingInitialisationIsAnAbortingErrorAndNoRoomStarts) {

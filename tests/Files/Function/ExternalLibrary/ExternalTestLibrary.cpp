@@ -129,13 +129,13 @@ AddRealFn g_addReal = nullptr;
 AddTextFn g_addText = nullptr;
 }  // namespace
 
-API double ext_RegisterCallbacks(PostFn post, PairsFn pairs, AddRealFn addReal, AddTextFn addText) {
+// The runner ignores the result, and calls it as a function without one.
+API void ext_RegisterCallbacks(PostFn post, PairsFn pairs, AddRealFn addReal, AddTextFn addText) {
     ++g_registrations;
     g_post = post;
     g_pairs = pairs;
     g_addReal = addReal;
     g_addText = addText;
-    return 0;
 }
 API double registrations() { return g_registrations; }
 
