@@ -93,7 +93,8 @@ TEST_F(LevelTest, TheGlobalsStandInTheEngineTableInTheGamesOrder) {
         "rememberview", "section", "shallihold", "star", "wdigits", "ycolor", "pallik"};
     CompiledModuleDescriptor d{};
     CompiledModule_Describe(&d);
-    ASSERT_EQ(d.globalCount, 39);
+    // The module's instance variables follow the 39 globals.
+    ASSERT_GE(d.globalCount, 39);
     for (int i = 0; i < 39; ++i) {
         EXPECT_STREQ(d.variables[i]->name, expected[i]) << i;
         EXPECT_EQ(d.variables[i]->id, i) << expected[i];

@@ -121,6 +121,7 @@ struct EnterCase {
     bool alt;
     bool leaves;
 };
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 class TitleEnter : public ShellTest, public ::testing::WithParamInterface<EnterCase> {};
 
 // Enter (without Alt) leads to the main menu once the title runs; the title music is not stopped.

@@ -33,9 +33,11 @@ TEST_F(Transition, TheLogosShowInTurnBehindTheFreezeAndLeaveForTheTitle) {
     EXPECT_EQ(ViewX(), 384);
     EXPECT_EQ(Ctrl("alarm", 4), 150);
     EXPECT_EQ(Ctrl("mode"), 1);
+    // As the overlay would have brought it by now; the fade-in restarts it.
+    rig.Set(Controller(), "done", 1);
     StepTo(230);
     EXPECT_EQ(Ctrl("mode"), 0);
-    EXPECT_EQ(Ctrl("done"), 0);
+    EXPECT_LT(Ctrl("done"), 0.05);
     EXPECT_FALSE(Background_Exists(back));
     StepTo(378);
     EXPECT_EQ(StepOf("room rm_title"), -1);
@@ -55,6 +57,7 @@ struct SkipCase {
     int secondLogo;  // step of snd_1up
     int title;       // step of the room change to the title
 };
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 class Skip : public ShellTest, public ::testing::WithParamInterface<SkipCase> {};
 
 TEST_P(Skip, EnterSkipsTheLogoShowingButNotWithAltOrDuringTheFreeze) {
