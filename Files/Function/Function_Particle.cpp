@@ -1,4 +1,22 @@
+// The particle built-ins: thin readers over the particle module.
+#include "Code/Code_ArgGetters.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
+#include "Function/Function_Result.h"
+#include "Particle/Particle_Main.h"
 
-// The family's built-ins come with their subsystem.
-void Function_Particle_Init() {}
+namespace {
+
+ZK_BUILTIN(F_PartSystemAutomaticUpdate) {
+    (void)result;
+    Particle_System_SetAutomaticUpdate(ZKGetInt32(args, 0), ZKGetBool(args, 1));
+}
+
+}  // namespace
+
+void Function_Particle_Init() {
+    static const FunctionRow kRows[] = {
+        {"part_system_automatic_update", F_PartSystemAutomaticUpdate, 2},
+    };
+    Function_AddRows(kRows, 1);
+}

@@ -17,6 +17,8 @@
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -454,6 +457,58 @@ ZK_BUILTIN(F_BackgroundSave) {
     if (b->bitmap == nullptr) return dbg_csol->Output("background_save() failed - no bitmap data available\n");
     write_png_file(file.c_str(), reinterpret_cast<const uint8_t*>(b->bitmap->GetPixels()), b->bitmap->GetWidth(),
             b->bitmap->GetHeight());
+}
+
+// ---- Grabs from the screen or a surface -----------------------------------------------------------
+
+// The rectangle (x, y, w, h) read from argument `at` on: of the screen or, when `surface`, of the
+// surface given just before it. `next` is the first argument after the rectangle.
+struct Grabbed {
+    std::unique_ptr<TBitmap> bitmap;
+    int next;
+};
+Grabbed Grab(const RValue* args, int at, bool surface) {
+    const int id = surface ? ZKGetInt32(args, at++) : -1;
+    const int x = ZKGetInt32(args, at), y = ZKGetInt32(args, at + 1);
+    const int w = ZKGetInt32(args, at + 2), h = ZKGetInt32(args, at + 3);
+    TBitmap* b = surface ? GR_Surface_GrabBitmap(id, x, y, w, h) : GR_Screen_GrabBitmap(x, y, w, h);
+    return {std::unique_ptr<TBitmap>(b), at + 4};
+}
+
+// The new index is the result even when nothing could be grabbed; that resource stays empty.
+template <bool Surface>
+ZK_BUILTIN(F_SpriteCreateFrom) {
+    const int index = Sprite_CreateEmpty();
+    Function_SetReal(result, index);
+    Grabbed g = Grab(args, 0, Surface);
+    if (!g.bitmap) return;
+    const bool removeBack = Flag(args, g.next);
+    Sprite_Find(index)->CreateFromBitmap(*g.bitmap, true, removeBack, Flag(args, g.next + 1), !Surface,
+                                         ZKGetInt32(args, g.next + 2), ZKGetInt32(args, g.next + 3), !removeBack);
+}
+template <bool Surface>
+ZK_BUILTIN(F_SpriteAddFrom) {
+    CSprite* s = SpriteArg(args);
+    if (s == nullptr) return;
+    if (!IsBitmap(s)) {
+        return Report(Surface ? "sprite_add_from_surface: not supported with vector sprites"
+                              : "sprite_add_from_screen: not supported with vector sprites");
+    }
+    if (Surface && s->bitmapCount == 0)
+        return Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
+    Grabbed g = Grab(args, 1, Surface);
+    if (!g.bitmap) return;
+    const bool removeBack = Flag(args, g.next);
+    s->AddFrameFromBitmap(*g.bitmap, removeBack, Flag(args, g.next + 1), !removeBack);
+}
+template <bool Surface>
+ZK_BUILTIN(F_BackgroundCreateFrom) {
+    const int index = Background_CreateEmpty();
+    Function_SetReal(result, index);
+    Grabbed g = Grab(args, 0, Surface);
+    if (!g.bitmap) return;
+    const bool removeBack = Flag(args, g.next);
+    Background_Find(index)->CreateFromBitmap(*g.bitmap, removeBack, Flag(args, g.next + 1), Surface, !removeBack);
 }
 
 // ---- Sounds -------------------------------------------------------------------------------------
@@ -1063,6 +1118,10 @@ void Function_Resource_Init() {
     Function_Add("sprite_add", F_SpriteAdd, 6, 1);
     Function_Add("sprite_replace", F_SpriteReplace, 7, 1);
     Function_Add("sprite_replace_alpha", F_SpriteReplaceAlpha, 7, 1);
+    Function_Add("sprite_create_from_screen", F_SpriteCreateFrom<false>, 8, 1);
+    Function_Add("sprite_create_from_surface", F_SpriteCreateFrom<true>, 9, 1);
+    Function_Add("sprite_add_from_screen", F_SpriteAddFrom<false>, 7, 1);
+    Function_Add("sprite_add_from_surface", F_SpriteAddFrom<true>, 8, 1);
     Function_Add("sprite_delete", F_SpriteDelete, 1, 1);
     Function_Add("sprite_duplicate", F_SpriteDuplicate, 1, 1);
     Function_Add("sprite_assign", F_SpriteAssign, 2, 1);
@@ -1091,6 +1150,8 @@ void Function_Resource_Init() {
     Function_Add("background_create_colour", F_BackgroundCreateColour, 3, 1);
     Function_Add("background_create_color", F_BackgroundCreateColour, 3, 1);
     Function_Add("background_create_gradient", F_BackgroundCreateGradient, 5, 1);
+    Function_Add("background_create_from_screen", F_BackgroundCreateFrom<false>, 6, 1);
+    Function_Add("background_create_from_surface", F_BackgroundCreateFrom<true>, 7, 1);
     Function_Add("background_add", F_BackgroundAdd, 3, 1);
     Function_Add("background_replace", F_BackgroundReplace, 4, 1);
     Function_Add("background_replace_alpha", F_BackgroundReplace, 4, 1);

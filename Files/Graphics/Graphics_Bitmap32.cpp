@@ -173,17 +173,7 @@ void CBitmap32::CreateGradient(int32_t w, int32_t h, uint32_t bgr1, uint32_t bgr
     }
 }
 
-TBitmap* CBitmap32::ToTBitmap() const {
-    if (!valid) return nullptr;
-    TBitmap* b = TBitmap::Create();
-    b->SetFormat(BITMAP_FORMAT_32);
-    b->SetWidth(width);
-    b->SetHeight(height);
-    uint8_t* dst = b->Lock(0, nullptr, nullptr);
-    if (dst != nullptr) std::memcpy(dst, pixels, static_cast<size_t>(byteSize));
-    b->Unlock();
-    return b;
-}
+TBitmap* CBitmap32::ToTBitmap() const { return valid ? TBitmap::FromPixels(pixels, width, height) : nullptr; }
 
 IntRect CBitmap32::GetOpaqueRect() const {
     if (!valid) return {0, 0, 0, 0};

@@ -13,6 +13,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
@@ -291,6 +292,15 @@ uint32_t* GR_Surface_GrabPixels(int id, int x, int y, int width, int height) {
         }
     }
     return out;
+}
+
+TBitmap* GR_Surface_GrabBitmap(int id, int x, int y, int width, int height) {
+    if (width > kBitmapMaxSide || height > kBitmapMaxSide) return nullptr;
+    uint32_t* pixels = GR_Surface_GrabPixels(id, x, y, width, height);
+    if (!pixels) return nullptr;
+    TBitmap* bitmap = TBitmap::FromPixels(pixels, width, height);
+    MM_Free(pixels);
+    return bitmap;
 }
 
 // --- drawing ---------------------------------------------------------------------------------------

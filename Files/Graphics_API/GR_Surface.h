@@ -57,6 +57,10 @@ int GR_Surface_CurrentTarget(int stage);
 // outside the texture the pixels are transparent black and the console says so. Null without a
 // device or surface, or for a size below 1 × 1.
 uint32_t* GR_Surface_GrabPixels(int id, int x, int y, int width, int height);
+// The same rectangle as a new 32-bit bitmap the caller deletes; null where GrabPixels gives none or
+// the size is beyond what a bitmap holds.
+class TBitmap;
+TBitmap* GR_Surface_GrabBitmap(int id, int x, int y, int width, int height);
 
 // Draw family (angles in degrees).
 void GR_Surface_Draw(int id, float x, float y);

@@ -8,6 +8,7 @@ struct ParticleSystem {
     int id;
     float depth;
     bool alive;
+    bool automaticUpdate;
 };
 
 struct ParticleState {
@@ -45,7 +46,7 @@ void Particle_FreeAll() {
 int Particle_System_Create() {
     ParticleState& s = State();
     int id = static_cast<int>(s.systems.size());
-    s.systems.push_back({id, 0, true});
+    s.systems.push_back({id, 0, true, true});
     return id;
 }
 
@@ -57,6 +58,15 @@ void Particle_System_SetDepth(int id, float depth) {
 
 void Particle_System_Destroy(int id) {
     if (ParticleSystem* s = Find(id)) s->alive = false;
+}
+
+void Particle_System_SetAutomaticUpdate(int id, bool on) {
+    if (ParticleSystem* s = Find(id)) s->automaticUpdate = on;
+}
+
+bool Particle_System_AutomaticUpdate(int id) {
+    const ParticleSystem* s = Find(id);
+    return s && s->automaticUpdate;
 }
 
 float Particle_HighestDepth() {

@@ -22,6 +22,10 @@ int Particle_System_Create();
 bool Particle_System_Exists(int id);
 void Particle_System_SetDepth(int id, float depth);
 void Particle_System_Destroy(int id);
+// Whether the run loop updates the system once per step (on for a new system); a system that does
+// not exist is ignored and answers false.
+void Particle_System_SetAutomaticUpdate(int id, bool on);
+bool Particle_System_AutomaticUpdate(int id);
 // The highest system depth, or kParticleNoDepth when there is none.
 float Particle_HighestDepth();
 // The highest system depth below `depth`, or kParticleNoDepth.

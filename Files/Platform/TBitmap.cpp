@@ -82,6 +82,18 @@ void TBitmap::SetFormat(int32_t f) {
     Changed();
 }
 
+TBitmap* TBitmap::FromPixels(const uint32_t* source, int32_t w, int32_t h) {
+    if (source == nullptr || !UsableSize(w, h)) return nullptr;
+    TBitmap* b = Create();
+    b->SetFormat(BITMAP_FORMAT_32);
+    b->SetWidth(w);
+    b->SetHeight(h);
+    uint8_t* dst = b->Lock(0, nullptr, nullptr);
+    if (dst != nullptr) std::memcpy(dst, source, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    b->Unlock();
+    return b;
+}
+
 void TBitmap::FreePixels() {
     MM_Free(block);
     block = nullptr;

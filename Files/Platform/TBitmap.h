@@ -49,6 +49,9 @@ class TBitmap final : public IBitmap {
 public:
     // Format 7, 0 x 0, no block.
     static TBitmap* Create() { return new TBitmap(); }
+    // A 32-bit copy of w x h words (A<<24 | R<<16 | G<<8 | B, rows from the top); null for a size
+    // no reader takes or no pixels.
+    static TBitmap* FromPixels(const uint32_t* pixels, int32_t width, int32_t height);
     TBitmap() = default;
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/TBitmap.h"
 #include "Runner/Runner_Console.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_Options.h"
@@ -822,6 +824,15 @@ uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width,
         return nullptr;
     }
     return block;
+}
+
+TBitmap* GR_Screen_GrabBitmap(int x, int y, int width, int height) {
+    int w = std::min(width, kBitmapMaxSide), h = std::min(height, kBitmapMaxSide);
+    uint32_t* block = GR_Screen_ReadPixels(INT_MAX, INT_MAX, x, y, &w, &h);
+    if (!block) return nullptr;
+    TBitmap* bitmap = TBitmap::FromPixels(block, w, h);
+    MM_Free(block);
+    return bitmap;
 }
 
 uint32_t GR_Screen_GetPixel(int x, int y) {

@@ -132,6 +132,10 @@ void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags
 // A tracked block of 32-bit pixels (rows top-first) the caller frees, or null.
 uint32_t* GR_Screen_ReadPixels(int limitW, int limitH, int x, int y, int* width, int* height);
 uint32_t GR_Screen_GetPixel(int x, int y);
+// A rectangle of the current render target, limited as ReadPixels limits it, as a new 32-bit bitmap
+// the caller deletes; null when nothing can be read.
+class TBitmap;
+TBitmap* GR_Screen_GrabBitmap(int x, int y, int width, int height);
 
 void GR_D3D_InitState();
 void GR_D3D_ReleaseState();

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
+#include "Files/Graphics_API/GpuRig.h"
+#include "Graphics/Graphics_Bitmap32.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Platform/MemoryManager.h"
 #include "Code/Code_Array.h"
 #include "Runner/Runner_Console.h"
 #include "BuiltinCall.h"
@@ -517,6 +523,136 @@ TEST_F(PathBuiltins, AddDuplicateAssignAppendAndDeleteKeepIndicesAndCopies) {
     EXPECT_NE(TakeError().find("Trying to duplicate non-existing path."), std::string::npos);
     EXPECT_EQ(Number("path_exists", {N(2)}), 1);
     EXPECT_EQ(Number("path_add", {}), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a device nothing can be grabbed: each create still answers a new index, left empty, and
+// the add forms check their sprite before grabbing.
+TEST_F(ResourceBuiltins, GrabsFromTheScreenOrASurfaceAnswerANewIndexEvenWithoutPixels) {
+    EXPECT_EQ(Number("sprite_create_from_screen", {N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}), 0);
+    EXPECT_EQ(Number("sprite_create_from_surface", {N(3), N(0), N(0), N(8), N(8), N(0), N(0), N(0), N(0)}), 1);
+    EXPECT_EQ(Number("sprite_exists", {N(1)}), 1);
+    EXPECT_EQ(Number("sprite_get_number", {N(0)}), 0);
+    EXPECT_EQ(Number("sprite_get_number", {N(1)}), 0);
+    EXPECT_EQ(Number("background_create_from_screen", {N(0), N(0), N(8), N(8), N(0), N(0)}), 0);
+    EXPECT_EQ(Number("background_create_from_surface", {N(3), N(0), N(0), N(8), N(8), N(0), N(0)}), 1);
+    EXPECT_EQ(Number("background_exists", {N(1)}), 1);
+    EXPECT_EQ(Number("background_get_width", {N(1)}), 0);
+    EXPECT_EQ(TakeError(), "");
+
+    // Sprite 0 holds no frame bitmaps; sprite 1 becomes a vector sprite.
+    Sprite_Find(1)->kind = SPRITE_KIND_VECTOR;
+    struct Case {
+        const char* call;
+        int sprite;
+        const char* report;
+    } cases[] = {
+        {"sprite_add_from_surface", 0, "sprite_add_from_surface() requires the destination sprite to have been duplicated"},
+        {"sprite_add_from_surface", 1, "sprite_add_from_surface: not supported with vector sprites"},
+        {"sprite_add_from_screen", 1, "sprite_add_from_screen: not supported with vector sprites"},
+        {"sprite_add_from_screen", 0, ""},
+        {"sprite_add_from_screen", 7, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.sprite));
+        if (std::strstr(c.call, "surface") != nullptr)
+            Number(c.call, {N(c.sprite), N(3), N(0), N(0), N(8), N(8), N(0), N(0)});
+        else
+            Number(c.call, {N(c.sprite), N(0), N(0), N(8), N(8), N(0), N(0)});
+        const std::string error = TakeError();
+        if (*c.report == '\0') EXPECT_EQ(error, "");
+        else EXPECT_NE(error.find(c.report), std::string::npos) << error;
+        EXPECT_EQ(Number("sprite_get_number", {N(0)}), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The grabs on the recording device: the pixels of a surface or of the screen, as device words.
+class ResourceGrabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(64, 48));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        Function_FreeAll();
+        Function_Resource_Init();
+        Sprite_Init();
+        Background_Init();
+    }
+    void TearDown() override {
+        Sprite_Free();
+        Background_Free();
+        GR_D3D_EndFrame(false);
+        Function_FreeAll();
+    }
+    // A surface of w x h filled with a script colour (alpha in the top byte), and its device word.
+    int FilledSurface(int w, int h, uint32_t colour, uint32_t* word) {
+        const int id = GR_Surface_Create(w, h, -1);
+        EXPECT_TRUE(GR_Surface_SetTarget(0, id));
+        GR_D3D_Clear(colour, 1, 0, 7);
+        EXPECT_TRUE(GR_Surface_ResetTarget());
+        uint32_t* px = GR_Surface_GrabPixels(id, 0, 0, 1, 1);
+        *word = px ? px[0] : 0;
+        MM_Free(px);
+        return id;
+    }
+    static std::vector<uint32_t> Pixels(const CBitmap32* b) {
+        return b ? std::vector<uint32_t>(b->GetPixels(), b->GetPixels() + static_cast<size_t>(b->GetWidth()) * b->GetHeight())
+                 : std::vector<uint32_t>();
+    }
+
+    rig::EngineRig r{GR_Backend::Recording};
+};
+
+TEST_F(ResourceGrabs, ABackgroundOrSpriteFromASurfaceHoldsItsPixelsAndOutsideIsTransparent) {
+    uint32_t word = 0;
+    const int s = FilledSurface(32, 16, 0xFF2040A0u, &word);
+    ASSERT_EQ(word >> 24, 0xFFu);
+    const int b = static_cast<int>(Number("background_create_from_surface", {N(s), N(4), N(2), N(8), N(6), N(0), N(0)}));
+    const CBackground* bg = Background_Find(b);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(Number("background_get_width", {N(b)}), 8);
+    EXPECT_EQ(Number("background_get_height", {N(b)}), 6);
+    EXPECT_EQ(Number("background_get_preload", {N(b)}), 1);
+    EXPECT_EQ(Pixels(bg->bitmap), std::vector<uint32_t>(48, word));
+
+    // Half outside the surface: the console says so and the outside part is transparent black.
+    const int half = static_cast<int>(Number("background_create_from_surface", {N(s), N(28), N(0), N(8), N(1), N(0), N(0)}));
+    EXPECT_NE(std::string(r.console.Text()).find("Trying to grab data from outside surface bounds: x = 28, y = 0, w = 8, h = 1"),
+              std::string::npos);
+    const std::vector<uint32_t> row = Pixels(Background_Find(half)->bitmap);
+    EXPECT_EQ(row, (std::vector<uint32_t>{word, word, word, word, 0, 0, 0, 0}));
+
+    const int sp = static_cast<int>(Number("sprite_create_from_surface", {N(s), N(0), N(0), N(8), N(6), N(0), N(0), N(3), N(2)}));
+    EXPECT_EQ(Number("sprite_get_number", {N(sp)}), 1);
+    EXPECT_EQ(Number("sprite_get_width", {N(sp)}), 8);
+    EXPECT_EQ(Number("sprite_get_xoffset", {N(sp)}), 3);
+    EXPECT_EQ(Number("sprite_get_yoffset", {N(sp)}), 2);
+    EXPECT_EQ(Number("sprite_get_precise", {N(sp)}), 1);
+    EXPECT_EQ(Number("sprite_get_preload", {N(sp)}), 0);
+    Number("sprite_add_from_surface", {N(sp), N(s), N(0), N(0), N(8), N(6), N(0), N(0)});
+    EXPECT_EQ(Number("sprite_get_number", {N(sp)}), 2);
+    ASSERT_GE(Sprite_Find(sp)->bitmapCount, 2);
+    EXPECT_EQ(Pixels(Sprite_Find(sp)->bitmaps[1]), std::vector<uint32_t>(48, word));
+}
+
+TEST_F(ResourceGrabs, ScreenGrabsReadTheCurrentTarget) {
+    GR_D3D_Clear(0xFF10C030u, 1, 0, 7);
+    const std::vector<uint32_t> screen = r.Screen(0, 0, 8, 4);
+    ASSERT_EQ(screen.size(), 32u);
+    const int b = static_cast<int>(Number("background_create_from_screen", {N(0), N(0), N(8), N(4), N(0), N(0)}));
+    EXPECT_EQ(Pixels(Background_Find(b)->bitmap), screen);
+    EXPECT_EQ(Number("background_get_preload", {N(b)}), 0);
+    const int sp = static_cast<int>(Number("sprite_create_from_screen", {N(0), N(0), N(8), N(4), N(0), N(0), N(0), N(0)}));
+    EXPECT_EQ(Number("sprite_get_preload", {N(sp)}), 1);
+    Number("sprite_add_from_screen", {N(sp), N(0), N(0), N(8), N(4), N(0), N(0)});
+    EXPECT_EQ(Number("sprite_get_number", {N(sp)}), 2);
+    EXPECT_EQ(Pixels(Sprite_Find(sp)->bitmaps[1]), screen);
 }
 
 }  // namespace

@@ -1,10 +1,21 @@
 #pragma once
-// What the shell's tests share: the rig with the game controller kept, and the controller.
-#include <fstream>
-#include <string>
+// What the shell's tests share: the rig with the game controller kept, the controller, and a
+// fixture that runs the game from its first frame with step and log helpers counting steps as the
+// rig does.
+#include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "Background/Background_Main.h"
+#include "BuiltinCall.h"
 #include "GameRig.h"
+#include "kit/Kit.h"
 #include "qvl_module.h"
+#include "qvl_resources.h"
 
 namespace shelltest {
 
@@ -22,5 +33,69 @@ inline CInstance* Controller(const gamerig::GameRig& rig) {
 inline void PutFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+class ShellTest : public ::testing::Test {
+protected:
+    // Starts in the logo room; the controller's Create and Game Start have run.
+    void StartGame(int seed = 1) {
+        ASSERT_TRUE(rig.Start());
+        ASSERT_EQ(rig.Instances(R::obj_persistent).size(), 1u);
+        ASSERT_EQ(Ctrl("alarm", 4), 200);
+        rig.Seed(seed);
+    }
+
+    double Num(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const {
+        return rig.Get(instance, name, index).Real();
+    }
+    // The controller is carried into each new room as a new instance: found afresh every time.
+    CInstance* Controller() const {
+        const std::vector<CInstance*> found = rig.Instances(R::obj_persistent);
+        return found.empty() ? nullptr : found[0];
+    }
+    double Ctrl(const char* name, int index = ARRAY_INDEX_NONE) const { return Num(Controller(), name, index); }
+    double ViewX() const { return Ctrl("view_xview", 0); }
+    bool SnapshotExists() const { return Background_Exists(static_cast<int>(Ctrl("back"))); }
+
+    void StepTo(int step) {
+        if (step > rig.StepNumber()) rig.Step(step - rig.StepNumber());
+    }
+    // The keys pressed so that the game sees them in `step` (held in that step), released after it.
+    void PressAt(int step, std::initializer_list<int> keys) {
+        StepTo(step - 1);
+        for (int k : keys) rig.Press(k);
+        rig.Step();
+        for (int k : keys) rig.Release(k);
+    }
+    // A room change as the game asks for one at the end of the current step; answers that step.
+    int GoTo(int room) {
+        rig.GoTo(room);
+        return rig.StepNumber();
+    }
+
+    // The step of the first log line ending with `what` from step `from` on; -1 when none.
+    int StepOf(const std::string& what, int from = 0) const {
+        for (const std::string& line : rig.Log()) {
+            const size_t colon = line.find(": ");
+            const int step = std::stoi(line.substr(0, colon));
+            if (step >= from && line.compare(colon + 2, std::string::npos, what) == 0) return step;
+        }
+        return -1;
+    }
+    // The log lines of one step, without the stamp.
+    std::vector<std::string> LinesAt(int step) const {
+        std::vector<std::string> out;
+        const std::string stamp = std::to_string(step) + ": ";
+        for (const std::string& line : rig.Log())
+            if (line.rfind(stamp, 0) == 0) out.push_back(line.substr(stamp.size()));
+        return out;
+    }
+    static int LiveBackgrounds() {
+        int n = 0;
+        for (int i = 0; i < Background_GetCount(); ++i) n += Background_Exists(i) ? 1 : 0;
+        return n;
+    }
+
+    gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe, true}};
+};
 
 }  // namespace shelltest
