@@ -417,7 +417,18 @@ bool VertexRange(const char* builtin, const VertexBuffer* vb, int first, int64_t
     return true;
 }
 
-bool ValidAlignment(int alignment) { return alignment >= 1 && alignment <= 1024; }
+bool CheckedAlignment(const char* builtin, int alignment) {
+    if (alignment >= 1 && alignment <= 1024) return true;
+    VertexReport(builtin, "Illegal alignment size");
+    return false;
+}
+
+// The format the vertex buffer's content was written in; reported when it has been deleted since.
+const VertexFormat* ContentFormat(const char* builtin, const VertexBuffer* vb) {
+    const VertexFormat* format = GR_VertexFormat_Find(vb->contentFormat);
+    if (!format) VertexReport(builtin, "vertex format is invalid.");
+    return format;
+}
 
 // A new buffer of the type and alignment holding `count` vertices from `first`: its index, or -1.
 int BufferOfVertices(const VertexBuffer* vb, const VertexFormat* format, int first, int64_t count, int type,
@@ -445,15 +456,9 @@ ZK_BUILTIN(F_BufferCreateFromVertexBuffer) {
     VertexBuffer* vb = VertexSource(args, name, "Specified vertex buffer doesn't exist.", "create buffer");
     if (!vb) return;
     const int alignment = ZKGetInt32(args, 2);
-    if (!ValidAlignment(alignment)) {
-        VertexReport(name, "Illegal alignment size");
-        return;
-    }
-    const VertexFormat* format = GR_VertexFormat_Find(vb->contentFormat);
-    if (!format) {
-        VertexReport(name, "vertex format is invalid.");
-        return;
-    }
+    if (!CheckedAlignment(name, alignment)) return;
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
     Function_SetReal(result,
                      BufferOfVertices(vb, format, 0, VerticesHeld(vb, format), ZKGetInt32(args, 1), alignment));
 }
@@ -463,18 +468,12 @@ ZK_BUILTIN(F_BufferCreateFromVertexBufferExt) {
     VertexBuffer* vb = VertexSource(args, name, "Specified vertex buffer doesn't exist.", "create buffer");
     if (!vb) return;
     const int alignment = ZKGetInt32(args, 2);
-    if (!ValidAlignment(alignment)) {
-        VertexReport(name, "Illegal alignment size");
-        return;
-    }
+    if (!CheckedAlignment(name, alignment)) return;
     const int first = ZKGetInt32(args, 3);
     int64_t count = ZKGetInt32(args, 4);
     if (!VertexRange(name, vb, first, &count)) return;
-    const VertexFormat* format = GR_VertexFormat_Find(vb->contentFormat);
-    if (!format) {
-        VertexReport(name, "vertex format is invalid.");
-        return;
-    }
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
     Function_SetReal(result, BufferOfVertices(vb, format, first, count, ZKGetInt32(args, 1), alignment));
 }
 ZK_BUILTIN(F_BufferCopyFromVertexBuffer) {
@@ -484,11 +483,8 @@ ZK_BUILTIN(F_BufferCopyFromVertexBuffer) {
     const int first = ZKGetInt32(args, 1);
     int64_t count = ZKGetInt32(args, 2);
     if (!VertexRange(name, vb, first, &count)) return;
-    const VertexFormat* format = GR_VertexFormat_Find(vb->contentFormat);
-    if (!format) {
-        VertexReport(name, "vertex format is invalid.");
-        return;
-    }
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
     IBuffer* destination = Buffer_Find(ZKGetInt32(args, 3));
     if (!destination) {
         VertexReport(name, "Illegal Destination Buffer Index");
