@@ -1,10 +1,13 @@
 #include "Buffer/Buffer_Manager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "Buffer/Buffer_Async.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
@@ -362,17 +365,142 @@ ZK_BUILTIN(F_BufferDecompress) {
 ZK_BUILTIN(F_BufferSurface) {
     if (FindOrFail(args, 0)) ZKError("surface does not exist %d", ZKGetInt32(args, 1));
 }
-// Vertex buffers are not made by this runner yet: every vertex buffer number names none.
+// Vertex buffers: every message is reported, not fatal, and names its built-in.
+void VertexReport(const char* builtin, const char* text) {
+    char line[192];
+    std::snprintf(line, sizeof line, "%s: %s", builtin, text);
+    Error_Report(line, false);
+}
+
+// Vertices of the buffer whose bytes it holds in its content format: a buffer rebuilt in another
+// format counts vertices of the new stride while the content format is still the old one.
+int64_t VerticesHeld(const VertexBuffer* vb, const VertexFormat* format) {
+    if (!format) return vb->vertexCount;
+    if (format->stride == 0) return 0;
+    return std::min<int64_t>(vb->vertexCount, vb->used / format->stride);
+}
+
+// The vertex buffer of a built-in after the first three checks (missing, frozen, empty); `verb` is
+// what the built-in makes of it ("create buffer" or "copy").
+VertexBuffer* VertexSource(const RValue* args, const char* builtin, const char* missing, const char* verb) {
+    VertexBuffer* vb = GR_VertexBuffer_Find(ZKGetInt32(args, 0));
+    char text[96];
+    if (!vb) {
+        VertexReport(builtin, missing);
+        return nullptr;
+    }
+    if (vb->frozen) {
+        std::snprintf(text, sizeof text, "Can't %s from frozen vertex buffer.", verb);
+        VertexReport(builtin, text);
+        return nullptr;
+    }
+    if (vb->contentFormat == -1 || VerticesHeld(vb, GR_VertexFormat_Find(vb->contentFormat)) <= 0) {
+        std::snprintf(text, sizeof text, "Can't %s from empty vertex buffer.", verb);
+        VertexReport(builtin, text);
+        return nullptr;
+    }
+    return vb;
+}
+
+// The range checks of the _ext and copy forms: the count is cut to the vertices left.
+bool VertexRange(const char* builtin, const VertexBuffer* vb, int first, int64_t* count) {
+    if (*count <= 0) {
+        VertexReport(builtin, "Specified number of verts invalid.");
+        return false;
+    }
+    const int64_t held = VerticesHeld(vb, GR_VertexFormat_Find(vb->contentFormat));
+    if (first < 0 || first >= held) {
+        VertexReport(builtin, "Specified start vertex out of range.");
+        return false;
+    }
+    *count = std::min(*count, held - first);
+    return true;
+}
+
+bool CheckedAlignment(const char* builtin, int alignment) {
+    if (alignment >= 1 && alignment <= 1024) return true;
+    VertexReport(builtin, "Illegal alignment size");
+    return false;
+}
+
+// The format the vertex buffer's content was written in; reported when it has been deleted since.
+const VertexFormat* ContentFormat(const char* builtin, const VertexBuffer* vb) {
+    const VertexFormat* format = GR_VertexFormat_Find(vb->contentFormat);
+    if (!format) VertexReport(builtin, "vertex format is invalid.");
+    return format;
+}
+
+// A new buffer of the type and alignment holding `count` vertices from `first`: its index, or -1.
+int BufferOfVertices(const VertexBuffer* vb, const VertexFormat* format, int first, int64_t count, int type,
+                     int alignment) {
+    const int64_t bytes = count * format->stride;
+    IBuffer* b = nullptr;
+    int index = -1;
+    if (bytes <= Buffer_MaxSize(alignment)) {
+        index = Buffer_Create(static_cast<int>(bytes), type, alignment);
+        b = Buffer_Find(index);
+    }
+    if (!b) {
+        VertexReport("buffer_create_from_vertex_buffer", "Error occurred created buffer");
+        return -1;
+    }
+    Buffer_CopyFromMemory(b, vb->data, vb->used, first * static_cast<int64_t>(format->stride), bytes, 0, false, false,
+                          false);
+    if (Vertex_NeedsByteSwap()) GR_VertexFormat_ByteSwap(format, b->data, static_cast<int>(count), 0, -1, false);
+    return index;
+}
+
 ZK_BUILTIN(F_BufferCreateFromVertexBuffer) {
     Function_SetReal(result, -1);
-    Error_Report("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.", false);
+    const char* name = "buffer_create_from_vertex_buffer";
+    VertexBuffer* vb = VertexSource(args, name, "Specified vertex buffer doesn't exist.", "create buffer");
+    if (!vb) return;
+    const int alignment = ZKGetInt32(args, 2);
+    if (!CheckedAlignment(name, alignment)) return;
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
+    Function_SetReal(result,
+                     BufferOfVertices(vb, format, 0, VerticesHeld(vb, format), ZKGetInt32(args, 1), alignment));
 }
 ZK_BUILTIN(F_BufferCreateFromVertexBufferExt) {
     Function_SetReal(result, -1);
-    Error_Report("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.", false);
+    const char* name = "buffer_create_from_vertex_buffer_ext";
+    VertexBuffer* vb = VertexSource(args, name, "Specified vertex buffer doesn't exist.", "create buffer");
+    if (!vb) return;
+    const int alignment = ZKGetInt32(args, 2);
+    if (!CheckedAlignment(name, alignment)) return;
+    const int first = ZKGetInt32(args, 3);
+    int64_t count = ZKGetInt32(args, 4);
+    if (!VertexRange(name, vb, first, &count)) return;
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
+    Function_SetReal(result, BufferOfVertices(vb, format, first, count, ZKGetInt32(args, 1), alignment));
 }
 ZK_BUILTIN(F_BufferCopyFromVertexBuffer) {
-    Error_Report("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index", false);
+    const char* name = "buffer_copy_from_vertex_buffer";
+    VertexBuffer* vb = VertexSource(args, name, "Illegal Vertex Buffer Index", "copy");
+    if (!vb) return;
+    const int first = ZKGetInt32(args, 1);
+    int64_t count = ZKGetInt32(args, 2);
+    if (!VertexRange(name, vb, first, &count)) return;
+    const VertexFormat* format = ContentFormat(name, vb);
+    if (!format) return;
+    IBuffer* destination = Buffer_Find(ZKGetInt32(args, 3));
+    if (!destination) {
+        VertexReport(name, "Illegal Destination Buffer Index");
+        return;
+    }
+    const int64_t offset = ZKGetInt32(args, 4);
+    const bool wraps = destination->type == BUFFER_WRAP;
+    if (Buffer_CopyFromMemory(destination, vb->data, vb->used, first * static_cast<int64_t>(format->stride),
+                              count * format->stride, offset, destination->type == BUFFER_GROW || destination->size == 0,
+                              wraps, false) >= 0 &&
+        Vertex_NeedsByteSwap()) {
+        const int64_t start = wraps ? (offset % destination->size + destination->size) % destination->size
+                                    : std::max<int64_t>(offset, 0);
+        GR_VertexFormat_ByteSwap(format, destination->data, static_cast<int>(count), static_cast<int>(start),
+                                 destination->size, wraps);
+    }
 }
 
 }  // namespace

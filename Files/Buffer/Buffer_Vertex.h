@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Host/Gpu/Gpu.h"
+#include "Support/Support_Platform.h"   // Vertex_NeedsByteSwap
 
 class IBuffer;
 struct DeviceTexture;
@@ -125,5 +126,3 @@ int GR_VertexBuffer_CreateFromBuffer(const IBuffer* source, const VertexFormat* 
 // wrapped for a wrap buffer): its number, or -1 for a negative count or a size memory cannot hold.
 int GR_VertexBuffer_CreateFromBufferExt(const IBuffer* source, const VertexFormat* format, int offset, int count);
 
-// Vertex data is stored in the machine's byte order, which is the one formats describe here.
-inline bool Vertex_NeedsByteSwap() { return false; }

@@ -8,6 +8,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Font/Font_Main.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Path/Path_Main.h"
@@ -238,6 +239,7 @@ bool Code_Constant_ResolveName(const char* name, RValue* result) {
     int (*const registries[])(const char*) = {
         Sprite_FindByName, Sound_Find,       Object_FindByName,   Audio_Find,       Background_FindByName,
         Path_FindByName,   Font_FindByName,  TimeLine_FindByName, Script_FindByName, Room_FindByName,
+        Shader_FindByName,
     };
     for (auto find : registries) {
         const int index = find(name);

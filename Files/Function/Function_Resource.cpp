@@ -19,6 +19,7 @@
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -1014,6 +1015,12 @@ ZK_BUILTIN(F_RoomSetViewport) {
     v->wport = ZKGetInt32(args, 5);
     v->hport = ZKGetInt32(args, 6);
 }
+ZK_BUILTIN(F_RoomGetViewport) {
+    const RoomView* v = ViewArg(args);
+    const double port[5] = {v && v->visible ? 1.0 : 0.0, v ? double(v->xport) : 0, v ? double(v->yport) : 0,
+                            v ? double(v->wport) : 0, v ? double(v->hport) : 0};
+    F_ReturnRealArray(result, 5, port);
+}
 ZK_BUILTIN(F_RoomGetCamera) {
     const RoomView* v = ViewArg(args);
     Function_SetReal(result, v ? v->camera : -1);
@@ -1069,7 +1076,7 @@ ZK_BUILTIN(F_AssetGetType) {
     const struct { int (*find)(const char*); int code; } order[] = {
         {Object_FindByName, 0},     {Sprite_FindByName, 1},   {Sound_Find, 2},        {Audio_Find, 2},
         {Background_FindByName, 4}, {Path_FindByName, 5},     {Font_FindByName, 7},   {TimeLine_FindByName, 8},
-        {Script_FindByName, 6},     {Room_FindByName, 3},
+        {Script_FindByName, 6},     {Room_FindByName, 3},     {Shader_FindByName, 10},
     };
     int type = -1;
     if (name) {
@@ -1290,6 +1297,7 @@ void Function_Resource_Init() {
     if (!layers) Function_Add("room_set_view", F_RoomSetView, 16, 1);
     if (layers) {
         Function_Add("room_set_viewport", F_RoomSetViewport, 7, 1);
+        Function_Add("room_get_viewport", F_RoomGetViewport, 2, 1);
         Function_Add("room_get_camera", F_RoomGetCamera, 2, 1);
         Function_Add("room_set_camera", F_RoomSetCamera, 3, 1);
     }

@@ -5,8 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <vector>
 
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -172,9 +171,9 @@ void GR_PNG_SetGlobalScale(int scale) { g_globalScale = scale >= 1 ? scale : 1; 
 int GR_PNG_GetGlobalScale() { return g_globalScale; }
 
 namespace {
-void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
-    auto* f = static_cast<FILE*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, f) != length) png_error(png, "write failed");
+void WriteToBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
 }
 void FlushNothing(png_structp) {}
 
@@ -192,27 +191,22 @@ bool PngStep(png_structp png, const char* failure, Step step) {
 
 bool write_png_file(const char* name, const uint8_t* pixels, int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0) return false;
-    // The name comes from a script: it is placed inside the save area (".." folded, anything outside
-    // refused), and only folders inside the save area are made.
+    // The name comes from a script: the file is encoded here and written by the save-area writer,
+    // which places it inside the save area and creates nothing through a link.
     char path[2048];
     if (!LoadSave_ResolveSavePath(path, sizeof path, name)) return false;
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    FILE* f = std::fopen(path, "wb");
-    if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         dbg_csol->Output("[write_png_file] png_create_write_struct failed\n");
-        std::fclose(f);
         return false;
     }
+    std::vector<uint8_t> bytes;
     png_infop info = png_create_info_struct(png);
     png_bytep* rows = nullptr;
     bool ok = info != nullptr;
     if (!ok) dbg_csol->Output("[write_png_file] png_create_info_struct failed\n");
     ok = ok && PngStep(png, "[write_png_file] Error during init_io\n",
-                       [&] { png_set_write_fn(png, f, WriteToFile, FlushNothing); });
+                       [&] { png_set_write_fn(png, &bytes, WriteToBytes, FlushNothing); });
     ok = ok && PngStep(png, "[write_png_file] Error during writing header\n", [&] {
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -227,6 +221,5 @@ bool write_png_file(const char* name, const uint8_t* pixels, int width, int heig
     ok = ok && PngStep(png, "[write_png_file] Error during end of write", [&] { png_write_end(png, nullptr); });
     MM_Free(rows);
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    return ok;
+    return ok && LoadSave_WriteSaveFile(name, bytes.data(), bytes.size());
 }

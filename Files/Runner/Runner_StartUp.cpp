@@ -51,6 +51,7 @@
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Dialog.h"
+#include "Support/Support_Platform.h"
 #include "Support/Support_Timer.h"
 
 RunValues g_RunValues;
@@ -147,6 +148,7 @@ bool Runner_InitSubsystems() {
     GR_BuiltinImages_Register();
     Timer_Init();
     CRC32_BuildTable();
+    Platform_InitTempDirectory();
     Runner_InitCommonControls();
     FileSystem_Init();
     GR_Draw_SetCirclePrecision(24);
@@ -291,4 +293,5 @@ void Runner_Shutdown() {
     GR_VertexFormat_FreeAll();
     GR_D3D_ReleaseResources();
     GR_Window_Destroy();
+    Platform_ReleaseTempDirectory();
 }

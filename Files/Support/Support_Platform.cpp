@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Code/Code_Constant.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_General.h"
 
 #include "Code/Code_StringHelpers.h"
@@ -164,7 +165,28 @@ char* Platform_GetWorkingDirectory() {
     return getcwd(folder, sizeof folder) ? ZKStrDup(folder) : nullptr;
 }
 
-const char* Platform_GetTempDirectory() {
+namespace {
+
+// The temporary folder read at start-up, kept for the run.
+char* g_tempDirectory = nullptr;
+
+const char* TempDirectoryFromEnvironment() {
     const char* tmp = std::getenv("TMPDIR");
     return tmp && *tmp ? tmp : "/tmp";
+}
+
+}  // namespace
+
+void Platform_InitTempDirectory() {
+    Platform_ReleaseTempDirectory();
+    g_tempDirectory = ZKStrDup(TempDirectoryFromEnvironment());
+}
+
+void Platform_ReleaseTempDirectory() {
+    MM_Free(g_tempDirectory);
+    g_tempDirectory = nullptr;
+}
+
+const char* Platform_GetTempDirectory() {
+    return g_tempDirectory ? g_tempDirectory : TempDirectoryFromEnvironment();
 }

@@ -13,5 +13,10 @@ void Platform_RegisterConstants();
 
 // The process's current folder as a new memory-manager text (null when it cannot be read).
 char* Platform_GetWorkingDirectory();
-// The temporary folder: $TMPDIR, else "/tmp". The text stays valid while the environment is unchanged.
+// Reads the temporary folder ($TMPDIR, else "/tmp") once and keeps it for the run; the release
+// gives it back.
+void Platform_InitTempDirectory();
+void Platform_ReleaseTempDirectory();
+// The kept temporary folder; outside init..release the environment's current answer (valid while the
+// environment is unchanged).
 const char* Platform_GetTempDirectory();

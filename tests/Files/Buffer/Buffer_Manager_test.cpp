@@ -7,10 +7,13 @@
 
 #include "BuiltinCall.h"
 #include "Buffer/Buffer_Manager.h"
+#include "Buffer/Buffer_Vertex.h"
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Error.h"
+#include "Runner/Runner_Globals.h"
+#include "Runner/Runner_Options.h"
 
 namespace {
 
@@ -215,6 +218,175 @@ TEST_F(BufferBuiltins, FatalTexts) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(1), "Cannot load buffer file no such file");
+}
+
+
+// Byte buffers made from and filled with a vertex buffer's vertices. Formats and buffers are made
+// without a device: a format's declaration is only needed to draw.
+class VertexBufferBytes : public BufferBuiltins {
+protected:
+    void SetUp() override {
+        RunWide_Init();   // the consoles
+        BufferBuiltins::SetUp();
+        g_OptHeadless = true;
+        GR_VertexFormat_Init();
+        GR_VertexFormat_Begin();
+        GR_VertexFormat_Add(VF_FLOAT2, VF_USAGE_POSITION);
+        GR_VertexFormat_Add(VF_COLOUR, VF_USAGE_COLOUR);
+        format = GR_VertexFormat_End();   // stride 12
+        // Four finished vertices whose bytes count up from 1.
+        IBuffer bytes;
+        for (int i = 0; i < 48; ++i) {
+            RValue v = N(i + 1);
+            bytes.Write(BUFFER_U8, &v);
+        }
+        vb = GR_VertexBuffer_CreateFromBuffer(&bytes, GR_VertexFormat_Find(format));
+        ASSERT_EQ(GR_VertexBuffer_Find(vb)->vertexCount, 4);
+    }
+    void TearDown() override {
+        GR_VertexBuffer_FreeAll();
+        GR_VertexFormat_FreeAll();
+        g_OptHeadless = false;
+        g_ErrorAborting = false;
+        BufferBuiltins::TearDown();
+        RunWide_Release();
+    }
+    // The result of the call and the error it reported ("" for none).
+    static std::pair<double, std::string> Call(const char* name, const std::vector<double>& values) {
+        Error_SetLastText(nullptr);
+        std::vector<RValue> v;
+        for (double x : values) v.push_back(N(x));
+        int id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        RValue r = RValue_MakeReal(12345);
+        Function_Entry(id)->function(r, nullptr, nullptr, static_cast<int>(v.size()), v.data());
+        const double result = RValue_Kind(&r) == VALUE_REAL ? r.val : NAN;
+        RValue_Free(&r);
+        const char* e = Error_LastText();
+        return {result, e ? e : ""};
+    }
+    // The bytes of a byte buffer as numbers.
+    static std::vector<int> Bytes(int buffer) {
+        IBuffer* b = Buffer_Find(buffer);
+        EXPECT_NE(b, nullptr);
+        return b ? std::vector<int>(b->data, b->data + b->size) : std::vector<int>{};
+    }
+    static std::vector<int> Run(int from, int to) {
+        std::vector<int> out;
+        for (int i = from; i <= to; ++i) out.push_back(i);
+        return out;
+    }
+
+    int32_t format = -1;
+    int vb = -1;
+};
+
+TEST_F(VertexBufferBytes, NewBuffersHoldTheVertices) {
+    auto [whole, e1] = Call("buffer_create_from_vertex_buffer", {double(vb), BUFFER_WRAP, 4});
+    EXPECT_EQ(e1, "");
+    ASSERT_GE(whole, 0);
+    EXPECT_EQ(Bytes(int(whole)), Run(1, 48));
+    EXPECT_EQ(Number("buffer_get_type", {N(whole)}), BUFFER_WRAP);
+    EXPECT_EQ(Number("buffer_get_alignment", {N(whole)}), 4);
+    EXPECT_EQ(Number("buffer_tell", {N(whole)}), 0);
+    EXPECT_EQ(Buffer_Find(int(whole))->usedSize, 48);
+
+    // From vertex 1, ten asked: cut to the three left.
+    auto [part, e2] = Call("buffer_create_from_vertex_buffer_ext", {double(vb), BUFFER_FIXED, 1, 1, 10});
+    EXPECT_EQ(e2, "");
+    EXPECT_EQ(Bytes(int(part)), Run(13, 48));
+    auto [one, e3] = Call("buffer_create_from_vertex_buffer_ext", {double(vb), BUFFER_GROW, 1, 3, 1});
+    EXPECT_EQ(Bytes(int(one)), Run(37, 48));
+}
+
+TEST_F(VertexBufferBytes, CopiesFollowTheDestinationsType) {
+    // A grow buffer grows to the end of the copy.
+    const int grow = Buffer_Create(1, BUFFER_GROW, 1);
+    EXPECT_EQ(Call("buffer_copy_from_vertex_buffer", {double(vb), 2, 5, double(grow), 3}).second, "");
+    std::vector<int> expected = {0, 0, 0};
+    for (int i : Run(25, 48)) expected.push_back(i);
+    EXPECT_EQ(Bytes(grow), expected);
+
+    // A wrap buffer takes the rest at its start.
+    const int wrap = Buffer_Create(16, BUFFER_WRAP, 1);
+    Call("buffer_copy_from_vertex_buffer", {double(vb), 0, 1, double(wrap), 10});
+    EXPECT_EQ(Bytes(wrap), (std::vector<int>{7, 8, 9, 10, 11, 12, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}));
+
+    // A fixed buffer keeps its size: the copy is cut at its end.
+    const int fixed = Buffer_Create(8, BUFFER_FIXED, 1);
+    Call("buffer_copy_from_vertex_buffer", {double(vb), 1, 4, double(fixed), 2});
+    EXPECT_EQ(Bytes(fixed), (std::vector<int>{0, 0, 13, 14, 15, 16, 17, 18}));
+}
+
+TEST_F(VertexBufferBytes, RefusalsAreReportedInTheirOrder) {
+    const int empty = GR_VertexBuffer_Create(64);
+    const int frozen = GR_VertexBuffer_CreateFromBuffer(Buffer_Find(Buffer_Create(24, BUFFER_FIXED, 1)),
+                                                        GR_VertexFormat_Find(format));
+    GR_VertexBuffer_Find(frozen)->frozen = 1;   // checked before anything else is read
+    const int dest = Buffer_Create(4, BUFFER_GROW, 1);
+    const double v = vb;
+    const std::string c = "buffer_create_from_vertex_buffer: ";
+    const std::string x = "buffer_create_from_vertex_buffer_ext: ";
+    const std::string p = "buffer_copy_from_vertex_buffer: ";
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"buffer_create_from_vertex_buffer", {99, 1, 1}, c + "Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {-1, 1, 1}, c + "Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {double(frozen), 1, 0}, c + "Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {double(empty), 1, 0}, c + "Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {v, 1, 0}, c + "Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer", {v, 1, 1025}, c + "Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {99, 1, 1, 0, 1}, x + "Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer_ext", {double(frozen), 1, 1, 0, 1}, x + "Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer_ext", {double(empty), 1, 0, 0, 0}, x + "Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer_ext", {v, 1, 0, -1, 0}, x + "Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {v, 1, 1, -1, 0}, x + "Specified number of verts invalid."},
+        {"buffer_create_from_vertex_buffer_ext", {v, 1, 1, -1, 1}, x + "Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext", {v, 1, 1, 4, 1}, x + "Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {99, 0, 1, 99, 0}, p + "Illegal Vertex Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {double(frozen), 0, 1, 99, 0}, p + "Can't copy from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {double(empty), 0, 0, 99, 0}, p + "Can't copy from empty vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {v, 9, 0, 99, 0}, p + "Specified number of verts invalid."},
+        {"buffer_copy_from_vertex_buffer", {v, 4, 1, 99, 0}, p + "Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {v, 0, 1, 99, 0}, p + "Illegal Destination Buffer Index"},
+    };
+    for (const Case& k : cases) {
+        auto [result, report] = Call(k.name, k.args);
+        EXPECT_NE(report.find(k.report), std::string::npos) << k.name << ": " << report;
+        if (std::string(k.name) != "buffer_copy_from_vertex_buffer") EXPECT_EQ(result, -1) << k.report;
+        else EXPECT_EQ(result, 12345) << "the copy sets no result";
+        EXPECT_FALSE(g_ErrorAborting) << "reported, not fatal: " << k.report;
+    }
+    EXPECT_EQ(Bytes(dest), (std::vector<int>{0, 0, 0, 0})) << "no refused copy wrote anything";
+    EXPECT_EQ(Number("buffer_exists", {N(dest + 1)}), 0) << "no refused create made a buffer";
+
+    // Once its format is gone the vertex buffer's bytes have no layout.
+    GR_VertexFormat_Delete(static_cast<uint32_t>(format));
+    EXPECT_NE(Call("buffer_create_from_vertex_buffer", {v, 1, 1}).second.find(c + "vertex format is invalid."),
+              std::string::npos);
+    EXPECT_NE(Call("buffer_create_from_vertex_buffer_ext", {v, 1, 1, 0, 1}).second.find(x + "vertex format is invalid."),
+              std::string::npos);
+    EXPECT_NE(Call("buffer_copy_from_vertex_buffer", {v, 0, 1, double(dest), 0}).second.find(p + "vertex format is invalid."),
+              std::string::npos);
+}
+
+// A buffer begun again in a wider format counts vertices of the new stride while its content is still
+// in the old one: only the vertices whose bytes are held are read.
+TEST_F(VertexBufferBytes, OnlyHeldVerticesAreRead) {
+    VertexBuffer* b = GR_VertexBuffer_Find(vb);
+    b->vertexCount = 1000;   // far past the block under the sanitizers
+    auto [whole, e1] = Call("buffer_create_from_vertex_buffer", {double(vb), BUFFER_FIXED, 1});
+    EXPECT_EQ(e1, "");
+    EXPECT_EQ(Bytes(int(whole)), Run(1, 48));
+    EXPECT_NE(Call("buffer_create_from_vertex_buffer_ext", {double(vb), 1, 1, 4, 1}).second.find("start vertex out of range"),
+              std::string::npos);
+    const int grow = Buffer_Create(1, BUFFER_GROW, 1);
+    Call("buffer_copy_from_vertex_buffer", {double(vb), 3, 500, double(grow), 0});
+    EXPECT_EQ(Bytes(grow), Run(37, 48));
 }
 
 }  // namespace

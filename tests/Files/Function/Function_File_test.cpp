@@ -300,6 +300,16 @@ TEST_F(FileFamily, ParametersAndEnvironment) {
     EXPECT_STREQ(Platform_GetTempDirectory(), "/some/tmp");
     setenv("TMPDIR", "", 1);
     EXPECT_STREQ(Platform_GetTempDirectory(), "/tmp");
+    // From start-up to shut-down the folder read at start-up is kept.
+    setenv("TMPDIR", "/run/tmp", 1);
+    Platform_InitTempDirectory();
+    setenv("TMPDIR", "/elsewhere", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/run/tmp");
+    Platform_InitTempDirectory();   // a second start-up reads it again
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/elsewhere");
+    Platform_ReleaseTempDirectory();
+    setenv("TMPDIR", "/after", 1);
+    EXPECT_STREQ(Platform_GetTempDirectory(), "/after");
     if (was) setenv("TMPDIR", saved.c_str(), 1);
     else unsetenv("TMPDIR");
 

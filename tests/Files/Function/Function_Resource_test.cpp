@@ -16,11 +16,18 @@
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Graphics_API/GpuRigCore.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Code/Code_Array.h"
 #include "Runner/Runner_Console.h"
 #include "BuiltinCall.h"
+#include "Code/Code_Arguments.h"
+#include "Code/Code_CompiledModule.h"
 #include "Code/Code_Constant.h"
+#include "Files/Code/BlockBuilder.h"
 #include "Font/Font_Main.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Function/Function_Families.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -34,6 +41,7 @@
 #include "Runner/Runner_General.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
+#include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -180,6 +188,74 @@ TEST_F(ResourceBuiltins, AssetLookupsAskTheRegistriesInTheirOwnOrders) {
     EXPECT_EQ(Number("asset_get_index", {S("max_lives")}), 9);
     EXPECT_EQ(Number("asset_get_type", {S("max_lives")}), -1);
     EXPECT_EQ(Number("asset_get_index", {S("c_red")}), 255);
+
+    // Shaders come after every other registry and shadow only constants.
+    GR_Shader_Init();
+    Shader_AddEmpty();
+    Shader glow;
+    glow.name = "sh_glow";
+    ASSERT_EQ(Shader_Add(std::move(glow))->id, 1);
+    Shader shadow;
+    shadow.name = "max_lives";
+    Shader_Add(std::move(shadow));
+    Shader late;
+    late.name = "__newtimeline0";
+    Shader_Add(std::move(late));
+    EXPECT_EQ(Number("asset_get_index", {S("sh_glow")}), 1);
+    EXPECT_EQ(Number("asset_get_type", {S("sh_glow")}), 10);
+    EXPECT_EQ(Number("asset_get_index", {S("max_lives")}), 2) << "a shader shadows a constant";
+    EXPECT_EQ(Number("asset_get_type", {S("max_lives")}), 10);
+    EXPECT_EQ(Number("asset_get_index", {S("__newtimeline0")}), 0) << "the time line is asked first";
+    EXPECT_EQ(Number("asset_get_type", {S("__newtimeline0")}), 8);
+    EXPECT_EQ(Number("asset_get_type", {S("SH_GLOW")}), -1) << "names match case and all";
+    GR_Shader_Release();
+}
+
+// What the script run by script_execute saw: its argument count, argument_count and its arguments.
+std::vector<double> g_scriptSaw;
+
+RValue& RecordArguments(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
+    g_scriptSaw = {double(argc), double(Code_CurrentArgs().count)};
+    for (int i = 0; i < argc; ++i) g_scriptSaw.push_back(args[i]->val);
+    result = RValue_MakeReal(argc * 100);
+    return result;
+}
+const CompiledFunction kRecordArguments{"qvl_Script_scr_record", CompiledFunction::FromScript(RecordArguments)};
+
+TEST_F(ResourceBuiltins, ScriptExecuteHandsOnAtMostFifteenArgumentsAndRestoresTheCallers) {
+    BlockBuilder b;
+    const uint32_t name = b.String("scr_record");
+    const uint32_t entry = b.U32(name);
+    b.U32(0);
+    const uint32_t chunk = b.U32(1);
+    b.U32(entry);
+    ASSERT_TRUE(Script_Load(b.View(), chunk, b.Here() - chunk));
+    Script_Find(0)->m_pCompiled = &kRecordArguments;
+
+    RValue outer[2] = {N(7), N(8)};
+    Code_SetCurrentArgs(outer, 2);
+    struct Case {
+        int argc;
+        int handed;
+    } cases[] = {{20, 15}, {16, 15}, {15, 14}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argc);
+        std::vector<RValue> values;
+        values.push_back(N(0));   // the script
+        for (int i = 1; i < c.argc; ++i) values.push_back(N(i));
+        RValue r = RValue_MakeUndefined();
+        g_scriptSaw.clear();
+        Entry("script_execute")->function(r, nullptr, nullptr, c.argc, values.data());
+        std::vector<double> expected = {double(c.handed), double(c.handed)};
+        for (int i = 1; i <= c.handed; ++i) expected.push_back(i);
+        EXPECT_EQ(g_scriptSaw, expected);
+        EXPECT_EQ(RValue_Kind(&r) == VALUE_REAL ? r.val : NAN, c.handed * 100);
+        EXPECT_EQ(Code_CurrentArgs().values, outer);
+        EXPECT_EQ(Code_CurrentArgs().count, 2) << "the caller's argument_count is back";
+        EXPECT_EQ(TakeError(), "");
+        RValue_Free(&r);
+    }
+    Code_SetCurrentArgs(nullptr, 0);
 }
 
 TEST_F(ResourceBuiltins, ParentChangesKeepTheRelationAcyclicAndMinusOneClearsIt) {
@@ -237,6 +313,45 @@ TEST_F(ResourceBuiltins, RoomSettersChangeTheResourceOnly) {
     EXPECT_EQ(Number("room_duplicate", {N(0)}), 1);
     EXPECT_EQ(Room_Find(1)->width, 1234);
     EXPECT_EQ(Text("room_get_name", {N(1)}), "__newroom1");
+}
+
+// In layer mode a room's views are set and read by their ports and cameras only.
+TEST_F(ResourceBuiltins, ViewportsOfARoomResourceAreSetAndReadBack) {
+    g_General.layerMode = true;
+    Function_FreeAll();
+    Function_Resource_Init();
+    g_General.layerMode = false;
+    ASSERT_EQ(Number("room_add", {}), 0);
+    Number("room_set_viewport", {N(0), N(3), N(1), N(10), N(20), N(320), N(240)});
+    Number("room_set_camera", {N(0), N(3), N(7)});
+    auto viewport = [](double room, double view) {
+        Args args{N(room), N(view)};
+        RValue r = Result("room_get_viewport", args);
+        std::vector<double> out;
+        for (int32_t i = 0; RValue_Kind(&r) == VALUE_ARRAY; ++i) {
+            const RValue* cell = RValue_ArrayCell(&r, ArrayIndex_Pack(0, i));
+            if (cell == nullptr) break;
+            out.push_back(RValue_Kind(cell) == VALUE_REAL ? cell->val : NAN);
+        }
+        RValue_Free(&r);
+        return out;
+    };
+    const std::vector<double> none = {0, 0, 0, 0, 0};
+    EXPECT_EQ(viewport(0, 3), (std::vector<double>{1, 10, 20, 320, 240}));
+    const RoomView& untouched = Room_Find(0)->views[2];
+    EXPECT_EQ(viewport(0, 2), (std::vector<double>{0, double(untouched.xport), double(untouched.yport),
+                                                   double(untouched.wport), double(untouched.hport)}));
+    EXPECT_EQ(viewport(0, 8), none);
+    EXPECT_EQ(viewport(0, -1), none);
+    EXPECT_EQ(viewport(5, 3), none);
+    EXPECT_EQ(Number("room_get_camera", {N(0), N(3)}), 7);
+    // Setting a port keeps the view rectangle and the camera.
+    Room_Find(0)->views[3].wview = 64;
+    Number("room_set_viewport", {N(0), N(3), N(0), N(1), N(2), N(3), N(4)});
+    EXPECT_EQ(viewport(0, 3), (std::vector<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Room_Find(0)->views[3].wview, 64);
+    EXPECT_EQ(Number("room_get_camera", {N(0), N(3)}), 7);
+    EXPECT_EQ(Entry("room_set_view"), nullptr);
 }
 
 TEST_F(ResourceBuiltins, SpriteQueriesAndChangesWorkOnTheRecord) {
@@ -653,6 +768,53 @@ TEST_F(ResourceGrabs, ScreenGrabsReadTheCurrentTarget) {
     Number("sprite_add_from_screen", {N(sp), N(0), N(0), N(8), N(4), N(0), N(0)});
     EXPECT_EQ(Number("sprite_get_number", {N(sp)}), 2);
     EXPECT_EQ(Pixels(Sprite_Find(sp)->bitmaps[1]), screen);
+// On the real device: drawing queued in a Draw event and a delete or replace of what it draws in the
+// same event. The batch goes to the device before the texture goes, so the pixels are right and the
+// readback (which fails on a pending GL error) works.
+class ResourceBuiltinsGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(W, H));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        g_OptHeadless = true;
+        g_RunRoom = new CRoom;
+        Background_Init();
+        Function_FreeAll();
+        Function_Graphics_Init();
+        Function_Resource_Init();
+    }
+    void TearDown() override {
+        Function_FreeAll();
+        Background_Free();
+        delete g_RunRoom;
+        g_RunRoom = nullptr;
+    }
+    static int Solid(uint32_t argb) {
+        const int index = Background_CreateEmpty();
+        Background_Find(index)->CreateFromColour(8, 8, argb, true);
+        return index;
+    }
+    static constexpr int W = 32, H = 8;
+    rig::EngineRig r{GR_Backend::OpenGL};
+};
+
+TEST_F(ResourceBuiltinsGl, ADeleteOrReplaceAfterADrawKeepsWhatWasDrawn) {
+    const int green = Solid(rig::kGreen), white = Solid(0xFFFFFFFFu), black = Solid(rig::kBlack);
+    Number("draw_clear", {N(255)});
+    Number("draw_background", {N(green), N(0), N(0)});
+    EXPECT_EQ(Number("background_delete", {N(green)}), 1);
+    Number("draw_background", {N(white), N(8), N(0)});
+    Number("background_assign", {N(white), N(black)});
+    EXPECT_FALSE(Background_Exists(green));
+    GR_Draw_Flush();
+    const std::vector<uint32_t> screen = r.Screen(0, 0, W, H);
+    ASSERT_EQ(screen.size(), static_cast<size_t>(W * H)) << "the readback failed";
+    for (int y = 0; y < H; ++y) {
+        const auto row = screen.begin() + y * W;
+        EXPECT_EQ(std::vector<uint32_t>(row, row + 8), std::vector<uint32_t>(8, rig::kGreen)) << "row " << y;
+        EXPECT_EQ(std::vector<uint32_t>(row + 8, row + 16), std::vector<uint32_t>(8, 0xFFFFFFFFu)) << "row " << y;
+        EXPECT_EQ(std::vector<uint32_t>(row + 16, row + 32), std::vector<uint32_t>(16, rig::kRed)) << "row " << y;
+    }
 }
 
 }  // namespace

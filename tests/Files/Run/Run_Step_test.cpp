@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCall.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Run/CollisionTestSupport.h"
 #include "Files/Steam/SteamDouble.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
+#include "Function/Function_Families.h"
+#include "Object/Object_Main.h"
+#include "Run/Run_Commands.h"
 #include "Object/TimeLine_Class.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
@@ -194,6 +198,71 @@ TEST_F(StepTest, AnInstanceMadeInAKeyboardEventGetsNoKeyboardEventOfThatPass) {
     g_runs.clear();
     StepFrame();
     EXPECT_EQ(runsOf(made, 0), 1) << "the key is still held next step";
+    IO_End();
+    g_IOHooks = IO_StepHooks{};
+}
+
+// A step handler deletes the object of a live instance: the instance keeps its definition's record
+// (the sanitizers see any use of a freed one), the object's events stop and a child inherits nothing
+// from it any more.
+TEST_F(StepTest, DeletingTheObjectOfALiveInstanceKeepsTheRecordForItsInstances) {
+    Objects({Obj("gone", -100, {{3, 0, 0}, {3, 2, 1}}), Obj("child", 0, {{3, 1, 2}})});
+    CInstance* gone = New(0);
+    CInstance* child = New(1);
+    CObject* record = Object_Lookup(0);
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler == 0 && self == gone) EXPECT_TRUE(Object_Delete(0));
+    };
+    StepFrame();
+    EXPECT_FALSE(Object_Exists(0));
+    EXPECT_EQ(Instance_Create(0, 0, 0), nullptr) << "no new instances of a deleted object";
+    for (int step = 0; step < 2; ++step) {
+        g_runs.clear();
+        StepFrame();
+        EXPECT_EQ(Logged(), (Log{{3, 1}})) << "only the child's own begin step, step " << step;
+        EXPECT_EQ(gone->objectDef, record);
+        EXPECT_EQ(gone->objectDef->index, 0);
+        EXPECT_EQ(child->objectDef->parentIndex, 0);
+    }
+}
+
+// A key-press handler changes parents while the key-press pass walks the lists it rebuilds.
+TEST_F(StepTest, AKeyPressHandlerMayChangeParentsDuringItsOwnPass) {
+    constexpr int kKey = 65;
+    IO_Init();
+    IO_StartStep();
+    Function_FreeAll();
+    Function_Resource_Init();
+    // a: key press and step; b: a's child, nothing of its own; c: another parent with a key press.
+    Objects({Obj("a", -100, {{9, kKey, 0}, {3, 0, 1}}), Obj("b", 0), Obj("c", -100, {{9, kKey, 2}})});
+    CInstance* a = New(0);
+    CInstance* b = New(1);
+    int changes = 0;
+    g_hook = [&](int handler, CInstance*) {
+        if (handler == 0 && changes++ == 0) {
+            builtin::Number("object_set_parent", {builtin::N(1), builtin::N(2)});
+            builtin::Number("object_set_parent", {builtin::N(1), builtin::N(-1)});
+            builtin::Number("object_set_parent", {builtin::N(1), builtin::N(2)});
+        }
+    };
+    IO_OnKeyDown(kKey, 0, false);
+    StepFrame();
+    EXPECT_EQ(Object_Lookup(1)->parentIndex, 2);
+    auto ran = [](CInstance* p, int handler) {
+        return std::count_if(g_runs.begin(), g_runs.end(),
+                             [&](const HandlerRun& r) { return r.self == p && r.handler == handler; });
+    };
+    EXPECT_EQ(ran(a, 1), 1);
+    EXPECT_EQ(ran(b, 1), 0) << "b no longer inherits a's step in the step pass after the change";
+    IO_OnKeyUp(kKey, 0);
+    g_runs.clear();
+    StepFrame();
+    IO_OnKeyDown(kKey, 0, false);
+    StepFrame();
+    EXPECT_EQ(ran(b, 2), 1) << "b now inherits c's key press";
+    EXPECT_EQ(ran(b, 0), 0);
+    EXPECT_EQ(ran(b, 1), 0);
+    Function_FreeAll();
     IO_End();
     g_IOHooks = IO_StepHooks{};
 }

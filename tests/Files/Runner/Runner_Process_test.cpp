@@ -189,6 +189,34 @@ TEST_F(RunnerProcess, AGameFileThatCannotBeLoadedIsReportedOnStandardErrorWithou
     }
 }
 
+// A game whose options define a macro under a name no script could use does not start.
+TEST_F(RunnerProcess, AnInvalidMacroNameStopsTheStartBeforeTheScripts) {
+    DataFileWriter w;
+    General g;
+    g.gameName = "Fixture";
+    g.roomOrder = {0};
+    w.GeneralChunk(g);
+    w.BeginChunk("OPTN");
+    w.U32(0x80000000u);   // the newer options form
+    w.U32(2);
+    for (int i = 2; i < 15; ++i) w.U32(0);
+    w.U32(2);
+    for (const char* text : {"lives_max", "3", "9lives", "3"}) w.Ref(w.Str(text));
+    w.EndChunk();
+    w.ScriptChunk({});
+    w.StringPoolChunk();
+    WriteBlock(dir_ / "game.win", w.Finish());
+    const ProcessResult r = Run({"-headless", "-frames", "1", "-debugoutput", "log.txt", "-game", "game.win"});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("Constant name 9lives  is not valid.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Failed to define the constants."), std::string::npos) << r.err;
+    EXPECT_TRUE(NoSanitizerReport(r)) << r.err;
+    EXPECT_NE(Log().find("Code_Constant_Prepare() \n"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Script_Prepare()"), std::string::npos) << "the start stops at the constants";
+    EXPECT_EQ(Log().find("Run_Start"), std::string::npos);
+}
+
 TEST_F(RunnerProcess, DamagedCopiesOfAGameEndWithAnExitCodeNeverACrash) {
     for (const DamagedBlock& d : DamagedCopies(FixtureGame(), 4242, 12)) {
         WriteBlock(dir_ / "game.win", d.bytes);

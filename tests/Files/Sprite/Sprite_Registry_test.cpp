@@ -3,18 +3,24 @@
 // copies keeping their drawn size, and fonts built from sprite frames.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Code/Code_StringHelpers.h"
+#include "Code/Code_Variable.h"
 #include "Files/Graphics/ImageFixtures.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
+#include "Function/Function_Families.h"
+#include "BuiltinCall.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_Http.h"
@@ -192,6 +198,80 @@ TEST_F(RunTimeResources, ADeletedObjectIsGoneFromLookupsWhileItsRecordStaysForIt
     EXPECT_EQ(Object_ParentOf(child), nullptr);
     EXPECT_EQ(deleted->index, 0);
     EXPECT_FALSE(Object_Delete(0));
+}
+
+// Script-chosen files: images are read only from the save area or the game folder, and saved only
+// into the save area; a name leading anywhere else (absolute, "..", a link out, too long) is refused
+// although a file waits at its end.
+TEST_F(RunTimeResources, ScriptChosenImageFilesStayInTheSaveAreaAndTheGameFolder) {
+    namespace fs = std::filesystem;
+    const fs::path game = root / "game", outside = root / "outside", save = root / "save";
+    fs::create_directories(game);
+    fs::create_directories(outside);
+    std::ofstream(game / "data.win") << "FORM";
+    Options_SetText(&g_GameFilePath, (game / "data.win").c_str());
+    Runner_PathsReleasePass();
+    Variable_BuiltIn_SetWorkingDirectory(g_GameFilePath);
+    const fs::path was = fs::current_path();
+    fs::current_path(game);
+
+    const std::vector<uint8_t> png = PngBytes(4, 2);
+    auto put = [&](const fs::path& p) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    };
+    put(game / "in_game.png");
+    put(save / "in_save.png");
+    put(outside / "out.png");
+    fs::create_symlink(outside / "out.png", save / "link.png");
+    fs::create_directory_symlink(outside, save / "linkdir");
+    const std::string longName = std::string(5000, 'a') + ".png";
+
+    struct Read {
+        std::string name;
+        bool found;
+    } reads[] = {
+        {"in_save.png", true},
+        {"in_game.png", true},
+        {(outside / "out.png").string(), false},
+        {"../outside/out.png", false},
+        {"link.png", false},
+        {"linkdir/out.png", false},
+        {longName, false},
+    };
+    for (const Read& c : reads) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        EXPECT_EQ(Sprite_Add(c.name.c_str(), 1, false, false, false, false, 0, 0) >= 0, c.found);
+        EXPECT_EQ(Background_Add(c.name.c_str(), false, false, true) >= 0, c.found);
+    }
+
+    Function_FreeAll();
+    Function_Resource_Init();
+    const int sprite = Sprite_Add("in_save.png", 1, false, false, false, false, 0, 0);
+    const int background = Background_Add("in_save.png", false, false, true);
+    auto saveAll = [&](const std::string& name) {
+        using builtin::N;
+        using builtin::S;
+        builtin::Number("sprite_save", {N(sprite), N(0), S(name.c_str())});
+        builtin::Number("sprite_save_strip", {N(sprite), S((name + "s").c_str())});
+        builtin::Number("background_save", {N(background), S((name + "b").c_str())});
+    };
+    const std::string writes[] = {(outside / "w.png").string(), "../outside/w.png", "linkdir/w.png", longName};
+    for (const std::string& name : writes) saveAll(name);
+    saveAll("link.png");   // the link in the save area is replaced, never written through
+    for (const char* made : {"w.png", "w.pngs", "w.pngb", "link.pngs", "link.pngb"})
+        EXPECT_FALSE(fs::exists(outside / made)) << made;
+    size_t size = 0;
+    uint8_t* kept = LoadSave_ReadWholeFile((outside / "out.png").c_str(), &size);
+    EXPECT_EQ(std::vector<uint8_t>(kept, kept + size), png);
+    MM_Free(kept);
+    saveAll("ok.png");
+    for (const char* made : {"ok.png", "ok.pngs", "ok.pngb", "link.png"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(save / made))) << made;
+    Function_FreeAll();
+
+    fs::current_path(was);
+    Options_SetText(&g_GameFilePath, nullptr);
+    Runner_PathsReleasePass();
 }
 
 TEST_F(RunTimeResources, AUrlAddAnswersAtOnceAndItsFailedRequestIsReportedNextAsyncPhase) {
