@@ -768,6 +768,12 @@ TEST_F(ResourceGrabs, ScreenGrabsReadTheCurrentTarget) {
     Number("sprite_add_from_screen", {N(sp), N(0), N(0), N(8), N(4), N(0), N(0)});
     EXPECT_EQ(Number("sprite_get_number", {N(sp)}), 2);
     EXPECT_EQ(Pixels(Sprite_Find(sp)->bitmaps[1]), screen);
+}
+
+}  // namespace
+
+namespace {
+
 // On the real device: drawing queued in a Draw event and a delete or replace of what it draws in the
 // same event. The batch goes to the device before the texture goes, so the pixels are right and the
 // readback (which fails on a pending GL error) works.
