@@ -483,8 +483,9 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     else if (m_index.Active() || count > kIndexFrom) RebuildIndex(std::bit_ceil(count * 2));
 }
 
-bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    uint32_t hash = DS_HashValue(key);
+bool CDS_Map::Add(const RValue* key, const RValue* value) { return AddHashed(key, DS_HashValue(key), value); }
+
+bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value) {
     if (FindNode(key, hash)) return false;
     Append(key, value, hash);
     return true;

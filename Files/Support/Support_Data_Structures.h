@@ -82,6 +82,8 @@ public:
     bool Exists(const RValue* key) const { return FindEntry(key) != nullptr; }
     // False (nothing changes) when the key is there already.
     bool Add(const RValue* key, const RValue* value);
+    // Add for a caller that has the key's hash already; `hash` must be DS_HashValue(key).
+    bool AddHashed(const RValue* key, uint32_t hash, const RValue* value);
     // Key present: the key and value are replaced by copies, `out` (when given) gets the old value.
     // Absent: added, `out` gets a copy of the new value.
     void Set(const RValue* key, const RValue* value, RValue* out = nullptr);
