@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Code/Code_StringHelpers.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
@@ -68,6 +69,8 @@ std::string LevelText(benchmark::State& state) {
 }
 
 void BM_JsonDecodeLevel(benchmark::State& state) {
+    // The runner's allocator set-up: small blocks come from the pools (see Host/Main.cpp).
+    MemoryManager::EnablePools();
     RunWide_Init();
     std::string text = LevelText(state);
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "Buffer/IBuffer.h"
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -581,13 +582,31 @@ void IBuffer::Fill(int offset, int size_, int dataType, const RValue* value, int
     }
 }
 
+namespace {
+// A large block for zlib's output, from the memory manager. Where the system offers huge pages the
+// block asks for them: zlib writes it once from start to end, and faulting in tens of megabytes of
+// fresh memory a small page at a time costs more than the compression itself.
+unsigned char* OutputBlock(size_t bytes) {
+    auto* block = static_cast<unsigned char*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, false));
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    if (block && bytes >= 2 * kHuge) {
+        uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+        uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHuge - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);   // advice only
+    }
+#endif
+    return block;
+}
+}  // namespace
+
 unsigned char* IBuffer::Compress(int offset, int size_, int* compressedLength) {
     *compressedLength = 0;
     int64_t from = 0, length = 0;
     if (!Range(offset, size_, &from, &length)) return nullptr;
     // Straight from the buffer's bytes into a block of zlib's bound: no copy, no zero fill.
     uLongf bound = compressBound(static_cast<uLong>(length));
-    auto* out = static_cast<unsigned char*>(MemoryManager::Alloc(bound, __FILE__, __LINE__, false));
+    unsigned char* out = OutputBlock(bound);
     int rc = out ? compress2(out, &bound, data + from, static_cast<uLong>(length), Z_DEFAULT_COMPRESSION) : Z_MEM_ERROR;
     if (rc != Z_OK || bound > static_cast<uLongf>(INT32_MAX)) {
         MM_Free(out);
@@ -622,7 +641,7 @@ unsigned char* IBuffer::Decompress(int* decompressedLength) {
             }
             int64_t grown = capacity ? capacity * 2 : std::max<int64_t>(64 * static_cast<int64_t>(usedSize), 1 << 20);
             grown = std::min(grown, limit);
-            auto* bigger = static_cast<unsigned char*>(MemoryManager::Alloc(static_cast<size_t>(grown), __FILE__, __LINE__, false));
+            unsigned char* bigger = OutputBlock(static_cast<size_t>(grown));
             if (!bigger) {
                 rc = Z_MEM_ERROR;
                 break;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include <algorithm>
@@ -256,12 +258,87 @@ CDS_Map::~CDS_Map() { Clear(); }
 namespace {
 // Maps up to this many entries find keys by walking the bucket; beyond it the index is built.
 constexpr int32_t kIndexFrom = 32;
+
+// Large blocks of the structures (maps' records and index slots, lists' cells), kept between
+// structures: one made and filled after another was destroyed takes memory that is already mapped
+// instead of faulting in fresh pages, which the C heap hands back to the system when a large block
+// is freed. Blocks of 1 KiB and more are taken as powers of two; at most kCacheBytes are kept, the
+// rest go back to the memory manager. Smaller requests go to the memory manager as they are.
+class BlockCache {
+public:
+    static constexpr int kMinShift = 10;
+    static constexpr int kMaxShift = 22;
+    static constexpr size_t kCacheBytes = size_t{16} << 20;
+
+    // A block of at least `size` bytes (rounded up to a power of two); `*capacity` gets its size.
+    void* Take(size_t size, size_t* capacity) {
+        if (size < (size_t{1} << kMinShift)) {
+            *capacity = size;
+            return MemoryManager::Alloc(size, __FILE__, __LINE__, false);
+        }
+        int shift = ShiftFor(size);
+        *capacity = size_t{1} << shift;
+        if (shift <= kMaxShift) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (Free* f = m_free[shift]) {
+                m_free[shift] = f->next;
+                m_bytes -= *capacity;
+                return f;
+            }
+        }
+        return MemoryManager::Alloc(*capacity, __FILE__, __LINE__, false);
+    }
+    void Give(void* block, size_t capacity) {
+        if (!block) return;
+        int shift = ShiftFor(capacity);
+        if (capacity >= (size_t{1} << kMinShift) && shift <= kMaxShift && (size_t{1} << shift) == capacity) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_bytes + capacity <= kCacheBytes) {
+                m_free[shift] = new (block) Free{m_free[shift]};
+                m_bytes += capacity;
+                return;
+            }
+        }
+        MemoryManager::Free(block);
+    }
+    // Returns every kept block to the memory manager.
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Free*& head : m_free) {
+            while (head) {
+                Free* next = head->next;
+                MemoryManager::Free(head);
+                head = next;
+            }
+        }
+        m_bytes = 0;
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    static int ShiftFor(size_t size) {
+        int shift = kMinShift;
+        while ((size_t{1} << shift) < size) ++shift;
+        return shift;
+    }
+    std::mutex m_mutex;
+    Free* m_free[kMaxShift + 1] = {};
+    size_t m_bytes = 0;
+};
+
+BlockCache& StoreBlocks() {
+    // Lives for the whole process: maps may be destroyed by other threads while the runner ends.
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
 }  // namespace
 
 CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
 
 void CDS_Map::FullHashIndex::Reset() {
-    MemoryManager::Free(m_slots);
+    if (m_slots) StoreBlocks().Give(m_slots, sizeof(Slot) * (static_cast<size_t>(m_mask) + 1));
     m_slots = nullptr;
     m_mask = 0;
     m_shift = 32;
@@ -270,7 +347,9 @@ void CDS_Map::FullHashIndex::Reset() {
 
 void CDS_Map::FullHashIndex::Allocate(uint32_t capacity) {
     Reset();
-    m_slots = static_cast<Slot*>(MemoryManager::Alloc(sizeof(Slot) * capacity, __FILE__, __LINE__, true));
+    size_t bytes = 0;
+    m_slots = static_cast<Slot*>(StoreBlocks().Take(sizeof(Slot) * capacity, &bytes));
+    std::memset(static_cast<void*>(m_slots), 0, sizeof(Slot) * capacity);
     m_mask = capacity - 1;
     m_shift = 32;
     for (uint32_t c = capacity; c > 1; c >>= 1) --m_shift;
@@ -309,8 +388,24 @@ void CDS_Map::RebuildIndex(uint32_t capacity) {
     for (Node* n = FirstNode(); n; n = NextNode(n)) m_index.Insert(n);
 }
 
+namespace {
+// RValue_Compare(stored, key) == 0, with the common pairs decided inline: one text record held by
+// both (equal whatever its text), two texts, two plain numbers.
+inline bool KeysEqual(const RValue* stored, const RValue* key) {
+    if (stored->kind == VALUE_STRING && key->kind == VALUE_STRING) {
+        const RefString* a = stored->pRefString;
+        const RefString* b = key->pRefString;
+        if (a && a == b) return true;
+        if (a && b && a->m_Thing && b->m_Thing) return std::strcmp(a->m_Thing, b->m_Thing) == 0;
+    } else if (stored->kind == VALUE_REAL && key->kind == VALUE_REAL) {
+        return std::fabs(stored->val - key->val) <= g_DsPrecision;
+    }
+    return RValue_Compare(stored, key, g_DsPrecision) == 0;
+}
+}  // namespace
+
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
-    auto match = [key](const Node* n) { return RValue_Compare(&n->value->key, key, g_DsPrecision) == 0; };
+    auto match = [key](const Node* n) { return KeysEqual(&n->value->key, key); };
     if (m_index.Active()) return m_index.Find(hash, match);
     for (Node* n = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)].first; n; n = n->next)
         if (static_cast<uint32_t>(n->key) == hash && match(n)) return n;
@@ -328,24 +423,24 @@ RValue* CDS_Map::Find(const RValue* key) const {
 }
 
 CDS_Map::Record* CDS_Map::NewRecord() {
-    if (!m_freeRecords) {
-        // Blocks double from 16 records up to 4,096.
-        int32_t records = m_blockRecords == 0 ? 16 : std::min(m_blockRecords * 2, 4096);
-        size_t header = std::max(sizeof(void*), alignof(Record));
-        auto* block = static_cast<char*>(
-            MemoryManager::Alloc(header + sizeof(Record) * static_cast<size_t>(records), __FILE__, __LINE__, false));
-        *reinterpret_cast<void**>(block) = m_blocks;
-        m_blocks = block;
-        m_blockRecords = records;
-        auto* first = reinterpret_cast<Record*>(block + header);
-        for (int32_t i = records - 1; i >= 0; --i) {
-            first[i].node.next = reinterpret_cast<Node*>(m_freeRecords);
-            m_freeRecords = &first[i];
-        }
+    if (Record* r = m_freeRecords) {
+        m_freeRecords = reinterpret_cast<Record*>(r->node.next);
+        return r;
     }
-    Record* r = m_freeRecords;
-    m_freeRecords = reinterpret_cast<Record*>(r->node.next);
-    return r;
+    if (m_blockUsed == m_blockRecords) {
+        // Blocks double from 1 KiB up to 256 KiB; records are handed out in order, so only the
+        // part of a block in use is ever touched.
+        size_t bytes = m_blocks ? std::min(m_blockBytes * 2, size_t{256} << 10) : size_t{1} << 10;
+        size_t header = std::max(sizeof(BlockHeader), alignof(Record));
+        auto* block = static_cast<char*>(StoreBlocks().Take(bytes, &bytes));
+        *reinterpret_cast<BlockHeader*>(block) = BlockHeader{m_blocks, bytes};
+        m_blocks = block;
+        m_blockBytes = bytes;
+        m_blockUsed = 0;
+        m_blockRecords = static_cast<int32_t>((bytes - header) / sizeof(Record));
+    }
+    size_t header = std::max(sizeof(BlockHeader), alignof(Record));
+    return reinterpret_cast<Record*>(static_cast<char*>(m_blocks) + header) + m_blockUsed++;
 }
 
 void CDS_Map::FreeRecord(Node* n) {
@@ -356,12 +451,14 @@ void CDS_Map::FreeRecord(Node* n) {
 
 void CDS_Map::ReleaseRecords() {
     while (m_blocks) {
-        void* next = *static_cast<void**>(m_blocks);
-        MemoryManager::Free(m_blocks);
-        m_blocks = next;
+        BlockHeader h = *static_cast<BlockHeader*>(m_blocks);
+        StoreBlocks().Give(m_blocks, h.bytes);
+        m_blocks = h.next;
     }
     m_freeRecords = nullptr;
     m_blockRecords = 0;
+    m_blockUsed = 0;
+    m_blockBytes = 0;
 }
 
 void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
@@ -386,8 +483,9 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     else if (m_index.Active() || count > kIndexFrom) RebuildIndex(std::bit_ceil(count * 2));
 }
 
-bool CDS_Map::Add(const RValue* key, const RValue* value) {
-    uint32_t hash = DS_HashValue(key);
+bool CDS_Map::Add(const RValue* key, const RValue* value) { return AddHashed(key, DS_HashValue(key), value); }
+
+bool CDS_Map::AddHashed(const RValue* key, uint32_t hash, const RValue* value) {
     if (FindNode(key, hash)) return false;
     Append(key, value, hash);
     return true;
@@ -575,11 +673,7 @@ void ReleaseCell(RValue* cell) {
     *cell = RValue_MakeUndefined();
 }
 
-// Kinds whose copy is the value's 16 bytes and whose release does nothing.
-bool BitwiseKind(const RValue* v) {
-    uint32_t k = RValue_Kind(v);
-    return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL;
-}
+bool BitwiseKind(const RValue* v) { return DS_BitwiseKind(v); }
 
 void StoreCellCopy(RValue* cell, const RValue* value) {
     RValue copy;
@@ -604,26 +698,36 @@ void CDS_List::operator delete(void* block) { MemoryManager::Free(block); }
 CDS_List::~CDS_List() {
     Clear();
     for (int i = 0; i < m_capacity; ++i) RValue_Free(&m_cells[i]);
-    MM_Free(m_cells);
+    StoreBlocks().Give(m_cells, sizeof(RValue) * static_cast<size_t>(m_allocated));
 }
 
 bool CDS_List::Grow(int64_t capacity) {
     if (capacity <= m_capacity) return true;
     // The block grows by doubling underneath the capacity the list keeps by its own rules, so adding
-    // copies the cells a logarithmic number of times. Cells past the capacity are never written and
-    // stay the number 0, as grown cells read.
-    if (capacity > m_allocated) {
-        int have = m_allocated;
-        if (!GrowCells(m_cells, have, std::max(capacity, 2 * static_cast<int64_t>(m_allocated))) &&
-            !GrowCells(m_cells, have, capacity))
-            return false;
-        m_allocated = have;
-    }
+    // copies the cells a logarithmic number of times. Only the cells below the capacity hold values:
+    // the rest of the block is left as it came and is zeroed (the number 0) as the capacity reaches
+    // it, so memory is not written ahead of its use.
+    if (capacity > m_allocated && !Reallocate(std::max(capacity, 2 * static_cast<int64_t>(m_allocated))) &&
+        !Reallocate(capacity))
+        return false;
+    std::memset(static_cast<void*>(m_cells + m_capacity), 0, sizeof(RValue) * static_cast<size_t>(capacity - m_capacity));
     m_capacity = static_cast<int>(capacity);
     return true;
 }
 
-void CDS_List::Add(const RValue* v) {
+bool CDS_List::Reallocate(int64_t cells) {
+    if (cells > INT32_MAX / static_cast<int64_t>(sizeof(RValue))) return false;
+    size_t bytes = 0;
+    auto* block = static_cast<RValue*>(StoreBlocks().Take(sizeof(RValue) * static_cast<size_t>(cells), &bytes));
+    if (!block) return false;
+    if (m_capacity > 0) std::memcpy(static_cast<void*>(block), m_cells, sizeof(RValue) * static_cast<size_t>(m_capacity));
+    StoreBlocks().Give(m_cells, sizeof(RValue) * static_cast<size_t>(m_allocated));
+    m_cells = block;
+    m_allocated = static_cast<int>(std::min<size_t>(bytes / sizeof(RValue), INT32_MAX / sizeof(RValue)));
+    return true;
+}
+
+void CDS_List::AddSlow(const RValue* v) {
     if (m_count >= m_capacity && !Grow(static_cast<int64_t>(m_count) + std::max(m_capacity / 8, 16))) return;
     StoreCell(&m_cells[m_count++], v);
 }
@@ -975,11 +1079,26 @@ void CDS_Grid::ForDisk(double xc, double yc, double r, Fn fn) const {
 
 void CDS_Grid::ApplyRegion(int op, int x1, int y1, int x2, int y2, const RValue* value) {
     if ((op == 1 || op == 2) && value->kind == VALUE_REAL) {
-        // A plain number set on or added to plain numbers, without the general operation per cell.
+        // A plain number set on any cell, or added to a plain number, changes that cell alone and
+        // reports nothing, so these cells are visited in memory order (row by row), which is far
+        // faster than the column order. An addition to any other kind may report: those cells are
+        // left for a second walk in the visiting order.
+        Box b = Region(x1, y1, x2, y2);
+        if (b.x0 > b.x1 || b.y0 > b.y1) return;
+        bool rest = false;
+        for (int y = b.y0; y <= b.y1; ++y) {
+            RValue* row = Cell(0, y);
+            for (int x = b.x0; x <= b.x1; ++x) {
+                RValue* cell = row + x;
+                if (cell->kind == VALUE_REAL) *cell = op == 1 ? *value : RValue_MakeReal(cell->val + value->val);
+                else if (op == 1) StoreCell(cell, value);
+                else rest = true;
+            }
+        }
+        if (!rest) return;
         ForRegion(x1, y1, x2, y2, [&](int x, int y) {
             RValue* cell = Cell(x, y);
             if (cell->kind != VALUE_REAL) DS_ApplyOp(op, cell, value);
-            else *cell = op == 1 ? *value : RValue_MakeReal(cell->val + value->val);
             return true;
         });
         return;
@@ -1012,6 +1131,16 @@ void CDS_Grid::ApplyGridRegion(int op, const CDS_Grid* source, int x1, int y1, i
     sx1 = std::min(sx1, sx0 + (m_width - 1 - dx));
     sy1 = std::min(sy1, sy0 + (m_height - 1 - dy));
     if (sx0 > sx1 || sy0 > sy1) return;
+    if (op == 1 && source != this) {
+        // Between two grids each target cell takes one source cell and nothing reports, so the
+        // copy runs in memory order, row by row.
+        for (int64_t j = sy0; j <= sy1; ++j) {
+            const RValue* from = source->Cell(static_cast<int>(sx0), static_cast<int>(j));
+            RValue* to = Cell(static_cast<int>(dx), static_cast<int>(dy + j - sy0));
+            for (int64_t i = 0; i <= sx1 - sx0; ++i) StoreCell(&to[i], &from[i]);
+        }
+        return;
+    }
     auto apply = [&](int64_t i, int64_t j) {
         int64_t tx = i + dx - sx0, ty = j + dy - sy0;
         if (tx < 0 || ty < 0 || tx >= m_width || ty >= m_height) return;
@@ -1884,4 +2013,5 @@ void DS_Release() {
         MM_Free(t.generations);
         t = {};
     }
+    StoreBlocks().Release();
 }

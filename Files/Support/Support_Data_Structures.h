@@ -41,6 +41,12 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon);
 // The key hash of maps: CRC-32 (no final inversion) of the value's bytes by kind.
 uint32_t DS_HashValue(const RValue* key);
 
+// Kinds whose copy is the value's 16 bytes and whose release does nothing.
+inline bool DS_BitwiseKind(const RValue* v) {
+    uint32_t k = RValue_Kind(v);
+    return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
 // Copies a value into a structure's empty cell (marks and flags included). The cell never becomes the
 // writer of an array record, so cells may move bitwise.
 void DS_CopyIn(RValue* cell, const RValue* value);
@@ -76,6 +82,8 @@ public:
     bool Exists(const RValue* key) const { return FindEntry(key) != nullptr; }
     // False (nothing changes) when the key is there already.
     bool Add(const RValue* key, const RValue* value);
+    // Add for a caller that has the key's hash already; `hash` must be DS_HashValue(key).
+    bool AddHashed(const RValue* key, uint32_t hash, const RValue* value);
     // Key present: the key and value are replaced by copies, `out` (when given) gets the old value.
     // Absent: added, `out` gets a copy of the new value.
     void Set(const RValue* key, const RValue* value, RValue* out = nullptr);
@@ -155,8 +163,9 @@ private:
     };
     void RebuildIndex(uint32_t capacity);
 
-    // A node and its entry live in one record, taken from blocks the map keeps until it is emptied,
-    // so adding and deleting keys costs no allocation of its own.
+    // A node and its entry live in one record, taken from blocks the map keeps until it is emptied
+    // (blocks come from a store-wide cache), so adding and deleting keys costs no allocation of its
+    // own.
     struct Record {
         Node node;
         MapEntry entry;
@@ -164,9 +173,15 @@ private:
     Record* NewRecord();
     void FreeRecord(Node* n);
     void ReleaseRecords();
-    Record* m_freeRecords = nullptr;   // linked through node.next
-    void* m_blocks = nullptr;          // each block starts with the address of the next
-    int32_t m_blockRecords = 0;        // records in the last block
+    struct BlockHeader {
+        void* next;
+        size_t bytes;
+    };
+    Record* m_freeRecords = nullptr;   // freed records, linked through node.next
+    void* m_blocks = nullptr;          // the newest block; each starts with a BlockHeader
+    size_t m_blockBytes = 0;           // size of the newest block
+    int32_t m_blockRecords = 0;        // records in the newest block
+    int32_t m_blockUsed = 0;           // records of it handed out
 
     CHash<MapEntry> m_table;
     FullHashIndex m_index;
@@ -185,7 +200,11 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
-    void Add(const RValue* v);
+    void Add(const RValue* v) {
+        // Inline for the common case: room left and a plain value over a plain cell.
+        if (m_count < m_capacity && DS_BitwiseKind(v) && DS_BitwiseKind(&m_cells[m_count])) m_cells[m_count++] = *v;
+        else AddSlow(v);
+    }
     void Insert(int p, const RValue* v);
     void Set(int p, const RValue* v, RValue* out = nullptr);
     void Replace(int p, const RValue* v);
@@ -206,13 +225,15 @@ public:
     int m_count = 0;
     int m_capacity = 0;
     RValue* m_cells = nullptr;
-    int m_allocated = 0;   // cells in the block (from the capacity on they are all 0)
+    int m_allocated = 0;   // cells in the block (from the capacity on they hold nothing yet)
 
     // Releases cells 0 to count - 1 (they become undefined); owned structures go to `work`.
     void ReleaseAll(DsOwnedList* work);
 
 private:
+    void AddSlow(const RValue* v);
     bool Grow(int64_t capacity);
+    bool Reallocate(int64_t cells);
 };
 
 class CDS_Stack {

@@ -13,6 +13,7 @@
 
 #include "Code/Code_Array.h"
 #include "Code/Code_StringHelpers.h"
+#include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
 #include "javascript/JS_Json.h"
 
@@ -295,9 +296,19 @@ private:
 
 // --- building ---------------------------------------------------------------------------------------
 
-// The walk that fills maps and lists from JSON values, again with an explicit stack.
+// The walk that fills maps and lists from JSON values, again with an explicit stack. Texts met more
+// than once in a document (member names repeated across objects, repeated string values) share
+// one string record, made at the first meeting.
 class Builder {
 public:
+    Builder() = default;
+    ~Builder() {
+        for (Shared& t : m_texts)
+            if (t.text) RValue_Free(&t.value);
+    }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
     void FillMap(json_object* object, CDS_Map* map) {
         Push(object, map, nullptr);
         Run();
@@ -322,10 +333,48 @@ private:
         m_steps.push_back(s);
     }
 
+    // A copy of the shared string value of the text (json-c's, alive while the document is), and
+    // the text's key hash (DS_HashValue of the value).
+    uint32_t Text(const char* text, RValue* out) {
+        if (m_used * 2 >= m_texts.size()) GrowTexts();
+        size_t length = std::strlen(text);
+        uint32_t hash = CRC32_HashData(text, length);
+        size_t mask = m_texts.size() - 1;
+        size_t i = (hash * size_t{0x9E3779B1u}) & mask;
+        for (;; i = (i + 1) & mask) {
+            Shared& t = m_texts[i];
+            if (!t.text) {
+                t = Shared{hash, length, text, RValue_MakeUndefined()};
+                RValue_SetString(&t.value, text);
+                ++m_used;
+                break;
+            }
+            if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) break;
+        }
+        RValue_Copy(out, &m_texts[i].value);
+        return hash;
+    }
+
+    void GrowTexts() {
+        std::vector<Shared> old(std::max<size_t>(m_texts.size() * 2, 1024));
+        old.swap(m_texts);
+        size_t mask = m_texts.size() - 1;
+        for (Shared& t : old) {
+            if (!t.text) continue;
+            size_t i = (t.hash * size_t{0x9E3779B1u}) & mask;
+            while (m_texts[i].text) i = (i + 1) & mask;
+            m_texts[i] = t;
+        }
+    }
+
     // The value of a member or element; a container is made, marked and queued for filling.
     bool Make(json_object* j, RValue* out) {
-        if (Json_ToScalar(j, out)) return true;
         enum json_type t = json_object_get_type(j);
+        if (t == json_type_string) {
+            Text(json_object_get_string(j), out);
+            return true;
+        }
+        if (Json_ToScalar(j, out)) return true;
         if (t == json_type_object) {
             CDS_Map* map = new CDS_Map;
             int index = DS_NewMapIndex();
@@ -358,11 +407,11 @@ private:
                 json_object* j = static_cast<json_object*>(lh_entry_v(e));
                 if (!j) continue;   // null members are left out
                 CDS_Map* map = s.map;
-                RValue key = RValue_MakeUndefined();
-                RValue_SetString(&key, static_cast<const char*>(lh_entry_k(e)));
+                RValue key;
+                uint32_t hash = Text(static_cast<const char*>(lh_entry_k(e)), &key);
                 RValue value;
                 if (!Make(j, &value)) value = RValue_MakeReal(0);
-                if (!map->Add(&key, &value)) DropOwned(&value);
+                if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);
                 RValue_Free(&key);
                 RValue_Free(&value);
             } else {
@@ -391,7 +440,15 @@ private:
         *value = RValue_MakeReal(0);
     }
 
+    struct Shared {
+        uint32_t hash;
+        size_t length;
+        const char* text;   // null: a free place
+        RValue value;
+    };
     std::vector<Step> m_steps;
+    std::vector<Shared> m_texts;   // open addressing, at most half full
+    size_t m_used = 0;
 };
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
