@@ -180,7 +180,6 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 struct VMCallRecord {
     int32_t returnPc;
     int32_t returnIndex;        // the handler-table index of returnPc
-    int32_t savedWord;
     int32_t callerArgc;
     int32_t callerLocalsOwned;
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
@@ -206,11 +205,6 @@ struct VMFrame {
     int argc;
     const uint8_t* codeBase;
     uint8_t* stackBase;         // the current VMCallRecord
-    VMBuffer* buffer;
-    int32_t savedWord;
-    const char* codeName;
-    VMBuffer* lineTable;
-    const char* source;
     int stackSize;
     int pc;
     int nextIndex;
@@ -219,10 +213,15 @@ struct VMFrame {
     int execPc;                 // pc of the executing instruction
     const VMInstruction* handlers;   // the buffer's handler table, by instruction index
     const int32_t* indexMap;    // word offset -> instruction index; -1 inside an instruction
-    CCode* code;
+    CCode* code;                // the running code: its name, line table and source are read from it
     bool fromPool;              // the block came from the 32 KB pool
     bool aborted;               // the run was ended by an error
 };
+
+// The running code's name ("" when it has none), line table and source text.
+const char* VM_CodeName(const VMFrame* frame);
+VMBuffer* VM_LineTable(const VMFrame* frame);
+const char* VM_Source(const VMFrame* frame);
 
 // Run-wide state.
 extern RValue* g_VMArgs;            // current argument array and count (saved around every run/call)

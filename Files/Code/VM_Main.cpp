@@ -378,6 +378,12 @@ void VM_Jump(VMFrame* frame, int pc) {
     frame->nextIndex = frame->indexMap[pc / 4];
 }
 
+const char* VM_CodeName(const VMFrame* frame) {
+    return frame->code && frame->code->m_pName ? frame->code->m_pName : "";
+}
+VMBuffer* VM_LineTable(const VMFrame* frame) { return frame->code ? frame->code->m_pLineTable : nullptr; }
+const char* VM_Source(const VMFrame* frame) { return frame->code ? frame->code->m_pSource : nullptr; }
+
 namespace {
 void FinishFrame(VMFrame* frame) {
     frame->pc = frame->codeSize;
@@ -385,24 +391,23 @@ void FinishFrame(VMFrame* frame) {
 }
 
 void DescribeFrame(VMFrame* frame, VMFrameSource* out) {
-    out->codeName = frame->codeName;
-    out->hasLineTable = frame->lineTable != nullptr;
+    out->codeName = VM_CodeName(frame);
+    VMBuffer* lines = VM_LineTable(frame);
+    out->hasLineTable = lines != nullptr;
     if (!out->hasLineTable) return;
-    const DebugLineEntry* e = DebugInfo_FindEntry(frame->lineTable, frame->execPc);
-    out->line = Code_LineNumber(e, frame->source, &out->directiveName);
-    out->lineText = Code_SourceLineText(e, frame->source);
+    const DebugLineEntry* e = DebugInfo_FindEntry(lines, frame->execPc);
+    const char* source = VM_Source(frame);
+    out->line = Code_LineNumber(e, source, &out->directiveName);
+    out->lineText = Code_SourceLineText(e, source);
 }
 
-// Points the frame at a code object's buffer (already checked).
+// Points the frame at a code object's buffer (already checked). Only what the loop reads is copied;
+// the rest is read from the code object when needed.
 void EnterCode(VMFrame* frame, CCode* code) {
     VMBuffer* b = code->m_pVM;
     frame->code = code;
-    frame->buffer = b;
     frame->codeBase = b->m_pCode;
     frame->codeSize = b->m_size;
-    frame->lineTable = code->m_pLineTable;
-    frame->source = code->m_pSource;
-    frame->codeName = code->m_pName ? code->m_pName : "";
     frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
@@ -468,7 +473,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) {
     if (sp - frame->stack >= VM_STACK_GROW_BELOW) return sp;
     uint8_t* moved = Grow(sp, frame, 0);
     if (!moved) {
-        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        VMError(frame, "Value stack of %s cannot grow", VM_CodeName(frame));
         return sp;
     }
     return moved;
@@ -478,14 +483,14 @@ uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes) {
     if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
     uint8_t* moved = Grow(sp, frame, bytes + 128);
     if (!moved) {
-        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        VMError(frame, "Value stack of %s cannot grow", VM_CodeName(frame));
         return nullptr;
     }
     return moved;
 }
 
 bool VM_ReportUnderflow(VMFrame* frame) {
-    VMError(frame, "Value stack underflow in %s", frame->codeName);
+    VMError(frame, "Value stack underflow in %s", VM_CodeName(frame));
     return false;
 }
 
@@ -539,7 +544,6 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = frame->pc;
     record->returnIndex = frame->nextIndex;
-    record->savedWord = frame->savedWord;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
@@ -553,7 +557,6 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     record->function = function;
 
     EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
-    frame->savedWord = 0;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
@@ -587,7 +590,6 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
-    frame->savedWord = record->savedWord;
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
@@ -1417,7 +1419,7 @@ VM_HANDLER(DoPushLocal) {
     RValue* slot = VM_LocalSlot(frame, id);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
         VMError(frame, "local variable %s(%d, %d) not set before reading it.",
-                VariableName_FromId(frame->codeName, kScopeLocal, id), id, static_cast<int>(0x80000000u));
+                VariableName_FromId(VM_CodeName(frame), kScopeLocal, id), id, static_cast<int>(0x80000000u));
         return sp;
     }
     return PushSlotCopy(sp, frame, slot);
@@ -1463,7 +1465,7 @@ VM_HANDLER(DoPushGlobal) {
     RValue* slot = VM_GlobalSlot(id);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
         VMError(frame, "global variable name '%s' index (%d) not set before reading it.",
-                VariableName_FromId(frame->codeName, kScopeGlobal, id), id);
+                VariableName_FromId(VM_CodeName(frame), kScopeGlobal, id), id);
         return sp;
     }
     return PushSlotCopy(sp, frame, slot);
