@@ -546,6 +546,10 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     record->returnIndex = frame->nextIndex;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
+    record->callerCodeSize = frame->codeSize;
+    record->callerHandlers = frame->handlers;
+    record->callerIndexMap = frame->indexMap;
+    record->callerCodeBase = frame->codeBase;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
     record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
     record->argsEnd = endDistance;
@@ -593,7 +597,11 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
-    EnterCode(frame, record->code);
+    frame->code = record->code;
+    frame->codeBase = record->callerCodeBase;
+    frame->codeSize = record->callerCodeSize;
+    frame->handlers = record->callerHandlers;
+    frame->indexMap = record->callerIndexMap;
     frame->pc = record->returnPc;
     frame->nextIndex = record->returnIndex;
     uint8_t* top = Top(frame);
