@@ -127,16 +127,17 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHL2_SETBRANCH,   // two push.l with a comparison of values and its bt or bf after them
     VM_INLINE_COUNT
 };
-// One entry of a buffer's handler table: the handler chosen for the instruction, its pc, the pc and
-// the index after it, so the loop steps without decoding the word, and the inline form with its decoded
-// operand.
+// One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
+// after it, so the loop steps without decoding the word, and the inline form with its decoded operand.
+// The fast loop jumps to `label`, its code for the form, without a table lookup (set when the table
+// is built, where the compiler offers label addresses).
 struct VMInstruction {
     VMHandler handler;
     int32_t pc;
     int32_t nextPc;
     int32_t arg;
-    int32_t nextIndex;       // this entry's index + 1 (the entry is 32 bytes: no division to find it)
     uint8_t form;            // VMInlineForm
+    const void* label;
 };
 static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");
 
@@ -258,6 +259,8 @@ int VMString_Live();
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
              RValue* args, CScriptRef* function);
 void VM_ExecLoopFast(VMFrame* frame, RValue* result);
+// The fast loop's code address of each inline form (null where labels are not offered).
+const void* const* VM_FormLabels();
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals);
 
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, ZKObjectBase* locals,

@@ -326,11 +326,11 @@ bool VMBuffer::BuildHandlerTable() {
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, i + 1, 0};
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
         pc = next;
     }
-    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, count + 1, VM_INLINE_END};
+    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -363,6 +363,8 @@ bool VMBuffer::BuildHandlerTable() {
         else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
     }
+    const void* const* labels = VM_FormLabels();
+    for (int i = 0; i <= count; ++i) handlers[i].label = labels ? labels[handlers[i].form] : nullptr;
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -654,7 +656,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 
 #ifdef VM_LABEL_DISPATCH
 #define VM_FORM(form, label) label:
-#define VM_NEXT() goto* kForms[in->form]
+#define VM_NEXT() goto* in->label
 #else
 #define VM_FORM(form, label) case form:
 #define VM_NEXT() goto dispatch
@@ -676,7 +678,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_SYNC()                                            \
     frame->execPc = in->pc;                                  \
     frame->pc = in->nextPc;                                  \
-    frame->nextIndex = in->nextIndex
+    frame->nextIndex = static_cast<int>(in - base) + 1
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers change them.
 #define VM_RELOAD()                                                                                  \
@@ -703,10 +705,16 @@ uint8_t* ReturnZero(VMFrame* frame) {
     VM_BUDGET();                                                         \
     VM_NEXT()
 
+namespace {
+const void* const* g_formLabels = nullptr;
+}  // namespace
+
+const void* const* VM_FormLabels() {
+    if (!g_formLabels) VM_ExecLoopFast(nullptr, nullptr);
+    return g_formLabels;
+}
+
 void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
-    uint8_t* sp = frame->stackBase;
-    int savedArgc = g_VMArgc;
-    g_VMFrame = frame;
     const VMInstruction* base;
     const VMInstruction* in;
     const uint8_t* code;
@@ -721,7 +729,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
         &&pusharg_add, &&pusharg_sub, &&pusharg_mul, &&pusharg_mod, &&pushi_setbranch, &&pushl2_setbranch,
     };
+    g_formLabels = kForms;
 #endif
+    // Called without a frame, the loop only publishes its label table.
+    if (!frame) return;
+    uint8_t* sp = frame->stackBase;
+    int savedArgc = g_VMArgc;
+    g_VMFrame = frame;
     for (;;) {
         if (frame->pc >= frame->codeSize) goto finished;
         VM_RELOAD();
