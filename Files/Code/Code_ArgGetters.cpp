@@ -41,7 +41,7 @@ bool IsTextOrObject(uint32_t kind) { return kind == VALUE_STRING || kind == VALU
 
 }  // namespace
 
-int32_t ZKGetInt32(const RValue* args, int index) {
+int32_t ZKGetInt32Slow(const RValue* args, int index) {
     const RValue* v = &args[index];
     uint32_t kind = RValue_Kind(v);
     switch (kind) {

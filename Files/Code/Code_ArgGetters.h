@@ -32,7 +32,15 @@ private:
     bool m_owned = false;
 };
 
-int32_t ZKGetInt32(const RValue* args, int index);        // error: 0
+int32_t ZKGetInt32Slow(const RValue* args, int index);    // every kind; error: 0
+// A number within int32 range, the most common argument, is read in place (the same truncation);
+// everything else, NaN too, takes the general reader.
+inline int32_t ZKGetInt32(const RValue* args, int index) {
+    const RValue* v = &args[index];
+    if ((v->kind & KIND_MASK) == VALUE_REAL && v->val > -2147483649.0 && v->val < 2147483648.0)
+        return static_cast<int32_t>(v->val);
+    return ZKGetInt32Slow(args, index);
+}
 uint32_t ZKGetUint32(const RValue* args, int index);      // error: 0
 int64_t ZKGetInt64(const RValue* args, int index);        // error: 0
 double ZKGetReal(const RValue* args, int index);          // error: 0

@@ -126,8 +126,9 @@ RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
         return result;
     }
     if (argc < 0 || args == nullptr) argc = 0;
-    // What the result held goes first: the built-in may write nothing.
-    RValue_Free(&result);
+    // What the result held goes first: the built-in may write nothing. Only the kinds that hold
+    // something take the call.
+    if (RValue_NeedsFree(&result)) RValue_Free(&result);
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;

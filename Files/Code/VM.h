@@ -127,16 +127,17 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHL2_SETBRANCH,   // two push.l with a comparison of values and its bt or bf after them
     VM_INLINE_COUNT
 };
-// One entry of a buffer's handler table: the handler chosen for the instruction, its pc, the pc and
-// the index after it, so the loop steps without decoding the word, and the inline form with its decoded
-// operand.
+// One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
+// after it, so the loop steps without decoding the word, and the inline form with its decoded operand.
+// The fast loop jumps to `label`, its code for the form, without a table lookup (set when the table
+// is built, where the compiler offers label addresses).
 struct VMInstruction {
     VMHandler handler;
     int32_t pc;
     int32_t nextPc;
     int32_t arg;
-    int32_t nextIndex;       // this entry's index + 1 (the entry is 32 bytes: no division to find it)
     uint8_t form;            // VMInlineForm
+    const void* label;
 };
 static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");
 
@@ -180,9 +181,12 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 struct VMCallRecord {
     int32_t returnPc;
     int32_t returnIndex;        // the handler-table index of returnPc
-    int32_t savedWord;
     int32_t callerArgc;
     int32_t callerLocalsOwned;
+    int32_t callerCodeSize;     // the caller's code as the frame held it, so a return reads no code object
+    const VMInstruction* callerHandlers;
+    const int32_t* callerIndexMap;
+    const uint8_t* callerCodeBase;
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
     intptr_t callerArgs;        // distance of the caller's argument array
     intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)
@@ -206,11 +210,6 @@ struct VMFrame {
     int argc;
     const uint8_t* codeBase;
     uint8_t* stackBase;         // the current VMCallRecord
-    VMBuffer* buffer;
-    int32_t savedWord;
-    const char* codeName;
-    VMBuffer* lineTable;
-    const char* source;
     int stackSize;
     int pc;
     int nextIndex;
@@ -219,10 +218,15 @@ struct VMFrame {
     int execPc;                 // pc of the executing instruction
     const VMInstruction* handlers;   // the buffer's handler table, by instruction index
     const int32_t* indexMap;    // word offset -> instruction index; -1 inside an instruction
-    CCode* code;
+    CCode* code;                // the running code: its name, line table and source are read from it
     bool fromPool;              // the block came from the 32 KB pool
     bool aborted;               // the run was ended by an error
 };
+
+// The running code's name ("" when it has none), line table and source text.
+const char* VM_CodeName(const VMFrame* frame);
+VMBuffer* VM_LineTable(const VMFrame* frame);
+const char* VM_Source(const VMFrame* frame);
 
 // Run-wide state.
 extern RValue* g_VMArgs;            // current argument array and count (saved around every run/call)
@@ -255,6 +259,8 @@ int VMString_Live();
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
              RValue* args, CScriptRef* function);
 void VM_ExecLoopFast(VMFrame* frame, RValue* result);
+// The fast loop's code address of each inline form (null where labels are not offered).
+const void* const* VM_FormLabels();
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals);
 
 uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, ZKObjectBase* locals,

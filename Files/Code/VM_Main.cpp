@@ -326,11 +326,11 @@ bool VMBuffer::BuildHandlerTable() {
     for (int pc = 0, i = 0; pc < m_size; ++i) {
         uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, i + 1, 0};
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
         pc = next;
     }
-    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, count + 1, VM_INLINE_END};
+    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -363,6 +363,8 @@ bool VMBuffer::BuildHandlerTable() {
         else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
     }
+    const void* const* labels = VM_FormLabels();
+    for (int i = 0; i <= count; ++i) handlers[i].label = labels ? labels[handlers[i].form] : nullptr;
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     m_pHandlerList = handlers;
@@ -378,6 +380,12 @@ void VM_Jump(VMFrame* frame, int pc) {
     frame->nextIndex = frame->indexMap[pc / 4];
 }
 
+const char* VM_CodeName(const VMFrame* frame) {
+    return frame->code && frame->code->m_pName ? frame->code->m_pName : "";
+}
+VMBuffer* VM_LineTable(const VMFrame* frame) { return frame->code ? frame->code->m_pLineTable : nullptr; }
+const char* VM_Source(const VMFrame* frame) { return frame->code ? frame->code->m_pSource : nullptr; }
+
 namespace {
 void FinishFrame(VMFrame* frame) {
     frame->pc = frame->codeSize;
@@ -385,24 +393,23 @@ void FinishFrame(VMFrame* frame) {
 }
 
 void DescribeFrame(VMFrame* frame, VMFrameSource* out) {
-    out->codeName = frame->codeName;
-    out->hasLineTable = frame->lineTable != nullptr;
+    out->codeName = VM_CodeName(frame);
+    VMBuffer* lines = VM_LineTable(frame);
+    out->hasLineTable = lines != nullptr;
     if (!out->hasLineTable) return;
-    const DebugLineEntry* e = DebugInfo_FindEntry(frame->lineTable, frame->execPc);
-    out->line = Code_LineNumber(e, frame->source, &out->directiveName);
-    out->lineText = Code_SourceLineText(e, frame->source);
+    const DebugLineEntry* e = DebugInfo_FindEntry(lines, frame->execPc);
+    const char* source = VM_Source(frame);
+    out->line = Code_LineNumber(e, source, &out->directiveName);
+    out->lineText = Code_SourceLineText(e, source);
 }
 
-// Points the frame at a code object's buffer (already checked).
+// Points the frame at a code object's buffer (already checked). Only what the loop reads is copied;
+// the rest is read from the code object when needed.
 void EnterCode(VMFrame* frame, CCode* code) {
     VMBuffer* b = code->m_pVM;
     frame->code = code;
-    frame->buffer = b;
     frame->codeBase = b->m_pCode;
     frame->codeSize = b->m_size;
-    frame->lineTable = code->m_pLineTable;
-    frame->source = code->m_pSource;
-    frame->codeName = code->m_pName ? code->m_pName : "";
     frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
@@ -468,7 +475,7 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame) {
     if (sp - frame->stack >= VM_STACK_GROW_BELOW) return sp;
     uint8_t* moved = Grow(sp, frame, 0);
     if (!moved) {
-        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        VMError(frame, "Value stack of %s cannot grow", VM_CodeName(frame));
         return sp;
     }
     return moved;
@@ -478,14 +485,14 @@ uint8_t* VM_GrowForRoom(uint8_t* sp, VMFrame* frame, size_t bytes) {
     if (static_cast<size_t>(sp - frame->stack) >= bytes + 128) return sp;
     uint8_t* moved = Grow(sp, frame, bytes + 128);
     if (!moved) {
-        VMError(frame, "Value stack of %s cannot grow", frame->codeName);
+        VMError(frame, "Value stack of %s cannot grow", VM_CodeName(frame));
         return nullptr;
     }
     return moved;
 }
 
 bool VM_ReportUnderflow(VMFrame* frame) {
-    VMError(frame, "Value stack underflow in %s", frame->codeName);
+    VMError(frame, "Value stack underflow in %s", VM_CodeName(frame));
     return false;
 }
 
@@ -539,9 +546,12 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = frame->pc;
     record->returnIndex = frame->nextIndex;
-    record->savedWord = frame->savedWord;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
+    record->callerCodeSize = frame->codeSize;
+    record->callerHandlers = frame->handlers;
+    record->callerIndexMap = frame->indexMap;
+    record->callerCodeBase = frame->codeBase;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
     record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
     record->argsEnd = endDistance;
@@ -553,7 +563,6 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     record->function = function;
 
     EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
-    frame->savedWord = 0;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
@@ -587,11 +596,14 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
-    frame->savedWord = record->savedWord;
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
-    EnterCode(frame, record->code);
+    frame->code = record->code;
+    frame->codeBase = record->callerCodeBase;
+    frame->codeSize = record->callerCodeSize;
+    frame->handlers = record->callerHandlers;
+    frame->indexMap = record->callerIndexMap;
     frame->pc = record->returnPc;
     frame->nextIndex = record->returnIndex;
     uint8_t* top = Top(frame);
@@ -644,7 +656,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 
 #ifdef VM_LABEL_DISPATCH
 #define VM_FORM(form, label) label:
-#define VM_NEXT() goto* kForms[in->form]
+#define VM_NEXT() goto* in->label
 #else
 #define VM_FORM(form, label) case form:
 #define VM_NEXT() goto dispatch
@@ -666,7 +678,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_SYNC()                                            \
     frame->execPc = in->pc;                                  \
     frame->pc = in->nextPc;                                  \
-    frame->nextIndex = in->nextIndex
+    frame->nextIndex = static_cast<int>(in - base) + 1
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers change them.
 #define VM_RELOAD()                                                                                  \
@@ -693,10 +705,16 @@ uint8_t* ReturnZero(VMFrame* frame) {
     VM_BUDGET();                                                         \
     VM_NEXT()
 
+namespace {
+const void* const* g_formLabels = nullptr;
+}  // namespace
+
+const void* const* VM_FormLabels() {
+    if (!g_formLabels) VM_ExecLoopFast(nullptr, nullptr);
+    return g_formLabels;
+}
+
 void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
-    uint8_t* sp = frame->stackBase;
-    int savedArgc = g_VMArgc;
-    g_VMFrame = frame;
     const VMInstruction* base;
     const VMInstruction* in;
     const uint8_t* code;
@@ -711,7 +729,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
         &&pusharg_add, &&pusharg_sub, &&pusharg_mul, &&pusharg_mod, &&pushi_setbranch, &&pushl2_setbranch,
     };
+    g_formLabels = kForms;
 #endif
+    // Called without a frame, the loop only publishes its label table.
+    if (!frame) return;
+    uint8_t* sp = frame->stackBase;
+    int savedArgc = g_VMArgc;
+    g_VMFrame = frame;
     for (;;) {
         if (frame->pc >= frame->codeSize) goto finished;
         VM_RELOAD();
@@ -1417,7 +1441,7 @@ VM_HANDLER(DoPushLocal) {
     RValue* slot = VM_LocalSlot(frame, id);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
         VMError(frame, "local variable %s(%d, %d) not set before reading it.",
-                VariableName_FromId(frame->codeName, kScopeLocal, id), id, static_cast<int>(0x80000000u));
+                VariableName_FromId(VM_CodeName(frame), kScopeLocal, id), id, static_cast<int>(0x80000000u));
         return sp;
     }
     return PushSlotCopy(sp, frame, slot);
@@ -1463,7 +1487,7 @@ VM_HANDLER(DoPushGlobal) {
     RValue* slot = VM_GlobalSlot(id);
     if (!slot || RValue_Kind(slot) == VALUE_UNSET) {
         VMError(frame, "global variable name '%s' index (%d) not set before reading it.",
-                VariableName_FromId(frame->codeName, kScopeGlobal, id), id);
+                VariableName_FromId(VM_CodeName(frame), kScopeGlobal, id), id);
         return sp;
     }
     return PushSlotCopy(sp, frame, slot);

@@ -78,7 +78,7 @@ void ReleaseOperands(VarAccess* a) {
 
 const char* VarName(VMFrame* frame, int scope, int id) {
     int nameScope = scope == kScopeGlobal ? kScopeGlobal : scope == kScopeLocal ? kScopeLocal : kScopeSelf;
-    return VariableName_FromId(frame->codeName, nameScope, id);
+    return VariableName_FromId(VM_CodeName(frame), nameScope, id);
 }
 
 const char* ObjectNameOf(const ZKObjectBase* o) {

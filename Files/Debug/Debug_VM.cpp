@@ -28,8 +28,8 @@ int g_stopLine = -1;
 char* g_conditionStrings[64] = {};
 
 int LineOf(VMFrame* frame) {
-    const DebugLineEntry* e = DebugInfo_FindEntry(frame->lineTable, frame->execPc);
-    return Code_LineNumber(e, frame->source, nullptr);
+    const DebugLineEntry* e = DebugInfo_FindEntry(VM_LineTable(frame), frame->execPc);
+    return Code_LineNumber(e, VM_Source(frame), nullptr);
 }
 }  // namespace
 
@@ -147,7 +147,7 @@ const char* Debug_ConditionString(int index) {
 void Debug_RequestStep(int mode) {
     g_stepMode = mode;
     g_stepDepth = VM_TotalDepth();
-    g_stepSource = g_VMFrame ? g_VMFrame->source : nullptr;
+    g_stepSource = g_VMFrame ? VM_Source(g_VMFrame) : nullptr;
     g_stepLine = g_VMFrame ? LineOf(g_VMFrame) : -1;
 }
 
@@ -163,7 +163,7 @@ void Debug_LastStop(const char** codeName, int* line) {
 
 void Debug_WaitWhilePausedVM() {
     ++g_stops;
-    g_stopCode = g_VMFrame ? g_VMFrame->codeName : nullptr;
+    g_stopCode = g_VMFrame ? VM_CodeName(g_VMFrame) : nullptr;
     g_stopLine = g_VMFrame ? LineOf(g_VMFrame) : -1;
     Debug_WaitWhilePaused();
 }
@@ -187,7 +187,7 @@ bool Debug_VMShouldStop(VMFrame* frame) {
         return true;
     }
     if (g_stepMode < 0) return false;
-    const char* source = frame->source;
+    const char* source = VM_Source(frame);
     if (!source || !*source) return false;
     int line = LineOf(frame);
     if (source == g_stepSource && line == g_stepLine) return false;
