@@ -21,6 +21,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Object/Instance.h"
+#include "Object/Object_EventLists.h"
+#include "Object/Object_Main.h"
 #include "Object/Object_Class.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
@@ -355,7 +357,11 @@ TEST_F(LayerDraw, TheWalkStopsAtADeactivatedInstance) {
 // instance's layer (so a marked instance before it there does not hide it); any other case walks
 // every visible layer, which stops at the marked instance.
 TEST_F(LayerDraw, ADrawEventOfOneInstanceVisitsOnlyItsLayer) {
-    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{8, 0, 0}}), Obj("m")}));
+    ASSERT_TRUE(LoadObjects({Obj("o"), Obj("m")}));
+    // A handler of its own, so the object is listed for the event as game data would be.
+    Object_SetEvent(Object_Lookup(0), 8, 0, eventtest::Handler<0>);
+    Object_RebuildEventLists();
+    ASSERT_EQ(Object_EventListCount(8, 0), 1);
     CRoom* room = g_RunRoom;
     CLayer* front = Layer_Create(room, 0, "front");
     CLayer* mid = Layer_Create(room, 100, "mid");
@@ -444,8 +450,8 @@ TEST(TilemapPixels, CellsShowTheirTilesTurnedAsAskedAndNoBorder) {
         {25, 19, kYellow, "mirrored: left"}, {30, 19, kRed, "mirrored: right"},
         {35, 17, kRed, "rotated: top"},      {35, 22, kYellow, "rotated: bottom"},
         {43, 17, kWhite, "flipped: top"},    {43, 22, kGreen, "flipped: bottom"},
-        {51, 19, rig::kBlack, "cell 0 draws nothing"},
-        {15, 19, rig::kBlack, "left of the map"},
+        {51, 19, 0u, "cell 0 draws nothing"},
+        {15, 19, 0u, "left of the map"},
     };
     for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.argb) << c.what;
     // Every pixel of the four drawn cells is a tile pixel.

@@ -117,7 +117,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
     }
     // Back strip at 12000; the deep instance before its tied tile, both capped at 11000; the player
     // before the particles and its tied tile; the shallow tile; the foreground at -12000; then the
-    // application surface shown in the window.
+    // application surface shown in the window at the depth the room left (-13000).
     EXPECT_EQ(runs, (std::vector<Run>{{0xFFFFFF, 12000},
                                       {kDeepBgr, 11000},
                                       {0x0000FF, 11000},
@@ -125,7 +125,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
                                       {0xFF0000, 10},
                                       {0xFFFF00, -5},
                                       {0xFFFFFF, -12000},
-                                      {0xFFFFFF, 0}}));
+                                      {0xFFFFFF, -13000}}));
     EXPECT_FALSE(particlesBeforePlayer);
     EXPECT_EQ(Particle_DrawLog(), std::vector<int>{system_});
     // The view followed the player at x 500 to keep it 100 pixels inside its right edge.
