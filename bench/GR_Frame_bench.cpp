@@ -1,7 +1,8 @@
 // Frame render speed targets, on llvmpipe (offscreen, 4 threads) unless said otherwise:
 // - the representative legacy room (400 tiles, 150 sprites on 4 pages, 100 glyph-sized quads) into
-//   a 384 x 216 application surface shown interpolated x4 in a 1536 x 864 window: at most 8 ms a
-//   frame (median), checked once against its probe pixels, draw calls and texture switches;
+//   a 384 x 216 application surface shown interpolated x4 in a 1536 x 864 window (or as large as the
+//   screen allows): at most 8 ms a frame (median), checked once against its probe pixels, draw
+//   calls and texture switches;
 // - 16 x 16 sprites, N of 500, 2,000 and 5,000 from 1, 4 or 16 pages: at least 2,000 a 16.7 ms frame;
 // - tile-map cells written by GR_Tilemap_Draw on the recording device: at most 20 ns a cell, the
 //   quads checked once against a cell-by-cell computation.
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -42,17 +44,24 @@ void BM_RepresentativeRoom(benchmark::State& state) {
     if (!r.Open(kWW, kWH, GR_OPTION_INTERPOLATE | GR_OPTION_KEEP_ASPECT)) return state.SkipWithError("no OpenGL device");
     rig::RepresentativeRoom room;
     if (!room.Build()) return state.SkipWithError("the room's pages were not made");
+    // The window may be held to the screen: the room shows at scale sc, centred. Probes: room
+    // (2.5, 2.5) on the first sprite, room (12, 8) in the middle of the first glyph.
+    const float bw = static_cast<float>(g_D3D.backBufferWidth), bh = static_cast<float>(g_D3D.backBufferHeight);
+    const float sc = std::min(bw / rig::RepresentativeRoom::kW, bh / rig::RepresentativeRoom::kH);
+    const float ox = (bw - sc * rig::RepresentativeRoom::kW) / 2, oy = (bh - sc * rig::RepresentativeRoom::kH) / 2;
+    auto at = [&](float x, float y) {
+        return GR_Screen_GetPixel(static_cast<int>(ox + x * sc), static_cast<int>(oy + y * sc));
+    };
     uint32_t probe[2] = {0, 0};
     auto frame = [&](bool look) {
         GR_D3D_BeginFrame();
         GR_Frame_Render();
         GR_Draw_Flush();
-        // Reading back waits for the frame's drawing. Room (2, 2): the first sprite; room (11, 7):
-        // the first glyph; both inside their quads, so filtering keeps their colours.
-        uint32_t corner = GR_Screen_GetPixel(2 * kScale + 2, 2 * kScale + 2);
+        // Reading back waits for the frame's drawing.
+        uint32_t corner = at(2.5f, 2.5f);
         if (look) {
             probe[0] = corner;
-            probe[1] = GR_Screen_GetPixel(11 * kScale + 2, 7 * kScale + 2);
+            probe[1] = at(12, 8);
         }
         gpu::FrameStats stats = g_D3D.device->frameStats();
         GR_D3D_EndFrame(false);
@@ -62,10 +71,13 @@ void BM_RepresentativeRoom(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) frame(false);
     const gpu::FrameStats ref = frame(true);
     if (ref.drawCalls > 40 || ref.textureSwitches > 20) return state.SkipWithError("too many draws or switches");
-    // GR_Screen_GetPixel answers script colours (BGR).
-    if (probe[0] != rig::RepresentativeRoom::Bgr(rig::RepresentativeRoom::kSpriteColour[0]) ||
-        probe[1] != rig::RepresentativeRoom::Bgr(rig::RepresentativeRoom::kGlyphColour))
-        return state.SkipWithError("the frame differs from its probe pixels");
+    // GR_Screen_GetPixel answers script colours (BGR) with the alpha byte on top.
+    if ((probe[0] & 0xFFFFFF) != rig::RepresentativeRoom::Bgr(rig::RepresentativeRoom::kSpriteColour[0]) ||
+        (probe[1] & 0xFFFFFF) != rig::RepresentativeRoom::Bgr(rig::RepresentativeRoom::kGlyphColour)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "the frame differs from its probe pixels: %08X %08X", probe[0], probe[1]);
+        return state.SkipWithError(text);
+    }
     std::vector<double> ms;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -75,6 +87,7 @@ void BM_RepresentativeRoom(benchmark::State& state) {
     state.counters["median_ms"] = Median(ms);
     state.counters["draws"] = ref.drawCalls;
     state.counters["switches"] = ref.textureSwitches;
+    state.counters["window_w"] = bw;
 }
 BENCHMARK(BM_RepresentativeRoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
