@@ -57,7 +57,12 @@ protected:
         player.depth = 10;
         zkdata::ObjectEntry deep = Object("deep", {{8, 0}});
         deep.depth = 20000;
-        zkdata::RoomEntry r{.name = "scene", .width = 768, .height = kH, .colour = kRoomColour, .flags = 1};
+        zkdata::RoomEntry r;
+        r.name = "scene";
+        r.width = 768;
+        r.height = kH;
+        r.colour = kRoomColour;
+        r.flags = 1;   // views on
         // visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch
         r.backgrounds = {{1, 0, back, 0, 200, 1, 0, 0, 0, 0}, {1, 1, fore, 404, 24, 0, 0, 0, 0, 0}};
         // visible, view x y w h, port x y w h, borders, speeds, followed object
