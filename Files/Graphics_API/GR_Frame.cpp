@@ -22,6 +22,8 @@
 #include "IO/IO_Main.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
+#include "Object/Object_EventLists.h"
+#include "Object/Object_Main.h"
 #include "Object/Object_Iterator.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Camera.h"
@@ -87,6 +89,36 @@ bool RaiseOnInstances(CRoom* room, int type, int subtype, bool clearFirst) {
             PerformEvent(p, p, p->object_index, type, subtype);
         }
         return cleared;
+    }
+    // Without layer scripts anywhere, the objects listed for the event tell who can perform it: one
+    // object with one instance needs only that instance's layer, no instance at all needs nothing.
+    if (g_Layers.scriptInstance == nullptr) {
+        ObjectEventWalk objects(type, subtype);
+        CObject* single = nullptr;
+        int withInstances = 0;
+        for (int32_t index : objects) {
+            CObject* o = Object_Lookup(index);
+            if (o && o->instances.count > 0) {
+                single = o;
+                ++withInstances;
+            }
+        }
+        if (withInstances == 0) return false;
+        if (objects.count() == 1 && single->instances.count == 1) {
+            CInstance* p = single->instances.first->item;
+            CLayer* layer = p->onLayer ? Layer_Find(room, p->layerId) : nullptr;
+            if (layer == nullptr || !layer->visible) return false;
+            GR_Layer_SetShader(layer->shader);
+            GR_Layer_RunScript(layer->id, layer->beginScript, type, subtype);
+            if (!p->deactivated && p->visible && !p->marked) {
+                if (clearFirst) ClearToWindowColour();
+                cleared = clearFirst;
+                PerformEvent(p, p, p->object_index, type, subtype);
+            }
+            GR_Layer_RunScript(layer->id, layer->endScript, type, subtype);
+            GR_Layer_ResetShader(layer->shader);
+            return cleared;
+        }
     }
     for (CLayer* layer = room->layers.last; layer; layer = layer->prev) {
         if (!layer->visible) continue;

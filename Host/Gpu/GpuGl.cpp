@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <regex>
 
@@ -17,6 +18,14 @@
 namespace gpu {
 
 namespace {
+
+// A float written to an integer uniform: truncated and held to the int range (NaN gives 0).
+int32_t FloatToUniformInt(float f) {
+    if (!(f == f)) return 0;
+    if (f >= 2147483648.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
 
 const char* kVertexProgram = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
@@ -1483,7 +1492,7 @@ void GlDevice::WriteUniform(Program* program, int index, const float* f, const i
         for (int c = 0; c < u.columns; ++c) {
             size_t from = static_cast<size_t>(r) * 4 + c, to = static_cast<size_t>(r) * u.columns + c;
             if (floats) m_scratchF[to] = f ? f[from] : static_cast<float>(i[from]);
-            else m_scratchI[to] = i ? i[from] : static_cast<int32_t>(f[from]);
+            else m_scratchI[to] = i ? i[from] : FloatToUniformInt(f[from]);
         }
     BindProgram(p->id);
     if (!floats) {

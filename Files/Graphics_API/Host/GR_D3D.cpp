@@ -446,7 +446,7 @@ void GR_D3D_WaitFrameTime() {
     if (elapsed - g_D3D.carry < target) {
         double w = static_cast<double>(target) - 0.9 * static_cast<double>(period) - static_cast<double>(elapsed) +
                    static_cast<double>(g_D3D.carry);
-        float wait = static_cast<float>(static_cast<int64_t>(w));
+        float wait = static_cast<float>(Number_TruncInt64(w));
         wait = std::clamp(wait, 0.0f, 1000000.0f);
         g_GRServices.sleepMicros(static_cast<int64_t>(wait));
         // Until the raster is inside the vertical blank; a failing poll (the first one included)

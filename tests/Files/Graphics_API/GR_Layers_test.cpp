@@ -7,9 +7,11 @@
 
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
+#include "Files/Graphics_API/GpuRig.h"
 #include "Files/Object/EventTestSupport.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_View.h"
@@ -19,6 +21,9 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Object/Instance.h"
+#include "Object/Object_EventLists.h"
+#include "Object/Object_Main.h"
+#include "Object/Object_Class.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
@@ -317,3 +322,143 @@ TEST_F(LayerDraw, ASingleTileHonoursTheGlobalMaskAndTheFrameRemainder) {
 }
 
 }  // namespace
+
+TEST_F(LayerDraw, TheWalkStopsAtADeactivatedInstance) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{8, 0, 0}})}));
+    CRoom* room = g_RunRoom;
+    CLayer* layer = Layer_Create(room, 0, "l");
+    // The list reads drawn, deactivated, particles (elements join at the front).
+    CLayerParticleElement* after = Layer_NewParticleSystemElement();
+    after->particleSystem = Particle_System_Create();
+    Layer_AddElement(room, layer, after, false);
+    CInstance* off = Make(100002, 0);
+    off->visible = true;
+    auto addInstance = [&](CInstance* p) {
+        CLayerInstanceElement* e = Layer_NewInstanceElement();
+        e->instance = p;
+        e->instanceId = p->id;
+        Layer_AddElement(room, layer, e, false);
+    };
+    addInstance(off);
+    CInstance* drawn = Make(100001, 0);
+    drawn->visible = true;
+    addInstance(drawn);
+    Deactivate(off);
+    Particle_DrawLogClear();
+    Particle_DrawLogRecord(true);
+    std::vector<CInstance*> performed;
+    g_hook = [&](int, CInstance* self) { performed.push_back(self); };
+    GR_Room_DrawLayers(room, screen_);
+    EXPECT_EQ(performed, std::vector<CInstance*>{drawn});
+    EXPECT_TRUE(Particle_DrawLog().empty()) << "the deactivated instance ends the layer";
+}
+
+// Without layer scripts, a draw event that one object with one instance has visits only that
+// instance's layer (so a marked instance before it there does not hide it); any other case walks
+// every visible layer, which stops at the marked instance.
+TEST_F(LayerDraw, ADrawEventOfOneInstanceVisitsOnlyItsLayer) {
+    ASSERT_TRUE(LoadObjects({Obj("o"), Obj("m")}));
+    // A handler of its own, so the object is listed for the event as game data would be.
+    Object_SetEvent(Object_Lookup(0), 8, 0, eventtest::Handler<0>);
+    Object_RebuildEventLists();
+    ASSERT_EQ(Object_EventListCount(8, 0), 1);
+    CRoom* room = g_RunRoom;
+    CLayer* front = Layer_Create(room, 0, "front");
+    CLayer* mid = Layer_Create(room, 100, "mid");
+    CInstance* lone = Make(100001, 0);
+    lone->visible = true;
+    AddInstanceToLayer(room, mid, lone);
+    CInstance* marked = Make(100002, 1);
+    marked->visible = true;
+    AddInstanceToLayer(room, mid, marked);   // ahead of lone in the list
+    marked->marked = true;
+    std::vector<int> performed;
+    g_hook = [&](int, CInstance* self) { performed.push_back(self->id); };
+    auto raise = [&] {
+        performed.clear();
+        GR_Frame_DrawEvent(screen_, 8, 0);
+        return performed;
+    };
+    EXPECT_EQ(raise(), std::vector<int>{100001});
+    mid->visible = false;
+    EXPECT_TRUE(raise().empty()) << "its layer is hidden";
+    mid->visible = true;
+    // A second instance: every layer is walked, and mid stops at the marked instance.
+    CInstance* second = Make(100003, 0);
+    second->visible = true;
+    AddInstanceToLayer(room, front, second);
+    EXPECT_EQ(raise(), std::vector<int>{100003});
+    // Back to one instance; then a layer script instance: always the whole walk.
+    Layer_RemoveInstance(room, front, second);
+    Object_RemoveInstance(second->objectDef, second);
+    EXPECT_EQ(raise(), std::vector<int>{100001});
+    Layer_EnsureScriptInstance();
+    EXPECT_TRUE(raise().empty());
+}
+
+// On the OpenGL device: a tile map drawn from a page entry with 1-pixel borders shows each cell's own
+// pixels, mirrored, rotated and flipped as the cell word asks, and never a border pixel.
+TEST(TilemapPixels, CellsShowTheirTilesTurnedAsAskedAndNoBorder) {
+    rig::EngineRig r;
+    if (!r.Open(64, 32)) GTEST_SKIP() << "no OpenGL device";
+    Layer_InitSystem();
+    constexpr uint32_t kBorder = 0xFF0000FFu, kRed = 0xFFFF0000u, kYellow = 0xFFFFFF00u, kGreen = 0xFF00FF00u,
+                       kWhite = 0xFFFFFFFFu;
+    // A 32 × 16 page of border colour; the entry at (4, 2) holds three 8 × 8 cells in a row, each
+    // inside a 1-pixel border: cell 1 red left, yellow right; cell 2 green top, white bottom.
+    std::vector<uint32_t> page(32 * 16, kBorder);
+    for (int cell = 1; cell < 3; ++cell)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                page[static_cast<size_t>(2 + 1 + y) * 32 + 4 + cell * 10 + 1 + x] =
+                    cell == 1 ? (x < 4 ? kRed : kYellow) : (y < 4 ? kGreen : kWhite);
+    TexturePageEntry entry{4, 2, 30, 10, 0, 0, 30, 10, 30, 10, 0};
+    entry.texture_page = static_cast<int16_t>(GR_Texture_CreatePageFromPixels(32, 16, page.data(), page.size() * 4));
+    const int set = Background_CreateEmpty();
+    CBackground* b = Background_Find(set);
+    b->entry = &entry;
+    b->width = 30;
+    b->height = 10;
+    b->tileWidth = b->tileHeight = 8;
+    b->borderX = b->borderY = 1;
+    b->tileColumns = 3;
+    b->framesPerTile = 1;
+    b->tileCount = 3;
+    const uint32_t frames[3] = {0, 1, 2};
+    b->tileFrames = reinterpret_cast<const uint8_t*>(frames);
+    CLayerTilemapElement* map = Layer_NewTilemapElement();
+    map->tileset = set;
+    map->width = 5;
+    map->height = 1;
+    map->cells = new uint32_t[5]{1, 1 | kTileMirror, 1 | kTileRotate, 2 | kTileFlip, 0};
+    map->ownsCells = true;
+
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_Clear(0, 1, 0, 0x7);
+    GR_Tilemap_Draw(GR_VisibleRect{0, 0, 64, 32}, nullptr, map, 16, 16, 0);
+    GR_Draw_Flush();
+    std::vector<uint32_t> px = r.Screen(0, 0, 64, 32);
+    GR_D3D_EndFrame(false);
+    ASSERT_EQ(px.size(), 64u * 32);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 64 + x]; };
+    struct Case {
+        int x, y;
+        uint32_t argb;
+        const char* what;
+    } cases[] = {
+        {17, 19, kRed, "plain: left"},       {22, 19, kYellow, "plain: right"},
+        {25, 19, kYellow, "mirrored: left"}, {30, 19, kRed, "mirrored: right"},
+        {35, 17, kRed, "rotated: top"},      {35, 22, kYellow, "rotated: bottom"},
+        {43, 17, kWhite, "flipped: top"},    {43, 22, kGreen, "flipped: bottom"},
+        {51, 19, 0u, "cell 0 draws nothing"},
+        {15, 19, 0u, "left of the map"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.argb) << c.what;
+    // Every pixel of the four drawn cells is a tile pixel.
+    for (int y = 16; y < 24; ++y)
+        for (int x = 16; x < 48; ++x)
+            ASSERT_TRUE(at(x, y) == kRed || at(x, y) == kYellow || at(x, y) == kGreen || at(x, y) == kWhite)
+                << x << "," << y << ": " << std::hex << at(x, y);
+    Layer_FreeElement(map);
+    Layer_ReleaseSystem();
+}

@@ -3,6 +3,7 @@
 // the recording device's listing from declarations.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,6 +146,21 @@ TEST_P(GpuProgram, UniformsAreListedOnceWithTheirShapesAndWrittenAsRegisters) {
     r.device->setUniformFloats(p, UniformIndex(p, "u_m"), m, 2);
     r.Rect(0, 0, 2, 2, rig::kWhite);
     EXPECT_EQ(r.Pixel(bb, 0, 0), 0xFF336699u);
+}
+
+// Floats written to an integer uniform are truncated and held to the int range; NaN gives 0.
+TEST_P(GpuProgram, FloatsOutsideTheIntRangeReachAnIntegerUniformHeldToIt) {
+    gpu::Program* p = Compile(Source("qv_FragColour = vec4(u_i.x == 2147483647 ? 1.0 : 0.0, "
+                                     "u_i.y < -2147483000 ? 1.0 : 0.0, u_i.z == 0 ? 1.0 : 0.0, "
+                                     "u_i.w == 7 ? 1.0 : 0.0);",
+                                     "uniform ivec4 u_i;\n"));
+    ASSERT_NE(p, nullptr);
+    r.device->useProgram(p);
+    SendMatrices(p);
+    const float v[4] = {1e30f, -1e30f, std::nanf(""), 7.9f};
+    r.device->setUniformFloats(p, UniformIndex(p, "u_i"), v, 1);
+    r.Rect(0, 0, 2, 2, rig::kWhite);
+    EXPECT_EQ(r.Pixel(bb, 0, 0), rig::kWhite);
 }
 
 TEST_P(GpuProgram, FailuresNameTheirStageAndCarryTheLog) {
