@@ -1,10 +1,12 @@
 // The game's own data through the headless rig, and the game executable as a process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "BuiltinCall.h"
+#include "Files/Graphics_API/GpuRigCore.h"
 #include "Files/Runner/RunnerProcess.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
@@ -32,7 +34,20 @@ TEST(GameRigTest, TheGameOverRoomHoldsItsOneInstanceAndItsView) {
     EXPECT_EQ(v.xview, 0.0f);
     EXPECT_EQ(v.yview, 0.0f);
     rig.Step();
-    EXPECT_NE(rig.Recording(), nullptr) << "the recording back end runs the frame";
+    gpu::RecordingDevice* device = rig.Recording();
+    ASSERT_NE(device, nullptr) << "the recording back end runs the frame";
+    // The game-over banner is drawn by default drawing: one quad spanning its 76 x 16 sprite.
+    const std::vector<BatchVertex> drawn = rig::DrawnVertices(device);
+    bool banner = false;
+    for (size_t q = 0; q + 6 <= drawn.size(); q += 6) {
+        float x0 = drawn[q].x, y0 = drawn[q].y, x1 = x0, y1 = y0;
+        for (size_t k = q; k < q + 6; ++k) {
+            x0 = std::min(x0, drawn[k].x), x1 = std::max(x1, drawn[k].x);
+            y0 = std::min(y0, drawn[k].y), y1 = std::max(y1, drawn[k].y);
+        }
+        banner = banner || (x0 == 152.0f && y0 == 100.0f && x1 == 228.0f && y1 == 116.0f);
+    }
+    EXPECT_TRUE(banner) << drawn.size() << " vertices drawn";
 }
 
 TEST(GameRigTest, TheControllerIsLeftOutOfTheFirstRoomUnlessAskedFor) {
