@@ -140,10 +140,13 @@ TEST_F(ShellFilterTest, NoFilterDrawsThePictureUnchanged) {
 }
 
 // The game itself on the OpenGL device: after the fade-in the controller's Draw GUI presents the
-// first logo at each filter into a back buffer of the filter's size; unfiltered, the presented
-// picture is the application surface exactly. The pictures are kept for a person to judge (the
-// formulas themselves are checked on a 384 × 216 source above).
+// first logo at each filter into a back buffer of the filter's size. The application surface stays
+// 384 × 216 whatever the window; unfiltered, the presented picture is the surface exactly, filtered
+// it is the formula's picture of the surface within 2/255 (the outermost texels left out: the
+// present clamps at the edges where the references wrap). The pictures are kept for a person to judge.
 TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
+    using Reference = uint32_t (*)(const std::vector<uint32_t>&, int, int);
+    const Reference references[] = {nullptr, Hq2xReference, Hq4xReference};
     for (int filter : {0, 1, 2}) {
         SCOPED_TRACE(filter);
         gamerig::Options o = shelltest::ControllerOptions();
@@ -166,13 +169,32 @@ TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
         std::vector<uint32_t> presented(static_cast<size_t>(w) * h);
         ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, presented.data()));
         KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
-        if (filter != 0) continue;
-        uint32_t* grabbed = GR_Surface_GrabPixels(rig.Get(c, "application_surface").Int(), 0, 0, kW, kH);
+        const int surface = rig.Get(c, "application_surface").Int();
+        const GR_SurfaceRecord* record = GR_Surface_Find(surface);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->width, kW);
+        ASSERT_EQ(record->height, kH);
+        uint32_t* grabbed = GR_Surface_GrabPixels(surface, 0, 0, kW, kH);
         ASSERT_NE(grabbed, nullptr);
         const std::vector<uint32_t> picture(grabbed, grabbed + kW * kH);
         MM_Free(grabbed);
         // The back buffer keeps no alpha of its own: the colours are compared.
-        const Worst worst = Compare(presented, picture, w, false);
-        EXPECT_EQ(worst.diff, 0) << "at " << worst.x << "," << worst.y;
+        if (filter == 0) {
+            const Worst worst = Compare(presented, picture, w, false);
+            EXPECT_EQ(worst.diff, 0) << "at " << worst.x << "," << worst.y;
+            continue;
+        }
+        const int scale = 1 << filter;
+        Worst worst;
+        for (int py = scale; py < h - scale; ++py)
+            for (int px = scale; px < w - scale; ++px) {
+                const uint32_t got = presented[static_cast<size_t>(py) * w + px];
+                const uint32_t want = references[filter](picture, px, py);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int diff = std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF));
+                    if (diff > worst.diff) worst = {diff, px, py};
+                }
+            }
+        EXPECT_LE(worst.diff, 2) << "at " << worst.x << "," << worst.y;
     }
 }
