@@ -3,7 +3,6 @@
 // a one-pixel checkerboard and flat areas; filter 0 is the picture itself. Each filtered picture is
 // kept as a PNG beside the test program for a person to judge.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,17 +52,6 @@ std::vector<uint32_t> Pattern() {
 
 // Whether the output pixel's source texel is at least 2 texels inside one of the flat blocks.
 bool InFlatArea(int sx, int sy) { return sx >= 258 && sx <= 381 && ((sy >= 2 && sy <= 105) || (sy >= 110 && sy <= 213)); }
-
-void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ZK_SHELL_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_SHELL_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
-}
 
 class ShellFilterTest : public ::testing::Test {
 protected:
@@ -116,7 +104,7 @@ TEST_F(ShellFilterTest, FiltersMatchTheirFormulasAndLeaveFlatAreasAsTheyAre) {
         SCOPED_TRACE(row.shader);
         const int w = kW * row.scale, h = kH * row.scale;
         const std::vector<uint32_t> out = Present(row.shader, row.scale);
-        KeepPicture(std::string("filter_") + row.shader + ".png", out, w, h);
+        shelltest::KeepPicture(std::string("filter_") + row.shader + ".png", out, w, h);
         int worst = 0, worstX = 0, worstY = 0, flatChanged = 0;
         for (int py = 0; py < h; ++py)
             for (int px = 0; px < w; ++px) {
@@ -135,7 +123,7 @@ TEST_F(ShellFilterTest, FiltersMatchTheirFormulasAndLeaveFlatAreasAsTheyAre) {
 
 TEST_F(ShellFilterTest, NoFilterDrawsThePictureUnchanged) {
     const std::vector<uint32_t> out = Present(nullptr, 1);
-    KeepPicture("filter_none.png", out, kW, kH);
+    shelltest::KeepPicture("filter_none.png", out, kW, kH);
     EXPECT_TRUE(out == Pattern());
 }
 
@@ -161,14 +149,9 @@ TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
         ASSERT_NE(c, nullptr);
         ASSERT_GE(rig.Get(c, "done").Real(), 0.99);
         const int w = kW << filter, h = kH << filter;
-        // The device's back buffer as presented (the offscreen window system keeps its first size).
-        gpu::Texture* back = g_D3D.device->backBuffer();
-        ASSERT_NE(back, nullptr);
-        ASSERT_EQ(back->width, w);
-        ASSERT_EQ(back->height, h);
-        std::vector<uint32_t> presented(static_cast<size_t>(w) * h);
-        ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, presented.data()));
-        KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
+        const std::vector<uint32_t> presented = shelltest::Presented(w, h);
+        ASSERT_EQ(presented.size(), static_cast<size_t>(w) * h);
+        shelltest::KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
         const int surface = rig.Get(c, "application_surface").Int();
         const GR_SurfaceRecord* record = GR_Surface_Find(surface);
         ASSERT_NE(record, nullptr);
