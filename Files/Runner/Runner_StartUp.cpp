@@ -197,6 +197,8 @@ void Runner_StartUp(CompiledModuleDescribeFn describe) {
         ReportLoadFailure();
         return;
     }
+    // The application surface takes the game's window size, known only now that the file is read.
+    GR_AppSurface_Reset();
     dbg_csol->Output("Create Window\n");
     ApplyGraphicsOptions();
     if (!g_OptHeadless) GR_Window_Create(g_General.width, g_General.height);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Files/Graphics_API/GpuRig.h"
+#include "Graphics_API/GR_Frame.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Runner/Runner_General.h"
 
 namespace {
 
@@ -102,6 +106,48 @@ TEST_F(EngineGl, ResetToANewSizeRebuildsTheBackBufferAndView) {
     ASSERT_TRUE(GR_D3D_BeginFrame());
     GR_D3D_Clear(0xFF00FF00u, 1, 0, 0x1);
     EXPECT_TRUE(rig::Differences(r.Screen(0, 0, 40, 30), 40, rig::kGreen).empty());
+}
+
+// A window resized by the game (here ×2 and ×4, as a filter asks) resets the device a few frames
+// later, which frees every surface: the application surface is made again at its own size, not the
+// window's, and application_surface_enable then keeps that size.
+TEST(AppSurfaceGl, KeepsItsOwnSizeThroughWindowResizesAndTheDeviceReset) {
+    EngineRig r;
+    g_General.width = 384;
+    g_General.height = 216;
+    ASSERT_TRUE(r.Open(384, 216));
+    GR_AppSurface_Reset();
+    auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            GR_Window_ServiceResetCountdown();
+            ASSERT_TRUE(GR_D3D_BeginFrame());
+            GR_Frame_Render();
+            ASSERT_TRUE(GR_D3D_EndFrame(true));
+        }
+    };
+    auto expectSize = [](int w, int h) {
+        const GR_SurfaceRecord* s = GR_Surface_Find(g_GRAppSurface.id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, w);
+        EXPECT_EQ(s->height, h);
+        EXPECT_EQ(GR_Surface_GetWidth(g_GRAppSurface.id), w);
+        EXPECT_EQ(GR_Surface_GetHeight(g_GRAppSurface.id), h);
+    };
+    frames(1);
+    expectSize(384, 216);
+    for (int scale : {2, 4}) {
+        SCOPED_TRACE(scale);
+        const int before = g_GRAppSurface.id;
+        GR_Window_SetSize(384 * scale, 216 * scale);
+        frames(12);
+        ASSERT_EQ(g_D3D.backBufferWidth, 384 * scale);
+        ASSERT_EQ(g_D3D.backBufferHeight, 216 * scale);
+        EXPECT_NE(g_GRAppSurface.id, before);   // made again after the reset
+        expectSize(384, 216);
+        GR_AppSurface_SetEnabled(true);
+        frames(1);
+        expectSize(384, 216);
+    }
 }
 
 }  // namespace

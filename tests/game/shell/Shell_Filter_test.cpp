@@ -3,7 +3,6 @@
 // a one-pixel checkerboard and flat areas; filter 0 is the picture itself. Each filtered picture is
 // kept as a PNG beside the test program for a person to judge.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,17 +52,6 @@ std::vector<uint32_t> Pattern() {
 
 // Whether the output pixel's source texel is at least 2 texels inside one of the flat blocks.
 bool InFlatArea(int sx, int sy) { return sx >= 258 && sx <= 381 && ((sy >= 2 && sy <= 105) || (sy >= 110 && sy <= 213)); }
-
-void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ZK_SHELL_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_SHELL_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
-}
 
 class ShellFilterTest : public ::testing::Test {
 protected:
@@ -116,7 +104,7 @@ TEST_F(ShellFilterTest, FiltersMatchTheirFormulasAndLeaveFlatAreasAsTheyAre) {
         SCOPED_TRACE(row.shader);
         const int w = kW * row.scale, h = kH * row.scale;
         const std::vector<uint32_t> out = Present(row.shader, row.scale);
-        KeepPicture(std::string("filter_") + row.shader + ".png", out, w, h);
+        shelltest::KeepPicture(std::string("filter_") + row.shader + ".png", out, w, h);
         int worst = 0, worstX = 0, worstY = 0, flatChanged = 0;
         for (int py = 0; py < h; ++py)
             for (int px = 0; px < w; ++px) {
@@ -135,15 +123,18 @@ TEST_F(ShellFilterTest, FiltersMatchTheirFormulasAndLeaveFlatAreasAsTheyAre) {
 
 TEST_F(ShellFilterTest, NoFilterDrawsThePictureUnchanged) {
     const std::vector<uint32_t> out = Present(nullptr, 1);
-    KeepPicture("filter_none.png", out, kW, kH);
+    shelltest::KeepPicture("filter_none.png", out, kW, kH);
     EXPECT_TRUE(out == Pattern());
 }
 
 // The game itself on the OpenGL device: after the fade-in the controller's Draw GUI presents the
-// first logo at each filter into a back buffer of the filter's size; unfiltered, the presented
-// picture is the application surface exactly. The pictures are kept for a person to judge (the
-// formulas themselves are checked on a 384 × 216 source above).
+// first logo at each filter into a back buffer of the filter's size. The application surface stays
+// 384 × 216 whatever the window; unfiltered, the presented picture is the surface exactly, filtered
+// it is the formula's picture of the surface within 2/255 (the outermost texels left out: the
+// present clamps at the edges where the references wrap). The pictures are kept for a person to judge.
 TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
+    using Reference = uint32_t (*)(const std::vector<uint32_t>&, int, int);
+    const Reference references[] = {nullptr, Hq2xReference, Hq4xReference};
     for (int filter : {0, 1, 2}) {
         SCOPED_TRACE(filter);
         gamerig::Options o = shelltest::ControllerOptions();
@@ -158,21 +149,35 @@ TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
         ASSERT_NE(c, nullptr);
         ASSERT_GE(rig.Get(c, "done").Real(), 0.99);
         const int w = kW << filter, h = kH << filter;
-        // The device's back buffer as presented (the offscreen window system keeps its first size).
-        gpu::Texture* back = g_D3D.device->backBuffer();
-        ASSERT_NE(back, nullptr);
-        ASSERT_EQ(back->width, w);
-        ASSERT_EQ(back->height, h);
-        std::vector<uint32_t> presented(static_cast<size_t>(w) * h);
-        ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, presented.data()));
-        KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
-        if (filter != 0) continue;
-        uint32_t* grabbed = GR_Surface_GrabPixels(rig.Get(c, "application_surface").Int(), 0, 0, kW, kH);
+        const std::vector<uint32_t> presented = shelltest::Presented(w, h);
+        ASSERT_EQ(presented.size(), static_cast<size_t>(w) * h);
+        shelltest::KeepPicture("logo_filter_" + std::to_string(filter) + ".png", presented, w, h);
+        const int surface = rig.Get(c, "application_surface").Int();
+        const GR_SurfaceRecord* record = GR_Surface_Find(surface);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->width, kW);
+        ASSERT_EQ(record->height, kH);
+        uint32_t* grabbed = GR_Surface_GrabPixels(surface, 0, 0, kW, kH);
         ASSERT_NE(grabbed, nullptr);
         const std::vector<uint32_t> picture(grabbed, grabbed + kW * kH);
         MM_Free(grabbed);
         // The back buffer keeps no alpha of its own: the colours are compared.
-        const Worst worst = Compare(presented, picture, w, false);
-        EXPECT_EQ(worst.diff, 0) << "at " << worst.x << "," << worst.y;
+        if (filter == 0) {
+            const Worst worst = Compare(presented, picture, w, false);
+            EXPECT_EQ(worst.diff, 0) << "at " << worst.x << "," << worst.y;
+            continue;
+        }
+        const int scale = 1 << filter;
+        Worst worst;
+        for (int py = scale; py < h - scale; ++py)
+            for (int px = scale; px < w - scale; ++px) {
+                const uint32_t got = presented[static_cast<size_t>(py) * w + px];
+                const uint32_t want = references[filter](picture, px, py);
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const int diff = std::abs(static_cast<int>((want >> shift) & 0xFF) - static_cast<int>((got >> shift) & 0xFF));
+                    if (diff > worst.diff) worst = {diff, px, py};
+                }
+            }
+        EXPECT_LE(worst.diff, 2) << "at " << worst.x << "," << worst.y;
     }
 }

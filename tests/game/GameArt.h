@@ -1,0 +1,51 @@
+#pragma once
+// The game's data file as bytes, and a background's placeholder art decoded from it, for the GL
+// checks that compare what the engine drew with the art the builder packed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "Graphics_API/GR_PNG.h"
+#include "datafile/DataFileWriter.h"
+
+namespace gameart {
+
+inline std::vector<uint8_t> DataFile() {
+    std::ifstream in(ZK_GAMEDATA_PATH, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Art {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0xAARRGGBB
+};
+
+// The placeholder art of a background as the builder packed it: its texture-page item (backgrounds
+// are not trimmed) cut out of its page, decoded from the data file's own bytes.
+inline Art BackgroundArt(const std::vector<uint8_t>& b, int background) {
+    Art art;
+    const size_t bgnd = *zkdata::FindChunk(b, "BGND") + 8;
+    const uint32_t entry = zkdata::ReadU32(b, bgnd + 4 + 4 * static_cast<size_t>(background));
+    const uint32_t item = zkdata::ReadU32(b, entry + 16);
+    auto field = [&](int k) { return static_cast<int16_t>(b[item + 2 * k] | b[item + 2 * k + 1] << 8); };
+    const int x = field(0), y = field(1), w = field(2), h = field(3), page = field(10);
+    EXPECT_EQ(field(4), 0);
+    EXPECT_EQ(field(5), 0);
+    const size_t txtr = *zkdata::FindChunk(b, "TXTR") + 8;
+    const uint32_t png = zkdata::ReadU32(b, zkdata::ReadU32(b, txtr + 4 + 4 * static_cast<size_t>(page)) + 4);
+    int pw = 0, ph = 0;
+    const uint32_t* px = GR_PNG_Decode(b.data() + png, b.size() - png, &pw, &ph, false);
+    if (!px) return art;
+    art.width = w;
+    art.height = h;
+    for (int r = 0; r < h; ++r)
+        art.pixels.insert(art.pixels.end(), px + static_cast<size_t>(y + r) * pw + x,
+                          px + static_cast<size_t>(y + r) * pw + x + w);
+    GR_PNG_Release();
+    return art;
+}
+
+}  // namespace gameart
