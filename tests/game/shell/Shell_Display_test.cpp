@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "ShellRig.h"
@@ -107,6 +108,10 @@ TEST_F(ShellDisplayTest, UserEventOneSizesWindowAndGuiForTheFilterAndCentresNext
         rig->Step(1);
         EXPECT_EQ(builtin::Number("window_get_width", {}), row.width);
         EXPECT_EQ(builtin::Number("window_get_height", {}), row.height);
+        // The swap interval the device presents with follows vsync.
+        EXPECT_EQ(g_D3D.vsync, row.vsync == 1);
+        EXPECT_EQ(g_D3D.pp.presentationInterval,
+                  row.vsync == 1 ? GR_PRESENT_INTERVAL_DEFAULT : GR_PRESENT_INTERVAL_IMMEDIATE);
         EXPECT_EQ(StepLines(*rig, rig->StepNumber()), std::vector<std::string>{Call("window_center()")});
     }
 }
