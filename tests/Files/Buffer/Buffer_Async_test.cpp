@@ -32,16 +32,6 @@ using builtin::N;
 using builtin::Number;
 using builtin::S;
 
-class Lines : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char buf[1024];
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
-        text += buf;
-    }
-    std::string text;
-};
-
 using Event = std::map<std::string, double>;
 
 class BufferAsync : public ::testing::Test {
@@ -112,7 +102,7 @@ protected:
     }
 
     GameFolders folders;
-    Lines console;
+    builtintest::PieceConsole console;
     tagIConsole* saved = nullptr;
 };
 
@@ -159,7 +149,7 @@ TEST_F(BufferAsync, LoadsReadTheGroupFolderThenTheBareNameSaveAreaFirst) {
     EXPECT_EQ(events[0].at("status"), 1);
     EXPECT_EQ(Contents(a), ".SAVE");
     EXPECT_EQ(Contents(b), "GRO");
-    EXPECT_NE(console.text.find("LOAD: numFiles 2, numBundleFiles 0\n"), std::string::npos);
+    EXPECT_NE(console.All().find("LOAD: numFiles 2, numBundleFiles 0\n"), std::string::npos);
 }
 
 TEST_F(BufferAsync, AMissingFileOrADeletedBufferGivesStatusZero) {
@@ -228,7 +218,7 @@ TEST_F(BufferAsync, GroupOptions) {
         {{S("colour"), N(1)}, 0},
     };
     for (const auto& [args, expected] : cases) EXPECT_EQ(builtintest::Number("buffer_async_group_option", args), expected);
-    EXPECT_EQ(console.text, "unknown option colour passed to F_BUFFER_Async_Group_Option\n");
+    EXPECT_EQ(console.All(), "unknown option colour passed to F_BUFFER_Async_Group_Option\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Files/Function/BuiltinTestSupport.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Profiler.h"
 #include "Debug/InputQuery.h"
@@ -77,16 +78,6 @@ std::string Text(const RValue* v) {
     return number;
 }
 
-class Lines : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char buf[1024];
-        std::vsnprintf(buf, sizeof buf, fmt, ap);
-        text += buf;
-    }
-    std::string text;
-};
-
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,7 +126,7 @@ protected:
     }
 
     Script script;
-    Lines console;
+    builtintest::PieceConsole console;
     tagIConsole* saved = nullptr;
     uint32_t savedMajor = 0;
 };
@@ -166,8 +157,8 @@ TEST_F(DialogTest, AsynchronousDialogsOpenOneAtATimeAndAnswerInOrder) {
     EXPECT_EQ(events[0]["status"], "0");
     EXPECT_EQ(events[0]["result"], "");
     EXPECT_EQ(Dialog_QueuedCount(), 0);
-    EXPECT_NE(console.text.find("Finished dialog - IDOK\n"), std::string::npos);
-    EXPECT_NE(console.text.find("Finished dialog - IDCANCEL\n"), std::string::npos);
+    EXPECT_NE(console.All().find("Finished dialog - IDOK\n"), std::string::npos);
+    EXPECT_NE(console.All().find("Finished dialog - IDCANCEL\n"), std::string::npos);
 }
 
 TEST_F(DialogTest, AsynchronousAnswerMaps) {
@@ -256,7 +247,7 @@ TEST_F(DialogTest, ReleaseDropsQueuedDialogs) {
 TEST_F(DialogTest, FileDialogsChooseNothing) {
     EXPECT_EQ(builtin::Text("get_open_filename", Args{S("Text|*.txt"), S("a.txt")}), "");
     EXPECT_EQ(builtin::Text("get_save_filename_ext", Args{S("Text|*.txt"), S("a.txt"), S("/tmp"), S("Save")}), "");
-    EXPECT_NE(console.text.find("get_save_filename"), std::string::npos);
+    EXPECT_NE(console.All().find("get_save_filename"), std::string::npos);
 }
 
 // What a modal dialog saw of the debugger's keep-alive while it was open.
@@ -278,11 +269,11 @@ void WatchModalWait(const HostPrompt&, HostPromptAnswer* answer, void* user) {
 TEST_F(DialogTest, ModalDialogsKeepAConnectedDebuggerServed) {
     WaitSeen seen;
     Host_SetPromptHook(WatchModalWait, &seen);
-    Lines output;
+    builtintest::PieceConsole output;
     tagIConsole* savedOutput = main_csol;
     main_csol = &output;
     Debug_SetConnected(true);
-    EXPECT_EQ(output.text, "Debugger connected\n");
+    EXPECT_EQ(output.All(), "Debugger connected\n");
     for (const char* call : {"show_message", "show_question", "get_string", "get_integer"}) {
         SCOPED_TRACE(call);
         seen = WaitSeen();
@@ -296,7 +287,7 @@ TEST_F(DialogTest, ModalDialogsKeepAConnectedDebuggerServed) {
     }
     Debug_SetConnected(false);
     main_csol = savedOutput;
-    EXPECT_EQ(output.text, "Debugger connected\nDebugger disconnected\n");
+    EXPECT_EQ(output.All(), "Debugger connected\nDebugger disconnected\n");
     seen = WaitSeen();
     builtin::Number("show_question", Args{S("alone")});
     EXPECT_FALSE(seen.running) << "a keep-alive started with no debugger connected";
