@@ -460,6 +460,31 @@ GLuint Compile(GlFunctions& gl, GLenum kind, const char* text, std::string* erro
     return s;
 }
 
+// Links a program from two compiled stages (consumed either way), binding each named attribute to
+// its fixed location first; 0 with the linker's log on failure.
+GLuint Link(GlFunctions& gl, GLuint vs, GLuint fs, const std::vector<std::string>& attributes, std::string* error) {
+    GLuint id = gl.CreateProgram();
+    gl.AttachShader(id, vs);
+    gl.AttachShader(id, fs);
+    for (const std::string& a : attributes) {
+        int location = shader::AttributeLocation(a.c_str());
+        if (location >= 0) gl.BindAttribLocation(id, static_cast<GLuint>(location), a.c_str());
+    }
+    gl.LinkProgram(id);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    GLint linked = 0;
+    gl.GetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048] = {};
+        gl.GetProgramInfoLog(id, sizeof log, nullptr, log);
+        *error = log;
+        gl.DeleteProgram(id);
+        return 0;
+    }
+    return id;
+}
+
 bool GlDevice::Init(std::string* error) {
     GLint v = 0;
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
@@ -487,20 +512,8 @@ bool GlDevice::Init(std::string* error) {
         gl.DeleteShader(vs);
         return false;
     }
-    m_program = gl.CreateProgram();
-    gl.AttachShader(m_program, vs);
-    gl.AttachShader(m_program, fs);
-    gl.LinkProgram(m_program);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
-    GLint ok = 0;
-    gl.GetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        gl.GetProgramInfoLog(m_program, sizeof log, nullptr, log);
-        *error = log;
-        return false;
-    }
+    m_program = Link(gl, vs, fs, {}, error);
+    if (!m_program) return false;
     BindProgram(m_program);
     auto loc = [&](const char* n) { return gl.GetUniformLocation(m_program, n); };
     u.worldView = loc("u_worldView");
@@ -1384,23 +1397,10 @@ Program* GlDevice::compileProgram(const ProgramSource& source, ProgramError* err
         if (error) *error = fault;
         return nullptr;
     }
-    GLuint id = gl.CreateProgram();
-    gl.AttachShader(id, v);
-    gl.AttachShader(id, f);
-    for (const std::string& a : source.attributes) {
-        int location = shader::AttributeLocation(a.c_str());
-        if (location >= 0) gl.BindAttribLocation(id, static_cast<GLuint>(location), a.c_str());
-    }
-    gl.LinkProgram(id);
-    gl.DeleteShader(v);
-    gl.DeleteShader(f);
-    GLint linked = 0;
-    gl.GetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[2048] = {};
-        gl.GetProgramInfoLog(id, sizeof log, nullptr, log);
-        gl.DeleteProgram(id);
-        if (error) *error = ProgramError{1, log[0] ? log : "link failed"};
+    std::string log;
+    GLuint id = Link(gl, v, f, source.attributes, &log);
+    if (!id) {
+        if (error) *error = ProgramError{1, log.empty() ? "link failed" : log};
         return nullptr;
     }
 
