@@ -223,8 +223,10 @@ NSFS_API double file_text_close_ns(double handle) {
     if (!f) return -1;
     bool ok = true;
     if (f->writing) {
-        // The new text replaces the old file only once it is wholly on disk.
-        ok = !f->failed && std::fflush(f->file) == 0 && fsync(fileno(f->file)) == 0;
+        // The new text replaces the old file only once it is wholly written, so a game that stops
+        // while saving keeps the old level. No fsync: ext4 and btrfs already write a file's data before
+        // a rename that replaces another, and a forced flush costs a level save more than the write.
+        ok = !f->failed && std::fflush(f->file) == 0;
         ok = std::fclose(f->file) == 0 && ok;
         ok = ok && std::rename(f->tempPath.c_str(), f->path.c_str()) == 0;
         if (!ok) unlink(f->tempPath.c_str());
