@@ -762,8 +762,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
         &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
         &&pusharg_add, &&pusharg_sub, &&pusharg_mul, &&pusharg_mod, &&pushi_setbranch, &&pushl2_setbranch,
-        &&pushl_pushladd_add, &&pushl_pushladd_sub, &&pushl_pushladd_mul, &&pushl_pushlsub_add, &&pushl_pushlsub_sub, &&pushl_pushlsub_mul, &&pushl_pushlmul_add, &&pushl_pushlmul_sub, &&pushl_pushlmul_mul, &&pushl_pushlmod_add, &&pushl_pushlmod_sub, &&pushl_pushlmod_mul,
-        &&pushladd_add_popl, &&pushladd_sub_popl, &&pushladd_mul_popl, &&pushlsub_add_popl, &&pushlsub_sub_popl, &&pushlsub_mul_popl, &&pushlmul_add_popl, &&pushlmul_sub_popl, &&pushlmul_mul_popl, &&pushlmod_add_popl, &&pushlmod_sub_popl, &&pushlmod_mul_popl,
+        &&pushl_pushladd_add, &&pushl_pushladd_sub, &&pushl_pushladd_mul, &&pushl_pushlsub_add, &&pushl_pushlsub_sub,
+        &&pushl_pushlsub_mul, &&pushl_pushlmul_add, &&pushl_pushlmul_sub, &&pushl_pushlmul_mul, &&pushl_pushlmod_add,
+        &&pushl_pushlmod_sub, &&pushl_pushlmod_mul,
+        &&pushladd_add_popl, &&pushladd_sub_popl, &&pushladd_mul_popl, &&pushlsub_add_popl, &&pushlsub_sub_popl,
+        &&pushlsub_mul_popl, &&pushlmul_add_popl, &&pushlmul_sub_popl, &&pushlmul_mul_popl, &&pushlmod_add_popl,
+        &&pushlmod_sub_popl, &&pushlmod_mul_popl,
         &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
     };
     g_formLabels = kForms;
@@ -891,8 +895,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_SUB, pusharg_sub, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l - r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MUL, pusharg_mul, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l * r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(), VM_MOD_CONSTANT(1, 2),
-                         in[1].arg != 0)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(),
+                         VM_MOD_CONSTANT(1, 2), in[1].arg != 0)
 #undef VM_ARGC
 #undef VM_ARGUMENT_READ
 #undef VM_SLOT_OPERATOR
@@ -913,11 +917,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_PUSHL_OPERATOR_POPL
         // push.l a, then push.l b, push.i k and its operator, then the operator of the two values: the
         // result (`outer` of x = a and y = b `inner` k) is pushed. Each instruction's plain case holds.
-#define VM_PUSHL_PUSHL_OPERATORS(form, label, inner, outer, guard)                           \
+#define VM_PUSHL_PUSHL_OPERATORS(form, label, inner, outer, guard)                                       \
     VM_FORM(form, label) {                                                                                \
         uint32_t a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);                \
         if (a >= localCount || b >= localCount || sp - stackLow < 32 ||                                   \
-            (localSlots[a].kind & KIND_MASK) != VALUE_REAL || (localSlots[b].kind & KIND_MASK) != VALUE_REAL || \
+            (localSlots[a].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             !(guard) || g_VMCodePatched)                                                                  \
             goto call_handler;                                                                            \
         double l = localSlots[b].val, r = in[2].arg;                                                      \
@@ -936,17 +941,21 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_ADD, pushl_pushlmul_add, (l * r), x + y, true)
         VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_SUB, pushl_pushlmul_sub, (l * r), x - y, true)
         VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_MUL, pushl_pushlmul_mul, (l * r), x * y, true)
-        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_ADD, pushl_pushlmod_add, VM_MOD_CONSTANT(2, 3), x + y, in[2].arg != 0)
-        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_SUB, pushl_pushlmod_sub, VM_MOD_CONSTANT(2, 3), x - y, in[2].arg != 0)
-        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_MUL, pushl_pushlmod_mul, VM_MOD_CONSTANT(2, 3), x * y, in[2].arg != 0)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_ADD, pushl_pushlmod_add, VM_MOD_CONSTANT(2, 3), x + y,
+                         in[2].arg != 0)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_SUB, pushl_pushlmod_sub, VM_MOD_CONSTANT(2, 3), x - y,
+                         in[2].arg != 0)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_MUL, pushl_pushlmod_mul, VM_MOD_CONSTANT(2, 3), x * y,
+                         in[2].arg != 0)
 #undef VM_PUSHL_PUSHL_OPERATORS
         // push.l b, push.i k and its operator, the operator of the value under them and that result,
         // and the store: the local takes `outer` of x = the value and y = b `inner` k.
-#define VM_PUSHL_OPERATORS_POPL(form, label, inner, outer, guard)                            \
+#define VM_PUSHL_OPERATORS_POPL(form, label, inner, outer, guard)                                        \
     VM_FORM(form, label) {                                                                                \
         uint32_t b = static_cast<uint32_t>(in->arg), to = static_cast<uint32_t>(in[4].arg);               \
-        if (b >= localCount || to >= localCount || stackHigh - sp < 16 ||                                 \
-            (localSlots[b].kind & KIND_MASK) != VALUE_REAL || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL || \
+        if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
+            (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
             !VM_IsPlainKind(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
             goto call_handler;                                                                            \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
@@ -965,9 +974,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_ADD_POPL, pushlmul_add_popl, (l * r), x + y, true)
         VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_SUB_POPL, pushlmul_sub_popl, (l * r), x - y, true)
         VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_MUL_POPL, pushlmul_mul_popl, (l * r), x * y, true)
-        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_ADD_POPL, pushlmod_add_popl, VM_MOD_CONSTANT(1, 2), x + y, in[1].arg != 0)
-        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_SUB_POPL, pushlmod_sub_popl, VM_MOD_CONSTANT(1, 2), x - y, in[1].arg != 0)
-        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_MUL_POPL, pushlmod_mul_popl, VM_MOD_CONSTANT(1, 2), x * y, in[1].arg != 0)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_ADD_POPL, pushlmod_add_popl, VM_MOD_CONSTANT(1, 2), x + y,
+                         in[1].arg != 0)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_SUB_POPL, pushlmod_sub_popl, VM_MOD_CONSTANT(1, 2), x - y,
+                         in[1].arg != 0)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_MUL_POPL, pushlmod_mul_popl, VM_MOD_CONSTANT(1, 2), x * y,
+                         in[1].arg != 0)
 #undef VM_PUSHL_OPERATORS_POPL
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
