@@ -125,6 +125,35 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHARG_MOD,
     VM_INLINE_PUSHI_SETBRANCH,    // push.i with a comparison and its bt or bf after it (arg: value)
     VM_INLINE_PUSHL2_SETBRANCH,   // two push.l with a comparison of values and its bt or bf after them
+    // push.l a; push.l b, push.i k and its operator; add, sub or mul of the two values: a op (b op k)
+    VM_INLINE_PUSHL_PUSHLADD_ADD,
+    VM_INLINE_PUSHL_PUSHLADD_SUB,
+    VM_INLINE_PUSHL_PUSHLADD_MUL,
+    VM_INLINE_PUSHL_PUSHLSUB_ADD,
+    VM_INLINE_PUSHL_PUSHLSUB_SUB,
+    VM_INLINE_PUSHL_PUSHLSUB_MUL,
+    VM_INLINE_PUSHL_PUSHLMUL_ADD,
+    VM_INLINE_PUSHL_PUSHLMUL_SUB,
+    VM_INLINE_PUSHL_PUSHLMUL_MUL,
+    VM_INLINE_PUSHL_PUSHLMOD_ADD,
+    VM_INLINE_PUSHL_PUSHLMOD_SUB,
+    VM_INLINE_PUSHL_PUSHLMOD_MUL,
+    // push.l b, push.i k and its operator; add, sub or mul of two values; the pop.v.v local after them
+    VM_INLINE_PUSHLADD_ADD_POPL,
+    VM_INLINE_PUSHLADD_SUB_POPL,
+    VM_INLINE_PUSHLADD_MUL_POPL,
+    VM_INLINE_PUSHLSUB_ADD_POPL,
+    VM_INLINE_PUSHLSUB_SUB_POPL,
+    VM_INLINE_PUSHLSUB_MUL_POPL,
+    VM_INLINE_PUSHLMUL_ADD_POPL,
+    VM_INLINE_PUSHLMUL_SUB_POPL,
+    VM_INLINE_PUSHLMUL_MUL_POPL,
+    VM_INLINE_PUSHLMOD_ADD_POPL,
+    VM_INLINE_PUSHLMOD_SUB_POPL,
+    VM_INLINE_PUSHLMOD_MUL_POPL,
+    VM_INLINE_B_PUSHL2_SETBRANCH,   // b to a PUSHL2_SETBRANCH entry, run without a second dispatch
+    VM_INLINE_PUSHL_PUSHI_SETBRANCH,     // push.l or push.v args N with a PUSHI_SETBRANCH entry after it
+    VM_INLINE_PUSHARG_PUSHI_SETBRANCH,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -233,6 +262,9 @@ extern RValue* g_VMArgs;            // current argument array and count (saved a
 extern int g_VMArgc;
 extern uint32_t g_VMBranchCount;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
+// True while the debugger's break words are patched into code: the fast loop's forms that run
+// several instructions at once then run them one by one, so a patched word is not passed over.
+extern bool g_VMCodePatched;
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
 extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it
 extern int g_VMNestedRuns;

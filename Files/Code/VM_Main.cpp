@@ -35,6 +35,7 @@ RValue* g_VMArgs = nullptr;
 int g_VMArgc = 0;
 uint32_t g_VMBranchCount = 0;
 bool g_VMBadRefsIgnore = false;
+bool g_VMCodePatched = false;
 int g_VMNestedRuns = 0;
 #ifdef ZK_FUZZ_BUILD
 int64_t g_VMFuzzBudget = 0;
@@ -331,6 +332,10 @@ bool VMBuffer::BuildHandlerTable() {
         pc = next;
     }
     handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
+    // The mod after a push.i constant keeps the constant's multiplier (its own handler reads no arg).
+    for (int i = 0; i + 1 < count; ++i)
+        if (handlers[i].form == VM_INLINE_PUSHI_MOD)
+            handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -352,17 +357,42 @@ bool VMBuffer::BuildHandlerTable() {
         uint8_t next = handlers[i + 1].form;
         if (handlers[i].form == VM_INLINE_PUSHARG && next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHARG_ADD + (next - VM_INLINE_PUSHI_ADD));
+        else if (handlers[i].form == VM_INLINE_PUSHARG && next == VM_INLINE_PUSHI_SETBRANCH)
+            handlers[i].form = VM_INLINE_PUSHARG_PUSHI_SETBRANCH;
     }
     for (int i = 0; i + 1 < count; ++i) {
         if (handlers[i].form != VM_INLINE_PUSHL) continue;
         uint8_t next = handlers[i + 1].form;
         if (next == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
+        else if (next == VM_INLINE_PUSHI_SETBRANCH) handlers[i].form = VM_INLINE_PUSHL_PUSHI_SETBRANCH;
         else if ((next == VM_INLINE_PUSHI_ADD || next == VM_INLINE_PUSHI_SUB) && i + 3 < count &&
                  handlers[i + 3].form == VM_INLINE_POPL)
             handlers[i].form = next == VM_INLINE_PUSHI_ADD ? VM_INLINE_PUSHL_ADD_POPL : VM_INLINE_PUSHL_SUB_POPL;
         else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_ADD + (next - VM_INLINE_PUSHI_ADD));
     }
+    // A local with a local's operation on a constant, and the operator of both values after them; or
+    // a local's operation on a constant with the operator of two values and the store after them.
+    auto isValueOperator = [&](int at, uint8_t first) {
+        return handlers[at].form >= first && handlers[at].form <= first + 2 && handlers[at].arg == 16;
+    };
+    for (int i = 0; i + 4 < count; ++i) {
+        uint8_t form = handlers[i].form, next = handlers[i + 1].form;
+        if (form == VM_INLINE_PUSHL2 && next >= VM_INLINE_PUSHL_ADD && next <= VM_INLINE_PUSHL_MOD &&
+            isValueOperator(i + 4, VM_INLINE_ADD))
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_PUSHLADD_ADD + 3 * (next - VM_INLINE_PUSHL_ADD) +
+                                                    (handlers[i + 4].form - VM_INLINE_ADD));
+    }
+    for (int i = 0; i + 4 < count; ++i) {
+        uint8_t form = handlers[i].form;
+        if (form >= VM_INLINE_PUSHL_ADD && form <= VM_INLINE_PUSHL_MOD && isValueOperator(i + 3, VM_INLINE_ADD_POPL))
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHLADD_ADD_POPL + 3 * (form - VM_INLINE_PUSHL_ADD) +
+                                                    (handlers[i + 3].form - VM_INLINE_ADD_POPL));
+    }
+    // A jump back to a loop's test runs the test in the same dispatch.
+    for (int i = 0; i < count; ++i)
+        if (handlers[i].form == VM_INLINE_B && handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH)
+            handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
     const void* const* labels = VM_FormLabels();
     for (int i = 0; i <= count; ++i) handlers[i].label = labels ? labels[handlers[i].form] : nullptr;
     MM_Free(m_pHandlerList);
@@ -665,6 +695,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_BUDGET()                 \
     if (--g_VMFuzzBudget < 0) {     \
         FinishFrame(frame);         \
+        g_VMBranchCount = branches; \
         goto finished;              \
     }
 #else
@@ -678,7 +709,8 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_SYNC()                                            \
     frame->execPc = in->pc;                                  \
     frame->pc = in->nextPc;                                  \
-    frame->nextIndex = static_cast<int>(in - base) + 1
+    frame->nextIndex = static_cast<int>(in - base) + 1;      \
+    g_VMBranchCount = branches
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers change them.
 #define VM_RELOAD()                                                                                  \
@@ -687,20 +719,20 @@ uint8_t* ReturnZero(VMFrame* frame) {
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
     stackLow = frame->stack + 128;                                                                   \
-    stackHigh = frame->stackBase
+    stackHigh = frame->stackBase;                                                                    \
+    branches = g_VMBranchCount
 // Counts a branch; every 4,096th pumps the window messages with the frame up to date.
 #define VM_COUNT_BRANCH()                                    \
-    if ((g_VMBranchCount++ & 0xFFF) == 0xFFF) {              \
+    if ((branches++ & 0xFFF) == 0xFFF) {                     \
         VM_SYNC();                                           \
         g_VMPumpMessages();                                  \
         VM_RELOAD();                                         \
     }
 
-// The end of a comparison fused with its branch: `next` is the bt or bf word, the branch entry is
-// `at` entries on.
-#define VM_TAKE_BRANCH(truth, next, at)                                  \
-    VM_COUNT_BRANCH();                                                   \
-    if ((truth) == (((next) >> 24) == VM_OP_BT)) in = base + in[at].arg; \
+// The end of a comparison fused with its branch: the bt or bf entry is `at` entries on.
+#define VM_TAKE_BRANCH(truth, at)                                              \
+    VM_COUNT_BRANCH();                                                         \
+    if ((truth) == (in[at].form == VM_INLINE_BT)) in = base + in[at].arg;      \
     else in += (at) + 1;                                                 \
     VM_BUDGET();                                                         \
     VM_NEXT()
@@ -722,12 +754,21 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     uint32_t localCount;
     const uint8_t* stackLow;    // pushes keep this far from the block's end
     const uint8_t* stackHigh;   // pops stay below the call record
+    // The run-wide branch count, kept here between handlers (they and the pump read and count it).
+    uint32_t branches;
 #ifdef VM_LABEL_DISPATCH
     static void* const kForms[VM_INLINE_COUNT] = {
         &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
         &&add, &&sub, &&mul, &&setbranch, &&b, &&bt, &&bf, &&pushl2, &&pushl_add, &&pushl_sub, &&pushl_mul,
         &&pushl_mod, &&add_popl, &&sub_popl, &&mul_popl, &&pushl_add_popl, &&pushl_sub_popl, &&callscript, &&ret,
         &&pusharg_add, &&pusharg_sub, &&pusharg_mul, &&pusharg_mod, &&pushi_setbranch, &&pushl2_setbranch,
+        &&pushl_pushladd_add, &&pushl_pushladd_sub, &&pushl_pushladd_mul, &&pushl_pushlsub_add, &&pushl_pushlsub_sub,
+        &&pushl_pushlsub_mul, &&pushl_pushlmul_add, &&pushl_pushlmul_sub, &&pushl_pushlmul_mul, &&pushl_pushlmod_add,
+        &&pushl_pushlmod_sub, &&pushl_pushlmod_mul,
+        &&pushladd_add_popl, &&pushladd_sub_popl, &&pushladd_mul_popl, &&pushlsub_add_popl, &&pushlsub_sub_popl,
+        &&pushlsub_mul_popl, &&pushlmul_add_popl, &&pushlmul_sub_popl, &&pushlmul_mul_popl, &&pushlmod_add_popl,
+        &&pushlmod_sub_popl, &&pushlmod_mul_popl,
+        &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
     };
     g_formLabels = kForms;
 #endif
@@ -789,6 +830,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                     goto ret_handler;
                 uint8_t item[16];
                 VM_Copy16(item, sp);
+                g_VMBranchCount = branches;
                 sp = PopCallRecord(frame) - 16;
                 VM_Copy16(sp, item);
                 VM_RELOAD();
@@ -803,6 +845,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         }
         VM_FORM(VM_INLINE_END, end) {
             frame->pc = in->pc;
+            g_VMBranchCount = branches;
             goto finished;
         }
         VM_FORM(VM_INLINE_PUSHL, pushl) {
@@ -823,16 +866,19 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp -= 32;
             VM_STEP(2);
         }
+        // The remainder of l by the push.i constant of entry `k`, whose mod entry `m` holds the magic.
+#define VM_MOD_CONSTANT(k, m) VM_RemainderByConstant(l, in[k].arg, static_cast<uint32_t>(in[m].arg))
         // push.l or push.v args N, push.i and the operator after them: the local's or the argument's
         // number with the constant is pushed (`read` does what reading the slot does besides).
 #define VM_SLOT_OPERATOR(form, label, slots, count, read, expr, guard)                                   \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= (count) || sp - stackLow < 16 ||                            \
             ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                              \
-            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         read;                                                                                             \
         double l = (slots)[in->arg].val, r = in[1].arg;                                                   \
+        (void)r; /* the remainder reads the constant itself */                                           \
         sp -= 16;                                                                                         \
         VM_StoreReal(sp, expr);                                                                           \
         VM_STEP(3);                                                                                       \
@@ -843,14 +889,14 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_SLOT_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, localSlots, localCount, (void)0, l + r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, localSlots, localCount, (void)0, l - r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, localSlots, localCount, (void)0, l * r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, (void)0, VM_Remainder(l, r),
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, (void)0, VM_MOD_CONSTANT(1, 2),
                          in[1].arg != 0)
 #define VM_ARGC static_cast<uint32_t>(frame->argc)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_SUB, pusharg_sub, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l - r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MUL, pusharg_mul, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l * r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(), VM_Remainder(l, r),
-                         in[1].arg != 0)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(),
+                         VM_MOD_CONSTANT(1, 2), in[1].arg != 0)
 #undef VM_ARGC
 #undef VM_ARGUMENT_READ
 #undef VM_SLOT_OPERATOR
@@ -860,7 +906,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
             (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(localSlots[to].kind) || \
-            !VM_FusesWithPushI(VM_Load<uint32_t>(code + in[1].nextPc)))                                   \
+            g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         double l = localSlots[in->arg].val, r = in[1].arg;                                                \
         VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
@@ -869,6 +915,72 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_ADD_POPL, pushl_add_popl, l + r)
         VM_PUSHL_OPERATOR_POPL(VM_INLINE_PUSHL_SUB_POPL, pushl_sub_popl, l - r)
 #undef VM_PUSHL_OPERATOR_POPL
+        // push.l a, then push.l b, push.i k and its operator, then the operator of the two values: the
+        // result (`outer` of x = a and y = b `inner` k) is pushed. Each instruction's plain case holds.
+#define VM_PUSHL_PUSHL_OPERATORS(form, label, inner, outer, guard)                                       \
+    VM_FORM(form, label) {                                                                                \
+        uint32_t a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);                \
+        if (a >= localCount || b >= localCount || sp - stackLow < 32 ||                                   \
+            (localSlots[a].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            !(guard) || g_VMCodePatched)                                                                  \
+            goto call_handler;                                                                            \
+        double l = localSlots[b].val, r = in[2].arg;                                                      \
+        (void)r; /* the remainder reads the constant itself */                                           \
+        double x = localSlots[a].val, y = inner;                                                          \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, outer);                                                                          \
+        VM_STEP(5);                                                                                       \
+    }
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLADD_ADD, pushl_pushladd_add, (l + r), x + y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLADD_SUB, pushl_pushladd_sub, (l + r), x - y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLADD_MUL, pushl_pushladd_mul, (l + r), x * y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLSUB_ADD, pushl_pushlsub_add, (l - r), x + y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLSUB_SUB, pushl_pushlsub_sub, (l - r), x - y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLSUB_MUL, pushl_pushlsub_mul, (l - r), x * y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_ADD, pushl_pushlmul_add, (l * r), x + y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_SUB, pushl_pushlmul_sub, (l * r), x - y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMUL_MUL, pushl_pushlmul_mul, (l * r), x * y, true)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_ADD, pushl_pushlmod_add, VM_MOD_CONSTANT(2, 3), x + y,
+                         in[2].arg != 0)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_SUB, pushl_pushlmod_sub, VM_MOD_CONSTANT(2, 3), x - y,
+                         in[2].arg != 0)
+        VM_PUSHL_PUSHL_OPERATORS(VM_INLINE_PUSHL_PUSHLMOD_MUL, pushl_pushlmod_mul, VM_MOD_CONSTANT(2, 3), x * y,
+                         in[2].arg != 0)
+#undef VM_PUSHL_PUSHL_OPERATORS
+        // push.l b, push.i k and its operator, the operator of the value under them and that result,
+        // and the store: the local takes `outer` of x = the value and y = b `inner` k.
+#define VM_PUSHL_OPERATORS_POPL(form, label, inner, outer, guard)                                        \
+    VM_FORM(form, label) {                                                                                \
+        uint32_t b = static_cast<uint32_t>(in->arg), to = static_cast<uint32_t>(in[4].arg);               \
+        if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
+            (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
+            !VM_IsPlainKind(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
+            goto call_handler;                                                                            \
+        double l = localSlots[b].val, r = in[1].arg;                                                      \
+        (void)r; /* the remainder reads the constant itself */                                           \
+        double x = VM_Load<double>(sp), y = inner;                                                        \
+        sp += 16;                                                                                         \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), outer);                                 \
+        VM_STEP(5);                                                                                       \
+    }
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLADD_ADD_POPL, pushladd_add_popl, (l + r), x + y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLADD_SUB_POPL, pushladd_sub_popl, (l + r), x - y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLADD_MUL_POPL, pushladd_mul_popl, (l + r), x * y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLSUB_ADD_POPL, pushlsub_add_popl, (l - r), x + y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLSUB_SUB_POPL, pushlsub_sub_popl, (l - r), x - y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLSUB_MUL_POPL, pushlsub_mul_popl, (l - r), x * y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_ADD_POPL, pushlmul_add_popl, (l * r), x + y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_SUB_POPL, pushlmul_sub_popl, (l * r), x - y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMUL_MUL_POPL, pushlmul_mul_popl, (l * r), x * y, true)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_ADD_POPL, pushlmod_add_popl, VM_MOD_CONSTANT(1, 2), x + y,
+                         in[1].arg != 0)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_SUB_POPL, pushlmod_sub_popl, VM_MOD_CONSTANT(1, 2), x - y,
+                         in[1].arg != 0)
+        VM_PUSHL_OPERATORS_POPL(VM_INLINE_PUSHLMOD_MUL_POPL, pushlmod_mul_popl, VM_MOD_CONSTANT(1, 2), x * y,
+                         in[1].arg != 0)
+#undef VM_PUSHL_OPERATORS_POPL
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
                 !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
@@ -889,25 +1001,46 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         }
         // push.i, the comparison of the value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHI_SETBRANCH, pushi_setbranch) {
-            uint32_t next = VM_Load<uint32_t>(code + in[1].nextPc);
-            if (VM_Slot(VM_Load<uint32_t>(code + in->nextPc)) != 21 || !VM_FusesWithSet(next) ||
+            if (g_VMCodePatched ||
                 stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF), VM_Load<double>(sp) - in->arg);
             sp += 16;
-            VM_TAKE_BRANCH(truth, next, 2);
+            VM_TAKE_BRANCH(truth, 2);
         }
+        // A jump back to the test of two locals: the test runs without a second dispatch.
+        VM_FORM(VM_INLINE_B_PUSHL2_SETBRANCH, b_pushl2_setbranch) {
+            VM_COUNT_BRANCH();
+            in = base + in->arg;
+            VM_BUDGET();
+            goto pushl2_setbranch_here;
+        }
+        // A local's or an argument's number compared with a constant, and the branch.
+#define VM_SLOT_SETBRANCH(form, label, slots, count, read)                                                \
+    VM_FORM(form, label) {                                                                                \
+        if (static_cast<uint32_t>(in->arg) >= (count) || ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || \
+            sp - stackLow < 16 || g_VMCodePatched)                                                        \
+            goto call_handler;                                                                            \
+        read;                                                                                             \
+        bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), (slots)[in->arg].val - in[1].arg); \
+        VM_TAKE_BRANCH(truth, 3);                                                                         \
+    }
+        VM_SLOT_SETBRANCH(VM_INLINE_PUSHL_PUSHI_SETBRANCH, pushl_pushi_setbranch, localSlots, localCount, (void)0)
+        VM_SLOT_SETBRANCH(VM_INLINE_PUSHARG_PUSHI_SETBRANCH, pusharg_pushi_setbranch, frame->args,
+                          static_cast<uint32_t>(frame->argc), g_VariableNoInstance = false;
+                          g_ArrayIndexError.failed = false)
+#undef VM_SLOT_SETBRANCH
         // Two locals, their comparison and the branch.
         VM_FORM(VM_INLINE_PUSHL2_SETBRANCH, pushl2_setbranch) {
-            uint32_t next = VM_Load<uint32_t>(code + in[2].nextPc);
+        pushl2_setbranch_here:
             if (static_cast<uint32_t>(in->arg) >= localCount || static_cast<uint32_t>(in[1].arg) >= localCount ||
                 (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL ||
                 (localSlots[in[1].arg].kind & KIND_MASK) != VALUE_REAL ||
-                VM_Slot(VM_Load<uint32_t>(code + in[1].nextPc)) != 21 || !VM_FusesWithSet(next))
+                g_VMCodePatched)
                 goto call_handler;
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
                                            localSlots[in->arg].val - localSlots[in[1].arg].val);
-            VM_TAKE_BRANCH(truth, next, 3);
+            VM_TAKE_BRANCH(truth, 3);
         }
         VM_FORM(VM_INLINE_PUSHI, pushi) {
             if (sp - stackLow < 4) goto call_handler;
@@ -918,7 +1051,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // push.i and the operator after it: the value under the push takes the result.
 #define VM_PUSHI_OPERATOR(form, label, expr)                                                              \
     VM_FORM(form, label) {                                                                                \
-        if (!VM_FusesWithPushI(VM_Load<uint32_t>(code + in->nextPc)) || stackHigh - sp < 16 ||            \
+        if (g_VMCodePatched || stackHigh - sp < 16 ||                                                     \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
             goto call_handler;                                                                            \
         double l = VM_Load<double>(sp), r = in->arg;                                                      \
@@ -929,10 +1062,10 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_SUB, pushi_sub, l - r)
         VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_MUL, pushi_mul, l * r)
         VM_FORM(VM_INLINE_PUSHI_MOD, pushi_mod) {
-            if (in->arg == 0 || !VM_FusesWithPushI(VM_Load<uint32_t>(code + in->nextPc)) || stackHigh - sp < 16 ||
+            if (in->arg == 0 || g_VMCodePatched || stackHigh - sp < 16 ||
                 (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
-            VM_StoreReal(sp, VM_Remainder(VM_Load<double>(sp), in->arg));
+            VM_StoreReal(sp, VM_RemainderByConstant(VM_Load<double>(sp), in->arg, static_cast<uint32_t>(in[1].arg)));
             VM_STEP(2);
         }
 #undef VM_PUSHI_OPERATOR
@@ -973,16 +1106,15 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_NUMBER_OPERATOR_POPL(VM_INLINE_MUL_POPL, mul_popl, l * r)
 #undef VM_NUMBER_OPERATOR_POPL
         VM_FORM(VM_INLINE_SETBRANCH, setbranch) {
-            uint32_t next = VM_Load<uint32_t>(code + in->nextPc);
             int rs = in->arg >> 8;
-            if (!VM_FusesWithSet(next) || stackHigh - sp < rs + 16 ||
+            if (g_VMCodePatched || stackHigh - sp < rs + 16 ||
                 (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||
                 (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))
                 goto call_handler;
             double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
-            VM_TAKE_BRANCH(truth, next, 1);
+            VM_TAKE_BRANCH(truth, 1);
         }
         VM_FORM(VM_INLINE_B, b) {
             VM_COUNT_BRANCH();
@@ -1025,6 +1157,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_SYNC
 #undef VM_COUNT_BRANCH
 #undef VM_TAKE_BRANCH
+#undef VM_MOD_CONSTANT
 #undef VM_RELOAD
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {

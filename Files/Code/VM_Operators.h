@@ -2,6 +2,7 @@
 // Shared pieces of the interpreter's operators: reading typed operands as numbers and pushing typed
 // results. The number paths live here; the string, array and other kinds of each operator are
 // added beside them.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,30 @@ inline double VM_Remainder(double l, double r) {
         return out == 0 && std::signbit(l) ? -0.0 : out;
     }
     return std::fmod(l, r);
+}
+
+// The remainder by a constant k through a multiply instead of a division, for whole numbers within
+// int32: `magic` is VM_RemainderMagic(k), ceil(2^(31 + s) / |k|) with s = ceil(log2 |k|), which gives
+// the quotient of every dividend below 2^31 as (n * magic) >> (31 + s). Other numbers take
+// VM_Remainder; both give the same result.
+inline uint32_t VM_RemainderMagic(int32_t k) {
+    uint64_t d = k < 0 ? 0u - static_cast<uint64_t>(static_cast<int64_t>(k)) : static_cast<uint64_t>(k);
+    if (d == 0) return 0;
+    int s = std::bit_width(d - 1);
+    return static_cast<uint32_t>(((uint64_t{1} << (31 + s)) + d - 1) / d);
+}
+inline double VM_RemainderByConstant(double l, int32_t k, uint32_t magic) {
+    if (std::fabs(l) <= 2147483647.0 && k != 0) {
+        auto li = static_cast<int32_t>(l);
+        if (li == l) {
+            uint32_t d = k < 0 ? 0u - static_cast<uint32_t>(k) : static_cast<uint32_t>(k);
+            uint32_t n = li < 0 ? 0u - static_cast<uint32_t>(li) : static_cast<uint32_t>(li);
+            auto q = static_cast<uint32_t>((static_cast<uint64_t>(n) * magic) >> (31 + std::bit_width(d - 1)));
+            // The remainder takes the dividend's sign, a negative zero included.
+            return std::copysign(static_cast<double>(n - q * d), l);
+        }
+    }
+    return VM_Remainder(l, k);
 }
 
 // Tests the difference d against the run-wide epsilon; a NaN difference makes every kind false.

@@ -27,6 +27,13 @@ const char* g_stopCode = nullptr;
 int g_stopLine = -1;
 char* g_conditionStrings[64] = {};
 
+// Tells the interpreter whether break words are in the code.
+void NotePatched() {
+    bool patched = false;
+    for (const auto& b : g_breakpoints) patched = patched || b.address != nullptr;
+    g_VMCodePatched = g_applied && patched;
+}
+
 int LineOf(VMFrame* frame) {
     const DebugLineEntry* e = DebugInfo_FindEntry(VM_LineTable(frame), frame->execPc);
     return Code_LineNumber(e, VM_Source(frame), nullptr);
@@ -61,6 +68,7 @@ int Debug_SetBreakpoint(uint8_t* address, const uint8_t* condition, int conditio
         b.condition = condition;
         b.conditionSize = conditionSize;
         if (g_applied) VM_Store<uint32_t>(address, VM_BREAK_WORD);
+        NotePatched();
         return i;
     }
     return -1;
@@ -77,6 +85,7 @@ void Debug_RemoveBreakpoints() {
     for (auto& b : g_breakpoints)
         if (b.address) VM_Store<uint32_t>(b.address, b.savedWord);
     g_applied = false;
+    NotePatched();
 }
 
 void Debug_ApplyBreakpoints() {
@@ -84,12 +93,14 @@ void Debug_ApplyBreakpoints() {
     for (auto& b : g_breakpoints)
         if (b.address) VM_Store<uint32_t>(b.address, VM_BREAK_WORD);
     g_applied = true;
+    NotePatched();
 }
 
 void Debug_ClearBreakpoints() {
     Debug_RemoveBreakpoints();
     for (auto& b : g_breakpoints) b = DebugBreakpoint{nullptr, 0xFFFFFFFFu, nullptr, 0};
     g_applied = true;
+    NotePatched();
 }
 
 bool Debug_EvaluateCondition(const uint8_t* code, int size, double* value) {

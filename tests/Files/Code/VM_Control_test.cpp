@@ -54,6 +54,51 @@ TEST_F(VmControl, TenThousandBackwardBranchesPumpTheMessagesTwice) {
     EXPECT_EQ(g_pumps, 2);
 }
 
+// s = s + i*3 - i mod 7 while i < n: the jump back runs the test of two locals, each statement runs
+// in fused forms, and every taken or passed branch is still counted for the pump.
+TEST_F(VmControl, ALoopOfFusedStatementsCountsEveryBranch) {
+    CCode* c = Direct(R"(
+        push.v args 0
+        pop.v.v local 100002
+        push.i.e 0
+        conv.i.v
+        pop.v.v local 100000
+        push.i.e 0
+        conv.i.v
+        pop.v.v local 100001
+      top:
+        push.l.v 100001
+        push.l.v 100002
+        set.v.v lt
+        bf done
+        push.l.v 100000
+        push.l.v 100001
+        push.i.e 3
+        mul.i.v
+        add.v.v
+        push.l.v 100001
+        push.i.e 7
+        mod.i.v
+        sub.v.v
+        pop.v.v local 100000
+        push.l.v 100001
+        push.i.e 1
+        add.i.v
+        pop.v.v local 100001
+        b top
+      done:
+        push.l.v 100000
+        ret.v
+    )");
+    double expected = 0;
+    for (int i = 0; i < 10000; ++i) expected = expected + i * 3 - i % 7;
+    EXPECT_EQ(RunNumber(c, {RValue_MakeReal(10000)}), expected);
+    EXPECT_EQ(g_VMBranchCount, 20001u);   // bf and b each pass, and the last bf
+    EXPECT_EQ(g_pumps, 4);
+    // A count of -3 never enters the loop.
+    EXPECT_EQ(RunNumber(c, {RValue_MakeReal(-3)}), 0.0);
+}
+
 TEST_F(VmControl, DupCopiesItemsByTheirKindsAndSwapsValues) {
     struct Case {
         const char* text;
@@ -135,10 +180,17 @@ TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyRe
         auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
         const auto* bytes = k.condition ? reinterpret_cast<const uint8_t*>(k.condition->data()) : nullptr;
         Debug_SetBreakpoint(add, bytes, k.condition ? static_cast<int>(4 * k.condition->size()) : 0);
+        EXPECT_TRUE(g_VMCodePatched);   // the fast loop's fused forms then run one instruction at a time
         EXPECT_EQ(RunNumber(c), 42.0);
         EXPECT_EQ(Debug_StopCount(), k.stops);
         EXPECT_EQ(VM_Load<uint32_t>(add), VM_BREAK_WORD);   // applied again
+        EXPECT_TRUE(g_VMCodePatched);
+        Debug_RemoveBreakpoints();
+        EXPECT_FALSE(g_VMCodePatched);
+        Debug_ApplyBreakpoints();
+        EXPECT_TRUE(g_VMCodePatched);
         Debug_ClearBreakpoints();
+        EXPECT_FALSE(g_VMCodePatched);
     }
     g_General.major = 0;
 }

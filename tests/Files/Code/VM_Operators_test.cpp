@@ -384,6 +384,16 @@ TEST_F(VmOperators, PairsRunTogetherGiveWhatTheirInstructionsGiveApart) {
         // The branch lands on the comparison: the push.i before it never runs.
         {"push.d 1\nconv.d.v\npush.i.e 5\nb s\npush.i.e 0\ns:\nset.i.v lt\nbt yes\npush.i 0\nb end\nyes:\npush.i 1\nend:", 'i', 1,
          kNoKind, nullptr},
+        // A local or an argument compared with a constant, with the branch.
+        {"push.d 1.5\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nset.i.v lt\nbf no\npush.i 1\nb end\n"
+         "no:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.d 2\nconv.d.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nset.i.v ne\nbt yes\npush.i 0\nb end\n"
+         "yes:\npush.i 1\nend:", 'i', 0, kNoKind, nullptr},
+        {"push.i 2\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nset.i.v eq\nbt yes\npush.i 0\nb end\n"
+         "yes:\npush.i 1\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 12\npush.i.e 8\nset.i.v ge\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 0, kNoKind, nullptr},
+        {"push.v args 12\npush.i.e 7\nset.i.v gt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
+        {"push.v args 0\npush.i.e -9\nset.i.v gt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
         // Two locals compared, with the branch.
         {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.d 2\nconv.d.v\npop.v.v local 100001\npush.l.v 100000\n"
          "push.l.v 100001\nset.v.v lt\nbf no\npush.i 1\nb end\nno:\npush.i 0\nend:", 'i', 1, kNoKind, nullptr},
@@ -396,6 +406,46 @@ TEST_F(VmOperators, PairsRunTogetherGiveWhatTheirInstructionsGiveApart) {
         // A computed value stored in a local and read back.
         {"push.d 6\nconv.d.v\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v local 100000\npush.l.v 100000\npush.l.v 100000\n"
          "mul.v.v", 'v', 49, VALUE_REAL, nullptr},
+        // A local, a local's operation on a constant, and the operator of the two: a op (b op k).
+        {"push.d 1.5\nconv.d.v\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 3\nmul.i.v\nadd.v.v", 'v', 13.5, VALUE_REAL, nullptr},
+        {"push.d 10\nconv.d.v\npop.v.v local 100000\npush.d -9\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 7\nmod.i.v\nsub.v.v", 'v', 12, VALUE_REAL, nullptr},
+        {"push.d 3\nconv.d.v\npop.v.v local 100000\npush.d -9\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e -7\nmod.i.v\nmul.v.v", 'v', -6, VALUE_REAL, nullptr},
+        {"push.d 3\nconv.d.v\npop.v.v local 100000\npush.d 7.5\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 2\nmod.i.v\nmul.v.v", 'v', 4.5, VALUE_REAL, nullptr},
+        {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.d 5e15\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 7\nmod.i.v\nadd.v.v", 'v', 3, VALUE_REAL, nullptr},
+        {"push.d 2\nconv.d.v\npop.v.v local 100000\npush.d 8\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 4\nsub.i.v\nsub.v.v", 'v', -2, VALUE_REAL, nullptr},
+        {"push.d 2\nconv.d.v\npop.v.v local 100000\npush.d 8\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 0\nmod.i.v\nadd.v.v", 'v', 0, kNoKind, "DoMod :: Divide by zero"},
+        {"push.i 5\nconv.i.v\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 3\nmul.i.v\nadd.v.v", 'v', 17, kNoKind, nullptr},
+        {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.v args 5\npop.v.v local 100001\n"
+         "push.l.v 100000\npush.l.v 100001\npush.i.e 3\nmul.i.v\nadd.v.v", 'v', 0, kNoKind,
+         "DoMul :: Execution Error"},
+        // The branch lands on the second local: the first push.l never runs.
+        {"push.d 1\nconv.d.v\npop.v.v local 100000\npush.d 4\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 100\nconv.d.v\nb k\npush.l.v 100000\nk:\npush.l.v 100001\npush.i.e 3\nmul.i.v\nsub.v.v", 'v', 88,
+         VALUE_REAL, nullptr},
+        // The value under a local's operation on a constant, the operator of both, stored in a local.
+        {"push.d 0\nconv.d.v\npop.v.v local 100000\npush.d -9\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 20\nconv.d.v\npush.l.v 100001\npush.i.e 7\nmod.i.v\nsub.v.v\npop.v.v local 100000\npush.l.v 100000",
+         'v', 22, VALUE_REAL, nullptr},
+        {"push.d 0\nconv.d.v\npop.v.v local 100000\npush.d -14\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 2\nconv.d.v\npush.l.v 100001\npush.i.e 7\nmod.i.v\nmul.v.v\npop.v.v local 100000\npush.l.v 100000",
+         'v', -0.0, VALUE_REAL, nullptr},
+        {"push.d 0\nconv.d.v\npop.v.v local 100000\npush.d 2.5\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 20\nconv.d.v\npush.l.v 100001\npush.i.e 4\nmul.i.v\nadd.v.v\npop.v.v local 100001\npush.l.v 100001",
+         'v', 30, VALUE_REAL, nullptr},
+        {"push.v args 5\npop.v.v local 100000\npush.d 6\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 20\nconv.d.v\npush.l.v 100001\npush.i.e 1\nadd.i.v\nsub.v.v\npop.v.v local 100000\npush.l.v 100000",
+         'v', 13, VALUE_REAL, nullptr},
+        {"push.d 0\nconv.d.v\npop.v.v local 100000\npush.d 6\nconv.d.v\npop.v.v local 100001\n"
+         "push.d 20\nconv.d.v\npush.l.v 100001\npush.i.e 0\nmod.i.v\nsub.v.v\npop.v.v local 100000\npush.l.v 100000",
+         'v', 0, kNoKind, "DoMod :: Divide by zero"},
     });
 }
 
