@@ -697,20 +697,23 @@ void CDS_List::operator delete(void* block) { MemoryManager::Free(block); }
 
 CDS_List::~CDS_List() {
     Clear();
-    for (int i = 0; i < m_capacity; ++i) RValue_Free(&m_cells[i]);
+    for (int i = 0; i < m_unwritten; ++i) RValue_Free(&m_cells[i]);
     StoreBlocks().Give(m_cells, sizeof(RValue) * static_cast<size_t>(m_allocated));
+}
+
+void CDS_List::WriteZeros(int end) {
+    for (int i = WrittenEnd(); i < end; ++i) m_cells[i] = RValue_MakeReal(0);
+    m_unwritten = std::max(m_unwritten, end);
 }
 
 bool CDS_List::Grow(int64_t capacity) {
     if (capacity <= m_capacity) return true;
     // The block grows by doubling underneath the capacity the list keeps by its own rules, so adding
-    // copies the cells a logarithmic number of times. Only the cells below the capacity hold values:
-    // the rest of the block is left as it came and is zeroed (the number 0) as the capacity reaches
-    // it, so memory is not written ahead of its use.
+    // copies the cells a logarithmic number of times. The new cells stay unwritten (they read 0):
+    // adds write each once, and other operations write the 0 where they need the cell.
     if (capacity > m_allocated && !Reallocate(std::max(capacity, 2 * static_cast<int64_t>(m_allocated))) &&
         !Reallocate(capacity))
         return false;
-    std::memset(static_cast<void*>(m_cells + m_capacity), 0, sizeof(RValue) * static_cast<size_t>(capacity - m_capacity));
     m_capacity = static_cast<int>(capacity);
     return true;
 }
@@ -720,7 +723,7 @@ bool CDS_List::Reallocate(int64_t cells) {
     size_t bytes = 0;
     auto* block = static_cast<RValue*>(StoreBlocks().Take(sizeof(RValue) * static_cast<size_t>(cells), &bytes));
     if (!block) return false;
-    if (m_capacity > 0) std::memcpy(static_cast<void*>(block), m_cells, sizeof(RValue) * static_cast<size_t>(m_capacity));
+    if (WrittenEnd() > 0) std::memcpy(static_cast<void*>(block), m_cells, sizeof(RValue) * static_cast<size_t>(WrittenEnd()));
     StoreBlocks().Give(m_cells, sizeof(RValue) * static_cast<size_t>(m_allocated));
     m_cells = block;
     m_allocated = static_cast<int>(std::min<size_t>(bytes / sizeof(RValue), INT32_MAX / sizeof(RValue)));
@@ -729,16 +732,20 @@ bool CDS_List::Reallocate(int64_t cells) {
 
 void CDS_List::AddSlow(const RValue* v) {
     if (m_count >= m_capacity && !Grow(static_cast<int64_t>(m_count) + std::max(m_capacity / 8, 16))) return;
+    WriteZeros(m_count + 1);
     StoreCell(&m_cells[m_count++], v);
+    SetAddEnd();
 }
 
 void CDS_List::Insert(int p, const RValue* v) {
     if (p < 0 || p > m_count) return;
     if (m_count >= m_capacity && !Grow(static_cast<int64_t>(m_count) + 16)) return;
+    WriteZeros(m_count + 1);
     RValue_Free(&m_cells[m_count]);
     std::memmove(static_cast<void*>(m_cells + p + 1), m_cells + p, sizeof(RValue) * static_cast<size_t>(m_count - p));
     DS_CopyIn(&m_cells[p], v);
     ++m_count;
+    SetAddEnd();
 }
 
 void CDS_List::Set(int p, const RValue* v, RValue* out) {
@@ -746,7 +753,9 @@ void CDS_List::Set(int p, const RValue* v, RValue* out) {
     if (p >= m_count) {
         int64_t count = static_cast<int64_t>(p) + 1;
         if (count >= m_capacity && !Grow(count + 16)) return;
+        WriteZeros(static_cast<int>(count));
         m_count = static_cast<int>(count);
+        SetAddEnd();
     }
     if (out) DS_CopyIn(out, &m_cells[p]);
     StoreCell(&m_cells[p], v);
@@ -762,6 +771,7 @@ void CDS_List::Delete(int p) {
     std::memmove(static_cast<void*>(m_cells + p), m_cells + p + 1, sizeof(RValue) * static_cast<size_t>(m_count - p - 1));
     --m_count;
     m_cells[m_count] = RValue_MakeReal(0);
+    SetAddEnd();
 }
 
 int CDS_List::FindIndex(const RValue* v) const {
@@ -823,12 +833,14 @@ void CDS_List::Shuffle() {
 }
 
 void CDS_List::ReleaseAll(DsOwnedList* work) {
+    m_unwritten = WrittenEnd();
     for (int i = 0; i < m_count; ++i) {
         CollectOwned(work, &m_cells[i]);
         m_cells[i].kind &= ~DS_MARK_BITS;
         ReleaseCell(&m_cells[i]);
     }
     m_count = 0;
+    SetAddEnd();
 }
 
 void CDS_List::Clear() {
@@ -841,10 +853,15 @@ void CDS_List::Clear() {
 void CDS_List::CopyFrom(const CDS_List* source) {
     if (source == this) return;
     if (!Grow(source->m_capacity)) return;
-    CopyCells(m_cells, source->m_cells, source->m_capacity);
+    WriteZeros(m_capacity);
+    // The source's unwritten cells read 0.
+    CopyCells(m_cells, source->m_cells, source->WrittenEnd());
+    const RValue zero = RValue_MakeReal(0);
+    for (int i = source->WrittenEnd(); i < source->m_capacity; ++i) StoreCell(&m_cells[i], &zero);
     m_count = source->m_count;
     // The capacity follows the source; cells beyond it stay allocated and are released with the list.
     for (int i = source->m_capacity; i < m_capacity; ++i) ReleaseCell(&m_cells[i]);
+    SetAddEnd();
 }
 
 void CDS_List::Mark(uint32_t* bits, int32_t bitCount) const {
@@ -1651,10 +1668,12 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     RValue* cells;
     if (!ReadCells(&s, count, ModeFor(header, 302, legacy), cells)) return false;
     Clear();
-    for (int i = 0; i < m_capacity; ++i) RValue_Free(&m_cells[i]);
+    for (int i = 0; i < m_unwritten; ++i) RValue_Free(&m_cells[i]);
     MM_Free(m_cells);
     m_cells = cells;
     m_count = m_capacity = m_allocated = count;
+    m_unwritten = count;
+    SetAddEnd();
     return true;
 }
 

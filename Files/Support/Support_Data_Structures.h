@@ -201,9 +201,16 @@ public:
     static void operator delete(void* block);
 
     void Add(const RValue* v) {
-        // Inline for the common case: room left and a plain value over a plain cell.
-        if (m_count < m_capacity && DS_BitwiseKind(v) && DS_BitwiseKind(&m_cells[m_count])) m_cells[m_count++] = *v;
-        else AddSlow(v);
+        // Inline for the common case: a plain value into room never written (it reads 0 and holds
+        // nothing to release). The count is read once and stored before the cell, so nothing is
+        // read back after the cell's store.
+        int count = m_count;
+        if (count < m_addEnd && DS_BitwiseKind(v)) {
+            m_count = count + 1;
+            m_cells[count] = *v;
+        } else {
+            AddSlow(v);
+        }
     }
     void Insert(int p, const RValue* v);
     void Set(int p, const RValue* v, RValue* out = nullptr);
@@ -226,12 +233,25 @@ public:
     int m_capacity = 0;
     RValue* m_cells = nullptr;
     int m_allocated = 0;   // cells in the block (from the capacity on they hold nothing yet)
+    // Cells from here, or from the count where that is higher, up to the capacity have not been
+    // written: they read as the number 0 and hold nothing to release. An operation that needs one
+    // as a value writes the 0 first; adds simply write over them.
+    int m_unwritten = 0;
+    // Adds below this bound go straight into unwritten cells: the capacity once the count has
+    // reached the unwritten cells, else 0. Every operation that moves the count down, writes cells
+    // above it or changes the capacity sets it again (SetAddEnd).
+    int m_addEnd = 0;
 
     // Releases cells 0 to count - 1 (they become undefined); owned structures go to `work`.
     void ReleaseAll(DsOwnedList* work);
 
 private:
     void AddSlow(const RValue* v);
+    // The end of the cells that hold values (the rest up to the capacity read 0).
+    int WrittenEnd() const { return m_count > m_unwritten ? m_count : m_unwritten; }
+    // Writes the number 0 into the cells from the written end up to `end`.
+    void WriteZeros(int end);
+    void SetAddEnd() { m_addEnd = m_count >= m_unwritten ? m_capacity : 0; }
     bool Grow(int64_t capacity);
     bool Reallocate(int64_t cells);
 };

@@ -587,6 +587,111 @@ TEST_F(Lists, CapacityFollowsEachOperationsRuleAndNewCellsReadZero) {
     EXPECT_EQ(l->Capacity(), 417 + 16) << "an insert into a full list grows to count + 16";
 }
 
+// A list as plain cells under the growth rules: number, text or undefined, and what each operation
+// leaves beyond the count.
+struct ListModel {
+    struct Cell {
+        uint32_t kind = VALUE_REAL;
+        double num = 0;
+        std::string text;
+    };
+    std::vector<Cell> cells;   // the capacity's cells
+    int count = 0;
+    void GrowTo(size_t capacity) {
+        if (capacity > cells.size()) cells.resize(capacity);
+    }
+    static Cell Of(const RValue* v) {
+        Cell c;
+        c.kind = RValue_Kind(v);
+        if (c.kind == VALUE_REAL) c.num = v->val;
+        if (c.kind == VALUE_STRING) c.text = RValue_GetCString(v);
+        return c;
+    }
+};
+
+void ExpectCell(const ListModel::Cell& want, const RValue* got, const std::string& where) {
+    ASSERT_EQ(RValue_Kind(got), want.kind) << where;
+    if (want.kind == VALUE_REAL) EXPECT_EQ(got->val, want.num) << where;
+    if (want.kind == VALUE_STRING) EXPECT_STREQ(RValue_GetCString(got), want.text.c_str()) << where;
+}
+
+// Cells beyond the count are left unwritten by adds and written as 0 only where an operation needs
+// them; random operations on two lists must still show every cell the old way, leftovers included
+// (a set past the count hands back the cell it replaces). The lists take blocks that earlier held
+// texts, so a cell wrongly read as a value is a freed record, which the sanitizer reports.
+TEST_F(Lists, CellsBeyondTheCountMatchTheModelAcrossRandomOperations) {
+    {
+        CDS_List* old = DS_FindList(DS_CreateList());
+        V text("stale");
+        for (int i = 0; i < 3000; ++i) old->Add(&text);
+    }
+    DS_FreeAll();
+    Random_SetSeed(11);
+    int index[2] = {DS_CreateList(), DS_CreateList()};
+    ListModel model[2];
+    const char* texts[] = {"a", "b", "c"};
+    for (int step = 0; step < 4000; ++step) {
+        int which = static_cast<int>(Random_NextInt(2));
+        CDS_List* l = DS_FindList(index[which]);
+        ListModel& m = model[which];
+        uint32_t op = Random_NextInt(100);
+        V value = Random_NextInt(5) == 0 ? V(texts[Random_NextInt(3)]) : V(static_cast<double>(Random_NextInt(1000)));
+        std::string where = "step " + std::to_string(step) + " op " + std::to_string(op);
+        if (op < 50) {
+            if (m.count >= static_cast<int>(m.cells.size())) m.GrowTo(m.count + std::max(static_cast<int>(m.cells.size()) / 8, 16));
+            m.cells[m.count++] = ListModel::Of(&value);
+            l->Add(&value);
+        } else if (op < 58) {
+            int p = static_cast<int>(Random_NextInt(m.count + 1));
+            if (m.count >= static_cast<int>(m.cells.size())) m.GrowTo(m.count + 16);
+            m.cells.erase(m.cells.begin() + m.count);
+            m.cells.insert(m.cells.begin() + p, ListModel::Of(&value));
+            ++m.count;
+            l->Insert(p, &value);
+        } else if (op < 72) {
+            int p = static_cast<int>(Random_NextInt(static_cast<int>(m.cells.size()) + 24));
+            if (p >= m.count) {
+                if (p + 1 >= static_cast<int>(m.cells.size())) m.GrowTo(p + 1 + 16);
+                m.count = p + 1;
+            }
+            ListModel::Cell before = m.cells[p];
+            m.cells[p] = ListModel::Of(&value);
+            RValue out = RValue_MakeUndefined();
+            l->Set(p, &value, &out);
+            ExpectCell(before, &out, where + " the replaced cell");
+            RValue_Free(&out);
+        } else if (op < 88) {
+            if (m.count == 0) continue;
+            int p = static_cast<int>(Random_NextInt(m.count));
+            m.cells.erase(m.cells.begin() + p);
+            m.cells.insert(m.cells.begin() + (m.count - 1), ListModel::Cell{});
+            --m.count;
+            l->Delete(p);
+        } else if (op < 92) {
+            for (int i = 0; i < m.count; ++i) m.cells[i] = ListModel::Cell{VALUE_UNDEFINED, 0, ""};
+            m.count = 0;
+            l->Clear();
+        } else if (op < 97) {
+            const ListModel& src = model[1 - which];
+            m.GrowTo(src.cells.size());
+            std::copy(src.cells.begin(), src.cells.end(), m.cells.begin());
+            for (size_t i = src.cells.size(); i < m.cells.size(); ++i) m.cells[i] = ListModel::Cell{VALUE_UNDEFINED, 0, ""};
+            m.count = src.count;
+            l->CopyFrom(DS_FindList(index[1 - which]));
+        } else {
+            const ListModel& src = model[1 - which];
+            m.cells.assign(src.cells.begin(), src.cells.begin() + src.count);
+            m.count = src.count;
+            char* text = DS_FindList(index[1 - which])->WriteToString();
+            ASSERT_TRUE(l->ReadFromString(text, false)) << where;
+            MM_Free(text);
+        }
+        ASSERT_EQ(l->Size(), m.count) << where;
+        ASSERT_EQ(l->Capacity(), static_cast<int>(m.cells.size())) << where;
+        for (int i = 0; i < m.count; ++i) ExpectCell(m.cells[i], l->GetItem(i), where + " cell " + std::to_string(i));
+    }
+}
+
 TEST_F(Lists, SortIsTheInsertionSortOnAnyMix) {
     Random_SetSeed(3);
     for (int round = 0; round < 20; ++round) {
