@@ -10,6 +10,7 @@
 #include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
 #include "Code/VM.h"
+#include "Files/Code/VmPrograms.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
 #include "Script/Script_Class.h"
@@ -19,41 +20,7 @@
 
 namespace {
 
-// s = 0; i = 0; while (i < n) { s = s + i*3 - (i mod 7); i = i + 1 } with locals s, i, n; n is
-// argument 0.
-const char* const kLoop = R"(
-    push.v args 0
-    pop.v.v local 100002
-    push.i.e 0
-    conv.i.v
-    pop.v.v local 100000
-    push.i.e 0
-    conv.i.v
-    pop.v.v local 100001
-  top:
-    push.l.v 100001
-    push.l.v 100002
-    set.v.v lt
-    bf done
-    push.l.v 100000
-    push.l.v 100001
-    push.i.e 3
-    mul.i.v
-    add.v.v
-    push.l.v 100001
-    push.i.e 7
-    mod.i.v
-    sub.v.v
-    pop.v.v local 100000
-    push.l.v 100001
-    push.i.e 1
-    add.i.v
-    pop.v.v local 100001
-    b top
-  done:
-    push.l.v 100000
-    ret.v
-)";
+using vmprograms::kLoop;
 
 // fib(k) = k < 2 ? k : fib(k - 1) + fib(k - 2), script 0.
 const char* const kFib = R"(

@@ -4,6 +4,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
 #include "Code/Code_StringHelpers.h"
+#include "Files/Code/VmPrograms.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Runner/Runner_Error.h"
 #include "Runner/Runner_General.h"
@@ -57,39 +58,7 @@ TEST_F(VmControl, TenThousandBackwardBranchesPumpTheMessagesTwice) {
 // s = s + i*3 - i mod 7 while i < n: the jump back runs the test of two locals, each statement runs
 // in fused forms, and every taken or passed branch is still counted for the pump.
 TEST_F(VmControl, ALoopOfFusedStatementsCountsEveryBranch) {
-    CCode* c = Direct(R"(
-        push.v args 0
-        pop.v.v local 100002
-        push.i.e 0
-        conv.i.v
-        pop.v.v local 100000
-        push.i.e 0
-        conv.i.v
-        pop.v.v local 100001
-      top:
-        push.l.v 100001
-        push.l.v 100002
-        set.v.v lt
-        bf done
-        push.l.v 100000
-        push.l.v 100001
-        push.i.e 3
-        mul.i.v
-        add.v.v
-        push.l.v 100001
-        push.i.e 7
-        mod.i.v
-        sub.v.v
-        pop.v.v local 100000
-        push.l.v 100001
-        push.i.e 1
-        add.i.v
-        pop.v.v local 100001
-        b top
-      done:
-        push.l.v 100000
-        ret.v
-    )");
+    CCode* c = Direct(vmprograms::kLoop);
     double expected = 0;
     for (int i = 0; i < 10000; ++i) expected = expected + i * 3 - i % 7;
     EXPECT_EQ(RunNumber(c, {RValue_MakeReal(10000)}), expected);
