@@ -239,8 +239,10 @@ TEST_F(HttpTest, ABodyPastTheLimitFailsWithStatusMinusOne) {
 
 TEST_F(HttpTest, EightWorkersRunAndWaitingRequestsStartOldestFirst) {
     std::vector<int> ids;
-    // Each answer comes later than the one before, so the workers end in order.
-    for (int k = 0; k < 10; ++k) ids.push_back(Get("/seq/" + std::to_string(150 + 60 * k)));
+    // No answer leaves before all eight workers have arrived; then each comes later than the one
+    // before, the first two far apart, so the waiting two start in order even on a loaded machine.
+    for (int k = 0; k < 8; ++k) ids.push_back(Get("/seq/" + std::to_string(k == 0 ? 400 : 1000 + 60 * k) + "/8"));
+    for (int k = 8; k < 10; ++k) ids.push_back(Get("/seq/0"));
     EXPECT_EQ(Http_WorkerCount(), 8);
     int waiting = 0;
     {

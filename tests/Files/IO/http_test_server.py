@@ -14,6 +14,7 @@ Routes:
   /chunked        a chunked body "one-two-three"
   /slow/N         Content-Length N, sent in 10 pieces 40 ms apart
   /seq/MS         the arrival number of the request, after MS milliseconds
+  /seq/MS/N       the same, counted from the time N such requests are waiting together (at most 10 s)
   /redirect       302 to /bytes/3
 """
 import sys
@@ -24,6 +25,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 limit = int(sys.argv[1]) if len(sys.argv) > 1 else 1000
 lock = threading.Lock()
 arrivals = [0]
+barriers = {}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -79,6 +81,13 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.04)
         elif route == "seq":
+            if len(parts) > 3:
+                with lock:
+                    barrier = barriers.setdefault(int(parts[3]), threading.Barrier(int(parts[3])))
+                try:
+                    barrier.wait(timeout=10)
+                except threading.BrokenBarrierError:
+                    barrier.reset()
             time.sleep(int(parts[2]) / 1000.0)
             self.send_body(200, str(arrival).encode())
         elif route == "redirect":
