@@ -337,12 +337,16 @@ protected:
         Mci_SetHost(&mci);
         const Bytes mp3 = Fixture("sine_1s.mp3");
         ref = Fixture("sine_1s.mp3.pcm");
-        path = std::string(Platform_GetGameDirectory()) + "legacy_theme.mp3";
+        // Each test has its own file: ctest runs the tests of this fixture side by side in one game
+        // folder, and one test's tear-down must not delete the file another is about to open.
+        const std::string name =
+            std::string("legacy_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mp3";
+        path = std::string(Platform_GetGameDirectory()) + name;
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(mp3.data(), 1, mp3.size(), f);
         std::fclose(f);
-        ASSERT_TRUE(Load({Legacy("mus", 1, "legacy_theme.mp3", 0)}, {Wav(200)}));
+        ASSERT_TRUE(Load({Legacy("mus", 1, name.c_str(), 0)}, {Wav(200)}));
         Start();
         ASSERT_NE(stepped, nullptr);
         stepped->frequency = 44100;  // the file's rate: no resampling between decode and capture
