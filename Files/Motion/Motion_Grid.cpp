@@ -88,6 +88,14 @@ bool PointInside(const CGrid* g, double x, double y) {
            y < g->top + static_cast<double>(g->cellHeight) * g->vcells;
 }
 
+// The cell of a point inside the grid. A point a rounding step short of the far edge divides to
+// the cell count itself; it belongs to the last column (or row).
+int32_t CellIndex(const CGrid* g, double x, double y) {
+    const int64_t h = std::min<int64_t>(CellOf(x, g->left, g->cellWidth), g->hcells - 1);
+    const int64_t v = std::min<int64_t>(CellOf(y, g->top, g->cellHeight), g->vcells - 1);
+    return static_cast<int32_t>(h * g->vcells + v);
+}
+
 // Neighbour offsets {dh, dv}: the four sides, then the diagonals in the wave's order.
 struct Step {
     int dh, dv;
@@ -247,8 +255,7 @@ bool MotionGrid_Path(int index, int pathIndex, double xstart, double ystart, dou
     if (g == nullptr || path == nullptr) return false;
     g_queue.Reset();
     if (!PointInside(g, xstart, ystart) || !PointInside(g, xgoal, ygoal)) return false;
-    const int32_t start = static_cast<int32_t>(CellOf(xstart, g->left, g->cellWidth) * g->vcells + CellOf(ystart, g->top, g->cellHeight));
-    const int32_t goal = static_cast<int32_t>(CellOf(xgoal, g->left, g->cellWidth) * g->vcells + CellOf(ygoal, g->top, g->cellHeight));
+    const int32_t start = CellIndex(g, xstart, ystart), goal = CellIndex(g, xgoal, ygoal);
     if (g->cells[start] == -1 || g->cells[goal] == -1) return false;
     g->cells[start] = 1;
     g_queue.Push(start);

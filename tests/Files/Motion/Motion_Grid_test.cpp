@@ -64,6 +64,22 @@ TEST_F(GridTest, PathsRunThroughCellCentresBetweenTheExactEnds) {
     ExpectClean(g);
 }
 
+// A point a rounding step inside the far edge divides to the cell count itself; it belongs to the
+// last column and row.
+TEST_F(GridTest, PointsJustInsideTheFarEdgeAreInTheLastCell) {
+    const int g = MotionGrid_Create(-50, -50, 14, 14, 40, 40);  // far edges at 510
+    const double edge = 509.99999999999994;
+    ASSERT_LT(edge, 510.0);
+    ASSERT_TRUE(MotionGrid_Path(g, path, edge, edge, 400, 490, false));
+    EXPECT_EQ(Points(), (std::vector<std::pair<float, float>>{{510, 510}, {450, 490}, {400, 490}}));
+    ASSERT_TRUE(MotionGrid_Path(g, path, 400, 490, edge, edge, false));
+    EXPECT_EQ(Points(), (std::vector<std::pair<float, float>>{{400, 490}, {450, 490}, {510, 510}}));
+    MotionGrid_AddCell(g, 13, 13);
+    EXPECT_FALSE(MotionGrid_Path(g, path, edge, edge, 400, 490, false)) << "the last cell is forbidden";
+    EXPECT_FALSE(MotionGrid_Path(g, path, 400, 490, edge, edge, false));
+    ExpectClean(g);
+}
+
 TEST_F(GridTest, DiagonalsNeverCutAForbiddenCorner) {
     const int g = MotionGrid_Create(0, 0, 2, 2, 10, 10);
     MotionGrid_AddCell(g, 1, 0);
