@@ -16,6 +16,7 @@
 #include "Motion/Motion_Grid.h"
 #include "Motion/Motion_Main.h"
 #include "Object/Instance.h"
+#include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Iterator.h"
 #include "Object/Object_Main.h"
@@ -904,12 +905,12 @@ ZK_BUILTIN(F_RectangleInCircle) {
     SetReal(result, hits == 4 ? 1 : 2);
 }
 
-// The tree's point query: the point truncated to whole pixels, each offered instance tested
-// precisely until one of the target holds it.
+// The tree's point query: the point truncated to whole pixels (held to the int range, NaN as 0),
+// each offered instance tested precisely until one of the target holds it.
 bool TreePositionMeeting(float x, float y, int target) {
     Collision_UpdateTree();
     if (!g_CollisionTreeRoot) return false;
-    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    const int32_t px = Instance_TruncToInt32(x), py = Instance_TruncToInt32(y);
     const float fx = static_cast<float>(px), fy = static_cast<float>(py);
     bool found = false;
     g_CollisionTreeRoot->SearchWith(RTreeRect{px, py, px, py}, [&](CInstance* p) {

@@ -2,6 +2,7 @@
 // destruction and activation, rooms, sleep and geometry.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,21 @@ TEST_F(GameWorld, PositionMeetingIsABoolAndTheTreeTruncatesThePoint) {
     EXPECT_TRUE(F_PositionMeeting(nullptr, nullptr, 1, 1, 0));
     EXPECT_EQ(Number("position_empty", {N(1), N(1)}), 0);
     EXPECT_EQ(Number("position_empty", {N(100), N(1)}), 1);
+}
+
+// The tree's whole-pixel point is held to the int range: far points meet nothing, NaN is 0.
+TEST_F(GameWorld, TreePositionMeetingHoldsFarAndNaNPointsToTheIntRange) {
+    Scene();
+    g_CollisionTree = true;
+    At(0, 0, 0);  // covers [0, 16) on both axes
+    const struct {
+        double x, y;
+        double met;
+    } rows[] = {{3e9, 5, 0}, {-3e9, 5, 0}, {5, 1e30, 0}, {5, -1e30, 0}, {std::nan(""), 5, 1}, {5, std::nan(""), 1}};
+    for (const auto& r : rows) {
+        valtest::Val met(Call("position_meeting", {N(r.x), N(r.y), N(-3)}));
+        EXPECT_EQ(met->val, r.met) << r.x << "," << r.y;
+    }
 }
 
 TEST_F(GameWorld, FindNumberAndExistsCountLiveInstancesOnly) {
