@@ -1,8 +1,10 @@
 #include "Motion/Motion_Main.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Object/Instance.h"
+#include "Object/Instance_Geometry.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Run/Run_CollisionQuery.h"
@@ -28,9 +30,10 @@ bool FreeFor(CInstance* self, double x, double y, int target, bool all) {
     return !Collision_PlaceMeeting(self, target, static_cast<float>(x), static_cast<float>(y));
 }
 
+// The distance rounded to whole steps; beyond the int range it is held to the range, NaN takes none.
 int StepCount(float maxDistance) {
     if (maxDistance <= 0.0f) return kUnlimitedSteps;
-    return static_cast<int>(std::nearbyint(std::fmin(maxDistance, 2147483647.0f)));
+    return Instance_RoundToInt32(maxDistance);
 }
 
 void Move(CInstance* self, double x, double y) { self->SetPosition(static_cast<float>(x), static_cast<float>(y)); }
@@ -226,19 +229,22 @@ bool Motion_LinearPath(CInstance* self, int pathIndex, float x, float y, float s
     if (!Path_Exists(pathIndex) || stepSize <= 0.0f) return false;
     CPath* path = StartPath(pathIndex);
     const Saved saved(self);
+    // The steps are gathered first and the path computed once: fine steps make thousands of points.
+    std::vector<PathPoint> points;
+    bool reached = false;
     for (;;) {
-        Path_AddPoint(path, self->x, self->y, kPointSpeed);
+        points.push_back({self->x, self->y, kPointSpeed});
         const float px = self->x, py = self->y;
         if (Motion_LinearStep(self, x, y, stepSize, target, all)) {
-            Path_AddPoint(path, x, y, kPointSpeed);
-            saved.Restore();
-            return true;
+            points.push_back({x, y, kPointSpeed});
+            reached = true;
+            break;
         }
-        if (self->x == px && self->y == py) {
-            saved.Restore();
-            return false;
-        }
+        if (self->x == px && self->y == py) break;
     }
+    Path_AddPoints(path, points.data(), static_cast<int32_t>(points.size()));
+    saved.Restore();
+    return reached;
 }
 
 bool Motion_PotentialPath(CInstance* self, int pathIndex, float x, float y, float stepSize, float factor, int target, bool all) {

@@ -216,6 +216,14 @@ int32_t Path_AddPoint(CPath* path, float x, float y, float speed) {
     return path->controlCount - 1;
 }
 
+void Path_AddPoints(CPath* path, const PathPoint* points, int32_t count) {
+    if (count <= 0) return;
+    ReserveControl(path, path->controlCount + count);
+    std::memcpy(path->controlPoints + path->controlCount, points, sizeof(PathPoint) * static_cast<size_t>(count));
+    path->controlCount += count;
+    Recompute(path);
+}
+
 void Path_ChangePoint(CPath* path, int32_t index, float x, float y, float speed) {
     if (index < 0 || index >= path->controlCount) return;
     path->controlPoints[index] = {x, y, speed};

@@ -49,6 +49,8 @@ CPath* Path_New();
 // Point edits; indices outside their range change nothing.
 void Path_InsertPoint(CPath* path, int32_t index, float x, float y, float speed);   // 0 <= index <= count
 int32_t Path_AddPoint(CPath* path, float x, float y, float speed);                  // returns the new index
+// Appends `count` points (none when 0 or less) and recomputes the path once.
+void Path_AddPoints(CPath* path, const PathPoint* points, int32_t count);
 void Path_ChangePoint(CPath* path, int32_t index, float x, float y, float speed);   // 0 <= index < count
 void Path_DeletePoint(CPath* path, int32_t index);                                  // 0 <= index < count
 // Appends the control points of `other` (nothing when it is null or has none).

@@ -1,6 +1,9 @@
 // Movement helpers and planners against walls of 16 x 16 boxes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Files/Run/CollisionTestSupport.h"
 #include "Motion/Motion_Main.h"
 #include "Path/Path_Class.h"
@@ -40,6 +43,30 @@ TEST_F(MotionTest, MoveOutsideLeavesTheWall) {
     Wall(40, 0);
     Motion_MoveOutside(self, 180, -1, false);
     EXPECT_EQ(self->x, 24.0f);
+}
+
+// Distances beyond the int range (or not numbers) count their steps without overflowing: a huge one
+// still stops at the wall, NaN takes no step. Movers are not solid, so each row's pair ignores the
+// earlier rows' movers.
+TEST_F(MotionTest, HugeAndNaNDistancesMoveToContactOrNotAtAll) {
+    Wall(40, 0);
+    const struct {
+        float distance;
+        float contactX, outsideX;
+    } rows[] = {
+        {1e10f, 24.0f, 24.0f},
+        {std::numeric_limits<float>::infinity(), 24.0f, 24.0f},
+        {std::numeric_limits<float>::max(), 24.0f, 24.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 30.0f},
+    };
+    for (const auto& r : rows) {
+        CInstance* contact = At(1, 0, 0);
+        Motion_MoveContact(contact, 0, r.distance, false);
+        EXPECT_EQ(contact->x, r.contactX) << "contact, distance " << r.distance;
+        CInstance* outside = At(1, 30, 0);
+        Motion_MoveOutside(outside, 180, r.distance, false);
+        EXPECT_EQ(outside->x, r.outsideX) << "outside, distance " << r.distance;
+    }
 }
 
 TEST_F(MotionTest, SimpleBounceReversesWhatHitsAWallOrADiagonalCorner) {
@@ -122,6 +149,67 @@ TEST_F(MotionTest, LinearPathRunsFromStartToGoal) {
     EXPECT_EQ(self->x, 0.0f);
     Wall(20, 0);
     EXPECT_FALSE(Motion_LinearPath(self, path, 100, 0, 4, -3, false));
+}
+
+// The planned path holds the start, every step taken and the goal, and its line points, length and
+// time are those of a path given the same points one at a time.
+TEST_F(MotionTest, LinearPathsKeepEveryStepAndTheLengthOfTheirPoints) {
+    const int path = Path_Insert(Path_New());
+    const CPath* p = Path_Find(path);
+    CInstance* self = At(1, 0, 0);
+    auto sameAsOneByOne = [&](const char* what) {
+        CPath* ref = Path_New();
+        Path_SetKind(ref, 0);
+        Path_SetClosed(ref, false);
+        for (int k = 0; k < p->controlCount; ++k)
+            Path_AddPoint(ref, p->controlPoints[k].x, p->controlPoints[k].y, p->controlPoints[k].speed);
+        ASSERT_EQ(p->lineCount, ref->lineCount) << what;
+        for (int k = 0; k < p->lineCount; ++k) {
+            const PathLinePoint &a = p->linePoints[k], &b = ref->linePoints[k];
+            ASSERT_TRUE(a.x == b.x && a.y == b.y && a.speed == b.speed && a.distance == b.distance) << what << ", point " << k;
+        }
+        EXPECT_EQ(Path_GetLength(p), Path_GetLength(ref)) << what;
+        EXPECT_EQ(Path_GetTime(p), Path_GetTime(ref)) << what;
+        Path_Delete(ref);
+    };
+
+    // Quarter-pixel steps are exact: 0, 0.25, ..., 299.75 and the goal.
+    ASSERT_TRUE(Motion_LinearPath(self, path, 300, 0, 0.25f, -3, false));
+    ASSERT_EQ(p->controlCount, 1201);
+    for (int k = 0; k < p->controlCount; ++k) ASSERT_EQ(p->controlPoints[k].x, 0.25f * k) << k;
+    EXPECT_EQ(Path_GetLength(p), 300.0f);
+    EXPECT_EQ(Path_GetTime(p), 300.0f);
+    EXPECT_FALSE(Path_GetClosed(p));
+    sameAsOneByOne("quarter steps");
+
+    // A blocked plan keeps the steps up to where it stopped: the wall at 40 stops the box at 24.
+    CInstance* wall = Wall(40, 0);
+    EXPECT_FALSE(Motion_LinearPath(self, path, 100, 0, 4, -3, false));
+    ASSERT_EQ(p->controlCount, 7);
+    EXPECT_EQ(p->controlPoints[6].x, 24.0f);
+    EXPECT_EQ(Path_GetLength(p), 24.0f);
+    sameAsOneByOne("blocked");
+    wall->solid = false;
+
+    // Fine diagonal steps: 30 pixels compared point by point, then 300 pixels of 0.02 from start to goal.
+    ASSERT_TRUE(Motion_LinearPath(self, path, 18, 24, 0.02f, -3, false));
+    sameAsOneByOne("30 pixels");
+    ASSERT_TRUE(Motion_LinearPath(self, path, 180, 240, 0.02f, -3, false));
+    ASSERT_GT(p->controlCount, 14900);
+    for (int k = 1; k < p->controlCount; ++k) {
+        const double step = std::hypot(p->controlPoints[k].x - p->controlPoints[k - 1].x,
+                                       p->controlPoints[k].y - p->controlPoints[k - 1].y);
+        ASSERT_LT(step, 0.0201) << k;
+        if (k + 1 < p->controlCount) ASSERT_GT(step, 0.0199) << k;
+    }
+    EXPECT_EQ(p->controlPoints[0].x, 0.0f);
+    EXPECT_EQ(p->controlPoints[0].y, 0.0f);
+    EXPECT_EQ(p->controlPoints[p->controlCount - 1].x, 180.0f);
+    EXPECT_EQ(p->controlPoints[p->controlCount - 1].y, 240.0f);
+    ASSERT_EQ(p->lineCount, p->controlCount);
+    EXPECT_EQ(p->linePoints[p->lineCount - 1].distance, Path_GetLength(p));
+    EXPECT_NEAR(Path_GetLength(p), 300.0f, 0.5f);
+    EXPECT_EQ(self->x, 0.0f) << "the planner puts the instance back";
 }
 
 TEST_F(MotionTest, SettingsSnapTowardsAndWrap) {
