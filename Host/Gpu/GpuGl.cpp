@@ -34,7 +34,6 @@ layout(location = 4) in vec4 a_texcoord;
 uniform mat4 u_worldView;
 uniform mat4 u_projection;
 uniform vec2 u_fixup;
-uniform vec2 u_nudge;
 uniform vec4 u_viewport;
 uniform int u_pretransformed;
 uniform int u_flipY;
@@ -61,7 +60,7 @@ void main() {
         else if (u_fogSource == 2) fogDepth = clip.w;
         else if (u_fogSource == 3) fogDepth = eye.z;
         else if (u_fogSource == 4) fogDepth = length(eye.xyz);
-        clip.xy += (u_fixup + u_nudge) * clip.w;
+        clip.xy += u_fixup * clip.w;
     }
     if (u_flipY != 0) {
         clip.y = -clip.y;
@@ -335,7 +334,7 @@ private:
     std::vector<GlProgram*> m_programs;
     std::vector<float> m_scratchF;
     std::vector<int32_t> m_scratchI;
-    float m_fixup[2] = {0, 0}, m_nudge[2] = {0, 0};
+    float m_fixup[2] = {0, 0};
     size_t m_vboSize = 0, m_vboOffset = 0;
     uint32_t m_enabledAttribs = 0;
     GLuint m_samplers[kTextureUnits] = {};
@@ -344,12 +343,11 @@ private:
     uint32_t m_rs[256] = {};
     float m_world[16], m_view[16], m_proj[16];
     Combine m_combine = Combine::Modulate;
-    bool m_nudged = false;
     bool m_windowDoubleBuffered = false;
     bool m_pretransformed = false;
 
     struct {
-        GLint worldView, projection, fixup, nudge, viewport, pretransformed, flipY, fogSource;
+        GLint worldView, projection, fixup, viewport, pretransformed, flipY, fogSource;
         GLint textured, textureOnly, flat, alphaFunc, alphaRef, fogMode, fogColour, fog;
     } u{};
 };
@@ -519,7 +517,6 @@ bool GlDevice::Init(std::string* error) {
     u.worldView = loc("u_worldView");
     u.projection = loc("u_projection");
     u.fixup = loc("u_fixup");
-    u.nudge = loc("u_nudge");
     u.viewport = loc("u_viewport");
     u.pretransformed = loc("u_pretransformed");
     u.flipY = loc("u_flipY");
@@ -888,15 +885,16 @@ void GlDevice::setViewport(int x, int y, int width, int height, float zMin, floa
     gl.Viewport(x, y, width, height);
     gl.DepthRange(zMin, zMax);
     float w = width > 0 ? static_cast<float>(width) : 1.0f, h = height > 0 ? static_cast<float>(height) : 1.0f;
-    m_fixup[0] = 1.0f / w;
-    m_fixup[1] = -1.0f / h;
+    // The projection carries a half-pixel shift to the top-left that placed pixel centres on whole
+    // coordinates; GL's centres sit half a pixel further on, so the shift is taken back out, less
+    // 1/64 pixel. Edges through pixel centres (and points and lines on pixel corners) then fall just
+    // inside on the top and left and just outside on the bottom and right, as the top-left rule
+    // would have them, whichever rule the rasterizer applies to ties.
+    constexpr float kShift = 2.0f * (0.5f - 1.0f / 64.0f);
+    m_fixup[0] = kShift / w;
+    m_fixup[1] = -kShift / h;
     Fx().Uniform2f(u.fixup, m_fixup[0], m_fixup[1]);
     Fx().Uniform4f(u.viewport, static_cast<float>(x), static_cast<float>(y), w, h);
-    if (m_nudged) {
-        m_nudge[0] = -2.0f / (64.0f * w);
-        m_nudge[1] = 2.0f / (64.0f * h);
-        Fx().Uniform2f(u.nudge, m_nudge[0], m_nudge[1]);
-    }
 }
 
 void GlDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) {
@@ -1227,16 +1225,6 @@ void GlDevice::drawInline(Primitive kind, const VertexLayout* layout, const void
         m_pretransformed = layout->pretransformed;
         Uniform(u.pretransformed, m_pretransformed ? 1 : 0);
     }
-    // Point and line vertices land exactly on pixel edges; a 1/64 pixel move to the top-left picks
-    // the pixel the top-left rule would.
-    bool nudge = kind == Primitive::PointList || kind == Primitive::LineList || kind == Primitive::LineStrip;
-    if (nudge != m_nudged) {
-        m_nudged = nudge;
-        float w = m_vp[2] > 0 ? static_cast<float>(m_vp[2]) : 1.0f, h = m_vp[3] > 0 ? static_cast<float>(m_vp[3]) : 1.0f;
-        m_nudge[0] = nudge ? -2.0f / (64.0f * w) : 0.0f;
-        m_nudge[1] = nudge ? 2.0f / (64.0f * h) : 0.0f;
-        Fx().Uniform2f(u.nudge, m_nudge[0], m_nudge[1]);
-    }
     if (m_user) {
         BindProgram(m_user->id);
         SyncHostUniforms(m_user);
@@ -1460,7 +1448,7 @@ void GlDevice::useProgram(Program* program) {
 }
 
 void GlDevice::SyncHostUniforms(GlProgram* p) {
-    float fx = m_fixup[0] + m_nudge[0], fy = m_fixup[1] + m_nudge[1];
+    float fx = m_fixup[0], fy = m_fixup[1];
     if (fx != p->sentFixup[0] || fy != p->sentFixup[1]) {
         gl.Uniform2f(p->fixup, fx, fy);
         p->sentFixup[0] = fx;

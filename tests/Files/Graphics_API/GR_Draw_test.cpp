@@ -48,6 +48,12 @@ TEST_F(PrimitivesGl, FilledRectanglesCoverTheirCornersInclusiveEitherWayRound) {
     EXPECT_EQ(Lit(), Square(10, 10, 12, 12));
     GR_Draw_Rectangle(12, 12, 10, 10, false);
     EXPECT_EQ(Lit(), Square(10, 10, 12, 12));
+    // Corners at n.5 put the edges through pixel centres: the top and left pixels are kept.
+    const float halves[][4] = {{10, 10.5f, 12, 12.5f}, {10.5f, 10, 12.5f, 12}, {10.5f, 10.5f, 12.5f, 12.5f}};
+    for (const auto& c : halves) {
+        GR_Draw_Rectangle(c[0], c[1], c[2], c[3], false);
+        EXPECT_EQ(Lit(), Square(10, 10, 12, 12)) << c[0] << "," << c[1];
+    }
 }
 
 // Lines and points with the primitive offset land on pixel edges; the device settles them on the

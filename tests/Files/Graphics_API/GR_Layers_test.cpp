@@ -462,3 +462,47 @@ TEST(TilemapPixels, CellsShowTheirTilesTurnedAsAskedAndNoBorder) {
     Layer_FreeElement(map);
     Layer_ReleaseSystem();
 }
+
+// On the OpenGL device: a tile drawn half a pixel down shows its top and bottom rows and no row of
+// the tiles above and below it on the page.
+TEST(TilemapPixels, ATileHalfAPixelDownShowsNoRowOfItsNeighbours) {
+    rig::EngineRig r;
+    if (!r.Open(32, 32)) GTEST_SKIP() << "no OpenGL device";
+    Layer_InitSystem();
+    constexpr uint32_t kAround = 0xFF0000FFu, kNeighbour = 0xFF00FF00u, kTop = 0xFFFFFF00u, kMiddle = 0xFFFF0000u,
+                       kBottom = 0xFFFFFFFFu;
+    // A 16 × 32 page of blue; the entry at (4, 4) holds three 8 × 8 cells one above the other with no
+    // border: cells 0 and 2 green, cell 1 yellow on its top row, white on its bottom row, red between.
+    auto tileRow = [&](int y) { return y == 0 ? kTop : y == 7 ? kBottom : kMiddle; };
+    std::vector<uint32_t> page(16 * 32, kAround);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 8; ++x) page[static_cast<size_t>(4 + y) * 16 + 4 + x] = y >= 8 && y < 16 ? tileRow(y - 8) : kNeighbour;
+    TexturePageEntry entry{4, 4, 8, 24, 0, 0, 8, 24, 8, 24, 0};
+    entry.texture_page = static_cast<int16_t>(GR_Texture_CreatePageFromPixels(16, 32, page.data(), page.size() * 4));
+    const int set = Background_CreateEmpty();
+    CBackground* b = Background_Find(set);
+    b->entry = &entry;
+    b->width = 8;
+    b->height = 24;
+    b->tileWidth = b->tileHeight = 8;
+    b->borderX = b->borderY = 0;
+    b->tileColumns = 1;
+    b->framesPerTile = 1;
+    b->tileCount = 3;
+    const uint32_t frames[3] = {0, 1, 2};
+    b->tileFrames = reinterpret_cast<const uint8_t*>(frames);
+
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    GR_D3D_Clear(0, 1, 0, 0x7);
+    GR_Tilemap_DrawTile(set, 1, 0, 8, 8.5f, 0);
+    GR_Draw_Flush();
+    const std::vector<uint32_t> px = r.Screen(0, 0, 32, 32);
+    GR_D3D_EndFrame(false);
+    ASSERT_EQ(px.size(), 32u * 32);
+    for (int y = 6; y <= 17; ++y)
+        for (int x = 6; x <= 17; ++x) {
+            const bool inside = x >= 8 && x <= 15 && y >= 8 && y <= 15;
+            ASSERT_EQ(px[static_cast<size_t>(y) * 32 + x], inside ? tileRow(y - 8) : 0u) << x << "," << y;
+        }
+    Layer_ReleaseSystem();
+}

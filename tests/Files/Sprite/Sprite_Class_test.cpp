@@ -11,6 +11,7 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Vector.h"
 
@@ -397,6 +398,49 @@ TEST_F(SpriteDraw, AMissingPageWritesTheErrorLineAndGoesOn) {
     size_t lines = 0;
     for (const std::string& l : r.Lines()) lines += l == "Error attempting to draw sprite spr_test";
     EXPECT_EQ(lines, 2u);
+}
+
+// On the OpenGL device: a frame drawn half a pixel down (or right) shows each of its rows and
+// columns once, and nothing of the page around it.
+TEST(SpritePixels, AFrameAtAHalfPixelShowsAllOfItselfAndNothingAroundIt) {
+    rig::EngineRig r;
+    if (!r.Open(32, 32)) GTEST_SKIP() << "no OpenGL device";
+    constexpr uint32_t kAround = 0xFF0000FFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu,
+                       kYellow = 0xFFFFFF00u;
+    // A 16 × 16 page of blue; the frame at (4, 4) is 4 × 4: rows red, green, white, yellow, and its
+    // left column white.
+    const uint32_t rowColour[4] = {kRed, kGreen, kWhite, kYellow};
+    auto framePixel = [&](int x, int y) { return x == 0 ? kWhite : rowColour[y]; };
+    std::vector<uint32_t> page(16 * 16, kAround);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) page[static_cast<size_t>(4 + y) * 16 + 4 + x] = framePixel(x, y);
+    TexturePageEntry frame{4, 4, 4, 4, 0, 0, 4, 4, 4, 4, 0};
+    frame.texture_page = static_cast<int16_t>(GR_Texture_CreatePageFromPixels(16, 16, page.data(), page.size() * 4));
+    CSprite s;
+    s.width = s.height = 4;
+    s.frameCount = 1;
+    s.name = "spr_half";
+    s.entries = static_cast<TexturePageEntry**>(MM_Alloc(sizeof(TexturePageEntry*)));
+    s.entries[0] = &frame;
+    s.ComputeRadius();
+    g_D3D.cullLeft = g_D3D.cullTop = 0;
+    g_D3D.cullRight = g_D3D.cullBottom = 31;
+    g_D3D.cullDirty = false;
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    for (const auto& at : {std::pair<float, float>{10, 10.5f}, {10.5f, 10}, {10.5f, 10.5f}}) {
+        GR_D3D_Clear(0, 1, 0, 0x7);
+        s.Draw(0, at.first, at.second);
+        GR_Draw_Flush();
+        const std::vector<uint32_t> px = r.Screen(0, 0, 32, 32);
+        ASSERT_EQ(px.size(), 32u * 32);
+        for (int y = 8; y <= 15; ++y)
+            for (int x = 8; x <= 15; ++x) {
+                const bool inside = x >= 10 && x <= 13 && y >= 10 && y <= 13;
+                ASSERT_EQ(px[static_cast<size_t>(y) * 32 + x], inside ? framePixel(x - 10, y - 10) : 0u)
+                    << "drawn at " << at.first << "," << at.second << ": pixel " << x << "," << y;
+            }
+    }
+    GR_D3D_EndFrame(false);
 }
 
 }  // namespace

@@ -97,6 +97,48 @@ TEST_P(GpuGl, PointOnAPixelEdgeGoesToTheTopLeftPixel) {
     EXPECT_EQ(rig::PixelsOf(r.ReadAll(bb), W, kWhite), std::vector<std::string>{"10,10"});
 }
 
+// Edges at n.5 in room units pass through pixel centres once the projection's half-pixel shift is
+// taken back out. As the top-left rule has it, a pixel whose centre is on a left or top edge is drawn
+// and one on a right or bottom edge is not, on both axes alike.
+TEST_P(GpuGl, EdgesThroughPixelCentresKeepTheTopAndLeftPixels) {
+    std::vector<std::string> square;
+    for (int y = 10; y <= 12; ++y)
+        for (int x = 10; x <= 12; ++x) square.push_back(std::to_string(x) + "," + std::to_string(y));
+    const float corners[][4] = {{10, 10.5f, 13, 13.5f}, {10.5f, 10, 13.5f, 13}, {10.5f, 10.5f, 13.5f, 13.5f}};
+    for (const auto& c : corners) {
+        r.device->clear(gpu::ClearColour, kBlack, 1, 0);
+        r.Rect(c[0], c[1], c[2], c[3], kWhite);
+        EXPECT_EQ(rig::PixelsOf(r.ReadAll(bb), W, kWhite), square) << c[0] << "," << c[1];
+    }
+
+    // A frame of four rows (red, green, white, red) between blue rows above and below on an 8-row
+    // texture: drawn at y = 10.5 it shows its own four rows in order and nothing of the blue ones.
+    const uint32_t rows[8] = {kBlue, kBlue, kRed, kGreen, kWhite, kRed, kBlue, kBlue};
+    std::vector<uint32_t> texels;
+    for (uint32_t c : rows) texels.insert(texels.end(), 4, c);
+    gpu::Texture* tex = r.device->createTexture({4, 8, gpu::PixelFormat::BGRA8, false, 0});
+    ASSERT_TRUE(r.device->upload(tex, 0, 0, 4, 8, texels.data(), 16));
+    r.device->bindTexture(0, tex);
+    r.device->setStageCombine(gpu::Combine::TextureOnly);
+    for (const float x : {20.0f, 20.5f}) {
+        r.device->clear(gpu::ClearColour, kBlack, 1, 0);
+        r.Draw(gpu::Primitive::TriangleStrip, {{x, 10.5f, 0, kWhite, 0, 0.25f},
+                                              {x + 4, 10.5f, 0, kWhite, 1, 0.25f},
+                                              {x, 14.5f, 0, kWhite, 0, 0.75f},
+                                              {x + 4, 14.5f, 0, kWhite, 1, 0.75f}});
+        const std::vector<uint32_t> px = r.ReadAll(bb);
+        EXPECT_TRUE(rig::PixelsOf(px, W, kBlue).empty()) << "x " << x;
+        for (int y = 9; y <= 15; ++y) {
+            const uint32_t want = y >= 10 && y <= 13 ? rows[y - 8] : kBlack;
+            for (int col = 19; col <= 24; ++col)
+                EXPECT_EQ(px[y * W + col], col >= 20 && col <= 23 ? want : kBlack) << "x " << x << ": " << col << "," << y;
+        }
+    }
+    r.device->setStageCombine(gpu::Combine::Modulate);
+    r.device->bindTexture(0, nullptr);
+    r.device->destroy(tex);
+}
+
 TEST_P(GpuGl, CullModesRemoveTrianglesByTheirWindingOnScreen) {
     // Clockwise on screen (y down): (0,0) -> (16,0) -> (0,16); the second runs the other way.
     struct Case {
