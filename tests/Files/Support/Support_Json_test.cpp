@@ -168,7 +168,9 @@ TEST_F(Json, ParseTakesBareValuesAtTheirExactLength) {
         EXPECT_TRUE(parsed) << c.text;
         ASSERT_NE(o, nullptr) << c.text;
         EXPECT_EQ(json_object_get_type(o), c.type) << c.text;
-        if (c.type != json_type_string) EXPECT_EQ(json_object_get_double(o), c.number) << c.text;
+        if (c.type != json_type_string) {
+            EXPECT_EQ(json_object_get_double(o), c.number) << c.text;
+        }
         json_object_put(o);
     }
     bool parsed = false;
