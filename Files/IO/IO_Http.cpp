@@ -268,6 +268,10 @@ int32_t Http_Post(const char* url, const char* body, HttpResultCallback result, 
 int32_t Http_Request(const char* url, const char* method, const std::vector<std::string>& headerLines,
                      const void* body, HttpResultCallback result, HttpRequestCallback cleanUp, void* data,
                      int64_t bodyLength) {
+    if (method && !Http_MethodAllowed(method)) {
+        Console("http_request: method \"%s\" refused: not a valid method\n", method);
+        return -1;
+    }
     HttpRequest* r = Http_Make(url, HTTP_KIND_FULL, result, cleanUp, data);
     if (r == nullptr) return -1;
     r->method = method ? method : "GET";
@@ -303,6 +307,13 @@ int64_t Http_MaxBodyBytes() { return g_maxBody.load(); }
 
 bool Http_UrlAllowed(const char* url) {
     return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
+}
+
+bool Http_MethodAllowed(const char* method) {
+    if (!method || !*method) return false;
+    for (const char* p = method; *p; ++p)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) return false;
+    return true;
 }
 
 bool Http_MakeHeaderLine(const char* name, const char* value, std::string* line) {

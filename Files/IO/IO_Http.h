@@ -81,7 +81,7 @@ int32_t Http_Get(const char* url, int ignored, HttpResultCallback result, HttpRe
 int32_t Http_Post(const char* url, const char* body, HttpResultCallback result, HttpRequestCallback cleanUp,
                   void* data);
 // Any method with checked header lines and a body (bodyLength < 0: the body's text length; a null
-// body: none).
+// body: none). A method that is not a word of letters is refused with a console line (-1); null is GET.
 int32_t Http_Request(const char* url, const char* method, const std::vector<std::string>& headerLines,
                      const void* body, HttpResultCallback result, HttpRequestCallback cleanUp, void* data,
                      int64_t bodyLength);
@@ -98,6 +98,8 @@ void Http_SetMaxBodyBytes(int64_t bytes);
 int64_t Http_MaxBodyBytes();
 // True when the text starts with "http://" or "https://" exactly.
 bool Http_UrlAllowed(const char* url);
+// True for a method of one or more letters and nothing else, so it cannot reach into the request line.
+bool Http_MethodAllowed(const char* method);
 // Checks a header for a request: the name must be a token, the value free of CR, LF and NUL. False
 // (with a console line) when it is not; else "Name: value" in *line.
 bool Http_MakeHeaderLine(const char* name, const char* value, std::string* line);

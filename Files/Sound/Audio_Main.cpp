@@ -661,7 +661,7 @@ int Audio_PlaySound(int soundId, double priority, int loop) {
         dbg_csol->Output("Error: no sound exists for soundid %d\n", soundId);
         return 0;
     }
-    if (!Audio_SoundGroupLoaded(sound)) return 0;
+    if (!Audio_SoundGroupLoaded(sound)) return -1;
     AudioVoice* v = Audio_AllocVoice(soundId, static_cast<float>(priority));
     if (!v) return -1;
     if (sound->isQueue && SourceState(v) == AL_PLAYING) return -1;
@@ -792,8 +792,10 @@ void Audio_SoundPitch(int id, float pitch) {
     AudioSound* s = Audio_GetSound(id);
     if (!s) return;
     s->pitch = pitch;
+    // A voice on an emitter plays at the sound's pitch scaled by the emitter's, as it started.
     for (AudioVoice* v : g_audio.voices)
-        if (v->sound == id && v->active && v->stopCountdown == 0) alSourcef(SourceOf(v), AL_PITCH, pitch);
+        if (v->sound == id && v->active && v->stopCountdown == 0)
+            alSourcef(SourceOf(v), AL_PITCH, v->emitter ? pitch * v->emitter->pitch : pitch);
 }
 
 float Audio_SoundGetPitch(int id) {

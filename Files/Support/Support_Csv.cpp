@@ -7,6 +7,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "Runner/Runner_Console.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {
@@ -117,8 +118,10 @@ int CSV_LoadToGrid(const char* fileName) {
     if (count > 0 && count <= INT_MAX) {
         auto* lines = static_cast<CsvLine*>(MM_Alloc(sizeof(CsvLine) * static_cast<size_t>(count)));
         CSV_SplitLines(text, size, lines);
-        grid = DS_CreateGrid(CSV_CountColumns(lines[0]), static_cast<int>(count));
+        const int columns = CSV_CountColumns(lines[0]);
+        grid = DS_CreateGrid(columns, static_cast<int>(count));
         if (grid >= 0) CSV_ParseRows(grid, lines, static_cast<int>(count));
+        else dbg_csol->Output("load_csv: a grid of %d x %d cells cannot be made\n", columns, static_cast<int>(count));
         MM_Free(lines);
     }
     MM_Free(bytes);

@@ -1018,6 +1018,8 @@ void CDS_Grid::ReleaseCells() {
 }
 
 namespace {
+static_assert(DS_GRID_MAX_CELLS * sizeof(RValue) < (uint64_t{1} << 32) - 17,
+              "every grid the cap allows fits in one memory manager block");
 bool GridSizeOk(int width, int height) {
     return width >= 0 && height >= 0 && static_cast<int64_t>(width) * height <= DS_GRID_MAX_CELLS;
 }
@@ -1030,9 +1032,12 @@ RValue* NewCells(int64_t n) {
 
 bool CDS_Grid::SetSize(int width, int height) {
     if (!GridSizeOk(width, height)) return false;
+    const int64_t n = static_cast<int64_t>(width) * height;
+    RValue* cells = NewCells(n);
+    if (n > 0 && !cells) return false;
     ReleaseCells();
     MM_Free(m_cells);
-    m_cells = NewCells(static_cast<int64_t>(width) * height);
+    m_cells = cells;
     m_width = width;
     m_height = height;
     return true;
@@ -1040,7 +1045,9 @@ bool CDS_Grid::SetSize(int width, int height) {
 
 bool CDS_Grid::Resize(int width, int height) {
     if (!GridSizeOk(width, height)) return false;
-    RValue* cells = NewCells(static_cast<int64_t>(width) * height);
+    const int64_t n = static_cast<int64_t>(width) * height;
+    RValue* cells = NewCells(n);
+    if (n > 0 && !cells) return false;
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x) {
             RValue* old = Cell(x, y);
@@ -1918,7 +1925,12 @@ bool DS_DestroyQueue(int index) { return DestroyIn(DS_KIND_QUEUE, index); }
 CDS_Grid* DS_FindGrid(int index) { return static_cast<CDS_Grid*>(Table_Get(Table(DS_KIND_GRID), index)); }
 int DS_CreateGrid(int width, int height) {
     if (!GridSizeOk(width, height)) return -1;
-    return Table_Create(DS_KIND_GRID, new CDS_Grid(width, height));
+    auto* grid = new CDS_Grid(0, 0);
+    if (!grid->SetSize(width, height)) {
+        delete grid;
+        return -1;
+    }
+    return Table_Create(DS_KIND_GRID, grid);
 }
 bool DS_DestroyGrid(int index) { return DestroyIn(DS_KIND_GRID, index); }
 CDS_Priority* DS_FindPriority(int index) {

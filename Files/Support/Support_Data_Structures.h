@@ -316,8 +316,9 @@ private:
 // here when its kind word is exactly 1.
 void DS_ApplyOp(int op, RValue* stored, const RValue* value);
 
-// The largest grid (cells); larger sizes are refused.
-constexpr int64_t DS_GRID_MAX_CELLS = int64_t{1} << 28;
+// The largest grid (cells, 2 GiB of them); larger sizes are refused. It stays below the largest block
+// the memory manager hands out (just under 4 GiB), so every size allowed here can have its cells.
+constexpr int64_t DS_GRID_MAX_CELLS = int64_t{1} << 27;
 
 class CDS_Grid {
 public:
@@ -328,7 +329,8 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
-    // Sizes outside 0 .. DS_GRID_MAX_CELLS cells are refused (false, nothing changes).
+    // Sizes outside 0 .. DS_GRID_MAX_CELLS cells, and cells that cannot be allocated, are refused
+    // (false, nothing changes).
     bool SetSize(int width, int height);
     bool Resize(int width, int height);
     void CopyFrom(const CDS_Grid* source);

@@ -453,6 +453,54 @@ private:
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '+' || c == '-';
+}
+
+// json-c holds an integer token beyond the 64-bit ranges at the range's end; such a number is read as
+// the nearest double instead. The text with ".0" after each such token, or empty when it has none.
+std::string WidenHugeIntegers(const char* text, size_t length) {
+    std::string out;
+    size_t copied = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (text[i] == '"') {
+            for (++i; i < length && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+            continue;
+        }
+        if (!IsWordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < length && IsWordChar(text[i])) ++i;
+        const char* first = text + start;
+        const char* last = text + i;
+        const bool negative = *first == '-';
+        if (last - first < 19 + (negative ? 1 : 0)) continue;   // every shorter integer fits
+        bool digits = true;
+        for (const char* p = first + (negative ? 1 : 0); p < last && digits; ++p)
+            digits = std::isdigit(static_cast<unsigned char>(*p)) != 0;
+        if (!digits) continue;
+        std::errc ec;
+        if (negative) {
+            int64_t n;
+            ec = std::from_chars(first, last, n).ec;
+        } else {
+            uint64_t n;
+            ec = std::from_chars(first, last, n).ec;
+        }
+        if (ec != std::errc::result_out_of_range) continue;
+        out.append(text + copied, i - copied);
+        out.append(".0");
+        copied = i;
+    }
+    if (!out.empty()) out.append(text + copied, length - copied);
+    return out;
+}
+
 std::string Wrap(const char* body, size_t length, bool quoted) {
     std::string s = "{ \"default\" : ";
     if (quoted) s.push_back('"');
@@ -501,7 +549,13 @@ void Json_EncodeMap(int index, char** slot) {
     *slot = copy;
 }
 
-json_object* Json_Parse(const char* text, size_t length) {
+json_object* Json_Parse(const char* text, size_t length, bool* parsed) {
+    if (parsed) *parsed = false;
+    const std::string widened = WidenHugeIntegers(text, length);
+    if (!widened.empty()) {
+        text = widened.data();
+        length = widened.size();
+    }
     json_tokener* tok = json_tokener_new_ex(JSON_PARSE_DEPTH);
     if (!tok) return nullptr;
     json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
@@ -509,18 +563,24 @@ json_object* Json_Parse(const char* text, size_t length) {
     json_object* object = nullptr;
     if (length < static_cast<size_t>(INT32_MAX)) {
         object = json_tokener_parse_ex(tok, text, static_cast<int>(length));
-        if (json_tokener_get_error(tok) != json_tokener_success) {
-            json_object_put(object);
-            object = nullptr;
-        } else {
-            for (size_t i = tok->char_offset; i < length; ++i) {
+        const size_t end = static_cast<size_t>(tok->char_offset);
+        // A bare number or word could go on in more text: the end of the text ends it.
+        if (json_tokener_get_error(tok) == json_tokener_continue && end == length)
+            object = json_tokener_parse_ex(tok, "", 1);
+        bool ok = json_tokener_get_error(tok) == json_tokener_success;
+        if (ok) {
+            for (size_t i = end; i < length; ++i) {
                 if (!IsSpace(text[i])) {
-                    json_object_put(object);
-                    object = nullptr;
+                    ok = false;
                     break;
                 }
             }
         }
+        if (!ok) {
+            json_object_put(object);
+            object = nullptr;
+        }
+        if (parsed) *parsed = ok;
     }
     json_tokener_free(tok);
     return object;

@@ -29,8 +29,9 @@ std::string Json_EncodeMapText(int index);
 void Json_EncodeMap(int index, char** slot);
 
 // Parses one JSON value and nothing else but white space after it; null (a parse error) otherwise.
-// The caller releases the result with json_object_put.
-json_object* Json_Parse(const char* text, size_t length);
+// `parsed`, when given, tells a parse error from the JSON null, which gives null too. Integers beyond
+// the 64-bit ranges are read as doubles. The caller releases the result with json_object_put.
+json_object* Json_Parse(const char* text, size_t length, bool* parsed = nullptr);
 // Parses the text as it is. -1 on a parse error or when it is not an object. An index below 0: a new
 // map is made and its index returned; otherwise the members are added to that existing map and -1
 // is returned.

@@ -62,8 +62,13 @@ size_t Mp3Stream::Read(uint8_t* out, size_t size) {
             long rate = 0;
             int ch = 0, enc = 0;
             mpg123_getformat(m_handle, &rate, &ch, &enc);
-            // A change of format inside the file ends it: the buffers keep one format.
-            if (rate != m_rate || ch != m_channels) break;
+            // A change of format inside the file ends it: the buffers keep one format. The decoder goes
+            // with it, so later reads give nothing until a rewind.
+            if (rate != m_rate || ch != m_channels) {
+                mpg123_delete(m_handle);
+                m_handle = nullptr;
+                break;
+            }
             continue;
         }
         if (r != MPG123_OK || done == 0) break;

@@ -18,6 +18,7 @@ constexpr ALenum AL_NO_ERROR = 0;
 constexpr ALenum AL_INVALID_NAME = 0xA001;
 constexpr ALenum AL_INVALID_ENUM = 0xA002;
 constexpr ALenum AL_INVALID_VALUE = 0xA003;
+constexpr ALenum AL_INVALID_OPERATION = 0xA004;
 
 // Source states and type.
 constexpr ALint AL_INITIAL = 0x1011;

@@ -441,6 +441,18 @@ void alSourceQueueBuffers(ALuint name, ALsizei n, const ALuint* names) {
     if (!c || !names) return;
     ALsource_rec* s = FindSource(c.get(), name);
     if (!s) return;
+    // The mixer reads across a queue's buffers with one format: a buffer of another format is refused, and
+    // with it the whole call.
+    const ALbuffer_rec* first = s->queueFirst;
+    for (ALsizei i = 0; i < n; ++i) {
+        const ALbuffer_rec* b = FindBuffer(c.get(), names[i]);
+        if (!b || b->queueSource) continue;
+        if (!first) first = b;
+        else if (b->format != first->format) {
+            c->lastError = AL_INVALID_OPERATION;
+            return;
+        }
+    }
     for (ALsizei i = 0; i < n; ++i) {
         ALbuffer_rec* b = FindBuffer(c.get(), names[i]);
         // A buffer lives in one queue at a time: queueing it again would tie its links in a loop.

@@ -379,6 +379,23 @@ TEST_F(DsBuiltins, GridLinesAndReleaseMode) {
     EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
 }
 
+// A grid of 2^28 cells (4 GiB) is more than one block of the memory manager holds: it is refused with
+// a message, and the built-ins that follow find no grid instead of a grid without cells.
+TEST_F(DsBuiltins, AGridTooLargeToAllocateIsRefused) {
+    EXPECT_EQ(Num("ds_grid_create", {N(16384), N(16384)}), -1);
+    EXPECT_EQ(console.text, "ds_grid_create: a grid of 16384 x 16384 cells cannot be made\n");
+    Call("ds_grid_set", {N(0), N(16383), N(16383), N(1)});
+    EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+
+    const int g = static_cast<int>(Num("ds_grid_create", {N(4), N(3)}));
+    ASSERT_GE(g, 0);
+    Call("ds_grid_set", {N(g), N(3), N(2), N(7)});
+    Call("ds_grid_resize", {N(g), N(16384), N(16384)});
+    EXPECT_EQ(Num("ds_grid_width", {N(g)}), 4);
+    EXPECT_EQ(Num("ds_grid_height", {N(g)}), 3);
+    EXPECT_EQ(Num("ds_grid_get", {N(g), N(3), N(2)}), 7);
+}
+
 }  // namespace
 
 namespace {

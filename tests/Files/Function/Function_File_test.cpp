@@ -277,6 +277,30 @@ TEST_F(FileFamily, CsvFilesBecomeGridsOfStrings) {
     EXPECT_TRUE(Reported());
 }
 
+// 48 KB of text naming 16,384 columns and 16,384 lines asks for more cells than a grid may have: the
+// grid is refused with a message, and one a little smaller still loads.
+TEST_F(FileFamily, CsvAskingForMoreCellsThanAGridMayHaveIsRefused) {
+    std::string text(16383, ',');
+    for (int i = 0; i < 16383; ++i) text += "\nx";
+    TempFolder::Write(Save("huge.csv"), text);
+    tagIConsole* const debug = dbg_csol;
+    dbg_csol = &console;   // the data-structure store's messages
+    EXPECT_EQ(Number("load_csv", {S("huge.csv")}), -1);
+    dbg_csol = debug;
+    EXPECT_EQ(console.text, "load_csv: a grid of 16384 x 16384 cells cannot be made\n");
+    EXPECT_FALSE(Reported());
+
+    std::string wide(1023, ',');
+    for (int i = 0; i < 1023; ++i) wide += "\nx";
+    TempFolder::Write(Save("wide.csv"), wide + ",last");
+    const int grid = static_cast<int>(Number("load_csv", {S("wide.csv")}));
+    ASSERT_GE(grid, 0);
+    EXPECT_EQ(DS_FindGrid(grid)->Width(), 1024);
+    EXPECT_EQ(DS_FindGrid(grid)->Height(), 1024);
+    EXPECT_EQ(Cell(grid, 1, 1023), "last");
+    DS_DestroyGrid(grid);
+}
+
 TEST_F(FileFamily, ParametersAndEnvironment) {
     const char* line = "runner -game \"my game.win\" extra";
     for (size_t pos = 0; (pos = Runner_NextArgument(pos, line)), Runner_Argument()[0];) {}

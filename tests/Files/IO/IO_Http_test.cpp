@@ -226,6 +226,22 @@ TEST_F(HttpTest, HeadersThatWouldInjectLinesAreSkipped) {
     EXPECT_NE(console.text.find("\"Bad Name\" skipped"), std::string::npos);
 }
 
+// A method is a word of letters: anything that could reach into the request line is refused, and no
+// request is made.
+TEST_F(HttpTest, AMethodThatIsNotAWordOfLettersIsRefused) {
+    const std::string url = server->Url("/echo");
+    for (const char* method : {"PUT /other HTTP/1.1\r\nX-Injected: yes", "GET ", "GET\n", "PO-ST", "G3T", ""}) {
+        console.text.clear();
+        EXPECT_EQ(Number("http_request", {S(url.c_str()), S(method), N(-1), S("")}), -1) << method;
+        EXPECT_NE(console.text.find("refused: not a valid method"), std::string::npos) << method;
+    }
+    EXPECT_EQ(Http_FirstRequest(), nullptr);
+    const int id = static_cast<int>(Number("http_request", {S(url.c_str()), S("PATCH"), N(-1), S("")}));
+    ASSERT_GE(id, 0);
+    Pump(1);
+    EXPECT_EQ(delivered[id]["result"].rfind("PATCH\n", 0), 0u) << delivered[id]["result"];
+}
+
 TEST_F(HttpTest, ABodyPastTheLimitFailsWithStatusMinusOne) {
     Http_SetMaxBodyBytes(8);
     // Told by the Content-Length, and found while a chunked body arrives.

@@ -94,7 +94,7 @@ TEST_F(AudioGroups, GroupZeroIsAlwaysLoadedAndOthersLoadOnceUntilUnloaded) {
     EXPECT_FALSE(AudioGroups_Load(-1));
     EXPECT_FALSE(AudioGroups_IsLoaded(1));
     EXPECT_FLOAT_EQ(Audio_SoundLength(1), -1.0f);  // a WAV sound of a group not loaded
-    EXPECT_EQ(Audio_PlaySound(1, 0, 0), 0);
+    EXPECT_EQ(Audio_PlaySound(1, 0, 0), -1);  // a plain play is refused; the positional plays answer 0
     EXPECT_NE(console.Text().find("g1_0.wav: Audio Group 1 is not loaded\n"), std::string::npos);
     EXPECT_EQ(Audio_PlaySoundAt(1, 0, 0, 0, 100, 1000, 1, 0, 0), 0);
     EXPECT_EQ(Audio_PlaySoundOn(Audio_EmitterCreate(), 1, 0, 0), 0);
@@ -102,7 +102,7 @@ TEST_F(AudioGroups, GroupZeroIsAlwaysLoadedAndOthersLoadOnceUntilUnloaded) {
 
     ASSERT_TRUE(AudioGroups_Load(1));
     EXPECT_FALSE(AudioGroups_Load(1));  // loading
-    EXPECT_EQ(Audio_PlaySound(1, 0, 0), 0);
+    EXPECT_EQ(Audio_PlaySound(1, 0, 0), -1);
     EXPECT_TRUE(LoadEvents().empty());
     Frames(1);  // the tick after the loader sees it finished
     EXPECT_EQ(LoadEvents(), std::vector<int>{1});
@@ -122,7 +122,7 @@ TEST_F(AudioGroups, UnloadWaitsForTheFadeOutThenFreesTheSounds) {
     Frames(1);
     ASSERT_TRUE(AudioGroups_Unload(1));
     EXPECT_FALSE(AudioGroups_Unload(1));
-    EXPECT_EQ(Audio_PlaySound(2, 0, 0), 0);  // unloading counts as not loaded
+    EXPECT_EQ(Audio_PlaySound(2, 0, 0), -1);  // unloading counts as not loaded
     Frames(1);
     EXPECT_EQ(AudioGroups_Set()->Group(1)->state, 3);  // the voice is still fading
     Frames(4);

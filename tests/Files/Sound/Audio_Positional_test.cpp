@@ -132,6 +132,22 @@ TEST_F(Positional, EmitterPitchGainAndMaskReachTheirVoices) {
     EXPECT_EQ(Measure().Total(), 0.0);
 }
 
+// A sound's pitch reaches its playing voices scaled by each one's emitter; a plain voice takes it alone.
+TEST_F(Positional, SoundPitchOnPlayingVoicesKeepsTheirEmittersPitch) {
+    const int e = Audio_EmitterCreate();
+    Audio_EmitterSetPitch(e, 2.0f);
+    const int onEmitter = Audio_PlaySoundOn(e, 0, 1, 0);
+    const int plain = Audio_PlaySound(0, 0, 1);
+    ASSERT_GT(onEmitter, 0);
+    ASSERT_GT(plain, 0);
+    Audio_SoundPitch(0, 1.5f);
+    EXPECT_FLOAT_EQ(SourcePitch(onEmitter), 3.0f);
+    EXPECT_FLOAT_EQ(SourcePitch(plain), 1.5f);
+    Audio_SoundPitch(0, 0.25f);
+    EXPECT_FLOAT_EQ(SourcePitch(onEmitter), 0.5f);
+    EXPECT_FLOAT_EQ(Audio_SoundGetPitch(0), 0.25f);
+}
+
 TEST_F(Positional, AnOggSoundWhoseChannelsCannotRunIsRefused) {
     COggAudio::FailThreadStarts(true);
     EXPECT_EQ(Audio_PlaySoundAt(1, 0, 0, 0, 100, 1000, 1, 0, 0), -1);

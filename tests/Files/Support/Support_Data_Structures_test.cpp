@@ -916,10 +916,11 @@ TEST_F(Grids, ResizeSortAndExtremeSizes) {
         int w, h;
         bool ok;
     };
-    // Sizes beyond 2^28 cells, negative or overflowing, are refused.
+    // Sizes beyond the cap, negative or overflowing, are refused; 2^28 cells would need a block larger
+    // than the memory manager hands out.
     for (Size z : {Size{-1, 5, false}, Size{5, -1, false}, Size{INT_MIN, INT_MIN, false}, Size{INT_MAX, INT_MAX, false},
-                   Size{65536, 65536, false}, Size{(1 << 14) + 1, 1 << 14, false}, Size{0, 100, true}, Size{100, 0, true},
-                   Size{3, 7, true}})
+                   Size{65536, 65536, false}, Size{(1 << 14) + 1, 1 << 14, false}, Size{1 << 14, 1 << 14, false},
+                   Size{0, 100, true}, Size{100, 0, true}, Size{3, 7, true}})
         EXPECT_EQ(DS_CreateGrid(z.w, z.h) >= 0, z.ok) << z.w << "x" << z.h;
     EXPECT_FALSE(g->Resize(INT_MAX, 2));
     EXPECT_EQ(g->Width(), 2);

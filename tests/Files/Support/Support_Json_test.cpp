@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <cmath>
 #include <string>
@@ -115,6 +116,71 @@ TEST_F(Json, ParseRefusesWhatIsNotOneValue) {
     std::string deepList(JSON_PARSE_DEPTH + 1, '[');
     deepList += std::string(JSON_PARSE_DEPTH + 1, ']');
     EXPECT_EQ(Json_Decode(deepList.c_str()), -1);
+}
+
+// Integers beyond the 64-bit ranges are read as the nearest double, not held at the range's end; the
+// digits of strings and names are left alone, and json_encode writes the double read.
+TEST_F(Json, IntegersBeyondSixtyFourBitsAreReadAsDoubles) {
+    struct Case {
+        const char* number;
+        double value;
+    } cases[] = {
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"-99999999999999999999", -1e20},
+        {"99999999999999999999", 1e20},
+        {"18446744073709551615", 18446744073709551615.0},   // the largest unsigned still an integer
+        {"-9223372036854775808", -9223372036854775808.0},
+        {"-12345678901234567890123", -1.2345678901234568e22},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string(R"({"a": )") + c.number + R"(, "l": [1, )" + c.number + "]}";
+        const int m = Json_Decode(text.c_str());
+        ASSERT_GE(m, 0) << c.number;
+        EXPECT_EQ(Get(m, "a")->val, c.value) << c.number;
+        const CDS_List* l = DS_FindList(static_cast<int>(Get(m, "l")->val));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->GetItem(1)->val, c.value) << c.number;
+        DS_DestroyMap(m);
+    }
+    const int m = Json_Decode(R"({"123456789012345678901234567890": "-99999999999999999999"})");
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(TextOf(Get(m, "123456789012345678901234567890")), "-99999999999999999999");
+    EXPECT_EQ(Json_Decode(R"({"a": 123456789012345678901234567890x})"), -1) << "a longer word is no number";
+    const int e = Json_Decode(R"({"a": 123456789012345678901234567890})");
+    EXPECT_EQ(Json_EncodeMapText(e), R"({ "a": 123456789012345677877719597056.000000 })");
+}
+
+// A bare value parses at the text's exact length; JSON null is told from a parse error.
+TEST_F(Json, ParseTakesBareValuesAtTheirExactLength) {
+    struct Case {
+        std::string text;
+        json_type type;
+        double number;
+    } cases[] = {
+        {"12", json_type_int, 12},   {"-0.5", json_type_double, -0.5}, {"true", json_type_boolean, 1},
+        {"false", json_type_boolean, 0}, {" 7 \n", json_type_int, 7},
+        {"123456789012345678901234567890", json_type_double, 1.2345678901234568e29},
+        {"\"s\"", json_type_string, 0},
+    };
+    for (const Case& c : cases) {
+        bool parsed = false;
+        json_object* o = Json_Parse(c.text.data(), c.text.size(), &parsed);
+        EXPECT_TRUE(parsed) << c.text;
+        ASSERT_NE(o, nullptr) << c.text;
+        EXPECT_EQ(json_object_get_type(o), c.type) << c.text;
+        if (c.type != json_type_string) {
+            EXPECT_EQ(json_object_get_double(o), c.number) << c.text;
+        }
+        json_object_put(o);
+    }
+    bool parsed = false;
+    EXPECT_EQ(Json_Parse("null", 4, &parsed), nullptr);
+    EXPECT_TRUE(parsed);
+    for (const std::string bad : {"", "  ", "tru", "nul", "{", "[1,", "12 x", "-"}) {
+        parsed = true;
+        EXPECT_EQ(Json_Parse(bad.data(), bad.size(), &parsed), nullptr) << bad;
+        EXPECT_FALSE(parsed) << bad;
+    }
 }
 
 TEST_F(Json, DecodeIntoAnExistingMapKeepsItsKeys) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "Files/Sound/AudioRig.h"
 
@@ -178,6 +179,44 @@ TEST(ALQueueTest, StopProcessesEverythingAndUnqueueTakesOnlyProcessed) {
     ALuint t = rig.Source();
     alSourceQueueBuffers(t, 1, &names[0]);
     EXPECT_EQ(rig.Int(t, AL_BUFFERS_QUEUED), 1);
+}
+
+// The mixer reads a queue with one format: a buffer of another format is refused, and with it the whole call.
+TEST(ALQueueTest, ABufferOfAnotherFormatIsRefused) {
+    AudioRig rig;
+    ALuint s = rig.Source();
+    alSourcei(s, AL_SOURCE_DIRECT, 1);
+    const ALuint stereo = rig.Buffer<int16_t>(AL_FORMAT_STEREO16, std::vector<int16_t>(400, 1000));
+    const ALuint mono = rig.Buffer<int16_t>(AL_FORMAT_MONO16, std::vector<int16_t>(1, 2000));
+    const ALuint stereo2 = rig.Buffer<int16_t>(AL_FORMAT_STEREO16, std::vector<int16_t>(4, 3000));
+    // The error the last calls left, cleared for the next.
+    auto error = [&] { return std::exchange(rig.context->lastError, AL_NO_ERROR); };
+    error();
+    alSourceQueueBuffers(s, 1, &stereo);
+    EXPECT_EQ(error(), AL_NO_ERROR);
+    alSourceQueueBuffers(s, 1, &mono);
+    EXPECT_EQ(error(), AL_INVALID_OPERATION);
+    const ALuint mixed[2] = {stereo2, mono};
+    alSourceQueueBuffers(s, 2, mixed);
+    EXPECT_EQ(error(), AL_INVALID_OPERATION);
+    EXPECT_EQ(rig.Int(s, AL_BUFFERS_QUEUED), 1);
+    alSourcePlay(s);
+    rig.device->Pump(1600);  // 200 frames, then the end (ASan would see a read past the buffer)
+    EXPECT_EQ(rig.Out(150, 1), 1000);
+    EXPECT_EQ(rig.Out(250, 0), 0);
+    EXPECT_EQ(rig.State(s), AL_STOPPED);
+
+    // An empty queue takes any format; a batch of one format goes in whole.
+    ALuint out = 0;
+    alSourceUnqueueBuffers(s, 1, &out);
+    alSourceQueueBuffers(s, 1, &mono);
+    EXPECT_EQ(error(), AL_NO_ERROR);
+    EXPECT_EQ(rig.Int(s, AL_BUFFERS_QUEUED), 1);
+    ALuint t = rig.Source();
+    const ALuint same[2] = {stereo, stereo2};
+    alSourceQueueBuffers(t, 2, same);
+    EXPECT_EQ(error(), AL_NO_ERROR);
+    EXPECT_EQ(rig.Int(t, AL_BUFFERS_QUEUED), 2);
 }
 
 TEST(ALQueueTest, DeletingABufferTakesItOutOfEverySource) {
