@@ -5,17 +5,20 @@
 #include <string>
 
 #include "Buffer/IBuffer.h"
+#include "FuzzStartUp.h"
 #include "Platform/MemoryManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > (1 << 16)) return 0;
+    FuzzStartUp startUp;
     const int type = data[0] % 3;
     const int alignment = 1 << (data[1] % 4);
     IBuffer loaded;
     loaded.WriteBlock(data, static_cast<int>(size), 0, -1, 0);
     Buffer_Standard b(static_cast<int>(size), type, alignment);
     loaded.Copy(0, -1, &b, 0);
-    RValue v = RValue_MakeUndefined();
+    // Pokes write the last value read, a number or a string as a script passes them; before any read, 0.
+    RValue v = RValue_MakeReal(0);
     for (size_t i = 2; i < size; ++i) {
         const int op = data[i] & 3;
         const int dtype = (data[i] >> 2) % 14;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "Code/Code_DataView.h"
-#include "Runner/Runner_Console.h"
+#include "FuzzStartUp.h"
 #include "Sound/Sound_Main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16) return 0;
+    FuzzStartUp startUp;
     std::vector<uint8_t> block(data, data + size);
     uint32_t so, sl, ao, al;
     std::memcpy(&so, data, 4);

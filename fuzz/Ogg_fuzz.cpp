@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuzzStartUp.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "SteppedContext.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zkal;
     // A copy of exactly the input, so any read past its end is caught.
     std::vector<uint8_t> bytes(data, data + size);
+    FuzzStartUp startUp;
     FuzzSteppedContext ctx;
     AudioSound sound;
     sound.compressed = true;

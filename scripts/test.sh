@@ -3,6 +3,8 @@
 # and runs them through ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# No tracked file cites a document section by file or number (the pattern is split so this line passes).
+if git grep -nE 'piece''-[0-9]|Part'' [0-9]+\.[0-9]'; then echo "test.sh: the lines above cite document sections; say it in the project's own words" >&2; exit 1; fi
 bash scripts/setup.sh
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH=ON

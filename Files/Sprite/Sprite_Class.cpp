@@ -92,11 +92,12 @@ void CSprite::FreeBitmaps() {
 }
 
 void CSprite::ComputeRadius() {
-    const int64_t xo = xorigin, yo = yorigin, w = width, h = height;
-    const int64_t d[4] = {xo * xo + yo * yo, (w - xo) * (w - xo) + yo * yo, xo * xo + (h - yo) * (h - yo),
-                          (w - xo) * (w - xo) + (h - yo) * (h - yo)};
+    // Squares in double: origins come from the data file, and a corner 2^32 away squares past int64.
+    const double xo = xorigin, yo = yorigin, w = width, h = height;
+    const double d[4] = {xo * xo + yo * yo, (w - xo) * (w - xo) + yo * yo, xo * xo + (h - yo) * (h - yo),
+                         (w - xo) * (w - xo) + (h - yo) * (h - yo)};
     int32_t best = 0;
-    for (int64_t sq : d) {
+    for (double sq : d) {
         const float r = std::ceil(std::sqrt(static_cast<float>(sq)));
         const int32_t ri = r >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(r);
         if (ri > best) best = ri;

@@ -13,6 +13,7 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "Files/Graphics/ImageFixtures.h"
+#include "Files/Sound/AudioData.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
@@ -53,6 +54,9 @@ extern "C" int Fuzz_HighScore(const uint8_t* data, size_t size);
 extern "C" int Fuzz_ShaderChunk(const uint8_t* data, size_t size);
 extern "C" int Fuzz_GameLoad(const uint8_t* data, size_t size);
 extern "C" int Fuzz_AchievementCache(const uint8_t* data, size_t size);
+extern "C" int Fuzz_LegacySound(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Ogg(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -460,6 +464,57 @@ TEST(FuzzCorpus, AchievementCachesFromDamagedData) {
     corpus.push_back({});
     corpus.push_back({1, 0, 0, 0, 'a'});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_AchievementCache(input.data(), input.size()), 0);
+}
+
+// The sound targets write console lines from their first input on, and the buffer target pokes before
+// it reads: each entry point brings its own start-up and no input ends the process.
+// Legacy SOND and AUDO chunks as the legacy sound target reads them: the data file's first 16 bytes
+// (its FORM header and the SOND chunk's header) give the two chunks' payload offsets and lengths.
+std::vector<uint8_t> LegacySoundSeed() {
+    zkdata::DataFileWriter w;
+    w.SondChunk({{.name = "snd_a", .flags = 0, .type = ".wav", .file = "a.wav", .group = 1, .audioFile = 0},
+                 {.name = "snd_b", .flags = 1, .type = ".mid", .file = "b.mid", .audioFile = 7},
+                 {.name = "snd_c", .flags = 3, .type = ".wav", .file = "c.wav", .group = 1, .audioFile = 1}});
+    w.AudoChunk({audio_test::Wav(200), audio_test::Wav(64, -1000, 22050)});
+    w.StringPoolChunk();
+    std::vector<uint8_t> data = w.Finish();
+    size_t at[4] = {};
+    EXPECT_TRUE(audio_test::FindChunk(data, "SOND", &at[0], &at[1]) && audio_test::FindChunk(data, "AUDO", &at[2], &at[3]));
+    for (int i = 0; i < 4; ++i) {
+        const auto word = static_cast<uint32_t>(at[i]);
+        std::memcpy(&data[4 * static_cast<size_t>(i)], &word, 4);
+    }
+    return data;
+}
+
+TEST(FuzzCorpus, LegacySoundChunksFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {LegacySoundSeed()};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_LegacySound(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, OggStreamsFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus = {audio_test::Fixture("sine_mono_22050.ogg"),
+                                                audio_test::Fixture("three_channels.ogg")};
+    ASSERT_FALSE(corpus[0].empty() || corpus[1].empty());
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_Ogg(input.data(), input.size()), 0);
+}
+
+// Buffer type and alignment, then one operation a byte: every data type read, peeked, sought and
+// poked, the first input poking before anything is read.
+TEST(FuzzCorpus, BufferOperationsFromDamagedData) {
+    std::vector<std::vector<uint8_t>> corpus;
+    for (uint8_t type : {0, 1, 2}) {
+        std::vector<uint8_t> ops = {type, static_cast<uint8_t>(type + 1)};
+        for (int op : {3, 0, 1, 2})
+            for (int t = 0; t < 14; ++t) ops.push_back(static_cast<uint8_t>(t << 2 | op));
+        ops.insert(ops.end(), {'t', 'e', 'x', 't', 0, 0x7F, 0xFF});
+        corpus.push_back(ops);
+    }
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_Buffer(input.data(), input.size()), 0);
 }
 
 }  // namespace

@@ -76,12 +76,6 @@ struct Reader {
         return true;
     }
 
-    std::string Part(const std::string& file, const toml::table& t, const std::string& name) {
-        auto p = t["part"].value<std::string>();
-        if (!p) Error(Pos(file, t), name + " carries no part");
-        return p.value_or("");
-    }
-
     // Iterates the records of one kind's table: name = { ... }.
     void Each(const std::string& file, const toml::table& root, Kind k,
               const std::function<void(const std::string&, const toml::table&, const SourcePos&)>& fn) {
@@ -110,7 +104,6 @@ struct Reader {
             SpriteRec& s = c.sprites[c.Index(Kind::Sprite, name)];
             s.declared = true;
             s.at = at;
-            s.part = Part(file, t, name);
             Pair(t, "size", &s.width, &s.height);
             Pair(t, "origin", &s.originX, &s.originY);
             s.frames = Get<int>(t, "frames", 1);
@@ -129,7 +122,6 @@ struct Reader {
             BackgroundRec& b = c.backgrounds[c.Index(Kind::Background, name)];
             b.declared = true;
             b.at = at;
-            b.part = Part(file, t, name);
             Pair(t, "size", &b.width, &b.height);
             b.tileSheet = Get<bool>(t, "tile_sheet", false);
         });
@@ -137,7 +129,6 @@ struct Reader {
             SoundRec& s = c.sounds[c.Index(Kind::Sound, name)];
             s.declared = true;
             s.at = at;
-            s.part = Part(file, t, name);
             s.seconds = Get<double>(t, "seconds", s.seconds);
             s.family = Get<std::string>(t, "family", s.family);
         });
@@ -145,13 +136,11 @@ struct Reader {
             ScriptRec& s = c.scripts[c.Index(Kind::Script, name)];
             s.declared = true;
             s.at = at;
-            s.part = Part(file, t, name);
         });
         Each(file, root, Kind::Path, [&](const std::string& name, const toml::table& t, const SourcePos& at) {
             PathRec& p = c.paths[c.Index(Kind::Path, name)];
             p.declared = true;
             p.at = at;
-            p.part = Part(file, t, name);
             p.kind = Get<int>(t, "kind", 0);
             p.closed = Get<bool>(t, "closed", false);
             p.precision = Get<int>(t, "precision", 4);
@@ -170,7 +159,6 @@ struct Reader {
             ShaderRec& s = c.shaders[c.Index(Kind::Shader, name)];
             s.declared = true;
             s.at = at;
-            s.part = Part(file, t, name);
             // The programs lie in files beside the catalogue file.
             for (auto [key, into] : {std::pair{"vertex", &s.vertex}, std::pair{"fragment", &s.fragment}}) {
                 const std::string rel = Get<std::string>(t, key, "");
@@ -188,7 +176,6 @@ struct Reader {
             ObjectRec& o = c.objects[c.Index(Kind::Object, name)];
             o.declared = true;
             o.at = at;
-            o.part = Part(file, t, name);
             o.sprite = Get<std::string>(t, "sprite", "");
             o.mask = Get<std::string>(t, "mask", "");
             o.parent = Get<std::string>(t, "parent", "");
@@ -220,7 +207,6 @@ struct Reader {
                 RoomRec& r = c.rooms[c.Index(Kind::Room, name)];
                 r.declared = true;
                 r.at = at;
-                r.part = Part(file, *t, name);
                 r.caption = Get<std::string>(*t, "caption", "");
                 Pair(*t, "size", &r.width, &r.height);
                 r.speed = Get<int>(*t, "speed", 60);
@@ -353,18 +339,18 @@ struct Reader {
             ++lineNo;
             if (line.empty() || line[0] == '#') continue;
             std::istringstream ls(line);
-            std::string kind, name, cite;
+            std::string kind, name, extra;
             int index = -1;
-            ls >> kind >> index >> name >> cite;
+            ls >> kind >> index >> name >> extra;
             SourcePos at{shown, lineNo};
             Kind k = Kind::Count;
             for (size_t i = 0; i < K(Kind::Count); ++i)
                 if (kind == KindName(static_cast<Kind>(i))) k = static_cast<Kind>(i);
-            if (k == Kind::Count || index < 0 || name.empty() || cite.empty()) {
-                Error(at, "expected \"<kind> <index> <name> <piece>:<line>\"");
+            if (k == Kind::Count || index < 0 || name.empty() || !extra.empty()) {
+                Error(at, "expected \"<kind> <index> <name>\"");
                 continue;
             }
-            c.pins.push_back(Pin{k, index, name, cite, at});
+            c.pins.push_back(Pin{k, index, name, at});
             if (c.Index(k, name) != index)
                 Error(at, name + " is pinned at " + std::to_string(index) + " but the ledger has it at " +
                               std::to_string(c.Index(k, name)));

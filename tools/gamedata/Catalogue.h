@@ -32,20 +32,20 @@ struct EventDecl {
 };
 
 struct SpriteRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     int width = 16, height = 16, originX = 0, originY = 0, frames = 1;
     std::optional<std::array<int, 4>> box;  // left, top, right, bottom (inclusive)
     std::string shape = "rect";             // rect, ellipse, diamond, slope_tl, slope_tr, slope_bl, slope_br
     bool precise = false;
-    int highestFrameUsed = -1;  // the highest frame index any Part uses
+    int highestFrameUsed = -1;  // the highest frame index the game uses
     std::string font;           // sprite fonts: the glyph string, rendered with the font face
     bool proportional = false;
 };
 
 struct BackgroundRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     int width = 512, height = 432;
@@ -53,7 +53,7 @@ struct BackgroundRec {
 };
 
 struct SoundRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     double seconds = 0.25;
@@ -62,7 +62,7 @@ struct SoundRec {
 };
 
 struct ObjectRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     std::string sprite, mask, parent;  // empty: none
@@ -75,13 +75,13 @@ struct ObjectRec {
 };
 
 struct ScriptRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
 };
 
 struct PathRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     int kind = 0, precision = 4;
@@ -90,7 +90,7 @@ struct PathRec {
 };
 
 struct ShaderRec {
-    std::string name, part;
+    std::string name;
     SourcePos at;
     bool declared = false;
     std::string vertex, fragment;  // GLSL sources (desktop); the ES pair is derived from them
@@ -113,7 +113,7 @@ struct RoomBackground {
 };
 
 struct RoomRec {
-    std::string name, part, caption;
+    std::string name, caption;
     SourcePos at;
     bool declared = false;
     int width = 384, height = 216, speed = 60;
@@ -129,11 +129,11 @@ struct General {
     std::vector<std::string> roomOrder;
 };
 
-// One pinned index: kind, index, name and the design document line that fixes it.
+// One pinned index: a resource whose index never moves.
 struct Pin {
     Kind kind;
     int index;
-    std::string name, cite;
+    std::string name;
     SourcePos at;
 };
 

@@ -294,6 +294,31 @@ TEST(SpriteRadius, RoundsUpAndSquaresInSixtyFourBits) {
     EXPECT_LT(s.radius, 141425);
 }
 
+// Origins are data-file words: corners 2^32 away square past int64, and the radius saturates.
+TEST_F(SpriteLoad, OriginsFarOutsideTheFrameGiveTheWidestRadius) {
+    struct Case {
+        int32_t w, h, xo, yo;
+    };
+    const Case cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN},
+        {0, 0, INT32_MAX, INT32_MAX},
+        {INT32_MAX, 1, INT32_MIN, 0},
+        {1, 1, -2000000000, -2000000000},
+    };
+    Block b;
+    std::vector<size_t> recs;
+    for (const Case& k : cases) {
+        recs.push_back(b.Header(k.w, k.h, 0, 0, 0, 0, 0, k.xo, k.yo, 0));
+        b.U32(0);  // no masks
+    }
+    DataView v = b.View();
+    for (size_t i = 0; i < recs.size(); ++i) {
+        CSprite s;
+        ASSERT_TRUE(s.LoadFromChunk(v, recs[i], 1)) << i;
+        EXPECT_EQ(s.radius, INT32_MAX) << i;
+    }
+}
+
 class SpriteDraw : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -105,7 +105,7 @@ TEST(BuilderTest, OptionsAndFontChunksAreExactlyTheGames) {
 
 TEST(BuilderTest, SpritesCarryTheirCatalogueGeometryAndMasks) {
     MiniCatalogue m;
-    m.Folder("level", "sprite.spr_b = { part = \"8.1\", size = [10, 4], origin = [5, 2], frames = 2, box = [1, 0, 8, 3], shape = \"diamond\" }\n");
+    m.Folder("level", "sprite.spr_b = { size = [10, 4], origin = [5, 2], frames = 2, box = [1, 0, 8, 3], shape = \"diamond\" }\n");
     Catalogue c = m.Load();
     ASSERT_TRUE(c.errors.empty());
     BuildOptions o;
@@ -147,9 +147,9 @@ TEST(BuilderTest, TwoBuildsGiveIdenticalBytes) {
 TEST(BuilderTest, FunctionTableHasScriptsThenEventsByObjectTypeAndNumber) {
     MiniCatalogue m;
     m.Folder("level",
-             "object.obj_c = { part = \"8.1\", events = [\"Step\", \"Create\", \"Collision:obj_b\"] }\n"
-             "object.obj_a = { part = \"8.1\", events = [\"UserEvent2\", \"EndStep\", \"Alarm_3\"] }\n"
-             "[[room]]\nname = \"rm_a\"\npart = \"12.1\"\ncreation_code = true\n"
+             "object.obj_c = { events = [\"Step\", \"Create\", \"Collision:obj_b\"] }\n"
+             "object.obj_a = { events = [\"UserEvent2\", \"EndStep\", \"Alarm_3\"] }\n"
+             "[[room]]\nname = \"rm_a\"\ncreation_code = true\n"
              "instances = [{ object = \"obj_a\" }, { object = \"obj_c\", creation_code = true }]\n");
     Catalogue c = m.Load();
     ASSERT_TRUE(c.errors.empty());

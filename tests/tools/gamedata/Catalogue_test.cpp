@@ -29,8 +29,8 @@ Catalogue GameCatalogue() {
 
 TEST(CatalogueTest, AGoodCatalogueLoadsWithItsRecordsAndDefaults) {
     MiniCatalogue m;
-    m.Folder("level", "sprite.spr_b = { part = \"8.1\", size = [24, 8], origin = [4, 2], frames = 3 }\n"
-                      "object.obj_b = { part = \"8.1\", sprite = \"spr_b\", parent = \"obj_a\", depth = -2, "
+    m.Folder("level", "sprite.spr_b = { size = [24, 8], origin = [4, 2], frames = 3 }\n"
+                      "object.obj_b = { sprite = \"spr_b\", parent = \"obj_a\", depth = -2, "
                       "events = [\"Create\", \"BeginStep\", \"UserEvent3\", \"Collision:obj_c\"] }\n");
     Catalogue c = m.Load();
     ASSERT_TRUE(c.errors.empty()) << Errors(c);
@@ -54,37 +54,35 @@ TEST(CatalogueTest, EachCheckNamesTheFileAndLine) {
         const char* expected;
     };
     const Case cases[] = {
-        {"second declaration", "# level\nsprite.spr_a = { part = \"8.1\" }\n", "\n\nsprite.spr_a = { part = \"11.1\" }\n",
+        {"second declaration", "# level\nsprite.spr_a = {}\n", "\n\nsprite.spr_a = {}\n",
          "game/blocks/resources.toml:3: sprite spr_a is declared twice (first at game/level/resources.toml:2)"},
-        {"name outside the ledger", "object.obj_zz = { part = \"8.1\" }\n", "",
+        {"name outside the ledger", "object.obj_zz = {}\n", "",
          "game/level/resources.toml:1: object obj_zz is not in the ledger objects.txt"},
-        {"unknown parent", "\nobject.obj_a = { part = \"8.1\", parent = \"obj_q\" }\n", "",
+        {"unknown parent", "\nobject.obj_a = { parent = \"obj_q\" }\n", "",
          "game/level/resources.toml:2: obj_a: parent obj_q is not a known object"},
-        {"unknown sprite", "object.obj_a = { part = \"8.1\", sprite = \"spr_q\" }\n", "",
+        {"unknown sprite", "object.obj_a = { sprite = \"spr_q\" }\n", "",
          "game/level/resources.toml:1: obj_a: sprite spr_q is not a known sprite"},
-        {"unknown mask", "object.obj_a = { part = \"8.1\", mask = \"spr_q\" }\n", "",
+        {"unknown mask", "object.obj_a = { mask = \"spr_q\" }\n", "",
          "game/level/resources.toml:1: obj_a: mask spr_q is not a known sprite"},
-        {"unknown collision target", "object.obj_a = { part = \"8.1\", events = [\"Collision:obj_q\"] }\n", "",
+        {"unknown collision target", "object.obj_a = { events = [\"Collision:obj_q\"] }\n", "",
          "game/level/resources.toml:1: obj_a: collision target obj_q is not a known object"},
-        {"unknown event", "object.obj_a = { part = \"8.1\", events = [\"Jump_0\"] }\n", "",
+        {"unknown event", "object.obj_a = { events = [\"Jump_0\"] }\n", "",
          "game/level/resources.toml:1: obj_a: unknown event \"Jump_0\""},
-        {"event twice", "object.obj_a = { part = \"8.1\", events = [\"Step\", \"Step_0\"] }\n", "",
+        {"event twice", "object.obj_a = { events = [\"Step\", \"Step_0\"] }\n", "",
          "game/level/resources.toml:1: obj_a: event Step_0 is declared twice"},
         {"parent cycle",
-         "object.obj_a = { part = \"8.1\", parent = \"obj_b\" }\nobject.obj_b = { part = \"8.1\", parent = \"obj_a\" }\n", "",
+         "object.obj_a = { parent = \"obj_b\" }\nobject.obj_b = { parent = \"obj_a\" }\n", "",
          "game/level/resources.toml:1: obj_a: its parent chain comes back to it"},
-        {"frame used beyond the frames", "sprite.spr_a = { part = \"8.1\", frames = 2, frame_used = 2 }\n", "",
+        {"frame used beyond the frames", "sprite.spr_a = { frames = 2, frame_used = 2 }\n", "",
          "game/level/resources.toml:1: spr_a: frame 2 is used but it has 2 frame(s)"},
-        {"mask outside the frame", "sprite.spr_a = { part = \"8.1\", size = [16, 16], box = [0, 0, 16, 15] }\n", "",
+        {"mask outside the frame", "sprite.spr_a = { size = [16, 16], box = [0, 0, 16, 15] }\n", "",
          "game/level/resources.toml:1: spr_a: its mask box lies outside its 16x16 frame"},
-        {"image larger than a page", "sprite.spr_a = { part = \"8.1\", size = [4096, 16] }\n", "",
+        {"image larger than a page", "sprite.spr_a = { size = [4096, 16] }\n", "",
          "game/level/resources.toml:1: spr_a: a frame does not fit a 2048x2048 texture page"},
-        {"unknown room instance", "[[room]]\nname = \"rm_a\"\npart = \"12.1\"\ninstances = [\n  { object = \"obj_q\" },\n]\n", "",
-         "game/level/resources.toml:5: rm_a: instance of obj_q is not a known object"},
-        {"unknown room background", "[[room]]\nname = \"rm_a\"\npart = \"12.1\"\nbackgrounds = [{ background = \"bg_q\" }]\n", "",
-         "game/level/resources.toml:4: rm_a: background bg_q is not a known background"},
-        {"record without part", "sound.snd_a = { seconds = 1.0 }\n", "",
-         "game/level/resources.toml:1: snd_a carries no part"},
+        {"unknown room instance", "[[room]]\nname = \"rm_a\"\ninstances = [\n  { object = \"obj_q\" },\n]\n", "",
+         "game/level/resources.toml:4: rm_a: instance of obj_q is not a known object"},
+        {"unknown room background", "[[room]]\nname = \"rm_a\"\nbackgrounds = [{ background = \"bg_q\" }]\n", "",
+         "game/level/resources.toml:3: rm_a: background bg_q is not a known background"},
     };
     for (const Case& k : cases) {
         MiniCatalogue m;
@@ -98,7 +96,7 @@ TEST(CatalogueTest, EachCheckNamesTheFileAndLine) {
 
 TEST(CatalogueTest, ASecondDeclarationInOneFileIsAParseErrorWithItsLine) {
     MiniCatalogue m;
-    m.Folder("level", "sprite.spr_a = { part = \"8.1\" }\n\nsprite.spr_a = { part = \"8.2\" }\n");
+    m.Folder("level", "sprite.spr_a = {}\n\nsprite.spr_a = {}\n");
     Catalogue c = m.Load();
     ASSERT_EQ(c.errors.size(), 1u) << Errors(c);
     EXPECT_EQ(c.errors[0].rfind("game/level/resources.toml:3: ", 0), 0u) << c.errors[0];
@@ -107,12 +105,13 @@ TEST(CatalogueTest, ASecondDeclarationInOneFileIsAParseErrorWithItsLine) {
 TEST(CatalogueTest, LedgerAndPinMistakesAreReported) {
     MiniCatalogue m;
     m.Ledger("sounds.txt", {"snd_a", "snd_b", "snd_a"});
-    m.Pins("# pins\nobject 1 obj_b design.md:1\nobject 0 obj_b design.md:2\nsprite x spr_a\n");
+    m.Pins("# pins\nobject 1 obj_b\nobject 0 obj_b\nsprite x spr_a\nobject 1 obj_b notes.md:1\n");
     Catalogue c = m.Load();
     const std::vector<std::string> expected = {
         "ledger/sounds.txt:4: snd_a is listed twice",
         "ledger/pins.txt:3: obj_b is pinned at 0 but the ledger has it at 1",
-        "ledger/pins.txt:4: expected \"<kind> <index> <name> <piece>:<line>\"",
+        "ledger/pins.txt:4: expected \"<kind> <index> <name>\"",
+        "ledger/pins.txt:5: expected \"<kind> <index> <name>\"",
     };
     for (const std::string& e : expected)
         EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), e), c.errors.end()) << e << "\n" << Errors(c);
@@ -145,12 +144,12 @@ TEST(CatalogueTest, NameHashIsTheLow31BitsOfMurmur3) {
 TEST(CatalogueTest, TestObjectsComeAfterTheGamesAndTakeNoLedgerIndex) {
     MiniCatalogue m;
     const std::string overlay = (m.Root() / "overlay.toml").string();
-    std::ofstream(overlay) << "object.obj_testdouble = { part = \"test\", parent = \"obj_a\", events = [\"Step\"] }\n";
+    std::ofstream(overlay) << "object.obj_testdouble = { parent = \"obj_a\", events = [\"Step\"] }\n";
     Catalogue c = m.Load({overlay});
     ASSERT_TRUE(c.errors.empty()) << Errors(c);
     EXPECT_EQ(c.Index(Kind::Object, "obj_testdouble"), 3);
     EXPECT_EQ(c.objects[3].parentIndex, 0);
-    std::ofstream(overlay) << "object.obj_b = { part = \"test\" }\n";
+    std::ofstream(overlay) << "object.obj_b = {}\n";
     c = m.Load({overlay});
     EXPECT_EQ(Errors(c), overlay + ":1: test object obj_b takes a game object's name\n");
 }
@@ -187,7 +186,7 @@ TEST(GameCatalogueTest, EveryPinnedIndexHolds) {
     Catalogue c = GameCatalogue();
     ASSERT_TRUE(c.errors.empty()) << Errors(c);
     ASSERT_GT(c.pins.size(), 300u);
-    for (const Pin& p : c.pins) EXPECT_EQ(c.Index(p.kind, p.name), p.index) << p.name << " (" << p.cite << ")";
+    for (const Pin& p : c.pins) EXPECT_EQ(c.Index(p.kind, p.name), p.index) << p.name;
 }
 
 TEST(GameCatalogueTest, LedgerOrderRulesAndCounts) {
