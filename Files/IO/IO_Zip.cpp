@@ -21,6 +21,12 @@ void Zip_Close(ZipArchive* archive) {
     delete archive;
 }
 
+ZipArchive* Zip_OpenDescriptor(int fd) {
+    int error = 0;
+    zip_t* zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &error) : nullptr;
+    return zip ? new ZipArchive{zip} : nullptr;
+}
+
 int64_t Zip_EntryCount(ZipArchive* archive) { return archive ? zip_get_num_entries(archive->zip, 0) : 0; }
 
 bool Zip_EntryInfo(ZipArchive* archive, int64_t index, const char** name, uint64_t* size) {
