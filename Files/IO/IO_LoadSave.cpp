@@ -429,8 +429,9 @@ bool LoadSave_CreateSaveFolder(const char* name) {
 bool LoadSave_DeleteSaveFolder(const char* name) {
     Placed at;
     int root = -1;
-    // The save folder itself is never removed this way, only what lies below it.
-    const bool ok = PlaceFolder(name, &at, &root) && !at.rest.empty() && HostFiles_DeleteTree(root, at.rest.c_str());
+    if (!PlaceFolder(name, &at, &root)) return false;
+    // The save folder itself goes from the folder above it, whose path is the runner's own setting.
+    const bool ok = at.rest.empty() ? Directory_Delete(at.root.c_str()) : HostFiles_DeleteTree(root, at.rest.c_str());
     HostFiles_Close(root);
     return ok;
 }

@@ -84,7 +84,8 @@ FILE* LoadSave_OpenSaveStream(const char* name, bool append);
 bool LoadSave_RenameSaveFile(const char* oldName, const char* newName);
 // The name's folder in the save area, made with every missing parent; true when it exists afterwards.
 bool LoadSave_CreateSaveFolder(const char* name);
-// Removes the name's folder in the save area with everything in it (the save folder itself stays).
+// Removes the name's folder in the save area with everything in it; a link on the way is never
+// followed (a link named is removed itself).
 bool LoadSave_DeleteSaveFolder(const char* name);
 // Opens a path the rules above resolved (a file or folder in the save area, the parent save folder,
 // the game's folder or a place the user chose) for reading with the open flags, beneath the folder
