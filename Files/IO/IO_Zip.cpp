@@ -9,12 +9,6 @@ struct ZipEntry {
     zip_file_t* file;
 };
 
-ZipArchive* Zip_Open(const char* path) {
-    int error = 0;
-    zip_t* zip = path ? zip_open(path, ZIP_RDONLY, &error) : nullptr;
-    return zip ? new ZipArchive{zip} : nullptr;
-}
-
 void Zip_Close(ZipArchive* archive) {
     if (archive == nullptr) return;
     zip_discard(archive->zip);
