@@ -322,7 +322,7 @@ ZK_BUILTIN(F_HttpGetFile) {
     char path[4096];
     if (!Http_UrlAllowed(url.c_str()) || !name || !LoadSave_ResolveSavePath(path, sizeof path, name.c_str()))
         return Function_SetReal(result, -1);
-    File_CreateParentDirectories(path);
+    // The download's folders are made when it is written, beneath the save area.
     const size_t n = std::strlen(path) + 1;
     auto* copy = static_cast<char*>(MM_Alloc(n));
     std::memcpy(copy, path, n);

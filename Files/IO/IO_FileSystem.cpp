@@ -1,6 +1,7 @@
 #include "IO/IO_FileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,10 +88,8 @@ int FileSystem_Delete(const char* name) {
 
 int FileSystem_Rename(const char* oldName, const char* newName) {
     if (!oldName || !LoadSave_SaveFileExists(oldName)) return -1;
-    std::string from = ScriptFile_SavePath(oldName);
-    std::string to = ScriptFile_SavePath(newName);
-    if (from.empty() || to.empty()) return 0;
-    return std::rename(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+    if (!newName) return 0;
+    return LoadSave_RenameSaveFile(oldName, newName) ? 1 : 0;
 }
 
 int FileSystem_Copy(const char* source, const char* destination) {
@@ -113,22 +112,20 @@ int FileSystem_Copy(const char* source, const char* destination) {
 }
 
 bool FileSystem_DirectoryExists(const char* name) {
-    std::string save = ScriptFile_SavePath(name);
-    if (!save.empty() && Directory_Exists(save.c_str())) return true;
-    std::string game = ScriptFile_GamePath(name);
-    return !game.empty() && Directory_Exists(game.c_str());
+    for (const std::string& path : {ScriptFile_SavePath(name), ScriptFile_GamePath(name)}) {
+        const int fd = path.empty() ? -1 : LoadSave_OpenResolved(path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
 }
 
-bool FileSystem_DirectoryCreate(const char* name) {
-    std::string save = ScriptFile_SavePath(name);
-    if (save.empty()) return false;
-    Directory_CreateAll(save.c_str());
-    return Directory_Exists(save.c_str());
-}
+bool FileSystem_DirectoryCreate(const char* name) { return !ScriptFile_SavePath(name).empty() && LoadSave_CreateSaveFolder(name); }
 
 void FileSystem_DirectoryDestroy(const char* name) {
-    std::string save = ScriptFile_SavePath(name);
-    if (!save.empty()) Directory_Delete(save.c_str());
+    if (!ScriptFile_SavePath(name).empty()) LoadSave_DeleteSaveFolder(name);
 }
 
 int FileSystem_Unzip(const char* archive, const char* folder) {
@@ -139,16 +136,34 @@ int FileSystem_Unzip(const char* archive, const char* folder) {
     return Run_Unzip(archive, to.c_str());
 }
 
-int File_AttributesOf(const char* path) {
+namespace {
+
+// The attribute bits of a resolved path, read beneath the folder it lies in; false when it does not
+// open there (missing, or a link leading out).
+bool AttributesOf(const char* path, int* out) {
+    *out = 0;
+    const int fd = path ? LoadSave_OpenResolved(path, O_PATH) : -1;
+    if (fd < 0) return false;
     struct stat st;
-    if (!path || !path[0] || stat(path, &st) != 0) return 0;
+    const bool known = fstat(fd, &st) == 0;
+    close(fd);
+    if (!known) return false;
     int bits = 0;
     if (S_ISDIR(st.st_mode)) bits |= kFileAttrFolder;
     if (!Writable(st, path)) bits |= kFileAttrReadOnly;
     char* name = File_GetName(path);
     if (name[0] == '.') bits |= kFileAttrHidden;
     MM_Free(name);
-    return bits & kFileAttrMask;
+    *out = bits & kFileAttrMask;
+    return true;
+}
+
+}  // namespace
+
+int File_AttributesOf(const char* path) {
+    int bits = 0;
+    AttributesOf(path, &bits);
+    return bits;
 }
 
 int FileSystem_Attributes(const char* name) {
@@ -161,8 +176,12 @@ void File_FindAll(const char* mask, int attributes, char*** names, int* count) {
     if (!mask || !mask[0]) return;
     std::string folder = FolderPart(mask);
     char* pattern = File_GetName(mask);
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    // The folder is read through a handle opened beneath the place it lies in, never through a link
+    // leading out of it.
+    const int fd = LoadSave_OpenResolved(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
     if (!dir) {
+        if (fd >= 0) close(fd);
         MM_Free(pattern);
         return;
     }
@@ -172,7 +191,8 @@ void File_FindAll(const char* mask, int attributes, char*** names, int* count) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         if (fnmatch(pattern, e->d_name, 0) != 0) continue;
         std::string path = folder + "/" + e->d_name;
-        if (!Passes(File_AttributesOf(path.c_str()), attributes)) continue;
+        int bits = 0;
+        if (!AttributesOf(path.c_str(), &bits) || !Passes(bits, attributes)) continue;
         Append(&found, &foundCount, e->d_name);
     }
     closedir(dir);

@@ -27,11 +27,13 @@ int FileSystem_Attributes(const char* name);
 // area; the number of entries in the archive, 0 when it does not open or the folder is refused.
 int FileSystem_Unzip(const char* archive, const char* folder);
 
-// The attribute bits of a path (0 when it does not exist).
+// The attribute bits of a path, read beneath the folder it lies in (0 when it does not exist there or
+// is a link leading out of it).
 int File_AttributesOf(const char* path);
 // Adds to `names` every entry of the mask's folder whose name matches the mask's last component
 // (shell wildcards) and passes the attribute test, skipping "." and ".." and names already listed;
-// the folder's entries are taken in byte order.
+// the folder's entries are taken in byte order. The folder is read beneath the folder it lies in,
+// and an entry that does not open there (a link leading out) is not listed.
 void File_FindAll(const char* mask, int attributes, char*** names, int* count);
 
 // The search of file_find_*: save-area names first, then game-folder names not already found.

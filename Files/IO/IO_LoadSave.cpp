@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,16 +129,46 @@ Placed Place(const std::string& full, bool forSave) {
     return {cut == 0 ? "/" : full.substr(0, cut), full.substr(cut + 1)};
 }
 
-// Opens the resolved path for reading beneath its root, links followed while they stay inside.
-int OpenForReading(const std::string& full, bool forSave) {
+// Opens the resolved path for reading beneath its root, links followed while they stay inside; the
+// root itself when the path is that folder and the caller allows it.
+int OpenPlaced(const std::string& full, bool forSave, int flags, bool rootToo) {
     const Placed at = Place(full, forSave);
-    if (at.rest.empty()) return -1;
+    if (at.rest.empty() && !rootToo) return -1;
     const int root = HostFiles_OpenRoot(at.root.c_str());
-    if (root < 0) return -1;
-    // Non-blocking, so a pipe or device placed there cannot hold the open; files read as usual.
-    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), O_RDONLY | O_NONBLOCK, 0, true);
+    if (root < 0 || at.rest.empty()) return root;
+    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), flags, 0, true);
     HostFiles_Close(root);
     return fd;
+}
+
+// Non-blocking, so a pipe or device placed there cannot hold the open; files read as usual.
+int OpenForReading(const std::string& full, bool forSave) { return OpenPlaced(full, forSave, O_RDONLY | O_NONBLOCK, false); }
+
+// The save-area place of a name about to be written, with the root opened and the folders above the
+// file made beneath it (the save folder itself is made on first use; below it nothing is created
+// through a link). False, with nothing open, when the name is refused or a folder cannot be made.
+bool PlaceForWriting(const char* name, Placed* at, int* root) {
+    char path[4096];
+    if (!Resolve(path, sizeof path, name, true)) return false;
+    *at = Place(path, true);
+    if (at->rest.empty() || !Directory_CreateAll(at->root.c_str())) return false;
+    *root = HostFiles_OpenRoot(at->root.c_str());
+    if (*root < 0) return false;
+    const size_t cut = at->rest.rfind('/');
+    if (cut != std::string::npos && !HostFiles_CreateFolders(*root, at->rest.substr(0, cut).c_str())) {
+        HostFiles_Close(*root);
+        return false;
+    }
+    return true;
+}
+
+// The save-area place of a folder name, with its root opened; the rest is "" for the root itself.
+bool PlaceFolder(const char* name, Placed* at, int* root) {
+    char path[4096];
+    if (!Resolve(path, sizeof path, name, true)) return false;
+    *at = Place(path, true);
+    *root = HostFiles_OpenRoot(at->root.c_str());
+    return *root >= 0;
 }
 
 void* Allocate(size_t n) { return MM_Alloc(n); }
@@ -308,18 +339,99 @@ uint8_t* LoadSave_ReadBundleFile(const char* name, size_t* size) { return ReadRe
 uint8_t* LoadSave_ReadSaveFile(const char* name, size_t* size) { return ReadResolved(name, size, true); }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, size_t count) {
+    Placed at;
+    int root = -1;
+    if (!PlaceForWriting(name, &at, &root)) return false;
+    const bool ok = HostFiles_ReplaceFile(root, at.rest.c_str(), bytes, count);
+    HostFiles_Close(root);
+    return ok;
+}
+
+bool LoadSave_WriteSaveFileFrom(const char* name, LoadSaveSource source, void* context) {
+    Placed at;
+    int root = -1;
+    if (!PlaceForWriting(name, &at, &root)) return false;
+    HostFilesReplacement r;
+    const bool begun = HostFiles_BeginReplace(root, at.rest.c_str(), &r);
+    HostFiles_Close(root);
+    if (!begun) return false;
+    uint8_t chunk[16384];
+    for (;;) {
+        const int64_t n = source(context, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0 || n > static_cast<int64_t>(sizeof chunk) || !HostFiles_WriteAll(r.fd, chunk, static_cast<size_t>(n))) {
+            HostFiles_AbandonReplace(&r);
+            return false;
+        }
+    }
+    return HostFiles_CommitReplace(&r, true);
+}
+
+bool LoadSave_PrepareSaveFile(const char* name) {
+    Placed at;
+    int root = -1;
+    if (!PlaceForWriting(name, &at, &root)) return false;
+    // What is there now, the entry itself (a link is not followed): nothing, or a file to replace.
+    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), O_PATH, 0, false);
+    const int error = errno;
+    HostFiles_Close(root);
+    if (fd < 0) return error == ENOENT;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    HostFiles_Close(fd);
+    return regular;
+}
+
+FILE* LoadSave_OpenSaveStream(const char* name, bool append) {
+    Placed at;
+    int root = -1;
+    if (!PlaceForWriting(name, &at, &root)) return nullptr;
+    const int flags = O_RDWR | O_CREAT | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
+    const int fd = HostFiles_OpenBeneath(root, at.rest.c_str(), flags, 0666, false);
+    HostFiles_Close(root);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, append ? O_APPEND : 0) == 0)
+        f = fdopen(fd, append ? "a+" : "w+");
+    if (!f) HostFiles_Close(fd);
+    return f;
+}
+
+int LoadSave_OpenResolved(const char* path, int flags) {
+    if (!path || !path[0]) return -1;
+    const std::string full = Full(path);
+    return full.empty() ? -1 : OpenPlaced(full, false, flags, true);
+}
+
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName) {
+    Placed from, to;
+    int fromRoot = -1, toRoot = -1;
+    bool ok = PlaceFolder(oldName, &from, &fromRoot) && PlaceFolder(newName, &to, &toRoot) && !from.rest.empty() &&
+              !to.rest.empty() && HostFiles_Rename(fromRoot, from.rest.c_str(), toRoot, to.rest.c_str());
+    HostFiles_Close(fromRoot);
+    HostFiles_Close(toRoot);
+    return ok;
+}
+
+bool LoadSave_CreateSaveFolder(const char* name) {
     char path[4096];
     if (!Resolve(path, sizeof path, name, true)) return false;
     const Placed at = Place(path, true);
-    if (at.rest.empty()) return false;
-    // The save folder itself is made on first use; below it nothing is created through a link.
     if (!Directory_CreateAll(at.root.c_str())) return false;
+    if (at.rest.empty()) return true;
     const int root = HostFiles_OpenRoot(at.root.c_str());
-    if (root < 0) return false;
-    bool ok = true;
-    const size_t cut = at.rest.rfind('/');
-    if (cut != std::string::npos) ok = HostFiles_CreateFolders(root, at.rest.substr(0, cut).c_str());
-    ok = ok && HostFiles_ReplaceFile(root, at.rest.c_str(), bytes, count);
+    const bool ok = HostFiles_CreateFolders(root, at.rest.c_str());
+    HostFiles_Close(root);
+    return ok;
+}
+
+bool LoadSave_DeleteSaveFolder(const char* name) {
+    Placed at;
+    int root = -1;
+    if (!PlaceFolder(name, &at, &root)) return false;
+    // The save folder itself goes from the folder above it, whose path is the runner's own setting.
+    const bool ok = at.rest.empty() ? Directory_Delete(at.root.c_str()) : HostFiles_DeleteTree(root, at.rest.c_str());
     HostFiles_Close(root);
     return ok;
 }

@@ -66,6 +66,32 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, size_t count);
 // 1 when the name's file in the save area was deleted (a link goes itself), else 0.
 int LoadSave_DeleteSaveFile(const char* name);
 
+// Writes the name's file in the save area as LoadSave_WriteSaveFile does, from a source that fills
+// the buffer it is given and answers the bytes (0 at the end, -1 when it fails): the file is written
+// as the bytes come, and a failed source leaves the old file whole and no part of the new one.
+using LoadSaveSource = int64_t (*)(void* context, void* buffer, uint64_t size);
+bool LoadSave_WriteSaveFileFrom(const char* name, LoadSaveSource source, void* context);
+// Whether a handle opened now for writing the name can be written back at its close: the name is
+// allowed, its folders exist in the save area (made here) and the name is free or a file, not a
+// link or a folder. Nothing is written.
+bool LoadSave_PrepareSaveFile(const char* name);
+// The name's file in the save area as a stdio stream for reading and writing, its folders made: an
+// emptied file, or with append the file kept and every write going to its end. Null when the name is
+// refused or is no file (a link is never followed).
+FILE* LoadSave_OpenSaveStream(const char* name, bool append);
+// Renames the old name's save-area file (or folder) to the new name there; false when either name is
+// refused or the system refuses.
+bool LoadSave_RenameSaveFile(const char* oldName, const char* newName);
+// The name's folder in the save area, made with every missing parent; true when it exists afterwards.
+bool LoadSave_CreateSaveFolder(const char* name);
+// Removes the name's folder in the save area with everything in it; a link on the way is never
+// followed (a link named is removed itself).
+bool LoadSave_DeleteSaveFolder(const char* name);
+// Opens a path the rules above resolved (a file or folder in the save area, the parent save folder,
+// the game's folder or a place the user chose) for reading with the open flags, beneath the folder
+// it lies in: links are followed only while they stay inside. -1 when it does not open.
+int LoadSave_OpenResolved(const char* path, int flags);
+
 // A stdio stream on the path as given (no resolution); null on failure.
 FILE* File_OpenUTF8(const char* path, const char* mode);
 // Creates every missing folder above the file.

@@ -16,10 +16,7 @@ LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode) {
     const bool read = std::strchr(mode, 'r') || append;
     const bool write = std::strchr(mode, 'w') || append || std::strchr(mode, '+');
     if (!read && !write) return nullptr;
-    if (write) {
-        char resolved[4096];
-        if (!LoadSave_ResolveSavePath(resolved, sizeof resolved, name)) return nullptr;
-    }
+    if (write && !LoadSave_PrepareSaveFile(name)) return nullptr;
 
     Buffer_Standard* buffer = nullptr;
     if (read) {

@@ -15,8 +15,9 @@ struct LoadSaveFile {
 };
 
 // Only the letters 't', 'r', 'w', 'a' and '+' of the mode count. Null for a mode that neither reads
-// nor writes, a read-only open of a file in neither place, or a write under a name the save-area
-// rules refuse (refused at open, with the refusal line, so no data is lost later).
+// nor writes, a read-only open of a file in neither place, or a write that could not be written back
+// (a name the save-area rules refuse, with the refusal line, or a folder on its way or the name itself
+// that is a link or no file): refused at open, so no data is lost later.
 LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode);
 // Writes back when opened for writing, then frees the handle.
 void LoadSave_FClose(LoadSaveFile* file);

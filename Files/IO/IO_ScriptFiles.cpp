@@ -1,5 +1,9 @@
 #include "IO/IO_ScriptFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -139,7 +143,6 @@ int FileBin_Open(const char* name, int mode) {
     if (g_Bin[slot].handle || g_Bin[slot].name) CloseBin(g_Bin[slot]);
     std::string path = name ? ExistingPath(name) : "";
     const char* modeText = mode == 0 ? "rb" : mode == 1 ? "wb" : "rw";
-    if (mode != 0 && !path.empty()) File_CreateParentDirectories(path.c_str());
     LoadSaveFile* handle = path.empty() ? nullptr : LoadSave_FOpen(path.c_str(), modeText);
     if (!handle) {
         if (main_csol) main_csol->Output("Error opening binary file %s\n", name ? name : "");
@@ -253,7 +256,6 @@ int FileText_OpenRead(const char* name) {
 int FileText_OpenWrite(const char* name) {
     std::string path = name ? SavePath(name) : "";
     if (path.empty()) return -1;
-    File_CreateParentDirectories(path.c_str());
     return StoreText(LoadSave_FOpen(path.c_str(), "w"), path.c_str(), 2);
 }
 
@@ -267,7 +269,6 @@ int FileText_OpenAppend(const char* name) {
         if (bytes) LoadSave_WriteSaveFile(name, bytes, length);
         MM_Free(bytes);
     }
-    File_CreateParentDirectories(path.c_str());
     return StoreText(LoadSave_FOpen(path.c_str(), "a+"), path.c_str(), 2);
 }
 
@@ -346,12 +347,15 @@ void File_OpenRead(const char* name) {
     CloseSingle();
     std::string path = ScriptFile_FoundPath(name);
     if (path.empty()) return;
-    g_Single = File_OpenUTF8(path.c_str(), "r");
+    const int fd = LoadSave_OpenResolved(path.c_str(), O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) g_Single = fdopen(fd, "r");
+    if (!g_Single && fd >= 0) close(fd);
     if (g_Single) g_Text[0].state = 1;
 }
 
 namespace {
-void OpenSingleForWriting(const char* name, const char* mode, const char* message) {
+void OpenSingleForWriting(const char* name, bool append, const char* message) {
     if (!name) {
         Error_Report(message, false);
         return;
@@ -359,8 +363,7 @@ void OpenSingleForWriting(const char* name, const char* mode, const char* messag
     CloseSingle();
     std::string path = SavePath(name);
     if (path.empty()) return;
-    File_CreateParentDirectories(path.c_str());
-    g_Single = File_OpenUTF8(path.c_str(), mode);
+    g_Single = LoadSave_OpenSaveStream(path.c_str(), append);
     if (g_Single) g_Text[0].state = 2;
 }
 
@@ -387,8 +390,8 @@ std::string ReadSingleLine(bool keepLineEnd) {
 }
 }  // namespace
 
-void File_OpenWrite(const char* name) { OpenSingleForWriting(name, "w+", "Error opening file for writing."); }
-void File_OpenAppend(const char* name) { OpenSingleForWriting(name, "a+", "Error opening file for appending."); }
+void File_OpenWrite(const char* name) { OpenSingleForWriting(name, false, "Error opening file for writing."); }
+void File_OpenAppend(const char* name) { OpenSingleForWriting(name, true, "Error opening file for appending."); }
 void File_Close() { CloseSingle(); }
 
 int File_Eof() {

@@ -9,16 +9,16 @@ struct ZipEntry {
     zip_file_t* file;
 };
 
-ZipArchive* Zip_Open(const char* path) {
-    int error = 0;
-    zip_t* zip = path ? zip_open(path, ZIP_RDONLY, &error) : nullptr;
-    return zip ? new ZipArchive{zip} : nullptr;
-}
-
 void Zip_Close(ZipArchive* archive) {
     if (archive == nullptr) return;
     zip_discard(archive->zip);
     delete archive;
+}
+
+ZipArchive* Zip_OpenDescriptor(int fd) {
+    int error = 0;
+    zip_t* zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY, &error) : nullptr;
+    return zip ? new ZipArchive{zip} : nullptr;
 }
 
 int64_t Zip_EntryCount(ZipArchive* archive) { return archive ? zip_get_num_entries(archive->zip, 0) : 0; }

@@ -7,8 +7,9 @@
 struct ZipArchive;
 struct ZipEntry;
 
-// Null when the file cannot be opened as an archive.
-ZipArchive* Zip_Open(const char* path);
+// The archive on an open file, which it then owns (closed with it); null, the file left open, when it
+// is no archive.
+ZipArchive* Zip_OpenDescriptor(int fd);
 void Zip_Close(ZipArchive* archive);
 int64_t Zip_EntryCount(ZipArchive* archive);
 // False when the entry cannot be described; the name stays valid until the archive is closed.

@@ -1,9 +1,11 @@
 #include "Run/Run_Commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -23,6 +25,7 @@
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Image.h"
+#include "Support/Support_Stream.h"
 
 namespace {
 
@@ -282,30 +285,36 @@ bool SafeEntryName(const char* name) {
     return true;
 }
 
-// Reads the entry as it comes, never trusting its declared size for the allocation; false when it
-// cannot be read or ends before that size.
-bool ReadEntry(ZipArchive* zip, int64_t index, uint64_t declared, std::vector<uint8_t>* out) {
-    ZipEntry* entry = Zip_OpenEntry(zip, index);
-    if (entry == nullptr) return false;
-    out->clear();
-    uint8_t chunk[16384];
-    bool ok = true;
-    for (;;) {
-        const int64_t n = Zip_Read(entry, chunk, sizeof chunk);
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (out->size() + static_cast<uint64_t>(n) > declared) {
-            ok = false;
-            break;
-        }
-        out->insert(out->end(), chunk, chunk + n);
+// An entry read as it comes onto the disk, never trusting its declared size: more bytes than it
+// declares, a read error, or fewer bytes than it declares fail it.
+struct EntrySource {
+    ZipEntry* entry;
+    uint64_t declared;
+    uint64_t got;
+    bool failed;
+};
+
+int64_t ReadEntryChunk(void* context, void* buffer, uint64_t size) {
+    auto* s = static_cast<EntrySource*>(context);
+    const int64_t n = Zip_Read(s->entry, buffer, size);
+    if (n == 0 && s->got < s->declared) dbg_output_csol->Output("read underflow detected\n");
+    if (n < 0 || (n == 0 && s->got < s->declared) || static_cast<uint64_t>(n) > s->declared - s->got) {
+        s->failed = true;
+        return -1;
     }
-    Zip_CloseEntry(entry);
-    if (ok && out->size() < declared) {
-        dbg_output_csol->Output("read underflow detected\n");
-        ok = false;
+    s->got += static_cast<uint64_t>(n);
+    return n;
+}
+
+// The sum of the sizes the entries declare, held at limit + 1 once it passes the limit.
+uint64_t DeclaredTotal(ZipArchive* zip, int64_t count, uint64_t limit) {
+    uint64_t total = 0;
+    for (int64_t i = 0; i < count && total <= limit; ++i) {
+        const char* name = nullptr;
+        uint64_t size = 0;
+        if (Zip_EntryInfo(zip, i, &name, &size)) total = size > limit - total ? limit + 1 : total + size;
     }
-    return ok;
+    return total;
 }
 
 }  // namespace
@@ -316,13 +325,24 @@ int Run_Unzip(const char* archive, const char* destination) {
         !LoadSave_SaveFileExists(archive)) {
         if (archive == nullptr || !LoadSave_ResolveBundlePath(path, sizeof path, archive)) path[0] = '\0';
     }
-    ZipArchive* zip = path[0] ? Zip_Open(path) : nullptr;
+    // The archive is opened beneath its folder, so a link cannot lead the read out of it.
+    const int fd = path[0] ? LoadSave_OpenResolved(path, O_RDONLY | O_NONBLOCK) : -1;
+    ZipArchive* zip = Zip_OpenDescriptor(fd);
     if (zip == nullptr) {
+        if (fd >= 0) close(fd);
         dbg_output_csol->Output("Unable to open %s for decompression\n", archive ? archive : "");
         return 0;
     }
     const int64_t count = Zip_EntryCount(zip);
-    std::vector<uint8_t> bytes;
+    // An entry never inflates past the size it declares, so the declared sizes bound the whole: an
+    // archive that would pass the engine's inflation limit is refused before anything is written.
+    const uint64_t limit = CStream_GetInflateLimit();
+    if (DeclaredTotal(zip, count, limit) > limit) {
+        dbg_output_csol->Output("UNZIP: %s inflates past %llu bytes; nothing unpacked\n", archive,
+                                static_cast<unsigned long long>(limit));
+        Zip_Close(zip);
+        return 0;
+    }
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
@@ -333,11 +353,13 @@ int Run_Unzip(const char* archive, const char* destination) {
             dbg_output_csol->Output("UNZIP: refused entry %s\n", name);
             continue;
         }
-        if (!ReadEntry(zip, i, size, &bytes)) {
+        // Written as it inflates; a failure leaves no part of the entry behind.
+        EntrySource source{Zip_OpenEntry(zip, i), size, 0, false};
+        const bool written = source.entry && LoadSave_WriteSaveFileFrom(target, ReadEntryChunk, &source);
+        Zip_CloseEntry(source.entry);
+        if (!source.entry || source.failed)
             dbg_output_csol->Output("UNZIP: skipped entry %s that could not be read whole\n", name);
-            continue;
-        }
-        if (!LoadSave_WriteSaveFile(target, bytes.data(), bytes.size()))
+        else if (!written)
             dbg_output_csol->Output("UNZIP: Failed to write compressed file entry :o\n");
     }
     Zip_Close(zip);

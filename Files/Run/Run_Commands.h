@@ -43,7 +43,10 @@ void Run_RestartGame();
 // Writes the display as a PNG file under the name in the save area; an empty name is reported and a
 // name outside the save area writes nothing.
 void Run_SaveScreen(const char* name);
-// Unpacks every entry of the archive into the destination folder of the save area; answers the
-// number of entries in the archive (0 when it cannot be opened). Entries whose names could leave the
-// destination are refused and logged, as are entries that read short.
+// Unpacks every entry of the archive into the destination folder of the save area, each written to
+// disk as it inflates; answers the number of entries in the archive (0 when it cannot be opened, or
+// when the sizes its entries declare add up to more than the inflation limit of Support_Stream.h: it
+// is then refused whole, logged, and nothing is written). Entries whose names could leave the
+// destination are refused and logged, as are entries that read short or long; no part of those is
+// left on disk.
 int Run_Unzip(const char* archive, const char* destination);

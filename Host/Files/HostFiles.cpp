@@ -182,28 +182,66 @@ bool HostFiles_CreateFolders(int root, const char* relative) {
 }
 
 bool HostFiles_ReplaceFile(int root, const char* relative, const void* data, size_t size) {
-    if (root < 0 || !HostFiles_IsPlainRelative(relative) || (size && !data)) return false;
-    std::string name;
-    Fd dir(OpenParent(root, relative, &name));
-    if (dir.fd < 0) return false;
-    std::random_device device;
-    std::string temp;
-    Fd out;
-    for (int attempt = 0; attempt < 16 && out.fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(device()));
-        temp = "." + name.substr(0, 200) + suffix + ".tmp";
-        out.fd = openat(dir.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (out.fd < 0 && errno != EEXIST) return false;
-    }
-    if (out.fd < 0) return false;
-    const bool written = WriteAll(out.fd, static_cast<const uint8_t*>(data), size) && fsync(out.fd) == 0;
-    const bool closed = close(out.release()) == 0;
-    if (!written || !closed || renameat(dir.fd, temp.c_str(), dir.fd, name.c_str()) != 0) {
-        unlinkat(dir.fd, temp.c_str(), 0);
+    if (size && !data) return false;
+    HostFilesReplacement r;
+    if (!HostFiles_BeginReplace(root, relative, &r)) return false;
+    if (!HostFiles_WriteAll(r.fd, data, size)) {
+        HostFiles_AbandonReplace(&r);
         return false;
     }
+    return HostFiles_CommitReplace(&r, true);
+}
+
+bool HostFiles_BeginReplace(int root, const char* relative, HostFilesReplacement* r) {
+    *r = HostFilesReplacement{};
+    if (root < 0 || !HostFiles_IsPlainRelative(relative)) return false;
+    std::string name;
+    Fd dir(OpenParent(root, relative, &name));
+    if (dir.fd < 0 || name.size() >= sizeof r->name) return false;
+    std::random_device device;
+    for (int attempt = 0; attempt < 16 && r->fd < 0; ++attempt) {
+        std::snprintf(r->temp, sizeof r->temp, ".%.200s.%08x.tmp", name.c_str(), static_cast<unsigned>(device()));
+        r->fd = openat(dir.fd, r->temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (r->fd < 0 && errno != EEXIST) return false;
+    }
+    if (r->fd < 0) return false;
+    std::memcpy(r->name, name.c_str(), name.size() + 1);
+    r->dir = dir.release();
     return true;
+}
+
+bool HostFiles_CommitReplace(HostFilesReplacement* r, bool flush) {
+    if (r->dir < 0) return false;
+    bool ok = true;
+    if (r->fd >= 0) {
+        ok = !flush || fsync(r->fd) == 0;
+        ok = close(r->fd) == 0 && ok;
+        r->fd = -1;
+    }
+    ok = ok && renameat(r->dir, r->temp, r->dir, r->name) == 0;
+    if (!ok) unlinkat(r->dir, r->temp, 0);
+    close(r->dir);
+    r->dir = -1;
+    return ok;
+}
+
+void HostFiles_AbandonReplace(HostFilesReplacement* r) {
+    if (r->fd >= 0) close(r->fd);
+    if (r->dir >= 0) {
+        unlinkat(r->dir, r->temp, 0);
+        close(r->dir);
+    }
+    r->fd = r->dir = -1;
+}
+
+bool HostFiles_WriteAll(int fd, const void* data, size_t size) { return WriteAll(fd, static_cast<const uint8_t*>(data), size); }
+
+bool HostFiles_Rename(int fromRoot, const char* from, int toRoot, const char* to) {
+    if (fromRoot < 0 || toRoot < 0 || !HostFiles_IsPlainRelative(from) || !HostFiles_IsPlainRelative(to)) return false;
+    std::string fromName, toName;
+    Fd fromDir(OpenParent(fromRoot, from, &fromName));
+    Fd toDir(OpenParent(toRoot, to, &toName));
+    return fromDir.fd >= 0 && toDir.fd >= 0 && renameat(fromDir.fd, fromName.c_str(), toDir.fd, toName.c_str()) == 0;
 }
 
 bool HostFiles_Unlink(int root, const char* relative) {
@@ -213,9 +251,9 @@ bool HostFiles_Unlink(int root, const char* relative) {
     return dir.fd >= 0 && unlinkat(dir.fd, name.c_str(), 0) == 0;
 }
 
-bool HostFiles_DeleteTree(int dir, const char* name) {
-    if (dir < 0 || !name || !*name || std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
-        return false;
+namespace {
+// Removes the entry `name` of the folder dir, depth first, never following a link.
+bool DeleteEntry(int dir, const char* name) {
     const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         // A file or a link (to a folder or not): the entry itself goes.
@@ -240,13 +278,21 @@ bool HostFiles_DeleteTree(int dir, const char* name) {
         if (fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             ok = false;
         } else if (S_ISDIR(st.st_mode)) {
-            ok = HostFiles_DeleteTree(dirfd(listing), entry->d_name);
+            ok = DeleteEntry(dirfd(listing), entry->d_name);
         } else {
             ok = unlinkat(dirfd(listing), entry->d_name, 0) == 0;
         }
     }
     closedir(listing);
     return ok && unlinkat(dir, name, AT_REMOVEDIR) == 0;
+}
+}  // namespace
+
+bool HostFiles_DeleteTree(int root, const char* relative) {
+    if (root < 0 || !HostFiles_IsPlainRelative(relative)) return false;
+    std::string name;
+    Fd dir(OpenParent(root, relative, &name));
+    return dir.fd >= 0 && DeleteEntry(dir.fd, name.c_str());
 }
 
 uint8_t* HostFiles_ReadAll(int fd, uint64_t maxBytes, size_t* size, void* (*alloc)(size_t), void (*release)(void*)) {

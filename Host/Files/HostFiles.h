@@ -32,9 +32,34 @@ bool HostFiles_ReplaceFile(int root, const char* relative, const void* data, siz
 // it points to.
 bool HostFiles_Unlink(int root, const char* relative);
 
-// Removes the entry `name` of the folder dir: a folder with everything in it, depth first, stopping
-// at the first failure; a link or file is unlinked. Links are never followed.
-bool HostFiles_DeleteTree(int dir, const char* name);
+// Removes the entry at relative beneath dir (the folders above it opened without following links):
+// a folder with everything in it, depth first, stopping at the first failure; a link or file is
+// unlinked. Links are never followed.
+bool HostFiles_DeleteTree(int dir, const char* relative);
+
+// Renames the entry at from (beneath fromRoot) to to (beneath toRoot), replacing what is there; the
+// folders above both are opened without following links, and a link at either end is renamed or
+// replaced itself. The roots may be the same.
+bool HostFiles_Rename(int fromRoot, const char* from, int toRoot, const char* to);
+
+// A file written in place of the one at relative, for writers that produce it piece by piece: the
+// bytes go to fd, a new file beside the old one, which the commit renames over it and the abandon
+// removes, so a failure leaves the old file whole and nothing half-written behind. The folder must
+// exist and is opened without following links; a link at relative is replaced itself.
+struct HostFilesReplacement {
+    int dir = -1;     // the folder of relative, opened beneath the root
+    int fd = -1;      // the new file, open for writing; a caller that hands it to stdio sets -1 here
+    char temp[256];   // the new file's name in dir
+    char name[256];   // the replaced file's name in dir
+};
+bool HostFiles_BeginReplace(int root, const char* relative, HostFilesReplacement* replacement);
+// Closes fd when still open (flushed to disk first when flush is set) and renames the new file over
+// the old one; false, with the new file removed, when any step fails. The replacement is then spent.
+bool HostFiles_CommitReplace(HostFilesReplacement* replacement, bool flush);
+void HostFiles_AbandonReplace(HostFilesReplacement* replacement);
+
+// Writes all the bytes to fd (through the test writer when one is set).
+bool HostFiles_WriteAll(int fd, const void* data, size_t size);
 
 // Reads the whole open file into a new block from alloc (size bytes, at least one, zero-filled by
 // the allocator or not); null when it cannot be read, is no regular file or exceeds maxBytes (the

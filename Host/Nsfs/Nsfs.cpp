@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "Host/Files/HostFiles.h"
+
 // Exported by the runner (weak: a program without them makes every call fail instead of the load).
 extern "C" const char* zk_runner_save_folder() __attribute__((weak));
 extern "C" const char* zk_runner_game_folder() __attribute__((weak));
@@ -25,14 +27,15 @@ extern "C" size_t zk_runner_text_upper(const char* text, char* out, size_t size)
 
 #define NSFS_API extern "C" __attribute__((visibility("default")))
 
+// Every name is opened beneath the save area's or the game folder's handle: reads follow a link only
+// while it stays inside that folder, writes and the folders they make never go through one.
 namespace {
 
 struct OpenFile {
     FILE* file = nullptr;
     bool writing = false;
     bool failed = false;
-    std::string path;       // the file the writing replaces at close
-    std::string tempPath;   // the text being written
+    HostFilesReplacement replacement;   // the text being written and the file it replaces at close
 };
 
 std::vector<OpenFile> g_files;
@@ -41,34 +44,55 @@ std::vector<std::string> g_found;
 size_t g_foundNext = 0;
 std::string g_foundName;
 
-std::string Folder(const char* (*query)()) {
-    const char* f = query ? query() : nullptr;
-    if (!f || !*f) return std::string();
-    std::string s = f;
-    if (s.back() != '/') s.push_back('/');
-    return s;
-}
+// One of the runner's folders, opened for the call; -1 when the runner names none or it is missing.
+struct Root {
+    int fd = -1;
+    explicit Root(const char* (*query)()) {
+        const char* f = query ? query() : nullptr;
+        if (f && *f) fd = HostFiles_OpenRoot(f);
+    }
+    ~Root() { HostFiles_Close(fd); }
+    Root(const Root&) = delete;
+    Root& operator=(const Root&) = delete;
+};
 
-// A name relative to the folders: '\' reads as '/'; absolute names and ".." parts are refused.
+// A name relative to the folders: '\' reads as '/', empty and "." parts are dropped; absolute names
+// and ".." parts are refused.
 bool Relative(const char* name, std::string* out) {
     if (!name || !*name) return false;
     std::string s = name;
     std::replace(s.begin(), s.end(), '\\', '/');
     if (s[0] == '/') return false;
+    out->clear();
     size_t start = 0;
     while (start <= s.size()) {
         size_t end = s.find('/', start);
         if (end == std::string::npos) end = s.size();
-        if (s.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+        const std::string part = s.substr(start, end - start);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") *out += (out->empty() ? "" : "/") + part;
         start = end + 1;
     }
-    *out = s;
-    return true;
+    return !out->empty();
 }
 
-bool IsRegular(const std::string& path) {
+// rel is a regular file beneath the root (links followed while they stay inside).
+bool IsRegular(int root, const std::string& rel) {
+    const int fd = HostFiles_OpenBeneath(root, rel.c_str(), O_PATH, 0, true);
+    if (fd < 0) return false;
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
+// A listing of the folder dir ("" or ending in '/') beneath the root; null when it does not open.
+DIR* OpenListing(int root, const std::string& dir) {
+    const int fd = dir.empty() ? openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : HostFiles_OpenBeneath(root, dir.substr(0, dir.size() - 1).c_str(), O_RDONLY | O_DIRECTORY, 0, true);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d && fd >= 0) close(fd);
+    return d;
 }
 
 // The runner's upper-case mapping (string_upper's); false without a runner to ask.
@@ -81,61 +105,66 @@ bool Upper(const std::string& text, std::string* out) {
     return true;
 }
 
-// The stored name for `rel` in `folder`: rel itself when that file exists, else the file of rel's
+// The stored name for `rel` beneath root: rel itself when that file exists, else the file of rel's
 // folder whose last part matches rel's under the upper-case mapping (the first in byte order when
 // several do); "" when none.
-std::string Stored(const std::string& folder, const std::string& rel) {
-    if (folder.empty()) return std::string();
-    if (IsRegular(folder + rel)) return rel;
+std::string Stored(int root, const std::string& rel) {
+    if (root < 0) return std::string();
+    if (IsRegular(root, rel)) return rel;
     const size_t slash = rel.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
     std::string wanted, upper;
     if (!Upper(rel.substr(dir.size()), &wanted)) return std::string();
     std::string best;
-    DIR* d = opendir((folder + dir).c_str());
+    DIR* d = OpenListing(root, dir);
     if (!d) return std::string();
     while (dirent* e = readdir(d)) {
         const std::string name = e->d_name;
-        if ((best.empty() || name < best) && Upper(name, &upper) && upper == wanted && IsRegular(folder + dir + name))
+        if ((best.empty() || name < best) && Upper(name, &upper) && upper == wanted && IsRegular(root, dir + name))
             best = name;
     }
     closedir(d);
     return best.empty() ? std::string() : dir + best;
 }
 
-// The path a name is read from: the save area's copy, else the game folder's; "" when neither.
-std::string ReadPath(const std::string& name) {
-    for (const std::string& folder : {Folder(zk_runner_save_folder), Folder(zk_runner_game_folder)}) {
-        const std::string stored = Stored(folder, name);
-        if (!stored.empty()) return folder + stored;
+// The file a name is read from, open: the save area's copy, else the game folder's; null when neither.
+FILE* OpenForReading(const std::string& name) {
+    for (const auto query : {zk_runner_save_folder, zk_runner_game_folder}) {
+        Root root(query);
+        const std::string stored = Stored(root.fd, name);
+        if (stored.empty()) continue;
+        const int fd = HostFiles_OpenBeneath(root.fd, stored.c_str(), O_RDONLY | O_NONBLOCK, 0, true);
+        FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+        if (!file && fd >= 0) close(fd);
+        return file;
     }
-    return std::string();
+    return nullptr;
 }
 
 // The name a write replaces: the save area's file of that name, else the spelling the game folder
 // keeps it under (the save area's copy then shadows it), else the name as given.
-std::string WriteName(const std::string& rel) {
-    for (const std::string& folder : {Folder(zk_runner_save_folder), Folder(zk_runner_game_folder)}) {
-        const std::string stored = Stored(folder, rel);
-        if (!stored.empty()) return stored;
-    }
-    return rel;
+std::string WriteName(int save, const std::string& rel) {
+    std::string stored = Stored(save, rel);
+    if (stored.empty()) stored = Stored(Root(zk_runner_game_folder).fd, rel);
+    return stored.empty() ? rel : stored;
 }
 
-void MakeParents(const std::string& path) {
-    for (size_t p = path.find('/', 1); p != std::string::npos; p = path.find('/', p + 1)) {
-        mkdir(path.substr(0, p).c_str(), 0777);
+// The save area itself is made on first use (links in its own path are the user's to set).
+void MakeFolder(const std::string& folder) {
+    for (size_t p = folder.find('/', 1); p != std::string::npos; p = folder.find('/', p + 1)) {
+        mkdir(folder.substr(0, p).c_str(), 0777);
     }
+    mkdir(folder.c_str(), 0777);
 }
 
 int NewHandle(OpenFile f) {
     for (size_t i = 0; i < g_files.size(); ++i) {
         if (!g_files[i].file) {
-            g_files[i] = std::move(f);
+            g_files[i] = f;
             return static_cast<int>(i) + 1;
         }
     }
-    g_files.push_back(std::move(f));
+    g_files.push_back(f);
     return static_cast<int>(g_files.size());
 }
 
@@ -146,11 +175,11 @@ OpenFile* Find(double handle) {
     return f.file ? &f : nullptr;
 }
 
-void ListInto(const std::string& folder, const std::string& pattern, std::vector<std::string>* out) {
-    DIR* d = opendir(folder.c_str());
+void ListInto(int root, const std::string& folder, const std::string& pattern, std::vector<std::string>* out) {
+    DIR* d = root >= 0 ? OpenListing(root, folder) : nullptr;
     if (!d) return;
     while (dirent* e = readdir(d)) {
-        if (fnmatch(pattern.c_str(), e->d_name, 0) == 0 && IsRegular(folder + e->d_name)) out->push_back(e->d_name);
+        if (fnmatch(pattern.c_str(), e->d_name, 0) == 0 && IsRegular(root, folder + e->d_name)) out->push_back(e->d_name);
     }
     closedir(d);
 }
@@ -164,23 +193,34 @@ const char* NextFound() {
 
 NSFS_API double file_text_open_write_ns(const char* name, double) {
     std::string rel;
-    std::string save = Folder(zk_runner_save_folder);
-    if (save.empty() || !Relative(name, &rel)) return -1;
+    const char* folder = zk_runner_save_folder ? zk_runner_save_folder() : nullptr;
+    if (!folder || !*folder || !Relative(name, &rel)) return -1;
+    MakeFolder(folder);
+    Root save(zk_runner_save_folder);
+    if (save.fd < 0) return -1;
+    const std::string target = WriteName(save.fd, rel);
+    // The folders are made beneath the save area, and the name must be free or a file: a write that
+    // cannot be kept is refused here rather than lost at the close.
+    const size_t cut = target.rfind('/');
+    if (cut != std::string::npos && !HostFiles_CreateFolders(save.fd, target.substr(0, cut).c_str())) return -1;
+    const int there = HostFiles_OpenBeneath(save.fd, target.c_str(), O_PATH, 0, false);
+    if (there < 0 && errno != ENOENT) return -1;
+    if (there >= 0) {
+        struct stat st;
+        const bool regular = fstat(there, &st) == 0 && S_ISREG(st.st_mode);
+        close(there);
+        if (!regular) return -1;
+    }
     OpenFile f;
     f.writing = true;
-    f.path = save + WriteName(rel);
-    MakeParents(f.path);
-    f.tempPath = f.path + ".XXXXXX";
-    int fd = mkstemp(f.tempPath.data());
-    if (fd < 0) return -1;
-    fchmod(fd, 0644);
-    f.file = fdopen(fd, "wb");
+    if (!HostFiles_BeginReplace(save.fd, target.c_str(), &f.replacement)) return -1;
+    f.file = fdopen(f.replacement.fd, "wb");
     if (!f.file) {
-        close(fd);
-        unlink(f.tempPath.c_str());
+        HostFiles_AbandonReplace(&f.replacement);
         return -1;
     }
-    return NewHandle(std::move(f));
+    f.replacement.fd = -1;   // the stream owns it now
+    return NewHandle(f);
 }
 
 NSFS_API double file_text_write_line_ns(double handle, const char* text) {
@@ -194,12 +234,10 @@ NSFS_API double file_text_write_line_ns(double handle, const char* text) {
 NSFS_API double file_text_open_read_ns(const char* name, double) {
     std::string rel;
     if (!Relative(name, &rel)) return -1;
-    std::string path = ReadPath(rel);
-    if (path.empty()) return -1;
     OpenFile f;
-    f.file = std::fopen(path.c_str(), "rb");
+    f.file = OpenForReading(rel);
     if (!f.file) return -1;
-    return NewHandle(std::move(f));
+    return NewHandle(f);
 }
 
 NSFS_API const char* file_text_read_line_ns(double handle) {
@@ -228,8 +266,8 @@ NSFS_API double file_text_close_ns(double handle) {
         // a rename that replaces another, and a forced flush costs a level save more than the write.
         ok = !f->failed && std::fflush(f->file) == 0;
         ok = std::fclose(f->file) == 0 && ok;
-        ok = ok && std::rename(f->tempPath.c_str(), f->path.c_str()) == 0;
-        if (!ok) unlink(f->tempPath.c_str());
+        if (ok) ok = HostFiles_CommitReplace(&f->replacement, false);
+        else HostFiles_AbandonReplace(&f->replacement);
     } else {
         std::fclose(f->file);
     }
@@ -239,7 +277,10 @@ NSFS_API double file_text_close_ns(double handle) {
 
 NSFS_API double file_exists_ns(const char* name) {
     std::string rel;
-    return Relative(name, &rel) && !ReadPath(rel).empty() ? 1 : 0;
+    if (!Relative(name, &rel)) return 0;
+    for (const auto query : {zk_runner_save_folder, zk_runner_game_folder})
+        if (!Stored(Root(query).fd, rel).empty()) return 1;
+    return 0;
 }
 
 NSFS_API const char* file_find_first_ns(const char* mask) {
@@ -250,9 +291,7 @@ NSFS_API const char* file_find_first_ns(const char* mask) {
         size_t slash = rel.rfind('/');
         std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
         std::string pattern = rel.substr(slash == std::string::npos ? 0 : slash + 1);
-        for (const std::string& base : {Folder(zk_runner_save_folder), Folder(zk_runner_game_folder)}) {
-            if (!base.empty()) ListInto(base + folder, pattern, &g_found);
-        }
+        for (const auto query : {zk_runner_save_folder, zk_runner_game_folder}) ListInto(Root(query).fd, folder, pattern, &g_found);
         std::sort(g_found.begin(), g_found.end());
         g_found.erase(std::unique(g_found.begin(), g_found.end()), g_found.end());
     }

@@ -9,6 +9,9 @@
 #include <cstdarg>
 #include <tuple>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,100 @@ TEST_F(FileFamily, FindsMergeTheSaveAreaBeforeTheGameFolder) {
     EXPECT_EQ(Number("file_attributes", {S("nowhere"), N(0)}), 0);
     TempFolder::Write(Save(".hidden"), "");
     EXPECT_EQ(Number("file_attributes", {S(".hidden"), N(0)}), kFileAttrHidden);
+}
+
+// Every file and folder below the folder, with each file's bytes and each link's target.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error); !error && it != std::filesystem::end(it);
+         it.increment(error)) {
+        const std::string rel = it->path().string().substr(folder.size());
+        if (it->is_symlink()) out[rel] = "-> " + std::filesystem::read_symlink(it->path()).string();
+        else if (it->is_directory()) out[rel] = "(folder)";
+        else out[rel] = TempFolder::Read(it->path().string());
+    }
+    return out;
+}
+
+TEST_F(FileFamily, LinksInTheSaveAreaLeadNoCallOutOfIt) {
+    // The save area holds a link to a folder outside it and a file that is a link to a file outside.
+    const std::string outside = folders.tmp / "outside";
+    mkdir(outside.c_str(), 0777);
+    mkdir((outside + "/victim").c_str(), 0777);
+    TempFolder::Write(outside + "/victim/keep.txt", "keep");
+    TempFolder::Write(outside + "/secret.txt", "secret");
+    TempFolder::Write(outside + "/single.txt", "outside single");
+    ASSERT_EQ(symlink(outside.c_str(), Save("link").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/single.txt").c_str(), Save("single.txt").c_str()), 0);
+    TempFolder::Write(Save("mine.txt"), "mine");
+    const auto before = Snapshot(outside);
+
+    // Nothing outside changes, and each call that answers reports its failure (a -1 or 0 result, an
+    // empty name, or a write to a file that is not open).
+    struct Case {
+        const char* call;
+        std::function<bool()> failed;
+    } cases[] = {
+        {"directory_destroy link/victim", [] {
+             Number("directory_destroy", {S("link/victim")});
+             return true;   // it answers nothing: the check of the outside folder is its test
+         }},
+        {"file_open_write single.txt", [] {
+             Number("file_open_write", {S("single.txt")});
+             Number("file_write_string", {S("overwritten")});
+             Number("file_close", {});
+             return Reported();
+         }},
+        {"file_open_append single.txt", [] {
+             Number("file_open_append", {S("single.txt")});
+             Number("file_write_string", {S("extended")});
+             Number("file_close", {});
+             return Reported();
+         }},
+        {"file_open_write link/created.txt", [] {
+             Number("file_open_write", {S("link/created.txt")});
+             Number("file_write_string", {S("created")});
+             Number("file_close", {});
+             return Reported();
+         }},
+        {"file_open_read single.txt", [] {
+             Number("file_open_read", {S("single.txt")});
+             Text("file_read_string", {});
+             return Reported();
+         }},
+        {"file_rename mine.txt link/secret.txt",
+         [] { return Number("file_rename", {S("mine.txt"), S("link/secret.txt")}) == 0; }},
+        {"directory_create link/made", [] { return Number("directory_create", {S("link/made")}) == 0; }},
+        {"file_text_open_write link/a/b/c.txt", [] { return Number("file_text_open_write", {S("link/a/b/c.txt")}) == -1; }},
+        {"file_text_open_write single.txt", [] { return Number("file_text_open_write", {S("single.txt")}) == -1; }},
+        {"file_text_open_append single.txt", [] { return Number("file_text_open_append", {S("single.txt")}) == -1; }},
+        {"file_text_open_read single.txt", [] { return Number("file_text_open_read", {S("single.txt")}) == -1; }},
+        {"file_bin_open link/d/e.bin 1", [] { return Number("file_bin_open", {S("link/d/e.bin"), N(1)}) == -1; }},
+        {"file_bin_open single.txt 2", [] { return Number("file_bin_open", {S("single.txt"), N(2)}) == -1; }},
+        {"file_find_first link/*", [] { return Text("file_find_first", {S("link/*"), N(0)}).empty(); }},
+        {"directory_exists link/victim", [] { return Number("directory_exists", {S("link/victim")}) == 0; }},
+        {"file_exists single.txt", [] { return Number("file_exists", {S("single.txt")}) == 0; }},
+    };
+    for (const Case& c : cases) {
+        Reported();
+        EXPECT_TRUE(c.failed()) << c.call;
+        EXPECT_EQ(Snapshot(outside), before) << c.call;
+        ScriptFiles_Reset();   // a handle a call wrongly opened writes back here, inside the check
+        EXPECT_EQ(Snapshot(outside), before) << c.call << ", once its files are closed";
+    }
+    EXPECT_EQ(TempFolder::Read(Save("mine.txt")), "mine");
+
+    // The links themselves are the save area's own: removing the folder link leaves its target.
+    Number("directory_destroy", {S("link")});
+    EXPECT_FALSE(TempFolder::Exists(Save("link")));
+    EXPECT_EQ(Snapshot(outside), before);
+    // A link that stays inside still reads.
+    ASSERT_EQ(symlink("mine.txt", Save("near.txt").c_str()), 0);
+    const double f = Number("file_text_open_read", {S("near.txt")});
+    ASSERT_GE(f, 1);
+    EXPECT_EQ(Text("file_text_read_string", {N(f)}), "mine");
+    Number("file_text_close", {N(f)});
 }
 
 TEST_F(FileFamily, FileNameTexts) {

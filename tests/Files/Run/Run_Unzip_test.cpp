@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Options.h"
 #include "Runner/Runner_Paths.h"
+#include "Support/Support_Stream.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +105,94 @@ TEST_F(Unzip, AnArchiveThatDoesNotOpenGivesZeroAndItsLine) {
     EXPECT_EQ(Run_Unzip("missing.zip", "out"), 0);
     EXPECT_NE(std::string(log_.Text()).find("Unable to open broken.zip for decompression\n"), std::string::npos);
     EXPECT_NE(std::string(log_.Text()).find("Unable to open missing.zip for decompression\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(save_ + "out"));
+}
+
+// The names of everything below the folder, hidden files included ("" when it does not exist).
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::end(it); it.increment(error))
+        names.push_back(it->path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Bytes that compress well but are not one repeated byte.
+std::string Pattern(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i / 1000 + i % 7) % 26);
+    return text;
+}
+
+TEST_F(Unzip, AnArchiveThatWouldInflatePastTheLimitIsRefusedWhole) {
+    const uint64_t saved = CStream_GetInflateLimit();
+    const std::string big = Pattern(3u << 20);
+    MakeZip("bomb.zip", {{"a.txt", "small"}, {"sub/big.bin", big}});
+    ASSERT_LT(fs::file_size(save_ + "bomb.zip"), 200000u) << "a small archive";
+    const uint64_t total = big.size() + 5;
+
+    CStream_SetInflateLimit(total - 1);
+    const int refused = Run_Unzip("bomb.zip", "out");
+    CStream_SetInflateLimit(saved);
+    EXPECT_EQ(refused, 0);
+    EXPECT_NE(std::string(log_.Text()).find("UNZIP: bomb.zip inflates past " + std::to_string(total - 1) +
+                                            " bytes; nothing unpacked\n"),
+              std::string::npos)
+        << log_.Text();
+    EXPECT_FALSE(fs::exists(save_ + "out")) << "nothing written, not even the first entry";
+
+    // At the limit the archive unpacks, its large entry written whole as it inflates.
+    CStream_SetInflateLimit(total);
+    const int unpacked = Run_Unzip("bomb.zip", "out");
+    CStream_SetInflateLimit(saved);
+    EXPECT_EQ(unpacked, 2);
+    EXPECT_EQ(ReadText(save_ + "out/a.txt"), "small");
+    EXPECT_TRUE(ReadText(save_ + "out/sub/big.bin") == big);
+    EXPECT_EQ(Listing(save_ + "out"), (std::vector<std::string>{"a.txt", "sub", "sub/big.bin"}));
+}
+
+TEST_F(Unzip, AnEntryThatFailsPartWayLeavesNoPartOfItAndTheOldFileWhole) {
+    // A stored entry longer than many write chunks whose last bytes are damaged: its check fails only
+    // once most of it has been read.
+    std::string data = Pattern(200000);
+    data.replace(data.size() - 16, 16, "0123456789ABCDEF");
+    {
+        int error = 0;
+        zip_t* z = zip_open((save_ + "damaged.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        const zip_int64_t one = zip_file_add(z, "one.txt", zip_source_buffer(z, "first", 5, 0), 0);
+        const zip_int64_t two = zip_file_add(z, "data.bin", zip_source_buffer(z, data.data(), data.size(), 0), 0);
+        ASSERT_GE(one, 0);
+        ASSERT_GE(two, 0);
+        ASSERT_EQ(zip_set_file_compression(z, static_cast<zip_uint64_t>(two), ZIP_CM_STORE, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    std::string bytes = ReadText(save_ + "damaged.zip");
+    const size_t at = bytes.find("0123456789ABCDEF");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'X';
+    std::ofstream(save_ + "damaged.zip", std::ios::binary | std::ios::trunc) << bytes;
+    fs::create_directories(save_ + "out");
+    std::ofstream(save_ + "out/data.bin") << "old data";
+
+    EXPECT_EQ(Run_Unzip("damaged.zip", "out"), 2);
+    EXPECT_EQ(ReadText(save_ + "out/one.txt"), "first");
+    EXPECT_EQ(ReadText(save_ + "out/data.bin"), "old data");
+    EXPECT_EQ(Listing(save_ + "out"), (std::vector<std::string>{"data.bin", "one.txt"})) << "no temporary file left";
+    EXPECT_NE(std::string(log_.Text()).find("UNZIP: skipped entry data.bin that could not be read whole\n"),
+              std::string::npos)
+        << log_.Text();
+}
+
+TEST_F(Unzip, AnArchiveThatIsALinkOutOfTheSaveAreaIsNotRead) {
+    const std::string outside = (root_ / "outside.zip").string();
+    MakeZip("real.zip", {{"leak.txt", "outside"}});
+    fs::rename(save_ + "real.zip", outside);
+    fs::create_symlink(outside, save_ + "pack.zip");
+    fs::create_symlink(outside, root_ / "game/shipped.zip");
+    EXPECT_EQ(Run_Unzip("pack.zip", "out"), 0);
+    EXPECT_EQ(Run_Unzip("shipped.zip", "out"), 0);
     EXPECT_FALSE(fs::exists(save_ + "out"));
 }
 

@@ -120,10 +120,61 @@ TEST_P(HostFilesTest, UnlinkAndDeleteTreeNeverFollowLinks) {
     EXPECT_TRUE(HostFiles_DeleteTree(root, "tree"));
     EXPECT_FALSE(TempFolder::Exists(tmp / "root/tree"));
     EXPECT_EQ(TempFolder::Read(tmp / "outside/secret"), "secret");
+    // A path of several parts: the folders above the entry are never links.
+    EXPECT_FALSE(HostFiles_DeleteTree(root, "out/secret"));
+    EXPECT_TRUE(TempFolder::Exists(tmp / "outside/secret"));
+    ASSERT_TRUE(HostFiles_CreateFolders(root, "dir/a/b"));
+    EXPECT_TRUE(HostFiles_DeleteTree(root, "dir/a"));
+    EXPECT_FALSE(TempFolder::Exists(tmp / "root/dir/a"));
     EXPECT_TRUE(HostFiles_DeleteTree(root, "out")) << "a link to a folder goes itself";
     EXPECT_TRUE(TempFolder::Exists(tmp / "outside/secret"));
     EXPECT_FALSE(HostFiles_DeleteTree(root, ".."));
     EXPECT_FALSE(HostFiles_DeleteTree(root, "missing"));
+}
+
+TEST_P(HostFilesTest, RenamesNeverThroughALink) {
+    struct Case {
+        const char *from, *to;
+        bool renamed;
+    } cases[] = {
+        {"dir/file", "out/secret", false},   // would replace the outside file
+        {"out/secret", "taken", false},      // would move it in
+        {"dir/file", "out/new", false},
+        {"../outside/secret", "taken", false},
+        {"far", "dir/far2", true},            // the link itself moves
+        {"dir/file", "dir/near", true},       // and is replaced itself
+    };
+    for (const Case& c : cases) EXPECT_EQ(HostFiles_Rename(root, c.from, root, c.to), c.renamed) << c.from << " -> " << c.to;
+    EXPECT_EQ(TempFolder::Read(tmp / "outside/secret"), "secret");
+    EXPECT_FALSE(TempFolder::Exists(tmp / "outside/new"));
+    EXPECT_FALSE(TempFolder::Exists(tmp / "root/taken"));
+    struct stat st;
+    ASSERT_EQ(lstat((tmp / "root/dir/far2").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat((tmp / "root/dir/near").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(TempFolder::Read(tmp / "root/dir/near"), "inside");
+}
+
+TEST_P(HostFilesTest, AReplacementWrittenPieceByPieceCommitsOrLeavesNothing) {
+    HostFilesReplacement r;
+    EXPECT_FALSE(HostFiles_BeginReplace(root, "out/new", &r));
+    EXPECT_FALSE(TempFolder::Exists(tmp / "outside/new"));
+    ASSERT_TRUE(HostFiles_BeginReplace(root, "dir/file", &r));
+    EXPECT_TRUE(HostFiles_WriteAll(r.fd, "half", 4));
+    HostFiles_AbandonReplace(&r);
+    EXPECT_EQ(TempFolder::Read(tmp / "root/dir/file"), "inside");
+    ASSERT_TRUE(HostFiles_BeginReplace(root, "dir/file", &r));
+    EXPECT_TRUE(HostFiles_WriteAll(r.fd, "new ", 4));
+    EXPECT_TRUE(HostFiles_WriteAll(r.fd, "text", 4));
+    EXPECT_TRUE(HostFiles_CommitReplace(&r, false));
+    EXPECT_EQ(TempFolder::Read(tmp / "root/dir/file"), "new text");
+    int entries = 0;
+    if (DIR* d = opendir((tmp / "root/dir").c_str())) {
+        while (dirent* e = readdir(d)) entries += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 2) << "file and near: no temporary file left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolution, HostFilesTest, ::testing::Values(false, true),

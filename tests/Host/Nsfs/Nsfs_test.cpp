@@ -1,4 +1,5 @@
 // The game's file library loaded on its own, with this program answering its two folder queries.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -155,6 +157,43 @@ TEST_F(Nsfs, ForgedHandlesAndNamesDoNothing) {
     EXPECT_EQ(close(f), 0);
     EXPECT_EQ(close(f), -1);
     EXPECT_EQ(TempFolder::Read(g_save + "r.txt"), "r\n");
+}
+
+TEST_F(Nsfs, LinksInTheSaveAreaLeadNothingOutOfIt) {
+    // A link to a folder outside the save area and a save file that is a link to a file outside.
+    const std::string outside = tmp / "outside";
+    mkdir(outside.c_str(), 0777);
+    TempFolder::Write(outside + "/secret.txt", "secret\n");
+    TempFolder::Write(outside + "/single.txt", "outside single\n");
+    ASSERT_EQ(symlink(outside.c_str(), (g_save + "link").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/single.txt").c_str(), (g_save + "single.txt").c_str()), 0);
+    auto outsideNames = [&] {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(outside.c_str())) {
+            while (dirent* e = readdir(d)) names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = outsideNames();
+
+    for (const char* name : {"link/level.json", "link/deep/er/level.json", "single.txt", "link"})
+        EXPECT_EQ(openWrite(name, -1), -1) << name;
+    for (const char* name : {"link/secret.txt", "single.txt", "link"}) {
+        EXPECT_EQ(openRead(name, -1), -1) << name;
+        EXPECT_EQ(exists(name), 0) << name;
+    }
+    EXPECT_STREQ(findFirst("link/*"), "");
+    EXPECT_STREQ(findFirst("*.txt"), "") << "a link leading out is no file of the save area";
+
+    EXPECT_EQ(outsideNames(), before);
+    EXPECT_EQ(TempFolder::Read(outside + "/secret.txt"), "secret\n");
+    EXPECT_EQ(TempFolder::Read(outside + "/single.txt"), "outside single\n");
+    // A link that stays inside still reads.
+    ASSERT_TRUE(Write("mine.txt", {"mine"}));
+    ASSERT_EQ(symlink("mine.txt", (g_save + "near.txt").c_str()), 0);
+    EXPECT_EQ(ReadFirst("near.txt"), "mine");
 }
 
 TEST_F(Nsfs, AFailedWriteKeepsTheOldFile) {
