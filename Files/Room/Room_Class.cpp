@@ -88,6 +88,7 @@ void AppendInstance(InstanceList* list, CInstance* instance) {
     if (list->last) list->last->next = instance;
     else list->first = instance;
     list->last = instance;
+    instance->roomList = list;
     ++list->count;
 }
 
@@ -494,7 +495,8 @@ void Room_RemoveDestroyed(CRoom* room) {
 void Room_DeleteInstance(CRoom* room, CInstance* instance) {
     Layer_ForgetInstance(room, instance);
     ForgetId(instance);
-    InstanceList_Remove(instance->deactivated ? &room->deactivatedInstances : &room->activeInstances, instance);
+    // The flag may have changed before the room moved the instance: it leaves whichever list holds it.
+    Room_RemoveFromLists(room, instance);
     delete instance;  // leaves the deferred lists, object lists and collision system on the way
 }
 

@@ -253,6 +253,61 @@ TEST_F(RoomTest, APersistentRoomComesBackWithItsInstancesAndNoCreateEvents) {
     EXPECT_EQ(Run_StoredRoom(1), nullptr) << "a room that is not persistent is freed when left";
 }
 
+// The ids of a room list walked forward, then backward; both must agree with its count.
+std::vector<int> Forward(const InstanceList& list) {
+    std::vector<int> ids;
+    for (CInstance* p = list.first; p && ids.size() <= 100; p = p->next) ids.push_back(p->id);
+    return ids;
+}
+std::vector<int> Backward(const InstanceList& list) {
+    std::vector<int> ids;
+    for (CInstance* p = list.last; p && ids.size() <= 100; p = p->prev) ids.insert(ids.begin(), p->id);
+    return ids;
+}
+
+// Depth, object and activation changes queued by a persistent room's Room End belong to that room:
+// the next room's list and steps never see them, and the stored room comes back with them applied.
+TEST_F(RoomTest, ChangesQueuedInAPersistentRoomsEndStayWithThatRoom) {
+    zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002), Inst(0, 100003), Inst(0, 100004)};
+    b.instances = {Inst(1, 100010)};
+    LoadGame({Object("o", {{7, 5}, {3, 0}}), Object("p", {{3, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    hook_ = [](int, CInstance* self) {
+        if (event_type != 7 || event_number != 5) return;
+        if (self->id == 100003) {
+            self->depth = -10;  // what the depth setter does
+            DepthChangeList->AddUnique(self);
+        }
+        if (self->id == 100002) Instance_Change(self, 1, false);
+        if (self->id == 100004) {
+            self->SetDeactivated(true);  // what instance_deactivate_object does
+            ActivationList->AddUnique(self);
+        }
+    };
+    SwitchRoom(1);
+    hook_ = nullptr;
+    Clear();
+    StepFrame();
+    EXPECT_EQ(Log(), (Lines{"ev 3.0 100010"})) << "only the new room's instance steps";
+    EXPECT_EQ(Forward(g_RunRoom->activeInstances), (std::vector<int>{100010}));
+    EXPECT_EQ(Backward(g_RunRoom->activeInstances), (std::vector<int>{100010}));
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 1);
+    const CRoom* stored = Run_StoredRoom(0);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Forward(stored->activeInstances), (std::vector<int>{100003, 100001, 100002}));
+    EXPECT_EQ(Backward(stored->activeInstances), (std::vector<int>{100003, 100001, 100002}));
+    EXPECT_EQ(stored->activeInstances.count, 3);
+    EXPECT_EQ(Forward(stored->deactivatedInstances), (std::vector<int>{100004}));
+
+    SwitchRoom(0);
+    Clear();
+    StepFrame();
+    EXPECT_EQ(Log(), (Lines{"ev 3.0 100003", "ev 3.0 100001", "ev 3.0 100002"}));
+    EXPECT_EQ(Instance_Count(0), 2);
+    EXPECT_EQ(Instance_Count(1), 1) << "the changed instance came back as its new object";
+}
+
 TEST_F(RoomTest, ARoomChangeInACreateEventLeavesTheOthersTheirCodesAndSwitchesAtOnce) {
     zkdata::RoomEntry a{.name = "a", .creationCode = kRoomCode}, b{.name = "b"};
     a.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true), Inst(1, 100003, 0, 0, true)};
