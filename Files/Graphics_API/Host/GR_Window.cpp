@@ -48,6 +48,18 @@ void ApplyTrackLimits() {
     w->setMaximumSize(g_GRWindow.maxW, g_GRWindow.maxH);
 }
 
+// The outer rectangle at the size the window has now, centred on the screen.
+void CentreNow() {
+    GR_WindowState& w = g_GRWindow;
+    if (!w.window) return;
+    int cw = 0, ch = 0, top = 0, left = 0, bottom = 0, right = 0;
+    w.window->clientSize(&cw, &ch);
+    w.window->frameExtents(&top, &left, &bottom, &right);
+    w.windowW = cw + left + right;
+    w.windowH = ch + top + bottom;
+    w.window->setPosition((GR_Display_ScreenWidth() - w.windowW) / 2 + left, (GR_Display_ScreenHeight() - w.windowH) / 2 + top);
+}
+
 bool CurrentMode(HostDisplayMode* mode) {
     std::vector<HostDisplay> d = HostWindow::displays();
     if (d.empty() || d[0].current.width <= 0) return false;
@@ -214,6 +226,8 @@ bool GR_Window_Proc(const HostMessage& msg) {
     int modifiers = (msg.flags & HostKeySystem) ? MOD_ALT : 0;
     switch (msg.kind) {
     case HostMsg::Size:
+        // The report of a resize being carried out is not the user's: the place stays the game's.
+        if (w.resetCountdown > 1 && msg.x == w.requestedW && msg.y == w.requestedH) return false;
         if (!w.sizing && !w.fullscreenWanted && (msg.code == 0 || msg.code == 2)) {
             w.placed = true;
             if (msg.x != 0 && msg.y != 0) {
@@ -307,6 +321,10 @@ void GR_Window_ServiceResetCountdown() {
     if (w.resetCountdown == 1) {
         GR_D3D_RecoverDevice();
         w.resetCountdown = 0;
+    }
+    if (w.resetCountdown == 0 && w.centreWanted) {
+        w.centreWanted = false;
+        CentreNow();
     }
 }
 
@@ -409,6 +427,12 @@ void GR_Window_SetRectangle(int x, int y, int width, int height) {
     GR_Window_SetPosition(x, y);
     GR_Window_SetSize(width, height);
     g_GRWindow.placed = true;
+}
+
+void GR_Window_Centre() {
+    // Centred now, a window about to change size would be off centre once it has.
+    if (g_GRWindow.resetCountdown != 0) g_GRWindow.centreWanted = true;
+    else CentreNow();
 }
 
 int GR_Window_GetX() {

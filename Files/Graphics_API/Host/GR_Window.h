@@ -29,6 +29,7 @@ struct GR_WindowState {
     bool fullscreenWanted;
     int resetCountdown;           // 0 none, 1 reset at the next frame, above 1 follow the resize
     bool placed;                  // the size came from the user or the game: the reset keeps the place
+    bool centreWanted;            // window_center asked while a resize was under way
     bool sizing;                  // an edge is being dragged
     int captureCount;             // mouse buttons held over the window
     bool notYetShown;
@@ -86,6 +87,9 @@ bool GR_Window_GetFullscreen();
 void GR_Window_SetSize(int width, int height);
 void GR_Window_SetPosition(int x, int y);
 void GR_Window_SetRectangle(int x, int y, int width, int height);
+// window_center: the window's outer rectangle centred on the screen; while a resize is under way,
+// once the reset has carried it out.
+void GR_Window_Centre();
 int GR_Window_GetX();
 int GR_Window_GetY();
 int GR_Window_GetClientWidth();
