@@ -1,5 +1,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -407,15 +409,43 @@ void GR_Window_SetFullscreen(bool on) {
 
 bool GR_Window_GetFullscreen() { return g_GRWindow.fullscreenWanted; }
 
-void GR_Window_SetSize(int width, int height) {
+namespace {
+
+void RequestSize(int width, int height) {
     GR_WindowState& w = g_GRWindow;
-    if (width <= 0 || height <= 0) return;
     w.requestedW = width;
     w.requestedH = height;
     int cw = 0, ch = 0;
     if (w.window) w.window->clientSize(&cw, &ch);
     if ((cw == width && ch == height) || w.fullscreenWanted) return;
     if (w.resetCountdown <= 10 && w.resetCountdown != 1) w.resetCountdown = 10;
+}
+
+}  // namespace
+
+void GR_Window_SetSize(int width, int height) {
+    GR_WindowState& w = g_GRWindow;
+    if (width <= 0 || height <= 0) return;
+    const int baseW = w.roomW > 0 ? w.roomW : w.windowedW, baseH = w.roomH > 0 ? w.roomH : w.windowedH;
+    if (baseW > 0 && baseH > 0) {
+        w.gameScaleX = static_cast<double>(width) / baseW;
+        w.gameScaleY = static_cast<double>(height) / baseH;
+    }
+    RequestSize(width, height);
+}
+
+void GR_Window_SizeToRoom(int width, int height) {
+    GR_WindowState& w = g_GRWindow;
+    w.roomW = width;
+    w.roomH = height;
+    if (w.gameScaleX > 0 && w.gameScaleY > 0) {
+        width = static_cast<int>(std::min(std::round(width * w.gameScaleX), 2147483647.0));
+        height = static_cast<int>(std::min(std::round(height * w.gameScaleY), 2147483647.0));
+    }
+    const int sw = GR_Display_ScreenWidth(), sh = GR_Display_ScreenHeight();
+    if (sw > 0) width = std::min(width, sw);
+    if (sh > 0) height = std::min(height, sh);
+    if (width != GR_Window_GetWidth() || height != GR_Window_GetHeight()) RequestSize(width, height);
 }
 
 void GR_Window_SetPosition(int x, int y) {

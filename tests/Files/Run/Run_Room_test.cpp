@@ -190,6 +190,35 @@ TEST_F(RoomTest, TheWindowIsAskedForTheSizeOfEachRoomAsItStarts) {
     g_GRWindow = saved;
 }
 
+// Once the game has set the window's size itself, later rooms keep the scale it chose over the room
+// size: the same size for a room of the same size, that scale of the size of another.
+TEST_F(RoomTest, TheWindowScaleTheGameChoseHoldsInTheRoomsAfter) {
+    zkdata::RoomEntry a{.name = "a", .width = 384, .height = 216}, b{.name = "b", .width = 384, .height = 216},
+        c{.name = "c", .width = 320, .height = 240};
+    LoadGame({Object("o", kStartEvents)}, {a, b, c}, {0, 1, 2});
+    const GR_WindowState saved = g_GRWindow;
+    HostWindow::overrideDesktopSize(1920, 1080);
+    g_GRWindow.windowedW = 384;
+    g_GRWindow.windowedH = 216;
+    g_GRWindow.requestedW = g_GRWindow.requestedH = -1;
+    Run_GameStart();
+    EXPECT_EQ(g_GRWindow.requestedW, -1) << "the window already has the room's size";
+    GR_Window_SetSize(768, 432);  // window_set_size
+    // Carried out by the reset.
+    g_GRWindow.windowedW = g_GRWindow.requestedW;
+    g_GRWindow.windowedH = g_GRWindow.requestedH;
+    g_GRWindow.requestedW = g_GRWindow.requestedH = -1;
+    g_GRWindow.resetCountdown = 0;
+    SwitchRoom(1);
+    EXPECT_EQ(g_GRWindow.requestedW, -1) << "no resize back to the room's own size";
+    SwitchRoom(2);
+    EXPECT_EQ(g_GRWindow.requestedW, 640);
+    EXPECT_EQ(g_GRWindow.requestedH, 480);
+    Run_GameEnd();
+    HostWindow::overrideDesktopSize(0, 0);
+    g_GRWindow = saved;
+}
+
 TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {
     zkdata::RoomEntry r{.name = "r"};
     r.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true)};
