@@ -19,3 +19,9 @@ void Host_UsePreciseSleeps();
 void Host_PostQuit();
 // Drops quit requests still waiting in the queue.
 void Host_DiscardQuit();
+
+// Makes an interrupt or termination signal (SIGINT, SIGTERM) a quit request, with a window or
+// without one; a second signal before the first was taken ends the process at once.
+void Host_CatchQuitSignals();
+// True once for the signals caught since the last call.
+bool Host_TakeQuitSignal();
