@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,7 +101,7 @@ void GR_Window_ClampSize(int* width, int* height, int screenW, int screenH, int 
     }
 }
 
-void GR_Window_Create(int width, int height) {
+bool GR_Window_Create(int width, int height) {
     GR_WindowState& w = g_GRWindow;
     uint32_t flags = g_GROptions.gameOptionFlags;
     int screenW = 0, screenH = 0;
@@ -127,7 +128,8 @@ void GR_Window_Create(int width, int height) {
     std::unique_ptr<HostWindow> window = HostWindow::create(cw, ch, HostWindow::Centred, HostWindow::Centred, style, &error);
     if (!window) {
         dbg_csol->Output("Failed to create mainwindow\n");
-        return;
+        std::fprintf(stderr, "Failed to create the game window: %s\n", error.c_str());
+        return false;
     }
     w.window = window.release();
     w.shared.alive = 1;
@@ -152,6 +154,7 @@ void GR_Window_Create(int width, int height) {
         w.cursorKind = -1;
     }
     ApplyTrackLimits();
+    return true;
 }
 
 void GR_Window_Destroy() {

@@ -46,7 +46,8 @@ struct GR_WindowState {
 extern GR_WindowState g_GRWindow;
 
 // Creation and the procedure.
-void GR_Window_Create(int width, int height);
+// False, with the reason on standard error, when the window cannot be made.
+bool GR_Window_Create(int width, int height);
 void GR_Window_Destroy();
 bool GR_Window_Proc(const HostMessage& msg);       // true: handled, no default action
 bool GR_Window_PumpMessages();                      // false once the window asked to quit
