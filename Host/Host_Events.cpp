@@ -57,8 +57,4 @@ void Host_CatchQuitSignals() {
     sigaction(SIGTERM, &a, nullptr);
 }
 
-bool Host_TakeQuitSignal() {
-    if (!g_quitSignal) return false;
-    g_quitSignal = 0;
-    return true;
-}
+bool Host_QuitSignalled() { return g_quitSignal != 0; }

@@ -21,7 +21,7 @@ void Host_PostQuit();
 void Host_DiscardQuit();
 
 // Makes an interrupt or termination signal (SIGINT, SIGTERM) a quit request, with a window or
-// without one; a second signal before the first was taken ends the process at once.
+// without one; a second signal ends the process at once.
 void Host_CatchQuitSignals();
-// True once for the signals caught since the last call.
-bool Host_TakeQuitSignal();
+// True from the first such signal on: a quit asked for during start-up is not lost.
+bool Host_QuitSignalled();
