@@ -60,7 +60,9 @@ void CentreNow() {
     w.window->frameExtents(&top, &left, &bottom, &right);
     w.windowW = cw + left + right;
     w.windowH = ch + top + bottom;
-    w.window->setPosition((GR_Display_ScreenWidth() - w.windowW) / 2 + left, (GR_Display_ScreenHeight() - w.windowH) / 2 + top);
+    // The window layer places the client area: the frame's left and top edges come before it.
+    w.window->setPosition((GR_Display_ScreenWidth() - w.windowW) / 2 + left,
+                          (GR_Display_ScreenHeight() - w.windowH) / 2 + top);
 }
 
 bool CurrentMode(HostDisplayMode* mode) {
