@@ -1,10 +1,26 @@
 #include "Host/Host_Events.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <chrono>
 #include <thread>
+
+namespace {
+
+volatile sig_atomic_t g_quitSignal = 0;
+
+void OnQuitSignal(int sig) {
+    if (g_quitSignal) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    g_quitSignal = 1;
+}
+
+}  // namespace
 
 void Host_PumpEvents() {
     if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_PumpEvents();
@@ -31,3 +47,14 @@ void Host_PostQuit() {
 void Host_DiscardQuit() {
     if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_FlushEvent(SDL_QUIT);
 }
+
+void Host_CatchQuitSignals() {
+    struct sigaction a {};
+    a.sa_handler = OnQuitSignal;
+    a.sa_flags = SA_RESTART;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGINT, &a, nullptr);
+    sigaction(SIGTERM, &a, nullptr);
+}
+
+bool Host_QuitSignalled() { return g_quitSignal != 0; }

@@ -19,3 +19,9 @@ void Host_UsePreciseSleeps();
 void Host_PostQuit();
 // Drops quit requests still waiting in the queue.
 void Host_DiscardQuit();
+
+// Makes an interrupt or termination signal (SIGINT, SIGTERM) a quit request, with a window or
+// without one; a second signal ends the process at once.
+void Host_CatchQuitSignals();
+// True from the first such signal on: a quit asked for during start-up is not lost.
+bool Host_QuitSignalled();

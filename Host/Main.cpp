@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Code/Code_CompiledModule.h"
+#include "Host/Host_Events.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
 #include "Support/Support_Memory.h"
@@ -13,6 +14,8 @@ void CompiledModule_Describe(CompiledModuleDescriptor* descriptor) __attribute__
 
 int main(int argc, char** argv) {
     Platform_InstallNewHandler();
+    // The game ends on these as on its window's closing, headless or not.
+    Host_CatchQuitSignals();
 #ifndef ZK_SANITIZE
     MemoryManager::EnablePools();
 #endif

@@ -220,11 +220,7 @@ F(F_WindowSetMaxHeight) { GR_Window_SetMaxHeight(A_I(0)); }
 F(F_WindowSetPosition) { GR_Window_SetPosition(A_I(0), A_I(1)); }
 F(F_WindowSetSize) { GR_Window_SetSize(A_I(0), A_I(1)); }
 F(F_WindowSetRectangle) { GR_Window_SetRectangle(A_I(0), A_I(1), A_I(2), A_I(3)); }
-F(F_WindowCenter) {
-    const int w = g_GRWindow.windowW > 0 ? g_GRWindow.windowW : GR_Window_GetWidth();
-    const int h = g_GRWindow.windowH > 0 ? g_GRWindow.windowH : GR_Window_GetHeight();
-    GR_Window_SetPosition((GR_Display_ScreenWidth() - w) / 2, (GR_Display_ScreenHeight() - h) / 2);
-}
+F(F_WindowCenter) { GR_Window_Centre(); }
 F(F_WindowGetX) { SetNumber(result, GR_Window_GetX()); }
 F(F_WindowGetY) { SetNumber(result, GR_Window_GetY()); }
 F(F_WindowGetWidth) { SetNumber(result, GR_Window_GetClientWidth()); }

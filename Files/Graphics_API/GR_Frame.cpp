@@ -463,10 +463,7 @@ void GR_Window_SizeForRoom() {
             h = std::max(h, v.yport + v.hport);
         }
     }
-    const int sw = GR_Display_ScreenWidth(), sh = GR_Display_ScreenHeight();
-    if (sw > 0) w = std::min(w, sw);
-    if (sh > 0) h = std::min(h, sh);
-    if (w != GR_Window_GetWidth() || h != GR_Window_GetHeight()) GR_Window_SetSize(w, h);
+    GR_Window_SizeToRoom(w, h);
 }
 
 // --- the frame -----------------------------------------------------------------------------------

@@ -174,8 +174,12 @@ void CInstance::ApplyObjectChange() {
         Object_RemoveInstance(previousObjectDef, this);
         previousObjectDef = nullptr;
     }
+    // A deactivated instance is in no object's lists: it joins its new object's when it is activated
+    // again. One activated again in this same pass has joined them already, so it joins only once.
+    if (deactivated) return;
+    Object_RemoveInstance(objectDef, this);
     Object_AddInstance(objectDef, this);
-    if (!deactivated && g_RunRoom) {
+    if (g_RunRoom && roomList == &g_RunRoom->activeInstances) {
         InstanceList_Remove(&g_RunRoom->activeInstances, this);
         InstanceList_InsertByDepth(&g_RunRoom->activeInstances, this);
     }

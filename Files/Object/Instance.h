@@ -162,6 +162,7 @@ public:
     bool onLayer = false;
     CInstance* next = nullptr;
     CInstance* prev = nullptr;
+    InstanceList* roomList = nullptr;  // the room list next and prev link into, or null
     float depth = 0;
     float listDepth = 0;
     int32_t collisionPass = -1;
@@ -174,7 +175,7 @@ public:
 // instance after the last one whose listDepth is at most its depth (equal depths go after), then sets
 // its listDepth to its depth.
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
-// Unlinks the instance (nothing when it is not in the list) and clears its next and prev.
+// Unlinks the instance (nothing when it is not in that very list) and clears its next and prev.
 void InstanceList_Remove(InstanceList* list, CInstance* instance);
 // The same, then mode 1 deletes the instance and mode 2 releases its memory.
 void InstanceList_RemoveWith(InstanceList* list, CInstance* instance, int mode);

@@ -22,17 +22,20 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
         list->first = instance;
     }
     instance->listDepth = instance->depth;
+    instance->roomList = list;
 }
 
 void InstanceList_Remove(InstanceList* list, CInstance* instance) {
-    // An instance that is not linked into this list is left alone: unlinking it would corrupt both.
-    if (!instance->prev && list->first != instance) return;
+    // An instance that is not linked into this list (another room's, say) is left alone: unlinking
+    // it would corrupt both.
+    if (instance->roomList != list) return;
     if (instance->prev) instance->prev->next = instance->next;
     else list->first = instance->next;
     if (instance->next) instance->next->prev = instance->prev;
     else list->last = instance->prev;
     instance->next = nullptr;
     instance->prev = nullptr;
+    instance->roomList = nullptr;
     --list->count;
 }
 

@@ -1,5 +1,6 @@
 #include "Room/Room_Class.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -82,12 +83,21 @@ bool ReadRecordList(const DataView& v, uint32_t list, size_t bytes, size_t limit
     return true;
 }
 
+// True when two of the instance records carry one id.
+bool RepeatsAnId(const DataView& v, const std::vector<size_t>& records) {
+    std::vector<int32_t> ids(records.size());
+    for (size_t k = 0; k < records.size(); ++k) v.S32(records[k] + 12, &ids[k]);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+}
+
 void AppendInstance(InstanceList* list, CInstance* instance) {
     instance->next = nullptr;
     instance->prev = list->last;
     if (list->last) list->last->next = instance;
     else list->first = instance;
     list->last = instance;
+    instance->roomList = list;
     ++list->count;
 }
 
@@ -209,6 +219,8 @@ bool Room_ReadEntry(CRoom* room, const DataView& v, size_t e) {
         return false;
     // Instance records are translated in place: a read-only image cannot hold the code positions.
     if (!instances.empty() && v.writable == nullptr) return false;
+    // The id table keeps one entry per id: a second instance of one id would outlive its entry.
+    if (RepeatsAnId(v, instances)) return false;
 
     Room_Clear(room);
     room->data = const_cast<uint8_t*>(v.base + e);
@@ -362,6 +374,7 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
 
     if (createInstances && source->data) {
         if (source->instanceDefinitions) {
+            std::unordered_set<int32_t> entered;
             for (const uint8_t* record : source->instanceDefinitions->records) {
                 const RoomInstanceDef d = RoomInstanceDef_Read(record);
                 if (d.object < 0) continue;
@@ -371,6 +384,8 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
                     dbg_csol->Output("Creating instance for non-existing object: %d\n", d.object);
                     continue;
                 }
+                // One instance per id: of definitions that repeat an id, the first makes it.
+                if (!entered.insert(d.id).second) continue;
                 auto* p = new CInstance(static_cast<float>(d.x), static_cast<float>(d.y), d.id, d.object, true);
                 p->creationCode = Code_GetByIndex(d.creationCode);
                 p->preCreateCode = Code_GetByIndex(d.preCreateCode);
@@ -494,7 +509,8 @@ void Room_RemoveDestroyed(CRoom* room) {
 void Room_DeleteInstance(CRoom* room, CInstance* instance) {
     Layer_ForgetInstance(room, instance);
     ForgetId(instance);
-    InstanceList_Remove(instance->deactivated ? &room->deactivatedInstances : &room->activeInstances, instance);
+    // The flag may have changed before the room moved the instance: it leaves whichever list holds it.
+    Room_RemoveFromLists(room, instance);
     delete instance;  // leaves the deferred lists, object lists and collision system on the way
 }
 

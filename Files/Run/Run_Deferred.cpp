@@ -44,8 +44,7 @@ void Run_ProcessDeferredLists() {
             // Only instances of the room's active list go back into it.
             for (int32_t i = 0; i < DepthChangeList->count; ++i) {
                 CInstance*& p = DepthChangeList->items[i];
-                const bool listed = p->prev != nullptr || room->activeInstances.first == p;
-                if (p->deactivated || !listed) p = nullptr;
+                if (p->deactivated || p->roomList != &room->activeInstances) p = nullptr;
                 else InstanceList_Remove(&room->activeInstances, p);
             }
             for (int32_t i = 0; i < DepthChangeList->count; ++i)

@@ -542,6 +542,9 @@ void Run_RoomEnd(bool ending) {
         Room_RemoveDestroyed(room);
     }
     g_pendingRoom = pending;
+    // Changes queued by the room's last events belong to it: in place before its instances are
+    // carried, stored or freed, none waits for the next room's first phase.
+    Run_ProcessDeferredLists();
 
     ResetCarried(10);
     for (CInstance* p = room->activeInstances.first; p; p = p->next) {
@@ -571,6 +574,7 @@ void Run_RoomEnd(bool ending) {
     IO_VirtualButtonsClear();
     g_RunRoom = nullptr;
     if (ActivationList) ActivationList->count = 0;
+    Run_ClearChangeLists();
 }
 
 void Run_FreeCarriedInstances() {

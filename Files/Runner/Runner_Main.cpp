@@ -236,6 +236,7 @@ void Platform_ProcessMessages() {
     if (std::this_thread::get_id() != g_mainThread) return;
     GR_Window_DeliverInjectedKeys();
     GR_Window_PumpMessages();
+    if (Host_QuitSignalled()) g_quitPosted = true;
     if (g_quitPosted || g_GRWindow.quitPosted) {
         g_quitPosted = false;
         g_RunState = 0;

@@ -201,7 +201,8 @@ void Runner_StartUp(CompiledModuleDescribeFn describe) {
     GR_AppSurface_Reset();
     dbg_csol->Output("Create Window\n");
     ApplyGraphicsOptions();
-    if (!g_OptHeadless) GR_Window_Create(g_General.width, g_General.height);
+    // A game that cannot show itself does not run unseen: it ends, the window's failure reported.
+    if (!g_OptHeadless && !GR_Window_Create(g_General.width, g_General.height)) return;
     // Joysticks are set up with the window, also in a run that makes none.
     DInput_Init();
     dbg_csol->Output("Init Graphics\n");

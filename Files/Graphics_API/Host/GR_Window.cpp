@@ -1,5 +1,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,6 +51,20 @@ void ApplyTrackLimits() {
     w->setMaximumSize(g_GRWindow.maxW, g_GRWindow.maxH);
 }
 
+// The outer rectangle at the size the window has now, centred on the screen.
+void CentreNow() {
+    GR_WindowState& w = g_GRWindow;
+    if (!w.window) return;
+    int cw = 0, ch = 0, top = 0, left = 0, bottom = 0, right = 0;
+    w.window->clientSize(&cw, &ch);
+    w.window->frameExtents(&top, &left, &bottom, &right);
+    w.windowW = cw + left + right;
+    w.windowH = ch + top + bottom;
+    // The window layer places the client area: the frame's left and top edges come before it.
+    w.window->setPosition((GR_Display_ScreenWidth() - w.windowW) / 2 + left,
+                          (GR_Display_ScreenHeight() - w.windowH) / 2 + top);
+}
+
 bool CurrentMode(HostDisplayMode* mode) {
     std::vector<HostDisplay> d = HostWindow::displays();
     if (d.empty() || d[0].current.width <= 0) return false;
@@ -86,7 +103,7 @@ void GR_Window_ClampSize(int* width, int* height, int screenW, int screenH, int 
     }
 }
 
-void GR_Window_Create(int width, int height) {
+bool GR_Window_Create(int width, int height) {
     GR_WindowState& w = g_GRWindow;
     uint32_t flags = g_GROptions.gameOptionFlags;
     int screenW = 0, screenH = 0;
@@ -113,7 +130,8 @@ void GR_Window_Create(int width, int height) {
     std::unique_ptr<HostWindow> window = HostWindow::create(cw, ch, HostWindow::Centred, HostWindow::Centred, style, &error);
     if (!window) {
         dbg_csol->Output("Failed to create mainwindow\n");
-        return;
+        std::fprintf(stderr, "Failed to create the game window: %s\n", error.c_str());
+        return false;
     }
     w.window = window.release();
     w.shared.alive = 1;
@@ -138,6 +156,7 @@ void GR_Window_Create(int width, int height) {
         w.cursorKind = -1;
     }
     ApplyTrackLimits();
+    return true;
 }
 
 void GR_Window_Destroy() {
@@ -214,6 +233,8 @@ bool GR_Window_Proc(const HostMessage& msg) {
     int modifiers = (msg.flags & HostKeySystem) ? MOD_ALT : 0;
     switch (msg.kind) {
     case HostMsg::Size:
+        // The report of a resize being carried out is not the user's: the place stays the game's.
+        if (w.resetCountdown > 1 && msg.x == w.requestedW && msg.y == w.requestedH) return false;
         if (!w.sizing && !w.fullscreenWanted && (msg.code == 0 || msg.code == 2)) {
             w.placed = true;
             if (msg.x != 0 && msg.y != 0) {
@@ -308,6 +329,10 @@ void GR_Window_ServiceResetCountdown() {
         GR_D3D_RecoverDevice();
         w.resetCountdown = 0;
     }
+    if (w.resetCountdown == 0 && w.centreWanted) {
+        w.centreWanted = false;
+        CentreNow();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,15 +414,43 @@ void GR_Window_SetFullscreen(bool on) {
 
 bool GR_Window_GetFullscreen() { return g_GRWindow.fullscreenWanted; }
 
-void GR_Window_SetSize(int width, int height) {
+namespace {
+
+void RequestSize(int width, int height) {
     GR_WindowState& w = g_GRWindow;
-    if (width <= 0 || height <= 0) return;
     w.requestedW = width;
     w.requestedH = height;
     int cw = 0, ch = 0;
     if (w.window) w.window->clientSize(&cw, &ch);
     if ((cw == width && ch == height) || w.fullscreenWanted) return;
     if (w.resetCountdown <= 10 && w.resetCountdown != 1) w.resetCountdown = 10;
+}
+
+}  // namespace
+
+void GR_Window_SetSize(int width, int height) {
+    GR_WindowState& w = g_GRWindow;
+    if (width <= 0 || height <= 0) return;
+    const int baseW = w.roomW > 0 ? w.roomW : w.windowedW, baseH = w.roomH > 0 ? w.roomH : w.windowedH;
+    if (baseW > 0 && baseH > 0) {
+        w.gameScaleX = static_cast<double>(width) / baseW;
+        w.gameScaleY = static_cast<double>(height) / baseH;
+    }
+    RequestSize(width, height);
+}
+
+void GR_Window_SizeToRoom(int width, int height) {
+    GR_WindowState& w = g_GRWindow;
+    w.roomW = width;
+    w.roomH = height;
+    if (w.gameScaleX > 0 && w.gameScaleY > 0) {
+        width = static_cast<int>(std::min(std::round(width * w.gameScaleX), 2147483647.0));
+        height = static_cast<int>(std::min(std::round(height * w.gameScaleY), 2147483647.0));
+    }
+    const int sw = GR_Display_ScreenWidth(), sh = GR_Display_ScreenHeight();
+    if (sw > 0) width = std::min(width, sw);
+    if (sh > 0) height = std::min(height, sh);
+    if (width != GR_Window_GetWidth() || height != GR_Window_GetHeight()) RequestSize(width, height);
 }
 
 void GR_Window_SetPosition(int x, int y) {
@@ -409,6 +462,12 @@ void GR_Window_SetRectangle(int x, int y, int width, int height) {
     GR_Window_SetPosition(x, y);
     GR_Window_SetSize(width, height);
     g_GRWindow.placed = true;
+}
+
+void GR_Window_Centre() {
+    // Centred now, a window about to change size would be off centre once it has.
+    if (g_GRWindow.resetCountdown != 0) g_GRWindow.centreWanted = true;
+    else CentreNow();
 }
 
 int GR_Window_GetX() {

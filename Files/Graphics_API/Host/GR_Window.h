@@ -29,6 +29,9 @@ struct GR_WindowState {
     bool fullscreenWanted;
     int resetCountdown;           // 0 none, 1 reset at the next frame, above 1 follow the resize
     bool placed;                  // the size came from the user or the game: the reset keeps the place
+    bool centreWanted;            // window_center asked while a resize was under way
+    int roomW, roomH;             // the size the current room asks for, 0 before the first room
+    double gameScaleX, gameScaleY;  // the size the game set over the room's size then; 0: never set
     bool sizing;                  // an edge is being dragged
     int captureCount;             // mouse buttons held over the window
     bool notYetShown;
@@ -43,7 +46,8 @@ struct GR_WindowState {
 extern GR_WindowState g_GRWindow;
 
 // Creation and the procedure.
-void GR_Window_Create(int width, int height);
+// False, with the reason on standard error, when the window cannot be made.
+bool GR_Window_Create(int width, int height);
 void GR_Window_Destroy();
 bool GR_Window_Proc(const HostMessage& msg);       // true: handled, no default action
 bool GR_Window_PumpMessages();                      // false once the window asked to quit
@@ -83,9 +87,17 @@ void GR_Display_AfterInit();
 // Window services.
 void GR_Window_SetFullscreen(bool on);
 bool GR_Window_GetFullscreen();
+// The game's request: carried out by the reset, and its scale over the room's size kept for the rooms
+// that follow.
 void GR_Window_SetSize(int width, int height);
+// A room start's request for a room that asks for width x height: that size, or that size at the
+// scale the game chose once it set a size itself, within the screen; nothing when the window has it.
+void GR_Window_SizeToRoom(int width, int height);
 void GR_Window_SetPosition(int x, int y);
 void GR_Window_SetRectangle(int x, int y, int width, int height);
+// window_center: the window's outer rectangle centred on the screen; while a resize is under way,
+// once the reset has carried it out.
+void GR_Window_Centre();
 int GR_Window_GetX();
 int GR_Window_GetY();
 int GR_Window_GetClientWidth();

@@ -344,4 +344,32 @@ TEST(GameWindow, CreatedHiddenShownAtTheFirstPresentAndFedBySdlEvents) {
     MM_Free(rects);
 }
 
+// A size the game asks for is carried out over the next frames, and the window is centred for the new
+// size once it is in effect: the window system's report of that resize is no user's placing, and a
+// centring asked for while the resize is under way waits for it.
+TEST(GameWindow, AResizedWindowIsCentredForItsNewSizeOnceTheResizeTookEffect) {
+    rig::EngineRig r;
+    ASSERT_TRUE(r.Open(320, 200));
+    HostWindow* window = g_GRWindow.window;
+    window->setPosition(0, 0);
+    GR_Window_SetSize(640, 400);         // window_set_size
+    GR_Window_ServiceResetCountdown();   // the next frame gives the window the size
+    int cw = 0, ch = 0;
+    window->clientSize(&cw, &ch);
+    EXPECT_EQ(cw, 640);
+    EXPECT_EQ(ch, 400);
+    GR_Window_Proc(Msg(HostMsg::Size, 0, 640, 400));   // reported back by the window system
+    EXPECT_FALSE(g_GRWindow.placed);
+    GR_Window_Centre();                  // window_center, a frame later
+    for (int frame = 0; frame < 12; ++frame) GR_Window_ServiceResetCountdown();
+    EXPECT_EQ(g_GRWindow.resetCountdown, 0);
+    EXPECT_EQ(GR_Window_GetWidth(), 640);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    window->frameExtents(&top, &left, &bottom, &right);
+    int x = 0, y = 0;
+    window->position(&x, &y);
+    EXPECT_EQ(x, (GR_Display_ScreenWidth() - (640 + left + right)) / 2 + left);
+    EXPECT_EQ(y, (GR_Display_ScreenHeight() - (400 + top + bottom)) / 2 + top);
+}
+
 }  // namespace

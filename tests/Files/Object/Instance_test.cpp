@@ -223,6 +223,19 @@ TEST_F(Instance, InsertByDepthPutsEqualDepthsAfterAndRemoveUnlinks) {
     EXPECT_EQ(list.first, nullptr);
     EXPECT_EQ(list.last, nullptr);
     EXPECT_EQ(list.count, 0);
+
+    // An instance linked into another list, behind a neighbour there, is not this list's to unlink.
+    InstanceList other;
+    InstanceList_InsertByDepth(&other, made[0].get());
+    InstanceList_InsertByDepth(&other, made[1].get());
+    InstanceList_InsertByDepth(&list, made[3].get());
+    InstanceList_Remove(&list, made[1].get());
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(list.first, made[3].get());
+    EXPECT_EQ(list.last, made[3].get());
+    EXPECT_EQ(other.count, 2);
+    EXPECT_EQ(other.last, made[1].get());
+    EXPECT_EQ(made[0]->next, made[1].get());
 }
 
 TEST_F(Instance, IdTableBucketsByTheLowNineBitsAndDeletesWhatItHolds) {

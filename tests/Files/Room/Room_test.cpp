@@ -136,6 +136,40 @@ TEST_F(RoomTest, AnEntryReachingOutsideTheDataFailsTheLoadAndNamesTheRoom) {
     EXPECT_FALSE(LoadRooms());
 }
 
+// The id table holds one entry per id: a room entry listing one instance id twice is damaged, and a
+// copy from definitions that do (made at run time) makes the first of them only.
+TEST_F(RoomTest, OneInstanceIdListedTwiceIsADamagedEntryAndACopyMakesItOnce) {
+    zkdata::RoomEntry good{.name = "good"}, bad{.name = "bad"};
+    good.instances = {Inst(0, 100001), Inst(0, 100002)};
+    bad.instances = {Inst(0, 100003), Inst(0, 100004), Inst(0, 100005)};
+    LoadGame({Object("o", {})}, {good, bad}, {0});
+    zkdata::WriteU32(block_, recordAt_[1][2] + 12, 100003);
+    TErrStreamConsole log;
+    tagIConsole* saved = dbg_output_csol;
+    dbg_output_csol = &log;
+    EXPECT_FALSE(LoadRooms());
+    dbg_output_csol = saved;
+    EXPECT_NE(std::string(log.Text()).find("Room bad: damaged entry"), std::string::npos) << log.Text();
+
+    LoadGame({Object("o", {})}, {good}, {0});
+    auto* made = new CRoom();
+    Room_InitNew(made);
+    const int first = Room_AddInstanceDefinition(made, 1, 1, 0);
+    Room_AddInstanceDefinition(made, 2, 2, 0);
+    std::memcpy(made->instanceDefinitions->records[1] + 12, &first, 4);
+    auto* live = new CRoom();
+    g_RunRoom = live;
+    Room_Copy(live, made, false, true);
+    EXPECT_EQ(live->activeInstances.count, 1);
+    EXPECT_EQ(live->createdIds, (std::vector<int32_t>{first}));
+    CInstance* p = Instance_FindById(first);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->x, 1.0f);
+    Room_DeleteInstance(live, p);
+    EXPECT_EQ(Instance_FindById(first), nullptr);
+    Room_Destroy(made);
+}
+
 TEST_F(RoomTest, CopyingMakesInstancesWithExchangedColoursAndTilesWithout) {
     zkdata::RoomEntry a{.name = "a"};
     zkdata::RoomInstanceRecord i = Inst(0, 100007, 12, 34, true);

@@ -1,6 +1,7 @@
 // The compiled module of the run-loop fixture runner: the step handler writes "step <k> of <id>"
 // to the debug console, k counting that instance's steps, and ends the game at its third step.
-// The first instance's first step also adds a high score.
+// The first instance's first step also adds a high score. A waiter adds one when it is created and
+// never ends the game; it writes "game end of <id>" in its Game End event.
 #include <map>
 
 #include "Code/Code_CallStack.h"
@@ -23,7 +24,15 @@ void Step(CInstance* self, CInstance*) {
     if (k == 3) F_GameEnd();
 }
 
-CompiledFunction g_functions[] = {{"qvl_fixture_step", Step}};
+void WaiterCreate(CInstance*, CInstance*) { HighScore_Add("eve", 300); }
+
+void WaiterGameEnd(CInstance* self, CInstance*) { dbg_csol->Output("game end of %d\n", self->id); }
+
+CompiledFunction g_functions[] = {
+    {"qvl_fixture_step", Step},
+    {"qvl_fixture_waiter_create", WaiterCreate},
+    {"qvl_fixture_waiter_game_end", WaiterGameEnd},
+};
 CompiledVariable* g_noVariables[] = {nullptr};
 CompiledBuiltin* g_noBuiltins[] = {nullptr};
 
@@ -31,7 +40,7 @@ CompiledBuiltin* g_noBuiltins[] = {nullptr};
 
 void CompiledModule_Describe(CompiledModuleDescriptor* d) {
     *d = CompiledModuleDescriptor{};
-    d->functionCount = 1;
+    d->functionCount = 3;
     d->functions = g_functions;
     d->variables = g_noVariables;
     d->builtins = g_noBuiltins;

@@ -190,6 +190,35 @@ TEST_F(RoomTest, TheWindowIsAskedForTheSizeOfEachRoomAsItStarts) {
     g_GRWindow = saved;
 }
 
+// Once the game has set the window's size itself, later rooms keep the scale it chose over the room
+// size: the same size for a room of the same size, that scale of the size of another.
+TEST_F(RoomTest, TheWindowScaleTheGameChoseHoldsInTheRoomsAfter) {
+    zkdata::RoomEntry a{.name = "a", .width = 384, .height = 216}, b{.name = "b", .width = 384, .height = 216},
+        c{.name = "c", .width = 320, .height = 240};
+    LoadGame({Object("o", kStartEvents)}, {a, b, c}, {0, 1, 2});
+    const GR_WindowState saved = g_GRWindow;
+    HostWindow::overrideDesktopSize(1920, 1080);
+    g_GRWindow.windowedW = 384;
+    g_GRWindow.windowedH = 216;
+    g_GRWindow.requestedW = g_GRWindow.requestedH = -1;
+    Run_GameStart();
+    EXPECT_EQ(g_GRWindow.requestedW, -1) << "the window already has the room's size";
+    GR_Window_SetSize(768, 432);  // window_set_size
+    // Carried out by the reset.
+    g_GRWindow.windowedW = g_GRWindow.requestedW;
+    g_GRWindow.windowedH = g_GRWindow.requestedH;
+    g_GRWindow.requestedW = g_GRWindow.requestedH = -1;
+    g_GRWindow.resetCountdown = 0;
+    SwitchRoom(1);
+    EXPECT_EQ(g_GRWindow.requestedW, -1) << "no resize back to the room's own size";
+    SwitchRoom(2);
+    EXPECT_EQ(g_GRWindow.requestedW, 640);
+    EXPECT_EQ(g_GRWindow.requestedH, 480);
+    Run_GameEnd();
+    HostWindow::overrideDesktopSize(0, 0);
+    g_GRWindow = saved;
+}
+
 TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {
     zkdata::RoomEntry r{.name = "r"};
     r.instances = {Inst(0, 100001, 0, 0, true), Inst(0, 100002, 0, 0, true)};
@@ -251,6 +280,61 @@ TEST_F(RoomTest, APersistentRoomComesBackWithItsInstancesAndNoCreateEvents) {
     EXPECT_EQ(Instance_Count(0), 2);
     EXPECT_EQ(Instance_Count(-3), 2);
     EXPECT_EQ(Run_StoredRoom(1), nullptr) << "a room that is not persistent is freed when left";
+}
+
+// The ids of a room list walked forward, then backward; both must agree with its count.
+std::vector<int> Forward(const InstanceList& list) {
+    std::vector<int> ids;
+    for (CInstance* p = list.first; p && ids.size() <= 100; p = p->next) ids.push_back(p->id);
+    return ids;
+}
+std::vector<int> Backward(const InstanceList& list) {
+    std::vector<int> ids;
+    for (CInstance* p = list.last; p && ids.size() <= 100; p = p->prev) ids.insert(ids.begin(), p->id);
+    return ids;
+}
+
+// Depth, object and activation changes queued by a persistent room's Room End belong to that room:
+// the next room's list and steps never see them, and the stored room comes back with them applied.
+TEST_F(RoomTest, ChangesQueuedInAPersistentRoomsEndStayWithThatRoom) {
+    zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002), Inst(0, 100003), Inst(0, 100004)};
+    b.instances = {Inst(1, 100010)};
+    LoadGame({Object("o", {{7, 5}, {3, 0}}), Object("p", {{3, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    hook_ = [](int, CInstance* self) {
+        if (event_type != 7 || event_number != 5) return;
+        if (self->id == 100003) {
+            self->depth = -10;  // what the depth setter does
+            DepthChangeList->AddUnique(self);
+        }
+        if (self->id == 100002) Instance_Change(self, 1, false);
+        if (self->id == 100004) {
+            self->SetDeactivated(true);  // what instance_deactivate_object does
+            ActivationList->AddUnique(self);
+        }
+    };
+    SwitchRoom(1);
+    hook_ = nullptr;
+    Clear();
+    StepFrame();
+    EXPECT_EQ(Log(), (Lines{"ev 3.0 100010"})) << "only the new room's instance steps";
+    EXPECT_EQ(Forward(g_RunRoom->activeInstances), (std::vector<int>{100010}));
+    EXPECT_EQ(Backward(g_RunRoom->activeInstances), (std::vector<int>{100010}));
+    EXPECT_EQ(g_RunRoom->activeInstances.count, 1);
+    const CRoom* stored = Run_StoredRoom(0);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Forward(stored->activeInstances), (std::vector<int>{100003, 100001, 100002}));
+    EXPECT_EQ(Backward(stored->activeInstances), (std::vector<int>{100003, 100001, 100002}));
+    EXPECT_EQ(stored->activeInstances.count, 3);
+    EXPECT_EQ(Forward(stored->deactivatedInstances), (std::vector<int>{100004}));
+
+    SwitchRoom(0);
+    Clear();
+    StepFrame();
+    EXPECT_EQ(Log(), (Lines{"ev 3.0 100003", "ev 3.0 100001", "ev 3.0 100002"}));
+    EXPECT_EQ(Instance_Count(0), 2);
+    EXPECT_EQ(Instance_Count(1), 1) << "the changed instance came back as its new object";
 }
 
 TEST_F(RoomTest, ARoomChangeInACreateEventLeavesTheOthersTheirCodesAndSwitchesAtOnce) {

@@ -142,6 +142,42 @@ TEST_F(StepTest, DeferredChangesMadeInTheStepPhaseAreInPlaceForEndStep) {
     EXPECT_EQ(endSteps[1].handler, 2);
 }
 
+// An instance changed and then deactivated in one phase is in no object's lists while deactivated,
+// and once activated again it is in its new object's lists once: one step a frame, one count.
+TEST_F(StepTest, AChangedThenDeactivatedInstanceJoinsItsNewObjectOnceWhenActivated) {
+    Objects({Obj("a", -100, {{3, 0, 0}}), Obj("b", -100, {{3, 0, 1}}), Obj("c", -100, {})});
+    CInstance* changer = New(0);
+    CInstance* t = New(2);
+    int frame = 0;
+    g_hook = [&](int handler, CInstance* self) {
+        if (handler != 0 || self != changer) return;
+        if (frame == 0) {
+            Instance_Change(t, 1, false);
+            t->SetDeactivated(true);  // what instance_deactivate_object does
+            ActivationList->AddUnique(t);
+        }
+        if (frame == 2) {
+            t->SetDeactivated(false);
+            ActivationList->AddUnique(t);
+        }
+    };
+    auto stepsOf = [&] {
+        return std::count_if(g_runs.begin(), g_runs.end(), [&](const HandlerRun& r) { return r.self == t; });
+    };
+    for (; frame < 3; ++frame) StepFrame();
+    EXPECT_EQ(Instance_Count(1), 1);
+    EXPECT_EQ(Instance_Count(2), 0);
+    g_runs.clear();
+    StepFrame();
+    EXPECT_EQ(stepsOf(), 1);
+    Instance_Destroy(t);
+    Room_RemoveDestroyed(g_RunRoom);
+    EXPECT_EQ(Instance_Count(1), 0);
+    g_runs.clear();
+    StepFrame();
+    EXPECT_EQ(stepsOf(), 0);
+}
+
 TEST_F(StepTest, InstancesMadeDuringAPassGetNoneOfIt) {
     Objects({Obj("o", -100, {{3, 0, 0}, {7, 7, 1}, {7, 8, 2}})});
     CPath* path = Path_New();

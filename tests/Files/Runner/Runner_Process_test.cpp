@@ -241,10 +241,16 @@ TEST_F(RunnerProcess, AWindowedRunPresentsItsFramesAndEnds) {
 
 TEST_F(RunnerProcess, WithoutAVideoDriverOnlyAHeadlessRunSucceeds) {
     WriteBlock(dir_ / "game.win", FixtureGame());
-    const ProcessResult windowed = Run({"-game", "game.win", "-frames", "3"}, {{kNoVideo[0], kNoVideo[1]}});
+    const ProcessResult windowed =
+        Run({"-game", "game.win", "-frames", "3", "-debugoutput", "log.txt"}, {{kNoVideo[0], kNoVideo[1]}});
     ASSERT_TRUE(windowed.exited) << windowed.err;
     EXPECT_EQ(windowed.code, 1) << "no window, no device: the game does not start";
     EXPECT_TRUE(NoSanitizerReport(windowed)) << windowed.err;
+    // The reason is on standard error, and the start stops at the window.
+    EXPECT_EQ(windowed.err.rfind("Failed to create the game window: ", 0), 0u) << windowed.err;
+    EXPECT_NE(windowed.err.find("no_such_driver"), std::string::npos) << windowed.err;
+    EXPECT_NE(Log().find("Create Window\n"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Init Graphics"), std::string::npos) << Log();
 
     const ProcessResult headless = Run({"-headless", "-game", "game.win", "-frames", "3"}, {{kNoVideo[0], kNoVideo[1]}});
     ASSERT_TRUE(headless.exited) << headless.err;
