@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Code/Code_DataView.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/Sound_Main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

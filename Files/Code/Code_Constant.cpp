@@ -14,7 +14,7 @@
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
 #include "Sound/Audio_Main.h"

@@ -9,7 +9,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/VM_Operators.h"
 #include "Function/Function_Math.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Object.h"

@@ -12,8 +12,8 @@
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/ShaderInterface.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

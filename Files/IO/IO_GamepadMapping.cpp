@@ -10,7 +10,7 @@
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Paths.h"
 
 const char* const kMappingTargetNames[kMappingTargets] = {

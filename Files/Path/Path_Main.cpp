@@ -2,7 +2,7 @@
 
 #include "Code/Code_ChunkList.h"
 #include "Path/Path_Class.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 CResourceTable<CPath> g_paths(__FILE__, __LINE__);

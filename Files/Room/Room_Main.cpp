@@ -7,7 +7,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 CResourceTable<CRoom> g_rooms(__FILE__, __LINE__);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 
 namespace {
 constexpr size_t kMaxComponent = 255;

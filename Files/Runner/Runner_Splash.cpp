@@ -13,7 +13,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Runner/Runner_Paths.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Paths.h"
 #include "Sound/Host/Sound_MciHost.h"
 #include "Sound/Sound_Main.h"

@@ -9,7 +9,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Room/Room_Camera.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

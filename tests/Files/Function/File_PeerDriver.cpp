@@ -18,7 +18,7 @@
 #include "Function/Function_Families.h"
 #include "IO/IO_ScriptFiles.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"

@@ -30,7 +30,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"

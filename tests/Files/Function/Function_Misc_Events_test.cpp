@@ -15,7 +15,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Misc.h"
 #include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 using namespace eventtest;
 using builtintest::Call;

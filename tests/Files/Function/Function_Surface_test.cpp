@@ -21,7 +21,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Paths.h"
 
 using builtin::Args;

@@ -22,7 +22,7 @@
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_GameSave.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_FrameTimer.h"
 #include "Sprite/Sprite_Registry.h"
 

@@ -8,7 +8,7 @@
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Paths.h"
 
 using namespace zkdata;

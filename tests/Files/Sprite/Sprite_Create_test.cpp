@@ -17,8 +17,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Sprite/Sprite_Class.h"
 

@@ -30,7 +30,7 @@
 #include "Object/TimeLine_Main.h"
 #include "Path/Path_Main.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Runner/Runner_Paths.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"

@@ -10,7 +10,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 using namespace vartest;
 

@@ -35,7 +35,7 @@
 #include "Run/Run_Commands.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_CommandLine.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Main.h"
 #include "Runner/Runner_Paths.h"
