@@ -8,7 +8,6 @@
 #include "Code/Code_Operators.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/VM_Operators.h"
-#include "Function/Function_Math.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"

@@ -7,7 +7,6 @@
 #include "Background/Background_Main.h"
 #include "Code/Code_Number.h"
 #include "Debug/Debug_Overlay.h"
-#include "Function/Function_Math.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/GR_Layers.h"

@@ -1,6 +1,7 @@
 #include "Path/Path_Main.h"
 
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Path/Path_Class.h"
 #include "Services/ErrorReport.h"
 
@@ -55,3 +56,8 @@ bool Path_Load(const DataView& block, size_t offset, size_t length) {
         },
         Path_Delete);
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_PATH, Path_FindByName), true);
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_Http.h"
@@ -1834,3 +1835,8 @@ void Audio_SyncGroupDebug(int id) {
 }
 
 void Audio_Debug(bool on) { g_OptDebugOverlayFlags = on ? 0x10 : 0; }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_AUDIO, Audio_Find), true);
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
 #include "Debug/Debug_Profiler.h"
 #include "IO/IO_LoadSave.h"
@@ -567,3 +568,8 @@ void Sound_ShutdownHardware() {
 }
 
 SoundHardware* Sound_Hardware() { return g_hardware; }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_SOUND, Sound_Find), true);
+}  // namespace

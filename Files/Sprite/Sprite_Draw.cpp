@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Animation/Animation_Skeleton.h"
-#include "Function/Function_Math.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
