@@ -9,7 +9,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "TempFolder.h"
 
 class GameFolders {

@@ -25,7 +25,7 @@
 #include "Run/Run_Event.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Services/Options.h"
 #include "Support/Host/Support_DLLM.h"

@@ -11,7 +11,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 const char* const kMappingTargetNames[kMappingTargets] = {
     "a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger", "guide", "start",

@@ -13,7 +13,7 @@
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Text.h"
 
 namespace {

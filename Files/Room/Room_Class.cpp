@@ -22,7 +22,7 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Load.h"

@@ -43,7 +43,7 @@
 #include "Run/Run_UsageReport.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Runner/Runner_Main.h"
 #include "Services/Options.h"

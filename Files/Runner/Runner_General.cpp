@@ -7,9 +7,9 @@
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "javascript/JS_Main.h"
 
 namespace {

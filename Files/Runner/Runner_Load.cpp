@@ -18,7 +18,7 @@
 #include "Services/Console.h"
 #include "Services/RunSettings.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Ini.h"
 

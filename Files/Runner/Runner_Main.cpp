@@ -27,7 +27,7 @@
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_MoveAtFiles.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Thread.h"
 

@@ -14,7 +14,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 namespace {
 uint8_t* g_fileData = nullptr;

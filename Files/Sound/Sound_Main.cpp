@@ -11,7 +11,7 @@
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Services/Options.h"
 #include "Script/Script_Options.h"

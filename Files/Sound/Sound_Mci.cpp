@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "Services/Console.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Sound/Host/Sound_MciHost.h"
 #include "Sound/Sound_Main.h"
 

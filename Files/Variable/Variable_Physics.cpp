@@ -11,7 +11,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Variable/Variable_Physics.h"
 #include "Variable/Variable_Support.h"

@@ -14,7 +14,7 @@
 #include "Services/Console.h"
 #include "Services/Options.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Text.h"
 

@@ -13,7 +13,7 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "TempFolder.h"
 
 namespace fontrig {

@@ -19,7 +19,7 @@
 #include "IO/IO_ScriptFiles.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"

@@ -31,7 +31,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"

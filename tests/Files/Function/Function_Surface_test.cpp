@@ -22,7 +22,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 using builtin::Args;
 using builtin::N;

@@ -16,7 +16,7 @@
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Stream.h"
 #include "TempFolder.h"
 

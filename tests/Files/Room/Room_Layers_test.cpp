@@ -23,7 +23,7 @@
 #include "Run/Run_Commands.h"
 #include "Run/Run_GameSave.h"
 #include "Services/Console.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Sprite/Sprite_Registry.h"
 
 using namespace roomtest;

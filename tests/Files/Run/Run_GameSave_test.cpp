@@ -24,7 +24,7 @@
 #include "Run/Run_GameSave.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Registry.h"
 #include "TempFolder.h"

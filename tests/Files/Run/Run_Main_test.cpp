@@ -16,7 +16,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Main.h"

@@ -17,7 +17,7 @@
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include "Run/Run_HighScore.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
 #include "Support/Support_Random.h"

@@ -11,7 +11,7 @@
 #include "Files/Code/LoadTest.h"
 #include "Services/RunSettings.h"
 #include "Runner/Runner_Load.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Ini.h"
 
 using namespace zkdata;

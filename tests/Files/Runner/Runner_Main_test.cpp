@@ -23,7 +23,7 @@
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_Main.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "datafile/DataFileWriter.h"
 
 using namespace zkdata;

@@ -19,7 +19,7 @@
 #include "Platform/TBitmap.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

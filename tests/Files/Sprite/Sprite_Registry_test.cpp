@@ -31,7 +31,7 @@
 #include "Path/Path_Main.h"
 #include "Room/Room_Main.h"
 #include "Services/Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"

@@ -38,7 +38,7 @@
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sound/Audio_Main.h"
 #include "Support/Support_Data_Structures.h"

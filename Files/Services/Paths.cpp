@@ -1,4 +1,4 @@
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 #include <unistd.h>
 
