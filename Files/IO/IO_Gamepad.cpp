@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Graphics_API/Graphics_Options.h"
 #include "Host/Gamepad/HostGamepad.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_Joystick.h"

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Prints the includes of the engine that run upward, against the layer order of docs/layers.md.
 
-A folder of Files/, Platform/ or Host/ may include headers of its own layer and of the layers below.
-An include of a higher layer is reported, grouped per pair of folders, unless the knot list of the
-same document names it. Exits 1 when any is reported, 2 when the document or the tree cannot be read.
+A file of Files/, Platform/ or Host/ may include headers of its own layer and of the layers below.
+An include of a higher layer is reported, grouped per pair of folders, unless a knot of the same
+document holds it; a knot holds as many includes as its row says, so one more is reported too.
+Exits 1 when anything is reported, 2 when the document cannot be read.
 
     python3 tools/layers/check_layers.py [--root DIR] [--doc FILE] [--count]
 """
@@ -29,12 +30,13 @@ def read_doc(doc_path):
     """Reads the layer table and the knot table of the layer document.
 
     Layers: a table under a heading that starts with "Layers", first column the layer's name, second
-    the folders (in backquotes). Rows of the same layer name share a layer; layers count from the
-    first row (bottom) to the last (top). Knots: a table under a heading that starts with "Knots",
-    first column "`from` → `to`" (folders or files, matched as path prefixes), second the reason.
+    the folders or files (in backquotes). Rows of the same layer name share a layer; layers count from
+    the first row (bottom) to the last (top). Knots: a table under a heading that starts with "Knots",
+    first column "`from` ... → `to` ..." (folders or files, matched as path prefixes), second the
+    number of upward includes the knot holds, third the reason.
     """
     layers = []  # (layer name, [folder])
-    knots = []  # (from, to)
+    knots = []  # (label, [from], [to], allowed)
     section = None
     with open(doc_path, encoding="utf-8") as f:
         for line in f:
@@ -49,10 +51,14 @@ def read_doc(doc_path):
                 folders = [norm(p) for p in CODE_RE.findall(cells[1])]
                 if folders:
                     layers.append((cells[0].strip("*` "), folders))
-            elif section == "knots" and cells:
-                ends = [norm(p) for p in CODE_RE.findall(cells[0])]
-                if len(ends) == 2:
-                    knots.append((ends[0], ends[1]))
+            elif section == "knots" and len(cells) >= 2:
+                ends = re.split(r"→|->", cells[0], maxsplit=1)
+                if len(ends) != 2:
+                    continue
+                sources = [norm(p) for p in CODE_RE.findall(ends[0])]
+                targets = [norm(p) for p in CODE_RE.findall(ends[1])]
+                if sources and targets and cells[1].isdigit():
+                    knots.append((cells[0].replace("`", ""), sources, targets, int(cells[1])))
     rank = {}
     names = []
     for name, folders in layers:
@@ -61,6 +67,10 @@ def read_doc(doc_path):
         for folder in folders:
             rank[folder] = names.index(name)
     return rank, names, knots
+
+
+def under(path, prefixes):
+    return any(path == p or path.startswith(p + "/") for p in prefixes)
 
 
 def folder_of(rel, rank):
@@ -87,7 +97,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.normpath(os.path.join(here, "..", "..")))
     parser.add_argument("--doc", default=None, help="the layer document (default docs/layers.md)")
-    parser.add_argument("--count", action="store_true", help="also count the upward includes the knots allow")
+    parser.add_argument("--count", action="store_true", help="also count the upward includes the knots hold")
     args = parser.parse_args()
     root = os.path.abspath(args.root)
     doc = args.doc or os.path.join(root, "docs", "layers.md")
@@ -101,7 +111,7 @@ def main():
         return 2
 
     upward = defaultdict(list)  # (from folder, to folder) -> [(file, line, header)]
-    allowed = 0
+    held = defaultdict(list)  # knot label -> [(from folder, to folder, (file, line, header))]
     unplaced = set()
     for top in SOURCE_DIRS:
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
@@ -126,13 +136,28 @@ def main():
                         dst = folder_of(target, rank)
                         if dst is None or rank[dst] <= rank[src]:
                             continue
-                        knotted = any((rel == a or rel.startswith(a + "/")) and (target == b or target.startswith(b + "/"))
-                                      for a, b in knots)
-                        if knotted:
-                            allowed += 1
+                        hit = (rel, lineno, m.group(1))
+                        knot = next((k for k in knots if under(rel, k[1]) and under(target, k[2])), None)
+                        if knot is None:
+                            upward[(src, dst)].append(hit)
                         else:
-                            upward[(src, dst)].append((rel, lineno, m.group(1)))
+                            held[knot[0]].append((src, dst, hit))
 
+    # A knot holds the includes it had when it was listed; one more is reported like any other.
+    allowed = 0
+    notes = []
+    for label, _, _, limit in knots:
+        hits = held.get(label, [])
+        if len(hits) > limit:
+            notes.append(f"knot {label}: holds {limit} upward includes, found {len(hits)}; all of them follow")
+            for src, dst, hit in hits:
+                upward[(src, dst)].append(hit)
+        else:
+            allowed += len(hits)
+            if len(hits) < limit:
+                print(f"knot {label}: holds {limit} upward includes, {len(hits)} left; lower its count")
+    for note in notes:
+        print(note)
     for folder in sorted(unplaced):
         print(f"{folder}: folder has no layer in {os.path.relpath(doc, root)}")
     total = 0
