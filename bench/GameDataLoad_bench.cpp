@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Code/Code_Load.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 std::vector<uint8_t> ReadDataFile() {

@@ -11,7 +11,7 @@
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_Main.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Globals.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Recording.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

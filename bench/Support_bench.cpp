@@ -10,7 +10,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Md5.h"

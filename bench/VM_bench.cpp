@@ -12,7 +12,7 @@
 #include "Code/VM.h"
 #include "Files/Code/VmPrograms.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "datafile/DataFileWriter.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Code/Code_DataView.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Main.h"
 

@@ -10,7 +10,7 @@
 
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Stream.h"
 

@@ -10,7 +10,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Options_Reset();

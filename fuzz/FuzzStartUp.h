@@ -3,9 +3,9 @@
 // options at their defaults (headless), the consoles and the run-wide state. A built-in's error is
 // recorded in the error state, as while the debugger evaluates a watch, instead of ending the process,
 // so an input that makes one report an error still runs to its end.
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 struct FuzzStartUp {
     FuzzStartUp() {

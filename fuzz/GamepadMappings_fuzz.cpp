@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "IO/IO_Gamepad.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DummyConsole quiet;

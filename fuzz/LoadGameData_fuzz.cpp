@@ -12,7 +12,7 @@
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 void NoFunction(RValue&, CInstance*, CInstance*, int, RValue*) {}

@@ -9,7 +9,7 @@
 #include "Code/Code_DataView.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sprite/Sprite_Class.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

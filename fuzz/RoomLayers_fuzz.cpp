@@ -9,7 +9,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Options_Reset();

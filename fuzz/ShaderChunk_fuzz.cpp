@@ -14,7 +14,7 @@
 #include "Host/Gpu/Gpu.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Options_Reset();

@@ -7,7 +7,7 @@
 #include "Background/Background_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 # No tracked file cites a document section by file or number (the pattern is split so this line passes).
 if git grep -nE 'piece''-[0-9]|Part'' [0-9]+\.[0-9]'; then echo "test.sh: the lines above cite document sections; say it in the project's own words" >&2; exit 1; fi
 bash scripts/setup.sh
+python3 tools/layers/check_layers.py  # includes between the engine's folders run one way (docs/layers.md)
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH=ON
 jobs="${ZK_JOBS:-$(nproc)}"

@@ -8,8 +8,8 @@
 #include "Code/Code_Variable.h"
 #include "IO/IO_LoadSave.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "TempFolder.h"
 
 class GameFolders {

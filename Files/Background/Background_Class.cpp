@@ -14,7 +14,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 float ToRadians(float degrees) { return static_cast<float>(degrees * 3.1415927 / 180.0); }

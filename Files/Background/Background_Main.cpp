@@ -2,6 +2,7 @@
 
 #include "Background/Background_Class.h"
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Support/Support_ImageUrl.h"
@@ -121,3 +122,8 @@ int Background_OnUrlLoaded(const BackgroundUrlRequest& r, const char* url, int h
     }
     return kImageUrlEvent;
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_BACKGROUND, Background_FindByName), true);
+}  // namespace

@@ -12,8 +12,8 @@
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 

@@ -13,7 +13,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Thread.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

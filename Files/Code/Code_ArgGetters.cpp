@@ -5,7 +5,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Number.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Number.h"
 
 ZKStringArg::~ZKStringArg() {

@@ -5,7 +5,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Text.h"
 
 ArrayIndexError g_ArrayIndexError = {};

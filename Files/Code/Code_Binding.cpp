@@ -11,9 +11,9 @@
 #include "Code/Code_VariableNames.h"
 #include "Function/Function_Game.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 namespace {
 constexpr int32_t kArgumentsId = 10000000;

@@ -3,23 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Background/Background_Main.h"
 #include "Code/Code_Number.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
-#include "Font/Font_Main.h"
-#include "Graphics_API/GR_Shader.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"
-#include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Room/Room_Main.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
-#include "Sound/Audio_Main.h"
-#include "Sound/Sound_Main.h"
-#include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Platform.h"
 
@@ -215,6 +207,19 @@ bool IsExternalCallConstant(const char* name) { return std::strncmp(name, "dll_"
 
 }  // namespace
 
+namespace {
+// The registries' look-ups by name, in resolution order. The script core's own registries are
+// entered here; the others enter theirs from their own modules (Code_Constant_SetAssetFinder).
+int (*g_assetFinders[ASSET_NAME_KINDS])(const char*) = {
+    nullptr, nullptr, Object_FindByName, nullptr, nullptr, nullptr, nullptr, TimeLine_FindByName,
+    Script_FindByName, nullptr, nullptr,
+};
+}  // namespace
+
+void Code_Constant_SetAssetFinder(AssetNameKind kind, int (*find)(const char* name)) {
+    if (kind >= 0 && kind < ASSET_NAME_KINDS) g_assetFinders[kind] = find;
+}
+
 void Code_Constant_Add(const char* name, const RValue* value) {
     Append(CopyText(name, std::strlen(name)), value);
 }
@@ -236,12 +241,8 @@ bool Code_Constant_ResolveName(const char* name, RValue* result) {
     *result = RValue_MakeReal(-1);
     if (name == nullptr) return false;
     // A sprite shadows every other kind, and any asset shadows a constant.
-    int (*const registries[])(const char*) = {
-        Sprite_FindByName, Sound_Find,       Object_FindByName,   Audio_Find,       Background_FindByName,
-        Path_FindByName,   Font_FindByName,  TimeLine_FindByName, Script_FindByName, Room_FindByName,
-        Shader_FindByName,
-    };
-    for (auto find : registries) {
+    for (auto find : g_assetFinders) {
+        if (find == nullptr) continue;
         const int index = find(name);
         if (index >= 0) {
             *result = RValue_MakeReal(index);

@@ -16,6 +16,15 @@ const RValue* Code_Constant_Find(const char* name);
 // backgrounds, paths, fonts, time lines, scripts, rooms), then the constants by exact name, last entry
 // first. True with the index or a copy of the constant's value in *result; false with -1.
 bool Code_Constant_ResolveName(const char* name, RValue* result);
+// The asset kinds a name resolves to, in the order Code_Constant_ResolveName asks them.
+enum AssetNameKind {
+    ASSET_NAME_SPRITE, ASSET_NAME_SOUND, ASSET_NAME_OBJECT, ASSET_NAME_AUDIO, ASSET_NAME_BACKGROUND,
+    ASSET_NAME_PATH, ASSET_NAME_FONT, ASSET_NAME_TIMELINE, ASSET_NAME_SCRIPT, ASSET_NAME_ROOM,
+    ASSET_NAME_SHADER, ASSET_NAME_KINDS
+};
+// Enters a registry's look-up by name (index or -1). The registries of the media and the rooms enter
+// theirs when the program starts; a kind without a look-up resolves nothing.
+void Code_Constant_SetAssetFinder(AssetNameKind kind, int (*find)(const char* name));
 // A letter or '_' followed by letters, digits or '_' (ASCII only).
 bool Code_Constant_IsValidName(const char* text);
 // Enters a macro under the trimmed name; an invalid name shows "Constant name %s  is not valid." and

@@ -7,8 +7,8 @@
 #include "Code/Code_RValue.h"
 #include "Extension/Extension_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 
 namespace {

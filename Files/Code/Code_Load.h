@@ -3,7 +3,9 @@
 // general chunk and registers the built-ins, notes the code, the string list and binds the
 // variables. The walk (LoadGameData) runs after the graphics start: it empties every registry and
 // hands each chunk, in file order, to the loader that owns it. The block is patched in place and
-// must stay alive (loaders keep pointers into it) until the data file is released.
+// must stay alive (loaders keep pointers into it) until the data file is released. The reading sits
+// with the start-up (Runner/Runner_GameData.cpp), above every registry it fills; the chunk offsets
+// stay declared here for the interpreter and the scripts that read them.
 #include <cstddef>
 #include <cstdint>
 

@@ -6,10 +6,9 @@
 #include "Code/Code_CompiledModule.h"
 #include "Code/VM.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 GameCodeData g_GameCode;
-bool g_NewExecution = true;
 
 namespace {
 CCode* g_firstCode = nullptr;

@@ -8,6 +8,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_RValue.h"
+#include "Services/Options.h"
 
 class CInstance;
 struct CompiledFunction;
@@ -21,9 +22,6 @@ struct GameCodeData {
     size_t codeList = 0;         // block offset of the CODE chunk's first entry reference
 };
 extern GameCodeData g_GameCode;
-
-// The code runner's switch: -oldexec turns it off and every code object returns at once.
-extern bool g_NewExecution;
 
 // Bytecode with its length, locals count and argument word. Code that lies inside the game data
 // block belongs to the data and is not freed with the buffer; other code was allocated through the

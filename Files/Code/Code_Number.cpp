@@ -150,3 +150,17 @@ size_t Number_FormatG(char* buf, size_t size, double d) {
     *r.ptr = '\0';
     return static_cast<size_t>(r.ptr - buf);
 }
+
+namespace {
+constexpr double kDefaultEpsilon = 1e-10;
+}  // namespace
+double g_MathEpsilon = kDefaultEpsilon;
+
+double Math_GetEpsilon() { return g_MathEpsilon; }
+
+void Math_SetEpsilon(double e) {
+    if (std::isnan(e) || e < 0.0 || e >= 1.0) return;
+    g_MathEpsilon = e == 0.0 ? 1e-11 : e;
+}
+
+void Math_ResetEpsilon() { g_MathEpsilon = kDefaultEpsilon; }

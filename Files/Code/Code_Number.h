@@ -27,3 +27,12 @@ size_t Number_FormatFixed2(char* buf, size_t size, double d);   // printf "%.2f"
 size_t Number_FormatInt64(char* buf, size_t size, int64_t n);   // printf "%lld"
 // printf "%g" in the "C" locale: six significant digits, "inf", "-inf", "nan"; fits in 16 bytes.
 size_t Number_FormatG(char* buf, size_t size, double d);
+
+// The run-wide comparison epsilon used by the interpreter's comparisons (which read the variable
+// itself in their hot path).
+extern double g_MathEpsilon;
+double Math_GetEpsilon();
+// Below 0, NaN, and 1 or more are ignored; 0 is stored as 1e-11.
+void Math_SetEpsilon(double e);
+// Back to 1e-10 (a runner pass starting).
+void Math_ResetEpsilon();

@@ -9,7 +9,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "javascript/JS_Object.h"
 
 ObjectTable g_ObjectTable = {nullptr, 0, 0, 0};

@@ -6,7 +6,7 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 // ---- StringBuilder ----
 

@@ -9,7 +9,7 @@
 #include "Code/Code_StackPool.h"
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Object.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Deferred.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Variable/Variable_BuiltIn.h"
 #include "javascript/JS_Accessor.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 
 namespace {
 RVariableRoutine* g_entries = nullptr;

@@ -7,7 +7,6 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Deferred.h"
 
 InstanceLinkList g_WithList = {nullptr, nullptr};
 

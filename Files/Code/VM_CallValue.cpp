@@ -5,7 +5,7 @@
 #include "Code/Code_Support.h"
 #include "Code/Code_Main.h"
 #include "Code/VM_Handlers.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
 #include "javascript/JS_Exception.h"
 

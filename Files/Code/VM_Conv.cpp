@@ -5,7 +5,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
 #include "Code/VM_Operators.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Number.h"
 

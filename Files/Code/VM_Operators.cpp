@@ -10,7 +10,7 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Number.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Code/VM_Handlers.h"
-#include "Function/Function_Math.h"
+#include "Code/Code_Number.h"
 
 // Remainder of whole numbers through integers, exact and far cheaper than fmod.
 inline double VM_Remainder(double l, double r) {

@@ -11,7 +11,7 @@
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Accessor.h"
 #include "javascript/JS_Exception.h"
 

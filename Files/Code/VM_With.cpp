@@ -13,7 +13,7 @@
 #include "Code/VM_Handlers.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 constexpr uintptr_t kListTag = ~uintptr_t{0};

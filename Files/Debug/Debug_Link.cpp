@@ -3,7 +3,9 @@
 #include <atomic>
 
 #include "Debug/Debug_Profiler.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/TextConsole.h"
 #include "Support/Support_Thread.h"
 
 namespace {
@@ -67,3 +69,20 @@ void Debug_EndModalWait() {
 bool Debug_ModalWaitRunning() { return g_keepAlive != nullptr; }
 
 int Debug_KeepAlivePolls() { return g_keepAlivePolls.load(std::memory_order_relaxed); }
+
+namespace {
+// The consoles and the error dialog sit below the link: it hands them its way to the debugger.
+void ConsoleToDebugger(const char* text) {
+    if (Debug_IsConnected()) Debug_SendOutput(text);
+}
+
+bool ErrorToDebugger(const char* text) {
+    if (!Debug_IsConnected()) return false;
+    Debug_SendError(text);
+    Debug_WaitWhilePaused();
+    return true;
+}
+
+[[maybe_unused]] const bool g_hooksInstalled =
+    (g_ConsoleToDebugger = ConsoleToDebugger, g_ErrorHooks.showInDebugger = ErrorToDebugger, true);
+}  // namespace

@@ -8,7 +8,7 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_Window.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sound/Audio_Debug.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "Code/VM_Handlers.h"
 #include "Debug/Debug_Link.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 
 namespace {
 DebugBreakpoint g_breakpoints[kDebugBreakpointCount];

@@ -11,8 +11,8 @@
 #include "Host/Window/HostWindow.h"
 #include "IO/IO_Http.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 

@@ -9,7 +9,7 @@
 #include "Extension/Extension_Class.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Support/Host/Support_DLLM.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Font/Font_Class.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Sprite/Sprite_Class.h"
@@ -122,3 +123,8 @@ void Font_SetTexturePageSize(int size) { g_pageSize = size; }
 int Font_GetTexturePageSize() { return g_pageSize; }
 void Font_SetEnableAA(bool on) { g_enableAA = on; }
 bool Font_GetEnableAA() { return g_enableAA; }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_FONT, Font_FindByName), true);
+}  // namespace

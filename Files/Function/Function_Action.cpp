@@ -35,7 +35,7 @@
 #include "Run/Run_GameSave.h"
 #include "Run/Run_HighScore.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Splash.h"
 #include "Runner/Runner_StartUp.h"
 #include "Script/Script_Main.h"

@@ -3,7 +3,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Graphics_API/GR_State.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

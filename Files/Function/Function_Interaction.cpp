@@ -18,15 +18,15 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_HighScore.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Text.h"
 #include "Runner/Runner_Splash.h"
 #include "Runner/Runner_StartUp.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Main.h"
 
 namespace {

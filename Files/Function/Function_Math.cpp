@@ -16,31 +16,11 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
-
-namespace {
-constexpr double kDefaultEpsilon = 1e-10;
-}  // namespace
-double g_MathEpsilon = kDefaultEpsilon;
-
-float Math_WrapF(float a, float b) {
-    if (!(b > 0.0f)) return a;
-    const float q = a / b;
-    return (q - std::floor(q)) * b;
-}
-
-double Math_GetEpsilon() { return g_MathEpsilon; }
-
-void Math_SetEpsilon(double e) {
-    if (std::isnan(e) || e < 0.0 || e >= 1.0) return;
-    g_MathEpsilon = e == 0.0 ? 1e-11 : e;
-}
-
-void Math_ResetEpsilon() { g_MathEpsilon = kDefaultEpsilon; }
 
 namespace {
 // The single-precision pi that angles are converted with.

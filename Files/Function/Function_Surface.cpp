@@ -18,8 +18,8 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Support/Support_Image.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

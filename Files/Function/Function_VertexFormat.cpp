@@ -7,7 +7,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"

@@ -7,8 +7,8 @@
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 GR_VertexFormatHooks g_GRVertexFormats = {nullptr, nullptr};
 GR_BatchStats g_GRBatchStats;

@@ -7,9 +7,9 @@
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 int g_GRTextureSwitches = 0;
 

@@ -21,7 +21,7 @@
 #include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"

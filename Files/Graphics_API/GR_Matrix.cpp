@@ -354,3 +354,9 @@ GR_ColourTriple GR_Colour_SetTriple(uint8_t a, uint8_t b, uint8_t c) { return GR
 uint32_t GR_Colour_PackTriple(GR_ColourTriple t) {
     return static_cast<uint32_t>(t.a) * 65536u + static_cast<uint32_t>(t.b) * 256u + t.c;
 }
+
+float Math_WrapF(float a, float b) {
+    if (!(b > 0.0f)) return a;
+    const float q = a / b;
+    return (q - std::floor(q)) * b;
+}

@@ -69,3 +69,6 @@ GR_ColourTriple GR_Colour_SetTriple(uint8_t a, uint8_t b, uint8_t c);
 uint32_t GR_Colour_PackTriple(GR_ColourTriple t);
 
 void GR_Matrix_Init();
+
+// a wrapped into [0, b) in single precision: (a / b - floor(a / b)) x b; a itself when b <= 0.
+float Math_WrapF(float a, float b);

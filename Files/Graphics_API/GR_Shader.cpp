@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Code/Code_Constant.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Light.h"
 #include "Graphics_API/GR_Matrix.h"
@@ -12,8 +13,8 @@
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/ShaderInterface.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 
@@ -328,3 +329,8 @@ bool Shader_SetUniformIArray(int uniform, int count, const int32_t* values) {
 bool Shader_SetUniformMatrices(int uniform, int matrices, const float* values) {
     return SetArray(Applied(), uniform, values, matrices * 16, State().floats);
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_SHADER, Shader_FindByName), true);
+}  // namespace

@@ -6,7 +6,7 @@
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Host/GR_D3D.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 GPUStateBlock g_GPUState;
 GR_StateSwitches g_GRSwitches;

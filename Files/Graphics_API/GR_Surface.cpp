@@ -14,9 +14,9 @@
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 
 GR_AppSurfaceSettings g_GRAppSurface;
 

@@ -10,7 +10,7 @@
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Support/Support_Text.h"
 
 namespace {

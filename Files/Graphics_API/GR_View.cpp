@@ -13,7 +13,7 @@
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 ViewConversionRecord g_ViewConversions[GR_VIEW_RECORDS];
 

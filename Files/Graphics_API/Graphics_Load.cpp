@@ -3,7 +3,7 @@
 #include "Code/Code_DataView.h"
 #include "Graphics_API/GR_Shader.h"
 #include "Room/Room_Camera.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 bool (*g_GRTiledDrawsOnce)() = nullptr;
 

@@ -11,8 +11,8 @@
 #include "Object/Object_Main.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 
 IO_RoomMouse g_IORoomMouse;
 

@@ -14,7 +14,7 @@
 #include "IO/IO_ScriptFiles.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Commands.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Graphics_API/Graphics_Options.h"
 #include "Host/Gamepad/HostGamepad.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_Joystick.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
 
 GamepadRunState g_Gamepad;

@@ -10,8 +10,8 @@
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Console.h"
+#include "Services/Paths.h"
 
 const char* const kMappingTargetNames[kMappingTargets] = {
     "a", "b", "x", "y", "leftshoulder", "rightshoulder", "lefttrigger", "righttrigger", "guide", "start",

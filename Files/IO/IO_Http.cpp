@@ -9,7 +9,7 @@
 #include "Host/Http/HostHttp.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 

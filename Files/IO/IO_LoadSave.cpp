@@ -12,9 +12,9 @@
 #include "Code/Code_Variable.h"
 #include "Host/Files/HostFiles.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "Support/Support_Text.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "IO/IO_Recording.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Runner/Runner_Main.h"
+#include "Services/ErrorReport.h"
 
 IO_State g_IOPending;
 IO_State g_IOStep;
@@ -347,3 +348,8 @@ void IO_WaitForButton() {
     g_IOStep.mouseLastButton[0] = g_IOPending.mouseLastButton[0] = 0;
     WaitFor([] { return g_IOPending.mouseLastButton[0] != 0; });
 }
+
+namespace {
+// An error shown to the player releases every key and button.
+[[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.clearInput = IO_Clear, true);
+}  // namespace

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "IO/IO_LoadSave.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_LoadSaveFile.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Ini.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_GUI.h"
-#include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"

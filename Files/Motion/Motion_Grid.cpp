@@ -9,7 +9,7 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

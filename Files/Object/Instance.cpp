@@ -12,7 +12,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace {

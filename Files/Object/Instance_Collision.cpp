@@ -10,7 +10,7 @@
 #include "Physics/Physics_Fixture.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 

@@ -9,7 +9,7 @@
 #include "Code/Code_StoredValue.h"
 #include "Code/Code_VariableNames.h"
 #include "Object/Instance.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 
 CObject::CObject(int32_t index_) : index(index_) {}
 

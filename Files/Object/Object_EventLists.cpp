@@ -7,7 +7,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 struct EventListStore {
     std::vector<int32_t> lists[OBJECT_EVENT_TYPES][OBJECT_EVENT_NUMBERS];

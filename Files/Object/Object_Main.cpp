@@ -9,7 +9,7 @@
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 CHash<CObject>* g_objects = nullptr;

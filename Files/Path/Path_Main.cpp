@@ -1,8 +1,9 @@
 #include "Path/Path_Main.h"
 
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Path/Path_Class.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 CResourceTable<CPath> g_paths(__FILE__, __LINE__);
@@ -55,3 +56,8 @@ bool Path_Load(const DataView& block, size_t offset, size_t length) {
         },
         Path_Delete);
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_PATH, Path_FindByName), true);
+}  // namespace

@@ -14,7 +14,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 
 CCameraManager g_CameraManager = {0, nullptr, nullptr, nullptr, {}, 1, 0, 0};

@@ -22,10 +22,10 @@
 #include "Run/Run_Event.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Load.h"
 
 int g_RoomPendingRemovals = 0;

@@ -12,8 +12,8 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/RunSettings.h"
 
 LayerGlobals g_Layers;
 

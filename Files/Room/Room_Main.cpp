@@ -3,11 +3,12 @@
 #include <climits>
 
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 CResourceTable<CRoom> g_rooms(__FILE__, __LINE__);
@@ -150,3 +151,8 @@ void Room_ReleaseCurrent() {
     delete g_RunRoom;
     g_RunRoom = nullptr;
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_ROOM, Room_FindByName), true);
+}  // namespace

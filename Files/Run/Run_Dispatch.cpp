@@ -14,7 +14,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Main.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"

@@ -10,7 +10,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 
 int event_type = 0;

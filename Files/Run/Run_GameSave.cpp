@@ -24,8 +24,8 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_StartUp.h"
 
 namespace {

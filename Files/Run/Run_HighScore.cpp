@@ -7,7 +7,7 @@
 #include "Code/Code_Array.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 HighScoreDisplay g_HighScoreDisplay = {-1, true, 15793151, 255, 0, 12};
 

@@ -41,11 +41,12 @@
 #include "Run/Run_Event.h"
 #include "Run/Run_GameSave.h"
 #include "Run/Run_UsageReport.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Runner/Runner_StartUp.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
@@ -586,3 +587,9 @@ void Run_ClearChangeLists() {
     if (ObjectChangeList) ObjectChangeList->count = 0;
     if (DepthChangeList) DepthChangeList->count = 0;
 }
+
+namespace {
+// An error that aborts ends the game at the next room change.
+void AbortRunOnError() { Run_SetPendingRoom(ROOM_PENDING_ABORT); }
+[[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.abortRun = AbortRunOnError, true);
+}  // namespace

@@ -5,7 +5,7 @@
 
 #include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Ini.h"
 
 namespace {

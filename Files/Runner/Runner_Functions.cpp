@@ -2,7 +2,7 @@
 
 #include "Function/Function_Families.h"
 #include "Run/Run_HighScore.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,12 +7,10 @@
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/FrameTimer.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "javascript/JS_Main.h"
-
-GeneralInfo g_General;
 
 namespace {
 // Everything before the room order, as the chunk holds it; strings point into the block.
@@ -123,8 +121,6 @@ void General_Release() {
     std::memset(g_General.identifiers, 0, sizeof g_General.identifiers);
     g_General.fileName = nullptr;
 }
-
-const char* General_Caption() { return g_General.caption ? g_General.caption : kDefaultCaption; }
 
 uint32_t General_RoomOrderOffset(uint8_t version) {
     if (version < 8) return 36;

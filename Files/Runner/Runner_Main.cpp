@@ -21,13 +21,13 @@
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_CommandLine.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_MoveAtFiles.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Thread.h"
 
@@ -384,3 +384,8 @@ void Runner_ProcessRelease() {
     g_quitPosted = g_quitReceived = false;
     g_Relaunched = false;
 }
+
+namespace {
+// An error that aborts asks the main loop to quit.
+[[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.postQuit = Runner_PostQuit, true);
+}  // namespace

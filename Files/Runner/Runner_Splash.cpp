@@ -13,8 +13,8 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 
 namespace {
 uint8_t* g_fileData = nullptr;

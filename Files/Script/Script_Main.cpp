@@ -15,7 +15,7 @@
 #include "Debug/Debug_VM.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
 
 namespace {

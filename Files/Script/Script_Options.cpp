@@ -11,10 +11,9 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 
-bool g_OptionAbortOnError = false;
 GameOptions g_GameOptions;
 LanguageTable g_Languages;
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct DataView;
+#include "Services/ErrorReport.h"
 
-extern bool g_OptionAbortOnError;   // every error aborts the game
+struct DataView;
 
 struct GameOptions {
     bool changeDisplayMode = false;  // change the display mode at start, with the three codes

@@ -7,15 +7,16 @@
 
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Script/Script_Options.h"
 #include "Sound/Audio_Group.h"
 #include "Sound/Audio_Ogg.h"
@@ -1836,3 +1837,8 @@ void Audio_SyncGroupDebug(int id) {
 }
 
 void Audio_Debug(bool on) { g_OptDebugOverlayFlags = on ? 0x10 : 0; }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_AUDIO, Audio_Find), true);
+}  // namespace

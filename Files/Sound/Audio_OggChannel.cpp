@@ -8,7 +8,7 @@
 
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/ZKOpenAL/AL.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/ZKOpenAL/AL.h"
 #include "Support/Support_Thread.h"

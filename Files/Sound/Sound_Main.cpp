@@ -2,17 +2,18 @@
 
 #include <vector>
 
+#include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
 #include "Debug/Debug_Profiler.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 #include "Script/Script_Options.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
@@ -567,3 +568,8 @@ void Sound_ShutdownHardware() {
 }
 
 SoundHardware* Sound_Hardware() { return g_hardware; }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_SOUND, Sound_Find), true);
+}  // namespace

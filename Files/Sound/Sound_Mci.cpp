@@ -5,8 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Console.h"
+#include "Services/Paths.h"
 #include "Sound/Host/Sound_MciHost.h"
 #include "Sound/Sound_Main.h"
 

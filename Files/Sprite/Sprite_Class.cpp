@@ -10,7 +10,7 @@
 #include "Code/Code_DataView.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sprite/Sprite_Collision.h"
 #include "Sprite/Sprite_Vector.h"
 

@@ -4,12 +4,11 @@
 #include <cmath>
 
 #include "Animation/Animation_Skeleton.h"
-#include "Function/Function_Math.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Room/Room_Camera.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Code/Code_ChunkList.h"
+#include "Code/Code_Constant.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Graphics_Texture.h"
@@ -255,3 +256,8 @@ int Sprite_OnUrlLoaded(const SpriteUrlRequest& r, const char* url, int httpStatu
     Sprite_RefreshInstances(r.index);
     return kImageUrlEvent;
 }
+
+namespace {
+// Names in game code resolve to this registry's indices through the constant table.
+[[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_SPRITE, Sprite_FindByName), true);
+}  // namespace

@@ -16,7 +16,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The friends service group: the overlay-open state and persona names.
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Data_Structures.h"
 

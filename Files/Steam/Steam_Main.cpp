@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/RunSettings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Data_Structures.h"
 

@@ -10,7 +10,7 @@
 #include "Buffer/IBuffer.h"
 #include "IO/IO_Http.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_Data_Structures.h"

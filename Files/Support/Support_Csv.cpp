@@ -7,7 +7,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace {

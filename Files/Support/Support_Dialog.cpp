@@ -7,7 +7,7 @@
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Message.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
     // An injected answer needs no settling time.

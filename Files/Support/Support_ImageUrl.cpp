@@ -4,7 +4,7 @@
 
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 
 bool ImageFile_Located(const char* name) {

@@ -7,7 +7,7 @@
 
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 char* CopyRange(const char* from, size_t n) {

@@ -6,7 +6,7 @@
 
 #include "Host/Host_Dialog.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 // The allocator's new-handler: the failed size is not known here.

@@ -8,7 +8,7 @@
 
 #include "Code/Code_Constant.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 #include "Code/Code_StringHelpers.h"
 

@@ -8,7 +8,7 @@
 
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 constexpr int64_t kMaxWrite = int64_t{1} << 31;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 namespace {
 locale_t g_locale = nullptr;

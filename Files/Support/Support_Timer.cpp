@@ -5,7 +5,7 @@
 
 #include "Host/Host_Events.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 constexpr int64_t kMaxSleep = 3000000;

@@ -10,9 +10,9 @@
 #include "Physics/Physics_Object.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
 #include "Variable/Variable_Physics.h"
 #include "Variable/Variable_Support.h"
 

@@ -7,7 +7,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Number.h"
 

@@ -6,7 +6,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/VM_Frame.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 JSThrowKind g_kind = JSThrowKind::None;

@@ -5,7 +5,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_VariableNames.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

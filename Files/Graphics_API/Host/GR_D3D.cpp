@@ -22,9 +22,9 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 GR_DeviceState g_D3D;
 
@@ -843,3 +843,8 @@ uint32_t GR_Screen_GetPixel(int x, int y) {
     MM_Free(block);
     return (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
 }
+
+namespace {
+// The error service shows its dialog over the window once a pending reset has been applied.
+[[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.applyPendingReset = GR_D3D_ApplyPendingReset, true);
+}  // namespace

@@ -19,8 +19,8 @@
 #include "IO/IO_Window.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 
 GR_WindowState g_GRWindow;
 

@@ -8,8 +8,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gamepad/HostGamepad.h"
 #include "IO/IO_Gamepad.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Sound/Host/Sound_Mp3Stream.h"
 #include "Sound/ZKOpenAL/AL.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 #include "Sound/ZKOpenAL/ALu.h"
 #include "Sound/ZKOpenAL/Host/ALCdevice_sdl.h"
 #include "Support/Support_Timer.h"

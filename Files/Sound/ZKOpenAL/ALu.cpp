@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace zkal {
 

@@ -11,10 +11,10 @@
 #include "Code/Code_StringHelpers.h"
 #include "Host/Library/HostLibrary.h"
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Text.h"
 

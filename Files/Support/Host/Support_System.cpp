@@ -15,7 +15,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Window/HostWindow.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Sha1.h"
 

@@ -17,7 +17,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 namespace {
 

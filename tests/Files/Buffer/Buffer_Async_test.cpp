@@ -20,8 +20,8 @@
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 

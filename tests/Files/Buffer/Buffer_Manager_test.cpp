@@ -11,9 +11,9 @@
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

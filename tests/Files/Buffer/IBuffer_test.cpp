@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Support/Support_Stream.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/BuiltinConstantList.h"
 #include "Files/Code/LoadTest.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 using namespace zkdata;
 

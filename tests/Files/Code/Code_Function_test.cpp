@@ -8,7 +8,7 @@
 #include "Files/Code/ExtensionTestSupport.h"
 #include "Files/Code/BlockBuilder.h"
 #include "Files/Code/RunWideTest.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Script/Script_Main.h"
 
 namespace {

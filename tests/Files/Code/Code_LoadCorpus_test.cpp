@@ -10,7 +10,7 @@
 #include "Code/Code_Load.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sound/Audio_Main.h"
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"

@@ -10,7 +10,7 @@
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/RunWideTest.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 alignas(8) unsigned char g_selfBytes[8], g_otherBytes[8];

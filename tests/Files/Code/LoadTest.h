@@ -12,9 +12,9 @@
 #include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "datafile/DataFileWriter.h"
 
 inline std::string ReadWholeFile(const std::string& path) {

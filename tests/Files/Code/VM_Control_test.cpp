@@ -6,8 +6,8 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/VmPrograms.h"
 #include "Files/Code/VmTestSupport.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Main.h"
 
 namespace vmtest {

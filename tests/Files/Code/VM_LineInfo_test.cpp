@@ -5,7 +5,7 @@
 #include "Files/Code/VmTestSupport.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StackPool.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace vmtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Main.h"
 #include "Files/Code/VmTestSupport.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace vmtest {
 namespace {

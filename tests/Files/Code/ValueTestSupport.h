@@ -14,9 +14,9 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 #ifdef ZK_SANITIZE
 #include <sanitizer/lsan_interface.h>

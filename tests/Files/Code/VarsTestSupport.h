@@ -11,8 +11,8 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/RunWideTest.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 namespace varstest {
 

@@ -15,7 +15,7 @@
 #include "Debug/Debug_VM.h"
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Code/WorldTestSupport.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Platform/MemoryManager.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"

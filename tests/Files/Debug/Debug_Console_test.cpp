@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "Debug/Debug_Console.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/TextConsole.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 
 namespace {
 std::string ReadFile(const std::string& path) {

@@ -12,8 +12,8 @@
 #include "Code/Code_Variable.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Batch.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "TempFolder.h"
 
 namespace fontrig {

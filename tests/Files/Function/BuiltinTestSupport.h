@@ -11,7 +11,7 @@
 
 #include "Code/Code_Function.h"
 #include "Code/Code_RValue.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace builtintest {
 

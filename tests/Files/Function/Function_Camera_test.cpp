@@ -14,8 +14,8 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 
 using builtin::Args;
 using builtin::N;

@@ -13,7 +13,7 @@
 #include "Files/IO/GamepadTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Graphics_API/Graphics_Options.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

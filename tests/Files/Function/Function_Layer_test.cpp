@@ -18,9 +18,9 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Object/Instance.h"
 #include "Room/Room_Layers.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 
 using builtin::Args;
 using builtin::N;

@@ -10,9 +10,9 @@
 #include "Files/Code/ValueTestSupport.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 using valtest::Str;
 using valtest::Val;

@@ -14,8 +14,8 @@
 #include "Files/Object/EventTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Misc.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_Options.h"
+#include "Services/FrameTimer.h"
+#include "Services/Options.h"
 
 using namespace eventtest;
 using builtintest::Call;

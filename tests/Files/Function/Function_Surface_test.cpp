@@ -21,8 +21,8 @@
 #include "IO/IO_LoadSave.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/ErrorReport.h"
+#include "Services/Paths.h"
 
 using builtin::Args;
 using builtin::N;

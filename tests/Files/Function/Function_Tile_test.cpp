@@ -13,7 +13,7 @@
 #include "Function/Function_Graphics.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 using builtin::Args;
 using builtin::N;

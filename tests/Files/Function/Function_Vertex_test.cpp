@@ -16,9 +16,9 @@
 #include "Function/Function_Families.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Functions.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 using builtin::Args;
 using builtin::N;

@@ -28,10 +28,10 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Host/Process/HostProcess.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Platform.h"
 
 using builtintest::Call;

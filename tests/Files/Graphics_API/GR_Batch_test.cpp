@@ -11,7 +11,7 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

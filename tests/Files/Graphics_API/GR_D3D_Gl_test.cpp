@@ -5,7 +5,7 @@
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Host/GR_Window.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "Files/Graphics_API/GpuRig.h"
 #include "Graphics_API/Graphics_API.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_PNG.h"
 #include "IO/IO_LoadSave.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 namespace {
 

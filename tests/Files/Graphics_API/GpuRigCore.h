@@ -16,7 +16,7 @@
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Host/Window/HostWindow.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 

@@ -11,8 +11,8 @@
 #include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/Graphics_Load.h"
 #include "Host/Gpu/Gpu.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "datafile/DataFileWriter.h"
 
 namespace shaderfixture {

@@ -10,9 +10,9 @@
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
 #include "IO/IO_ScriptFiles.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 class FileFamilyTest : public ::testing::Test {
 protected:

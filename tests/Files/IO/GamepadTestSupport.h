@@ -15,9 +15,9 @@
 #include "Host/Gamepad/HostGamepad.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
 
 namespace iotest {

@@ -17,8 +17,8 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace {

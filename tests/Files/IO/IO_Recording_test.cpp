@@ -11,8 +11,8 @@
 #include "IO/IO_Recording.h"
 #include "IO/IO_VirtualButtons.h"
 #include "IO/IO_Window.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/Options.h"
 #include "TempFolder.h"
 
 namespace {

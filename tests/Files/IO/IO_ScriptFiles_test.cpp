@@ -12,9 +12,9 @@
 #include "GameFolders.h"
 #include "IO/IO_LoadSaveFile.h"
 #include "IO/IO_ScriptFiles.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 namespace {
 

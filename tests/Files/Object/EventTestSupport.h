@@ -16,9 +16,9 @@
 #include "Object/TimeLine_Main.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 #include "datafile/DataFileWriter.h"
 
 namespace eventtest {

@@ -19,9 +19,9 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace {

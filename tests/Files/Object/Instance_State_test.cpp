@@ -8,7 +8,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Object/InstanceTestSupport.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 using namespace insttest;
 

@@ -7,7 +7,7 @@
 #include "Files/Object/InstanceTestSupport.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Deferred.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 using namespace insttest;
 

@@ -4,7 +4,7 @@
 #include "Code/Code_CompiledModule.h"
 #include "Object/Instance.h"
 #include "Run/Run_Event.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

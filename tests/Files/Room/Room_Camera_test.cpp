@@ -12,7 +12,7 @@
 #include "Graphics_API/Graphics_Load.h"
 #include "Object/Instance.h"
 #include "Room/Room_Camera.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 
 using namespace roomtest;
 

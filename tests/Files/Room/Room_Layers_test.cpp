@@ -22,8 +22,8 @@
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_GameSave.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/Console.h"
+#include "Services/FrameTimer.h"
 #include "Sprite/Sprite_Registry.h"
 
 using namespace roomtest;

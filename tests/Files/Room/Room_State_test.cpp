@@ -7,8 +7,8 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_StringHelpers.h"
 #include "Files/Room/RoomTestSupport.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 
 using namespace roomtest;
 

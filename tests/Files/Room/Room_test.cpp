@@ -6,7 +6,7 @@
 #include "Code/Code_Main.h"
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Room/RoomTestSupport.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 using namespace roomtest;
 

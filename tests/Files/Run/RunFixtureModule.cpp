@@ -9,7 +9,7 @@
 #include "Function/Function_Game.h"
 #include "Object/Instance.h"
 #include "Run/Run_HighScore.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_Deferred.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
 

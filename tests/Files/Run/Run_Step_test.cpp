@@ -21,7 +21,7 @@
 #include "Path/Path_Main.h"
 #include "Room/Room_Camera.h"
 #include "Run/Run_Commands.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Dispatch.h"
 #include "Support/Support_Data_Structures.h"

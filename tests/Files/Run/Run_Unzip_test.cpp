@@ -15,10 +15,10 @@
 #include "Files/Runner/RunnerProcess.h"
 #include "IO/IO_LoadSave.h"
 #include "Run/Run_Commands.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "Support/Support_Stream.h"
 
 namespace fs = std::filesystem;

@@ -11,8 +11,8 @@
 #include "Files/Code/RunWideTest.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_UsageReport.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Options.h"
+#include "Services/RunSettings.h"
+#include "Services/Options.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_Md5.h"
 

@@ -6,7 +6,7 @@
 
 #include "Code/Code_Main.h"
 #include "Runner/Runner_CommandLine.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Ini.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 TEST(TErrStreamConsole, CollectsFormattedTextAndGrowsPastItsFirstBlock) {
     TErrStreamConsole c;

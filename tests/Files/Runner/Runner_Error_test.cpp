@@ -16,9 +16,9 @@
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Event.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Script/Script_Options.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 #include "Support/Support_Timer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Code/Code_RValue.h"
 #include "Runner/Runner_Functions.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "Files/Code/LoadTest.h"
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
+#include "Services/Paths.h"
 
 using namespace zkdata;
 

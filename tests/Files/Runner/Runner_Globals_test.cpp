@@ -2,11 +2,11 @@
 
 #include "Code/Code_Array.h"
 #include "Run/Run_HighScore.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/FrameTimer.h"
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Random.h"
 
 TEST(RunWide, InitReleaseInitStartsClean) {

@@ -9,9 +9,9 @@
 
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/LoadTest.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Load.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Support/Support_Ini.h"
 
 using namespace zkdata;

@@ -17,13 +17,13 @@
 #include "IO/IO_LoadSave.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_CommandLine.h"
-#include "Runner/Runner_Console.h"
-#include "Runner/Runner_Error.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
 #include "Runner/Runner_Main.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "datafile/DataFileWriter.h"
 
 using namespace zkdata;

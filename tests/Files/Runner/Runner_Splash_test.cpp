@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Runner/Runner_Globals.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Runner/Runner_Splash.h"
 
 namespace fs = std::filesystem;

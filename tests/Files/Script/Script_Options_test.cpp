@@ -9,7 +9,7 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_Window.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Script/Script_Options.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/RunWideTest.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 

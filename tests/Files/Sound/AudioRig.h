@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/ZKOpenAL/ALCdevice.h"
 #include "Sound/ZKOpenAL/ALu.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Sound/AudioData.h"
 #include "Files/Sound/AudioRig.h"
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Main.h"

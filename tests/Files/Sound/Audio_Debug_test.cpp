@@ -9,7 +9,7 @@
 
 #include "Debug/Debug_Overlay.h"
 #include "Files/Sound/AudioRig.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Sound/ZKOpenAL/ALInternal.h"
 
 namespace zkal_test {

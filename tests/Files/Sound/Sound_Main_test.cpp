@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Run/Run_Main.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Files/Sound/AudioData.h"
 #include "Files/Sound/AudioRig.h"
 

@@ -11,7 +11,7 @@
 #include "Files/Sound/AudioRig.h"
 #include "Files/Sound/MciRecorder.h"
 #include "Function/Function_Families.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 #include "Sound/Sound_Main.h"
 #include "Sound/Sound_Mci.h"
 

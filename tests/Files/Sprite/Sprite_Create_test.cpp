@@ -17,9 +17,9 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/TBitmap.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_Options.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
+#include "Services/Paths.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "Function/Function_Families.h"
 #include "GameFolders.h"
 #include "IO/IO_Http.h"
-#include "Runner/Runner_Error.h"
-#include "Runner/Runner_General.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
 

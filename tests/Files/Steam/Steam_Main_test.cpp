@@ -6,7 +6,7 @@
 #include "Files/Steam/SteamTestSupport.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Paths.h"
+#include "Services/Paths.h"
 
 using namespace steamtest;
 

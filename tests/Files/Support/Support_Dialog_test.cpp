@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Host/Host_Dialog.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Dialog.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_General.h"
+#include "Services/RunSettings.h"
 #include "Support/Support_Text.h"
 
 namespace {

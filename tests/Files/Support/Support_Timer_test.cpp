@@ -23,7 +23,7 @@ TEST(Timer, AnInjectedClockIsAnsweredUnchanged) {
 #include <vector>
 
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 #include "Support/Support_Platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "Files/Variable/VariableTestSupport.h"
 #include "Files/Code/VarsTestSupport.h"
 #include "Run/Run_Deferred.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 
 using namespace vartest;
 

@@ -9,8 +9,8 @@
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Runner/Runner_FrameTimer.h"
-#include "Runner/Runner_General.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
 
 using namespace vartest;
 

@@ -17,7 +17,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Object/Instance.h"
 #include "Run/Run_Commands.h"
-#include "Runner/Runner_Error.h"
+#include "Services/ErrorReport.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 

@@ -6,7 +6,7 @@
 
 #include "Host/Audio/HostAudio.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 #include "Sound/ZKOpenAL/ALu.h"
 
 namespace zkal {

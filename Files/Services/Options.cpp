@@ -1,9 +1,8 @@
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Ini.h"
 
@@ -18,6 +17,7 @@ bool g_OptDebug = false;
 int g_OptDebugOverlayFlags = 0;
 bool g_OptNoExternalCalls = false;
 bool g_OptOldExec = false;
+bool g_NewExecution = true;
 bool g_OptNoAudio = false;
 bool g_OptInAWindow = false;
 bool g_OptSteam = false;

@@ -1,4 +1,4 @@
-#include "Runner/Runner_FrameTimer.h"
+#include "Services/FrameTimer.h"
 
 #include "Support/Support_Timer.h"
 

@@ -1,14 +1,15 @@
-#include "Debug/Debug_Console.h"
+#include "Services/TextConsole.h"
 
 #include <cstdio>
 
-#include "Debug/Debug_Link.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
+
+void (*g_ConsoleToDebugger)(const char* text) = nullptr;
 
 void TConsole::OutputV(const char* fmt, va_list ap) {
     char text[4096];
     vsnprintf(text, sizeof text, fmt, ap);
-    if (Debug_IsConnected()) Debug_SendOutput(text);
+    if (g_ConsoleToDebugger) g_ConsoleToDebugger(text);
     const char* path = m_debug ? g_OptDebugOutputFile : g_OptOutputFile;
     if (path) {
         if (FILE* f = std::fopen(path, "a+")) {

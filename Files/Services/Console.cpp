@@ -1,12 +1,12 @@
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "Debug/Debug_Console.h"
+#include "Services/TextConsole.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Options.h"
+#include "Services/Options.h"
 
 tagIConsole* dbg_csol = nullptr;
 tagIConsole* dbg_output_csol = nullptr;

@@ -15,6 +15,8 @@ extern bool g_OptDebug;             // -debug, ini "Debug": debug mode; physics 
 extern int g_OptDebugOverlayFlags;  // 2: overlay shown (-debug); -audiodebug adds 0x10 (audio line)
 extern bool g_OptNoExternalCalls;   // -ext: external library calls return at once
 extern bool g_OptOldExec;           // -oldexec: code objects return without running
+// The code runner's switch: -oldexec turns it off and every code object returns at once.
+extern bool g_NewExecution;
 extern bool g_OptNoAudio;           // -noaudio
 extern bool g_OptInAWindow;         // -inawindow: the full-screen flags are cleared
 extern bool g_OptSteam;             // -steam: external calls are not registered

@@ -1,7 +1,11 @@
 #pragma once
 // The runner's text console: each line goes to the connected debugger, to a log file and to
 // standard output.
-#include "Runner/Runner_Console.h"
+#include "Services/Console.h"
+
+// Each line for a connected debugger; the debugger link installs it when the program starts (null:
+// no link in the program).
+extern void (*g_ConsoleToDebugger)(const char* text);
 
 class TConsole : public tagIConsole {
 public:

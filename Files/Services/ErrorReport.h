@@ -10,6 +10,8 @@ extern bool g_ErrorAborting;       // the player chose Abort (or abort was force
 extern bool g_ErrorAbort;          // set by run-time errors of game code; the code runner clears it
 extern bool g_ErrorSuppressed;     // the debugger evaluates a watch expression
 extern bool g_ErrorOccurred;       // read by error_occurred
+// The game's option that every error aborts the game (set from the data file's options).
+extern bool g_OptionAbortOnError;
 
 // The text of the last error, as the error_last built-in returns it ("" before any error).
 const char* Error_LastText();
@@ -20,6 +22,7 @@ void Error_SetLastText(const char* text);
 // ends the game: pending room -400 and a quit request.
 void Error_Show(const char* message, bool abort);
 
+// The three below are defined beside the running event (Run/Run_ErrorReport.cpp).
 // Builds the full report of a game-code error (event or time line, source line, script call stack)
 // and shows it with Error_Show.
 void Error_Report(const char* message, bool fatal);
@@ -41,3 +44,15 @@ void VMError(VMFrame* frame, const char* fmt, ...) __attribute__((format(printf,
 
 void Error_Init();
 void Error_Release();
+
+// What showing an error needs from the layers above: each is installed, when the program starts, by
+// the module that owns it, so a program without that module has nothing of it to do (null: skipped).
+struct ErrorHooks {
+    void (*applyPendingReset)() = nullptr;           // the display applies a reset it has pending
+    bool (*showInDebugger)(const char* text) = nullptr;  // a connected debugger takes the error instead
+                                                         // of the dialog and holds while paused; true then
+    void (*clearInput)() = nullptr;                  // keys and buttons are released
+    void (*abortRun)() = nullptr;                    // the run loop ends the game (room -400)
+    void (*postQuit)() = nullptr;                    // the main loop is asked to quit
+};
+extern ErrorHooks g_ErrorHooks;
