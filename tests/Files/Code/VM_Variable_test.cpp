@@ -135,6 +135,32 @@ TEST_F(VmVars, DeletingAnUndefinedLocalPushesTrueAndBit28ClearsTheDeletableFlag)
     }
 }
 
+TEST_F(VmVars, AStoredUndefinedEqualsUndefinedInEveryStore) {
+    // Each store writes argument 0 (undefined) and reads it back; the comparison with the argument
+    // itself sees two undefined values, which are equal only when both payloads are zero.
+    struct Case {
+        const char* store;   // after the value is pushed
+        const char* read;
+    } cases[] = {
+        {"pop.v.v self 100000", "push.v self 100000"},
+        {"pop.v.v global 100001", "push.v global 100001"},
+        {"pop.v.v local 100002", "push.v local 100002"},
+        {"push.i 3\npop.v.v self 100001 []", "push.i 3\npush.v self 100001 []"},
+        {"push.i 32001\npop.v.v local 100003 []", "push.i 32001\npush.v local 100003 []"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.store);
+        CCode* c = Prog(std::string("push.v args 0\n") + k.store + "\n" + k.read +
+                        "\npush.v args 0\nset.v.v eq\nconv.b.v\nret.v");
+        RValue r = Run(c, {RValue_MakeUndefined()}, i1);
+        EXPECT_EQ(RValue_Kind(&r), VALUE_BOOL);
+        EXPECT_EQ(r.val, 1.0);
+    }
+    RValue* stored = i1->GetSlot(hpSlot);
+    ASSERT_EQ(RValue_Kind(stored), VALUE_UNDEFINED);
+    EXPECT_EQ(stored->v64, 0);
+}
+
 TEST_F(VmVars, PopIAndPopVTakeTheirOperandsInTheirOrders) {
     // pop.i: the value on top of [scope]; pop.v: the value under it.
     CCode* c = Prog("push.i.e -1\npush.i.e 8\npop.i.i stack 100000\npush.i.e 6\nconv.i.v\npush.i.e -1\n"
