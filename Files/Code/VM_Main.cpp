@@ -247,9 +247,10 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     } else if (h == DoPopLocalValue && (operandWord() & 0xA0000000u) == 0xA0000000u) {
         in->form = VM_INLINE_POPL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
-    } else if (h == DoPushArgument && (operandWord() & 0xE0000000u) == 0xA0000000u) {
+    } else if (h == DoPushArgument && (operandWord() & 0xE0000000u) == 0xA0000000u &&
+               VM_ArgumentLevels(operandWord() & 0x0FFFFFFF) == 0) {
         in->form = VM_INLINE_PUSHARG;
-        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF);
+        in->arg = static_cast<int32_t>(VM_ArgumentNumber(operandWord() & 0x0FFFFFFF));
     } else if (h == DoPushI) {
         in->form = VM_INLINE_PUSHI;
         in->arg = VM_Value(word);
