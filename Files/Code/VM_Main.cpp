@@ -674,6 +674,26 @@ uint8_t* ReturnZero(VMFrame* frame) {
     VM_Store(sp, RValue_MakeReal(0.0));
     return sp;
 }
+
+// The debugger loop's steps from the frame's pc with the stack at sp, until the run is over: each
+// word is read from the code as it is now, so a break word reaches the break handler, which runs
+// the instruction it replaced.
+uint8_t* RunWordByWord(VMFrame* frame, uint8_t* sp) {
+    for (;;) {
+        while (frame->pc < frame->codeSize) {
+            int pc = frame->pc;
+            frame->execPc = pc;
+            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
+            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+            frame->nextIndex = frame->indexMap[pc / 4] + 1;
+            if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
+            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
+        }
+        if (frame->aborted || frame->depth == 0) return sp;
+        sp = ReturnZero(frame);
+    }
+}
 }  // namespace
 
 // The fast loop keeps its place (the entry, the table, the code) in locals and runs the plain
@@ -795,6 +815,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
             if (frame->pc >= frame->codeSize) goto finished;
+            // A handler patched break words in (the forms here run the words as they were when
+            // the table was built): the rest of the run reads every word from the code.
+            if (g_VMCodePatched) {
+                sp = RunWordByWord(frame, sp);
+                goto finished;
+            }
             // A call or return may have moved to other code.
             VM_RELOAD();
             in = base + frame->nextIndex;
@@ -1162,23 +1188,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_RELOAD
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
-    uint8_t* sp = frame->stackBase;
     int savedArgc = g_VMArgc;
     g_VMFrame = frame;
-    for (;;) {
-        while (frame->pc < frame->codeSize) {
-            int pc = frame->pc;
-            frame->execPc = pc;
-            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
-            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-            frame->nextIndex = frame->indexMap[pc / 4] + 1;
-            if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
-            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
-            VM_SPEND_FUZZ_BUDGET(frame);
-        }
-        if (frame->aborted || frame->depth == 0) break;
-        sp = ReturnZero(frame);
-    }
+    uint8_t* sp = RunWordByWord(frame, frame->stackBase);
     g_VMArgc = savedArgc;
     EndRun(frame, sp, result);
     if (freeLocals && frame->localsOwnedByCaller && frame->locals) {
@@ -1259,7 +1271,9 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     SetFunctionSlot(frame.locals, function);
 
     ++g_VMNestedRuns;
-    if (Debug_VMAttached()) VM_ExecLoop(&frame, result, false);
+    // While break words are in the code the fast loop's table would run the words it was built
+    // from: a patched run goes word by word, debugger or not.
+    if (Debug_VMAttached() || g_VMCodePatched) VM_ExecLoop(&frame, result, false);
     else VM_ExecLoopFast(&frame, result);
     --g_VMNestedRuns;
 
