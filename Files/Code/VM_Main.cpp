@@ -1496,16 +1496,16 @@ VM_HANDLER(DoExit) {
 // --- constant and slot pushes ---------------------------------------------------------------------
 
 namespace {
-// The text of string-table entry `index` (references point at the text, its length word before it),
-// or null for an entry of 0; false for an index or entry outside the data.
+// The text of string-table entry `index` (an entry is the offset of the string's length word, the
+// text follows it), or null for an entry of 0; false for an index or entry outside the data.
 bool StringTableText(uint32_t index, const char** text) {
     const DataView& v = g_GameCode.data;
-    uint32_t ref = 0;
-    if (index >= g_GameFileChunks.stringCount || !v.U32(g_GameFileChunks.strings + 4 * static_cast<size_t>(index), &ref))
+    uint32_t at = 0;
+    if (index >= g_GameFileChunks.stringCount || !v.U32(g_GameFileChunks.strings + 4 * static_cast<size_t>(index), &at))
         return false;
     *text = nullptr;
-    if (ref == 0) return true;
-    *text = v.String(ref);
+    if (at == 0) return true;
+    *text = v.CountedString(at);
     return *text != nullptr;
 }
 }  // namespace
