@@ -266,9 +266,8 @@ extern RValue* g_VMArgs;            // current argument array and count (saved a
 extern int g_VMArgc;
 extern uint32_t g_VMBranchCount;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
-// True while the debugger's break words are patched into code: runs then go word by word through
-// the debugger loop (a fast loop under way hands over after the handler that patched them), and
-// the fast loop's forms that run several instructions at once run them one by one.
+// True while the debugger's break words are patched into code: the fast loop's forms that run
+// several instructions at once then run them one by one, so a patched word is not passed over.
 extern bool g_VMCodePatched;
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
 extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it

@@ -232,6 +232,14 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
 
 bool IsBranch(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
+// The instruction word at `at` as the code was written: a break word the debugger patched in gives
+// the word it replaced. The table is built from these, so it holds the same instructions whether
+// or not break words were in when it was built.
+inline uint32_t WrittenWord(const uint8_t* at) {
+    uint32_t word = VM_Load<uint32_t>(at);
+    return word == VM_BREAK_WORD ? Debug_WordAsWritten(at) : word;
+}
+
 // The inline form of an instruction whose handler is chosen; its plain case must be the plain case
 // of that handler.
 void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, const int32_t* map) {
@@ -292,7 +300,7 @@ bool VMBuffer::BuildHandlerTable() {
     int count = 0;
     bool ok = true;
     for (int pc = 0; pc < m_size;) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         uint32_t size = 4 + VM_FetchOperandSize(word);
         if (static_cast<uint32_t>(m_size - pc) < size) { ok = false; break; }
         uint32_t slot = VM_Slot(word);
@@ -309,7 +317,7 @@ bool VMBuffer::BuildHandlerTable() {
     map[words] = count;
     // Second pass: every branch and with target is an instruction start or the end.
     for (int pc = 0; ok && pc < m_size;) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         if (IsBranch(VM_Slot(word)) && !(VM_Slot(word) == 27 && VM_TypeByte(word) == 0xF0)) {
             int64_t target = pc + 4 * static_cast<int64_t>(VM_BranchOffset(word));
             if (target < 0 || target > m_size || map[target / 4] < 0) ok = false;
@@ -326,7 +334,7 @@ bool VMBuffer::BuildHandlerTable() {
         return false;
     }
     for (int pc = 0, i = 0; pc < m_size; ++i) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
@@ -674,26 +682,6 @@ uint8_t* ReturnZero(VMFrame* frame) {
     VM_Store(sp, RValue_MakeReal(0.0));
     return sp;
 }
-
-// The debugger loop's steps from the frame's pc with the stack at sp, until the run is over: each
-// word is read from the code as it is now, so a break word reaches the break handler, which runs
-// the instruction it replaced.
-uint8_t* RunWordByWord(VMFrame* frame, uint8_t* sp) {
-    for (;;) {
-        while (frame->pc < frame->codeSize) {
-            int pc = frame->pc;
-            frame->execPc = pc;
-            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
-            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-            frame->nextIndex = frame->indexMap[pc / 4] + 1;
-            if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
-            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
-            VM_SPEND_FUZZ_BUDGET(frame);
-        }
-        if (frame->aborted || frame->depth == 0) return sp;
-        sp = ReturnZero(frame);
-    }
-}
 }  // namespace
 
 // The fast loop keeps its place (the entry, the table, the code) in locals and runs the plain
@@ -811,16 +799,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_CALL, call) {
         call_handler:
             VM_SYNC();
-            sp = in->handler(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            // A break word patched in runs as the word it replaced (the loop has no debugger to
+            // stop for); the handler is that word's own.
+            sp = in->handler(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
         handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
             if (frame->pc >= frame->codeSize) goto finished;
-            // A handler patched break words in (the forms here run the words as they were when
-            // the table was built): the rest of the run reads every word from the code.
-            if (g_VMCodePatched) {
-                sp = RunWordByWord(frame, sp);
-                goto finished;
-            }
             // A call or return may have moved to other code.
             VM_RELOAD();
             in = base + frame->nextIndex;
@@ -1188,9 +1172,23 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_RELOAD
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
+    uint8_t* sp = frame->stackBase;
     int savedArgc = g_VMArgc;
     g_VMFrame = frame;
-    uint8_t* sp = RunWordByWord(frame, frame->stackBase);
+    for (;;) {
+        while (frame->pc < frame->codeSize) {
+            int pc = frame->pc;
+            frame->execPc = pc;
+            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
+            frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+            frame->nextIndex = frame->indexMap[pc / 4] + 1;
+            if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
+            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
+            VM_SPEND_FUZZ_BUDGET(frame);
+        }
+        if (frame->aborted || frame->depth == 0) break;
+        sp = ReturnZero(frame);
+    }
     g_VMArgc = savedArgc;
     EndRun(frame, sp, result);
     if (freeLocals && frame->localsOwnedByCaller && frame->locals) {
@@ -1271,9 +1269,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     SetFunctionSlot(frame.locals, function);
 
     ++g_VMNestedRuns;
-    // While break words are in the code the fast loop's table would run the words it was built
-    // from: a patched run goes word by word, debugger or not.
-    if (Debug_VMAttached() || g_VMCodePatched) VM_ExecLoop(&frame, result, false);
+    if (Debug_VMAttached()) VM_ExecLoop(&frame, result, false);
     else VM_ExecLoopFast(&frame, result);
     --g_VMNestedRuns;
 

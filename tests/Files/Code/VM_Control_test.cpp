@@ -221,6 +221,25 @@ TEST_F(VmControl, WithoutADebuggerAPatchedInstructionRunsAsItWasWritten) {
     Debug_ClearBreakpoints();
 }
 
+TEST_F(VmControl, CodeFirstRunWhileABreakWordIsInHoldsTheInstructionAsWritten) {
+    // The break word sits on push.l.v, whose operand follows it: the code's instructions are the
+    // written ones whether the break word is in or not, in either loop.
+    const char* text = "push.i.e 40\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nadd.i.v\nret.v";
+    CCode* c = Direct(text);
+    uint8_t* push = InstructionAt(c, 3);
+    Debug_SetBreakpoint(push, nullptr, 0);
+    EXPECT_EQ(ErrorOf(c), "");
+    EXPECT_EQ(RunNumber(c), 42.0);
+    Debug_RemoveBreakpoints();
+    EXPECT_EQ(RunNumber(c), 42.0);
+    Debug_ApplyBreakpoints();
+    Debug_VMSetAttached(true);
+    EXPECT_EQ(RunNumber(c), 42.0);
+    EXPECT_EQ(Debug_StopCount(), 1);
+    Debug_ClearBreakpoints();
+    EXPECT_EQ(RunNumber(c), 42.0);
+}
+
 TEST_F(VmControl, ABreakWordNoBreakpointPatchedIsPassedOver) {
     EXPECT_EQ(RunNumber(Direct("push.i.e 1\nbreak 0\nret.i")), 1.0);
 }
