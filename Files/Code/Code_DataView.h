@@ -62,6 +62,16 @@ struct DataView {
         const void* end = std::memchr(base + ref, 0, size - ref);
         return end ? reinterpret_cast<const char*>(base + ref) : nullptr;
     }
+    // The text of a counted string record at `at`: a u32 length, that many bytes, then a zero byte.
+    // Null when `at` is 0, when the record does not fit the block, or when the text does not end
+    // exactly at its length (the zero byte is missing or comes early).
+    const char* CountedString(uint32_t at) const {
+        uint32_t length;
+        if (at == 0 || !U32(at, &length) || !Has(size_t{at} + 4, size_t{length} + 1)) return nullptr;
+        const uint8_t* text = base + at + 4;
+        if (text[length] != 0 || std::memchr(text, 0, length) != nullptr) return nullptr;
+        return reinterpret_cast<const char*>(text);
+    }
     // A string field: true with null for reference 0, true with the text for a reference that
     // resolves, false for a reference that leads outside the block.
     bool StringRef(uint32_t ref, const char** out) const {

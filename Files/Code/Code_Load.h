@@ -12,7 +12,7 @@
 // Chunks the loader remembers: block offsets of payloads (0 = none).
 struct GameFileChunks {
     size_t general = 0, generalLength = 0;
-    size_t strings = 0;        // STRG: offset of the first reference
+    size_t strings = 0;        // STRG: offset of the first entry (each the offset of a string's length word)
     uint32_t stringCount = 0;
     size_t globals = 0;        // GLOB: offset of the first code index of the global initialisation code
     uint32_t globalCount = 0;

@@ -106,6 +106,10 @@ void RValue_Copy(RValue* dest, const RValue* src) {
         dest->pObj = src->pObj;
         if (src->pObj) GC_WriteBarrier(OwnerStack_Top(), src->pObj);
         break;
+    case VALUE_UNDEFINED:
+        // Undefined values compare by their payload: every copy holds zero there.
+        dest->v64 = 0;
+        break;
     default:
         break;
     }

@@ -73,7 +73,8 @@ inline RValue RValue_MakeObject(ZKObjectBase* o) { RValue v; v.pObj = o; v.flags
 // Releases what the value holds (a string or array reference, an owned pointer's object) and clears
 // the pointer. The kind word stays: the holder sets the new kind.
 void RValue_Free(RValue* v);
-// Copies into storage that holds nothing (its old content is not released).
+// Copies into storage that holds nothing (its old content is not released). An undefined copy has
+// a zero payload, so two undefined values compare equal.
 void RValue_Copy(RValue* dest, const RValue* src);
 // Replaces the target's content with a copy of the source.
 void RValue_Assign(RValue* dest, const RValue* src);

@@ -68,6 +68,10 @@ inline uint32_t VM_Type2(uint32_t word) { return (word >> 20) & 0xF; }
 inline uint32_t VM_TypeByte(uint32_t word) { return (word >> 16) & 0xFF; }
 inline int32_t VM_Value(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
 inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 9) >> 9; }
+// The id of an argument variable (scope -13): the argument's number in bits 0-7, and in bits 8-15
+// how many levels up its call lies (0: this call). Every reader decodes it through these two.
+inline uint32_t VM_ArgumentNumber(uint32_t id) { return id & 0xFF; }
+inline uint32_t VM_ArgumentLevels(uint32_t id) { return (id >> 8) & 0xFF; }
 // Bytes after the word: its operand size when the operand flag is set.
 inline uint32_t VM_FetchOperandSize(uint32_t word) {
     static constexpr uint8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -94,7 +98,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_END,           // the entry past the last instruction
     VM_INLINE_PUSHL,         // push.l of a plain local (arg: slot)
     VM_INLINE_POPL,          // pop.v.v local of a plain value into a plain slot (arg: slot)
-    VM_INLINE_PUSHARG,       // push.v args N of a plain value (arg: N)
+    VM_INLINE_PUSHARG,       // push.v args N of this level holding a plain value (arg: N)
     VM_INLINE_PUSHI,         // push.i (arg: value)
     VM_INLINE_PUSHI_ADD,     // push.i with the add, sub, mul or mod after it (arg: value)
     VM_INLINE_PUSHI_SUB,

@@ -232,6 +232,14 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
 
 bool IsBranch(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
+// The instruction word at `at` as the code was written: a break word the debugger patched in gives
+// the word it replaced. The table is built from these, so it holds the same instructions whether
+// or not break words were in when it was built.
+inline uint32_t WrittenWord(const uint8_t* at) {
+    uint32_t word = VM_Load<uint32_t>(at);
+    return word == VM_BREAK_WORD ? Debug_WordAsWritten(at) : word;
+}
+
 // The inline form of an instruction whose handler is chosen; its plain case must be the plain case
 // of that handler.
 void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, const int32_t* map) {
@@ -247,9 +255,10 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     } else if (h == DoPopLocalValue && (operandWord() & 0xA0000000u) == 0xA0000000u) {
         in->form = VM_INLINE_POPL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
-    } else if (h == DoPushArgument && (operandWord() & 0xE0000000u) == 0xA0000000u) {
+    } else if (h == DoPushArgument && (operandWord() & 0xE0000000u) == 0xA0000000u &&
+               VM_ArgumentLevels(operandWord() & 0x0FFFFFFF) == 0) {
         in->form = VM_INLINE_PUSHARG;
-        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF);
+        in->arg = static_cast<int32_t>(VM_ArgumentNumber(operandWord() & 0x0FFFFFFF));
     } else if (h == DoPushI) {
         in->form = VM_INLINE_PUSHI;
         in->arg = VM_Value(word);
@@ -291,7 +300,7 @@ bool VMBuffer::BuildHandlerTable() {
     int count = 0;
     bool ok = true;
     for (int pc = 0; pc < m_size;) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         uint32_t size = 4 + VM_FetchOperandSize(word);
         if (static_cast<uint32_t>(m_size - pc) < size) { ok = false; break; }
         uint32_t slot = VM_Slot(word);
@@ -308,7 +317,7 @@ bool VMBuffer::BuildHandlerTable() {
     map[words] = count;
     // Second pass: every branch and with target is an instruction start or the end.
     for (int pc = 0; ok && pc < m_size;) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         if (IsBranch(VM_Slot(word)) && !(VM_Slot(word) == 27 && VM_TypeByte(word) == 0xF0)) {
             int64_t target = pc + 4 * static_cast<int64_t>(VM_BranchOffset(word));
             if (target < 0 || target > m_size || map[target / 4] < 0) ok = false;
@@ -325,7 +334,7 @@ bool VMBuffer::BuildHandlerTable() {
         return false;
     }
     for (int pc = 0, i = 0; pc < m_size; ++i) {
-        uint32_t word = VM_Load<uint32_t>(m_pCode + pc);
+        uint32_t word = WrittenWord(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
@@ -790,7 +799,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_CALL, call) {
         call_handler:
             VM_SYNC();
-            sp = in->handler(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            // A break word patched in runs as the word it replaced (the loop has no debugger to
+            // stop for); the handler is that word's own.
+            sp = in->handler(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
         handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
             if (frame->pc >= frame->codeSize) goto finished;
@@ -1481,16 +1492,16 @@ VM_HANDLER(DoExit) {
 // --- constant and slot pushes ---------------------------------------------------------------------
 
 namespace {
-// The text of string-table entry `index` (references point at the text, its length word before it),
-// or null for an entry of 0; false for an index or entry outside the data.
+// The text of string-table entry `index` (an entry is the offset of the string's length word, the
+// text follows it), or null for an entry of 0; false for an index or entry outside the data.
 bool StringTableText(uint32_t index, const char** text) {
     const DataView& v = g_GameCode.data;
-    uint32_t ref = 0;
-    if (index >= g_GameFileChunks.stringCount || !v.U32(g_GameFileChunks.strings + 4 * static_cast<size_t>(index), &ref))
+    uint32_t at = 0;
+    if (index >= g_GameFileChunks.stringCount || !v.U32(g_GameFileChunks.strings + 4 * static_cast<size_t>(index), &at))
         return false;
     *text = nullptr;
-    if (ref == 0) return true;
-    *text = v.String(ref);
+    if (at == 0) return true;
+    *text = v.CountedString(at);
     return *text != nullptr;
 }
 }  // namespace

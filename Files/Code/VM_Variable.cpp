@@ -197,7 +197,8 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
         return false;
     }
     case kScopeArguments: {
-        int argument = id & 0xFF, levels = (id >> 8) & 0xFF;
+        int argument = static_cast<int>(VM_ArgumentNumber(static_cast<uint32_t>(id)));
+        int levels = static_cast<int>(VM_ArgumentLevels(static_cast<uint32_t>(id)));
         // Argument objects of enclosing functions come with the script-object runtime.
         if (levels != 0 || argument >= frame->argc) return true;
         RValue v;
@@ -273,9 +274,9 @@ VM_HANDLER(DoPushVariable) {
 // one copy. Any other case takes the general path.
 VM_HANDLER(DoPushArgument) {
     uint32_t v = VM_Load<uint32_t>(operand);
-    uint32_t argument = v & 0x0FFFFFFF;
-    if ((v & 0xE0000000u) == 0xA0000000u && argument < static_cast<uint32_t>(frame->argc) &&
-        sp - frame->stack >= 16 + 128) {
+    uint32_t argument = VM_ArgumentNumber(v & 0x0FFFFFFF);
+    if ((v & 0xE0000000u) == 0xA0000000u && VM_ArgumentLevels(v & 0x0FFFFFFF) == 0 &&
+        argument < static_cast<uint32_t>(frame->argc) && sp - frame->stack >= 16 + 128) {
         const RValue* arg = frame->args + argument;
         if (VM_IsPlainKind(arg->kind)) {
             g_VariableNoInstance = false;
@@ -342,7 +343,8 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
         return false;
     }
     case kScopeArguments: {
-        int argument = id & 0xFF, levels = (id >> 8) & 0xFF;
+        int argument = static_cast<int>(VM_ArgumentNumber(static_cast<uint32_t>(id)));
+        int levels = static_cast<int>(VM_ArgumentLevels(static_cast<uint32_t>(id)));
         if (del) {
             *pushed = 0;
             return true;

@@ -80,6 +80,13 @@ DebugBreakpoint* Debug_FindBreakpoint(const uint8_t* address) {
     return nullptr;
 }
 
+uint32_t Debug_WordAsWritten(const uint8_t* address) {
+    uint32_t word = VM_Load<uint32_t>(address);
+    if (word != VM_BREAK_WORD || !g_applied) return word;
+    const DebugBreakpoint* b = Debug_FindBreakpoint(address);
+    return b ? b->savedWord : word;
+}
+
 void Debug_RemoveBreakpoints() {
     if (!g_applied) return;
     for (auto& b : g_breakpoints)

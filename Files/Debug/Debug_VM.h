@@ -23,6 +23,9 @@ void Debug_VMSetAttached(bool attached);  // the connected switch
 // Breakpoints: Set patches the break word in at once.
 int Debug_SetBreakpoint(uint8_t* address, const uint8_t* condition, int conditionSize);
 DebugBreakpoint* Debug_FindBreakpoint(const uint8_t* address);
+// The word at `address` as the code was written: the saved word where a breakpoint patched the
+// break word in, else the word itself.
+uint32_t Debug_WordAsWritten(const uint8_t* address);
 void Debug_RemoveBreakpoints();   // every patched word gets its saved word back
 void Debug_ApplyBreakpoints();    // every record's word becomes the break word again
 void Debug_ClearBreakpoints();

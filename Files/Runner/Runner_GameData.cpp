@@ -284,6 +284,16 @@ bool Code_Load(uint8_t* block, size_t size) {
                 GameFile_Damaged("string list", c.tag);
                 return false;
             }
+            // The bytecode's string constants: each entry is the offset of a string's length word
+            // (0 for none), checked here once so that a push finds a whole record.
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t at = 0;
+                v.U32(c.offset + 4 + 4 * static_cast<size_t>(i), &at);
+                if (at != 0 && v.CountedString(at) == nullptr) {
+                    GameFile_Damaged("string list entry", c.tag);
+                    return false;
+                }
+            }
             g_GameFileChunks.strings = c.offset + 4;
             g_GameFileChunks.stringCount = count;
         } else if (c.Is("VARI")) {

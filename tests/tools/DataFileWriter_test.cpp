@@ -76,7 +76,7 @@ TEST(DataFileWriter, TinyFileGoldenBytes) {
         1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // identifiers, cut by the room order at 36
         0, 0, 0, 0,                          // room order: empty
         'S', 'T', 'R', 'G', 28, 0, 0, 0,
-        2, 0, 0, 0, 80, 0, 0, 0, 88, 0, 0, 0,
+        2, 0, 0, 0, 76, 0, 0, 0, 84, 0, 0, 0,  // the list gives each record's length word
         2, 0, 0, 0, 'a', 'b', 0, 0,          // "ab", padded to 4 bytes
         3, 0, 0, 0, 'C', 'f', 'g', 0,
     };
@@ -109,12 +109,14 @@ TEST(DataFileWriter, StringReferencesPointAtTheFirstCharacter) {
     ExpectStringRecord(b, ReadU32(b, p + 12), "inside");
     EXPECT_EQ(ReadU32(b, p + 12), p + 20) << "the own record follows its reference";
 
-    // The pool lists only the strings it placed, in the order they were first asked for.
+    // The pool lists only the strings it placed, in the order they were first asked for, each by
+    // the offset of its record's length word.
     size_t s = Payload(b, "STRG");
     ASSERT_EQ(ReadU32(b, s), 3u);
-    EXPECT_EQ(StringAt(b, ReadU32(b, s + 4)), "hello");
-    EXPECT_EQ(StringAt(b, ReadU32(b, s + 8)), "");
-    EXPECT_EQ(ReadU32(b, s + 12), w.OffsetOf(utf8));
+    EXPECT_EQ(StringAt(b, ReadU32(b, s + 4) + 4), "hello");
+    EXPECT_EQ(StringAt(b, ReadU32(b, s + 8) + 4), "");
+    EXPECT_EQ(ReadU32(b, s + 12), w.OffsetOf(utf8) - 4);
+    EXPECT_EQ(ReadU32(b, s + 4), ReadU32(b, p) - 4) << "the list and the other chunk share one record";
     EXPECT_EQ(ReadU32(b, s + 4) % 4, 0u) << "records keep their length word aligned";
 }
 

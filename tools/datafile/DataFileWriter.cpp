@@ -156,10 +156,15 @@ void DataFileWriter::StringPoolChunk() {
     for (auto& [s, l] : m_stringOrder)
         if (!IsPlaced(l)) pending.push_back(l);
     BeginChunk("STRG");
-    List(pending);
-    for (Label l : pending) {
+    // Unlike every other reference, an entry of this list is the offset of the record's length
+    // word: the bytecode's string constants are read through it.
+    U32(static_cast<uint32_t>(pending.size()));
+    const size_t entries = Pos();
+    Zeros(4 * pending.size());
+    for (size_t i = 0; i < pending.size(); ++i) {
         Align(4);  // keeps each record's length word aligned
-        PlaceString(l);
+        PutU32At(entries + 4 * i, Pos());
+        PlaceString(pending[i]);
     }
     Align(4);
     EndChunk();

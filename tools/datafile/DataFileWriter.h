@@ -369,7 +369,8 @@ public:
     void BeginChunk(std::string_view tag);
     void EndChunk();
     void RawChunk(std::string_view tag, const std::vector<uint8_t>& payload);
-    // "STRG": u32 count and the references of every text not placed yet, then their records.
+    // "STRG": u32 count and, for every text not placed yet, the offset of its record's length word
+    // (not of its first character, as other references are), then the records.
     void StringPoolChunk();
     void GeneralChunk(const General& g);
     std::vector<CodeRef> CodeChunk(uint8_t version, const std::vector<CodeEntry>& entries);

@@ -164,6 +164,82 @@ TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyRe
     g_General.major = 0;
 }
 
+// The address of instruction `n` (counted from 0) of a code object.
+uint8_t* InstructionAt(CCode* c, int n) {
+    auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+    int pc = 0;
+    for (int i = 0; i < n; ++i) pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc)));
+    return code + pc;
+}
+
+CCode* g_laterCode = nullptr;
+void SetBreakpointOnSixth(RValue& r, CInstance*, CInstance*, int, RValue*) {
+    Debug_SetBreakpoint(InstructionAt(g_laterCode, 6), nullptr, 0);
+    r = RValue_MakeReal(0);
+}
+
+TEST_F(VmControl, WithoutADebuggerAPatchedInstructionRunsAsItWasWritten) {
+    // Code that has run once (its instruction table is built), then gets a break word on its
+    // operator: the instruction under the break word runs as written.
+    struct Case {
+        const char* text;
+        double result;
+    } cases[] = {
+        {"push.i.e 84\nconv.i.v\npush.i.e 2\nconv.i.v\ndiv.v.v\nret.v", 42},
+        {"push.i.e 47\nconv.i.v\npush.i.e 5\nconv.i.v\nrem.v.v\nret.v", 9},
+        {"push.i.e 40\nconv.i.v\npush.i.e 2\nconv.i.v\nadd.v.v\nret.v", 42},
+        {"push.i.e 50\nconv.i.v\npush.i.e 8\nconv.i.v\nsub.v.v\nret.v", 42},
+        {"push.i.e 40\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nadd.i.v\nret.v", 42},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        Debug_VMInit();
+        CCode* c = Direct(k.text);
+        ASSERT_EQ(RunNumber(c), k.result);
+        uint8_t* op = InstructionAt(c, 4);
+        uint32_t written = VM_Load<uint32_t>(op);
+        Debug_SetBreakpoint(op, nullptr, 0);
+        ASSERT_FALSE(Debug_VMAttached());
+        RValue r = RValue_MakeReal(-1);
+        EXPECT_EQ(ErrorOf(c, nullptr, &r), "");
+        EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
+        EXPECT_EQ(r.val, k.result);
+        EXPECT_EQ(Debug_StopCount(), 0) << "nothing waits without a debugger";
+        EXPECT_EQ(VM_Load<uint32_t>(op), VM_BREAK_WORD) << "the break word stays in";
+        Debug_RemoveBreakpoints();
+        EXPECT_EQ(VM_Load<uint32_t>(op), written);
+    }
+    // A break word patched in while the run is under way (by a built-in the code calls).
+    Debug_VMInit();
+    int setter = Function_Add("vm_set_breakpoint", SetBreakpointOnSixth, 0, 0) - 1;
+    g_laterCode = Direct("call.i " + std::to_string(setter) +
+                         " 0\npopz.v\npush.i.e 84\nconv.i.v\npush.i.e 2\nconv.i.v\ndiv.v.v\nret.v");
+    RValue r = RValue_MakeReal(-1);
+    EXPECT_EQ(ErrorOf(g_laterCode, nullptr, &r), "");
+    EXPECT_EQ(r.val, 42.0);
+    EXPECT_EQ(VM_Load<uint32_t>(InstructionAt(g_laterCode, 6)), VM_BREAK_WORD);
+    Debug_ClearBreakpoints();
+}
+
+TEST_F(VmControl, CodeFirstRunWhileABreakWordIsInHoldsTheInstructionAsWritten) {
+    // The break word sits on push.l.v, whose operand follows it: the code's instructions are the
+    // written ones whether the break word is in or not, in either loop.
+    const char* text = "push.i.e 40\nconv.i.v\npop.v.v local 100000\npush.l.v 100000\npush.i.e 2\nadd.i.v\nret.v";
+    CCode* c = Direct(text);
+    uint8_t* push = InstructionAt(c, 3);
+    Debug_SetBreakpoint(push, nullptr, 0);
+    EXPECT_EQ(ErrorOf(c), "");
+    EXPECT_EQ(RunNumber(c), 42.0);
+    Debug_RemoveBreakpoints();
+    EXPECT_EQ(RunNumber(c), 42.0);
+    Debug_ApplyBreakpoints();
+    Debug_VMSetAttached(true);
+    EXPECT_EQ(RunNumber(c), 42.0);
+    EXPECT_EQ(Debug_StopCount(), 1);
+    Debug_ClearBreakpoints();
+    EXPECT_EQ(RunNumber(c), 42.0);
+}
+
 TEST_F(VmControl, ABreakWordNoBreakpointPatchedIsPassedOver) {
     EXPECT_EQ(RunNumber(Direct("push.i.e 1\nbreak 0\nret.i")), 1.0);
 }

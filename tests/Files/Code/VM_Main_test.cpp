@@ -1,5 +1,8 @@
 // The interpreter's loop, constant pushes, runs, calls and returns.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_CallStack.h"
@@ -11,6 +14,7 @@
 #include "Extension/Extension_Main.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
+#include "Services/Console.h"
 
 namespace vmtest {
 namespace {
@@ -86,6 +90,177 @@ TEST_F(VmTest, StringPushesMakeTheirOwnRecordsAndNullForEmptyEntries) {
     r = Run(codes[2]);
     EXPECT_EQ(RValue_Kind(&r), VALUE_STRING);
     EXPECT_EQ(r.pRefString, nullptr);
+}
+
+// A game file laid out by hand, byte by byte, from the format (not by the project's writer): a
+// general chunk, one code entry whose bytecode shows a string constant, the function binding of
+// show_debug_message and the string list, whose entries give each string's length word.
+class HandLaidGame {
+public:
+    // Offsets in the block.
+    static constexpr uint32_t kCode = 184;         // the bytecode
+    static constexpr uint32_t kCall = kCode + 12;  // call.i, its operand after it
+    static constexpr uint32_t kHello = 260;        // the length word of "hello from creation code"
+    static constexpr uint32_t kCodeName = 292;
+    static constexpr uint32_t kShowName = 320;
+    static constexpr uint32_t kSize = 344;
+
+    static std::vector<uint8_t> Bytes() {
+        HandLaidGame g;
+        g.Tag("FORM");
+        g.U32(kSize - 8);
+        // General chunk, format version 16, major version 1: 132 bytes up to an empty room order.
+        g.Tag("GEN8");
+        g.U32(132);
+        g.U8(0);          // debugger-disabled flag
+        g.U8(16);         // format version
+        g.U8(0), g.U8(0);
+        g.U32(0);         // file name
+        g.U32(0);         // configuration name
+        g.U32(100000);    // last instance id
+        g.U32(10000000);  // last tile id
+        g.U32(0);         // game id
+        g.Zeros(16);      // identifiers
+        g.U32(0);         // game name
+        g.U32(1), g.U32(0), g.U32(0), g.U32(0);  // major, minor, release, build
+        g.U32(800), g.U32(480), g.U32(2);        // window width, height, flags
+        g.U32(0);         // copied word
+        g.Zeros(16);      // user digest
+        g.Zeros(8);       // copied word
+        g.U32(0);         // display name
+        g.Zeros(8);       // copied word
+        g.U32(0xFFFFFFFF), g.U32(0xFFFFFFFF);  // feature mask
+        g.U32(0);         // Steam application id
+        g.U32(6502);      // debugger port
+        g.U32(0);         // room count
+        g.At(148);
+        // Code chunk: one entry, its bytecode after it inside the chunk.
+        g.Tag("CODE");
+        g.U32(56);
+        g.U32(1);
+        g.U32(164);               // the entry
+        g.U32(kCodeName + 4);     // name: the text
+        g.U32(28);                // bytecode length
+        g.U8(0), g.U8(0);         // locals
+        g.U8(0), g.U8(0);         // arguments
+        g.U32(kCode - 176);       // bytecode, counted from this field
+        g.U32(0);                 // start within the bytecode
+        g.At(kCode);
+        g.U32(0xC0060000), g.U32(0);           // push.s 0
+        g.U32(0x07560000);                     // conv.s.v
+        g.U32(0xD9020001), g.U32(0);           // call.i (bound below) with 1 argument
+        g.U32(0x9E050000);                     // popz.v
+        g.U32(0x9D020000);                     // exit.i
+        g.At(212);
+        // Function binding: count, then {name, occurrences, first occurrence}.
+        g.Tag("FUNC");
+        g.U32(16);
+        g.U32(1);
+        g.U32(kShowName + 4);
+        g.U32(1);
+        g.U32(kCall);
+        g.At(236);
+        // String list: count, each entry the offset of a length word; then the records.
+        g.Tag("STRG");
+        g.U32(100);
+        g.U32(3);
+        g.U32(kHello), g.U32(kCodeName), g.U32(kShowName);
+        g.At(kHello);
+        g.Counted("hello from creation code");
+        g.At(kCodeName);
+        g.Counted("gml_RoomCC_start_Create");
+        g.At(kShowName);
+        g.Counted("show_debug_message");
+        g.At(kSize);
+        return g.b_;
+    }
+
+private:
+    void U8(uint8_t v) { b_.push_back(v); }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void Zeros(size_t n) { b_.insert(b_.end(), n, 0); }
+    void Tag(const char* t) { b_.insert(b_.end(), t, t + 4); }
+    // A length word, the text and its zero byte, padded to a multiple of 4.
+    void Counted(const std::string& text) {
+        U32(static_cast<uint32_t>(text.size()));
+        b_.insert(b_.end(), text.begin(), text.end());
+        U8(0);
+        while (b_.size() % 4 != 0) U8(0);
+    }
+    // The layout above is checked as it is laid.
+    void At(uint32_t offset) {
+        if (b_.size() != offset) throw std::logic_error("the hand-laid game is off at " + std::to_string(offset));
+    }
+    std::vector<uint8_t> b_;
+};
+
+// Collects console lines.
+class LinesConsole : public tagIConsole {
+public:
+    void OutputV(const char* fmt, va_list ap) override {
+        char line[2048];
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        text += line;
+    }
+    std::string text;
+};
+
+class HandLaidGameTest : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        savedMain_ = main_csol;
+        savedDebugOutput_ = dbg_output_csol;
+        main_csol = &main_;
+        dbg_output_csol = &debugOutput_;
+    }
+    void TearDown() override {
+        main_csol = savedMain_;
+        dbg_output_csol = savedDebugOutput_;
+        VmTest::TearDown();
+    }
+    bool LoadBlock(std::vector<uint8_t> bytes) {
+        block_ = std::move(bytes);
+        return Code_Load(block_.data(), block_.size()) && LoadGameData(block_.data(), block_.size());
+    }
+    LinesConsole main_, debugOutput_;
+    tagIConsole* savedMain_ = nullptr;
+    tagIConsole* savedDebugOutput_ = nullptr;
+};
+
+TEST_F(HandLaidGameTest, AStringConstantShowsItsText) {
+    ASSERT_TRUE(LoadBlock(HandLaidGame::Bytes())) << debugOutput_.text;
+    codes_.push_back(std::make_unique<CCode>(0, 0));
+    EXPECT_STREQ(codes_.back()->m_pName, "gml_RoomCC_start_Create");
+    RValue r = Run(codes_.back().get());
+    RValue_Free(&r);
+    EXPECT_EQ(main_.text, "hello from creation code\n");
+    EXPECT_EQ(VMString_Live(), 0);
+}
+
+TEST_F(HandLaidGameTest, AStringListEntryThatDoesNotHoldAWholeRecordIsRefusedAtLoad) {
+    struct Case {
+        const char* name;
+        uint32_t at;
+        uint32_t word;
+    } cases[] = {
+        {"length word far past the block", HandLaidGame::kHello, 0x7FFFFFF0},
+        {"length word one past its zero byte", HandLaidGame::kHello, 25},
+        {"zero byte overwritten", HandLaidGame::kHello + 4 + 24, 0x21212121},
+        {"entry past the block", 252, HandLaidGame::kSize - 2},
+        {"entry at the block's last word", 252, HandLaidGame::kSize - 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> b = HandLaidGame::Bytes();
+        for (int i = 0; i < 4; ++i) b[k.at + static_cast<uint32_t>(i)] = static_cast<uint8_t>(k.word >> (8 * i));
+        debugOutput_.text.clear();
+        block_ = b;
+        EXPECT_FALSE(Code_Load(block_.data(), block_.size()));
+        EXPECT_EQ(debugOutput_.text, "Game file damaged: string list entry (chunk STRG)\n");
+    }
 }
 
 TEST_F(VmTest, AStringIndexOutsideTheTableIsReported) {

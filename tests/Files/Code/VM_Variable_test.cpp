@@ -135,6 +135,70 @@ TEST_F(VmVars, DeletingAnUndefinedLocalPushesTrueAndBit28ClearsTheDeletableFlag)
     }
 }
 
+TEST_F(VmVars, AStoredUndefinedEqualsUndefinedInEveryStore) {
+    // Each store writes argument 0 (undefined) and reads it back; the comparison with the argument
+    // itself sees two undefined values, which are equal only when both payloads are zero.
+    struct Case {
+        const char* store;   // after the value is pushed
+        const char* read;
+    } cases[] = {
+        {"pop.v.v self 100000", "push.v self 100000"},
+        {"pop.v.v global 100001", "push.v global 100001"},
+        {"pop.v.v local 100002", "push.v local 100002"},
+        {"push.i 3\npop.v.v self 100001 []", "push.i 3\npush.v self 100001 []"},
+        {"push.i 32001\npop.v.v local 100003 []", "push.i 32001\npush.v local 100003 []"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.store);
+        CCode* c = Prog(std::string("push.v args 0\n") + k.store + "\n" + k.read +
+                        "\npush.v args 0\nset.v.v eq\nconv.b.v\nret.v");
+        RValue r = Run(c, {RValue_MakeUndefined()}, i1);
+        EXPECT_EQ(RValue_Kind(&r), VALUE_BOOL);
+        EXPECT_EQ(r.val, 1.0);
+    }
+    RValue* stored = i1->GetSlot(hpSlot);
+    ASSERT_EQ(RValue_Kind(stored), VALUE_UNDEFINED);
+    EXPECT_EQ(stored->v64, 0);
+}
+
+TEST_F(VmVars, AnArgumentIdCountsLevelsUpInBits8To15InBothLoops) {
+    // 300 arguments, argument i holding 1000 + i. Id 256 is argument 0 one level up: no enclosing
+    // arguments object exists, so the read finds nothing; bits above 15 are not part of the id.
+    std::vector<RValue> args;
+    for (int i = 0; i < 300; ++i) args.push_back(RValue_MakeReal(1000 + i));
+    const std::string unset =
+        "Variable <unknown_object>.<unknown built-in variable>(256, -2147483648) not set before reading it.";
+    struct Case {
+        const char* text;
+        double number;          // when no error
+        const char* error;
+    } cases[] = {
+        {"push.v args 256\nret.v", 0, "%"},
+        {"push.v args 256\npush.i.e 2\nadd.i.v\nret.v", 0, "%"},
+        {"push.v args 256\npush.i.e 2\nset.i.v gt\nbt yes\npush.i.e 0\nret.i\nyes:\npush.i.e 1\nret.i", 0, "%"},
+        {"push.v args 65539\nret.v", 1003, ""},
+        {"push.v args 65539\npush.i.e 2\nmul.i.v\nret.v", 2006, ""},
+        {"push.v args 3\npop.v.v args 259\npush.v args 3\nret.v", 0,
+         "Unable to find any instance for argument scope '3 / 1'"},
+        {"push.v args 4\npop.v.v args 65539\npush.v args 3\nret.v", 1004, ""},
+    };
+    for (bool attached : {false, true}) {
+        Debug_VMSetAttached(attached);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(attached ? "debugger loop: " : "fast loop: ") + k.text);
+            CCode* c = Prog(k.text);
+            RValue r = RValue_MakeReal(-1);
+            std::string error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
+            EXPECT_EQ(error, std::string(k.error) == "%" ? unset : std::string(k.error));
+            if (!*k.error) {
+                EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
+                EXPECT_EQ(r.val, k.number);
+            }
+            RValue_Free(&r);
+        }
+    }
+}
+
 TEST_F(VmVars, PopIAndPopVTakeTheirOperandsInTheirOrders) {
     // pop.i: the value on top of [scope]; pop.v: the value under it.
     CCode* c = Prog("push.i.e -1\npush.i.e 8\npop.i.i stack 100000\npush.i.e 6\nconv.i.v\npush.i.e -1\n"
