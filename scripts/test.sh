@@ -10,7 +10,9 @@ python3 tools/layers/check_layers.py  # includes between the engine's folders ru
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH=ON
 jobs="${ZK_JOBS:-$(nproc)}"
+start=$SECONDS
 cmake --build "$build" -j "$jobs"
+echo "test.sh: build took $((SECONDS - start)) s wall"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -18,4 +20,8 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 TEST_TMPDIR="$(mktemp -d -t zk-tests-XXXXXX)"
 export TEST_TMPDIR
 trap 'rm -rf "$TEST_TMPDIR"' EXIT
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+start=$SECONDS
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
+echo "test.sh: tests took $((SECONDS - start)) s wall"
+exit $status

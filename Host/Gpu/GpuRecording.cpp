@@ -318,10 +318,15 @@ bool RecordingDevice::upload(Texture* texture, int x, int y, int width, int heig
     if (!Inside(texture, x, y, width, height) || rowBytes < width * bpp) return false;
     auto* t = static_cast<MemTexture*>(texture);
     const auto* s = static_cast<const uint8_t*>(src);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c)
-            t->pixels[static_cast<size_t>(y + r) * t->width + x + c] =
-                ToArgb(t->format, s + static_cast<size_t>(r) * rowBytes + static_cast<size_t>(c) * bpp);
+    // Words of the 32-bit formats read back as they are: whole rows copy at once.
+    const bool asIs = t->format == PixelFormat::BGRA8 || t->format == PixelFormat::DXT5;
+    for (int r = 0; r < height; ++r) {
+        uint32_t* row = &t->pixels[static_cast<size_t>(y + r) * t->width + x];
+        const uint8_t* from = s + static_cast<size_t>(r) * rowBytes;
+        if (asIs) std::memcpy(row, from, static_cast<size_t>(width) * 4);
+        else
+            for (int c = 0; c < width; ++c) row[c] = ToArgb(t->format, from + static_cast<size_t>(c) * bpp);
+    }
     m_stats.bytesUploaded += static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bpp);
     return true;
 }

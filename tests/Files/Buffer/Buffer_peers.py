@@ -22,6 +22,26 @@ def run(lines):
     return out.stdout.decode("latin-1").split("\n")[:-1]
 
 
+# Every check's lines go to one driver process: each check starts with "new" or "bytes", which
+# replace the driver's buffer, and the driver answers one line a line, so the answers split back by
+# the checks' line counts.
+checks = []
+
+
+def queue(lines, compare):
+    checks.append((lines, compare))
+
+
+def run_all():
+    got = run([line for lines, _ in checks for line in lines])
+    if len(got) != sum(len(lines) for lines, _ in checks):
+        failures.append(f"the driver answered {len(got)} lines for {sum(len(lines) for lines, _ in checks)}")
+    at = 0
+    for lines, compare in checks:
+        compare(got[at:at + len(lines)])
+        at += len(lines)
+
+
 class Model:
     """Fixed (0), grow (1) and wrap (2) buffers as the buffer rules describe them."""
 
@@ -151,42 +171,60 @@ for trial in range(300):
             want.append(model.seek(base, offset))
     lines += ["state", "hex"]
     want += [f"{model.pos} {model.phase} {len(model.data)} {model.used}", model.data.hex()]
-    got = run(lines)
-    for i, (g, w) in enumerate(zip(got, want)):
-        ok = same_number(g, w) if lines[i].startswith("r ") else g == w
-        if not ok:
-            failures.append(f"trial {trial} line {i} '{lines[i]}': got {g!r} want {w!r}\n  " + "\n  ".join(lines[: i + 1]))
-            break
+
+    def compare_trial(got, trial=trial, lines=lines, want=want):
+        for i, (g, w) in enumerate(zip(got, want)):
+            ok = same_number(g, w) if lines[i].startswith("r ") else g == w
+            if not ok:
+                failures.append(f"trial {trial} line {i} '{lines[i]}': got {g!r} want {w!r}\n  " + "\n  ".join(lines[: i + 1]))
+                break
+    queue(lines, compare_trial)
 
 # Saved bytes equal struct-packed bytes.
 lines = ["new 0 1 1", "w 1 200", "w 6 -7", "w 9 0.1", "w 12 -3", "w 3 513", "hex"]
 check_hex = struct.pack("<Bidqh", 200, -7, 0.1, -3, 513).hex()
-got = run(lines)[-1]
-if not got.startswith(check_hex):
-    failures.append(f"packed bytes: got {got} want {check_hex}")
+
+
+def compare_packed(got):
+    if not got[-1].startswith(check_hex):
+        failures.append(f"packed bytes: got {got[-1]} want {check_hex}")
+
+
+queue(lines, compare_packed)
 
 # Digests, Base64 and zlib over Python-made bytes, wrap buffers over their unrolled bytes.
 for n in (1, 3, 64, 1000, 70000):
     data = rng.randbytes(n)
-    got = run([f"bytes {data.hex()}", "md5 0 -1", "sha1 0 -1", "b64 0 -1", f"compress 0 {n}"])
-    if got[1] != hashlib.md5(data).hexdigest() or got[2] != hashlib.sha1(data).hexdigest():
-        failures.append(f"digests of {n} bytes")
-    if got[3] != base64.b64encode(data).decode():
-        failures.append(f"base64 of {n} bytes")
-    if zlib.decompress(bytes.fromhex(got[4])) != data:
-        failures.append(f"our zlib stream of {n} bytes")
+
+    def compare_digests(got, n=n, data=data):
+        if got[1] != hashlib.md5(data).hexdigest() or got[2] != hashlib.sha1(data).hexdigest():
+            failures.append(f"digests of {n} bytes")
+        if got[3] != base64.b64encode(data).decode():
+            failures.append(f"base64 of {n} bytes")
+        if zlib.decompress(bytes.fromhex(got[4])) != data:
+            failures.append(f"our zlib stream of {n} bytes")
+    queue([f"bytes {data.hex()}", "md5 0 -1", "sha1 0 -1", "b64 0 -1", f"compress 0 {n}"], compare_digests)
     for level in range(10):
         stream = zlib.compress(data, level)
-        if run([f"bytes {stream.hex()}", "inflate"])[1] != data.hex():
-            failures.append(f"inflating level {level} of {n} bytes")
+
+        def compare_inflated(got, n=n, data=data, level=level):
+            if got[1] != data.hex():
+                failures.append(f"inflating level {level} of {n} bytes")
+        queue([f"bytes {stream.hex()}", "inflate"], compare_inflated)
 wrap = bytes(range(1, 14))
 lines = ["new 13 2 1"] + [f"w 1 {b}" for b in wrap] + ["md5 9 40", "sha1 -2 5"]
-got = run(lines)
 unrolled = (wrap * 5)[9:49]
-if got[-2] != hashlib.md5(unrolled).hexdigest():
-    failures.append("md5 over wrap laps")
-if got[-1] != hashlib.sha1((wrap * 2)[11:16]).hexdigest():
-    failures.append("sha1 from a negative offset")
+
+
+def compare_wrap(got):
+    if got[-2] != hashlib.md5(unrolled).hexdigest():
+        failures.append("md5 over wrap laps")
+    if got[-1] != hashlib.sha1((wrap * 2)[11:16]).hexdigest():
+        failures.append("sha1 from a negative offset")
+
+
+queue(lines, compare_wrap)
+run_all()
 
 for f in failures:
     print(f)

@@ -6,6 +6,7 @@
 
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Code/VmTestSupport.h"
+#include "Code/Code_Function.h"
 #include "Function/Function_Math.h"
 
 namespace vmtest {
@@ -56,7 +57,12 @@ protected:
     }
     // Texts of the string table the rows push with "push.s N".
     const std::vector<std::string> strings_ = {"ab", "cd", "1", "2", "b", "abc", "\xE9", "z", "", "5", "42abc", "true", "True", "x"};
-    CCode* Program(const std::string& text) { return Load({{"code_main", text, 4}}, {}, strings_)[0]; }
+    // Each row's program loads as a game does, over an empty built-in table: loading registers the
+    // built-ins again, and a table that kept every earlier row's copies makes a long table slow.
+    CCode* Program(const std::string& text) {
+        Function_FreeAll();
+        return Load({{"code_main", text, 4}}, {}, strings_)[0];
+    }
     RValue RunArgs(CCode* c) { return Run(c, args_); }
     std::string ErrorArgs(const std::string& text) {
         CCode* c = Program(text);

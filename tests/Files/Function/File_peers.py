@@ -28,11 +28,31 @@ def n(number):
     return f"n:{number!r}"
 
 
+# One driver process answers every call, a line each as it reads them; it starts with the first call
+# and its exit status (with the sanitizers' leak check) is checked at the end.
+driver = None
+
+
 def run(game, save, calls):
+    global driver
+    if driver is None:
+        driver = subprocess.Popen([DRIVER, game, save], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     lines = ["\t".join([c[0]] + list(c[1:])) for c in calls]
-    out = subprocess.run([DRIVER, game, save], input=("\n".join(lines) + "\n").encode(),
-                         capture_output=True, check=True)
-    return out.stdout.decode("ascii").split("\n")[:-1]
+    driver.stdin.write(("\n".join(lines) + "\n").encode())
+    driver.stdin.flush()
+    out = []
+    for _ in lines:
+        answer = driver.stdout.readline()
+        if not answer.endswith(b"\n"):
+            raise RuntimeError(f"the driver stopped answering, exit status {driver.wait()}")
+        out.append(answer[:-1].decode("ascii"))
+    return out
+
+
+def stop_driver():
+    if driver is not None:
+        driver.stdin.close()
+        check("driver exit status", driver.wait(), 0)
 
 
 def text_of(result):
@@ -139,17 +159,19 @@ def text_file_checks(game, save):
                        ("bom", b"\xef\xbb\xbfone\ntwo 2.5"), ("noend", b"one\ntwo 2.5")]:
         with open(os.path.join(game, name + ".txt"), "wb") as f:
             f.write(data)
-        out = run(game, save, [("file_text_open_read", s(name + ".txt")),
-                               ("file_text_read_string", n(1.0)), ("file_text_readln", n(1.0)),
-                               ("file_text_read_string", n(1.0)), ("file_text_eof", n(1.0))])
+        # The driver keeps running, so each open answers its own file id.
+        fid = run(game, save, [("file_text_open_read", s(name + ".txt"))])[0]
+        out = [fid] + run(game, save, [("file_text_read_string", fid), ("file_text_readln", fid),
+                                       ("file_text_read_string", fid), ("file_text_eof", fid)])
         check(f"{name}: first line", text_of(out[1]), "one")
         check(f"{name}: its line end", text_of(out[2]), "\r\n" if name == "crlf" else "\n")
         check(f"{name}: second line", text_of(out[3]), "two 2.5")
 
     # Our files against bytes Python builds.
-    out = run(game, save, [("file_text_open_write", s("ours.txt")), ("file_text_write_string", n(1.0), s("a\nb")),
-                           ("file_text_write_real", n(1.0), n(2.5)), ("file_text_write_real", n(1.0), n(1e20)),
-                           ("file_text_writeln", n(1.0)), ("file_text_close", n(1.0)),
+    fid = run(game, save, [("file_text_open_write", s("ours.txt"))])[0]
+    out = run(game, save, [("file_text_write_string", fid, s("a\nb")),
+                           ("file_text_write_real", fid, n(2.5)), ("file_text_write_real", fid, n(1e20)),
+                           ("file_text_writeln", fid), ("file_text_close", fid),
                            ("file_open_write", s("single.txt")), ("file_write_real", n(3.14159)),
                            ("file_write_string", s("x")), ("file_writeln",), ("file_close",)])
     with open(os.path.join(save, "ours.txt"), "rb") as f:
@@ -188,6 +210,7 @@ def main():
         zip_checks(game, save + "/")
         text_file_checks(game, save + "/")
         secure_map_checks(game, save + "/")
+        stop_driver()
     for failure in failures[:30]:
         print(failure)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed")

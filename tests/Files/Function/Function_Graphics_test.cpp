@@ -25,6 +25,7 @@
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Host/Host_Dialog.h"
 #include "IO/IO_LoadSave.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
@@ -204,6 +205,9 @@ TEST_F(GraphicsBuiltins, TheTableKeepsItsOrderAndRecordedCounts) {
 
 // Every built-in called with no arguments reads only what it was given (checked under ASan).
 TEST_F(GraphicsBuiltins, ShortCallsReadNoArgumentTheyWereNotGiven) {
+    // Most calls report a missing resource: the dialog answers as it does with no window to show
+    // it in, without the settling pause a shown dialog takes.
+    Host_SetDialogAnswerHook([](const char*, const char*, bool, void*) { return HOST_DIALOG_FAILED; }, nullptr);
     for (int i = 0; i < Function_Count(); ++i) {
         const FunctionEntry* e = Function_Entry(i);
         // The scale check and the surface size check end the game for the missing argument's 0.
@@ -216,6 +220,7 @@ TEST_F(GraphicsBuiltins, ShortCallsReadNoArgumentTheyWereNotGiven) {
         e->function(res, nullptr, nullptr, 0, nullptr);
         RValue_Free(&res);
     }
+    Host_SetDialogAnswerHook(nullptr, nullptr);
     // The game calls display_reset with two arguments although one is recorded.
     Call("display_reset", {N(4), N(1)});
     EXPECT_EQ(g_D3D.multisample, 4);

@@ -47,7 +47,11 @@ inline Bytes ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
-inline Bytes Fixture(const std::string& name) { return ReadFile(std::string(ZK_OGG_FIXTURE_DIR) + "/" + name); }
+// The build's Ogg fixture folder, defined in one file (Audio_Ogg_test.cpp): kept out of this header, the
+// build folder's path stays out of the other files' compiled text, so a build in another folder finds
+// them in the compiler cache.
+const char* OggFixtureDir();
+inline Bytes Fixture(const std::string& name) { return ReadFile(std::string(OggFixtureDir()) + "/" + name); }
 
 // Payload offset and length of the first chunk with the tag; false without one.
 inline bool FindChunk(const Bytes& file, const char* tag, size_t* offset, size_t* length) {

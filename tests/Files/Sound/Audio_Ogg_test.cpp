@@ -8,6 +8,9 @@
 #include "Support/Support_Timer.h"
 
 namespace audio_test {
+
+const char* OggFixtureDir() { return ZK_OGG_FIXTURE_DIR; }
+
 namespace {
 
 // A sound record over Ogg bytes in memory.

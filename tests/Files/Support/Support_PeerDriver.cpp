@@ -1,10 +1,13 @@
-// Answers one question about a file's bytes with the runner's own code, for the peer checks that
-// compare it with Python's standard library: <op> <file> [arguments]. Output goes to standard output.
+// Answers questions about files' bytes with the runner's own code, for the peer checks that compare
+// it with Python's standard library. One question a line on standard input, tab-separated:
+// <op> <file> [arguments]; each answer is a line "<status> <size>" and then <size> bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,9 +29,8 @@ std::string ReadFile(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Calls a built-in of the string family with a text and number arguments; prints its result.
-int CallBuiltIn(const char* name, const std::string& text, const std::vector<double>& numbers) {
-    Function_Math_Init();
+// Calls a built-in of the string family with a text and number arguments; answers its result.
+int CallBuiltIn(const char* name, const std::string& text, const std::vector<double>& numbers, std::string* out) {
     TRoutine fn = nullptr;
     for (int i = 0; i < Function_Count(); ++i)
         if (std::strcmp(Function_Entry(i)->name, name) == 0) fn = Function_Entry(i)->function;
@@ -40,20 +42,26 @@ int CallBuiltIn(const char* name, const std::string& text, const std::vector<dou
     for (size_t i = 0; i < numbers.size(); ++i) args[i + 1] = RValue_MakeReal(numbers[i]);
     RValue result = RValue_MakeUndefined();
     fn(result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-    if (RValue_Kind(&result) == VALUE_STRING) std::fputs(RValue_GetCString(&result) ? RValue_GetCString(&result) : "", stdout);
-    else std::printf("%.0f", result.val);
+    if (RValue_Kind(&result) == VALUE_STRING) {
+        if (RValue_GetCString(&result)) *out = RValue_GetCString(&result);
+    } else {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.0f", result.val);
+        *out = number;
+    }
     RValue_Free(&result);
     for (RValue& a : args) RValue_Free(&a);
     return 0;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 3) return 2;
-    const std::string op = argv[1];
-    const std::string data = ReadFile(argv[2]);
+int Answer(const std::vector<std::string>& request, std::string* out) {
+    if (request.size() < 2) return 2;
+    const std::string& op = request[0];
+    const std::string data = ReadFile(request[1].c_str());
     if (op == "crc") {
-        std::printf("%08x", CRC32_HashData(data.data(), data.size()));
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", CRC32_HashData(data.data(), data.size()));
+        *out = hex;
     } else if (op == "md5") {
         MD5Context ctx;
         MD5_Init(&ctx);
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
         MD5_Final(&ctx);
         char hex[33];
         MD5_ToHex(ctx.digest, hex);
-        std::fputs(hex, stdout);
+        *out = hex;
     } else if (op == "sha1") {
         SHA1Context ctx;
         SHA1_Reset(&ctx);
@@ -71,26 +79,42 @@ int main(int argc, char** argv) {
         if (!SHA1_Result(&ctx)) return 1;
         char hex[41];
         SHA1_ToHex(&ctx, hex);
-        std::fputs(hex, stdout);
+        *out = hex;
     } else if (op == "b64enc") {
-        std::vector<char> out(Base64_EncodedSize(data.size()));
-        Base64_Encode(data.data(), data.size(), out.data());
-        std::fputs(out.data(), stdout);
+        std::vector<char> encoded(Base64_EncodedSize(data.size()));
+        Base64_Encode(data.data(), data.size(), encoded.data());
+        *out = encoded.data();
     } else if (op == "b64dec") {
-        std::vector<uint8_t> out(data.size() + 1);
-        const size_t n = Base64_Decode(data.c_str(), out.size(), out.data(), false);
-        std::fwrite(out.data(), 1, n, stdout);
+        std::vector<uint8_t> decoded(data.size() + 1);
+        const size_t n = Base64_Decode(data.c_str(), decoded.size(), decoded.data(), false);
+        out->assign(reinterpret_cast<const char*>(decoded.data()), n);
     } else if (op == "inflate") {
         CStream in(0);
         in.Write(data.data(), static_cast<int64_t>(data.size()));
         in.SetPosition(0);
-        CStream out(0);
-        if (CStream_InflateStream(&in, &out) != 0) return 1;
-        std::fwrite(out.GetBuffer(), 1, static_cast<size_t>(out.GetPosition()), stdout);
+        CStream inflated(0);
+        if (CStream_InflateStream(&in, &inflated) != 0) return 1;
+        out->assign(reinterpret_cast<const char*>(inflated.GetBuffer()), static_cast<size_t>(inflated.GetPosition()));
     } else {
         std::vector<double> numbers;
-        for (int i = 3; i < argc; ++i) numbers.push_back(std::atof(argv[i]));
-        return CallBuiltIn(op.c_str(), data, numbers);
+        for (size_t i = 2; i < request.size(); ++i) numbers.push_back(std::atof(request[i].c_str()));
+        return CallBuiltIn(op.c_str(), data, numbers, out);
+    }
+    return 0;
+}
+}  // namespace
+
+int main() {
+    Function_Math_Init();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::vector<std::string> request;
+        std::stringstream in(line);
+        for (std::string part; std::getline(in, part, '\t');) request.push_back(part);
+        std::string out;
+        const int status = Answer(request, &out);
+        std::printf("%d %zu\n", status, out.size());
+        std::fwrite(out.data(), 1, out.size(), stdout);
     }
     return 0;
 }

@@ -12,14 +12,38 @@ DRIVER = sys.argv[1]
 failures = []
 
 
-def run(op, data, *args):
-    with tempfile.NamedTemporaryFile(dir=os.environ.get("TEST_TMPDIR"), delete=False) as f:
-        f.write(data)
-        path = f.name
-    try:
-        return subprocess.run([DRIVER, op, path, *map(str, args)], check=True, capture_output=True).stdout
-    finally:
-        os.unlink(path)
+# Every question goes to one driver process: the data go to files of their own, the questions in one
+# batch, and each answer comes back as "<status> <size>" and its bytes.
+questions = []
+
+
+def ask(what, want, op, data, *args):
+    """Compares the driver's answer with want (text when want is a str, bytes otherwise)."""
+    questions.append((what, want, op, data, args))
+
+
+def run_all():
+    with tempfile.TemporaryDirectory(dir=os.environ.get("TEST_TMPDIR")) as folder:
+        lines = []
+        for i, (_, _, op, data, args) in enumerate(questions):
+            path = os.path.join(folder, str(i))
+            with open(path, "wb") as f:
+                f.write(data)
+            lines.append("\t".join([op, path, *map(str, args)]))
+        out = subprocess.run([DRIVER], input=("\n".join(lines) + "\n").encode(), check=True,
+                             capture_output=True).stdout
+    at = 0
+    for what, want, op, _, _ in questions:
+        end = out.index(b"\n", at)
+        status, size = map(int, out[at:end].split())
+        got = out[end + 1:end + 1 + size]
+        at = end + 1 + size
+        if status != 0:
+            failures.append(f"{what}: the driver answered status {status}")
+            continue
+        check(what, got.decode() if isinstance(want, str) else got, want)
+    if at != len(out):
+        failures.append(f"the driver answered {len(out) - at} bytes more than asked")
 
 
 def check(what, got, want):
@@ -30,17 +54,17 @@ def check(what, got, want):
 rng = random.Random(1234)
 for n in (0, 1, 55, 56, 63, 64, 65, 1 << 20):
     data = rng.randbytes(n)
-    check(f"crc {n}", run("crc", data).decode(), f"{zlib.crc32(data) ^ 0xFFFFFFFF:08x}")
-    check(f"md5 {n}", run("md5", data).decode(), hashlib.md5(data).hexdigest())
-    check(f"sha1 {n}", run("sha1", data).decode(), hashlib.sha1(data).hexdigest())
+    ask(f"crc {n}", f"{zlib.crc32(data) ^ 0xFFFFFFFF:08x}", "crc", data)
+    ask(f"md5 {n}", hashlib.md5(data).hexdigest(), "md5", data)
+    ask(f"sha1 {n}", hashlib.sha1(data).hexdigest(), "sha1", data)
     encoded = base64.b64encode(data)
-    check(f"base64 {n}", run("b64enc", data), encoded)
-    check(f"unbase64 {n}", run("b64dec", encoded), data)
+    ask(f"base64 {n}", encoded, "b64enc", data)
+    ask(f"unbase64 {n}", data, "b64dec", encoded)
 
 plain = b"".join(b"line %d of a compressible text\n" % (i % 1000) for i in range(40000))
 plain += rng.randbytes(50000)
 for level in (1, 9):
-    check(f"inflate level {level}", run("inflate", zlib.compress(plain, level)), plain)
+    ask(f"inflate level {level}", plain, "inflate", zlib.compress(plain, level))
 
 # Characters whose case mapping is one character each way, from scripts the C library and Python
 # map alike; titlecase and context rules stay out (each character is mapped on its own).
@@ -59,15 +83,15 @@ for lo, hi in ranges:
 text = "".join(chars)
 print(f"{len(text)} characters of case-mapped text")
 raw = text.encode()
-check("string_length", run("string_length", raw).decode(), str(len(text)))
-check("string_upper", run("string_upper", raw).decode(), "".join(c.upper() for c in text))
-check("string_lower", run("string_lower", raw).decode(), "".join(c.lower() for c in text))
+ask("string_length", str(len(text)), "string_length", raw)
+ask("string_upper", "".join(c.upper() for c in text), "string_upper", raw)
+ask("string_lower", "".join(c.lower() for c in text), "string_lower", raw)
 for start, count in ((0, 5), (1, 1), (100, 300), (len(text) - 3, 10), (len(text), 2)):
-    check(f"string_copy {start} {count}", run("string_copy", raw, start + 1, count).decode(),
-          text[start:start + count])
+    ask(f"string_copy {start} {count}", text[start:start + count], "string_copy", raw, start + 1, count)
 for index in (1, 2, 500, len(text)):
-    check(f"string_char_at {index}", run("string_char_at", raw, index).decode(), text[index - 1])
+    ask(f"string_char_at {index}", text[index - 1], "string_char_at", raw, index)
 
+run_all()
 for f in failures:
     print(f)
 print(f"{len(failures)} mismatches")

@@ -39,15 +39,20 @@ inline void PutFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The test program's artefact folder, defined in one file (Shell_Filter_test.cpp): kept out of this
+// header, the build folder's path stays out of the other files' compiled text, so a build in another
+// folder finds them in the compiler cache.
+const char* ArtefactDir();
+
 // A picture of ARGB words kept as a PNG among the test program's artefacts for a person to judge.
 inline void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ZK_SHELL_ARTEFACTS);
+    std::filesystem::create_directories(ArtefactDir());
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_SHELL_ARTEFACTS) + "/" + name;
+    const std::string path = std::string(ArtefactDir()) + "/" + name;
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
 }
 

@@ -18,6 +18,8 @@
 #include "ShellRig.h"
 #include "datafile/DataFileWriter.h"
 
+const char* shelltest::ArtefactDir() { return ZK_SHELL_ARTEFACTS; }
+
 namespace {
 
 constexpr int kW = 384, kH = 216;
