@@ -20,8 +20,6 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 TEST_TMPDIR="$(mktemp -d -t zk-tests-XXXXXX)"
 export TEST_TMPDIR
 trap 'rm -rf "$TEST_TMPDIR"' EXIT
-start=$SECONDS
-status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || status=$?
-echo "test.sh: tests took $((SECONDS - start)) s wall"
-exit $status
+# ctest's own closing lines give the tests' wall time ("Total Test time (real)") and the summary, and
+# stay the last lines of the output.
+exec ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
