@@ -9,8 +9,6 @@
 
 namespace audio_test {
 
-const char* OggFixtureDir() { return ZK_OGG_FIXTURE_DIR; }
-
 namespace {
 
 // A sound record over Ogg bytes in memory.
