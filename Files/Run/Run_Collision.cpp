@@ -513,8 +513,6 @@ void Collision_RebuildTree() {
 
 void Collision_DropTree() { ReplaceTree(nullptr); }
 
-bool Collision_SkipInstance(CInstance*) { return false; }
-
 void Collision_Step() {
     if (g_CollisionTree) StepTree();
     else StepPairList();

@@ -19,12 +19,20 @@ void PrepareBox(CInstance* i) {
     if (i->bboxDirty) i->ComputeBoundingBox(true);
 }
 
+// An instance's box with inclusive edges, copied out of the caller once per query so that the walk
+// does not read it again for every candidate.
+struct Box {
+    int32_t left, top, right, bottom;
+    explicit Box(const CInstance* i) : left(i->bbox_left), top(i->bbox_top), right(i->bbox_right), bottom(i->bbox_bottom) {}
+};
+
 // The box rejections of the shape tests, read straight off the instance (its box made current
-// first): most candidates of a walk end here without copying their shape.
-bool BoxesMeet(CInstance* a, CInstance* b) {
+// first): most candidates of a walk end here without copying their shape. The four comparisons are
+// combined without branching: which of them fails differs from one candidate to the next, so
+// branches on them would be mispredicted about every other candidate.
+bool BoxesMeet(const Box& a, CInstance* b) {
     PrepareBox(b);
-    return static_cast<int64_t>(b->bbox_left) <= a->bbox_right && static_cast<int64_t>(a->bbox_left) <= b->bbox_right &&
-           static_cast<int64_t>(b->bbox_top) <= a->bbox_bottom && static_cast<int64_t>(a->bbox_top) <= b->bbox_bottom;
+    return (b->bbox_left <= a.right) & (a.left <= b->bbox_right) & (b->bbox_top <= a.bottom) & (a.top <= b->bbox_bottom);
 }
 
 bool BoxMeetsArea(CInstance* i, float minX, float minY, float maxX, float maxY) {
@@ -33,8 +41,10 @@ bool BoxMeetsArea(CInstance* i, float minX, float minY, float maxX, float maxY) 
              static_cast<double>(i->bbox_bottom) + 1.0 <= minY || i->bbox_top > maxY);
 }
 
-// The caller against a candidate at the caller's current place (its box already current).
-bool Overlaps(CInstance* self, CInstance* other) { return BoxesMeet(self, other) && self->CollisionInstance(other, true); }
+// The caller (box `selfBox`, current) against a candidate at the caller's current place.
+bool Overlaps(CInstance* self, const Box& selfBox, CInstance* other) {
+    return BoxesMeet(selfBox, other) && self->CollisionInstance(other, true);
+}
 
 bool MatchesTarget(CInstance* i, int target) {
     if (target == kCollisionAll) return true;
@@ -42,9 +52,10 @@ bool MatchesTarget(CInstance* i, int target) {
     return i->object_index == target || (i->objectDef != nullptr && Object_InheritsFrom(i->objectDef, target));
 }
 
-// Takes one candidate: true to stop the walk (a first hit without a list).
+// Takes one candidate: true to stop the walk (a first hit without a list). Inlined into the walks:
+// a call per candidate costs as much as the box rejection most candidates end with.
 template <typename Test>
-bool Consider(CInstance* i, CInstance* self, bool notme, const CollisionList* list, Test& test, CInstance** hit) {
+[[gnu::always_inline]] inline bool Consider(CInstance* i, CInstance* self, bool notme, const CollisionList* list, Test& test, CInstance** hit) {
     if (!Counts(i) || (notme && i == self) || Collision_SkipInstance(i) || !test(i)) return false;
     if (list != nullptr) {
         list->add(list->target, i);
@@ -129,7 +140,8 @@ private:
 
 // Whether the caller, already moved, overlaps a live instance (only solid ones when asked).
 bool Meets(CInstance* self, bool solidOnly) {
-    auto test = [&](CInstance* i) { return (!solidOnly || i->solid) && Overlaps(self, i); };
+    const Box box(self);
+    auto test = [&](CInstance* i) { return (!solidOnly || i->solid) && Overlaps(self, box, i); };
     if (g_CollisionTree && g_CollisionTreeRoot != nullptr) {
         const RTreeRect rect = Collision_InstanceRect(self);
         return Search(self, rect, kCollisionAll, true, nullptr, test) != nullptr;
@@ -179,7 +191,8 @@ CInstance* Collision_Place(CInstance* self, float x, float y, int target, const 
     if (self == nullptr) return nullptr;
     MovedTo moved(self, x, y);
     const RTreeRect rect = Collision_InstanceRect(self);
-    return Find(self, target, true, list, &rect, [&](CInstance* i) { return Overlaps(self, i); });
+    const Box box(self);
+    return Find(self, target, true, list, &rect, [&](CInstance* i) { return Overlaps(self, box, i); });
 }
 
 bool Collision_PlaceMeeting(CInstance* self, int target, float x, float y) { return Collision_Place(self, x, y, target, nullptr) != nullptr; }
