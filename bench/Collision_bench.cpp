@@ -208,6 +208,87 @@ void BM_MoverScene(benchmark::State& state) {
 }
 BENCHMARK(BM_MoverScene)->Args({2000, 200})->Args({10000, 200})->Unit(benchmark::kMicrosecond);
 
+// The general case for the list walk: the movers bounce off one another (place_meeting against
+// their own object), so every query moves the caller within the very list it walks. The brute model
+// steps the movers in list order against every other mover's current place.
+void CrowdStep(CInstance* self, CInstance*) {
+    double hs = World::Get(self, g_world->hsSlot), vs = World::Get(self, g_world->vsSlot);
+    if (Collision_PlaceMeeting(self, kMover, static_cast<float>(self->x + hs), self->y)) {
+        hs = -hs;
+        ++g_bounces;
+    }
+    if (Collision_PlaceMeeting(self, kMover, self->x, static_cast<float>(self->y + vs))) {
+        vs = -vs;
+        ++g_bounces;
+    }
+    World::Set(self, g_world->hsSlot, hs);
+    World::Set(self, g_world->vsSlot, vs);
+    self->SetPosition(static_cast<float>(Wrap(self->x + hs, kRoomWidth)), static_cast<float>(Wrap(self->y + vs, kRoomHeight)));
+}
+
+struct BruteCrowd {
+    std::vector<Body> movers;
+    long bounces = 0;
+    bool Meets(size_t self, float x, float y) const {
+        const int l = BruteScene::Left(x), t = BruteScene::Left(y);
+        for (size_t k = 0; k < movers.size(); ++k)
+            if (k != self && std::abs(BruteScene::Left(movers[k].x) - l) < 16 && std::abs(BruteScene::Left(movers[k].y) - t) < 16)
+                return true;
+        return false;
+    }
+    void Step() {
+        for (size_t k = 0; k < movers.size(); ++k) {
+            Body& m = movers[k];
+            if (Meets(k, static_cast<float>(m.x + m.hs), m.y)) {
+                m.hs = -m.hs;
+                ++bounces;
+            }
+            if (Meets(k, m.x, static_cast<float>(m.y + m.vs))) {
+                m.vs = -m.vs;
+                ++bounces;
+            }
+            m.x = static_cast<float>(Wrap(m.x + m.hs, kRoomWidth));
+            m.y = static_cast<float>(Wrap(m.y + m.vs, kRoomHeight));
+        }
+    }
+};
+
+void BM_CrowdScene(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    BruteCrowd brute{MakeScene(n, 0).movers};
+    World world;
+    g_world = &world;
+    std::vector<CInstance*> movers;
+    for (const Body& b : brute.movers) {
+        CInstance* i = world.Add(kMover, b.x, b.y, false);
+        World::Set(i, world.hsSlot, b.hs);
+        World::Set(i, world.vsSlot, b.vs);
+        movers.push_back(i);
+    }
+    Object_SetEvent(Object_Lookup(kMover), kStepEvent, 0, CrowdStep);
+    Object_RebuildEventLists();
+
+    g_bounces = 0;
+    for (int k = 0; k < 20; ++k) {
+        EngineStep();
+        brute.Step();
+    }
+    for (size_t k = 0; k < movers.size(); ++k) {
+        const Body& b = brute.movers[k];
+        if (movers[k]->x != b.x || movers[k]->y != b.y || World::Get(movers[k], world.hsSlot) != b.hs ||
+            World::Get(movers[k], world.vsSlot) != b.vs)
+            Fail("crowd scene positions or speeds");
+    }
+    if (g_bounces != brute.bounces) Fail("crowd scene bounce count");
+
+    for (auto _ : state) EngineStep();
+    state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Object_FreeEventLists();
+    g_world = nullptr;
+}
+BENCHMARK(BM_CrowdScene)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 void BM_PlaceMeeting(benchmark::State& state) {
     const int s = static_cast<int>(state.range(0));
     BruteScene brute = MakeScene(1, s);

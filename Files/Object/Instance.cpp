@@ -69,6 +69,7 @@ void CInstance::DestroyBody() {
 // --- copy ---------------------------------------------------------------------------------------------
 
 void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
+    Instance_NoteBoxChange(this);
     Object_RemoveInstance(objectDef, this);
     carriedOver = false;
     id = s->id;
@@ -107,6 +108,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
     persistent = s->persistent;
     object_index = s->object_index;
     objectDef = s->objectDef;
+    Instance_NoteBoxChange(this);
     if (joinObjectLists && objectDef) Object_AddInstance(objectDef, this);
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = s->alarm[i];
     if (s->slotMap) CopySlotMap(s);
@@ -134,6 +136,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
 // --- object, sprite and mask --------------------------------------------------------------------------
 
 void CInstance::SetObjectIndex(int index, bool joinObjectLists) {
+    Instance_NoteBoxChange(this);
     object_index = index;
     Object_RemoveInstance(objectDef, this);
     if (index == -1) object_index = 0;
@@ -290,7 +293,13 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
     }
     preciseCollision = sprite != nullptr && sprite->precise;
     bboxDirty = false;
+    Instance_NoteBoxChange(this);
     if (updateTree) Collision_TreeUpdateInstance(this, previous);
+}
+
+void Instance_NoteBoxChange(CInstance* instance) {
+    Object_NoteCollisionChange(instance->objectDef);
+    if (instance->previousObjectDef != instance->objectDef) Object_NoteCollisionChange(instance->previousObjectDef);
 }
 
 void CInstance::SetDeactivated(bool flag) {

@@ -171,6 +171,11 @@ public:
     InstanceLink withLink;
 };
 
+// The instance's box may have changed (or is about to change hands): advances the collision epoch
+// of the object it belongs to and of the one an object change still pending leaves. Every writer of
+// the box, of `bboxDirty` and of the instance's object calls it (most through Collision_MarkMoved).
+void Instance_NoteBoxChange(CInstance* instance);
+
 // The room's instance list, in ascending listDepth. Inserting walks from the end and places the
 // instance after the last one whose listDepth is at most its depth (equal depths go after), then sets
 // its listDepth to its depth.

@@ -94,6 +94,7 @@ bool CInstance::ReadState(IBuffer* b, bool joinObjectLists) {
                      &gravity_direction, &gravity, &hspeed, &vspeed})
         *v = r.Float();
     for (int32_t* v : {&bbox_left, &bbox_right, &bbox_top, &bbox_bottom}) *v = r.Int();
+    Instance_NoteBoxChange(this);
     visible = r.Bool();
     solid = r.Bool();
     persistent = r.Bool();

@@ -13,9 +13,12 @@
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 
-CObject::CObject(int32_t index_) : index(index_) {}
+uint64_t g_ObjectTableEpoch = 1;
+
+CObject::CObject(int32_t index_) : index(index_) { ++g_ObjectTableEpoch; }
 
 CObject::~CObject() {
+    ++g_ObjectTableEpoch;
     Object_Clear(this);
     MM_Free(physicsPoints);
 }
@@ -38,18 +41,24 @@ void CObject::SetPhysicsPoints(const PhysicsPoint* points, int32_t count) {
 void Object_AddInstance(CObject* object, CInstance* instance) {
     if (!object) return;
     object->instances.Add(instance);
-    for (CObject* o = object; o; o = o->parent) o->instancesAll.Add(instance);
+    for (CObject* o = object; o; o = o->parent) {
+        o->instancesAll.Add(instance);
+        Object_NoteCollisionChange(o);
+    }
 }
 
 void Object_RemoveInstance(CObject* object, CInstance* instance) {
     if (!object) return;
     object->instances.Remove(instance);
-    for (CObject* o = object; o; o = o->parent) o->instancesAll.Remove(instance);
+    for (CObject* o = object; o; o = o->parent) {
+        if (o->instancesAll.Remove(instance)) Object_NoteCollisionChange(o);
+    }
 }
 
 void Object_ClearInstanceLists(CObject* object) {
     object->instances.Clear(0);
     object->instancesAll.Clear(0);
+    Object_NoteCollisionChange(object);
 }
 
 CObject* Object_Construct(int32_t index) {

@@ -64,7 +64,19 @@ public:
     std::vector<CEvent*> events[OBJECT_EVENT_TYPES];
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
+    // Advances whenever `instancesAll` gains or loses a node and whenever the bounding box of an
+    // instance of this object may have changed (see Object_NoteCollisionChange): the collision
+    // queries keep a copy of the list's boxes while this stays the same.
+    uint64_t collisionEpoch = 0;
 };
+
+// Advances when any object definition is made or deleted, so that nothing keyed by a definition's
+// address outlives it.
+extern uint64_t g_ObjectTableEpoch;
+
+inline void Object_NoteCollisionChange(CObject* object) {
+    if (object != nullptr) ++object->collisionEpoch;
+}
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.
 void Object_AddInstance(CObject* object, CInstance* instance);

@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_CollisionQuery.h"
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
 #include "Sprite/Sprite_Class.h"
@@ -459,6 +460,7 @@ void Collision_AddInstance(CInstance* instance) {
 }
 
 void Collision_MarkMoved(CInstance* instance) {
+    Instance_NoteBoxChange(instance);
     if (!g_CollisionTree) return;
     PushFront(&g_CollisionUpdateList, instance, &CInstance::updateLink);
     PushFront(&g_CollisionCheckList, instance, &CInstance::checkLink);
@@ -513,8 +515,6 @@ void Collision_RebuildTree() {
 
 void Collision_DropTree() { ReplaceTree(nullptr); }
 
-bool Collision_SkipInstance(CInstance*) { return false; }
-
 void Collision_Step() {
     if (g_CollisionTree) StepTree();
     else StepPairList();
@@ -526,5 +526,6 @@ void Collision_Release() {
     Clear(&g_CollisionUpdateList, &CInstance::updateLink);
     g_pairs.Release();
     g_aside.Release();
+    Collision_ReleaseQueryCopies();
     g_CollisionPass = 0;
 }

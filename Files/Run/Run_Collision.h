@@ -136,8 +136,9 @@ void Collision_RebuildTree();
 // Drops the tree without touching the lists: a mass destruction does this before removing its
 // instances (each removal then skips the tree) and rebuilds afterwards.
 void Collision_DropTree();
-// Whether the queries should pass over the instance; nothing is skipped.
-bool Collision_SkipInstance(CInstance* instance);
+// Whether the queries should pass over the instance; nothing is skipped. Inline so that the
+// queries' candidate walks pay nothing for asking.
+inline bool Collision_SkipInstance(CInstance*) { return false; }
 // The collision phase of a step.
 void Collision_Step();
 // The tree's box of an instance: its bounding box with each axis in {min, max} order.

@@ -40,3 +40,5 @@ bool Collision_PlaceMeeting(CInstance* self, int target, float x, float y);
 // True when the caller at (x, y) overlaps no instance at all / no solid instance.
 bool Collision_PlaceEmpty(CInstance* self, float x, float y);
 bool Collision_PlaceFree(CInstance* self, float x, float y);
+// Frees the packed box copies the object walks keep (game end of the run-wide state).
+void Collision_ReleaseQueryCopies();

@@ -1,6 +1,8 @@
 // Collision queries: the list walk, the tree search, and the placement tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "Files/Run/CollisionTestSupport.h"
 #include "Motion/Motion_Main.h"
 #include "Run/Run_CollisionQuery.h"
+#include "Run/Run_Deferred.h"
 
 using namespace collisiontest;
 
@@ -120,6 +123,139 @@ TEST_F(QueryTest, QueryModeFollowsTheTargetAndTheTree) {
     EXPECT_EQ(Collision_SelectQueryMode(100001), 2);
     EXPECT_EQ(Collision_SelectQueryMode(0), 1);
     EXPECT_EQ(Collision_SelectQueryMode(55), -1);
+}
+
+// The walk over an object's instances keeps packed copies of their boxes between queries. Random
+// changes through every path that moves a box, changes an instance's object or an object's lists,
+// with each query asked twice (the second answered from the copy): every answer, first hit and list
+// order, is the plain walk's over the object's list, done here.
+class CopiedWalkTest : public CollisionTest {
+protected:
+    void SetUp() override {
+        CollisionTest::SetUp();
+        Objects({Obj("wall"), Obj("mover"), Obj("child", 0), Obj("crate")}, BoxSprite());
+        small = BoxSprite(8);
+    }
+
+    static bool Counts(CInstance* i, CInstance* self) { return !i->marked && !i->deactivated && i != self; }
+    static void Prepare(CInstance* i) {
+        if (i->bboxDirty) i->ComputeBoundingBox(true);
+    }
+    template <typename Hit>
+    static std::vector<CInstance*> PlainWalk(int target, CInstance* self, Hit hit) {
+        std::vector<CInstance*> hits;
+        for (auto* n = Object_Lookup(target)->instancesAll.first; n != nullptr && n->item != nullptr; n = n->next) {
+            if (!Counts(n->item, self)) continue;
+            Prepare(n->item);
+            if (hit(n->item)) hits.push_back(n->item);
+        }
+        return hits;
+    }
+    static std::vector<CInstance*> PlainPlace(CInstance* self, float x, float y, int target) {
+        const float sx = self->x, sy = self->y;
+        self->SetPosition(x, y);
+        Prepare(self);
+        auto hits = PlainWalk(target, self, [&](CInstance* i) {
+            return i->bbox_left <= self->bbox_right && self->bbox_left <= i->bbox_right && i->bbox_top <= self->bbox_bottom &&
+                   self->bbox_top <= i->bbox_bottom && self->CollisionInstance(i, true);
+        });
+        self->SetPosition(sx, sy);
+        return hits;
+    }
+    static std::vector<CInstance*> PlainRectangle(float x1, float y1, float x2, float y2, int target) {
+        return PlainWalk(target, nullptr, [&](CInstance* i) {
+            return static_cast<double>(i->bbox_right) + 1.0 > std::fmin(x1, x2) && i->bbox_left <= std::fmax(x1, x2) &&
+                   static_cast<double>(i->bbox_bottom) + 1.0 > std::fmin(y1, y2) && i->bbox_top <= std::fmax(y1, y2) &&
+                   i->CollisionRectangle(x1, y1, x2, y2, false);
+        });
+    }
+    void Delete(CInstance* i) {
+        InstanceList_Remove(&g_RunRoom->activeInstances, i);
+        g_InstanceIdTable->Delete(i->id);
+        delete i;
+    }
+
+    int small = 0;
+    std::vector<CInstance*> found;
+    CollisionList list{Append, &found};
+};
+
+TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChanges) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(0.0f, 160.0f);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int kinds[] = {0, 2, 3};
+    std::vector<CInstance*> all;
+    for (int k = 0; k < 40; ++k) all.push_back(At(kinds[k % 3], pos(rng), pos(rng)));
+    CInstance* self = At(1, 0, 0);
+    CInstance* fellow = At(1, 50, 50);  // the caller's own object has another member to find
+
+    auto some = [&] { return all[static_cast<size_t>(pick(static_cast<int>(all.size())))]; };
+    auto childless = [&] { return Object_Lookup(2)->instancesAll.first == nullptr; };
+    const std::vector<std::function<void()>> changes = {
+        [&] { some()->SetPosition(pos(rng), pos(rng)); },
+        [&] { self->SetPosition(pos(rng), pos(rng)); },
+        [&] { fellow->SetPosition(pos(rng), pos(rng)); },
+        [&] { CInstance* i = some(); i->SetImageXScale(i->image_xscale == 1.0f ? 2.5f : 1.0f); },
+        [&] { CInstance* i = some(); i->SetMaskIndex(i->mask_index == small ? -1 : small); },
+        [&] { CInstance* i = some(); i->marked = !i->marked; },
+        [&] { some()->ChangeObject(kinds[pick(3)]); },
+        [&] { Run_ProcessDeferredLists(); },
+        [&] { all.push_back(At(kinds[pick(3)], pos(rng), pos(rng))); },
+        [&] {
+            if (all.size() < 10) return;
+            const size_t k = static_cast<size_t>(pick(static_cast<int>(all.size())));
+            Delete(all[k]);
+            all.erase(all.begin() + static_cast<std::ptrdiff_t>(k));
+        },
+        [&] {
+            // A new parent for the child object; only while it has no instances, as the lists are
+            // not rebuilt for a new parent.
+            if (!childless()) return;
+            CObject* child = Object_Lookup(2);
+            const int parent = child->parentIndex == 0 ? 3 : 0;
+            child->parentIndex = parent;
+            child->parent = Object_Lookup(parent);
+            Object_RebuildEventLists();
+        },
+        [&] {
+            for (CInstance* i : all)
+                if (i->object_index == 2) i->ChangeObject(0);
+            Run_ProcessDeferredLists();
+        },
+    };
+
+    int hits = 0, rounds = 0;
+    for (int round = 0; round < 600; ++round) {
+        for (int c = pick(3); c >= 0; --c) changes[static_cast<size_t>(pick(static_cast<int>(changes.size())))]();
+        for (int target = 0; target < 4; ++target) {
+            const float x = pos(rng), y = pos(rng), w = pos(rng) / 4;
+            for (int again = 0; again < 2; ++again) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " target " << target << " again " << again);
+                // The plain walk first or second: either may be the one that makes dirty boxes current.
+                const bool plainFirst = round % 2 == 0;
+                std::vector<CInstance*> place;
+                if (plainFirst) place = PlainPlace(self, x, y, target);
+                found.clear();
+                EXPECT_EQ(Collision_Place(self, x, y, target, &list), nullptr);
+                if (!plainFirst) place = PlainPlace(self, x, y, target);
+                EXPECT_EQ(found, place);
+                EXPECT_EQ(Collision_Place(self, x, y, target, nullptr), place.empty() ? nullptr : place.front());
+                EXPECT_EQ(Collision_PlaceMeeting(self, target, x, y), !place.empty());
+                const std::vector<CInstance*> area = PlainRectangle(x, y, x + w, y + w, target);
+                found.clear();
+                Collision_Rectangle(nullptr, x, y, x + w, y + w, target, false, false, &list);
+                EXPECT_EQ(found, area);
+                EXPECT_EQ(Collision_Rectangle(nullptr, x + w, y + w, x, y, target, false, false, nullptr),
+                          area.empty() ? nullptr : area.front());
+                hits += !place.empty() + !area.empty();
+            }
+        }
+        ++rounds;
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(rounds, 600);
+    EXPECT_GT(hits, 1000);  // the scenes do meet things
 }
 
 }  // namespace
