@@ -361,8 +361,11 @@ void CPhysicsWorld::RefreshFilters() {
         auto* instance = reinterpret_cast<CInstance*>(body->GetUserData().pointer);
         if (!instance || !instance->physicsObject || instance->physicsObject->categorySlot < 0) continue;
         const CategorySlot& slot = categories[instance->physicsObject->categorySlot];
+        // Only a changed filter is refiltered: refiltering re-enters the fixture in the broad phase.
+        const uintptr_t packed = PackFilter(slot.bits, slot.mask);
         for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-            f->GetUserData().pointer = PackFilter(slot.bits, slot.mask);
+            if (f->GetUserData().pointer == packed) continue;
+            f->GetUserData().pointer = packed;
             f->Refilter();
         }
     }
