@@ -16,9 +16,12 @@
 #include "Physics/Physics_Fixture.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Sprite/Sprite_Registry.h"
 
 namespace phystest {
+
+using builtintest::N;
 
 constexpr float kPi = 3.1415927f;
 
@@ -111,11 +114,31 @@ protected:
         return text;
     }
 
+    // Runs f as a relaunched pass, where a fatal error ends the game rather than the process, and
+    // answers the error it raised.
+    template <typename F>
+    static std::string FatalOf(F f) {
+        const bool relaunched = g_Relaunched;
+        g_Relaunched = true;
+        f();
+        g_Relaunched = relaunched;
+        return TakeError();
+    }
+    // The debug console's lines since the last call.
+    std::string TakeDebug() {
+        std::string all = debug_.All();
+        debug_.pieces.clear();
+        return all;
+    }
+    static std::vector<RValue> Args(std::vector<double> values) {
+        std::vector<RValue> args;
+        for (double v : values) args.push_back(N(v));
+        return args;
+    }
+
     int sprite_ = -1;
     builtintest::PieceConsole debug_;
     tagIConsole* savedDebug_ = nullptr;
 };
-
-using builtintest::N;
 
 }  // namespace phystest
