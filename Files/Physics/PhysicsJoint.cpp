@@ -263,10 +263,11 @@ float CPhysicsJoint::GetValue(int32_t value, const CPhysicsWorld* current) const
     const float f = current ? current->pixelsToMetres : 0.0f;
     auto pixels = [f](float metres) { return f != 0.0f ? metres / f : 0.0f; };
     auto invDt = [](const CPhysicsWorld* w) { return w && w->updateSpeed != 0 ? 1.0f / static_cast<float>(w->updateSpeed) : 0.0f; };
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
-    auto* prismatic = static_cast<b2PrismaticJoint*>(joint);
-    auto* wheel = static_cast<b2WheelJoint*>(joint);
-    auto* distance = static_cast<b2DistanceJoint*>(joint);
+    // Each kind's own calls are made only once the kind is known.
+    auto revolute = [this] { return static_cast<b2RevoluteJoint*>(joint); };
+    auto prismatic = [this] { return static_cast<b2PrismaticJoint*>(joint); };
+    auto wheel = [this] { return static_cast<b2WheelJoint*>(joint); };
+    auto distance = [this] { return static_cast<b2DistanceJoint*>(joint); };
     switch (value) {
     case 0: return pixels(joint->GetAnchorA().x);
     case 1: return pixels(joint->GetAnchorA().y);
@@ -276,34 +277,34 @@ float CPhysicsJoint::GetValue(int32_t value, const CPhysicsWorld* current) const
     case 5: return current ? joint->GetReactionForce(invDt(current)).y : 0.0f;
     case 6: return current ? joint->GetReactionTorque(invDt(current)) : 0.0f;
     case 7:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorSpeed();
-        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetMotorSpeed();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMotorSpeed();
+        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorSpeed();
+        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetMotorSpeed();
+        if (kind == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorSpeed();
         return 0.0f;
     case 8:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetJointAngle();
+        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute()->GetJointAngle();
         if (kind == PHYSICS_JOINT_WELD) return static_cast<b2WeldJoint*>(joint)->GetReferenceAngle();
         return 0.0f;
     case 9:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMotorTorque(invDt(world));
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMotorTorque(invDt(world));
+        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMotorTorque(invDt(world));
+        if (kind == PHYSICS_JOINT_WHEEL) return wheel()->GetMotorTorque(invDt(world));
         return 0.0f;
     case 10:
-        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute->GetMaxMotorTorque();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetMaxMotorTorque();
+        if (kind == PHYSICS_JOINT_REVOLUTE) return revolute()->GetMaxMotorTorque();
+        if (kind == PHYSICS_JOINT_WHEEL) return wheel()->GetMaxMotorTorque();
         return 0.0f;
     case 11:
-        if (kind == PHYSICS_JOINT_PRISMATIC) return pixels(prismatic->GetJointTranslation());
-        if (kind == PHYSICS_JOINT_WHEEL) return pixels(wheel->GetJointTranslation());
+        if (kind == PHYSICS_JOINT_PRISMATIC) return pixels(prismatic()->GetJointTranslation());
+        if (kind == PHYSICS_JOINT_WHEEL) return pixels(wheel()->GetJointTranslation());
         return 0.0f;
     case 12:
-        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic->GetJointSpeed();
-        if (kind == PHYSICS_JOINT_WHEEL) return wheel->GetJointAngularSpeed();
+        if (kind == PHYSICS_JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
+        if (kind == PHYSICS_JOINT_WHEEL) return wheel()->GetJointAngularSpeed();
         return 0.0f;
-    case 13: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMotorForce(invDt(world)) : 0.0f;
-    case 14: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic->GetMaxMotorForce() : 0.0f;
+    case 13: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMotorForce(invDt(world)) : 0.0f;
+    case 14: return kind == PHYSICS_JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0.0f;
     case 15:
-        if (kind == PHYSICS_JOINT_DISTANCE) return pixels(distance->GetLength());
+        if (kind == PHYSICS_JOINT_DISTANCE) return pixels(distance()->GetLength());
         if (kind == PHYSICS_JOINT_PULLEY) return pixels(static_cast<b2PulleyJoint*>(joint)->GetLengthA());
         return 0.0f;
     case 16: return kind == PHYSICS_JOINT_PULLEY ? pixels(static_cast<b2PulleyJoint*>(joint)->GetLengthB()) : 0.0f;
@@ -313,10 +314,10 @@ float CPhysicsJoint::GetValue(int32_t value, const CPhysicsWorld* current) const
     case 18:
         return kind == PHYSICS_JOINT_DISTANCE || kind == PHYSICS_JOINT_WHEEL || kind == PHYSICS_JOINT_WELD ? frequency
                                                                                                           : 0.0f;
-    case 19: return kind == PHYSICS_JOINT_REVOLUTE ? revolute->GetLowerLimit() * 180.0f / kPi : 0.0f;
-    case 20: return kind == PHYSICS_JOINT_REVOLUTE ? revolute->GetUpperLimit() * 180.0f / kPi : 0.0f;
-    case 21: return kind == PHYSICS_JOINT_REVOLUTE && revolute->IsLimitEnabled() ? 1.0f : 0.0f;
-    case 22: return kind == PHYSICS_JOINT_ROPE ? pixels(distance->GetMaxLength()) : 0.0f;
+    case 19: return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * 180.0f / kPi : 0.0f;
+    case 20: return kind == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * 180.0f / kPi : 0.0f;
+    case 21: return kind == PHYSICS_JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1.0f : 0.0f;
+    case 22: return kind == PHYSICS_JOINT_ROPE ? pixels(distance()->GetMaxLength()) : 0.0f;
     case 23: return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxTorque() : 0.0f;
     case 24: return kind == PHYSICS_JOINT_FRICTION ? static_cast<b2FrictionJoint*>(joint)->GetMaxForce() : 0.0f;
     default: return 0.0f;
@@ -365,17 +366,17 @@ void CPhysicsJoint::SetValue(int32_t value, float v, const CPhysicsWorld* curren
         return;
     }
     const float f = current ? current->pixelsToMetres : 0.0f;
-    auto* revolute = static_cast<b2RevoluteJoint*>(joint);
+    auto revolute = [this] { return static_cast<b2RevoluteJoint*>(joint); };
     switch (value) {
     case 7:
         if (kind != PHYSICS_JOINT_REVOLUTE && kind != PHYSICS_JOINT_PRISMATIC && kind != PHYSICS_JOINT_WHEEL) return;
         Wake(joint->GetBodyA(), joint->GetBodyB());
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->SetMotorSpeed(v);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->SetMotorSpeed(v);
         else if (kind == PHYSICS_JOINT_PRISMATIC) static_cast<b2PrismaticJoint*>(joint)->SetMotorSpeed(v);
         else static_cast<b2WheelJoint*>(joint)->SetMotorSpeed(v);
         return;
     case 10:
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->SetMaxMotorTorque(v);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->SetMaxMotorTorque(v);
         else if (kind == PHYSICS_JOINT_WHEEL) static_cast<b2WheelJoint*>(joint)->SetMaxMotorTorque(v);
         return;
     case 14:
@@ -401,17 +402,17 @@ void CPhysicsJoint::SetValue(int32_t value, float v, const CPhysicsWorld* curren
     case 20:
         if (kind != PHYSICS_JOINT_REVOLUTE) return;
         {
-            const float lower = value == 19 ? v * kPi / 180.0f : revolute->GetLowerLimit();
-            const float upper = value == 20 ? v * kPi / 180.0f : revolute->GetUpperLimit();
+            const float lower = value == 19 ? v * kPi / 180.0f : revolute()->GetLowerLimit();
+            const float upper = value == 20 ? v * kPi / 180.0f : revolute()->GetUpperLimit();
             if (lower > upper) {
                 Refused("a revolute joint's lower angle must not exceed its upper angle");
                 return;
             }
-            revolute->SetLimits(lower, upper);
+            revolute()->SetLimits(lower, upper);
         }
         return;
     case 21:
-        if (kind == PHYSICS_JOINT_REVOLUTE) revolute->EnableLimit(v > 0.5f);
+        if (kind == PHYSICS_JOINT_REVOLUTE) revolute()->EnableLimit(v > 0.5f);
         return;
     case 22:
         if (kind == PHYSICS_JOINT_ROPE && f != 0.0f) {
