@@ -196,9 +196,14 @@ void CPhysicsWorld::UpdateInstances() {
         if (!instance || !instance->physicsObject) continue;
         const float angle = body->GetAngle();
         const PhysicsVec r = RotateOffset(angle, {instance->physicsObject->offsetX, instance->physicsObject->offsetY});
-        instance->x = body->GetPosition().x / pixelsToMetres + r.x;
-        instance->y = body->GetPosition().y / pixelsToMetres + r.y;
-        instance->SetImageAngle(-(angle * 180.0f / kPi));
+        const float x = body->GetPosition().x / pixelsToMetres + r.x;
+        const float y = body->GetPosition().y / pixelsToMetres + r.y;
+        const float imageAngle = -(angle * 180.0f / kPi);
+        // A body at rest where its instance already is (a sleeper, mostly) has nothing to tell.
+        if (x == instance->x && y == instance->y && imageAngle == instance->image_angle) continue;
+        instance->x = x;
+        instance->y = y;
+        instance->SetImageAngle(imageAngle);
         instance->bboxDirty = true;
         if (g_PhysicsHooks.markMoved) g_PhysicsHooks.markMoved(instance);
     }
