@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "Path/Path_Class.h"
+#include "Path/Path_Main.h"
 #include "PhysicsTestSupport.h"
 
 using namespace phystest;
@@ -149,6 +151,30 @@ TEST_F(PhysicsWorldTest, SpeedZeroAndPauseLeaveTheWorldAsItIs) {
     Steps(1);
     EXPECT_GT(ById(kBoxA)->x, x);
     EXPECT_NEAR(ById(kBoxA)->y, y, 0.1f) << "still on the floor";
+}
+
+// Paths advance before the pause is looked at; bodies that are not dynamic are placed on them.
+TEST_F(PhysicsWorldTest, PathsMoveStaticBodiesEvenWhilePausedButNotAtSpeedZero) {
+    Start({Body("wall", 0), Body("box", 1)}, {PhysicsRoom({Inst(0, kBoxA, 100, 100), Inst(1, kBoxB, 100, 300)}, 30, 0, 0)});
+    const int path = Path_Add();
+    Path_AddPoint(Path_Find(path), 100, 100, 100);
+    Path_AddPoint(Path_Find(path), 300, 100, 100);
+    ById(kBoxA)->StartPath(path, 10, 1, 0, false, 0);
+    ById(kBoxB)->StartPath(path, 10, 1, 0, true, 0);
+    Call("physics_pause_enable", {N(1)});
+    Run_UpdateMotion(true);
+    EXPECT_FLOAT_EQ(ById(kBoxA)->x, 110.0f);
+    EXPECT_FLOAT_EQ(BodyOf(kBoxA)->GetPosition().x, 11.0f) << "the static body follows its instance";
+    EXPECT_FLOAT_EQ(ById(kBoxB)->x, 110.0f);
+    EXPECT_FLOAT_EQ(BodyOf(kBoxB)->GetPosition().x, 10.0f) << "a dynamic body is left to the simulation";
+    g_RunRoom->speed = 0;
+    Run_UpdateMotion(true);
+    EXPECT_FLOAT_EQ(ById(kBoxA)->x, 110.0f) << "speed 0 does nothing, paths included";
+    g_RunRoom->speed = 30;
+    Call("physics_pause_enable", {N(0)});
+    Run_UpdateMotion(true);
+    EXPECT_FLOAT_EQ(ById(kBoxA)->x, 120.0f);
+    EXPECT_FLOAT_EQ(ById(kBoxB)->x, 100.0f) << "written back from its body, which did not move";
 }
 
 TEST_F(PhysicsWorldTest, EachFixturePairGivesOneEventPairWithAManifoldPerSubStep) {
