@@ -58,7 +58,7 @@ CInstance::~CInstance() { DestroyBody(); }
 
 void CInstance::DestroyBody() {
     Instance_RemoveFromDeferredLists(this);
-    // Physics bodies and skeletons are not made in this program yet: there is nothing to destroy.
+    FreePhysicsObject();
     Object_RemoveInstance(objectDef, this);
     // An object change still pending leaves the instance in the old definition's lists.
     if (previousObjectDef != objectDef) Object_RemoveInstance(previousObjectDef, this);
@@ -220,7 +220,7 @@ int CInstance::GetImageNumber() {
 }
 
 void CInstance::RebuildPhysics(CRoom* room) {
-    // The old body would be destroyed here; instances keep no body yet (physicsObject stays null).
+    FreePhysicsObject();
     if (objectDef != nullptr && objectDef->usesPhysics) BuildPhysicsFixture(room);
 }
 

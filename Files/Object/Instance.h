@@ -35,6 +35,8 @@ public:
     // Leaves the deferred lists, the object's instance lists, the object table and the collision
     // system. Not the room list nor the instance-id table: the caller takes it out of those.
     void DestroyBody();
+    // Deletes the physics body, its joints and the physics object.
+    void FreePhysicsObject();
 
     // The full copy of instance_copy and of carried persistent instances (pathOriginX/Y excepted).
     void CopyFrom(const CInstance* source, bool joinObjectLists);

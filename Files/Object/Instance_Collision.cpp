@@ -264,10 +264,11 @@ void CollisionSubject::BuildPhysicsFixture(const CObject* object, CPhysicsWorld*
     switch (object->physicsShape) {
     case PHYSICS_SHAPE_CIRCLE: {
         if (count < 2) {
-            // A circle needs its offset and its radius point: build no shape rather than read past
-            // the points.
+            // A circle needs its offset and its radius point: without them it is a point at the
+            // origin rather than a read past the points.
             std::snprintf(message, sizeof message, "Corrupt shape data for %s\n", name);
             Error_Show(message, false);
+            fixture->SetCircleShape(0.0f);
             break;
         }
         float scale = image_xscale;
@@ -370,6 +371,13 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     PrepareBox(other);
     PrepareBox(this);
     return SubjectOf(this).CollisionInstance(SubjectOf(other), precise, Collision_TruncatesPositions());
+}
+
+void CInstance::FreePhysicsObject() {
+    if (!physicsObject) return;
+    physicsObject->Free();
+    delete physicsObject;
+    physicsObject = nullptr;
 }
 
 void CInstance::BuildPhysicsFixture(CRoom* room) {

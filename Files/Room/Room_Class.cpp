@@ -13,6 +13,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
+#include "Physics/Physics_Fixture.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Layers.h"
@@ -246,7 +247,15 @@ bool Room_ReadEntry(CRoom* room, const DataView& v, size_t e) {
         room->physicsGravityX = (gx > -2147483648.0f && gx < 2147483648.0f) ? static_cast<int32_t>(gx) : 0;
         room->physicsGravityY = (gy > -2147483648.0f && gy < 2147483648.0f) ? static_cast<int32_t>(gy) : 0;
         std::memcpy(&room->physicsPixelsToMetres, &w[21], 4);
-        // The physics world itself comes with the physics system; the settings are kept.
+    }
+    delete room->physicsWorldObject;
+    room->physicsWorldObject = nullptr;
+    if (room->physicsWorld) {
+        // Newer games step the world at the game's speed, older ones at the room's.
+        const int32_t speed = g_General.major > 1 ? static_cast<int32_t>(g_General.gameSpeed) : room->speed;
+        room->physicsWorldObject = new CPhysicsWorld(room->physicsPixelsToMetres, speed);
+        room->physicsWorldObject->SetGravity(static_cast<float>(room->physicsGravityX),
+                                             static_cast<float>(room->physicsGravityY));
     }
     for (size_t k = 0; k < backgrounds.size(); ++k) {
         int32_t b[kBackgroundWords];
@@ -356,7 +365,11 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
         target->views[k].camera = clone ? clone->id : -1;
         if (camera != source->views[k].camera) Camera_Destroy(camera);
     }
-    // Physics worlds come with their own system.
+    // The copy's world has the source's settings and none of its bodies; it is there before any
+    // instance enters the copy.
+    delete target->physicsWorldObject;
+    target->physicsWorldObject =
+        source->physicsWorldObject ? new CPhysicsWorld(*source->physicsWorldObject) : nullptr;
     CopyRoomLayers(target, source);
 
     if (target->ownsDefinitions) {

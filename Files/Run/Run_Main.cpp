@@ -29,6 +29,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
+#include "Physics/Physics_Fixture.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
@@ -201,9 +202,16 @@ void Instance_AdvanceAnimation(CInstance* instance) {
     Instance_PerformEvent(instance, instance, EVENT_OTHER, 7);
 }
 
-bool Run_UpdateMotion(bool) {
-    // Rooms have no physics world yet, so motion always runs.
+bool Run_UpdateMotion(bool anyPath) {
     if (g_RunRoom == nullptr) return false;
+    // A physics room's instances move with their bodies, and its collisions come from the world.
+    if (CPhysicsWorld* world = g_RunRoom->physicsWorldObject) {
+        const int32_t speed = g_General.major > 1 ? static_cast<int32_t>(g_FrameTimer.GetFPS()) : g_RunRoom->speed;
+        Profiler_Begin(6, 6);
+        world->Step(speed, anyPath, g_RunRoom->activeInstances.first);
+        Profiler_End();
+        return true;
+    }
     const uint64_t v = g_DispatchSerial++;
     CInstance* next;
     for (CInstance* p = g_RunRoom->activeInstances.first; p != nullptr; p = next) {
@@ -592,4 +600,8 @@ namespace {
 // An error that aborts ends the game at the next room change.
 void AbortRunOnError() { Run_SetPendingRoom(ROOM_PENDING_ABORT); }
 [[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.abortRun = AbortRunOnError, true);
+// The physics world raises its collision and end-of-path events, and marks the instances it moves,
+// through the run loop.
+[[maybe_unused]] const bool g_physicsHooksInstalled =
+    (g_PhysicsHooks.performEvent = Instance_PerformEvent, g_PhysicsHooks.markMoved = Collision_MarkMoved, true);
 }  // namespace

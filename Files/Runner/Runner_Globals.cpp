@@ -20,6 +20,7 @@
 #include "Object/Object_EventLists.h"
 #include "Object/Object_Main.h"
 #include "Path/Path_Main.h"
+#include "Physics/Physics_Fixture.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
 #include "Motion/Motion_Grid.h"
@@ -54,6 +55,7 @@
 void RunWide_Init() {
     Console_Init();
     Error_Init();
+    Physics_InstallAssertHandler();
     Values_Init();
     HighScore_InitTexts();
     Splash_ResetSettings();

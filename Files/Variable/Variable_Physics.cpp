@@ -100,10 +100,12 @@ PHY_WORLD_GETTER(GV_PreviousY, ToPixels(b.previousY, &w))
 #undef PHY_BODY_GETTER
 #undef PHY_WORLD_GETTER
 
-// No contact is current outside a physics collision event, and none without a world.
+// Without a world there is nothing to count (undefined); with one, no contact is current outside a
+// physics collision event (0).
 bool GV_CollisionPoints(CInstance* self, int, RValue* result) {
     CPhysicsWorld* w = World();
-    Var_ResultReal(result, w ? w->GetCollisionPointCount(Body(self)) : 0);
+    if (!w) Var_ResultUndefined(result);
+    else Var_ResultReal(result, w->GetCollisionPointCount(Body(self)));
     return true;
 }
 

@@ -687,12 +687,13 @@ TEST_F(InstanceCollisionTest, PhysicsFixtureShapes) {
          "obj_ball\n\n"},
         {"circle, scales differ within tolerance", PHYSICS_SHAPE_CIRCLE, circle, 2, 2, 2.00005f,
          {"create 7", "circle 10", std::string("bind 7 offset -32 -16 ") + kPlainBind, "delete 7"}, ""},
-        // Fewer than two points: reported, and the fixture is bound without a shape.
+        // Fewer than two points: reported, and the fixture is bound as a circle of radius 0, so
+        // that binding it finds a shape.
         {"circle with one point", PHYSICS_SHAPE_CIRCLE, oneCircle, 1, 2, 3,
-         {"create 7", std::string("bind 7 offset 0 0 ") + kPlainBind, "delete 7"},
+         {"create 7", "circle 0", std::string("bind 7 offset 0 0 ") + kPlainBind, "delete 7"},
          "ERROR!!! :: Corrupt shape data for obj_ball\n\n"},
         {"circle without points", PHYSICS_SHAPE_CIRCLE, nullptr, 2, 1, 1,
-         {"create 7", std::string("bind 7 offset 0 0 ") + kPlainBind, "delete 7"},
+         {"create 7", "circle 0", std::string("bind 7 offset 0 0 ") + kPlainBind, "delete 7"},
          "ERROR!!! :: Corrupt shape data for obj_ball\n\n"},
         {"polygon", PHYSICS_SHAPE_POLYGON, triangle, 3, 2, 1,
          {"create 7", "polygon", "point 0 0", "point 10 0", "point 10 3", std::string("bind 7 offset 0 0 ") + kPlainBind,

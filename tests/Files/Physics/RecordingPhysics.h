@@ -1,6 +1,7 @@
 #pragma once
 // A physics world for tests that records the fixture calls made into it, one line per call; the
-// fixture's settings are written with the bind call, when the world takes them.
+// fixture's settings are written with the bind call, when the world takes them. Its library world
+// stays empty.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,7 +20,10 @@ public:
     explicit RecordingFixture(std::vector<std::string>* calls) : calls_(calls) {}
     void SetCircleShape(float radius) override { calls_->push_back(FormatCall("circle %g", radius)); }
     void SetPolygonShape() override { calls_->push_back("polygon"); }
-    void AddPoint(float x, float y) override { calls_->push_back(FormatCall("point %g %g", x, y)); }
+    bool AddPoint(float x, float y) override {
+        calls_->push_back(FormatCall("point %g %g", x, y));
+        return true;
+    }
 
 private:
     std::vector<std::string>* calls_;
@@ -27,7 +31,7 @@ private:
 
 class RecordingWorld : public CPhysicsWorld {
 public:
-    explicit RecordingWorld(float scale) : scale_(scale) {}
+    explicit RecordingWorld(float scale) : CPhysicsWorld(scale, 60), scale_(scale) {}
     float PixelToMetreScale() const override { return scale_; }
     CPhysicsFixture* FixtureCreate() override {
         fixture_ = std::make_unique<RecordingFixture>(&calls);
@@ -39,7 +43,7 @@ public:
         calls.push_back("delete " + std::to_string(id));
         fixture_.reset();
     }
-    void BindFixture(CPhysicsFixture* f, void* instance, float offsetX, float offsetY) override {
+    int32_t BindFixture(CPhysicsFixture* f, void* instance, float offsetX, float offsetY) override {
         char text[256];
         std::snprintf(text, sizeof text, "bind %d offset %g %g density %g restitution %g group %d damping %g %g "
                       "friction %g sensor %d awake %d kinematic %d",
@@ -47,6 +51,7 @@ public:
                       f->angularDamping, f->friction, f->sensor, f->awake, f->kinematic);
         calls.push_back(text);
         boundInstance = instance;
+        return 0;
     }
 
     std::vector<std::string> calls;

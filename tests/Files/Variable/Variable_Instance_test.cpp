@@ -164,7 +164,8 @@ TEST_F(InstanceVars, PhysicsRowsWithoutAWorld) {
     Ptr i = NewInstance();
     RValue r = Get(i.get(), "phy_mass");
     EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_UNDEFINED));
-    EXPECT_EQ(Num(i.get(), "phy_collision_points"), 0);
+    r = Get(i.get(), "phy_collision_points");
+    EXPECT_EQ(RValue_Kind(&r), static_cast<uint32_t>(VALUE_UNDEFINED)) << "no world, nothing to count";
     std::string message = varstest::FatalMessageOf([&] { EXPECT_FALSE(Set(i.get(), "phy_position_x", 5)); });
     EXPECT_NE(message.find("Can not set any physics properties as physics has not been in this room."),
               std::string::npos) << message;
