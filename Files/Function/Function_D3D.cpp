@@ -23,7 +23,6 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kDegToRad = 0.017453292f;
 
 // --- script matrices --------------------------------------------------------------------------------
 
