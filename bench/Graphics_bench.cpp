@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
+#include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "images/ImageFiles.h"
@@ -147,5 +149,32 @@ void BM_PageFromImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PageFromImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The matrix builders the views call several times a frame: a regression guard, no target. Each
+// result is checked once against known elements before timing.
+void BM_MatrixBuildLookAt(benchmark::State& state) {
+    const float eye[3] = {160, 120, -16000}, target[3] = {160, 120, 0}, up[3] = {0, 1, 0};
+    float m[16];
+    GR_Matrix_BuildLookAt(m, eye, target, up);
+    if (m[0] != 1 || m[5] != 1 || m[14] != 16000) return state.SkipWithError("look-at differs from the reference");
+    for (auto _ : state) {
+        GR_Matrix_BuildLookAt(m, eye, target, up);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_MatrixBuildLookAt);
+
+void BM_MatrixBuild(benchmark::State& state) {
+    float m[16];
+    GR_Matrix_Build(m, 10, 20, 30, 0, 0, -1.5707964f, 2, 1, 1);
+    if (std::abs(m[4] - 2) > 1e-6f || std::abs(m[1] + 1) > 1e-6f) return state.SkipWithError("build differs");
+    float a = 0;
+    for (auto _ : state) {
+        GR_Matrix_Build(m, 10, 20, 30, a, 0.5f, 0.25f, 2, 1, 1);
+        a += 0.001f;
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_MatrixBuild);
 
 }  // namespace

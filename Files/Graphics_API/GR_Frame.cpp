@@ -602,7 +602,9 @@ void GR_Frame_Render() {
     g_GRFrame.currentView = 0;
     // 10-12.
     if (useSurface) GR_Surface_ResetTarget();
+    // Switching 3D back on after the GUI turns perspective on with it; the script's choice is put back.
     saved3D = GR_3D_IsEnabled();
+    const bool savedPerspective = g_GRSwitches.perspective;
     GR_3D_Enable(false);
     GR_Viewport_Set(0, 0, ww, wh);
     GR_View_Set(0, 0, static_cast<float>(ww), static_cast<float>(wh), 0);
@@ -614,6 +616,7 @@ void GR_Frame_Render() {
     if (GR_Surface_StackDepth() != 0) {
         Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
         GR_3D_Enable(saved3D);
+        GR_3D_SetPerspective(savedPerspective);
         return;
     }
     // 14-15.
@@ -636,6 +639,7 @@ void GR_Frame_Render() {
     // 17-18.
     DrawCursor();
     GR_3D_Enable(saved3D);
+    GR_3D_SetPerspective(savedPerspective);
     g_GRFrame.currentView = 0;
 }
 

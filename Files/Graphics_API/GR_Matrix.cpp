@@ -10,6 +10,7 @@
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Platform/MemoryManager.h"
+#include "Services/RunSettings.h"
 
 namespace {
 float g_store[5][16];
@@ -17,16 +18,15 @@ bool g_halfPixel = true;
 bool g_3d = false;
 float g_depth = 0;
 bool g_projectionFlag = false;
+float g_frustum[6][4];
+float g_matrixStack[GR_MATRIX_STACK_SIZE][16];
+int g_matrixStackTop = 0;
+constexpr int kWorldStackSize = 51;
+float g_worldStack[kWorldStackSize][16];
+int g_worldStackTop = -1;
+constexpr float kDegToRad = 0.017453292f;
 
-void Normalise(float v[3]) {
-    double s = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
-    float l = std::sqrt(static_cast<float>(s));
-    if (l == 0) return;
-    float f = 1.0f / l;
-    v[0] *= f;
-    v[1] *= f;
-    v[2] *= f;
-}
+bool Normalise(float v[3]) { return GR_Vec3_NormaliseChecked(v); }
 
 void Cross(const float a[3], const float b[3], float out[3]) {
     out[0] = a[1] * b[2] - a[2] * b[1];
@@ -137,15 +137,17 @@ bool GR_Matrix_Invert(float m[16]) {
 }
 
 void GR_Matrix_BuildLookAt(float out[16], const float eye[3], const float target[3], const float up[3]) {
-    float z[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
-    Normalise(z);
-    float x[3];
-    Cross(up, z, x);
-    Normalise(x);
-    float y[3];
-    Cross(z, x, y);
-    const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0,
-                         -Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1};
+    float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    float u0[3] = {up[0], up[1], up[2]};
+    float r[3], u[3];
+    // A zero direction or up, or up along the direction, has no frame: the identity instead of NaN.
+    if (!Normalise(f) || !Normalise(u0)) return GR_Matrix_Identity(out);
+    Cross(u0, f, r);
+    if (!Normalise(r)) return GR_Matrix_Identity(out);
+    Cross(f, r, u);
+    if (!Normalise(u)) return GR_Matrix_Identity(out);
+    const float m[16] = {r[0], u[0], f[0], 0, r[1], u[1], f[1], 0, r[2], u[2], f[2], 0,
+                         -Dot(r, eye), -Dot(u, eye), -Dot(f, eye), 1};
     std::memcpy(out, m, sizeof m);
 }
 
@@ -170,12 +172,271 @@ void GR_Matrix_BuildPerspective(float out[16], float width, float height, float 
     out[14] = -zNear * zFar / (zFar - zNear);
 }
 
-void GR_3D_Enable(bool on) { g_3d = on; }
+void GR_Matrix_BuildPerspectiveFov(float out[16], float fov, float aspect, float zNear, float zFar) {
+    GR_Matrix_Identity(out);
+    if (fov == 0 || aspect == 0 || zNear == zFar) return;
+    // The tangent in double, rounded once: the single-precision one can be off by a unit.
+    const float s = 1.0f / static_cast<float>(std::tan(static_cast<double>(fov / 2)));
+    std::memset(out, 0, sizeof(float) * 16);
+    out[0] = s / aspect;
+    out[5] = s;
+    out[10] = zFar / (zFar - zNear);
+    out[11] = 1;
+    out[14] = -zNear * zFar / (zFar - zNear);
+}
+
+void GR_Matrix_BuildRotationX(float out[16], float degrees) {
+    const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+    const float m[16] = {1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1};
+    std::memcpy(out, m, sizeof m);
+}
+
+void GR_Matrix_BuildRotationY(float out[16], float degrees) {
+    const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+    const float m[16] = {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1};
+    std::memcpy(out, m, sizeof m);
+}
+
+void GR_Matrix_BuildRotationZ(float out[16], float degrees) {
+    const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a);
+    const float m[16] = {c, -s, 0, 0, s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(out, m, sizeof m);
+}
+
+void GR_Matrix_BuildRotationAxis(float out[16], float axis[3], float degrees) {
+    if (!Normalise(axis)) return GR_Matrix_Identity(out);
+    const float a = degrees * kDegToRad, c = std::cos(a), s = std::sin(a), t = 1 - c;
+    const float x = axis[0], y = axis[1], z = axis[2];
+    const float m[16] = {t * x * x + c,     t * x * y + s * z, t * x * z - s * y, 0,
+                         t * x * y - s * z, t * y * y + c,     t * y * z + s * x, 0,
+                         t * x * z + s * y, t * y * z - s * x, t * z * z + c,     0,
+                         0,                 0,                 0,                 1};
+    std::memcpy(out, m, sizeof m);
+}
+
+void GR_Matrix_BuildTranslation(float out[16], float x, float y, float z) {
+    GR_Matrix_Identity(out);
+    out[12] = x;
+    out[13] = y;
+    out[14] = z;
+}
+
+void GR_Matrix_BuildScaling(float out[16], float x, float y, float z) {
+    GR_Matrix_Identity(out);
+    out[0] = x;
+    out[5] = y;
+    out[10] = z;
+}
+
+void GR_Matrix_Build(float out[16], float x, float y, float z, float a, float b, float c, float sx, float sy,
+                     float sz) {
+    const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
+                cc = std::cos(c);
+    out[0] = (cb * cc - sb * sa * sc) * sx;
+    out[1] = (sb * sa * cc + sc * cb) * sy;
+    out[2] = -sb * ca * sz;
+    out[3] = 0;
+    out[4] = -sc * ca * sx;
+    out[5] = cc * ca * sy;
+    out[6] = sa * sz;
+    out[7] = 0;
+    out[8] = (sa * sc * cb + cc * sb) * sx;
+    out[9] = (sc * sb - sa * cc * cb) * sy;
+    out[10] = cb * ca * sz;
+    out[11] = 0;
+    out[12] = x;
+    out[13] = y;
+    out[14] = z;
+    out[15] = 1;
+}
+
+void GR_Matrix_TransformPoint(const float m[16], float* x, float* y, float* z) {
+    const float px = *x, py = *y, pz = *z;
+    *x = px * m[0] + py * m[4] + pz * m[8] + m[12];
+    *y = px * m[1] + py * m[5] + pz * m[9] + m[13];
+    *z = px * m[2] + py * m[6] + pz * m[10] + m[14];
+}
+
+// Planes from the columns of view × projection for a depth range of 0..1, each divided by the
+// length of its normal.
+void GR_Frustum_Build(const float m[16]) {
+    auto col = [m](int k, int r) { return m[r * 4 + k]; };
+    for (int r = 0; r < 4; ++r) {
+        g_frustum[0][r] = col(3, r) + col(0, r);
+        g_frustum[1][r] = col(3, r) - col(0, r);
+        g_frustum[2][r] = col(3, r) - col(1, r);
+        g_frustum[3][r] = col(3, r) + col(1, r);
+        g_frustum[4][r] = col(2, r);
+        g_frustum[5][r] = col(3, r) - col(2, r);
+    }
+    for (float* p : g_frustum) {
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+            for (int i = 0; i < 4; ++i) p[i] /= len;
+    }
+}
+
+bool GR_Frustum_TestSphere(float x, float y, float z, float radius) {
+    for (const float* p : g_frustum)
+        if (p[0] * x + p[1] * y + p[2] * z + p[3] + radius < 0) return false;
+    return true;
+}
+
+const float* GR_Frustum_Planes() { return &g_frustum[0][0]; }
+
+void GR_MatrixStack_Reset() {
+    GR_Matrix_Identity(g_matrixStack[0]);
+    g_matrixStackTop = 0;
+}
+int GR_MatrixStack_Top() { return g_matrixStackTop; }
+float* GR_MatrixStack_Entry(int index) {
+    return index >= 0 && index < GR_MATRIX_STACK_SIZE ? g_matrixStack[index] : nullptr;
+}
+bool GR_MatrixStack_Raise() {
+    if (g_matrixStackTop >= GR_MATRIX_STACK_SIZE - 1) return false;
+    ++g_matrixStackTop;
+    return true;
+}
+void GR_MatrixStack_Lower() {
+    if (--g_matrixStackTop < 0) GR_MatrixStack_Reset();
+}
+
+bool GR_3D_Enable(bool on) {
+    if (on == g_3d) return true;
+    GR_Draw_Flush();
+    g_3d = on;
+    GR_3D_SetPerspective(on);
+    GR_3D_SetHidden(on);
+    return true;
+}
 bool GR_3D_IsEnabled() { return g_3d; }
 void GR_3D_SetProjectionFlag(bool on) { g_projectionFlag = on; }
 bool GR_3D_GetProjectionFlag() { return g_projectionFlag; }
-void GR_Draw_SetDepth(float depth) { g_depth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth; }
+void GR_Draw_SetDepth(float depth) {
+    // Older data draws everything flat unless 3D is on.
+    if (g_General.major <= 1 && !g_3d) {
+        g_depth = 0;
+        return;
+    }
+    g_depth = depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
+}
+
+void GR_3D_SetProjection(const float eye[3], const float target[3], const float up[3]) {
+    float view[16];
+    GR_Matrix_BuildLookAt(view, eye, target, up);
+    GR_Matrix_Set(GR_MATRIX_VIEW, view);
+    GR_Matrix_MarkDirty();
+}
+
+void GR_3D_SetProjectionExt(const float eye[3], const float target[3], const float up[3], float angle, float aspect,
+                            float zNear, float zFar) {
+    GR_3D_SetProjection(eye, target, up);
+    g_D3D.depthNear = zNear;
+    g_D3D.depthFar = zFar;
+    g_D3D.perspectiveProjection = true;
+    float proj[16];
+    GR_Matrix_BuildPerspectiveFov(proj, angle * 3.14159265358979323846f / 180.0f, aspect, zNear, zFar);
+    GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
+    GR_Matrix_MarkDirty();
+    g_projectionFlag = false;
+}
+
+namespace {
+// The view of the rectangle's centre from the eye distance, turned by angle degrees.
+void SetRectView(float x, float y, float w, float h, float angle, float eyeZ) {
+    const float a = -angle * kDegToRad;
+    const float cx = x + w / 2, cy = y + h / 2;
+    const float eye[3] = {cx, cy, eyeZ}, target[3] = {cx, cy, 0}, up[3] = {std::sin(a), std::cos(a), 0};
+    float view[16];
+    GR_Matrix_BuildLookAt(view, eye, target, up);
+    GR_Matrix_Set(GR_MATRIX_VIEW, view);
+    GR_Matrix_MarkDirty();
+    g_D3D.depthNear = 1;
+    g_D3D.depthFar = 32000;
+}
+}  // namespace
+
+void GR_3D_SetProjectionOrtho(float x, float y, float w, float h, float angle) {
+    SetRectView(x, y, w, h, angle, -16000);
+    g_D3D.perspectiveProjection = false;
+    float proj[16];
+    GR_Matrix_BuildOrtho(proj, w, -h, 1, 32000);
+    GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
+    GR_Matrix_MarkDirty();
+    g_projectionFlag = true;
+}
+
+void GR_3D_SetProjectionPerspective(float x, float y, float w, float h, float angle) {
+    SetRectView(x, y, w, h, angle, -w);
+    g_D3D.perspectiveProjection = true;
+    float proj[16];
+    // A zero width has no aspect: the builder's identity stands in.
+    GR_Matrix_BuildPerspective(proj, 1, w != 0 ? h / w : 0, 1, 32000);
+    GR_Matrix_Set(GR_MATRIX_PROJECTION, proj);
+    GR_Matrix_MarkDirty();
+    g_projectionFlag = false;
+}
+
+void GR_3D_TransformSet(const float m[16]) {
+    GR_Matrix_Set(GR_MATRIX_WORLD, m);
+    GR_Matrix_MarkDirty();
+}
+
+void GR_3D_TransformAdd(const float m[16]) {
+    float world[16], out[16];
+    GR_Matrix_Get(GR_MATRIX_WORLD, world);
+    GR_Matrix_Multiply(out, world, m);
+    GR_Matrix_Set(GR_MATRIX_WORLD, out);
+    GR_Matrix_MarkDirty();
+}
+
+void GR_3D_TransformStackClear() { g_worldStackTop = -1; }
+bool GR_3D_TransformStackEmpty() { return g_worldStackTop < 0; }
+
+bool GR_3D_TransformStackPush() {
+    if (g_worldStackTop >= kWorldStackSize - 1) return false;
+    ++g_worldStackTop;
+    GR_Matrix_Get(GR_MATRIX_WORLD, g_worldStack[g_worldStackTop]);
+    return true;
+}
+
+bool GR_3D_TransformStackPop() {
+    if (g_worldStackTop < 0) return false;
+    GR_Matrix_Set(GR_MATRIX_WORLD, g_worldStack[g_worldStackTop]);
+    GR_Matrix_MarkDirty();
+    --g_worldStackTop;
+    return true;
+}
+
+bool GR_3D_TransformStackTop() {
+    if (g_worldStackTop < 0) return false;
+    GR_Matrix_Set(GR_MATRIX_WORLD, g_worldStack[g_worldStackTop]);
+    return true;
+}
+
+bool GR_3D_TransformStackDiscard() {
+    if (g_worldStackTop < 0) return false;
+    --g_worldStackTop;
+    return true;
+}
+
+void GR_3D_TransformVertex(float* x, float* y, float* z) {
+    float world[16];
+    GR_Matrix_Get(GR_MATRIX_WORLD, world);
+    GR_Matrix_TransformPoint(world, x, y, z);
+}
 float GR_Draw_GetDepth() { return g_depth; }
+
+bool GR_Vec3_NormaliseChecked(float v[3]) {
+    double d = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];
+    float l = std::sqrt(static_cast<float>(d));
+    if (!(l > 0) || !std::isfinite(l)) return false;
+    float f = 1.0f / l;
+    v[0] *= f;
+    v[1] *= f;
+    v[2] *= f;
+    return true;
+}
 
 void GR_Vec3_Normalise(float v[3]) {
     double d = static_cast<double>(v[0]) * v[0] + static_cast<double>(v[1]) * v[1] + static_cast<double>(v[2]) * v[2];

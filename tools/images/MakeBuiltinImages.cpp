@@ -19,18 +19,21 @@
 
 namespace {
 
-using Shape = std::function<float(float, float)>;   // coverage 0..1 at x, y in -1..1
+// Alpha 0..1 of the pixel whose centre is (dx, dy) from the image centre (32, 32), in pixels.
+using Shape = std::function<float(float, float)>;
 
 std::vector<uint8_t> Particle(const Shape& shape) {
     std::vector<uint8_t> px;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
-            float fx = (x + 0.5f) / 32 - 1, fy = (y + 0.5f) / 32 - 1;
-            float a = std::fmin(1.0f, std::fmax(0.0f, shape(fx, fy)));
+            const float dx = x + 0.5f - 32, dy = y + 0.5f - 32;
+            const float a = std::fmin(1.0f, std::fmax(0.0f, shape(dx, dy)));
             px.insert(px.end(), {255, 255, 255, static_cast<uint8_t>(a * 255 + 0.5f)});
         }
     return zkimage::Raw(64, 64, 0, px);
 }
+
+float Clamp01(float v) { return std::fmin(1.0f, std::fmax(0.0f, v)); }
 
 std::vector<uint8_t> Splash(uint32_t w, uint32_t h) {
     std::vector<uint8_t> px;
@@ -91,29 +94,50 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto r = [](float x, float y) { return std::sqrt(x * x + y * y); };
+    // Pixel centres sit at half-pixel offsets, so the centre pixel (32, 32) is at (0.5, 0.5).
     const Shape shapes[15] = {
-        [](float, float) { return 0.0f; },                                             // unused
-        [](float x, float y) { return std::fabs(x) < 0.05f && std::fabs(y) < 0.05f; },  // pixel
-        [r](float x, float y) { return r(x, y) < 0.9f ? 1.0f : 0.0f; },                // disk
-        [](float x, float y) { return std::fabs(x) < 0.8f && std::fabs(y) < 0.8f; },    // square
-        [](float, float y) { return std::fabs(y) < 0.08f ? 1.0f : 0.0f; },             // line
-        [r](float x, float y) {                                                         // star
-            float a = std::atan2(y, x);
-            return r(x, y) < 0.35f + 0.55f * std::fabs(std::cos(2.5f * a)) ? 1.0f : 0.0f;
+        [](float, float) { return 0.0f; },   // unused
+        [](float x, float y) {                // pixel: one opaque pixel, a faint 5 × 5 halo
+            if (x == 0.5f && y == 0.5f) return 1.0f;
+            return std::fabs(x - 0.5f) <= 2 && std::fabs(y - 0.5f) <= 2 ? 0.12f : 0.0f;
         },
-        [r](float x, float y) { return std::fabs(r(x, y) - 0.85f) < 0.06f ? 1.0f : 0.0f; },  // circle
-        [r](float x, float y) { return std::fabs(r(x, y) - 0.7f) < 0.2f ? 1.0f : 0.0f; },    // ring
-        [r](float x, float y) { return 1.0f - r(x, y); },                                      // sphere
-        [r](float x, float y) { return std::pow(std::fmax(0.0f, 1.0f - r(x, y)), 3.0f); },    // flare
-        [](float x, float y) { return std::fmax(0.0f, 1 - 8 * std::fabs(x * y)) * (1 - std::fabs(x)); },  // spark
-        [r](float x, float y) { return (1 - r(x, y)) * (0.6f + 0.4f * std::sin(9 * x) * std::cos(7 * y)); },  // explosion
-        [r](float x, float y) { return (1 - r(x, y)) * (0.7f + 0.3f * std::sin(5 * x + 3 * y)); },  // cloud
-        [r](float x, float y) { return 0.6f * (1 - r(x, y)); },                                    // smoke
-        [](float x, float y) {                                                                     // snow
-            return std::fabs(x) < 0.06f || std::fabs(y) < 0.06f || std::fabs(x - y) < 0.08f || std::fabs(x + y) < 0.08f
-                       ? 1.0f - std::fmax(std::fabs(x), std::fabs(y))
-                       : 0.0f;
+        [r](float x, float y) { return Clamp01((29.5f - r(x, y)) / 1.5f); },   // disk, 58 across, soft edge
+        [](float x, float y) {                                                 // square, pixels 3 to 60
+            return x > -29.5f && x < 29.5f && y > -29.5f && y < 29.5f ? 1.0f : 0.0f;
         },
+        [](float x, float y) {   // line: x 4 to 59, opaque about the middle rows, fading over rows 27 to 37
+            if (x < -28 || x > 28) return 0.0f;
+            return Clamp01((6 - std::fabs(y - 0.5f)) / 3);
+        },
+        [r](float x, float y) {   // star: five points, at most 0.9
+            const float a = std::atan2(y, x) + 1.5707964f;
+            const float reach = 12 + 17 * std::pow(std::fabs(std::cos(2.5f * a)), 3.0f);
+            return 0.9f * Clamp01((reach - r(x, y)) / 1.5f);
+        },
+        [r](float x, float y) { return Clamp01(1.5f - std::fabs(r(x, y) - 27)); },          // circle, thin
+        [r](float x, float y) { return Clamp01(1 - std::fabs(r(x, y) - 22) / 6); },          // ring, soft
+        [r](float x, float y) { return Clamp01(1 - r(x, y) / 30); },                           // sphere
+        [r](float x, float y) {                                                               // flare
+            const float d = r(x, y);
+            return d < 3 ? 1.0f : Clamp01(std::pow(Clamp01(1 - d / 45), 2.0f) + 2.5f / d);
+        },
+        [r](float x, float y) {                                                               // spark
+            const float d = r(x, y);
+            if (d < 3) return 1.0f;
+            const float ray = std::fmax(std::fabs(x) < 1 ? 1 - std::fabs(y) / 14 : 0.0f,
+                                        std::fabs(y) < 1 ? 1 - std::fabs(x) / 14 : 0.0f);
+            return Clamp01(std::fmax(ray, 1 - d / 6));
+        },
+        [r](float x, float y) {                                                               // explosion
+            return Clamp01((1 - r(x, y) / 32) * (0.6f + 0.4f * std::sin(x * 0.28f) * std::cos(y * 0.22f)) * 1.4f);
+        },
+        [r](float x, float y) {                                                               // cloud, at most 0.45
+            return 0.45f * Clamp01((1 - r(x, y) / 40) * (0.75f + 0.25f * std::sin(x * 0.16f + y * 0.09f)));
+        },
+        [r](float x, float y) {                                                               // smoke, at most 0.85
+            return 0.85f * Clamp01((1 - r(x, y) / 36) * (0.8f + 0.2f * std::sin(x * 0.2f) * std::cos(y * 0.15f)));
+        },
+        [r](float x, float y) { return Clamp01((31 - r(x, y)) / 6); },   // snow, opaque core 50 across
     };
     std::vector<std::vector<uint8_t>> images;
     for (const Shape& s : shapes) images.push_back(Particle(s));

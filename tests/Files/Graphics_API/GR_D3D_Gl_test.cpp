@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "Files/Graphics_API/GpuRig.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
+#include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Services/RunSettings.h"
@@ -148,6 +151,29 @@ TEST(AppSurfaceGl, KeepsItsOwnSizeThroughWindowResizesAndTheDeviceReset) {
         frames(1);
         expectSize(384, 216);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Switching blending off mid-frame: what was queued before keeps blending, what follows writes its
+// own colour.
+TEST_F(EngineGl, AQuadQueuedBeforeBlendingGoesOffStillBlends) {
+    GR_D3D_Clear(0xFF0000FFu, 1, 0, 0x7);   // script red
+    GR_Draw_SetColour(0xFF0000);            // script blue
+    GR_Draw_SetAlpha(0.5f);
+    GR_Draw_Rectangle(0, 0, 10, 10, false);
+    GR_Draw_EnableAlphaBlend(0);
+    GR_Draw_Rectangle(20, 0, 30, 10, false);
+    GR_Draw_Flush();
+    const std::vector<uint32_t> px = r.Screen(0, 0, W, H);
+    GR_Draw_EnableAlphaBlend(1);
+    GR_Draw_SetAlpha(1);
+    const uint32_t blended = px[5 * W + 5] & 0xFFFFFF, own = px[5 * W + 25] & 0xFFFFFF;
+    EXPECT_NEAR(static_cast<int>(blended >> 16), 0x80, 2) << std::hex << blended << ": half the red";
+    EXPECT_NEAR(static_cast<int>(blended & 0xFF), 0x80, 2) << std::hex << blended << ": half the blue";
+    EXPECT_EQ(own, 0x0000FFu) << std::hex << own << ": blue, no red left";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // creation, binding, render targets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 #include <cstring>
@@ -258,6 +260,57 @@ TEST_F(Textures, BuiltInImagesAreTheParticleShapesFontAndSplashImages) {
     std::vector<uint32_t> px = Read(disk, 64, 64);
     EXPECT_EQ(px[32 * 64 + 32], 0xFFFFFFFFu);
     EXPECT_EQ(px[0] >> 24, 0u);
+}
+
+// The particle shapes (entries 1-14): white, the shape in alpha, centred on (32, 32).
+TEST_F(Textures, ParticleShapesHaveTheirLooksInAlpha) {
+    GR_BuiltinImages_Register();
+    auto alpha = [](const std::vector<uint32_t>& px, int x, int y) { return static_cast<int>(px[y * 64 + x] >> 24); };
+    auto most = [](const std::vector<uint32_t>& px) {
+        int m = 0;
+        for (uint32_t p : px) m = std::max(m, static_cast<int>(p >> 24));
+        return m;
+    };
+    struct Probe {
+        int x, y, low, high;   // alpha within low..high
+    };
+    struct Case {
+        int shape;
+        const char* name;
+        std::vector<Probe> probes;
+        int mostLow, mostHigh;
+    };
+    const Case cases[] = {
+        {0, "pixel", {{32, 32, 255, 255}, {34, 30, 1, 60}, {35, 32, 0, 0}, {32, 29, 0, 0}}, 255, 255},
+        {1, "disk", {{32, 32, 255, 255}, {5, 32, 200, 255}, {1, 32, 0, 0}, {61, 61, 0, 0}}, 255, 255},
+        {2, "square", {{3, 3, 255, 255}, {60, 60, 255, 255}, {2, 32, 0, 0}, {61, 3, 0, 0}}, 255, 255},
+        {3, "line", {{4, 31, 255, 255}, {59, 34, 255, 255}, {32, 29, 255, 255}, {32, 27, 1, 254},
+                     {32, 5, 0, 0}, {3, 31, 0, 0}, {60, 31, 0, 0}, {32, 38, 0, 0}}, 255, 255},
+        {4, "star", {{32, 32, 200, 235}, {0, 0, 0, 0}}, 215, 235},
+        {5, "circle", {{32, 32, 0, 0}, {32 + 27, 32, 200, 255}, {32 + 20, 32, 0, 0}}, 255, 255},
+        {6, "ring", {{32, 32, 0, 0}, {32 + 22, 32, 200, 255}, {32 + 29, 32, 0, 0}}, 240, 255},
+        {7, "sphere", {{32, 32, 240, 255}, {32 + 20, 32, 40, 120}, {0, 0, 0, 0}}, 240, 255},
+        {8, "flare", {{32, 32, 255, 255}, {63, 32, 1, 120}}, 255, 255},
+        {9, "spark", {{32, 32, 255, 255}, {32 + 10, 32, 40, 255}, {32 + 10, 32 + 10, 0, 0}}, 255, 255},
+        {10, "explosion", {{32, 32, 100, 255}, {0, 0, 0, 0}}, 150, 255},
+        {11, "cloud", {{32, 32, 60, 120}}, 80, 120},
+        {12, "smoke", {{32, 32, 120, 217}}, 160, 217},
+        {13, "snow", {{32, 32, 255, 255}, {32 + 24, 32, 255, 255}, {32 + 30, 32, 1, 254}, {0, 0, 0, 0}}, 255, 255},
+    };
+    for (const Case& c : cases) {
+        DeviceTexture* t = GR_Texture_CreateBuiltin(c.shape + 1);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->width, 64) << c.name;
+        const std::vector<uint32_t> px = Read(t, 64, 64);
+        for (uint32_t p : px) ASSERT_EQ(p & 0xFFFFFF, 0xFFFFFFu) << c.name << ": white everywhere";
+        for (const Probe& p : c.probes) {
+            EXPECT_GE(alpha(px, p.x, p.y), p.low) << c.name << " at " << p.x << "," << p.y;
+            EXPECT_LE(alpha(px, p.x, p.y), p.high) << c.name << " at " << p.x << "," << p.y;
+        }
+        EXPECT_GE(most(px), c.mostLow) << c.name << ": brightest alpha";
+        EXPECT_LE(most(px), c.mostHigh) << c.name << ": brightest alpha";
+        GR_Texture_Free(t);
+    }
 }
 
 }  // namespace

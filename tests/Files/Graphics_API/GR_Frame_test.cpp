@@ -15,6 +15,7 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Options.h"
@@ -150,8 +151,13 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
         GR_Draw_SetColour(static_cast<uint32_t>(self->id - 100000) << 4);
         GR_Draw_Rectangle(0, 0, 4, 4, false);
     };
+    // Newer data keeps each draw's depth on its vertices, which shows the depth every run drew at;
+    // the merge order is the same for both.
+    const uint32_t major = g_General.major;
+    g_General.major = 2;
     Device()->clearCalls();
     GR_Frame_Render();
+    g_General.major = major;
     std::vector<Run> runs = Runs();
     ASSERT_FALSE(runs.empty());
     runs.pop_back();   // the application surface shown in the window
@@ -533,3 +539,23 @@ TEST_F(CameraFrame, APerspectiveDefaultCameraIsNotPooledAndAMissingOneChangesNot
 }
 
 }  // namespace
+
+// The GUI pass draws in 2D; 3D comes back after the cursor with the depth test on, while the
+// perspective choice of the script is kept.
+TEST_F(FrameRender, ThreeDComesBackAfterTheGuiWithTheDepthTestAndTheScriptsPerspective) {
+    ASSERT_TRUE(LoadObjects({Obj("drawn", -100, DrawEvents({64}))}));
+    Open(320, 240, 320, 240);
+    MakeAt(100001, 0, 0);
+    bool threeDInGui = true;
+    g_hook = [&](int, CInstance*) { threeDInGui = GR_3D_IsEnabled(); };
+    GR_3D_Enable(true);
+    GR_3D_SetHidden(false);
+    GR_3D_SetPerspective(false);
+    GR_Frame_Render();
+    EXPECT_FALSE(threeDInGui);
+    EXPECT_TRUE(GR_3D_IsEnabled());
+    EXPECT_TRUE(g_GRSwitches.hidden) << "the next frame starts with the depth test on";
+    EXPECT_EQ(GR_State_GetRenderState(GR_RS_ZTESTENABLE), 1u);
+    EXPECT_FALSE(g_GRSwitches.perspective);
+    GR_3D_Enable(false);
+}

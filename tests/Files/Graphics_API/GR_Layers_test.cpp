@@ -39,6 +39,8 @@ protected:
     void SetUp() override {
         EventTest::SetUp();
         g_General.layerMode = true;
+        savedMajor_ = g_General.major;
+        g_General.major = 2;
         Layer_InitSystem();
         Particle_FreeAll();
         g_GROptions.backend = GR_Backend::Recording;
@@ -56,8 +58,10 @@ protected:
         Particle_DrawLogClear();
         Particle_FreeAll();
         g_General.layerMode = false;
+        g_General.major = savedMajor_;
         EventTest::TearDown();
     }
+    uint32_t savedMajor_ = 0;
     gpu::RecordingDevice* Device() { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
 
     std::vector<BatchVertex> Vertices() {

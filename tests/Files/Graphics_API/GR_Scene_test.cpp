@@ -19,6 +19,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Particle/Particle_Main.h"
+#include "Services/RunSettings.h"
 
 using namespace roomtest;
 
@@ -107,8 +108,13 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
             particlesBeforePlayer = !Particle_DrawLog().empty();
         draw(h, self);
     };
+    // Newer data keeps each draw's depth on its vertices, which shows the depth every run drew at;
+    // the merge order is the same for both.
+    const uint32_t major = g_General.major;
+    g_General.major = 2;
     d->clearCalls();
     GR_Frame_Render();
+    g_General.major = major;
     // One entry per run of vertices of one colour (BGR of the vertex) and depth.
     struct Run {
         uint32_t bgr;

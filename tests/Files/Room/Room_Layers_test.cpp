@@ -52,6 +52,8 @@ protected:
     void SetUp() override {
         RoomTest::SetUp();
         g_General.layerMode = true;
+        savedMajor_ = g_General.major;
+        g_General.major = 2;
         Layer_InitSystem();
         Function_FreeAll();
         Function_Layer_Init();
@@ -65,7 +67,9 @@ protected:
         Function_FreeAll();
         Layer_ReleaseSystem();
         g_General.layerMode = false;
+        g_General.major = savedMajor_;
     }
+    uint32_t savedMajor_ = 0;
     CRoom* NewRoom() {
         rooms_.push_back(new CRoom());
         return rooms_.back();
