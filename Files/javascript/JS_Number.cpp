@@ -130,22 +130,24 @@ int F_JS_ToNumber(RValue* out, const RValue* value) {
         RValue_Free(&primitive);
         return status;
     }
+    // An unset value is no value at all: the interpreter reports the operand it came from.
+    case VALUE_UNSET: return 1;
     default: return 0;   // engine kinds: the caller's value stands
     }
 }
 
 int F_JS_ToInt32(RValue* out, const RValue* value) {
-    RValue n;
+    RValue n = RValue_MakeUnset();
     if (int status = F_JS_ToNumber(&n, value)) return status;
-    if (RValue_Kind(&n) != VALUE_REAL) n = RValue_MakeReal(0.0);
+    if (RValue_Kind(&n) != VALUE_REAL) return 0;   // a kind not converted: out stays as set
     *out = RValue_MakeReal(static_cast<int32_t>(static_cast<uint32_t>(Truncate64(n.val))));
     return 0;
 }
 
 int F_JS_ToUint32(RValue* out, const RValue* value) {
-    RValue n;
+    RValue n = RValue_MakeUnset();
     if (int status = F_JS_ToNumber(&n, value)) return status;
-    if (RValue_Kind(&n) != VALUE_REAL) n = RValue_MakeReal(0.0);
+    if (RValue_Kind(&n) != VALUE_REAL) return 0;   // a kind not converted: out stays as set
     *out = RValue_MakeReal(static_cast<uint32_t>(Truncate64(n.val)));
     return 0;
 }

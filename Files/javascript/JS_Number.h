@@ -8,7 +8,7 @@ struct RValue;
 // Makes out a number value from value: numbers and bools as stored, int32 and int64 converted,
 // strings parsed (JS_StringToNumber), undefined NaN, null 0, objects through their primitive value
 // (number first). Returns 0 when converted, 1 when an object has no primitive value, 2 when a script
-// exception is under way (out is then not written). Kinds the runtime does not convert (arrays,
+// exception is under way (out is then not written); an unset value answers 1. Kinds the runtime does not convert (arrays,
 // pointers, vectors, accessors, iterators) answer 0 and leave out as the caller set it. out is
 // fresh storage: nothing it held is released.
 int F_JS_ToNumber(RValue* out, const RValue* value);
@@ -20,7 +20,8 @@ double JS_StringToNumber(const char* text);
 
 // out becomes the number of the value truncated toward zero and wrapped to 32 bits, signed or
 // unsigned; NaN, the infinities and magnitudes of 2^63 and more give 0. On a non-zero status of the
-// inner F_JS_ToNumber that status is returned and out is not written.
+// inner F_JS_ToNumber that status is returned and out is not written; kinds it does not convert
+// leave out as set too (status 0).
 int F_JS_ToInt32(RValue* out, const RValue* value);
 int F_JS_ToUint32(RValue* out, const RValue* value);
 // The value's number truncated toward zero: NaN and failed conversions give +0, the infinities and

@@ -89,7 +89,18 @@ void JS_GetOwnPropertyDefault(ZKObjectBase* object, RValue* out, const char* nam
 
 void JS_GetOwnProperty(ZKObjectBase* object, RValue* out, const char* name) {
     *out = RValue_MakeUnset();
-    if (JSGetOwnPropertyHook hook = GetHookOf(object)) hook(object, out, name);
+    if (JSGetOwnPropertyHook hook = GetHookOf(object)) {
+        hook(object, out, name);
+        return;
+    }
+    // Objects the engine made without the runtime's hooks (structs of games that run without
+    // script objects) still answer from their slot maps, so that their "toString" and "dispose"
+    // are found; looking adds no name.
+    if (!object->slotMap) return;
+    int id = VariableName_FindSlot(IsGlobal(object), name);
+    if (id < 0) return;
+    int32_t index = object->slotMap->FindIndex(id);
+    if (index >= 0) *out = *object->slotMap->elements[index].value;
 }
 
 void JS_FindProperty(ZKObjectBase* object, RValue* out, const char* name) {

@@ -25,8 +25,9 @@ constexpr uint32_t JS_ATTR_ALL = 0x7;
 extern ZKObjectBase* g_JSObjectPrototype;
 extern ZKObjectBase* g_JSFunctionPrototype;
 
-// Own lookup through the first getOwnProperty hook along the chain; out unset when absent. out is a
-// view of the slot (no reference is taken), attribute flags included.
+// Own lookup through the first getOwnProperty hook along the chain; out unset when absent. An object
+// with no hook on its chain answers from its slot map without adding a name. out is a view of the
+// slot (no reference is taken), attribute flags included.
 void JS_GetOwnProperty(ZKObjectBase* object, RValue* out, const char* name);
 // The default hook: the slot-map value of the name (a name seen for the first time is added to the
 // variable-name map); the flat slot array is not consulted.

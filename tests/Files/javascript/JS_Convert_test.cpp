@@ -109,7 +109,8 @@ TEST(JSToInt32, ModularWithNaNAndInfinitiesZero) {
     RValue_Free(&s);
     RValue p = RValue_MakePtr(nullptr);
     out = RValue_MakeUndefined();
-    EXPECT_EQ(F_JS_ToUint32(&out, &p), 0) << "engine kinds leave the number as set, then wrap it";
+    EXPECT_EQ(F_JS_ToUint32(&out, &p), 0);
+    EXPECT_EQ(out.kind, VALUE_UNDEFINED) << "a kind the runtime does not convert leaves the output as set";
 }
 
 TEST(JSToBoolean, TruthOfEveryKind) {

@@ -54,13 +54,16 @@ TEST(JSToNumber, ConvertsEveryKindItKnows) {
     in = RValue_MakeObject(nullptr);
     EXPECT_EQ(F_JS_ToNumber(&out, &in), 1) << "no object, no primitive value";
     // Kinds the runtime does not convert answer 0 and leave the caller's value.
-    const RValue engineKinds[] = {RValue_MakePtr(nullptr), RValue_MakeUnset()};
+    RValue engineKinds[] = {RValue_MakePtr(nullptr), RValue_MakeInt32(0)};
+    engineKinds[1].kind = VALUE_ITERATOR;   // no payload is read
     for (const RValue& v : engineKinds) {
         out = RValue_MakeInt32(77);
         EXPECT_EQ(F_JS_ToNumber(&out, &v), 0);
         EXPECT_EQ(out.kind, VALUE_INT32);
         EXPECT_EQ(out.v32, 77);
     }
+    in = RValue_MakeUnset();
+    EXPECT_EQ(F_JS_ToNumber(&out, &in), 1) << "an unset operand is reported by its user";
 }
 
 TEST(JSFormatDouble, LayoutOfTheShortestDigits) {
