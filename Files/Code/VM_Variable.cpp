@@ -217,7 +217,10 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
         }
         RValue wrapped = RValue_MakeUnset();
         ZKObjectBase* o = TargetObject(frame, a, &wrapped, VarName(frame, scope, id));
-        if (o && IsArrayObject(o)) {
+        // A text key that is no element index names a property of the array ("length", methods).
+        const char* keyText = RValue_GetCString(&a.key);
+        bool namedKey = RValue_Kind(&a.key) == VALUE_STRING && !JS_IsIndexName(keyText, nullptr);
+        if (o && IsArrayObject(o) && !namedKey) {
             RValue self = RValue_MakeObject(o), view = RValue_MakeUnset();
             JS_GetIndexed(&self, &a.key, &view);
             if (!IsUnset(&view)) VM_CopyValue(result, &view);
