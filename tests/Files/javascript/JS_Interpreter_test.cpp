@@ -1,10 +1,15 @@
-// Member and keyed reads and writes of script objects through bytecode.
+// Member and keyed reads and writes and for-in loops of script objects through bytecode.
+#include <algorithm>
 #include "Code/Code_GC.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/VmTestSupport.h"
+#include "Code/Code_Function.h"
 #include "javascript/JS_Array.h"
+#include "javascript/JS_Iterator.h"
+#include "javascript/JS_Json.h"
+#include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
 namespace vmtest {
@@ -132,6 +137,73 @@ TEST_F(JSInterpreter, PrimitiveTargetsReadThroughTheirWrappers) {
     EXPECT_EQ(r.val, 2.0);
     r = RunOver(kKeyedRead, {Text("abc"), Text("length")});
     EXPECT_EQ(r.val, 3.0);
+}
+
+std::vector<std::string> g_names;
+void Collect(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    bool more = argc > 0 && RValue_Kind(&args[0]) == VALUE_STRING;
+    if (more) g_names.push_back(RValue_GetCString(&args[0]));
+    r = RValue_MakeReal(more ? 1 : 0);
+}
+
+TEST_F(JSInterpreter, ForInWalksTheChainOnceForEachVisibleName) {
+    Function_JS_Init();
+    int collect = Function_Add("js_collect", Collect, 1, 0) - 1;
+    int start = -1, next = -1, end = -1;
+    ASSERT_TRUE(Function_Find("@@ForInIterator@@", &start));
+    ASSERT_TRUE(Function_Find("@@ForInIteratorGetNext@@", &next));
+    ASSERT_TRUE(Function_Find("@@ForInIteratorDelete@@", &end));
+    // root -> middle -> top. "s" is on all three, "n" is hidden on the root but enumerable on top.
+    RValue rootValue, middleValue, topValue;
+    ZKObjectBase* root = JS_NewPlainObject(&rootValue);
+    ZKObjectBase* middle = JS_NewPlainObject(&middleValue);
+    ZKObjectBase* top = JS_NewPlainObject(&topValue);
+    root->prototype = middle;
+    middle->prototype = top;
+    struct Def { ZKObjectBase* object; const char* name; uint32_t flags; };
+    const Def defs[] = {
+        {root, "c", 7}, {root, "s", 7}, {root, "n", 6}, {middle, "b", 7}, {middle, "s", 7},
+        {top, "a", 7}, {top, "s", 7}, {top, "n", 7}, {top, "hidden", 6}, {top, "[[Internal]]", 7},
+    };
+    double v = 0;
+    for (const Def& d : defs) {
+        RValue value = RValue_MakeReal(++v);
+        value.flags = d.flags;
+        ASSERT_EQ(JS_DefineOwnProperty(d.object, d.name, &value, false), 1);
+    }
+    std::string program =
+        "push.v args 0\ncall.i " + std::to_string(start) + " 1\npop.v.v local 100000\n"
+        "top:\npush.l.v 100000\ncall.i " + std::to_string(next) + " 1\ncall.i " + std::to_string(collect) +
+        " 1\npush.i.e 0\nset.i.v gt\nbt top\n"
+        "push.l.v 100000\ncall.i " + std::to_string(end) + " 1\npopz.v\npush.i.e 1\nconv.i.v\nret.v";
+    g_names.clear();
+    RValue r = Run(Direct(program), {rootValue});
+    EXPECT_EQ(r.val, 1.0);
+    // Each object's names in its slot map's order (slot id + 1 at the map's mask), nearest first.
+    auto order = [](ZKObjectBase* o, std::vector<std::string> names) {
+        int32_t mask = o->slotMap->capacity - 1;
+        std::sort(names.begin(), names.end(), [&](const std::string& x, const std::string& y) {
+            return ((VariableName_FindSlot(false, x.c_str()) + 1) & mask) <
+                   ((VariableName_FindSlot(false, y.c_str()) + 1) & mask);
+        });
+        return names;
+    };
+    std::vector<std::string> expected = order(root, {"c", "s"});
+    for (const std::string& n : order(middle, {"b"})) expected.push_back(n);
+    for (const std::string& n : order(top, {"a"})) expected.push_back(n);
+    EXPECT_EQ(g_names, expected);
+
+    // The JSON members of the root: its own enumerable properties only.
+    std::vector<JSMember> members;
+    JS_ObjectToJson(root, &members);
+    std::vector<std::string> names;
+    for (const JSMember& m : members) names.push_back(m.name);
+    EXPECT_EQ(names, order(root, {"c", "s"}));
+    // A for-in over undefined has nothing to walk.
+    RValue none;
+    RValue undefinedArg = RValue_MakeUndefined();
+    JS_ForInIterator(none, nullptr, nullptr, 1, &undefinedArg);
+    EXPECT_EQ(RValue_Kind(&none), VALUE_UNDEFINED);
 }
 
 }  // namespace
