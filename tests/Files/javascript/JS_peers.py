@@ -167,6 +167,76 @@ for cp in range(0x110000):
         if len(failures) > 50:
             break
 
+# --- UTF-16 ---------------------------------------------------------------------------------------
+pieces = ["a", "\u00e9", "\u0416", "\u07ff", "\u0800", "\uffff", "\U0001f600", "\U0010ffff", "\u007f", "z"]
+texts16 = ["", "a\u00e9\U0001f600"] + ["".join(rng.choice(pieces) for _ in range(rng.randint(1, 12))) for _ in range(500)]
+got = run("utf16", [t.encode("utf-8").hex() for t in texts16]).splitlines()
+for t, line in zip(texts16, got):
+    check(f"utf16 of {t!r}", line, t.encode("utf-16-le").hex())
+check("utf16 line count", len(got), len(texts16))
+
+
+def from_units(units):
+    """The text of a unit range: pairs join, a lone low surrogate and a high one ending the range
+    stay, a high surrogate followed by anything else is dropped."""
+    kept, i = [], 0
+    while i < len(units):
+        u = units[i]
+        if 0xD800 <= u <= 0xDBFF and i + 1 < len(units):
+            if 0xDC00 <= units[i + 1] <= 0xDFFF:
+                kept += [u, units[i + 1]]
+                i += 2
+                continue
+            i += 1
+            continue
+        kept.append(u)
+        i += 1
+    raw = b"".join(struct.pack("<H", u) for u in kept)
+    return raw.decode("utf-16-le", "surrogatepass").encode("utf-8", "surrogatepass")
+
+
+unit_lists = [[0x61, 0xE9, 0xD83D, 0xDE00], [0xD800], [0xDC00, 0x41], [0xD800, 0x41], [0xD800, 0xD800, 0xDC00],
+              [0x7F, 0x7FF, 0xFFFF]]
+choices = [0x41, 0xE9, 0x416, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xFFFF, 0x7FF, 0x800]
+unit_lists += [[rng.choice(choices) for _ in range(rng.randint(1, 10))] for _ in range(500)]
+got = run("utf16back", ["".join(struct.pack("<H", u).hex() for u in us) for us in unit_lists]).splitlines()
+for us, line in zip(unit_lists, got):
+    check(f"text of units {[hex(u) for u in us]}", line, from_units(us).hex())
+check("utf16back line count", len(got), len(unit_lists))
+
+# --- sorting: the comparisons of the recursive middle-pivot quicksort, in order ---------------------
+def model_sort(values):
+    calls = []
+
+    def sort(first, last):
+        if first >= last:
+            return
+        mid = (first + last) // 2
+        values[first], values[mid] = values[mid], values[first]
+        j = first
+        for i in range(first + 1, last + 1):
+            calls.append(f"{values[i]} {values[first]}")
+            if values[i] < values[first]:
+                j += 1
+                values[j], values[i] = values[i], values[j]
+        values[first], values[j] = values[j], values[first]
+        sort(first, j - 1)
+        sort(j + 1, last)
+
+    sys.setrecursionlimit(10000)
+    sort(0, len(values) - 1)
+    return calls + ["sorted " + " ".join(map(str, values))]
+
+
+for n in (1000, 37, 2):
+    data = [rng.randint(0, n // 3) for _ in range(n)]   # with repeats
+    got = run("sort", [" ".join(map(str, data))]).splitlines()
+    want = model_sort(list(data))
+    check(f"sort of {n} values: comparison count", len(got), len(want))
+    if got != want:
+        first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), None)
+        failures.append(f"sort of {n} values differs at line {first}")
+
 for f in failures[:40]:
     print(f)
 print(f"{len(values)} doubles, {len(texts)} texts, {len(failures)} failures")
