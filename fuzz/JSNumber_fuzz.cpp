@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = strnlen(reinterpret_cast<const char*>(data), size);
     char* text = static_cast<char*>(std::malloc(n + 1));
-    std::memcpy(text, data, n);
+    if (n) std::memcpy(text, data, n);
     text[n] = '\0';
     double d = JS_StringToNumber(text);
     if (std::isfinite(d)) {
