@@ -395,6 +395,25 @@ ZKObjectBase* JS_CreateAccessorOf(ZKObjectBase* getter, ZKObjectBase* setter) {
     return accessor;
 }
 
+CScriptRef* JS_CreateCppBuiltinFunction(void* accessor, int length) {
+    RValue value;
+    CScriptRef* ref = RValue_NewScriptRef(&value);
+    ref->objectKind = OBJECT_KIND_FUNCTION;
+    ref->className = "Function";
+    ref->getOwnProperty = JS_GetOwnPropertyDefault;
+    ref->deleteProperty = JS_DeletePropertyDefault;
+    ref->defineOwnProperty = JS_DefineOwnPropertyDefault;
+    ref->construct = JS_NewPlainObject;
+    ref->AddPtrProperty("[[Call_Cpp_Builtin]]", accessor, 0);
+    ref->AddIntProperty("length", length, 0);
+    return ref;
+}
+
+ZKObjectBase* JS_CreateAccessor(void* getter, void* setter) {
+    return JS_CreateAccessorOf(getter ? JS_CreateCppBuiltinFunction(getter, 0) : nullptr,
+                               setter ? JS_CreateCppBuiltinFunction(setter, 1) : nullptr);
+}
+
 ZKObjectBase* JS_CreateNativeAccessor(JSNativeFunctionPtr getter, JSNativeFunctionPtr setter) {
     return JS_CreateAccessorOf(JS_CreateNativeFunction(getter, 0, false), JS_CreateNativeFunction(setter, 0, false));
 }

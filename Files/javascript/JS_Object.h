@@ -79,6 +79,11 @@ void JS_NewPlainObject(RValue& out, class CInstance* self, class CInstance* othe
 ZKObjectBase* JS_NewPlainObject(RValue* out);
 // A native function object: Function.prototype, "length" (attributes 0), constructible on request.
 CScriptRef* JS_CreateNativeFunction(JSNativeFunctionPtr function, int length, bool constructible);
+// A function object over an engine built-in variable's getter or setter, kept as a pointer in its
+// internal "[[Call_Cpp_Builtin]]" property; it has no prototype.
+CScriptRef* JS_CreateCppBuiltinFunction(void* accessor, int length);
+// An accessor object over a built-in variable's getter and setter (either may be null).
+ZKObjectBase* JS_CreateAccessor(void* getter, void* setter);
 // An accessor object over two native functions (both always made) or over existing function
 // objects (null for none).
 ZKObjectBase* JS_CreateNativeAccessor(JSNativeFunctionPtr getter, JSNativeFunctionPtr setter);

@@ -368,6 +368,36 @@ TEST_F(JSObjects, ArrayElementsGrowthHolesAndFlags) {
     EXPECT_EQ(Get(lit.pObj, "length").val, 2.0);
 }
 
+TEST_F(JSObjects, ArrayConstructorAndIsArray) {
+    RValue text = Text("a"), fromText, fromCall;
+    JS_Array_Construct(fromText, nullptr, nullptr, 1, &text);
+    EXPECT_EQ(JS_ElementsOf(fromText.pObj)->slotCount, 1);
+    EXPECT_STREQ(RValue_GetCString(&JS_ElementsOf(fromText.pObj)->slots[0]), "a");
+    RValue_Free(&text);
+    RValue two[2] = {RValue_MakeReal(1), RValue_MakeReal(2)};
+    JS_Array_Construct(fromCall, nullptr, nullptr, 2, two);
+    EXPECT_EQ(JS_ElementsOf(fromCall.pObj)->slots[1].val, 2.0);
+    EXPECT_EQ(JS_ElementsOf(fromCall.pObj)->slots[1].flags, JS_ELEMENT_STORED);
+    JS_Array_Init();
+    ASSERT_NE(g_JSArrayPrototype, nullptr);
+    RValue prototype = RValue_MakeObject(g_JSArrayPrototype), plain = RValue_MakeObject(Plain()), r;
+    const std::pair<RValue*, bool> cases[] = {{&fromCall, true}, {&prototype, false}, {&plain, false}};
+    for (const auto& [v, want] : cases) {
+        JS_Array_IsArray(r, nullptr, nullptr, 1, v);
+        EXPECT_EQ(r.kind, VALUE_BOOL);
+        EXPECT_EQ(r.val != 0, want);
+    }
+    JS_Array_IsArray(r, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(r.val, 0.0);
+    // The global "Array" is the constructor, and new arrays take Array.prototype.
+    RValue global = Own(g_pGlobal, "Array");
+    ASSERT_EQ(global.kind, VALUE_OBJECT);
+    EXPECT_TRUE(JS_IsFunction(global.pObj));
+    RValue later;
+    JS_NewArray(later, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(later.pObj->prototype, g_JSArrayPrototype);
+}
+
 TEST_F(JSObjects, ScriptSizedArraysAreRefusedBeforeAllocating) {
     // 4294967295 elements would be 64 GiB: the element store's limit refuses it first.
     RValue huge = RValue_MakeReal(4294967295.0), result = RValue_MakeUndefined();
