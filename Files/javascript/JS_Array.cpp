@@ -244,7 +244,7 @@ void JS_ArraySetLength(RValue& result, CInstance* self, CInstance*, int argc, RV
             RValue_Free(&elements->slots[i]);
             elements->slots[i] = RValue_MakeUnset();
         }
-        if (static_cast<uint32_t>(elements->slotCount) > n) elements->slotCount = static_cast<int32_t>(n);
+        elements->slotCount = static_cast<int32_t>(n);
         Resize(elements, n, VALUE_UNSET);
     } else if (n > capacity) {
         // A script value sizes the storage: the element store's own limit applies.

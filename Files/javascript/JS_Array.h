@@ -40,8 +40,9 @@ bool JS_PutElement(ZKObjectBase* object, const RValue* descriptor, const char* n
 bool JS_HasElementStore(const ZKObjectBase* object);
 bool JS_DeleteElement(ZKObjectBase* object, uint32_t n);
 
-// The "length" accessor of arrays. Setting below the capacity shrinks the array; above, the storage
-// grows with undefined elements and the length stays.
+// The "length" accessor of arrays. Setting below the capacity makes that the length and the capacity
+// (released elements become unset); above, the storage grows with undefined elements and the length
+// stays.
 void JS_ArrayGetLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_ArraySetLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 

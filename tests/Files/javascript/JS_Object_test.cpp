@@ -363,6 +363,11 @@ TEST_F(JSObjects, ArrayElementsGrowthHolesAndFlags) {
     EXPECT_EQ(Get(lit.pObj, "length").val, 4.0) << "growing the storage leaves the length";
     EXPECT_EQ(JS_ElementsOf(lit.pObj)->slotCapacity, 20);
     EXPECT_EQ(RValue_Kind(&JS_ElementsOf(lit.pObj)->slots[19]), VALUE_UNDEFINED);
+    RValue ten = RValue_MakeReal(10);
+    JS_PutProperty(lit.pObj, &ten, "length", false);
+    EXPECT_EQ(Get(lit.pObj, "length").val, 10.0) << "below the capacity the length follows";
+    EXPECT_EQ(JS_ElementsOf(lit.pObj)->slotCapacity, 10);
+    EXPECT_EQ(RValue_Kind(&JS_ElementsOf(lit.pObj)->slots[9]), VALUE_UNDEFINED) << "what the growth made";
     RValue two = RValue_MakeReal(2);
     JS_PutProperty(lit.pObj, &two, "length", false);
     EXPECT_EQ(Get(lit.pObj, "length").val, 2.0);
