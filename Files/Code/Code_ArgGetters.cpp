@@ -32,8 +32,9 @@ void TypeError(const RValue* args, int index, const char* expecting) {
 
 // Strings and objects are read as numbers by the script-object runtime's rules.
 double AsNumber(const RValue* v) {
-    RValue n;
-    F_JS_ToNumber(&n, v);
+    RValue n = RValue_MakeReal(NAN);
+    // An object without a primitive value reads as NaN.
+    if (F_JS_ToNumber(&n, v) != 0 || RValue_Kind(&n) != VALUE_REAL) return NAN;
     return n.val;
 }
 

@@ -21,7 +21,7 @@ class CScript;
 // Class hooks of the script-object runtime: own property lookup, delete and define.
 using JSGetOwnPropertyHook = void (*)(ZKObjectBase* object, RValue* out, const char* name);
 using JSDeletePropertyHook = void (*)(ZKObjectBase* object, RValue* out, const char* name, bool strict);
-using JSDefineOwnPropertyHook = int (*)(ZKObjectBase* object, const char* name, RValue* descriptor, bool throwFlag);
+using JSDefineOwnPropertyHook = int (*)(ZKObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag);
 
 // Built-in signature of a native function object.
 using JSNativeFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -125,8 +125,8 @@ public:
     int32_t tableIndex = -1;
     int32_t objectKind = OBJECT_KIND_SCRIPT;
     JSGetOwnPropertyHook getOwnProperty = nullptr;
-    JSDeletePropertyHook classHook2 = nullptr;
-    JSDefineOwnPropertyHook classHook3 = nullptr;
+    JSDeletePropertyHook deleteProperty = nullptr;
+    JSDefineOwnPropertyHook defineOwnProperty = nullptr;
     uint32_t defaultSlotKind = VALUE_UNSET;
     SlotMap* slotMap = nullptr;
 

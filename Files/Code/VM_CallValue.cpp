@@ -7,6 +7,7 @@
 #include "Code/VM_Handlers.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
+#include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 
 namespace {
@@ -47,9 +48,15 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
     ZKObjectBase* self = nullptr;
     if (RValue_Kind(&ref->boundThis) == VALUE_OBJECT) {
         self = ref->boundThis.pObj;
-    } else if (!F_JS_ToObject(&thisValue, &self)) {
-        VMError(frame, "could not convert rvalue of kind=%d to object", static_cast<int>(RValue_Kind(&thisValue)));
-        return sp;
+    } else if (RValue_Kind(&thisValue) == VALUE_PTR && thisValue.ptr) {
+        self = thisValue.pObj;   // an instance passed by its pointer
+    } else {
+        RValue object = RValue_MakeUnset();
+        if (F_JS_ToObject(&object, &thisValue) != 0) {
+            VMError(frame, "could not convert rvalue of kind=%d to object", static_cast<int>(RValue_Kind(&thisValue)));
+            return sp;
+        }
+        self = object.pObj;
     }
     RValue_Free(&fn);
     RValue_Free(&thisValue);

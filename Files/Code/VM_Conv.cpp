@@ -133,7 +133,7 @@ uint8_t* ScriptConv(uint32_t word, uint8_t* sp, VMFrame* frame) {
     uint8_t* top = sp;
     if (!VM_ScriptUnset(&v, &v, "could not find lhs variable on conv", nullptr)) {
         if (VM_Mode(word) & 1) top = VM_PushBool(sp, frame, JS_ToBoolean(&v));
-        else if (VM_ScriptConverted(F_JS_ToNumber(&n, &v), "DoConv - could not convert expr to a number"))
+        else if (VM_ScriptConverted(VM_ScriptNumber(F_JS_ToNumber, &n, &v), "DoConv - could not convert expr to a number"))
             top = VM_PushValue(sp, frame, n);
     }
     RValue_Free(&v);

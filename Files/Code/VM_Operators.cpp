@@ -37,6 +37,12 @@ bool VM_ScriptUnset(const RValue* left, const RValue* right, const char* leftTex
     return false;
 }
 
+int VM_ScriptNumber(int (*convert)(RValue* out, const RValue* value), RValue* out, const RValue* value) {
+    *out = RValue_MakeUnset();
+    int status = convert(out, value);
+    return status == 0 && RValue_Kind(out) == VALUE_UNSET ? 1 : status;
+}
+
 bool VM_ScriptConverted(int status, const char* text) {
     if (status == 1) JS_ThrowTypeError("%s", text);
     return status == 0;
@@ -422,10 +428,9 @@ using Conversion = int (*)(RValue*, const RValue*);
 // Converts the left value, then the right; false after a throw or with an exception under way.
 bool ConvertPair(Conversion left, Conversion right, const RValue* l, const RValue* r, const ScriptTexts& t,
                  RValue* lo, RValue* ro) {
-    *lo = RValue_MakeUndefined();
     *ro = RValue_MakeUndefined();
-    if (!VM_ScriptConverted(left(lo, l), t.convLeft)) return false;
-    return VM_ScriptConverted(right(ro, r), t.convRight);
+    if (!VM_ScriptConverted(VM_ScriptNumber(left, lo, l), t.convLeft)) return false;
+    return VM_ScriptConverted(VM_ScriptNumber(right, ro, r), t.convRight);
 }
 
 int ToPrimitiveNoHint(RValue* out, const RValue* v) { return F_JS_ToPrimitive(out, v, 0); }
@@ -685,7 +690,7 @@ VM_HANDLER(DoNeg) {
         sp = VM_PopScriptValue(&v, type, sp);
         bool ok = !VM_ScriptUnset(&v, &v, mode == 1 ? "could not find lhs variable in unary-"
                                                     : "could not find lhs variable in unary - #2", nullptr);
-        ok = ok && VM_ScriptConverted(F_JS_ToNumber(&n, &v), "Unary - could not convert expr to a number");
+        ok = ok && VM_ScriptConverted(VM_ScriptNumber(F_JS_ToNumber, &n, &v), "Unary - could not convert expr to a number");
         RValue_Free(&v);
         if (!ok) return sp;
         if (mode == 1) {
@@ -725,7 +730,7 @@ VM_HANDLER(DoNot) {
             if (!VM_ScriptUnset(&v, &v, "could not find lhs variable in logical not", nullptr))
                 top = VM_PushBool(sp, frame, !JS_ToBoolean(&v));
         } else if (!VM_ScriptUnset(&v, &v, "could not find lhs variable in binary not", nullptr) &&
-                   VM_ScriptConverted(F_JS_ToInt32(&n, &v), "Unary ~ could not convert expr to a number")) {
+                   VM_ScriptConverted(VM_ScriptNumber(F_JS_ToInt32, &n, &v), "Unary ~ could not convert expr to a number")) {
             top = VM_PushValue(sp, frame, RValue_MakeReal(~static_cast<int32_t>(n.val)));
         }
         RValue_Free(&v);

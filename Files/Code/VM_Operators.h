@@ -152,6 +152,9 @@ void VM_ReleaseOperand(uint8_t* p, uint32_t type);
 uint8_t* VM_PopScriptValue(RValue* out, uint32_t type, uint8_t* sp);
 bool VM_ScriptUnset(const RValue* left, const RValue* right, const char* leftText, const char* rightText);
 bool VM_ScriptConverted(int status, const char* text);
+// Runs a number conversion of an operand into out (made unset first). A kind the runtime does not
+// convert leaves out unset: for an operator that is a failed conversion (1).
+int VM_ScriptNumber(int (*convert)(RValue* out, const RValue* value), RValue* out, const RValue* value);
 uint8_t* VM_PushValue(uint8_t* sp, VMFrame* frame, const RValue& v);
 uint8_t* VM_PushBool(uint8_t* sp, VMFrame* frame, bool b);
 // The script mode of an instruction: bits 8-11.

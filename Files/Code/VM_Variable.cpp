@@ -13,6 +13,9 @@
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Accessor.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Object.h"
 #include "javascript/JS_Exception.h"
 
 namespace {
@@ -123,6 +126,47 @@ RValue* FindOnChain(ZKObjectBase* o, int id, ZKObjectBase** owner) {
     return nullptr;
 }
 
+// A target that is no object or pointer becomes its wrapper object (kept in *wrapped, which the
+// caller releases); null with a TypeError when it cannot convert. Undefined and unset targets
+// raise their "cannot be resolved." errors.
+ZKObjectBase* TargetObject(VMFrame* frame, VarAccess& a, RValue* wrapped, const char* name) {
+    if (ZKObjectBase* o = ObjectOf(&a.target)) return o;
+    uint32_t k = RValue_Kind(&a.target);
+    if (g_VMBadRefsIgnore) return nullptr;
+    (void)frame;
+    if (k == VALUE_UNDEFINED) {
+        JS_ThrowTypeError("Variable %s.%s(%d, %d) cannot be resolved.", "undefined", name, a.id, a.index);
+        return nullptr;
+    }
+    if (k == VALUE_UNSET) {
+        JS_ThrowReferenceError("Variable %s.%s(%d, %d) cannot be resolved.", "unset", name, a.id, a.index);
+        return nullptr;
+    }
+    if (F_JS_ToObject(wrapped, &a.target) != 0 || RValue_Kind(wrapped) != VALUE_OBJECT) {
+        JS_ThrowTypeError("unable to convert to object");
+        return nullptr;
+    }
+    return wrapped->pObj;
+}
+
+bool IsArrayObject(const ZKObjectBase* o) { return o->className && std::strcmp(o->className, "Array") == 0; }
+
+// The script object runtime's own rules apply to script objects; engine instances keep their
+// variables as the interpreter writes them.
+bool FollowsPropertyRules(const ZKObjectBase* o) { return g_ScriptObjectsInUse && o->objectKind != OBJECT_KIND_INSTANCE; }
+
+// The first delete hook along the chain answers for the object; without one, the default.
+void DeleteProperty(ZKObjectBase* o, const char* name) {
+    RValue answer = RValue_MakeUndefined();
+    for (ZKObjectBase* p = o; p; p = p->prototype) {
+        if (p->deleteProperty) {
+            p->deleteProperty(o, &answer, name, false);
+            return;
+        }
+    }
+    JS_DeletePropertyDefault(o, &answer, name, false);
+}
+
 // Reads a variable into result (reserved as unset); true when found.
 bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
     int id = a.id, index = a.index, scope = a.scope;
@@ -146,21 +190,9 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
         return Variable_GetValue(frame->self, id, index, result);
     }
     case kScopeValueTarget: {
-        ZKObjectBase* o = ObjectOf(&a.target);
+        RValue wrapped = RValue_MakeUnset();
+        ZKObjectBase* o = TargetObject(frame, a, &wrapped, VarName(frame, scope, id));
         if (!o) {
-            uint32_t k = RValue_Kind(&a.target);
-            if (g_VMBadRefsIgnore) {
-                *result = RValue_MakeUndefined();
-                return true;
-            }
-            const char* name = VarName(frame, scope, id);
-            if (k == VALUE_UNDEFINED || k == VALUE_UNSET) {
-                if (k == VALUE_UNDEFINED)
-                    JS_ThrowTypeError("Variable %s.%s(%d, %d) cannot be resolved.", "undefined", name, id, index);
-                else JS_ThrowReferenceError("Variable %s.%s(%d, %d) cannot be resolved.", "unset", name, id, index);
-            } else {
-                JS_ThrowTypeError("unable to convert to object");
-            }
             *result = RValue_MakeUndefined();
             return true;
         }
@@ -173,6 +205,7 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
             RValue_GetArrayElement(result, s, index);
         }
         if (IsUnset(result)) *result = RValue_MakeUndefined();
+        RValue_Free(&wrapped);
         return true;
     }
     case kScopeKeyed: {
@@ -182,8 +215,28 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
             if (IsUnset(result)) *result = RValue_MakeUndefined();
             return true;
         }
-        JS_ThrowTypeError("unable to convert to object");
-        *result = RValue_MakeUndefined();
+        RValue wrapped = RValue_MakeUnset();
+        ZKObjectBase* o = TargetObject(frame, a, &wrapped, VarName(frame, scope, id));
+        // A text key that is no element index names a property of the array ("length", methods).
+        const char* keyText = RValue_GetCString(&a.key);
+        bool namedKey = RValue_Kind(&a.key) == VALUE_STRING && !JS_IsIndexName(keyText, nullptr);
+        if (o && IsArrayObject(o) && !namedKey) {
+            RValue self = RValue_MakeObject(o), view = RValue_MakeUnset();
+            JS_GetIndexed(&self, &a.key, &view);
+            if (!IsUnset(&view)) VM_CopyValue(result, &view);
+        } else if (o) {
+            RValue name = RValue_MakeUnset();
+            if (F_JS_ToString(&name, &a.key) == 0) {
+                const char* text = RValue_GetCString(&name);
+                RValue found;
+                JS_FindProperty(o, &found, text ? text : "");
+                if (JS_IsAccessor(&found)) JS_CallGetter(o, result, &found);
+                else if (!IsUnset(&found)) VM_CopyValue(result, &found);
+            }
+            RValue_Free(&name);
+        }
+        if (IsUnset(result)) *result = RValue_MakeUndefined();
+        RValue_Free(&wrapped);
         return true;
     }
     case kScopeChain: return Variable_GetInScope(id, index, result);
@@ -290,6 +343,41 @@ VM_HANDLER(DoPushArgument) {
 }
 
 namespace {
+// A member write on a script object: a setter along the chain is called with the target as this;
+// otherwise the object's own slot is written when JS_CanPut allows it, an existing slot is writable
+// and a new slot's object is extensible. A refused write drops the value silently.
+bool WriteProperty(VMFrame* frame, ZKObjectBase* o, VarAccess& a, RValue* value, bool del) {
+    const char* name = VarName(frame, kScopeSelf, a.id);
+    if (del) {
+        DeleteProperty(o, name);
+        return true;
+    }
+    if (RValue* found = FindOnChain(o, a.id, nullptr); found && JS_IsAccessor(found)) {
+        RValue accessor = *found;
+        JS_CallSetter(o, value, &accessor);
+        return true;
+    }
+    if (!JS_CanPut(o, name)) return true;
+    int slot = a.id - kVariableIdBase;
+    RValue* s = nullptr;
+    if (o->slots) s = slot >= 0 && slot < o->FixedSlotCount() ? &o->slots[slot] : nullptr;
+    else if (o->slotMap && o->slotMap->FindIndex(slot) >= 0) s = o->slotMap->elements[o->slotMap->FindIndex(slot)].value;
+    bool existing = s && !IsUnset(s);
+    if (existing && !(s->flags & JS_ATTR_WRITABLE)) return true;
+    if (!existing && !o->IsExtensible()) return true;
+    if (!s) {
+        if (!o->slots && !o->slotMap) o->CreateSlotMap();
+        s = o->slots ? nullptr : o->GetSlot(slot);
+        if (!s) return true;
+    }
+    uint32_t flags = existing ? s->flags : JS_ATTR_ALL;
+    OwnerStack_Push(o);
+    RValue_SetArrayElement(s, value, a.index);
+    s->flags = flags;
+    OwnerStack_Pop();
+    return true;
+}
+
 // Writes (or deletes) by scope; a delete may push its boolean answer through *pushed.
 bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
     int id = a.id, index = a.index, scope = a.scope;
@@ -371,6 +459,7 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
             else JS_ThrowTypeError("Variable %s.%s(%d, %d) cannot be resolved.", "undefined", name, id, index);
             return true;
         }
+        if (FollowsPropertyRules(o)) return WriteProperty(frame, o, a, value, del);
         if (!o->slots && !o->slotMap) o->CreateSlotMap();
         RValue* s = o->slots ? (id - kVariableIdBase < o->slotCount ? &o->slots[id - kVariableIdBase] : nullptr)
                              : o->GetSlot(id - kVariableIdBase);
@@ -390,6 +479,26 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
             RValue key = a.key;
             RValue_SetArrayElement(&a.target, value, static_cast<int32_t>(RValue_GetReal(&key)));
             return !g_ArrayIndexError.failed;
+        }
+        if (ZKObjectBase* o = ObjectOf(&a.target)) {
+            RValue name = RValue_MakeUnset();
+            if (F_JS_ToString(&name, &a.key) != 0) {
+                RValue_Free(&name);
+                JS_ThrowTypeError("could not convert array-style access key to a string");
+                return true;
+            }
+            const char* text = RValue_GetCString(&name);
+            if (!text) text = "";
+            if (del) {
+                DeleteProperty(o, text);
+            } else {
+                RValue found;
+                JS_FindProperty(o, &found, text);
+                if (JS_IsAccessor(&found)) JS_CallSetter(o, value, &found);
+                else JS_PutProperty(o, value, text, false);
+            }
+            RValue_Free(&name);
+            return true;
         }
         if (!g_VMBadRefsIgnore) JS_ThrowTypeError("Variable %s[%s](%d, %d) cannot be resolved.", "<value>", "<key>", id, index);
         return true;

@@ -116,6 +116,9 @@ void Runner_ReleaseGlobals() {
     Textures_FreeAll();
     Camera_Release();
     Room_Free();
+    // The script objects the loaded game made (the runtime's prototypes and functions among them) go
+    // while the game's script-object switch is still on.
+    GC_Shutdown();
     // The general chunk's window size, game id and identifiers go back to their defaults.
     General_Release();
     Extension_Free();

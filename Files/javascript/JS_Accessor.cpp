@@ -7,7 +7,10 @@ namespace {
 const RValue* AccessorSlot(const RValue* accessor, int slot) {
     if (!JS_IsAccessor(accessor)) return nullptr;
     const RValue* v = accessor->pObj->SlotAt(slot);
-    return v && JS_IsFunction(RValue_Kind(v) == VALUE_OBJECT ? v->pObj : nullptr) ? v : nullptr;
+    if (!v) return nullptr;
+    // Accessor slots hold their functions as accessor-kind values; object values are taken too.
+    uint32_t kind = RValue_Kind(v);
+    return JS_IsFunction(kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ? v->pObj : nullptr) ? v : nullptr;
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Accessor objects (object kind 2): slot 0 holds the getter, slot 1 the setter, each a function
-// value or unset. This is the form the variable scopes need before the script-object runtime exists.
+// object in an accessor-kind value (an object value is taken too), or unset or undefined. This is the form the variable scopes need before the script-object runtime exists.
 
 struct RValue;
 class ZKObjectBase;

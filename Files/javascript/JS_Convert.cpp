@@ -3,13 +3,20 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <utf8proc.h>
 
 #include "Code/Code_Array.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Number.h"
+#include "javascript/JS_Object.h"
+#include "javascript/JS_Boolean.h"
+#include "javascript/JS_String.h"
+#include "Services/Console.h"
 
 namespace {
 bool IsNumberKind(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64; }
@@ -22,15 +29,6 @@ double NumberOf(const RValue* v) {
     }
 }
 
-// The integer of a number modulo 2^32, as an unsigned pattern.
-uint32_t Modulo32(double d) {
-    if (!std::isfinite(d)) return 0;
-    double t = std::trunc(d);
-    double m = std::fmod(t, 4294967296.0);
-    if (m < 0) m += 4294967296.0;
-    return static_cast<uint32_t>(m);
-}
-
 const char* TextOf(const RValue* v) {
     const char* t = RValue_GetCString(v);
     return t ? t : "";
@@ -38,7 +36,6 @@ const char* TextOf(const RValue* v) {
 }  // namespace
 
 int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint) {
-    (void)hint;   // objects have no default value yet
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
     case VALUE_STRING:
@@ -46,62 +43,118 @@ int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint) {
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_NULL:
-    case VALUE_BOOL: RValue_Copy(result, value); return 0;
-    case VALUE_OBJECT: *result = RValue_MakeUndefined(); return 1;
+    case VALUE_BOOL: {
+        RValue copy;
+        RValue_Copy(&copy, value);   // before releasing: the value may be result itself
+        RValue_Free(result);
+        *result = copy;
+        return 0;
+    }
+    case VALUE_OBJECT:
+        if (!value->pObj) return 1;
+        return JS_Object_DefaultValue(value->pObj, result, hint);
     default:
-        *result = RValue_MakeUndefined();
         ZKError("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(RValue_Kind(value)));
         return 1;
     }
 }
 
+int JS_Object_DefaultValue(ZKObjectBase* object, RValue* result, int hint) {
+    bool stringFirst;
+    if (hint == 1) stringFirst = true;
+    else if (hint == 0 || hint == 7 || hint == 10) stringFirst = false;
+    else stringFirst = object->className && std::strcmp(object->className, "Date") == 0;
+    const char* order[2] = {"valueOf", "toString"};
+    if (stringFirst) std::swap(order[0], order[1]);
+    for (const char* name : order) {
+        RValue method;
+        JS_GetProperty(object, &method, name);
+        if (RValue_Kind(&method) != VALUE_OBJECT || !JS_IsCallable(&method)) continue;
+        uint32_t throwsBefore = JS_ThrowCount();
+        RValue answer = RValue_MakeUndefined();
+        JS_CallValue(object, &answer, &method, 0, nullptr);
+        if (JS_ThrowCount() != throwsBefore) {
+            RValue_Free(&answer);
+            return 2;
+        }
+        if (RValue_Kind(&answer) == VALUE_UNSET) answer = RValue_MakeUndefined();
+        if (JS_IsPrimitive(&answer)) {
+            RValue_Free(result);
+            *result = answer;
+            return 0;
+        }
+        RValue_Free(&answer);
+    }
+    return 1;
+}
+
 int F_JS_ToString(RValue* result, const RValue* value) {
-    char buf[32];
+    char buf[256];
     const char* text = nullptr;
     switch (RValue_Kind(value)) {
     case VALUE_STRING: RValue_Copy(result, value); return 0;
     case VALUE_UNDEFINED: text = "undefined"; break;
     case VALUE_NULL: text = "null"; break;
     case VALUE_BOOL: text = value->val != 0.0 ? "true" : "false"; break;
+    case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64: {
-        int64_t n = RValue_Kind(value) == VALUE_INT32 ? value->v32 : value->v64;
-        *std::to_chars(buf, buf + sizeof buf - 1, n).ptr = '\0';
-        text = buf;
-        break;
-    }
-    case VALUE_REAL: {
-        double d = value->val;
+        double d = NumberOf(value);
         if (std::isnan(d)) text = "NaN";
         else if (std::isinf(d)) text = d > 0 ? "Infinity" : "-Infinity";
         else if (d == 0.0) text = "0";
-        else {
-            *std::to_chars(buf, buf + sizeof buf - 1, d).ptr = '\0';
-            text = buf;
-        }
+        else if (JS_FormatDouble(buf, d, sizeof buf)) text = buf;
+        else text = "NaN";   // 256 bytes hold every double's text
         break;
     }
-    default: *result = RValue_MakeUndefined(); return 1;
+    case VALUE_OBJECT: {
+        RValue primitive = RValue_MakeUnset();
+        int status = F_JS_ToPrimitive(&primitive, value, 1);
+        if (status == 0) status = F_JS_ToString(result, &primitive);
+        RValue_Free(&primitive);
+        return status;
     }
-    if (!RValue_CreateString(result, text)) {
-        *result = RValue_MakeUndefined();
-        return 1;
+    default: text = "[[unknown]]"; break;
     }
+    result->v64 = 0;
+    result->flags = 0;
+    result->kind = VALUE_UNSET;
+    RValue_CreateString(result, text);
     return 0;
 }
 
-int F_JS_ToInt32(RValue* result, const RValue* value) {
-    RValue n;
-    int status = F_JS_ToNumber(&n, value);
-    *result = RValue_MakeReal(status == 0 ? static_cast<double>(static_cast<int32_t>(Modulo32(n.val))) : NAN);
-    return status;
+void F_JS_ToUint16(RValue* result, const RValue* value) {
+    RValue n = RValue_MakeReal(0.0);
+    F_JS_ToNumber(&n, value);
+    double d = RValue_Kind(&n) == VALUE_REAL ? n.val : 0.0;
+    uint16_t bits = 0;
+    if (std::fabs(d) < 9223372036854775808.0) bits = static_cast<uint16_t>(static_cast<int64_t>(d));
+    *result = RValue_MakeReal(bits);
 }
 
-int F_JS_ToUint32(RValue* result, const RValue* value) {
-    RValue n;
-    int status = F_JS_ToNumber(&n, value);
-    *result = RValue_MakeReal(status == 0 ? static_cast<double>(Modulo32(n.val)) : NAN);
-    return status;
+bool JS_IsNaNOrInfinite(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull;
+}
+
+bool JS_IsSignPositive(double x) { return !std::signbit(x); }
+
+bool JS_IsWhiteSpace(int32_t c) {
+    if (c <= 0xA0) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0;
+    if (c == 0x2028) return true;
+    if (c > 0x10FFFF) return false;
+    switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO: return true;
+    default: return false;
+    }
 }
 
 bool JS_ToBoolean(const RValue* value) {
@@ -187,4 +240,76 @@ int JS_AbstractEquals(RValue* result, const RValue* x, const RValue* y) {
     }
     *result = RValue_MakeBool(equal);
     return 0;
+}
+
+int F_JS_ToObject(RValue* out, const RValue* value) {
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL: JS_NumberWrap(out, value->val); return 0;
+    case VALUE_STRING: JS_StringWrap(out, value); return 0;
+    case VALUE_OBJECT: {
+        RValue copy = *value;
+        RValue_Free(out);
+        *out = copy;
+        return 0;
+    }
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL: JS_BooleanWrap(out, JS_ToBoolean(value)); return 0;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL: return 1;
+    default:
+        ZKError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(RValue_Kind(value)));
+        return 1;
+    }
+}
+
+void JS_ToObjectBuiltin(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return;
+    const RValue* value = &args[0];
+    switch (RValue_Kind(value)) {
+    case VALUE_INT32: JS_NumberWrap(&result, value->v32); return;
+    case VALUE_INT64:
+        ZKError("Calling ToObject on an unhandled type %d", static_cast<int>(VALUE_INT64));
+        return;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL: return;
+    default: F_JS_ToObject(&result, value); return;
+    }
+}
+
+int JS_ToObjectNoWrap(RValue* out, const RValue* value) {
+    switch (RValue_Kind(value)) {
+    case VALUE_OBJECT: *out = *value; return 0;
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+        dbg_csol->Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+        return 1;
+    case VALUE_STRING:
+        dbg_csol->Output("should be converting this to a String but they don't exist yet\n");
+        return 1;
+    case VALUE_UNDEFINED:
+    case VALUE_NULL: return 1;
+    default: ZKError("unhandled type for F_JS_ToObject"); return 1;
+    }
+}
+
+void JS_TypeOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* name = "undefined";
+    if (argc > 0) {
+        switch (RValue_Kind(&args[0])) {
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64: name = "number"; break;
+        case VALUE_STRING: name = "string"; break;
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET: name = "undefined"; break;
+        case VALUE_OBJECT: name = JS_IsFunction(args[0].pObj) ? "function" : "object"; break;
+        case VALUE_NULL: name = "object"; break;
+        case VALUE_BOOL: name = "boolean"; break;
+        default: name = "[[unknown]]"; break;
+        }
+    }
+    result = RValue_MakeUnset();
+    RValue_CreateString(&result, name);
 }

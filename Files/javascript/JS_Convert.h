@@ -1,23 +1,40 @@
 #pragma once
 // Conversions and comparisons of the script-object runtime that the interpreter's script-mode
-// operators use. Objects have no default value yet: every conversion of an object answers 1
-// (cannot convert), and objects compare by identity only.
+// operators use. Objects compare by identity only.
 //
-// Returns of the converting forms: 0 done, 1 the value cannot be converted, any other value a
-// script exception is under way. Results are fresh storage: nothing they held is released.
+// Returns of the converting forms: 0 done, 1 the value cannot be converted, 2 a script exception is
+// under way. Results are fresh storage unless a function says it releases them.
+#include <cstdint>
+
+#include "javascript/JS_Number.h"
 
 struct RValue;
+class ZKObjectBase;
 
-// Copies a number, string (one more reference), undefined, int32, int64, null or bool value into
-// result; `hint` 0 means no preferred type. Any other kind is reported as a fatal error.
+// Primitive kinds (numbers, string, undefined, null, bool) are copied into result (its old content
+// released first; a string takes one more reference); an object gives its default value, asked for
+// a string first with hint 1, a number first with hints 0, 7 and 10, and with any other hint a
+// string first from a "Date" object and a number first from every other. Other kinds are reported
+// as a fatal error and answer 1.
 int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint);
-// A new string value: "NaN", "Infinity", "-Infinity", "0" for both zeros, else the shortest decimal
-// that reads back to the same double; "undefined", "null", "true", "false"; strings as they are.
+// The default value of an object: "toString" then "valueOf" (hint 1; the reverse for hint 0), each
+// called when callable, the first primitive result wins. 1 when neither gives one, 2 when a call
+// left an exception pending.
+int JS_Object_DefaultValue(ZKObjectBase* object, RValue* result, int hint);
+// A new string value: "NaN", "Infinity", "-Infinity", "0" for both zeros, else JS_FormatDouble's
+// text; "undefined", "null", "true", "false"; strings as they are; objects through their primitive
+// value (string first); other kinds "[[unknown]]".
 int F_JS_ToString(RValue* result, const RValue* value);
-// A number value holding the 32-bit signed (unsigned) integer of the value, modulo 2^32; NaN and
-// the infinities give 0.
-int F_JS_ToInt32(RValue* result, const RValue* value);
-int F_JS_ToUint32(RValue* result, const RValue* value);
+// A number value of the value's number truncated to 64 bits, its low 16 bits unsigned; NaN, zero
+// and the infinities give 0.
+void F_JS_ToUint16(RValue* result, const RValue* value);
+// The exponent bits of x are all ones (NaN or an infinity).
+bool JS_IsNaNOrInfinite(double x);
+// The sign bit of x is clear (+0 counts as positive, -0 as not; NaN by its sign bit).
+bool JS_IsSignPositive(double x);
+// White space of number texts: U+0009 to U+000D, U+0020, U+00A0 and U+2028 up to U+00A0, and above
+// it every code point of the categories Mc, Zs, Zl, Zp, Cc, Cf, Cs and Co.
+bool JS_IsWhiteSpace(int32_t c);
 // The value's truth: numbers false for 0 and NaN, strings false when empty, objects true, undefined
 // and null false. Other kinds are reported as a fatal error and give false.
 bool JS_ToBoolean(const RValue* value);
@@ -29,3 +46,14 @@ int JS_RelationalCompare(RValue* result, const RValue* x, const RValue* y, bool 
 int JS_AbstractEquals(RValue* result, const RValue* x, const RValue* y);
 // x === y.
 bool JS_StrictEquals(const RValue* x, const RValue* y);
+
+// The object of a value: objects themselves (out's old content released), numbers a Number object,
+// strings a String object, int32, int64 and bools a Boolean object of their truth. Undefined and null
+// answer 1 with out unchanged; other kinds are reported as a fatal error and answer 1.
+int F_JS_ToObject(RValue* out, const RValue* value);
+// The same as a built-in on argument 0, into result: int32 gives a Number object, int64 cannot convert.
+void JS_ToObjectBuiltin(RValue& result, class CInstance* self, class CInstance* other, int argc, RValue* args);
+// Objects only: numbers and strings note on the debug console that they are not wrapped, and answer 1.
+int JS_ToObjectNoWrap(RValue* out, const RValue* value);
+// "@@typeof@@": the type name of argument 0 as a new string value.
+void JS_TypeOf(RValue& result, class CInstance* self, class CInstance* other, int argc, RValue* args);

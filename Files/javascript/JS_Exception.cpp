@@ -12,13 +12,17 @@ namespace {
 JSThrowKind g_kind = JSThrowKind::None;
 char g_text[512] = "";
 bool g_pending = false;
+uint32_t g_throwCount = 0;
 
 const char* KindName(JSThrowKind kind) {
-    return kind == JSThrowKind::TypeError ? "TypeError" : kind == JSThrowKind::ReferenceError ? "ReferenceError" : "Error";
+    return kind == JSThrowKind::TypeError ? "TypeError" : kind == JSThrowKind::ReferenceError ? "ReferenceError"
+           : kind == JSThrowKind::RangeError   ? "RangeError"
+                                               : "Error";
 }
 
 void Throw(JSThrowKind kind, const char* fmt, va_list ap) {
     g_kind = kind;
+    ++g_throwCount;
     std::vsnprintf(g_text, sizeof g_text, fmt, ap);
     g_pending = true;
     JS_UnwindToHandler();
@@ -48,6 +52,15 @@ void JS_ThrowReferenceError(const char* fmt, ...) {
     va_end(ap);
 }
 
+void JS_ThrowRangeError(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    Throw(JSThrowKind::RangeError, fmt, ap);
+    va_end(ap);
+}
+
+uint32_t JS_ThrowCount() { return g_throwCount; }
+
 void JS_UnwindToHandler() {
     if (!g_pending) return;
     g_pending = false;
@@ -59,13 +72,3 @@ void JS_UnwindToHandler() {
 }
 
 void JS_FreeHandlerRecord(void* record) { MM_Free(record); }
-
-bool F_JS_ToObject(const RValue* value, ZKObjectBase** out) {
-    uint32_t kind = RValue_Kind(value);
-    if ((kind == VALUE_OBJECT || kind == VALUE_PTR) && value->ptr) {
-        *out = value->pObj;
-        return true;
-    }
-    *out = nullptr;
-    return false;
-}

@@ -1,5 +1,5 @@
 #pragma once
-// The members a script object shows as JSON: its set slots, in slot order, under their variable names.
+// The members a script object shows as JSON.
 #include <vector>
 
 struct RValue;
@@ -10,5 +10,8 @@ struct JSMember {
     const RValue* value;   // the object's own slot: valid while the object is unchanged
 };
 
-// Replaces `members` with the object's named, set slots in slot order.
+// Replaces `members` with the object's own properties in enumeration order (the slot map's order,
+// then the elements), internal names skipped. Objects of the script-object runtime show their
+// enumerable properties only; structs of games without script objects, which carry no attributes,
+// show every set member; instances show their set variables by slot.
 void JS_ObjectToJson(ZKObjectBase* object, std::vector<JSMember>* members);

@@ -1,82 +1,255 @@
 #include "javascript/JS_Number.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utf8proc.h>
 
 #include "Code/Code_Number.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_ObjectBase.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Object.h"
 
 namespace {
 
-// Length of the white space or line terminator at p (UTF-8), or 0.
-int SpaceAt(const unsigned char* p) {
-    if (*p == ' ' || (*p >= '\t' && *p <= '\r')) return 1;
-    if (p[0] == 0xC2 && p[1] == 0xA0) return 2;                                  // no-break space
-    if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return 3;                  // byte order mark
-    if (p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9)) return 3;   // line/paragraph separator
-    return 0;
+const char kLowerDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const char kUpperDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool IsDecimal(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// The code point at p and its length in bytes; a byte that starts no valid sequence is taken alone
+// (it is never white space, so it ends any run of it).
+int CodePointAt(const unsigned char* p, const unsigned char* end, int32_t* cp) {
+    utf8proc_ssize_t n = utf8proc_iterate(p, end - p, cp);
+    if (n <= 0) {
+        *cp = -1;
+        return 1;
+    }
+    return static_cast<int>(n);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+const unsigned char* SkipSpace(const unsigned char* p, const unsigned char* end) {
+    while (p < end) {
+        if (*p < 0x80) {   // the common case without the decoder
+            if (!JS_IsWhiteSpace(*p)) break;
+            ++p;
+            continue;
+        }
+        int32_t cp;
+        int n = CodePointAt(p, end, &cp);
+        if (cp < 0 || !JS_IsWhiteSpace(cp)) break;
+        p += n;
+    }
+    return p;
+}
+
+bool HasPrefix(const unsigned char* p, const unsigned char* end, const char* word, size_t length) {
+    return static_cast<size_t>(end - p) >= length && std::memcmp(p, word, length) == 0;
+}
+
+// Truncation toward zero to 64 bits; magnitudes of 2^63 and more (and NaN, the infinities) give 0.
+int64_t Truncate64(double d) {
+    if (!(std::fabs(d) < 9223372036854775808.0)) return 0;
+    return static_cast<int64_t>(d);
+}
 
 }  // namespace
 
 double JS_StringToNumber(const char* text) {
     if (!text) return 0.0;
     auto* p = reinterpret_cast<const unsigned char*>(text);
-    for (int n; (n = SpaceAt(p)) > 0;) p += n;
-    const char* start = reinterpret_cast<const char*>(p);
-    const char* end = start + std::strlen(start);
-    while (end > start) {
-        // Trailing white space: find the last character that is not.
-        const char* q = end - 1;
-        while (q > start && (static_cast<unsigned char>(*q) & 0xC0) == 0x80) --q;
-        if (SpaceAt(reinterpret_cast<const unsigned char*>(q)) != end - q) break;
-        end = q;
-    }
-    if (start == end) return 0.0;
+    const unsigned char* end = p + std::strlen(text);
+    p = SkipSpace(p, end);
+    if (p == end) return 0.0;
 
-    const char* s = start;
-    bool negative = false;
-    if (*s == '+' || *s == '-') { negative = *s == '-'; ++s; }
-    if (end - s == 8 && std::strncmp(s, "Infinity", 8) == 0) return negative ? -HUGE_VAL : HUGE_VAL;
-
-    // StrDecimalLiteral: digits [. digits] | . digits, then an optional exponent.
-    int digits = 0;
-    while (s < end && IsDigit(*s)) { ++s; ++digits; }
-    if (s < end && *s == '.') {
-        ++s;
-        while (s < end && IsDigit(*s)) { ++s; ++digits; }
+    double value = NAN;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        p += 2;
+        if (p == end || JS_DigitValue(*p, 16) < 0) return NAN;
+        uint32_t n = 0;
+        for (int d; p < end && (d = JS_DigitValue(*p, 16)) >= 0; ++p) n = n * 16u + static_cast<uint32_t>(d);
+        value = static_cast<int32_t>(n);
+    } else if (HasPrefix(p, end, "Infinity", 8)) {
+        value = HUGE_VAL;
+        p += 8;
+    } else if (HasPrefix(p, end, "+Infinity", 9)) {
+        value = HUGE_VAL;
+        p += 9;
+    } else if (HasPrefix(p, end, "-Infinity", 9)) {
+        value = -HUGE_VAL;
+        p += 9;
+    } else if (*p == '+' || *p == '-' || *p == '.' || IsDecimal(*p)) {
+        // The longest prefix of the form [sign] digits [. digits] [e [sign] digits] with a digit in
+        // the mantissa; the exponent counts only with digits of its own.
+        const unsigned char* q = p;
+        if (*q == '+' || *q == '-') ++q;
+        int digits = 0;
+        while (q < end && IsDecimal(*q)) { ++q; ++digits; }
+        if (q < end && *q == '.') {
+            const unsigned char* afterPoint = q + 1;
+            int fraction = 0;
+            while (afterPoint + fraction < end && IsDecimal(afterPoint[fraction])) ++fraction;
+            if (digits + fraction > 0) {
+                q = afterPoint + fraction;
+                digits += fraction;
+            }
+        }
+        if (digits > 0) {
+            if (q < end && (*q == 'e' || *q == 'E')) {
+                const unsigned char* e = q + 1;
+                if (e < end && (*e == '+' || *e == '-')) ++e;
+                if (e < end && IsDecimal(*e)) {
+                    while (e < end && IsDecimal(*e)) ++e;
+                    q = e;
+                }
+            }
+            // The literal is one the reader takes whole: it converts exactly that prefix.
+            value = Number_ParseReal(reinterpret_cast<const char*>(p));
+            p = q;
+        }
     }
-    if (digits == 0) return NAN;
-    if (s < end && (*s == 'e' || *s == 'E')) {
-        ++s;
-        if (s < end && (*s == '+' || *s == '-')) ++s;
-        int expDigits = 0;
-        while (s < end && IsDigit(*s)) { ++s; ++expDigits; }
-        if (expDigits == 0) return NAN;
-    }
-    if (s != end) return NAN;
-    return Number_ParseReal(start);
+    // Only white space may follow the number.
+    return SkipSpace(p, end) == end ? value : NAN;
 }
 
-int F_JS_ToNumber(RValue* result, const RValue* value) {
-    double d;
-    int status = 0;
+int F_JS_ToNumber(RValue* out, const RValue* value) {
     switch (RValue_Kind(value)) {
     case VALUE_REAL:
-    case VALUE_BOOL: d = value->val; break;
-    case VALUE_INT32: d = value->v32; break;
-    case VALUE_INT64: d = static_cast<double>(value->v64); break;
-    case VALUE_STRING: d = JS_StringToNumber(RValue_GetCString(value)); break;
-    case VALUE_UNDEFINED: d = NAN; break;
-    case VALUE_NULL: d = 0.0; break;
-    case VALUE_OBJECT: d = NAN; break;
-    default:
-        d = NAN;
-        status = 1;
-        break;
+    case VALUE_BOOL: *out = RValue_MakeReal(value->val); return 0;
+    case VALUE_INT32: *out = RValue_MakeReal(value->v32); return 0;
+    case VALUE_INT64: *out = RValue_MakeReal(static_cast<double>(value->v64)); return 0;
+    case VALUE_STRING: *out = RValue_MakeReal(JS_StringToNumber(RValue_GetCString(value))); return 0;
+    case VALUE_UNDEFINED: *out = RValue_MakeReal(NAN); return 0;
+    case VALUE_NULL: *out = RValue_MakeReal(0.0); return 0;
+    case VALUE_OBJECT: {
+        RValue primitive = RValue_MakeUnset();
+        int status = F_JS_ToPrimitive(&primitive, value, 0);
+        if (status == 0) status = F_JS_ToNumber(out, &primitive);
+        RValue_Free(&primitive);
+        return status;
     }
-    *result = RValue_MakeReal(d);
-    return status;
+    // An unset value is no value at all: the interpreter reports the operand it came from.
+    case VALUE_UNSET: return 1;
+    default: return 0;   // engine kinds: the caller's value stands
+    }
+}
+
+int F_JS_ToInt32(RValue* out, const RValue* value) {
+    RValue n = RValue_MakeUnset();
+    if (int status = F_JS_ToNumber(&n, value)) return status;
+    if (RValue_Kind(&n) != VALUE_REAL) return 0;   // a kind not converted: out stays as set
+    *out = RValue_MakeReal(static_cast<int32_t>(static_cast<uint32_t>(Truncate64(n.val))));
+    return 0;
+}
+
+int F_JS_ToUint32(RValue* out, const RValue* value) {
+    RValue n = RValue_MakeUnset();
+    if (int status = F_JS_ToNumber(&n, value)) return status;
+    if (RValue_Kind(&n) != VALUE_REAL) return 0;   // a kind not converted: out stays as set
+    *out = RValue_MakeReal(static_cast<uint32_t>(Truncate64(n.val)));
+    return 0;
+}
+
+double F_JS_ToInteger(const RValue* value) {
+    RValue n = RValue_MakeReal(0.0);
+    if (F_JS_ToNumber(&n, value) != 0 || RValue_Kind(&n) != VALUE_REAL) return 0.0;
+    double d = n.val;
+    if (std::isnan(d)) return 0.0;
+    if (std::isinf(d) || d == 0.0) return d;
+    return std::trunc(d);
+}
+
+void JS_ShortestDigits(double value, JSDigits* out) {
+    // The shortest scientific form gives exactly the shortest round-trip digits, nearest first:
+    // "d.ddde±x".
+    char text[40];
+    auto r = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+    int count = 0;
+    const char* p = text;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.') out->digits[count++] = *p;
+    while (count > 1 && out->digits[count - 1] == '0') --count;
+    out->digits[count] = '\0';
+    out->count = count;
+    int exponent = 0;
+    if (p < r.ptr) std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, exponent);
+    out->position = exponent + 1;
+}
+
+char* JS_LayoutDigits(char* buffer, const char* digits, int count, int position, bool negative, int bufferSize) {
+    if (bufferSize < count + 6) return nullptr;
+    char* out = buffer;
+    char* const last = buffer + bufferSize - 1;   // room for the terminating zero
+    auto put = [&](char c) {
+        if (out >= last) return false;
+        *out++ = c;
+        return true;
+    };
+    if (negative && !put('-')) return nullptr;
+    if (position <= -6 || position > count + 20) {
+        put(digits[0]);
+        if (count > 1) {
+            put('.');
+            for (int i = 1; i < count; ++i) put(digits[i]);
+        }
+        put('e');
+        int e = position - 1;
+        put(e < 0 ? '-' : '+');
+        char exp[8];
+        auto r = std::to_chars(exp, exp + sizeof exp, e < 0 ? -e : e);
+        for (const char* c = exp; c < r.ptr; ++c)
+            if (!put(*c)) return nullptr;
+        if (out >= last) return nullptr;
+    } else if (position <= 0) {
+        if (!put('0') || !put('.')) return nullptr;
+        for (int i = 0; i < -position; ++i)
+            if (!put('0')) return nullptr;
+        for (int i = 0; i < count; ++i)
+            if (!put(digits[i])) return nullptr;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            if (i == position && !put('.')) return nullptr;
+            if (!put(digits[i])) return nullptr;
+        }
+        for (int i = count; i < position; ++i)
+            if (!put('0')) return nullptr;
+    }
+    *out = '\0';
+    return out;
+}
+
+char* JS_FormatDouble(char* buffer, double value, int bufferSize) {
+    if (bufferSize < 10) return nullptr;
+    const char* word = nullptr;
+    if (std::isnan(value)) word = "NaN";
+    else if (std::isinf(value)) word = value > 0 ? "Infinity" : "-Infinity";
+    else if (value == 0.0) word = std::signbit(value) ? "-0" : "0";
+    if (word) {
+        size_t n = std::strlen(word);
+        std::memcpy(buffer, word, n + 1);
+        return buffer + n;
+    }
+    JSDigits d;
+    JS_ShortestDigits(value, &d);
+    return JS_LayoutDigits(buffer, d.digits, d.count, d.position, std::signbit(value), bufferSize);
+}
+
+int JS_DigitValue(int c, int radix) {
+    for (int d = 0; d < radix && d < 36; ++d)
+        if (c == kLowerDigits[d] || c == kUpperDigits[d]) return d;
+    return -1;
+}
+
+bool JS_IsRadixDigit(int c, int radix) { return JS_DigitValue(c, radix) >= 0; }
+
+ZKObjectBase* g_JSNumberPrototype = nullptr;
+
+ZKObjectBase* JS_NumberWrap(RValue* out, double value) {
+    ZKObjectBase* object = JS_NewPlainObject(out);
+    object->prototype = g_JSNumberPrototype;
+    object->className = "Number";
+    object->AddRealProperty("[[PrimitiveValue]]", value, 0);
+    return object;
 }

@@ -71,8 +71,8 @@ TEST(JSToString, TheShortestTextReadsBackToTheSameDouble) {
         if (!std::isfinite(d) || d == 0.0) continue;
         std::string text = ToText(RValue_MakeReal(d));
         EXPECT_EQ(JS_StringToNumber(text.c_str()), d) << text;
-        // Not longer than 17 significant digits and a sign, point and exponent.
-        EXPECT_LE(text.size(), 24u) << text;
+        // The fixed form reaches 17 digits, 20 zeros and a sign.
+        EXPECT_LE(text.size(), 38u) << text;
     }
 }
 
@@ -108,7 +108,9 @@ TEST(JSToInt32, ModularWithNaNAndInfinitiesZero) {
     EXPECT_EQ(out.val, 12.0);
     RValue_Free(&s);
     RValue p = RValue_MakePtr(nullptr);
-    EXPECT_EQ(F_JS_ToUint32(&out, &p), 1);
+    out = RValue_MakeUndefined();
+    EXPECT_EQ(F_JS_ToUint32(&out, &p), 0);
+    EXPECT_EQ(out.kind, VALUE_UNDEFINED) << "a kind the runtime does not convert leaves the output as set";
 }
 
 TEST(JSToBoolean, TruthOfEveryKind) {

@@ -1,0 +1,187 @@
+// Number texts and property access of the script-object runtime. Each benchmark checks its result
+// once outside the timed loop.
+//   BM_FormatDouble vs BM_ToCharsShortest and BM_ToNumber vs BM_Strtod: target within 2x.
+//   BM_PropertyGet/Set on chains of 1 to 4 objects vs BM_SlotMapFind: an own get within 2x of the map
+//   find, each prototype level adding at most one such find.
+//   BM_ComputedNames: the name map's growth for 100,000 computed names read once (counter).
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Code/Code_GC.h"
+#include "Code/Code_Main.h"
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_VariableNames.h"
+#include "Runner/Runner_Globals.h"
+#include "javascript/JS_Number.h"
+#include "javascript/JS_Object.h"
+
+namespace {
+
+const std::vector<double>& Doubles() {
+    static std::vector<double> values = [] {
+        std::mt19937_64 random(11);
+        std::vector<double> v;
+        v.reserve(1000000);
+        while (v.size() < 1000000) {
+            uint64_t bits = random();
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            if (std::isfinite(d) && d != 0) v.push_back(d);
+        }
+        return v;
+    }();
+    return values;
+}
+
+const std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        t.reserve(Doubles().size());
+        char buf[64];
+        for (double d : Doubles()) {
+            *std::to_chars(buf, buf + sizeof buf - 1, d).ptr = '\0';
+            t.emplace_back(buf);
+        }
+        return t;
+    }();
+    return texts;
+}
+
+void BM_FormatDouble(benchmark::State& state) {
+    char buf[256];
+    JS_FormatDouble(buf, 1.5e21, sizeof buf);
+    if (std::strcmp(buf, "1500000000000000000000") != 0) state.SkipWithError("wrong text");
+    for (auto _ : state)
+        for (double d : Doubles()) benchmark::DoNotOptimize(JS_FormatDouble(buf, d, sizeof buf));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Doubles().size()));
+}
+BENCHMARK(BM_FormatDouble)->Unit(benchmark::kMillisecond);
+
+void BM_ToCharsShortest(benchmark::State& state) {
+    char buf[64];
+    for (auto _ : state)
+        for (double d : Doubles()) benchmark::DoNotOptimize(std::to_chars(buf, buf + sizeof buf, d).ptr);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Doubles().size()));
+}
+BENCHMARK(BM_ToCharsShortest)->Unit(benchmark::kMillisecond);
+
+void BM_ToNumber(benchmark::State& state) {
+    if (JS_StringToNumber(Texts()[0].c_str()) != Doubles()[0]) state.SkipWithError("wrong number");
+    for (auto _ : state)
+        for (const std::string& t : Texts()) benchmark::DoNotOptimize(JS_StringToNumber(t.c_str()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Texts().size()));
+}
+BENCHMARK(BM_ToNumber)->Unit(benchmark::kMillisecond);
+
+void BM_Strtod(benchmark::State& state) {
+    for (auto _ : state)
+        for (const std::string& t : Texts()) benchmark::DoNotOptimize(std::strtod(t.c_str(), nullptr));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Texts().size()));
+}
+BENCHMARK(BM_Strtod)->Unit(benchmark::kMillisecond);
+
+// A run-wide state with two instance variables (slot ids 0 and 1 have fixed roles) and a chain of
+// objects whose last holds "target".
+struct World {
+    World() {
+        RunWide_Init();
+        g_ScriptObjectsInUse = true;
+        VariableNames_Init(0, 2);
+        VariableName_Register("first", kScopeSelf, 0);
+        VariableName_Register("second", kScopeSelf, 1);
+        GlobalObject_Create(0);
+    }
+    ~World() {
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+        RunWide_Release();
+    }
+    // depth objects, each the prototype of the one before; the last has "target" and some others.
+    ZKObjectBase* Chain(int depth) {
+        ZKObjectBase* head = nullptr;
+        ZKObjectBase* prev = nullptr;
+        for (int i = 0; i < depth; ++i) {
+            RValue v;
+            ZKObjectBase* o = JS_NewPlainObject(&v);
+            for (int k = 0; k < 6; ++k) {
+                RValue filler = RValue_MakeReal(k);
+                filler.flags = 7;
+                JS_DefineOwnProperty(o, ("level" + std::to_string(i) + "_" + std::to_string(k)).c_str(), &filler, false);
+            }
+            if (prev) prev->prototype = o;
+            else head = o;
+            prev = o;
+        }
+        RValue target = RValue_MakeReal(42);
+        target.flags = 7;
+        JS_DefineOwnProperty(prev, "target", &target, false);
+        return head;
+    }
+};
+
+void BM_PropertyGet(benchmark::State& state) {
+    World world;
+    ZKObjectBase* o = world.Chain(static_cast<int>(state.range(0)));
+    RValue out;
+    JS_GetProperty(o, &out, "target");
+    if (out.val != 42) state.SkipWithError("wrong value");
+    for (auto _ : state) {
+        JS_GetProperty(o, &out, "target");
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_PropertyGet)->DenseRange(1, 4);
+
+void BM_PropertySet(benchmark::State& state) {
+    World world;
+    ZKObjectBase* o = world.Chain(static_cast<int>(state.range(0)));
+    RValue value = RValue_MakeReal(7);
+    JS_PutProperty(o, &value, "own", false);
+    RValue out;
+    JS_GetProperty(o, &out, "own");
+    if (out.val != 7) state.SkipWithError("wrong value");
+    for (auto _ : state) {
+        value.val += 1;
+        JS_PutProperty(o, &value, "own", false);
+    }
+}
+BENCHMARK(BM_PropertySet)->DenseRange(1, 4);
+
+// The floor: one find of the same slot id in a slot map of the same size.
+void BM_SlotMapFind(benchmark::State& state) {
+    World world;
+    ZKObjectBase* o = world.Chain(1);
+    int id = VariableName_FindSlot(false, "target");
+    for (auto _ : state) benchmark::DoNotOptimize(o->slotMap->FindIndex(id));
+}
+BENCHMARK(BM_SlotMapFind);
+
+// Reading 100,000 computed names once each: every new name joins the variable-name map.
+void BM_ComputedNames(benchmark::State& state) {
+    World world;
+    ZKObjectBase* o = world.Chain(1);
+    char name[32];
+    int32_t before = 0, after = 0;
+    for (auto _ : state) {
+        before = VariableNames_InstanceCount();
+        RValue out;
+        for (int i = 0; i < 100000; ++i) {
+            std::snprintf(name, sizeof name, "computed%d_%lld", i, static_cast<long long>(state.iterations()));
+            JS_GetProperty(o, &out, name);
+        }
+        after = VariableNames_InstanceCount();
+    }
+    state.counters["names_added"] = static_cast<double>(after - before);
+}
+BENCHMARK(BM_ComputedNames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Answers questions about number texts with the runner's own code, for the peer checks that compare
+// it with Python's standard library: <op> <file>. Each input line gives one answer line.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Platform/MemoryManager.h"
+
+#include "Code/Code_RValue.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Number.h"
+#include "javascript/JS_Sort.h"
+#include "javascript/JS_Text.h"
+
+namespace {
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+double FromBits(const std::string& hex) {
+    uint64_t bits = std::stoull(hex, nullptr, 16);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+std::string ToHex(const void* data, size_t size) {
+    std::string hex;
+    char two[3];
+    for (size_t i = 0; i < size; ++i) {
+        std::snprintf(two, sizeof two, "%02x", static_cast<const unsigned char*>(data)[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+int CompareRecording(void* context, const RValue* a, const RValue* b) {
+    auto* out = static_cast<std::string*>(context);
+    *out += std::to_string(static_cast<long long>(a->val)) + " " + std::to_string(static_cast<long long>(b->val)) + "\n";
+    return a->val < b->val ? -1 : a->val > b->val ? 1 : 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const std::string op = argv[1];
+    if (op == "space") {
+        // One character per code point: 1 for white space.
+        for (int32_t c = 0; c <= 0x10FFFF; ++c) std::fputc(JS_IsWhiteSpace(c) ? '1' : '0', stdout);
+        return 0;
+    }
+    if (argc < 3) return 2;
+    std::ifstream in(argv[2]);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (op == "digits") {
+            // The shortest digits and point position of a double given by its bits.
+            JSDigits d;
+            JS_ShortestDigits(FromBits(line), &d);
+            std::printf("%s %d\n", d.digits, d.position);
+        } else if (op == "format") {
+            char buf[256];
+            const char* end = JS_FormatDouble(buf, FromBits(line), sizeof buf);
+            std::printf("%s\n", end ? buf : "<null>");
+        } else if (op == "tonumber") {
+            // A text given as hex UTF-8 bytes; the number's bits.
+            double d = JS_StringToNumber(FromHex(line).c_str());
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            if (d != d) bits = 0x7FF8000000000000ull;   // every NaN alike
+            std::printf("%016" PRIx64 "\n", bits);
+        } else if (op == "utf16") {
+            // UTF-8 bytes in hex: the UTF-16 units, little-endian, in hex.
+            C_UTF16String units(FromHex(line).c_str());
+            std::printf("%s\n", ToHex(units.units, 2 * static_cast<size_t>(units.length)).c_str());
+        } else if (op == "utf16back") {
+            // UTF-16 units (little-endian hex): the UTF-8 text of the whole range, in hex.
+            std::string bytes = FromHex(line);
+            C_UTF16String units("");
+            MM_Free(units.units);
+            units.length = static_cast<int32_t>(bytes.size() / 2);
+            units.units = static_cast<uint16_t*>(MM_Alloc(bytes.size() + 2));
+            std::memcpy(units.units, bytes.data(), bytes.size());
+            RValue out;
+            C_UTF16String_ToValue(&units, &out, 0, units.length);
+            const char* text = RValue_GetCString(&out);
+            std::printf("%s\n", ToHex(text, std::strlen(text)).c_str());
+            RValue_Free(&out);
+        } else if (op == "sort") {
+            // Numbers separated by spaces: every comparison the sort makes, then the sorted numbers.
+            std::vector<RValue> values;
+            for (size_t at = 0; at < line.size();) {
+                size_t end = line.find(' ', at);
+                if (end == std::string::npos) end = line.size();
+                values.push_back(RValue_MakeReal(std::stod(line.substr(at, end - at))));
+                at = end + 1;
+            }
+            std::string calls;
+            JS_SortValues(values.data(), 0, static_cast<int32_t>(values.size()) - 1, &calls, CompareRecording);
+            std::fputs(calls.c_str(), stdout);
+            std::printf("sorted");
+            for (const RValue& v : values) std::printf(" %lld", static_cast<long long>(v.val));
+            std::printf("\n");
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
