@@ -8,8 +8,10 @@
 #include "Services/RunSettings.h"
 
 namespace {
-// The debugger's keep-alive thread prints too; one lock for both consoles keeps lines whole.
-std::mutex g_outputLock;
+// The debugger's keep-alive thread prints too; one lock for both consoles keeps lines whole. It is
+// recursive: a memory report raised while a message is printed (the capture's first buffer) prints
+// through the consoles again on the same thread.
+std::recursive_mutex g_outputLock;
 
 // Writes text to standard output with every CR LF and LF CR pair folded into one LF.
 void PutFolded(const char* text) {
@@ -29,7 +31,7 @@ void PutFolded(const char* text) {
 
 void TConsole::OutputV(const char* fmt, va_list ap) {
     if (!fmt) return;
-    std::lock_guard<std::mutex> lock(g_outputLock);
+    std::lock_guard<std::recursive_mutex> lock(g_outputLock);
     const bool newer = g_General.major >= 2;
     if (!newer && !g_OptHeadless) {
         va_list whole;
