@@ -5,7 +5,6 @@
 #include "Debug/Debug_Profiler.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Services/TextConsole.h"
 #include "Support/Support_Thread.h"
 
 namespace {
@@ -37,13 +36,9 @@ void Debug_SetConnected(bool connected) {
     if (main_csol) main_csol->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
 }
 
-void Debug_SendOutput(const char*) {}
-
 void Debug_SendError(const char*) {}
 
 void Debug_WaitWhilePaused() {}
-
-void Debug_AddTag(int, const char*) {}
 
 void Debug_BeginModalWait() {
     Profiler_SetSuspended(true);
@@ -71,11 +66,7 @@ bool Debug_ModalWaitRunning() { return g_keepAlive != nullptr; }
 int Debug_KeepAlivePolls() { return g_keepAlivePolls.load(std::memory_order_relaxed); }
 
 namespace {
-// The consoles and the error dialog sit below the link: it hands them its way to the debugger.
-void ConsoleToDebugger(const char* text) {
-    if (Debug_IsConnected()) Debug_SendOutput(text);
-}
-
+// The error dialog sits below the link: it hands it its way to the debugger.
 bool ErrorToDebugger(const char* text) {
     if (!Debug_IsConnected()) return false;
     Debug_SendError(text);
@@ -84,5 +75,5 @@ bool ErrorToDebugger(const char* text) {
 }
 
 [[maybe_unused]] const bool g_hooksInstalled =
-    (g_ConsoleToDebugger = ConsoleToDebugger, g_ErrorHooks.showInDebugger = ErrorToDebugger, true);
+    (g_ErrorHooks.showInDebugger = ErrorToDebugger, true);
 }  // namespace

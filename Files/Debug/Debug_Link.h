@@ -9,19 +9,12 @@ bool Debug_IsConnected();
 // output console. Called by the socket layer when a debugger logs in or goes.
 void Debug_SetConnected(bool connected);
 
-// Console text for the debugger's output pane (called only while connected).
-void Debug_SendOutput(const char* text);
-
 // An error report for the debugger, which shows it instead of the error dialog (called only while
 // connected).
 void Debug_SendError(const char* text);
 
 // Keeps the game halted while the debugger holds it paused.
 void Debug_WaitWhilePaused();
-
-// Adds a text to this frame's tags for the debugger (id 1: script output). No link exists, so
-// nothing collects them.
-void Debug_AddTag(int id, const char* text);
 
 // A modal dialog is about to block the main thread: suspend the profiler and start the keep-alive
 // thread, which serves the link every 16 ms until Debug_EndModalWait stops and joins it (and

@@ -9,7 +9,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_RValue.h"
-#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
 #include "Function/Function_Result.h"
@@ -814,7 +814,7 @@ ZK_BUILTIN(F_GameRestart) {
     (void)result;
     (void)args;
     Run_RestartGame();
-    if (g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(2, "Game restarted");
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_GAME, "Game restarted");
 }
 
 // Saving and loading: the save module does the work; the built-ins give no result.

@@ -10,6 +10,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
 #include "Debug/InputQuery.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
@@ -318,10 +319,11 @@ struct DisplayText {
     char* text;
 };
 
-// The debugger's tag for a modal dialog, in newer game data that allows the debugger. The modal
-// dialogs themselves run inside the debugger's modal wait, so a connected debugger stays served.
+// The debugger's tag for a modal dialog, in newer game data that allows the debugger, connected or
+// not. The modal dialogs themselves run inside the debugger's modal wait, so a connected debugger
+// stays served.
 void TagForDebugger(const char* tag) {
-    if (Debug_IsConnected() && g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(1, tag);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_MESSAGE, "%s", tag);
 }
 
 ZK_BUILTIN(F_ShowMessage) {

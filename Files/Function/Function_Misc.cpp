@@ -10,6 +10,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/VM.h"
 #include "Debug/Debug_Callstack.h"
+#include "Debug/Debug_Tags.h"
 #include "Debug/Debug_Link.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
@@ -35,9 +36,6 @@
 #include "Variable/Variable_ByName.h"
 
 namespace {
-// Tags go to the debugger only for newer game data whose debugger is not disabled.
-bool Debug_TagsWanted() { return g_General.major >= 2 && !g_General.debuggerDisabled; }
-
 constexpr int kUserEventBase = 10;
 }  // namespace
 
@@ -55,7 +53,7 @@ void Debug_ShowMessage(const RValue* value) {
         for (size_t i = 0; i < pieces; ++i) main_csol->Output("%.*s", static_cast<int>(kPiece), text + i * kPiece);
         main_csol->Output("%s\n", text + pieces * kPiece);
     }
-    if (Debug_TagsWanted()) Debug_AddTag(1, text);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_MESSAGE, "%s", text);
     MM_Free(built);
 }
 
@@ -110,7 +108,7 @@ void Debug_Event(const char* text) {
             break;
         }
     }
-    if (Debug_TagsWanted()) Debug_AddTag(1, text);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_MESSAGE, "%s", text);
 }
 
 namespace {

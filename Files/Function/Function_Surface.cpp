@@ -4,7 +4,7 @@
 
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
-#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Result.h"
 #include "Graphics_API/GR_DeviceTexture.h"
@@ -32,14 +32,6 @@ constexpr char kNoSurface[] = "Trying to use non-existing surface.";
 int Int(const RValue* args, int argc, int i) { return ZKGetInt32(argc, args, i); }
 float Real(const RValue* args, int argc, int i) { return ZKGetFloat(argc, args, i); }
 uint32_t Colour(const RValue* args, int argc, int i) { return static_cast<uint32_t>(ZKGetInt32(argc, args, i)); }
-
-// Debug tags for the remote debugger, for games of major version 2 on that do not switch it off.
-void Tag(const char* fmt, int a, int b = 0, int c = 0) {
-    if (g_GROptions.dataMajorVersion < 2 || g_General.debuggerDisabled) return;
-    char text[96];
-    std::snprintf(text, sizeof text, fmt, a, b, c);
-    Debug_AddTag(4, text);
-}
 
 // The surface or the "non-existing surface" error.
 bool Existing(int id) {
@@ -82,7 +74,7 @@ int Create(const RValue* args, int argc, bool special) {
         return -1;
     }
     const int id = special ? GR_Surface_CreateSpecial(w, h, -1, Int(args, argc, 2)) : GR_Surface_Create(w, h, -1);
-    if (id >= 0) Tag("Create %ix%i surface (id %i)", w, h, id);
+    if (id >= 0 && Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_SURFACE, "Create %ix%i surface (id %i)", w, h, id);
     return id;
 }
 
@@ -136,13 +128,13 @@ F(surface_resize) {
     }
     if (!GR_Surface_Resize(id, w, h)) return;
     Function_SetReal(result, 1);
-    Tag("Resize surface to %ix%i (id %i)", w, h, id);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_SURFACE, "Resize surface to %ix%i (id %i)", w, h, id);
 }
 
 F(surface_free) {
     const int id = Int(args, argc, 0);
     GR_Surface_Free(id, false);
-    Tag("Free surface (id %i)", id);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_SURFACE, "Free surface (id %i)", id);
 }
 
 F(surface_exists) { Function_SetReal(result, GR_Surface_Exists(Int(args, argc, 0)) ? 1 : 0); }

@@ -30,6 +30,7 @@ struct State {
     TargetLevel stack[kStackLevels];
     int depth;
     gpu::Texture* lastSet;
+    DeviceTexture* bound[9];    // the record each stage was last bound to (null: none)
     const uint8_t* builtins;
     uint32_t builtinCount;
     uint64_t builtinBytes;
@@ -358,6 +359,8 @@ void GR_Texture_Free(DeviceTexture* t) {
             }
     Forget(t);
     ReleaseDeviceObjects(t);
+    for (DeviceTexture*& b : g_tex.bound)
+        if (b == t) b = nullptr;
     MM_Free(t->pixelBlock);
     for (DeviceTexture** p = &g_tex.head; *p; p = &(*p)->next)
         if (*p == t) {
@@ -399,11 +402,14 @@ void GR_Texture_Bind(int stage, DeviceTexture* t) {
         dt = t->texture;
     }
     g_D3D.device->bindTexture(stage, dt);
+    g_tex.bound[stage] = t;
     if (dt && dt != g_tex.lastSet) {
         ++g_GRTextureSwitches;
         g_tex.lastSet = dt;
     }
 }
+
+DeviceTexture* GR_Texture_Bound(int stage) { return stage >= 0 && stage <= 8 ? g_tex.bound[stage] : nullptr; }
 
 void GR_Texture_SetStageBlend(bool modulate) {
     if (!g_D3D.device) return;

@@ -55,6 +55,8 @@ void GR_Texture_Prefetch(DeviceTexture* texture);
 void GR_Texture_Ensure(DeviceTexture* texture);
 void GR_Texture_Resolve(DeviceTexture* texture);
 void GR_Texture_Bind(int stage, DeviceTexture* texture);
+// The texture record a stage was last bound to through GR_Texture_Bind (null: none or freed).
+DeviceTexture* GR_Texture_Bound(int stage);
 void GR_Texture_SetStageBlend(bool modulate);
 int GR_Texture_MaxSize();
 // Whether render targets made from now on get a depth buffer (on at start-up); a target keeps what

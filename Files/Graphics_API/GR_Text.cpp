@@ -211,7 +211,11 @@ void GR_Text_Reset() {
 void GR_Text_Shutdown() {
     delete g_text.builtin;
     g_text.builtin = nullptr;
-    GR_Texture_FreePage(g_text.builtinPage);
+    // The default font's page owns the debug font texture it shares with the overlay; without the page
+    // the overlay's texture is freed here.
+    if (GR_Texture_Exists(g_text.builtinPage)) GR_Texture_FreePage(g_text.builtinPage);
+    else GR_Texture_Free(DebugOverlay_FontTexture());
+    DebugOverlay_SetFontTexture(nullptr);
     g_text.builtinPage = -1;
     g_text.lines = TStringList{};
     g_text.legacy = std::vector<char>{};
@@ -220,9 +224,15 @@ void GR_Text_Shutdown() {
 
 void GR_Text_CreateDefaultFont() {
     if (g_text.builtin) return;
-    DeviceTexture* t = GR_Texture_CreateBuiltin(15);
+    // One texture serves this font and the debug overlay: whichever is made first, the other takes it.
+    DeviceTexture* t = DebugOverlay_FontTexture();
+    if (!t) t = GR_Texture_CreateBuiltin(15);
     g_text.builtinPage = t ? GR_Texture_CreatePageFromTexture(t, kDebugFontPageWidth, kDebugFontPageHeight) : -1;
-    if (g_text.builtinPage < 0 && t) GR_Texture_Free(t);
+    if (g_text.builtinPage < 0 && t) {
+        GR_Texture_Free(t);
+        t = nullptr;
+    }
+    DebugOverlay_SetFontTexture(t);
     g_text.builtin = new CFontQV();
     g_text.builtin->CreateBuiltin(reinterpret_cast<const uint8_t*>(kDebugFontGlyphs.data()), kDebugFontFirst,
                                   kDebugFontLast, g_text.builtinPage);

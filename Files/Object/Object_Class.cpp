@@ -122,6 +122,7 @@ const char* ReadEntry(CObject* object, const DataView& block, size_t record, int
     const uint32_t sprite = c.U32();
     // A small index may carry bit 31 as a marker; -1 and other values with bits 28-30 set are whole.
     object->spriteIndex = static_cast<int32_t>((sprite & 0x70000000u) == 0 ? sprite & 0x7FFFFFFFu : sprite);
+    if ((sprite & 0xF0000000u) == 0x80000000u) Object_SetDataMarked(true);
     auto flag = [&](uint32_t bit) {
         if (c.U32() != 0) object->flags |= bit;
         else object->flags &= ~bit;

@@ -114,8 +114,16 @@ bool Object_Delete(int index) {
     return true;
 }
 
+namespace {
+bool g_dataMarked = false;
+}  // namespace
+
+bool Object_DataMarked() { return g_dataMarked; }
+void Object_SetDataMarked(bool marked) { g_dataMarked = marked; }
+
 bool Object_Load(const DataView& block, size_t offset, size_t length) {
     Object_Init();
+    g_dataMarked = false;
     const bool ok = ChunkList_Walk(
         block, offset, length, [](int32_t n) { g_objectCount = n; },
         [&](int32_t i, size_t record, const char* name) {

@@ -41,6 +41,10 @@ void Object_Free();
 // Reads the OBJT chunk (block, payload offset, payload length): the count becomes the number of
 // slots, every non-empty slot a definition read from its record, with its name; then the parents
 // are linked. False when the chunk or an entry is damaged; the debug console names the object.
+// Whether the loaded objects carry the marker bit (the top bit of a small sprite word); the overlay's
+// panel shows it.
+bool Object_DataMarked();
+void Object_SetDataMarked(bool marked);
 bool Object_Load(const DataView& block, size_t offset, size_t length);
 
 // A parent index names an object when it is 0 .. 99,999 read as unsigned (so -100, no parent, is not).

@@ -10,7 +10,7 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
-#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
 #include "Graphics_API/GR_Frame.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_VirtualButtons.h"
@@ -31,8 +31,6 @@
 namespace {
 
 constexpr int kSaveBufferBytes = 131072;
-// The tag id of the game-state tags for the remote debugger.
-constexpr int kDebugTagGameState = 2;
 
 int g_queued = -1;      // the buffer waiting to be loaded
 int g_temporary = -1;   // a file load's buffer, freed after the load
@@ -42,7 +40,7 @@ void Warn(const char* fmt, const char* text = "") {
 }
 
 void Tag(const char* text) {
-    if (g_General.major >= 2 && !g_General.debuggerDisabled) Debug_AddTag(kDebugTagGameState, text);
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_GAME, "%s", text);
 }
 
 const char* CaptionText(const RValue& caption) { return RValue_GetCString(&caption); }

@@ -10,6 +10,7 @@
 #include "Code/Code_GC.h"
 #include "Debug/Debug_Overlay.h"
 #include "Debug/Debug_Profiler.h"
+#include "Debug/Debug_Tags.h"
 #include "Debug/Debug_VM.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
@@ -441,6 +442,8 @@ void Run_GameEnd() {
 
 void SwitchRoom(int n) {
     MemoryManager::LogEvent("SwitchRoom to %s", Room_GetName(n));
+    if (Debug_TagsWanted())
+        Debug_AddTag(DEBUG_TAG_GAME, "Room switch from %s to %s", Room_GetName(g_RunLoop.currentRoom), Room_GetName(n));
     Run_RoomEnd(false);
     Run_RoomStart(n, false);
 }

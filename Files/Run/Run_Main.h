@@ -29,6 +29,7 @@ struct RunLoopState {
     uint64_t lastWait = 0;       // the wait computed for the last frame
     int64_t wallClock = 0;       // seconds since 1970 at the last frame
     uint64_t deltaTime = 0;      // between the starts of the last two steps
+    float fpsReal = 0.0f;        // fps_real: 1,000,000 over the last frame's work, kept by the debug overlay
     uint64_t lastStepStart = 0;
     int roomStepCount = 0;       // completed steps since the game started
     bool waitingForDebugger = false;

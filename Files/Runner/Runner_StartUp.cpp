@@ -12,6 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
 #include "Code/Code_Load.h"
+#include "Debug/Debug_Overlay.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
@@ -264,6 +265,7 @@ void Runner_Finish() {
 }
 
 void Runner_Shutdown() {
+    DebugOverlay_PrintFpsSummary();
     Steam_Shutdown();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the
     // handlers themselves are switched off for this.

@@ -1,11 +1,7 @@
 #pragma once
-// The runner's text console: each line goes to the connected debugger, to a log file and to
-// standard output.
+// The runner's text console: each message goes to standard output, to a log file and, while the
+// debugger's capture is on, into the capture.
 #include "Services/Console.h"
-
-// Each line for a connected debugger; the debugger link installs it when the program starts (null:
-// no link in the program).
-extern void (*g_ConsoleToDebugger)(const char* text);
 
 class TConsole : public tagIConsole {
 public:
@@ -13,9 +9,12 @@ public:
     // to the -output file.
     explicit TConsole(bool debug) : m_debug(debug) {}
     bool Open(const char*, const char*) override { return true; }
-    // Formats into 4,096 bytes (longer lines are cut), then forwards the text to a connected
-    // debugger, appends it to the log file (opened "a+" for each line so nothing is lost at a crash)
-    // and prints it to standard output unless headless.
+    // Prints one message; a null format prints nothing. Data of the older format (major below 2)
+    // prints the format and arguments to standard output whole; the message is then formatted into
+    // 4,096 bytes (longer messages are cut) for the capture and the log file (opened "a+" for each
+    // message so nothing is lost at a crash); newer data prints that cut text with CR LF and LF CR
+    // folded into LF. Nothing reaches standard output when headless; it is flushed after every
+    // message. One lock keeps messages of different threads whole.
     void OutputV(const char* fmt, va_list ap) override;
     bool IsDebug() const { return m_debug; }
 

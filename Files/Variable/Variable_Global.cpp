@@ -470,9 +470,8 @@ bool GV_Fps(CInstance*, int, RValue* result) {
     return true;
 }
 bool GV_FpsReal(CInstance*, int, RValue* result) {
-    // The frames the last step's length would give in a second.
-    double real = g_RunLoop.deltaTime > 0 ? 1000000.0 / static_cast<double>(g_RunLoop.deltaTime) : 0.0;
-    Var_ResultReal(result, static_cast<double>(static_cast<float>(real)));
+    // The frames a second the last frame's work alone would allow, pacing wait and present left out.
+    Var_ResultReal(result, static_cast<double>(g_RunLoop.fpsReal));
     return true;
 }
 bool GV_CurrentTime(CInstance*, int, RValue* result) {

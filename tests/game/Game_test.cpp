@@ -22,6 +22,9 @@
 #include "Code/Code_DataView.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_Shader.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Services/Options.h"
+#include "Support/Support_Timer.h"
 #include "Graphics_API/Graphics_Load.h"
 #include "Files/Runner/RunnerProcess.h"
 #include "GameArt.h"
@@ -399,4 +402,61 @@ TEST(GameScreenshotTest, TheFirstRoomShowsTheLogoBackgroundOnBlack) {
         }
     GR_PNG_Release();
     EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+namespace {
+// A frame of the game on the offscreen OpenGL driver with the overlay's word as -debug sets it,
+// saved as a PNG among the artefacts and decoded.
+std::vector<uint32_t> DebugShot(gamerig::GameRig& rig, const char* name, int* w, int* h) {
+    builtin::Number("screen_save", {builtin::S(name)});
+    const std::string shot = rig.SaveFolder() + name;
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), {}};
+    if (png.empty()) return {};
+    fs::create_directories(ZK_ARTEFACT_DIR);
+    fs::copy_file(shot, fs::path(ZK_ARTEFACT_DIR) / name, fs::copy_options::overwrite_existing);
+    const uint32_t* px = GR_PNG_Decode(png.data(), png.size(), w, h, false);
+    std::vector<uint32_t> out;
+    if (px) out.assign(px, px + static_cast<size_t>(*w) * *h);
+    GR_PNG_Release();
+    return out;
+}
+}  // namespace
+
+// With -debug the frame-rate line (bright glyphs outlined in black) stands at the top left and the
+// timing bars run below it. The rig's clock stands still within a frame, so here it moves on at every
+// reading: the frame's phases get lengths and the bars a width. The second picture shows the panel,
+// for a person to look at.
+uint64_t g_readingClock = 0;
+uint64_t ReadingClock() { return g_readingClock += 50; }
+
+TEST(GameScreenshotTest, DebugShowsTheFrameRateLineAndBars) {
+    const int savedFlags = g_OptDebugOverlayFlags;
+    gamerig::Options options{CompiledModule_Describe};
+    options.opengl = true;
+    options.controller = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    Timer_SetClock(ReadingClock);
+    g_OptDebugOverlayFlags = 2;
+    rig.Step(120);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = DebugShot(rig, "debug_overlay.png", &w, &h);
+    ASSERT_FALSE(px.empty());
+    int bright = 0, bar = 0;
+    for (int y = 0; y < std::min(h, 21); ++y)
+        for (int x = 0; x < std::min(w, 120); ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x] & 0xFFFFFFu;
+            const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+            if (y < 15 && r > 200 && g > 200 && b > 200) ++bright;
+            // A bar: a saturated colour that neither the glyphs (white) nor their outline (black) has.
+            if (y >= 10 && std::max({r, g, b}) - std::min({r, g, b}) > 60) ++bar;
+        }
+    EXPECT_GT(bright, 20);
+    EXPECT_GT(bar, 0);
+
+    g_OptDebugOverlayFlags = 1 | 2 | 8;
+    rig.Step(1);
+    DebugShot(rig, "debug_overlay_panel.png", &w, &h);
+    g_OptDebugOverlayFlags = savedFlags;
 }

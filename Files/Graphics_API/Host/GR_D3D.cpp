@@ -105,11 +105,12 @@ void EndScene() {
     // A surface left set at the end of the frame does not carry over into the next one.
     if (GR_Target_Depth() > 1) GR_Target_Discard();
     else if (GR_Target_Depth() == 1) GR_Target_Pop();
+    // The overlay draws over the finished frame, into the back buffer.
+    DebugOverlay_EndFrame();
     GR_Draw_Flush();
     GR_Draw_EndFrameBuffers();
     g_D3D.device->endFrame();
     PopAllRenderTargets();
-    DebugOverlay_EndFrame();
 }
 
 void ManualClear(uint32_t argb, float depth, uint32_t flags) {
@@ -220,6 +221,7 @@ bool GR_D3D_Init(int width, int height, uint32_t flags) {
         GR_Viewport_Set(0, 0, g_D3D.backBufferWidth, g_D3D.backBufferHeight);
     }
     GR_View_Set(0, 0, static_cast<float>(g_D3D.backBufferWidth), static_cast<float>(g_D3D.backBufferHeight), 0);
+    if (g_D3D.device) DebugOverlay_Init();
     // 6.
     g_D3D.sceneDepth = 0;
     // 7. The page shapes draw with.
@@ -405,6 +407,7 @@ int GR_D3D_SelectAdapter(int, int) { return 0; }
 bool GR_D3D_BeginFrame() {
     if (!g_D3D.device) return false;
     BeginScene();
+    DebugOverlay_BeginFrame();
     return true;
 }
 

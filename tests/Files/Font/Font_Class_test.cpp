@@ -172,8 +172,9 @@ TEST_F(TrueType, ReusingACellUsedThisFrameFlushesFirstAndOnlyThen) {
     for (const gpu::Call& c : d->calls())
         if (c.op == gpu::Op::Upload) up = &c;
     ASSERT_NE(up, nullptr);
-    d->clearCalls();
+    // The frame end sends what is batched (the overlay draws after it); only the next frame counts.
     DebugOverlay_EndFrame();
+    d->clearCalls();
     f.DrawString(0, 0, W(u"D"), 0xFFFFFF, 1);      // reuses a cell last used in an earlier frame
     EXPECT_EQ(flushesBeforeLastUpload(), 0);
 }

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "Code/Code_Function.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
+#include "Services/Options.h"
 #include "Code/Code_RValue.h"
 #include "Files/IO/FakeInputDevices.h"
 #include "Files/IO/InputTestSupport.h"
@@ -65,6 +68,36 @@ protected:
     }
     iotest::FakeInputDevices fake;
 };
+
+// Dialogs are noted for the debugger whether or not one is connected.
+TEST_F(InteractionBuiltins, DialogsRecordTheirDebuggerTagsWithoutALink) {
+    const uint32_t major = g_General.major;
+    const bool headless = g_OptHeadless;
+    g_OptHeadless = true;
+    ASSERT_FALSE(Debug_IsConnected());
+    for (uint32_t m : {1u, 2u}) {
+        g_General.major = m;
+        Debug_ClearTags();
+        builtintest::MainConsoleCapture capture;
+        std::vector<RValue> message = {RValue_MakeReal(1)};
+        RValue r = Result("show_message", message);
+        RValue_Free(&r);
+        std::vector<RValue> error = {RValue_MakeReal(1), RValue_MakeBool(false)};
+        r = Result("show_error", error);
+        RValue_Free(&r);
+        if (m < 2) {
+            EXPECT_EQ(Debug_TagCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(Debug_TagCount(), 2);
+        EXPECT_STREQ(Debug_TagText(0), "Show modal dialog");
+        EXPECT_STREQ(Debug_TagText(1), "Show error");
+        EXPECT_EQ(Debug_TagId(1), DEBUG_TAG_MESSAGE);
+    }
+    Debug_ClearTags();
+    g_General.major = major;
+    g_OptHeadless = headless;
+}
 
 std::vector<std::string> Names() {
     std::vector<std::string> out;

@@ -8,6 +8,8 @@
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Misc.h"
+#include "Debug/Debug_Tags.h"
+#include "Services/RunSettings.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Date.h"
 
@@ -54,6 +56,34 @@ TEST_F(MiscBuiltins, ShowDebugMessageWritesOwnOrDisplayTextAsOneLine) {
         ASSERT_EQ(pieces.size(), 1u) << c.line;
         EXPECT_EQ(pieces[0], c.line);
     }
+}
+
+// Script texts are the debugger tag's text as they are, never its format; only newer data whose
+// debugger is allowed records them.
+TEST_F(MiscBuiltins, ScriptTextsBecomeDebuggerTagsUnchanged) {
+    const uint32_t major = g_General.major;
+    const bool disabled = g_General.debuggerDisabled;
+    struct Case {
+        uint32_t major;
+        bool disabled;
+        int tags;
+    } cases[] = {{1, false, 0}, {2, true, 0}, {2, false, 2}};
+    for (const Case& c : cases) {
+        g_General.major = c.major;
+        g_General.debuggerDisabled = c.disabled;
+        Debug_ClearTags();
+        MainConsoleCapture capture;
+        RValue r [[maybe_unused]] = Call("show_debug_message", {Str("50%d%s")});
+        RValue e [[maybe_unused]] = Call("debug_event", {Str("%s%n")});
+        ASSERT_EQ(Debug_TagCount(), c.tags) << c.major << " " << c.disabled;
+        if (c.tags == 0) continue;
+        EXPECT_EQ(Debug_TagId(0), DEBUG_TAG_MESSAGE);
+        EXPECT_STREQ(Debug_TagText(0), "50%d%s");
+        EXPECT_STREQ(Debug_TagText(1), "%s%n");
+    }
+    Debug_ClearTags();
+    g_General.major = major;
+    g_General.debuggerDisabled = disabled;
 }
 
 TEST_F(MiscBuiltins, ShowDebugMessageSplitsLongTextsIntoPiecesOf1023Bytes) {

@@ -87,7 +87,12 @@ TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
         "step 1 of 100001\nstep 1 of 100002\n"
         "step 2 of 100001\nstep 2 of 100002\n"
         "step 3 of 100001\n"
-        "Attempting to set gamepadcount to 0\n";
+        "Attempting to set gamepadcount to 0\n"
+        // The shut-down's frame-rate summary: too few frames for statistics.
+        "---------------------------------------------------------------\n"
+        "minFPS, maxFPS, avgFPS\n"
+        "30, 30, 30\n"
+        "---------------------------------------------------------------\n";
     ASSERT_GE(log.size(), tail.size()) << log;
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
 }

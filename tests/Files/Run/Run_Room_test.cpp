@@ -8,6 +8,7 @@
 
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Room/RoomTestSupport.h"
+#include "Debug/Debug_Tags.h"
 #include "Extension/Extension_Class.h"
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/GR_Draw.h"
@@ -217,6 +218,28 @@ TEST_F(RoomTest, TheWindowScaleTheGameChoseHoldsInTheRoomsAfter) {
     Run_GameEnd();
     HostWindow::overrideDesktopSize(0, 0);
     g_GRWindow = saved;
+}
+
+TEST_F(RoomTest, ARoomSwitchIsNotedForTheDebuggerInNewerData) {
+    zkdata::RoomEntry a{.name = "rm_a"}, b{.name = "rm_b"};
+    LoadGame({Object("o", kStartEvents)}, {a, b}, {0, 1});
+    const uint32_t major = g_General.major;
+    for (uint32_t m : {1u, 2u}) {
+        g_General.major = m;
+        Run_GameStart();
+        Debug_ClearTags();
+        SwitchRoom(1);
+        if (m >= 2) {
+            ASSERT_EQ(Debug_TagCount(), 1);
+            EXPECT_EQ(Debug_TagId(0), DEBUG_TAG_GAME);
+            EXPECT_STREQ(Debug_TagText(0), "Room switch from rm_a to rm_b");
+        } else {
+            EXPECT_EQ(Debug_TagCount(), 0);
+        }
+        Run_GameEnd();
+    }
+    Debug_ClearTags();
+    g_General.major = major;
 }
 
 TEST_F(RoomTest, AnInstanceDestroyedByAnEarlierCreateEventGetsNoEvents) {

@@ -134,11 +134,16 @@ TEST_F(RunnerProcess, HeadlessRunLogsTheStartSequenceInOrderAndEndsWithCodeZero)
         "InitGraphics() \n"
         "Finished PrepareGame() \n"
         "Run_Start\n"
-        // The frame runs, then the normal end releases the gamepads.
+        // The frame runs, then the normal end releases the gamepads and prints the frame rates (too
+        // few frames for statistics: the starting average stands for all three).
         "**********************************.\n"
         "Entering main loop.\n"
         "**********************************.\n"
-        "Attempting to set gamepadcount to 0\n";
+        "Attempting to set gamepadcount to 0\n"
+        "---------------------------------------------------------------\n"
+        "minFPS, maxFPS, avgFPS\n"
+        "30, 30, 30\n"
+        "---------------------------------------------------------------\n";
     EXPECT_EQ(Log(), expected);
 }
 

@@ -47,7 +47,16 @@ protected:
     AudioRig rig{AL_FORMAT_MONO16};
 };
 
-constexpr float H = kDebugOverlayFontHeight + 2.0f;
+// The debug font's line height: the glyph of '@' (13 pixels) + 2.
+constexpr float H = 15.0f;
+
+// What the audio drawers recorded, the overlay's own frame-rate line left out.
+size_t AudioCalls() {
+    size_t n = 0;
+    for (const DebugOverlayCall& c : DebugOverlay_Recorded())
+        if (c.text.find("fps") == std::string::npos) ++n;
+    return n;
+}
 
 TEST_F(AudioDebugTest, RowsShowPlayingPausedAndStoppedSourcesOnly) {
     const ALuint b = rig.Buffer(AL_FORMAT_MONO16, std::vector<int16_t>(4800, 100));
@@ -65,6 +74,12 @@ TEST_F(AudioDebugTest, RowsShowPlayingPausedAndStoppedSourcesOnly) {
     EXPECT_EQ(calls[0].text, "Audio Debug!");
     EXPECT_EQ(calls[1].text, "Active Sources");
     EXPECT_EQ(calls[1].y, 100 + H);
+    EXPECT_FLOAT_EQ(DebugOverlay_LineHeight(), H);
+    // Columns of 3, 5 and 8 glyphs of 7 pixels: 21, 35 and 56 wide.
+    std::vector<float> xs;
+    for (const DebugOverlayCall& c : calls)
+        if (c.kind == 'T' && c.y == 100 + 2 * H && c.outline == 0x0FF00000u) xs.push_back(c.x);
+    EXPECT_EQ(xs, (std::vector<float>{10, 31, 52, 73, 94, 129, 241}));
     unsigned colour = 0;
     const std::vector<std::string> first = Row(100 + 2 * H, &colour);
     ASSERT_EQ(first.size(), 7u);
@@ -113,14 +128,14 @@ TEST_F(AudioDebugTest, NothingWithoutAContextAndTheFrameEndFollowsTheFlag) {
     rig.PlayBuffer(rig.Buffer(AL_FORMAT_MONO16, std::vector<int16_t>(480, 1)), true);
     g_OptDebugOverlayFlags = 2;
     DebugOverlay_EndFrame();
-    EXPECT_TRUE(DebugOverlay_Recorded().empty());
+    EXPECT_EQ(AudioCalls(), 0u);
     g_OptDebugOverlayFlags = 2 | 0x10;
     DebugOverlay_EndFrame();
     EXPECT_EQ(Row(100 + 2 * H).size(), 7u);
     DebugOverlay_Record(true);
     alcMakeContextCurrent(nullptr);
     DebugOverlay_EndFrame();
-    EXPECT_TRUE(DebugOverlay_Recorded().empty());
+    EXPECT_EQ(AudioCalls(), 0u);
     alcMakeContextCurrent(rig.context);
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Debug/Debug_Overlay.h"
+#include "Support/Support_Timer.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
@@ -184,6 +186,32 @@ TEST_F(ShellDisplayTest, DrawShowsTheFreezePictureNoticeAndFrameRateLineAtTheVie
     EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(call draw_text\(482, 214, "FPS: \d+ MAX FPS: \d+(\.\d\d)?"\) obj_persistent)")))
         << lines[6];
     EXPECT_EQ(lines[7], Call("draw_set_halign(0)"));
+}
+
+// MAX FPS is fps_real: what the last frame's work alone would allow (1,000,000 / 5,000 µs here), not
+// the paced rate. The clock is ours: it moves only over the frame's work, between the overlay's frame
+// begin and end.
+uint64_t g_workClock = 1000000;
+uint64_t WorkClock() { return g_workClock; }
+
+TEST_F(ShellDisplayTest, MaxFpsIsTheRateOfTheLastFramesWork) {
+    Begin();
+    rig->Step(2);
+    rig->Set(c, "showfps", kit::Value(1));
+    Timer_SetClock(WorkClock);
+    DebugOverlay_BeginFrame();
+    g_workClock += 5000;
+    DebugOverlay_EndFrame();
+    rig->LogCalls({"draw_text"});
+    rig->Step(1);
+    rig->LogCalls({});
+    bool seen = false;
+    for (const std::string& line : StepLines(*rig, 3))
+        if (line.find("FPS: ") != std::string::npos) {
+            seen = true;
+            EXPECT_NE(line.find("MAX FPS: 200\")"), std::string::npos) << line;
+        }
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(ShellDisplayTest, AlphaBlendSwitchDrawsWhatWasBatchedFirstAndOnlyOnAChange) {
