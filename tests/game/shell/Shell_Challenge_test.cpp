@@ -286,6 +286,12 @@ TEST_F(Challenge, ALevelThatCannotBeReadIsPassedOver) {
     const int maps = gamerig::LiveMaps();
     StepTo(change + 35);
     PressAt(rig.StepNumber() + 1, {13});
+    // The flash of the first screen is gone after 100 steps.
+    const int flashed = rig.StepNumber();
+    StepTo(flashed + 99);
+    EXPECT_EQ(rig.Instances(R::obj_lightningsheet).size(), 1u);
+    rig.Step();
+    EXPECT_TRUE(rig.Instances(R::obj_lightningsheet).empty());
     const std::vector<std::string> order = List();
     rig.PutLevelFile(order[0], "[1,2]");
     rig.PutLevelFile(order[1], kLevel);
