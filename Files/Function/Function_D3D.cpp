@@ -5,7 +5,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
-#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
 #include "Function/Function_D3D_Model.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
@@ -343,7 +343,7 @@ ZK_BUILTIN(F_DrawTextureFlush) {
     Function_SetReal(result, 0);
     GR_Draw_Flush();
     GR_Texture_FlushAll(false);
-    if (g_General.major > 1 && !g_General.debuggerDisabled) Debug_AddTag(4, "Flushed all textures");
+    if (Debug_TagsWanted()) Debug_AddTag(DEBUG_TAG_SURFACE, "Flushed all textures");
 }
 
 // --- GPU state ---------------------------------------------------------------------------------------
