@@ -1,0 +1,134 @@
+"""A scripted loopback peer for the socket tests.
+
+Modes (first argument):
+  server        listen on 127.0.0.1, print the port, accept connections on "accept"
+  client PORT   print 0; "connect" makes a new connection to 127.0.0.1:PORT
+  udp           bind a datagram socket on 127.0.0.1, print the port
+  bcast PORT    bind a datagram socket to 127.255.255.255:PORT (or any address), print PORT
+Commands, one a line, each answered with one line:
+  accept                     -> index of the new connection, or "timeout"
+  connect                    -> index of the new connection, or "error"
+  send I HEX                 -> "ok" after writing the bytes on connection I
+  read I N MS                -> hex of up to N bytes read on connection I within MS ("" when none)
+  closed I MS                -> "closed" when connection I ends within MS, else "open"
+  close I                    -> "ok"
+  sendto PORT HEX            -> "ok"  (datagram mode; from this peer's one socket)
+  sendfrom PORT HEX          -> "ok"  (from a new socket each time: a new sender port)
+  recv MS                    -> "IP PORT HEX" of the next datagram, or "timeout"
+  login I / accept_words     -> the fixed handshake words, see below
+The peer ends when its input closes, or after 60 seconds.
+"""
+import select
+import socket
+import sys
+import threading
+import os
+
+LOGIN = bytes.fromhex("314c4b5a" "01000000" "10000000" "00000000")
+
+
+def main():
+    mode = sys.argv[1]
+    threading.Timer(60, lambda: os._exit(0)).start()
+    conns = []
+    listener = None
+    dgram = None
+    target = None
+    if mode == "server":
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(64)
+        print(listener.getsockname()[1], flush=True)
+    elif mode == "client":
+        target = int(sys.argv[2])
+        print(0, flush=True)
+    elif mode == "udp":
+        dgram = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        dgram.bind(("127.0.0.1", 0))
+        print(dgram.getsockname()[1], flush=True)
+    elif mode == "bcast":
+        port = int(sys.argv[2])
+        dgram = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        dgram.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            dgram.bind(("127.255.255.255", port))
+        except OSError:
+            dgram.bind(("0.0.0.0", port))
+        print(port, flush=True)
+    for line in sys.stdin:
+        words = line.split()
+        if not words:
+            continue
+        cmd = words[0]
+        answer = "ok"
+        try:
+            if cmd == "accept":
+                ready, _, _ = select.select([listener], [], [], 5)
+                if ready:
+                    c, _ = listener.accept()
+                    conns.append(c)
+                    answer = str(len(conns) - 1)
+                else:
+                    answer = "timeout"
+            elif cmd == "connect":
+                c = socket.create_connection(("127.0.0.1", target), timeout=5)
+                conns.append(c)
+                answer = str(len(conns) - 1)
+            elif cmd == "send":
+                conns[int(words[1])].sendall(bytes.fromhex(words[2] if len(words) > 2 else ""))
+            elif cmd == "login":
+                conns[int(words[1])].sendall(LOGIN)
+            elif cmd == "read":
+                c, n, ms = conns[int(words[1])], int(words[2]), int(words[3])
+                data = b""
+                c.setblocking(False)
+                end_wait = ms / 1000.0
+                while len(data) < n:
+                    ready, _, _ = select.select([c], [], [], end_wait)
+                    if not ready:
+                        break
+                    chunk = c.recv(n - len(data))
+                    if not chunk:
+                        break
+                    data += chunk
+                    end_wait = 0.05
+                answer = data.hex()
+            elif cmd == "closed":
+                c, ms = conns[int(words[1])], int(words[2])
+                ready, _, _ = select.select([c], [], [], ms / 1000.0)
+                answer = "open"
+                if ready:
+                    try:
+                        c.setblocking(False)
+                        while True:
+                            chunk = c.recv(65536)
+                            if not chunk:
+                                answer = "closed"
+                                break
+                    except (BlockingIOError, ConnectionResetError) as e:
+                        answer = "closed" if isinstance(e, ConnectionResetError) else "open"
+            elif cmd == "close":
+                conns[int(words[1])].close()
+            elif cmd == "sendto":
+                dgram.sendto(bytes.fromhex(words[2] if len(words) > 2 else ""), ("127.0.0.1", int(words[1])))
+            elif cmd == "sendfrom":
+                s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                s.sendto(bytes.fromhex(words[2] if len(words) > 2 else ""), ("127.0.0.1", int(words[1])))
+                s.close()
+            elif cmd == "recv":
+                ready, _, _ = select.select([dgram], [], [], int(words[1]) / 1000.0)
+                if ready:
+                    data, (ip, port) = dgram.recvfrom(65536)
+                    answer = "%s %d %s" % (ip, port, data.hex())
+                else:
+                    answer = "timeout"
+            else:
+                answer = "unknown"
+        except OSError as e:
+            answer = "error %s" % e
+        print(answer, flush=True)
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    main()
