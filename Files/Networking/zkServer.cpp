@@ -81,7 +81,9 @@ int zkServer::Start(uint32_t kind, int port, int maxClients, bool debugger) {
         listener->m_debuggerCapacity = static_cast<int>(m_debuggerBufferSize);
     }
     m_listener = listener;
-    m_listener->m_port = port;
+    // Port 0 asks the system for one: the port scripts see is the one bound.
+    HostNetAddress bound;
+    m_listener->m_port = port == 0 && HostNet_LocalName(listener->m_handle, &bound) == 0 ? bound.port : port;
     m_clients = new zkSocketSet();
     m_clients->Add(m_listener);
     m_working = new zkSocketSet();
@@ -192,6 +194,7 @@ void zkServer::PollTCP() {
             continue;
         }
         const int slot = connection->m_debugger ? -1 : connection->m_id;
+        if (slot < 0 && !connection->m_debugger) continue;
         if (slot >= 0 && (slot >= kSocketSlots || g_SocketSlots[slot].socket != connection)) continue;
         bool read = false;
         bool destroyed = false;
@@ -254,8 +257,9 @@ void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size)
         Network_Console()->Output("ERROR: login failed\n");
         RemoveClient(connection);
         connection->Stop();
+        // Its slot is busy while it is read: the destroy runs once the read returns.
         if (connection->m_debugger) connection->Shutdown();
-        else Network_FreeSocketSlot(connection);
+        else Network_Destroy(connection->m_id);
         return;
     }
     if (datagram || connection->m_state == 2) {

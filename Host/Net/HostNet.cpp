@@ -159,6 +159,14 @@ int HostNet_PeerName(int handle, HostNetAddress* peer) {
     return 0;
 }
 
+int HostNet_LocalName(int handle, HostNetAddress* local) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return Fail();
+    FromSockaddr(sa, local);
+    return 0;
+}
+
 int HostNet_PollOne(int handle, short events, int milliseconds) {
     pollfd p{handle, events, 0};
     int n = poll(&p, 1, milliseconds);

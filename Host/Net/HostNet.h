@@ -71,6 +71,7 @@ int HostNet_Connect(int handle, const HostNetAddress& to);
 // The handle's pending error (SO_ERROR) as a portable code; None when there is none.
 HostNetError HostNet_PendingError(int handle);
 int HostNet_PeerName(int handle, HostNetAddress* peer);
+int HostNet_LocalName(int handle, HostNetAddress* local);
 
 // Readiness of one handle: the revents (POLLIN, POLLOUT, ...) after waiting at most milliseconds,
 // 0 when nothing is ready, -1 on failure.
