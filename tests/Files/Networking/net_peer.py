@@ -4,7 +4,7 @@ Modes (first argument):
   server        listen on 127.0.0.1, print the port, accept connections on "accept"
   client PORT   print 0; "connect" makes a new connection to 127.0.0.1:PORT
   udp           bind a datagram socket on 127.0.0.1, print the port
-  bcast PORT    bind a datagram socket to 127.255.255.255:PORT (or any address), print PORT
+  bcast PORT    bind a datagram socket to 127.255.255.255:PORT (0: any free one), print the port
 Commands, one a line, each answered with one line:
   accept                     -> index of the new connection, or "timeout"
   connect                    -> index of the new connection, or "error"
@@ -53,8 +53,8 @@ def main():
         try:
             dgram.bind(("127.255.255.255", port))
         except OSError:
-            dgram.bind(("0.0.0.0", port))
-        print(port, flush=True)
+            dgram.bind(("127.0.0.1", port))
+        print(dgram.getsockname()[1], flush=True)
     for line in sys.stdin:
         words = line.split()
         if not words:
