@@ -3,7 +3,7 @@
 Modes (first argument):
   server        listen on 127.0.0.1, print the port, accept connections on "accept"
   client PORT   print 0; "connect" makes a new connection to 127.0.0.1:PORT
-  udp           bind a datagram socket on 127.0.0.1, print the port
+  udp [PORT]    bind a datagram socket on 127.0.0.1 (the port, or a free one), print the port
   bcast PORT    bind a datagram socket to 127.255.255.255:PORT (0: any free one), print the port
 Commands, one a line, each answered with one line:
   accept                     -> index of the new connection, or "timeout"
@@ -15,7 +15,11 @@ Commands, one a line, each answered with one line:
   sendto PORT HEX            -> "ok"  (datagram mode; from this peer's one socket)
   sendfrom PORT HEX          -> "ok"  (from a new socket each time: a new sender port)
   recv MS                    -> "IP PORT HEX" of the next datagram, or "timeout"
-  login I / accept_words     -> the fixed handshake words, see below
+  login I                    -> "ok" after sending the login words on connection I
+  rely PORT TYPE SEQ HEX [bad]  -> "ok": a reliable datagram (CRC of bytes 4.. with no final
+                                inversion); "bad" damages its check word; TYPE 9 sends HEX as it is
+  relyfrom PORT N            -> "ok": N type 1 datagrams, sequences 1..N, payload the sequence byte
+  checkrely MS               -> "TYPE SEQ PAYLOADHEX" of the next reliable datagram, "badcrc", "timeout"
 The peer ends when its input closes, or after 60 seconds.
 """
 import select
@@ -23,6 +27,13 @@ import socket
 import sys
 import threading
 import os
+import struct
+import zlib
+
+
+def rely(kind, seq, payload):
+    body = struct.pack("<B3xI", kind, seq) + payload
+    return struct.pack("<I", zlib.crc32(body) ^ 0xFFFFFFFF) + body
 
 LOGIN = bytes.fromhex("314c4b5a" "01000000" "10000000" "00000000")
 
@@ -44,7 +55,7 @@ def main():
         print(0, flush=True)
     elif mode == "udp":
         dgram = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        dgram.bind(("127.0.0.1", 0))
+        dgram.bind(("127.0.0.1", int(sys.argv[2]) if len(sys.argv) > 2 else 0))
         print(dgram.getsockname()[1], flush=True)
     elif mode == "bcast":
         port = int(sys.argv[2])
@@ -115,6 +126,29 @@ def main():
                 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
                 s.sendto(bytes.fromhex(words[2] if len(words) > 2 else ""), ("127.0.0.1", int(words[1])))
                 s.close()
+            elif cmd == "rely":
+                port, kind, seq = int(words[1]), int(words[2]), int(words[3])
+                payload = bytes.fromhex(words[4]) if len(words) > 4 and words[4] != "-" else b""
+                data = payload if kind == 9 else rely(kind, seq, payload)
+                if len(words) > 5 and words[5] == "bad":
+                    data = bytes([data[0] ^ 0xFF]) + data[1:]
+                dgram.sendto(data, ("127.0.0.1", port))
+            elif cmd == "relyfrom":
+                port, n = int(words[1]), int(words[2])
+                for seq in range(1, n + 1):
+                    dgram.sendto(rely(1, seq, bytes([seq & 0xFF])), ("127.0.0.1", port))
+            elif cmd == "checkrely":
+                ready, _, _ = select.select([dgram], [], [], int(words[1]) / 1000.0)
+                if not ready:
+                    answer = "timeout"
+                else:
+                    data, _ = dgram.recvfrom(65536)
+                    check = struct.unpack("<I", data[:4])[0]
+                    if len(data) < 12 or check != zlib.crc32(data[4:]) ^ 0xFFFFFFFF:
+                        answer = "badcrc"
+                    else:
+                        kind, seq = struct.unpack("<B3xI", data[4:12])
+                        answer = "%d %d %s" % (kind, seq, data[12:].hex() or "-")
             elif cmd == "recv":
                 ready, _, _ = select.select([dgram], [], [], int(words[1]) / 1000.0)
                 if ready:
