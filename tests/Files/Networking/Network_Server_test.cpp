@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "Files/Networking/NetworkTestSupport.h"
 
 using namespace nettest;
@@ -173,6 +176,45 @@ TEST_F(ServerTest, DatagramServerEventsCarryEachSendersAddressAndPort) {
     Frames(10);
     EXPECT_EQ(events.size(), 2u);
     EXPECT_NE(console.text.find("claims 100 bytes"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand loopback connects take minutes on a loaded machine (the listen backlog is 5), so this
+// run is asked for with ZK_NET_LIMIT_TEST=1.
+TEST_F(ServerTest, AtTheRealLimitOf1014ClientsThe1015thIsRefused) {
+    const char* asked = std::getenv("ZK_NET_LIMIT_TEST");
+    if (!asked || std::strcmp(asked, "1") != 0) GTEST_SKIP() << "the 1014-client run is asked for with ZK_NET_LIMIT_TEST=1";
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t want = 4096;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want)
+        GTEST_SKIP() << "the hard limit of open files (" << limit.rlim_max << ") is below " << want;
+    const rlimit saved = limit;
+    limit.rlim_cur = want;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    {
+        int port = 0;
+        const int server = Server(true, kMaxServerClients, 0, &port);
+        LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+        peer.Command("connectmany " + std::to_string(kMaxServerClients));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (g_SocketSlots[server].server->m_clientCount < kMaxServerClients &&
+               std::chrono::steady_clock::now() < deadline) {
+            Frame();
+        }
+        ASSERT_EQ(peer.ReadLine(10000), std::to_string(kMaxServerClients)) << g_SocketSlots[server].server->m_clientCount;
+        EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, kMaxServerClients);
+        ASSERT_EQ(peer.Ask("connect"), std::to_string(kMaxServerClients));
+        Frames(5);
+        EXPECT_EQ(peer.Ask("read " + std::to_string(kMaxServerClients) + " 64 2000"), kByeHex);
+        EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, kMaxServerClients);
+        EXPECT_EQ(Events("1"), kMaxServerClients);
+        Network_DestroyAll();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

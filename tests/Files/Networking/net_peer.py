@@ -8,6 +8,7 @@ Modes (first argument):
 Commands, one a line, each answered with one line:
   accept                     -> index of the new connection, or "timeout"
   connect                    -> index of the new connection, or "error"
+  connectmany N              -> the count of connections made (N at most)
   send I HEX                 -> "ok" after writing the bytes on connection I
   read I N MS                -> hex of up to N bytes read on connection I within MS ("" when none)
   closed I MS                -> "closed" when connection I ends within MS, else "open"
@@ -27,6 +28,7 @@ import socket
 import sys
 import threading
 import os
+import resource
 import struct
 import zlib
 
@@ -40,6 +42,11 @@ LOGIN = bytes.fromhex("314c4b5a" "01000000" "10000000" "00000000")
 
 def main():
     mode = sys.argv[1]
+    # Room for the client-limit test's thousand connections when the hard limit allows it.
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = 4096 if hard == resource.RLIM_INFINITY else min(4096, hard)
+    if soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
     threading.Timer(60, lambda: os._exit(0)).start()
     conns = []
     listener = None
@@ -85,6 +92,15 @@ def main():
                 c = socket.create_connection(("127.0.0.1", target), timeout=5)
                 conns.append(c)
                 answer = str(len(conns) - 1)
+            elif cmd == "connectmany":
+                made = 0
+                for _ in range(int(words[1])):
+                    try:
+                        conns.append(socket.create_connection(("127.0.0.1", target), timeout=5))
+                        made += 1
+                    except OSError:
+                        break
+                answer = str(made)
             elif cmd == "send":
                 conns[int(words[1])].sendall(bytes.fromhex(words[2] if len(words) > 2 else ""))
             elif cmd == "login":
