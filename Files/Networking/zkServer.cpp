@@ -21,6 +21,7 @@ void zkSocketSet::Add(zkSocket* socket) {
         if (clients[i] != nullptr) continue;
         clients[i] = socket;
         fds[i] = pollfd{socket->m_handle, POLLIN, 0};
+        if (i + 1 > used) used = i + 1;
         return;
     }
 }
@@ -30,9 +31,16 @@ bool zkSocketSet::Remove(zkSocket* socket) {
         if (clients[i] != socket) continue;
         clients[i] = nullptr;
         fds[i] = pollfd{-1, POLLIN, 0};
+        while (used > 0 && clients[used - 1] == nullptr) --used;
         return true;
     }
     return false;
+}
+
+void zkSocketSet::CopyFrom(const zkSocketSet& other) {
+    used = other.used;
+    std::memcpy(clients, other.clients, sizeof clients[0] * static_cast<size_t>(used));
+    std::memcpy(fds, other.fds, sizeof fds[0] * static_cast<size_t>(used));
 }
 
 zkServer::zkServer(bool raw) : m_raw(raw) {
@@ -177,14 +185,14 @@ void zkServer::Disconnect(zkSocket* connection) {
 }
 
 void zkServer::PollTCP() {
-    *m_working = *m_clients;
-    const int ready = HostNet_PollMany(m_working->fds, zkSocketSet::kCapacity, 0);
+    m_working->CopyFrom(*m_clients);
+    const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
     if (ready == 0) return;
     if (ready < 0) {
         Network_ReportError();
         return;
     }
-    for (int i = 0; i < zkSocketSet::kCapacity && !m_stopped; ++i) {
+    for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         zkSocket* connection = m_working->clients[i];
         // Served only while still in the set: an event may have removed it meanwhile.
         if (connection == nullptr || m_clients->clients[i] != connection) continue;
@@ -212,10 +220,10 @@ void zkServer::PollTCP() {
 }
 
 void zkServer::PollUDP() {
-    *m_working = *m_clients;
-    if (HostNet_PollMany(m_working->fds, zkSocketSet::kCapacity, 0) <= 0) return;
+    m_working->CopyFrom(*m_clients);
+    if (HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0) <= 0) return;
     zkSocket* listener = m_listener;
-    for (int i = 0; i < zkSocketSet::kCapacity && !m_stopped; ++i) {
+    for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
         while (!m_stopped) {
             const int waiting = listener->BytesAvailable();

@@ -13,10 +13,14 @@ struct zkSocketSet {
     static constexpr int kCapacity = 1024;
     zkSocket* clients[kCapacity];
     pollfd fds[kCapacity];
+    // One past the last slot in use: polls and copies stop there.
+    int used = 0;
 
     zkSocketSet();
     void Add(zkSocket* socket);
     bool Remove(zkSocket* socket);
+    // Copies the slots in use (and the count) from the other set.
+    void CopyFrom(const zkSocketSet& other);
 };
 
 // What the remote debugger hooks into; empty until it installs them.
