@@ -198,9 +198,10 @@ TEST_F(ServerTest, AtTheRealLimitOf1014ClientsThe1015thIsRefused) {
     {
         int port = 0;
         const int server = Server(true, kMaxServerClients, 0, &port);
+        setenv("ZK_NET_PEER_SECONDS", "600", 1);
         LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
         peer.Command("connectmany " + std::to_string(kMaxServerClients));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::getenv("ZK_NET_LIMIT_SECONDS") ? std::atoi(std::getenv("ZK_NET_LIMIT_SECONDS")) : 300);
         while (g_SocketSlots[server].server->m_clientCount < kMaxServerClients &&
                std::chrono::steady_clock::now() < deadline) {
             Frame();
@@ -214,6 +215,7 @@ TEST_F(ServerTest, AtTheRealLimitOf1014ClientsThe1015thIsRefused) {
         EXPECT_EQ(Events("1"), kMaxServerClients);
         Network_DestroyAll();
     }
+    unsetenv("ZK_NET_PEER_SECONDS");
     setrlimit(RLIMIT_NOFILE, &saved);
 }
 

@@ -21,7 +21,7 @@ Commands, one a line, each answered with one line:
                                 inversion); "bad" damages its check word; TYPE 9 sends HEX as it is
   relyfrom PORT N            -> "ok": N type 1 datagrams, sequences 1..N, payload the sequence byte
   checkrely MS               -> "TYPE SEQ PAYLOADHEX" of the next reliable datagram, "badcrc", "timeout"
-The peer ends when its input closes, or after 60 seconds.
+The peer ends when its input closes, or after 60 seconds (ZK_NET_PEER_SECONDS).
 """
 import select
 import socket
@@ -47,7 +47,7 @@ def main():
     want = 4096 if hard == resource.RLIM_INFINITY else min(4096, hard)
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
-    threading.Timer(60, lambda: os._exit(0)).start()
+    threading.Timer(float(os.environ.get("ZK_NET_PEER_SECONDS", "60")), lambda: os._exit(0)).start()
     conns = []
     listener = None
     dgram = None
