@@ -280,6 +280,8 @@ void Dispatch_OtherEvent(int number) {
                   [number](CInstance* p) { PerformEvent(p, p, p->object_index, EVENT_OTHER, number); });
 }
 
+void Dispatch_NetworkEvent() { WalkEventList(EVENT_OTHER, 68, [](CInstance* p) { Perform(p, EVENT_OTHER, 68); }); }
+
 void Dispatch_BoundaryEvents() {
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;

@@ -14,6 +14,8 @@ void Dispatch_TimeLines();
 // An asynchronous event (60 to 64, 67, 69 to 75; other numbers do nothing), without the gate that
 // holds events back while a room change is pending.
 void Dispatch_OtherEvent(int number);
+// The network event (other 68) for every instance that has it, each with itself as the other.
+void Dispatch_NetworkEvent();
 // Outside room, intersect boundary, and outside and intersect view n.
 void Dispatch_BoundaryEvents();
 // Finished asynchronous requests and posted events, delivered with async_load holding their map.

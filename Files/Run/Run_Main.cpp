@@ -50,6 +50,7 @@
 #include "Runner/Runner_Main.h"
 #include "Services/Options.h"
 #include "Runner/Runner_StartUp.h"
+#include "Networking/Network_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Support/Support_Timer.h"
@@ -253,7 +254,9 @@ void StepFrame() {
     const bool stopped = [&] {
         Dispatch_StepEvent(1);
         if (PhaseEnds()) return true;
-        // Network polling has nothing to do here; Steam results posted now reach this step's async phase.
+        // Network events run here, inside the poll; Steam results posted now reach this step's async phase.
+        Network_Poll();
+        if (PhaseEnds()) return true;
         Steam_Update();
         if (PhaseEnds()) return true;
         if (anyTimeLine) Dispatch_TimeLines();

@@ -51,6 +51,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Crc32.h"
+#include "Networking/Network_Main.h"
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Platform.h"
 #include "Support/Support_Timer.h"
@@ -267,6 +268,7 @@ void Runner_Finish() {
 void Runner_Shutdown() {
     DebugOverlay_PrintFpsSummary();
     Steam_Shutdown();
+    Network_DestroyAll();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the
     // handlers themselves are switched off for this.
     ObjectPool_ResetAll();

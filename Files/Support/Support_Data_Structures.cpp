@@ -2019,6 +2019,12 @@ void DS_MarkAll(uint32_t* bits, int32_t bitCount) {
     }
 }
 
+namespace {
+void (*g_DsFreeAllHook)() = nullptr;
+}
+
+void DS_SetFreeAllHook(void (*hook)()) { g_DsFreeAllHook = hook; }
+
 void DS_FreeAll() {
     DsMutexGuard lock;
     // Maps first, with the structures they own; then lists (slots freed as owned are skipped).
@@ -2028,6 +2034,7 @@ void DS_FreeAll() {
     }
     // The asynchronous event's map went with the rest.
     g_AsyncLoad = -1;
+    if (g_DsFreeAllHook) g_DsFreeAllHook();
 }
 
 void DS_Init() {

@@ -497,6 +497,9 @@ void DS_MarkAll(uint32_t* bits, int32_t bitCount);
 // Frees every structure (maps first, with what they own, then lists, then the rest); the slots
 // become null (used lengths stay).
 void DS_FreeAll();
+// Called by DS_FreeAll after every structure went, for modules above that keep a map id (installed
+// at start-up by the owner).
+void DS_SetFreeAllHook(void (*hook)());
 // Run-wide start and end: empty tables, and everything released.
 void DS_Init();
 void DS_Release();

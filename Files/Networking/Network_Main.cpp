@@ -1,0 +1,257 @@
+#include "Networking/Network_Main.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "Networking/Network_Rely.h"
+#include "Networking/zkServer.h"
+#include "Networking/zkSocket.h"
+#include "Run/Run_Dispatch.h"
+#include "Services/Console.h"
+#include "Support/Support_Data_Structures.h"
+#include "Variable/Variable_BuiltIn.h"
+
+SocketSlot g_SocketSlots[kSocketSlots];
+int32_t g_NetworkConnectTimeout = 50000;
+bool g_NetworkNonBlocking = false;
+bool g_NetworkStarted = false;
+int g_NetworkEventMap = -1;
+
+namespace {
+
+int g_InUse = 0;
+// One past the highest slot in use: the poll stops there.
+int g_HighWater = 0;
+
+void LowerHighWater() {
+    while (g_HighWater > 0 && !g_SocketSlots[g_HighWater - 1].inUse) --g_HighWater;
+}
+
+void Release(int slot) {
+    SocketSlot& s = g_SocketSlots[slot];
+    s.inUse = 0;
+    s.accepted = 0;
+    s.doomed = false;
+    --g_InUse;
+    LowerHighWater();
+}
+
+}  // namespace
+
+tagIConsole* Network_Console() {
+    static DummyConsole quiet;
+    return dbg_output_csol ? dbg_output_csol : &quiet;
+}
+
+void Network_ClearTable() {
+    std::memset(g_SocketSlots, 0, sizeof g_SocketSlots);
+    g_InUse = 0;
+    g_HighWater = 0;
+}
+
+int Network_SlotsInUse() { return g_InUse; }
+
+int Network_AllocSlot() {
+    for (int i = 0; i < kSocketSlots; ++i) {
+        SocketSlot& s = g_SocketSlots[i];
+        if (s.inUse) continue;
+        s = SocketSlot{};
+        s.inUse = 1;
+        ++g_InUse;
+        if (i + 1 > g_HighWater) g_HighWater = i + 1;
+        return i;
+    }
+    return -1;
+}
+
+int Network_FreeSocketSlot(zkSocket* socket) {
+    for (int i = 0; i < kSocketSlots; ++i) {
+        SocketSlot& s = g_SocketSlots[i];
+        if (!s.inUse || s.socket != socket) continue;
+        zkSocket* owned = s.socket;
+        zkServer* server = s.server;
+        s.socket = nullptr;
+        s.server = nullptr;
+        Release(i);
+        Rely_ForgetSocket(i);
+        delete owned;
+        delete server;
+        return i;
+    }
+    return -1;
+}
+
+void Network_PollServers() {
+    for (int i = 0; i < g_HighWater; ++i) {
+        if (g_SocketSlots[i].inUse && g_SocketSlots[i].server) g_SocketSlots[i].server->Poll();
+    }
+}
+
+void Network_HexDump(tagIConsole* console, const uint8_t* bytes, int length) {
+    if (!console || !bytes) return;
+    char line[16 * 5 + 32];
+    for (int row = 0; row < length; row += 16) {
+        const int n = length - row < 16 ? length - row : 16;
+        int at = std::snprintf(line, sizeof line, "%08x :: ", row);
+        for (int i = 0; i < n; ++i) at += std::snprintf(line + at, sizeof line - at, " %02x", bytes[row + i]);
+        at += std::snprintf(line + at, sizeof line - at, "\t");
+        for (int i = 0; i < n; ++i) {
+            const unsigned char c = bytes[row + i];
+            at += std::snprintf(line + at, sizeof line - at, " %c", std::isalnum(c) ? c : '.');
+        }
+        console->Output("%s\n", line);
+    }
+}
+
+SlotDelivery::SlotDelivery(int slot) : m_slot(slot) { ++g_SocketSlots[slot].busy; }
+
+SlotDelivery::~SlotDelivery() {
+    SocketSlot& s = g_SocketSlots[m_slot];
+    if (--s.busy == 0 && s.doomed) {
+        s.doomed = false;
+        Network_Destroy(m_slot);
+    }
+}
+
+bool SlotDelivery::Doomed() const { return g_SocketSlots[m_slot].doomed; }
+
+void Network_Destroy(int slot) {
+    if (slot < 0 || slot >= kSocketSlots) return;
+    SocketSlot& s = g_SocketSlots[slot];
+    if (!s.inUse) return;
+    if (s.busy > 0) {
+        // Its delivery is under way: the reader stops and the destroy runs when the delivery returns.
+        s.doomed = true;
+        if (s.socket) s.socket->Stop();
+        if (s.server) s.server->Stop();
+        return;
+    }
+    zkServer* server = s.server;
+    zkSocket* socket = s.socket;
+    s.socket = nullptr;
+    s.server = nullptr;
+    Release(slot);
+    if (server) {
+        for (int i = 0; i < kSocketSlots; ++i) {
+            SocketSlot& c = g_SocketSlots[i];
+            if (c.inUse && c.accepted && c.socket && server->RemoveClient(c.socket)) c.accepted = 0;
+        }
+        delete server;
+    }
+    if (socket) {
+        for (int i = 0; i < g_HighWater; ++i) {
+            if (g_SocketSlots[i].inUse && g_SocketSlots[i].server) g_SocketSlots[i].server->RemoveClient(socket);
+        }
+        Rely_ForgetSocket(slot);
+        socket->Shutdown();
+        socket->m_state = 3;
+        delete socket;
+    }
+}
+
+void Network_DestroyAll() {
+    for (int i = 0; i < kSocketSlots; ++i) Network_Destroy(i);
+}
+
+void Network_Poll() {
+    for (int i = 0; i < g_HighWater; ++i) {
+        SocketSlot& s = g_SocketSlots[i];
+        if (!s.inUse) continue;
+        SlotDelivery delivery(i);
+        if (s.socket && s.socket->PollConnect()) continue;
+        if (s.server) {
+            s.server->Poll();
+            continue;
+        }
+        zkSocket* socket = s.socket;
+        if (!socket || !socket->m_receive || s.accepted || socket->m_connecting || socket->m_handshaking) continue;
+        switch (socket->m_kind) {
+            case 0:
+            case 3: socket->ReadStream(nullptr); break;
+            case 1:
+            case 4: socket->ReadDatagrams(); break;
+            default: break;
+        }
+    }
+    Rely_Update();
+}
+
+// --- events -------------------------------------------------------------------------------------------
+
+void Network_ForgetEventMap() {
+    g_NetworkEventMap = -1;
+    g_AsyncLoad = -1;
+}
+
+void Network_PrepareEventMap() {
+    // A map the script destroyed (or one of another owner reusing the id) is not ours: make a new one.
+    if (g_NetworkEventMap >= 0 && DS_FindMap(g_NetworkEventMap) != nullptr) {
+        DsMutexGuard lock;
+        DS_FindMap(g_NetworkEventMap)->Clear();
+        return;
+    }
+    g_NetworkEventMap = DS_CreateMap(8);
+}
+
+namespace {
+
+void Real(const char* key, double value) {
+    DsMutexGuard lock;
+    DS_LockedMapAddReal(g_NetworkEventMap, key, value);
+}
+
+void Text(const char* key, const char* value) {
+    DsMutexGuard lock;
+    DS_LockedMapAddString(g_NetworkEventMap, key, value);
+}
+
+void Fire() {
+    g_AsyncLoad = g_NetworkEventMap;
+    Dispatch_NetworkEvent();
+    g_AsyncLoad = -1;
+}
+
+// The socket whose address a data or connect-result event reports: the slot's, or its server's listener.
+const zkSocket* Reporter(int id) {
+    if (id < 0 || id >= kSocketSlots) return nullptr;
+    const SocketSlot& s = g_SocketSlots[id];
+    if (s.server) return s.server->m_listener;
+    return s.socket;
+}
+
+}  // namespace
+
+void Network_EventConnect(int server, int socket, int port, int otherPort, const char* ip, bool connected) {
+    Network_PrepareEventMap();
+    Real("type", connected ? 1 : 2);
+    Real("id", server);
+    Real("socket", socket);
+    Real("port", port);
+    Real("other_port", otherPort);
+    Text("ip", ip ? ip : "");
+    Fire();
+}
+
+void Network_EventConnectResult(int socket, bool succeeded) {
+    const zkSocket* from = Reporter(socket);
+    Network_PrepareEventMap();
+    Real("type", 4);
+    Real("socket", socket);
+    Real("id", socket);
+    Real("succeeded", succeeded ? 1 : 0);
+    Text("ip", from ? from->m_ip : "");
+    Real("port", from ? from->m_port : 0);
+    Fire();
+}
+
+void Network_EventData(int socket, int buffer, int size) {
+    const zkSocket* from = Reporter(socket);
+    Network_PrepareEventMap();
+    Real("type", 3);
+    Real("id", socket);
+    Real("buffer", buffer);
+    Real("size", size);
+    Text("ip", from ? from->m_ip : "");
+    Real("port", from ? from->m_port : 0);
+    Fire();
+}

@@ -1,0 +1,280 @@
+#include "Networking/zkServer.h"
+
+#include <cstring>
+
+#include "Networking/Network_Main.h"
+#include "Networking/zkSocket.h"
+#include "Platform/MemoryManager.h"
+#include "Services/Console.h"
+
+zkServerHooks g_ServerHooks;
+
+zkSocketSet::zkSocketSet() {
+    for (int i = 0; i < kCapacity; ++i) {
+        clients[i] = nullptr;
+        fds[i] = pollfd{-1, POLLIN, 0};
+    }
+}
+
+void zkSocketSet::Add(zkSocket* socket) {
+    for (int i = 0; i < kCapacity; ++i) {
+        if (clients[i] != nullptr) continue;
+        clients[i] = socket;
+        fds[i] = pollfd{socket->m_handle, POLLIN, 0};
+        if (i + 1 > used) used = i + 1;
+        return;
+    }
+}
+
+bool zkSocketSet::Remove(zkSocket* socket) {
+    for (int i = 0; i < kCapacity; ++i) {
+        if (clients[i] != socket) continue;
+        clients[i] = nullptr;
+        fds[i] = pollfd{-1, POLLIN, 0};
+        while (used > 0 && clients[used - 1] == nullptr) --used;
+        return true;
+    }
+    return false;
+}
+
+void zkSocketSet::CopyFrom(const zkSocketSet& other) {
+    used = other.used;
+    std::memcpy(clients, other.clients, sizeof clients[0] * static_cast<size_t>(used));
+    std::memcpy(fds, other.fds, sizeof fds[0] * static_cast<size_t>(used));
+}
+
+zkServer::zkServer(bool raw) : m_raw(raw) {
+    m_receive = static_cast<uint8_t*>(MemoryManager::Alloc(65536, __FILE__, __LINE__, true));
+    m_receiveCapacity = 65536;
+    if (!g_NetworkStarted) Network_InitWinsock();
+}
+
+zkServer::~zkServer() {
+    delete m_listener;
+    delete m_clients;
+    delete m_working;
+    MemoryManager::Free(m_receive);
+}
+
+int zkServer::Start(uint32_t kind, int port, int maxClients, bool debugger) {
+    tagIConsole* out = Network_Console();
+    m_maxClients = maxClients;
+    m_kind = kind;
+    if (kind != 0 && kind != 1 && kind != 3 && kind != 4) return -1;
+    auto* listener = new zkSocket(kind);
+    listener->m_debugger = debugger;
+    listener->Open();
+    if (listener->m_handle < 0) {
+        out->Output("Error: Can't open main server socket\n");
+        delete listener;
+        return -1;
+    }
+    const HostNetAddress at{HostNet_BindAddress(), static_cast<uint16_t>(port)};
+    int r = listener->Bind(at);
+    if (r != 0) {
+        out->Output("cannot bind port ");
+        delete listener;
+        return r;
+    }
+    if (kind == 0 || kind == 3) {
+        r = listener->Listen(5);
+        if (r != 0) {
+            out->Output("cannot listen on selected port");
+            delete listener;
+            return r;
+        }
+    } else {
+        listener->m_debuggerBuffer =
+            static_cast<uint8_t*>(MemoryManager::Alloc(m_debuggerBufferSize, __FILE__, __LINE__, true));
+        listener->m_debuggerCapacity = static_cast<int>(m_debuggerBufferSize);
+    }
+    m_listener = listener;
+    // Port 0 asks the system for one: the port scripts see is the one bound.
+    HostNetAddress bound;
+    m_listener->m_port = port == 0 && HostNet_LocalName(listener->m_handle, &bound) == 0 ? bound.port : port;
+    m_clients = new zkSocketSet();
+    m_clients->Add(m_listener);
+    m_working = new zkSocketSet();
+    return 0;
+}
+
+void zkServer::SetId(int id) {
+    m_id = static_cast<uint32_t>(id);
+    if (m_listener) m_listener->m_id = id;
+}
+
+void zkServer::Poll() {
+    if (!m_listener) return;
+    if (m_kind == 0 || m_kind == 3) PollTCP();
+    else PollUDP();
+}
+
+bool zkServer::RemoveClient(zkSocket* connection) {
+    if (!m_clients || !m_clients->Remove(connection)) return false;
+    --m_clientCount;
+    return true;
+}
+
+void zkServer::Refuse(zkSocket* connection) {
+    connection->ReadPeerName();
+    Network_Console()->Output("Client Refused: %s\n", connection->m_ip);
+    if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error");
+    connection->Shutdown();
+    delete connection;
+}
+
+void zkServer::Accept() {
+    HostNetAddress peer;
+    const int handle = m_listener->Accept(&peer);
+    // A connection that went away between readiness and accept is not counted.
+    if (handle < 0) return;
+    HostNet_SetNonBlocking(handle, true);
+    auto* connection = new zkSocket(handle, m_kind, true);
+    connection->m_peer = peer;
+    if (m_clientCount >= m_maxClients) return Refuse(connection);
+    int slot = -1;
+    if (m_listener->m_debugger) {
+        connection->m_debugger = true;
+    } else {
+        slot = Network_AllocSlot();
+        if (slot < 0) return Refuse(connection);
+        g_SocketSlots[slot].accepted = 1;
+        g_SocketSlots[slot].socket = connection;
+    }
+    ++m_clientCount;
+    m_clients->Add(connection);
+    connection->ReadPeerName();
+    Network_Console()->Output("Client(%d) Connected: %s\n", slot, connection->m_ip);
+    connection->m_port = m_listener->m_port;
+    if (!m_raw) {
+        connection->m_state = 1;
+        if (connection->Send(kGreeting, kGreetingSize) != kGreetingSize) {
+            RemoveClient(connection);
+            Network_Console()->Output("send error");
+        }
+        if (connection->m_debugger) {
+            connection->m_debuggerBuffer =
+                static_cast<uint8_t*>(MemoryManager::Alloc(m_debuggerBufferSize, __FILE__, __LINE__, true));
+            connection->m_debuggerCapacity = static_cast<int>(m_debuggerBufferSize);
+        }
+        if (slot >= 0) connection->m_id = slot;
+    } else {
+        connection->m_state = 2;
+        if (slot >= 0) connection->m_id = slot;
+        Network_EventConnect(static_cast<int>(m_id), connection->m_id, connection->m_port,
+                             static_cast<int>(connection->m_otherPort), connection->m_ip, true);
+    }
+}
+
+void zkServer::Disconnect(zkSocket* connection) {
+    Network_Console()->Output("Client(%d) Disconnected: %s\n", connection->m_id, connection->m_ip);
+    const int port = connection->m_port, otherPort = static_cast<int>(connection->m_otherPort);
+    char ip[64];
+    std::memcpy(ip, connection->m_ip, sizeof ip);
+    if (connection->m_debugger && g_ServerHooks.disconnected) g_ServerHooks.disconnected(connection);
+    RemoveClient(connection);
+    connection->Shutdown();
+    const uint32_t state = connection->m_state;
+    connection->m_state = 3;
+    if (connection->m_debugger) {
+        delete connection;
+        return;
+    }
+    const int slot = Network_FreeSocketSlot(connection);
+    if (state == 2) Network_EventConnect(static_cast<int>(m_id), slot, port, otherPort, ip, false);
+}
+
+void zkServer::PollTCP() {
+    m_working->CopyFrom(*m_clients);
+    const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
+    if (ready == 0) return;
+    if (ready < 0) {
+        Network_ReportError();
+        return;
+    }
+    for (int i = 0; i < m_working->used && !m_stopped; ++i) {
+        zkSocket* connection = m_working->clients[i];
+        // Served only while still in the set: an event may have removed it meanwhile.
+        if (connection == nullptr || m_clients->clients[i] != connection) continue;
+        if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (connection == m_listener) {
+            Accept();
+            continue;
+        }
+        const int slot = connection->m_debugger ? -1 : connection->m_id;
+        if (slot < 0 && !connection->m_debugger) continue;
+        if (slot >= 0 && (slot >= kSocketSlots || g_SocketSlots[slot].socket != connection)) continue;
+        bool read = false;
+        bool destroyed = false;
+        if (slot >= 0) {
+            SlotDelivery delivery(slot);
+            read = connection->ReadStream(this);
+            destroyed = delivery.Doomed();
+        } else {
+            read = connection->ReadStream(this);
+        }
+        // Destroyed by its own event: the destroy has run and nothing more is read from it.
+        if (destroyed) continue;
+        if (!read && m_clients->clients[i] == connection) Disconnect(connection);
+    }
+}
+
+void zkServer::PollUDP() {
+    m_working->CopyFrom(*m_clients);
+    if (HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0) <= 0) return;
+    zkSocket* listener = m_listener;
+    for (int i = 0; i < m_working->used && !m_stopped; ++i) {
+        if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
+        while (!m_stopped) {
+            const int waiting = listener->BytesAvailable();
+            if (waiting <= 0) break;
+            if (waiting > m_receiveCapacity) {
+                m_receive = static_cast<uint8_t*>(
+                    MemoryManager::Realloc(m_receive, static_cast<size_t>(m_receiveCapacity) + 32768, __FILE__, __LINE__));
+                m_receiveCapacity += 32768;
+            }
+            int port = 0;
+            const long got = listener->RecvFrom(m_receive, m_receiveCapacity, listener->m_ip, sizeof listener->m_ip, &port);
+            if (got <= 0) break;
+            listener->m_port = port;
+            listener->m_otherPort = static_cast<uint32_t>(port);
+            HandlePacket(listener, m_receive, static_cast<int>(got));
+        }
+    }
+}
+
+void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size) {
+    const bool datagram = m_kind == 1 || m_kind == 4;
+    if (!datagram && connection->m_state == 1) {
+        if (size >= 12 && Net_ReadU32(data) == kLoginWord1 && Net_ReadU32(data + 4) == kLoginWord2 &&
+            Net_ReadU32(data + 8) == 16) {
+            uint8_t accept[12];
+            Net_WriteU32(accept, kAcceptWord1);
+            Net_WriteU32(accept + 4, kAcceptWord2);
+            Net_WriteU32(accept + 8, 12);
+            connection->Send(accept, 12);
+            connection->m_state = 2;
+            if (connection->m_debugger) {
+                if (g_ServerHooks.connected) g_ServerHooks.connected(connection);
+            } else {
+                Network_EventConnect(static_cast<int>(m_id), connection->m_id, connection->m_port,
+                                     static_cast<int>(connection->m_otherPort), connection->m_ip, true);
+            }
+            return;
+        }
+        Network_Console()->Output("ERROR: login failed\n");
+        RemoveClient(connection);
+        connection->Stop();
+        // Its slot is busy while it is read: the destroy runs once the read returns.
+        if (connection->m_debugger) connection->Shutdown();
+        else Network_Destroy(connection->m_id);
+        return;
+    }
+    if (datagram || connection->m_state == 2) {
+        if (connection->m_debugger && size >= 8 && Net_ReadU32(data) == kDebugPacketMagic && Net_ReadU32(data + 4) == 44) {
+            if (g_ServerHooks.packet) g_ServerHooks.packet(connection, data, size);
+            return;
+        }
+        connection->DeliverData(size, data);
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A server: a stream listener that accepts, greets and reads its connections, or a datagram
+// listener; every connection has its own slot of the socket table.
+#include <poll.h>
+
+#include <cstdint>
+
+class zkSocket;
+
+// The listener and the connections of a server, with the poll entry of each beside it (a handle of
+// -1 is ignored by poll).
+struct zkSocketSet {
+    static constexpr int kCapacity = 1024;
+    zkSocket* clients[kCapacity];
+    pollfd fds[kCapacity];
+    // One past the last slot in use: polls and copies stop there.
+    int used = 0;
+
+    zkSocketSet();
+    void Add(zkSocket* socket);
+    bool Remove(zkSocket* socket);
+    // Copies the slots in use (and the count) from the other set.
+    void CopyFrom(const zkSocketSet& other);
+};
+
+// What the remote debugger hooks into; empty until it installs them.
+struct zkServerHooks {
+    void (*connected)(zkSocket* connection) = nullptr;
+    void (*disconnected)(zkSocket* connection) = nullptr;
+    void (*packet)(zkSocket* connection, const uint8_t* data, int size) = nullptr;
+};
+extern zkServerHooks g_ServerHooks;
+
+class zkServer {
+public:
+    explicit zkServer(bool raw);
+    ~zkServer();
+    zkServer(const zkServer&) = delete;
+    zkServer& operator=(const zkServer&) = delete;
+
+    int Start(uint32_t kind, int port, int maxClients, bool debugger);
+    void SetId(int id);
+    void Poll();
+    void PollTCP();
+    void PollUDP();
+    void HandlePacket(zkSocket* connection, const uint8_t* data, int size);
+    bool RemoveClient(zkSocket* connection);
+    // Reading stops: a script destroyed the server during one of its deliveries.
+    void Stop() { m_stopped = true; }
+
+    zkSocket* m_listener = nullptr;
+    zkSocketSet* m_clients = nullptr;
+    zkSocketSet* m_working = nullptr;
+    uint8_t* m_receive = nullptr;
+    int m_receiveCapacity = 0;
+    uint32_t m_debuggerBufferSize = 131072;
+    uint32_t m_id = 0;
+    bool m_raw = false;
+    uint32_t m_kind = 0;
+    int32_t m_maxClients = 1014;
+    int32_t m_clientCount = 0;
+
+private:
+    void Refuse(zkSocket* connection);
+    void Accept();
+    void Disconnect(zkSocket* connection);
+    bool m_stopped = false;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// One socket of the table or one connection accepted by a server: its handle, its buffers and the
+// state of the packet being read, the connect and the client handshake.
+#include <cstdint>
+
+#include "Host/Net/HostNet.h"
+
+class zkServer;
+
+// The socket kinds scripts pass.
+enum : uint32_t { kSocketTcp = 0, kSocketUdp = 1, kSocketBluetooth = 2 };
+
+// Framed packets: {magic, header size 12, payload length} then the payload, little-endian words.
+constexpr uint32_t kPacketMagic = 0xdeadc0deu;
+constexpr uint32_t kDebugPacketMagic = 0xbe11c0deu;
+constexpr int kPacketHeaderSize = 12;
+// The largest packet a stream header may announce; a peer announcing more is dropped.
+constexpr int64_t kMaxPacketLength = 16 * 1024 * 1024;
+
+class zkSocket {
+public:
+    explicit zkSocket(uint32_t kind);
+    zkSocket(int acceptedHandle, uint32_t kind, bool wantBuffer);
+    ~zkSocket();
+    zkSocket(const zkSocket&) = delete;
+    zkSocket& operator=(const zkSocket&) = delete;
+
+    void AllocReceiveBuffer(int size);
+    int CreateHandle();
+    int Open();
+    int Bind(const HostNetAddress& at);
+    int Listen(int backlog);
+    int Accept(HostNetAddress* peer);
+    int BytesAvailable();
+    long Recv(void* into, int size, int flags);
+    long RecvFrom(void* into, int size, char* ip, int ipSize, int* port);
+    long Send(const void* data, int length);
+    int Shutdown();
+    int SetTimeouts(uint32_t receiveMs, uint32_t sendMs);
+    int SetAbortiveClose();
+
+    int ConnectRaw(const char* host, int port);
+    int Connect(const char* host, int port);
+    int WaitForData(int milliseconds, int n);
+    int ReadUpTo(int n);
+    // True when it fired a connect-result event (the socket is not read further this frame).
+    bool PollConnect();
+    int HandshakeStep();
+
+    bool ReadStream(zkServer* server);
+    bool ReadHeader();
+    void DeliverData(int size, const uint8_t* data);
+    void DeliverPending(zkServer* server);
+    void ReadDatagrams();
+
+    long SendPacket(const void* bytes, int n);
+    long SendDatagram(const char* host, int port, const void* bytes, int n, bool framed);
+    int SendToHost(const char* host, int port, const void* bytes, int n);
+    int SendBroadcast(int port, const void* bytes, int n);
+    int ReadPeerName();
+
+    // The reading of this socket stops: a script destroyed it during its own delivery.
+    void Stop() { m_stopped = true; }
+    bool Stopped() const { return m_stopped; }
+    // Grows the send scratch to at least the size.
+    uint8_t* SendScratch(int size);
+
+    int m_handle = -1;
+    int m_broadcastHandle = -1;
+    uint32_t m_kind = 0;
+    uint32_t m_ioFlags = 0;
+    HostNetAddress m_peer;
+    uint32_t m_state = 0;  // on a server: 0 new, 1 waiting for the login, 2 connected, 3 closed
+    bool m_debugger = false;
+    bool m_connecting = false;
+    bool m_handshakeWanted = false;
+    bool m_handshaking = false;
+    bool m_reliable = false;
+    int32_t m_handshakeStep = 0;
+    uint64_t m_handshakeStart = 0;
+    uint64_t m_connectStart = 0;
+    uint8_t* m_debuggerBuffer = nullptr;
+    int m_debuggerCapacity = 0;
+    uint8_t* m_receive = nullptr;
+    int m_receiveCapacity = 0;
+    uint8_t* m_sendScratch = nullptr;
+    int m_sendCapacity = 0;
+    uint8_t* m_eventScratch = nullptr;
+    int m_eventCapacity = 0;
+    int32_t m_id = -1;
+    char m_ip[64] = {};
+    int32_t m_port = 0;
+    uint32_t m_otherPort = 0;
+    uint32_t m_receiveTimeout = 120;
+    uint32_t m_sendTimeout = 120;
+    int32_t m_expected = 0;  // 0 no packet, -1 unframed, else the whole packet's length
+    int32_t m_received = 0;
+
+private:
+    void Init();
+    void CloseHandle();
+    bool GrowReceive(int64_t size);
+    bool m_stopped = false;
+};
+
+// Little-endian words of the wire.
+inline uint32_t Net_ReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void Net_WriteU32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}

@@ -1,0 +1,222 @@
+// Servers against Python clients on loopback: the handshake, refused logins and clients, the
+// client maximum, datagram servers, and destroying a server or a connection inside an event.
+#include <arpa/inet.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Networking/NetworkTestSupport.h"
+
+using namespace nettest;
+
+namespace {
+
+const std::string kGreetingHex = "51563a53747564696f2d436f6e6e65637400";
+const std::string kByeHex = "51563a425945";
+
+class ServerTest : public NetTest {
+protected:
+    // A server on an ephemeral loopback port; its id, and its port in *port.
+    int Server(bool raw, int maxClients, int kind, int* port) {
+        const int id = static_cast<int>(Call(raw ? "network_create_server_raw" : "network_create_server",
+                                             {N(kind), N(0), N(maxClients)}));
+        EXPECT_GE(id, 0);
+        if (id < 0) return id;
+        sockaddr_in sa{};
+        socklen_t len = sizeof sa;
+        getsockname(g_SocketSlots[id].server->m_listener->m_handle, reinterpret_cast<sockaddr*>(&sa), &len);
+        *port = ntohs(sa.sin_port);
+        return id;
+    }
+    // Connects the peer's next client and takes it through accept and the login.
+    void Login(LoopbackPeer& peer, int index) {
+        ASSERT_EQ(peer.Ask("connect"), std::to_string(index));
+        Frames(3);
+        ASSERT_EQ(peer.Ask("read " + std::to_string(index) + " 18 2000"), kGreetingHex);
+        peer.Ask("login " + std::to_string(index));
+        const size_t before = events.size();
+        ASSERT_TRUE(Until([&] { return events.size() > before; }));
+        ASSERT_EQ(peer.Ask("read " + std::to_string(index) + " 12 2000"),
+                  U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
+    }
+};
+
+TEST_F(ServerTest, AClientLogsInThenItsPacketsAndItsLeavingAreEvents) {
+    int port = 0;
+    const int server = Server(false, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    Login(peer, 0);
+    ASSERT_EQ(events.size(), 1u);
+    const int connection = static_cast<int>(events[0].Num("socket"));
+    EXPECT_EQ(events[0].Get("type"), "1");
+    EXPECT_EQ(events[0].Num("id"), server);
+    EXPECT_EQ(events[0].Num("port"), port);
+    EXPECT_EQ(events[0].Get("ip"), "127.0.0.1");
+    EXPECT_GT(events[0].Num("other_port"), 0);
+    EXPECT_TRUE(g_SocketSlots[connection].accepted);
+
+    peer.Ask("send 0 " + Framed("cafe"));
+    ASSERT_TRUE(Until([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[1].Get("type"), "3");
+    EXPECT_EQ(events[1].Num("id"), connection);
+    EXPECT_EQ(Hex(events[1].bytes), "cafe");
+    EXPECT_EQ(events[1].Num("port"), port);
+    // Two events of one run share the map id.
+    EXPECT_EQ(events[0].map, events[1].map);
+
+    peer.Ask("close 0");
+    ASSERT_TRUE(Until([&] { return events.size() == 3; }));
+    EXPECT_EQ(events[2].Get("type"), "2");
+    EXPECT_EQ(events[2].Num("socket"), connection);
+    EXPECT_FALSE(g_SocketSlots[connection].inUse);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 0);
+}
+
+TEST_F(ServerTest, AWrongLoginOrALeaveBeforeLoginGivesNoEventAndTheFourthClientIsRefused) {
+    int port = 0;
+    const int server = Server(false, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    // Client 0 sends something else first; client 1 leaves before its login.
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    Frames(3);
+    peer.Ask("send 0 " + Framed("00"));
+    ASSERT_TRUE(Until([&] { return console.text.find("ERROR: login failed\n") != std::string::npos; }));
+    EXPECT_EQ(peer.Ask("read 0 18 1000"), kGreetingHex);
+    EXPECT_EQ(peer.Ask("closed 0 2000"), "closed");
+    ASSERT_EQ(peer.Ask("connect"), "1");
+    Frames(3);
+    peer.Ask("close 1");
+    Frames(10);
+    EXPECT_EQ(events.size(), 0u);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 0);
+
+    // Three logged in, the fourth gets the refusal and the count stays.
+    Login(peer, 2);
+    Login(peer, 3);
+    Login(peer, 4);
+    ASSERT_EQ(peer.Ask("connect"), "5");
+    Frames(5);
+    EXPECT_EQ(peer.Ask("read 5 64 2000"), kByeHex);
+    EXPECT_EQ(peer.Ask("closed 5 2000"), "closed");
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 3);
+    EXPECT_EQ(Events("1"), 3);
+}
+
+TEST_F(ServerTest, WithEveryTableSlotTakenAClientIsRefusedAndNotCounted) {
+    int port = 0;
+    const int server = Server(true, 5, 0, &port);
+    std::vector<int> fillers;
+    for (int id; (id = Network_AllocSlot()) >= 0;) fillers.push_back(id);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    Frames(5);
+    EXPECT_EQ(peer.Ask("read 0 64 2000"), kByeHex);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 0);
+    EXPECT_EQ(events.size(), 0u);
+    for (int id : fillers) Network_Destroy(id);
+}
+
+TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {
+    int port = 0;
+    const int server = Server(true, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    ASSERT_TRUE(Until([&] { return events.size() == 1; }));
+    const int connection = static_cast<int>(events[0].Num("socket"));
+    onEvent = [&](const Event& e) {
+        if (e.Get("type") == "3") Call("network_destroy", {N(server)});
+    };
+    peer.Ask("send 0 " + Framed("01") + Framed("02"));
+    ASSERT_TRUE(Until([&] { return !g_SocketSlots[server].inUse; }));
+    // The connection is a plain socket now: its remaining data arrives under its own id.
+    ASSERT_TRUE(Until([&] { return Events("3") == 2; }));
+    EXPECT_EQ(events.back().Num("id"), connection);
+    EXPECT_FALSE(g_SocketSlots[connection].accepted);
+    onEvent = nullptr;
+    peer.Ask("close 0");
+    Frames(10);
+    EXPECT_EQ(Events("2"), 0);  // its leaving is no longer reported
+}
+
+TEST_F(ServerTest, DestroyingAConnectionGivesNoDisconnectAndLowersTheCount) {
+    int port = 0;
+    const int server = Server(true, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    ASSERT_TRUE(Until([&] { return events.size() == 1; }));
+    const int connection = static_cast<int>(events[0].Num("socket"));
+    onEvent = [&](const Event& e) {
+        if (e.Get("type") == "3") Call("network_destroy", {N(connection)});
+    };
+    peer.Ask("send 0 " + Framed("01") + Framed("02"));
+    ASSERT_TRUE(Until([&] { return !g_SocketSlots[connection].inUse; }));
+    Frames(10);
+    EXPECT_EQ(Events("3"), 1);
+    EXPECT_EQ(Events("2"), 0);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 0);
+    EXPECT_EQ(peer.Ask("closed 0 2000"), "closed");
+}
+
+TEST_F(ServerTest, DatagramServerEventsCarryEachSendersAddressAndPort) {
+    int port = 0;
+    const int server = Server(false, 3, 1, &port);
+    LoopbackPeer peer(PeerScript(), {"udp"});
+    peer.Ask("sendto " + std::to_string(port) + " " + Framed("aa"));
+    peer.Ask("sendfrom " + std::to_string(port) + " " + Framed("bb"));
+    ASSERT_TRUE(Until([&] { return events.size() == 2; }));
+    EXPECT_EQ(events[0].Num("id"), server);
+    EXPECT_EQ(events[0].Num("port"), peer.Port());
+    EXPECT_EQ(Hex(events[0].bytes), "aa");
+    EXPECT_NE(events[1].Num("port"), peer.Port());
+    EXPECT_EQ(events[1].Get("ip"), "127.0.0.1");
+    // A length word claiming more than the datagram holds drops it.
+    peer.Ask("sendto " + std::to_string(port) + " " + U32(kPacketMagic) + U32(12) + U32(100) + "0102");
+    Frames(10);
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_NE(console.text.find("claims 100 bytes"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A thousand loopback connects take minutes on a loaded machine (the listen backlog is 5), so this
+// run is asked for with ZK_NET_LIMIT_TEST=1.
+TEST_F(ServerTest, AtTheRealLimitOf1014ClientsThe1015thIsRefused) {
+    const char* asked = std::getenv("ZK_NET_LIMIT_TEST");
+    if (!asked || std::strcmp(asked, "1") != 0) GTEST_SKIP() << "the 1014-client run is asked for with ZK_NET_LIMIT_TEST=1";
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t want = 4096;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want)
+        GTEST_SKIP() << "the hard limit of open files (" << limit.rlim_max << ") is below " << want;
+    const rlimit saved = limit;
+    limit.rlim_cur = want;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    {
+        int port = 0;
+        const int server = Server(true, kMaxServerClients, 0, &port);
+        setenv("ZK_NET_PEER_SECONDS", "600", 1);
+        LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+        peer.Command("connectmany " + std::to_string(kMaxServerClients));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::getenv("ZK_NET_LIMIT_SECONDS") ? std::atoi(std::getenv("ZK_NET_LIMIT_SECONDS")) : 300);
+        while (g_SocketSlots[server].server->m_clientCount < kMaxServerClients &&
+               std::chrono::steady_clock::now() < deadline) {
+            Frame();
+        }
+        ASSERT_EQ(peer.ReadLine(10000), std::to_string(kMaxServerClients)) << g_SocketSlots[server].server->m_clientCount;
+        EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, kMaxServerClients);
+        ASSERT_EQ(peer.Ask("connect"), std::to_string(kMaxServerClients));
+        Frames(5);
+        EXPECT_EQ(peer.Ask("read " + std::to_string(kMaxServerClients) + " 64 2000"), kByeHex);
+        EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, kMaxServerClients);
+        EXPECT_EQ(Events("1"), kMaxServerClients);
+        Network_DestroyAll();
+    }
+    unsetenv("ZK_NET_PEER_SECONDS");
+    setrlimit(RLIMIT_NOFILE, &saved);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// Client sockets against a Python peer on loopback: framing across frames, unframed and raw data,
+// the announced-length cap, the handshake steps, destroying a socket inside its own event.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include "Files/Networking/NetworkTestSupport.h"
+
+using namespace nettest;
+
+namespace {
+
+class SocketTest : public NetTest {
+protected:
+    // A raw client socket connected (blocking) to a fresh peer server, and the peer's connection.
+    int ConnectRaw(LoopbackPeer& peer) {
+        const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+        EXPECT_GE(id, 0);
+        EXPECT_EQ(Call("network_connect_raw", {N(id), S("127.0.0.1"), N(peer.Port())}), 0);
+        EXPECT_EQ(peer.Ask("accept"), "0");
+        return id;
+    }
+    // Sends from the peer and gives the bytes a moment to arrive before the next frame.
+    void PeerSend(LoopbackPeer& peer, const std::string& hex) {
+        EXPECT_EQ(peer.Ask("send 0 " + hex), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+};
+
+TEST_F(SocketTest, FramedPacketsAreDeliveredWholeInTheFrameOfTheirLastByte) {
+    LoopbackPeer peer(PeerScript(), {"server"});
+    const int id = ConnectRaw(peer);
+    const std::string packet = Framed("0102030405060708");
+    // Header, then two pieces of the payload, one frame each.
+    PeerSend(peer, packet.substr(0, 24));
+    Frame();
+    PeerSend(peer, packet.substr(24, 6));
+    Frame();
+    EXPECT_EQ(events.size(), 0u);
+    PeerSend(peer, packet.substr(30));
+    Frame();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(Hex(events[0].bytes), "0102030405060708");
+    EXPECT_EQ(events[0].pairs, (std::vector<std::pair<std::string, std::string>>{
+                                   {"type", "3"}, {"id", std::to_string(id)}, {"buffer", events[0].Get("buffer")},
+                                   {"size", "8"}, {"port", std::to_string(peer.Port())}, {"ip", "127.0.0.1"}}));
+    EXPECT_TRUE(events[0].bufferValid);
+    // The event's buffer lives only while the event runs.
+    EXPECT_EQ(Buffer_Find(static_cast<int>(events[0].Num("buffer"))), nullptr);
+
+    // An empty payload is an event of size 0.
+    PeerSend(peer, Framed(""));
+    Frame();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].Get("size"), "0");
+}
+
+TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerFrame) {
+    LoopbackPeer peer(PeerScript(), {"server"});
+    ConnectRaw(peer);
+    PeerSend(peer, "6162636465");
+    Frame();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(Hex(events[0].bytes), "6162636465");
+    // Two writes before one frame: one event with both.
+    PeerSend(peer, "41424344454647484950515253");
+    PeerSend(peer, "5a5a");
+    Frame();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(Hex(events[1].bytes), "414243444546474849505152535a5a");
+}
+
+TEST_F(SocketTest, AHeaderAnnouncingMoreThanTheCapClosesTheSocketWithoutAllocatingIt) {
+    LoopbackPeer peer(PeerScript(), {"server"});
+    const int id = ConnectRaw(peer);
+    PeerSend(peer, U32(kPacketMagic) + U32(12) + U32(0xFFFFFFF0u));
+    Frame();
+    EXPECT_EQ(events.size(), 0u);
+    EXPECT_NE(console.text.find("too large"), std::string::npos);
+    EXPECT_EQ(g_SocketSlots[id].socket->m_handle, -1);
+    EXPECT_LT(g_SocketSlots[id].socket->m_receiveCapacity, 1 << 20);
+    EXPECT_EQ(peer.Ask("closed 0 2000"), "closed");
+    Frames(3);  // the runner goes on
+    EXPECT_EQ(events.size(), 0u);
+}
+
+TEST_F(SocketTest, ADataEventThatDestroysItsSocketEndsItsReading) {
+    LoopbackPeer peer(PeerScript(), {"server"});
+    const int id = ConnectRaw(peer);
+    onEvent = [&](const Event&) { Call("network_destroy", {N(id)}); };
+    PeerSend(peer, Framed("01") + Framed("02") + Framed("03"));
+    Frame();
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(g_SocketSlots[id].inUse);
+    Frames(2);
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(SocketTest, HandshakeStepsFailOnAnOversizedGreetingAndWaitForeverOnALongAcceptance) {
+    g_NetworkNonBlocking = true;
+    g_NetworkConnectTimeout = 100;
+    struct Case {
+        std::string greeting;  // what the peer sends first
+        bool answerLogin;      // then 13 bytes after the login
+        int typeFourEvents;
+    };
+    const std::string greeting = "51563a53747564696f2d436f6e6e65637400";
+    const Case cases[] = {
+        {greeting + "00", false, 1},  // 19 bytes waiting in step 1: failed
+        {greeting, true, 0},          // 13 bytes in step 3: no event, also past the time-out
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        LoopbackPeer peer(PeerScript(), {"server"});
+        const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+        EXPECT_EQ(Call("network_connect", {N(id), S("127.0.0.1"), N(peer.Port())}), 0);
+        ASSERT_EQ(peer.Ask("accept"), "0");
+        ASSERT_TRUE(Until([&] { return g_SocketSlots[id].socket->m_handshaking; }));
+        PeerSend(peer, c.greeting);
+        if (c.answerLogin) {
+            Frames(3);
+            EXPECT_EQ(peer.Ask("read 0 16 2000"), U32(kLoginWord1) + U32(kLoginWord2) + U32(16) + U32(0));
+            PeerSend(peer, U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12) + "00");
+            for (int i = 0; i < 100; ++i) Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            Frames(3);
+            EXPECT_EQ(g_SocketSlots[id].socket->m_handshakeStep, 3);
+        } else {
+            Frames(3);
+        }
+        ASSERT_EQ(Events("4"), c.typeFourEvents);
+        if (c.typeFourEvents) EXPECT_EQ(events[0].Get("succeeded"), "0");
+        Call("network_destroy", {N(id)});
+    }
+}
+
+TEST_F(SocketTest, TheBlockingHandshakeFailsWhenTheGreetingComesInTwoWrites) {
+    LoopbackPeer peer(PeerScript(), {"server"});
+    const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+    std::thread writer([&] {
+        // The connect below blocks the test's thread; the peer is driven from here.
+        if (peer.Ask("accept") != "0") return;
+        peer.Ask("send 0 51563a53747564696f");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer.Ask("send 0 2d436f6e6e65637400");
+    });
+    EXPECT_EQ(Call("network_connect", {N(id), S("127.0.0.1"), N(peer.Port())}), -1);
+    writer.join();
+    EXPECT_EQ(g_SocketSlots[id].socket->m_handle, -1);
+}
+
+}  // namespace
