@@ -9,11 +9,12 @@ namespace {
 
 constexpr int kWhite = 0xFFFFFF;
 
-void MakeRowButton(CInstance* self, CInstance* other, double x, double y, const char* notify) {
-    const int button = kit::Call(B::instance_create, self, other, x, y, R::obj_button_fixed).Int();
-    kit::SetOf(button, V::sprite_index, R::spr_button_m);
-    kit::SetOf(button, V::notify, kit::Value(notify));
-    kit::SetOf(button, V::notifyto, kit::Get(self, V::id));
+kit::Value MakeRowButton(CInstance* self, CInstance* other, double x, double y, const char* notify) {
+    const kit::Value button = kit::Call(B::instance_create, self, other, x, y, R::obj_button_fixed);
+    kit::SetOf(button.Int(), V::sprite_index, R::spr_button_m);
+    kit::SetOf(button.Int(), V::notify, kit::Value(notify));
+    kit::SetOf(button.Int(), V::notifyto, kit::Get(self, V::id));
+    return button;
 }
 
 }  // namespace
@@ -22,17 +23,19 @@ void qvl_Object_obj_mainmenu_level_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::name, kit::Value("SET THIS TO LEVEL NAME"));
     const double y = kit::Get(self, V::y).Real();
-    MakeRowButton(self, other, 285, y + 3, "PLAY");
-    MakeRowButton(self, other, 329, y + 3, "EDIT");
+    // The row keeps its buttons' ids: a rebuild destroys every row, and finding each row's buttons
+    // among all of them would cost rows x buttons per keystroke.
+    kit::Set(self, V::playbutton, MakeRowButton(self, other, 285, y + 3, "PLAY"));
+    kit::Set(self, V::editbutton, MakeRowButton(self, other, 329, y + 3, "EDIT"));
 }
 
-// The row's buttons go with it; the menu's header buttons point at the menu and stay.
+// The row's two buttons go with it; the menu's header buttons point at the menu and stay.
 void qvl_Object_obj_mainmenu_level_Destroy_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const kit::Value row = kit::Get(self, V::id);
-    kit::With(self, other, R::obj_button, [&] {
-        if (kit::Eq(kit::Get(self, V::notifyto), row)) kit::Call(B::instance_destroy, self, other);
-    });
+    for (const CompiledVariable* button : {&V::playbutton, &V::editbutton}) {
+        const kit::Value id = kit::Get(self, *button);
+        if (id.IsNumber()) kit::With(self, other, id.Int(), [&] { kit::Call(B::instance_destroy, self, other); });
+    }
 }
 
 // "play" or "edit": a level that cannot be read (gone since the list was made, or not a level)
