@@ -28,6 +28,9 @@ class Menu : public shelltest::ShellTest {
 protected:
     Menu() { shelltest::PutFile(rig.GameFolder() + "Settings.dat", "0\n0\n0\n"); }
     explicit Menu(const char* settings) { shelltest::PutFile(rig.GameFolder() + "Settings.dat", settings); }
+    explicit Menu(const gamerig::Options& options) : ShellTest(options) {
+        shelltest::PutFile(rig.GameFolder() + "Settings.dat", "0\n0\n0\n");
+    }
 
     // The game started once; the menu entered afresh, its room change's step kept.
     void Enter() {
@@ -664,6 +667,61 @@ TEST_F(MenuFiltered, ThePointerMapsThroughTheScaledWindowOntoARowsPlay) {
     const int release = Click(1200, 196);
     EXPECT_EQ(RoomsFrom(release), std::vector<std::string>{"rm_template"});
     EXPECT_EQ(Global(V::levelname), "ABC");
+}
+
+}  // namespace
+
+namespace {
+
+// The menu on the OpenGL device of the offscreen window, kept as a picture for a person to judge.
+class MenuPicture : public Menu {
+protected:
+    static gamerig::Options Gl() {
+        gamerig::Options o = shelltest::ControllerOptions();
+        o.opengl = true;
+        o.displayWidth = 1920;
+        o.displayHeight = 1080;
+        return o;
+    }
+    MenuPicture() : Menu(Gl()) {}
+};
+
+// Seven rows, the pointer over row 1's "play" with the button held. Coarse check against the same
+// frame without the menu's instances (the clouds move 1 pixel a step): the header strip and the
+// pointer's hot spot are not the clouds.
+TEST_F(MenuPicture, TheMenuWithSevenRowsAndAPressedPlayButton) {
+    constexpr int w = 384, h = 216;
+    SevenLevels();
+    Enter();
+    ToStep(100);   // the fade-in is over
+    rig.MovePointer(300, 81);
+    rig.Step();
+    rig.PressButton(1);
+    rig.Step(2);
+    CInstance* play = nullptr;
+    for (CInstance* b : ButtonsOf(Rows()[1]))
+        if (b->x == 285) play = b;
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->image_index, 2);
+    const std::vector<uint32_t> shot = shelltest::Presented(w, h);
+    ASSERT_EQ(shot.size(), static_cast<size_t>(w * h));
+    shelltest::KeepPicture("main_menu_rows.png", shot, w, h);
+    for (int object : {R::obj_mainmenu, R::obj_mainmenu_level, R::obj_button_fixed})
+        for (CInstance* i : rig.Instances(object)) rig.Set(i, "visible", 0);
+    rig.Step();
+    const std::vector<uint32_t> clouds = shelltest::Presented(w, h);
+    ASSERT_EQ(clouds.size(), shot.size());
+    auto differs = [&](int x, int y) { return shot[static_cast<size_t>(y) * w + x] != clouds[static_cast<size_t>(y) * w + x + 1]; };
+    // Left of the rows only the clouds show: there the two frames agree, one pixel apart.
+    int clear = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 8; ++x) clear += differs(x, y) ? 0 : 1;
+    EXPECT_EQ(clear, 8 * h);
+    int header = 0, total = 0;
+    for (int y = 4; y < 32; ++y)
+        for (int x = 10; x < 373; ++x, ++total) header += differs(x, y) ? 1 : 0;
+    EXPECT_GT(header, total * 9 / 10);
+    EXPECT_TRUE(differs(300, 81));
 }
 
 }  // namespace
