@@ -355,6 +355,34 @@ TEST_F(Menu, TypingFiltersTheRowsAndPutsThePageBackAtTheTop) {
     EXPECT_EQ(SoundsFrom(step), std::vector<std::string>{});
 }
 
+// Two fields see the same keys, each under its own filter: the name field (mode 0) refuses a path's
+// characters, the free field (mode 1) takes them, and neither takes "#" or a key with no character.
+TEST_F(Menu, EveryFieldTakesTheSameKeyUnderItsOwnFilter) {
+    Levels({});
+    Enter();
+    ToStep(31);
+    CInstance* free = rig.Create(R::obj_keyreader, 0, 0);
+    rig.Set(free, "mode", 1);
+    const struct {
+        const char* typed;
+        const char* name;
+        const char* text;
+    } keys[] = {{"a", "A", "A"}, {"/", "A", "A/"}, {"#", "A", "A/"}, {"?", "A", "A/?"}, {" ", "A ", "A/? "}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.typed);
+        TypeStep(k.typed);
+        EXPECT_EQ(Field(), k.name);
+        EXPECT_EQ(Text(free, "words"), k.text);
+    }
+    // A key-down without a character message: the mark of the last key stays, nothing is added.
+    rig.Press('B');
+    rig.Step();
+    rig.Release('B');
+    rig.Step();
+    EXPECT_EQ(Field(), "A ");
+    EXPECT_EQ(Text(free, "words"), "A/? ");
+}
+
 struct HeaderCase {
     const char* name;
     std::vector<const char*> levels;
