@@ -194,6 +194,8 @@ TEST_F(LevelTest, ReturnGoesBackToWhereTheAttemptCameFrom) {
     };
     const Case cases[] = {{0, 0, R::rm_editor},    {0, 1, R::rm_editor},   {1, 0, R::rm_mainmenu},
                           {1, 1, R::rm_mainmenu},  {2, 0, R::rm_mainmenu}, {2, 1, R::rm_challenge}};
+    // The main menu lists the level folder as it starts.
+    ASSERT_TRUE(BindLibrary());
     for (const Case& c : cases) {
         rig.GoTo(R::rm_gameover);
         self = rig.Instances(R::obj_gameover)[0];
@@ -210,7 +212,9 @@ TEST_F(LevelTest, ReturnGoesBackToWhereTheAttemptCameFrom) {
         EXPECT_EQ(g_RunLoop.currentRoom, R::rm_gameover) << "the change waits for the end of the step";
         rig.Step();
         EXPECT_EQ(g_RunLoop.currentRoom, c.room) << c.mode << " " << c.clear;
-        const double x = c.mode == 0 ? 500 : 7, y = c.mode == 0 ? 40 : 8;
+        // The editor is given the view it was left with; the main menu starts the next one at 0, 0.
+        const bool menu = c.room == R::rm_mainmenu;
+        const double x = c.mode == 0 ? 500 : menu ? 0 : 7, y = c.mode == 0 ? 40 : menu ? 0 : 8;
         EXPECT_EQ(Global(V::rememberview, 0).Real(), x) << c.mode;
         EXPECT_EQ(Global(V::rememberview, 1).Real(), y) << c.mode;
     }

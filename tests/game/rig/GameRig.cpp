@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "Code/Code_Number.h"
@@ -311,6 +312,35 @@ void GameRig::MovePointer(int x, int y) {
 }
 void GameRig::PressButton(int button) { IO_OnMouseDown(button, m_pointerX, m_pointerY); }
 void GameRig::ReleaseButton(int button) { IO_OnMouseUp(button, m_pointerX, m_pointerY); }
+
+void GameRig::Wheel(int notches) {
+    for (int i = 0; i < notches; ++i) GR_Window_Wheel(120);
+    for (int i = 0; i > notches; --i) GR_Window_Wheel(-120);
+}
+
+namespace {
+// The key that gives a character on a US layout (shifted characters on their unshifted key).
+int KeyOfCharacter(char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\b') return c;
+    static const char* const rows[] = {";:", "=+", ",<", "-_", ".>", "/?", "`~", "[{", "\\|", "]}", "'\""};
+    static const int keys[] = {186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        if (std::strchr(rows[i], c)) return keys[i];
+    static const char shiftedDigits[] = ")!@#$%^&*(";
+    if (const char* d = std::strchr(shiftedDigits, c)) return '0' + static_cast<int>(d - shiftedDigits);
+    return 0;
+}
+}  // namespace
+
+void GameRig::Type(const std::string& text) {
+    for (char c : text) {
+        const int vk = KeyOfCharacter(c);
+        GR_Window_Proc(HostMessage{HostMsg::KeyDown, vk});
+        GR_Window_Proc(HostMessage{HostMsg::Char, static_cast<unsigned char>(c)});
+        GR_Window_Proc(HostMessage{HostMsg::KeyUp, vk});
+    }
+}
 
 void GameRig::Note(const std::string& what) {
     if (what.rfind("call ", 0) == 0) {

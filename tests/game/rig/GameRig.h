@@ -63,6 +63,13 @@ public:
     void MovePointer(int x, int y);
     void PressButton(int button);
     void ReleaseButton(int button);
+    // Wheel notches through the window's wheel handler (positive up, negative down); a step sees
+    // whether the wheel turned, not how far.
+    void Wheel(int notches);
+    // Text as a keyboard gives it: per character a key down, its character message and a key up,
+    // all seen from the next step ('\b' is Backspace). A key reader takes one key per step, so
+    // tests type one character and step.
+    void Type(const std::string& text);
 
     // Variables by name: built-in variables and the game's instance variables.
     kit::Value Get(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const;

@@ -135,8 +135,9 @@ TEST_P(TitleEnter, EnterLeavesForTheMainMenuOnceTheTitleRuns) {
     EXPECT_EQ(StepOf("room rm_mainmenu"), c.leaves ? change + c.at : -1);
     EXPECT_EQ(StepOf("play snd_enterstage"), c.leaves ? change + c.at : -1);
     EXPECT_EQ(StepOf("play snd_letsgo"), c.leaves ? change + c.at : -1);
-    // Started at step 31 when the title ran that long; nothing stops it.
-    EXPECT_EQ(StepOf("play snd_titlemusic"), c.leaves && c.at < 31 ? -1 : change + 31);
+    // Started at step 31 when the title ran that long, else by the menu at its own step 31; nothing
+    // stops it.
+    EXPECT_EQ(StepOf("play snd_titlemusic"), c.leaves && c.at < 31 ? change + c.at + 31 : change + 31);
     EXPECT_EQ(StepOf("stop snd_titlemusic"), -1);
     EXPECT_EQ(StepOf("end snd_titlemusic"), -1);
 }
