@@ -41,6 +41,8 @@
 #include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Script/Script_Main.h"
+#include "Sprite/Sprite_Registry.h"
+#include "BuiltinCall.h"
 #include "Sound/Sound_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Support/Support_Data_Structures.h"
@@ -380,6 +382,14 @@ void GameRig::LevelGlobals() {
     setGlobal("shallihold", kit::Value(0));
     setGlobal("levelmusic", kit::Value(Sound_Find("snd_gameover")));
     setGlobal("section", kit::Value("MAIN"));
+    // The HUD's digit font, as the controller's Create makes it (once per run).
+    kit::Value digits;
+    Variable_GetGlobal(VariableIdByName("wdigits"), ARRAY_INDEX_NONE, digits.get());
+    if (!digits.IsNumber() && Sprite_FindByName("spr_numbers") >= 0) {
+        RValue font = builtin::Result("font_add_sprite_ext", {builtin::N(Sprite_FindByName("spr_numbers")),
+                                                             builtin::S("0123456789"), builtin::N(0), builtin::N(0)});
+        setGlobal("wdigits", kit::Value::Adopt(font));
+    }
 }
 
 CInstance* GameRig::StartLevel(const std::string& text) {
