@@ -6,6 +6,9 @@
 
 #include "BuiltinCall.h"
 #include "LevelRuntime.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
 
@@ -288,6 +291,54 @@ TEST_F(BuildTest, AStarGoesOnAndTheKeysAreMapped) {
     kit::SetGlobal(V::star, 10);
     rig.GoTo(R::rm_template);
     EXPECT_EQ(Num(Only(R::obj_invincibility), "alarm", 0), 30);
+}
+
+}  // namespace
+
+namespace {
+
+// With the game controller: the size restart shows the card once, a section change none, and a
+// new attempt (scr_clearvars) shows it again.
+TEST(WithController, TheCardShowsOnceAtTheFirstStartOfAnAttempt) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.controller = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(3);
+    LevelSection main = Rows({}), b = Rows({});
+    b.name = "B";
+    rig.PutLevelData(gamerig::LevelText({main, b}));
+    const auto cards = [&] {
+        int n = 0;
+        for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
+            n += p->object_index == R::obj_vorlostart && !p->marked ? 1 : 0;
+        return n;
+    };
+    const auto restarts = [&] {
+        int n = 0;
+        for (const std::string& l : rig.Log()) n += l.find("restart rm_template") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    rig.GoTo(R::rm_template);
+    EXPECT_EQ(cards(), 0) << "the room start that asks for the restart builds nothing";
+    rig.Step();
+    EXPECT_EQ(restarts(), 1) << "384 x 224 after the 384 x 216 of the room's own size";
+    EXPECT_EQ(g_RunRoom->height, 224);
+    EXPECT_EQ(cards(), 1);
+    rig.Step(100);
+    EXPECT_EQ(cards(), 0);
+
+    kit::SetGlobal(V::section, kit::Value("B"));
+    rig.GoTo(R::rm_template);
+    rig.Step();
+    EXPECT_EQ(cards(), 0) << "a section change shows no card";
+
+    CInstance* any = g_RunRoom->activeInstances.first;
+    kit::CallScript(qvl_Script_scr_clearvars, any, any);
+    kit::SetGlobal(V::section, kit::Value("MAIN"));
+    rig.GoTo(R::rm_template);
+    EXPECT_EQ(cards(), 1) << "a new attempt shows it again";
+    EXPECT_EQ(restarts(), 3);
 }
 
 }  // namespace
