@@ -272,9 +272,9 @@ TEST_F(BuildTest, ACarriedItemComesBackHeldAndAMountTakesItsPlace) {
     EXPECT_EQ(kit::GetGlobal(V::carrieditem).Real(), R::obj_key);
 }
 
-// A star goes on in the next section for what it had left, at least 30 steps; the keys X and Z are
+// A star and a P-switch go on in the next section for what they had left, at least 30 steps; X and Z are
 // mapped to the run and jump keys once the first level starts.
-TEST_F(BuildTest, AStarGoesOnAndTheKeysAreMapped) {
+TEST_F(BuildTest, AStarAndAPSwitchGoOnAndTheKeysAreMapped) {
     EXPECT_EQ(builtin::Number("keyboard_get_map", {builtin::N(88)}), 88);
     Start(Rows({"", " V"}, {{'V', "OBJECTS=VORLO"}}));
     EXPECT_EQ(builtin::Number("keyboard_get_map", {builtin::N(88)}), 16);
@@ -291,6 +291,18 @@ TEST_F(BuildTest, AStarGoesOnAndTheKeysAreMapped) {
     kit::SetGlobal(V::star, 10);
     rig.GoTo(R::rm_template);
     EXPECT_EQ(Num(Only(R::obj_invincibility), "alarm", 0), 30);
+
+    // A P-switch with 10 steps left at the change (kept by the Room End) goes on for 30, and the
+    // section music waits for its end.
+    CInstance* c = Only(R::obj_levelmanager);
+    kit::EventUser(c, c, 1);
+    rig.Set(c, "alarm", kit::Value(10), 10);
+    rig.GoTo(R::rm_template);
+    c = Only(R::obj_levelmanager);
+    EXPECT_EQ(Num(c, "switchon"), 1);
+    EXPECT_EQ(Num(c, "alarm", 10), 30);
+    EXPECT_EQ(Num(c, "alarm", 0), -1);
+    EXPECT_EQ(kit::GetGlobal(V::pswitch).Real(), 0);
 }
 
 }  // namespace
