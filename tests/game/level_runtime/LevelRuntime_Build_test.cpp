@@ -75,9 +75,9 @@ TEST_F(BuildTest, ASizeThatIsNoNumberLeavesTheSectionUnbuiltWithoutRestarting) {
 // Files of the wrong shape: with another level's map alive to be misread, each builds only its
 // valid parts and the room runs on.
 TEST_F(BuildTest, SectionsOfTheWrongShapeBuildOnlyTheirValidParts) {
-    const int decoy = Json_Decode(
-        "{\"WIDTH\":30,\"HEIGHT\":20,\"TILES\":{\"1,1\":\"8,1\"},\"OBJECTS\":{\"2,2\":\"COIN\"},\"MAIN\":{}}");
-    ASSERT_GE(decoy, 0);
+    // Map 0, the one a number or text misread as a map index names, holds entries every builder takes.
+    const int decoy = Json_Decode("{\"1,1\":\"8,1\",\"3,3\":\"COIN\",\"2,2\":\"DOOR\"}");
+    ASSERT_EQ(decoy, 0);
     const std::string valid = "\"HEIGHT\":14,\"KEEP_POWERUP\":0,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"RAIN\":0,"
                               "\"CLASSIC_SCROLL\":0,\"TILES_BG\":{},\"MARKERS\":{},\"MODIFIERS\":{}";
     struct Case {
