@@ -4,6 +4,8 @@
 
 #include "Code/Code_ChunkList.h"
 #include "Code/Code_Constant.h"
+#include "Background/Background_Class.h"
+#include "Background/Background_Main.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
@@ -156,3 +158,9 @@ namespace {
 // Names in game code resolve to this registry's indices through the constant table.
 [[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_ROOM, Room_FindByName), true);
 }  // namespace
+
+int Room_BackgroundHeight(int n) {
+    if (!g_RunRoom || n < 0 || n >= 8) return 0;
+    const CBackground* b = Background_Find(g_RunRoom->backgrounds[n].index);
+    return b ? b->GetHeight() : 0;
+}

@@ -55,3 +55,7 @@ extern CRoom* g_RunRoom;
 // Destroys the rooms the run stores other than the running one, then deletes the running room
 // record (not its instances, which the instance-id table holds).
 void Room_ReleaseCurrent();
+
+// The height of the background resource that background n of the running room shows; 0 when it
+// shows none or there is no running room.
+int Room_BackgroundHeight(int n);

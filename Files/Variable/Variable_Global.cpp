@@ -220,6 +220,52 @@ bool SV_ViewHView(CInstance*, int index, RValue* value) {
     if (RoomView* v = ViewAt(index)) v->hview = static_cast<float>(Var_Number(value));
     return true;
 }
+// Background n of the running room (none: background 0).
+RoomBackground* BackgroundAt(int index) {
+    const int i = index == ARRAY_INDEX_NONE ? 0 : index;
+    return g_RunRoom && i >= 0 && i < 8 ? &g_RunRoom->backgrounds[i] : nullptr;
+}
+bool GV_BackgroundIndex(CInstance*, int index, RValue* result) {
+    const RoomBackground* b = BackgroundAt(index);
+    Var_ResultReal(result, b ? b->index : -1);
+    return true;
+}
+bool SV_BackgroundIndex(CInstance*, int index, RValue* value) {
+    if (RoomBackground* b = BackgroundAt(index)) b->index = Var_Round(Var_Number(value));
+    return true;
+}
+bool GV_BackgroundX(CInstance*, int index, RValue* result) {
+    const RoomBackground* b = BackgroundAt(index);
+    Var_ResultReal(result, b ? b->x : 0);
+    return true;
+}
+bool SV_BackgroundX(CInstance*, int index, RValue* value) {
+    if (RoomBackground* b = BackgroundAt(index)) b->x = static_cast<float>(Var_Number(value));
+    return true;
+}
+bool GV_BackgroundY(CInstance*, int index, RValue* result) {
+    const RoomBackground* b = BackgroundAt(index);
+    Var_ResultReal(result, b ? b->y : 0);
+    return true;
+}
+bool SV_BackgroundY(CInstance*, int index, RValue* value) {
+    if (RoomBackground* b = BackgroundAt(index)) b->y = static_cast<float>(Var_Number(value));
+    return true;
+}
+bool GV_BackgroundHeight(CInstance*, int index, RValue* result) {
+    Var_ResultReal(result, Room_BackgroundHeight(index == ARRAY_INDEX_NONE ? 0 : index));
+    return true;
+}
+// The instance or object view n follows; the frame render moves the view onto it.
+bool GV_ViewObject(CInstance*, int index, RValue* result) {
+    const RoomView* v = ViewAt(index);
+    Var_ResultReal(result, v ? v->object : -1);
+    return true;
+}
+bool SV_ViewObject(CInstance*, int index, RValue* value) {
+    if (RoomView* v = ViewAt(index)) v->object = Var_Round(Var_Number(value));
+    return true;
+}
 bool SV_RoomHeight(CInstance*, int, RValue* value) {
     if (g_RunRoom) g_RunRoom->height = Var_Round(Var_Number(value));
     return true;
@@ -620,11 +666,12 @@ void Variable_BuiltIn_InitGlobal() {
     Variable_BuiltIn_Add("background_showcolor", GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("background_colour", GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("background_showcolour", GV_Zero, SV_Ignored);
-    for (const char* name : {"background_visible", "background_foreground", "background_index", "background_x",
-                             "background_y"})
-        Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    for (const char* name : {"background_visible", "background_foreground"}) Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("background_index", GV_BackgroundIndex, SV_BackgroundIndex);
+    Variable_BuiltIn_Add("background_x", GV_BackgroundX, SV_BackgroundX);
+    Variable_BuiltIn_Add("background_y", GV_BackgroundY, SV_BackgroundY);
     Variable_BuiltIn_Add("background_width", GV_Zero, nullptr);
-    Variable_BuiltIn_Add("background_height", GV_Zero, nullptr);
+    Variable_BuiltIn_Add("background_height", GV_BackgroundHeight, nullptr);
     for (const char* name : {"background_htiled", "background_vtiled", "background_xscale", "background_yscale",
                              "background_hspeed", "background_vspeed", "background_blend", "background_alpha",
                              "view_enabled"})
@@ -637,8 +684,10 @@ void Variable_BuiltIn_InitGlobal() {
     Variable_BuiltIn_Add("view_hview", GV_ViewHView, SV_ViewHView);
     for (const char* name : {"view_xport",
                              "view_yport", "view_wport", "view_hport", "view_angle", "view_hborder", "view_vborder",
-                             "view_hspeed", "view_vspeed", "view_object", "view_surface_id", "view_camera"})
+                             "view_hspeed", "view_vspeed"})
         Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
+    Variable_BuiltIn_Add("view_object", GV_ViewObject, SV_ViewObject);
+    for (const char* name : {"view_surface_id", "view_camera"}) Variable_BuiltIn_Add(name, GV_Zero, SV_Ignored);
     Variable_BuiltIn_Add("mouse_x", GV_MouseX, nullptr);
     Variable_BuiltIn_Add("mouse_y", GV_MouseY, nullptr);
     Variable_BuiltIn_Add("mouse_button", GV_MouseButton, SV_MouseButton);

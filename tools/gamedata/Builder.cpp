@@ -460,7 +460,10 @@ struct DataWriter {
             w.List(views);
             for (int k = 0; k < 8; ++k) {
                 w.Place(views[k]);
-                const int32_t words[14] = {k == 0, 0, 0, 384, 216, 0, 0, 384, 216, 32, 32, -1, -1, -1};
+                const bool first = k == 0;
+                const int32_t words[14] = {first, 0, 0, 384, 216, 0, 0, 384, 216, first ? r.hborder : 32,
+                                           first ? r.vborder : 32, first ? r.hspeed : -1, first ? r.vspeed : -1,
+                                           first ? r.followIndex : -1};
                 for (int32_t v : words) w.S32(v);
             }
             w.Place(instList);

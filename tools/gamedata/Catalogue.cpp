@@ -230,6 +230,15 @@ struct Reader {
                         r.backgrounds.push_back(b);
                     }
                 }
+                if (const toml::array* views = (*t)["views"].as_array()) {
+                    if (!views->empty() && (*views)[0].as_table()) {
+                        const toml::table& vt = *(*views)[0].as_table();
+                        Pair(vt, "border", &r.hborder, &r.vborder);
+                        Pair(vt, "speed", &r.hspeed, &r.vspeed);
+                        r.follow = Get<std::string>(vt, "follow", "");
+                        r.followAt = Pos(file, (*views)[0]);
+                    }
+                }
                 if (const toml::array* insts = (*t)["instances"].as_array()) {
                     for (const toml::node& in : *insts) {
                         const toml::table* it = in.as_table();
@@ -668,6 +677,7 @@ void CheckCatalogue(Catalogue& c) {
             in.objectIndex = resolve(Kind::Object, in.object, in.at, r.name + ": instance of");
         for (RoomBackground& b : r.backgrounds)
             b.backgroundIndex = resolve(Kind::Background, b.background, b.at, r.name + ": background");
+        if (!r.follow.empty()) r.followIndex = resolve(Kind::Object, r.follow, r.followAt, r.name + ": view follows");
         if (r.backgrounds.size() > 8) err(r.at, r.name + ": a room has at most 8 backgrounds");
     }
     for (const std::string& name : c.general.roomOrder)

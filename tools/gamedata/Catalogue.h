@@ -121,6 +121,11 @@ struct RoomRec {
     bool showColour = true, persistent = false, creationCode = false;
     std::vector<RoomBackground> backgrounds;  // at most 8
     std::vector<RoomInstance> instances;
+    // View 0's borders, follow speeds and follow object (the other views are off).
+    int hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    std::string follow;
+    SourcePos followAt;
+    int followIndex = -1;
 };
 
 struct General {

@@ -36,11 +36,12 @@ protected:
     // A fresh start of the room: no instance or tile left from an earlier case.
     void Enter(int room) {
         if (!started) {
-            ASSERT_TRUE(rig.Start(room));
+            ASSERT_TRUE(rig.Start());
             started = true;
-        } else {
-            rig.GoTo(room);
         }
+        // The play room's controller builds at its room start from the run globals.
+        rig.LevelGlobals();
+        rig.GoTo(room);
         self = nullptr;
         const int owner = room == R::rm_template ? R::obj_levelmanager : room == R::rm_editor ? R::obj_editor : -1;
         if (owner >= 0 && !rig.Instances(owner).empty()) self = rig.Instances(owner)[0];

@@ -69,8 +69,11 @@ TEST_F(MendsTest, TilesOutsideTheSheetDrawNothingFromOutsideIt) {
     ASSERT_EQ(Tiles(), 5u) << "every entry adds its tile";
     gpu::RecordingDevice* device = rig.Recording();
     ASSERT_NE(device, nullptr);
-    // Straight to the back buffer, so the frame's draws are the room's alone (no surface blit).
+    // Straight to the back buffer, so the frame's draws are the room's alone (no surface blit), and
+    // without the play room's backdrop and the controller's HUD, so they are the tiles' alone.
     builtin::Number("application_surface_enable", {builtin::N(0)});
+    rig.Set(self, "background_index", kit::Value(-1), 0);
+    rig.Set(self, "visible", kit::Value(0));
     rig.Step();
     device->clearCalls();
     rig.Step();

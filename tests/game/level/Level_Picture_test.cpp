@@ -34,7 +34,9 @@ TEST(LevelPicture, TheAllCellsRoomShowsTheSheetsOwnPixelsInItsSolidCells) {
     gamerig::Options options{CompiledModule_Describe};
     options.opengl = true;
     gamerig::GameRig rig(options);
-    ASSERT_TRUE(rig.Start(R::rm_template));
+    ASSERT_TRUE(rig.Start());
+    rig.LevelGlobals();
+    rig.GoTo(R::rm_template);
     CInstance* self = rig.Instances(R::obj_levelmanager).at(0);
     for (int r = 0; r < level::kSheetRows; ++r)
         for (int c = 0; c < level::kSheetColumns; ++c) {

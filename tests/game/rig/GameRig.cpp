@@ -41,6 +41,10 @@
 #include "Runner/Runner_Main.h"
 #include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
+#include "Script/Script_Main.h"
+#include "Sprite/Sprite_Registry.h"
+#include "BuiltinCall.h"
+#include "Sound/Sound_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
@@ -394,6 +398,77 @@ int GameRig::PutLevelData(const std::string& text) {
     const kit::Value held(map);
     Variable_SetGlobal(id, ARRAY_INDEX_NONE, held.get());
     return map;
+}
+
+void GameRig::LevelGlobals() {
+    auto setGlobal = [](const char* name, const kit::Value& v) {
+        Variable_SetGlobal(VariableIdByName(name), ARRAY_INDEX_NONE, v.get());
+    };
+    const int init = Script_FindByName("scr_init_globals");
+    CInstance* any = g_RunRoom ? g_RunRoom->activeInstances.first : nullptr;
+    if (init >= 0) CallScript(init, any);
+    setGlobal("carrieditem", kit::Value(-4));
+    setGlobal("carriedsprite", kit::Value(-4));
+    setGlobal("shallihold", kit::Value(0));
+    setGlobal("levelmusic", kit::Value(Sound_Find("snd_gameover")));
+    setGlobal("section", kit::Value("MAIN"));
+    // The HUD's digit font, as the controller's Create makes it (once per run).
+    kit::Value digits;
+    Variable_GetGlobal(VariableIdByName("wdigits"), ARRAY_INDEX_NONE, digits.get());
+    if (!digits.IsNumber() && Sprite_FindByName("spr_numbers") >= 0) {
+        RValue font = builtin::Result("font_add_sprite_ext", {builtin::N(Sprite_FindByName("spr_numbers")),
+                                                             builtin::S("0123456789"), builtin::N(0), builtin::N(0)});
+        setGlobal("wdigits", kit::Value::Adopt(font));
+    }
+}
+
+CInstance* GameRig::StartLevel(const std::string& text) {
+    LevelGlobals();
+    PutLevelData(text);
+    const int room = Room_FindByName("rm_template");
+    GoTo(room);
+    // A section of another size restarts the room at the end of the next frame.
+    const CRoom* stored = Room_Find(room);
+    if (stored && g_RunRoom && stored != g_RunRoom &&
+        (stored->width != g_RunRoom->width || stored->height != g_RunRoom->height))
+        Step();
+    const std::vector<CInstance*> controllers = Instances(Object_FindByName("obj_levelmanager"));
+    return controllers.empty() ? nullptr : controllers[0];
+}
+
+std::string LevelText(const std::vector<LevelSection>& sections) {
+    std::string out = "{";
+    for (size_t s = 0; s < sections.size(); ++s) {
+        const LevelSection& sec = sections[s];
+        size_t width = 0;
+        for (const std::string& r : sec.rows) width = std::max(width, r.size());
+        std::map<std::string, std::string> keys = {
+            {"WIDTH", std::to_string(width)}, {"HEIGHT", std::to_string(sec.rows.size())}, {"KEEP_POWERUP", "0"},
+            {"MUSIC", "\"LAND\""}, {"BACKGROUND", "\"CLASSIC\""}, {"RAIN", "0"}, {"SNOW", "0"},
+            {"CLASSIC_SCROLL", "0"}, {"DAREDEVIL", "0"}};
+        std::map<std::string, std::string> entries;
+        for (const char* m : {"TILES", "TILES_BG", "OBJECTS", "MARKERS", "MODIFIERS"}) entries[m] = "";
+        for (size_t y = 0; y < sec.rows.size(); ++y)
+            for (size_t x = 0; x < sec.rows[y].size(); ++x) {
+                const auto it = sec.legend.find(sec.rows[y][x]);
+                if (it == sec.legend.end()) continue;
+                const size_t eq = it->second.find('=');
+                std::string& into = entries[it->second.substr(0, eq)];
+                into += std::string(into.empty() ? "" : ",") + "\"" + std::to_string(x) + "," + std::to_string(y) +
+                        "\":\"" + it->second.substr(eq + 1) + "\"";
+            }
+        for (const auto& e : entries) keys[e.first] = "{" + e.second + "}";
+        for (const auto& k : sec.keys) keys[k.first] = k.second;
+        out += std::string(s ? "," : "") + "\"" + sec.name + "\":{";
+        bool first = true;
+        for (const auto& k : keys) {
+            if (k.second == "-") continue;
+            out += std::string(first ? "" : ",") + "\"" + k.first + "\":" + k.second;
+            first = false;
+        }
+        out += "}";
+    }
+    return out + "}";
 }
 
 namespace {

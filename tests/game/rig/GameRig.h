@@ -105,6 +105,13 @@ public:
     // new map, or -1 when the text does not parse).
     void PutLevelFile(const std::string& name, const std::string& text);
     int PutLevelData(const std::string& text);
+    // Starts a level as the game does: the run globals as the controller's Create and a cleared
+    // attempt leave them (the carried item, mount and level music none, section "MAIN"), the text
+    // into global.leveldata, then the play room, stepped once more when the section's size made
+    // it restart. The controller of the play room, or null.
+    CInstance* StartLevel(const std::string& text);
+    // The run globals StartLevel sets, without level data (global.leveldata none).
+    void LevelGlobals();
 
 private:
     void AfterFrame();
@@ -128,6 +135,19 @@ private:
     iotest::FakeGamepadDevices m_pads;
     std::map<int, int> m_playing;   // voice id -> sound, while it plays
 };
+
+// A level text from small ASCII maps: one section per map, a legend from characters to
+// "<ENTRY MAP>=<value>" ("TILES=1,0", "OBJECTS=goomba", "MARKERS=door", "MODIFIERS=DESTINATION:A");
+// a space or a character without legend is an empty cell. Section keys default to a plain section
+// of the map's size; `keys` replaces or adds any of them with its JSON text ("\"x\"", "1e400"),
+// and a key given as "-" is left out.
+struct LevelSection {
+    std::string name = "MAIN";
+    std::vector<std::string> rows;
+    std::map<char, std::string> legend;
+    std::map<std::string, std::string> keys;
+};
+std::string LevelText(const std::vector<LevelSection>& sections);
 
 // The rig being run (one at a time).
 GameRig* Current();

@@ -199,12 +199,13 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
     EXPECT_EQ(glyphs, 0);
 }
 
-// For a person to judge, kept as artefacts: the intro card in the level room (created right after
-// the switch, as the level controller does) once it shows, and the five title scenes at step 60.
+// For a person to judge, kept as artefacts: the intro card the level controller makes at the first
+// start of the level room, once it shows, and the five title scenes at step 60.
 TEST_F(ShellScreen, TheIntroCardAndTheFiveTitleScenesAreKeptAsPictures) {
     StartGame();
     int change = GoTo(R::rm_template);
-    CInstance* card = rig.Create(R::obj_vorlostart, 0, 0);
+    ASSERT_EQ(rig.Instances(R::obj_vorlostart).size(), 1u);
+    CInstance* card = rig.Instances(R::obj_vorlostart)[0];
     StepTo(change + 31);
     ASSERT_EQ(Num(card, "visible"), 1);
     std::vector<uint32_t> shot = shelltest::Presented(kW, kH);

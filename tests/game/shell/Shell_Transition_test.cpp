@@ -170,15 +170,15 @@ TEST_F(Transition, ARoomChangeDuringAFreezeReplacesThePicture) {
     EXPECT_EQ(LiveBackgrounds(), start);
 }
 
-// Until the level controller makes it, the card is created right after the switch into the level
-// room, as the level controller does.
+// The level controller makes the card at the first start of the level room.
 class IntroCard : public ShellTest {
 protected:
     void EnterLevel() {
         StartGame();
         StepTo(3);
         change = GoTo(R::rm_template);
-        card = rig.Create(R::obj_vorlostart, 0, 0);
+        ASSERT_EQ(rig.Instances(R::obj_vorlostart).size(), 1u);
+        card = rig.Instances(R::obj_vorlostart)[0];
         probe = rig.Create(R::obj_solid, 10, 50);
         rig.Set(probe, "hspeed", 1);
     }

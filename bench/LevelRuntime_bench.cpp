@@ -1,0 +1,92 @@
+// The play room with the real game module in the headless rig (recording device, seeded):
+// BM_SectionBuild times the room start through the real section build (targets: a 192 × 27 section
+// full of tiles under 30 ms, 1000 × 27 under 150 ms, linear in entries; 2,000 objects reported);
+// BM_LevelStep times one step with its frame render of a generated 400 × 27 level (two-row ground,
+// 1,000 coins, 400 question blocks, the player standing) after 60 warm-up steps (target under 2 ms a
+// step) and reports the instance count. Each scene is checked once outside the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameRig.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+gamerig::GameRig& Rig() {
+    static std::unique_ptr<gamerig::GameRig> rig = [] {
+        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
+        if (!r->Start()) Fail("the game did not start");
+        return r;
+    }();
+    return *rig;
+}
+
+gamerig::LevelSection Section(int w, int h) {
+    gamerig::LevelSection s;
+    s.rows.assign(h, std::string(w, ' '));
+    s.legend = {{'#', "TILES=8,1"}, {'c', "OBJECTS=COIN"}, {'?', "OBJECTS=QUESTION BLOCK"}, {'V', "OBJECTS=VORLO"}};
+    return s;
+}
+
+std::string Scene(int which) {
+    if (which == 0 || which == 1) {
+        gamerig::LevelSection s = Section(which == 0 ? 192 : 1000, 27);
+        for (std::string& row : s.rows) row.assign(row.size(), '#');
+        return gamerig::LevelText({s});
+    }
+    gamerig::LevelSection s = Section(192, 27);
+    for (int k = 0; k < 2000; ++k) s.rows[k / 192][k % 192] = 'c';
+    return gamerig::LevelText({s});
+}
+
+size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
+
+void BM_SectionBuild(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int which = static_cast<int>(state.range(0));
+    const std::string text = Scene(which);
+    rig.StartLevel(text);   // the size's restart, once
+    const size_t expected = which == 2 ? 2000 : static_cast<size_t>(which == 0 ? 192 : 1000);
+    if (Count(rig, which == 2 ? R::obj_coin : R::obj_solid) != expected) Fail("the section was not built as asked");
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.LevelGlobals();
+        rig.PutLevelData(text);
+        state.ResumeTiming();
+        rig.GoTo(R::rm_template);
+    }
+    state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
+}
+BENCHMARK(BM_SectionBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LevelStep(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    gamerig::LevelSection s = Section(400, 27);
+    s.rows[25].assign(400, '#');
+    s.rows[26].assign(400, '#');
+    for (int k = 0; k < 1000; ++k) s.rows[10 + k / 400][k % 400] = 'c';
+    for (int k = 0; k < 400; ++k) s.rows[20][k] = '?';
+    s.rows[24][10] = 'V';
+    rig.StartLevel(gamerig::LevelText({s}));
+    if (Count(rig, R::obj_coin) != 1000 || Count(rig, R::obj_block) != 400 || Count(rig, R::obj_vorlo) != 1)
+        Fail("the level was not built as asked");
+    rig.Step(60);
+    for (auto _ : state) rig.Step();
+    state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
+}
+BENCHMARK(BM_LevelStep)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+}  // namespace

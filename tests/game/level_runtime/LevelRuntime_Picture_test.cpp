@@ -1,0 +1,71 @@
+// A built section at step 100 (after the intro card) on the offscreen OpenGL device, with the HUD in challenge mode on a
+// DAREDEVIL and KEEP_POWERUP section, kept as a picture for a person to judge; coarse checks: a solid
+// cell shows the tile sheet's own pixel and the score box holds glyph pixels.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "GameArt.h"
+#include "GameRig.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Host/Gpu/Gpu.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+TEST(LevelRuntimePicture, ABuiltSectionWithItsHudShowsTheSheetAndTheScore) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.opengl = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    gamerig::LevelSection s;
+    s.rows = {"", "", "", "", "", "", "", "", "    c c c", "", "  V", "", "########################",
+              "########################"};
+    s.legend = {{'#', "TILES=8,1"}, {'c', "OBJECTS=COIN"}, {'V', "OBJECTS=VORLO"}};
+    s.keys = {{"DAREDEVIL", "1"}, {"KEEP_POWERUP", "1"}};
+    CInstance* ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    kit::SetGlobal(V::gamemode, 2);
+    kit::SetGlobal(V::coins, 42);
+    rig.Set(ctrl, "score", kit::Value(1234));
+    // The intro card covers the level until its 90th step.
+    rig.Step(100);
+
+    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
+    ASSERT_NE(back, nullptr);
+    const int w = back->width, h = back->height;
+    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
+    ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, shot.data()));
+    for (uint32_t& px : shot) px |= 0xFF000000u;
+    std::filesystem::create_directories(ZK_RUNTIME_ARTEFACTS);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_BGRA;
+    const std::string path = std::string(ZK_RUNTIME_ARTEFACTS) + "/section_with_hud_step_100.png";
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+
+    const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
+    const double sx = w / 384.0, sy = h / 216.0;
+    const auto at = [&](double rx, double ry) {
+        return shot[static_cast<size_t>((ry - vy) * sy) * w + static_cast<size_t>((rx - vx) * sx)];
+    };
+    // The centre of the ground cell at room cell (20, 13): the sheet's cell (8, 1).
+    const gameart::Art sheet = gameart::BackgroundArt(gameart::DataFile(), R::bg_tiles);
+    EXPECT_EQ(at(20 * 16 + 8, 13 * 16 + 8), sheet.pixels[static_cast<size_t>(24) * sheet.width + 136] | 0xFF000000u);
+    // The score box (seven 8-pixel digits from vx + 326, vy + 4) holds more than one colour.
+    std::set<uint32_t> colours;
+    for (int y = 4; y < 12; ++y)
+        for (int x = 326; x < 382; ++x) colours.insert(at(vx + x, vy + y));
+    EXPECT_GT(colours.size(), 2u);
+}
+
+}  // namespace
