@@ -412,14 +412,19 @@ void GameRig::LevelGlobals() {
     setGlobal("shallihold", kit::Value(0));
     setGlobal("levelmusic", kit::Value(Sound_Find("snd_gameover")));
     setGlobal("section", kit::Value("MAIN"));
-    // The HUD's digit font, as the controller's Create makes it (once per run).
-    kit::Value digits;
-    Variable_GetGlobal(VariableIdByName("wdigits"), ARRAY_INDEX_NONE, digits.get());
-    if (!digits.IsNumber() && Sprite_FindByName("spr_numbers") >= 0) {
-        RValue font = builtin::Result("font_add_sprite_ext", {builtin::N(Sprite_FindByName("spr_numbers")),
-                                                             builtin::S("0123456789"), builtin::N(0), builtin::N(0)});
-        setGlobal("wdigits", kit::Value::Adopt(font));
-    }
+    // The HUD's digit font and the text font the pause menu draws with, as the controller's Create
+    // makes them (once per run).
+    auto addFont = [&](const char* global, const char* sprite, const char* glyphs, int proportional, int separation) {
+        kit::Value current;
+        Variable_GetGlobal(VariableIdByName(global), ARRAY_INDEX_NONE, current.get());
+        if (current.IsNumber() || Sprite_FindByName(sprite) < 0) return;
+        RValue font = builtin::Result("font_add_sprite_ext", {builtin::N(Sprite_FindByName(sprite)), builtin::S(glyphs),
+                                                             builtin::N(proportional), builtin::N(separation)});
+        setGlobal(global, kit::Value::Adopt(font));
+    };
+    addFont("wdigits", "spr_numbers", "0123456789", 0, 0);
+    addFont("font", "spr_spritefont",
+            "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", 1, -1);
 }
 
 CInstance* GameRig::StartLevel(const std::string& text) {

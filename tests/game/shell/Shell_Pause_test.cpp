@@ -176,7 +176,14 @@ TEST_F(Pause, RestartStartsTheLevelAgainOrEndsAChallengeWithNoLivesLeft) {
         EXPECT_TRUE(Has(at, "play snd_correct"));
         EXPECT_TRUE(Has(at, "call instance_activate_object(" + std::to_string(R::obj_levelmanager) + ") obj_pausemenu"));
         EXPECT_EQ(std::string(kit::GetGlobal(V::section).Text()), "MAIN");
-        EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 0);
+        if (std::string(row.next) == "room rm_gameover") {
+            EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 0);
+        } else {
+            // The menu clears the start flag; the level controller's room start sees it and shows the
+            // intro card again.
+            EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 1);
+            EXPECT_EQ(rig.Instances(R::obj_vorlostart).size(), 1u);
+        }
         EXPECT_EQ(kit::GetGlobal(V::checkpoint_x).Real(), -4);
         EXPECT_EQ(Ctrl("lives"), row.lives);
         EXPECT_EQ(LiveBackgrounds(), backgrounds + 1);   // only the controller's picture of the change
