@@ -247,9 +247,17 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     in->arg = 0;
     VMHandler h = in->handler;
     uint32_t typeByte = VM_TypeByte(word), mode = (word >> 8) & 0xF;
-    bool numberPair = typeByte == 0x55 || typeByte == 0x52;   // a value on the left; a value or int32 on the right
+    // A value on the left; a value, int32 or double on the right.
+    bool numberPair = typeByte == 0x55 || typeByte == 0x52 || typeByte == 0x50;
+    auto rightSize = [&]() { return typeByte == 0x55 ? 16u : typeByte == 0x50 ? 8u : 4u; };
     auto operandWord = [&]() { return VM_Load<uint32_t>(operand); };
-    if (h == DoPushLocalValue) {
+    if (h == DoPush && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) && VM_Value(word) == -7 &&
+        (operandWord() & 0xF0000000u) == 0xA0000000u) {
+        in->form = VM_INLINE_PUSHV_LOCAL;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if (h == DoPush && VM_Type1(word) == VM_TYPE_D && (word & VM_OPERAND_FLAG)) {
+        in->form = VM_INLINE_PUSHD;
+    } else if (h == DoPushLocalValue) {
         in->form = VM_INLINE_PUSHL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
     } else if (h == DoPopLocalValue && (operandWord() & 0xA0000000u) == 0xA0000000u) {
@@ -270,10 +278,10 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         in->arg = VM_Value(word);
     } else if ((h == DoAdd || h == DoSub || h == DoMul) && mode == 0 && numberPair) {
         in->form = h == DoAdd ? VM_INLINE_ADD : h == DoSub ? VM_INLINE_SUB : VM_INLINE_MUL;
-        in->arg = typeByte == 0x55 ? 16 : 4;
+        in->arg = static_cast<int32_t>(rightSize());
     } else if (h == DoSetBranch && mode >= 1 && mode <= 6 && numberPair) {
         in->form = VM_INLINE_SETBRANCH;
-        in->arg = static_cast<int32_t>(mode | (typeByte == 0x55 ? 16u : 4u) << 8);
+        in->arg = static_cast<int32_t>(mode | rightSize() << 8);
     } else if (h == DoCallScriptFast) {
         in->form = VM_INLINE_CALLSCRIPT;
         in->arg = static_cast<int32_t>(operandWord()) - kFunctionIdScriptBase;
@@ -345,6 +353,24 @@ bool VMBuffer::BuildHandlerTable() {
     for (int i = 0; i + 1 < count; ++i)
         if (handlers[i].form == VM_INLINE_PUSHI_MOD)
             handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
+    // A push.d with the operator or the comparison of a value with it after it runs both. The mod
+    // takes a whole constant within int32 (not 0) through the same remainder as push.i's.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHD) continue;
+        uint8_t next = handlers[i + 1].form;
+        uint32_t nextWord = WrittenWord(m_pCode + handlers[i + 1].pc);
+        double k = VM_Load<double>(m_pCode + handlers[i].pc + 4);
+        if (next >= VM_INLINE_ADD && next <= VM_INLINE_MUL && handlers[i + 1].arg == 8)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHD_ADD + (next - VM_INLINE_ADD));
+        else if (next == VM_INLINE_SETBRANCH && (handlers[i + 1].arg >> 8) == 8)
+            handlers[i].form = VM_INLINE_PUSHD_SETBRANCH;
+        else if (handlers[i + 1].handler == DoMod && VM_TypeByte(nextWord) == 0x50 && ((nextWord >> 8) & 0xF) == 0 &&
+                 std::fabs(k) >= 1.0 && std::fabs(k) <= 2147483647.0 && k == std::trunc(k)) {
+            handlers[i].form = VM_INLINE_PUSHD_MOD;
+            handlers[i].arg = static_cast<int32_t>(k);
+            handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
+        }
+    }
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -778,6 +804,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushlsub_mul_popl, &&pushlmul_add_popl, &&pushlmul_sub_popl, &&pushlmul_mul_popl, &&pushlmod_add_popl,
         &&pushlmod_sub_popl, &&pushlmod_mul_popl,
         &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
+        &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
     };
     g_formLabels = kForms;
 #endif
@@ -816,7 +843,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
             CScript* script = Script_Find(in->arg);
             CCode* callee = script ? script->GetCode() : nullptr;
-            int argc = VM_Value(VM_Load<uint32_t>(code + in->pc));
+            int argc = VM_Value(WrittenWord(code + in->pc));
             if (!callee || !callee->m_pVM || !CodeReady(callee) || g_OptTrace || argc < 0 ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
@@ -851,7 +878,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             }
         ret_handler:
             VM_SYNC();
-            sp = DoRet(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            sp = DoRet(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
             goto handler_done;
         }
         VM_FORM(VM_INLINE_END, end) {
@@ -1087,7 +1114,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))                         \
             goto call_handler;                                                                            \
-        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs;                                                                                         \
         VM_StoreReal(sp, expr);                                                                           \
@@ -1106,7 +1133,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
             !VM_IsPlainKind(localSlots[to].kind))                                                         \
             goto call_handler;                                                                            \
-        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs + 16;                                                                                    \
         VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
@@ -1122,10 +1149,53 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||
                 (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))
                 goto call_handler;
-            double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
+            double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
             VM_TAKE_BRANCH(truth, 1);
+        }
+        // push.v local of a number: what the general read gives (a copy), with its read flags cleared.
+        VM_FORM(VM_INLINE_PUSHV_LOCAL, pushv_local) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            sp -= 16;
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_STEP(1);
+        }
+        VM_FORM(VM_INLINE_PUSHD, pushd) {
+            if (sp - stackLow < 8) goto call_handler;
+            sp -= 8;
+            std::memcpy(sp, code + in->pc + 4, 8);
+            VM_STEP(1);
+        }
+        // push.d and the operator after it: the number value under the push takes the result.
+#define VM_PUSHD_OPERATOR(form, label, expr)                                                              \
+    VM_FORM(form, label) {                                                                                \
+        if (g_VMCodePatched || stackHigh - sp < 16 ||                                                     \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
+            goto call_handler;                                                                            \
+        double l = VM_Load<double>(sp), r = VM_Load<double>(code + in->pc + 4);                           \
+        (void)r; /* the remainder reads the whole constant */                                            \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_ADD, pushd_add, l + r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_SUB, pushd_sub, l - r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_MUL, pushd_mul, l * r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_MOD, pushd_mod,
+                          VM_RemainderByConstant(l, in->arg, static_cast<uint32_t>(in[1].arg)))
+#undef VM_PUSHD_OPERATOR
+        // push.d, the comparison of the number value under it with the constant, and the branch.
+        VM_FORM(VM_INLINE_PUSHD_SETBRANCH, pushd_setbranch) {
+            if (g_VMCodePatched || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF),
+                                           VM_Load<double>(sp) - VM_Load<double>(code + in->pc + 4));
+            sp += 16;
+            VM_TAKE_BRANCH(truth, 2);
         }
         VM_FORM(VM_INLINE_B, b) {
             VM_COUNT_BRANCH();
