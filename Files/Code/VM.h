@@ -165,6 +165,10 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHD_MUL,
     VM_INLINE_PUSHD_MOD,     // (arg: the whole constant; the mod entry's arg: its magic)
     VM_INLINE_PUSHD_SETBRANCH,   // push.d with a comparison (.d.v) and its bt or bf after it
+    VM_INLINE_PUSHV_SELF,    // push.v self / global (scope in the word, no index) of a number (arg: slot)
+    VM_INLINE_PUSHV_GLOBAL,
+    VM_INLINE_POPV_SELF,     // pop.v.v self / global of a number into a plain slot (arg: slot)
+    VM_INLINE_POPV_GLOBAL,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

@@ -22,6 +22,7 @@
 #include "Debug/Debug_VM.h"
 #include "Extension/Extension_Main.h"
 #include "Host/Host_Message.h"
+#include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
@@ -254,6 +255,14 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     if (h == DoPush && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) && VM_Value(word) == -7 &&
         (operandWord() & 0xF0000000u) == 0xA0000000u) {
         in->form = VM_INLINE_PUSHV_LOCAL;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if ((h == DoPush || h == DoPop) && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) &&
+               (VM_Value(word) == -1 || VM_Value(word) == -5) && (operandWord() & 0xF0000000u) == 0xA0000000u &&
+               (operandWord() & 0x0FFFFFFF) >= static_cast<uint32_t>(kVariableIdBase) &&
+               (h == DoPush || VM_Type2(word) == VM_TYPE_V)) {
+        bool self = VM_Value(word) == -1;
+        in->form = h == DoPush ? (self ? VM_INLINE_PUSHV_SELF : VM_INLINE_PUSHV_GLOBAL)
+                               : (self ? VM_INLINE_POPV_SELF : VM_INLINE_POPV_GLOBAL);
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
     } else if (h == DoPush && VM_Type1(word) == VM_TYPE_D && (word & VM_OPERAND_FLAG)) {
         in->form = VM_INLINE_PUSHD;
@@ -774,6 +783,15 @@ uint8_t* ReturnZero(VMFrame* frame) {
 
 namespace {
 const void* const* g_formLabels = nullptr;
+
+// The slot of an object's variable when it exists (nothing is made), as the general read finds it.
+inline RValue* ExistingSlot(ZKObjectBase* o, int slot) {
+    if (!o) return nullptr;
+    if (o->slots) return slot < o->FixedSlotCount() ? &o->slots[slot] : nullptr;
+    if (!o->slotMap) return nullptr;
+    int32_t i = o->slotMap->FindIndex(slot);
+    return i >= 0 ? o->slotMap->elements[i].value : nullptr;
+}
 }  // namespace
 
 const void* const* VM_FormLabels() {
@@ -805,6 +823,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushlmod_sub_popl, &&pushlmod_mul_popl,
         &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
         &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
+        &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
     };
     g_formLabels = kForms;
 #endif
@@ -1165,6 +1184,38 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
             VM_STEP(1);
         }
+        // push.v self or global of a number held in an existing slot: the copy the general read pushes.
+#define VM_PUSHV_OBJECT(form, label, object)                                                              \
+    VM_FORM(form, label) {                                                                                \
+        const RValue* slot = ExistingSlot(object, in->arg);                                               \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL) goto call_handler;     \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        sp -= 16;                                                                                         \
+        VM_Copy16(sp, reinterpret_cast<const uint8_t*>(slot));                                            \
+        VM_STEP(1);                                                                                       \
+    }
+        VM_PUSHV_OBJECT(VM_INLINE_PUSHV_SELF, pushv_self, frame->self)
+        VM_PUSHV_OBJECT(VM_INLINE_PUSHV_GLOBAL, pushv_global, g_pGlobal)
+#undef VM_PUSHV_OBJECT
+        // pop.v.v self or global of a number into an existing slot holding a plain kind: the general
+        // store's copy; a global slot keeps its own flags.
+#define VM_POPV_OBJECT(form, label, object, keepFlags)                                                    \
+    VM_FORM(form, label) {                                                                                \
+        RValue* slot = ExistingSlot(object, in->arg);                                                     \
+        if (!slot || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||      \
+            !VM_IsPlainKind(slot->kind))                                                                  \
+            goto call_handler;                                                                            \
+        g_ArrayIndexError.failed = false;                                                                 \
+        uint32_t flags = slot->flags;                                                                     \
+        std::memcpy(slot, sp, 16);                                                                        \
+        if (keepFlags) slot->flags = flags;                                                               \
+        sp += 16;                                                                                         \
+        VM_STEP(1);                                                                                       \
+    }
+        VM_POPV_OBJECT(VM_INLINE_POPV_SELF, popv_self, frame->self, false)
+        VM_POPV_OBJECT(VM_INLINE_POPV_GLOBAL, popv_global, g_pGlobal, true)
+#undef VM_POPV_OBJECT
         VM_FORM(VM_INLINE_PUSHD, pushd) {
             if (sp - stackLow < 8) goto call_handler;
             sp -= 8;

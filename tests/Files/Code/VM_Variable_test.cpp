@@ -375,7 +375,7 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
         RValue_Free(&r);
         for (int id : {100000, 100001}) {
             for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
-                o.state.push_back(s ? RValue_Kind(s) : 99);
+                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
                 o.state.push_back(s && RValue_Kind(s) == VALUE_REAL ? s->v64 : 0);
             }
         }
