@@ -169,6 +169,11 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHV_GLOBAL,
     VM_INLINE_POPV_SELF,     // pop.v.v self / global of a number into a plain slot (arg: slot)
     VM_INLINE_POPV_GLOBAL,
+    VM_INLINE_PUSHVL_PUSHD_ADD,   // push.v local with a PUSHD_ADD..PUSHD_MOD entry after it (arg: slot)
+    VM_INLINE_PUSHVL_PUSHD_SUB,
+    VM_INLINE_PUSHVL_PUSHD_MUL,
+    VM_INLINE_PUSHVL_PUSHD_MOD,
+    VM_INLINE_PUSHVL_PUSHD_SETBRANCH,   // push.v local with a PUSHD_SETBRANCH entry after it
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

@@ -380,6 +380,15 @@ bool VMBuffer::BuildHandlerTable() {
             handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
         }
     }
+    // A push.v of a local with the push.d and operator or comparison after it runs all of them.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHV_LOCAL) continue;
+        uint8_t next = handlers[i + 1].form;
+        if (next >= VM_INLINE_PUSHD_ADD && next <= VM_INLINE_PUSHD_MOD)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHVL_PUSHD_ADD + (next - VM_INLINE_PUSHD_ADD));
+        else if (next == VM_INLINE_PUSHD_SETBRANCH)
+            handlers[i].form = VM_INLINE_PUSHVL_PUSHD_SETBRANCH;
+    }
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -824,6 +833,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
         &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
         &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
+        &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
     };
     g_formLabels = kForms;
 #endif
@@ -1239,6 +1249,37 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_MOD, pushd_mod,
                           VM_RemainderByConstant(l, in->arg, static_cast<uint32_t>(in[1].arg)))
 #undef VM_PUSHD_OPERATOR
+        // push.v of a local's number, push.d and the operator after them: the result is pushed.
+#define VM_PUSHVL_PUSHD_OPERATOR(form, label, expr)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                      \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        double l = localSlots[in->arg].val, r = VM_Load<double>(code + in[1].pc + 4);                     \
+        (void)r; /* the remainder reads the whole constant */                                            \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(3);                                                                                       \
+    }
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_ADD, pushvl_pushd_add, l + r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_SUB, pushvl_pushd_sub, l - r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_MUL, pushvl_pushd_mul, l * r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_MOD, pushvl_pushd_mod,
+                                 VM_RemainderByConstant(l, in[1].arg, static_cast<uint32_t>(in[2].arg)))
+#undef VM_PUSHVL_PUSHD_OPERATOR
+        // push.v of a local's number compared with the push.d constant after it, and the branch.
+        VM_FORM(VM_INLINE_PUSHVL_PUSHD_SETBRANCH, pushvl_pushd_setbranch) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
+                                           localSlots[in->arg].val - VM_Load<double>(code + in[1].pc + 4));
+            VM_TAKE_BRANCH(truth, 3);
+        }
         // push.d, the comparison of the number value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHD_SETBRANCH, pushd_setbranch) {
             if (g_VMCodePatched || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
