@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kBufferU32 = 5;
-constexpr int kBufferS32 = 6;
-constexpr int kBufferF32 = 8;
 
 bool InRange(int32_t i, int32_t n) { return i >= 0 && i < n; }
 
@@ -368,15 +365,15 @@ void PhysicsParticles::WriteData(IBuffer* buffer, uint32_t what, int32_t first, 
         buffer->Write(type, &v);
     };
     for (int32_t i = first; i < end; ++i) {
-        if (what & 1) put(kBufferU32, flags[i]);
-        if (what & 2) put(kBufferF32, position[i].x / f), put(kBufferF32, position[i].y / f);
-        if (what & 4) put(kBufferF32, velocity[i].x / f), put(kBufferF32, velocity[i].y / f);
+        if (what & 1) put(BUFFER_U32, flags[i]);
+        if (what & 2) put(BUFFER_F32, position[i].x / f), put(BUFFER_F32, position[i].y / f);
+        if (what & 4) put(BUFFER_F32, velocity[i].x / f), put(BUFFER_F32, velocity[i].y / f);
         if (what & 8) {
             const uint32_t c = colour[i];
             const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
-            put(kBufferU32, (a << 24) | (r << 16) | (g << 8) | b);
+            put(BUFFER_U32, (a << 24) | (r << 16) | (g << 8) | b);
         }
-        if (what & 16) put(kBufferS32, category[i]);
+        if (what & 16) put(BUFFER_S32, category[i]);
     }
     buffer->Seek(BUFFER_SEEK_START, start);
 }
