@@ -313,6 +313,21 @@ TEST_F(ParticleTest, ParametersReadBackInTheirUnits) {
     EXPECT_NEAR(P("physics_particle_get_radius"), 4, 1e-4) << "a radius not above 0 is refused";
 }
 
+TEST_F(ParticleTest, DebugDrawBuiltInsNeedAWorldAndDrawNothingForAnInstanceWithoutABody) {
+    Open(0);
+    CInstance* plain = ById(100001);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(plain->physicsObject, nullptr);
+    Call("physics_draw_debug", {}, plain);
+    Call("physics_world_draw_debug", Args({16 | 32}), plain);
+    EXPECT_EQ(TakeError(), "");
+    delete g_RunRoom->physicsWorldObject;
+    g_RunRoom->physicsWorldObject = nullptr;
+    Call("physics_draw_debug", {}, plain);
+    EXPECT_EQ(TakeError().find("The current room does not have a physics world representation") != std::string::npos,
+              true);
+}
+
 // ---- simulation --------------------------------------------------------------------------------------
 
 TEST_F(ParticleTest, ParticlesDroppedOnAStaticBoxRestOnItsTopFace) {
