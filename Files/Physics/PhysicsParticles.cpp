@@ -14,6 +14,9 @@
 namespace {
 
 
+// The most grid points one group's shape is tested at.
+constexpr int64_t kMaxGridPoints = 16LL * kPhysicsMaxParticles;
+
 bool InRange(int32_t i, int32_t n) { return i >= 0 && i < n; }
 
 // Counts the distinct points among the first n.
@@ -212,20 +215,52 @@ int32_t PhysicsParticles::EndGroup() {
     const int32_t first = Count();
     b2Vec2 sum(0.0f, 0.0f);
     bool full = false;
-    for (float y = std::floor(box.lowerBound.y / stride) * stride; y <= box.upperBound.y && !full; y += stride)
-        for (float x = std::floor(box.lowerBound.x / stride) * stride; x <= box.upperBound.x; x += stride) {
-            const b2Vec2 local(x, y);
-            if (!shape->TestPoint(id, local)) continue;
-            if (!Room()) {
+    // The grid is walked by index in double precision (far from the origin a float step of a small
+    // stride would stop moving), and each row only across the part of the shape it cuts, so a big
+    // shape's empty margins and a thin shape's box cost nothing. A bounded number of rows and
+    // points is visited in all.
+    const double step = stride;
+    const double x0 = std::floor(box.lowerBound.x / step) * step;
+    const double y0 = std::floor(box.lowerBound.y / step) * step;
+    const int64_t ny = static_cast<int64_t>((box.upperBound.y - y0) / step) + 1;
+    int64_t budget = kMaxGridPoints;
+    for (int64_t iy = 0; iy < ny && !full && --budget >= 0; ++iy) {
+        const double y = y0 + static_cast<double>(iy) * step;
+        double lo = 0.0, hi = -1.0;
+        if (shape == &circle) {
+            const double r2 = static_cast<double>(circle.m_radius) * circle.m_radius - y * y;
+            if (r2 >= 0.0) hi = std::sqrt(r2), lo = -hi;
+        } else {
+            lo = 1e300, hi = -1e300;
+            for (int32_t k = 0; k < poly.m_count; ++k) {
+                const b2Vec2 pa = poly.m_vertices[k], pb = poly.m_vertices[(k + 1) % poly.m_count];
+                if ((pa.y > y && pb.y > y) || (pa.y < y && pb.y < y)) continue;
+                if (pa.y == pb.y) {
+                    lo = std::min({lo, static_cast<double>(pa.x), static_cast<double>(pb.x)});
+                    hi = std::max({hi, static_cast<double>(pa.x), static_cast<double>(pb.x)});
+                    continue;
+                }
+                const double x = pa.x + (y - pa.y) * (static_cast<double>(pb.x) - pa.x) /
+                                            (static_cast<double>(pb.y) - pa.y);
+                lo = std::min(lo, x), hi = std::max(hi, x);
+            }
+        }
+        if (hi < lo) continue;
+        const int64_t firstX = static_cast<int64_t>(std::ceil((lo - x0) / step));
+        const int64_t lastX = static_cast<int64_t>(std::floor((hi - x0) / step));
+        for (int64_t ix = firstX; ix <= lastX; ++ix) {
+            if (--budget < 0 || !Room()) {
                 full = true;
                 break;
             }
+            const b2Vec2 local(static_cast<float>(x0 + static_cast<double>(ix) * step), static_cast<float>(y));
             const b2Vec2 offset = b2Mul(rot, local);
             const b2Vec2 p = origin + offset;
             const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, offset);
             Append(def.flags, p, v, def.colour, def.category, slot);
             sum += p;
         }
+    }
     const int32_t made = Count() - first;
     if (made == 0) return -1;
     PhysicsParticleGroup& g = slots[slot];

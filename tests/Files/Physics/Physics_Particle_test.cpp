@@ -294,6 +294,19 @@ TEST_F(ParticleTest, CountsAreCappedAndEachStepSaysSoOnce) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
+TEST_F(ParticleTest, AGroupShapeFarFromTheOriginAtATinyRadiusEnds) {
+    Open(0);
+    P("physics_particle_set_radius", {0.01});
+    // A sliver 1e7 px from the origin whose box's first corner lies outside it: a float walk of the
+    // grid would stand still there.
+    P("physics_particle_group_begin", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0});
+    P("physics_particle_group_polygon", {0});
+    for (const auto& q : {std::pair<double, double>{1e7, 1e7 + 10}, {1e7 + 1e6, 1e7}, {1e7 + 1e6, 1e7 + 10}})
+        P("physics_particle_group_add_point", {q.first, q.second, 0});
+    P("physics_particle_group_end");
+    EXPECT_LE(P("physics_particle_count"), kPhysicsMaxParticles);
+}
+
 TEST_F(ParticleTest, ParametersReadBackInTheirUnits) {
     Open(0);
     EXPECT_NEAR(P("physics_particle_get_radius"), 10, 1e-4) << "1 m at f 0.1";
