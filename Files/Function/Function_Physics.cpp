@@ -399,8 +399,10 @@ ZK_BUILTIN(F_PhysicsJointDelete) {
         __VA_ARGS__;                                                    \
     }
 
+// The alpha byte is alpha × 255 truncated, its low byte; a value no integer holds counts as 0.
 uint32_t ColourBytes(int32_t colour, float alpha) {
-    const uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(alpha * 255.0f)) & 0xFF;
+    const double a255 = static_cast<double>(alpha) * 255.0;
+    const uint32_t a = std::fabs(a255) < 2147483648.0 ? static_cast<uint32_t>(static_cast<int32_t>(a255)) & 0xFF : 0;
     return (static_cast<uint32_t>(colour) & 0xFFFFFF) | a << 24;
 }
 

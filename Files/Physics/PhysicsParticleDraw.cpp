@@ -98,10 +98,8 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t mask, int32_t category, int32_t sp
     int32_t selected = 0;
     for (int32_t i = 0; i < ps.Count(); ++i) selected += Selected(ps, i, mask, category);
     if (selected == 0) return;
-    BatchVertex* v = GR_Draw_AllocBatch(GR_PRIM_TRIANGLELIST, page->texture, selected * 6);
-    if (!v) return;
-    const int a255 = static_cast<int>(alpha * 255.0f);
-    const uint32_t a = a255 >= 256 ? 255u : a255 < 0 ? 0u : static_cast<uint32_t>(a255);
+    const float a255 = alpha * 255.0f;
+    const uint32_t a = a255 >= 256.0f ? 255u : a255 >= 0.0f ? static_cast<uint32_t>(a255) : 0u;
     const uint32_t argb = (a << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
     const float mx = (e->target_x - s->xorigin) * xscale, my = (e->target_y - s->yorigin) * yscale;
     const float lx[4] = {mx, mx + e->width * xscale, mx + e->width * xscale, mx};
@@ -112,16 +110,24 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t mask, int32_t category, int32_t sp
     const float v0 = e->y * page->texelHeight, v1 = (e->y + e->height) * page->texelHeight;
     const float z = GR_Draw_GetDepth();
     const float f = pixelsToMetres;
-    int32_t done = 0;
-    for (int32_t i = 0; i < ps.Count(); ++i) {
-        if (!Selected(ps, i, mask, category)) continue;
-        const float px = ps.position[i].x / f, py = ps.position[i].y / f;
-        float cx[4], cy[4];
-        for (int k = 0; k < 4; ++k) {
-            cx[k] = turned ? px + lx[k] * c + ly[k] * sn : px + lx[k];
-            cy[k] = turned ? py - lx[k] * sn + ly[k] * c : py + ly[k];
+    // One allocation while it fits the batch; beyond that, batches of whole particles.
+    const int32_t perBatch = static_cast<int32_t>(GR_Draw_MaxBatchVerts / 6);
+    int32_t i = 0;
+    while (selected > 0) {
+        const int32_t n = std::min(selected, perBatch);
+        BatchVertex* v = GR_Draw_AllocBatch(GR_PRIM_TRIANGLELIST, page->texture, n * 6);
+        if (!v) return;
+        for (int32_t done = 0; done < n; ++i) {
+            if (!Selected(ps, i, mask, category)) continue;
+            const float px = ps.position[i].x / f, py = ps.position[i].y / f;
+            float cx[4], cy[4];
+            for (int k = 0; k < 4; ++k) {
+                cx[k] = turned ? px + lx[k] * c + ly[k] * sn : px + lx[k];
+                cy[k] = turned ? py - lx[k] * sn + ly[k] * c : py + ly[k];
+            }
+            Quad(v + 6 * done++, cx, cy, z, argb, u0, v0, u1, v1);
         }
-        Quad(v + 6 * done++, cx, cy, z, argb, u0, v0, u1, v1);
+        selected -= n;
     }
 }
 

@@ -271,16 +271,18 @@ TEST_F(ParticleDraw, TheExtFormTurnsScalesAndColoursEveryQuadAlike) {
 TEST_F(ParticleDraw, MoreParticlesThanABatchHoldsAreSplitIntoWholeParticles) {
     const int n = static_cast<int>(GR_Draw_MaxBatchVerts / 6) + 100;
     for (int i = 0; i < n; ++i) world->particles.Create(0, b2Vec2(0.01f * i, 1), b2Vec2(0, 0), 0xFFFFFFFFu, 0);
-    world->DrawParticles(0, 0, sprite, 0);
-    size_t total = 0;
     // One allocation for them all would pass the batch's limit (an assertion); the draws the
-    // batcher makes of the allocations hold whole quads.
-    std::vector<Drawn> draws = Draws();
-    for (const Drawn& dr : draws) {
-        EXPECT_EQ(dr.v.size() % 6, 0u);
-        total += dr.v.size();
+    // batcher makes of the allocations hold whole quads. Both forms.
+    for (int form = 0; form < 2; ++form) {
+        if (form == 0) world->DrawParticles(0, 0, sprite, 0);
+        else world->DrawParticlesExt(0, 0, sprite, 0, 1, 1, 0.5f, 0xFFFFFF, 1);
+        size_t total = 0;
+        for (const Drawn& dr : Draws()) {
+            EXPECT_EQ(dr.v.size() % 6, 0u) << form;
+            total += dr.v.size();
+        }
+        EXPECT_EQ(total, 6u * n) << form;
     }
-    EXPECT_EQ(total, 6u * n);
 }
 
 }  // namespace
