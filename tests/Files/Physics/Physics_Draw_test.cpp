@@ -191,6 +191,34 @@ TEST_F(PhysicsDraw, ABodysOwnPictureCentresCirclesOnItsOriginAndMarksItsJoints) 
     }
 }
 
+TEST_F(PhysicsDraw, PrismaticAndDistanceJointsAreLinesFromAnchorA) {
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    def.position.Set(2, 3);
+    b2Body* body = world->world->CreateBody(&def);
+    b2BodyDef otherDef;
+    otherDef.type = b2_dynamicBody;
+    otherDef.position.Set(5, 1);
+    b2Body* other = world->world->CreateBody(&otherDef);
+    b2DistanceJointDef dj;
+    dj.Initialize(body, other, b2Vec2(2.5f, 3), b2Vec2(5, 1.5f));
+    world->world->CreateJoint(&dj);
+    b2PrismaticJointDef pj;
+    pj.Initialize(other, body, b2Vec2(4, 4), b2Vec2(1, 0));
+    world->world->CreateJoint(&pj);
+    CPhysicsObject object(world, body, -1, 0, 0);
+    object.DrawDebug(1.0f / world->pixelsToMetres);
+    const std::vector<BatchVertex> v = All();
+    ASSERT_EQ(v.size(), 4u);
+    const float o = GR_PRIM_OFFSET;
+    // Newest first: the prismatic joint's anchor A to the body, then the distance joint A to B.
+    const float want[4][2] = {{40, 40}, {20, 30}, {25, 30}, {50, 15}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(v[k].x, want[k][0] + o, 1e-3) << k;
+        EXPECT_NEAR(v[k].y, want[k][1] + o, 1e-3) << k;
+    }
+}
+
 // ---- particles as sprite quads ---------------------------------------------------------------------
 
 class ParticleDraw : public PhysicsDraw {
