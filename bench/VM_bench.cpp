@@ -5,11 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/VM.h"
+#include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Object/Object_Main.h"
 #include "Files/Code/VmPrograms.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
@@ -68,10 +73,10 @@ struct Game {
         for (CCode* c : codes) delete c;
         RunWide_Release();
     }
-    double Run(CCode* code, double argument) {
+    double Run(CCode* code, double argument, CInstance* self = nullptr) {
         RValue arg = RValue_MakeReal(argument);
         RValue result = RValue_MakeReal(-1);
-        VM_Exec(code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr);
+        VM_Exec(code, self, nullptr, &result, nullptr, 1, &arg, nullptr);
         double d = result.val;
         RValue_Free(&result);
         return d;
@@ -103,6 +108,48 @@ void BM_VmLoop(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VmLoop)->Arg(20000000)->Unit(benchmark::kMillisecond);
+
+// The loop of BM_VmLoop as compiled code writes it: s and i reached through the general push.v and
+// pop.v.v with the scope in the instruction (local -7, self -1, global -5), push.d constants, the
+// operators on .v operands with a .d right side, and n a constant compared each pass.
+std::string GeneralLoop(const char* scope, int64_t n) {
+    std::string s(scope), sv = s + " 100000", iv = s + " 100001";
+    return "push.d 0\nconv.d.v\npop.v.v " + sv + "\npush.d 0\nconv.d.v\npop.v.v " + iv +
+           "\ntop:\npush.v " + iv + "\npush.d " + std::to_string(n) + "\nset.d.v lt\nbf done\n"
+           "push.v " + sv + "\npush.v " + iv + "\npush.d 3\nmul.d.v\nadd.v.v\n"
+           "push.v " + iv + "\npush.d 7\nmod.d.v\nsub.v.v\npop.v.v " + sv + "\n"
+           "push.v " + iv + "\npush.d 1\nadd.d.v\npop.v.v " + iv + "\nb top\n"
+           "done:\npush.v " + sv + "\nret.v";
+}
+
+void RunGeneralLoop(benchmark::State& state, const char* scope) {
+    const int64_t n = state.range(0);
+    std::string text = GeneralLoop(scope, n);
+    Game game({Entry("loop", text.c_str(), 2)});
+    CInstance* self = nullptr;
+    if (std::string(scope) == "self") {
+        Object_Insert(new CObject(0));
+        self = new CInstance(0, 0, 100001, 0, true);
+        if (!self->slots && !self->slotMap) self->CreateSlotMap();
+    }
+    if (std::string(scope) == "global") GlobalObject_Create(2);
+    double expected = 0;
+    for (int64_t i = 0; i < n; ++i) expected = expected + static_cast<double>(i * 3) - static_cast<double>(i % 7);
+    if (game.Run(game.codes[0], 0, self) != expected) {
+        state.SkipWithError("the loop's sum differs from the plain loop's");
+    } else {
+        for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], 0, self));
+        state.counters["loop_iterations_per_second"] = benchmark::Counter(
+            static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    delete self;
+}
+void BM_VmLocalVars(benchmark::State& state) { RunGeneralLoop(state, "local"); }
+void BM_VmSelfVars(benchmark::State& state) { RunGeneralLoop(state, "self"); }
+void BM_VmGlobalVars(benchmark::State& state) { RunGeneralLoop(state, "global"); }
+BENCHMARK(BM_VmLocalVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VmSelfVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VmGlobalVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
 
 void BM_VmFibCalls(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));

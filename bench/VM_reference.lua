@@ -1,6 +1,18 @@
--- The reference figures for bench_vm's BM_VmLoop and BM_VmFibCalls: the same loop and the same
+-- The reference figures for bench_vm's BM_VmLoop, BM_VmLocalVars (the same loop, n a constant),
+-- BM_VmSelfVars (s and i fields of a table), BM_VmGlobalVars (s and i globals) and BM_VmFibCalls: the same loop and the same
 -- recursive calls in lua5.4, timed with os.clock, best of several runs. Run: lua5.4 bench/VM_reference.lua
 local function run(n) local s, i = 0, 0 while i < n do s = s + i*3 - (i % 7); i = i + 1 end return s end
+local function runconst() local s, i = 0, 0 while i < 20000000 do s = s + i*3 - (i % 7); i = i + 1 end return s end
+local function runfields()
+  local self = {s = 0, i = 0}
+  while self.i < 20000000 do self.s = self.s + self.i*3 - (self.i % 7); self.i = self.i + 1 end
+  return self.s
+end
+function runglobals()
+  gs, gi = 0, 0
+  while gi < 20000000 do gs = gs + gi*3 - (gi % 7); gi = gi + 1 end
+  return gs
+end
 local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end
 
 local function best(times, f)
@@ -16,5 +28,11 @@ assert(run(20000000) == 599999910000003)
 assert(fib(25) == 75025)
 local loop = best(5, function() run(20000000) end)
 local calls = best(20, function() fib(25) end)
+local locals = best(5, runconst)
+local fields = best(5, runfields)
+local globals = best(5, runglobals)
 print(string.format("loop: %.3f s a run, %.1fM loop iterations/s", loop, 20 / loop))
 print(string.format("fib(25): %.2f ms a run, %.1fM script calls/s", calls * 1000, 0.242785 / calls))
+print(string.format("local vars: %.3f s a run", locals))
+print(string.format("self vars (table fields): %.3f s a run", fields))
+print(string.format("global vars: %.3f s a run", globals))

@@ -104,7 +104,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHI_SUB,
     VM_INLINE_PUSHI_MUL,
     VM_INLINE_PUSHI_MOD,
-    VM_INLINE_ADD,           // add, sub, mul of a number value and a number value or int32 (arg: right size)
+    VM_INLINE_ADD,           // add, sub, mul of a number value and a number value, double or int32 (arg: right size)
     VM_INLINE_SUB,
     VM_INLINE_MUL,
     VM_INLINE_SETBRANCH,     // a comparison with the bt or bf after it (arg: mode | right size << 8)
@@ -158,6 +158,22 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_B_PUSHL2_SETBRANCH,   // b to a PUSHL2_SETBRANCH entry, run without a second dispatch
     VM_INLINE_PUSHL_PUSHI_SETBRANCH,     // push.l or push.v args N with a PUSHI_SETBRANCH entry after it
     VM_INLINE_PUSHARG_PUSHI_SETBRANCH,
+    VM_INLINE_PUSHV_LOCAL,   // push.v local (scope -7 in the word, no index) of a number (arg: slot)
+    VM_INLINE_PUSHD,         // push.d (the constant is read from the code)
+    VM_INLINE_PUSHD_ADD,     // push.d with the add, sub, mul or mod (.d.v) after it
+    VM_INLINE_PUSHD_SUB,
+    VM_INLINE_PUSHD_MUL,
+    VM_INLINE_PUSHD_MOD,     // (arg: the whole constant; the mod entry's arg: its magic)
+    VM_INLINE_PUSHD_SETBRANCH,   // push.d with a comparison (.d.v) and its bt or bf after it
+    VM_INLINE_PUSHV_SELF,    // push.v self / global (scope in the word, no index) of a number (arg: slot)
+    VM_INLINE_PUSHV_GLOBAL,
+    VM_INLINE_POPV_SELF,     // pop.v.v self / global of a number into a plain slot (arg: slot)
+    VM_INLINE_POPV_GLOBAL,
+    VM_INLINE_PUSHVL_PUSHD_ADD,   // push.v local with a PUSHD_ADD..PUSHD_MOD entry after it (arg: slot)
+    VM_INLINE_PUSHVL_PUSHD_SUB,
+    VM_INLINE_PUSHVL_PUSHD_MUL,
+    VM_INLINE_PUSHVL_PUSHD_MOD,
+    VM_INLINE_PUSHVL_PUSHD_SETBRANCH,   // push.v local with a PUSHD_SETBRANCH entry after it
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

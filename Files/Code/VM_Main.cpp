@@ -22,6 +22,7 @@
 #include "Debug/Debug_VM.h"
 #include "Extension/Extension_Main.h"
 #include "Host/Host_Message.h"
+#include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
@@ -247,9 +248,25 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
     in->arg = 0;
     VMHandler h = in->handler;
     uint32_t typeByte = VM_TypeByte(word), mode = (word >> 8) & 0xF;
-    bool numberPair = typeByte == 0x55 || typeByte == 0x52;   // a value on the left; a value or int32 on the right
+    // A value on the left; a value, int32 or double on the right.
+    bool numberPair = typeByte == 0x55 || typeByte == 0x52 || typeByte == 0x50;
+    auto rightSize = [&]() { return typeByte == 0x55 ? 16u : typeByte == 0x50 ? 8u : 4u; };
     auto operandWord = [&]() { return VM_Load<uint32_t>(operand); };
-    if (h == DoPushLocalValue) {
+    if (h == DoPush && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) && VM_Value(word) == -7 &&
+        (operandWord() & 0xF0000000u) == 0xA0000000u) {
+        in->form = VM_INLINE_PUSHV_LOCAL;
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if ((h == DoPush || h == DoPop) && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) &&
+               (VM_Value(word) == -1 || VM_Value(word) == -5) && (operandWord() & 0xF0000000u) == 0xA0000000u &&
+               (operandWord() & 0x0FFFFFFF) >= static_cast<uint32_t>(kVariableIdBase) &&
+               (h == DoPush || VM_Type2(word) == VM_TYPE_V)) {
+        bool self = VM_Value(word) == -1;
+        in->form = h == DoPush ? (self ? VM_INLINE_PUSHV_SELF : VM_INLINE_PUSHV_GLOBAL)
+                               : (self ? VM_INLINE_POPV_SELF : VM_INLINE_POPV_GLOBAL);
+        in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+    } else if (h == DoPush && VM_Type1(word) == VM_TYPE_D && (word & VM_OPERAND_FLAG)) {
+        in->form = VM_INLINE_PUSHD;
+    } else if (h == DoPushLocalValue) {
         in->form = VM_INLINE_PUSHL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
     } else if (h == DoPopLocalValue && (operandWord() & 0xA0000000u) == 0xA0000000u) {
@@ -270,10 +287,10 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         in->arg = VM_Value(word);
     } else if ((h == DoAdd || h == DoSub || h == DoMul) && mode == 0 && numberPair) {
         in->form = h == DoAdd ? VM_INLINE_ADD : h == DoSub ? VM_INLINE_SUB : VM_INLINE_MUL;
-        in->arg = typeByte == 0x55 ? 16 : 4;
+        in->arg = static_cast<int32_t>(rightSize());
     } else if (h == DoSetBranch && mode >= 1 && mode <= 6 && numberPair) {
         in->form = VM_INLINE_SETBRANCH;
-        in->arg = static_cast<int32_t>(mode | (typeByte == 0x55 ? 16u : 4u) << 8);
+        in->arg = static_cast<int32_t>(mode | rightSize() << 8);
     } else if (h == DoCallScriptFast) {
         in->form = VM_INLINE_CALLSCRIPT;
         in->arg = static_cast<int32_t>(operandWord()) - kFunctionIdScriptBase;
@@ -345,6 +362,33 @@ bool VMBuffer::BuildHandlerTable() {
     for (int i = 0; i + 1 < count; ++i)
         if (handlers[i].form == VM_INLINE_PUSHI_MOD)
             handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
+    // A push.d with the operator or the comparison of a value with it after it runs both. The mod
+    // takes a whole constant within int32 (not 0) through the same remainder as push.i's.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHD) continue;
+        uint8_t next = handlers[i + 1].form;
+        uint32_t nextWord = WrittenWord(m_pCode + handlers[i + 1].pc);
+        double k = VM_Load<double>(m_pCode + handlers[i].pc + 4);
+        if (next >= VM_INLINE_ADD && next <= VM_INLINE_MUL && handlers[i + 1].arg == 8)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHD_ADD + (next - VM_INLINE_ADD));
+        else if (next == VM_INLINE_SETBRANCH && (handlers[i + 1].arg >> 8) == 8)
+            handlers[i].form = VM_INLINE_PUSHD_SETBRANCH;
+        else if (handlers[i + 1].handler == DoMod && VM_TypeByte(nextWord) == 0x50 && ((nextWord >> 8) & 0xF) == 0 &&
+                 std::fabs(k) >= 1.0 && std::fabs(k) <= 2147483647.0 && k == std::trunc(k)) {
+            handlers[i].form = VM_INLINE_PUSHD_MOD;
+            handlers[i].arg = static_cast<int32_t>(k);
+            handlers[i + 1].arg = static_cast<int32_t>(VM_RemainderMagic(handlers[i].arg));
+        }
+    }
+    // A push.v of a local with the push.d and operator or comparison after it runs all of them.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i].form != VM_INLINE_PUSHV_LOCAL) continue;
+        uint8_t next = handlers[i + 1].form;
+        if (next >= VM_INLINE_PUSHD_ADD && next <= VM_INLINE_PUSHD_MOD)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHVL_PUSHD_ADD + (next - VM_INLINE_PUSHD_ADD));
+        else if (next == VM_INLINE_PUSHD_SETBRANCH)
+            handlers[i].form = VM_INLINE_PUSHVL_PUSHD_SETBRANCH;
+    }
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local after it writes the local itself.
@@ -748,6 +792,15 @@ uint8_t* ReturnZero(VMFrame* frame) {
 
 namespace {
 const void* const* g_formLabels = nullptr;
+
+// The slot of an object's variable when it exists (nothing is made), as the general read finds it.
+inline RValue* ExistingSlot(ZKObjectBase* o, int slot) {
+    if (!o) return nullptr;
+    if (o->slots) return slot < o->FixedSlotCount() ? &o->slots[slot] : nullptr;
+    if (!o->slotMap) return nullptr;
+    int32_t i = o->slotMap->FindIndex(slot);
+    return i >= 0 ? o->slotMap->elements[i].value : nullptr;
+}
 }  // namespace
 
 const void* const* VM_FormLabels() {
@@ -778,6 +831,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushlsub_mul_popl, &&pushlmul_add_popl, &&pushlmul_sub_popl, &&pushlmul_mul_popl, &&pushlmod_add_popl,
         &&pushlmod_sub_popl, &&pushlmod_mul_popl,
         &&b_pushl2_setbranch, &&pushl_pushi_setbranch, &&pusharg_pushi_setbranch,
+        &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
+        &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
+        &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
     };
     g_formLabels = kForms;
 #endif
@@ -816,7 +872,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
             CScript* script = Script_Find(in->arg);
             CCode* callee = script ? script->GetCode() : nullptr;
-            int argc = VM_Value(VM_Load<uint32_t>(code + in->pc));
+            int argc = VM_Value(WrittenWord(code + in->pc));
             if (!callee || !callee->m_pVM || !CodeReady(callee) || g_OptTrace || argc < 0 ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
@@ -851,7 +907,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             }
         ret_handler:
             VM_SYNC();
-            sp = DoRet(VM_Load<uint32_t>(code + in->pc), sp, code + in->pc + 4, frame);
+            sp = DoRet(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
             goto handler_done;
         }
         VM_FORM(VM_INLINE_END, end) {
@@ -1087,7 +1143,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))                         \
             goto call_handler;                                                                            \
-        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs;                                                                                         \
         VM_StoreReal(sp, expr);                                                                           \
@@ -1106,7 +1162,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
             !VM_IsPlainKind(localSlots[to].kind))                                                         \
             goto call_handler;                                                                            \
-        double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                                 \
+        double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs + 16;                                                                                    \
         VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
@@ -1122,10 +1178,116 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||
                 (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))
                 goto call_handler;
-            double r = rs == 16 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
+            double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
             VM_TAKE_BRANCH(truth, 1);
+        }
+        // push.v local of a number: what the general read gives (a copy), with its read flags cleared.
+        VM_FORM(VM_INLINE_PUSHV_LOCAL, pushv_local) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            sp -= 16;
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_STEP(1);
+        }
+        // push.v self or global of a number held in an existing slot: the copy the general read pushes.
+#define VM_PUSHV_OBJECT(form, label, object)                                                              \
+    VM_FORM(form, label) {                                                                                \
+        const RValue* slot = ExistingSlot(object, in->arg);                                               \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL) goto call_handler;     \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        sp -= 16;                                                                                         \
+        VM_Copy16(sp, reinterpret_cast<const uint8_t*>(slot));                                            \
+        VM_STEP(1);                                                                                       \
+    }
+        VM_PUSHV_OBJECT(VM_INLINE_PUSHV_SELF, pushv_self, frame->self)
+        VM_PUSHV_OBJECT(VM_INLINE_PUSHV_GLOBAL, pushv_global, g_pGlobal)
+#undef VM_PUSHV_OBJECT
+        // pop.v.v self or global of a number into an existing slot holding a plain kind: the general
+        // store's copy; a global slot keeps its own flags.
+#define VM_POPV_OBJECT(form, label, object, keepFlags)                                                    \
+    VM_FORM(form, label) {                                                                                \
+        RValue* slot = ExistingSlot(object, in->arg);                                                     \
+        if (!slot || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||      \
+            !VM_IsPlainKind(slot->kind))                                                                  \
+            goto call_handler;                                                                            \
+        g_ArrayIndexError.failed = false;                                                                 \
+        uint32_t flags = slot->flags;                                                                     \
+        std::memcpy(slot, sp, 16);                                                                        \
+        if (keepFlags) slot->flags = flags;                                                               \
+        sp += 16;                                                                                         \
+        VM_STEP(1);                                                                                       \
+    }
+        VM_POPV_OBJECT(VM_INLINE_POPV_SELF, popv_self, frame->self, false)
+        VM_POPV_OBJECT(VM_INLINE_POPV_GLOBAL, popv_global, g_pGlobal, true)
+#undef VM_POPV_OBJECT
+        VM_FORM(VM_INLINE_PUSHD, pushd) {
+            if (sp - stackLow < 8) goto call_handler;
+            sp -= 8;
+            std::memcpy(sp, code + in->pc + 4, 8);
+            VM_STEP(1);
+        }
+        // push.d and the operator after it: the number value under the push takes the result.
+#define VM_PUSHD_OPERATOR(form, label, expr)                                                              \
+    VM_FORM(form, label) {                                                                                \
+        if (g_VMCodePatched || stackHigh - sp < 16 ||                                                     \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
+            goto call_handler;                                                                            \
+        double l = VM_Load<double>(sp), r = VM_Load<double>(code + in->pc + 4);                           \
+        (void)r; /* the remainder reads the whole constant */                                            \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_ADD, pushd_add, l + r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_SUB, pushd_sub, l - r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_MUL, pushd_mul, l * r)
+        VM_PUSHD_OPERATOR(VM_INLINE_PUSHD_MOD, pushd_mod,
+                          VM_RemainderByConstant(l, in->arg, static_cast<uint32_t>(in[1].arg)))
+#undef VM_PUSHD_OPERATOR
+        // push.v of a local's number, push.d and the operator after them: the result is pushed.
+#define VM_PUSHVL_PUSHD_OPERATOR(form, label, expr)                                                       \
+    VM_FORM(form, label) {                                                                                \
+        if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                      \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        double l = localSlots[in->arg].val, r = VM_Load<double>(code + in[1].pc + 4);                     \
+        (void)r; /* the remainder reads the whole constant */                                            \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(3);                                                                                       \
+    }
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_ADD, pushvl_pushd_add, l + r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_SUB, pushvl_pushd_sub, l - r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_MUL, pushvl_pushd_mul, l * r)
+        VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_MOD, pushvl_pushd_mod,
+                                 VM_RemainderByConstant(l, in[1].arg, static_cast<uint32_t>(in[2].arg)))
+#undef VM_PUSHVL_PUSHD_OPERATOR
+        // push.v of a local's number compared with the push.d constant after it, and the branch.
+        VM_FORM(VM_INLINE_PUSHVL_PUSHD_SETBRANCH, pushvl_pushd_setbranch) {
+            if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
+                                           localSlots[in->arg].val - VM_Load<double>(code + in[1].pc + 4));
+            VM_TAKE_BRANCH(truth, 3);
+        }
+        // push.d, the comparison of the number value under it with the constant, and the branch.
+        VM_FORM(VM_INLINE_PUSHD_SETBRANCH, pushd_setbranch) {
+            if (g_VMCodePatched || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+                goto call_handler;
+            bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF),
+                                           VM_Load<double>(sp) - VM_Load<double>(code + in->pc + 4));
+            sp += 16;
+            VM_TAKE_BRANCH(truth, 2);
         }
         VM_FORM(VM_INLINE_B, b) {
             VM_COUNT_BRANCH();

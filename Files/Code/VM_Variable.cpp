@@ -299,16 +299,17 @@ VM_HANDLER(DoPushVariable) {
             return top;
         }
     }
-    const char* name = VarName(frame, a.scope, a.id);
     if (IsUnset(&result) && !g_ScriptObjectsInUse && a.scope != kScopeUnset) {
         ReleaseOperands(&a);
-        VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(frame, a.scope), name, a.id,
-                a.index);
+        VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.", TargetName(frame, a.scope),
+                VarName(frame, a.scope, a.id), a.id, a.index);
         return top;
     }
     if (!found) {
         ReleaseOperands(&a);
         RValue_Free(&result);
+        // The name is looked up only for a report: a read that succeeds never needs it.
+        const char* name = VarName(frame, a.scope, a.id);
         const ArrayIndexError& e = g_ArrayIndexError;
         if (e.failed)
             VMError(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)", e.row,

@@ -1,8 +1,11 @@
 // The physics built-ins: argument readers and messages over the physics world, its fixtures,
 // bodies and joints. Reports are not fatal; a built-in that reports does nothing more.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "Buffer/Buffer_Manager.h"
+#include "Buffer/IBuffer.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
@@ -16,6 +19,7 @@
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
+#include "Support/Support_Data_Structures.h"
 
 namespace {
 
@@ -79,17 +83,18 @@ ZK_BUILTIN(F_PhysicsPauseEnable) {
     else Report("physics_pause_enable() The current room does not have a physics world representation");
 }
 
-// Drawing belongs to the debug renderer: without a world the report, with one nothing yet.
 ZK_BUILTIN(F_PhysicsWorldDrawDebug) {
     (void)result;
-    (void)args;
-    if (!World()) Report(kNoWorld);
+    if (CPhysicsWorld* w = World()) w->DrawDebug(ZKGetUint32(args, 0));
+    else Report(kNoWorld);
 }
 
-ZK_BUILTIN(F_PhysicsDrawDebug) {
+ZK_BUILTIN_SELF(F_PhysicsDrawDebug) {
     (void)result;
     (void)args;
-    if (!World()) Report(kNoWorld);
+    CPhysicsWorld* w = World();
+    if (!w) return Report(kNoWorld);
+    if (self && self->physicsObject) self->physicsObject->DrawDebug(1.0f / w->pixelsToMetres);
 }
 
 // ---- fixtures --------------------------------------------------------------------------------------
@@ -378,53 +383,164 @@ ZK_BUILTIN(F_PhysicsJointDelete) {
 
 // ---- particles ---------------------------------------------------------------------------------------
 
-// The particle rows answer what they answer without a world: the report, and their starting result.
-// With a world there are no particles yet and nothing changes.
-template <const char* kMessage, bool kMinusOne>
-void ParticleRow(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    if (kMinusOne) Function_SetReal(result, -1);
-    if (!World() && kMessage[0] != '\0') Report(kMessage);
+#define NO_WORLD(prefix) prefix "() The current room does not have a physics world representation"
+
+// The world, or the built-in's own report; numbered results start at -1 and keep it without one.
+#define PARTICLE_BUILTIN(name, text, minusOne, ...)                     \
+    ZK_BUILTIN(name) {                                                  \
+        (void)args;                                                     \
+        if (minusOne) Function_SetReal(result, -1);                     \
+        CPhysicsWorld* w = World();                                     \
+        if (!w) return Report(NO_WORLD(text));                          \
+        PhysicsParticles& ps = w->particles;                            \
+        const float f = w->pixelsToMetres;                              \
+        (void)ps;                                                       \
+        (void)f;                                                        \
+        __VA_ARGS__;                                                    \
+    }
+
+// The alpha byte is alpha × 255 truncated, its low byte; a value no integer holds counts as 0.
+uint32_t ColourBytes(int32_t colour, float alpha) {
+    const double a255 = static_cast<double>(alpha) * 255.0;
+    const uint32_t a = std::fabs(a255) < 2147483648.0 ? static_cast<uint32_t>(static_cast<int32_t>(a255)) & 0xFF : 0;
+    return (static_cast<uint32_t>(colour) & 0xFFFFFF) | a << 24;
 }
 
-#define NO_WORLD(prefix) prefix "() The current room does not have a physics world representation"
-constexpr char kPCreate[] = NO_WORLD("physics_particle_create");
-constexpr char kPDelete[] = NO_WORLD("physics_particle_delete");
-constexpr char kPDelCircle[] = NO_WORLD("physics_particle_delete_region_circle");
-constexpr char kPDelBox[] = NO_WORLD("physics_particle_delete_region_box");
-constexpr char kPDelPoly[] = NO_WORLD("physics_particle_delete_region_poly");
-constexpr char kPDraw[] = NO_WORLD("physics_particles_draw");
-constexpr char kPCount[] = NO_WORLD("physics_particle_count");
-constexpr char kPData[] = NO_WORLD("physics_particle_data");
-constexpr char kPDataParticle[] = NO_WORLD("physics_particle_get_data_particle");
-constexpr char kPGBegin[] = NO_WORLD("physics_particle_group_begin");
-constexpr char kPGCircle[] = NO_WORLD("physics_particle_group_circle");
-constexpr char kPGBox[] = NO_WORLD("physics_particle_group_box");
-constexpr char kPGPolygon[] = NO_WORLD("physics_particle_group_polygon");
-constexpr char kPGAddPoint[] = NO_WORLD("physics_particle_group_add_point");
-constexpr char kPGEnd[] = NO_WORLD("physics_particle_group_end");
-constexpr char kPGJoin[] = NO_WORLD("physics_particle_group_join");
-constexpr char kPGDelete[] = NO_WORLD("physics_particle_group_delete");
-constexpr char kPGCount[] = NO_WORLD("physics_particle_group_count");
-constexpr char kPGData[] = NO_WORLD("physics_particle_group_get_data");
-constexpr char kPGMass[] = NO_WORLD("physics_particle_group_get_mass");
-constexpr char kPGInertia[] = NO_WORLD("physics_particle_group_get_inertia");
-constexpr char kPGCentreX[] = NO_WORLD("physics_particle_group_get_centre_x");
-constexpr char kPGCentreY[] = NO_WORLD("physics_particle_group_get_centre_y");
-constexpr char kPGVelX[] = NO_WORLD("physics_particle_group_get_vel_x");
-constexpr char kPGVelY[] = NO_WORLD("physics_particle_group_get_vel_y");
-constexpr char kPGX[] = NO_WORLD("physics_particle_group_get_x");
-constexpr char kPGY[] = NO_WORLD("physics_particle_group_get_y");
-constexpr char kPGAngle[] = NO_WORLD("physics_particle_group_get_angle");
-constexpr char kPMaxCount[] = NO_WORLD("physics_particle_max_count");
-constexpr char kPRadius[] = NO_WORLD("physics_particle_radius");
-constexpr char kPDensity[] = NO_WORLD("physics_particle_density");
-constexpr char kPDamping[] = NO_WORLD("physics_particle_damping");
-constexpr char kPGravity[] = NO_WORLD("physics_particle_gravity_scale");
-constexpr char kPSetMaxCount[] = NO_WORLD("physics_particle_set_max_count");
-constexpr char kPSetRadius[] = NO_WORLD("physics_particle_set_radius");
-constexpr char kPSetDamping[] = NO_WORLD("physics_particle_set_damping");
-constexpr char kPSetGravity[] = NO_WORLD("physics_particle_set_gravity_scale");
-constexpr char kSilent[] = "";
+IBuffer* BufferOrReport(int32_t index) {
+    IBuffer* b = Buffer_Find(index);
+    if (!b) Report("Illegal Buffer Index");
+    return b;
+}
+
+PARTICLE_BUILTIN(F_PhysicsParticleCreate, "physics_particle_create", true,
+                 Function_SetReal(result, ps.Create(ZKGetUint32(args, 0),
+                                                    b2Vec2(ZKGetFloat(args, 1) * f, ZKGetFloat(args, 2) * f),
+                                                    b2Vec2(ZKGetFloat(args, 3) * f, ZKGetFloat(args, 4) * f),
+                                                    ColourBytes(ZKGetInt32(args, 5), ZKGetFloat(args, 6)),
+                                                    ZKGetInt32(args, 7))))
+PARTICLE_BUILTIN(F_PhysicsParticleDelete, "physics_particle_delete", false, ps.Delete(ZKGetInt32(args, 0)))
+PARTICLE_BUILTIN(F_PhysicsParticleDeleteCircle, "physics_particle_delete_region_circle", false,
+                 ps.DeleteInCircle(b2Vec2(ZKGetFloat(args, 0) * f, ZKGetFloat(args, 1) * f),
+                                   std::fabs(ZKGetFloat(args, 2) * f)))
+PARTICLE_BUILTIN(F_PhysicsParticleDeleteBox, "physics_particle_delete_region_box", false,
+                 ps.DeleteInBox(b2Vec2(ZKGetFloat(args, 0) * f, ZKGetFloat(args, 1) * f), ZKGetFloat(args, 2) * f,
+                                ZKGetFloat(args, 3) * f))
+PARTICLE_BUILTIN(F_PhysicsParticleDeletePoly, "physics_particle_delete_region_poly", false, {
+    CDS_List* list = DS_GetListChecked(ZKGetInt32(args, 0));
+    if (!list) return;
+    b2Vec2 points[8];
+    const int n = std::min(list->Size() / 2, 8);
+    for (int i = 0; i < n; ++i)
+        points[i] = b2Vec2(static_cast<float>(ZKGetReal(list->GetItem(2 * i), 0)) * f,
+                           static_cast<float>(ZKGetReal(list->GetItem(2 * i + 1), 0)) * f);
+    ps.DeleteInPolygon(points, n);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleSetFlags, "physics_particle_set_flags", false,
+                 ps.SetFlags(ZKGetInt32(args, 0), ZKGetUint32(args, 1)))
+PARTICLE_BUILTIN(F_PhysicsParticleSetCategoryFlags, "physics_particle_set_category_flags", false,
+                 ps.SetCategoryFlags(ZKGetInt32(args, 0), ZKGetUint32(args, 1)))
+PARTICLE_BUILTIN(F_PhysicsParticleSetGroupFlags, "physics_particle_set_group_flags", false,
+                 ps.SetGroupFlags(ZKGetInt32(args, 0), ZKGetUint32(args, 1)))
+PARTICLE_BUILTIN(F_PhysicsParticleGetGroupFlags, "physics_particle_get_group_flags", true,
+                 Function_SetReal(result, ps.GetGroupFlags(ZKGetInt32(args, 0))))
+PARTICLE_BUILTIN(F_PhysicsParticleDraw, "physics_particles_draw", false,
+                 w->DrawParticles(ZKGetUint32(args, 0), ZKGetInt32(args, 1), ZKGetInt32(args, 2), ZKGetInt32(args, 3)))
+PARTICLE_BUILTIN(F_PhysicsParticleDrawExt, "physics_particles_draw", false,
+                 w->DrawParticlesExt(ZKGetUint32(args, 0), ZKGetInt32(args, 1), ZKGetInt32(args, 2),
+                                     ZKGetInt32(args, 3), ZKGetFloat(args, 4), ZKGetFloat(args, 5),
+                                     ZKGetFloat(args, 6) * kPi / 180.0f, static_cast<uint32_t>(ZKGetInt32(args, 7)),
+                                     ZKGetFloat(args, 8)))
+PARTICLE_BUILTIN(F_PhysicsParticleCount, "physics_particle_count", true, Function_SetReal(result, ps.Count()))
+PARTICLE_BUILTIN(F_PhysicsParticleGetData, "physics_particle_data", true, {
+    if (IBuffer* b = BufferOrReport(ZKGetInt32(args, 0))) ps.WriteData(b, ZKGetUint32(args, 1), 0, ps.Count(), f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGetDataParticle, "physics_particle_get_data_particle", true, {
+    const int32_t i = ZKGetInt32(args, 0);
+    if (IBuffer* b = BufferOrReport(ZKGetInt32(args, 1))) ps.WriteData(b, ZKGetUint32(args, 2), i, i + 1, f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupBegin, "physics_particle_group_begin", false, {
+    PhysicsParticleGroupDef& d = ps.def;
+    d.flags = ZKGetUint32(args, 0);
+    d.groupFlags = ZKGetUint32(args, 1);
+    d.position = b2Vec2(ZKGetFloat(args, 2) * f, ZKGetFloat(args, 3) * f);
+    d.angle = -ZKGetFloat(args, 4) * kPi / 180.0f;
+    d.linearVelocity = b2Vec2(ZKGetFloat(args, 5) * f, ZKGetFloat(args, 6) * f);
+    d.angularVelocity = ZKGetFloat(args, 7) * kPi / 180.0f;
+    d.colour = ColourBytes(ZKGetInt32(args, 8), ZKGetFloat(args, 9));
+    d.strength = ZKGetFloat(args, 10);
+    d.category = ZKGetInt32(args, 11);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupCircle, "physics_particle_group_circle", false, {
+    ps.def.shape = PhysicsParticleGroupDef::CIRCLE;
+    ps.def.radius = std::fabs(ZKGetFloat(args, 0) * f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupBox, "physics_particle_group_box", false, {
+    const float hw = ZKGetFloat(args, 0), hh = ZKGetFloat(args, 1);
+    ps.def.shape = PhysicsParticleGroupDef::BOX;
+    ps.def.halfWidth = std::fabs((hw == 0.0f ? 1.0f : hw) * f);
+    ps.def.halfHeight = std::fabs((hh == 0.0f ? 1.0f : hh) * f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupPolygon, "physics_particle_group_polygon", false, {
+    ps.def.shape = PhysicsParticleGroupDef::POLYGON;
+    ps.def.pointCount = 0;
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupAddPoint, "physics_particle_group_add_point", false, {
+    PhysicsParticleGroupDef& d = ps.def;
+    if (d.shape == PhysicsParticleGroupDef::POLYGON && d.pointCount < 8)
+        d.points[d.pointCount++] = b2Vec2(ZKGetFloat(args, 0) * f, ZKGetFloat(args, 1) * f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupEnd, "physics_particle_group_end", true, Function_SetReal(result, ps.EndGroup()))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupJoin, "physics_particle_group_join", false,
+                 ps.JoinGroups(ZKGetInt32(args, 0), ZKGetInt32(args, 1)))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupDelete, "physics_particle_group_delete", false,
+                 ps.DeleteGroup(ZKGetInt32(args, 0)))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupCount, "physics_particle_group_count", true, {
+    const PhysicsParticleGroup* g = ps.Group(ZKGetInt32(args, 0));
+    Function_SetReal(result, g ? g->count : 0);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupGetData, "physics_particle_group_get_data", true, {
+    const PhysicsParticleGroup* g = ps.Group(ZKGetInt32(args, 0));
+    IBuffer* b = BufferOrReport(ZKGetInt32(args, 1));
+    if (g && b) ps.WriteData(b, ZKGetUint32(args, 2), g->first, g->first + g->count, f);
+})
+PARTICLE_BUILTIN(F_PhysicsParticleGroupMass, "physics_particle_group_get_mass", true,
+                 Function_SetReal(result, ps.GroupMass(ZKGetInt32(args, 0))))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupInertia, "physics_particle_group_get_inertia", true,
+                 Function_SetReal(result, ps.GroupInertia(ZKGetInt32(args, 0))))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupCentreX, "physics_particle_group_get_centre_x", true,
+                 Function_SetReal(result, ps.GroupCentre(ZKGetInt32(args, 0)).x / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupCentreY, "physics_particle_group_get_centre_y", true,
+                 Function_SetReal(result, ps.GroupCentre(ZKGetInt32(args, 0)).y / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupVelX, "physics_particle_group_get_vel_x", true,
+                 Function_SetReal(result, ps.GroupVelocity(ZKGetInt32(args, 0)).x / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupVelY, "physics_particle_group_get_vel_y", true,
+                 Function_SetReal(result, ps.GroupVelocity(ZKGetInt32(args, 0)).y / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupAngVel, "physics_particle_group_get_ang_vel", true,
+                 Function_SetReal(result, ps.GroupAngularVelocity(ZKGetInt32(args, 0)) * 180.0f / kPi))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupX, "physics_particle_group_get_x", true,
+                 Function_SetReal(result, ps.GroupPosition(ZKGetInt32(args, 0)).x / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupY, "physics_particle_group_get_y", true,
+                 Function_SetReal(result, ps.GroupPosition(ZKGetInt32(args, 0)).y / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGroupAngle, "physics_particle_group_get_angle", true,
+                 Function_SetReal(result, ps.GroupAngle(ZKGetInt32(args, 0)) * 180.0f / kPi))
+PARTICLE_BUILTIN(F_PhysicsParticleGetMaxCount, "physics_particle_max_count", true, Function_SetReal(result, ps.maxCount))
+PARTICLE_BUILTIN(F_PhysicsParticleGetRadius, "physics_particle_radius", true, Function_SetReal(result, ps.radius / f))
+PARTICLE_BUILTIN(F_PhysicsParticleGetDensity, "physics_particle_density", true, Function_SetReal(result, ps.density))
+PARTICLE_BUILTIN(F_PhysicsParticleGetDamping, "physics_particle_damping", true, Function_SetReal(result, ps.damping))
+PARTICLE_BUILTIN(F_PhysicsParticleGetGravityScale, "physics_particle_gravity_scale", true,
+                 Function_SetReal(result, ps.gravityScale))
+PARTICLE_BUILTIN(F_PhysicsParticleSetMaxCount, "physics_particle_set_max_count", false,
+                 ps.maxCount = std::max(0, ZKGetInt32(args, 0)))
+// A radius the simulation cannot use (not above 0, not finite) is refused.
+PARTICLE_BUILTIN(F_PhysicsParticleSetRadius, "physics_particle_set_radius", false, {
+    const float r = ZKGetFloat(args, 0) * f;
+    if (r > 0.0f && std::isfinite(r)) ps.radius = r;
+})
+PARTICLE_BUILTIN(F_PhysicsParticleSetDensity, "physics_particle_set_density", false, ps.density = ZKGetFloat(args, 0))
+PARTICLE_BUILTIN(F_PhysicsParticleSetDamping, "physics_particle_set_damping", false, ps.damping = ZKGetFloat(args, 0))
+PARTICLE_BUILTIN(F_PhysicsParticleSetGravityScale, "physics_particle_set_gravity_scale", false,
+                 ps.gravityScale = ZKGetFloat(args, 0))
+#undef PARTICLE_BUILTIN
 #undef NO_WORLD
 
 }  // namespace
@@ -488,60 +604,60 @@ void Function_Physics_Init() {
         {"physics_joint_get_value", F_PhysicsJointGetValue, 2},
         {"physics_joint_set_value", F_PhysicsJointSetValue, 3},
         {"physics_joint_delete", F_PhysicsJointDelete, 1},
-        {"physics_particle_create", ParticleRow<kPCreate, true>, 8},
-        {"physics_particle_delete", ParticleRow<kPDelete, false>, 1},
+        {"physics_particle_create", F_PhysicsParticleCreate, 8},
+        {"physics_particle_delete", F_PhysicsParticleDelete, 1},
     };
     Function_AddRows(kJointValueRows, 1);
     static const FunctionRow kParticleRegionRows[] = {
-        {"physics_particle_delete_region_circle", ParticleRow<kPDelCircle, false>, 3},
-        {"physics_particle_delete_region_box", ParticleRow<kPDelBox, false>, 4},
-        {"physics_particle_delete_region_poly", ParticleRow<kPDelPoly, false>, 1},
-        {"physics_particle_set_flags", ParticleRow<kSilent, false>, 2},
-        {"physics_particle_set_category_flags", ParticleRow<kSilent, false>, 2},
+        {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteCircle, 3},
+        {"physics_particle_delete_region_box", F_PhysicsParticleDeleteBox, 4},
+        {"physics_particle_delete_region_poly", F_PhysicsParticleDeletePoly, 1},
+        {"physics_particle_set_flags", F_PhysicsParticleSetFlags, 2},
+        {"physics_particle_set_category_flags", F_PhysicsParticleSetCategoryFlags, 2},
     };
     Function_AddRows(kParticleRegionRows, 0);
     // The group's shape rows are registered with one argument more than they read.
     static const FunctionRow kParticleRows[] = {
-        {"physics_particle_draw", ParticleRow<kPDraw, false>, 4},
-        {"physics_particle_draw_ext", ParticleRow<kPDraw, false>, 9},
-        {"physics_particle_count", ParticleRow<kPCount, true>, 0},
-        {"physics_particle_get_data", ParticleRow<kPData, true>, 2},
-        {"physics_particle_get_data_particle", ParticleRow<kPDataParticle, true>, 3},
-        {"physics_particle_group_begin", ParticleRow<kPGBegin, false>, 12},
-        {"physics_particle_group_circle", ParticleRow<kPGCircle, false>, 2},
-        {"physics_particle_group_box", ParticleRow<kPGBox, false>, 3},
-        {"physics_particle_group_polygon", ParticleRow<kPGPolygon, false>, 1},
-        {"physics_particle_group_add_point", ParticleRow<kPGAddPoint, false>, 3},
-        {"physics_particle_group_end", ParticleRow<kPGEnd, true>, 0},
-        {"physics_particle_group_join", ParticleRow<kPGJoin, false>, 2},
-        {"physics_particle_group_delete", ParticleRow<kPGDelete, false>, 1},
-        {"physics_particle_group_count", ParticleRow<kPGCount, true>, 1},
-        {"physics_particle_group_get_data", ParticleRow<kPGData, true>, 3},
+        {"physics_particle_draw", F_PhysicsParticleDraw, 4},
+        {"physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9},
+        {"physics_particle_count", F_PhysicsParticleCount, 0},
+        {"physics_particle_get_data", F_PhysicsParticleGetData, 2},
+        {"physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3},
+        {"physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12},
+        {"physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2},
+        {"physics_particle_group_box", F_PhysicsParticleGroupBox, 3},
+        {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1},
+        {"physics_particle_group_add_point", F_PhysicsParticleGroupAddPoint, 3},
+        {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0},
+        {"physics_particle_group_join", F_PhysicsParticleGroupJoin, 2},
+        {"physics_particle_group_delete", F_PhysicsParticleGroupDelete, 1},
+        {"physics_particle_group_count", F_PhysicsParticleGroupCount, 1},
+        {"physics_particle_group_get_data", F_PhysicsParticleGroupGetData, 3},
     };
     Function_AddRows(kParticleRows, 1);
     static const FunctionRow kParticleQueryRows[] = {
-        {"physics_particle_group_get_mass", ParticleRow<kPGMass, true>, 1},
-        {"physics_particle_group_get_inertia", ParticleRow<kPGInertia, true>, 1},
-        {"physics_particle_group_get_centre_x", ParticleRow<kPGCentreX, true>, 1},
-        {"physics_particle_group_get_centre_y", ParticleRow<kPGCentreY, true>, 1},
-        {"physics_particle_group_get_vel_x", ParticleRow<kPGVelX, true>, 1},
-        {"physics_particle_group_get_vel_y", ParticleRow<kPGVelY, true>, 1},
-        {"physics_particle_group_get_ang_vel", ParticleRow<kSilent, true>, 1},
-        {"physics_particle_group_get_x", ParticleRow<kPGX, true>, 1},
-        {"physics_particle_group_get_y", ParticleRow<kPGY, true>, 1},
-        {"physics_particle_group_get_angle", ParticleRow<kPGAngle, true>, 1},
-        {"physics_particle_set_group_flags", ParticleRow<kSilent, false>, 2},
-        {"physics_particle_get_group_flags", ParticleRow<kSilent, true>, 1},
-        {"physics_particle_get_max_count", ParticleRow<kPMaxCount, true>, 0},
-        {"physics_particle_get_radius", ParticleRow<kPRadius, true>, 0},
-        {"physics_particle_get_density", ParticleRow<kPDensity, true>, 0},
-        {"physics_particle_get_damping", ParticleRow<kPDamping, true>, 0},
-        {"physics_particle_get_gravity_scale", ParticleRow<kPGravity, true>, 0},
-        {"physics_particle_set_max_count", ParticleRow<kPSetMaxCount, false>, 1},
-        {"physics_particle_set_radius", ParticleRow<kPSetRadius, false>, 1},
-        {"physics_particle_set_density", ParticleRow<kSilent, false>, 1},
-        {"physics_particle_set_damping", ParticleRow<kPSetDamping, false>, 1},
-        {"physics_particle_set_gravity_scale", ParticleRow<kPSetGravity, false>, 1},
+        {"physics_particle_group_get_mass", F_PhysicsParticleGroupMass, 1},
+        {"physics_particle_group_get_inertia", F_PhysicsParticleGroupInertia, 1},
+        {"physics_particle_group_get_centre_x", F_PhysicsParticleGroupCentreX, 1},
+        {"physics_particle_group_get_centre_y", F_PhysicsParticleGroupCentreY, 1},
+        {"physics_particle_group_get_vel_x", F_PhysicsParticleGroupVelX, 1},
+        {"physics_particle_group_get_vel_y", F_PhysicsParticleGroupVelY, 1},
+        {"physics_particle_group_get_ang_vel", F_PhysicsParticleGroupAngVel, 1},
+        {"physics_particle_group_get_x", F_PhysicsParticleGroupX, 1},
+        {"physics_particle_group_get_y", F_PhysicsParticleGroupY, 1},
+        {"physics_particle_group_get_angle", F_PhysicsParticleGroupAngle, 1},
+        {"physics_particle_set_group_flags", F_PhysicsParticleSetGroupFlags, 2},
+        {"physics_particle_get_group_flags", F_PhysicsParticleGetGroupFlags, 1},
+        {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0},
+        {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0},
+        {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0},
+        {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0},
+        {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0},
+        {"physics_particle_set_max_count", F_PhysicsParticleSetMaxCount, 1},
+        {"physics_particle_set_radius", F_PhysicsParticleSetRadius, 1},
+        {"physics_particle_set_density", F_PhysicsParticleSetDensity, 1},
+        {"physics_particle_set_damping", F_PhysicsParticleSetDamping, 1},
+        {"physics_particle_set_gravity_scale", F_PhysicsParticleSetGravityScale, 1},
     };
     Function_AddRows(kParticleQueryRows, 0);
 }

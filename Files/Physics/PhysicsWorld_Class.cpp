@@ -5,6 +5,7 @@
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
+#include "Physics/PhysicsDebugRender.h"
 #include "Physics/Physics_Fixture.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
@@ -94,6 +95,9 @@ void CPhysicsWorld::Init() {
     world->SetContactListener(listener_);
     world->SetContactFilter(filter_);
     world->SetDestructionListener(destruction_);
+    debugRender_ = new CPhysicsDebugRender(this);
+    debugRender_->SetFlags(0);
+    world->SetDebugDraw(debugRender_);
     for (CategorySlot& s : categories) s = CategorySlot{};
 }
 
@@ -111,7 +115,11 @@ CPhysicsWorld::~CPhysicsWorld() {
     }
     for (b2Joint* j = world->GetJointList(); j; j = j->GetNext()) ForgetJoint(j);
     world->SetDestructionListener(nullptr);
+    // The particles go before the library world they were kept out of its bodies by.
+    particles = PhysicsParticles{};
+    world->SetDebugDraw(nullptr);
     delete world;
+    delete debugRender_;
     delete filter_;
     delete destruction_;
 }
@@ -152,6 +160,8 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive, CInstance* roomInstanc
     if (speed <= 0) return;
     if (pathsActive) FollowPaths(roomInstances);
     if (paused) return;
+    particles.RemoveMarked();
+    particles.NewStep();
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext())
         if (CInstance* instance = InstanceOf(body); instance && instance->physicsObject) {
             instance->physicsObject->previousX = body->GetPosition().x;
@@ -169,8 +179,11 @@ void CPhysicsWorld::Step(int32_t speed, bool pathsActive, CInstance* roomInstanc
             capReported_ = true;
             remaining = static_cast<float>(kPhysicsMaxSubSteps);
         }
-        for (; remaining > 0.0f; remaining -= 1.0f)
-            world->Step(remaining > 1.0f ? dt : remaining * dt, iterations, iterations);
+        for (; remaining > 0.0f; remaining -= 1.0f) {
+            const float h = remaining > 1.0f ? dt : remaining * dt;
+            world->Step(h, iterations, iterations);
+            particles.Step(world, h);
+        }
     }
     world->ClearForces();
     UpdateInstances();
@@ -228,6 +241,24 @@ void CPhysicsWorld::ProcessContacts() {
         }
         currentContact = nullptr;
     }
+}
+
+// ---- debug drawing ---------------------------------------------------------------------------------
+
+void CPhysicsWorld::DrawDebug(uint32_t flags) {
+    uint32 library = 0;
+    if (flags & 1) library |= b2Draw::e_shapeBit;
+    if (flags & 2) library |= b2Draw::e_jointBit;
+    if (flags & 4) library |= b2Draw::e_centerOfMassBit;
+    if (flags & 8) library |= b2Draw::e_aabbBit;
+    if (flags & 64) library |= b2Draw::e_pairBit;
+    if (library == 0) return;
+    debugRender_->SetFlags(library);
+    world->DebugDraw();
+    if ((library & b2Draw::e_shapeBit) && particles.Count() > 0)
+        debugRender_->DrawParticles(particles.position.data(), particles.radius, particles.colour.data(),
+                                    particles.Count());
+    debugRender_->SetFlags(0);
 }
 
 // ---- overlap ---------------------------------------------------------------------------------------

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Physics/PhysicsParticles.h"
 #include "Physics/Physics_Object.h"
 
 class CInstance;
+class CPhysicsDebugRender;
 class CPhysicsWorld;
 
 // A point of an object's physics shape, in pixels from the instance's origin.
@@ -223,6 +225,20 @@ public:
     // Forgets a record whose joint the library destroyed with a body.
     void ForgetJoint(const b2Joint* joint);
 
+    // Debug drawing: the runner's flags (shapes 1, joints 2, centres 4, boxes 8, pairs 64) become the
+    // library's for one walk of the world, then go back to 0. Particles are drawn with the shapes.
+    void DrawDebug(uint32_t flags);
+
+    // Particle drawing with a sprite frame: one quad per particle selected by its flags (0, or a bit
+    // shared with the mask) and category (0 selects every one). The plain form uses each particle's
+    // colour; the ext form scales, turns (radians, counter-clockwise on screen) and colours them all
+    // alike.
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xscale,
+                          float yscale, float angle, uint32_t colour, float alpha);
+
+    PhysicsParticles particles;
+
     // Set by the world while a collision event runs, null otherwise.
     const PhysicsContact* currentContact = nullptr;
 
@@ -253,6 +269,7 @@ private:
     Listener* listener_ = nullptr;
     Filter* filter_ = nullptr;
     Destruction* destruction_ = nullptr;
+    CPhysicsDebugRender* debugRender_ = nullptr;
     PhysicsContactStack contacts_;
     bool capReported_ = false;
 };

@@ -84,6 +84,9 @@ public:
     // Deletes the body's joints and the body; the fixture table is emptied.
     void Free();
 
+    // The body's fixtures and joints in the current drawing colour, coordinates times scale.
+    void DrawDebug(float scale) const;
+
     b2Body* body = nullptr;
     CPhysicsWorld* world = nullptr;
     float offsetX = 0.0f;   // pixels, in the body's frame

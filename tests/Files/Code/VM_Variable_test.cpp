@@ -3,7 +3,11 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
+#include "Code/VM_Handlers.h"
+#include "Debug/Debug_VM.h"
 #include "Files/Code/VmTestSupport.h"
+
+#include <random>
 
 namespace vmtest {
 namespace {
@@ -323,6 +327,105 @@ TEST_F(VmVars, OuterLocalsFindTheFirstSetSlotAlongThePrototypes) {
     EXPECT_EQ(RValue_Kind(outer->SlotAt(1)), VALUE_UNDEFINED);
     ZKObjectBase::Free(inner);
     ZKObjectBase::Free(outer);
+}
+
+// Random programs of the general variable forms (push.v and pop.v.v through local, self and global,
+// push.d constants, operators and comparisons on .v and .d operands) run in the fast loop, in the
+// debugger's plain loop, and in the fast loop with a break word patched over one instruction; the
+// results, errors and variable states agree bit for bit.
+TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakWord) {
+    std::mt19937 rng(20261214);
+    auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
+    const char* vars[] = {"local 100000", "local 100001", "local 100002", "self 100000",
+                          "self 100001",  "global 100000", "global 100001"};
+    const char* constants[] = {"0", "1", "-1", "2.5", "7", "-7", "3", "0.0001", "1e300", "-0", "2147483648", "0.5"};
+    const char* ops[] = {"add", "sub", "mul", "mod"};
+    const char* cmps[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    std::vector<RValue> args = {varstest::Str("text")};
+    auto statement = [&](int label) -> std::string {
+        std::string v = pick(vars), a = pick(vars), b = pick(vars), k = pick(constants);
+        switch (rng() % 8) {
+        case 0: return "push.d " + k + "\nconv.d.v\npop.v.v " + v + "\n";
+        case 1:
+        case 2: return "push.v " + a + "\npush.d " + k + "\n" + pick(ops) + ".d.v\npop.v.v " + v + "\n";
+        case 3: return "push.v " + a + "\npush.v " + b + "\n" + std::string(pick(ops)).substr(0, 3) + ".v.v\npop.v.v " + v + "\n";
+        case 4:
+        case 5: {
+            std::string l = "l" + std::to_string(label);
+            return "push.v " + a + "\npush.d " + k + "\nset.d.v " + pick(cmps) + "\n" + (rng() % 2 ? "bf " : "bt ") + l +
+                   "\npush.v " + b + "\npush.d " + pick(constants) + "\nadd.d.v\npop.v.v " + v + "\n" + l + ":\n";
+        }
+        case 6: return rng() % 4 ? "push.v " + a + "\npush.v " + b + "\nset.v.v lt\npopz.b\n"
+                                 : "push.v args 0\npop.v.v " + v + "\n";   // a text: later arithmetic fails
+        default: return rng() % 6 ? "push.d " + k + "\npop.v.d " + v + "\n" : "push.v local 100003\npopz.v\n";
+        }
+    };
+    struct Outcome {
+        std::string error;
+        uint32_t kind = 0;
+        uint64_t bits = 0;
+        std::vector<uint64_t> state;
+    };
+    auto run = [&](CCode* c) {
+        Outcome o;
+        RValue r = RValue_MakeReal(-1);
+        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
+        o.kind = RValue_Kind(&r);
+        if (o.kind == VALUE_REAL) o.bits = r.v64;
+        RValue_Free(&r);
+        for (int id : {100000, 100001}) {
+            for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
+                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
+                o.state.push_back(s && RValue_Kind(s) == VALUE_REAL ? s->v64 : 0);
+            }
+        }
+        return o;
+    };
+    int withErrors = 0;
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        for (const char* v : vars) text += "push.d 1\nconv.d.v\npop.v.v " + std::string(v) + "\n";
+        int count = 4 + static_cast<int>(rng() % 10);
+        for (int s = 0; s < count; ++s) text += statement(s);
+        text += "push.v " + std::string(pick(vars)) + "\nret.v";
+        SCOPED_TRACE(text);
+        Outcome plain[2];
+        for (bool attached : {false, true}) {
+            Debug_VMSetAttached(attached);
+            plain[attached] = run(Prog(text));
+        }
+        Debug_VMSetAttached(false);
+        // The same code with a break word over one instruction after its table was built.
+        CCode* c = Prog(text);
+        run(c);
+        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+        std::vector<int> starts;
+        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
+            starts.push_back(pc);
+        Debug_VMInit();
+        int at = starts[rng() % starts.size()];
+        SCOPED_TRACE("break word at " + std::to_string(at));
+        Debug_SetBreakpoint(code + at, nullptr, 0);
+        Outcome patched = run(c);
+        Debug_RemoveBreakpoints();
+        for (const Outcome* o : {&plain[1], &patched}) {
+            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
+            EXPECT_EQ(plain[0].error, o->error);
+            EXPECT_EQ(plain[0].kind, o->kind);
+            EXPECT_EQ(plain[0].bits, o->bits);
+            EXPECT_EQ(plain[0].state, o->state);
+        }
+        withErrors += !plain[0].error.empty();
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(withErrors, 20) << "the programs reach the error paths too";
+    EXPECT_LT(withErrors, 250) << "and mostly run to their end";
+    // The text held by the variables goes with them; runs that ended at an error keep theirs.
+    std::string clear;
+    for (const char* v : vars) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
+    Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
+    while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
+    for (RValue& a : args) RValue_Free(&a);
 }
 
 }  // namespace

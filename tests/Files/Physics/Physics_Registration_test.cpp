@@ -78,7 +78,8 @@ TEST_F(PhysicsRegistrationTest, ParticleRowsReportAMissingWorldAndKeepTheirStart
         {"physics_particle_group_end", -1, "physics_particle_group_end() The current room"},
         {"physics_particle_draw_ext", std::nan(""), "physics_particles_draw() The current room"},
         {"physics_particle_get_radius", -1, "physics_particle_radius() The current room"},
-        {"physics_particle_set_flags", std::nan(""), ""},
+        {"physics_particle_set_flags", std::nan(""), "physics_particle_set_flags() The current room"},
+        {"physics_particle_group_get_ang_vel", -1, "physics_particle_group_get_ang_vel() The current room"},
         {"physics_world_draw_debug", std::nan(""), "The current room does not have a physics world representation"},
     };
     for (const Case& c : cases) {
