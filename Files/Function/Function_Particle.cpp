@@ -9,7 +9,7 @@ namespace {
 
 ZK_BUILTIN(F_PartSystemAutomaticUpdate) {
     (void)result;
-    Particle_System_SetAutomaticUpdate(ZKGetInt32(args, 0), ZKGetBool(args, 1));
+    Particle_SystemAutomaticUpdate(ZKGetInt32(args, 0), ZKGetBool(args, 1));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Fixture.h"
+#include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Main.h"
@@ -282,7 +283,9 @@ void StepFrame() {
         DebugOverlay_PopMarker();
         return;
     }
-    // Particle systems would update here.
+    if (Profiler_Active()) Profiler_Begin(6, 11);
+    Particle_UpdateAll();
+    if (Profiler_Active()) Profiler_End();
     DebugOverlay_PopMarker();
 
     DebugOverlay_PushMarker(0xFF00FFFFu, "Draw");

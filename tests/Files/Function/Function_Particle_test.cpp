@@ -18,32 +18,32 @@ protected:
         RunWide_Init();
         Function_FreeAll();
         Function_Particle_Init();
-        Particle_Init();
+        Particle_Reset();
     }
     void TearDown() override {
-        Particle_FreeAll();
+        Particle_Shutdown();
         Function_FreeAll();
         RunWide_Release();
     }
 };
 
 TEST_F(ParticleBuiltins, AutomaticUpdateSwitchesAnExistingSystemAndIgnoresAMissingOne) {
-    const int a = Particle_System_Create(), b = Particle_System_Create();
-    EXPECT_TRUE(Particle_System_AutomaticUpdate(b));
+    const int a = Particle_SystemCreate(), b = Particle_SystemCreate();
+    EXPECT_TRUE(Particle_SystemGetAutomaticUpdate(b));
     Number("part_system_automatic_update", {N(b), N(0)});
-    EXPECT_FALSE(Particle_System_AutomaticUpdate(b));
-    EXPECT_TRUE(Particle_System_AutomaticUpdate(a));
+    EXPECT_FALSE(Particle_SystemGetAutomaticUpdate(b));
+    EXPECT_TRUE(Particle_SystemGetAutomaticUpdate(a));
     Number("part_system_automatic_update", {N(b), N(1)});
-    EXPECT_TRUE(Particle_System_AutomaticUpdate(b));
+    EXPECT_TRUE(Particle_SystemGetAutomaticUpdate(b));
     // The game's own calls: system 1 off and on when no system exists, and a destroyed one.
-    Particle_System_Destroy(b);
+    Particle_SystemDestroy(b);
     for (double id : {1.0, -1.0, 99.0}) {
         Number("part_system_automatic_update", {N(id), N(0)});
         Number("part_system_automatic_update", {N(id), N(1)});
     }
-    EXPECT_FALSE(Particle_System_AutomaticUpdate(b));
-    EXPECT_FALSE(Particle_System_Exists(b));
-    EXPECT_TRUE(Particle_System_AutomaticUpdate(a));
+    EXPECT_FALSE(Particle_SystemGetAutomaticUpdate(b));
+    EXPECT_FALSE(Particle_SystemExists(b));
+    EXPECT_TRUE(Particle_SystemGetAutomaticUpdate(a));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Services/RunSettings.h"
 
@@ -84,9 +85,9 @@ protected:
             GR_Draw_Rectangle(self->x - 8, self->y - 8, self->x + 7, self->y + 7, false);
         };
         Run_GameStart();
-        system_ = Particle_System_Create();
-        Particle_System_SetDepth(system_, 10);
-        Particle_DrawLogRecord(true);
+        system_ = probe::ParticleSystem();
+        Particle_SystemDepth(system_, 10);
+        probe::Clear();
         return g_RunRoom != nullptr && GR_D3D_BeginFrame();
     }
 
@@ -105,7 +106,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
     bool particlesBeforePlayer = true;
     hook_ = [&, draw = hook_](int h, CInstance* self) {
         if (self->object_index == 0 && event_type == 8 && event_number == 0)
-            particlesBeforePlayer = !Particle_DrawLog().empty();
+            particlesBeforePlayer = !probe::Drawn().empty();
         draw(h, self);
     };
     // Newer data keeps each draw's depth on its vertices, which shows the depth every run drew at;
@@ -138,7 +139,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
                                       {0xFFFFFF, -12000},
                                       {0xFFFFFF, -13000}}));
     EXPECT_FALSE(particlesBeforePlayer);
-    EXPECT_EQ(Particle_DrawLog(), std::vector<int>{system_});
+    EXPECT_EQ(probe::Drawn(), std::vector<int>{system_});
     // The view followed the player at x 500 to keep it 100 pixels inside its right edge.
     EXPECT_FLOAT_EQ(g_RunRoom->views[0].xview, 216);
     EXPECT_FLOAT_EQ(g_RunRoom->views[0].yview, 0);
