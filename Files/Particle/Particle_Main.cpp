@@ -113,7 +113,9 @@ bool MakeRoom(CParticleSystem& s) {
         s.capReported = true;
         return false;
     }
-    if (a.size() == a.capacity()) a.reserve(std::min<size_t>(a.size() + 100, kParticleCap));
+    // At least a hundred more; large arrays grow by half so that a pass making many particles one
+    // by one does not copy the array each hundred.
+    if (a.size() == a.capacity()) a.reserve(std::min<size_t>(std::max(a.size() + 100, a.size() + a.size() / 2), kParticleCap));
     return true;
 }
 
