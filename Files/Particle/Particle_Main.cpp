@@ -26,6 +26,8 @@ std::vector<CParticleType*> g_types;
 std::vector<CParticleSystem*> g_systems;
 DeviceTexture* g_shapeTextures[kShapeCount] = {};
 TexturePageEntry* g_shapeImages[kShapeCount] = {};
+// The systems effects draw into, made on the first effect.
+int g_effectBelow = -1, g_effectAbove = -1;
 
 const char* const kShapeNames[kShapeCount] = {
     "pt_shape_pixel",  "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
@@ -487,6 +489,10 @@ bool Particle_SystemGetAutomaticUpdate(int system) {
 void Particle_SystemAutomaticDraw(int system, bool on) {
     if (CParticleSystem* s = Slot(g_systems, system)) s->automaticDraw = on;
 }
+void Particle_SystemLayer(int system, int layer) {
+    if (CParticleSystem* s = Slot(g_systems, system)) s->layerId = layer;
+}
+
 int Particle_SystemGetLayer(int system) {
     const CParticleSystem* s = Slot(g_systems, system);
     return s ? s->layerId : -1;
@@ -509,6 +515,7 @@ void Particle_SystemUpdate(int system) {
 void Particle_DestroyAllSystems() {
     for (CParticleSystem* s : g_systems) FreeSystem(s);
     std::vector<CParticleSystem*>().swap(g_systems);
+    g_effectBelow = g_effectAbove = -1;
 }
 
 void Particle_UpdateAll() {
@@ -766,3 +773,8 @@ void Particle_DrawLayerElement(int system) {
 
 // Least form until the presets land: the effect action and built-ins reach here and nothing is made.
 void Effect_Create(bool, int, float, float, int, uint32_t) {}
+
+void Effect_Clear() {
+    Particle_ClearParticles(g_effectBelow);
+    Particle_ClearParticles(g_effectAbove);
+}

@@ -123,6 +123,8 @@ void Particle_SystemAutomaticUpdate(int system, bool on);
 bool Particle_SystemGetAutomaticUpdate(int system);
 void Particle_SystemAutomaticDraw(int system, bool on);
 int Particle_SystemGetLayer(int system);
+// Records the layer the system belongs to.
+void Particle_SystemLayer(int system, int layer);
 void Particle_SystemUpdate(int system);
 void Particle_DestroyAllSystems();
 // Once per step after the end-step events: every existing system with automatic update, in index order.
@@ -162,3 +164,5 @@ DeviceTexture* Particle_ShapeTexture(int shape);
 
 // Effects: the scripts' ready-made particle effects.
 void Effect_Create(bool below, int kind, float x, float y, int size, uint32_t colour);
+// Removes the particles of both effect systems (effect_clear and every room start).
+void Effect_Clear();

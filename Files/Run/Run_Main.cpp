@@ -469,6 +469,7 @@ void Run_RoomStart(int n, bool starting) {
         Room_Copy(room, Room_Find(n), false, true);
     }
     g_RunRoom = room;
+    Effect_Clear();
     GR_Window_SizeForRoom();
     // A restored room's instances were out of the system while it was stored.
     if (restored || g_CollisionTreeRoot == nullptr) Collision_RebuildTree();

@@ -53,6 +53,7 @@ protected:
     }
     void TearDown() override {
         if (g_D3D.device) GR_D3D_EndFrame(false);
+        Particle_Shutdown();   // the systems' shape textures go with the device
         EventTest::TearDown();
     }
     gpu::RecordingDevice* Device() { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
@@ -158,6 +159,7 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
     const uint32_t major = g_General.major;
     g_General.major = 2;
     Device()->clearCalls();
+    probe::Clear();
     GR_Frame_Render();
     g_General.major = major;
     std::vector<Run> runs = Runs();

@@ -174,7 +174,7 @@ TEST_F(LayerDraw, LayersDrawDeepestFirstWithTheirDepthsScriptsAndElementsUntilAM
     // The tile of the deep layer at 200, the instance's rectangle at its layer's depth, not its own.
     std::vector<float> depths;
     for (const BatchVertex& v : Vertices())
-        if (depths.empty() || depths.back() != v.z) depths.push_back(v.z);
+        if (!probe::IsProbe(v.colour) && (depths.empty() || depths.back() != v.z)) depths.push_back(v.z);
     EXPECT_EQ(depths, (std::vector<float>{200, 100}));
     EXPECT_EQ(GR_Draw_GetDepth(), 0);
 
