@@ -13,6 +13,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
@@ -28,6 +29,7 @@ DeviceTexture* g_shapeTextures[kShapeCount] = {};
 TexturePageEntry* g_shapeImages[kShapeCount] = {};
 // The systems effects draw into, made on the first effect.
 int g_effectBelow = -1, g_effectAbove = -1;
+bool g_effectTypesMade = false;
 
 const char* const kShapeNames[kShapeCount] = {
     "pt_shape_pixel",  "pt_shape_disk",  "pt_shape_square", "pt_shape_line",      "pt_shape_star",
@@ -319,6 +321,7 @@ void Particle_TypeClear(int type) {
 void Particle_FreeAllTypes() {
     for (CParticleType* t : g_types) delete t;
     std::vector<CParticleType*>().swap(g_types);
+    g_effectTypesMade = false;
 }
 
 #define WITH_TYPE(type) \
@@ -771,8 +774,185 @@ void Particle_DrawLayerElement(int system) {
     if (AtDepth(Slot(g_systems, system))) Particle_SystemDraw(system);
 }
 
-// Least form until the presets land: the effect action and built-ins reach here and nothing is made.
-void Effect_Create(bool, int, float, float, int, uint32_t) {}
+EffectRoomInfo (*g_EffectRoomQuery)() = nullptr;
+
+namespace {
+
+// Type indices of the effects: explosion burst and core per size, one per size for ring to cloud,
+// one each for rain and snow.
+enum : int { kExplosion = 0, kCore = 3, kRing = 6, kEllipse = 9, kFirework = 12, kSmoke = 15, kSmokeUp = 18,
+             kStar = 21, kSpark = 24, kFlare = 27, kCloud = 30, kRain = 33, kSnow = 34, kEffectTypes = 35 };
+int g_effectTypes[kEffectTypes];
+
+EffectRoomInfo Room() { return g_EffectRoomQuery ? g_EffectRoomQuery() : EffectRoomInfo{0, 0, 30, 30}; }
+
+// n / e rounded to nearest, ties to even.
+int L(float n, float e) { return static_cast<int>(std::nearbyint(n / e)); }
+
+void EnsureEffects() {
+    const bool layers = g_General.layerMode;
+    if (!Particle_SystemExists(g_effectBelow)) {
+        g_effectBelow = Particle_SystemCreate(-1, true);
+        Particle_SystemDepth(g_effectBelow, layers ? 50.0f : 100000.0f);
+    }
+    if (!Particle_SystemExists(g_effectAbove)) {
+        g_effectAbove = Particle_SystemCreate(-1, true);
+        Particle_SystemDepth(g_effectAbove, layers ? -15000.0f : -100000.0f);
+    }
+    if (!g_effectTypesMade) {
+        for (int& t : g_effectTypes) t = Particle_TypeCreate();
+        g_effectTypesMade = true;
+    }
+}
+
+}  // namespace
+
+float Effect_SpeedFactor() {
+    const EffectRoomInfo r = Room();
+    const float s = static_cast<float>(r.gameSpeed), m = static_cast<float>(r.fps);
+    if (s > 30 && m > 30) return s / m < 1.2f ? 30.0f / s : 30.0f / m;
+    return 1.0f;
+}
+
+void Effect_Create(bool below, int kind, float x, float y, int size, uint32_t colour) {
+    EnsureEffects();
+    const int sys = below ? g_effectBelow : g_effectAbove;
+    const float e = Effect_SpeedFactor();
+    const int z = size == 0 ? 0 : size == 2 ? 2 : 1;
+    const EffectRoomInfo room = Room();
+    switch (kind) {
+        case 0: {   // explosion: a burst, then a black core
+            static const float kSize[3] = {0.1f, 0.3f, 0.4f}, kInc[3] = {0.05f, 0.1f, 0.2f}, kSpeed[3] = {2, 4, 7},
+                               kSpeedInc[3] = {-0.1f, -0.18f, -0.2f}, kLife[3][2] = {{10, 15}, {12, 17}, {15, 20}},
+                               kCoreInc[3] = {0.1f, 0.2f, 0.4f}, kCoreLife[3] = {15, 17, 20};
+            const int t = g_effectTypes[kExplosion + z], c = g_effectTypes[kCore + z];
+            Particle_TypeShape(t, 10);
+            Particle_TypeSize(t, kSize[z], kSize[z], kInc[z] * e, 0);
+            Particle_TypeSpeed(t, kSpeed[z] * e, kSpeed[z] * e, kSpeedInc[z] * e, 0);
+            Particle_TypeLife(t, L(kLife[z][0], e), L(kLife[z][1], e));
+            Particle_TypeOrientation(t, 0, 360, 0, 0, false);
+            Particle_TypeDirection(t, 0, 360, 0, 0);
+            Particle_TypeAlpha2(t, 0.6f, 0);
+            Particle_CreateColour(sys, x, y, t, colour, 20);
+            Particle_TypeShape(c, 10);
+            Particle_TypeSize(c, kSize[z], kSize[z], kCoreInc[z] * e, 0);
+            Particle_TypeLife(c, L(kCoreLife[z], e), L(kCoreLife[z], e));
+            Particle_TypeOrientation(c, 0, 360, 0, 0, false);
+            Particle_TypeAlpha2(c, 0.8f, 0);
+            Particle_CreateColour(sys, x, y, c, 0, 1);
+            break;
+        }
+        case 1: case 2: {   // ring, ellipse
+            static const float kInc[2][3] = {{0.15f, 0.25f, 0.4f}, {0.2f, 0.35f, 0.6f}};
+            static const float kLife[3][2] = {{10, 12}, {13, 15}, {18, 20}};
+            const int t = g_effectTypes[(kind == 1 ? kRing : kEllipse) + z];
+            Particle_TypeShape(t, 6);
+            Particle_TypeSize(t, 0, 0, kInc[kind - 1][z] * e, 0);
+            Particle_TypeLife(t, L(kLife[z][0], e), L(kLife[z][1], e));
+            if (kind == 2) Particle_TypeScale(t, 1, 0.5f);
+            Particle_TypeAlpha2(t, 1, 0);
+            Particle_CreateColour(sys, x, y, t, colour, 1);
+            break;
+        }
+        case 3: {   // firework: one type for every size
+            static const float kSpeed[3] = {3, 6, 8}, kLife[3][2] = {{15, 25}, {20, 30}, {30, 40}},
+                               kGravity[3] = {0.1f, 0.15f, 0.17f};
+            static const int kCount[3] = {75, 150, 250};
+            const int t = g_effectTypes[kFirework + 1];
+            Particle_TypeShape(t, 8);
+            Particle_TypeSize(t, 0.1f, 0.2f, 0, 0);
+            Particle_TypeSpeed(t, 0.5f * e, kSpeed[z] * e, 0, 0);
+            Particle_TypeDirection(t, 0, 360, 0, 0);
+            Particle_TypeLife(t, L(kLife[z][0], e), L(kLife[z][1], e));
+            Particle_TypeGravity(t, kGravity[z] * e, 270);
+            Particle_TypeAlpha2(t, 1, 0.4f);
+            Particle_CreateColour(sys, x, y, t, colour, kCount[z]);
+            break;
+        }
+        case 4: case 5: {   // smoke, smoke up
+            static const float kMin[3] = {0.2f, 0.4f, 0.4f}, kMax[3] = {0.4f, 0.7f, 1}, kLife[3] = {25, 30, 50},
+                               kUp[3][2] = {{3, 4}, {5, 6}, {6, 7}};
+            static const int kCount[3] = {6, 11, 16}, kSpread[3] = {5, 15, 30};
+            const int t = g_effectTypes[(kind == 4 ? kSmoke : kSmokeUp) + z];
+            Particle_TypeShape(t, 10);
+            Particle_TypeSize(t, kMin[z], kMax[z], -0.01f * e, 0);
+            Particle_TypeAlpha2(t, 0.4f, 0);
+            Particle_TypeLife(t, L(kLife[z], e), L(kLife[z], e));
+            if (kind == 5) {
+                Particle_TypeSpeed(t, kUp[z][0] * e, kUp[z][1] * e, 0, 0);
+                Particle_TypeDirection(t, 90, 90, 0, 0);
+            }
+            const int spread = kSpread[z];
+            for (int i = 0; i < kCount[z]; ++i) {
+                const float dy = static_cast<float>(Random_NextInt(2 * spread));
+                const float dx = static_cast<float>(Random_NextInt(2 * spread));
+                Particle_CreateColour(sys, x - spread + dx, y - spread + dy, t, colour, 1);
+            }
+            break;
+        }
+        case 6: case 7: case 8: {   // star, spark, flare
+            static const float kSizes[3][2] = {{0.4f, 0.3f}, {0.75f, 0.75f}, {1.2f, 1.2f}},
+                               kInc[3] = {-0.02f, -0.03f, -0.04f}, kLife[3] = {20, 25, 30};
+            static const int kShape[3] = {4, 9, 8}, kBase[3] = {kStar, kSpark, kFlare};
+            const int t = g_effectTypes[kBase[kind - 6] + z];
+            Particle_TypeShape(t, kShape[kind - 6]);
+            // Only the star has a small maximum below its minimum; the range then gives the minimum.
+            Particle_TypeSize(t, kSizes[z][0], kind == 6 ? kSizes[z][1] : kSizes[z][0], kInc[z] * e, 0);
+            Particle_TypeLife(t, L(kLife[z], e), L(kLife[z], e));
+            Particle_TypeOrientation(t, 0, 360, 0, 0, false);
+            Particle_CreateColour(sys, x, y, t, colour, 1);
+            break;
+        }
+        case 9: {   // cloud
+            static const float kSize[3] = {2, 4, 8};
+            const int t = g_effectTypes[kCloud + z];
+            Particle_TypeShape(t, 10);
+            Particle_TypeSize(t, kSize[z], kSize[z], 0, 0);
+            Particle_TypeScale(t, 1, 0.5f);
+            Particle_TypeAlpha3(t, 0, 0.3f, 0);
+            Particle_TypeLife(t, L(100, e), L(100, e));
+            Particle_CreateColour(sys, x, y, t, colour, 1);
+            break;
+        }
+        case 10: {   // rain over the room
+            static const int kCount[3] = {2, 5, 9};
+            const int t = g_effectTypes[kRain];
+            Particle_TypeShape(t, 3);
+            Particle_TypeSize(t, 0.2f, 0.3f, 0, 0);
+            Particle_TypeOrientation(t, 0, 0, 0, 0, true);
+            Particle_TypeSpeed(t, 7 * e, 7 * e, 0, 0);
+            Particle_TypeDirection(t, 260, 260, 0, 0);
+            Particle_TypeAlpha1(t, 0.4f);
+            const int life = static_cast<int>(std::nearbyint(0.2f * static_cast<float>(room.height) / e));
+            Particle_TypeLife(t, life, life);
+            for (int i = 0; i < kCount[z]; ++i) {
+                const float ry = static_cast<float>(Random_NextReal(20)) - 30;
+                const float rx = static_cast<float>(Random_NextReal(1)) * 1.2f * static_cast<float>(room.width);
+                Particle_CreateColour(sys, rx, ry, t, colour, 1);
+            }
+            break;
+        }
+        case 11: {   // snow over the room
+            static const int kCount[3] = {1, 3, 7};
+            const int t = g_effectTypes[kSnow];
+            Particle_TypeShape(t, 13);
+            Particle_TypeSize(t, 0.1f, 0.25f, 0, 0);
+            Particle_TypeAlpha1(t, 0.6f);
+            Particle_TypeOrientation(t, 0, 360, 0, 0, false);
+            Particle_TypeSpeed(t, 2.5f * e, 3 * e, 0, 0);
+            Particle_TypeDirection(t, 240, 300, 0, 20);
+            const int life = static_cast<int>(std::nearbyint(0.5f * static_cast<float>(room.height) / e));
+            Particle_TypeLife(t, life, life);
+            for (int i = 0; i < kCount[z]; ++i) {
+                const float ry = static_cast<float>(Random_NextReal(20)) - 30;
+                const float rx = static_cast<float>(Random_NextReal(1)) * 1.2f * static_cast<float>(room.width) - 60;
+                Particle_CreateColour(sys, rx, ry, t, colour, 1);
+            }
+            break;
+        }
+        default: break;
+    }
+}
 
 void Effect_Clear() {
     Particle_ClearParticles(g_effectBelow);

@@ -162,7 +162,18 @@ void Particle_DrawLayerElement(int system);
 // The built-in texture of a shape 0–13, or null before the device made them.
 DeviceTexture* Particle_ShapeTexture(int shape);
 
-// Effects: the scripts' ready-made particle effects.
+// Effects: the scripts' ready-made particle effects. They need the current room's size, the game's
+// speed (the room speed, or the frame timer's rate with layers) and the measured frames per second;
+// the run loop, which owns them, installs the query at start-up.
+struct EffectRoomInfo {
+    int width, height;
+    int gameSpeed;
+    int fps;
+};
+extern EffectRoomInfo (*g_EffectRoomQuery)();
+// The factor speeds are multiplied by and lifetimes divided by, so that effects look the same at
+// any game speed: 30 / speed or 30 / fps when both exceed 30, else 1.
+float Effect_SpeedFactor();
 void Effect_Create(bool below, int kind, float x, float y, int size, uint32_t colour);
 // Removes the particles of both effect systems (effect_clear and every room start).
 void Effect_Clear();

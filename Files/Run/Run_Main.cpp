@@ -57,6 +57,23 @@
 RunLoopState g_RunLoop;
 
 namespace {
+
+// What effects need of the current room and the game's pace.
+EffectRoomInfo EffectRoom() {
+    EffectRoomInfo r{0, 0, 30, g_RunLoop.fps};
+    if (g_RunRoom) {
+        r.width = g_RunRoom->width;
+        r.height = g_RunRoom->height;
+        r.gameSpeed = g_RunRoom->speed;
+    }
+    if (g_General.layerMode) r.gameSpeed = static_cast<int>(g_FrameTimer.GetFPS());
+    return r;
+}
+const bool kEffectRoomInstalled = (g_EffectRoomQuery = EffectRoom, true);
+
+}  // namespace
+
+namespace {
 int g_pendingRoom = ROOM_PENDING_NONE;
 }
 

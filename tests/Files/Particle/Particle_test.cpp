@@ -239,6 +239,79 @@ TEST_F(Particles, TablesReuseTheFirstEmptySlot) {
     EXPECT_EQ(Particle_EmitterCreate(999), -1);
 }
 
+// ---- effects ----
+
+EffectRoomInfo g_room{640, 480, 60, 60};
+EffectRoomInfo TestRoom() { return g_room; }
+
+class Effects : public Particles {
+protected:
+    void SetUp() override {
+        Particles::SetUp();
+        saved_ = g_EffectRoomQuery;
+        g_EffectRoomQuery = TestRoom;
+        g_room = {640, 480, 60, 60};
+    }
+    void TearDown() override {
+        g_EffectRoomQuery = saved_;
+        Particles::TearDown();
+    }
+    // The effect system holding particles (the one made last for above, first for below).
+    static const CParticleSystem* WithParticles() {
+        for (int i = 0; i < 8; ++i)
+            if (const CParticleSystem* s = Particle_SystemFind(i); s && !s->particles.empty()) return s;
+        return nullptr;
+    }
+    EffectRoomInfo (*saved_)() = nullptr;
+};
+
+TEST_F(Effects, TheSpeedFactorFollowsTheGameSpeedAndTheMeasuredRate) {
+    const struct { int speed, fps; float e; } cases[] = {
+        {60, 60, 0.5f}, {60, 40, 0.75f}, {30, 30, 1}, {60, 30, 1}, {100, 90, 0.3f}};
+    for (const auto& c : cases) {
+        g_room.gameSpeed = c.speed;
+        g_room.fps = c.fps;
+        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.e) << c.speed << " " << c.fps;
+    }
+}
+
+TEST_F(Effects, AnExplosionIsTwentyBurstParticlesAndABlackCoreLast) {
+    Effect_Create(false, 0, 100, 50, 0, 0x0000FF);
+    const CParticleSystem* s = WithParticles();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->particles.size(), 21u);
+    EXPECT_EQ(s->depth, -100000.0f) << "above, in a room without layers";
+    for (size_t i = 0; i < 20; ++i) {
+        const CParticle& p = s->particles[i];
+        EXPECT_GE(p.lifetime, 20);
+        EXPECT_LE(p.lifetime, 30);
+        EXPECT_FLOAT_EQ(p.speed, 1) << "speed 2 at half the factor";
+        EXPECT_EQ(p.colour, 0x0000FFu) << "the given red keeps red in the low byte";
+    }
+    EXPECT_EQ(s->particles[20].colour, 0u);
+    EXPECT_EQ(s->particles[20].lifetime, 30);
+    Effect_Clear();
+    EXPECT_EQ(WithParticles(), nullptr);
+}
+
+TEST_F(Effects, KindsAndSizesMakeTheirCounts) {
+    g_room = {640, 480, 30, 30};
+    const struct { int kind, size; size_t count; } cases[] = {
+        {1, 0, 1}, {2, 2, 1}, {3, 0, 75}, {3, 1, 150}, {3, 2, 250}, {4, 0, 6}, {5, 2, 16},
+        {6, 0, 1}, {7, 1, 1}, {8, 2, 1}, {9, 0, 1}, {10, 0, 2}, {10, 2, 9}, {11, 1, 3}, {12, 0, 0}};
+    for (const auto& c : cases) {
+        Effect_Create(true, c.kind, 10, 10, c.size, 0xFFFFFF);
+        const CParticleSystem* s = WithParticles();
+        EXPECT_EQ(s ? s->particles.size() : 0u, c.count) << c.kind << " size " << c.size;
+        Effect_Clear();
+    }
+    EXPECT_EQ(Particle_SystemFind(1)->depth, 100000.0f);
+    // A star of size 0 is 0.4: its maximum lies below the minimum.
+    Effect_Create(true, 6, 10, 10, 0, 0xFFFFFF);
+    EXPECT_FLOAT_EQ(WithParticles()->particles[0].size, 0.4f);
+    EXPECT_EQ(WithParticles()->particles[0].lifetime, 20);
+}
+
 // ---- drawing on the recording device ----
 
 class ParticleDraw : public Particles {
