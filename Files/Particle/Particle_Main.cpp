@@ -67,7 +67,24 @@ void TypeDefaults(CParticleType& t) {
     t.additive = additive;
 }
 
+bool Layered() { return g_General.layerMode && g_ParticleLayerHooks.addAtDepth; }
+
+void DeleteElement(CParticleSystem& s) {
+    if (s.elementId >= 0 && Layered()) g_ParticleLayerHooks.deleteElement(s.elementId);
+    s.elementId = -1;
+}
+
+// The system's element on its layer, or (layer missing, in another room or refusing) at its depth.
+void PlaceOnLayer(CParticleSystem& s, int index) {
+    float depth = s.depth;
+    int id = g_ParticleLayerHooks.addToLayer(index, s.layerId, &depth);
+    if (id >= 0) s.depth = depth;
+    else id = g_ParticleLayerHooks.addAtDepth(index, static_cast<int>(s.depth));
+    s.elementId = id;
+}
+
 void SystemDefaults(CParticleSystem& s) {
+    DeleteElement(s);
     s.particles.clear();
     for (CParticleEmitter* e : s.emitters) delete e;
     s.emitters.clear();
@@ -449,15 +466,31 @@ void Particle_TypeDeath(int type, int count, int deathType) {
 
 int Particle_SystemCreate(int layer, bool persistent) {
     CParticleSystem* s = new CParticleSystem;
+    s->elementId = -1;
     SystemDefaults(*s);
     const int index = TakeSlot(g_systems, s);
-    s->layerId = layer;
-    s->destroyAtRoomEnd = !persistent && layer >= 0;
+    if (!Layered()) return index;
+    if (layer < 0) {
+        s->elementId = g_ParticleLayerHooks.addAtDepth(index, 0);
+    } else {
+        float depth = 0;
+        const int id = g_ParticleLayerHooks.addToLayer(index, layer, &depth);
+        if (id < 0) {
+            delete s;
+            g_systems[static_cast<size_t>(index)] = nullptr;
+            return -1;
+        }
+        s->elementId = id;
+        s->layerId = layer;
+        s->depth = depth;
+    }
+    s->destroyAtRoomEnd = !persistent;
     return index;
 }
 
 void Particle_SystemDestroy(int system) {
     if (CParticleSystem* s = Slot(g_systems, system)) {
+        DeleteElement(*s);
         FreeSystem(s);
         g_systems[static_cast<size_t>(system)] = nullptr;
     }
@@ -474,7 +507,13 @@ void Particle_SystemDrawOrder(int system, bool oldToNew) {
     if (CParticleSystem* s = Slot(g_systems, system)) s->oldToNew = oldToNew;
 }
 void Particle_SystemDepth(int system, float depth) {
-    if (CParticleSystem* s = Slot(g_systems, system)) s->depth = depth;
+    CParticleSystem* s = Slot(g_systems, system);
+    if (!s) return;
+    s->depth = depth;
+    if (!Layered()) return;
+    DeleteElement(*s);
+    s->layerId = -1;
+    s->elementId = g_ParticleLayerHooks.addAtDepth(system, static_cast<int>(depth));
 }
 void Particle_SystemPosition(int system, float x, float y) {
     if (CParticleSystem* s = Slot(g_systems, system)) {
@@ -493,7 +532,32 @@ void Particle_SystemAutomaticDraw(int system, bool on) {
     if (CParticleSystem* s = Slot(g_systems, system)) s->automaticDraw = on;
 }
 void Particle_SystemLayer(int system, int layer) {
-    if (CParticleSystem* s = Slot(g_systems, system)) s->layerId = layer;
+    CParticleSystem* s = Slot(g_systems, system);
+    if (!s) return;
+    s->layerId = layer;
+    if (!Layered()) return;
+    DeleteElement(*s);
+    PlaceOnLayer(*s, system);
+}
+
+void Particle_RoomStartLayers() {
+    if (!Layered()) return;
+    for (size_t i = 0; i < g_systems.size(); ++i) {
+        CParticleSystem* s = g_systems[i];
+        if (!s || s->elementId >= 0) continue;
+        if (s->layerId >= 0) PlaceOnLayer(*s, static_cast<int>(i));
+        else s->elementId = g_ParticleLayerHooks.addAtDepth(static_cast<int>(i), static_cast<int>(s->depth));
+    }
+}
+
+void Particle_RoomEnd() {
+    if (!Layered()) return;
+    for (size_t i = 0; i < g_systems.size(); ++i) {
+        CParticleSystem* s = g_systems[i];
+        if (!s) continue;
+        DeleteElement(*s);
+        if (s->destroyAtRoomEnd) Particle_SystemDestroy(static_cast<int>(i));
+    }
 }
 
 int Particle_SystemGetLayer(int system) {
@@ -775,6 +839,7 @@ void Particle_DrawLayerElement(int system) {
 }
 
 EffectRoomInfo (*g_EffectRoomQuery)() = nullptr;
+ParticleLayerHooks g_ParticleLayerHooks{};
 
 namespace {
 

@@ -147,6 +147,25 @@ void Particle_EmitterRegion(int system, int emitter, float xmin, float xmax, flo
 void Particle_EmitterBurst(int system, int emitter, int type, int n);
 void Particle_EmitterStream(int system, int emitter, int type, int n);
 
+// Rooms with layers: systems are particle-system elements of the current room's layers. The room
+// module, which owns the layers, installs these at start-up.
+struct ParticleLayerHooks {
+    // A new element for the system on a dynamic layer at the depth; its id, or -1.
+    int (*addAtDepth)(int system, int depth);
+    // A new element for the system on the layer of the target room (at depth 0 in the current room when
+    // the target room is another); its id and the depth of the layer it joined; -1 when refused, -2 when
+    // the layer does not exist.
+    int (*addToLayer)(int system, int layer, float* depth);
+    // Deletes the element from the current room.
+    void (*deleteElement)(int element);
+};
+extern ParticleLayerHooks g_ParticleLayerHooks;
+// Room start with layers: every system without an element gets one, on its layer when the room has
+// it, else at its depth. Room end: every element is taken off, and systems made for a layer as not
+// persistent are freed.
+void Particle_RoomStartLayers();
+void Particle_RoomEnd();
+
 // Drawing. Below this depth no system is left.
 constexpr float kParticleNoDepth = -1000000000.0f;
 // Draws the system's particles in its draw order, whatever its automatic-draw flag.

@@ -33,6 +33,7 @@
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Camera.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
@@ -70,6 +71,34 @@ EffectRoomInfo EffectRoom() {
     return r;
 }
 const bool kEffectRoomInstalled = (g_EffectRoomQuery = EffectRoom, true);
+
+// Particle systems as elements of the current room's layers.
+int ParticleElementAtDepth(int system, int depth) {
+    if (!g_RunRoom) return -1;
+    CLayerParticleElement* e = Layer_NewParticleSystemElement();
+    e->particleSystem = system;
+    return Layer_AddElementAtDepth(g_RunRoom, depth, e, true, true);
+}
+int ParticleElementOnLayer(int system, int layerId, float* depth) {
+    CRoom* target = Layer_GetTargetRoom();
+    CLayer* layer = target ? Layer_Find(target, layerId) : nullptr;
+    if (!layer || !g_RunRoom) return -2;
+    if (target != g_RunRoom) return ParticleElementAtDepth(system, 0);
+    CLayerParticleElement* e = Layer_NewParticleSystemElement();
+    e->particleSystem = system;
+    const int id = Layer_AddElement(g_RunRoom, layer, e, true);
+    if (id < 0) {
+        Layer_FreeElement(e);
+        return -1;
+    }
+    *depth = static_cast<float>(layer->depth);
+    return id;
+}
+void ParticleElementDelete(int element) {
+    if (g_RunRoom) Layer_DeleteElement(g_RunRoom, element, true, false);
+}
+const bool kParticleLayersInstalled =
+    (g_ParticleLayerHooks = {ParticleElementAtDepth, ParticleElementOnLayer, ParticleElementDelete}, true);
 
 }  // namespace
 
@@ -487,6 +516,7 @@ void Run_RoomStart(int n, bool starting) {
     }
     g_RunRoom = room;
     Effect_Clear();
+    Particle_RoomStartLayers();
     GR_Window_SizeForRoom();
     // A restored room's instances were out of the system while it was stored.
     if (restored || g_CollisionTreeRoot == nullptr) Collision_RebuildTree();
@@ -575,6 +605,7 @@ void Run_RoomEnd(bool ending) {
     // Changes queued by the room's last events belong to it: in place before its instances are
     // carried, stored or freed, none waits for the next room's first phase.
     Run_ProcessDeferredLists();
+    Particle_RoomEnd();
 
     ResetCarried(10);
     for (CInstance* p = room->activeInstances.first; p; p = p->next) {

@@ -9,6 +9,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Particle/Particle_Main.h"
+#include "Services/RunSettings.h"
 
 namespace probe {
 
@@ -21,11 +22,15 @@ inline gpu::RecordingDevice* Recorder() { return dynamic_cast<gpu::RecordingDevi
 
 inline bool IsProbe(uint32_t argb) { return (argb & 0xFFFF) == 0xA5A5; }
 
-// A new system with one long-lived particle of its own colour.
+// A new system with one long-lived particle of its own colour; with layers the test places its element
+// itself.
 inline int ParticleSystem() {
     GR_BuiltinImages_Register();
     Particle_CreateTextures();
+    const bool layers = g_General.layerMode;
+    g_General.layerMode = false;
     const int system = Particle_SystemCreate();
+    g_General.layerMode = layers;
     const int type = Particle_TypeCreate();
     Particle_TypeLife(type, 1000, 1000);
     Particle_CreateColour(system, 8, 8, type, 0xA5A500u | static_cast<uint32_t>(system & 0xFF), 1);

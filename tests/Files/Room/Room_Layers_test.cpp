@@ -698,3 +698,40 @@ TEST_F(LayerTest, ALoadedGamePutsTheRunningRoomsInstancesBackOnTheirLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerTest, ParticleSystemsAreElementsTakenOffAtRoomEndAndPutBackAtStart) {
+    CRoom* room = NewRoom();
+    CRoom* const savedRoom = g_RunRoom;
+    g_RunRoom = room;
+    CLayer* fx = Layer_Create(room, 300, "fx");
+    const int onLayer = Particle_SystemCreate(fx->id, false);
+    ASSERT_GE(onLayer, 0);
+    CLayer* found = nullptr;
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(onLayer)->elementId, &found), nullptr);
+    EXPECT_EQ(found, fx);
+    EXPECT_EQ(Particle_SystemFind(onLayer)->depth, 300.0f);
+    const int plain = Particle_SystemCreate();
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(plain)->elementId, nullptr), nullptr);
+    EXPECT_EQ(Particle_SystemCreate(12345, true), -1) << "a missing layer makes nothing";
+    EXPECT_FALSE(Particle_SystemExists(plain + 1));
+    // A missing layer leaves the system drawn at its depth.
+    Particle_SystemDepth(plain, 40);
+    Particle_SystemLayer(plain, 999);
+    const int element = Particle_SystemFind(plain)->elementId;
+    ASSERT_NE(FindLayerElement(room, element, &found), nullptr);
+    EXPECT_EQ(found->depth, 40);
+    Particle_RoomEnd();
+    EXPECT_FALSE(Particle_SystemExists(onLayer)) << "made for a layer as not persistent";
+    ASSERT_TRUE(Particle_SystemExists(plain));
+    EXPECT_EQ(Particle_SystemFind(plain)->elementId, -1);
+    EXPECT_EQ(FindLayerElement(room, element, nullptr), nullptr);
+    Particle_RoomStartLayers();
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(plain)->elementId, &found), nullptr);
+    EXPECT_EQ(found->depth, 40);
+    Particle_Shutdown();
+    g_RunRoom = savedRoom;
+}
+
+}  // namespace
