@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/ParticleProbe.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_State.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -410,6 +411,31 @@ TEST_F(ParticleDraw, AutomaticDrawAndDepthsChooseTheSystemsAtADepth) {
     EXPECT_EQ(Vertices().size(), 6u);
     Particle_SystemDraw(other);
     EXPECT_EQ(Vertices().size(), 12u) << "drawn on request whatever its flag";
+}
+
+TEST_F(ParticleDraw, AdditiveBlendingSwitchesOnlyWhereTheFlagChangesAndEndsNormal) {
+    const int additive = Particle_TypeCreate();
+    Particle_TypeLife(type_, 10, 10);
+    Particle_TypeLife(additive, 10, 10);
+    Particle_TypeBlend(additive, true);
+    for (int t : {type_, additive, additive, type_}) Particle_Create(system_, 0, 0, t, 1);
+    GR_Draw_Flush();
+    probe::Clear();
+    Particle_SystemDraw(system_);
+    EXPECT_EQ(GR_State_GetRenderState(GR_RS_DESTBLEND), 6u) << "normal blending after the pass";
+    GR_Draw_Flush();
+    gpu::RecordingDevice* d = probe::Recorder();
+    std::vector<size_t> perDraw;
+    for (size_t n = probe::Mark(); n < d->drawCount(); ++n) perDraw.push_back(d->drawVertices(n).size() / sizeof(BatchVertex));
+    EXPECT_EQ(perDraw, (std::vector<size_t>{6, 12, 6})) << "the two additive particles share one batch";
+    // A pass ending early also leaves normal blending.
+    Particle_ClearParticles(system_);
+    const int zero = Particle_TypeCreate();
+    Particle_TypeLife(zero, 0, 0);
+    Particle_Create(system_, 0, 0, additive, 1);
+    Particle_Create(system_, 0, 0, zero, 1);
+    Particle_SystemDraw(system_);
+    EXPECT_EQ(GR_State_GetRenderState(GR_RS_DESTBLEND), 6u);
 }
 
 }  // namespace
