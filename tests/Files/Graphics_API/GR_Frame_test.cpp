@@ -147,6 +147,8 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
     MakeAt(100003, 0, 30)->visible = false;
     const int system = probe::ParticleSystem();
     Particle_SystemDepth(system, 10);
+    // A system at -1e8 or below is never drawn by the merge.
+    Particle_SystemDepth(probe::ParticleSystem(), -100000000.0f);
     probe::Clear();
     bool particlesBeforeNear = true;
     g_hook = [&](int, CInstance* self) {
