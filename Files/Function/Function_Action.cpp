@@ -628,7 +628,7 @@ ACTION(F_ActionHighscoreClear) { HighScore_Clear(); }
 ActionParticles& AP() { return g_ActionParticles; }
 
 void EnsureSystem() {
-    if (AP().system < 0 || !Particle_System_Exists(AP().system)) AP().system = Particle_System_Create();
+    if (AP().system < 0 || !Particle_SystemExists(AP().system)) AP().system = Particle_SystemCreate();
 }
 // The type of the slot, made when empty; -1 for a slot outside the table.
 int TypeSlot(int slot) {
@@ -642,15 +642,15 @@ int SlotType(int slot) { return ValidSlot(slot) ? AP().types[slot] : -1; }
 ACTION(F_ActionPartsystCreate) {
     EnsureSystem();
     Particle_SystemClear(AP().system);
-    Particle_System_SetDepth(AP().system, ZKGetFloat(argc, args, 0));
+    Particle_SystemDepth(AP().system, ZKGetFloat(argc, args, 0));
     for (int i = 0; i < kActionParticleSlots; ++i) AP().types[i] = AP().emitters[i] = -1;
 }
 ACTION(F_ActionPartsystDestroy) {
-    if (AP().system >= 0) Particle_System_Destroy(AP().system);
+    if (AP().system >= 0) Particle_SystemDestroy(AP().system);
     AP().system = -1;
 }
 ACTION(F_ActionPartsystClear) {
-    if (AP().system >= 0) Particle_ParticlesClear(AP().system);
+    if (AP().system >= 0) Particle_ClearParticles(AP().system);
 }
 ACTION(F_ActionParttypeCreateOld) {
     const int t = TypeSlot(ZKGetInt32(argc, args, 0));

@@ -195,7 +195,7 @@ void DrawMerged(CRoom* room, GR_VisibleRect rect, bool withTiles, bool withParti
     CInstance* p = room->activeInstances.last;
     size_t ti = 0;
     const size_t tileCount = withTiles ? room->tiles.size() : 0;
-    float dp = withParticles ? Particle_HighestDepth() : kParticleNoDepth;
+    float dp = withParticles ? Particle_MaxSystemDepth() : kParticleNoDepth;
     for (;;) {
         while (p && !Drawable(p)) p = p->prev;
         while (ti < tileCount && !room->tiles[ti].visible) ++ti;
@@ -206,7 +206,7 @@ void DrawMerged(CRoom* room, GR_VisibleRect rect, bool withTiles, bool withParti
         if (particles && (!instances || dp > di) && (!tiles || dp >= dt)) {
             GR_Draw_SetDepth(std::min(dp, kMaxDrawDepth));
             Particle_DrawSystemsAtDepth(dp);
-            dp = Particle_NextDepthBelow(dp);
+            dp = Particle_NextSystemDepth(dp);
         } else if (!instances || (tiles && di < dt)) {
             DrawTile(room->tiles[ti++], rect);
         } else {
@@ -269,7 +269,7 @@ void GR_View_Draw(GR_VisibleRect rect) {
             DrawBackgrounds(room, rect, false);
             const bool instances = room->activeInstances.first != nullptr;
             if (!room->tiles.empty()) GR_Room_DrawByDepth(room, rect);
-            else if (instances && Particle_HighestDepth() > kParticleNoDepth)
+            else if (instances && Particle_MaxSystemDepth() > kParticleNoDepth)
                 GR_Room_DrawInstancesAndParticles(room, rect);
             else if (instances) GR_Room_DrawInstances(room, rect);
             else GR_Room_DrawByDepth(room, rect);

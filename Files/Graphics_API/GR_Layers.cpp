@@ -339,7 +339,7 @@ void GR_Room_DrawLayers(CRoom* room, GR_VisibleRect rect) {
                 GR_Tilemap_Draw(rect, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
                 break;
             case LAYER_ELEMENT_PARTICLE:
-                Particle_DrawSystem(static_cast<CLayerParticleElement*>(e)->particleSystem);
+                Particle_DrawLayerElement(static_cast<CLayerParticleElement*>(e)->particleSystem);
                 break;
             case LAYER_ELEMENT_TILE: GR_Layer_DrawTileSprite(rect, layer, e); break;
             default: break;

@@ -31,8 +31,10 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Physics/Physics_Fixture.h"
+#include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Camera.h"
+#include "Room/Room_Layers.h"
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
@@ -56,6 +58,51 @@
 #include "Support/Support_Timer.h"
 
 RunLoopState g_RunLoop;
+
+namespace {
+
+// What effects need of the current room and the game's pace.
+EffectRoomInfo EffectRoom() {
+    EffectRoomInfo r{0, 0, 30, g_RunLoop.fps};
+    if (g_RunRoom) {
+        r.width = g_RunRoom->width;
+        r.height = g_RunRoom->height;
+        r.gameSpeed = g_RunRoom->speed;
+    }
+    if (g_General.layerMode) r.gameSpeed = static_cast<int>(g_FrameTimer.GetFPS());
+    return r;
+}
+const bool kEffectRoomInstalled = (g_EffectRoomQuery = EffectRoom, true);
+
+// Particle systems as elements of the current room's layers.
+int ParticleElementAtDepth(int system, int depth) {
+    if (!g_RunRoom) return -1;
+    CLayerParticleElement* e = Layer_NewParticleSystemElement();
+    e->particleSystem = system;
+    return Layer_AddElementAtDepth(g_RunRoom, depth, e, true, true);
+}
+int ParticleElementOnLayer(int system, int layerId, float* depth) {
+    CRoom* target = Layer_GetTargetRoom();
+    CLayer* layer = target ? Layer_Find(target, layerId) : nullptr;
+    if (!layer || !g_RunRoom) return -2;
+    if (target != g_RunRoom) return ParticleElementAtDepth(system, 0);
+    CLayerParticleElement* e = Layer_NewParticleSystemElement();
+    e->particleSystem = system;
+    const int id = Layer_AddElement(g_RunRoom, layer, e, true);
+    if (id < 0) {
+        Layer_FreeElement(e);
+        return -1;
+    }
+    *depth = static_cast<float>(layer->depth);
+    return id;
+}
+void ParticleElementDelete(int element) {
+    if (g_RunRoom) Layer_DeleteElement(g_RunRoom, element, true, false);
+}
+const bool kParticleLayersInstalled =
+    (g_ParticleLayerHooks = {ParticleElementAtDepth, ParticleElementOnLayer, ParticleElementDelete}, true);
+
+}  // namespace
 
 namespace {
 int g_pendingRoom = ROOM_PENDING_NONE;
@@ -286,7 +333,9 @@ void StepFrame() {
         DebugOverlay_PopMarker();
         return;
     }
-    // Particle systems would update here.
+    if (Profiler_Active()) Profiler_Begin(6, 11);
+    Particle_UpdateAll();
+    if (Profiler_Active()) Profiler_End();
     DebugOverlay_PopMarker();
 
     DebugOverlay_PushMarker(0xFF00FFFFu, "Draw");
@@ -472,6 +521,8 @@ void Run_RoomStart(int n, bool starting) {
         Room_Copy(room, Room_Find(n), false, true);
     }
     g_RunRoom = room;
+    Effect_Clear();
+    Particle_RoomStartLayers();
     GR_Window_SizeForRoom();
     // A restored room's instances were out of the system while it was stored.
     if (restored || g_CollisionTreeRoot == nullptr) Collision_RebuildTree();
@@ -560,6 +611,7 @@ void Run_RoomEnd(bool ending) {
     // Changes queued by the room's last events belong to it: in place before its instances are
     // carried, stored or freed, none waits for the next room's first phase.
     Run_ProcessDeferredLists();
+    Particle_RoomEnd();
 
     ResetCarried(10);
     for (CInstance* p = room->activeInstances.first; p; p = p->next) {

@@ -156,11 +156,11 @@ bool Runner_InitSubsystems() {
     GR_Draw_SetCirclePrecision(24);
     Code_Constant_Init();
     GR_AppSurface_Reset();
-    Particle_Init();
+    Particle_Reset();
     Layer_InitSystem();
     Runner_ResetRunState();
     Variable_BuiltIn_Init();
-    Particle_ResetList();
+    Particle_Reset();
     HighScore_Reset();
     Run_ClearChangeLists();
     Function_Camera_Init();
@@ -218,7 +218,7 @@ void Runner_StartUp(CompiledModuleDescribeFn describe) {
     dbg_csol->Output("Start Frame\n");
     GR_D3D_BeginFrame();
     dbg_csol->Output("Part Create Textures\n");
-    Particle_CreateShapeTextures();
+    Particle_CreateTextures();
     dbg_csol->Output("Debug Init Remote Interface\n");
     dbg_csol->Output("VM Init\n");
     VM_Init();
@@ -283,7 +283,7 @@ void Runner_Shutdown() {
     Layer_ReleaseSystem();
     Object_FreeEventLists();
     Object_Free();
-    Particle_FreeAll();
+    Particle_Shutdown();
     Sprite_Free();
     Background_Free();
     Textures_FreeAll();

@@ -35,7 +35,7 @@ protected:
         EventTest::SetUp();
         Function_FreeAll();
         Function_Action_Init();
-        Particle_CallLogClear();
+        Particle_Reset();
         Error_SetLastText(nullptr);
         Random_SetSeed(1234);
         g_RunValues.score = 0;
@@ -321,31 +321,34 @@ TEST_F(Actions, AlignedAndMoveRandomInARoomAsWideAsTheBox) {
 }
 
 TEST_F(Actions, ParticleSlotsAndEmitters) {
-    using Log = std::vector<std::string>;
     Do("action_partemit_burst", {N(0), N(0), N(5)});
     EXPECT_NE(LastError().find("The particle emitter must first be created."), std::string::npos);
     const int system = g_ActionParticles.system;
     ASSERT_GE(system, 0);
-    Particle_CallLogClear();
     Do("action_partemit_create", {N(0), N(1), N(0), N(10), N(0), N(20)});
+    const int emitter = g_ActionParticles.emitters[0];
+    EXPECT_TRUE(Particle_EmitterExists(system, emitter));
     Do("action_partemit_burst", {N(0), N(3), N(5)});
+    const int type = g_ActionParticles.types[3];
+    EXPECT_TRUE(Particle_TypeExists(type));
+    ASSERT_EQ(Particle_Count(system), 5);
+    for (const CParticle& p : Particle_SystemFind(system)->particles) {
+        EXPECT_EQ(p.type, type);
+        // The ellipse of the region (0..10, 0..20).
+        const float u = p.x / 10 - 0.5f, v = p.y / 20 - 0.5f;
+        EXPECT_LE(u * u + v * v, 0.25f + 1e-5f);
+    }
     Do("action_partemit_destroy", {N(0)});
+    EXPECT_FALSE(Particle_EmitterExists(system, emitter));
     Do("action_partemit_create", {N(0), N(1), N(0), N(10), N(0), N(20)});
-    const std::string s = std::to_string(system) + " " + std::to_string(g_ActionParticles.emitters[0]);
-    const std::string t = std::to_string(g_ActionParticles.types[3]);
-    EXPECT_EQ(Particle_CallLog(),
-              (Log{"emitter_create " + s, "emitter_region " + s + " 0.000000 10.000000 0.000000 20.000000 1 0",
-                   "type_create " + t, "emitter_burst " + s + " " + t + " 5", "emitter_destroy " + s,
-                   "emitter_region " + s + " 0.000000 10.000000 0.000000 20.000000 1 0"}))
-        << "after the destroy the slot keeps its emitter: no second create";
+    EXPECT_FALSE(Particle_EmitterExists(system, emitter)) << "after the destroy the slot keeps its emitter: no second create";
     // Slots outside 0-15 do nothing.
-    Particle_CallLogClear();
     for (int slot : {-1, 16}) {
         Do("action_partemit_create", {N(slot), N(1), N(0), N(1), N(0), N(1)});
         Do("action_parttype_life", {N(slot), N(1), N(2)});
         Do("action_partemit_burst", {N(slot), N(0), N(1)});
     }
-    EXPECT_TRUE(Particle_CallLog().empty());
+    EXPECT_EQ(Particle_Count(system), 5);
     // A new system empties the slots: the next create makes a new emitter.
     Do("action_partsyst_create", {N(-5)});
     EXPECT_EQ(g_ActionParticles.emitters[0], -1);

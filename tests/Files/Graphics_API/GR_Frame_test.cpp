@@ -23,6 +23,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Object/Instance.h"
+#include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         if (g_D3D.device) GR_D3D_EndFrame(false);
+        Particle_Shutdown();   // the systems' shape textures go with the device
         EventTest::TearDown();
     }
     gpu::RecordingDevice* Device() { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
@@ -81,6 +83,7 @@ protected:
             for (size_t at = 0; at + sizeof(BatchVertex) <= bytes.size(); at += sizeof(BatchVertex)) {
                 BatchVertex v;
                 std::memcpy(&v, bytes.data() + at, sizeof v);
+                if (probe::IsProbe(v.colour)) continue;
                 uint32_t rgb = v.colour & 0xFFFFFF;
                 uint32_t bgr = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16;
                 if (out.empty() || out.back().bgr != bgr) out.push_back({bgr, v.z});
@@ -142,12 +145,14 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
     CInstance* near = MakeAt(100001, 0, 10);
     MakeAt(100002, 0, 20);
     MakeAt(100003, 0, 30)->visible = false;
-    const int system = Particle_System_Create();
-    Particle_System_SetDepth(system, 10);
-    Particle_DrawLogRecord(true);
+    const int system = probe::ParticleSystem();
+    Particle_SystemDepth(system, 10);
+    // A system at -1e8 or below is never drawn by the merge.
+    Particle_SystemDepth(probe::ParticleSystem(), -100000000.0f);
+    probe::Clear();
     bool particlesBeforeNear = true;
     g_hook = [&](int, CInstance* self) {
-        if (self == near) particlesBeforeNear = !Particle_DrawLog().empty();
+        if (self == near) particlesBeforeNear = !probe::Drawn().empty();
         GR_Draw_SetColour(static_cast<uint32_t>(self->id - 100000) << 4);
         GR_Draw_Rectangle(0, 0, 4, 4, false);
     };
@@ -156,6 +161,7 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
     const uint32_t major = g_General.major;
     g_General.major = 2;
     Device()->clearCalls();
+    probe::Clear();
     GR_Frame_Render();
     g_General.major = major;
     std::vector<Run> runs = Runs();
@@ -169,7 +175,7 @@ TEST_F(FrameRender, TheLegacyMergeOrdersByDepthWithInstancesThenParticlesThenTil
                                       {0x03, -5},
                                       {0x0000BB, -12000}}));
     EXPECT_FALSE(particlesBeforeNear);
-    EXPECT_EQ(Particle_DrawLog(), std::vector<int>{system});
+    EXPECT_EQ(probe::Drawn(), std::vector<int>{system});
 }
 
 TEST_F(FrameRender, ViewsDrawInOrderWithViewCurrentAndTheEventsAroundThem) {

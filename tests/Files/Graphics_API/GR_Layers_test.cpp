@@ -24,6 +24,7 @@
 #include "Object/Object_EventLists.h"
 #include "Object/Object_Main.h"
 #include "Object/Object_Class.h"
+#include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Layers.h"
@@ -42,7 +43,7 @@ protected:
         savedMajor_ = g_General.major;
         g_General.major = 2;
         Layer_InitSystem();
-        Particle_FreeAll();
+        Particle_Shutdown();
         g_GROptions.backend = GR_Backend::Recording;
         g_GRWindow.clientW = g_GRWindow.windowedW = 640;
         g_GRWindow.clientH = g_GRWindow.windowedH = 480;
@@ -54,9 +55,9 @@ protected:
         if (g_D3D.device) GR_D3D_EndFrame(false);
         RoomLayers_Clear(g_RunRoom);
         Layer_ReleaseSystem();
-        Particle_DrawLogRecord(false);
-        Particle_DrawLogClear();
-        Particle_FreeAll();
+
+        probe::Clear();
+        Particle_Shutdown();
         g_General.layerMode = false;
         g_General.major = savedMajor_;
         EventTest::TearDown();
@@ -146,18 +147,17 @@ TEST_F(LayerDraw, LayersDrawDeepestFirstWithTheirDepthsScriptsAndElementsUntilAM
     marked->marked = true;
     // Elements join at the front: the list reads drawn, marked, afterMarked.
     CLayerParticleElement* afterMarked = Layer_NewParticleSystemElement();
-    afterMarked->particleSystem = Particle_System_Create();
+    afterMarked->particleSystem = probe::ParticleSystem();
     Layer_AddElement(room, mid, afterMarked, false);
     addInstance(mid, marked);
     addInstance(mid, drawn);
     CLayerParticleElement* inFront = Layer_NewParticleSystemElement();
-    inFront->particleSystem = Particle_System_Create();
+    inFront->particleSystem = probe::ParticleSystem();
     Layer_AddElement(room, front, inFront, false);
-    Particle_DrawLogClear();
-    Particle_DrawLogRecord(true);
+    probe::Clear();
     bool particleBeforeInstance = false;
     g_hook = [&](int, CInstance* self) {
-        particleBeforeInstance = !Particle_DrawLog().empty();
+        particleBeforeInstance = !probe::Drawn().empty();
         GR_Draw_SetColour(0x00FF00);
         GR_Draw_Rectangle(0, 0, 4, 4, false);
         EXPECT_EQ(self, drawn);
@@ -170,11 +170,11 @@ TEST_F(LayerDraw, LayersDrawDeepestFirstWithTheirDepthsScriptsAndElementsUntilAM
     for (const eventtest::HandlerRun& r : g_runs) seen.push_back({r.handler, r.object, r.type, r.number});
     EXPECT_EQ(seen, (std::vector<std::vector<int>>{{100, mid->id, 8, 0}, {0, 0, 8, 0}, {100, mid->id, 8, 0}}));
     EXPECT_FALSE(particleBeforeInstance);
-    EXPECT_EQ(Particle_DrawLog(), std::vector<int>{inFront->particleSystem}) << "the marked instance ends its layer";
+    EXPECT_EQ(probe::Drawn(), std::vector<int>{inFront->particleSystem}) << "the marked instance ends its layer";
     // The tile of the deep layer at 200, the instance's rectangle at its layer's depth, not its own.
     std::vector<float> depths;
     for (const BatchVertex& v : Vertices())
-        if (depths.empty() || depths.back() != v.z) depths.push_back(v.z);
+        if (!probe::IsProbe(v.colour) && (depths.empty() || depths.back() != v.z)) depths.push_back(v.z);
     EXPECT_EQ(depths, (std::vector<float>{200, 100}));
     EXPECT_EQ(GR_Draw_GetDepth(), 0);
 
@@ -333,7 +333,7 @@ TEST_F(LayerDraw, TheWalkStopsAtADeactivatedInstance) {
     CLayer* layer = Layer_Create(room, 0, "l");
     // The list reads drawn, deactivated, particles (elements join at the front).
     CLayerParticleElement* after = Layer_NewParticleSystemElement();
-    after->particleSystem = Particle_System_Create();
+    after->particleSystem = probe::ParticleSystem();
     Layer_AddElement(room, layer, after, false);
     CInstance* off = Make(100002, 0);
     off->visible = true;
@@ -348,13 +348,12 @@ TEST_F(LayerDraw, TheWalkStopsAtADeactivatedInstance) {
     drawn->visible = true;
     addInstance(drawn);
     Deactivate(off);
-    Particle_DrawLogClear();
-    Particle_DrawLogRecord(true);
+    probe::Clear();
     std::vector<CInstance*> performed;
     g_hook = [&](int, CInstance* self) { performed.push_back(self); };
     GR_Room_DrawLayers(room, screen_);
     EXPECT_EQ(performed, std::vector<CInstance*>{drawn});
-    EXPECT_TRUE(Particle_DrawLog().empty()) << "the deactivated instance ends the layer";
+    EXPECT_TRUE(probe::Drawn().empty()) << "the deactivated instance ends the layer";
 }
 
 // Without layer scripts, a draw event that one object with one instance has visits only that

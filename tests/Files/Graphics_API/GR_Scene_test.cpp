@@ -18,6 +18,7 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Services/RunSettings.h"
 
@@ -34,6 +35,7 @@ class LegacyScene : public RoomTest {
 protected:
     void TearDown() override {
         if (g_D3D.device && g_D3D.sceneDepth > 0) GR_D3D_EndFrame(false);
+        Particle_Shutdown();   // the systems' shape textures go with the device
         RoomTest::TearDown();
     }
 
@@ -84,9 +86,9 @@ protected:
             GR_Draw_Rectangle(self->x - 8, self->y - 8, self->x + 7, self->y + 7, false);
         };
         Run_GameStart();
-        system_ = Particle_System_Create();
-        Particle_System_SetDepth(system_, 10);
-        Particle_DrawLogRecord(true);
+        system_ = probe::ParticleSystem();
+        Particle_SystemDepth(system_, 10);
+        probe::Clear();
         return g_RunRoom != nullptr && GR_D3D_BeginFrame();
     }
 
@@ -105,7 +107,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
     bool particlesBeforePlayer = true;
     hook_ = [&, draw = hook_](int h, CInstance* self) {
         if (self->object_index == 0 && event_type == 8 && event_number == 0)
-            particlesBeforePlayer = !Particle_DrawLog().empty();
+            particlesBeforePlayer = !probe::Drawn().empty();
         draw(h, self);
     };
     // Newer data keeps each draw's depth on its vertices, which shows the depth every run drew at;
@@ -113,8 +115,10 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
     const uint32_t major = g_General.major;
     g_General.major = 2;
     d->clearCalls();
+    probe::Clear();
     GR_Frame_Render();
     g_General.major = major;
+    const std::vector<int> drawnSystems = probe::Drawn();
     // One entry per run of vertices of one colour (BGR of the vertex) and depth.
     struct Run {
         uint32_t bgr;
@@ -123,6 +127,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
     };
     std::vector<Run> runs;
     for (const BatchVertex& v : rig::DrawnVertices(d)) {
+        if (probe::IsProbe(v.colour)) continue;
         const uint32_t rgb = v.colour & 0xFFFFFF, bgr = (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16;
         if (runs.empty() || runs.back().bgr != bgr || runs.back().z != v.z) runs.push_back({bgr, v.z});
     }
@@ -138,7 +143,7 @@ TEST_F(LegacyScene, TheDrawLogMergesByDepthWithTheCapAndTheBackgroundsAroundIt) 
                                       {0xFFFFFF, -12000},
                                       {0xFFFFFF, -13000}}));
     EXPECT_FALSE(particlesBeforePlayer);
-    EXPECT_EQ(Particle_DrawLog(), std::vector<int>{system_});
+    EXPECT_EQ(drawnSystems, std::vector<int>{system_});
     // The view followed the player at x 500 to keep it 100 pixels inside its right edge.
     EXPECT_FLOAT_EQ(g_RunRoom->views[0].xview, 216);
     EXPECT_FLOAT_EQ(g_RunRoom->views[0].yview, 0);

@@ -18,6 +18,8 @@
 #include "Files/Sprite/MaskedSprite.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Layers.h"
 #include "Run/Run_Commands.h"
@@ -126,28 +128,33 @@ TEST_F(LayerTest, EqualDepthsKeepInsertionOrderAndSetDepthLandsBeforeOrAfterEqua
         EXPECT_EQ(room->layers.count, 4);
     }
 
-    // The renderer draws from the last layer to the first; the forced depth replaces each depth.
-    Particle_DrawLogRecord(true);
+    // The renderer draws from the last layer to the first; the forced depth replaces each depth. The
+    // recording device shows which systems drew.
+    g_GROptions.backend = GR_Backend::Recording;
+    ASSERT_TRUE(GR_D3D_Init(640, 480, 0));
+    ASSERT_TRUE(GR_D3D_BeginFrame());
+    probe::Clear();
     auto addSystem = [&](CLayer* layer) {
         CLayerParticleElement* e = Layer_NewParticleSystemElement();
-        e->particleSystem = Particle_System_Create();
+        e->particleSystem = probe::ParticleSystem();
         Layer_AddElement(room, layer, e, true);
         return e->particleSystem;
     };
     const int inA = addSystem(a), inHigh = addSystem(high), inB = addSystem(b);
     const GR_VisibleRect rect{0, 0, 640, 480};
     GR_Room_DrawLayers(room, rect);
-    EXPECT_EQ(Particle_DrawLog(), (std::vector<int>{inB, inA, inHigh}));
+    EXPECT_EQ(probe::Drawn(), (std::vector<int>{inB, inA, inHigh}));
     EXPECT_EQ(GR_Draw_GetDepth(), static_cast<float>(low->depth)) << "the last layer drawn sets the depth last";
-    Particle_DrawLogClear();
+    probe::Clear();
     g_Layers.forceDepth = true;
     g_Layers.forcedDepth = 5;
     a->visible = false;
     GR_Room_DrawLayers(room, rect);
-    EXPECT_EQ(Particle_DrawLog(), (std::vector<int>{inB, inHigh})) << "an invisible layer is skipped";
+    EXPECT_EQ(probe::Drawn(), (std::vector<int>{inB, inHigh})) << "an invisible layer is skipped";
     EXPECT_EQ(GR_Draw_GetDepth(), 5.0f);
-    Particle_DrawLogRecord(false);
-    Particle_FreeAll();
+    GR_D3D_EndFrame(false);
+    Particle_Shutdown();
+    GR_D3D_Release();
 }
 
 TEST_F(LayerTest, StoredLayerIdsRaiseTheNextIdAndElementIdsGrowAcrossRooms) {
@@ -688,6 +695,43 @@ TEST_F(LayerTest, ALoadedGamePutsTheRunningRoomsInstancesBackOnTheirLayers) {
     }
     EXPECT_EQ(Layer_Find(g_RunRoom, 1)->elements.count, 2);
     Buffer_Free(buffer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayerTest, ParticleSystemsAreElementsTakenOffAtRoomEndAndPutBackAtStart) {
+    CRoom* room = NewRoom();
+    CRoom* const savedRoom = g_RunRoom;
+    g_RunRoom = room;
+    CLayer* fx = Layer_Create(room, 300, "fx");
+    const int onLayer = Particle_SystemCreate(fx->id, false);
+    ASSERT_GE(onLayer, 0);
+    CLayer* found = nullptr;
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(onLayer)->elementId, &found), nullptr);
+    EXPECT_EQ(found, fx);
+    EXPECT_EQ(Particle_SystemFind(onLayer)->depth, 300.0f);
+    const int plain = Particle_SystemCreate();
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(plain)->elementId, nullptr), nullptr);
+    EXPECT_EQ(Particle_SystemCreate(12345, true), -1) << "a missing layer makes nothing";
+    EXPECT_FALSE(Particle_SystemExists(plain + 1));
+    // A missing layer leaves the system drawn at its depth.
+    Particle_SystemDepth(plain, 40);
+    Particle_SystemLayer(plain, 999);
+    const int element = Particle_SystemFind(plain)->elementId;
+    ASSERT_NE(FindLayerElement(room, element, &found), nullptr);
+    EXPECT_EQ(found->depth, 40);
+    Particle_RoomEnd();
+    EXPECT_FALSE(Particle_SystemExists(onLayer)) << "made for a layer as not persistent";
+    ASSERT_TRUE(Particle_SystemExists(plain));
+    EXPECT_EQ(Particle_SystemFind(plain)->elementId, -1);
+    EXPECT_EQ(FindLayerElement(room, element, nullptr), nullptr);
+    Particle_RoomStartLayers();
+    ASSERT_NE(FindLayerElement(room, Particle_SystemFind(plain)->elementId, &found), nullptr);
+    EXPECT_EQ(found->depth, 40);
+    Particle_Shutdown();
+    g_RunRoom = savedRoom;
 }
 
 }  // namespace

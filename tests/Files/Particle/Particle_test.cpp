@@ -1,0 +1,441 @@
+// Particle types, systems and emitters: the update's edge cases, the cap on runaway spawning, and
+// the vertices one particle puts into the batch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/ParticleProbe.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Matrix.h"
+#include "Graphics_API/GR_State.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Host/Gpu/GpuRecording.h"
+#include "Particle/Particle_Main.h"
+#include "Runner/Runner_Globals.h"
+#include "Services/ErrorReport.h"
+#include "Support/Support_Random.h"
+
+namespace {
+
+class Particles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunWide_Init();
+        Particle_Reset();
+        Random_SetSeed(1234);
+        system_ = Particle_SystemCreate();
+        type_ = Particle_TypeCreate();
+    }
+    void TearDown() override {
+        Particle_Shutdown();
+        RunWide_Release();
+    }
+    const CParticle& First() { return Particle_SystemFind(system_)->particles.at(0); }
+    int system_ = -1, type_ = -1;
+};
+
+TEST_F(Particles, LifetimesEndInTheUpdateThatReachesThem) {
+    // Lifetime 1 made before the update: gone in it, so no frame ever draws it.
+    Particle_TypeLife(type_, 1, 1);
+    Particle_Create(system_, 0, 0, type_, 3);
+    EXPECT_EQ(Particle_Count(system_), 3);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 0);
+    // Lifetime 0: kept until the next update.
+    Particle_TypeLife(type_, 0, 0);
+    Particle_Create(system_, 0, 0, type_, 1);
+    EXPECT_EQ(Particle_Count(system_), 1);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 0);
+    // Lifetime 10 moves 9 times.
+    Particle_TypeLife(type_, 10, 10);
+    Particle_TypeSpeed(type_, 1, 1, 0, 0);
+    Particle_Create(system_, 0, 0, type_, 1);
+    for (int i = 0; i < 9; ++i) Particle_SystemUpdate(system_);
+    ASSERT_EQ(Particle_Count(system_), 1);
+    EXPECT_NEAR(First().x, 9.0f, 1e-4f);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 0);
+}
+
+TEST_F(Particles, ColourAndAlphaFollowTheLifetime) {
+    Particle_TypeLife(type_, 10, 10);
+    Particle_TypeColour2(type_, 0x0000FF, 0xFF0000);
+    Particle_TypeAlpha3(type_, 1, 0.5f, 0);
+    Particle_Create(system_, 0, 0, type_, 1);
+    EXPECT_EQ(First().colour, 0x0000FFu);
+    EXPECT_FLOAT_EQ(First().alpha, 1);
+    const struct { int step; float alpha; } cases[] = {{1, 0.9f}, {5, 0.5f}, {9, 0.1f}};
+    int at = 0;
+    for (const auto& c : cases) {
+        while (at < c.step) {
+            Particle_SystemUpdate(system_);
+            ++at;
+        }
+        EXPECT_NEAR(First().alpha, c.alpha, 1e-6f) << "step " << c.step;
+        // 127.5 rounds to even, 128.
+        if (c.step == 5) EXPECT_EQ(First().colour, 0x800080u);
+    }
+}
+
+TEST_F(Particles, GravityTurnsARestingParticleDownAndSpeedsItUp) {
+    Particle_TypeLife(type_, 100, 100);
+    Particle_TypeGravity(type_, 0.5f, 270);
+    Particle_Create(system_, 0, 0, type_, 1);
+    for (int step = 1; step <= 3; ++step) {
+        Particle_SystemUpdate(system_);
+        EXPECT_NEAR(First().direction, 270.0f, 1e-3f) << step;
+        EXPECT_NEAR(First().speed, 0.5f * step, 1e-5f) << step;
+    }
+    EXPECT_NEAR(First().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(First().y, 3.0f, 1e-4f) << "0.5 + 1 + 1.5 pixels down";
+}
+
+TEST_F(Particles, StepSpawningByChanceAndTheOwnTypeRefused) {
+    const int child = Particle_TypeCreate();
+    Particle_TypeLife(child, 2, 2);   // made in the pass, aged once there, gone in the next
+    Particle_TypeLife(type_, 1000000, 1000000);
+    Particle_TypeStep(type_, -4, child);
+    Particle_Create(system_, 0, 0, type_, 1);
+    int made = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Particle_SystemUpdate(system_);
+        made += Particle_Count(system_) - 1;
+    }
+    EXPECT_GT(made, 850);
+    EXPECT_LT(made, 1150);
+    // The own type: the report comes every step and nothing is made.
+    Particle_TypeStep(type_, 1, type_);
+    for (int i = 0; i < 3; ++i) {
+        Error_SetLastText(nullptr);
+        Particle_SystemUpdate(system_);
+        ASSERT_NE(Error_LastText(), nullptr) << "step " << i;
+        EXPECT_NE(std::string(Error_LastText()).find("Error: a particle cannot spawn another of the same type"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Particle_Count(system_), 1);
+}
+
+TEST_F(Particles, ANegativeDeathNumberIsAChanceOfOneInItsMagnitude) {
+    const int child = Particle_TypeCreate();
+    Particle_TypeLife(child, 5, 5);
+    Particle_TypeLife(type_, 1, 1);
+    Particle_TypeDeath(type_, -2, child);
+    Particle_Create(system_, 0, 0, type_, 2000);
+    Particle_SystemUpdate(system_);
+    EXPECT_GT(Particle_Count(system_), 850);
+    EXPECT_LT(Particle_Count(system_), 1150);
+    for (const CParticle& p : Particle_SystemFind(system_)->particles) EXPECT_EQ(p.type, child);
+}
+
+TEST_F(Particles, RunawaySpawningStopsAtTheCap) {
+    // A type that dies into itself at once would make particles for ever inside one update.
+    Particle_TypeLife(type_, 1, 1);
+    Particle_TypeDeath(type_, 1, type_);
+    Particle_Create(system_, 0, 0, type_, 1);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 0) << "every one made in the pass died in it";
+    // A burst of two thousand million allocates no more than the cap.
+    Particle_TypeDeath(type_, 0, 0);
+    Particle_TypeLife(type_, 10, 10);
+    const int emitter = Particle_EmitterCreate(system_);
+    Particle_EmitterRegion(system_, emitter, 0, 10, 0, 10, 0, 0);
+    Particle_EmitterBurst(system_, emitter, type_, 2000000000);
+    EXPECT_EQ(Particle_Count(system_), kParticleCap);
+    EXPECT_LE(Particle_SystemFind(system_)->particles.capacity(), static_cast<size_t>(kParticleCap));
+    Particle_Create(system_, 0, 0, type_, 2000000000);
+    EXPECT_EQ(Particle_Count(system_), kParticleCap);
+}
+
+TEST_F(Particles, RandomInRangeDrawsNothingForAnEmptyRange) {
+    const struct { float min, max; } cases[] = {{5, 5}, {7, 3}};
+    for (const auto& c : cases)
+        for (int distribution = 0; distribution < 3; ++distribution) {
+            Random_SetSeed(99);
+            EXPECT_EQ(Particle_RandomInRange(c.min, c.max, distribution), c.min);
+            const uint32_t next = Random_NextInt(1000000);
+            Random_SetSeed(99);
+            EXPECT_EQ(Random_NextInt(1000000), next) << "the generator moved";
+        }
+}
+
+TEST_F(Particles, EmitterShapesKeepTheirPointsInside) {
+    Particle_TypeLife(type_, 10, 10);
+    const int emitter = Particle_EmitterCreate(system_);
+    const struct { int shape, distribution; } cases[] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 2}, {3, 2}};
+    for (const auto& c : cases) {
+        Particle_ClearParticles(system_);
+        Particle_EmitterRegion(system_, emitter, 0, 100, 0, 100, c.shape, c.distribution);
+        Particle_EmitterBurst(system_, emitter, type_, 2000);
+        ASSERT_EQ(Particle_Count(system_), 2000);
+        for (const CParticle& p : Particle_SystemFind(system_)->particles) {
+            const float u = p.x / 100 - 0.5f, v = p.y / 100 - 0.5f;
+            if (c.shape == 1) ASSERT_FALSE(p.x < 14 && p.y < 14) << "the ellipse's corner";
+            if (c.shape == 1) ASSERT_LE(u * u + v * v, 0.25f + 1e-5f);
+            if (c.shape == 2) ASSERT_LE(std::fabs(u) + std::fabs(v), 0.5f + 1e-5f);
+            if (c.shape == 3) ASSERT_FLOAT_EQ(p.x, p.y);
+        }
+    }
+    // A stream bursts on every update; a negative one is a chance.
+    Particle_ClearParticles(system_);
+    Particle_EmitterStream(system_, emitter, type_, 3);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 3);
+    Particle_EmitterStream(system_, emitter, type_, 0);
+    Particle_SystemUpdate(system_);
+    EXPECT_EQ(Particle_Count(system_), 3);
+}
+
+TEST_F(Particles, AFixedSeedReplaysExactly) {
+    Particle_TypeLife(type_, 20, 40);
+    Particle_TypeSpeed(type_, 1, 3, -0.01f, 0.5f);
+    Particle_TypeDirection(type_, 0, 360, 1, 10);
+    Particle_TypeColourHSV(type_, 0, 255, 100, 200, 255, 255);
+    const int emitter = Particle_EmitterCreate(system_);
+    Particle_EmitterRegion(system_, emitter, 0, 50, 0, 50, 2, 1);
+    Particle_EmitterStream(system_, emitter, type_, -2);
+    auto run = [&] {
+        Random_SetSeed(7);
+        Particle_ClearParticles(system_);
+        for (int i = 0; i < 100; ++i) Particle_SystemUpdate(system_);
+        return Particle_SystemFind(system_)->particles;
+    };
+    const std::vector<CParticle> a = run(), b = run();
+    ASSERT_FALSE(a.empty());
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(CParticle)), 0);
+}
+
+TEST_F(Particles, AGivenColourIsKeptWithRedInTheLowByte) {
+    Particle_CreateColour(system_, 0, 0, type_, 0x0000FF, 1);
+    EXPECT_EQ(First().colour, 0x0000FFu);
+}
+
+TEST_F(Particles, UpdateAllSkipsSystemsWithoutAutomaticUpdate) {
+    Particle_TypeLife(type_, 1, 1);
+    const int other = Particle_SystemCreate();
+    Particle_Create(system_, 0, 0, type_, 1);
+    Particle_Create(other, 0, 0, type_, 1);
+    Particle_SystemAutomaticUpdate(other, false);
+    Particle_SystemAutomaticUpdate(1234, false);   // no such system: ignored
+    Particle_UpdateAll();
+    EXPECT_EQ(Particle_Count(system_), 0);
+    EXPECT_EQ(Particle_Count(other), 1);
+}
+
+TEST_F(Particles, TablesReuseTheFirstEmptySlot) {
+    const int t2 = Particle_TypeCreate();
+    Particle_TypeDestroy(type_);
+    EXPECT_EQ(Particle_TypeCreate(), type_);
+    EXPECT_EQ(Particle_TypeCreate(), t2 + 1);
+    const int e0 = Particle_EmitterCreate(system_), e1 = Particle_EmitterCreate(system_);
+    Particle_EmitterDestroy(system_, e0);
+    EXPECT_EQ(Particle_EmitterCreate(system_), e0);
+    EXPECT_EQ(Particle_EmitterCreate(system_), e1 + 1);
+    EXPECT_EQ(Particle_EmitterCreate(999), -1);
+}
+
+// ---- effects ----
+
+EffectRoomInfo g_room{640, 480, 60, 60};
+EffectRoomInfo TestRoom() { return g_room; }
+
+class Effects : public Particles {
+protected:
+    void SetUp() override {
+        Particles::SetUp();
+        saved_ = g_EffectRoomQuery;
+        g_EffectRoomQuery = TestRoom;
+        g_room = {640, 480, 60, 60};
+    }
+    void TearDown() override {
+        g_EffectRoomQuery = saved_;
+        Particles::TearDown();
+    }
+    // The effect system holding particles (the one made last for above, first for below).
+    static const CParticleSystem* WithParticles() {
+        for (int i = 0; i < 8; ++i)
+            if (const CParticleSystem* s = Particle_SystemFind(i); s && !s->particles.empty()) return s;
+        return nullptr;
+    }
+    EffectRoomInfo (*saved_)() = nullptr;
+};
+
+TEST_F(Effects, TheSpeedFactorFollowsTheGameSpeedAndTheMeasuredRate) {
+    const struct { int speed, fps; float e; } cases[] = {
+        {60, 60, 0.5f}, {60, 40, 0.75f}, {30, 30, 1}, {60, 30, 1}, {100, 90, 0.3f}};
+    for (const auto& c : cases) {
+        g_room.gameSpeed = c.speed;
+        g_room.fps = c.fps;
+        EXPECT_FLOAT_EQ(Effect_SpeedFactor(), c.e) << c.speed << " " << c.fps;
+    }
+}
+
+TEST_F(Effects, AnExplosionIsTwentyBurstParticlesAndABlackCoreLast) {
+    Effect_Create(false, 0, 100, 50, 0, 0x0000FF);
+    const CParticleSystem* s = WithParticles();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->particles.size(), 21u);
+    EXPECT_EQ(s->depth, -100000.0f) << "above, in a room without layers";
+    for (size_t i = 0; i < 20; ++i) {
+        const CParticle& p = s->particles[i];
+        EXPECT_GE(p.lifetime, 20);
+        EXPECT_LE(p.lifetime, 30);
+        EXPECT_FLOAT_EQ(p.speed, 1) << "speed 2 at half the factor";
+        EXPECT_EQ(p.colour, 0x0000FFu) << "the given red keeps red in the low byte";
+    }
+    EXPECT_EQ(s->particles[20].colour, 0u);
+    EXPECT_EQ(s->particles[20].lifetime, 30);
+    Effect_Clear();
+    EXPECT_EQ(WithParticles(), nullptr);
+}
+
+TEST_F(Effects, KindsAndSizesMakeTheirCounts) {
+    g_room = {640, 480, 30, 30};
+    const struct { int kind, size; size_t count; } cases[] = {
+        {1, 0, 1}, {2, 2, 1}, {3, 0, 75}, {3, 1, 150}, {3, 2, 250}, {4, 0, 6}, {5, 2, 16},
+        {6, 0, 1}, {7, 1, 1}, {8, 2, 1}, {9, 0, 1}, {10, 0, 2}, {10, 2, 9}, {11, 1, 3}, {12, 0, 0}};
+    for (const auto& c : cases) {
+        Effect_Create(true, c.kind, 10, 10, c.size, 0xFFFFFF);
+        const CParticleSystem* s = WithParticles();
+        EXPECT_EQ(s ? s->particles.size() : 0u, c.count) << c.kind << " size " << c.size;
+        Effect_Clear();
+    }
+    EXPECT_EQ(Particle_SystemFind(1)->depth, 100000.0f);
+    // A star of size 0 is 0.4: its maximum lies below the minimum.
+    Effect_Create(true, 6, 10, 10, 0, 0xFFFFFF);
+    EXPECT_FLOAT_EQ(WithParticles()->particles[0].size, 0.4f);
+    EXPECT_EQ(WithParticles()->particles[0].lifetime, 20);
+}
+
+// ---- drawing on the recording device ----
+
+class ParticleDraw : public Particles {
+protected:
+    void SetUp() override {
+        Particles::SetUp();
+        g_GROptions.backend = GR_Backend::Recording;
+        ASSERT_TRUE(GR_D3D_Init(640, 480, 0));
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        GR_BuiltinImages_Register();
+        Particle_CreateTextures();
+        probe::Clear();
+    }
+    void TearDown() override {
+        GR_D3D_EndFrame(false);
+        GR_D3D_Release();
+        Particles::TearDown();
+    }
+    std::vector<BatchVertex> Vertices() {
+        GR_Draw_Flush();
+        std::vector<BatchVertex> out;
+        gpu::RecordingDevice* d = probe::Recorder();
+        for (size_t n = probe::Mark(); n < d->drawCount(); ++n) {
+            std::vector<uint8_t> bytes = d->drawVertices(n);
+            for (size_t at = 0; at + sizeof(BatchVertex) <= bytes.size(); at += sizeof(BatchVertex)) {
+                BatchVertex v;
+                std::memcpy(&v, bytes.data() + at, sizeof v);
+                out.push_back(v);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ParticleDraw, SixVerticesAroundTheTruncatedPositionRotatedByTheAngle) {
+    Particle_TypeLife(type_, 10, 10);
+    Particle_TypeColour1(type_, 0x112233);
+    Particle_TypeAlpha1(type_, 0.5f);
+    Particle_TypeSize(type_, 0.5f, 0.5f, 0, 0);
+    Particle_Create(system_, 10.7f, 20.2f, type_, 1);
+    const int rotated = Particle_TypeCreate();
+    Particle_TypeLife(rotated, 10, 10);
+    Particle_TypeOrientation(rotated, 30, 30, 0, 0, false);
+    Particle_Create(system_, 100, 100, rotated, 1);
+    Particle_SystemDraw(system_);
+    const std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 12u);
+    const float square[6][4] = {{-16, -16, 0, 0}, {16, -16, 1, 0}, {16, 16, 1, 1},
+                                {16, 16, 1, 1},   {-16, 16, 0, 1}, {-16, -16, 0, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, 10 + square[i][0]);
+        EXPECT_FLOAT_EQ(v[i].y, 20 + square[i][1]);
+        EXPECT_FLOAT_EQ(v[i].u, square[i][2]);
+        EXPECT_FLOAT_EQ(v[i].v, square[i][3]);
+        EXPECT_EQ(v[i].colour, 0x7F332211u) << "alpha 0.5 × 255 truncated over red, green, blue";
+    }
+    const float a = 30 * 0.017453292f, c = std::cos(a), s = std::sin(a);
+    for (int i = 0; i < 6; ++i) {
+        const float dx = square[i][0] * 2, dy = square[i][1] * 2;
+        EXPECT_NEAR(v[6 + i].x, 100 + dx * c + dy * s, 1e-3f);
+        EXPECT_NEAR(v[6 + i].y, 100 - dx * s + dy * c, 1e-3f);
+        EXPECT_EQ(v[6 + i].colour, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(ParticleDraw, APassEndsAtALifetimeZeroParticleAndSkipsADestroyedType) {
+    Particle_TypeLife(type_, 10, 10);
+    const int gone = Particle_TypeCreate(), zero = Particle_TypeCreate();
+    Particle_TypeLife(zero, 0, 0);
+    Particle_Create(system_, 0, 0, gone, 1);
+    Particle_Create(system_, 0, 0, type_, 1);
+    Particle_Create(system_, 0, 0, zero, 1);
+    Particle_Create(system_, 0, 0, type_, 1);
+    Particle_TypeDestroy(gone);
+    Particle_SystemDraw(system_);
+    EXPECT_EQ(Vertices().size(), 6u) << "the destroyed type skipped, the pass ended at lifetime 0";
+}
+
+TEST_F(ParticleDraw, AutomaticDrawAndDepthsChooseTheSystemsAtADepth) {
+    Particle_TypeLife(type_, 10, 10);
+    Particle_Create(system_, 0, 0, type_, 1);
+    const int other = Particle_SystemCreate();
+    Particle_Create(other, 0, 0, type_, 1);
+    Particle_SystemDepth(system_, 5);
+    Particle_SystemDepth(other, 5.005f);
+    EXPECT_FLOAT_EQ(Particle_MaxSystemDepth(), 5.005f);
+    EXPECT_FLOAT_EQ(Particle_NextSystemDepth(5.005f), 5);
+    EXPECT_EQ(Particle_NextSystemDepth(5), kParticleNoDepth);
+    Particle_DrawSystemsAtDepth(5);
+    EXPECT_EQ(Vertices().size(), 12u) << "both lie within 0.01";
+    probe::Clear();
+    Particle_SystemAutomaticDraw(other, false);
+    EXPECT_FLOAT_EQ(Particle_MaxSystemDepth(), 5);
+    Particle_DrawSystemsAtDepth(5);
+    Particle_DrawLayerElement(other);
+    EXPECT_EQ(Vertices().size(), 6u);
+    Particle_SystemDraw(other);
+    EXPECT_EQ(Vertices().size(), 12u) << "drawn on request whatever its flag";
+}
+
+TEST_F(ParticleDraw, AdditiveBlendingSwitchesOnlyWhereTheFlagChangesAndEndsNormal) {
+    const int additive = Particle_TypeCreate();
+    Particle_TypeLife(type_, 10, 10);
+    Particle_TypeLife(additive, 10, 10);
+    Particle_TypeBlend(additive, true);
+    for (int t : {type_, additive, additive, type_}) Particle_Create(system_, 0, 0, t, 1);
+    GR_Draw_Flush();
+    probe::Clear();
+    Particle_SystemDraw(system_);
+    EXPECT_EQ(GR_State_GetRenderState(GR_RS_DESTBLEND), 6u) << "normal blending after the pass";
+    GR_Draw_Flush();
+    gpu::RecordingDevice* d = probe::Recorder();
+    std::vector<size_t> perDraw;
+    for (size_t n = probe::Mark(); n < d->drawCount(); ++n) perDraw.push_back(d->drawVertices(n).size() / sizeof(BatchVertex));
+    EXPECT_EQ(perDraw, (std::vector<size_t>{6, 12, 6})) << "the two additive particles share one batch";
+    // A pass ending early also leaves normal blending.
+    Particle_ClearParticles(system_);
+    const int zero = Particle_TypeCreate();
+    Particle_TypeLife(zero, 0, 0);
+    Particle_Create(system_, 0, 0, additive, 1);
+    Particle_Create(system_, 0, 0, zero, 1);
+    Particle_SystemDraw(system_);
+    EXPECT_EQ(GR_State_GetRenderState(GR_RS_DESTBLEND), 6u);
+}
+
+}  // namespace
