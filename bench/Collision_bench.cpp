@@ -171,19 +171,36 @@ void EngineStep() {
     Collision_Step();
 }
 
+// The movers of a scene as instances, with their speeds in the step's slots.
+std::vector<CInstance*> AddMovers(World& world, const std::vector<Body>& bodies) {
+    std::vector<CInstance*> movers;
+    for (const Body& b : bodies) {
+        CInstance* i = world.Add(kMover, b.x, b.y, false);
+        World::Set(i, world.hsSlot, b.hs);
+        World::Set(i, world.vsSlot, b.vs);
+        movers.push_back(i);
+    }
+    return movers;
+}
+
+// The engine's movers must stand where the plain model's do before anything is timed.
+void CheckMovers(const World& world, const std::vector<CInstance*>& movers, const std::vector<Body>& bodies,
+                 const char* what) {
+    for (size_t k = 0; k < movers.size(); ++k) {
+        const Body& b = bodies[k];
+        if (movers[k]->x != b.x || movers[k]->y != b.y || World::Get(movers[k], world.hsSlot) != b.hs ||
+            World::Get(movers[k], world.vsSlot) != b.vs)
+            Fail(what);
+    }
+}
+
 void BM_MoverScene(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0)), s = static_cast<int>(state.range(1));
     BruteScene brute = MakeScene(n, s);
     World world;
     g_world = &world;
     for (const Body& b : brute.solids) world.Add(kSolid, b.x, b.y, true);
-    std::vector<CInstance*> movers;
-    for (const Body& b : brute.movers) {
-        CInstance* i = world.Add(kMover, b.x, b.y, false);
-        World::Set(i, world.hsSlot, b.hs);
-        World::Set(i, world.vsSlot, b.vs);
-        movers.push_back(i);
-    }
+    const std::vector<CInstance*> movers = AddMovers(world, brute.movers);
     Object_SetEvent(Object_Lookup(kMover), kStepEvent, 0, MoverStep);
     Object_RebuildEventLists();
 
@@ -192,12 +209,7 @@ void BM_MoverScene(benchmark::State& state) {
         EngineStep();
         brute.Step();
     }
-    for (size_t k = 0; k < movers.size(); ++k) {
-        const Body& b = brute.movers[k];
-        if (movers[k]->x != b.x || movers[k]->y != b.y || World::Get(movers[k], world.hsSlot) != b.hs ||
-            World::Get(movers[k], world.vsSlot) != b.vs)
-            Fail("mover scene positions or speeds");
-    }
+    CheckMovers(world, movers, brute.movers, "mover scene positions or speeds");
     if (g_bounces != brute.bounces) Fail("mover scene bounce count");
 
     for (auto _ : state) EngineStep();
@@ -258,13 +270,7 @@ void BM_CrowdScene(benchmark::State& state) {
     BruteCrowd brute{MakeScene(n, 0).movers};
     World world;
     g_world = &world;
-    std::vector<CInstance*> movers;
-    for (const Body& b : brute.movers) {
-        CInstance* i = world.Add(kMover, b.x, b.y, false);
-        World::Set(i, world.hsSlot, b.hs);
-        World::Set(i, world.vsSlot, b.vs);
-        movers.push_back(i);
-    }
+    const std::vector<CInstance*> movers = AddMovers(world, brute.movers);
     Object_SetEvent(Object_Lookup(kMover), kStepEvent, 0, CrowdStep);
     Object_RebuildEventLists();
 
@@ -273,12 +279,7 @@ void BM_CrowdScene(benchmark::State& state) {
         EngineStep();
         brute.Step();
     }
-    for (size_t k = 0; k < movers.size(); ++k) {
-        const Body& b = brute.movers[k];
-        if (movers[k]->x != b.x || movers[k]->y != b.y || World::Get(movers[k], world.hsSlot) != b.hs ||
-            World::Get(movers[k], world.vsSlot) != b.vs)
-            Fail("crowd scene positions or speeds");
-    }
+    CheckMovers(world, movers, brute.movers, "crowd scene positions or speeds");
     if (g_bounces != brute.bounces) Fail("crowd scene bounce count");
 
     for (auto _ : state) EngineStep();
