@@ -141,25 +141,29 @@ SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile) {
         const uint32_t solid = NameColour(s.name, 255), light = NameColour(s.name, 96);
         for (int f = 0; f < s.frames; ++f) {
             Image img = Blank(s.width, s.height);
-            for (int y = 0; y < s.height; ++y)
-                for (int x = 0; x < s.width; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == s.width - 1 || y == s.height - 1;
+            // The painted part of the frame: all of it, or the frame's own content size.
+            const bool sized = static_cast<size_t>(f) < s.frameSizes.size();
+            const int w = sized ? std::min(s.width, s.frameSizes[f][0]) : s.width;
+            const int h = sized ? std::min(s.height, s.frameSizes[f][1]) : s.height;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
                     const bool inBox = x >= bl && x <= br && y >= bt && y <= bb &&
                                        InShape(s.shape, x - bl, y - bt, bw, bh);
                     img.At(x, y) = inBox ? solid : edge ? (solid | 0xff000000u) : light;
                 }
             // The frame marker walks along the top edge so animation shows.
-            const int mx = s.frames > 1 ? (f * std::max(1, (s.width - 2) / s.frames)) % std::max(1, s.width - 1) : 0;
-            for (int dx = 0; dx < 2 && mx + dx < s.width; ++dx)
-                for (int dy = 0; dy < 2 && dy < s.height; ++dy) img.At(mx + dx, dy) = 0xffffffffu;
+            const int mx = s.frames > 1 ? (f * std::max(1, (w - 2) / s.frames)) % std::max(1, w - 1) : 0;
+            for (int dx = 0; dx < 2 && mx + dx < w; ++dx)
+                for (int dy = 0; dy < 2 && dy < h; ++dy) img.At(mx + dx, dy) = 0xffffffffu;
             const std::string label = ShortName(s.name);
-            if (static_cast<int>(label.size()) * 4 + 1 <= s.width && s.height >= 9)
-                DrawText(img, 1, s.height - 7 < 2 ? 2 : (s.height - 7) / 2 + 1, label, 0xff000000u);
+            if (static_cast<int>(label.size()) * 4 + 1 <= w && h >= 9)
+                DrawText(img, 1, h - 7 < 2 ? 2 : (h - 7) / 2 + 1, label, 0xff000000u);
             // The origin cross.
             for (int d = -2; d <= 2; ++d) {
-                if (s.originX + d >= 0 && s.originX + d < s.width && s.originY >= 0 && s.originY < s.height)
+                if (s.originX + d >= 0 && s.originX + d < w && s.originY >= 0 && s.originY < h)
                     img.At(s.originX + d, s.originY) = 0xffff00ffu;
-                if (s.originY + d >= 0 && s.originY + d < s.height && s.originX >= 0 && s.originX < s.width)
+                if (s.originY + d >= 0 && s.originY + d < h && s.originX >= 0 && s.originX < w)
                     img.At(s.originX, s.originY + d) = 0xffff00ffu;
             }
             art.frames.push_back(std::move(img));

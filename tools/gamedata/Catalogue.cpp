@@ -117,6 +117,12 @@ struct Reader {
                 for (size_t i = 0; i < 4; ++i) box[i] = (*b)[i].value_or(0);
                 s.box = box;
             }
+            if (const toml::array* fs = t["frame_sizes"].as_array())
+                for (const toml::node& n : *fs) {
+                    const toml::array* wh = n.as_array();
+                    s.frameSizes.push_back({wh && wh->size() == 2 ? (*wh)[0].value_or(0) : 0,
+                                            wh && wh->size() == 2 ? (*wh)[1].value_or(0) : 0});
+                }
         });
         Each(file, root, Kind::Background, [&](const std::string& name, const toml::table& t, const SourcePos& at) {
             BackgroundRec& b = c.backgrounds[c.Index(Kind::Background, name)];
@@ -689,6 +695,13 @@ void CheckCatalogue(Catalogue& c) {
         if (s.highestFrameUsed >= s.frames)
             err(at, s.name + ": frame " + std::to_string(s.highestFrameUsed) + " is used but it has " +
                         std::to_string(s.frames) + " frame(s)");
+        if (!s.frameSizes.empty() && static_cast<int>(s.frameSizes.size()) != s.frames)
+            err(at, s.name + ": frame_sizes gives " + std::to_string(s.frameSizes.size()) + " size(s) for " +
+                        std::to_string(s.frames) + " frame(s)");
+        for (const auto& [fw, fh] : s.frameSizes)
+            if (fw <= 0 || fh <= 0 || fw > s.width || fh > s.height)
+                err(at, s.name + ": a frame size " + std::to_string(fw) + "x" + std::to_string(fh) + " lies outside its " +
+                            std::to_string(s.width) + "x" + std::to_string(s.height) + " frame");
         if (s.box) {
             auto [l, t, rr, b] = *s.box;
             if (l < 0 || t < 0 || rr >= s.width || b >= s.height || l > rr || t > b)

@@ -42,6 +42,9 @@ struct SpriteRec {
     int highestFrameUsed = -1;  // the highest frame index the game uses
     std::string font;           // sprite fonts: the glyph string, rendered with the font face
     bool proportional = false;
+    // Placeholder art only: frame k's content is painted at frameSizes[k] from the top-left corner,
+    // the rest of the frame left clear (a sprite whose frames are windows of different heights).
+    std::vector<std::array<int, 2>> frameSizes;
 };
 
 struct BackgroundRec {

@@ -9,6 +9,7 @@
 
 #include "CatalogueFixture.h"
 #include "datafile/DataFileWriter.h"
+#include "gamedata/Art.h"
 #include "gamedata/Builder.h"
 #include "gamedata/Catalogue.h"
 
@@ -129,6 +130,31 @@ TEST(BuilderTest, SpritesCarryTheirCatalogueGeometryAndMasks) {
     auto bits = [&](int row) { return std::popcount(mask[row * 2]) + std::popcount(mask[row * 2 + 1]); };
     EXPECT_GT(bits(1), bits(0));
     EXPECT_EQ(mask[0] & 0x80, 0);  // column 0 lies outside the box
+}
+
+// Frames of one sprite whose content differs in size (windows of several heights): each frame keeps
+// the sprite's size, its content fills the given size from the corner and the rest stays clear.
+TEST(BuilderTest, FrameSizesPaintEachFramesContentAndLeaveTheRestClear) {
+    MiniCatalogue m;
+    m.Folder("level", "sprite.spr_b = { size = [12, 9], frames = 3, frame_sizes = [[12, 3], [5, 9], [12, 9]] }\n");
+    Catalogue c = m.Load();
+    ASSERT_TRUE(c.errors.empty()) << (c.errors.empty() ? "" : c.errors.front());
+    const SpriteRec& s = c.sprites[c.Index(Kind::Sprite, "spr_b")];
+    const SpriteArt art = PaintSprite(s, "");
+    ASSERT_EQ(art.frames.size(), 3u);
+    const int sizes[3][2] = {{12, 3}, {5, 9}, {12, 9}};
+    for (int f = 0; f < 3; ++f) {
+        const Image& img = art.frames[f];
+        ASSERT_EQ(img.width, 12);
+        ASSERT_EQ(img.height, 9);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x < sizes[f][0] && y < sizes[f][1];
+                EXPECT_EQ((img.At(x, y) >> 24) != 0, inside) << "frame " << f << " at " << x << "," << y;
+            }
+        // The content's own edge: its last row and column are drawn as an edge, opaque.
+        EXPECT_EQ(img.At(sizes[f][0] - 1, sizes[f][1] - 1) >> 24, 0xffu) << "frame " << f;
+    }
 }
 
 TEST(BuilderTest, TwoBuildsGiveIdenticalBytes) {
