@@ -28,6 +28,9 @@ using builtin::N;
 
 class EditorTest : public ::testing::Test {
 public:
+    EditorTest() = default;
+    explicit EditorTest(const gamerig::Options& options) : rig(options) {}
+
     void SetUp() override {
         // A room with an instance to call scripts on; the file library bound for saves.
         ASSERT_TRUE(rig.Start(R::rm_gameover));
