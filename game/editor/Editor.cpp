@@ -96,22 +96,6 @@ void qvl_Object_obj_editor_Other_5(CInstance* self, CInstance* other) {
     kit::Call(B::audio_stop_sound, self, other, kit::Get(self, V::music));
 }
 
-// The room from the section: its size, music and background. The music about to be replaced is
-// stopped first (at the room's start that is sound 0, the title music).
-void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
-    QVL_TRACE();
-    kit::Call(B::audio_stop_sound, self, other, kit::Get(self, V::music));
-    const kit::Value sec = kit::Get(self, V::section_data);
-    kit::Call(B::ds_map_add, self, other, sec, "SNOW", 0);
-    kit::Call(B::ds_map_add, self, other, sec, "DAREDEVIL", 0);
-    kit::Set(self, V::height, Find(self, other, sec, "HEIGHT"));
-    kit::Set(self, V::width, Find(self, other, sec, "WIDTH"));
-    kit::Set(self, V::music, kit::CallScript(qvl_Script_scr_gen_music, self, other, Find(self, other, sec, "MUSIC")));
-    kit::Set(self, V::background_index,
-             kit::CallScript(qvl_Script_scr_gen_background, self, other, Find(self, other, sec, "BACKGROUND")), 0);
-    kit::Set(self, V::alarm, 1, 1);
-}
-
 void qvl_Object_obj_editor_Step_2(CInstance* self, CInstance* other) {
     QVL_TRACE();
     // The view as it stood before this step's scrolling: the cell and the parallax use it.

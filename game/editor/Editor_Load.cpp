@@ -1,0 +1,124 @@
+// The section into the editor's room: the controller's user event 2, run by its Create. The room
+// takes the section's size, music and background; its tiles are laid and a placeholder stands for
+// every object, marker and modifier, each given its look by its look script.
+//
+// Level files are outside input (shared, hand-edited, written by other versions), so what the
+// editor will later read or write is made sound here: a size that is not a usable number, and an
+// entry map that is missing or not a map, are replaced in the level (one console line each); an
+// entry whose cell key cannot be placed is left in its map, unbuilt, so the file saves back as it
+// came.
+#include <cmath>
+#include <string>
+
+#include "level/Level_Build.h"
+#include "qvl_resources.h"
+
+namespace {
+
+constexpr int kFrontTiles = 9, kBackTiles = 12;
+// The level runtime's bound on a section: 2^24 pixels, 2^20 cells.
+constexpr double kMaxCells = 1048576;
+
+kit::Value Find(CInstance* self, CInstance* other, const kit::Value& map, const char* key) {
+    return kit::Call(B::ds_map_find_value, self, other, map, key);
+}
+void Say(CInstance* self, CInstance* other, const std::string& line) {
+    kit::Call(B::show_debug_message, self, other, kit::Value(("Editor: " + line).c_str()));
+}
+std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
+    const kit::Value s = kit::Call(B::string, self, other, v);
+    return s.Text() ? s.Text() : "";
+}
+
+// "WIDTH" or "HEIGHT" as stored when it is a finite number of cells from 1 to 2^20 (fractions
+// included); anything else is replaced in the section by the default.
+kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const char* key, double fallback) {
+    const kit::Value v = Find(self, other, sec, key);
+    if (v.IsNumber() && std::isfinite(v.Real()) && v.Real() >= 1 && v.Real() <= kMaxCells) return v;
+    Say(self, other, std::string("the section's ") + key + " " + Shown(self, other, v) + " is not a size; it is now " +
+                         Shown(self, other, kit::Value(fallback)));
+    kit::Call(B::ds_map_replace, self, other, sec, key, fallback);
+    return kit::Value(fallback);
+}
+
+// The entry map `name` of the section, made anew (empty) when it is missing or not a map of the
+// tree: a stray number may be the index of some other map, which must never be read or written.
+int EntryMap(CInstance* self, CInstance* other, const kit::Value& sec, const char* name) {
+    const int map = level::NestedMap(sec.Int(), name);
+    if (map >= 0) return map;
+    kit::Call(B::ds_map_delete, self, other, sec, name);
+    kit::Call(B::ds_map_add_map, self, other, sec, name, kit::Call(B::ds_map_create, self, other));
+    Say(self, other, std::string("the section's ") + name + " was not a map; it is now empty");
+    return level::NestedMap(sec.Int(), name);
+}
+
+// Calls `each(key, value, position)` for every entry of the map, in the map's own order; an entry
+// whose key gives no usable position is reported and skipped.
+template <class Each> void Walk(CInstance* self, CInstance* other, int map, const char* name, Each&& each) {
+    for (kit::Value key = kit::Call(B::ds_map_find_first, self, other, map); !key.IsUndefined();
+         key = kit::Call(B::ds_map_find_next, self, other, map, key)) {
+        const kit::Value value = kit::Call(B::ds_map_find_value, self, other, map, key);
+        level::CellPos at;
+        if (!level::EntryCell(key, &at)) {
+            Say(self, other, std::string("the ") + name + " entry at \"" + Shown(self, other, key) + "\" has no place; not shown");
+            continue;
+        }
+        each(key, value, at);
+    }
+}
+
+void Tiles(CInstance* self, CInstance* other, int map, const char* name, int depth) {
+    Walk(self, other, map, name, [&](const kit::Value& key, const kit::Value& value, const level::CellPos&) {
+        level::CellPos cell;
+        if (!value.IsString() || !level::ReadSheetCell(value.Text(), &cell)) {
+            Say(self, other, std::string("the ") + name + " entry at \"" + Shown(self, other, key) + "\" is not a sheet cell; not shown");
+            return;
+        }
+        kit::CallScript(qvl_Script_scr_gen_tile, self, other, key, value, depth);
+    });
+}
+
+void Placeholders(CInstance* self, CInstance* other, int map, const char* name, int object, CompiledScriptFn look) {
+    Walk(self, other, map, name, [&](const kit::Value&, const kit::Value& value, const level::CellPos& at) {
+        const kit::Value id = level::Create(self, other, at.x, at.y, object);
+        kit::CallScript(look, self, other, id, value);
+    });
+}
+
+}  // namespace
+
+void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    // The music about to be replaced (at the room's start, sound 0: the title music).
+    kit::Call(B::audio_stop_sound, self, other, kit::Get(self, V::music));
+    const kit::Value sec = kit::Get(self, V::section_data);
+    // Options a level from an older version lacks; they stay and are saved.
+    kit::Call(B::ds_map_add, self, other, sec, "SNOW", 0);
+    kit::Call(B::ds_map_add, self, other, sec, "DAREDEVIL", 0);
+    kit::Set(self, V::height, Size(self, other, sec, "HEIGHT", 27));
+    kit::Set(self, V::width, Size(self, other, sec, "WIDTH", 192));
+    kit::Set(self, V::music, kit::CallScript(qvl_Script_scr_gen_music, self, other, Find(self, other, sec, "MUSIC")));
+    kit::Set(self, V::background_index,
+             kit::CallScript(qvl_Script_scr_gen_background, self, other, Find(self, other, sec, "BACKGROUND")), 0);
+    CInstance* s = self;
+    CInstance* o = other;
+    kit::With(s, o, R::obj_bganimator, [&] { kit::Call(B::instance_destroy, s, o); });
+    const kit::Value back = kit::Get(self, V::background_index, 0);
+    for (int animated : {R::bg_starrynight_0, R::bg_ice_0, R::bg_waterfall_0, R::bg_forest_0}) {
+        if (kit::Eq(back, animated)) {
+            level::Create(self, other, 0, 0, R::obj_bganimator);
+            break;
+        }
+    }
+
+    // Every entry map first, so none is read before all are sound.
+    const int tiles = EntryMap(self, other, sec, "TILES"), tilesBg = EntryMap(self, other, sec, "TILES_BG");
+    const int objects = EntryMap(self, other, sec, "OBJECTS"), markers = EntryMap(self, other, sec, "MARKERS");
+    const int modifiers = EntryMap(self, other, sec, "MODIFIERS");
+    Tiles(self, other, tiles, "TILES", kFrontTiles);
+    Tiles(self, other, tilesBg, "TILES_BG", kBackTiles);
+    Placeholders(self, other, objects, "OBJECTS", R::obj_editor_object, qvl_Script_scr_gen_object_editor);
+    Placeholders(self, other, markers, "MARKERS", R::obj_editor_marker, qvl_Script_scr_gen_marker_editor);
+    Placeholders(self, other, modifiers, "MODIFIERS", R::obj_editor_modifier, qvl_Script_scr_gen_modifier_editor);
+    kit::Set(self, V::alarm, 1, 1);
+}

@@ -1,0 +1,171 @@
+// The section load into the editor's room: size, music, background and its animator, the tiles and
+// one placeholder per entry in each map's own order; and what it makes sound of a level from
+// outside: sizes that are not sizes, entry maps that are not maps, keys that give no place and
+// values that are not sheet cells.
+#include <cmath>
+
+#include "EditorRig.h"
+
+namespace {
+
+using builtin::N;
+using builtin::S;
+using editortest::EditorTest;
+
+// Keys in a map's own order, as the load walks them.
+std::vector<std::string> Keys(int map) {
+    std::vector<std::string> out;
+    builtin::Args first{N(map)};
+    RValue key = builtin::Result("ds_map_find_first", first);
+    while (RValue_Kind(&key) != VALUE_UNDEFINED) {
+        out.push_back(RValue_GetCString(&key) ? RValue_GetCString(&key) : "?");
+        builtin::Args next{N(map), key};
+        key = builtin::Result("ds_map_find_next", next);
+    }
+    return out;
+}
+
+TEST_F(EditorTest, TheLoadLaysTilesAndOnePlaceholderPerEntryInTheMapsOwnOrder) {
+    gamerig::LevelSection s;
+    s.rows = {"  g  d", "", "##  m", "bb g"};
+    s.legend = {{'#', "TILES=8,1"}, {'b', "TILES_BG=3,2"}, {'g', "OBJECTS=GOOMBA"}, {'d', "MARKERS=DOOR"},
+                {'m', "MODIFIERS=TEXT:HI"}};
+    s.keys = {{"SNOW", "-"}, {"DAREDEVIL", "-"}, {"BACKGROUND", "\"STARRY NIGHT\""}};
+    Level(gamerig::LevelText({s}));
+    rig.MovePointer(100, 100);
+    Open();
+    ToStep(1);
+    EXPECT_GE(TileAt(9, 1, 33), 0);
+    EXPECT_GE(TileAt(9, 17, 47), 0);
+    EXPECT_LT(TileAt(9, 33, 33), 0);
+    EXPECT_GE(TileAt(12, 1, 49), 0);
+    EXPECT_LT(TileAt(9, 1, 49), 0) << "background tiles at their own depth";
+    const std::vector<CInstance*> objects = rig.Instances(R::obj_editor_object);
+    ASSERT_EQ(objects.size(), 2u);
+    // Created in the map's own order: ids rise along the walk.
+    const std::vector<std::string> keys = Keys(SubMap("OBJECTS"));
+    ASSERT_EQ(keys.size(), 2u);
+    std::vector<std::string> byId;
+    std::vector<CInstance*> sorted = objects;
+    std::sort(sorted.begin(), sorted.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
+    for (CInstance* o : sorted) byId.push_back(std::to_string(static_cast<int>(o->x) / 16) + "," + std::to_string(static_cast<int>(o->y) / 16));
+    EXPECT_EQ(byId, keys);
+    ASSERT_EQ(rig.Instances(R::obj_editor_marker).size(), 1u);
+    EXPECT_EQ(rig.Instances(R::obj_editor_marker)[0]->x, 80);
+    ASSERT_EQ(rig.Instances(R::obj_editor_modifier).size(), 1u);
+    EXPECT_EQ(rig.Instances(R::obj_editor_modifier)[0]->y, 32);
+    // The starry night animates: one animator; the missing options are added and kept.
+    EXPECT_EQ(rig.Instances(R::obj_bganimator).size(), 1u);
+    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_starrynight_0);
+    EXPECT_NE(LevelJson().find("\"SNOW\": 0.000000"), std::string::npos);
+    EXPECT_NE(LevelJson().find("\"DAREDEVIL\": 0.000000"), std::string::npos);
+    // A restart (a section switch) builds it once again, with one animator.
+    builtin::Number("room_restart", {});
+    rig.Step(2);
+    EXPECT_EQ(rig.Instances(R::obj_bganimator).size(), 1u);
+    EXPECT_EQ(rig.Instances(R::obj_editor_object).size(), 2u);
+}
+
+TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
+    struct Case {
+        const char* width;
+        double expect;
+        bool said;
+    };
+    const Case cases[] = {{"\"x\"", 192, true}, {"1e400", 192, true}, {"-5", 192, true}, {"0", 192, true},
+                          {"2097152", 192, true}, {"24.5", 24.5, false}, {"24", 24, false}, {"1048576", 1048576, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        gamerig::LevelSection s;
+        s.rows = {"", ""};
+        s.keys = {{"WIDTH", c.width}, {"HEIGHT", c.width}};
+        Level(gamerig::LevelText({s}));
+        const size_t lines = rig.ConsoleLines().size();
+        rig.MovePointer(100, 100);
+        Open();
+        ToStep(3);
+        EXPECT_EQ(Num(Ed(), "width"), c.expect);
+        EXPECT_EQ(Num(Ed(), "height"), c.said ? 27 : c.expect);
+        EXPECT_EQ(builtin::Number("ds_map_find_value", {N(SectionData()), S("WIDTH")}), c.expect) << "written back";
+        EXPECT_EQ(rig.ConsoleLines().size() - lines, c.said ? 2u : 0u);
+        EXPECT_TRUE(std::isfinite(ViewX()));
+    }
+}
+
+TEST_F(EditorTest, EntryMapsThatAreNotMapsAreMadeAnewWithoutTouchingOtherMaps) {
+    struct Case {
+        const char* what;
+        const char* key;
+        const char* value;   // "@" is the index of the other section's OBJECTS map; "-" leaves it out
+    };
+    const Case cases[] = {{"no TILES", "TILES", "-"},
+                          {"TILES the index of another map", "TILES", "@"},
+                          {"OBJECTS a list", "OBJECTS", "[]"},
+                          {"MARKERS a string", "MARKERS", "\"x\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamerig::LevelSection main, other;
+        main.rows = {"    ", "    "};
+        other.name = "B";
+        other.rows = {"g"};
+        other.legend = {{'g', "OBJECTS=GOOMBA"}};
+        Level(gamerig::LevelText({main, other}));
+        // The level once to learn the index B's OBJECTS map gets, then again with the stray number:
+        // decoding the same text twice gives the maps the same indices.
+        if (std::string(c.value) == "@") {
+            main.keys = {{c.key, "0"}};
+            Level(gamerig::LevelText({main, other}));
+            const int others = level::NestedMap(level::SectionMap("B"), "OBJECTS");
+            ASSERT_GE(others, 0);
+            main.keys = {{c.key, std::to_string(others)}};
+        } else {
+            main.keys = {{c.key, c.value}};
+        }
+        Level(gamerig::LevelText({main, other}));
+        const int live = level::NestedMap(level::SectionMap("B"), "OBJECTS");
+        const std::string liveBefore = builtin::Text("json_encode", {N(live)});
+        const size_t lines = rig.ConsoleLines().size();
+        rig.MovePointer(100, 100);
+        Open();
+        ToStep(5);
+        EXPECT_EQ(builtin::Text("json_encode", {N(live)}), liveBefore);
+        EXPECT_GE(SubMap(c.key), 0);
+        EXPECT_NE(SubMap(c.key), live);
+        for (size_t i = lines; i < rig.ConsoleLines().size(); ++i)
+            if (rig.ConsoleLines()[i].find(": Editor: ") == std::string::npos) ADD_FAILURE() << rig.ConsoleLines()[i];
+        EXPECT_EQ(rig.ConsoleLines().size() - lines, 1u);
+        // The next save writes all five entry maps as objects.
+        Tool(12);
+        const std::string saved = TempFolder::Read(rig.SaveFolder() + "Level/test.json");
+        for (const char* m : {"TILES", "TILES_BG", "OBJECTS", "MARKERS", "MODIFIERS"})
+            EXPECT_NE(saved.find(std::string("\"") + m + "\": {"), std::string::npos) << m << " in " << saved;
+    }
+}
+
+TEST_F(EditorTest, EntriesWithoutAPlaceOrASheetCellAreLeftUnbuiltAndSaveBackUnchanged) {
+    const std::string text =
+        "{\"MAIN\":{\"WIDTH\":30,\"HEIGHT\":20,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"SNOW\":0,\"DAREDEVIL\":0,"
+        "\"KEEP_POWERUP\":0,\"RAIN\":0,\"CLASSIC_SCROLL\":0,"
+        "\"TILES\":{\"1e400,0\":\"8,1\",\"2,2\":\"nan,0\",\"3,3\":\"99999999999,0\",\"4,4\":7,\"5,5\":\"8,1\"},"
+        "\"TILES_BG\":{\"nan,3\":\"8,1\"},"
+        "\"OBJECTS\":{\"-1e300,2\":\"GOOMBA\",\"1,1\":\"GOOMBA\",\"6,6\":12},"
+        "\"MARKERS\":{\"nan,1\":\"DOOR\"},\"MODIFIERS\":{\"1,9e99\":\"TEXT:A\",\"2,1\":5}}}";
+    Level(text);
+    const std::string input = LevelJson();
+    const size_t lines = rig.ConsoleLines().size();
+    rig.MovePointer(100, 100);
+    Open();
+    ToStep(5);
+    EXPECT_GE(TileAt(9, 81, 81), 0) << "the good tile";
+    for (int c : {2, 3, 4}) EXPECT_LT(TileAt(9, 16 * c + 1, 16 * c + 1), 0) << c;
+    EXPECT_EQ(rig.Instances(R::obj_editor_object).size(), 2u) << "the good key, and the number with no look";
+    EXPECT_TRUE(rig.Instances(R::obj_editor_marker).empty());
+    EXPECT_EQ(rig.Instances(R::obj_editor_modifier).size(), 1u);
+    for (size_t i = lines; i < rig.ConsoleLines().size(); ++i)
+        if (rig.ConsoleLines()[i].find(": Editor: ") == std::string::npos) ADD_FAILURE() << rig.ConsoleLines()[i];
+    // One line per unbuilt entry: a key and three values in the tiles, one key in each other map.
+    EXPECT_EQ(rig.ConsoleLines().size() - lines, 8u);
+    EXPECT_EQ(LevelJson(), input);
+}
+
+}  // namespace
