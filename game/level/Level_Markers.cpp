@@ -2,8 +2,10 @@
 // that later hands an item or a text to what it overlaps; each "MARKERS" entry becomes the marker's
 // object (warps, doors, the warp marker, cannons and the autoscroller's path markers).
 #include <cstring>
+#include <iterator>
 
 #include "level/Level_Build.h"
+#include "level/Level_Names.h"
 #include "qvl_resources.h"
 
 namespace {
@@ -70,7 +72,21 @@ constexpr Marker kMarkers[] = {
     {"COUNTERCLOCKWISE BOTTOM", R::obj_cclockwiseb, 0, 0},
 };
 
+template <class Row, size_t N> int IndexIn(const Row (&rows)[N], const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < N; ++i)
+        if (std::strcmp(rows[i].name, name) == 0) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
+
+int level::ItemCount() { return static_cast<int>(std::size(kItems)); }
+const char* level::ItemName(int index) { return index >= 0 && index < ItemCount() ? kItems[index].name : nullptr; }
+int level::ItemIndex(const char* name) { return IndexIn(kItems, name); }
+int level::MarkerCount() { return static_cast<int>(std::size(kMarkers)); }
+const char* level::MarkerName(int index) { return index >= 0 && index < MarkerCount() ? kMarkers[index].name : nullptr; }
+int level::MarkerIndex(const char* name) { return IndexIn(kMarkers, name); }
 
 // scr_gen_modifier_level(key, name): an item modifier, else a text modifier by prefix, else nothing.
 // The variable is set after Create, which never reads it.

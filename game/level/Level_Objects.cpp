@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "level/Level_Build.h"
+#include "level/Level_Names.h"
 #include "qvl_resources.h"
 
 namespace {
@@ -341,6 +342,14 @@ const std::unordered_map<std::string_view, int>& ByName() {
 }
 
 }  // namespace
+
+int level::ObjectTypeCount() { return static_cast<int>(std::size(kTypes)); }
+const char* level::ObjectTypeName(int index) { return index >= 0 && index < ObjectTypeCount() ? kTypes[index].name : nullptr; }
+int level::ObjectTypeIndex(const char* name) {
+    if (!name) return -1;
+    const auto found = ByName().find(std::string_view(name));
+    return found == ByName().end() ? -1 : found->second;
+}
 
 // scr_gen_object_level(key, name). A room gets one player start: the first start entry the walk of
 // the map reaches while none of the four start objects exists.

@@ -104,11 +104,7 @@ TEST_F(Placeholders, AModifiersTextShowsUnderThePointerOnlyAndLeavesWhiteAtFullA
               (std::vector<std::string>{"call draw_set_colour(1.63042e+07)", "call draw_set_font(" + font + ")",
                                         "call draw_text(160, 96, \"HI\")", "call draw_set_colour(1.67772e+07)"}));
     // A message: the half-dark box first, the alpha back to 1.
-    // The message font as the game controller makes it.
-    builtin::Args args{builtin::N(R::spr_messagefont),
-                       builtin::S("!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"),
-                       builtin::N(0), builtin::N(0)};
-    kit::SetGlobal(V::messagefont, kit::Value::Adopt(builtin::Result("font_add_sprite_ext", args)));
+    MakeMessageFont();
     const kit::Value messagefont = kit::GetGlobal(V::messagefont);
     ASSERT_TRUE(messagefont.IsNumber());
     ASSERT_NE(messagefont.Real(), kit::GetGlobal(V::font).Real());
