@@ -38,7 +38,8 @@ int SectionToEdit(CInstance* self, CInstance* other) {
     const kit::Value name = kit::GetGlobal(V::section);
     int sec = level::SectionMap(name.IsString() ? name.Text() : nullptr);
     if (sec >= 0) return sec;
-    const kit::Value shown = kit::Call(B::string, self, other, name);
+    // `string` stops the game on a value never set: only numbers and texts are written out.
+    const kit::Value shown = name.IsString() || name.IsNumber() ? kit::Call(B::string, self, other, name) : kit::Value("?");
     Say(self, other, std::string("Editor: the level has no section \"") + (shown.Text() ? shown.Text() : "") +
                          "\"; editing MAIN");
     kit::SetGlobal(V::section, kit::Value("MAIN"));

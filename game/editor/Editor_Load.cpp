@@ -25,7 +25,10 @@ kit::Value Find(CInstance* self, CInstance* other, const kit::Value& map, const 
 void Say(CInstance* self, CInstance* other, const std::string& line) {
     kit::Call(B::show_debug_message, self, other, kit::Value(("Editor: " + line).c_str()));
 }
+// A value as `string` writes it; `string` stops the game on a value never set, so only numbers and
+// texts are written out.
 std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
+    if (!v.IsString() && !v.IsNumber()) return "?";
     const kit::Value s = kit::Call(B::string, self, other, v);
     return s.Text() ? s.Text() : "";
 }

@@ -73,7 +73,7 @@ TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
         bool said;
     };
     const Case cases[] = {{"\"x\"", 192, true}, {"1e400", 192, true}, {"-5", 192, true}, {"0", 192, true},
-                          {"2097152", 192, true}, {"24.5", 24.5, false}, {"24", 24, false}, {"1048576", 1048576, false}};
+                          {"2097152", 192, true}, {"-", 192, true}, {"24.5", 24.5, false}, {"24", 24, false}, {"1048576", 1048576, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         gamerig::LevelSection s;

@@ -417,6 +417,8 @@ TEST_F(EditorTest, ASectionNameThatNamesNoSectionFallsBackToMainWithoutTouchingO
         {"a section that is the index of a live map", "{\"MAIN\":" + Section(30, 14) + ",\"X\":@}", kit::Value("X"), 30, 1},
         {"a section name that is a number", "{\"MAIN\":" + Section(30, 14) + "}", kit::Value(3), 30, 1},
         {"no level", "", kit::Value("MAIN"), 192, 2},
+        {"a section undefined", "{\"MAIN\":" + Section(30, 14) + "}", kit::Value(), 30, 1},
+        {"a section never set", "{\"MAIN\":" + Section(30, 14) + "}", kit::Value::Adopt(RValue_MakeUnset()), 30, 1},
         {"a valid level", "{\"MAIN\":" + Section(30, 14) + ",\"B\":" + b + "}", kit::Value("B"), 40, 0},
     };
     for (const Case& c : cases) {

@@ -212,9 +212,16 @@ TEST_F(LevelTest, ReturnGoesBackToWhereTheAttemptCameFrom) {
         EXPECT_EQ(g_RunLoop.currentRoom, R::rm_gameover) << "the change waits for the end of the step";
         rig.Step();
         EXPECT_EQ(g_RunLoop.currentRoom, c.room) << c.mode << " " << c.clear;
-        // The editor is given the view it was left with; the main menu starts the next one at 0, 0.
+        // The editor is given the view it was left with, and opens there (its Create takes the view
+        // and puts both entries back to 0); the main menu starts the next one at 0, 0.
+        if (c.room == R::rm_editor) {
+            const std::vector<CInstance*> editor = rig.Instances(R::obj_editor);
+            ASSERT_EQ(editor.size(), 1u);
+            EXPECT_EQ(rig.Get(editor[0], "view_xview", 0).Real(), 500);
+            EXPECT_EQ(rig.Get(editor[0], "view_yview", 0).Real(), 40);
+        }
         const bool menu = c.room == R::rm_mainmenu;
-        const double x = c.mode == 0 ? 500 : menu ? 0 : 7, y = c.mode == 0 ? 40 : menu ? 0 : 8;
+        const double x = c.mode == 0 || menu ? 0 : 7, y = c.mode == 0 || menu ? 0 : 8;
         EXPECT_EQ(Global(V::rememberview, 0).Real(), x) << c.mode;
         EXPECT_EQ(Global(V::rememberview, 1).Real(), y) << c.mode;
     }
