@@ -93,15 +93,6 @@ public:
         SetView(x, y);
         rig.Step();
     }
-    // global.messagefont as the game controller makes it (the rig without the controller has none).
-    static void MakeMessageFont() {
-        if (kit::GetGlobal(V::messagefont).IsNumber()) return;
-        builtin::Args args{N(R::spr_messagefont),
-                           builtin::S("!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"),
-                           N(0), N(0)};
-        kit::SetGlobal(V::messagefont, kit::Value::Adopt(builtin::Result("font_add_sprite_ext", args)));
-    }
-
     // The pointer there a step, the left button pressed the next and released the one after: a
     // button sees the pointer of its own end step. Answers the release's step.
     int Click(int px, int py) {

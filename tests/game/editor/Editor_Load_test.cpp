@@ -6,6 +6,8 @@
 
 #include "EditorRig.h"
 
+extern "C" int Fuzz_EditorLoad(const uint8_t* data, size_t size);
+
 namespace {
 
 using builtin::N;
@@ -166,6 +168,74 @@ TEST_F(EditorTest, EntriesWithoutAPlaceOrASheetCellAreLeftUnbuiltAndSaveBackUnch
     // One line per unbuilt entry: a key and three values in the tiles, one key in each other map.
     EXPECT_EQ(rig.ConsoleLines().size() - lines, 8u);
     EXPECT_EQ(LevelJson(), input);
+}
+
+TEST_F(EditorTest, KeysPlaceByTheirColumnAndRowAndTheBackgroundStartsItsAnimatorOnlyWhenItAnimates) {
+    // "7" is column 7, row 0; "2,3,4" is column 2, row 34 (every later non-comma is the row's).
+    Level("{\"MAIN\":{\"WIDTH\":40,\"HEIGHT\":40,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"ICE\",\"KEEP_POWERUP\":0,"
+          "\"RAIN\":0,\"CLASSIC_SCROLL\":0,\"SNOW\":1,\"DAREDEVIL\":1,"
+          "\"TILES\":{\"9,9\":\"8,1\"},\"TILES_BG\":{\"9,9\":\"3,2\"},"
+          "\"OBJECTS\":{\"7,3\":\"COIN\",\"7\":\"VORLO\",\"2,3,4\":\"BRICK\",\"9,9\":\"COIN\"},"
+          "\"MARKERS\":{\"9,9\":\"DOOR\"},\"MODIFIERS\":{\"9,9\":\"MUSHROOM\"}}}");
+    rig.MovePointer(100, 100);
+    Open();
+    std::vector<std::pair<double, double>> at;
+    for (CInstance* o : rig.Instances(R::obj_editor_object)) at.push_back({o->x, o->y});
+    std::sort(at.begin(), at.end());
+    EXPECT_EQ(at, (std::vector<std::pair<double, double>>{{32, 544}, {112, 0}, {112, 48}, {144, 144}}));
+    for (CInstance* o : rig.Instances(R::obj_editor_object))
+        EXPECT_EQ(o->sprite_index, o->x == 112 && o->y == 0 ? R::spr_vorlo_big_walk : o->y == 544 ? R::spr_brick : R::spr_coin);
+    // One cell with both tiles and three placeholders.
+    EXPECT_GE(TileAt(9, 145, 145), 0);
+    EXPECT_GE(TileAt(12, 145, 145), 0);
+    EXPECT_EQ(rig.Instances(R::obj_editor_marker)[0]->sprite_index, R::spr_door);
+    EXPECT_EQ(rig.Instances(R::obj_editor_modifier)[0]->sprite_index, R::spr_mushroom);
+    // Options present are kept; the ice animates.
+    EXPECT_NE(LevelJson().find("\"SNOW\": 1.000000"), std::string::npos);
+    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_ice_0);
+    const std::vector<CInstance*> animators = rig.Instances(R::obj_bganimator);
+    ASSERT_EQ(animators.size(), 1u);
+    EXPECT_EQ(std::make_pair(animators[0]->x, animators[0]->y), std::make_pair(0.0f, 0.0f));
+    EXPECT_EQ(Num(Ed(), "alarm", 1), 1);
+
+    // A background that does not animate: none.
+    for (const char* back : {"CLASSIC", "METAL"}) {
+        gamerig::LevelSection plain;
+        plain.rows = {"    ", "    "};
+        plain.keys = {{"BACKGROUND", std::string("\"") + back + "\""}};
+        Level(gamerig::LevelText({plain}));
+        Open();
+        EXPECT_TRUE(rig.Instances(R::obj_bganimator).empty()) << back;
+        EXPECT_TRUE(All(R::obj_editor_placeparent).empty());
+        EXPECT_LT(TileAt(9, 1, 1), 0);
+        EXPECT_EQ(Num(Ed(), "music"), R::snd_music_land);
+        EXPECT_EQ(Num(Ed(), "alarm", 1), 1);
+    }
+}
+
+TEST_F(EditorTest, AnyBytesAsTheLevelOpenInTheEditorSafely) {
+    gamerig::LevelSection s;
+    s.rows = {"#g d", " m  "};
+    s.legend = {{'#', "TILES=8,1"}, {'g', "OBJECTS=GOOMBA"}, {'d', "MARKERS=LOCKED DOOR"}, {'m', "MODIFIERS=MESSAGE:HELLO THERE"}};
+    std::vector<std::string> corpus = {gamerig::LevelText({s}), "", "[", "5", "{ \"MAIN\": 3 }",
+                                       "{ \"MAIN\": { \"WIDTH\": \"x\", \"TILES\": { \"1e999,0\": \"nan,1\" }, \"OBJECTS\": [ ] } }",
+                                       "{ \"MAIN\": { \"OBJECTS\": { \"a,b,c\": 5, \"\": \"COIN\" }, \"MODIFIERS\": { \"1,1\": 7 } } }"};
+    const size_t seeds = corpus.size();
+    for (size_t i = 0; i < seeds; ++i) {
+        const std::string seed = corpus[i];
+        for (size_t cut = 1; cut < seed.size(); cut += 23) corpus.push_back(seed.substr(0, cut));
+        for (size_t at = 0; at < seed.size(); at += 17) {
+            std::string damaged = seed;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+            corpus.push_back(damaged);
+        }
+    }
+    for (const std::string& input : corpus) {
+        EXPECT_EQ(Fuzz_EditorLoad(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
+        ASSERT_EQ(g_RunLoop.currentRoom, R::rm_gameover) << "the run went on to its end: " << input;
+    }
+    for (const std::string& line : rig.ConsoleLines())
+        EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
 }  // namespace

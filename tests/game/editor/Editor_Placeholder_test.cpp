@@ -104,7 +104,6 @@ TEST_F(Placeholders, AModifiersTextShowsUnderThePointerOnlyAndLeavesWhiteAtFullA
               (std::vector<std::string>{"call draw_set_colour(1.63042e+07)", "call draw_set_font(" + font + ")",
                                         "call draw_text(160, 96, \"HI\")", "call draw_set_colour(1.67772e+07)"}));
     // A message: the half-dark box first, the alpha back to 1.
-    MakeMessageFont();
     const kit::Value messagefont = kit::GetGlobal(V::messagefont);
     ASSERT_TRUE(messagefont.IsNumber());
     ASSERT_NE(messagefont.Real(), kit::GetGlobal(V::font).Real());

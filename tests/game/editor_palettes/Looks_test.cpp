@@ -177,7 +177,6 @@ TEST_F(Looks, SpotRowsOfEachNotation) {
 }
 
 TEST_F(Looks, ModifierValuesGiveItemsOrTheTextIconWithTheirText) {
-    MakeMessageFont();
     auto modifier = [&](const kit::Value& value) {
         CInstance* m = Fresh(R::obj_editor_modifier);
         Apply(qvl_Script_scr_gen_modifier_editor, m, value);

@@ -423,6 +423,8 @@ void GameRig::LevelGlobals() {
         setGlobal(global, kit::Value::Adopt(font));
     };
     addFont("wdigits", "spr_numbers", "0123456789", 0, 0);
+    addFont("messagefont", "spr_messagefont",
+            "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", 0, 0);
     addFont("font", "spr_spritefont",
             "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", 1, -1);
 }

@@ -110,7 +110,8 @@ public:
     // into global.leveldata, then the play room, stepped once more when the section's size made
     // it restart. The controller of the play room, or null.
     CInstance* StartLevel(const std::string& text);
-    // The run globals StartLevel sets, without level data (global.leveldata none).
+    // The run globals StartLevel sets, without level data (global.leveldata none), and the fonts the
+    // controller's Create would have made.
     void LevelGlobals();
 
 private:
