@@ -213,6 +213,35 @@ TEST_F(EditorTest, KeysPlaceByTheirColumnAndRowAndTheBackgroundStartsItsAnimator
     }
 }
 
+TEST_F(EditorTest, TheAnimatorStepsSlotZeroThroughItsBackgroundsFrames) {
+    struct Case {
+        const char* name;
+        std::vector<int> frames;   // slot 0 at the open, then after step 1, 8, 15, ...
+    };
+    const Case cases[] = {
+        {"STARRY NIGHT", {1, 2, 3, 2, 1, 2}},
+        {"ICE", {16, 17, 18, 19, 20, 21, 16}},
+        {"WATERFALL", {24, 25, 26, 27, 24}},
+        {"FOREST", {28, 29, 30, 29, 28}},
+    };
+    for (const Case& c : cases) {
+        gamerig::LevelSection s;
+        s.rows = {"    ", "    "};
+        s.keys = {{"BACKGROUND", std::string("\"") + c.name + "\""}};
+        Level(gamerig::LevelText({s}));
+        rig.MovePointer(100, 100);
+        Open();
+        std::vector<int> seen = {static_cast<int>(Num(Ed(), "background_index", 0))};
+        for (size_t k = 1; k < c.frames.size(); ++k) {
+            ToStep(1 + 7 * static_cast<int>(k - 1) - 1);
+            EXPECT_EQ(Num(Ed(), "background_index", 0), seen.back()) << c.name << ": not before its step";
+            ToStep(1 + 7 * static_cast<int>(k - 1));
+            seen.push_back(static_cast<int>(Num(Ed(), "background_index", 0)));
+        }
+        EXPECT_EQ(seen, c.frames) << c.name;
+    }
+}
+
 TEST_F(EditorTest, AnyBytesAsTheLevelOpenInTheEditorSafely) {
     gamerig::LevelSection s;
     s.rows = {"#g d", " m  "};
