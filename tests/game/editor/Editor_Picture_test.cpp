@@ -89,4 +89,59 @@ TEST_F(EditorPicture, TheToolbarAndAPlainWindowOverANewLevel) {
             }
 }
 
+// A small section with tiles and placed things of every kind of look, the pointer resting on a
+// message modifier: kept for a person to judge, with coarse checks of the outline of a name no look
+// knows, the message's dark box and the lock over a locked door.
+TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
+    gamerig::LevelSection s;
+    s.rows = {"                        ", "                        ", "            ?           ",
+              "   D                    ", " M                  H   ", "                        ",
+              "               S        ", "                        ", "                        ",
+              "        L d             ", "  V  N                  ", "                        ",
+              "bbbbbbbbbbbb############", "########################"};
+    s.legend = {{'#', "TILES=8,1"},           {'b', "TILES_BG=3,2"},           {'V', "OBJECTS=VORLO"},
+                {'N', "OBJECTS=DORVEL NPC"},  {'S', "OBJECTS=SPROOK CIRCLE"}, {'H', "OBJECTS=HV EXPAND PLATFORM"},
+                {'?', "OBJECTS=NOT A THING"}, {'L', "MARKERS=LOCKED DOOR"},   {'d', "MARKERS=DOOR"},
+                {'D', "MODIFIERS=DESTINATION:WARP A"},
+                {'M', "MODIFIERS=MESSAGE:THE MESSAGE BOX SHOWS WHILE THE POINTER RESTS ON ITS CELL"}};
+    Level(gamerig::LevelText({s}));
+    rig.MovePointer(300, 180);
+    Open();
+    ToStep(3);
+    const Shot away = Take();
+    // The pointer on the message's cell (1, 4).
+    rig.MovePointer(20, 68);
+    rig.Step(2);
+    ASSERT_EQ(Num(Ed(), "xx"), 16);
+    ASSERT_EQ(Num(Ed(), "yy"), 64);
+    const Shot on = Take();
+    Keep(on, "editor_placed_things.png");
+
+    // The outline of the unknown name's cell (12, 2): red on its border, not inside.
+    for (const auto& [x, y] : {std::make_pair(192, 32), std::make_pair(192, 40), std::make_pair(200, 47)})
+        EXPECT_EQ(on.At(x, y) & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+    // The right edge's line may fall across two pixel columns: mostly red.
+    EXPECT_GT((on.At(207, 40) >> 16) & 255, 0xC0u);
+    EXPECT_LT((on.At(207, 40) >> 8) & 255, 0x60u);
+    EXPECT_NE(on.At(200, 40) & 0xFFFFFFu, 0xFF0000u);
+    // The box: darker with the pointer on the cell, away from the text and the pointer.
+    auto light = [](const Shot& shot) {
+        double sum = 0;
+        for (int y = 110; y < 140; ++y)
+            for (int x = 60; x < 140; ++x) {
+                const uint32_t p = shot.At(x, y);
+                sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+            }
+        return sum;
+    };
+    EXPECT_LT(light(on), light(away) * 0.75);
+    // The lock over the locked door at (8, 9), 12 px below the marker; the plain door at (10, 9). The
+    // placeholder art of the two sprites happens to share its fill colour, so the lock shows by its
+    // frame mark and by covering the door's origin cross.
+    int differ = 0;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 8; ++x) differ += on.At(128 + x, 156 + y) != on.At(160 + x, 156 + y);
+    EXPECT_GE(differ, 8);
+}
+
 }  // namespace
