@@ -209,8 +209,15 @@ TEST_F(Pause, ReturnLeavesForTheEditorOrTheMainMenu) {
         PressAt(rig.StepNumber() + 1, {16});
         EXPECT_TRUE(Has(rig.StepNumber(), row.next));
         EXPECT_TRUE(Has(rig.StepNumber(), "play snd_correct"));
-        EXPECT_EQ(kit::GetGlobal(V::rememberview, 0).Real(), row.gamemode == 0 ? 16 : 0);
-        EXPECT_EQ(kit::GetGlobal(V::rememberview, 1).Real(), row.gamemode == 0 ? 8 : 0);
+        // The play's view is handed to the editor, which opens there and puts both entries back to 0.
+        if (row.gamemode == 0) {
+            const std::vector<CInstance*> editor = rig.Instances(R::obj_editor);
+            ASSERT_EQ(editor.size(), 1u);
+            EXPECT_EQ(rig.Get(editor[0], "view_xview", 0).Real(), 16);
+            EXPECT_EQ(rig.Get(editor[0], "view_yview", 0).Real(), 8);
+        }
+        EXPECT_EQ(kit::GetGlobal(V::rememberview, 0).Real(), 0);
+        EXPECT_EQ(kit::GetGlobal(V::rememberview, 1).Real(), 0);
         EXPECT_EQ(LiveBackgrounds(), backgrounds + 1);
     }
 }
