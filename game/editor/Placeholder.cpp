@@ -3,6 +3,8 @@
 // mirroring, then up to `a_l` parts). A modifier with a text shows that text instead while the
 // pointer rests on its cell. A look without a sprite (a name the look scripts do not know, as a
 // level written elsewhere may hold) shows a red outline of its cell, so it can be seen and erased.
+#include "Sprite/Sprite_Registry.h"
+#include "kit/Kit_Draw.h"
 #include "level/Level_Build.h"
 #include "qvl_resources.h"
 
@@ -11,8 +13,14 @@ namespace {
 constexpr int kWhite = 0xFFFFFF, kRed = 255, kBlack = 0;
 constexpr int kPart = 32000;   // a two-dimensional index: row * 32000 + column
 
-bool SpriteExists(CInstance* self, CInstance* other, const kit::Value& sprite) {
-    return sprite.IsNumber() && kit::Cond(kit::Call(B::sprite_exists, self, other, sprite));
+// Asked of the registry straight: this runs for every part of every placeholder in every frame.
+bool SpriteExists(double sprite) { return sprite >= 0 && sprite < 2147483647.0 && Sprite_Exists(static_cast<int>(sprite)); }
+bool SpriteExists(const kit::Value& sprite) { return sprite.IsNumber() && SpriteExists(sprite.Real()); }
+
+// Cell (row, column) of a two-dimensional array value as a number; 0 outside it.
+double Cell(const kit::Value& array, int row, int column) {
+    const RValue* cell = RValue_ArrayCell(const_cast<RValue*>(array.get()), row * kPart + column);
+    return cell ? RValue_GetReal(const_cast<RValue*>(cell)) : 0;
 }
 
 }  // namespace
@@ -33,11 +41,12 @@ void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other)
     QVL_TRACE();
     const double x = kit::Get(self, V::x).Real(), y = kit::Get(self, V::y).Real();
     const kit::Value sprite = kit::Get(self, V::sprite_index);
-    if (SpriteExists(self, other, sprite)) {
-        kit::Call(B::draw_sprite_ext, self, other, sprite, kit::Get(self, V::image_index),
-                  x + kit::Get(self, V::x_offset).Real(), y + kit::Get(self, V::y_offset).Real(), kit::Get(self, V::x_direct),
-                  kit::Get(self, V::y_direct), kit::Get(self, V::image_angle), kit::Get(self, V::image_blend),
-                  kit::Get(self, V::image_alpha));
+    if (SpriteExists(sprite)) {
+        kit::DrawSpriteExt(B::draw_sprite_ext, self, sprite.Real(), kit::Get(self, V::image_index).Real(),
+                           x + kit::Get(self, V::x_offset).Real(), y + kit::Get(self, V::y_offset).Real(),
+                           kit::Get(self, V::x_direct).Real(), kit::Get(self, V::y_direct).Real(),
+                           kit::Get(self, V::image_angle).Real(), kit::Get(self, V::image_blend).Real(),
+                           kit::Get(self, V::image_alpha).Real());
     } else {
         const kit::Value found = kit::Call(B::draw_get_colour, self, other);
         kit::Call(B::draw_set_colour, self, other, kRed);
@@ -45,12 +54,14 @@ void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other)
         kit::Call(B::draw_set_colour, self, other, found);
     }
     const kit::Value count = kit::Get(self, V::a_l);
+    if (!kit::Lt(0, count)) return;
+    // The parts' array read once; its rows from there.
+    const kit::Value parts = kit::Get(self, V::a_s);
     for (int i = 0; kit::Lt(i, count); ++i) {
-        const kit::Value part = kit::Get(self, V::a_s, i * kPart);
-        if (!SpriteExists(self, other, part)) continue;
-        kit::Call(B::draw_sprite_ext, self, other, part, kit::Get(self, V::a_s, i * kPart + 1),
-                  x + kit::Get(self, V::a_s, i * kPart + 2).Real(), y + kit::Get(self, V::a_s, i * kPart + 3).Real(), 1, 1,
-                  0, kWhite, kit::Get(self, V::a_s, i * kPart + 4));
+        const double part = Cell(parts, i, 0);
+        if (!SpriteExists(part)) continue;
+        kit::DrawSpriteExt(B::draw_sprite_ext, self, part, Cell(parts, i, 1), x + Cell(parts, i, 2), y + Cell(parts, i, 3), 1,
+                           1, 0, kWhite, Cell(parts, i, 4));
     }
 }
 

@@ -36,6 +36,8 @@ TEST_F(EditorTest, TheLoadLaysTilesAndOnePlaceholderPerEntryInTheMapsOwnOrder) {
     Level(gamerig::LevelText({s}));
     rig.MovePointer(100, 100);
     Open();
+    // The slot before the animator's first step.
+    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_starrynight_0);
     ToStep(1);
     EXPECT_GE(TileAt(9, 1, 33), 0);
     EXPECT_GE(TileAt(9, 17, 47), 0);
@@ -58,7 +60,6 @@ TEST_F(EditorTest, TheLoadLaysTilesAndOnePlaceholderPerEntryInTheMapsOwnOrder) {
     EXPECT_EQ(rig.Instances(R::obj_editor_modifier)[0]->y, 32);
     // The starry night animates: one animator; the missing options are added and kept.
     EXPECT_EQ(rig.Instances(R::obj_bganimator).size(), 1u);
-    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_starrynight_0);
     EXPECT_NE(LevelJson().find("\"SNOW\": 0.000000"), std::string::npos);
     EXPECT_NE(LevelJson().find("\"DAREDEVIL\": 0.000000"), std::string::npos);
     // A restart (a section switch) builds it once again, with one animator.
