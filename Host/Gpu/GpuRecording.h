@@ -52,6 +52,8 @@ public:
     // The vertex bytes of the n-th draw recorded since the last clearCalls.
     std::vector<uint8_t> drawVertices(size_t n) const;
     size_t drawCount() const { return m_drawStarts.size(); }
+    // Benchmarks of the engine's own work turn the copy of every draw's bytes off (on at start).
+    void keepDrawBytes(bool on) { m_keepBytes = on; }
     Texture* boundTexture(int unit) const { return unit >= 0 && unit < kTextureUnits ? m_bound[unit] : nullptr; }
     uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
     const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
@@ -142,6 +144,7 @@ private:
     std::vector<RecordingProgram*> m_programs;
     RecordingProgram* m_program = nullptr;
     int m_nextSerial = 1;
+    bool m_keepBytes = true;
 };
 
 }  // namespace gpu
