@@ -91,6 +91,31 @@ TEST_F(LightsGl, VertexColoursAreLitByTheAngleTheAmbientAndTheDistance) {
     ExpectNear(r.Screen(16, 16, 1, 1).at(0), 200, 100, 50, "a 2D rectangle");
 }
 
+TEST_F(LightsGl, ASpriteDrawnAfterAModelDrawsRight) {
+    const int m = Model3D_Create();
+    const double kind = GR_PRIM_TRIANGLEFAN;
+    Model3D_AddCommand(m, MODEL_BEGIN, &kind, 1);
+    const double corners[4][3] = {{2, 2, 0}, {12, 2, 0}, {12, 12, 0}, {2, 12, 0}};
+    for (const auto& c : corners) Model3D_AddCommand(m, MODEL_VERTEX, c, 3);
+    Model3D_AddCommand(m, MODEL_END, nullptr, 0);
+    std::vector<uint32_t> green(16, 0xFF00FF00u);
+    const int page = GR_Texture_CreatePageFromPixels(4, 4, green.data(), green.size() * 4);
+    for (int frame = 0; frame < 2; ++frame) {   // the first draw records, the second reuses
+        GR_D3D_Clear(0, 1, 0, 0x7);
+        GR_Draw_SetColourWord(0xFFFF0000u);
+        Model3D_Draw(m, 1, 0, 0, -1);   // moved one to the right
+        GR_Draw_SetColourWord(0xFFFFFFFFu);
+        GR_Texture_Draw(page, 20, 20);
+        GR_Draw_Flush();
+        std::vector<uint32_t> px = r.Screen(0, 0, W, H);
+        EXPECT_EQ(px.at(7 * W + 12), rig::kRed) << frame;
+        EXPECT_EQ(px.at(7 * W + 2), 0u) << "the model's translation: " << frame;
+        EXPECT_EQ(px.at(21 * W + 21), rig::kGreen) << frame;
+        EXPECT_EQ(px.at(21 * W + 25), 0u) << frame;
+    }
+    Model3D_FreeAll();
+}
+
 // --- the scene ------------------------------------------------------------------------------------
 
 constexpr int SW = 192, SH = 144;
