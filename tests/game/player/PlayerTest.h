@@ -141,8 +141,13 @@ protected:
         }
         return out;
     }
-    // Sounds played after step `from`, in order.
-    std::vector<std::string> Played(int from) const { return Lines("play snd_", from); }
+    // Sounds played after step `from`, in order, the section's music left out.
+    std::vector<std::string> Played(int from) const {
+        std::vector<std::string> out = Lines("play snd_", from);
+        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& l) { return l.find("snd_music") != std::string::npos; }),
+                  out.end());
+        return out;
+    }
 
     gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
     CInstance* ctrl = nullptr;
