@@ -284,6 +284,11 @@ TEST_F(MovementTest, ThePropellerJumpsOnceMoreAndSpinsDownSlowly) {
     EXPECT_EQ(Played(from), std::vector<std::string>{"play snd_spin"});
     EXPECT_EQ(Num("jumpnow"), 1);
     EXPECT_EQ(Num("gravity"), F(0.05)) << "a held spin rising: half of 0.1";
+    Motion jump;
+    jump.v = F(-3.85);
+    jump.g = 0.05;
+    jump.Apply();
+    EXPECT_EQ(Num("vspeed"), jump.v) << "the second jump sets the speed again";
     rig.Step(2);
     const double v = Num("vspeed");
     const int again = rig.StepNumber();
