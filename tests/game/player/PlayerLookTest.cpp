@@ -158,6 +158,22 @@ TEST_F(LookTest, MaskSpriteAndAnimationByStateFlagsAndForm) {
     }
 }
 
+// Power-up 0 has no sprites of its own: the small mask and the base walk in every state and pose.
+TEST_F(LookTest, PowerUpZeroShowsTheBaseWalkEverywhere) {
+    const std::vector<std::map<std::string, double>> poses = {
+        {}, {{"hspeed", -1}}, {{"hspeed", 2}}, {{"holding", 1}}, {{"holding", 2}}, {{"iamkicking", 1}},
+        {{"isswim", 1}}, {{"stompstyle", 1}}, {{"firing", 5}}, {{"isduck", 1}}};
+    for (double state = 0; state <= 4; ++state) {
+        for (const auto& pose : poses) {
+            Reset(0, state);
+            for (const auto& [name, v] : pose) Put(name.c_str(), v);
+            Look();
+            EXPECT_EQ(Num("sprite_index"), 0) << "state " << state;
+            EXPECT_EQ(Num("mask_index"), R::spr_smallmask) << "state " << state;
+        }
+    }
+}
+
 // A throw while standing shows the shoot sprite at frames 0, 0, 0, 1, 1, 0, 0, 0, then the walk.
 TEST_F(LookTest, AStandingThrowHoldsTheArmOutInTheMiddle) {
     Reset(16, 0);
