@@ -4,17 +4,14 @@
 // looping skid sound in step with the skid sprite. Facing and drawing are the Draw event's.
 #include <initializer_list>
 
-#include "kit/Kit.h"
+#include "player/Player.h"
 #include "player/Player_Sprites.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
 
 namespace {
 
 using player::Action;
 using player::SpriteFor;
 
-constexpr int kVkShift = 16;
 constexpr double kMeterFull = 6;
 constexpr double kSkidSpeed = 0.001;
 // Standing shows the last walking frame held still (0.99 stays on frame 0 once rounded down).
@@ -136,7 +133,7 @@ struct Look {
             else Set(V::image_index, 0);
         }
         if (Form(18) && (Is(V::squirrelpropel, 1) ||
-                         (kit::Gt(vspeed, 0) && kit::Cond(kit::Call(B::keyboard_check, self, other, kVkShift))))) {
+                         (kit::Gt(vspeed, 0) && player::Held(self, other, player::kVkShift)))) {
             Set(V::sprite_index, R::spr_vorlo_squirrel_float);
             if (kit::Lt(vspeed, 0)) Set(V::image_index, 0);
             else if (Is(V::squirrelpropel, 0)) Set(V::image_index, 1);

@@ -2,14 +2,11 @@
 // the skid dust and the air bubbles that run for the player's whole life, and the power-up actions
 // of the action key and of a spin jump's two throws. User events 6 and 7 arm the blink and the kick
 // pose.
-#include "kit/Kit.h"
 #include "level/Level_Build.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+#include "player/Player.h"
 
 namespace {
 
-constexpr int kVkDown = 40;
 constexpr int kBlinkFrames = 4;
 constexpr int kInvulnerableFrames = 120;
 constexpr int kSkidDustFrames = 8;
@@ -151,7 +148,7 @@ void qvl_Object_obj_vorlo_Alarm_10(CInstance* self, CInstance* other) {
     if (!kit::Eq(kit::Get(self, V::disablecontrols), 0) || !kit::Eq(kit::Get(self, V::holding), 0) ||
         !kit::Eq(kit::Get(self, V::stompstyle), 0))
         return;
-    if (PowerUp(5) && !Exists(self, other, R::obj_spinner) && kit::Cond(kit::Call(B::keyboard_check, self, other, kVkDown))) {
+    if (PowerUp(5) && !Exists(self, other, R::obj_spinner) && player::Held(self, other, player::kVkDown)) {
         Form(self, other, R::obj_statue, 0);
         return;
     }

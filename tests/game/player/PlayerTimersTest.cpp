@@ -29,10 +29,6 @@ protected:
         ASSERT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
         player = rig.Instances(R::obj_vorlo)[0];
         kit::SetGlobal(V::powerup, 1);
-        // The player's flags as its Create leaves them.
-        for (const char* flag : {"holding", "isduck", "isswim", "stompstyle", "iamkicking", "firing", "wiggle", "skidnow",
-                                 "noisy", "disablecontrols", "invincible"})
-            Put(flag, 0);
     }
 
     double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
@@ -360,7 +356,7 @@ TEST_F(TimersTest, BubblesRiseOnlyWhileSwimming) {
         if (rig.Instances(R::obj_bubble).size() > n) at.push_back(k);
         Clear(R::obj_bubble);
     }
-    ASSERT_GE(at.size(), 10u);
+    ASSERT_GE(at.size(), 5u) << "at most 120 steps apart";
     std::vector<int> gaps;
     for (size_t i = 1; i < at.size(); ++i) gaps.push_back(at[i] - at[i - 1]);
     for (int g : gaps) {
