@@ -25,7 +25,8 @@ protected:
         s.rows = {"", "      V", "", "########################################"};
         s.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
         s.keys = {{"WIDTH", "40"}, {"HEIGHT", "14"}, {"MUSIC", "\"NO MUSIC\""}};
-        ASSERT_NE(rig.StartLevel(gamerig::LevelText({s})), nullptr);
+        ctrl = rig.StartLevel(gamerig::LevelText({s}));
+        ASSERT_NE(ctrl, nullptr);
         ASSERT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
         player = rig.Instances(R::obj_vorlo)[0];
         kit::SetGlobal(V::powerup, 1);
@@ -38,7 +39,15 @@ protected:
         for (CInstance* i : rig.Instances(object)) kit::Call(B::instance_destroy, i, i);
     }
 
+    // Lets the player land on the floor and the controller take keys.
+    void Settle() {
+        rig.Step(40);
+        rig.Set(ctrl, "barrier", kit::Value(0));
+        ASSERT_EQ(Num("state"), 0);
+    }
+
     gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
+    CInstance* ctrl = nullptr;
     CInstance* player = nullptr;
 };
 
@@ -190,6 +199,52 @@ TEST_F(TimersTest, TheActionKeyThrowsOrChangesFormByTheTable) {
         }
         if (c.down) rig.Release(kVkDown);
     }
+}
+
+// The action key (Z) arms the action for the next step: the fire flower throws then, and the
+// throwing pose shows from that step's end on.
+TEST_F(TimersTest, TheActionKeyActsInTheNextStep) {
+    kit::SetGlobal(V::powerup, 2);
+    Settle();
+    const double x = Num("x"), y = Num("y");
+    rig.Press('Z');
+    rig.Step();
+    EXPECT_TRUE(rig.Instances(R::obj_fireball).empty());
+    rig.Release('Z');
+    rig.Step();
+    ASSERT_EQ(rig.Instances(R::obj_fireball).size(), 1u);
+    CInstance* ball = rig.Instances(R::obj_fireball)[0];
+    EXPECT_EQ(Num(ball, "hspeed"), 3);
+    EXPECT_EQ(Num(ball, "x"), x + 3) << "made in the alarm phase, moved with the step";
+    EXPECT_EQ(Num(ball, "y"), y + 16);
+    EXPECT_EQ(Num("firing"), 8);
+    EXPECT_EQ(Num("sprite_index"), R::spr_vorlo_fire_shoot);
+}
+
+// A real spin jump (up and X) in the fire form throws forward 10 steps after the jump and backward
+// 9 steps after that.
+TEST_F(TimersTest, ASpinJumpThrowsAfterTenAndNineteenSteps) {
+    kit::SetGlobal(V::powerup, 2);
+    Settle();
+    Put("direct", -1);
+    rig.Press(38);
+    rig.Press('X');
+    rig.Step();
+    ASSERT_EQ(Num("stompstyle"), 1);
+    rig.Release(38);
+    std::vector<int> thrown;
+    std::vector<double> speeds;
+    for (int k = 1; k <= 25; ++k) {
+        const size_t n = rig.Instances(R::obj_fireball).size();
+        rig.Step();
+        if (rig.Instances(R::obj_fireball).size() > n) {
+            thrown.push_back(k);
+            speeds.push_back(Num(rig.Instances(R::obj_fireball).back(), "hspeed"));
+        }
+    }
+    rig.Release('X');
+    EXPECT_EQ(thrown, (std::vector<int>{10, 19}));
+    EXPECT_EQ(speeds, (std::vector<double>{-3, 3}));
 }
 
 // A spin jump's throws: forward 10 steps after the jump, backward 9 steps after that, each only
