@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "GameRig.h"
+#include "PlayerTest.h"
 #include "Sprite/Sprite_Registry.h"
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
 
 namespace {
 
@@ -20,24 +17,16 @@ constexpr double kKept = -1000;
 constexpr double kPresetSpeed = 0.77, kPresetIndex = 2.5;
 constexpr const char* kPresetSprite = "spr_vorlo_cloud_goal";
 
-class LookTest : public ::testing::Test {
+class LookTest : public playertest::PlayerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(rig.Start());
-        gamerig::LevelSection s;
-        s.rows = {"", "      V", "", "########################################"};
-        s.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
-        s.keys = {{"WIDTH", "40"}, {"HEIGHT", "14"}, {"MUSIC", "\"NO MUSIC\""}};
-        ctrl = rig.StartLevel(gamerig::LevelText({s}));
-        ASSERT_NE(ctrl, nullptr);
-        ASSERT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
-        player = rig.Instances(R::obj_vorlo)[0];
+        PlayerTest::SetUp();
+        ASSERT_NE(StartFlat(), nullptr);
         rig.LogCalls({"audio_play_sound", "audio_stop_sound"});
         rig.Step();
     }
 
-    double Num(const char* name) const { return rig.Get(player, name).Real(); }
-    void Put(const char* name, double v) { rig.Set(player, name, kit::Value(v)); }
+    void Put(const char* name, double v) { PlayerTest::Set(player, name, v); }
     // The player's flags as its Create leaves them, standing still on the ground.
     void Reset(double powerup, double state) {
         kit::SetGlobal(V::powerup, powerup);
@@ -52,15 +41,11 @@ protected:
         Put("sprite_index", Sprite_FindByName(kPresetSprite));
     }
     void Look() { qvl_Object_obj_vorlo_Step_2(player, player); }
-    int Lines(const std::string& part, size_t from = 0) const {
+    int Calls(const std::string& part, size_t from) const {
         int n = 0;
         for (size_t i = from; i < rig.Log().size(); ++i) n += rig.Log()[i].find(part) != std::string::npos;
         return n;
     }
-
-    gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
-    CInstance* ctrl = nullptr;
-    CInstance* player = nullptr;
 };
 
 TEST_F(LookTest, MaskSpriteAndAnimationByStateFlagsAndForm) {
@@ -216,18 +201,18 @@ TEST_F(LookTest, TheSkidSoundLoopsWhileTheSkidShows) {
         Put("hspeed", -0.5);
         Look();
         Look();
-        EXPECT_EQ(Lines("play snd_skid", from), 1);
-        EXPECT_EQ(Lines("call audio_play_sound(" + std::to_string(R::snd_skid) + ", 1, 1)", from), 1);
+        EXPECT_EQ(Calls("play snd_skid", from), 1);
+        EXPECT_EQ(Calls("call audio_play_sound(" + std::to_string(R::snd_skid) + ", 1, 1)", from), 1);
         EXPECT_EQ(Num("skidnow"), 1);
         if (duck) Put("isduck", 1);
         else Put("hspeed", 0.5);
         Look();
         const std::string stop = "call audio_stop_sound(" + std::to_string(R::snd_skid) + ")";
-        EXPECT_EQ(Lines(stop, from), 1);
+        EXPECT_EQ(Calls(stop, from), 1);
         EXPECT_EQ(Num("skidnow"), 0);
         Look();
-        EXPECT_EQ(Lines(stop, from), 1);
-        EXPECT_EQ(Lines("play snd_skid", from), 1);
+        EXPECT_EQ(Calls(stop, from), 1);
+        EXPECT_EQ(Calls("play snd_skid", from), 1);
     }
 }
 

@@ -8,47 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "GameRig.h"
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+#include "PlayerTest.h"
 
 namespace {
 
-constexpr int kVkDown = 40;
+using namespace playertest;
 
-class TimersTest : public ::testing::Test {
+class TimersTest : public PlayerTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(rig.Start());
-        gamerig::LevelSection s;
-        s.rows = {"", "      V", "", "########################################"};
-        s.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
-        s.keys = {{"WIDTH", "40"}, {"HEIGHT", "14"}, {"MUSIC", "\"NO MUSIC\""}};
-        ctrl = rig.StartLevel(gamerig::LevelText({s}));
-        ASSERT_NE(ctrl, nullptr);
-        ASSERT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
-        player = rig.Instances(R::obj_vorlo)[0];
-        kit::SetGlobal(V::powerup, 1);
+        PlayerTest::SetUp();
+        ASSERT_NE(StartFlat(), nullptr);
+        SetGlobal(V::powerup, 1);
     }
 
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
-    void Put(const char* name, double v, int index = ARRAY_INDEX_NONE) { rig.Set(player, name, kit::Value(v), index); }
-    double Num(const char* name, int index = ARRAY_INDEX_NONE) const { return Num(player, name, index); }
+    void Put(const char* name, double v, int index = ARRAY_INDEX_NONE) { PlayerTest::Set(player, name, v, index); }
     void Clear(int object) {
         for (CInstance* i : rig.Instances(object)) kit::Call(B::instance_destroy, i, i);
     }
-
-    // Lets the player land on the floor and the controller take keys.
+    // Lets the player settle on the floor.
     void Settle() {
-        rig.Step(40);
-        rig.Set(ctrl, "barrier", kit::Value(0));
+        rig.Step(5);
         ASSERT_EQ(Num("state"), 0);
     }
-
-    gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
-    CInstance* ctrl = nullptr;
-    CInstance* player = nullptr;
 };
 
 // User event 6 starts the blink in the next step: 0.4 for three steps, opaque for four, until the
@@ -166,11 +148,11 @@ TEST_F(TimersTest, TheActionKeyThrowsOrChangesFormByTheTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int k : kinds) Clear(k);
-        if (c.down) rig.Press(kVkDown);
+        if (c.down) rig.Press(kDown);
         rig.Step();
         const int alivekind = c.alivekind >= 0 ? c.alivekind : c.made;
         for (int n = 0; n < c.alive; ++n) rig.Create(alivekind, 1000, 500);
-        kit::SetGlobal(V::powerup, c.powerup);
+        SetGlobal(V::powerup, c.powerup);
         for (const char* flag : {"disablecontrols", "holding", "stompstyle"}) Put(flag, 0);
         if (c.block) Put(c.block, 1);
         Put("isduck", c.duck);
@@ -197,20 +179,20 @@ TEST_F(TimersTest, TheActionKeyThrowsOrChangesFormByTheTable) {
             EXPECT_NEAR(Num(made, "y"), 40 + c.dy, 1e-5);
             EXPECT_NEAR(Num(made, "hspeed"), c.speed, 1e-5);
         }
-        if (c.down) rig.Release(kVkDown);
+        if (c.down) rig.Release(kDown);
     }
 }
 
 // The action key (Z) arms the action for the next step: the fire flower throws then, and the
 // throwing pose shows from that step's end on.
 TEST_F(TimersTest, TheActionKeyActsInTheNextStep) {
-    kit::SetGlobal(V::powerup, 2);
+    SetGlobal(V::powerup, 2);
     Settle();
     const double x = Num("x"), y = Num("y");
-    rig.Press('Z');
+    rig.Press(kRunKey);
     rig.Step();
     EXPECT_TRUE(rig.Instances(R::obj_fireball).empty());
-    rig.Release('Z');
+    rig.Release(kRunKey);
     rig.Step();
     ASSERT_EQ(rig.Instances(R::obj_fireball).size(), 1u);
     CInstance* ball = rig.Instances(R::obj_fireball)[0];
@@ -224,14 +206,14 @@ TEST_F(TimersTest, TheActionKeyActsInTheNextStep) {
 // A real spin jump (up and X) in the fire form throws forward 10 steps after the jump and backward
 // 9 steps after that.
 TEST_F(TimersTest, ASpinJumpThrowsAfterTenAndNineteenSteps) {
-    kit::SetGlobal(V::powerup, 2);
+    SetGlobal(V::powerup, 2);
     Settle();
     Put("direct", -1);
-    rig.Press(38);
-    rig.Press('X');
+    rig.Press(kUp);
+    rig.Press(kJump);
     rig.Step();
     ASSERT_EQ(Num("stompstyle"), 1);
-    rig.Release(38);
+    rig.Release(kUp);
     std::vector<int> thrown;
     std::vector<double> speeds;
     for (int k = 1; k <= 25; ++k) {
@@ -242,7 +224,7 @@ TEST_F(TimersTest, ASpinJumpThrowsAfterTenAndNineteenSteps) {
             speeds.push_back(Num(rig.Instances(R::obj_fireball).back(), "hspeed"));
         }
     }
-    rig.Release('X');
+    rig.Release(kJump);
     EXPECT_EQ(thrown, (std::vector<int>{10, 19}));
     EXPECT_EQ(speeds, (std::vector<double>{-3, 3}));
 }
@@ -250,7 +232,7 @@ TEST_F(TimersTest, ASpinJumpThrowsAfterTenAndNineteenSteps) {
 // A spin jump's throws: forward 10 steps after the jump, backward 9 steps after that, each only
 // while fewer than two fireballs fly.
 TEST_F(TimersTest, ASpinJumpThrowsForwardThenBackward) {
-    kit::SetGlobal(V::powerup, 2);
+    SetGlobal(V::powerup, 2);
     struct Case {
         int alive;
         std::vector<int> throws;  // steps after the jump
@@ -297,7 +279,7 @@ TEST_F(TimersTest, SpinThrowsByForm) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.powerup);
         for (int k : kinds) Clear(k);
-        kit::SetGlobal(V::powerup, c.powerup);
+        SetGlobal(V::powerup, c.powerup);
         for (const char* flag : {"disablecontrols", "holding", "stompstyle", "isduck", "isswim"}) Put(flag, 1);
         Put("direct", -1);
         Put("hspeed", 2);
@@ -342,13 +324,12 @@ TEST_F(TimersTest, SkidDustComesEveryEightStepsOnTheFacingSide) {
         Put("skidnow", 1);
         Put("direct", c.direct);
         Put("state", c.state);
-        Put("x", 80.5);
-        Put("y", 16);
+        const double x = Num("x"), y = Num("y");
         qvl_Object_obj_vorlo_Alarm_5(player, player);
         ASSERT_EQ(rig.Instances(R::obj_smoke).size(), 1u);
         CInstance* puff = rig.Instances(R::obj_smoke)[0];
-        EXPECT_EQ(Num(puff, "x"), 80.5 + c.dx);
-        EXPECT_EQ(Num(puff, "y"), 40);
+        EXPECT_EQ(Num(puff, "x"), x + c.dx);
+        EXPECT_EQ(Num(puff, "y"), y + 24);
         EXPECT_EQ(Num(puff, "sprite_index"), R::spr_skidsmoke);
         EXPECT_EQ(Num(puff, "depth"), -6);
         EXPECT_EQ(Num("alarm", 5), 8);
@@ -387,16 +368,15 @@ TEST_F(TimersTest, SkidDustComesEveryEightStepsOnTheFacingSide) {
 
 // Bubbles only under water, in front of the face, 24 to 120 steps apart.
 TEST_F(TimersTest, BubblesRiseOnlyWhileSwimming) {
-    kit::SetGlobal(V::powerup, 1);
+    SetGlobal(V::powerup, 1);
     Put("isswim", 1);
     Put("direct", -1);
-    Put("x", 70);
-    Put("y", 30);
+    const double x = Num("x"), y = Num("y");
     qvl_Object_obj_vorlo_Step_2(player, player);  // the big mask
     qvl_Object_obj_vorlo_Alarm_9(player, player);
     ASSERT_EQ(rig.Instances(R::obj_bubble).size(), 1u);
-    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "x"), 62);
-    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "y"), 30 + 5 + 7);
+    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "x"), x - 8);
+    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "y"), y + 5 + 7) << "7 below the big mask's top";
     const double next = Num("alarm", 9);
     EXPECT_GE(next, 24);
     EXPECT_LE(next, 120);
