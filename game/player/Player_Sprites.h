@@ -1,5 +1,5 @@
 #pragma once
-// The player's sprite for one action in the current power-up form: what the scr_vorlo* scripts
+// The player's sprite for one action in the current power-up form: what the player's sprite scripts
 // return, shared with the player's own events so that they look it up without a script call.
 namespace player {
 
