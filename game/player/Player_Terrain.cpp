@@ -46,7 +46,8 @@ void FollowSlopes(CInstance* self, CInstance* other) {
     };
     if (!inSlope() || Rect(self, other, box.l, box.b - 8, box.r, box.b - 8, R::obj_slopeparent, true)) return;
     if (kit::Gt(kit::Get(self, V::vspeed), 0)) LandingResets(self);
-    if (kit::Gt(kit::Get(self, V::vspeed), kSlopeRise))
+    // A rise of exactly 0.85 still rides the slope; only a faster one leaves it.
+    if (kit::Ge(kit::Get(self, V::vspeed), kSlopeRise))
         while (inSlope()) kit::Set(self, V::y, Num(self, V::y) - 1);
 }
 

@@ -141,8 +141,23 @@ protected:
         }
         return out;
     }
-    // Sounds played after step `from`, in order.
-    std::vector<std::string> Played(int from) const { return Lines("play snd_", from); }
+    // Sounds played since the log held `size` lines, the section's music left out.
+    std::vector<std::string> PlayedSince(size_t size) const {
+        std::vector<std::string> out;
+        for (size_t k = size; k < rig.Log().size(); ++k) {
+            const std::string& l = rig.Log()[k];
+            if (l.find("play snd_") != std::string::npos && l.find("snd_music") == std::string::npos)
+                out.push_back(l.substr(l.find(": ") + 2));
+        }
+        return out;
+    }
+    // Sounds played after step `from`, in order, the section's music left out.
+    std::vector<std::string> Played(int from) const {
+        std::vector<std::string> out = Lines("play snd_", from);
+        out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& l) { return l.find("snd_music") != std::string::npos; }),
+                  out.end());
+        return out;
+    }
 
     gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
     CInstance* ctrl = nullptr;
