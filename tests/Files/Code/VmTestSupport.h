@@ -123,6 +123,15 @@ protected:
         });
     }
 
+    // A string property of the value most recently thrown ("" when there is none).
+    static std::string PendingErrorText(const char* name) {
+        const RValue* v = JS_PendingException();
+        if (RValue_Kind(v) != VALUE_OBJECT || !v->pObj) return "";
+        RValue* slot = v->pObj->FindSlotByName(name);
+        const char* text = slot ? RValue_GetCString(slot) : nullptr;
+        return text ? text : "";
+    }
+
     std::vector<uint8_t> block_;
     std::vector<std::unique_ptr<CCode>> codes_;
 };
