@@ -53,7 +53,9 @@ protected:
                              const std::vector<std::string>& strings = {}) {
         zkdata::DataFileWriter w;
         for (const std::string& s : strings) w.Str(s);
-        w.GeneralChunk(zkdata::General{});
+        zkdata::General general;
+        general.flags |= generalFlags_;
+        w.GeneralChunk(general);
         std::vector<zkdata::CodeEntry> entries;
         for (const Program& p : programs) {
             zkdata::CodeEntry e;
@@ -132,6 +134,7 @@ protected:
         return text ? text : "";
     }
 
+    uint32_t generalFlags_ = 0;   // added to the general chunk's flags by Load
     std::vector<uint8_t> block_;
     std::vector<std::unique_ptr<CCode>> codes_;
 };

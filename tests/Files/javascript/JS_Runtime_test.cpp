@@ -1,0 +1,436 @@
+// Exceptions, comparisons and calls of the script-object runtime, run as bytecode: each program is
+// loaded as a game with script objects on, and prints what it checks through "$PRINT".
+#include <cmath>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_VariableNames.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
+#include "javascript/JS_Accessor.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Call.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Exception.h"
+#include "javascript/JS_Function.h"
+#include "javascript/JS_Object.h"
+
+namespace vmtest {
+namespace {
+
+class JSRuntime : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        // Slots 0 and 1 have fixed roles on objects: names start above them.
+        VariableName_GetSlot(false, "secondInstanceVariable");
+        generalFlags_ = GENERAL_FLAG_SCRIPT_OBJECTS;
+        savedConsole_ = dbg_output_csol;
+        dbg_output_csol = &console_;
+        s_log.clear();
+    }
+    void TearDown() override {
+        dbg_output_csol = savedConsole_;
+        JS_ResetExceptions();
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+        VmTest::TearDown();
+    }
+
+    // Loads the programs (script i runs program i) after resolving "{name}" to the built-in's index
+    // and "{L:label}" to the byte offset of the instruction after "label:" in the same program.
+    std::vector<CCode*> LoadScripts(std::vector<Program> programs, const std::vector<std::string>& strings = {}) {
+        // A first load learns the built-ins' indices.
+        Function_FreeAll();
+        Load({{"probe", "exit.i", 1}}, {}, strings);
+        std::vector<int> scripts;
+        for (size_t i = 0; i < programs.size(); ++i) {
+            programs[i].text = Resolve(programs[i].text);
+            scripts.push_back(static_cast<int>(i));
+        }
+        Function_FreeAll();
+        return Load(programs, scripts, strings);
+    }
+    static std::string Resolve(std::string text) {
+        static const std::regex name(R"(\{([^L:}][^}]*)\})");
+        std::smatch m;
+        while (std::regex_search(text, m, name)) {
+            int id = -1;
+            EXPECT_TRUE(Function_Find(m[1].str().c_str(), &id)) << m[1];
+            text.replace(m.position(0), m.length(0), std::to_string(id));
+        }
+        static const std::regex label(R"(\{L:(\w+)\})");
+        std::string probe = std::regex_replace(text, label, "0");
+        std::map<std::string, int> offsets;
+        std::string prefix;
+        std::istringstream lines(probe);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == ':')
+                offsets[line.substr(0, line.size() - 1)] = 4 * static_cast<int>(vmasm::AssembleOrThrow(prefix).size());
+            prefix += line + "\n";
+        }
+        while (std::regex_search(text, m, label)) text.replace(m.position(0), m.length(0), std::to_string(offsets[m[1]]));
+        return text;
+    }
+    // Everything printed since the last call.
+    std::string Printed() {
+        std::string t = console_.Text() ? console_.Text() : "";
+        std::string fresh = t.substr(printedSoFar_);
+        printedSoFar_ = t.size();
+        return fresh;
+    }
+    // The whole report of the fatal errors f raises ("" when none).
+    static std::string ReportOf(const std::function<void()>& f) {
+        bool relaunched = g_Relaunched, headless = g_OptHeadless;
+        g_Relaunched = g_OptHeadless = true;
+        Error_Init();
+        f();
+        std::string report = g_ErrorOccurred ? Error_LastText() : "";
+        g_Relaunched = relaunched;
+        g_OptHeadless = headless;
+        Error_Init();
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        return report;
+    }
+    static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static RValue Text(const char* t) {
+        RValue v = RValue_MakeUnset();
+        RValue_CreateString(&v, t);
+        return v;
+    }
+    static RValue Global(const char* name) {
+        RValue v;
+        JS_GetProperty(g_pGlobal, &v, name);
+        return v;
+    }
+    static CScriptRef* Native(JSNativeFunctionPtr f, int length = 0) { return JS_CreateNativeFunction(f, length, false); }
+
+    // Native helpers that log what they see.
+    static inline std::string s_log;
+    static inline ZKObjectBase* s_this = nullptr;
+    static void LogArguments(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
+        s_this = reinterpret_cast<ZKObjectBase*>(self);
+        for (int i = 0; i < argc; ++i) {
+            RValue t = RValue_MakeUnset();
+            F_JS_ToString(&t, &args[i]);
+            s_log += std::string(i ? "," : "") + RValue_GetCString(&t);
+            RValue_Free(&t);
+        }
+        s_log += ";";
+        r = RValue_MakeReal(argc);
+    }
+
+    TErrStreamConsole console_;
+    tagIConsole* savedConsole_ = nullptr;
+    size_t printedSoFar_ = 0;
+};
+
+// try_hook (catch, finally) pushes the finally offset first: the first argument is on top.
+constexpr const char* kTryCatch = "push.i -1\nconv.i.v\npush.i {L:catch}\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
+constexpr const char* kThrowSeven = "push.i.e 7\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 2\nconv.i.v\nret.v";
+
+TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
+    std::string outer = std::string(kTryCatch) +
+                        "call.i 100001 0\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                        "catch:\n"
+                        "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n"
+                        "dup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v";
+    std::string middle = "call.i 100002 0\npopz.v\npush.i.e 1\nconv.i.v\nret.v";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    std::string report = ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 7.0); });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Printed(), "7\n");
+    EXPECT_FALSE(g_JSExceptionPending);
+    EXPECT_FALSE(JS_ExceptionActive()) << "the catch block ended";
+    EXPECT_EQ(g_VMFrame, nullptr);
+}
+
+TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
+    std::string outer = std::string(kTryCatch) +
+                        "call.i 100001 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                        "catch:\n"
+                        "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n"
+                        "push.i.e 100\nconv.i.v\nadd.v.v\nret.v";
+    std::string middle = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                         "call.i 100002 0\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                         "finally:\n"
+                         "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n"
+                         "push.i.e 55\nconv.i.v\ncall.i {$PRINT} 1\npopz.v\n"
+                         "call.i {@@finish_finally@@} 0\nret.v";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 107.0); }), "");
+    EXPECT_EQ(Printed(), "55\n") << "the finally block ran once";
+
+    // With no handler left, finishing the finally block reports the value again and answers it.
+    RValue three = RValue_MakeReal(3), result = RValue_MakeUndefined();
+    std::string report = ReportOf([&] {
+        JS_ThrowValue(&three);
+        JS_FinishFinally(result, nullptr, nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(result.val, 3.0);
+    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+}
+
+TEST_F(JSRuntime, UncaughtExceptionsAreReportedWithTheirTextOrDropped) {
+    struct Case {
+        const char* text;
+        bool scriptObjects;
+        const char* report;   // null: nothing is reported and the run goes on
+    } cases[] = {
+        {"push.i.e 3\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true,
+         "Unable to find a handler for exception 3\nNO CALLSTACK\n"},
+        {"push.v unset 0\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true,
+         "Unable to find a handler for exception ReferenceError: DoPopNull : Could not find variable\n\n"},
+        // Without script objects the error has no prototype to convert it: its own name and message
+        // make the report.
+        {"push.i.e 0\nconv.i.v\npush.v unset 0\ncall.v 0\npush.i.e 9\nconv.i.v\nret.v", false,
+         "Unable to find a handler for exception ReferenceError: Invalid callv target\n\n"},
+        // A value with no text at all is dropped.
+        {"push.v args 0\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        generalFlags_ = k.scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        auto codes = LoadScripts({{"main", k.text, 4}});
+        RValue bare;
+        JS_NewPlainObject(&bare)->prototype = nullptr;   // no toString, no valueOf
+        RValue result = RValue_MakeUndefined();
+        std::string report = ReportOf([&] { result = Run(codes[0], {bare}); });
+        if (k.report) {
+            EXPECT_TRUE(Contains(report, k.report)) << report;
+            EXPECT_NE(result.val, 9.0) << "the run ended";
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(result.val, 9.0) << "the run went on";
+        }
+        RValue_Free(&result);
+        JS_ResetExceptions();
+        GC_Shutdown();
+    }
+}
+
+TEST_F(JSRuntime, ErrorObjectsTheirTextsAndTheirTypes) {
+    auto codes = LoadScripts(
+        {{"bare", "push.v args 0\ncall.i {@@new@@} 1\ndup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v", 4},
+         {"withMessage", "push.v args 1\npush.v args 0\ncall.i {@@new@@} 2\ndup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v", 4}});
+    auto RunOver = [&](const char* type, const char* message) {
+        std::vector<RValue> args = {Global(type)};
+        if (message) args.push_back(Text(message));
+        RValue r = Run(codes[message ? 1 : 0], args);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    };
+    struct Case {
+        const char* type;
+        const char* message;   // null: no argument
+        const char* printed;
+    } cases[] = {
+        {"Error", nullptr, "Error\n"},
+        {"Error", "boom", "Error: boom\n"},
+        {"TypeError", "bad", "TypeError: bad\n"},
+        {"RangeError", "", "RangeError\n"},
+        {"URIError", "u", "URIError: u\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        RValue code = RunOver(k.type, k.message);
+        ASSERT_EQ(RValue_Kind(&code), VALUE_OBJECT);
+        ZKObjectBase* e = code.pObj;
+        EXPECT_STREQ(e->className, "Error");
+        EXPECT_EQ(e->prototype, JS_ErrorPrototype(k.type));
+        RValue name, message;
+        JS_GetOwnProperty(e, &name, "name");
+        JS_GetOwnProperty(e, &message, "message");
+        EXPECT_STREQ(RValue_GetCString(&name), k.type);
+        EXPECT_STREQ(RValue_GetCString(&message), k.message ? k.message : "");
+        EXPECT_EQ(name.flags, 0u);
+        EXPECT_EQ(Printed(), k.printed);
+        RValue holder = *e->GetSlot(0), constructor;
+        ASSERT_EQ(RValue_Kind(&holder), VALUE_OBJECT);
+        JS_GetOwnProperty(holder.pObj, &constructor, "constructor");
+        EXPECT_EQ(constructor.pObj, e);
+    }
+    EXPECT_EQ(JS_ErrorPrototype("TypeError")->prototype, JS_ErrorPrototype("Error"));
+    EXPECT_EQ(JS_ErrorPrototype("Error")->prototype, g_JSObjectPrototype);
+
+    // An error whose name is empty prints its message alone (error objects' own names are read-only:
+    // an object of the class stands in); with an empty message, the name alone.
+    struct Join {
+        const char* name;
+        const char* message;
+        const char* text;
+    } joins[] = {{"", "only", "only"}, {"N", "", "N"}, {"N", "m", "N: m"}, {"", "", ""}};
+    for (const Join& j : joins) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        object->className = "Error";
+        object->AddStringProperty("name", j.name, 0);
+        object->AddStringProperty("message", j.message, 0);
+        RValue text = RValue_MakeUndefined();
+        JS_Error_ToString(text, reinterpret_cast<CInstance*>(object), nullptr, 0, nullptr);
+        EXPECT_STREQ(RValue_GetCString(&text), j.text);
+        RValue_Free(&text);
+    }
+
+    // toString of Error.prototype itself is a TypeError "NoMessage".
+    RValue result = RValue_MakeUndefined();
+    std::string report = ReportOf([&] {
+        JS_Error_ToString(result, reinterpret_cast<CInstance*>(JS_ErrorPrototype("Error")), nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(PendingErrorText("name"), "TypeError");
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception TypeError: NoMessage\n\n")) << report;
+}
+
+// An object whose valueOf answers `value` and logs `tag` (0 logs nothing).
+struct Valued {
+    static inline std::map<ZKObjectBase*, std::pair<double, char>> s_values;
+    static void ValueOf(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+        auto& [value, tag] = s_values[reinterpret_cast<ZKObjectBase*>(self)];
+        if (tag) JSRuntime_Log() += tag;
+        r = RValue_MakeReal(value);
+    }
+    static std::string& JSRuntime_Log() {
+        static std::string log;
+        return log;
+    }
+    static RValue Make(double value, char tag) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        RValue f = RValue_MakeObject(JS_CreateNativeFunction(ValueOf, 0, false));
+        f.flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+        JS_DefineOwnProperty(object, "valueOf", &f, false);
+        s_values[object] = {value, tag};
+        return o;
+    }
+};
+
+TEST_F(JSRuntime, EqualityAndComparisonByOperationAndInstruction) {
+    // Kinds 7 to 15 of the comparison instruction over two values (the left one pushed first).
+    auto codes = LoadScripts({{"lt", "push.v args 0\npush.v args 1\nset.v.v 7\nret.b", 4},
+                              {"gt", "push.v args 0\npush.v args 1\nset.v.v 8\nret.b", 4},
+                              {"le", "push.v args 0\npush.v args 1\nset.v.v 9\nret.b", 4},
+                              {"ge", "push.v args 0\npush.v args 1\nset.v.v 10\nret.b", 4},
+                              {"eq", "push.v args 0\npush.v args 1\nset.v.v 12\nret.b", 4},
+                              {"ne", "push.v args 0\npush.v args 1\nset.v.v 13\nret.b", 4},
+                              {"seq", "push.v args 0\npush.v args 1\nset.v.v 14\nret.b", 4},
+                              {"sne", "push.v args 0\npush.v args 1\nset.v.v 15\nret.b", 4}});
+    auto instruction = [&](int code, const RValue& x, const RValue& y) {
+        RValue a, b;
+        RValue_Copy(&a, &x);
+        RValue_Copy(&b, &y);
+        double d = RunNumber(codes[static_cast<size_t>(code)], {a, b});
+        RValue_Free(&a);
+        RValue_Free(&b);
+        return d;
+    };
+    const double nan = std::nan("");
+    RValue objectA, objectB;
+    JS_NewPlainObject(&objectA);
+    JS_NewPlainObject(&objectB);
+    RValue two = Valued::Make(2, 0);
+    struct Equality {
+        const char* what;
+        RValue x, y;
+        bool loose, strict;
+    } equalities[] = {
+        {"1 and 1.0", RValue_MakeReal(1), RValue_MakeReal(1.0), true, true},
+        {"0 and -0", RValue_MakeReal(0.0), RValue_MakeReal(-0.0), true, true},
+        {"NaN", RValue_MakeReal(nan), RValue_MakeReal(nan), false, false},
+        {"true and 1", RValue_MakeBool(true), RValue_MakeReal(1), true, true},
+        {"1 and true", RValue_MakeReal(1), RValue_MakeBool(true), true, true},
+        {"int32 3 twice", RValue_MakeInt32(3), RValue_MakeInt32(3), true, true},
+        {"\"a\" and \"a\"", Text("a"), Text("a"), true, true},
+        {"two objects", objectA, objectB, false, false},
+        {"one object", objectA, objectA, true, true},
+        {"\"1\" and 1", Text("1"), RValue_MakeReal(1), true, false},
+        {"null and undefined", RValue_MakeUndefined(), RValue_MakeUndefined(), true, false},
+        {"null and 0", RValue_MakeUndefined(), RValue_MakeReal(0), false, false},
+        {"valueOf 2 and 2", two, RValue_MakeReal(2), true, false},
+        {"2 and valueOf 2", RValue_MakeReal(2), two, true, false},
+        {"int32 2 and 2", RValue_MakeInt32(2), RValue_MakeReal(2), true, true},
+        {"\"\" and false", Text(""), RValue_MakeBool(false), true, false},
+    };
+    equalities[10].x.kind = VALUE_NULL;
+    equalities[11].x.kind = VALUE_NULL;
+    for (Equality& e : equalities) {
+        SCOPED_TRACE(e.what);
+        RValue r;
+        ASSERT_EQ(JS_AbstractEquals(&r, &e.x, &e.y), 0);
+        EXPECT_EQ(r.val != 0, e.loose);
+        EXPECT_EQ(JS_StrictEquals(&e.x, &e.y), e.strict);
+        EXPECT_EQ(instruction(4, e.x, e.y), e.loose);
+        EXPECT_EQ(instruction(5, e.x, e.y), !e.loose);
+        EXPECT_EQ(instruction(6, e.x, e.y), e.strict);
+        EXPECT_EQ(instruction(7, e.x, e.y), !e.strict);
+    }
+    struct Relation {
+        const char* what;
+        RValue x, y;
+        int less;   // x < y: 1, 0, or -1 undefined
+    } relations[] = {
+        {"\"ab\" < \"abc\"", Text("ab"), Text("abc"), 1},
+        {"\"abc\" < \"ab\"", Text("abc"), Text("ab"), 0},
+        {"\"b\" < \"a\"", Text("b"), Text("a"), 0},
+        {"\"a\" < \"a\"", Text("a"), Text("a"), 0},
+        {"\"z\" < \"\\u00e9\"", Text("z"), Text("\xC3\xA9"), 1},
+        {"\"\\u00e9\" < \"\\u4e00\"", Text("\xC3\xA9"), Text("\xE4\xB8\x80"), 1},
+        {"1 < NaN", RValue_MakeReal(1), RValue_MakeReal(nan), -1},
+        {"-Infinity < -1e308", RValue_MakeReal(-INFINITY), RValue_MakeReal(-1e308), 1},
+        {"\"2\" < 10", Text("2"), RValue_MakeReal(10), 1},
+        {"\"10\" < \"9\"", Text("10"), Text("9"), 1},
+        {"valueOf 2 < 3", two, RValue_MakeReal(3), 1},
+    };
+    for (Relation& k : relations) {
+        SCOPED_TRACE(k.what);
+        RValue r;
+        ASSERT_EQ(JS_RelationalCompare(&r, &k.x, &k.y, true), 0);
+        EXPECT_EQ(RValue_Kind(&r) == VALUE_UNDEFINED ? -1 : static_cast<int>(r.val), k.less);
+        RValue back;
+        ASSERT_EQ(JS_RelationalCompare(&back, &k.y, &k.x, false), 0);
+        int greater = RValue_Kind(&back) == VALUE_UNDEFINED ? -1 : static_cast<int>(back.val);   // x > y
+        bool undefined = k.less < 0;
+        EXPECT_EQ(instruction(0, k.x, k.y), !undefined && k.less == 1);
+        EXPECT_EQ(instruction(1, k.x, k.y), !undefined && greater == 1);
+        EXPECT_EQ(instruction(2, k.x, k.y), !undefined && greater == 0);
+        EXPECT_EQ(instruction(3, k.x, k.y), !undefined && k.less == 0);
+    }
+    for (Equality& e : equalities) {
+        RValue_Free(&e.x);
+        RValue_Free(&e.y);
+    }
+    for (Relation& k : relations) {
+        RValue_Free(&k.x);
+        RValue_Free(&k.y);
+    }
+    // Every form converts the written left operand first: greater and less-or-equal compare (right,
+    // left) with the right-hand operand of that comparison converted first.
+    RValue a = Valued::Make(1, 'L'), b = Valued::Make(2, 'R');
+    const char* orders[] = {"LR", "LR", "LR", "LR"};
+    for (int code = 0; code < 4; ++code) {
+        Valued::JSRuntime_Log().clear();
+        instruction(code, a, b);
+        EXPECT_EQ(Valued::JSRuntime_Log(), orders[code]) << code;
+    }
+    // A failed conversion raises the TypeError of its side.
+    RValue bare, r;
+    JS_NewPlainObject(&bare)->prototype = nullptr;
+    RValue one = RValue_MakeReal(1);
+    ReportOf([&] { EXPECT_EQ(JS_AbstractEquals(&r, &one, &bare), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Failed to convert right-hand-side of == to a primitive.");
+    ReportOf([&] { EXPECT_EQ(JS_AbstractEquals(&r, &bare, &one), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Failed to convert left-hand-side of == to a primitive.");
+    ReportOf([&] { EXPECT_EQ(JS_RelationalCompare(&r, &one, &bare, true), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Comparison failed to convert left argument to primitive value.");
+}
+
+}  // namespace
+}  // namespace vmtest
