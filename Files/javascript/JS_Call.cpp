@@ -115,7 +115,22 @@ ZKObjectBase* JS_PrepareScriptCall(CScriptRef* function, CCode* code, int* argc,
 }
 
 int JS_CallFunction(ZKObjectBase* self, RValue* result, CScriptRef* function, int argc, RValue* args) {
-    if (RValue_Kind(&function->boundThis) == VALUE_OBJECT && function->boundThis.pObj) self = function->boundThis.pObj;
+    RValue* joined = nullptr;
+    if (RValue_Kind(&function->boundThis) == VALUE_OBJECT && function->boundThis.pObj) {
+        self = function->boundThis.pObj;
+        // The bound arguments go first, as when bytecode calls the function (bitwise copies: the
+        // callee's run does not release its arguments).
+        RValue* bound = function->FindSlotByName("[[BoundArgs]]");
+        ZKObjectBase* elements = bound && RValue_Kind(bound) == VALUE_OBJECT ? JS_ElementsOf(bound->pObj) : nullptr;
+        if (elements && elements->slotCount > 0) {
+            const int k = elements->slotCount;
+            joined = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * static_cast<size_t>(k + argc)));
+            std::memcpy(joined, elements->slots, sizeof(RValue) * static_cast<size_t>(k));
+            if (argc > 0) std::memcpy(joined + k, args, sizeof(RValue) * static_cast<size_t>(argc));
+            args = joined;
+            argc += k;
+        }
+    }
     const uint32_t uncaught = JS_UncaughtCount();
     if (function->code) {
         // Activations of code that reads its Arguments object or keeps its locals are the collector's.
@@ -125,6 +140,7 @@ int JS_CallFunction(ZKObjectBase* self, RValue* result, CScriptRef* function, in
         function->nativeFunction(*result, AsInstance(self), AsInstance(self), argc, args);
         OwnerStack_Pop();
     }
+    MM_Free(joined);
     return StatusAfter(uncaught);
 }
 

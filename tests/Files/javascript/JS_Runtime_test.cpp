@@ -432,5 +432,94 @@ TEST_F(JSRuntime, EqualityAndComparisonByOperationAndInstruction) {
     EXPECT_EQ(PendingErrorText("message"), "Comparison failed to convert left argument to primitive value.");
 }
 
+TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
+    const std::string lengthId = std::to_string(kVariableIdBase + VariableName_GetSlot(false, "length"));
+    const uint16_t threeReadingArguments = 3 | (1 << 13);
+    auto codes = LoadScripts({
+        // 0: calls script 1's function with one argument and the global object as this.
+        {"callThree", "push.i.e 1\nconv.i.v\ncall.i {@@GlobalScope@@} 0\npush.i 100001\nconv.i.v\n"
+                      "call.i {@@script_ref@@} 1\ncall.v 1\nret.v", 4},
+        // 1: three parameters; prints what the second and third are and the Arguments object's length.
+        {"three", "push.v args 1\ncall.i {@@typeof@@} 1\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.v args 2\ncall.i {@@typeof@@} 1\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.v local 100000\npush.v value " + lengthId + "\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.i.e 0\nconv.i.v\nret.v", 4, threeReadingArguments},
+        // 2: a constructor whose body returns another object.
+        {"ctor", "call.i {@@NewObject@@} 0\nret.v", 4},
+        // 3: makes a closure over its local 1 (10) and returns it.
+        {"maker", "push.i.e 10\nconv.i.v\npop.v.v local 100001\npush.i 100004\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4},
+        // 4: the closure: adds one to the maker's local and answers it.
+        {"counter", "push.v outer 100001\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v outer 100001\npush.v outer 100001\nret.v", 4},
+        // 5: calls argument 0 with argument 1 as its one argument and the global object as this.
+        {"callWithOne", "push.v args 1\ncall.i {@@GlobalScope@@} 0\npush.v args 0\ncall.v 1\nret.v", 4},
+        // 6: new of a script id's function.
+        {"construct", "push.i 100002\nconv.i.v\ncall.i {@@script_ref@@} 1\ncall.i {@@new@@} 1\nret.v", 4},
+        // 7: a function object of script 4 (the maker's).
+        {"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4},
+    });
+    // Padding: three parameters given one argument see two undefined and a count of three, from
+    // bytecode and from native code alike.
+    EXPECT_EQ(RunNumber(codes[0]), 0.0);
+    EXPECT_EQ(Printed(), "undefined\nundefined\n3\n");
+    RValue three = Run(codes[7], {RValue_MakeReal(100001)});
+    ASSERT_TRUE(JS_IsFunction(three.pObj));
+    RValue one = RValue_MakeReal(1), result = RValue_MakeUndefined();
+    EXPECT_EQ(JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(three.pObj), 1, &one), 0);
+    EXPECT_EQ(Printed(), "undefined\nundefined\n3\n");
+
+    // A bound function ignores the caller's this and puts its bound arguments first.
+    RValue target = RValue_MakeObject(Native(LogArguments, 3)), o, bound = RValue_MakeUndefined();
+    JS_NewPlainObject(&o);
+    RValue bindArgs[] = {o, RValue_MakeReal(1), RValue_MakeReal(2)};
+    JS_Function_Bind(bound, reinterpret_cast<CInstance*>(target.pObj), nullptr, 3, bindArgs);
+    ASSERT_TRUE(JS_IsFunction(bound.pObj));
+    RValue length;
+    JS_GetProperty(bound.pObj, &length, "length");
+    EXPECT_EQ(length.val, 1.0) << "three parameters less two bound";
+    EXPECT_EQ(RunNumber(codes[5], {bound, RValue_MakeReal(3)}), 3.0);
+    EXPECT_EQ(s_this, o.pObj);
+    RValue three3 = RValue_MakeReal(3);
+    JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(bound.pObj), 1, &three3);
+    EXPECT_EQ(s_this, o.pObj);
+    EXPECT_EQ(s_log, "1,2,3;1,2,3;") << "bytecode and native calls alike";
+    RValue unbound = RValue_MakeUndefined();
+    JS_Function_Bind(unbound, reinterpret_cast<CInstance*>(target.pObj), nullptr, 0, nullptr);
+    JS_GetProperty(unbound.pObj, &length, "length");
+    EXPECT_EQ(length.val, 3.0);
+    RValue caller;
+    std::string report = ReportOf([&] { JS_GetProperty(unbound.pObj, &caller, "caller"); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage") << "reading a bound function's caller throws";
+
+    // A setter-less accessor drops the assignment and lets go of the accessor value given.
+    RValue accessor = RValue_MakeObject(JS_CreateAccessorOf(Native(LogArguments), nullptr)), value = RValue_MakeReal(5);
+    JS_CallSetter(o.pObj, &value, &accessor);
+    EXPECT_EQ(RValue_Kind(&accessor), VALUE_UNDEFINED);
+
+    // new yields the new object even when the constructor returns another one.
+    RValue made = Run(codes[6]);
+    ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+    ASSERT_NE(made.pObj->prototype, nullptr);
+    EXPECT_STREQ(made.pObj->prototype->className, "FunctionPrototype");
+    RValue constructorOfMade;
+    JS_GetProperty(made.pObj, &constructorOfMade, "constructor");
+    ASSERT_TRUE(JS_IsFunction(constructorOfMade.pObj));
+    RValue instanceArgs[] = {constructorOfMade, made}, isInstance = RValue_MakeUndefined();
+    JS_InstanceOf(isInstance, nullptr, nullptr, 2, instanceArgs);
+    EXPECT_EQ(isInstance.val, 1.0);
+    RValue primitiveArgs[] = {constructorOfMade, RValue_MakeReal(5)};
+    JS_InstanceOf(isInstance, nullptr, nullptr, 2, primitiveArgs);
+    EXPECT_EQ(isInstance.val, 0.0) << "a primitive is no instance";
+
+    // A closure reads and writes its maker's local after the maker returned, however it is called.
+    RValue counter = Run(codes[3]);
+    ASSERT_TRUE(JS_IsFunction(counter.pObj));
+    EXPECT_EQ(JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(counter.pObj), 0, nullptr), 0);
+    EXPECT_EQ(result.val, 11.0);
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 12.0);
+    RValue again = Run(codes[3]);
+    EXPECT_EQ(RunNumber(codes[5], {again, RValue_MakeUndefined()}), 11.0) << "each maker call has its own local";
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 13.0);
+}
+
 }  // namespace
 }  // namespace vmtest
