@@ -17,6 +17,7 @@
 #include "Services/RunSettings.h"
 #include "javascript/JS_Accessor.h"
 #include "javascript/JS_Array.h"
+#include "javascript/JS_Array_Proto.h"
 #include "javascript/JS_Call.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
@@ -519,6 +520,188 @@ TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
     RValue again = Run(codes[3]);
     EXPECT_EQ(RunNumber(codes[5], {again, RValue_MakeUndefined()}), 11.0) << "each maker call has its own local";
     EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 13.0);
+}
+
+// Array.prototype's methods called through call.v: program N calls argument 0 with argument 1 as
+// this and the N arguments after them.
+class JSArrayMethods : public JSRuntime {
+protected:
+    void SetUp() override {
+        JSRuntime::SetUp();
+        std::vector<Program> programs;
+        for (int n = 0; n <= 3; ++n) {
+            std::string text;
+            for (int i = n - 1; i >= 0; --i) text += "push.v args " + std::to_string(i + 2) + "\n";
+            text += "push.v args 1\npush.v args 0\ncall.v " + std::to_string(n) + "\nret.v";
+            programs.push_back({"call" + std::to_string(n), text, 4});
+        }
+        callers_ = LoadScripts(programs);
+    }
+    static RValue Method(const char* name) {
+        RValue v;
+        JS_GetProperty(g_JSArrayPrototype, &v, name);
+        return v;
+    }
+    // An Array of the values (unset ones are holes).
+    static RValue Arr(std::vector<RValue> values) {
+        RValue a;
+        JS_NewArray(a, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        for (RValue& v : values) RValue_Free(&v);
+        return a;
+    }
+    static std::string Show(const RValue& v) {
+        switch (RValue_Kind(&v)) {
+        case VALUE_UNSET: return "_";
+        case VALUE_UNDEFINED: return "undefined";
+        case VALUE_NULL: return "null";
+        case VALUE_BOOL: return v.val != 0 ? "true" : "false";
+        case VALUE_STRING: return std::string("\"") + RValue_GetCString(&v) + "\"";
+        case VALUE_REAL: {
+            char t[32];
+            std::snprintf(t, sizeof t, "%g", v.val);
+            return t;
+        }
+        case VALUE_OBJECT: {
+            ZKObjectBase* e = JS_ElementsOf(v.pObj);
+            if (!e) return "{}";
+            std::string out = "[";
+            for (int32_t i = 0; i < e->slotCount; ++i) out += (i ? "," : "") + Show(e->slots[i]);
+            return out + "]";
+        }
+        default: return "?";
+        }
+    }
+    // Calls the method on this with the arguments through bytecode.
+    RValue CallMethod(const char* name, const RValue& self, std::vector<RValue> args) {
+        std::vector<RValue> all = {Method(name), self};
+        for (RValue& a : args) all.push_back(a);
+        RValue r = Run(callers_[args.size()], all);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static void Double(RValue& r, CInstance*, CInstance*, int, RValue* args) { r = RValue_MakeReal(2 * args[0].val); }
+    static void IsBig(RValue& r, CInstance*, CInstance*, int, RValue* args) { r = RValue_MakeBool(args[0].val > 1); }
+    static void Sum(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+        s_log += std::to_string(argc) + ";";
+        r = RValue_MakeReal(args[0].val + args[1].val);
+    }
+    static RValue Fn(JSNativeFunctionPtr f) { return RValue_MakeObject(JS_CreateNativeFunction(f, 1, false)); }
+
+    std::vector<CCode*> callers_;
+};
+
+TEST_F(JSArrayMethods, EdgeCasesThroughBytecodeCalls) {
+    const RValue hole = RValue_MakeUnset(), undef = RValue_MakeUndefined();
+    RValue null = RValue_MakeUndefined();
+    null.kind = VALUE_NULL;
+    auto n = [](double d) { return RValue_MakeReal(d); };
+    struct Case {
+        const char* method;
+        std::vector<RValue> self, args;
+        const char* result;
+        const char* after;   // this afterwards (null: not checked)
+        const char* log = "";
+    } cases[] = {
+        {"join", {n(1), hole, n(3)}, {}, "\"1,3\"", nullptr},
+        {"join", {n(1), hole}, {}, "\"1,\"", nullptr},
+        {"join", {n(1), undef, null, n(2)}, {Text("-")}, "\"1---2\"", nullptr},
+        {"join", {n(1), n(2)}, {undef}, "\"1undefined2\"", nullptr},
+        {"toString", {n(1), n(2)}, {}, "\"1,2\"", nullptr},
+        {"pop", {}, {}, "undefined", "[]"},
+        {"pop", {n(1), n(2)}, {}, "2", "[1]"},
+        {"shift", {}, {}, "undefined", "[]"},
+        // Deleting an element inside the length leaves undefined in this runtime's element store.
+        {"shift", {n(1), hole, n(3)}, {}, "1", "[undefined,3]"},
+        {"push", {n(1), n(2)}, {n(3)}, "3", "[1,2,3]"},
+        {"push", {n(1)}, {n(2), n(3)}, "3", "[1,2,3]"},
+        {"reverse", {n(1), hole, n(3), n(4)}, {}, "[4,3,undefined,1]", "[4,3,undefined,1]"},
+        {"sort", {n(3), n(1), n(2)}, {}, "[1,2,3]", nullptr},
+        {"sort", {n(10), n(9), n(1)}, {}, "[1,10,9]", nullptr},
+        {"sort", {undef, n(3), n(1)}, {}, "[1,3,undefined]", nullptr},
+        {"concat", {n(1)}, {n(2)}, "[1,\"2\"]", nullptr},
+        {"concat", {n(1), hole, n(3)}, {Arr({n(4)}), n(5)}, "[1,3,4,\"5\"]", nullptr},
+        {"slice", {n(1), n(2), n(3), n(4)}, {n(-3), n(-1)}, "[2,3]", nullptr},
+        {"slice", {n(1), hole, n(3), hole}, {n(0)}, "[1,undefined,3]", nullptr},
+        {"splice", {n(1), n(2), n(3), n(4)}, {n(1), n(2), Text("x")}, "[2,3]", "[1,\"x\",4]"},
+        {"splice", {n(1), n(2)}, {n(1), n(0), Text("x")}, "[]", "[1,\"x\",2]"},
+        {"unshift", {n(3)}, {n(1), n(2)}, "3", "[1,2,3]"},
+        {"unshift", {n(3), n(4)}, {}, "2", "[3,4]"},
+        {"indexOf", {n(1), n(2), n(3)}, {n(2), n(-1)}, "-1", nullptr},
+        {"indexOf", {n(1), n(2), n(3)}, {n(3)}, "2", nullptr},
+        {"indexOf", {n(1), hole}, {undef}, "-1", nullptr},
+        {"lastIndexOf", {n(1), n(2), n(3)}, {n(3), n(10)}, "2", nullptr},
+        {"every", {}, {Fn(IsBig)}, "true", nullptr},
+        {"some", {}, {Fn(IsBig)}, "false", nullptr},
+        {"every", {n(2), n(1)}, {Fn(IsBig)}, "false", nullptr},
+        {"some", {n(1), n(2)}, {Fn(IsBig)}, "true", nullptr},
+        {"map", {n(1), hole, n(3)}, {Fn(Double)}, "[2,_,6]", nullptr},
+        {"map", {n(1), hole}, {Fn(Double)}, "[2,_]", nullptr},
+        {"filter", {n(1), n(2), hole, n(3)}, {Fn(IsBig)}, "[2,3]", nullptr},
+        {"reduce", {n(1), n(2), n(3)}, {Fn(Sum)}, "6", nullptr, "4;4;"},
+        {"reduce", {}, {Fn(Sum)}, "_", nullptr, ""},
+        {"reduce", {n(1), n(2)}, {Fn(Sum), n(10)}, "13", nullptr, "4;4;"},
+        {"reduceRight", {n(1), n(2), n(3)}, {Fn(Sum)}, "6", nullptr, "4;4;"},
+        {"reduceRight", {}, {Fn(Sum)}, "_", nullptr, ""},
+    };
+    for (Case& k : cases) {
+        RValue self = Arr(k.self);
+        std::string before = Show(self);
+        SCOPED_TRACE(std::string(k.method) + " of " + before);
+        s_log.clear();
+        std::string report = ReportOf([&] {
+            RValue r = CallMethod(k.method, self, k.args);
+            EXPECT_EQ(Show(r), k.result);
+            RValue_Free(&r);
+        });
+        EXPECT_EQ(report, "");
+        if (k.after) EXPECT_EQ(Show(self), k.after);
+        EXPECT_EQ(s_log, k.log);
+    }
+
+    // A comparison answering 0.5 is equal; -1.5 less; the sort's default order puts holes' text
+    // "[[unknown]]" among the texts.
+    RValue half = Fn([](RValue& r, CInstance*, CInstance*, int, RValue*) { r = RValue_MakeReal(0.5); });
+    RValue minus = Fn([](RValue& r, CInstance*, CInstance*, int, RValue*) { r = RValue_MakeReal(-1.5); });
+    RValue one = RValue_MakeReal(1), two = RValue_MakeReal(2);
+    EXPECT_EQ(JS_Array_CompareUser(half.pObj, &one, &two), 0);
+    EXPECT_EQ(JS_Array_CompareUser(minus.pObj, &one, &two), -1);
+    RValue unset = RValue_MakeUnset(), z = Text("z"), a = Text("A");
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &unset, &z), -1);
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &unset, &a), 1);
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &undef, &unset), 1) << "undefined sorts last";
+    RValue_Free(&z);
+    RValue_Free(&a);
+
+    // splice reads its first two arguments even when missing: undefined is the readers' fatal error.
+    RValue self = Arr({RValue_MakeReal(1), RValue_MakeReal(2)});
+    std::string report = ReportOf([&] {
+        RValue r = CallMethod("splice", self, {RValue_MakeReal(0)});
+        RValue_Free(&r);
+    });
+    EXPECT_TRUE(Contains(report, "argument 2 incorrect type")) << report;
+    // A sort argument that is no function, undefined included, is refused.
+    ReportOf([&] {
+        RValue r = CallMethod("sort", self, {RValue_MakeUndefined()});
+        RValue_Free(&r);
+    });
+    EXPECT_EQ(PendingErrorText("message"), "Could not call comparison function from Array.prototype.sort");
+}
+
+TEST_F(JSArrayMethods, ACatchAfterAThrowFromACallbackResumesInTheScriptsFrame) {
+    std::string main = std::string(kTryCatch) +
+                       "push.v args 1\npush.v args 0\npush.v args 2\ncall.v 1\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                       "catch:\n"
+                       "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v";
+    std::string callback = "push.v args 0\ncall.i {$PRINT} 1\npopz.v\n" + std::string(kThrowSeven);
+    auto codes = LoadScripts({{"main", main, 4}, {"callback", callback, 4}, {"ref", "push.i 100001\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4}});
+    RValue f = Run(codes[2]);
+    ASSERT_TRUE(JS_IsFunction(f.pObj));
+    RValue array = Arr({RValue_MakeReal(10), RValue_MakeReal(20), RValue_MakeReal(30)});
+    std::string report = ReportOf([&] { EXPECT_EQ(RunNumber(codes[0], {array, f, Method("forEach")}), 7.0); });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Printed(), "10\n") << "forEach stopped at the throw";
+    EXPECT_FALSE(g_JSExceptionPending);
+    EXPECT_EQ(g_VMFrame, nullptr);
 }
 
 }  // namespace
