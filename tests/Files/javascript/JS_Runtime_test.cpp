@@ -1,6 +1,7 @@
 // Exceptions, comparisons and calls of the script-object runtime, run as bytecode: each program is
 // loaded as a game with script objects on, and prints what it checks through "$PRINT".
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -23,6 +24,7 @@
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Function.h"
 #include "javascript/JS_Object.h"
+#include "Script/Script_Class.h"
 
 namespace vmtest {
 namespace {
@@ -535,6 +537,8 @@ protected:
             text += "push.v args 1\npush.v args 0\ncall.v " + std::to_string(n) + "\nret.v";
             programs.push_back({"call" + std::to_string(n), text, 4});
         }
+        // 4: a function object of the script id given.
+        programs.push_back({"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4});
         callers_ = LoadScripts(programs);
     }
     static RValue Method(const char* name) {
@@ -702,6 +706,219 @@ TEST_F(JSArrayMethods, ACatchAfterAThrowFromACallbackResumesInTheScriptsFrame) {
     EXPECT_EQ(Printed(), "10\n") << "forEach stopped at the throw";
     EXPECT_FALSE(g_JSExceptionPending);
     EXPECT_EQ(g_VMFrame, nullptr);
+}
+
+// Object and Function through bytecode calls of their functions.
+class JSObjectAndFunction : public JSArrayMethods {
+protected:
+    static RValue From(ZKObjectBase* o, const char* name) {
+        RValue v;
+        JS_GetProperty(o, &v, name);
+        return v;
+    }
+    RValue CallOn(const RValue& fn, const RValue& self, std::vector<RValue> args) {
+        std::vector<RValue> all = {fn, self};
+        for (RValue& a : args) all.push_back(a);
+        RValue r = Run(callers_[args.size()], all);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static RValue Plain(std::vector<std::pair<const char*, RValue>> properties) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        for (auto& [name, value] : properties) {
+            value.flags = JS_ATTR_ALL;
+            JS_DefineOwnProperty(object, name, &value, false);
+            RValue_Free(&value);
+        }
+        return o;
+    }
+    // The text of a string result (which it releases).
+    static std::string TextOf(RValue v) {
+        const char* t = RValue_Kind(&v) == VALUE_STRING ? RValue_GetCString(&v) : nullptr;
+        std::string text = t ? t : "<not a string>";
+        RValue_Free(&v);
+        return text;
+    }
+};
+
+TEST_F(JSObjectAndFunction, ObjectPrototypeAndConstructorEdges) {
+    RValue objectCtor = Global("Object");
+    ASSERT_TRUE(JS_IsFunction(objectCtor.pObj));
+    ZKObjectBase* proto = g_JSObjectPrototype;
+    RValue protoValue = RValue_MakeObject(proto);
+    RValue plain = Plain({{"a", RValue_MakeReal(1)}});
+    auto stat = [&](const char* name, std::vector<RValue> args) { return CallOn(From(objectCtor.pObj, name), objectCtor, args); };
+    auto method = [&](const char* name, const RValue& self, std::vector<RValue> args) {
+        return CallOn(From(proto, name), self, args);
+    };
+
+    // toString names the class.
+    EXPECT_EQ(TextOf(method("toString", protoValue, {})), "[object [[Object]]]");
+    EXPECT_EQ(TextOf(method("toString", objectCtor, {})), "[object Function]");
+    EXPECT_EQ(TextOf(method("toString", plain, {})), "[object Object]");
+
+    // Object(value) and new Object(value).
+    RValue newArgs[] = {objectCtor, plain}, made = RValue_MakeUndefined();
+    JS_New(made, nullptr, nullptr, 2, newArgs);
+    EXPECT_EQ(made.pObj, plain.pObj) << "new Object(o) is o";
+    JS_New(made, nullptr, nullptr, 1, newArgs);
+    EXPECT_NE(made.pObj, plain.pObj);
+    EXPECT_EQ(made.pObj->prototype, proto);
+    RValue nullValue = RValue_MakeUndefined();
+    nullValue.kind = VALUE_NULL;
+    RValue fromNull = CallOn(objectCtor, RValue_MakeObject(g_pGlobal), {nullValue});
+    EXPECT_STREQ(fromNull.pObj->className, "Object");
+    RValue five = CallOn(objectCtor, RValue_MakeObject(g_pGlobal), {RValue_MakeReal(5)});
+    EXPECT_STREQ(five.pObj->className, "Number");
+
+    // isPrototypeOf walks from the value's prototype.
+    EXPECT_EQ(method("isPrototypeOf", plain, {RValue_MakeReal(5)}).val, 0.0);
+    EXPECT_EQ(method("isPrototypeOf", protoValue, {plain}).val, 1.0);
+    EXPECT_EQ(method("isPrototypeOf", plain, {plain}).val, 0.0) << "an object is not its own prototype";
+
+    // hasOwnProperty and propertyIsEnumerable (a number; 0 for a value of undefined).
+    RValue withUndefined = Plain({{"u", RValue_MakeUndefined()}, {"d", RValue_MakeReal(2)}});
+    EXPECT_EQ(method("hasOwnProperty", withUndefined, {Text("u")}).val, 1.0);
+    EXPECT_EQ(method("hasOwnProperty", withUndefined, {Text("toString")}).val, 0.0);
+    RValue enumerableU = method("propertyIsEnumerable", withUndefined, {Text("u")});
+    EXPECT_EQ(RValue_Kind(&enumerableU), VALUE_REAL);
+    EXPECT_EQ(enumerableU.val, 0.0);
+    EXPECT_EQ(method("propertyIsEnumerable", withUndefined, {Text("d")}).val, 1.0);
+
+    // isSealed and isFrozen look only at enumerable properties.
+    RValue hidden;
+    ZKObjectBase* h = JS_NewPlainObject(&hidden);
+    RValue value = RValue_MakeReal(1);
+    value.flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+    JS_DefineOwnProperty(h, "secret", &value, false);
+    EXPECT_EQ(stat("isSealed", {hidden}).val, 0.0) << "still extensible";
+    stat("preventExtensions", {hidden});
+    EXPECT_EQ(stat("isSealed", {hidden}).val, 1.0);
+    EXPECT_EQ(stat("isFrozen", {hidden}).val, 1.0);
+    RValue sealed = Plain({{"x", RValue_MakeReal(1)}});
+    stat("seal", {sealed});
+    EXPECT_EQ(stat("isSealed", {sealed}).val, 1.0);
+    EXPECT_EQ(stat("isFrozen", {sealed}).val, 0.0) << "x is still writable";
+    stat("freeze", {sealed});
+    EXPECT_EQ(stat("isFrozen", {sealed}).val, 1.0);
+    EXPECT_EQ(stat("isExtensible", {sealed}).val, 0.0);
+
+    // create: properties defined on the new object, the prototype left alone; null; a number refused.
+    RValue prototype = Plain({{"p", RValue_MakeReal(1)}});
+    RValue props = Plain({{"q", Plain({{"value", RValue_MakeReal(2)}, {"enumerable", RValue_MakeBool(true)}})}});
+    RValue created = stat("create", {prototype, props});
+    ASSERT_EQ(RValue_Kind(&created), VALUE_OBJECT);
+    EXPECT_EQ(created.pObj->prototype, prototype.pObj);
+    EXPECT_EQ(From(created.pObj, "q").val, 2.0);
+    EXPECT_EQ(RValue_Kind(&(const RValue&)From(prototype.pObj, "q")), VALUE_UNSET);
+    EXPECT_EQ(stat("create", {nullValue}).pObj->prototype, nullptr);
+    ReportOf([&] { stat("create", {RValue_MakeReal(5)}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+
+    // defineProperties with one bad descriptor defines none of them.
+    RValue target = Plain({});
+    RValue mixed = Plain({{"good", Plain({{"value", RValue_MakeReal(1)}})}, {"bad", Plain({{"get", RValue_MakeReal(5)}})},
+                          {"alsoGood", Plain({{"value", RValue_MakeReal(3)}})}});
+    ReportOf([&] { stat("defineProperties", {target, mixed}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    for (const char* name : {"good", "bad", "alsoGood"}) {
+        RValue v;
+        JS_GetOwnProperty(target.pObj, &v, name);
+        EXPECT_EQ(RValue_Kind(&v), VALUE_UNSET) << name;
+    }
+
+    // keys and getOwnPropertyNames, internal names skipped.
+    RValue keyed = Plain({{"k1", RValue_MakeReal(1)}, {"k2", RValue_MakeReal(2)}});
+    RValue notEnumerable = RValue_MakeReal(3);
+    notEnumerable.flags = JS_ATTR_WRITABLE;
+    JS_DefineOwnProperty(keyed.pObj, "k3", &notEnumerable, false);
+    EXPECT_EQ(Show(stat("keys", {keyed})), "[\"k1\",\"k2\"]");
+    EXPECT_EQ(Show(stat("getOwnPropertyNames", {keyed})), "[\"k1\",\"k2\",\"k3\"]");
+    RValue descriptor = stat("getOwnPropertyDescriptor", {keyed, Text("k3")});
+    EXPECT_EQ(From(descriptor.pObj, "writable").val, 1.0);
+    EXPECT_EQ(From(descriptor.pObj, "enumerable").val, 0.0);
+}
+
+TEST_F(JSObjectAndFunction, FunctionPrototypeEdgesAndItsTwoMends) {
+    ZKObjectBase* fproto = g_JSFunctionPrototype;
+    ASSERT_NE(fproto, nullptr);
+    EXPECT_EQ(fproto->prototype, g_JSObjectPrototype) << "linked once Object exists";
+    RValue logger = RValue_MakeObject(Native(LogArguments, 2));
+    RValue o = Plain({});
+    auto method = [&](const char* name, const RValue& self, std::vector<RValue> args) {
+        return CallOn(From(fproto, name), self, args);
+    };
+    RValue nullValue = RValue_MakeUndefined();
+    nullValue.kind = VALUE_NULL;
+    struct ThisCase {
+        const char* what;
+        const char* name;
+        std::vector<RValue> args;
+        const char* log;
+        const char* thisIs;   // "global", "o", "Number"
+    } cases[] = {
+        {"apply(null)", "apply", {nullValue}, ";", "global"},
+        {"apply(undefined, undefined)", "apply", {RValue_MakeUndefined(), RValue_MakeUndefined()}, ";", "global"},
+        {"apply(o, [1, 2])", "apply", {o, Arr({RValue_MakeReal(1), RValue_MakeReal(2)})}, "1,2;", "o"},
+        {"apply(o, {length: 2, 0: \"a\"})", "apply", {o, Plain({{"length", RValue_MakeReal(2)}, {"0", Text("a")}})},
+         "a,[[unknown]];", "o"},
+        {"call()", "call", {}, ";", "global"},
+        {"call(5)", "call", {RValue_MakeReal(5)}, ";", "Number"},
+        {"call(o, 1, 2)", "call", {o, RValue_MakeReal(1), RValue_MakeReal(2)}, "1,2;", "o"},
+        // Lengths no call can take count as none, fractions are truncated.
+        {"apply(o, {length: NaN})", "apply", {o, Plain({{"length", RValue_MakeReal(std::nan(""))}})}, ";", "o"},
+        {"apply(o, {length: -1})", "apply", {o, Plain({{"length", RValue_MakeReal(-1)}})}, ";", "o"},
+        {"apply(o, {length: Infinity})", "apply", {o, Plain({{"length", RValue_MakeReal(INFINITY)}})}, ";", "o"},
+        {"apply(o, {length: 1.7})", "apply", {o, Plain({{"length", RValue_MakeReal(1.7)}, {"0", Text("x")}})}, "x;", "o"},
+    };
+    for (ThisCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        s_log.clear();
+        s_this = nullptr;
+        EXPECT_EQ(ReportOf([&] { method(k.name, logger, k.args); }), "");
+        EXPECT_EQ(s_log, k.log);
+        std::string thisIs = s_this == g_pGlobal ? "global" : s_this == o.pObj ? "o"
+                             : s_this && s_this->className ? s_this->className : "?";
+        EXPECT_EQ(thisIs, k.thisIs);
+    }
+    // A second argument that is no object, and an array-like too long for any call (refused before
+    // anything is allocated: 4e9 values would be 64 GiB).
+    struct Refused {
+        RValue list;
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {RValue_MakeReal(5), "TypeError", "Second argument to Function.prototype.apply is not an object"},
+        {Plain({{"length", RValue_MakeReal(65536)}}), "RangeError", "NoMessage"},
+        {Plain({{"length", RValue_MakeReal(4e9)}}), "RangeError", "NoMessage"},
+    };
+    for (Refused& k : refused) {
+        s_log.clear();
+        ReportOf([&] { method("apply", logger, {o, k.list}); });
+        EXPECT_EQ(PendingErrorText("name"), k.name);
+        EXPECT_EQ(PendingErrorText("message"), k.message);
+        EXPECT_EQ(s_log, "") << "nothing was called";
+    }
+    RValue longest = Plain({{"length", RValue_MakeReal(65535)}});
+    s_log.clear();
+    method("apply", logger, {o, longest});
+    EXPECT_EQ(std::count(s_log.begin(), s_log.end(), ','), 65534) << "65,535 arguments are taken";
+
+    // toString: a script function's name; Function.prototype itself is refused.
+    RValue scriptFunction = Run(callers_[4], {RValue_MakeReal(100000)});
+    EXPECT_EQ(TextOf(method("toString", scriptFunction, {})), "function scr_0() {}");
+    ReportOf([&] { method("toString", RValue_MakeObject(fproto), {}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    // A name longer than the 1,024-byte text is cut, never written past it.
+    std::string longName(2000, 'n');
+    CScript script(longName.c_str());
+    auto* function = static_cast<CScriptRef*>(scriptFunction.pObj);
+    CScript* kept = function->code;
+    function->code = &script;
+    RValue cut = method("toString", scriptFunction, {});
+    function->code = kept;
+    EXPECT_EQ(TextOf(cut), "function " + std::string(1023 - 9, 'n'));
 }
 
 }  // namespace
