@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Code/Code_Function.h"
+#include <iterator>
 #include "Code/Code_GC.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
@@ -102,6 +103,12 @@ protected:
         Error_Init();
         Run_SetPendingRoom(ROOM_PENDING_NONE);
         return report;
+    }
+    // Runs the code over the arguments and releases them.
+    RValue RunOwning(CCode* code, std::vector<RValue> args) {
+        RValue r = Run(code, args);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
     }
     static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
     static RValue Text(const char* t) {
@@ -919,6 +926,51 @@ TEST_F(JSObjectAndFunction, FunctionPrototypeEdgesAndItsTwoMends) {
     RValue cut = method("toString", scriptFunction, {});
     function->code = kept;
     EXPECT_EQ(TextOf(cut), "function " + std::string(1023 - 9, 'n'));
+}
+
+TEST_F(JSRuntime, TheRegisteredFunctionsFollowTheFamilysOwnNamesInEveryGame) {
+    const std::pair<const char*, int> expected[] = {
+        {"$PRINT", 1}, {"$FAIL", 1}, {"$ERROR", 1}, {"ERROR", 1}, {"testFailed", 1}, {"@@typeof@@", 1}, {"@@new@@", 1},
+        {"@@delete@@", 1}, {"@@try_hook@@", 2}, {"@@try_unhook@@", 0}, {"@@throw@@", 1}, {"@@finish_catch@@", 0},
+        {"@@finish_finally@@", 0}, {"@@script_ref@@", 0}, {"@@instanceof@@", 2}, {"@@This@@", 0}, {"@@Null@@", 0},
+        {"@@Other@@", 0}, {"@@GlobalScope@@", 0}, {"@@NewQVLArray@@", 0}, {"@@NewArray@@", 0}, {"@@NewObject@@", 0},
+        {"@@NewProperty@@", 0}, {"@@ForInIterator@@", 0}, {"@@ForInIteratorGetNext@@", 0},
+        {"@@ForInIteratorDelete@@", 0},
+    };
+    for (bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
+        generalFlags_ = scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        auto codes = LoadScripts({{"make", "push.v args 1\npush.v args 0\ncall.i {@@NewObject@@} 2\nret.v", 4},
+                                  {"throw", "push.i.e 4\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\nexit.i", 4}});
+        int first = -1;
+        ASSERT_TRUE(Function_Find("$PRINT", &first));
+        ASSERT_GT(first, 0);
+        EXPECT_STREQ(Function_Entry(first - 1)->name, "switch_bnvib_get_sampling_rate") << "the family's last own name";
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            const FunctionEntry* e = Function_Entry(first + static_cast<int>(i));
+            ASSERT_NE(e, nullptr);
+            EXPECT_STREQ(e->name, expected[i].first);
+            EXPECT_EQ(e->argc, expected[i].second) << e->name;
+            EXPECT_EQ(e->flag, 1) << e->name;
+        }
+        // Both work whatever the switch: a plain object, and a throw that nothing catches.
+        RValue made = RunOwning(codes[0], {Text("k"), RValue_MakeReal(8)});
+        ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+        RValue k;
+        JS_GetOwnProperty(made.pObj, &k, "k");
+        EXPECT_EQ(k.val, 8.0);
+        std::string report = ReportOf([&] { Run(codes[1]); });
+        EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 4\nNO CALLSTACK\n")) << report;
+        JS_ResetExceptions();
+        GC_Shutdown();
+    }
+    // "$PRINT" writes plain text; "$FAIL" and its kin are fatal errors whose message is the text.
+    auto codes = LoadScripts({{"print", "push.v args 0\ncall.i {$PRINT} 1\npopz.v\nexit.i", 4},
+                              {"fail", "push.v args 0\ncall.i {testFailed} 1\npopz.v\nexit.i", 4}});
+    RunOwning(codes[0], {Text("100% %s done")});
+    EXPECT_EQ(Printed(), "100% %s done\n");
+    std::string report = ReportOf([&] { RunOwning(codes[1], {Text("50% %d")}); });
+    EXPECT_TRUE(Contains(report, "50% %d")) << report;
 }
 
 }  // namespace
