@@ -464,8 +464,12 @@ TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
         {"callWithOne", "push.v args 1\ncall.i {@@GlobalScope@@} 0\npush.v args 0\ncall.v 1\nret.v", 4},
         // 6: new of a script id's function.
         {"construct", "push.i 100002\nconv.i.v\ncall.i {@@script_ref@@} 1\ncall.i {@@new@@} 1\nret.v", 4},
-        // 7: a function object of script 4 (the maker's).
+        // 7: a function object of the script id given.
         {"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4},
+        // 8: reads its Arguments object and returns a closure (script 9) over it.
+        {"argumentMaker", "push.i 100009\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4, 1 | (1 << 13)},
+        // 9: adds one to its maker's argument 0 (one call level up) and answers it.
+        {"argumentCounter", "push.v args 256\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v args 256\npush.v args 256\nret.v", 4},
     });
     // Padding: three parameters given one argument see two undefined and a count of three, from
     // bytecode and from native code alike.
@@ -529,6 +533,14 @@ TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
     RValue again = Run(codes[3]);
     EXPECT_EQ(RunNumber(codes[5], {again, RValue_MakeUndefined()}), 11.0) << "each maker call has its own local";
     EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 13.0);
+
+    // A closure reads and writes its maker's arguments through the maker's Arguments object.
+    RValue maker = Run(codes[7], {RValue_MakeReal(100008)});
+    RValue five = RValue_MakeReal(5), argumentCounter = RValue_MakeUndefined();
+    ASSERT_EQ(JS_CallFunction(g_pGlobal, &argumentCounter, static_cast<CScriptRef*>(maker.pObj), 1, &five), 0);
+    ASSERT_TRUE(JS_IsFunction(argumentCounter.pObj));
+    EXPECT_EQ(RunNumber(codes[5], {argumentCounter, RValue_MakeUndefined()}), 6.0);
+    EXPECT_EQ(RunNumber(codes[5], {argumentCounter, RValue_MakeUndefined()}), 7.0);
 }
 
 // Array.prototype's methods called through call.v: program N calls argument 0 with argument 1 as
