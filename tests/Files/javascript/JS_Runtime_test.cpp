@@ -985,5 +985,75 @@ TEST_F(JSRuntime, TheRegisteredFunctionsFollowTheFamilysOwnNamesInEveryGame) {
     EXPECT_TRUE(Contains(report, "50% %d")) << report;
 }
 
+TEST_F(JSRuntime, ThisOtherNullGlobalScopeDeleteAndEngineArrays) {
+    auto codes = LoadScripts({
+        {"this", "call.i {@@This@@} 0\nret.v", 4},
+        {"other", "call.i {@@Other@@} 0\nret.v", 4},
+        {"null", "call.i {@@Null@@} 0\nret.v", 4},
+        {"global", "call.i {@@GlobalScope@@} 0\nret.v", 4},
+        {"delete", "push.v args 0\ncall.i {@@delete@@} 1\nret.v", 4},
+        {"engineArray", "push.i.e 2\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i {@@NewQVLArray@@} 2\nret.v", 4},
+    });
+    RValue selfValue, otherValue;
+    ZKObjectBase* self = JS_NewPlainObject(&selfValue);
+    ZKObjectBase* other = JS_NewPlainObject(&otherValue);
+    auto* asSelf = reinterpret_cast<CInstance*>(self);
+    auto runWith = [&](CCode* c, std::vector<RValue> args = {}) {
+        RValue result = RValue_MakeReal(-1);
+        VM_Exec(c, asSelf, reinterpret_cast<CInstance*>(other), &result, nullptr, static_cast<int>(args.size()),
+                args.data(), nullptr);
+        for (RValue& a : args) RValue_Free(&a);
+        return result;
+    };
+    RValue r = runWith(codes[0]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_OBJECT);
+    EXPECT_EQ(r.pObj, self);
+    EXPECT_EQ(runWith(codes[1]).pObj, other);
+    EXPECT_EQ(RValue_Kind(&(const RValue&)runWith(codes[2])), VALUE_NULL);
+    EXPECT_EQ(runWith(codes[3]).pObj, g_pGlobal);
+    r = runWith(codes[4], {Text("released")});
+    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    r = runWith(codes[5]);
+    ASSERT_EQ(RValue_Kind(&r), VALUE_ARRAY);
+    ASSERT_NE(RValue_ArrayCell(&r, 0), nullptr);
+    EXPECT_EQ(RValue_ArrayCell(&r, 0)->val, 1.0);
+    EXPECT_EQ(RValue_ArrayCell(&r, 1)->val, 2.0);
+    EXPECT_EQ(RValue_ArrayCell(&r, 2), nullptr);
+    RValue_Free(&r);
+
+    // "@@new@@" and "@@instanceof@@" refuse what they cannot use with their errors.
+    RValue plain = RValue_MakeObject(self), unset = RValue_MakeUnset(), five = RValue_MakeReal(5);
+    RValue noConstruct = RValue_MakeObject(Native(LogArguments));
+    struct Refusal {
+        std::vector<RValue> args;
+        void (*function)(RValue&, CInstance*, CInstance*, int, RValue*);
+        const char* name;
+        const char* message;
+    } refusals[] = {
+        {{unset}, JS_New, "ReferenceError", "Trying to find a constructor which does not exist"},
+        {{five}, JS_New, "TypeError", "Trying to construct something which isn't an object"},
+        {{plain}, JS_New, "TypeError", "Trying to construct something that isn't a function"},
+        {{noConstruct}, JS_New, "TypeError", "Trying to construct something that does not have a constructor"},
+        {{plain, unset}, JS_InstanceOf, "ReferenceError", "lhs of instanceof does not exist"},
+        {{unset, plain}, JS_InstanceOf, "ReferenceError", "rhs of instanceof does not exist"},
+        {{five, plain}, JS_InstanceOf, "TypeError", "Trying to look for instances of something which isn't an object"},
+        {{plain, plain}, JS_InstanceOf, "TypeError", "Trying to find instances of something which isn't a function (2)"},
+    };
+    for (Refusal& k : refusals) {
+        SCOPED_TRACE(k.message);
+        RValue result = RValue_MakeUndefined();
+        ReportOf([&] { k.function(result, nullptr, nullptr, static_cast<int>(k.args.size()), k.args.data()); });
+        EXPECT_EQ(PendingErrorText("name"), k.name);
+        EXPECT_EQ(PendingErrorText("message"), k.message);
+    }
+    // A function whose "prototype" is no object: the left-hand side error.
+    CScriptRef* noPrototype = Native(LogArguments);
+    RValue* slot0 = noPrototype->GetSlot(0);
+    *slot0 = RValue_MakeReal(1);
+    RValue args[] = {RValue_MakeObject(noPrototype), plain}, result = RValue_MakeUndefined();
+    ReportOf([&] { JS_InstanceOf(result, nullptr, nullptr, 2, args); });
+    EXPECT_EQ(PendingErrorText("message"), "Left-hand side of instanceof is not an object");
+}
+
 }  // namespace
 }  // namespace vmtest
