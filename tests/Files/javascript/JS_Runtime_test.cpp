@@ -534,6 +534,23 @@ TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
     EXPECT_EQ(RunNumber(codes[5], {again, RValue_MakeUndefined()}), 11.0) << "each maker call has its own local";
     EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 13.0);
 
+    // ... and when forEach calls it, once for each element.
+    RValue forEach;
+    JS_GetProperty(g_JSArrayPrototype, &forEach, "forEach");
+    RValue elements[] = {RValue_MakeReal(1), RValue_MakeReal(2), RValue_MakeReal(3)}, array;
+    JS_NewArray(array, nullptr, nullptr, 3, elements);
+    JS_CallFunction(array.pObj, &result, static_cast<CScriptRef*>(forEach.pObj), 1, &counter);
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 17.0);
+
+    // A script function as a getter: reading the property runs it with the object as this.
+    RValue holder, getterValue = RValue_MakeObject(JS_CreateAccessorOf(counter.pObj, nullptr));
+    JS_NewPlainObject(&holder);
+    getterValue.flags = JS_ATTR_ALL;
+    JS_DefineOwnProperty(holder.pObj, "count", &getterValue, false);
+    RValue read;
+    JS_GetProperty(holder.pObj, &read, "count");
+    EXPECT_EQ(read.val, 18.0);
+
     // A closure reads and writes its maker's arguments through the maker's Arguments object.
     RValue maker = Run(codes[7], {RValue_MakeReal(100008)});
     RValue five = RValue_MakeReal(5), argumentCounter = RValue_MakeUndefined();
