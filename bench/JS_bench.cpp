@@ -4,6 +4,9 @@
 //   BM_PropertyGet/Set on chains of 1 to 4 objects vs BM_SlotMapFind: an own get within 2x of the map
 //   find, each prototype level adding at most one such find.
 //   BM_ComputedNames: the name map's growth for 100,000 computed names read once (counter).
+//   BM_ArraySort/N/kind: Array.prototype.sort of N numbers, with the default (text) comparison or a
+//   native user comparison, on random input or on input every middle pivot splits worst (all values
+//   equal: quadratic, so only at 1,000): a regression guard.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -21,6 +24,9 @@
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Runner/Runner_Globals.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Array_Proto.h"
+#include "javascript/JS_Main.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Object.h"
 
@@ -183,5 +189,44 @@ void BM_ComputedNames(benchmark::State& state) {
     state.counters["names_added"] = static_cast<double>(after - before);
 }
 BENCHMARK(BM_ComputedNames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void NumberDifference(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_MakeReal(args[0].val - args[1].val);
+}
+
+// kind: 0 default comparison on random input, 1 default on equal values, 2 user on random, 3 user on
+// equal values.
+void BM_ArraySort(benchmark::State& state) {
+    World world;
+    JS_InitPrototypes();
+    const int n = static_cast<int>(state.range(0));
+    const int kind = static_cast<int>(state.range(1));
+    std::mt19937 random(5);
+    std::vector<RValue> values(static_cast<size_t>(n));
+    for (RValue& v : values) v = RValue_MakeReal(kind % 2 == 0 ? static_cast<double>(random() % 1000000) : 7.0);
+    RValue array, result = RValue_MakeUndefined();
+    JS_NewArray(array, nullptr, nullptr, n, values.data());
+    ZKObjectBase* elements = JS_ElementsOf(array.pObj);
+    RValue comparator = RValue_MakeObject(JS_CreateNativeFunction(NumberDifference, 2, false));
+    auto* self = reinterpret_cast<CInstance*>(array.pObj);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(elements->slots, values.data(), sizeof(RValue) * values.size());
+        state.ResumeTiming();
+        JS_Array_Sort(result, self, nullptr, kind >= 2 ? 1 : 0, &comparator);
+    }
+    // Checked once: ascending by the comparison used.
+    bool ordered = true;
+    for (int i = 1; i < n && ordered; ++i) {
+        if (kind >= 2) ordered = elements->slots[i - 1].val <= elements->slots[i].val;
+        else ordered = JS_Array_CompareDefault(nullptr, &elements->slots[i - 1], &elements->slots[i]) <= 0;
+    }
+    if (!ordered) state.SkipWithError("not sorted");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ArraySort)
+    ->Args({1000, 0})->Args({100000, 0})->Args({1000, 1})
+    ->Args({1000, 2})->Args({100000, 2})->Args({1000, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

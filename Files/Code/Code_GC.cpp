@@ -7,6 +7,7 @@
 #include "Code/Code_VariableNames.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
+#include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
 GCStats g_GCStats = {0, 0, 0};
@@ -208,6 +209,7 @@ void GC_Shutdown() {
         }
     }
     g_pGlobal = nullptr;
+    JS_ForgetPrototypes();
     g_disposedCount = 0;
     g_DisposeCallsEnabled = true;
 }

@@ -432,6 +432,12 @@ void ObjectBase_Release() {
     // Shut-down runs no script code.
     g_DisposeCallsEnabled = false;
     GlobalObject_Release();
+    // Objects nobody collects: those made while script objects were off (the error objects of
+    // exceptions thrown then). Instances belong to their rooms.
+    for (int32_t place = 0; place < g_ObjectTable.capacity; ++place) {
+        ZKObjectBase* object = g_ObjectTable.objects[place];
+        if (object && object->objectKind != OBJECT_KIND_INSTANCE) ZKObjectBase::Free(object);
+    }
     while (ZKObjectBase* object = g_FreeObjectPool) {
         g_FreeObjectPool = object->poolNext;
         delete object;

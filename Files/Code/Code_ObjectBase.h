@@ -25,8 +25,8 @@ using JSDefineOwnPropertyHook = int (*)(ZKObjectBase* object, const char* name, 
 
 // Built-in signature of a native function object.
 using JSNativeFunction = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The instanceof test of a function object.
-using JSHasInstanceHook = bool (*)(ZKObjectBase* function, const RValue* value);
+// The instanceof test of a function object: 0 false, 1 true, 2 the function's "prototype" is no object.
+using JSHasInstanceHook = int (*)(ZKObjectBase* function, const RValue* value);
 
 using SlotMap = CHashMap<int32_t, RValue*>;
 

@@ -7,17 +7,39 @@
 #include "Code/VM_Handlers.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Call.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 
 namespace {
-int DeclaredLength(CScriptRef* ref) {
-    RValue* length = ref->FindSlotByName("length");
-    if (!length) return 0;
-    uint32_t k = RValue_Kind(length);
-    if (k == VALUE_REAL) return length->val > 0 && length->val < 4096 ? static_cast<int>(length->val) : 0;
-    if (k == VALUE_INT32) return length->v32 > 0 && length->v32 < 4096 ? length->v32 : 0;
-    return 0;
+// The values of a bound function's "[[BoundArgs]]" Array (none when it has none).
+ZKObjectBase* BoundArguments(CScriptRef* ref) {
+    RValue* bound = ref->FindSlotByName("[[BoundArgs]]");
+    if (!bound || RValue_Kind(bound) != VALUE_OBJECT || !bound->pObj) return nullptr;
+    ZKObjectBase* elements = JS_ElementsOf(bound->pObj);
+    return elements && elements->slotCount > 0 ? elements : nullptr;
+}
+
+// Padding on the interpreter's stack: the arguments move down and undefined values fill the rest.
+struct StackPad {
+    VMFrame* frame;
+    uint8_t* sp;
+    bool failed = false;
+};
+
+RValue* PadOnStack(void* context, RValue* args, int argc, int length) {
+    auto* pad = static_cast<StackPad*>(context);
+    size_t extra = 16 * static_cast<size_t>(length - argc);
+    uint8_t* moved = VM_Room(pad->sp, pad->frame, extra);
+    if (!moved) {
+        pad->failed = true;
+        return args;
+    }
+    std::memmove(moved - extra, moved, 16 * static_cast<size_t>(argc));
+    pad->sp = moved - extra;
+    for (int i = argc; i < length; ++i) VM_Store(pad->sp + 16 * static_cast<size_t>(i), RValue_MakeUndefined());
+    return reinterpret_cast<RValue*>(pad->sp);
 }
 }  // namespace
 
@@ -46,49 +68,57 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
         return sp;
     }
     ZKObjectBase* self = nullptr;
+    RValue converted = RValue_MakeUnset();   // a wrapper made for a primitive this
+    ZKObjectBase* boundValues = nullptr;
     if (RValue_Kind(&ref->boundThis) == VALUE_OBJECT) {
         self = ref->boundThis.pObj;
-    } else if (RValue_Kind(&thisValue) == VALUE_PTR && thisValue.ptr) {
-        self = thisValue.pObj;   // an instance passed by its pointer
+        boundValues = BoundArguments(ref);
+    } else if ((RValue_Kind(&thisValue) == VALUE_PTR || RValue_Kind(&thisValue) == VALUE_OBJECT) && thisValue.ptr) {
+        self = thisValue.pObj;   // an instance passed by its pointer, or an object
     } else {
-        RValue object = RValue_MakeUnset();
-        if (F_JS_ToObject(&object, &thisValue) != 0) {
+        if (F_JS_ToObject(&converted, &thisValue) != 0) {
             VMError(frame, "could not convert rvalue of kind=%d to object", static_cast<int>(RValue_Kind(&thisValue)));
             return sp;
         }
-        self = object.pObj;
+        self = converted.pObj;
     }
     RValue_Free(&fn);
     RValue_Free(&thisValue);
     sp += 32;
+    if (boundValues) {
+        // The bound values go ahead of the call's own arguments, the first at the top.
+        const int k = boundValues->slotCount;
+        uint8_t* moved = VM_Room(sp, frame, 16 * static_cast<size_t>(k));
+        if (!moved) return frame->stackBase;
+        sp = moved - 16 * static_cast<size_t>(k);
+        for (int i = 0; i < k; ++i) {
+            RValue copy;
+            VM_CopyValue(&copy, &boundValues->slots[i]);
+            copy.flags = 0;
+            VM_Store(sp + 16 * static_cast<size_t>(i), copy);
+        }
+        argc += k;
+    }
 
     if (ref->code) {
         CCode* code = ref->code->GetCode();
-        int flags = code ? code->m_argFlags : 0;
-        // Missing declared parameters are passed as undefined.
-        int length = DeclaredLength(ref);
-        if (length > argc) {
-            size_t extra = 16 * static_cast<size_t>(length - argc);
-            uint8_t* moved = VM_Room(sp, frame, extra);
-            if (!moved) return frame->stackBase;
-            std::memmove(moved - extra, moved, 16 * static_cast<size_t>(argc));
-            sp = moved - extra;
-            for (int i = argc; i < length; ++i) VM_Store(sp + 16 * static_cast<size_t>(i), RValue_MakeUndefined());
-            argc = length;
+        if (!code) return sp;
+        StackPad pad{frame, sp};
+        RValue* args = reinterpret_cast<RValue*>(sp);
+        ZKObjectBase* locals = JS_PrepareScriptCall(ref, code, &argc, &args, PadOnStack, &pad);
+        if (pad.failed) {
+            if (locals) ZKObjectBase::Free(locals);
+            return frame->stackBase;
         }
-        ZKObjectBase* locals = nullptr;
-        if (!(flags & 4)) {
-            int count = code ? (code->m_locals > 0 ? code->m_locals : (code->m_pVM ? code->m_pVM->m_locals : 0)) : 0;
-            locals = VM_CreateLocals(count);
-            if (RValue_Kind(&ref->scope) == VALUE_OBJECT) locals->prototype = ref->scope.pObj;
-        }
+        sp = pad.sp;
         int depth = frame->depth;
         uint8_t* top = VM_CallScript(ref->code, argc, sp, frame, locals, ref);
         if (frame->depth == depth) {
             if (locals) ZKObjectBase::Free(locals);
             return top;
         }
-        if (!(flags & 2) && locals) frame->localsOwnedByCaller = false;
+        // The return frees the locals unless the code keeps them or reads its Arguments object.
+        if (!(code->m_argFlags & 3) && locals) frame->localsOwnedByCaller = false;
         frame->self = reinterpret_cast<CInstance*>(self);
         return top;
     }
@@ -107,7 +137,12 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
     ref->nativeFunction(result, reinterpret_cast<CInstance*>(self), frame->other, argc, reinterpret_cast<RValue*>(args));
     OwnerStack_Pop();
     g_VMFrame = frame;
+    RValue_Free(&converted);
     for (int i = 0; i < argc; ++i) VM_ReleaseValueAt(args + 16 * static_cast<size_t>(i));
+    if (g_JSExceptionPending) {
+        RValue_Free(&result);
+        return sp;
+    }
     uint8_t* top = end - 16;
     if (argc == 0) {
         if (!(top = VM_Room(end, frame, 16))) return frame->stackBase;

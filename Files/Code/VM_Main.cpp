@@ -611,8 +611,10 @@ void ReleaseArgs(uint8_t* args, int argc) {
     }
 }
 
-void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function) {
-    if (!g_ScriptObjectsInUse || !locals || !function || locals->slotCount <= 0) return;
+// Slot 0 of a function call's locals holds the function, or its Arguments object when the code
+// reads that (flag 1; the call made it there).
+void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function, const CCode* code) {
+    if (!g_ScriptObjectsInUse || !locals || !function || locals->slotCount <= 0 || (code->m_argFlags & 1)) return;
     OwnerStack_Push(locals);
     RValue* slot = locals->SlotAt(0);
     RValue_Free(slot);
@@ -656,7 +658,7 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     } else if (locals) {
         frame->locals = locals;
         frame->localsOwnedByCaller = true;
-        SetFunctionSlot(locals, function);
+        SetFunctionSlot(locals, function, code);
     } else {
         int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
         // A script without locals needs no locals object unless script objects keep one per call.
@@ -860,6 +862,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp = in->handler(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
         handler_done:
             VM_SPEND_FUZZ_BUDGET(frame);
+            // A throw armed a handler: this frame resumes there, or its run ends.
+            if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
             if (frame->pc >= frame->codeSize) goto finished;
             // A call or return may have moved to other code.
             VM_RELOAD();
@@ -1347,6 +1351,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
             if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
             sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
+            if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
         }
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
@@ -1360,6 +1365,9 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
 }
 
 // --- runs -----------------------------------------------------------------------------------------
+
+void VM_ProfilerBegin(int category, int id) { Debug_ProfilerEnter(category, id); }
+void VM_ProfilerEnd() { Debug_ProfilerLeave(); }
 
 namespace {
 void StackOverflow(const char* name) {
@@ -1428,7 +1436,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
         frame.locals = VM_CreateLocals(count);
         frame.localsOwnedByCaller = false;
     }
-    SetFunctionSlot(frame.locals, function);
+    SetFunctionSlot(frame.locals, function, code);
 
     ++g_VMNestedRuns;
     if (Debug_VMAttached()) VM_ExecLoop(&frame, result, false);
@@ -1437,6 +1445,12 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
 
     g_VMFrame = frame.older;
     if (g_VMFrame) g_VMFrame->newer = nullptr;
+    // Try blocks opened at the run's own level and not closed.
+    if (frame.stackBase) {
+        auto* bottom = reinterpret_cast<VMCallRecord*>(frame.stackBase);
+        JS_FreeHandlerRecord(bottom->handlerRecord);
+        bottom->handlerRecord = nullptr;
+    }
     g_VMArgs = savedArgs;
     g_VMArgc = savedArgc;
     if (frame.fromPool) VMStackPool_Free(frame.stack);
@@ -1499,8 +1513,13 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     }
     g_VMFrame = frame;
     Debug_ProfilerLeave();
-    end = FromTop(frame, endDistance);
     ReleaseArgs(args, argc);
+    // A throw moved the frame to its handler (or is ending the run): nothing is pushed.
+    if (g_JSExceptionPending) {
+        RValue_Free(&result);
+        return sp;
+    }
+    end = FromTop(frame, endDistance);
     return PushResult(end, frame, result);
 }
 

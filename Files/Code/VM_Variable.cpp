@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Code/Code_Array.h"
+#include "Code/Code_GC.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
@@ -19,6 +20,20 @@
 #include "javascript/JS_Exception.h"
 
 namespace {
+// The argument slot of an enclosing call: `levels` prototype links up from the frame's locals, the
+// Arguments object in slot 0 of those locals, its element `argument`. Null when a link, the object
+// or the element is missing; *shortChain is set when the links run out.
+RValue* OuterArgumentSlot(VMFrame* frame, int argument, int levels, bool* shortChain,
+                          ZKObjectBase** owner = nullptr) {
+    ZKObjectBase* o = frame->locals;
+    for (int i = 0; i < levels && o; ++i) o = o->prototype;
+    *shortChain = o == nullptr;
+    if (!o || !o->slots || o->slotCount < 1 || RValue_Kind(&o->slots[0]) != VALUE_OBJECT) return nullptr;
+    ZKObjectBase* elements = JS_ElementsOf(o->slots[0].pObj);
+    if (owner) *owner = elements;
+    return elements && argument < elements->slotCount ? &elements->slots[argument] : nullptr;
+}
+
 constexpr int kScopeOther = -2, kScopeAll = -3, kScopeNoone = -4, kScopeLocalOrSelf = -8, kScopeValueTarget = -9,
               kScopeKeyed = -10, kScopeChain = -11, kScopeOuterLocals = -12, kScopeArguments = -13,
               kScopeUnset = -14;
@@ -252,8 +267,12 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
     case kScopeArguments: {
         int argument = static_cast<int>(VM_ArgumentNumber(static_cast<uint32_t>(id)));
         int levels = static_cast<int>(VM_ArgumentLevels(static_cast<uint32_t>(id)));
-        // Argument objects of enclosing functions come with the script-object runtime.
-        if (levels != 0 || argument >= frame->argc) return true;
+        if (levels != 0) {
+            bool shortChain;
+            if (RValue* slot = OuterArgumentSlot(frame, argument, levels, &shortChain)) VM_CopyValue(result, slot);
+            return true;
+        }
+        if (argument >= frame->argc) return true;
         RValue v;
         std::memcpy(&v, reinterpret_cast<uint8_t*>(frame->args) + 16 * argument, 16);
         VM_CopyValue(result, &v);
@@ -438,7 +457,23 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
             *pushed = 0;
             return true;
         }
-        if (levels != 0 || argument >= frame->argc) {
+        if (levels != 0) {
+            bool shortChain;
+            ZKObjectBase* elements = nullptr;
+            RValue* slot = OuterArgumentSlot(frame, argument, levels, &shortChain, &elements);
+            if (shortChain) {
+                VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, levels);
+            } else if (slot) {
+                RValue copy;
+                VM_CopyValue(&copy, value);
+                RValue_Free(slot);
+                *slot = copy;
+                slot->flags = JS_ATTR_ALL;
+                if (RValue_Kind(slot) == VALUE_OBJECT && slot->pObj) GC_WriteBarrier(elements, slot->pObj);
+            }
+            return true;
+        }
+        if (argument >= frame->argc) {
             VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, levels);
             return true;
         }

@@ -894,16 +894,14 @@ ZK_BUILTIN(F_ObjectSetParent) {
     if (parent == index || o == nullptr) return;
     if (parent < 0) {
         // No parent from now on: the record goes too, so nothing is inherited any more.
-        o->parentIndex = -1;
-        o->parent = nullptr;
+        Object_SetParent(o, nullptr);
         Object_RebuildEventLists();
         return;
     }
     CObject* p = Object_Lookup(parent);
     if (p == nullptr) return Report("Setting a non-existing parent.");
     if (Object_InheritsFrom(p, index)) return Report("Creating a cycle in the parent relation.");
-    o->parentIndex = parent;
-    o->parent = p;
+    Object_SetParent(o, p);
     Object_RebuildEventLists();
 }
 ZK_BUILTIN(F_ObjectAdd) { Function_SetReal(result, Object_Add()); }

@@ -401,6 +401,16 @@ bool GR_VBNode_Create(VertexBufferNode* node, uint32_t layout, int64_t size, uin
     node->lastUse = 0;
     node->flags = flags & GR_VBNODE_BYTES;
     int64_t bytes = (flags & GR_VBNODE_BYTES) ? size : size * node->vertexSize;
+    if (flags & GR_VBNODE_MAYFAIL) {
+        node->buffer = nullptr;
+        if (!g_D3D.device || bytes <= 0) return false;
+        node->buffer = g_D3D.device->createStream(static_cast<size_t>(bytes), (flags & GR_VBNODE_DYNAMIC) != 0);
+        if (!node->buffer) return false;
+        if (flags & GR_VBNODE_DYNAMIC) node->flags |= GR_VBNODE_DYNAMIC;
+        ++g_GRBatchStats.buffersCreated;
+        g_GRBatchStats.bytesCreated += bytes;
+        return true;
+    }
     if (!g_D3D.device) CannotCreate(bytes);
     bool dynamic;
     node->buffer = CreateStream(bytes, (flags & GR_VBNODE_DYNAMIC) != 0, &dynamic);

@@ -21,7 +21,9 @@ enum : int { GR_PRIM_POINTLIST = 1, GR_PRIM_LINELIST, GR_PRIM_LINESTRIP, GR_PRIM
              GR_PRIM_TRIANGLESTRIP, GR_PRIM_TRIANGLEFAN };
 enum : uint32_t { GR_FVF_XYZ = 0x2, GR_FVF_NORMAL = 0x10, GR_FVF_DIFFUSE = 0x40, GR_FVF_TEX1 = 0x100,
                   GR_FVF_FORMAT_ID = 0x1000000 };
-enum : uint32_t { GR_VBNODE_LOCKED = 1, GR_VBNODE_DYNAMIC = 2, GR_VBNODE_FRAME = 4, GR_VBNODE_BYTES = 8 };
+// GR_VBNODE_MAYFAIL: a creation the device refuses answers false instead of stopping the game.
+enum : uint32_t { GR_VBNODE_LOCKED = 1, GR_VBNODE_DYNAMIC = 2, GR_VBNODE_FRAME = 4, GR_VBNODE_BYTES = 8,
+                  GR_VBNODE_MAYFAIL = 16 };
 
 constexpr int64_t GR_Draw_MaxBatchVerts = 65536;
 constexpr int64_t GR_Draw_MaxBatchBytes = 2359296;

@@ -292,6 +292,7 @@ void GR_Shader_Apply() {
     if (!s) {
         if (g_D3D.device) g_D3D.device->useProgram(nullptr);
         g_D3D.baseTextureStage = 0;
+        GR_Light_Send();
         return;
     }
     if (s->hasError) {

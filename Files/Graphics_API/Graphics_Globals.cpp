@@ -1,6 +1,7 @@
 #include "Graphics_API/Graphics_Globals.h"
 
 #include "Debug/Debug_Overlay.h"
+#include "Graphics/Graphics_3D_Model.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
@@ -35,6 +36,8 @@ void Graphics_InitGlobals() {
 }
 
 void Graphics_ReleaseGlobals() {
+    // Models hold vertex buffers of the device.
+    Model3D_FreeAll();
     // The built-in font's page goes with the pages.
     GR_Text_Shutdown();
     // Shader programs and then the device go before the window.

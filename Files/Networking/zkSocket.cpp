@@ -252,9 +252,8 @@ int zkSocket::HandshakeStep() {
 // --- reading ----------------------------------------------------------------------------------------
 
 bool zkSocket::ReadHeader() {
-    if (BytesAvailable() <= 0) return false;
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
-    const long got = Recv(m_receive, kPacketHeaderSize, 0);
+    const long got = RecvWaiting(m_receive, kPacketHeaderSize);
     if (got <= 0) return false;
     m_received = static_cast<int32_t>(got);
     if (got < kPacketHeaderSize) {
@@ -291,10 +290,8 @@ bool zkSocket::ReadStream(zkServer* server) {
         }
         const int64_t room = m_expected > 0 ? int64_t(m_expected) - m_received : int64_t(m_receiveCapacity) - m_received;
         const bool complete = m_expected > 0 && m_received >= m_expected;
-        const int waiting = room > 0 ? BytesAvailable() : 0;
-        if (waiting > 0) {
-            const long got = Recv(m_receive + m_received, static_cast<int>(room), 0);
-            if (got <= 0) break;
+        const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
+        if (got > 0) {
             m_received += static_cast<int32_t>(got);
             any = true;
         } else if (!complete) {

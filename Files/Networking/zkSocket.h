@@ -33,6 +33,9 @@ public:
     int Accept(HostNetAddress* peer);
     int BytesAvailable();
     long Recv(void* into, int size, int flags);
+    // What is waiting, up to size bytes, without waiting: 0 when nothing is, -1 on failure. One call
+    // where asking the count first and then reading would take two.
+    long RecvWaiting(void* into, int size);
     long RecvFrom(void* into, int size, char* ip, int ipSize, int* port);
     long Send(const void* data, int length);
     int Shutdown();

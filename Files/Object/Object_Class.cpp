@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
@@ -53,6 +54,25 @@ void Object_RemoveInstance(CObject* object, CInstance* instance) {
     for (CObject* o = object; o; o = o->parent) {
         if (o->instancesAll.Remove(instance)) Object_NoteCollisionChange(o);
     }
+}
+
+void Object_SetParent(CObject* object, CObject* parent) {
+    // The instances of the object and of its descendants sit in every ancestor's `instancesAll`:
+    // they leave the lists of the ancestors they lose and join those of the ancestors they gain, so
+    // no list keeps an instance that is later freed through the new chain.
+    std::vector<CInstance*> moved;
+    for (auto* node = object->instancesAll.first; node != nullptr && node->item != nullptr; node = node->next)
+        moved.push_back(node->item);
+    for (CInstance* instance : moved)
+        for (CObject* o = object->parent; o; o = o->parent)
+            if (o->instancesAll.Remove(instance)) Object_NoteCollisionChange(o);
+    object->parent = parent;
+    object->parentIndex = parent ? parent->index : -1;
+    for (CInstance* instance : moved)
+        for (CObject* o = parent; o; o = o->parent) {
+            o->instancesAll.Add(instance);
+            Object_NoteCollisionChange(o);
+        }
 }
 
 void Object_ClearInstanceLists(CObject* object) {

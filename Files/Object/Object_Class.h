@@ -82,6 +82,9 @@ inline void Object_NoteCollisionChange(CObject* object) {
 void Object_AddInstance(CObject* object, CInstance* instance);
 // Removes the first node holding the instance from the same lists; absent instances are ignored.
 void Object_RemoveInstance(CObject* object, CInstance* instance);
+// Gives the object a new parent (nullptr: none) and moves the live instances of it and its descendants
+// from the lists of the ancestors it leaves to those of the ancestors it joins. The caller refuses cycles.
+void Object_SetParent(CObject* object, CObject* parent);
 // Frees the nodes of both lists; the instances are untouched.
 void Object_ClearInstanceLists(CObject* object);
 

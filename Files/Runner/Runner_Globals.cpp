@@ -51,6 +51,7 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
+#include "javascript/JS_Exception.h"
 
 void RunWide_Init() {
     Console_Init();
@@ -116,6 +117,8 @@ void Runner_ReleaseGlobals() {
     Textures_FreeAll();
     Camera_Release();
     Room_Free();
+    // The last thrown value (a string holds a reference).
+    JS_ResetExceptions();
     // The script objects the loaded game made (the runtime's prototypes and functions among them) go
     // while the game's script-object switch is still on.
     GC_Shutdown();

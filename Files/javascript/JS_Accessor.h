@@ -8,10 +8,11 @@ class ZKObjectBase;
 // An object value (or accessor value) whose object is an accessor.
 bool JS_IsAccessor(const RValue* value);
 
-// Calls the accessor's getter with self as this into result; without a getter result is undefined
-// (its old content is not released).
+// Calls the accessor's getter (script, native, or an engine variable's getter) with self as this
+// into result; an unset getter makes result undefined (its old content is not released); a getter
+// slot holding no function does nothing.
 void JS_CallGetter(ZKObjectBase* self, RValue* result, const RValue* accessor);
 
-// Calls the accessor's setter with object as this and the value as the one argument; nothing
-// without a setter.
-void JS_CallSetter(ZKObjectBase* object, RValue* value, const RValue* accessor);
+// Calls the accessor's setter with object as this and the value as the one argument. Without a
+// setter the assignment is dropped and the accessor value given becomes undefined.
+void JS_CallSetter(ZKObjectBase* object, RValue* value, RValue* accessor);

@@ -10,6 +10,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
+#include "javascript/JS_Array_Proto.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Object.h"
@@ -311,7 +312,7 @@ void JS_Array_Init() {
     ZKObjectBase* prototype = JS_NewPlainObject(&prototypeValue);
     prototype->className = "[[Array]]";
     g_JSArrayPrototype = prototype;
-    // Array.prototype's methods are added here, in their table's order, when they exist.
+    JS_Array_AddMethods(prototype);
     CScriptRef* function = JS_CreateNativeFunction(JS_Array_Construct, 0, false);
     function->construct = JS_Array_Construct;
     CScriptRef* isArray = JS_CreateNativeFunction(JS_Array_IsArray, 0, false);

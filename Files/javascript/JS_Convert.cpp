@@ -1,3 +1,4 @@
+#include "javascript/JS_Text.h"
 #include "javascript/JS_Convert.h"
 
 #include <charconv>
@@ -70,10 +71,8 @@ int JS_Object_DefaultValue(ZKObjectBase* object, RValue* result, int hint) {
         RValue method;
         JS_GetProperty(object, &method, name);
         if (RValue_Kind(&method) != VALUE_OBJECT || !JS_IsCallable(&method)) continue;
-        uint32_t throwsBefore = JS_ThrowCount();
         RValue answer = RValue_MakeUndefined();
-        JS_CallValue(object, &answer, &method, 0, nullptr);
-        if (JS_ThrowCount() != throwsBefore) {
+        if (JS_CallValue(object, &answer, &method, 0, nullptr) == 2) {
             RValue_Free(&answer);
             return 2;
         }
@@ -176,6 +175,7 @@ bool JS_ToBoolean(const RValue* value) {
 
 int JS_RelationalCompare(RValue* result, const RValue* x, const RValue* y, bool leftFirst) {
     RValue px = RValue_MakeUndefined(), py = RValue_MakeUndefined();
+    *result = RValue_MakeReal(0);
     int status;
     if (leftFirst) {
         status = F_JS_ToPrimitive(&px, x, 0);
@@ -188,58 +188,124 @@ int JS_RelationalCompare(RValue* result, const RValue* x, const RValue* y, bool 
         RValue_Free(&px);
         RValue_Free(&py);
         if (status == 1) JS_ThrowTypeError("Comparison failed to convert left argument to primitive value.");
-        return status == 1 ? 1 : status;
+        return status == 1 ? 1 : 2;
     }
     if (RValue_Kind(&px) == VALUE_STRING && RValue_Kind(&py) == VALUE_STRING) {
-        // UTF-8 byte order is code-point order.
-        *result = RValue_MakeBool(std::strcmp(TextOf(&px), TextOf(&py)) < 0);
+        const char* a = TextOf(&px);
+        const char* b = TextOf(&py);
+        size_t la = std::strlen(a), lb = std::strlen(b);
+        bool less;
+        if (lb <= la && std::memcmp(a, b, lb) == 0) {
+            less = false;   // py is a prefix of px (or equal)
+        } else if (la < lb && std::memcmp(a, b, la) == 0) {
+            less = true;
+        } else {
+            UTF8Reader ra, rb;
+            UTF8Reader_Init(&ra, a);
+            UTF8Reader_Init(&rb, b);
+            uint32_t ca, cb;
+            do {
+                ca = UTF8Reader_Next(&ra);
+                cb = UTF8Reader_Next(&rb);
+            } while (ca == cb && ca != 0);
+            less = ca < cb;
+        }
+        *result = RValue_MakeReal(less ? 1 : 0);
     } else {
-        RValue nx, ny;
+        RValue nx = RValue_MakeReal(0), ny = RValue_MakeReal(0);
         F_JS_ToNumber(&nx, &px);
         F_JS_ToNumber(&ny, &py);
         if (std::isnan(nx.val) || std::isnan(ny.val)) *result = RValue_MakeUndefined();
-        else *result = RValue_MakeBool(nx.val < ny.val);
+        else *result = RValue_MakeReal(nx.val < ny.val ? 1 : 0);
     }
     RValue_Free(&px);
     RValue_Free(&py);
     return 0;
 }
 
+bool JS_KindsDiffer(uint32_t a, uint32_t b) {
+    auto numeric = [](uint32_t k) { return IsNumberKind(k) || k == VALUE_BOOL; };
+    return a != b && !(numeric(a) && numeric(b));
+}
+
 bool JS_StrictEquals(const RValue* x, const RValue* y) {
     uint32_t kx = RValue_Kind(x), ky = RValue_Kind(y);
-    if (IsNumberKind(kx) && IsNumberKind(ky)) return NumberOf(x) == NumberOf(y);
-    if (kx != ky) return false;
+    if (JS_KindsDiffer(kx, ky)) return false;
     switch (kx) {
     case VALUE_UNDEFINED:
     case VALUE_NULL: return true;
-    case VALUE_BOOL: return (x->val != 0.0) == (y->val != 0.0);
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL: {
+        // NaN is never equal; the two zeros are (true === 1 as well: bools take part as numbers).
+        double a = kx == VALUE_BOOL ? x->val : NumberOf(x);
+        double b = ky == VALUE_BOOL ? y->val : NumberOf(y);
+        return a == b;
+    }
     case VALUE_STRING: return std::strcmp(TextOf(x), TextOf(y)) == 0;
-    default: return x->ptr == y->ptr;
+    case VALUE_OBJECT: return x->pObj == y->pObj;
+    default: return false;
     }
 }
 
+namespace {
+// One operand of == converted to a number (status 1 raises the TypeError of its side).
+int EqualsOperandToNumber(RValue* out, const RValue* v, bool left) {
+    *out = RValue_MakeReal(0);
+    int status = F_JS_ToNumber(out, v);
+    if (status == 1)
+        JS_ThrowTypeError(left ? "Failed to convert left-hand-side of == to a number."
+                               : "Failed to convert right-hand-side of == to a number.");
+    return status == 0 ? 0 : status == 1 ? 1 : 2;
+}
+
+bool IsStringOrNumber(uint32_t k) { return k == VALUE_STRING || IsNumberKind(k); }
+}  // namespace
+
 int JS_AbstractEquals(RValue* result, const RValue* x, const RValue* y) {
     uint32_t kx = RValue_Kind(x), ky = RValue_Kind(y);
-    bool equal;
+    bool sameKind = kx == ky || (IsNumberKind(kx) && IsNumberKind(ky));
+    if (sameKind) {
+        *result = RValue_MakeBool(JS_StrictEquals(x, y));
+        return 0;
+    }
     bool xNullish = kx == VALUE_UNDEFINED || kx == VALUE_NULL;
     bool yNullish = ky == VALUE_UNDEFINED || ky == VALUE_NULL;
-    bool xObject = kx == VALUE_OBJECT, yObject = ky == VALUE_OBJECT;
-    if (kx == ky || (IsNumberKind(kx) && IsNumberKind(ky))) {
-        equal = JS_StrictEquals(x, y);
-    } else if (xNullish || yNullish) {
-        equal = xNullish && yNullish;
-    } else if (xObject || yObject) {
-        // An object against a primitive needs the object's default value, which objects lack yet.
-        equal = false;
+    RValue converted = RValue_MakeUnset();
+    int status;
+    if (IsNumberKind(kx) && ky == VALUE_STRING) {
+        if ((status = EqualsOperandToNumber(&converted, y, false)) != 0) return status;
+        status = JS_AbstractEquals(result, x, &converted);
+    } else if (kx == VALUE_STRING && IsNumberKind(ky)) {
+        if ((status = EqualsOperandToNumber(&converted, x, true)) != 0) return status;
+        status = JS_AbstractEquals(result, &converted, y);
+    } else if (xNullish && yNullish) {
+        *result = RValue_MakeBool(true);
+        return 0;
+    } else if (kx == VALUE_BOOL) {
+        if ((status = EqualsOperandToNumber(&converted, x, true)) != 0) return status;
+        status = JS_AbstractEquals(result, &converted, y);
+    } else if (ky == VALUE_BOOL) {
+        if ((status = EqualsOperandToNumber(&converted, y, false)) != 0) return status;
+        status = JS_AbstractEquals(result, x, &converted);
+    } else if (IsStringOrNumber(kx) && ky == VALUE_OBJECT) {
+        status = F_JS_ToPrimitive(&converted, y, 0);
+        if (status == 1) JS_ThrowTypeError("Failed to convert right-hand-side of == to a primitive.");
+        if (status != 0) return status == 1 ? 1 : 2;
+        status = JS_AbstractEquals(result, x, &converted);
+    } else if (kx == VALUE_OBJECT && IsStringOrNumber(ky)) {
+        status = F_JS_ToPrimitive(&converted, x, 0);
+        if (status == 1) status = F_JS_ToPrimitive(&converted, x, 0);
+        if (status == 1) JS_ThrowTypeError("Failed to convert left-hand-side of == to a primitive.");
+        if (status != 0) return status == 1 ? 1 : 2;
+        status = JS_AbstractEquals(result, &converted, y);
     } else {
-        // Strings and bools meet numbers as numbers.
-        RValue nx, ny;
-        F_JS_ToNumber(&nx, x);
-        F_JS_ToNumber(&ny, y);
-        equal = nx.val == ny.val;
+        *result = RValue_MakeBool(false);
+        return 0;
     }
-    *result = RValue_MakeBool(equal);
-    return 0;
+    RValue_Free(&converted);
+    return status;
 }
 
 int F_JS_ToObject(RValue* out, const RValue* value) {

@@ -38,13 +38,19 @@ bool JS_IsWhiteSpace(int32_t c);
 // The value's truth: numbers false for 0 and NaN, strings false when empty, objects true, undefined
 // and null false. Other kinds are reported as a fatal error and give false.
 bool JS_ToBoolean(const RValue* value);
-// x < y: a bool value, or undefined when a NaN takes part. Two strings compare by code points (UTF-8
-// bytes, unsigned), anything else as numbers. leftFirst chooses which operand converts first. Non-zero
-// after throwing.
+// x < y: the number 1 or 0, or undefined when a NaN takes part. Two strings: a prefix is less, else
+// the first differing code point decides; anything else compares as numbers. leftFirst chooses which
+// operand converts to a primitive first. 1 after a TypeError for a failed conversion, 2 when an
+// exception is pending.
 int JS_RelationalCompare(RValue* result, const RValue* x, const RValue* y, bool leftFirst);
-// x == y into a bool value; non-zero when a script exception is under way.
+// x == y into a bool value, converting strings, bools and objects in the loose order (numbers
+// against strings, null and undefined, bools to numbers, objects to primitives). 1 after a TypeError
+// for a failed conversion, 2 when an exception is pending (the result is then meaningless).
 int JS_AbstractEquals(RValue* result, const RValue* x, const RValue* y);
-// x === y.
+// Kinds that differ for ===: equal kinds, and any two of number, int32, int64 and bool, do not.
+bool JS_KindsDiffer(uint32_t a, uint32_t b);
+// x === y: numbers and bools by value (NaN never, the zeros equal, true === 1), strings by content,
+// objects by identity, undefined and null each equal to itself.
 bool JS_StrictEquals(const RValue* x, const RValue* y);
 
 // The object of a value: objects themselves (out's old content released), numbers a Number object,

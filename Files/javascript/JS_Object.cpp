@@ -14,6 +14,8 @@
 #include "javascript/JS_Accessor.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Array.h"
+#include "javascript/JS_Call.h"
+#include "javascript/JS_Function.h"
 #include "javascript/JS_Exception.h"
 
 ZKObjectBase* g_JSObjectPrototype = nullptr;
@@ -373,6 +375,7 @@ CScriptRef* JS_CreateNativeFunction(JSNativeFunctionPtr function, int length, bo
     ref->defineOwnProperty = JS_DefineOwnPropertyDefault;
     ref->nativeFunction = function;
     if (constructible) ref->construct = JS_NewPlainObject;
+    ref->hasInstance = JS_Function_HasInstance;
     ref->AddIntProperty("length", length, 0);
     return ref;
 }
@@ -442,15 +445,7 @@ bool JS_IsCallable(const RValue* value) {
 int JS_CallValue(ZKObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args) {
     uint32_t kind = RValue_Kind(function);
     if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !JS_IsFunction(function->pObj)) return 1;
-    auto* ref = static_cast<CScriptRef*>(function->pObj);
-    if (!ref->nativeFunction) return 1;
-    ZKObjectBase* thisObject =
-        RValue_Kind(&ref->boundThis) == VALUE_OBJECT && ref->boundThis.pObj ? ref->boundThis.pObj : self;
-    // Native functions take the engine's instance signature; script objects travel through it as they
-    // are, and the function reads them back as objects.
-    auto* asInstance = reinterpret_cast<CInstance*>(thisObject);
-    ref->nativeFunction(*result, asInstance, asInstance, argc, args);
-    return 0;
+    return JS_CallFunction(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
 }
 
 void JS_RegexRelease(void* regex, void* study) {

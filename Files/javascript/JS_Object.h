@@ -96,8 +96,8 @@ bool JS_IsCallable(const RValue* value);
 bool JS_IsFunction(const ZKObjectBase* object);
 
 // Calls the function value with self as this (the function's bound this when it has one) and the
-// arguments into result. 1 when the value is not a function object or has no native implementation
-// (nothing is called), else 0.
+// arguments into result (JS_CallFunction). 1 when the value is not a function object (nothing is
+// called), else 0, or 2 when a script exception is pending after the call.
 int JS_CallValue(ZKObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args);
 
 // Releases an object's regular-expression data (both may be null).

@@ -170,6 +170,24 @@ struct Program {
     virtual ~Program() = default;
 };
 
+// The fixed pipeline's lighting: per vertex, in world space, for layouts with normals while
+// RS_LIGHTING is on. colour = clamp(ambient + diffuse × Σ light colour × max(0, N·L) × attenuation),
+// alpha = the vertex's. Normals go through the world matrix without renormalising.
+struct FixedLight {
+    int type = 0;               // 0 directional, 1 point
+    bool enabled = false;
+    float colour[3] = {};       // red, green, blue in 0..1
+    float direction[3] = {};    // directional: where the light travels (L = −direction)
+    float position[3] = {};     // point: nothing reaches beyond the range
+    float range = 0;
+    float attenuation1 = 0;     // point: attenuation 1 / (1 + attenuation1 · distance)
+};
+struct FixedLights {
+    static constexpr int Count = 8;
+    uint32_t ambient = 0;       // A<<24 | R<<16 | G<<8 | B
+    FixedLight lights[Count];
+};
+
 struct FrameStats {
     uint32_t drawCalls = 0, textureSwitches = 0, programSwitches = 0, stateSends = 0;
     uint32_t verticesSubmitted = 0;
@@ -210,6 +228,8 @@ public:
     virtual void setSamplerState(int unit, uint32_t state, uint32_t value) = 0;
     virtual void setStageCombine(Combine combine) = 0;
     virtual void setTransform(Transform which, const float matrix[16]) = 0;   // rows, row vectors
+    // The fixed pipeline's ambient colour and lights; kept until the next call.
+    virtual void setLights(const FixedLights& lights) = 0;
 
     virtual void bindTexture(int unit, Texture* texture) = 0;   // unit 0..8
     // Copies a multisampled target's drawing storage into its texture (nothing for others).

@@ -30,7 +30,9 @@ int32_t FloatToUniformInt(float f) {
 const char* kVertexProgram = R"(#version 330 core
 layout(location = 0) in vec4 a_position;
 layout(location = 1) in vec4 a_colour;
+layout(location = 3) in vec3 a_normal;
 layout(location = 4) in vec4 a_texcoord;
+uniform mat4 u_world;
 uniform mat4 u_worldView;
 uniform mat4 u_projection;
 uniform vec2 u_fixup;
@@ -38,6 +40,13 @@ uniform vec4 u_viewport;
 uniform int u_pretransformed;
 uniform int u_flipY;
 uniform int u_fogSource;
+uniform int u_lighting;
+uniform vec3 u_ambient;
+uniform int u_lightType[8];
+uniform vec3 u_lightColour[8];     // zero for a light that is off
+uniform vec3 u_lightDirection[8];
+uniform vec4 u_lightPosRange[8];
+uniform float u_lightAttenuation[8];
 out vec4 v_colour;
 flat out vec4 v_flatColour;
 out vec2 v_texcoord;
@@ -67,8 +76,30 @@ void main() {
         clip.z = 2.0 * clip.z - clip.w;
     }
     gl_Position = clip;
-    v_colour = a_colour;
-    v_flatColour = a_colour;
+    vec4 colour = a_colour;
+    if (u_lighting != 0 && u_pretransformed == 0) {
+        // Per vertex in world space; the normal is not renormalised after the world matrix.
+        vec3 p = (u_world * vec4(a_position.xyz, 1.0)).xyz;
+        vec3 n = mat3(u_world) * a_normal;
+        vec3 sum = vec3(0.0);
+        for (int i = 0; i < 8; ++i) {
+            vec3 l;
+            float att = 1.0;
+            if (u_lightType[i] == 0) {
+                l = -u_lightDirection[i];
+            } else {
+                vec3 d = u_lightPosRange[i].xyz - p;
+                float dist = length(d);
+                if (dist > u_lightPosRange[i].w) continue;
+                l = dist > 0.0 ? d / dist : vec3(0.0);
+                att = 1.0 / (1.0 + u_lightAttenuation[i] * dist);
+            }
+            sum += u_lightColour[i] * max(0.0, dot(n, l)) * att;
+        }
+        colour = vec4(clamp(u_ambient + a_colour.rgb * sum, 0.0, 1.0), a_colour.a);
+    }
+    v_colour = colour;
+    v_flatColour = colour;
     v_texcoord = a_texcoord.xy;
     v_fogDepth = fogDepth;
 }
@@ -254,6 +285,7 @@ public:
     void setSamplerState(int unit, uint32_t state, uint32_t value) override;
     void setStageCombine(Combine combine) override;
     void setTransform(Transform which, const float matrix[16]) override;
+    void setLights(const FixedLights& lights) override;
     void bindTexture(int unit, Texture* texture) override;
     void resolve(Texture* texture) override;
     bool upload(Texture* texture, int x, int y, int width, int height, const void* src, int rowBytes) override;
@@ -345,8 +377,10 @@ private:
     Combine m_combine = Combine::Modulate;
     bool m_windowDoubleBuffered = false;
     bool m_pretransformed = false;
+    bool m_lit = false;                // the lighting path is on in the fixed program
 
     struct {
+        GLint world, lighting, ambient, lightType, lightColour, lightDirection, lightPosRange, lightAttenuation;
         GLint worldView, projection, fixup, viewport, pretransformed, flipY, fogSource;
         GLint textured, textureOnly, flat, alphaFunc, alphaRef, fogMode, fogColour, fog;
     } u{};
@@ -514,6 +548,14 @@ bool GlDevice::Init(std::string* error) {
     if (!m_program) return false;
     BindProgram(m_program);
     auto loc = [&](const char* n) { return gl.GetUniformLocation(m_program, n); };
+    u.world = loc("u_world");
+    u.lighting = loc("u_lighting");
+    u.ambient = loc("u_ambient");
+    u.lightType = loc("u_lightType");
+    u.lightColour = loc("u_lightColour");
+    u.lightDirection = loc("u_lightDirection");
+    u.lightPosRange = loc("u_lightPosRange");
+    u.lightAttenuation = loc("u_lightAttenuation");
     u.worldView = loc("u_worldView");
     u.projection = loc("u_projection");
     u.fixup = loc("u_fixup");
@@ -581,6 +623,7 @@ bool GlDevice::Init(std::string* error) {
     for (const auto& d : kDefaults) m_rs[d.id] = d.value;
     for (const auto& d : kDefaults) ApplyState(d.id);
     UpdateMatrices();
+    setLights(FixedLights{});
     setStageCombine(Combine::Modulate);
     Uniform(u.textured, 0);
     setViewport(0, 0, m_back->width, m_back->height, 0, 1);
@@ -984,7 +1027,7 @@ void GlDevice::ApplyState(uint32_t state) {
         break;
     }
     case RS_STENCILWRITEMASK: gl.StencilMask(m_rs[RS_STENCILWRITEMASK]); break;
-    default: break;   // lighting and the rest have no effect here
+    default: break;   // lighting is settled per draw, by the layout; the rest have no effect here
     }
 }
 
@@ -1070,11 +1113,36 @@ void GlDevice::setTransform(Transform which, const float matrix[16]) {
     if (which == Transform::Projection) UpdateFog();
 }
 
+void GlDevice::setLights(const FixedLights& lights) {
+    int32_t type[FixedLights::Count];
+    float colour[FixedLights::Count * 3], direction[FixedLights::Count * 3], posRange[FixedLights::Count * 4],
+        attenuation[FixedLights::Count];
+    for (int i = 0; i < FixedLights::Count; ++i) {
+        const FixedLight& l = lights.lights[i];
+        type[i] = l.type == 1 ? 1 : 0;
+        for (int k = 0; k < 3; ++k) {
+            colour[i * 3 + k] = l.enabled ? l.colour[k] : 0.0f;
+            direction[i * 3 + k] = l.direction[k];
+            posRange[i * 4 + k] = l.position[k];
+        }
+        posRange[i * 4 + 3] = l.range;
+        attenuation[i] = l.attenuation1;
+    }
+    const uint32_t a = lights.ambient;
+    Fx().Uniform3f(u.ambient, ((a >> 16) & 0xFF) / 255.0f, ((a >> 8) & 0xFF) / 255.0f, (a & 0xFF) / 255.0f);
+    gl.Uniform1iv(u.lightType, FixedLights::Count, type);
+    gl.Uniform3fv(u.lightColour, FixedLights::Count, colour);
+    gl.Uniform3fv(u.lightDirection, FixedLights::Count, direction);
+    gl.Uniform4fv(u.lightPosRange, FixedLights::Count, posRange);
+    gl.Uniform1fv(u.lightAttenuation, FixedLights::Count, attenuation);
+}
+
 void GlDevice::UpdateMatrices() {
     // Rows with row vectors, sent untransposed: GLSL's M * v then computes v × M.
     float wv[16];
     Multiply(m_world, m_view, wv);
     Fx().UniformMatrix4fv(u.worldView, 1, GL_FALSE, wv);
+    Fx().UniformMatrix4fv(u.world, 1, GL_FALSE, m_world);
     Fx().UniformMatrix4fv(u.projection, 1, GL_FALSE, m_proj);
 }
 
@@ -1224,6 +1292,12 @@ void GlDevice::drawInline(Primitive kind, const VertexLayout* layout, const void
     if (layout->pretransformed != m_pretransformed) {
         m_pretransformed = layout->pretransformed;
         Uniform(u.pretransformed, m_pretransformed ? 1 : 0);
+    }
+    // Lighting needs normals: layouts without them keep their vertex colours.
+    const bool lit = m_rs[RS_LIGHTING] != 0 && (enabled & 8) != 0;
+    if (lit != m_lit) {
+        m_lit = lit;
+        Uniform(u.lighting, lit ? 1 : 0);
     }
     if (m_user) {
         BindProgram(m_user->id);

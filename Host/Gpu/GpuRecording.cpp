@@ -358,7 +358,7 @@ bool RecordingDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, i
 
 void RecordingDevice::drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) {
     m_drawStarts.push_back(m_drawBytes.size());
-    if (data && stride > 0 && count > 0) {
+    if (m_keepBytes && data && stride > 0 && count > 0) {
         const auto* p = static_cast<const uint8_t*>(data);
         m_drawBytes.insert(m_drawBytes.end(), p, p + static_cast<size_t>(stride) * static_cast<size_t>(count));
     }

@@ -18,6 +18,8 @@ enum class Op : uint8_t {
     RenderState, SamplerState, StageCombine, SetTransform, BindTexture, Upload, Download, Copy, Draw, Map, Resolve,
     // a: the program's serial number (0 none).
     UseProgram,
+    // The fixed pipeline's lights were sent (lights() holds them).
+    Lights,
     // a: program serial, b: uniform index, c: registers, d: 0 floats, 1 integers, 2 booleans.
     Uniform,
 };
@@ -50,10 +52,13 @@ public:
     // The vertex bytes of the n-th draw recorded since the last clearCalls.
     std::vector<uint8_t> drawVertices(size_t n) const;
     size_t drawCount() const { return m_drawStarts.size(); }
+    // Benchmarks of the engine's own work turn the copy of every draw's bytes off (on at start).
+    void keepDrawBytes(bool on) { m_keepBytes = on; }
     Texture* boundTexture(int unit) const { return unit >= 0 && unit < kTextureUnits ? m_bound[unit] : nullptr; }
     uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
     const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
     int presents() const { return m_presents; }
+    const FixedLights& lights() const { return m_lights; }
     // Answers the next raster-status polls give, in order; Unsupported once they run out.
     void scriptVerticalBlank(std::vector<VBlank> answers) {
         m_vblank = std::move(answers);
@@ -86,6 +91,10 @@ public:
     void setSamplerState(int unit, uint32_t state, uint32_t value) override;
     void setStageCombine(Combine combine) override;
     void setTransform(Transform which, const float matrix[16]) override;
+    void setLights(const FixedLights& lights) override {
+        m_lights = lights;
+        Record(Op::Lights);
+    }
     void bindTexture(int unit, Texture* texture) override;
     void resolve(Texture* texture) override;
     void* map(VertexStream* stream, size_t offset, size_t length, MapMode mode) override;
@@ -126,6 +135,7 @@ private:
     int m_vp[4] = {};
     uint32_t m_states[256] = {};
     float m_transforms[3][16] = {};
+    FixedLights m_lights;
     std::vector<uint32_t> m_window;
     int m_windowW = 0, m_windowH = 0;
     int m_presents = 0;
@@ -134,6 +144,7 @@ private:
     std::vector<RecordingProgram*> m_programs;
     RecordingProgram* m_program = nullptr;
     int m_nextSerial = 1;
+    bool m_keepBytes = true;
 };
 
 }  // namespace gpu

@@ -193,6 +193,13 @@ long HostNet_Recv(int handle, void* into, size_t size, int flags) {
     return n >= 0 ? static_cast<long>(n) : Fail();
 }
 
+long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags) {
+    ssize_t n = recv(handle, into, size, flags | MSG_DONTWAIT);
+    if (n >= 0) return static_cast<long>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return Fail();
+}
+
 long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;

@@ -83,6 +83,9 @@ int HostNet_PollMany(pollfd* fds, size_t count, int milliseconds);
 int HostNet_BytesWaiting(int handle);
 // Receive and send; send never raises SIGPIPE. -1 on failure.
 long HostNet_Recv(int handle, void* into, size_t size, int flags);
+// Receives what is already waiting and never waits: 0 when nothing is waiting (or the stream has
+// ended, as a byte count of 0 would say), -1 on failure.
+long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags);
 long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from);
 long HostNet_Send(int handle, const void* data, size_t size, int flags);
 long HostNet_SendTo(int handle, const void* data, size_t size, const HostNetAddress& to);

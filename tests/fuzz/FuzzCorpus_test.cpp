@@ -57,6 +57,7 @@ extern "C" int Fuzz_AchievementCache(const uint8_t* data, size_t size);
 extern "C" int Fuzz_LegacySound(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Ogg(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Model3D(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -321,6 +322,14 @@ TEST(FuzzCorpus, IniCsvAndTextFilesFromDamagedData) {
     const auto text = TextCorpus({"hello world\n3.5 -7e2\r\nlast line", "1.5\n\n\r\n.e+", "\"quoted\"\t42"});
     for (const std::vector<uint8_t>& input : text) EXPECT_EQ(Fuzz_TextFile(input.data(), input.size()), 0);
     RunWide_Release();
+}
+
+TEST(FuzzCorpus, ModelTextsFromDamagedData) {
+    std::string zeros = std::string("100\n") + '\0' + "2\n" + '\0' + "0 4.0000\n" + '\0' + "3 1 2 3 255 0.5\n" + '\0';
+    const auto models = TextCorpus({"100\r\n3\r\n0 5\r\n2 1.5 -2.25 3\r\n1\r\n", zeros,
+                                    "100\r\n2000000000\r\n11 0 0 0 10 10 10 1 1 1 999999\r\n13 0 0 0 1 1 1 1 1 -5",
+                                    "\n\n100\n\n1\n15 nan inf -inf 1e39 2 3 4 5 6 7 8\n"});
+    for (const std::vector<uint8_t>& input : models) EXPECT_EQ(Fuzz_Model3D(input.data(), input.size()), 0);
 }
 
 TEST(FuzzCorpus, SecureMapBytesFromDamagedData) {

@@ -138,7 +138,7 @@ TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
     struct Geometry { int index, width, height, frames, xorigin; };
     const Geometry sprites[] = {{R::spr_messagefont, 8, 16, 94, 0},
                                 {R::spr_pudro, 16, 16, 1, 0},
-                                {R::spr_vorlo_big_walk, 32, 32, 4, 16}};
+                                {R::spr_vorlo_big_jump, 32, 32, 4, 16}};
     for (const Geometry& g : sprites) {
         const CSprite* s = Sprite_Find(g.index);
         ASSERT_NE(s, nullptr) << g.index;

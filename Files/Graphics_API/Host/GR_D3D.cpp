@@ -13,6 +13,7 @@
 #include "Debug/Debug_Overlay.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
+#include "Graphics_API/GR_Light.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/GR_State.h"
@@ -647,6 +648,7 @@ void GR_D3D_ReapplyState() {
     GR_Texture_SetStageBlend(true);
     GR_Texture_SetRepeat(g_GRSwitches.repeat[0] != 0);
     GR_State_ResendAll();
+    GR_Light_Send();
 }
 
 void GR_D3D_SetScreenSize(int width, int height) {

@@ -394,9 +394,11 @@ TEST_F(ObjectBase, FindPropertyWalksThePrototypeChainAndCallableIsFunctionObject
                        RValue_MakeInt64(4), RValue_MakeBool(true), RValue_MakeObject(o), RValue_MakeObject(fn)};
     const bool callable[] = {false, false, false, false, false, false, false, true};
     for (size_t i = 0; i < std::size(values); ++i) EXPECT_EQ(JS_IsCallable(&values[i]), callable[i]) << i;
-    // A function object without a native implementation is not called.
+    // A function object with neither code nor a native implementation is a function: the call does
+    // nothing and succeeds; anything else is no function (1).
     RValue result = RValue_MakeUndefined();
-    EXPECT_EQ(JS_CallValue(o, &result, &values[7], 0, nullptr), 1);
+    EXPECT_EQ(JS_CallValue(o, &result, &values[7], 0, nullptr), 0);
+    EXPECT_EQ(RValue_Kind(&result), VALUE_UNDEFINED);
     EXPECT_EQ(JS_CallValue(o, &result, &values[0], 0, nullptr), 1);
     for (ZKObjectBase* x : {o, parent, grand}) ZKObjectBase::Free(x);
     ZKObjectBase::Free(fn);

@@ -298,20 +298,20 @@ TEST_F(VmControl, BadCallVTargetsAndUnsetPopsThrow) {
     *g_pGlobal->SlotAt(1) = RValue_MakeReal(3);
     struct Case {
         const char* text;
-        JSThrowKind kind;
+        const char* kind;
         const char* thrown;
     } cases[] = {
-        {"push.i.e 0\nconv.i.v\npush.v unset 0\ncall.v 0\nret.v", JSThrowKind::ReferenceError, "Invalid callv target"},
-        {"push.i.e 0\nconv.i.v\npush.g.v 100001\ncall.v 0\nret.v", JSThrowKind::TypeError, "Invalid callv target #2"},
-        {"push.i.e 0\nconv.i.v\npush.g.v 100002\ncall.v 0\nret.v", JSThrowKind::TypeError, "Invalid callv target #1"},
-        {"push.v unset 0\npopz.v\nexit.i", JSThrowKind::ReferenceError, "DoPopNull : Could not find variable"},
+        {"push.i.e 0\nconv.i.v\npush.v unset 0\ncall.v 0\nret.v", "ReferenceError", "Invalid callv target"},
+        {"push.i.e 0\nconv.i.v\npush.g.v 100001\ncall.v 0\nret.v", "TypeError", "Invalid callv target #2"},
+        {"push.i.e 0\nconv.i.v\npush.g.v 100002\ncall.v 0\nret.v", "TypeError", "Invalid callv target #1"},
+        {"push.v unset 0\npopz.v\nexit.i", "ReferenceError", "DoPopNull : Could not find variable"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
         JS_ResetExceptions();
         std::string message = ErrorOf(Direct(k.text));
-        EXPECT_EQ(JS_LastThrowKind(), k.kind);
-        EXPECT_STREQ(JS_LastThrowText(), k.thrown);
+        EXPECT_EQ(PendingErrorText("name"), k.kind);
+        EXPECT_EQ(PendingErrorText("message"), k.thrown);
         EXPECT_EQ(message.rfind("Unable to find a handler for exception ", 0), 0u) << message;
         EXPECT_EQ(g_VMFrame, nullptr);
     }

@@ -524,7 +524,7 @@ class VmScriptMode : public VmOperators {
 protected:
     struct Throw {
         const char* text;
-        JSThrowKind kind;
+        const char* kind;
         const char* message;
     };
     void CheckThrows(const std::vector<Throw>& rows) {
@@ -534,8 +534,8 @@ protected:
             // The sentinel under the operands is what the run returns: nothing was pushed.
             std::string error = ErrorArgs(std::string("push.i 99\n") + k.text + "\nret.i");
             EXPECT_NE(error.find("Unable to find a handler for exception"), std::string::npos) << error;
-            EXPECT_EQ(JS_LastThrowKind(), k.kind);
-            EXPECT_STREQ(JS_LastThrowText(), k.message);
+            EXPECT_EQ(PendingErrorText("name"), k.kind);
+            EXPECT_EQ(PendingErrorText("message"), k.message);
         }
     }
 };
@@ -584,24 +584,24 @@ TEST_F(VmScriptMode, OperatorsConvertByTheScriptRules) {
 TEST_F(VmScriptMode, UnsetOperandsThrowReferenceErrorsAndPushNothing) {
     // Declared type 8 takes no space and pops as the unset marker.
     CheckThrows({
-        {"push.i 1\nsub.i.~ 1", JSThrowKind::ReferenceError, "could not find variable before '-'"},
-        {"push.i 1\nsub.~.i 1", JSThrowKind::ReferenceError, "could not find variable after '-'"},
-        {"sub.~.~ 1", JSThrowKind::ReferenceError, "could not find variable before '-'"},
-        {"push.i 1\nadd.~.i 1", JSThrowKind::ReferenceError, "could not find variable after '+' operator"},
-        {"push.i 1\nadd.i.~ 2", JSThrowKind::ReferenceError, "could not find variable before '+'"},
-        {"push.i 1\nmul.~.i 1", JSThrowKind::ReferenceError, "could not find lhs variable on multiply"},
-        {"push.i 1\nor.~.i 1", JSThrowKind::ReferenceError, "could not find variable after '|'"},
-        {"neg.~.~ 1", JSThrowKind::ReferenceError, "could not find lhs variable in unary-"},
-        {"not.~.~ 1", JSThrowKind::ReferenceError, "could not find lhs variable in logical not"},
-        {"conv.~.v 2", JSThrowKind::ReferenceError, "could not find lhs variable on conv"},
-        {"push.i 1\nset.~.i 7", JSThrowKind::ReferenceError, "could not find lhs variable on assignment"},
-        {"push.i 1\nset.i.~ 15", JSThrowKind::ReferenceError, "could not find variable before '==='/'!=='"},
-        {"push.i 1\nset.~.i 12", JSThrowKind::ReferenceError, "could not find variable after comparison"},
+        {"push.i 1\nsub.i.~ 1", "ReferenceError", "could not find variable before '-'"},
+        {"push.i 1\nsub.~.i 1", "ReferenceError", "could not find variable after '-'"},
+        {"sub.~.~ 1", "ReferenceError", "could not find variable before '-'"},
+        {"push.i 1\nadd.~.i 1", "ReferenceError", "could not find variable after '+' operator"},
+        {"push.i 1\nadd.i.~ 2", "ReferenceError", "could not find variable before '+'"},
+        {"push.i 1\nmul.~.i 1", "ReferenceError", "could not find lhs variable on multiply"},
+        {"push.i 1\nor.~.i 1", "ReferenceError", "could not find variable after '|'"},
+        {"neg.~.~ 1", "ReferenceError", "could not find lhs variable in unary-"},
+        {"not.~.~ 1", "ReferenceError", "could not find lhs variable in logical not"},
+        {"conv.~.v 2", "ReferenceError", "could not find lhs variable on conv"},
+        {"push.i 1\nset.~.i 7", "ReferenceError", "could not find lhs variable on assignment"},
+        {"push.i 1\nset.i.~ 15", "ReferenceError", "could not find variable before '==='/'!=='"},
+        {"push.i 1\nset.~.i 12", "ReferenceError", "could not find variable after comparison"},
         // Conversions that cannot be done throw the operator's TypeError.
-        {"push.v args 3\npush.i 1\nsub.i.v 1", JSThrowKind::TypeError, "Could not convert left-hand-side of subtraction operator to a number"},
-        {"push.i 1\npush.v args 3\nmod.v.i 1", JSThrowKind::TypeError, "Could not convert right-hand-side of '%' operator to a number"},
-        {"push.i 1\npush.v args 3\nshr.v.i 1 u", JSThrowKind::TypeError, "DoOr - could not convert rhs expr to a number #1"},
-        {"push.i 1\npush.i 2\nset.i.i 11", JSThrowKind::TypeError, "right-hand side of in operator must be an object"},
+        {"push.v args 3\npush.i 1\nsub.i.v 1", "TypeError", "Could not convert left-hand-side of subtraction operator to a number"},
+        {"push.i 1\npush.v args 3\nmod.v.i 1", "TypeError", "Could not convert right-hand-side of '%' operator to a number"},
+        {"push.i 1\npush.v args 3\nshr.v.i 1 u", "TypeError", "DoOr - could not convert rhs expr to a number #1"},
+        {"push.i 1\npush.i 2\nset.i.i 11", "TypeError", "right-hand side of in operator must be an object"},
     });
 }
 
@@ -616,7 +616,9 @@ TEST_F(VmScriptMode, ComparisonKindsSevenToFifteen) {
         {"push.d nan\npush.i 2\nset.i.d 9", 'i', 0, kNoKind, nullptr},
         {"push.d nan\npush.i 2\nset.i.d 10", 'i', 0, kNoKind, nullptr},
         {"push.s 4\npush.s 5\nset.s.s 8", 'i', 1, kNoKind, nullptr},
-        {"push.s 6\npush.s 7\nset.s.s 8", 'i', 1, kNoKind, nullptr},
+        // Texts compare by decoded code points: the lone byte E9 starts a sequence the text cuts short,
+        // so it reads as the empty text, which "z" is not less than.
+        {"push.s 6\npush.s 7\nset.s.s 8", 'i', 0, kNoKind, nullptr},
         {"push.s 13\npush.v args 3\nset.v.s 11", 'i', 1, kNoKind, nullptr},
         {"push.s 0\npush.v args 3\nset.v.s 11", 'i', 0, kNoKind, nullptr},
         {"push.i 1\npush.s 2\nset.s.i 12", 'i', 1, kNoKind, nullptr},

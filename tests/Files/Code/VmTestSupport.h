@@ -53,7 +53,9 @@ protected:
                              const std::vector<std::string>& strings = {}) {
         zkdata::DataFileWriter w;
         for (const std::string& s : strings) w.Str(s);
-        w.GeneralChunk(zkdata::General{});
+        zkdata::General general;
+        general.flags |= generalFlags_;
+        w.GeneralChunk(general);
         std::vector<zkdata::CodeEntry> entries;
         for (const Program& p : programs) {
             zkdata::CodeEntry e;
@@ -123,6 +125,16 @@ protected:
         });
     }
 
+    // A string property of the value most recently thrown ("" when there is none).
+    static std::string PendingErrorText(const char* name) {
+        const RValue* v = JS_PendingException();
+        if (RValue_Kind(v) != VALUE_OBJECT || !v->pObj) return "";
+        RValue* slot = v->pObj->FindSlotByName(name);
+        const char* text = slot ? RValue_GetCString(slot) : nullptr;
+        return text ? text : "";
+    }
+
+    uint32_t generalFlags_ = 0;   // added to the general chunk's flags by Load
     std::vector<uint8_t> block_;
     std::vector<std::unique_ptr<CCode>> codes_;
 };

@@ -89,6 +89,38 @@ TEST_F(Instance, TakesItsObjectsDefaultsAndJoinsItsListsWhenAsked) {
     EXPECT_EQ(parent->instancesAll.count, 0);
 }
 
+// Re-parenting an object with live instances moves them (and its descendants' instances) from the
+// ancestors it leaves to the ones it joins; the old ancestors must not keep a node of an instance
+// that is freed later (the sanitizer build catches the stale node on the next walk).
+TEST_F(Instance, ReparentingMovesLiveInstancesBetweenAncestorLists) {
+    CObject* oldRoot = MakeObject(1);
+    CObject* newRoot = MakeObject(2);
+    CObject* mid = MakeObject(3, -1, 0, 0x12, oldRoot);
+    CObject* leaf = MakeObject(4, -1, 0, 0x12, mid);
+    Ptr a(new CInstance(0, 0, 100000, 3, true));
+    Ptr b(new CInstance(0, 0, 100001, 4, true));
+    ASSERT_EQ(oldRoot->instancesAll.count, 2);
+    const uint64_t oldEpoch = oldRoot->collisionEpoch, newEpoch = newRoot->collisionEpoch;
+    Object_SetParent(mid, newRoot);
+    EXPECT_EQ(mid->parentIndex, 2);
+    EXPECT_EQ(oldRoot->instancesAll.count, 0);
+    EXPECT_EQ(CountOf(newRoot->instancesAll, a.get()), 1);
+    EXPECT_EQ(CountOf(newRoot->instancesAll, b.get()), 1);
+    EXPECT_EQ(CountOf(mid->instancesAll, b.get()), 1);
+    EXPECT_EQ(CountOf(leaf->instances, b.get()), 1);
+    EXPECT_NE(oldRoot->collisionEpoch, oldEpoch);
+    EXPECT_NE(newRoot->collisionEpoch, newEpoch);
+    Object_SetParent(mid, nullptr);
+    EXPECT_EQ(mid->parentIndex, -1);
+    EXPECT_EQ(newRoot->instancesAll.count, 0);
+    EXPECT_EQ(mid->instancesAll.count, 2);
+    Object_SetParent(mid, oldRoot);
+    b.reset();
+    a.reset();
+    EXPECT_EQ(oldRoot->instancesAll.count, 0);
+    EXPECT_EQ(newRoot->instancesAll.count, 0);
+}
+
 // The box of a 16 x 16 sprite with box {0, 0, 15, 15} and origin {8, 8}.
 TEST_F(Instance, BoundingBoxEdgeCases) {
     const int box16 = AddSprite(0, 0, 15, 15, 8, 8, 1, true);

@@ -9,7 +9,16 @@
 
 #include "Platform/MemoryManager.h"
 
+#include "Code/Code_GC.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_VariableNames.h"
+#include "Runner/Runner_Globals.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Array_Proto.h"
+#include "javascript/JS_Main.h"
+#include "javascript/JS_Object.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Sort.h"
@@ -42,6 +51,44 @@ int CompareRecording(void* context, const RValue* a, const RValue* b) {
     *out += std::to_string(static_cast<long long>(a->val)) + " " + std::to_string(static_cast<long long>(b->val)) + "\n";
     return a->val < b->val ? -1 : a->val > b->val ? 1 : 0;
 }
+// A script comparator: prints the pair it is given and answers their difference.
+void PrintingComparator(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    long long a = argc > 0 ? static_cast<long long>(args[0].val) : 0, b = argc > 1 ? static_cast<long long>(args[1].val) : 0;
+    std::printf("%lld %lld\n", a, b);
+    result = RValue_MakeReal(static_cast<double>(a - b));
+}
+
+// Array.prototype.sort of each line's numbers with the printing comparator: its calls, then the
+// sorted numbers.
+void ArraySorts(std::ifstream& in) {
+    RunWide_Init();
+    g_ScriptObjectsInUse = true;
+    VariableName_GetSlot(false, "firstInstanceVariable");
+    VariableName_GetSlot(false, "secondInstanceVariable");
+    GlobalObject_Create(0);
+    JS_InitPrototypes();
+    RValue comparator = RValue_MakeObject(JS_CreateNativeFunction(PrintingComparator, 2, false));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<RValue> values;
+        for (size_t at = 0; at < line.size();) {
+            size_t end = line.find(' ', at);
+            if (end == std::string::npos) end = line.size();
+            values.push_back(RValue_MakeReal(std::stod(line.substr(at, end - at))));
+            at = end + 1;
+        }
+        RValue array, result = RValue_MakeUndefined();
+        JS_NewArray(array, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        JS_Array_Sort(result, reinterpret_cast<CInstance*>(array.pObj), nullptr, 1, &comparator);
+        ZKObjectBase* elements = JS_ElementsOf(array.pObj);
+        std::printf("sorted");
+        for (int32_t i = 0; i < elements->slotCount; ++i) std::printf(" %lld", static_cast<long long>(elements->slots[i].val));
+        std::printf("\n");
+    }
+    GC_Shutdown();
+    g_ScriptObjectsInUse = false;
+    RunWide_Release();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +101,10 @@ int main(int argc, char** argv) {
     }
     if (argc < 3) return 2;
     std::ifstream in(argv[2]);
+    if (op == "arraysort") {
+        ArraySorts(in);
+        return 0;
+    }
     std::string line;
     while (std::getline(in, line)) {
         if (op == "digits") {

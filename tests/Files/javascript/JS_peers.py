@@ -237,6 +237,21 @@ for n in (1000, 37, 2):
         first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), None)
         failures.append(f"sort of {n} values differs at line {first}")
 
+# Array.prototype.sort with a script comparator that prints each pair: the same comparisons, in the
+# same order, and the same result as the model, for 500 random arrays.
+arrays = [[rng.randint(-50, 50) for _ in range(rng.randint(0, 60))] for _ in range(500)]
+got = run("arraysort", [" ".join(map(str, a)) for a in arrays]).splitlines()
+want = []
+for a in arrays:
+    want += model_sort(list(a)) if a else ["sorted "]
+want = [w.rstrip() for w in want]
+got = [g.rstrip() for g in got]
+check("array sort: line count", len(got), len(want))
+if got != want:
+    first = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), None)
+    failures.append(f"array sort differs at line {first}: {got[first] if first is not None else ''} / "
+                    f"{want[first] if first is not None else ''}")
+
 for f in failures[:40]:
     print(f)
 print(f"{len(values)} doubles, {len(texts)} texts, {len(failures)} failures")

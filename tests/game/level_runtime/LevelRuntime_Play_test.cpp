@@ -116,6 +116,7 @@ TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
     CInstance* player = Player();
     rig.Set(player, "x", kit::Value(2));
     rig.Set(player, "hspeed", kit::Value(-1));
+    rig.Set(player, "state", kit::Value(2));   // in the air, where the player keeps its speed
     rig.Set(ctrl, "barrier", kit::Value(1));
     rig.Set(ctrl, "alarm", kit::Value(-1), 6);
     rig.Step();
@@ -127,10 +128,14 @@ TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
 }
 
 TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
-    Start(Empty(24, 14));
+    // The player stands on the floor of row 9 (its top at 144), so it stays where it is put.
+    LevelSection s = Empty(24, 14);
+    s.rows = {"", "", "", "", "", "", "", "", "", "########################"};
+    s.legend = {{'#', kSolid}};
+    Start(s);
     CInstance* player = Player();
     rig.Set(player, "x", kit::Value(100));
-    rig.Set(player, "y", kit::Value(120));
+    rig.Set(player, "y", kit::Value(112));
     kit::SetGlobal(V::coins, 99);
     const double lives = Num(ctrl, "lives");
     rig.Step();
@@ -141,7 +146,7 @@ TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
     CInstance* popup = Only(R::obj_score);
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(Num(popup, "x"), 100);
-    EXPECT_EQ(Num(popup, "y"), 112);
+    EXPECT_EQ(Num(popup, "y"), 104);
     EXPECT_EQ(Num(popup, "sprite_index"), R::spr_1uppts);
     EXPECT_EQ(Num(ctrl, "lives"), lives + 1);
 }
@@ -177,6 +182,9 @@ TEST_F(PlayTest, ThePMeterFillsFlashesAndEnds) {
             rig.Set(player, "hspeed", kit::Value(h));
             rig.Set(player, "state", kit::Value(state));
             rig.Set(player, "x", kit::Value(500));
+            // Held in place: the room has no floor to stand on.
+            rig.Set(player, "y", kit::Value(200));
+            rig.Set(player, "vspeed", kit::Value(0));
             rig.Step();
             meter->push_back(Num(ctrl, "pmeter"));
         }

@@ -1,0 +1,1076 @@
+// Exceptions, comparisons and calls of the script-object runtime, run as bytecode: each program is
+// loaded as a game with script objects on, and prints what it checks through "$PRINT".
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "Code/Code_Function.h"
+#include <iterator>
+#include "Code/Code_GC.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_VariableNames.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Services/Console.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
+#include "javascript/JS_Accessor.h"
+#include "javascript/JS_Array.h"
+#include "javascript/JS_Array_Proto.h"
+#include "javascript/JS_Call.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Exception.h"
+#include "javascript/JS_Function.h"
+#include "javascript/JS_Object.h"
+#include "Script/Script_Class.h"
+
+namespace vmtest {
+namespace {
+
+class JSRuntime : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        // Slots 0 and 1 have fixed roles on objects: names start above them.
+        VariableName_GetSlot(false, "secondInstanceVariable");
+        generalFlags_ = GENERAL_FLAG_SCRIPT_OBJECTS;
+        savedConsole_ = dbg_output_csol;
+        dbg_output_csol = &console_;
+        s_log.clear();
+    }
+    void TearDown() override {
+        dbg_output_csol = savedConsole_;
+        JS_ResetExceptions();
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+        VmTest::TearDown();
+    }
+
+    // Loads the programs (script i runs program i) after resolving "{name}" to the built-in's index
+    // and "{L:label}" to the byte offset of the instruction after "label:" in the same program.
+    std::vector<CCode*> LoadScripts(std::vector<Program> programs, const std::vector<std::string>& strings = {}) {
+        // A first load learns the built-ins' indices.
+        Function_FreeAll();
+        Load({{"probe", "exit.i", 1}}, {}, strings);
+        std::vector<int> scripts;
+        for (size_t i = 0; i < programs.size(); ++i) {
+            programs[i].text = Resolve(programs[i].text);
+            scripts.push_back(static_cast<int>(i));
+        }
+        Function_FreeAll();
+        return Load(programs, scripts, strings);
+    }
+    static std::string Resolve(std::string text) {
+        static const std::regex name(R"(\{([^L:}][^}]*)\})");
+        std::smatch m;
+        while (std::regex_search(text, m, name)) {
+            int id = -1;
+            EXPECT_TRUE(Function_Find(m[1].str().c_str(), &id)) << m[1];
+            text.replace(m.position(0), m.length(0), std::to_string(id));
+        }
+        static const std::regex label(R"(\{L:(\w+)\})");
+        std::string probe = std::regex_replace(text, label, "0");
+        std::map<std::string, int> offsets;
+        std::string prefix;
+        std::istringstream lines(probe);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == ':')
+                offsets[line.substr(0, line.size() - 1)] = 4 * static_cast<int>(vmasm::AssembleOrThrow(prefix).size());
+            prefix += line + "\n";
+        }
+        while (std::regex_search(text, m, label)) text.replace(m.position(0), m.length(0), std::to_string(offsets[m[1]]));
+        return text;
+    }
+    // Everything printed since the last call.
+    std::string Printed() {
+        std::string t = console_.Text() ? console_.Text() : "";
+        std::string fresh = t.substr(printedSoFar_);
+        printedSoFar_ = t.size();
+        return fresh;
+    }
+    // The whole report of the fatal errors f raises ("" when none).
+    static std::string ReportOf(const std::function<void()>& f) {
+        bool relaunched = g_Relaunched, headless = g_OptHeadless;
+        g_Relaunched = g_OptHeadless = true;
+        Error_Init();
+        f();
+        std::string report = g_ErrorOccurred ? Error_LastText() : "";
+        g_Relaunched = relaunched;
+        g_OptHeadless = headless;
+        Error_Init();
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        return report;
+    }
+    // Runs the code over the arguments and releases them.
+    RValue RunOwning(CCode* code, std::vector<RValue> args) {
+        RValue r = Run(code, args);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+    static RValue Text(const char* t) {
+        RValue v = RValue_MakeUnset();
+        RValue_CreateString(&v, t);
+        return v;
+    }
+    static RValue Global(const char* name) {
+        RValue v;
+        JS_GetProperty(g_pGlobal, &v, name);
+        return v;
+    }
+    static CScriptRef* Native(JSNativeFunctionPtr f, int length = 0) { return JS_CreateNativeFunction(f, length, false); }
+
+    // Native helpers that log what they see.
+    static inline std::string s_log;
+    static inline ZKObjectBase* s_this = nullptr;
+    static void LogArguments(RValue& r, CInstance* self, CInstance*, int argc, RValue* args) {
+        s_this = reinterpret_cast<ZKObjectBase*>(self);
+        for (int i = 0; i < argc; ++i) {
+            RValue t = RValue_MakeUnset();
+            F_JS_ToString(&t, &args[i]);
+            s_log += std::string(i ? "," : "") + RValue_GetCString(&t);
+            RValue_Free(&t);
+        }
+        s_log += ";";
+        r = RValue_MakeReal(argc);
+    }
+
+    TErrStreamConsole console_;
+    tagIConsole* savedConsole_ = nullptr;
+    size_t printedSoFar_ = 0;
+};
+
+// try_hook (catch, finally) pushes the finally offset first: the first argument is on top.
+constexpr const char* kTryCatch = "push.i -1\nconv.i.v\npush.i {L:catch}\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
+constexpr const char* kThrowSeven = "push.i.e 7\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 2\nconv.i.v\nret.v";
+
+TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
+    std::string outer = std::string(kTryCatch) +
+                        "call.i 100001 0\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                        "catch:\n"
+                        "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n"
+                        "dup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v";
+    std::string middle = "call.i 100002 0\npopz.v\npush.i.e 1\nconv.i.v\nret.v";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    std::string report = ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 7.0); });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Printed(), "7\n");
+    EXPECT_FALSE(g_JSExceptionPending);
+    EXPECT_FALSE(JS_ExceptionActive()) << "the catch block ended";
+    EXPECT_EQ(g_VMFrame, nullptr);
+}
+
+TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
+    std::string outer = std::string(kTryCatch) +
+                        "call.i 100001 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                        "catch:\n"
+                        "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n"
+                        "push.i.e 100\nconv.i.v\nadd.v.v\nret.v";
+    std::string middle = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                         "call.i 100002 0\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                         "finally:\n"
+                         "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n"
+                         "push.i.e 55\nconv.i.v\ncall.i {$PRINT} 1\npopz.v\n"
+                         "call.i {@@finish_finally@@} 0\nret.v";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 107.0); }), "");
+    EXPECT_EQ(Printed(), "55\n") << "the finally block ran once";
+
+    // With no handler left, finishing the finally block reports the value again and answers it.
+    RValue three = RValue_MakeReal(3), result = RValue_MakeUndefined();
+    std::string report = ReportOf([&] {
+        JS_ThrowValue(&three);
+        JS_FinishFinally(result, nullptr, nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(result.val, 3.0);
+    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+}
+
+TEST_F(JSRuntime, UncaughtExceptionsAreReportedWithTheirTextOrDropped) {
+    struct Case {
+        const char* text;
+        bool scriptObjects;
+        const char* report;   // null: nothing is reported and the run goes on
+    } cases[] = {
+        {"push.i.e 3\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true,
+         "Unable to find a handler for exception 3\nNO CALLSTACK\n"},
+        {"push.v unset 0\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true,
+         "Unable to find a handler for exception ReferenceError: DoPopNull : Could not find variable\n\n"},
+        // Without script objects the error has no prototype to convert it: its own name and message
+        // make the report.
+        {"push.i.e 0\nconv.i.v\npush.v unset 0\ncall.v 0\npush.i.e 9\nconv.i.v\nret.v", false,
+         "Unable to find a handler for exception ReferenceError: Invalid callv target\n\n"},
+        // A value with no text at all is dropped.
+        {"push.v args 0\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 9\nconv.i.v\nret.v", true, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        generalFlags_ = k.scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        auto codes = LoadScripts({{"main", k.text, 4}});
+        RValue bare;
+        JS_NewPlainObject(&bare)->prototype = nullptr;   // no toString, no valueOf
+        RValue result = RValue_MakeUndefined();
+        std::string report = ReportOf([&] { result = Run(codes[0], {bare}); });
+        if (k.report) {
+            EXPECT_TRUE(Contains(report, k.report)) << report;
+            EXPECT_NE(result.val, 9.0) << "the run ended";
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(result.val, 9.0) << "the run went on";
+        }
+        RValue_Free(&result);
+        JS_ResetExceptions();
+        GC_Shutdown();
+    }
+}
+
+TEST_F(JSRuntime, ErrorObjectsTheirTextsAndTheirTypes) {
+    auto codes = LoadScripts(
+        {{"bare", "push.v args 0\ncall.i {@@new@@} 1\ndup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v", 4},
+         {"withMessage", "push.v args 1\npush.v args 0\ncall.i {@@new@@} 2\ndup.v 0\ncall.i {$PRINT} 1\npopz.v\nret.v", 4}});
+    auto RunOver = [&](const char* type, const char* message) {
+        std::vector<RValue> args = {Global(type)};
+        if (message) args.push_back(Text(message));
+        RValue r = Run(codes[message ? 1 : 0], args);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    };
+    struct Case {
+        const char* type;
+        const char* message;   // null: no argument
+        const char* printed;
+    } cases[] = {
+        {"Error", nullptr, "Error\n"},
+        {"Error", "boom", "Error: boom\n"},
+        {"TypeError", "bad", "TypeError: bad\n"},
+        {"RangeError", "", "RangeError\n"},
+        {"URIError", "u", "URIError: u\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        RValue code = RunOver(k.type, k.message);
+        ASSERT_EQ(RValue_Kind(&code), VALUE_OBJECT);
+        ZKObjectBase* e = code.pObj;
+        EXPECT_STREQ(e->className, "Error");
+        EXPECT_EQ(e->prototype, JS_ErrorPrototype(k.type));
+        RValue name, message;
+        JS_GetOwnProperty(e, &name, "name");
+        JS_GetOwnProperty(e, &message, "message");
+        EXPECT_STREQ(RValue_GetCString(&name), k.type);
+        EXPECT_STREQ(RValue_GetCString(&message), k.message ? k.message : "");
+        EXPECT_EQ(name.flags, 0u);
+        EXPECT_EQ(Printed(), k.printed);
+        RValue holder = *e->GetSlot(0), constructor;
+        ASSERT_EQ(RValue_Kind(&holder), VALUE_OBJECT);
+        JS_GetOwnProperty(holder.pObj, &constructor, "constructor");
+        EXPECT_EQ(constructor.pObj, e);
+    }
+    EXPECT_EQ(JS_ErrorPrototype("TypeError")->prototype, JS_ErrorPrototype("Error"));
+    EXPECT_EQ(JS_ErrorPrototype("Error")->prototype, g_JSObjectPrototype);
+
+    // An error whose name is empty prints its message alone (error objects' own names are read-only:
+    // an object of the class stands in); with an empty message, the name alone.
+    struct Join {
+        const char* name;
+        const char* message;
+        const char* text;
+    } joins[] = {{"", "only", "only"}, {"N", "", "N"}, {"N", "m", "N: m"}, {"", "", ""}};
+    for (const Join& j : joins) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        object->className = "Error";
+        object->AddStringProperty("name", j.name, 0);
+        object->AddStringProperty("message", j.message, 0);
+        RValue text = RValue_MakeUndefined();
+        JS_Error_ToString(text, reinterpret_cast<CInstance*>(object), nullptr, 0, nullptr);
+        EXPECT_STREQ(RValue_GetCString(&text), j.text);
+        RValue_Free(&text);
+    }
+
+    // toString of Error.prototype itself is a TypeError "NoMessage".
+    RValue result = RValue_MakeUndefined();
+    std::string report = ReportOf([&] {
+        JS_Error_ToString(result, reinterpret_cast<CInstance*>(JS_ErrorPrototype("Error")), nullptr, 0, nullptr);
+    });
+    EXPECT_EQ(PendingErrorText("name"), "TypeError");
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception TypeError: NoMessage\n\n")) << report;
+}
+
+// An object whose valueOf answers `value` and logs `tag` (0 logs nothing).
+struct Valued {
+    static inline std::map<ZKObjectBase*, std::pair<double, char>> s_values;
+    static void ValueOf(RValue& r, CInstance* self, CInstance*, int, RValue*) {
+        auto& [value, tag] = s_values[reinterpret_cast<ZKObjectBase*>(self)];
+        if (tag) JSRuntime_Log() += tag;
+        r = RValue_MakeReal(value);
+    }
+    static std::string& JSRuntime_Log() {
+        static std::string log;
+        return log;
+    }
+    static RValue Make(double value, char tag) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        RValue f = RValue_MakeObject(JS_CreateNativeFunction(ValueOf, 0, false));
+        f.flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+        JS_DefineOwnProperty(object, "valueOf", &f, false);
+        s_values[object] = {value, tag};
+        return o;
+    }
+};
+
+TEST_F(JSRuntime, EqualityAndComparisonByOperationAndInstruction) {
+    // Kinds 7 to 15 of the comparison instruction over two values (the left one pushed first).
+    auto codes = LoadScripts({{"lt", "push.v args 0\npush.v args 1\nset.v.v 7\nret.b", 4},
+                              {"gt", "push.v args 0\npush.v args 1\nset.v.v 8\nret.b", 4},
+                              {"le", "push.v args 0\npush.v args 1\nset.v.v 9\nret.b", 4},
+                              {"ge", "push.v args 0\npush.v args 1\nset.v.v 10\nret.b", 4},
+                              {"eq", "push.v args 0\npush.v args 1\nset.v.v 12\nret.b", 4},
+                              {"ne", "push.v args 0\npush.v args 1\nset.v.v 13\nret.b", 4},
+                              {"seq", "push.v args 0\npush.v args 1\nset.v.v 14\nret.b", 4},
+                              {"sne", "push.v args 0\npush.v args 1\nset.v.v 15\nret.b", 4}});
+    auto instruction = [&](int code, const RValue& x, const RValue& y) {
+        RValue a, b;
+        RValue_Copy(&a, &x);
+        RValue_Copy(&b, &y);
+        double d = RunNumber(codes[static_cast<size_t>(code)], {a, b});
+        RValue_Free(&a);
+        RValue_Free(&b);
+        return d;
+    };
+    const double nan = std::nan("");
+    RValue objectA, objectB;
+    JS_NewPlainObject(&objectA);
+    JS_NewPlainObject(&objectB);
+    RValue two = Valued::Make(2, 0);
+    struct Equality {
+        const char* what;
+        RValue x, y;
+        bool loose, strict;
+    } equalities[] = {
+        {"1 and 1.0", RValue_MakeReal(1), RValue_MakeReal(1.0), true, true},
+        {"0 and -0", RValue_MakeReal(0.0), RValue_MakeReal(-0.0), true, true},
+        {"NaN", RValue_MakeReal(nan), RValue_MakeReal(nan), false, false},
+        {"true and 1", RValue_MakeBool(true), RValue_MakeReal(1), true, true},
+        {"1 and true", RValue_MakeReal(1), RValue_MakeBool(true), true, true},
+        {"int32 3 twice", RValue_MakeInt32(3), RValue_MakeInt32(3), true, true},
+        {"\"a\" and \"a\"", Text("a"), Text("a"), true, true},
+        {"two objects", objectA, objectB, false, false},
+        {"one object", objectA, objectA, true, true},
+        {"\"1\" and 1", Text("1"), RValue_MakeReal(1), true, false},
+        {"null and undefined", RValue_MakeUndefined(), RValue_MakeUndefined(), true, false},
+        {"null and 0", RValue_MakeUndefined(), RValue_MakeReal(0), false, false},
+        {"valueOf 2 and 2", two, RValue_MakeReal(2), true, false},
+        {"2 and valueOf 2", RValue_MakeReal(2), two, true, false},
+        {"int32 2 and 2", RValue_MakeInt32(2), RValue_MakeReal(2), true, true},
+        {"\"\" and false", Text(""), RValue_MakeBool(false), true, false},
+    };
+    equalities[10].x.kind = VALUE_NULL;
+    equalities[11].x.kind = VALUE_NULL;
+    for (Equality& e : equalities) {
+        SCOPED_TRACE(e.what);
+        RValue r;
+        ASSERT_EQ(JS_AbstractEquals(&r, &e.x, &e.y), 0);
+        EXPECT_EQ(r.val != 0, e.loose);
+        EXPECT_EQ(JS_StrictEquals(&e.x, &e.y), e.strict);
+        EXPECT_EQ(instruction(4, e.x, e.y), e.loose);
+        EXPECT_EQ(instruction(5, e.x, e.y), !e.loose);
+        EXPECT_EQ(instruction(6, e.x, e.y), e.strict);
+        EXPECT_EQ(instruction(7, e.x, e.y), !e.strict);
+    }
+    struct Relation {
+        const char* what;
+        RValue x, y;
+        int less;   // x < y: 1, 0, or -1 undefined
+    } relations[] = {
+        {"\"ab\" < \"abc\"", Text("ab"), Text("abc"), 1},
+        {"\"abc\" < \"ab\"", Text("abc"), Text("ab"), 0},
+        {"\"b\" < \"a\"", Text("b"), Text("a"), 0},
+        {"\"a\" < \"a\"", Text("a"), Text("a"), 0},
+        {"\"z\" < \"\\u00e9\"", Text("z"), Text("\xC3\xA9"), 1},
+        {"\"\\u00e9\" < \"\\u4e00\"", Text("\xC3\xA9"), Text("\xE4\xB8\x80"), 1},
+        {"1 < NaN", RValue_MakeReal(1), RValue_MakeReal(nan), -1},
+        {"-Infinity < -1e308", RValue_MakeReal(-INFINITY), RValue_MakeReal(-1e308), 1},
+        {"\"2\" < 10", Text("2"), RValue_MakeReal(10), 1},
+        {"\"10\" < \"9\"", Text("10"), Text("9"), 1},
+        {"valueOf 2 < 3", two, RValue_MakeReal(3), 1},
+    };
+    for (Relation& k : relations) {
+        SCOPED_TRACE(k.what);
+        RValue r;
+        ASSERT_EQ(JS_RelationalCompare(&r, &k.x, &k.y, true), 0);
+        EXPECT_EQ(RValue_Kind(&r) == VALUE_UNDEFINED ? -1 : static_cast<int>(r.val), k.less);
+        RValue back;
+        ASSERT_EQ(JS_RelationalCompare(&back, &k.y, &k.x, false), 0);
+        int greater = RValue_Kind(&back) == VALUE_UNDEFINED ? -1 : static_cast<int>(back.val);   // x > y
+        bool undefined = k.less < 0;
+        EXPECT_EQ(instruction(0, k.x, k.y), !undefined && k.less == 1);
+        EXPECT_EQ(instruction(1, k.x, k.y), !undefined && greater == 1);
+        EXPECT_EQ(instruction(2, k.x, k.y), !undefined && greater == 0);
+        EXPECT_EQ(instruction(3, k.x, k.y), !undefined && k.less == 0);
+    }
+    for (Equality& e : equalities) {
+        RValue_Free(&e.x);
+        RValue_Free(&e.y);
+    }
+    for (Relation& k : relations) {
+        RValue_Free(&k.x);
+        RValue_Free(&k.y);
+    }
+    // Every form converts the written left operand first: greater and less-or-equal compare (right,
+    // left) with the right-hand operand of that comparison converted first.
+    RValue a = Valued::Make(1, 'L'), b = Valued::Make(2, 'R');
+    const char* orders[] = {"LR", "LR", "LR", "LR"};
+    for (int code = 0; code < 4; ++code) {
+        Valued::JSRuntime_Log().clear();
+        instruction(code, a, b);
+        EXPECT_EQ(Valued::JSRuntime_Log(), orders[code]) << code;
+    }
+    // A failed conversion raises the TypeError of its side.
+    RValue bare, r;
+    JS_NewPlainObject(&bare)->prototype = nullptr;
+    RValue one = RValue_MakeReal(1);
+    ReportOf([&] { EXPECT_EQ(JS_AbstractEquals(&r, &one, &bare), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Failed to convert right-hand-side of == to a primitive.");
+    ReportOf([&] { EXPECT_EQ(JS_AbstractEquals(&r, &bare, &one), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Failed to convert left-hand-side of == to a primitive.");
+    ReportOf([&] { EXPECT_EQ(JS_RelationalCompare(&r, &one, &bare, true), 1); });
+    EXPECT_EQ(PendingErrorText("message"), "Comparison failed to convert left argument to primitive value.");
+}
+
+TEST_F(JSRuntime, CallsPadBindConstructAndCloseOverLocals) {
+    const std::string lengthId = std::to_string(kVariableIdBase + VariableName_GetSlot(false, "length"));
+    const uint16_t threeReadingArguments = 3 | (1 << 13);
+    auto codes = LoadScripts({
+        // 0: calls script 1's function with one argument and the global object as this.
+        {"callThree", "push.i.e 1\nconv.i.v\ncall.i {@@GlobalScope@@} 0\npush.i 100001\nconv.i.v\n"
+                      "call.i {@@script_ref@@} 1\ncall.v 1\nret.v", 4},
+        // 1: three parameters; prints what the second and third are and the Arguments object's length.
+        {"three", "push.v args 1\ncall.i {@@typeof@@} 1\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.v args 2\ncall.i {@@typeof@@} 1\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.v local 100000\npush.v value " + lengthId + "\ncall.i {$PRINT} 1\npopz.v\n"
+                  "push.i.e 0\nconv.i.v\nret.v", 4, threeReadingArguments},
+        // 2: a constructor whose body returns another object.
+        {"ctor", "call.i {@@NewObject@@} 0\nret.v", 4},
+        // 3: makes a closure over its local 1 (10) and returns it.
+        {"maker", "push.i.e 10\nconv.i.v\npop.v.v local 100001\npush.i 100004\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4},
+        // 4: the closure: adds one to the maker's local and answers it.
+        {"counter", "push.v outer 100001\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v outer 100001\npush.v outer 100001\nret.v", 4},
+        // 5: calls argument 0 with argument 1 as its one argument and the global object as this.
+        {"callWithOne", "push.v args 1\ncall.i {@@GlobalScope@@} 0\npush.v args 0\ncall.v 1\nret.v", 4},
+        // 6: new of a script id's function.
+        {"construct", "push.i 100002\nconv.i.v\ncall.i {@@script_ref@@} 1\ncall.i {@@new@@} 1\nret.v", 4},
+        // 7: a function object of the script id given.
+        {"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4},
+        // 8: reads its Arguments object and returns a closure (script 9) over it.
+        {"argumentMaker", "push.i 100009\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4, 1 | (1 << 13)},
+        // 9: adds one to its maker's argument 0 (one call level up) and answers it.
+        {"argumentCounter", "push.v args 256\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v args 256\npush.v args 256\nret.v", 4},
+    });
+    // Padding: three parameters given one argument see two undefined and a count of three, from
+    // bytecode and from native code alike.
+    EXPECT_EQ(RunNumber(codes[0]), 0.0);
+    EXPECT_EQ(Printed(), "undefined\nundefined\n3\n");
+    RValue three = Run(codes[7], {RValue_MakeReal(100001)});
+    ASSERT_TRUE(JS_IsFunction(three.pObj));
+    RValue one = RValue_MakeReal(1), result = RValue_MakeUndefined();
+    EXPECT_EQ(JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(three.pObj), 1, &one), 0);
+    EXPECT_EQ(Printed(), "undefined\nundefined\n3\n");
+
+    // A bound function ignores the caller's this and puts its bound arguments first.
+    RValue target = RValue_MakeObject(Native(LogArguments, 3)), o, bound = RValue_MakeUndefined();
+    JS_NewPlainObject(&o);
+    RValue bindArgs[] = {o, RValue_MakeReal(1), RValue_MakeReal(2)};
+    JS_Function_Bind(bound, reinterpret_cast<CInstance*>(target.pObj), nullptr, 3, bindArgs);
+    ASSERT_TRUE(JS_IsFunction(bound.pObj));
+    RValue length;
+    JS_GetProperty(bound.pObj, &length, "length");
+    EXPECT_EQ(length.val, 1.0) << "three parameters less two bound";
+    EXPECT_EQ(RunNumber(codes[5], {bound, RValue_MakeReal(3)}), 3.0);
+    EXPECT_EQ(s_this, o.pObj);
+    RValue three3 = RValue_MakeReal(3);
+    JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(bound.pObj), 1, &three3);
+    EXPECT_EQ(s_this, o.pObj);
+    EXPECT_EQ(s_log, "1,2,3;1,2,3;") << "bytecode and native calls alike";
+    RValue unbound = RValue_MakeUndefined();
+    JS_Function_Bind(unbound, reinterpret_cast<CInstance*>(target.pObj), nullptr, 0, nullptr);
+    JS_GetProperty(unbound.pObj, &length, "length");
+    EXPECT_EQ(length.val, 3.0);
+    RValue caller;
+    std::string report = ReportOf([&] { JS_GetProperty(unbound.pObj, &caller, "caller"); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage") << "reading a bound function's caller throws";
+
+    // A setter-less accessor drops the assignment and lets go of the accessor value given.
+    RValue accessor = RValue_MakeObject(JS_CreateAccessorOf(Native(LogArguments), nullptr)), value = RValue_MakeReal(5);
+    JS_CallSetter(o.pObj, &value, &accessor);
+    EXPECT_EQ(RValue_Kind(&accessor), VALUE_UNDEFINED);
+
+    // new yields the new object even when the constructor returns another one.
+    RValue made = Run(codes[6]);
+    ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+    ASSERT_NE(made.pObj->prototype, nullptr);
+    EXPECT_STREQ(made.pObj->prototype->className, "FunctionPrototype");
+    RValue constructorOfMade;
+    JS_GetProperty(made.pObj, &constructorOfMade, "constructor");
+    ASSERT_TRUE(JS_IsFunction(constructorOfMade.pObj));
+    RValue instanceArgs[] = {constructorOfMade, made}, isInstance = RValue_MakeUndefined();
+    JS_InstanceOf(isInstance, nullptr, nullptr, 2, instanceArgs);
+    EXPECT_EQ(isInstance.val, 1.0);
+    RValue primitiveArgs[] = {constructorOfMade, RValue_MakeReal(5)};
+    JS_InstanceOf(isInstance, nullptr, nullptr, 2, primitiveArgs);
+    EXPECT_EQ(isInstance.val, 0.0) << "a primitive is no instance";
+
+    // A closure reads and writes its maker's local after the maker returned, however it is called.
+    RValue counter = Run(codes[3]);
+    ASSERT_TRUE(JS_IsFunction(counter.pObj));
+    EXPECT_EQ(JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(counter.pObj), 0, nullptr), 0);
+    EXPECT_EQ(result.val, 11.0);
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 12.0);
+    RValue again = Run(codes[3]);
+    EXPECT_EQ(RunNumber(codes[5], {again, RValue_MakeUndefined()}), 11.0) << "each maker call has its own local";
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 13.0);
+
+    // ... and when forEach calls it, once for each element.
+    RValue forEach;
+    JS_GetProperty(g_JSArrayPrototype, &forEach, "forEach");
+    RValue elements[] = {RValue_MakeReal(1), RValue_MakeReal(2), RValue_MakeReal(3)}, array;
+    JS_NewArray(array, nullptr, nullptr, 3, elements);
+    JS_CallFunction(array.pObj, &result, static_cast<CScriptRef*>(forEach.pObj), 1, &counter);
+    EXPECT_EQ(RunNumber(codes[5], {counter, RValue_MakeUndefined()}), 17.0);
+
+    // A script function as a getter: reading the property runs it with the object as this.
+    RValue holder, getterValue = RValue_MakeObject(JS_CreateAccessorOf(counter.pObj, nullptr));
+    JS_NewPlainObject(&holder);
+    getterValue.flags = JS_ATTR_ALL;
+    JS_DefineOwnProperty(holder.pObj, "count", &getterValue, false);
+    RValue read;
+    JS_GetProperty(holder.pObj, &read, "count");
+    EXPECT_EQ(read.val, 18.0);
+
+    // A closure reads and writes its maker's arguments through the maker's Arguments object.
+    RValue maker = Run(codes[7], {RValue_MakeReal(100008)});
+    RValue five = RValue_MakeReal(5), argumentCounter = RValue_MakeUndefined();
+    ASSERT_EQ(JS_CallFunction(g_pGlobal, &argumentCounter, static_cast<CScriptRef*>(maker.pObj), 1, &five), 0);
+    ASSERT_TRUE(JS_IsFunction(argumentCounter.pObj));
+    EXPECT_EQ(RunNumber(codes[5], {argumentCounter, RValue_MakeUndefined()}), 6.0);
+    EXPECT_EQ(RunNumber(codes[5], {argumentCounter, RValue_MakeUndefined()}), 7.0);
+}
+
+// Array.prototype's methods called through call.v: program N calls argument 0 with argument 1 as
+// this and the N arguments after them.
+class JSArrayMethods : public JSRuntime {
+protected:
+    void SetUp() override {
+        JSRuntime::SetUp();
+        std::vector<Program> programs;
+        for (int n = 0; n <= 3; ++n) {
+            std::string text;
+            for (int i = n - 1; i >= 0; --i) text += "push.v args " + std::to_string(i + 2) + "\n";
+            text += "push.v args 1\npush.v args 0\ncall.v " + std::to_string(n) + "\nret.v";
+            programs.push_back({"call" + std::to_string(n), text, 4});
+        }
+        // 4: a function object of the script id given.
+        programs.push_back({"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4});
+        callers_ = LoadScripts(programs);
+    }
+    static RValue Method(const char* name) {
+        RValue v;
+        JS_GetProperty(g_JSArrayPrototype, &v, name);
+        return v;
+    }
+    // An Array of the values (unset ones are holes).
+    static RValue Arr(std::vector<RValue> values) {
+        RValue a;
+        JS_NewArray(a, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+        for (RValue& v : values) RValue_Free(&v);
+        return a;
+    }
+    static std::string Show(const RValue& v) {
+        switch (RValue_Kind(&v)) {
+        case VALUE_UNSET: return "_";
+        case VALUE_UNDEFINED: return "undefined";
+        case VALUE_NULL: return "null";
+        case VALUE_BOOL: return v.val != 0 ? "true" : "false";
+        case VALUE_STRING: return std::string("\"") + RValue_GetCString(&v) + "\"";
+        case VALUE_REAL: {
+            char t[32];
+            std::snprintf(t, sizeof t, "%g", v.val);
+            return t;
+        }
+        case VALUE_OBJECT: {
+            ZKObjectBase* e = JS_ElementsOf(v.pObj);
+            if (!e) return "{}";
+            std::string out = "[";
+            for (int32_t i = 0; i < e->slotCount; ++i) out += (i ? "," : "") + Show(e->slots[i]);
+            return out + "]";
+        }
+        default: return "?";
+        }
+    }
+    // Calls the method on this with the arguments through bytecode.
+    RValue CallMethod(const char* name, const RValue& self, std::vector<RValue> args) {
+        std::vector<RValue> all = {Method(name), self};
+        for (RValue& a : args) all.push_back(a);
+        RValue r = Run(callers_[args.size()], all);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static void Double(RValue& r, CInstance*, CInstance*, int, RValue* args) { r = RValue_MakeReal(2 * args[0].val); }
+    static void IsBig(RValue& r, CInstance*, CInstance*, int, RValue* args) { r = RValue_MakeBool(args[0].val > 1); }
+    static void Sum(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+        s_log += std::to_string(argc) + ";";
+        r = RValue_MakeReal(args[0].val + args[1].val);
+    }
+    static RValue Fn(JSNativeFunctionPtr f) { return RValue_MakeObject(JS_CreateNativeFunction(f, 1, false)); }
+
+    std::vector<CCode*> callers_;
+};
+
+TEST_F(JSArrayMethods, EdgeCasesThroughBytecodeCalls) {
+    const RValue hole = RValue_MakeUnset(), undef = RValue_MakeUndefined();
+    RValue null = RValue_MakeUndefined();
+    null.kind = VALUE_NULL;
+    auto n = [](double d) { return RValue_MakeReal(d); };
+    struct Case {
+        const char* method;
+        std::vector<RValue> self, args;
+        const char* result;
+        const char* after;   // this afterwards (null: not checked)
+        const char* log = "";
+    } cases[] = {
+        {"join", {n(1), hole, n(3)}, {}, "\"1,3\"", nullptr},
+        {"join", {n(1), hole}, {}, "\"1,\"", nullptr},
+        {"join", {n(1), undef, null, n(2)}, {Text("-")}, "\"1---2\"", nullptr},
+        {"join", {n(1), n(2)}, {undef}, "\"1undefined2\"", nullptr},
+        {"toString", {n(1), n(2)}, {}, "\"1,2\"", nullptr},
+        {"pop", {}, {}, "undefined", "[]"},
+        {"pop", {n(1), n(2)}, {}, "2", "[1]"},
+        {"shift", {}, {}, "undefined", "[]"},
+        // Deleting an element inside the length leaves undefined in this runtime's element store.
+        {"shift", {n(1), hole, n(3)}, {}, "1", "[undefined,3]"},
+        {"push", {n(1), n(2)}, {n(3)}, "3", "[1,2,3]"},
+        {"push", {n(1)}, {n(2), n(3)}, "3", "[1,2,3]"},
+        {"reverse", {n(1), hole, n(3), n(4)}, {}, "[4,3,undefined,1]", "[4,3,undefined,1]"},
+        {"sort", {n(3), n(1), n(2)}, {}, "[1,2,3]", nullptr},
+        {"sort", {n(10), n(9), n(1)}, {}, "[1,10,9]", nullptr},
+        {"sort", {undef, n(3), n(1)}, {}, "[1,3,undefined]", nullptr},
+        {"concat", {n(1)}, {n(2)}, "[1,\"2\"]", nullptr},
+        {"concat", {n(1), hole, n(3)}, {Arr({n(4)}), n(5)}, "[1,3,4,\"5\"]", nullptr},
+        {"slice", {n(1), n(2), n(3), n(4)}, {n(-3), n(-1)}, "[2,3]", nullptr},
+        {"slice", {n(1), hole, n(3), hole}, {n(0)}, "[1,undefined,3]", nullptr},
+        {"splice", {n(1), n(2), n(3), n(4)}, {n(1), n(2), Text("x")}, "[2,3]", "[1,\"x\",4]"},
+        {"splice", {n(1), n(2)}, {n(1), n(0), Text("x")}, "[]", "[1,\"x\",2]"},
+        {"unshift", {n(3)}, {n(1), n(2)}, "3", "[1,2,3]"},
+        {"unshift", {n(3), n(4)}, {}, "2", "[3,4]"},
+        {"indexOf", {n(1), n(2), n(3)}, {n(2), n(-1)}, "-1", nullptr},
+        {"indexOf", {n(1), n(2), n(3)}, {n(3)}, "2", nullptr},
+        {"indexOf", {n(1), hole}, {undef}, "-1", nullptr},
+        {"lastIndexOf", {n(1), n(2), n(3)}, {n(3), n(10)}, "2", nullptr},
+        {"every", {}, {Fn(IsBig)}, "true", nullptr},
+        {"some", {}, {Fn(IsBig)}, "false", nullptr},
+        {"every", {n(2), n(1)}, {Fn(IsBig)}, "false", nullptr},
+        {"some", {n(1), n(2)}, {Fn(IsBig)}, "true", nullptr},
+        {"map", {n(1), hole, n(3)}, {Fn(Double)}, "[2,_,6]", nullptr},
+        {"map", {n(1), hole}, {Fn(Double)}, "[2,_]", nullptr},
+        {"filter", {n(1), n(2), hole, n(3)}, {Fn(IsBig)}, "[2,3]", nullptr},
+        {"reduce", {n(1), n(2), n(3)}, {Fn(Sum)}, "6", nullptr, "4;4;"},
+        {"reduce", {}, {Fn(Sum)}, "_", nullptr, ""},
+        {"reduce", {n(1), n(2)}, {Fn(Sum), n(10)}, "13", nullptr, "4;4;"},
+        {"reduceRight", {n(1), n(2), n(3)}, {Fn(Sum)}, "6", nullptr, "4;4;"},
+        {"reduceRight", {}, {Fn(Sum)}, "_", nullptr, ""},
+    };
+    for (Case& k : cases) {
+        RValue self = Arr(k.self);
+        std::string before = Show(self);
+        SCOPED_TRACE(std::string(k.method) + " of " + before);
+        s_log.clear();
+        std::string report = ReportOf([&] {
+            RValue r = CallMethod(k.method, self, k.args);
+            EXPECT_EQ(Show(r), k.result);
+            RValue_Free(&r);
+        });
+        EXPECT_EQ(report, "");
+        if (k.after) EXPECT_EQ(Show(self), k.after);
+        EXPECT_EQ(s_log, k.log);
+    }
+
+    // A comparison answering 0.5 is equal; -1.5 less; the sort's default order puts holes' text
+    // "[[unknown]]" among the texts.
+    RValue half = Fn([](RValue& r, CInstance*, CInstance*, int, RValue*) { r = RValue_MakeReal(0.5); });
+    RValue minus = Fn([](RValue& r, CInstance*, CInstance*, int, RValue*) { r = RValue_MakeReal(-1.5); });
+    RValue one = RValue_MakeReal(1), two = RValue_MakeReal(2);
+    EXPECT_EQ(JS_Array_CompareUser(half.pObj, &one, &two), 0);
+    EXPECT_EQ(JS_Array_CompareUser(minus.pObj, &one, &two), -1);
+    RValue unset = RValue_MakeUnset(), z = Text("z"), a = Text("A");
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &unset, &z), -1);
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &unset, &a), 1);
+    EXPECT_EQ(JS_Array_CompareDefault(nullptr, &undef, &unset), 1) << "undefined sorts last";
+    RValue_Free(&z);
+    RValue_Free(&a);
+
+    // splice reads its first two arguments even when missing: undefined is the readers' fatal error.
+    RValue self = Arr({RValue_MakeReal(1), RValue_MakeReal(2)});
+    std::string report = ReportOf([&] {
+        RValue r = CallMethod("splice", self, {RValue_MakeReal(0)});
+        RValue_Free(&r);
+    });
+    EXPECT_TRUE(Contains(report, "argument 2 incorrect type")) << report;
+    // A sort argument that is no function, undefined included, is refused.
+    ReportOf([&] {
+        RValue r = CallMethod("sort", self, {RValue_MakeUndefined()});
+        RValue_Free(&r);
+    });
+    EXPECT_EQ(PendingErrorText("message"), "Could not call comparison function from Array.prototype.sort");
+}
+
+TEST_F(JSArrayMethods, ACatchAfterAThrowFromACallbackResumesInTheScriptsFrame) {
+    std::string main = std::string(kTryCatch) +
+                       "push.v args 1\npush.v args 0\npush.v args 2\ncall.v 1\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                       "catch:\n"
+                       "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v";
+    std::string callback = "push.v args 0\ncall.i {$PRINT} 1\npopz.v\n" + std::string(kThrowSeven);
+    auto codes = LoadScripts({{"main", main, 4}, {"callback", callback, 4}, {"ref", "push.i 100001\nconv.i.v\ncall.i {@@script_ref@@} 1\nret.v", 4}});
+    RValue f = Run(codes[2]);
+    ASSERT_TRUE(JS_IsFunction(f.pObj));
+    RValue array = Arr({RValue_MakeReal(10), RValue_MakeReal(20), RValue_MakeReal(30)});
+    std::string report = ReportOf([&] { EXPECT_EQ(RunNumber(codes[0], {array, f, Method("forEach")}), 7.0); });
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(Printed(), "10\n") << "forEach stopped at the throw";
+    EXPECT_FALSE(g_JSExceptionPending);
+    EXPECT_EQ(g_VMFrame, nullptr);
+}
+
+// Object and Function through bytecode calls of their functions.
+class JSObjectAndFunction : public JSArrayMethods {
+protected:
+    static RValue From(ZKObjectBase* o, const char* name) {
+        RValue v;
+        JS_GetProperty(o, &v, name);
+        return v;
+    }
+    RValue CallOn(const RValue& fn, const RValue& self, std::vector<RValue> args) {
+        std::vector<RValue> all = {fn, self};
+        for (RValue& a : args) all.push_back(a);
+        RValue r = Run(callers_[args.size()], all);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static RValue Plain(std::vector<std::pair<const char*, RValue>> properties) {
+        RValue o;
+        ZKObjectBase* object = JS_NewPlainObject(&o);
+        for (auto& [name, value] : properties) {
+            value.flags = JS_ATTR_ALL;
+            JS_DefineOwnProperty(object, name, &value, false);
+            RValue_Free(&value);
+        }
+        return o;
+    }
+    // The text of a string result (which it releases).
+    static std::string TextOf(RValue v) {
+        const char* t = RValue_Kind(&v) == VALUE_STRING ? RValue_GetCString(&v) : nullptr;
+        std::string text = t ? t : "<not a string>";
+        RValue_Free(&v);
+        return text;
+    }
+};
+
+TEST_F(JSObjectAndFunction, ObjectPrototypeAndConstructorEdges) {
+    RValue objectCtor = Global("Object");
+    ASSERT_TRUE(JS_IsFunction(objectCtor.pObj));
+    ZKObjectBase* proto = g_JSObjectPrototype;
+    RValue protoValue = RValue_MakeObject(proto);
+    RValue plain = Plain({{"a", RValue_MakeReal(1)}});
+    auto stat = [&](const char* name, std::vector<RValue> args) { return CallOn(From(objectCtor.pObj, name), objectCtor, args); };
+    auto method = [&](const char* name, const RValue& self, std::vector<RValue> args) {
+        return CallOn(From(proto, name), self, args);
+    };
+
+    // toString names the class.
+    EXPECT_EQ(TextOf(method("toString", protoValue, {})), "[object [[Object]]]");
+    EXPECT_EQ(TextOf(method("toString", objectCtor, {})), "[object Function]");
+    EXPECT_EQ(TextOf(method("toString", plain, {})), "[object Object]");
+
+    // Object(value) and new Object(value).
+    RValue newArgs[] = {objectCtor, plain}, made = RValue_MakeUndefined();
+    JS_New(made, nullptr, nullptr, 2, newArgs);
+    EXPECT_EQ(made.pObj, plain.pObj) << "new Object(o) is o";
+    JS_New(made, nullptr, nullptr, 1, newArgs);
+    EXPECT_NE(made.pObj, plain.pObj);
+    EXPECT_EQ(made.pObj->prototype, proto);
+    RValue nullValue = RValue_MakeUndefined();
+    nullValue.kind = VALUE_NULL;
+    RValue fromNull = CallOn(objectCtor, RValue_MakeObject(g_pGlobal), {nullValue});
+    EXPECT_STREQ(fromNull.pObj->className, "Object");
+    RValue five = CallOn(objectCtor, RValue_MakeObject(g_pGlobal), {RValue_MakeReal(5)});
+    EXPECT_STREQ(five.pObj->className, "Number");
+
+    // isPrototypeOf walks from the value's prototype.
+    EXPECT_EQ(method("isPrototypeOf", plain, {RValue_MakeReal(5)}).val, 0.0);
+    EXPECT_EQ(method("isPrototypeOf", protoValue, {plain}).val, 1.0);
+    EXPECT_EQ(method("isPrototypeOf", plain, {plain}).val, 0.0) << "an object is not its own prototype";
+
+    // hasOwnProperty and propertyIsEnumerable (a number; 0 for a value of undefined).
+    RValue withUndefined = Plain({{"u", RValue_MakeUndefined()}, {"d", RValue_MakeReal(2)}});
+    EXPECT_EQ(method("hasOwnProperty", withUndefined, {Text("u")}).val, 1.0);
+    EXPECT_EQ(method("hasOwnProperty", withUndefined, {Text("toString")}).val, 0.0);
+    RValue enumerableU = method("propertyIsEnumerable", withUndefined, {Text("u")});
+    EXPECT_EQ(RValue_Kind(&enumerableU), VALUE_REAL);
+    EXPECT_EQ(enumerableU.val, 0.0);
+    EXPECT_EQ(method("propertyIsEnumerable", withUndefined, {Text("d")}).val, 1.0);
+
+    // isSealed and isFrozen look only at enumerable properties.
+    RValue hidden;
+    ZKObjectBase* h = JS_NewPlainObject(&hidden);
+    RValue value = RValue_MakeReal(1);
+    value.flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+    JS_DefineOwnProperty(h, "secret", &value, false);
+    EXPECT_EQ(stat("isSealed", {hidden}).val, 0.0) << "still extensible";
+    stat("preventExtensions", {hidden});
+    EXPECT_EQ(stat("isSealed", {hidden}).val, 1.0);
+    EXPECT_EQ(stat("isFrozen", {hidden}).val, 1.0);
+    RValue sealed = Plain({{"x", RValue_MakeReal(1)}});
+    stat("seal", {sealed});
+    EXPECT_EQ(stat("isSealed", {sealed}).val, 1.0);
+    EXPECT_EQ(stat("isFrozen", {sealed}).val, 0.0) << "x is still writable";
+    stat("freeze", {sealed});
+    EXPECT_EQ(stat("isFrozen", {sealed}).val, 1.0);
+    EXPECT_EQ(stat("isExtensible", {sealed}).val, 0.0);
+
+    // create: properties defined on the new object, the prototype left alone; null; a number refused.
+    RValue prototype = Plain({{"p", RValue_MakeReal(1)}});
+    RValue props = Plain({{"q", Plain({{"value", RValue_MakeReal(2)}, {"enumerable", RValue_MakeBool(true)}})}});
+    RValue created = stat("create", {prototype, props});
+    ASSERT_EQ(RValue_Kind(&created), VALUE_OBJECT);
+    EXPECT_EQ(created.pObj->prototype, prototype.pObj);
+    EXPECT_EQ(From(created.pObj, "q").val, 2.0);
+    EXPECT_EQ(RValue_Kind(&(const RValue&)From(prototype.pObj, "q")), VALUE_UNSET);
+    EXPECT_EQ(stat("create", {nullValue}).pObj->prototype, nullptr);
+    ReportOf([&] { stat("create", {RValue_MakeReal(5)}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+
+    // defineProperties with one bad descriptor defines none of them.
+    RValue target = Plain({});
+    RValue mixed = Plain({{"good", Plain({{"value", RValue_MakeReal(1)}})}, {"bad", Plain({{"get", RValue_MakeReal(5)}})},
+                          {"alsoGood", Plain({{"value", RValue_MakeReal(3)}})}});
+    ReportOf([&] { stat("defineProperties", {target, mixed}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    for (const char* name : {"good", "bad", "alsoGood"}) {
+        RValue v;
+        JS_GetOwnProperty(target.pObj, &v, name);
+        EXPECT_EQ(RValue_Kind(&v), VALUE_UNSET) << name;
+    }
+
+    // keys and getOwnPropertyNames, internal names skipped.
+    RValue keyed = Plain({{"k1", RValue_MakeReal(1)}, {"k2", RValue_MakeReal(2)}});
+    RValue notEnumerable = RValue_MakeReal(3);
+    notEnumerable.flags = JS_ATTR_WRITABLE;
+    JS_DefineOwnProperty(keyed.pObj, "k3", &notEnumerable, false);
+    EXPECT_EQ(Show(stat("keys", {keyed})), "[\"k1\",\"k2\"]");
+    EXPECT_EQ(Show(stat("getOwnPropertyNames", {keyed})), "[\"k1\",\"k2\",\"k3\"]");
+    RValue descriptor = stat("getOwnPropertyDescriptor", {keyed, Text("k3")});
+    EXPECT_EQ(From(descriptor.pObj, "writable").val, 1.0);
+    EXPECT_EQ(From(descriptor.pObj, "enumerable").val, 0.0);
+}
+
+TEST_F(JSObjectAndFunction, FunctionPrototypeEdgesAndItsTwoMends) {
+    ZKObjectBase* fproto = g_JSFunctionPrototype;
+    ASSERT_NE(fproto, nullptr);
+    EXPECT_EQ(fproto->prototype, g_JSObjectPrototype) << "linked once Object exists";
+    RValue logger = RValue_MakeObject(Native(LogArguments, 2));
+    RValue o = Plain({});
+    auto method = [&](const char* name, const RValue& self, std::vector<RValue> args) {
+        return CallOn(From(fproto, name), self, args);
+    };
+    RValue nullValue = RValue_MakeUndefined();
+    nullValue.kind = VALUE_NULL;
+    struct ThisCase {
+        const char* what;
+        const char* name;
+        std::vector<RValue> args;
+        const char* log;
+        const char* thisIs;   // "global", "o", "Number"
+    } cases[] = {
+        {"apply(null)", "apply", {nullValue}, ";", "global"},
+        {"apply(undefined, undefined)", "apply", {RValue_MakeUndefined(), RValue_MakeUndefined()}, ";", "global"},
+        {"apply(o, [1, 2])", "apply", {o, Arr({RValue_MakeReal(1), RValue_MakeReal(2)})}, "1,2;", "o"},
+        {"apply(o, {length: 2, 0: \"a\"})", "apply", {o, Plain({{"length", RValue_MakeReal(2)}, {"0", Text("a")}})},
+         "a,[[unknown]];", "o"},
+        {"call()", "call", {}, ";", "global"},
+        {"call(5)", "call", {RValue_MakeReal(5)}, ";", "Number"},
+        {"call(o, 1, 2)", "call", {o, RValue_MakeReal(1), RValue_MakeReal(2)}, "1,2;", "o"},
+        // Lengths no call can take count as none, fractions are truncated.
+        {"apply(o, {length: NaN})", "apply", {o, Plain({{"length", RValue_MakeReal(std::nan(""))}})}, ";", "o"},
+        {"apply(o, {length: -1})", "apply", {o, Plain({{"length", RValue_MakeReal(-1)}})}, ";", "o"},
+        {"apply(o, {length: Infinity})", "apply", {o, Plain({{"length", RValue_MakeReal(INFINITY)}})}, ";", "o"},
+        {"apply(o, {length: 1.7})", "apply", {o, Plain({{"length", RValue_MakeReal(1.7)}, {"0", Text("x")}})}, "x;", "o"},
+    };
+    for (ThisCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        s_log.clear();
+        s_this = nullptr;
+        EXPECT_EQ(ReportOf([&] { method(k.name, logger, k.args); }), "");
+        EXPECT_EQ(s_log, k.log);
+        std::string thisIs = s_this == g_pGlobal ? "global" : s_this == o.pObj ? "o"
+                             : s_this && s_this->className ? s_this->className : "?";
+        EXPECT_EQ(thisIs, k.thisIs);
+    }
+    // A second argument that is no object, and an array-like too long for any call (refused before
+    // anything is allocated: 4e9 values would be 64 GiB).
+    struct Refused {
+        RValue list;
+        const char* name;
+        const char* message;
+    } refused[] = {
+        {RValue_MakeReal(5), "TypeError", "Second argument to Function.prototype.apply is not an object"},
+        {Plain({{"length", RValue_MakeReal(65536)}}), "RangeError", "NoMessage"},
+        {Plain({{"length", RValue_MakeReal(4e9)}}), "RangeError", "NoMessage"},
+    };
+    for (Refused& k : refused) {
+        s_log.clear();
+        ReportOf([&] { method("apply", logger, {o, k.list}); });
+        EXPECT_EQ(PendingErrorText("name"), k.name);
+        EXPECT_EQ(PendingErrorText("message"), k.message);
+        EXPECT_EQ(s_log, "") << "nothing was called";
+    }
+    RValue longest = Plain({{"length", RValue_MakeReal(65535)}});
+    s_log.clear();
+    method("apply", logger, {o, longest});
+    EXPECT_EQ(std::count(s_log.begin(), s_log.end(), ','), 65534) << "65,535 arguments are taken";
+
+    // toString: a script function's name; Function.prototype itself is refused.
+    RValue scriptFunction = Run(callers_[4], {RValue_MakeReal(100000)});
+    EXPECT_EQ(TextOf(method("toString", scriptFunction, {})), "function scr_0() {}");
+    ReportOf([&] { method("toString", RValue_MakeObject(fproto), {}); });
+    EXPECT_EQ(PendingErrorText("message"), "NoMessage");
+    // A name longer than the 1,024-byte text is cut, never written past it.
+    std::string longName(2000, 'n');
+    CScript script(longName.c_str());
+    auto* function = static_cast<CScriptRef*>(scriptFunction.pObj);
+    CScript* kept = function->code;
+    function->code = &script;
+    RValue cut = method("toString", scriptFunction, {});
+    function->code = kept;
+    EXPECT_EQ(TextOf(cut), "function " + std::string(1023 - 9, 'n'));
+}
+
+TEST_F(JSRuntime, TheRegisteredFunctionsFollowTheFamilysOwnNamesInEveryGame) {
+    const std::pair<const char*, int> expected[] = {
+        {"$PRINT", 1}, {"$FAIL", 1}, {"$ERROR", 1}, {"ERROR", 1}, {"testFailed", 1}, {"@@typeof@@", 1}, {"@@new@@", 1},
+        {"@@delete@@", 1}, {"@@try_hook@@", 2}, {"@@try_unhook@@", 0}, {"@@throw@@", 1}, {"@@finish_catch@@", 0},
+        {"@@finish_finally@@", 0}, {"@@script_ref@@", 0}, {"@@instanceof@@", 2}, {"@@This@@", 0}, {"@@Null@@", 0},
+        {"@@Other@@", 0}, {"@@GlobalScope@@", 0}, {"@@NewQVLArray@@", 0}, {"@@NewArray@@", 0}, {"@@NewObject@@", 0},
+        {"@@NewProperty@@", 0}, {"@@ForInIterator@@", 0}, {"@@ForInIteratorGetNext@@", 0},
+        {"@@ForInIteratorDelete@@", 0},
+    };
+    for (bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
+        generalFlags_ = scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        auto codes = LoadScripts({{"make", "push.v args 1\npush.v args 0\ncall.i {@@NewObject@@} 2\nret.v", 4},
+                                  {"throw", "push.i.e 4\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\nexit.i", 4}});
+        int first = -1;
+        ASSERT_TRUE(Function_Find("$PRINT", &first));
+        ASSERT_GT(first, 0);
+        EXPECT_STREQ(Function_Entry(first - 1)->name, "switch_bnvib_get_sampling_rate") << "the family's last own name";
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            const FunctionEntry* e = Function_Entry(first + static_cast<int>(i));
+            ASSERT_NE(e, nullptr);
+            EXPECT_STREQ(e->name, expected[i].first);
+            EXPECT_EQ(e->argc, expected[i].second) << e->name;
+            EXPECT_EQ(e->flag, 1) << e->name;
+        }
+        // Both work whatever the switch: a plain object, and a throw that nothing catches.
+        RValue made = RunOwning(codes[0], {Text("k"), RValue_MakeReal(8)});
+        ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+        RValue k;
+        JS_GetOwnProperty(made.pObj, &k, "k");
+        EXPECT_EQ(k.val, 8.0);
+        std::string report = ReportOf([&] { Run(codes[1]); });
+        EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 4\nNO CALLSTACK\n")) << report;
+        JS_ResetExceptions();
+        GC_Shutdown();
+    }
+    // "$PRINT" writes plain text; "$FAIL" and its kin are fatal errors whose message is the text.
+    auto codes = LoadScripts({{"print", "push.v args 0\ncall.i {$PRINT} 1\npopz.v\nexit.i", 4},
+                              {"fail", "push.v args 0\ncall.i {testFailed} 1\npopz.v\nexit.i", 4}});
+    RunOwning(codes[0], {Text("100% %s done")});
+    EXPECT_EQ(Printed(), "100% %s done\n");
+    std::string report = ReportOf([&] { RunOwning(codes[1], {Text("50% %d")}); });
+    EXPECT_TRUE(Contains(report, "50% %d")) << report;
+}
+
+TEST_F(JSRuntime, ThisOtherNullGlobalScopeDeleteAndEngineArrays) {
+    auto codes = LoadScripts({
+        {"this", "call.i {@@This@@} 0\nret.v", 4},
+        {"other", "call.i {@@Other@@} 0\nret.v", 4},
+        {"null", "call.i {@@Null@@} 0\nret.v", 4},
+        {"global", "call.i {@@GlobalScope@@} 0\nret.v", 4},
+        {"delete", "push.v args 0\ncall.i {@@delete@@} 1\nret.v", 4},
+        {"engineArray", "push.i.e 2\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i {@@NewQVLArray@@} 2\nret.v", 4},
+    });
+    RValue selfValue, otherValue;
+    ZKObjectBase* self = JS_NewPlainObject(&selfValue);
+    ZKObjectBase* other = JS_NewPlainObject(&otherValue);
+    auto* asSelf = reinterpret_cast<CInstance*>(self);
+    auto runWith = [&](CCode* c, std::vector<RValue> args = {}) {
+        RValue result = RValue_MakeReal(-1);
+        VM_Exec(c, asSelf, reinterpret_cast<CInstance*>(other), &result, nullptr, static_cast<int>(args.size()),
+                args.data(), nullptr);
+        for (RValue& a : args) RValue_Free(&a);
+        return result;
+    };
+    RValue r = runWith(codes[0]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_OBJECT);
+    EXPECT_EQ(r.pObj, self);
+    EXPECT_EQ(runWith(codes[1]).pObj, other);
+    EXPECT_EQ(RValue_Kind(&(const RValue&)runWith(codes[2])), VALUE_NULL);
+    EXPECT_EQ(runWith(codes[3]).pObj, g_pGlobal);
+    r = runWith(codes[4], {Text("released")});
+    EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    r = runWith(codes[5]);
+    ASSERT_EQ(RValue_Kind(&r), VALUE_ARRAY);
+    ASSERT_NE(RValue_ArrayCell(&r, 0), nullptr);
+    EXPECT_EQ(RValue_ArrayCell(&r, 0)->val, 1.0);
+    EXPECT_EQ(RValue_ArrayCell(&r, 1)->val, 2.0);
+    EXPECT_EQ(RValue_ArrayCell(&r, 2), nullptr);
+    RValue_Free(&r);
+
+    // "@@new@@" and "@@instanceof@@" refuse what they cannot use with their errors.
+    RValue plain = RValue_MakeObject(self), unset = RValue_MakeUnset(), five = RValue_MakeReal(5);
+    RValue noConstruct = RValue_MakeObject(Native(LogArguments));
+    struct Refusal {
+        std::vector<RValue> args;
+        void (*function)(RValue&, CInstance*, CInstance*, int, RValue*);
+        const char* name;
+        const char* message;
+    } refusals[] = {
+        {{unset}, JS_New, "ReferenceError", "Trying to find a constructor which does not exist"},
+        {{five}, JS_New, "TypeError", "Trying to construct something which isn't an object"},
+        {{plain}, JS_New, "TypeError", "Trying to construct something that isn't a function"},
+        {{noConstruct}, JS_New, "TypeError", "Trying to construct something that does not have a constructor"},
+        {{plain, unset}, JS_InstanceOf, "ReferenceError", "lhs of instanceof does not exist"},
+        {{unset, plain}, JS_InstanceOf, "ReferenceError", "rhs of instanceof does not exist"},
+        {{five, plain}, JS_InstanceOf, "TypeError", "Trying to look for instances of something which isn't an object"},
+        {{plain, plain}, JS_InstanceOf, "TypeError", "Trying to find instances of something which isn't a function (2)"},
+    };
+    for (Refusal& k : refusals) {
+        SCOPED_TRACE(k.message);
+        RValue result = RValue_MakeUndefined();
+        ReportOf([&] { k.function(result, nullptr, nullptr, static_cast<int>(k.args.size()), k.args.data()); });
+        EXPECT_EQ(PendingErrorText("name"), k.name);
+        EXPECT_EQ(PendingErrorText("message"), k.message);
+    }
+    // A function whose "prototype" is no object: the left-hand side error.
+    CScriptRef* noPrototype = Native(LogArguments);
+    RValue* slot0 = noPrototype->GetSlot(0);
+    *slot0 = RValue_MakeReal(1);
+    RValue args[] = {RValue_MakeObject(noPrototype), plain}, result = RValue_MakeUndefined();
+    ReportOf([&] { JS_InstanceOf(result, nullptr, nullptr, 2, args); });
+    EXPECT_EQ(PendingErrorText("message"), "Left-hand side of instanceof is not an object");
+}
+
+}  // namespace
+}  // namespace vmtest
