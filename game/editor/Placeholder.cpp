@@ -3,6 +3,7 @@
 // mirroring, then up to `a_l` parts). A modifier with a text shows that text instead while the
 // pointer rests on its cell. A look without a sprite (a name the look scripts do not know, as a
 // level written elsewhere may hold) shows a red outline of its cell, so it can be seen and erased.
+#include "Object/Instance.h"
 #include "Sprite/Sprite_Registry.h"
 #include "kit/Kit_Draw.h"
 #include "level/Level_Build.h"
@@ -39,14 +40,14 @@ void qvl_Object_obj_editor_placeparent_Create_0(CInstance* self, CInstance*) {
 // from the placeholder's position.
 void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = kit::Get(self, V::x).Real(), y = kit::Get(self, V::y).Real();
-    const kit::Value sprite = kit::Get(self, V::sprite_index);
-    if (SpriteExists(sprite)) {
-        kit::DrawSpriteExt(B::draw_sprite_ext, self, sprite.Real(), kit::Get(self, V::image_index).Real(),
+    // The instance's own drawing fields are read straight (this runs for every placeholder every frame);
+    // the blend colour through its variable, which gives it in the script's byte order.
+    const double x = self->x, y = self->y;
+    if (SpriteExists(self->sprite_index)) {
+        kit::DrawSpriteExt(B::draw_sprite_ext, self, self->sprite_index, self->image_index,
                            x + kit::Get(self, V::x_offset).Real(), y + kit::Get(self, V::y_offset).Real(),
-                           kit::Get(self, V::x_direct).Real(), kit::Get(self, V::y_direct).Real(),
-                           kit::Get(self, V::image_angle).Real(), kit::Get(self, V::image_blend).Real(),
-                           kit::Get(self, V::image_alpha).Real());
+                           kit::Get(self, V::x_direct).Real(), kit::Get(self, V::y_direct).Real(), self->image_angle,
+                           kit::Get(self, V::image_blend).Real(), self->image_alpha);
     } else {
         const kit::Value found = kit::Call(B::draw_get_colour, self, other);
         kit::Call(B::draw_set_colour, self, other, kRed);
