@@ -107,6 +107,45 @@ TEST_F(EditorTest, ASectionWithoutMusicPlaysNothingAndEveryWayOutStopsTheMusic) 
     }
 }
 
+// With the game controller (the game as run), every entry to the editor freezes the room for 29
+// steps: the controller's alarm 1 then comes first in step 31, and the music with it.
+TEST(EditorWithController, TheSectionMusicStartsInStepThirtyOneAfterTheFreeze) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.controller = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(5);
+    CInstance* any = rig.Instances(R::obj_persistent).at(0);
+    kit::CallScript(qvl_Script_scr_level_new, any, any);
+    kit::SetGlobal(V::section, kit::Value("MAIN"));
+    kit::SetGlobal(V::rememberview, 0, 0);
+    kit::SetGlobal(V::rememberview, 0, 1);
+    rig.MovePointer(100, 100);
+    rig.GoTo(R::rm_editor);
+    const int change = rig.StepNumber();
+    ASSERT_EQ(rig.Instances(R::obj_editor).size(), 1u);
+    rig.Step(40);
+    int first = -1;
+    for (const std::string& line : rig.Log())
+        if (line.find(": play snd_music_land") != std::string::npos && std::stoi(line) > change) {
+            first = std::stoi(line);
+            break;
+        }
+    EXPECT_EQ(first, change + 31);
+    // A restart (a section switch) freezes again: the music stops and starts anew in its own step 31.
+    builtin::Number("room_restart", {});
+    rig.Step();
+    const int restart = rig.StepNumber();
+    rig.Step(40);
+    int again = -1;
+    for (const std::string& line : rig.Log())
+        if (line.find(": play snd_music_land") != std::string::npos && std::stoi(line) > restart) {
+            again = std::stoi(line);
+            break;
+        }
+    EXPECT_EQ(again, restart + 31);
+}
+
 // --- scrolling, clamp, parallax ----------------------------------------------------------------
 
 TEST_F(EditorTest, PointerKeysAndDragScrollTheViewOneStepAtATime) {
