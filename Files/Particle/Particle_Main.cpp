@@ -272,8 +272,9 @@ void Particle_CreateTextures() {
 }
 
 void Particle_FindShapeImages() {
+    // The first image whose name contains the shape's name: game data may decorate the names.
     for (int i = 0; i < kShapeCount; ++i) {
-        EmbeddedImage* e = GR_EmbeddedImage_Find(kShapeNames[i], false);
+        EmbeddedImage* e = GR_EmbeddedImage_Find(kShapeNames[i], true);
         g_shapeImages[i] = e ? e->entry : nullptr;
     }
 }

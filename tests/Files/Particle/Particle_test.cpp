@@ -566,8 +566,8 @@ TEST_F(SpriteParticles, SizeScaleAngleColourAndAlphaReachTheSpriteQuad) {
     EXPECT_NEAR(up.bottom - up.top, 16, 1e-3f);
 }
 
-// Game data may carry its own shape pictures as embedded images named "pt_shape_*": they replace
-// the built-in textures of those shapes and are drawn about their centre (32, 32).
+// Game data may carry its own shape pictures as embedded images whose names contain "pt_shape_*":
+// they replace the built-in textures of those shapes and are drawn about their centre (32, 32).
 class ShapeImages : public ParticleDraw {
 protected:
     void SetUp() override {
@@ -575,17 +575,22 @@ protected:
         std::vector<uint32_t> px(128 * 64, 0xFFFFFFFFu);
         page_ = GR_Texture_CreatePageFromPixels(128, 64, px.data(), px.size() * 4);
         zkdata::DataFileWriter w;
-        // The disk's picture is the right half of the page.
-        auto entries = w.TpagChunk({zkdata::TexturePageEntry{64, 0, 64, 64, 0, 0, 64, 64, 64, 64,
-                                                             static_cast<uint16_t>(page_)}});
-        w.EmbiChunk(1, {{"pt_shape_disk", entries[0]}});
+        // The disk's picture is the right half of the page, the square's (a name that only contains
+        // the shape's) the left half.
+        const uint16_t page = static_cast<uint16_t>(page_);
+        auto entries = w.TpagChunk({zkdata::TexturePageEntry{64, 0, 64, 64, 0, 0, 64, 64, 64, 64, page},
+                                    zkdata::TexturePageEntry{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, page}});
+        w.EmbiChunk(1, {{"pt_shape_disk", entries[0]}, {"hd_pt_shape_square_64", entries[1]}});
         w.StringPoolChunk();
         block_ = w.Finish();
         DataView v{block_.data(), block_.size(), block_.data()};
         const size_t embi = *zkdata::FindChunk(block_, "EMBI") + 8;
         const size_t tpag = *zkdata::FindChunk(block_, "TPAG") + 8;
-        entry_ = reinterpret_cast<const TexturePageEntry*>(block_.data() + zkdata::ReadU32(block_, tpag + 4));
-        GR_TPE_Register(entry_);
+        for (int i = 0; i < 2; ++i) {
+            entries_[i] = reinterpret_cast<const TexturePageEntry*>(
+                block_.data() + zkdata::ReadU32(block_, tpag + 4 + 4 * static_cast<size_t>(i)));
+            GR_TPE_Register(entries_[i]);
+        }
         ASSERT_TRUE(GR_EmbeddedImage_Load(v, embi, block_.size() - embi));
         Particle_FindShapeImages();
     }
@@ -593,36 +598,32 @@ protected:
         // An empty table, so no later lookup reads this block's names.
         uint8_t empty[8] = {1, 0, 0, 0, 0, 0, 0, 0};
         GR_EmbeddedImage_Load(DataView{empty, sizeof empty, empty}, 0, sizeof empty);
-        GR_TPE_Unregister(entry_);
+        for (const TexturePageEntry* e : entries_) GR_TPE_Unregister(e);
         GR_Texture_FreePage(page_);
         ParticleDraw::TearDown();
     }
+    int Type(int shape, float angle) {
+        const int t = Particle_TypeCreate();
+        Particle_TypeLife(t, 6, 6);
+        Particle_TypeShape(t, shape);
+        Particle_TypeSize(t, 0.5f, 0.5f, 0, 0);
+        Particle_TypeScale(t, 1, 0.5f);
+        Particle_TypeOrientation(t, angle, angle, 0, 0, false);
+        return t;
+    }
     std::vector<uint8_t> block_;
-    const TexturePageEntry* entry_ = nullptr;
+    const TexturePageEntry* entries_[2] = {};
     int page_ = -1;
 };
 
-TEST_F(ShapeImages, AnEmbeddedShapeReplacesItsBuiltInTextureAndOnlyThatOne) {
-    Particle_TypeLife(type_, 6, 6);
-    Particle_TypeShape(type_, 1);
-    Particle_TypeSize(type_, 0.5f, 0.5f, 0, 0);
-    Particle_TypeScale(type_, 1, 0.5f);
-    Particle_Create(system_, 100.5f, 100, type_, 1);
-    const int turned = Particle_TypeCreate();
-    Particle_TypeLife(turned, 6, 6);
-    Particle_TypeShape(turned, 1);
-    Particle_TypeSize(turned, 0.5f, 0.5f, 0, 0);
-    Particle_TypeScale(turned, 1, 0.5f);
-    Particle_TypeOrientation(turned, 90, 90, 0, 0, false);
-    Particle_Create(system_, 200, 100, turned, 1);
-    const int square = Particle_TypeCreate();
-    Particle_TypeLife(square, 6, 6);
-    Particle_TypeShape(square, 2);
-    Particle_TypeSize(square, 0.5f, 0.5f, 0, 0);
-    Particle_Create(system_, 300.5f, 100, square, 1);
+TEST_F(ShapeImages, EmbeddedShapesReplaceTheirBuiltInTexturesAndOnlyThose) {
+    Particle_Create(system_, 100.5f, 100, Type(1, 0), 1);
+    Particle_Create(system_, 200, 100, Type(1, 90), 1);
+    Particle_Create(system_, 300, 100, Type(2, 0), 1);
+    Particle_Create(system_, 400.5f, 100, Type(4, 0), 1);
     Particle_SystemDraw(system_);
     const std::vector<BatchVertex> v = Vertices();
-    ASSERT_EQ(v.size(), 18u);
+    ASSERT_EQ(v.size(), 24u);
     const Box disk = BoxOf(v, 0);
     EXPECT_FLOAT_EQ(disk.uLeft, 0.5f) << "the embedded picture's half of the page";
     EXPECT_FLOAT_EQ(disk.uRight, 1);
@@ -633,10 +634,13 @@ TEST_F(ShapeImages, AnEmbeddedShapeReplacesItsBuiltInTextureAndOnlyThatOne) {
     const Box up = BoxOf(v, 6);
     EXPECT_NEAR(up.right - up.left, 16, 1e-3f) << "the type's 90 degrees, a quarter turn";
     EXPECT_NEAR(up.bottom - up.top, 32, 1e-3f);
-    const Box builtIn = BoxOf(v, 12);
+    const Box square = BoxOf(v, 12);
+    EXPECT_FLOAT_EQ(square.uLeft, 0) << "a name containing pt_shape_square";
+    EXPECT_FLOAT_EQ(square.uRight, 0.5f) << "a name containing pt_shape_square";
+    const Box builtIn = BoxOf(v, 18);
     EXPECT_FLOAT_EQ(builtIn.uLeft, 0);
     EXPECT_FLOAT_EQ(builtIn.uRight, 1);
-    EXPECT_FLOAT_EQ(builtIn.left, 284) << "the built-in square about the truncated position";
+    EXPECT_FLOAT_EQ(builtIn.left, 384) << "the built-in star about the truncated position";
 }
 
 }  // namespace
