@@ -1,6 +1,6 @@
-"""A model of the particle update in single precision, written from the description of the update
-and not from the engine's code: each arithmetic operation is rounded to float32 through struct in
-the order the update performs it, on top of a WELL512 generator seeded as the runner seeds it.
+"""A model of the particle update in single precision, written from the update's description: each
+arithmetic operation is rounded to float32 through struct in the order the update performs it, on
+top of a WELL512 generator seeded as the runner seeds it.
 
 Writes Particle_golden.inc: a table of scenarios (the operations that set each one up, for the
 test to replay through the engine) and the particle arrays after 1, 10 and 100 updates.
@@ -370,6 +370,13 @@ SCENARIOS = [
         T("direction", 2, f=(0, 360, -1, 15)), T("step", 2, 1, 1), T("colour3", 2, 0x0000FF, 0x00FFFF, 0xFFFFFF),
         T("create", 0, 5, f=(320, 400)),
         T("emitter"), T("region", 0, 0, 0, f=(300, 340, 390, 410)), T("stream", 0, 0, -10),
+    ]),
+    # The benchmark's particles: it replays this with a larger burst, whose first 16 particles are these.
+    ("the benchmark's particles", 42, [
+        T("type"), T("life", 0, 1000000, 1000000), T("speed", 0, f=(1, 2, 0, 0.5)),
+        T("direction", 0, f=(0, 360, 0, 10)), T("gravity", 0, f=(0.01, 270)), T("colour2", 0, 0x0000FF, 0xFF0000),
+        T("alpha3", 0, f=(1, 0.5, 0)),
+        T("emitter"), T("region", 0, 1, 1, f=(0, 640, 0, 480)), T("burst", 0, 0, 16),
     ]),
 ]
 STEPS = (1, 10, 100)

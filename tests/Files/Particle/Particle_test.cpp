@@ -577,7 +577,7 @@ protected:
         zkdata::DataFileWriter w;
         // The disk's picture is the right half of the page, the square's (a name that only contains
         // the shape's) the left half.
-        const uint16_t page = static_cast<uint16_t>(page_);
+        const int16_t page = static_cast<int16_t>(page_);
         auto entries = w.TpagChunk({zkdata::TexturePageEntry{64, 0, 64, 64, 0, 0, 64, 64, 64, 64, page},
                                     zkdata::TexturePageEntry{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, page}});
         w.EmbiChunk(1, {{"pt_shape_disk", entries[0]}, {"hd_pt_shape_square_64", entries[1]}});
