@@ -519,6 +519,25 @@ TEST_F(SpriteParticles, FramesFollowTheAnimateAndStretchRules) {
     }
 }
 
+TEST_F(SpriteParticles, AStretchedFrameOfALongLifeDoesNotOverflow) {
+    // Three frames spread over two billion steps: 3 × age passes the 32-bit range long before the
+    // end of the life.
+    Particle_TypeLife(type_, 2000000000, 2000000000);
+    Particle_TypeSprite(type_, sprite_, true, true, false);
+    Particle_Create(system_, 100, 100, type_, 1);
+    CParticle& p = Particle_SystemFind(system_)->particles.at(0);
+    ASSERT_EQ(p.lifetime, 2000000000);
+    const struct { int age, frame; } cases[] = {{700000000, 1}, {1500000000, 2}, {1999999999, 2}};
+    for (const auto& c : cases) {
+        p.age = c.age;
+        probe::Clear();
+        Particle_SystemDraw(system_);
+        const std::vector<BatchVertex> v = Vertices();
+        ASSERT_EQ(v.size(), 6u) << c.age;
+        EXPECT_EQ(FrameAt(v, 0), c.frame) << c.age;
+    }
+}
+
 TEST_F(SpriteParticles, ARandomStartImageChoosesTheFrameOfAStillParticle) {
     Particle_TypeLife(type_, 6, 6);
     Particle_TypeSprite(type_, sprite_, false, false, true);
