@@ -2,9 +2,8 @@
 // the update of a game without particle systems, every frame, under 1 µs.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 #include "Files/Graphics_API/GpuRigCore.h"
+#include "Files/Particle/ParticleGolden.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Particle/Particle_Main.h"
@@ -12,33 +11,29 @@
 
 namespace {
 
-// A system of n long-lived particles spread by an emitter, moving with gravity, wiggles and two colours.
+// A system of n long-lived particles spread by an emitter, moving with gravity, wiggles and two
+// colours: the golden scenario made for the benchmark, with a burst of n.
+const golden::GoldenScenario& Scenario() { return golden::kGoldenScenarios[3]; }
+
 int Fill(int n) {
     Particle_Reset();
-    Random_SetSeed(42);
+    Random_SetSeed(Scenario().seed);
     const int s = Particle_SystemCreate();
-    const int t = Particle_TypeCreate();
-    Particle_TypeLife(t, 1000000, 1000000);
-    Particle_TypeSpeed(t, 1, 2, 0, 0.5f);
-    Particle_TypeDirection(t, 0, 360, 0, 10);
-    Particle_TypeGravity(t, 0.01f, 270);
-    Particle_TypeColour2(t, 0x0000FF, 0xFF0000);
-    Particle_TypeAlpha3(t, 1, 0.5f, 0);
-    const int e = Particle_EmitterCreate(s);
-    Particle_EmitterRegion(s, e, 0, 640, 0, 480, 1, 1);
-    Particle_EmitterBurst(s, e, t, n);
+    golden::Replay(s, Scenario(), n);
     return s;
 }
 
 void BM_ParticleUpdate(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int s = Fill(n);
-    // Checked once: every particle stays (long lives) and moved by at least its least speed.
-    const CParticle before = Particle_SystemFind(s)->particles[0];
+    // Checked once against the model: after one update the first particles are the golden ones
+    // (a larger burst continues the same draws) and every particle stays.
     Particle_SystemUpdate(s);
-    const CParticle& after = Particle_SystemFind(s)->particles[0];
-    if (Particle_Count(s) != n || std::hypot(after.x - before.x, after.y - before.y) < 0.49f)
-        return state.SkipWithError("the update differs");
+    const golden::GoldenSnapshot& once = Scenario().snapshots[0];
+    if (once.steps != 1 || Particle_Count(s) != n) return state.SkipWithError("the update differs");
+    for (int i = 0; i < once.count && i < n; ++i)
+        if (!golden::Differences(Particle_SystemFind(s)->particles[static_cast<size_t>(i)], once.particles[i]).empty())
+            return state.SkipWithError("the update differs from the model");
     for (auto _ : state) Particle_SystemUpdate(s);
     state.SetItemsProcessed(state.iterations() * n);
     Particle_Shutdown();

@@ -272,8 +272,9 @@ void Particle_CreateTextures() {
 }
 
 void Particle_FindShapeImages() {
+    // The first image whose name contains the shape's name: game data may decorate the names.
     for (int i = 0; i < kShapeCount; ++i) {
-        EmbeddedImage* e = GR_EmbeddedImage_Find(kShapeNames[i], false);
+        EmbeddedImage* e = GR_EmbeddedImage_Find(kShapeNames[i], true);
         g_shapeImages[i] = e ? e->entry : nullptr;
     }
 }
@@ -773,7 +774,9 @@ bool DrawParticle(const CParticleSystem& s, const CParticle& p, bool& additive) 
     if (sprite) {
         if (sprite->frameCount <= 0) return false;
         if (!t->animate) frame = p.startImage;
-        else if (t->stretch) frame = p.startImage + sprite->frameCount * p.age / p.lifetime;
+        // In 64 bits: frames × age leaves the 32-bit range for long lives.
+        else if (t->stretch)
+            frame = p.startImage + static_cast<int>(static_cast<int64_t>(sprite->frameCount) * p.age / p.lifetime);
         else frame = p.startImage + p.age;
     } else if (t->shape < 0 || t->shape >= kShapeCount) {
         return false;

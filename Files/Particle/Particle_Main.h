@@ -65,7 +65,7 @@ struct CParticleSystem {
 };
 
 // Run-wide life: start-up frees everything; the 14 built-in shape textures are made once the device
-// exists; the embedded "pt_shape_*" images replace them when the game data has them; shut-down frees
+// exists; embedded images whose names contain "pt_shape_*" replace them when the game data has them; shut-down frees
 // every system, type and texture.
 void Particle_Reset();
 void Particle_CreateTextures();

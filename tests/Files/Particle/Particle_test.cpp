@@ -11,14 +11,20 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"
+#include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Particle/Particle_Main.h"
+#include "Code/Code_DataView.h"
+#include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/ErrorReport.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Random.h"
+#include "datafile/DataFileWriter.h"
 
 namespace {
 
@@ -436,6 +442,224 @@ TEST_F(ParticleDraw, AdditiveBlendingSwitchesOnlyWhereTheFlagChangesAndEndsNorma
     Particle_Create(system_, 0, 0, zero, 1);
     Particle_SystemDraw(system_);
     EXPECT_EQ(GR_State_GetRenderState(GR_RS_DESTBLEND), 6u);
+}
+
+struct Box {
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f, uLeft = 1e9f, uRight = -1e9f;
+};
+Box BoxOf(const std::vector<BatchVertex>& v, size_t first) {
+    Box b;
+    for (size_t i = first; i < first + 6 && i < v.size(); ++i) {
+        b.left = std::min(b.left, v[i].x);
+        b.right = std::max(b.right, v[i].x);
+        b.top = std::min(b.top, v[i].y);
+        b.bottom = std::max(b.bottom, v[i].y);
+        b.uLeft = std::min(b.uLeft, v[i].u);
+        b.uRight = std::max(b.uRight, v[i].u);
+    }
+    return b;
+}
+
+// A sprite of three 8 × 8 frames side by side on one 32 × 8 page, origin (4, 4): the drawn u shows
+// the frame.
+class SpriteParticles : public ParticleDraw {
+protected:
+    void SetUp() override {
+        ParticleDraw::SetUp();
+        GR_View_Set(0, 0, 640, 480, 0);   // sprites outside the view are culled
+        std::vector<uint32_t> px(32 * 8, 0xFFFFFFFFu);
+        page_ = GR_Texture_CreatePageFromPixels(32, 8, px.data(), px.size() * 4);
+        auto* s = new CSprite;
+        s->width = s->height = 8;
+        s->xorigin = s->yorigin = 4;
+        s->frameCount = 3;
+        s->entries = static_cast<TexturePageEntry**>(MM_Alloc(sizeof(TexturePageEntry*) * 3));
+        for (int i = 0; i < 3; ++i) {
+            frames_[i] = TexturePageEntry{static_cast<int16_t>(i * 8), 0, 8, 8, 0, 0, 8, 8, 8, 8,
+                                          static_cast<int16_t>(page_)};
+            GR_TPE_Register(&frames_[i]);
+            s->entries[i] = &frames_[i];
+        }
+        s->ComputeRadius();
+        sprite_ = Sprite_AddRecord(s);
+    }
+    void TearDown() override {
+        Sprite_Free();
+        for (TexturePageEntry& e : frames_) GR_TPE_Unregister(&e);
+        GR_Texture_FreePage(page_);
+        ParticleDraw::TearDown();
+    }
+    // The frame of the quad at `first`: its least u in quarters of the page.
+    static int FrameAt(const std::vector<BatchVertex>& v, size_t first) {
+        return static_cast<int>(std::lround(BoxOf(v, first).uLeft * 4));
+    }
+    TexturePageEntry frames_[3];
+    int page_ = -1, sprite_ = -1;
+};
+
+TEST_F(SpriteParticles, FramesFollowTheAnimateAndStretchRules) {
+    const struct { bool animate, stretch; int updates, frame; const char* what; } cases[] = {
+        {true, false, 0, 0, "a new particle shows its start image"},
+        {true, false, 4, 1, "one frame a step: age 4 of 3 frames wraps to 1"},
+        {true, true, 4, 2, "stretched over the life: 3 × 4 / 6"},
+        {true, true, 5, 2, "3 × 5 / 6 truncated"},
+        {false, false, 4, 0, "not animated: the start image"},
+    };
+    Particle_TypeLife(type_, 6, 6);
+    for (const auto& c : cases) {
+        Particle_ClearParticles(system_);
+        Particle_TypeSprite(type_, sprite_, c.animate, c.stretch, false);
+        Particle_Create(system_, 100, 100, type_, 1);
+        for (int i = 0; i < c.updates; ++i) Particle_SystemUpdate(system_);
+        probe::Clear();
+        Particle_SystemDraw(system_);
+        const std::vector<BatchVertex> v = Vertices();
+        ASSERT_EQ(v.size(), 6u) << c.what;
+        EXPECT_EQ(FrameAt(v, 0), c.frame) << c.what;
+    }
+}
+
+TEST_F(SpriteParticles, AStretchedFrameOfALongLifeDoesNotOverflow) {
+    // Three frames spread over two billion steps: 3 × age passes the 32-bit range long before the
+    // end of the life.
+    Particle_TypeLife(type_, 2000000000, 2000000000);
+    Particle_TypeSprite(type_, sprite_, true, true, false);
+    Particle_Create(system_, 100, 100, type_, 1);
+    CParticle& p = Particle_SystemFind(system_)->particles.at(0);
+    ASSERT_EQ(p.lifetime, 2000000000);
+    const struct { int age, frame; } cases[] = {{700000000, 1}, {1500000000, 2}, {1999999999, 2}};
+    for (const auto& c : cases) {
+        p.age = c.age;
+        probe::Clear();
+        Particle_SystemDraw(system_);
+        const std::vector<BatchVertex> v = Vertices();
+        ASSERT_EQ(v.size(), 6u) << c.age;
+        EXPECT_EQ(FrameAt(v, 0), c.frame) << c.age;
+    }
+}
+
+TEST_F(SpriteParticles, ARandomStartImageChoosesTheFrameOfAStillParticle) {
+    Particle_TypeLife(type_, 6, 6);
+    Particle_TypeSprite(type_, sprite_, false, false, true);
+    Particle_Create(system_, 100, 100, type_, 12);
+    Particle_SystemDraw(system_);
+    const std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 72u);
+    bool seen[3] = {};
+    const std::vector<CParticle>& ps = Particle_SystemFind(system_)->particles;
+    for (size_t i = 0; i < ps.size(); ++i) {
+        EXPECT_EQ(FrameAt(v, 6 * i), ps[i].startImage % 3) << i;
+        seen[ps[i].startImage % 3] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]) << "twelve draws reach every frame";
+}
+
+TEST_F(SpriteParticles, SizeScaleAngleColourAndAlphaReachTheSpriteQuad) {
+    Particle_TypeLife(type_, 6, 6);
+    Particle_TypeSprite(type_, sprite_, false, false, false);
+    Particle_TypeSize(type_, 2, 2, 0, 0);
+    Particle_TypeScale(type_, 1, 0.5f);
+    Particle_TypeColour1(type_, 0x112233);
+    Particle_TypeAlpha1(type_, 0.5f);
+    Particle_Create(system_, 100.5f, 100, type_, 1);
+    const int turned = Particle_TypeCreate();
+    Particle_TypeLife(turned, 6, 6);
+    Particle_TypeSprite(turned, sprite_, false, false, false);
+    Particle_TypeSize(turned, 2, 2, 0, 0);
+    Particle_TypeScale(turned, 1, 0.5f);
+    Particle_TypeOrientation(turned, 90, 90, 0, 0, false);
+    Particle_Create(system_, 200, 100, turned, 1);
+    Particle_SystemDraw(system_);
+    const std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 12u);
+    // 8 × 8 at (2, 1): 16 wide and 8 high about the origin (4, 4), at the particle's own position.
+    const Box flat = BoxOf(v, 0);
+    EXPECT_FLOAT_EQ(flat.left, 92.5f);
+    EXPECT_FLOAT_EQ(flat.right, 108.5f);
+    EXPECT_FLOAT_EQ(flat.top, 96);
+    EXPECT_FLOAT_EQ(flat.bottom, 104);
+    EXPECT_EQ(v[0].colour, 0x7F332211u);
+    // A quarter turn (degrees in the type) stands the quad up: 8 wide and 16 high.
+    const Box up = BoxOf(v, 6);
+    EXPECT_NEAR(up.right - up.left, 8, 1e-3f);
+    EXPECT_NEAR(up.bottom - up.top, 16, 1e-3f);
+}
+
+// Game data may carry its own shape pictures as embedded images whose names contain "pt_shape_*":
+// they replace the built-in textures of those shapes and are drawn about their centre (32, 32).
+class ShapeImages : public ParticleDraw {
+protected:
+    void SetUp() override {
+        ParticleDraw::SetUp();
+        std::vector<uint32_t> px(128 * 64, 0xFFFFFFFFu);
+        page_ = GR_Texture_CreatePageFromPixels(128, 64, px.data(), px.size() * 4);
+        zkdata::DataFileWriter w;
+        // The disk's picture is the right half of the page, the square's (a name that only contains
+        // the shape's) the left half.
+        const int16_t page = static_cast<int16_t>(page_);
+        auto entries = w.TpagChunk({zkdata::TexturePageEntry{64, 0, 64, 64, 0, 0, 64, 64, 64, 64, page},
+                                    zkdata::TexturePageEntry{0, 0, 64, 64, 0, 0, 64, 64, 64, 64, page}});
+        w.EmbiChunk(1, {{"pt_shape_disk", entries[0]}, {"hd_pt_shape_square_64", entries[1]}});
+        w.StringPoolChunk();
+        block_ = w.Finish();
+        DataView v{block_.data(), block_.size(), block_.data()};
+        const size_t embi = *zkdata::FindChunk(block_, "EMBI") + 8;
+        const size_t tpag = *zkdata::FindChunk(block_, "TPAG") + 8;
+        for (int i = 0; i < 2; ++i) {
+            entries_[i] = reinterpret_cast<const TexturePageEntry*>(
+                block_.data() + zkdata::ReadU32(block_, tpag + 4 + 4 * static_cast<size_t>(i)));
+            GR_TPE_Register(entries_[i]);
+        }
+        ASSERT_TRUE(GR_EmbeddedImage_Load(v, embi, block_.size() - embi));
+        Particle_FindShapeImages();
+    }
+    void TearDown() override {
+        // An empty table, so no later lookup reads this block's names.
+        uint8_t empty[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+        GR_EmbeddedImage_Load(DataView{empty, sizeof empty, empty}, 0, sizeof empty);
+        for (const TexturePageEntry* e : entries_) GR_TPE_Unregister(e);
+        GR_Texture_FreePage(page_);
+        ParticleDraw::TearDown();
+    }
+    int Type(int shape, float angle) {
+        const int t = Particle_TypeCreate();
+        Particle_TypeLife(t, 6, 6);
+        Particle_TypeShape(t, shape);
+        Particle_TypeSize(t, 0.5f, 0.5f, 0, 0);
+        Particle_TypeScale(t, 1, 0.5f);
+        Particle_TypeOrientation(t, angle, angle, 0, 0, false);
+        return t;
+    }
+    std::vector<uint8_t> block_;
+    const TexturePageEntry* entries_[2] = {};
+    int page_ = -1;
+};
+
+TEST_F(ShapeImages, EmbeddedShapesReplaceTheirBuiltInTexturesAndOnlyThose) {
+    Particle_Create(system_, 100.5f, 100, Type(1, 0), 1);
+    Particle_Create(system_, 200, 100, Type(1, 90), 1);
+    Particle_Create(system_, 300, 100, Type(2, 0), 1);
+    Particle_Create(system_, 400.5f, 100, Type(4, 0), 1);
+    Particle_SystemDraw(system_);
+    const std::vector<BatchVertex> v = Vertices();
+    ASSERT_EQ(v.size(), 24u);
+    const Box disk = BoxOf(v, 0);
+    EXPECT_FLOAT_EQ(disk.uLeft, 0.5f) << "the embedded picture's half of the page";
+    EXPECT_FLOAT_EQ(disk.uRight, 1);
+    EXPECT_FLOAT_EQ(disk.left, 84.5f);
+    EXPECT_FLOAT_EQ(disk.right, 116.5f);
+    EXPECT_FLOAT_EQ(disk.top, 92);
+    EXPECT_FLOAT_EQ(disk.bottom, 108);
+    const Box up = BoxOf(v, 6);
+    EXPECT_NEAR(up.right - up.left, 16, 1e-3f) << "the type's 90 degrees, a quarter turn";
+    EXPECT_NEAR(up.bottom - up.top, 32, 1e-3f);
+    const Box square = BoxOf(v, 12);
+    EXPECT_FLOAT_EQ(square.uLeft, 0) << "a name containing pt_shape_square";
+    EXPECT_FLOAT_EQ(square.uRight, 0.5f) << "a name containing pt_shape_square";
+    const Box builtIn = BoxOf(v, 18);
+    EXPECT_FLOAT_EQ(builtIn.uLeft, 0);
+    EXPECT_FLOAT_EQ(builtIn.uRight, 1);
+    EXPECT_FLOAT_EQ(builtIn.left, 384) << "the built-in star about the truncated position";
 }
 
 }  // namespace
