@@ -88,6 +88,13 @@ inline double WalkFrame(double h, int dir, double top, bool slip, bool air = fal
 
 class PlayerTest : public ::testing::Test {
 protected:
+    // `opengl`: draw on the offscreen OpenGL device, for pictures.
+    explicit PlayerTest(bool opengl = false) : rig(RigOptions(opengl)) {}
+    static gamerig::Options RigOptions(bool opengl) {
+        gamerig::Options o{CompiledModule_Describe};
+        o.opengl = opengl;
+        return o;
+    }
     void SetUp() override { ASSERT_TRUE(rig.Start()); }
 
     // A section from rows: 'V' the player (its origin at the cell's centre column and top row, its
@@ -159,7 +166,7 @@ protected:
         return out;
     }
 
-    gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
+    gamerig::GameRig rig;
     CInstance* ctrl = nullptr;
     CInstance* player = nullptr;
 };

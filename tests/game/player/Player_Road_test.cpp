@@ -1,1 +1,209 @@
+// The main road: on a flat section the player runs right with Z held for 300 frames and jumps at
+// frame 120; it ends exactly where the replay of the rules puts it, the same run twice logs the same,
+// and pictures of frames 0, 60 and 120 on the OpenGL device show the player's placeholder where it is.
+#include <png.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Host/Gpu/Gpu.h"
 #include "PlayerTest.h"
+#include "Run/Run_Collision.h"
+#include "Sprite/Sprite_Class.h"
+#include "Sprite/Sprite_Registry.h"
+#include "gamedata/Art.h"
+
+using namespace playertest;
+
+namespace {
+
+constexpr int kFrames = 300, kJumpAt = 120, kJumpHeld = 12;
+constexpr double kFloor = 192;
+
+// The rules of a run on a flat floor, frame by frame: landing, the ground check and its grace
+// frames, the jump, walking with the run key, the gravity of the moment, then the engine's motion.
+struct RoadReplay {
+    Motion m{88, 160, 0, 0, 0};
+    double state = 0, statedelay = 0, jumpnow = 0;
+
+    // The box's bottom edge as the engine derives it from y (top 5 below y, 27 rows tall).
+    double Bottom() const {
+        const double top = static_cast<float>(5.0f + static_cast<float>(m.y));
+        return (Collision_TruncatesPositions() ? std::trunc(top) : std::nearbyint(top)) + 26;
+    }
+    void Frame(bool pressed, bool released) {
+        if (Gt(m.v, 0) && Bottom() + m.v >= kFloor && Lt(Bottom(), kFloor + 5)) {
+            m.y = kFloor - 32;
+            m.v = m.g = 0;
+            if (jumpnow == 2) jumpnow = 0;
+        }
+        if (Bottom() + 1 >= kFloor && m.g == 0) {
+            state = std::fabs(m.h) <= kEpsilon ? 0 : 1;
+            statedelay = 0;
+        } else if (statedelay > 4) {
+            state = 2;
+        } else {
+            statedelay += 1;
+        }
+        if (Gt(m.v, 4)) m.v = 4;
+        if (pressed && jumpnow == 0 && state < 2) {
+            m.v = Gt(std::fabs(m.h), 2.8) ? -4.5 : std::nearbyint(m.h / 2) == 0 ? -3.85 : -4.05;
+            m.v = F(m.v);
+            jumpnow = 1;
+            state = 2;
+        }
+        if (released && jumpnow == 1) jumpnow = 2;
+        m.h = WalkFrame(m.h, 1, 3, false, state == 2);
+        if (state == 2 || statedelay > 0) {
+            if (!Gt(m.v, -1) && jumpnow == 1) {
+                m.g = F(0.1);
+            } else {
+                m.g = F(0.3);
+                if (jumpnow == 1) jumpnow = 2;
+            }
+        }
+        m.Apply();
+    }
+};
+
+class RoadTest : public PlayerTest {
+protected:
+    explicit RoadTest(bool opengl = false) : PlayerTest(opengl) {}
+    // A floor 100 cells long under the player's start.
+    void StartRoad() {
+        std::vector<std::string> rows(10, "");
+        rows.push_back("     V");
+        rows.push_back("");
+        rows.push_back(std::string(100, '#'));
+        rows.push_back(std::string(100, '#'));
+        Start(rows);
+        // No intro card over the pictures.
+        for (CInstance* card : rig.Instances(R::obj_vorlostart)) builtin::Number("instance_destroy", {builtin::N(Id(card))});
+    }
+    // Runs the road; `frame` sees every frame after it ran. The log: one line per frame.
+    std::vector<std::string> Run(const std::function<void(int)>& frame = {}) {
+        std::vector<std::string> log;
+        const int start = rig.StepNumber();
+        rig.Press(kRunKey);
+        rig.Press(kRight);
+        for (int f = 1; f <= kFrames; ++f) {
+            if (f == kJumpAt) rig.Press(kJump);
+            if (f == kJumpAt + kJumpHeld) rig.Release(kJump);
+            rig.Step();
+            std::ostringstream line;
+            line.precision(9);
+            line << f << ": " << Num("x") << " " << Num("y") << " " << Num("hspeed") << " " << Num("vspeed") << " "
+                 << Num("state");
+            log.push_back(line.str());
+            if (frame) frame(f);
+        }
+        rig.Release(kRunKey);
+        rig.Release(kRight);
+        for (const std::string& l : rig.Log())
+            if (std::stoi(l) > start) log.push_back(std::to_string(std::stoi(l) - start) + l.substr(l.find(':')));
+        return log;
+    }
+};
+
+TEST_F(RoadTest, TheRunEndsWhereTheReplayPutsItAndRepeatsExactly) {
+    StartRoad();
+    ASSERT_NE(player, nullptr);
+    RoadReplay replay;
+    bool jumped = false, landed = false;
+    const std::vector<std::string> first = Run([&](int f) {
+        replay.Frame(f == kJumpAt, f == kJumpAt + kJumpHeld);
+        ASSERT_EQ(Num("hspeed"), replay.m.h) << "frame " << f;
+        ASSERT_EQ(Num("vspeed"), replay.m.v) << "frame " << f;
+        ASSERT_EQ(Num("x"), replay.m.x) << "frame " << f;
+        ASSERT_EQ(Num("y"), replay.m.y) << "frame " << f;
+        jumped |= Num("y") < 150;
+        landed |= jumped && Num("y") == 160;
+    });
+    EXPECT_TRUE(jumped);
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(Num("x"), replay.m.x);
+    EXPECT_EQ(Num("y"), 160);
+    EXPECT_GT(Num("x"), 88 + 250 * 2.9) << "running most of the way";
+
+    // Again from silence, as the first run started.
+    builtin::Number("audio_stop_all", {});
+    rig.Step(2);
+    StartRoad();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(Run(), first) << "the same run twice";
+}
+
+// The back buffer as 0xAARRGGBB rows.
+std::vector<uint32_t> Shot(int* w, int* h) {
+    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
+    if (!back) return {};
+    *w = back->width;
+    *h = back->height;
+    std::vector<uint32_t> shot(static_cast<size_t>(*w) * *h);
+    if (!g_D3D.device->download(back, 0, 0, *w, *h, shot.data())) return {};
+    for (uint32_t& px : shot) px |= 0xFF000000u;
+    return shot;
+}
+
+void SavePng(const std::vector<uint32_t>& shot, int w, int h, const std::string& name) {
+    std::filesystem::create_directories(ZK_PLAYER_ARTEFACTS);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_BGRA;
+    const std::string path = std::string(ZK_PLAYER_ARTEFACTS) + "/" + name;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+}
+
+class PictureTest : public RoadTest {
+protected:
+    PictureTest() : RoadTest(true) {}
+};
+
+TEST_F(PictureTest, TheRoadAtFrames0_60And120ShowsThePlayerWhereItIs) {
+    StartRoad();
+    ASSERT_NE(player, nullptr);
+    const auto check = [&](int f) {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shot = Shot(&w, &h);
+        ASSERT_FALSE(shot.empty());
+        SavePng(shot, w, h, "road_frame_" + std::to_string(f) + ".png");
+        // The placeholder of the sprite the player shows: its box in the name's solid colour.
+        const int sprite = static_cast<int>(Num("sprite_index"));
+        const CSprite* s = Sprite_Find(sprite);
+        ASSERT_NE(s, nullptr);
+        gamedata::SpriteRec rec;
+        rec.name = builtin::Text("sprite_get_name", {builtin::N(sprite)});
+        rec.width = s->width;
+        rec.height = s->height;
+        rec.originX = s->xorigin;
+        rec.frames = 1;
+        rec.box = std::array<int, 4>{s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom};
+        const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
+        const uint32_t solid = art.frames[0].At(s->bboxLeft, s->bboxBottom) | 0xFF000000u;
+        const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
+        const double sx = w / 384.0, sy = h / 216.0;
+        const double px = Num("x"), py = Num("y");
+        int near = 0, far = 0;
+        for (int ry = 0; ry < 216; ++ry)
+            for (int rx = 0; rx < 384; ++rx) {
+                const uint32_t c = shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)];
+                if (c != solid) continue;
+                // Within 16 pixels of x, and of y's 32 rows, give or take the pixel a fraction rounds to.
+                const bool in = std::fabs(vx + rx - px) <= 17 && vy + ry >= py - 1 && vy + ry <= py + 33;
+                (in ? near : far) += 1;
+            }
+        EXPECT_GT(near, 100) << "frame " << f << ": the player's pixels at x " << px;
+        EXPECT_EQ(far, 0) << "frame " << f << ": none elsewhere";
+    };
+    rig.Step();   // the first frame drawn without the intro card: frame 0 of the run
+    check(0);
+    Run([&](int f) {
+        if (f == 60 || f == 120) check(f);
+    });
+}
+
+}  // namespace
