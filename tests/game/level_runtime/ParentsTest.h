@@ -22,7 +22,11 @@ constexpr const char* kSteepSlope = "TILES=4,0";
 
 class ParentsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+    void SetUp() override {
+        const bool ok = rig.Start();
+        for (const std::string& l : rig.ConsoleLines()) if (!ok) std::printf("%s\n", l.c_str());
+        ASSERT_TRUE(ok);
+    }
 
     // A section from rows: '#' solid, '-' one-way, '/' a steep slope rising right, 'V' the player.
     // The controller's start-up barrier and culling stay as the game has them.
