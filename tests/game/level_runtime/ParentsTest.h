@@ -74,6 +74,29 @@ protected:
     }
     int CountLog(const std::string& part, int after = -1) const { return static_cast<int>(Lines(part, after).size()); }
     void UserEvent(CInstance* i, int n) { kit::EventUser(i, i, n); }
+    // instance_destroy on it (its Destroy event runs).
+    void Kill(CInstance* i) {
+        CInstance* self = i;
+        CInstance* other = i;
+        kit::With(self, other, static_cast<int>(Id(i)), [&] { kit::Call(B::instance_destroy, self, other); });
+    }
+    // The collision event of `self` with `other`, as the step's collision phase runs it.
+    void Collide(CInstance* self, CInstance* other, int otherObject) { kit::EventPerform(self, other, 4, otherObject); }
+    void Alarm(CInstance* i, int n) { kit::EventPerform(i, i, 2, n); }
+    // The sounds played since a mark of the log (`size_t mark = rig.Log().size()`), by name.
+    std::vector<std::string> PlayedSince(size_t mark) const {
+        std::vector<std::string> out;
+        for (size_t k = mark; k < rig.Log().size(); ++k) {
+            const std::string& l = rig.Log()[k];
+            const size_t at = l.find(": play ");
+            if (at != std::string::npos) out.push_back(l.substr(at + 7));
+        }
+        return out;
+    }
+    // Every voice stopped, so a long table of cases never runs out of voices.
+    void Silence() { kit::Call(B::audio_stop_all, ctrl, ctrl); }
+    static double Global(const CompiledVariable& v) { return kit::GetGlobal(v).Real(); }
+    static void SetGlobal(const CompiledVariable& v, double value) { kit::SetGlobal(v, value); }
 
     gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
     CInstance* ctrl = nullptr;
