@@ -245,5 +245,203 @@ TEST_F(EnemyTest, Alarm10StartsAStandingEnemyTowardThePlayer) {
         Away(e);
     }
 }
+
+// Ledges (user event 6): Flat()'s floor runs from x 0 to 383; the probe stands 6 pixels inside the leading
+// edge and reaches from a pixel above the feet to 15 below them.
+TEST_F(EnemyTest, ALedgeTurnsAnEnemyOnlyOnFlatGroundWhenTheProbeFindsNoFloor) {
+    struct Case {
+        const char* what;
+        double x, hspeed, gravity;
+        double liftY;       // a one-way lift under the probe at this y (0: none)
+        bool slope;         // a slope's pixels within 5 below the feet
+        double after;
+    };
+    const Case cases[] = {
+        {"right, probe on the floor's last column", 383 - 15 + 6, 0.5, 0, 0, false, 0.5},
+        {"right, probe a pixel past it", 383 - 15 + 7, 0.5, 0, 0, false, -0.5},
+        {"right, in the air", 383 - 15 + 7, 0.5, 0.25, 0, false, 0.5},
+        {"right, a lift 15 below the feet", 383 - 15 + 7, 0.5, 0, 191 + 15, false, 0.5},
+        {"right, a lift 16 below the feet", 383 - 15 + 7, 0.5, 0, 191 + 16, false, -0.5},
+        {"right, a slope under the feet", 383 - 15 + 7, 0.5, 0, 0, true, 0.5},
+        {"standing", 383 - 15 + 7, 0, 0, 0, false, 0},
+        {"left, probe over the floor", 383 - 15 + 7, -0.5, 0, 0, false, -0.5},
+        {"left, probe on the floor's first column", -6, -0.5, 0, 0, false, -0.5},
+        {"left, probe a pixel before it", -7, -0.5, 0, 0, false, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInstance* e = Make(R::obj_test_enemy, c.x, 176);
+        SetAll(e, {{"hspeed", c.hspeed}, {"gravity", c.gravity}});
+        CInstance* lift = c.liftY > 0 ? Make(R::obj_test_lift, c.x + 15 - 6 - 8, c.liftY) : nullptr;
+        // A steep slope whose lowest row (y + 15) is on the row under the feet at its left column.
+        CInstance* slope = c.slope ? Make(R::obj_slope_sr, c.x, 192 - 15 + 4) : nullptr;
+        UserEvent(e, 6);
+        EXPECT_EQ(Num(e, "hspeed"), c.after);
+        Away(e);
+        if (lift) Away(lift);
+        if (slope) Away(slope);
+    }
+}
+
+TEST_F(EnemyTest, ABlockBumpedUnderAnEnemyBelowHardness99KillsItForAHundredPoints) {
+    for (double hardness : {0.0, 98.0, 99.0, 100.0}) {
+        SCOPED_TRACE(hardness);
+        Silence();
+        CInstance* block = Make(R::obj_test_block, 200, 160);
+        CInstance* e = Make(R::obj_test_enemy, 200.4, 144.4);
+        Set(e, "hardness", hardness);
+        rig.Step();
+        const size_t mark = rig.Log().size();
+        const double score = Num(player, "score");
+        const size_t dead = Count(R::obj_enemy_dead);
+        Make(R::obj_blockbumper, 196, 168);   // over the block's lower half only
+        rig.Step(3);
+        const std::vector<std::string> played = PlayedSince(mark);
+        const bool hit = hardness < 99;
+        EXPECT_EQ(Alive(e, R::obj_test_enemy), !hit);
+        EXPECT_EQ(Count(R::obj_enemy_dead) - dead, hit ? 1u : 0u);
+        EXPECT_EQ(std::count(played.begin(), played.end(), "snd_kick"), hit ? 1 : 0);
+        EXPECT_EQ(Num(player, "score") - score, hit ? 100 : 0);
+        if (hit && Count(R::obj_enemy_dead) > dead) EXPECT_EQ(Num(rig.Instances(R::obj_enemy_dead).back(), "x"), 200);
+        if (!hit) Away(e);
+        Kill(block);
+        rig.Step(8);
+    }
+}
+
+TEST_F(EnemyTest, DirectFollowsTheSignOfTheSpeed) {
+    CInstance* e = Make(R::obj_test_enemy, 120, 176);
+    EXPECT_EQ(Num(e, "direct"), -1);
+    for (const auto& [h, direct] : std::vector<std::pair<double, double>>{{0.5, 1}, {0, 1}, {-0.25, -1}, {0, -1}, {2, 1}}) {
+        Set(e, "hspeed", h);
+        rig.Step();
+        EXPECT_EQ(Num(e, "direct"), direct) << "hspeed " << h;
+    }
+}
+
+TEST_F(EnemyTest, AnEnemyUnderTheCulledParentIsStompedLikeAnyOther) {
+    Silence();
+    PlacePlayer(180);
+    CInstance* e = Make(R::obj_test_deactenemy, 160.4, 176.4);
+    Collide(e, player, R::obj_vorlo);
+    EXPECT_FALSE(Alive(e, R::obj_test_deactenemy));
+    EXPECT_EQ(Count(R::obj_enemy_stomped), 1u);
+}
+
+// ---- Bosses ----
+
+TEST_F(EnemyTest, ABossTakesItsHitPointsThenIsDefeatedOnce) {
+    for (double hitpoints : {3.0, 1.0, 0.0}) {
+        SCOPED_TRACE(hitpoints);
+        CInstance* boss = Make(R::obj_test_boss, 200, 176);
+        EXPECT_EQ(Num(boss, "hitpoints"), 0) << "the parent's start";
+        EXPECT_EQ(Num(boss, "stomp"), 0) << "the enemy's create ran first";
+        SetAll(boss, {{"hitpoints", hitpoints}, {"ready", 0}});
+        const int before = static_cast<int>(rig.Log().size());
+        int hits = 0;
+        for (; Alive(boss, R::obj_test_boss) && hits < 5; ++hits) {
+            Silence();
+            UserEvent(boss, 0);
+        }
+        EXPECT_EQ(hits, std::max(1, static_cast<int>(hitpoints)));
+        std::vector<std::string> events, hurts;
+        for (size_t k = before; k < rig.Log().size(); ++k) {
+            const std::string& l = rig.Log()[k];
+            if (l.find("boss ") != std::string::npos) events.push_back(l.substr(l.find("boss ")));
+            if (l.find("play snd_hurt") != std::string::npos) hurts.push_back(l);
+        }
+        std::vector<std::string> want(static_cast<size_t>(hits - 1), "boss hurt");
+        want.push_back("boss defeated");
+        EXPECT_EQ(events, want);
+        EXPECT_EQ(hurts.size(), static_cast<size_t>(hits));
+    }
+}
+
+TEST_F(EnemyTest, AStompedBossScoresAndLosesAHitPointUnlessItIsStillReeling) {
+    CInstance* boss = Make(R::obj_test_boss, 200, 176);
+    SetAll(boss, {{"hitpoints", 3}, {"ready", 1}, {"stomp", 5}});
+    Silence();
+    size_t mark = rig.Log().size();
+    double score = Num(player, "score");
+    UserEvent(boss, 1);
+    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_stomp"});
+    EXPECT_EQ(Num(boss, "hitpoints"), 3);
+    EXPECT_EQ(Num(player, "score"), score);
+
+    Set(boss, "ready", 0);
+    Set(player, "hitpoint", 1);   // the player's combo counts the boss
+    mark = rig.Log().size();
+    UserEvent(boss, 1);
+    EXPECT_EQ(PlayedSince(mark), (std::vector<std::string>{"snd_kick2", "snd_hurt"}));
+    EXPECT_EQ(Num(boss, "hitpoints"), 2);
+    EXPECT_EQ(Num(player, "score"), score + 200);
+    EXPECT_EQ(Num(player, "hitpoint"), 2);
+}
+
+TEST_F(EnemyTest, ABossNeverTurnsAtALedge) {
+    CInstance* boss = Make(R::obj_test_boss, 383 - 15 + 7, 176);
+    CInstance* e = Make(R::obj_test_enemy, 383 - 15 + 7, 176);
+    Set(boss, "hspeed", 0.5);
+    Set(e, "hspeed", 0.5);
+    UserEvent(boss, 6);
+    UserEvent(e, 6);
+    EXPECT_EQ(Num(boss, "hspeed"), 0.5);
+    EXPECT_EQ(Num(e, "hspeed"), -0.5) << "an enemy at the same ledge turns";
+}
+
+// ---- Power-ups ----
+
+TEST_F(EnemyTest, APickupGivesItsFormAPopupBothSoundsAndTheShortInvulnerability) {
+    struct Case {
+        double health, healthAfter;
+        int sprite;
+        double powerup;
+    };
+    const Case cases[] = {
+        {2, 3, R::spr_fireflower, 2}, {3, 3, R::spr_fireflower, 2},   // the same form again: all of it again
+        {1, 2, R::spr_leaf, 4},       {2, 3, R::spr_square, -1},      // not an item's sprite: no form
+    };
+    SetGlobal(V::powerup, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sprite);
+        Silence();
+        CInstance* pickup = Make(R::obj_test_pickup, 300, 100);
+        EXPECT_FLOAT_EQ(Num(pickup, "image_speed"), 0.15);
+        Set(pickup, "sprite_index", c.sprite);
+        SetAll(player, {{"health", c.health}, {"invincible", 0}});
+        const size_t mark = rig.Log().size();
+        const double score = Num(player, "score");
+        const size_t popups = Count(R::obj_score);
+        Collide(pickup, player, R::obj_vorlo);
+        EXPECT_FALSE(Alive(pickup, R::obj_test_pickup));
+        EXPECT_EQ(Num(player, "health"), c.healthAfter);
+        EXPECT_EQ(Global(V::powerup), c.powerup);
+        EXPECT_EQ(PlayedSince(mark), (std::vector<std::string>{"snd_powerup", "snd_gotcha"}));
+        EXPECT_EQ(Num(player, "invincible"), 1);
+        EXPECT_EQ(Num(player, "score"), score + 100);
+        ASSERT_EQ(Count(R::obj_score), popups + 1);
+        CInstance* popup = rig.Instances(R::obj_score).back();
+        EXPECT_EQ(Num(popup, "x"), 300);
+        EXPECT_EQ(Num(popup, "y"), 100);
+    }
+}
+
+// In a real step: the player walks into a pickup standing on the floor; the popup, the sounds and
+// the form all come in the step of the touch.
+TEST_F(EnemyTest, ThePlayerTouchingAPickupCollectsItInThatStep) {
+    SetGlobal(V::powerup, 1);
+    CInstance* pickup = Make(R::obj_test_pickup, 100, 176);
+    Set(pickup, "sprite_index", R::spr_fireflower);
+    int step = -1;
+    for (int i = 0; i < 20 && Alive(pickup, R::obj_test_pickup); ++i) {
+        Set(player, "x", Num(player, "x") + 2);
+        rig.Step();
+        step = rig.StepNumber();
+    }
+    ASSERT_FALSE(Alive(pickup, R::obj_test_pickup));
+    EXPECT_EQ(Lines("play snd_powerup", step - 1).size(), 1u);
+    EXPECT_EQ(Lines("play snd_gotcha", step - 1).size(), 1u);
+    EXPECT_EQ(Global(V::powerup), 2);
+}
 }  // namespace
 }  // namespace parentstest
