@@ -3,6 +3,8 @@
 // the power-up parent's collection.
 #include <cmath>
 
+#include "Run/Run_Collision.h"
+#include "Run/Run_CollisionQuery.h"
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
@@ -214,18 +216,31 @@ TEST_F(EnemyTest, EnemiesTurnAwayFromEachOtherByCentreAndIdAndKeepTheirSpeed) {
 }
 
 // An enemy 3 pixels tall: its separation rectangle ends 4 above its bottom, above its top; the
-// engine takes the rectangle with its edges in either order, and the other enemy is found.
+// engine takes the rectangle with its edges in either order, and the other enemy is found, both by
+// the walk over the object's instances (the game's mode) and by the collision tree.
 TEST_F(EnemyTest, AShortEnemysInvertedSeparationRectangleStillFindsTheOther) {
-    CInstance* shortOne = Make(R::obj_test_enemy, 104, 186);
-    Set(shortOne, "image_yscale", 3.0 / 16);
-    ASSERT_EQ(Num(shortOne, "bbox_bottom") - Num(shortOne, "bbox_top"), 2);
-    CInstance* tall = Make(R::obj_test_enemy, 100, 176);
-    SetAll(shortOne, {{"hspeed", -0.5}});
-    SetAll(tall, {{"hspeed", 0.5}});
-    UserEvent(shortOne, 2);
-    UserEvent(tall, 2);
-    EXPECT_EQ(Num(shortOne, "hspeed"), 0.5) << "its centre is right of the other's";
-    EXPECT_EQ(Num(tall, "hspeed"), -0.5);
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "tree" : "walk");
+        if (tree) {
+            Collision_SetOptions(0x4000000 | 0x8000000, false);
+            Collision_RebuildTree();
+            ASSERT_EQ(Collision_SelectQueryMode(R::obj_enemyparent), 1);
+        }
+        CInstance* shortOne = Make(R::obj_test_enemy, 104, 186);
+        Set(shortOne, "image_yscale", 3.0 / 16);
+        ASSERT_EQ(Num(shortOne, "bbox_bottom") - Num(shortOne, "bbox_top"), 2);
+        CInstance* tall = Make(R::obj_test_enemy, 100, 176);
+        SetAll(shortOne, {{"hspeed", -0.5}});
+        SetAll(tall, {{"hspeed", 0.5}});
+        UserEvent(shortOne, 2);
+        UserEvent(tall, 2);
+        EXPECT_EQ(Num(shortOne, "hspeed"), 0.5) << "its centre is right of the other's";
+        EXPECT_EQ(Num(tall, "hspeed"), -0.5);
+        Kill(shortOne);
+        Kill(tall);
+    }
+    Collision_SetOptions(0, false);
+    Collision_RebuildTree();
 }
 
 TEST_F(EnemyTest, Alarm10StartsAStandingEnemyTowardThePlayer) {
