@@ -51,6 +51,7 @@ TEST_F(MovementTest, GroundSpeedsFollowTheSinglePrecisionReplay) {
         {"run let go, no key", 3, {}, 0, 1.5, 50},
         {"run let go, right held", 3, {kRight}, 1, 1.5, 70},
         {"turn around from walking", 1.5, {kLeft}, -1, 1.5, 30},
+        {"turn around from running left", -3, {kRunKey, kRight}, 1, 3, 40},
         {"both keys brake", 1.5, {kLeft, kRight}, 0, 1.5, 40},
         {"frog tops at walking with Z", 0, {kRunKey, kRight}, 1, 1.5, 60, 6},
         {"walljump accelerates without turning", 1, {kLeft}, -1, 1.5, 40, 1, "walljump"},
@@ -284,6 +285,11 @@ TEST_F(MovementTest, ThePropellerJumpsOnceMoreAndSpinsDownSlowly) {
     EXPECT_EQ(Played(from), std::vector<std::string>{"play snd_spin"});
     EXPECT_EQ(Num("jumpnow"), 1);
     EXPECT_EQ(Num("gravity"), F(0.05)) << "a held spin rising: half of 0.1";
+    Motion jump;
+    jump.v = F(-3.85);
+    jump.g = 0.05;
+    jump.Apply();
+    EXPECT_EQ(Num("vspeed"), jump.v) << "the second jump sets the speed again";
     rig.Step(2);
     const double v = Num("vspeed");
     const int again = rig.StepNumber();
