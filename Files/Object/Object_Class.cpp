@@ -125,9 +125,12 @@ const char* ReadEventList(CObject* object, const DataView& block, int type, uint
         uint32_t entry, number;
         block.U32(listOffset + 4 + 4 * static_cast<size_t>(k), &entry);
         if (!block.U32(entry, &number)) return "event entry lies outside the data";
-        if (number >= static_cast<uint32_t>(OBJECT_EVENT_NUMBERS)) return "event number out of range";
-        if (type == EVENT_COLLISION && number >= static_cast<uint32_t>(objectCount))
-            return "collision with an object index the chunk does not have";
+        // A collision's number is the other object's index, bounded by the objects alone.
+        if (type == EVENT_COLLISION) {
+            if (number >= static_cast<uint32_t>(objectCount)) return "collision with an object index the chunk does not have";
+        } else if (number >= static_cast<uint32_t>(OBJECT_EVENT_NUMBERS)) {
+            return "event number out of range";
+        }
         if (list.size() <= number) list.resize(number + 1, nullptr);
         if (list[number] != nullptr) continue;
         list[number] = new CEvent();
@@ -228,8 +231,8 @@ bool Object_PrepareEvents(CObject* object) {
 }
 
 void Object_SetEvent(CObject* object, int type, int number, void (*handler)(CInstance*, CInstance*)) {
-    if (!object || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES) ||
-        static_cast<unsigned>(number) >= static_cast<unsigned>(OBJECT_EVENT_NUMBERS))
+    if (!object || static_cast<unsigned>(type) >= static_cast<unsigned>(OBJECT_EVENT_TYPES) || number < 0 ||
+        (type != EVENT_COLLISION && number >= OBJECT_EVENT_NUMBERS))
         return;
     std::vector<CEvent*>& list = object->events[type];
     if (list.size() <= static_cast<size_t>(number)) {

@@ -116,6 +116,23 @@ TEST_F(EventTest, EntriesOfEveryFormatVersionGiveFieldsPointsAndEventArrays) {
     }
 }
 
+// A collision's number is the other object's index: a game with more than 256 objects has
+// collisions with the later ones, which load and are found through the other's ancestors.
+TEST_F(EventTest, CollisionsWithObjectsPast255LoadAndAreFound) {
+    std::vector<ObjectEntry> objects;
+    for (int i = 0; i < 300; ++i) objects.push_back(Obj("o" + std::to_string(i)));
+    objects[0] = Obj("hitter", -100, {{4, 299, 1}});
+    objects[5] = Obj("child", 299);
+    ASSERT_TRUE(LoadObjects(objects));
+    EXPECT_EQ(HandlerOf(Object_GetEvent(Object_Lookup(0), 4, 299)), 1);
+    int owner = -1;
+    EXPECT_EQ(HandlerOf(Event_FindInherited(0, 4, 5, &owner)), 1) << "through the other object's parent";
+    EXPECT_EQ(owner, 0);
+    // A compiled module sets such a handler too.
+    Object_SetEvent(Object_Lookup(1), 4, 280, [](CInstance*, CInstance*) {});
+    EXPECT_NE(Object_GetEvent(Object_Lookup(1), 4, 280), nullptr);
+}
+
 TEST_F(EventTest, DamagedEntriesAreRefusedWithTheirReason) {
     auto damage = [&](const char* what, std::function<void(ObjectEntry&)> make,
                       std::function<void(std::vector<uint8_t>&, size_t record)> patch, const char* why) {

@@ -222,12 +222,16 @@ TEST(GameCatalogueTest, LedgerOrderRulesAndCounts) {
     EXPECT_GE(c.Index(Kind::Sprite, "spr_vorlo_crown_float"), 0);
 }
 
+// The parents' descendant counts hold once every object has its record. Until then the children
+// still missing cannot be counted: a parent that already has more declared descendants than it
+// should fails, any other skips and says what is pending.
 TEST(GameCatalogueTest, ParentDescendantCounts) {
     Catalogue c = GameCatalogue();
     ASSERT_TRUE(c.errors.empty()) << Errors(c);
     const std::pair<const char*, int> expected[] = {
         {"obj_physicsparent", 235}, {"obj_powerupparent", 28}, {"obj_enemyparent", 163},
         {"obj_bossparent", 11},     {"obj_deactenemyparent", 116}, {"obj_drowskenemyparent", 15}};
+    const bool complete = std::all_of(c.objects.begin(), c.objects.end(), [](const ObjectRec& o) { return o.declared; });
     std::vector<std::string> pending;
     for (const auto& [name, count] : expected) {
         const int parent = c.Index(Kind::Object, name);
@@ -238,12 +242,13 @@ TEST(GameCatalogueTest, ParentDescendantCounts) {
                     ++descendants;
                     break;
                 }
-        if (!c.objects[parent].declared) pending.push_back(name);
-        else EXPECT_EQ(descendants, count) << name;
+        if (complete) EXPECT_EQ(descendants, count) << name;
+        else if (descendants > count) ADD_FAILURE() << name << " has " << descendants << " descendants, more than " << count;
+        else pending.push_back(std::string(name) + " (" + std::to_string(descendants) + " of " + std::to_string(count) + ")");
     }
     if (!pending.empty()) {
         std::string list;
         for (const std::string& p : pending) list += " " + p;
-        GTEST_SKIP() << "parents without records yet:" << list;
+        GTEST_SKIP() << "objects without records yet; descendants counted so far:" << list;
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+// What the parents of moving things, enemies and blocks share: numbers of self and of other
+// instances, the terrain tests by rectangle, sounds, and events fired on another instance.
+#include <cmath>
+
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace parents {
+
+constexpr double kFallCap = 4;     // the fastest fall
+constexpr double kGravity = 0.25;  // pull while airborne
+constexpr double kHard = 99;       // from this hardness on, bumps, bumpers and stomp waves do nothing
+
+inline double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
+inline bool Is(CInstance* self, const CompiledVariable& v, double value) { return kit::Eq(kit::Get(self, v), value); }
+inline void Play(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
+
+// The integer box of the current position and mask, read afresh.
+struct Box {
+    double l, t, r, b;
+};
+inline Box BoxOf(CInstance* self) {
+    return {Num(self, V::bbox_left), Num(self, V::bbox_top), Num(self, V::bbox_right), Num(self, V::bbox_bottom)};
+}
+
+// collision_rectangle: the instance found (noone when none).
+inline kit::Value Find(CInstance* self, CInstance* other, double l, double t, double r, double b, int object,
+                       bool precise, bool notme = false) {
+    return kit::Call(B::collision_rectangle, self, other, l, t, r, b, object, precise ? 1 : 0, notme ? 1 : 0);
+}
+inline bool Rect(CInstance* self, CInstance* other, double l, double t, double r, double b, int object, bool precise) {
+    return kit::Ne(Find(self, other, l, t, r, b, object, precise), kit::kNoone);
+}
+
+// instance_create(x, y, object): the new instance's id.
+inline int Create(CInstance* self, CInstance* other, double x, double y, int object) {
+    return kit::Call(B::instance_create, self, other, x, y, object).Int();
+}
+inline void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
+
+// with (target) event_user(n)
+inline void UserOf(CInstance* self, CInstance* other, int target, int n) {
+    kit::With(self, other, target, [&] { kit::EventUser(self, other, n); });
+}
+
+// A 100-point popup at (x, y).
+inline void Popup100(CInstance* self, CInstance* other, double x, double y) {
+    UserOf(self, other, Create(self, other, x, y, R::obj_score), 0);
+}
+
+// The combo step of `scorer` for hitting `victim`, with its note when `note`.
+inline void Combo(CInstance* self, CInstance* other, double scorer, double victim, int note) {
+    kit::CallScript(qvl_Script_scr_musicalscale, self, other, scorer, victim, note);
+}
+
+}  // namespace parents

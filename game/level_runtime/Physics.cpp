@@ -1,0 +1,112 @@
+// The physics parent: whatever moves by the engine's speeds and gravity stays on the terrain. The
+// step only adjusts speeds and position; the engine's motion after the step moves the instance.
+// Every box edge is read afresh, so each pass of a loop sees the position the loop just moved to.
+#include "level_runtime/Parents.h"
+
+using namespace parents;
+
+namespace {
+
+// A wall ahead is looked for in a 2-pixel strip at the leading edge without its top row and the
+// lowest 4, so the ground under the feet and the rise of a slope are no walls.
+bool WallAhead(CInstance* self, CInstance* other, const kit::Value& h) {
+    const Box b = BoxOf(self);
+    if (kit::Gt(h, 0)) return Rect(self, other, b.r, b.t + 1, b.r + 1, b.b - 4, R::obj_solid, false);
+    if (kit::Lt(h, 0)) return Rect(self, other, b.l - 1, b.t + 1, b.l, b.b - 4, R::obj_solid, false);
+    return false;
+}
+
+bool EdgeInWall(CInstance* self, CInstance* other, bool right) {
+    const Box b = BoxOf(self);
+    const double x = right ? b.r : b.l;
+    return Rect(self, other, x, b.t + 4, x, b.b - 4, R::obj_solid, true);
+}
+
+// A platform found in this frame's fall is landed on when the bottom edge is less than 5 pixels
+// below where the platform's top was before its last move.
+void Land(CInstance* self, CInstance* other) {
+    const kit::Value v = kit::Get(self, V::vspeed);
+    if (!kit::Gt(v, 0)) return;
+    const Box b = BoxOf(self);
+    const kit::Value floor = Find(self, other, b.l, b.b, b.r, b.b + v.Real(), R::obj_solidtop, false);
+    if (kit::Ne(floor, kit::kNoone) && kit::Lt(b.b, kit::GetOf(floor.Int(), V::yprevious).Real() + 5)) {
+        const double y = Num(self, V::y);
+        kit::Set(self, V::y, kit::GetOf(floor.Int(), V::y).Real() + std::floor(y - b.b - 0.9));
+    }
+    if (kit::Gt(kit::Get(self, V::vspeed), kFallCap)) kit::Set(self, V::vspeed, kFallCap);
+}
+
+void FollowSlopes(CInstance* self, CInstance* other) {
+    Box b = BoxOf(self);
+    if (Rect(self, other, b.l, b.b, b.r, b.b + 4, R::obj_slopeparent, true) &&
+        !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_slopeparent, true) && Is(self, V::vspeed, 0))
+        kit::Set(self, V::y, Num(self, V::y) + 4);
+    b = BoxOf(self);
+    const auto inSlope = [&] {
+        const Box now = BoxOf(self);
+        return Rect(self, other, now.l, now.b - 4, now.r, now.b, R::obj_slopeparent, true);
+    };
+    // Sunk deeper than the row 8 above the bottom, it is left where it is.
+    if (!inSlope() || Rect(self, other, b.l, b.b - 8, b.r, b.b - 8, R::obj_slopeparent, true)) return;
+    while (inSlope()) kit::Set(self, V::y, Num(self, V::y) - 1);
+}
+
+// Standing on the row below; the row 4 above the bottom keeps a mover passing up through a one-way
+// platform from standing on it.
+void Ground(CInstance* self, CInstance* other) {
+    const Box b = BoxOf(self);
+    const bool stands = (Rect(self, other, b.l, b.b + 1, b.r, b.b + 1, R::obj_solidtop, false) &&
+                         !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_solidtop, false)) ||
+                        Rect(self, other, b.l, b.b + 1, b.r, b.b + 1, R::obj_slopeparent, true);
+    if (stands) {
+        kit::Set(self, V::gravity, 0);
+        if (kit::Gt(kit::Get(self, V::vspeed), 0)) kit::Set(self, V::vspeed, 0);
+    } else {
+        kit::Set(self, V::gravity, kGravity);
+    }
+}
+
+// Only full solids stop a rise; the strips are a pixel narrower on each side than the box.
+void Ceiling(CInstance* self, CInstance* other) {
+    const kit::Value v = kit::Get(self, V::vspeed);
+    if (!kit::Lt(v, 0)) return;
+    Box b = BoxOf(self);
+    if (!Rect(self, other, b.l + 1, b.t + v.Real() - 1, b.r - 1, b.t - 1, R::obj_solid, true)) return;
+    for (; Rect(self, other, b.l + 1, b.t, b.r - 1, b.t, R::obj_solid, true); b = BoxOf(self))
+        kit::Set(self, V::y, Num(self, V::y) + 1);
+    kit::Set(self, V::vspeed, 0);
+}
+
+}  // namespace
+
+void qvl_Object_obj_physicsparent_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    kit::EventUser(self, other, 3);
+    kit::EventUser(self, other, 4);
+}
+
+// Walls: turn back, then push the right edge and then the left edge out, a pixel per pass.
+void qvl_Object_obj_physicsparent_Other_13(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    const kit::Value h = kit::Get(self, V::hspeed);
+    if (!WallAhead(self, other, h)) return;
+    kit::Set(self, V::hspeed, -h.Real());
+    while (EdgeInWall(self, other, true)) kit::Set(self, V::x, Num(self, V::x) - 1);
+    while (EdgeInWall(self, other, false)) kit::Set(self, V::x, Num(self, V::x) + 1);
+}
+
+// Floors, slopes, gravity, ceilings and the fall out of the room.
+void qvl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Land(self, other);
+    FollowSlopes(self, other);
+    Ground(self, other);
+    Ceiling(self, other);
+    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) Destroy(self, other);
+}
+
+// A block bumped from below throws up what stands on it.
+void qvl_Object_obj_physicsparent_Collision_325(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    if (kit::Lt(kit::Get(other, V::vspeed), 0)) kit::Set(self, V::vspeed, -4);
+}
