@@ -68,6 +68,11 @@ public:
     // instance of this object may have changed (see Object_NoteCollisionChange): the collision
     // queries keep a copy of the list's boxes while this stays the same.
     uint64_t collisionEpoch = 0;
+    // The instance whose box change each of the last epochs noted, at the epoch modulo the size (null
+    // for a change of the list itself): a copy of the boxes can follow a few changes of single
+    // instances instead of being made again.
+    static constexpr int kBoxLogSize = 16;
+    CInstance* boxLog[kBoxLogSize] = {};
 };
 
 // Advances when any object definition is made or deleted, so that nothing keyed by a definition's
@@ -75,7 +80,16 @@ public:
 extern uint64_t g_ObjectTableEpoch;
 
 inline void Object_NoteCollisionChange(CObject* object) {
-    if (object != nullptr) ++object->collisionEpoch;
+    if (object == nullptr) return;
+    ++object->collisionEpoch;
+    object->boxLog[object->collisionEpoch % CObject::kBoxLogSize] = nullptr;
+}
+
+// The same for a change of one instance's box alone.
+inline void Object_NoteBoxChange(CObject* object, CInstance* instance) {
+    if (object == nullptr) return;
+    ++object->collisionEpoch;
+    object->boxLog[object->collisionEpoch % CObject::kBoxLogSize] = instance;
 }
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.
