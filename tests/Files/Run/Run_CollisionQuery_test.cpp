@@ -178,17 +178,20 @@ protected:
             return !clear && i->CollisionPoint(x, y, precise);
         });
     }
-    // The point forms (list and first hit) against the plain walk; the number of points that hit.
-    int CheckPoint(float x, float y, int target) {
+    // The point forms (first hit and list) against the plain walk, which goes first or last (either
+    // may be the one that makes dirty boxes current); the number of points that hit.
+    int CheckPoint(float x, float y, int target, bool plainFirst) {
         int hits = 0;
         for (const bool precise : {true, false}) {
-            const std::vector<CInstance*> plain = PlainPoint(x, y, target, precise);
+            std::vector<CInstance*> plain;
+            if (plainFirst) plain = PlainPoint(x, y, target, precise);
+            CInstance* first = precise ? Collision_Position(x, y, target, nullptr)
+                                       : Collision_Point(nullptr, x, y, target, false, false, nullptr);
             found.clear();
             if (precise) Collision_Position(x, y, target, &list);
             else Collision_Point(nullptr, x, y, target, false, false, &list);
+            if (!plainFirst) plain = PlainPoint(x, y, target, precise);
             EXPECT_EQ(found, plain) << "at (" << x << ", " << y << ") precise " << precise;
-            CInstance* first = precise ? Collision_Position(x, y, target, nullptr)
-                                       : Collision_Point(nullptr, x, y, target, false, false, nullptr);
             EXPECT_EQ(first, plain.empty() ? nullptr : plain.front()) << "at (" << x << ", " << y << ") precise " << precise;
             hits += !plain.empty();
         }
@@ -274,7 +277,7 @@ TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChan
                 EXPECT_EQ(found, area);
                 EXPECT_EQ(Collision_Rectangle(nullptr, x + w, y + w, x, y, target, false, false, nullptr),
                           area.empty() ? nullptr : area.front());
-                hits += !place.empty() + !area.empty() + CheckPoint(x, y, target);
+                hits += !place.empty() + !area.empty() + CheckPoint(x, y, target, plainFirst);
             }
         }
         ++rounds;
@@ -297,10 +300,12 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
     for (int row = 0; row < 12; ++row)
         for (int column = 0; column < 20; ++column)
             tiles.push_back(At((row * 7 + column) % 5 == 0 ? 2 : 0, static_cast<float>(column * 16), static_cast<float>(row * 16)));
-    auto some = [&] { return tiles[static_cast<size_t>(pick(static_cast<int>(tiles.size())))]; };
+    CInstance* changed = tiles.front();
+    auto some = [&] { return changed = tiles[static_cast<size_t>(pick(static_cast<int>(tiles.size())))]; };
     const std::vector<std::function<void()>> changes = {
         [&] {   // absorb the tile below
             CInstance* i = some();
+            if (i->marked) return;
             for (CInstance* t : tiles)
                 if (!t->marked && t != i && t->x == i->x && t->y == static_cast<float>(i->bbox_bottom + 1)) {
                     i->SetImageYScale(i->image_yscale + t->image_yscale);
@@ -319,13 +324,16 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
         if (round % 3 != 0) changes[static_cast<size_t>(pick(static_cast<int>(changes.size())))]();
         for (int k = 0; k < 4; ++k) {
             float x = coordinate(rng), y = coordinate(rng);
-            if (k == 1) {   // on a tile's edge
+            if (k == 0) {   // in the last changed box's new part, asked before its box is made current
+                x = changed->x + 4;
+                y = changed->y + 16 * changed->image_yscale - 4;
+            } else if (k == 1) {   // on a tile's edge
                 x = std::floor(x / 16) * 16 + (pick(2) == 0 ? 0.0f : 15.99f);
                 y = std::floor(y / 16) * 16;
             }
             if (round % 250 == 7 && k == 2) x = std::nanf("");
             const int target = k % 2 == 0 ? 0 : 2;
-            hits += CheckPoint(x, y, target);
+            hits += CheckPoint(x, y, target, k != 0 && (round + k) % 2 == 0);
             ++queries;
         }
     }
