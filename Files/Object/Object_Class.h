@@ -27,6 +27,33 @@ constexpr uint32_t OBJECT_PERSISTENT = 0x4;
 constexpr uint32_t OBJECT_COLLISION_EVENTS = 0x8;
 constexpr uint32_t OBJECT_IN_TREE = 0x10;
 
+// The first node holding each instance in one of an object's instance lists, so that taking an
+// instance out finds its node without walking the list (rooms destroy thousands of instances at
+// once). An instance listed more than once keeps its first node and a count.
+class InstanceNodeIndex {
+public:
+    using List = SLinkedList<CInstance>;
+    // Appends the instance to the list.
+    void Add(List& list, CInstance* instance);
+    // Unlinks the first node holding the instance; false when no node does.
+    bool Remove(List& list, CInstance* instance);
+    void Clear();
+
+private:
+    struct Slot {
+        CInstance* key;   // null: free
+        List::Node* first;
+        uint32_t count;
+    };
+    size_t Home(const CInstance* key) const;
+    size_t Find(const CInstance* key) const;   // the key's slot, or the free slot that ends its run
+    void Grow();
+    void Erase(size_t at);
+
+    std::vector<Slot> m_slots;   // open addressing, a power of two long
+    size_t m_used = 0;
+};
+
 class CObject {
 public:
     explicit CObject(int32_t index);
@@ -64,6 +91,8 @@ public:
     std::vector<CEvent*> events[OBJECT_EVENT_TYPES];
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
+    InstanceNodeIndex instancesNodes;      // of `instances`
+    InstanceNodeIndex instancesAllNodes;   // of `instancesAll`
     // Advances whenever `instancesAll` gains or loses a node and whenever the bounding box of an
     // instance of this object may have changed (see Object_NoteCollisionChange): the collision
     // queries keep a copy of the list's boxes while this stays the same.

@@ -301,6 +301,65 @@ TEST_F(Instance, InsertByDepthKeepsTheWalksOrderThroughRemovalsAppendsAndOddDept
     }
 }
 
+// An object's two lists against plain lists over long random runs: instances added to a child and
+// its parent, some of them more than once, taken out again (the first node holding one goes), lists
+// cleared: every list keeps the order that walking it to remove would have left.
+TEST_F(Instance, ObjectListsTakeOutTheFirstNodeOfAnInstanceAsAWalkWould) {
+    CObject* parent = Object_Construct(900);
+    CObject* child = Object_Construct(901);
+    child->parent = parent;
+    std::vector<Ptr> pool;
+    for (int n = 0; n < 300; ++n) pool.emplace_back(new CInstance(0, 0, 100000 + n, -1, false));
+    std::mt19937 random(7);
+    std::vector<CInstance*> childOnly, childAll, parentOnly, parentAll;   // the plain lists
+    auto takeFirst = [](std::vector<CInstance*>& list, CInstance* p) {
+        const auto at = std::find(list.begin(), list.end(), p);
+        if (at == list.end()) return false;
+        list.erase(at);
+        return true;
+    };
+    auto walk = [](const SLinkedList<CInstance>& list) {
+        std::vector<CInstance*> out;
+        const SLinkedList<CInstance>::Node* before = nullptr;
+        for (auto* n = list.first; n; before = n, n = n->next) {
+            EXPECT_EQ(n->prev, before);
+            out.push_back(n->item);
+        }
+        EXPECT_EQ(list.last, before);
+        EXPECT_EQ(list.count, static_cast<int32_t>(out.size()));
+        return out;
+    };
+    for (int op = 0; op < 20000; ++op) {
+        // Mostly few instances, so that one is often listed twice; now and then many.
+        const size_t span = op % 5000 < 2500 ? 12 : pool.size();
+        CInstance* p = pool[random() % span].get();
+        const bool toChild = random() % 2 == 0;
+        const unsigned kind = random() % 100;
+        if (kind < 48) {
+            Object_AddInstance(toChild ? child : parent, p);
+            (toChild ? childOnly : parentOnly).push_back(p);
+            if (toChild) childAll.push_back(p);
+            parentAll.push_back(p);
+        } else if (kind < 99) {
+            const uint64_t before = parent->collisionEpoch;
+            Object_RemoveInstance(toChild ? child : parent, p);
+            takeFirst(toChild ? childOnly : parentOnly, p);
+            if (toChild) takeFirst(childAll, p);
+            EXPECT_EQ(parent->collisionEpoch != before, takeFirst(parentAll, p));
+        } else {
+            Object_ClearInstanceLists(toChild ? child : parent);
+            (toChild ? childOnly : parentOnly).clear();
+            (toChild ? childAll : parentAll).clear();
+        }
+        ASSERT_EQ(walk(child->instances), childOnly) << "after operation " << op;
+        ASSERT_EQ(walk(child->instancesAll), childAll) << "after operation " << op;
+        ASSERT_EQ(walk(parent->instances), parentOnly) << "after operation " << op;
+        ASSERT_EQ(walk(parent->instancesAll), parentAll) << "after operation " << op;
+    }
+    Object_Destruct(child);
+    Object_Destruct(parent);
+}
+
 TEST_F(Instance, IdTableBucketsByTheLowNineBitsAndDeletesWhatItHolds) {
     auto* i = new CInstance(0, 0, 100000, -1, false);
     g_InstanceIdTable->Insert(i->id, i);
