@@ -120,7 +120,7 @@ void Instance_DeleteAll() {
 
 void Instance_Init() {
     Instance_Release();
-    g_InstanceIdTable = new CHash<CInstance>(kInstanceIdTableBuckets);
+    g_InstanceIdTable = new CHash<CInstance>(kInstanceIdTableBuckets, true);
 }
 
 void Instance_Release() {
