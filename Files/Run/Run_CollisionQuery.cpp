@@ -87,7 +87,7 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 
 constexpr int kMaxOwners = 8;
 constexpr uint32_t kMaxBackOff = 6;
-constexpr size_t kMaxLoose = 64;        // entries set apart before the grid is made again
+constexpr size_t kMaxLoose = 128;       // entries set apart before the grid is made again
 constexpr int64_t kMaxCellsAnEntry = 16;
 constexpr int kMinCellShift = 4;
 
