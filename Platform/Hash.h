@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "Platform/MemoryManager.h"
 
@@ -52,6 +53,77 @@ void Dispose(T* value, int mode) {
         break;
     }
 }
+// The oldest node of each key of a chained table, by open addressing, so that finding a key does
+// not walk its bucket's chain. NodeT has `next`, `key` and `value`.
+template <typename NodeT>
+class KeyIndex {
+public:
+    NodeT* Oldest(int32_t key) const {
+        if (m_used == 0) return nullptr;
+        const Slot& s = m_slots[Find(key)];
+        return s.count != 0 ? s.oldest : nullptr;
+    }
+    // A node was appended at the tail of its key's bucket.
+    void Added(NodeT* node) {
+        if ((m_used + 1) * 4 > m_slots.size() * 3) Grow();
+        Slot& s = m_slots[Find(node->key)];
+        if (s.count == 0) {
+            s = Slot{node->key, 1, node};
+            ++m_used;
+        } else {
+            ++s.count;
+        }
+    }
+    // The oldest node of its key leaves its chain (not yet unlinked): the next of the key in the
+    // chain, which keeps insertion order, becomes the oldest.
+    void Removing(NodeT* node) {
+        const size_t at = Find(node->key);
+        Slot& s = m_slots[at];
+        if (--s.count > 0) {
+            NodeT* later = node->next;
+            while (later->key != node->key) later = later->next;
+            s.oldest = later;
+        } else {
+            Erase(at);
+        }
+    }
+
+private:
+    struct Slot {
+        int32_t key;
+        uint32_t count;   // 0: free
+        NodeT* oldest;
+    };
+    size_t Home(int32_t key) const {
+        return static_cast<size_t>((static_cast<uint32_t>(key) * 0x9E3779B9u) >> 8) & (m_slots.size() - 1);
+    }
+    size_t Find(int32_t key) const {
+        size_t at = Home(key);
+        while (m_slots[at].count != 0 && m_slots[at].key != key) at = (at + 1) & (m_slots.size() - 1);
+        return at;
+    }
+    void Grow() {
+        std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2, Slot{0, 0, nullptr});
+        old.swap(m_slots);
+        for (const Slot& s : old)
+            if (s.count != 0) m_slots[Find(s.key)] = s;
+    }
+    // Frees the slot, moving back later slots of its run whose search would otherwise stop short.
+    void Erase(size_t at) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t next = (at + 1) & mask; m_slots[next].count != 0; next = (next + 1) & mask) {
+            if (((next - Home(m_slots[next].key)) & mask) >= ((next - at) & mask)) {
+                m_slots[at] = m_slots[next];
+                at = next;
+            }
+        }
+        m_slots[at] = Slot{0, 0, nullptr};
+        --m_used;
+    }
+
+    std::vector<Slot> m_slots;   // a power of two long
+    size_t m_used = 0;
+};
 }  // namespace hash_detail
 
 template <typename T>
@@ -77,16 +149,20 @@ public:
     int32_t mask = 0;
     int32_t count = 0;
 
-    // bucketCount must be a power of two.
-    explicit CHash(int32_t bucketCount) {
+    // bucketCount must be a power of two. With `indexKeys`, a side index finds each key's oldest node
+    // directly (for tables holding many more entries than buckets); the buckets and their order are
+    // the same either way.
+    explicit CHash(int32_t bucketCount, bool indexKeys = false) {
         assert(bucketCount > 0 && (bucketCount & (bucketCount - 1)) == 0);
         buckets = static_cast<Bucket*>(
             MemoryManager::Alloc(sizeof(Bucket) * static_cast<size_t>(bucketCount), "Hash", __LINE__, true));
         mask = bucketCount - 1;
+        if (indexKeys) m_index = new hash_detail::KeyIndex<Node>();
     }
     ~CHash() {
         Clear(kDisposeLeave);
         MemoryManager::Free(buckets);
+        delete m_index;
     }
     CHash(const CHash&) = delete;
     CHash& operator=(const CHash&) = delete;
@@ -102,10 +178,15 @@ public:
         else b.first = node;
         b.last = node;
         ++count;
+        if (m_index) m_index->Added(node);
         return node;
     }
 
     T* Find(int32_t key) const {
+        if (m_index) {
+            const Node* n = m_index->Oldest(key);
+            return n ? n->value : nullptr;
+        }
         for (Node* n = buckets[key & mask].first; n; n = n->next)
             if (n->key == key) return n->value;
         return nullptr;
@@ -119,8 +200,10 @@ public:
     // never sees it.
     bool DeleteWith(int32_t key, int mode) {
         Bucket& b = buckets[key & mask];
-        for (Node* n = b.first; n; n = n->next) {
+        Node* n = m_index ? m_index->Oldest(key) : b.first;
+        for (; n; n = n->next) {
             if (n->key != key) continue;
+            if (m_index) m_index->Removing(n);
             if (n->prev) n->prev->next = n->next;
             else b.first = n->next;
             if (n->next) n->next->prev = n->prev;
@@ -142,6 +225,9 @@ public:
             Node* n = buckets[i].first;
             buckets[i].first = nullptr;
             buckets[i].last = nullptr;
+            // The detached chain's keys leave the index before any value is disposed of.
+            if (m_index)
+                for (Node* k = n; k; k = k->next) m_index->Removing(k);
             while (n) {
                 Node* next = n->next;
                 T* value = n->value;
@@ -152,6 +238,9 @@ public:
             }
         }
     }
+
+private:
+    hash_detail::KeyIndex<Node>* m_index = nullptr;
 };
 
 // Walks a CHash in bucket order and, within a bucket, in insertion order.

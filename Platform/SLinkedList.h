@@ -39,15 +39,20 @@ public:
     bool Remove(T* item) {
         for (Node* n = first; n; n = n->next) {
             if (n->item != item) continue;
-            if (n->prev) n->prev->next = n->next;
-            else first = n->next;
-            if (n->next) n->next->prev = n->prev;
-            else last = n->prev;
-            MemoryManager::Free(n);
-            --count;
+            RemoveNode(n);
             return true;
         }
         return false;
+    }
+
+    // Unlinks and frees a node of this list. The item is untouched.
+    void RemoveNode(Node* n) {
+        if (n->prev) n->prev->next = n->next;
+        else first = n->next;
+        if (n->next) n->next->prev = n->prev;
+        else last = n->prev;
+        MemoryManager::Free(n);
+        --count;
     }
 
     // Frees every node; mode 1 first deletes each item, mode 2 releases each item to the memory

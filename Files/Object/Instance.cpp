@@ -298,8 +298,8 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void Instance_NoteBoxChange(CInstance* instance) {
-    Object_NoteCollisionChange(instance->objectDef);
-    if (instance->previousObjectDef != instance->objectDef) Object_NoteCollisionChange(instance->previousObjectDef);
+    Object_NoteBoxChange(instance->objectDef, instance);
+    if (instance->previousObjectDef != instance->objectDef) Object_NoteBoxChange(instance->previousObjectDef, instance);
 }
 
 void CInstance::SetDeactivated(bool flag) {

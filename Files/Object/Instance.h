@@ -178,10 +178,12 @@ public:
 // the box, of `bboxDirty` and of the instance's object calls it (most through Collision_MarkMoved).
 void Instance_NoteBoxChange(CInstance* instance);
 
-// The room's instance list, in ascending listDepth. Inserting walks from the end and places the
-// instance after the last one whose listDepth is at most its depth (equal depths go after), then sets
+// The room's instance list, in ascending listDepth. Inserting places the instance after the last one,
+// walking back from the end, whose listDepth is at most its depth (equal depths go after), then sets
 // its listDepth to its depth.
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance);
+// Links the instance at the end whatever its listDepth (the deactivated list's order).
+void InstanceList_Append(InstanceList* list, CInstance* instance);
 // Unlinks the instance (nothing when it is not in that very list) and clears its next and prev.
 void InstanceList_Remove(InstanceList* list, CInstance* instance);
 // The same, then mode 1 deletes the instance and mode 2 releases its memory.

@@ -39,20 +39,95 @@ void CObject::SetPhysicsPoints(const PhysicsPoint* points, int32_t count) {
     physicsPointCount = count;
 }
 
+// --- the instance lists' node index ---------------------------------------------------------------------
+
+size_t InstanceNodeIndex::Home(const CInstance* key) const {
+    const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (m_slots.size() - 1);
+}
+
+size_t InstanceNodeIndex::Find(const CInstance* key) const {
+    size_t at = Home(key);
+    while (m_slots[at].key != nullptr && m_slots[at].key != key) at = (at + 1) & (m_slots.size() - 1);
+    return at;
+}
+
+void InstanceNodeIndex::Grow() {
+    std::vector<Slot> old(m_slots.empty() ? 16 : m_slots.size() * 2, Slot{nullptr, nullptr, 0});
+    old.swap(m_slots);
+    for (const Slot& s : old)
+        if (s.key != nullptr) m_slots[Find(s.key)] = s;
+}
+
+// Frees the slot and moves later slots of the run back where their search would stop short.
+void InstanceNodeIndex::Erase(size_t at) {
+    const size_t mask = m_slots.size() - 1;
+    size_t next = (at + 1) & mask;
+    while (m_slots[next].key != nullptr) {
+        const size_t home = Home(m_slots[next].key);
+        // The slot may move to `at` when its home is not within (at, next].
+        if (((next - home) & mask) >= ((next - at) & mask)) {
+            m_slots[at] = m_slots[next];
+            at = next;
+        }
+        next = (next + 1) & mask;
+    }
+    m_slots[at] = Slot{nullptr, nullptr, 0};
+    --m_used;
+}
+
+void InstanceNodeIndex::Add(List& list, CInstance* instance) {
+    List::Node* node = list.Add(instance);
+    if (instance == nullptr) return;   // found by walking the list
+    if ((m_used + 1) * 4 > m_slots.size() * 3) Grow();
+    Slot& s = m_slots[Find(instance)];
+    if (s.key == nullptr) {
+        s = Slot{instance, node, 1};
+        ++m_used;
+    } else {
+        ++s.count;
+    }
+}
+
+bool InstanceNodeIndex::Remove(List& list, CInstance* instance) {
+    if (instance == nullptr) return list.Remove(instance);
+    if (m_used == 0) return false;
+    const size_t at = Find(instance);
+    Slot& s = m_slots[at];
+    if (s.key == nullptr) return false;
+    List::Node* node = s.first;
+    if (--s.count > 0) {
+        List::Node* later = node->next;
+        while (later->item != instance) later = later->next;
+        s.first = later;
+    } else {
+        Erase(at);
+    }
+    list.RemoveNode(node);
+    return true;
+}
+
+void InstanceNodeIndex::Clear() {
+    m_slots.clear();
+    m_used = 0;
+}
+
+// --- instances ------------------------------------------------------------------------------------------
+
 void Object_AddInstance(CObject* object, CInstance* instance) {
     if (!object) return;
-    object->instances.Add(instance);
+    object->instancesNodes.Add(object->instances, instance);
     for (CObject* o = object; o; o = o->parent) {
-        o->instancesAll.Add(instance);
+        o->instancesAllNodes.Add(o->instancesAll, instance);
         Object_NoteCollisionChange(o);
     }
 }
 
 void Object_RemoveInstance(CObject* object, CInstance* instance) {
     if (!object) return;
-    object->instances.Remove(instance);
+    object->instancesNodes.Remove(object->instances, instance);
     for (CObject* o = object; o; o = o->parent) {
-        if (o->instancesAll.Remove(instance)) Object_NoteCollisionChange(o);
+        if (o->instancesAllNodes.Remove(o->instancesAll, instance)) Object_NoteCollisionChange(o);
     }
 }
 
@@ -78,6 +153,8 @@ void Object_SetParent(CObject* object, CObject* parent) {
 void Object_ClearInstanceLists(CObject* object) {
     object->instances.Clear(0);
     object->instancesAll.Clear(0);
+    object->instancesNodes.Clear();
+    object->instancesAllNodes.Clear();
     Object_NoteCollisionChange(object);
 }
 

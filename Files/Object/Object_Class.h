@@ -27,6 +27,33 @@ constexpr uint32_t OBJECT_PERSISTENT = 0x4;
 constexpr uint32_t OBJECT_COLLISION_EVENTS = 0x8;
 constexpr uint32_t OBJECT_IN_TREE = 0x10;
 
+// The first node holding each instance in one of an object's instance lists, so that taking an
+// instance out finds its node without walking the list (rooms destroy thousands of instances at
+// once). An instance listed more than once keeps its first node and a count.
+class InstanceNodeIndex {
+public:
+    using List = SLinkedList<CInstance>;
+    // Appends the instance to the list.
+    void Add(List& list, CInstance* instance);
+    // Unlinks the first node holding the instance; false when no node does.
+    bool Remove(List& list, CInstance* instance);
+    void Clear();
+
+private:
+    struct Slot {
+        CInstance* key;   // null: free
+        List::Node* first;
+        uint32_t count;
+    };
+    size_t Home(const CInstance* key) const;
+    size_t Find(const CInstance* key) const;   // the key's slot, or the free slot that ends its run
+    void Grow();
+    void Erase(size_t at);
+
+    std::vector<Slot> m_slots;   // open addressing, a power of two long
+    size_t m_used = 0;
+};
+
 class CObject {
 public:
     explicit CObject(int32_t index);
@@ -64,10 +91,17 @@ public:
     std::vector<CEvent*> events[OBJECT_EVENT_TYPES];
     SLinkedList<CInstance> instances;      // live instances of exactly this object
     SLinkedList<CInstance> instancesAll;   // live instances of this object and its descendants
+    InstanceNodeIndex instancesNodes;      // of `instances`
+    InstanceNodeIndex instancesAllNodes;   // of `instancesAll`
     // Advances whenever `instancesAll` gains or loses a node and whenever the bounding box of an
     // instance of this object may have changed (see Object_NoteCollisionChange): the collision
     // queries keep a copy of the list's boxes while this stays the same.
     uint64_t collisionEpoch = 0;
+    // The instance whose box change each of the last epochs noted, at the epoch modulo the size (null
+    // for a change of the list itself): a copy of the boxes can follow a few changes of single
+    // instances instead of being made again.
+    static constexpr int kBoxLogSize = 16;
+    CInstance* boxLog[kBoxLogSize] = {};
 };
 
 // Advances when any object definition is made or deleted, so that nothing keyed by a definition's
@@ -75,7 +109,16 @@ public:
 extern uint64_t g_ObjectTableEpoch;
 
 inline void Object_NoteCollisionChange(CObject* object) {
-    if (object != nullptr) ++object->collisionEpoch;
+    if (object == nullptr) return;
+    ++object->collisionEpoch;
+    object->boxLog[object->collisionEpoch % CObject::kBoxLogSize] = nullptr;
+}
+
+// The same for a change of one instance's box alone.
+inline void Object_NoteBoxChange(CObject* object, CInstance* instance) {
+    if (object == nullptr) return;
+    ++object->collisionEpoch;
+    object->boxLog[object->collisionEpoch % CObject::kBoxLogSize] = instance;
 }
 
 // Appends the instance to `instances` of the object and to `instancesAll` of it and every ancestor.

@@ -92,15 +92,7 @@ bool RepeatsAnId(const DataView& v, const std::vector<size_t>& records) {
     return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
 }
 
-void AppendInstance(InstanceList* list, CInstance* instance) {
-    instance->next = nullptr;
-    instance->prev = list->last;
-    if (list->last) list->last->next = instance;
-    else list->first = instance;
-    list->last = instance;
-    instance->roomList = list;
-    ++list->count;
-}
+void AppendInstance(InstanceList* list, CInstance* instance) { InstanceList_Append(list, instance); }
 
 // An instance made from a definition record or at run time enters the room's lists and id table.
 void Enter(CRoom* room, CInstance* instance) {

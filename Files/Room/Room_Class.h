@@ -22,6 +22,12 @@ struct InstanceList {
     CInstance* first = nullptr;
     CInstance* last = nullptr;
     int32_t count = 0;
+    // While the list is in ascending listDepth (it stays so unless an instance is appended out of
+    // order or a depth is not a number; it is so again once empty), the last instance of each
+    // listDepth, by ascending depth: an insertion finds its place by a search here instead of
+    // walking back past every deeper instance.
+    bool depthOrdered = true;
+    std::vector<std::pair<float, CInstance*>> depthTails;
 };
 
 struct RoomBackground {

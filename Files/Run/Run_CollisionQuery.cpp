@@ -72,14 +72,56 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 // A copy made and then outdated before any further query used it was wasted work (an object whose
 // instances query each other moves the caller into its own list's boxes every time): after each
 // wasted copy the object walks plainly for twice as many queries before the next copy, up to 63.
+//
+// A copy follows changes of single boxes that its owners logged (see CObject::boxLog) instead of
+// being made again: each such instance's entry stops being known, so the walk looks at the instance
+// itself from then on. A change of a list, or more changes than the log holds, still outdates it.
+//
+// Point queries ask only about the instances whose boxes hold one pixel. For them the copy keeps a
+// grid of its known boxes, made at the first point query: each cell lists the entries whose boxes
+// meet it, in list order, and the entries not in the grid (not known, or spanning many cells) are
+// kept apart, in list order too. A point query walks the merge of the two lists of its cell, which
+// is the copy's walk without entries whose boxes cannot hold the point: the same instances looked
+// at, in the same order. When too many entries have been set apart since the grid was made, it is
+// made again, taking the boxes of those entries again where they are current.
 
 constexpr int kMaxOwners = 8;
 constexpr uint32_t kMaxBackOff = 6;
+constexpr size_t kMaxLoose = 128;       // entries set apart before the grid is made again
+constexpr int64_t kMaxCellsAnEntry = 16;
+constexpr int kMinCellShift = 4;
 
 struct CandidateBox {
     int32_t left, top, right, bottom;
-    bool known;  // false: the box was dirty; never rejected by the copy
+    bool known;  // false: the box was dirty or has changed since; never rejected by the copy
+    bool loose;  // kept out of the grid (only once the grid is made)
     CInstance* instance;
+};
+
+// The grid of a copy's known boxes: cells of 2^shift pixels from (originX, originY); cell k lists
+// the entries cellItems[cellStart[k] .. cellStart[k + 1]) in list order; `loose` the entries kept out,
+// in list order.
+struct PointGrid {
+    bool made = false;
+    int shift = kMinCellShift;
+    int64_t originX = 0, originY = 0, columns = 0, rows = 0;
+    std::vector<uint32_t> cellStart, cellItems, loose;
+    size_t looseAtMake = 0;
+};
+
+// The pixel a point query asks about (the point's floor), when the point is a finite number within
+// the range of boxes; other points walk the whole copy.
+struct Pixel {
+    bool usable = false;
+    int64_t x = 0, y = 0;
+    Pixel(float px, float py) {
+        const double fx = std::floor(static_cast<double>(px)), fy = std::floor(static_cast<double>(py));
+        usable = std::fabs(fx) < 4e9 && std::fabs(fy) < 4e9;   // false for NaN too
+        if (usable) {
+            x = static_cast<int64_t>(fx);
+            y = static_cast<int64_t>(fy);
+        }
+    }
 };
 
 struct ObjectCandidates {
@@ -89,6 +131,8 @@ struct ObjectCandidates {
     const CObject* owners[kMaxOwners] = {};
     uint64_t ownerEpochs[kMaxOwners] = {};
     std::vector<CandidateBox> boxes;
+    std::vector<std::pair<const CInstance*, uint32_t>> byInstance;   // entries by instance, made on first need
+    PointGrid grid;
     uint32_t uses = 0;     // queries answered by the copy after the one that made it
     uint32_t wasted = 0;   // copies in a row outdated unused
     uint32_t skip = 0;     // plain walks left before the next copy
@@ -105,11 +149,118 @@ bool AddOwner(ObjectCandidates& c, const CObject* owner) {
     return true;
 }
 
-bool IsCurrent(const ObjectCandidates& c, const CObject* object) {
-    if (c.tableEpoch != g_ObjectTableEpoch || c.object != object) return false;
-    for (int k = 0; k < c.ownerCount; ++k)
-        if (c.owners[k]->collisionEpoch != c.ownerEpochs[k]) return false;
+// Makes the entries of the instance unknown (and loose in a made grid); false when the instance is
+// not in the copy.
+bool Forget(ObjectCandidates& c, const CInstance* instance) {
+    if (c.byInstance.empty() && !c.boxes.empty()) {
+        c.byInstance.reserve(c.boxes.size());
+        for (uint32_t k = 0; k < c.boxes.size(); ++k) c.byInstance.emplace_back(c.boxes[k].instance, k);
+        std::sort(c.byInstance.begin(), c.byInstance.end());
+    }
+    auto at = std::lower_bound(c.byInstance.begin(), c.byInstance.end(), std::pair<const CInstance*, uint32_t>(instance, 0));
+    if (at == c.byInstance.end() || at->first != instance) return false;
+    for (; at != c.byInstance.end() && at->first == instance; ++at) {
+        CandidateBox& b = c.boxes[at->second];
+        b.known = false;
+        if (!c.grid.made || b.loose) continue;   // a grid to be made sets it apart then
+        b.loose = true;
+        std::vector<uint32_t>& loose = c.grid.loose;
+        loose.insert(std::upper_bound(loose.begin(), loose.end(), at->second), at->second);
+        if (loose.size() > c.grid.looseAtMake + kMaxLoose) c.grid.made = false;
+    }
     return true;
+}
+
+// Whether the copy still answers as the list: brought up to date with the box changes its owners
+// logged since it was made.
+bool FollowChanges(ObjectCandidates& c, const CObject* object) {
+    if (c.tableEpoch != g_ObjectTableEpoch || c.object != object) return false;
+    for (int k = 0; k < c.ownerCount; ++k) {
+        const CObject* owner = c.owners[k];
+        const uint64_t now = owner->collisionEpoch;
+        if (now == c.ownerEpochs[k]) continue;
+        if (now - c.ownerEpochs[k] > static_cast<uint64_t>(CObject::kBoxLogSize)) return false;
+        for (uint64_t e = c.ownerEpochs[k] + 1; e <= now; ++e) {
+            const CInstance* changed = owner->boxLog[e % CObject::kBoxLogSize];
+            if (changed == nullptr || !Forget(c, changed)) return false;
+        }
+        c.ownerEpochs[k] = now;
+    }
+    return true;
+}
+
+int64_t CellOf(int64_t v, int shift) { return v >> shift; }   // floor division for negatives too
+
+// Makes the copy's grid: the cell size follows the boxes' mean size, doubled until the grid has no
+// more than about four cells an entry.
+void MakeGrid(ObjectCandidates& c) {
+    PointGrid& g = c.grid;
+    // An entry no longer known takes its instance's box again once it is current, as a new copy
+    // would (the list is unchanged, so the instance is still there).
+    for (CandidateBox& b : c.boxes) {
+        const CInstance* i = b.instance;
+        if (!b.known && !i->bboxDirty) b = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, true, false, b.instance};
+    }
+    g.loose.clear();
+    g.cellItems.clear();
+    g.cellStart.clear();
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN, extent = 0, known = 0;
+    for (CandidateBox& b : c.boxes) {
+        b.loose = false;
+        if (!b.known || b.right < b.left || b.bottom < b.top) continue;
+        minX = std::min<int64_t>(minX, b.left);
+        minY = std::min<int64_t>(minY, b.top);
+        maxX = std::max<int64_t>(maxX, b.right);
+        maxY = std::max<int64_t>(maxY, b.bottom);
+        extent += (int64_t{b.right} - b.left + 1) + (int64_t{b.bottom} - b.top + 1);
+        ++known;
+    }
+    g.shift = kMinCellShift;
+    g.columns = g.rows = 0;
+    if (known > 0) {
+        while (g.shift < 32 && (int64_t{1} << g.shift) * 2 * known < extent) ++g.shift;
+        const int64_t limit = 4 * static_cast<int64_t>(c.boxes.size()) + 64;
+        for (;;) {
+            g.columns = CellOf(maxX, g.shift) - CellOf(minX, g.shift) + 1;
+            g.rows = CellOf(maxY, g.shift) - CellOf(minY, g.shift) + 1;
+            if (g.shift >= 33 || g.columns * g.rows <= limit) break;
+            ++g.shift;
+        }
+        g.originX = CellOf(minX, g.shift);
+        g.originY = CellOf(minY, g.shift);
+    }
+    // An entry's cells, or false to keep it apart. A known empty box holds no pixel: it is in neither.
+    auto empty = [](const CandidateBox& b) { return b.known && (b.right < b.left || b.bottom < b.top); };
+    auto span = [&](const CandidateBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
+        if (!b.known || empty(b)) return false;
+        *x0 = CellOf(b.left, g.shift) - g.originX;
+        *y0 = CellOf(b.top, g.shift) - g.originY;
+        *x1 = CellOf(b.right, g.shift) - g.originX;
+        *y1 = CellOf(b.bottom, g.shift) - g.originY;
+        return (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsAnEntry;
+    };
+    g.cellStart.assign(static_cast<size_t>(g.columns * g.rows) + 1, 0);
+    int64_t x0, y0, x1, y1;
+    for (const CandidateBox& b : c.boxes)
+        if (span(b, &x0, &y0, &x1, &y1))
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t x = x0; x <= x1; ++x) ++g.cellStart[static_cast<size_t>(y * g.columns + x) + 1];
+    for (size_t k = 1; k < g.cellStart.size(); ++k) g.cellStart[k] += g.cellStart[k - 1];
+    g.cellItems.resize(g.cellStart.back());
+    std::vector<uint32_t>& next = g.loose;   // the fill positions, borrowed until the loose list is made
+    next.assign(g.cellStart.begin(), g.cellStart.end() - 1);
+    for (uint32_t k = 0; k < c.boxes.size(); ++k)
+        if (span(c.boxes[k], &x0, &y0, &x1, &y1))
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t x = x0; x <= x1; ++x) g.cellItems[next[static_cast<size_t>(y * g.columns + x)]++] = k;
+    next.clear();
+    for (uint32_t k = 0; k < c.boxes.size(); ++k)
+        if (!empty(c.boxes[k]) && !span(c.boxes[k], &x0, &y0, &x1, &y1)) {
+            c.boxes[k].loose = true;
+            next.push_back(k);
+        }
+    g.looseAtMake = next.size();
+    g.made = true;
 }
 
 // Copies the list as the plain walk sees it (up to the first empty node); false when it cannot be
@@ -118,13 +269,15 @@ bool MakeCopy(ObjectCandidates& c, CObject* object) {
     c.tableEpoch = 0;
     c.ownerCount = 0;
     c.boxes.clear();
+    c.byInstance.clear();
+    c.grid.made = false;
     AddOwner(c, object);
     for (auto* node = object->instancesAll.first; node != nullptr && node->item != nullptr; node = node->next) {
         CInstance* i = node->item;
         if ((i->objectDef == nullptr && i->previousObjectDef == nullptr) || !AddOwner(c, i->objectDef) ||
             !AddOwner(c, i->previousObjectDef))
             return false;
-        c.boxes.push_back({i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, !i->bboxDirty, i});
+        c.boxes.push_back({i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, !i->bboxDirty, false, i});
     }
     for (int k = 0; k < c.ownerCount; ++k) c.ownerEpochs[k] = c.owners[k]->collisionEpoch;
     c.object = object;
@@ -134,12 +287,12 @@ bool MakeCopy(ObjectCandidates& c, CObject* object) {
 }
 
 // The object's current copy, made now when it is due; null to walk the list plainly.
-const ObjectCandidates* CandidatesOf(CObject* object) {
+ObjectCandidates* CandidatesOf(CObject* object) {
     if (object->index < 0) return nullptr;
     const auto index = static_cast<size_t>(object->index);
     if (index >= g_candidates.size()) g_candidates.resize(index + 1);
     ObjectCandidates& c = g_candidates[index];
-    if (IsCurrent(c, object)) {
+    if (FollowChanges(c, object)) {
         ++c.uses;
         return &c;
     }
@@ -184,10 +337,36 @@ template <typename Test>
     return true;
 }
 
+// The entries of the copy a point query looks at, in list order: its pixel's cell merged with the
+// loose entries.
+template <typename Visit>
+[[gnu::always_inline]] inline void VisitCell(ObjectCandidates& c, const Pixel& pixel, Visit&& visit) {
+    if (!c.grid.made) MakeGrid(c);
+    const PointGrid& g = c.grid;
+    const uint32_t *a = nullptr, *aEnd = nullptr;
+    const int64_t cx = CellOf(pixel.x, g.shift) - g.originX, cy = CellOf(pixel.y, g.shift) - g.originY;
+    if (cx >= 0 && cx < g.columns && cy >= 0 && cy < g.rows) {
+        const size_t cell = static_cast<size_t>(cy * g.columns + cx);
+        a = g.cellItems.data() + g.cellStart[cell];
+        aEnd = g.cellItems.data() + g.cellStart[cell + 1];
+    }
+    const uint32_t *b = g.loose.data(), *bEnd = b + g.loose.size();
+    for (;;) {
+        while (a != aEnd && c.boxes[*a].loose) ++a;   // made loose since: the loose list has it
+        uint32_t k;
+        if (a != aEnd && (b == bEnd || *a < *b)) k = *a++;
+        else if (b != bEnd) k = *b++;
+        else return;
+        if (visit(c.boxes[k])) return;
+    }
+}
+
 // Mode 2: the target's instances in list order. `meets` answers for a box copied from an instance
-// (inclusive edges): false only where `test` would be false for the instance with that box.
+// (inclusive edges): false only where `test` would be false for the instance with that box. With a
+// pixel, `test` is false for every instance whose box does not hold it.
 template <typename Meets, typename Test>
-CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* list, const Meets& meets, Test&& test) {
+CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* list, const Meets& meets, Test&& test,
+                const Pixel* pixel = nullptr) {
     CInstance* hit = nullptr;
     if (target == kCollisionAll) {
         if (g_RunRoom == nullptr) return nullptr;
@@ -197,7 +376,15 @@ CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* li
         if (notme && self != nullptr && self->id == target) return nullptr;
         if (CInstance* i = Instance_FindById(target)) Consider(i, self, notme, list, test, &hit);
     } else if (CObject* object = Object_Lookup(target)) {
-        if (const ObjectCandidates* copy = CandidatesOf(object)) {
+        if (ObjectCandidates* copy = CandidatesOf(object)) {
+            if (pixel != nullptr && pixel->usable) {
+                bool stop = false;
+                VisitCell(*copy, *pixel, [&](const CandidateBox& b) {
+                    stop = (!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit);
+                    return stop;
+                });
+                return stop ? hit : nullptr;
+            }
             for (const CandidateBox& b : copy->boxes)
                 if ((!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit))
                     return hit;
@@ -223,11 +410,11 @@ CInstance* Search(CInstance* self, const RTreeRect& rect, int target, bool notme
 
 template <typename Meets, typename Test>
 CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, const RTreeRect* treeRect, const Meets& meets,
-                Test&& test) {
+                Test&& test, const Pixel* pixel = nullptr) {
     const int mode = treeRect != nullptr ? Collision_SelectQueryMode(target) : 2;
     if (mode == -1) return nullptr;
     if (mode == 1) return Search(self, *treeRect, target, notme, list, test);
-    return Walk(self, target, notme, list, meets, test);
+    return Walk(self, target, notme, list, meets, test, pixel);
 }
 
 // Whole pixels that keep every box the span can touch: a box covers [left, right + 1).
@@ -245,10 +432,11 @@ CInstance* AreaQuery(CInstance* self, float x1, float y1, float x2, float y2, in
                      bool useTree, Shape&& shape) {
     const RTreeRect rect = SpanRect(x1, y1, x2, y2);
     const Area area{std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2)};
+    const Pixel pixel(x1, y1);
     return Find(
         self, target, notme, list, useTree ? &rect : nullptr,
         [&](int32_t l, int32_t t, int32_t r, int32_t b) { return area.Meets(l, t, r, b); },
-        [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); });
+        [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); }, x1 == x2 && y1 == y2 ? &pixel : nullptr);
 }
 
 // Moves the caller to (x, y) for a placement test and back afterwards.

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,43 @@ TEST(CHash, DuplicateKeysFindOldestAndDeleteExposesNext) {
     EXPECT_EQ(bucket.first, bucket.last);
     EXPECT_EQ(bucket.first->prev, nullptr);
     EXPECT_EQ(bucket.first->next, nullptr);
+}
+
+// A table with its key index against a plain one through long random runs: repeated keys, keys
+// sharing buckets, negative keys, deletions of present and absent keys and clears. Every find, every
+// deletion's answer and every bucket's chain are the plain table's.
+TEST(CHash, AKeyIndexAnswersAsTheChainsDo) {
+    CHash<int> plain(8), indexed(8, true);
+    std::vector<int> values(64);
+    std::mt19937 random(3);
+    auto chains = [](const CHash<int>& t) {
+        std::vector<std::pair<int32_t, int*>> out;
+        for (int32_t b = 0; b <= t.mask; ++b)
+            for (auto* n = t.buckets[b].first; n; n = n->next) out.emplace_back(n->key, n->value);
+        return out;
+    };
+    for (int op = 0; op < 30000; ++op) {
+        // Few keys for a while (many repeats), then many (the index grows and erases across runs).
+        const int32_t spread = op % 10000 < 5000 ? 12 : 3000;
+        const int32_t key = static_cast<int32_t>(random() % spread) - spread / 4;
+        const unsigned kind = random() % 100;
+        if (kind < 50) {
+            int* v = &values[random() % values.size()];
+            plain.Insert(key, v);
+            indexed.Insert(key, v);
+        } else if (kind < 99) {
+            ASSERT_EQ(indexed.Delete(key), plain.Delete(key)) << "after operation " << op;
+        } else {
+            plain.Clear(kDisposeLeave);
+            indexed.Clear(kDisposeLeave);
+        }
+        for (int32_t probe : {key, key + 1, key - 8})
+            ASSERT_EQ(indexed.Find(probe), plain.Find(probe)) << "key " << probe << " after operation " << op;
+        ASSERT_EQ(indexed.count, plain.count);
+        if (op % 97 == 0) ASSERT_EQ(chains(indexed), chains(plain)) << "after operation " << op;
+    }
+    ASSERT_EQ(chains(indexed), chains(plain));
+    for (int32_t key = -800; key < 3000; ++key) ASSERT_EQ(indexed.Find(key), plain.Find(key)) << key;
 }
 
 // Successive Find/Delete of a repeated key walk its values oldest first, whatever sits between.

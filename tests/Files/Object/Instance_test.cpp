@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Code/Code_Array.h"
@@ -268,6 +272,124 @@ TEST_F(Instance, InsertByDepthPutsEqualDepthsAfterAndRemoveUnlinks) {
     EXPECT_EQ(other.count, 2);
     EXPECT_EQ(other.last, made[1].get());
     EXPECT_EQ(made[0]->next, made[1].get());
+}
+
+// The list against a plain model of the walk back from the end, over long random runs of
+// insertions, removals and appends: equal depths, -0 beside 0, depths that are not numbers, appends
+// out of order and lists emptied and filled again must all keep exactly the walk's order.
+TEST_F(Instance, InsertByDepthKeepsTheWalksOrderThroughRemovalsAppendsAndOddDepths) {
+    struct Case {
+        const char* name;
+        bool appends, notNumbers;
+    };
+    const Case cases[] = {{"inserts and removals", false, false},
+                          {"with appends", true, false},
+                          {"with depths that are not numbers", false, true},
+                          {"all of it", true, true}};
+    const float depths[] = {-7, -1, -0.0f, 0, 0.5f, 3, 3, 3, 12};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(20261214);
+        InstanceList list;
+        std::vector<Ptr> pool;
+        for (int n = 0; n < 64; ++n) pool.emplace_back(new CInstance(0, 0, 100000 + n, -1, false));
+        std::vector<CInstance*> model;   // the list's order as the walk back would make it
+        for (int op = 0; op < 4000; ++op) {
+            CInstance* p = pool[random() % pool.size()].get();
+            const auto in = std::find(model.begin(), model.end(), p);
+            const unsigned kind = random() % 10;
+            if (op % 1000 == 999) {   // now and then the list empties completely
+                while (!model.empty()) {
+                    const auto out = model.begin() + static_cast<std::ptrdiff_t>(random() % model.size());
+                    InstanceList_Remove(&list, *out);
+                    model.erase(out);
+                }
+            } else if (in != model.end()) {
+                if (kind < 4) {
+                    InstanceList_Remove(&list, p);
+                    model.erase(in);
+                }
+            } else if (c.appends && kind == 9) {
+                p->listDepth = depths[random() % std::size(depths)];
+                InstanceList_Append(&list, p);
+                model.push_back(p);
+            } else {
+                p->depth = c.notNumbers && kind == 8 ? std::nanf("") : depths[random() % std::size(depths)];
+                auto at = model.end();
+                while (at != model.begin() && (*std::prev(at))->listDepth > p->depth) --at;
+                model.insert(at, p);
+                InstanceList_InsertByDepth(&list, p);
+            }
+            std::vector<CInstance*> linked;
+            for (CInstance* q = list.first; q; q = q->next) {
+                ASSERT_EQ(q->prev, linked.empty() ? nullptr : linked.back());
+                linked.push_back(q);
+            }
+            ASSERT_EQ(linked, model) << "after operation " << op;
+            ASSERT_EQ(list.last, model.empty() ? nullptr : model.back());
+            ASSERT_EQ(list.count, static_cast<int32_t>(model.size()));
+        }
+        for (CInstance* q : model) InstanceList_Remove(&list, q);
+    }
+}
+
+// An object's two lists against plain lists over long random runs: instances added to a child and
+// its parent, some of them more than once, taken out again (the first node holding one goes), lists
+// cleared: every list keeps the order that walking it to remove would have left.
+TEST_F(Instance, ObjectListsTakeOutTheFirstNodeOfAnInstanceAsAWalkWould) {
+    CObject* parent = Object_Construct(900);
+    CObject* child = Object_Construct(901);
+    child->parent = parent;
+    std::vector<Ptr> pool;
+    for (int n = 0; n < 300; ++n) pool.emplace_back(new CInstance(0, 0, 100000 + n, -1, false));
+    std::mt19937 random(7);
+    std::vector<CInstance*> childOnly, childAll, parentOnly, parentAll;   // the plain lists
+    auto takeFirst = [](std::vector<CInstance*>& list, CInstance* p) {
+        const auto at = std::find(list.begin(), list.end(), p);
+        if (at == list.end()) return false;
+        list.erase(at);
+        return true;
+    };
+    auto walk = [](const SLinkedList<CInstance>& list) {
+        std::vector<CInstance*> out;
+        const SLinkedList<CInstance>::Node* before = nullptr;
+        for (auto* n = list.first; n; before = n, n = n->next) {
+            EXPECT_EQ(n->prev, before);
+            out.push_back(n->item);
+        }
+        EXPECT_EQ(list.last, before);
+        EXPECT_EQ(list.count, static_cast<int32_t>(out.size()));
+        return out;
+    };
+    for (int op = 0; op < 20000; ++op) {
+        // Mostly few instances, so that one is often listed twice; now and then many.
+        const size_t span = op % 5000 < 2500 ? 12 : pool.size();
+        CInstance* p = pool[random() % span].get();
+        const bool toChild = random() % 2 == 0;
+        const unsigned kind = random() % 100;
+        if (kind < 48) {
+            Object_AddInstance(toChild ? child : parent, p);
+            (toChild ? childOnly : parentOnly).push_back(p);
+            if (toChild) childAll.push_back(p);
+            parentAll.push_back(p);
+        } else if (kind < 99) {
+            const uint64_t before = parent->collisionEpoch;
+            Object_RemoveInstance(toChild ? child : parent, p);
+            takeFirst(toChild ? childOnly : parentOnly, p);
+            if (toChild) takeFirst(childAll, p);
+            EXPECT_EQ(parent->collisionEpoch != before, takeFirst(parentAll, p));
+        } else {
+            Object_ClearInstanceLists(toChild ? child : parent);
+            (toChild ? childOnly : parentOnly).clear();
+            (toChild ? childAll : parentAll).clear();
+        }
+        ASSERT_EQ(walk(child->instances), childOnly) << "after operation " << op;
+        ASSERT_EQ(walk(child->instancesAll), childAll) << "after operation " << op;
+        ASSERT_EQ(walk(parent->instances), parentOnly) << "after operation " << op;
+        ASSERT_EQ(walk(parent->instancesAll), parentAll) << "after operation " << op;
+    }
+    Object_Destruct(child);
+    Object_Destruct(parent);
 }
 
 TEST_F(Instance, IdTableBucketsByTheLowNineBitsAndDeletesWhatItHolds) {

@@ -169,6 +169,34 @@ protected:
                    i->CollisionRectangle(x1, y1, x2, y2, false);
         });
     }
+    // Every instance whose box is not clear of the point and whose shape holds it (precisely or by
+    // box); a point at no number is clear of no box.
+    static std::vector<CInstance*> PlainPoint(float x, float y, int target, bool precise) {
+        return PlainWalk(target, nullptr, [&](CInstance* i) {
+            const bool clear = static_cast<double>(i->bbox_right) + 1.0 <= x || i->bbox_left > x ||
+                               static_cast<double>(i->bbox_bottom) + 1.0 <= y || i->bbox_top > y;
+            return !clear && i->CollisionPoint(x, y, precise);
+        });
+    }
+    // The point forms (first hit and list) against the plain walk, which goes first or last (either
+    // may be the one that makes dirty boxes current); the number of points that hit.
+    int CheckPoint(float x, float y, int target, bool plainFirst) {
+        int hits = 0;
+        for (const bool precise : {true, false}) {
+            std::vector<CInstance*> plain;
+            if (plainFirst) plain = PlainPoint(x, y, target, precise);
+            CInstance* first = precise ? Collision_Position(x, y, target, nullptr)
+                                       : Collision_Point(nullptr, x, y, target, false, false, nullptr);
+            found.clear();
+            if (precise) Collision_Position(x, y, target, &list);
+            else Collision_Point(nullptr, x, y, target, false, false, &list);
+            if (!plainFirst) plain = PlainPoint(x, y, target, precise);
+            EXPECT_EQ(found, plain) << "at (" << x << ", " << y << ") precise " << precise;
+            EXPECT_EQ(first, plain.empty() ? nullptr : plain.front()) << "at (" << x << ", " << y << ") precise " << precise;
+            hits += !plain.empty();
+        }
+        return hits;
+    }
     void Delete(CInstance* i) {
         InstanceList_Remove(&g_RunRoom->activeInstances, i);
         g_InstanceIdTable->Delete(i->id);
@@ -197,6 +225,7 @@ TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChan
         [&] { self->SetPosition(pos(rng), pos(rng)); },
         [&] { fellow->SetPosition(pos(rng), pos(rng)); },
         [&] { CInstance* i = some(); i->SetImageXScale(i->image_xscale == 1.0f ? 2.5f : 1.0f); },
+        [&] { CInstance* i = some(); i->SetImageYScale(i->image_yscale == 1.0f ? 12.0f : 1.0f); },
         [&] { CInstance* i = some(); i->SetMaskIndex(i->mask_index == small ? -1 : small); },
         [&] { CInstance* i = some(); i->marked = !i->marked; },
         [&] { some()->ChangeObject(kinds[pick(3)]); },
@@ -248,7 +277,7 @@ TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChan
                 EXPECT_EQ(found, area);
                 EXPECT_EQ(Collision_Rectangle(nullptr, x + w, y + w, x, y, target, false, false, nullptr),
                           area.empty() ? nullptr : area.front());
-                hits += !place.empty() + !area.empty();
+                hits += !place.empty() + !area.empty() + CheckPoint(x, y, target, plainFirst);
             }
         }
         ++rounds;
@@ -256,6 +285,60 @@ TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChan
     }
     EXPECT_EQ(rounds, 600);
     EXPECT_GT(hits, 1000);  // the scenes do meet things
+}
+
+// A level's terrain: a sheet of tiles in list order, then runs of them merged one tile at a time as
+// a level builder does (the absorber grows, the absorbed is destroyed but stays in the list), with
+// moves, masks and marks between, and points asked all over, also off the sheet, between pixels and
+// at no number. The point queries keep a grid over the copy that follows each box change: every
+// list and first hit is the plain walk's.
+TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne) {
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::uniform_real_distribution<float> coordinate(-40.0f, 360.0f);
+    std::vector<CInstance*> tiles;
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 20; ++column)
+            tiles.push_back(At((row * 7 + column) % 5 == 0 ? 2 : 0, static_cast<float>(column * 16), static_cast<float>(row * 16)));
+    CInstance* changed = tiles.front();
+    auto some = [&] { return changed = tiles[static_cast<size_t>(pick(static_cast<int>(tiles.size())))]; };
+    const std::vector<std::function<void()>> changes = {
+        [&] {   // absorb the tile below
+            CInstance* i = some();
+            if (i->marked) return;
+            for (CInstance* t : tiles)
+                if (!t->marked && t != i && t->x == i->x && t->y == static_cast<float>(i->bbox_bottom + 1)) {
+                    i->SetImageYScale(i->image_yscale + t->image_yscale);
+                    t->marked = true;
+                    break;
+                }
+        },
+        [&] { CInstance* i = some(); i->SetImageXScale(i->image_xscale == 1.0f ? 3.0f : 1.0f); },
+        [&] { some()->SetPosition(coordinate(rng), coordinate(rng)); },
+        [&] { CInstance* i = some(); i->SetMaskIndex(i->mask_index == small ? -1 : small); },
+        [&] { CInstance* i = some(); i->marked = !i->marked; },
+        [&] { CInstance* i = some(); i->SetImageYScale(40.0f); },   // a box over many cells
+    };
+    int hits = 0, queries = 0;
+    for (int round = 0; round < 1500 && !HasFailure(); ++round) {
+        if (round % 3 != 0) changes[static_cast<size_t>(pick(static_cast<int>(changes.size())))]();
+        for (int k = 0; k < 4; ++k) {
+            float x = coordinate(rng), y = coordinate(rng);
+            if (k == 0) {   // in the last changed box's new part, asked before its box is made current
+                x = changed->x + 4;
+                y = changed->y + 16 * changed->image_yscale - 4;
+            } else if (k == 1) {   // on a tile's edge
+                x = std::floor(x / 16) * 16 + (pick(2) == 0 ? 0.0f : 15.99f);
+                y = std::floor(y / 16) * 16;
+            }
+            if (round % 250 == 7 && k == 2) x = std::nanf("");
+            const int target = k % 2 == 0 ? 0 : 2;
+            hits += CheckPoint(x, y, target, k != 0 && (round + k) % 2 == 0);
+            ++queries;
+        }
+    }
+    EXPECT_EQ(queries, 6000);
+    EXPECT_GT(hits, 3000);
 }
 
 }  // namespace

@@ -565,6 +565,56 @@ TEST_F(Menu, ARowsPlayAndEditOpenItsLevelInEitherMode) {
     }
 }
 
+// The road through the menu: a level played from its row is built by the level controller (after
+// the intro card its player and its ground are there), and the way back from it in game mode 1
+// brings the menu again with every row and the title music at its step 31.
+TEST_F(Menu, ALevelPlayedFromItsRowIsBuiltAndTheWayBackBringsTheMenuAgain) {
+    gamerig::LevelSection main;
+    main.rows.assign(14, std::string(24, ' '));
+    main.rows[12][3] = 'V';
+    main.rows[13] = std::string(24, '#');
+    main.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
+    Levels({"def", "ghi"});
+    rig.PutLevelFile("abc", gamerig::LevelText({main}));
+    Enter();
+    ToStep(40);
+    ASSERT_EQ(Rows().size(), 3u);
+    const int release = Click(300, 49);
+    ASSERT_EQ(RoomsFrom(release), std::vector<std::string>{"rm_template"});
+    EXPECT_EQ(Global(V::levelname), "ABC");
+    EXPECT_EQ(kit::GetGlobal(V::gamemode).Real(), 1);
+
+    // The section's size restarts the room once; the card shows, then goes.
+    bool card = false;
+    for (int k = 0; k < 400 && (!card || !rig.Instances(R::obj_vorlostart).empty()); ++k) {
+        rig.Step();
+        card |= !rig.Instances(R::obj_vorlostart).empty();
+    }
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(rig.Instances(R::obj_vorlostart).empty());
+    EXPECT_EQ(StepOf("restart rm_template", release), release + 1);
+    EXPECT_EQ(g_RunRoom->width, 384);
+    EXPECT_EQ(g_RunRoom->height, 224);
+    const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(players[0]->x, 56.0f) << "the level's own start, not the fallback";
+    EXPECT_EQ(players[0]->y, 192.0f);
+    EXPECT_EQ(rig.Instances(R::obj_solid).size(), 24u);
+    std::vector<CInstance*> managers = rig.Instances(R::obj_levelmanager);
+    ASSERT_EQ(managers.size(), 1u);
+    EXPECT_TRUE(Rows().empty());
+
+    kit::CallScript(qvl_Script_scr_return, managers[0], managers[0]);
+    const int from = rig.StepNumber();
+    rig.Step();
+    m_change = StepOf("room rm_mainmenu", from);
+    ASSERT_EQ(m_change, from + 1);
+    ToStep(40);
+    EXPECT_EQ(RowNames().size(), 3u);
+    EXPECT_TRUE(rig.Instances(R::obj_vorlo).empty());
+    EXPECT_EQ(StepOf("play snd_titlemusic", At(1)), At(31));
+}
+
 // A level that cannot be read is refused where it is listed: no room change, the title music goes
 // on, and nothing decoded is left behind.
 TEST_F(Menu, ALevelThatCannotBeReadIsRefusedAndTheMenuStays) {

@@ -191,6 +191,45 @@ TEST_F(Pause, RestartStartsTheLevelAgainOrEndsAChallengeWithNoLivesLeft) {
     }
 }
 
+// In a built level, opened by its controller's Enter: "Restart Level" and "Return" perform the level
+// controller's Alarm 1 (it stops the section music) although the controller was held with the rest
+// and only its activation is pending, in the step of the choice and before the menu lets every
+// sound go.
+TEST_F(Pause, RestartAndReturnRunTheLevelControllersAlarm1) {
+    struct Row {
+        int downs;
+        const char* next;
+    };
+    const Row rows[] = {{1, "restart rm_template"}, {2, "room rm_mainmenu"}};
+    StartGame();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.next);
+        gamerig::LevelSection main;
+        main.rows = {"        ", "   V    ", "########"};
+        main.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
+        CInstance* manager = rig.StartLevel(gamerig::LevelText({main}));
+        ASSERT_NE(manager, nullptr);
+        kit::SetGlobal(V::gamemode, 1);
+        StepTo(rig.StepNumber() + 150);   // past the freeze and the card; the section music plays
+        const std::string music = std::to_string(rig.Get(manager, "sectionmusic").Int());
+        ASSERT_EQ(builtin::Number("audio_is_playing", {N(std::stod(music))}), 1);
+        PressAt(rig.StepNumber() + 1, {13});
+        ASSERT_NE(Menu(), nullptr);
+        ASSERT_TRUE(manager->deactivated);
+        rig.LogCalls({"audio_stop_sound", "audio_stop_all"});
+        for (int k = 0; k < row.downs; ++k) PressAt(rig.StepNumber() + 1, {40});
+        PressAt(rig.StepNumber() + 1, {16});
+        const std::vector<std::string> lines = LinesAt(rig.StepNumber());
+        const auto alarm = std::find(lines.begin(), lines.end(), "call audio_stop_sound(" + music + ") obj_levelmanager");
+        const auto all = std::find(lines.begin(), lines.end(), "call audio_stop_all() obj_pausemenu");
+        EXPECT_NE(alarm, lines.end()) << "the level controller's Alarm 1 did not run";
+        EXPECT_NE(all, lines.end());
+        EXPECT_LT(alarm, all);
+        EXPECT_TRUE(Has(rig.StepNumber(), row.next));
+        rig.LogCalls({});
+    }
+}
+
 TEST_F(Pause, ReturnLeavesForTheEditorOrTheMainMenu) {
     struct Row {
         int gamemode;
