@@ -16,6 +16,9 @@ class TBitmap;
 struct CVectorData;
 class CSkeletonSprite;
 struct VectorGradientStop;
+struct VectorFrameItem;
+struct VectorItem;
+struct VectorShapeDraw;
 
 // One collision mask: byte (v * width + u) is pixel (u, v) of a frame, 1 solid and 0 empty.
 struct SpriteMask {
@@ -132,9 +135,26 @@ public:
     // Vector tiling: copies of the vector frame over the region on each tiled axis.
     void DrawVectorTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float rx,
                          float ry, float rw, float rh, uint32_t colour, float alpha);
-    // One vector frame (drawn by the animation subsystem, Files/Animation/).
+    // ---- Vector sprites (drawn by the animation subsystem, Files/Animation/).
+    // One frame: its items in order, clip layers on the stencil, the render states put back after.
     void DrawVectorFrame(int frame, float xorig, float yorig, float x, float y, float xscale, float yscale,
                          float angle, uint32_t colour, float alpha);
+    // One placed item of a frame under the sprite's matrix; blends are blue, green, red, alpha.
+    void DrawSWFItem(const VectorFrameItem& item, const float spriteMatrix[16], const float mapping[16],
+                     const int32_t innerBlend[4], const int32_t outerBlend[4], bool aa);
+    // The first character with the id, or null.
+    const VectorItem* FindSWFCharacter(int32_t id) const;
+    // draw_shape: id -1 saves the stencil states, -2 closes every stacked mask and restores them,
+    // any other id draws that shape (a mask when clipDepth >= 1).
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha);
+    // Whether (px, py) lies in a fill of the shape placed at (x, y); lines never count.
+    bool ShapeCollision(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
+                        float py) const;
+    // draw_shape_string: draws nothing.
+    void DrawShapeString() const {}
+    // The shape's triangles into the batch (Animation_VectorShape.cpp); the number of triangles made.
+    int DrawSWFShape(const VectorItem& shape, const VectorShapeDraw& draw) const;
     // The frame's texture page entry, or null (frame wrapped as for drawing).
     TexturePageEntry* FrameEntry(int frame) const;
 
