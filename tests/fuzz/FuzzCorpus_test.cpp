@@ -28,6 +28,7 @@
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/VectorSpriteWriter.h"
 #include "images/ImageSamples.h"
 
 extern "C" int Fuzz_LoadGameData(const uint8_t* data, size_t size);
@@ -119,6 +120,7 @@ TEST(FuzzCorpus, SpriteAndBackgroundEntriesFromDamagedData) {
         EntrySeed({0, 4, 4, 0, 3, 3, 0, 1, 0, 1, 0, 1, 1, 1, -1, 1, 0, 0x41F00000, 0, 3, 0, 0, 0, 1}, 4),
         EntrySeed({0, 1, 0, 1, 0, 2, 16, 16, 1, 1, 4, 2, 3, 0, 0, 0, 1, 2, 3, 4, 5, 6}, 0),
     };
+    for (const std::vector<uint8_t>& seed : zkdata::VectorSpriteSeeds()) corpus.push_back(seed);
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ResourceEntry(input.data(), input.size()), 0);
 }

@@ -197,4 +197,77 @@ std::vector<Label> VectorSpriteChunk(DataFileWriter& w, uint32_t major, const st
     return labels;
 }
 
+std::vector<std::vector<uint8_t>> VectorSpriteSeeds() {
+    std::vector<std::vector<uint8_t>> out;
+    for (uint32_t version : {4u, 6u, 8u}) {
+        VectorSpriteEntry e;
+        e.width = e.height = 16;
+        e.body.version = version;
+        e.body.versionWord = version != 4;
+        VectorCharacter bitmap;
+        bitmap.type = 2;
+        bitmap.id = 3;
+        bitmap.bitmapType = 6;
+        bitmap.width = bitmap.height = 2;
+        bitmap.data.assign(16, 0x80);
+        VectorCharacter shape;
+        shape.id = 1;
+        VectorStyleGroup g;
+        VectorFillStyle solid;
+        solid.colour = 0xFF804020u;
+        VectorFillStyle gradient;
+        gradient.type = 2;
+        gradient.gradientKind = 1;
+        gradient.stops = {{0, 0xFFFF0000u}, {255, 0x800000FFu}};
+        VectorFillStyle bitmapFill;
+        bitmapFill.type = 3;
+        bitmapFill.fillMode = 1;
+        bitmapFill.bitmapId = 3;
+        g.fills = {solid, gradient, bitmapFill};
+        g.lineColours = {0xFF00FF00u};
+        for (int32_t fill = 0; fill < 3; ++fill) {
+            VectorList l;
+            l.fillStyle = fill;
+            l.lineStyle = fill == 0 ? 0 : -1;
+            l.fillPoints = {{0, 0}, {200, 0}, {200, 200}, {0, 200}};
+            l.fillTriangles = {{0, 1, 2}, {0, 2, 3}};
+            l.linePoints = {{0, 0}, {200, 0}, {200, 20}};
+            l.lineTriangles = {{0, 1, 2}};
+            l.fillEdges = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+            l.fillOffsets = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            l.lineEdges = {{0, 1}};
+            l.lineOffsets = {{0, -1}, {0, -1}, {0, 1}};
+            g.lists.push_back(l);
+        }
+        shape.groups.push_back(g);
+        e.body.characters = {bitmap, shape};
+        e.body.bounds = {0, 320, 0, 320};
+        for (int f = 0; f < 3; ++f) {
+            VectorFrameDef frame;
+            VectorPlaced mask;
+            mask.character = 1;
+            mask.depth = 1;
+            mask.clipDepth = 2 + f;
+            VectorPlaced item;
+            item.character = 1;
+            item.depth = 2;
+            item.matrix = {1, 0, 0, 1, 20.0f * static_cast<float>(f), 0};
+            VectorPlaced after = item;
+            after.depth = 5;
+            after.add = {10, 0, -10, 0};
+            frame.objects = {mask, item, after};
+            e.body.frames.push_back(frame);
+        }
+        e.body.maskWidth = e.body.maskHeight = 16;
+        e.body.masks = {{0xFF, 0x7F}};
+        DataFileWriter w;
+        const Label record = VectorSpriteChunk(w, 2, {e})[0];
+        const uint32_t at = w.OffsetOf(record);
+        w.StringPoolChunk();
+        const std::vector<uint8_t> all = w.Finish();
+        out.emplace_back(all.begin() + at, all.end());
+    }
+    return out;
+}
+
 }  // namespace zkdata

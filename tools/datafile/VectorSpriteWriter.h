@@ -109,4 +109,9 @@ void VectorBodyHere(DataFileWriter& w, const VectorBody& body);
 // "SPRT" of vector sprites: the chunk list, then each record.
 std::vector<Label> VectorSpriteChunk(DataFileWriter& w, uint32_t major, const std::vector<VectorSpriteEntry>& sprites);
 
+// SPRT records of vector sprites each starting at offset 0 of its block (no TPAG entries): a shape
+// with fringes, lines, a gradient and a bitmap fill under a clip layer over three frames, in body
+// versions 4, 6 and 8. Seeds for the entry loader's fuzz target.
+std::vector<std::vector<uint8_t>> VectorSpriteSeeds();
+
 }  // namespace zkdata

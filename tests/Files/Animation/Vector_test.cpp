@@ -146,6 +146,30 @@ TEST(VectorBody, TheWriterLaysTheBodyOutWordByWordAndTheLoaderReadsEveryPart) {
     EXPECT_EQ(it.matrix[13], -60.0f);
 }
 
+TEST_F(VectorDraw, TheFuzzSeedsLoadAtOffsetZeroAndDrawEveryPart) {
+    for (const std::vector<uint8_t>& seed : VectorSpriteSeeds()) {
+        DataView v;
+        v.base = seed.data();
+        v.size = seed.size();
+        CSprite s;
+        ASSERT_TRUE(s.LoadFromChunk(v, 0, 2));
+        ASSERT_NE(s.vector, nullptr);
+        EXPECT_EQ(s.frameCount, 3);
+        Vector_SetAntiAlias(true);
+        s.DrawVectorFrame(1, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+        std::vector<int> counts;
+        const std::vector<DrawnVertex> drawn = Drawn(d, &counts);
+        // Open and close the mask (no fringes: 3 fills of 6 and a line of 3, twice), then two items
+        // with fills of 6, a line of 3 and, from version 5 on, fringes of 24 per fill and 6 for the
+        // line. A version-8 bitmap has no pixels of its own and no entry here: no bitmap fill.
+        const uint32_t version = s.vector->version;
+        const size_t fills = version >= 8 ? 2 : 3;
+        const size_t perItem = fills * 6 + 3 + (version >= 5 ? fills * 24 + 6 : 0);
+        const size_t mask = 2 * (fills * 6 + 3);
+        EXPECT_EQ(drawn.size(), mask + 2 * perItem) << "version " << s.vector->version;
+    }
+}
+
 // ---------------------------------------------------------------- colours
 
 TEST_F(VectorDraw, ColoursComeOutOfTheIntegerTransformExactly) {
