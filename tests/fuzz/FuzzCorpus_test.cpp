@@ -58,6 +58,7 @@ extern "C" int Fuzz_AchievementCache(const uint8_t* data, size_t size);
 extern "C" int Fuzz_LegacySound(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Ogg(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
+extern "C" int Fuzz_SkeletonAtlas(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -123,6 +124,18 @@ TEST(FuzzCorpus, SpriteAndBackgroundEntriesFromDamagedData) {
     for (const std::vector<uint8_t>& seed : zkdata::VectorSpriteSeeds()) corpus.push_back(seed);
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ResourceEntry(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, SkeletonAtlasTextsFromDamagedData) {
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::vector<std::vector<uint8_t>> corpus = {
+        bytes("zkatlas 1\npage a.png 64 64\nregion head 0 0 0 32 32 0\nregion arm 0 32 0 16 32 1\n"
+              "page b.png 16 16\npage c.png 8 8\nregion dot 2 0 0 8 8 0\n"),
+        bytes("zkatlas 1\r\n# comment\r\npage \t x.png 16384 16384\r\nregion r 0 16383 0 1 16384 0\r\n"),
+    };
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonAtlas(input.data(), input.size()), 0);
 }
 
 // A FONT chunk body of one font with two glyphs (the second with a kerning pair), no texture entry.
