@@ -59,6 +59,7 @@ extern "C" int Fuzz_LegacySound(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Ogg(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SkeletonAtlas(const uint8_t* data, size_t size);
+extern "C" int Fuzz_SkeletonJson(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -136,6 +137,24 @@ TEST(FuzzCorpus, SkeletonAtlasTextsFromDamagedData) {
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonAtlas(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, SkeletonJsonTextsFromDamagedData) {
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::vector<std::vector<uint8_t>> corpus = {bytes(R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "body", "parent": "root", "rotation": 90}],
+      "slots": [{"name": "torso", "bone": "body", "color": [1, 0.5, 0.25, 1], "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"torso": {"head": {"x": 3},
+        "box": {"type": "boundingbox", "vertices": [0, 0, 10, 0, 10, 10]},
+        "glove": {"type": "mesh", "path": "skin", "vertices": [0, 0, 8, 0, 0, 8], "uvs": [0, 0, 1, 0, 0, 1],
+                  "triangles": [0, 1, 2]}}}}],
+      "events": [{"name": "step", "int": 3}],
+      "animations": [{"name": "walk", "bones": {"body": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}],
+        "translate": [{"time": 0.5, "x": 4}], "scale": [{"time": 0.25, "x": 2, "curve": "stepped"}]}},
+        "slots": {"torso": {"attachment": [{"time": 0, "name": null}]}}, "events": [{"time": 0.5, "name": "step"}]}]})")};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonJson(input.data(), input.size()), 0);
 }
 
 // A FONT chunk body of one font with two glyphs (the second with a kerning pair), no texture entry.
