@@ -1,11 +1,174 @@
-// The skeleton runtime's first form: nothing loads and nothing draws.
+// Skeleton sprites: loading the atlas and the skeleton data from files or the game data, the page
+// images the atlas names, and the name lists. Drawing is not built yet.
 #include "Animation/Animation_Skeleton.h"
 
-bool CSkeletonSprite::LoadFromData(const char*, size_t, const char*, size_t, const uint32_t*, const uint8_t*, size_t) {
-    return false;
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Animation/Skeleton_Atlas.h"
+#include "Animation/Skeleton_Data.h"
+#include "Code/Code_RValue.h"
+#include "Code/Code_StringHelpers.h"
+#include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/Graphics_Texture.h"
+#include "IO/IO_LoadSave.h"
+#include "Platform/MemoryManager.h"
+#include "Services/Console.h"
+#include "Support/Support_Data_Structures.h"
+
+namespace {
+
+// The texture of a skeleton from the game data, waiting for its atlas's pages.
+struct PendingTexture {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0;
+};
+PendingTexture g_pending;
+bool g_freeing = false;  // pages are given back only while a sprite frees its atlas
+
+// A whole file from the save area, else the game's folder; null when neither has it.
+uint8_t* ReadEither(const std::string& name, size_t* size) {
+    if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
+    if (LoadSave_BundleFileExists(name.c_str())) return LoadSave_ReadBundleFile(name.c_str(), size);
+    return nullptr;
 }
 
-bool CSkeletonSprite::LoadFromFile(const char*) { return false; }
+bool CreatePage(SkeletonAtlasPage& page, const std::string& path, void*) {
+    int w = 0, h = 0;
+    if (g_pending.bytes != nullptr) {
+        const uint32_t* px = GR_PNG_Decode(g_pending.bytes, g_pending.size, &w, &h, false);
+        if (px != nullptr) page.texture = GR_Texture_CreatePageFromPixels(w, h, px, static_cast<size_t>(w) * h * 4);
+        GR_PNG_Release();
+        page.width = g_pending.width;
+        page.height = g_pending.height;
+        return page.texture >= 0 && page.width > 0 && page.height > 0;
+    }
+    size_t size = 0;
+    uint8_t* file = ReadEither(path, &size);
+    if (file == nullptr) return false;
+    const uint32_t* px = GR_PNG_Decode(file, size, &w, &h, false);
+    if (px != nullptr) {
+        page.texture = GR_Texture_CreatePageFromPixels(w, h, px, static_cast<size_t>(w) * h * 4);
+        page.width = w;
+        page.height = h;
+    }
+    GR_PNG_Release();
+    MM_Free(file);
+    return page.texture >= 0;
+}
+
+void DisposePage(SkeletonAtlasPage& page, void*) {
+    if (!g_freeing || page.texture < 0) return;
+    GR_Texture_FreePage(page.texture);
+    page.texture = -1;
+}
+
+SkeletonAtlasCallbacks PageCallbacks() {
+    SkeletonAtlasCallbacks cb;
+    cb.create = CreatePage;
+    cb.dispose = DisposePage;
+    return cb;
+}
+
+void AddText(int list, const std::string& text) {
+    CDS_List* l = DS_FindList(list);
+    if (l == nullptr) return;
+    RValue v = RValue_MakeReal(0);
+    RValue_SetString(&v, text.c_str());
+    l->Add(&v);
+    RValue_Free(&v);
+}
+
+}  // namespace
+
+void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble) {
+    uint8_t key = kSkeletonScrambleSeed;
+    for (size_t i = 0; i < n; ++i) {
+        bytes[i] = static_cast<uint8_t>(scramble ? bytes[i] + key : bytes[i] - key);
+        key = static_cast<uint8_t>(key * (key + 1));
+    }
+}
+
+CSkeletonSprite::CSkeletonSprite() = default;
+CSkeletonSprite::~CSkeletonSprite() { Free(); }
+
+void CSkeletonSprite::Free() {
+    m_data.reset();
+    g_freeing = true;
+    m_atlas.reset();
+    g_freeing = false;
+}
+
+bool CSkeletonSprite::LoadFromPath(const char* path) {
+    g_pending = PendingTexture{};
+    if (path == nullptr) return false;
+    const std::string p(path);
+    const size_t slash = p.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = p.find_last_of('.');
+    const size_t nameEnd = dot == std::string::npos || dot < nameStart ? p.size() : dot;
+    return LoadFromFiles(p.substr(nameStart, nameEnd - nameStart).c_str(), p.substr(0, nameStart).c_str());
+}
+
+bool CSkeletonSprite::LoadFromFiles(const char* name, const char* folder) {
+    Free();
+    const std::string base = std::string(folder ? folder : "") + (name ? name : "");
+    size_t atlasSize = 0, jsonSize = 0;
+    uint8_t* atlasText = ReadEither(base + ".atlas", &atlasSize);
+    uint8_t* jsonText = ReadEither(base + ".json", &jsonSize);
+    if (atlasText != nullptr && jsonText != nullptr) {
+        std::string error;
+        m_atlas = SkeletonAtlas::Read(reinterpret_cast<const char*>(atlasText), atlasSize, "", PageCallbacks(), &error);
+        if (m_atlas == nullptr) {
+            dbg_csol->Output("Error: %s\n", error.c_str());
+        } else {
+            if (!m_atlas->Regions().empty()) {
+                const SkeletonAtlasRegion& r = m_atlas->Regions().front();
+                dbg_csol->Output("First region name: %s, x: %d, y: %d\n", r.name.c_str(), r.x, r.y);
+            }
+            if (!m_atlas->Pages().empty()) {
+                const SkeletonAtlasPage& pg = m_atlas->Pages().front();
+                dbg_csol->Output("First page name: %s, size: %d, %d\n", pg.name.c_str(), pg.width, pg.height);
+            }
+            m_data = SkeletonData::Read(reinterpret_cast<const char*>(jsonText), jsonSize, *m_atlas, &error);
+            if (m_data == nullptr) {
+                dbg_csol->Output("Error: %s\n", error.c_str());
+            } else {
+                const int skin = m_data->defaultSkin;
+                dbg_csol->Output("Default skin name: %s\n",
+                                 skin >= 0 ? m_data->skins[static_cast<size_t>(skin)].name.c_str() : "");
+            }
+        }
+    }
+    MM_Free(atlasText);
+    MM_Free(jsonText);
+    return m_data != nullptr;
+}
+
+bool CSkeletonSprite::LoadFromData(const char* json, size_t jsonSize, const char* atlas, size_t atlasSize,
+                                   const uint32_t words[3], const uint8_t* data, size_t dataSize) {
+    Free();
+    if (json == nullptr || atlas == nullptr || jsonSize > kSkeletonMaxText || atlasSize > kSkeletonAtlasMaxText)
+        return false;
+    // The game data stays as it is: the texts are unscrambled in copies.
+    std::vector<uint8_t> jsonText(json, json + jsonSize), atlasText(atlas, atlas + atlasSize);
+    Skeleton_Scramble(jsonText.data(), jsonText.size(), false);
+    Skeleton_Scramble(atlasText.data(), atlasText.size(), false);
+    g_pending.bytes = data;
+    g_pending.size = words != nullptr && words[0] < dataSize ? words[0] : dataSize;
+    g_pending.width = words != nullptr ? static_cast<int>(words[1] & 0x7FFFFFFF) : 0;
+    g_pending.height = words != nullptr ? static_cast<int>(words[2] & 0x7FFFFFFF) : 0;
+    std::string error;
+    m_atlas = SkeletonAtlas::Read(reinterpret_cast<const char*>(atlasText.data()), atlasText.size(), "",
+                                  PageCallbacks(), &error);
+    if (m_atlas != nullptr)
+        m_data = SkeletonData::Read(reinterpret_cast<const char*>(jsonText.data()), jsonText.size(), *m_atlas, &error);
+    g_pending = PendingTexture{};
+    if (m_data == nullptr) Free();
+    return IsValid();
+}
 
 void CSkeletonSprite::DrawFrame(int, float, float, float, float, float, uint32_t, float) {}
 
@@ -15,6 +178,27 @@ void CSkeletonSprite::DrawAtTime(const char*, const char*, float, float, float, 
 void CSkeletonSprite::DrawInstance(CSkeletonInstance*, const char*, const char*, float, float, float, float, float,
                                    float, uint32_t, float) {}
 void CSkeletonSprite::DrawCollision(const char*, float, float, float, float, float, float, uint32_t) {}
-void CSkeletonSprite::ListAnimations(int) {}
-void CSkeletonSprite::ListSkins(int) {}
-void CSkeletonSprite::ListSlots(int) {}
+
+void CSkeletonSprite::ListAnimations(int list) {
+    if (m_data == nullptr) return;
+    for (const SkeletonAnimationData& a : m_data->animations) AddText(list, a.name);
+}
+
+void CSkeletonSprite::ListSkins(int list) {
+    if (m_data == nullptr) return;
+    for (const SkeletonSkinData& s : m_data->skins) AddText(list, s.name);
+}
+
+void CSkeletonSprite::ListSlots(int list) {
+    if (m_data == nullptr || DS_FindList(list) == nullptr) return;
+    for (const SkeletonSlotData& s : m_data->slots) {
+        const char* attachment = s.attachment.empty() ? "(none)" : s.attachment.c_str();
+        const int map = DS_CreateMapFromPairs(3, "name", 0.0, s.name.c_str(), "bone", 0.0,
+                                              m_data->bones[static_cast<size_t>(s.bone)].name.c_str(), "attachment",
+                                              0.0, attachment);
+        RValue v = RValue_MakeReal(map);
+        DS_SetMark(&v, DS_KIND_MAP, map);
+        CDS_List* l = DS_FindList(list);
+        if (l != nullptr) l->Add(&v);
+    }
+}

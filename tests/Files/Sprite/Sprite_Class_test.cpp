@@ -166,7 +166,7 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     EXPECT_EQ(sk.kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(sk.frameCount, 0x7FFFFFFF);
     EXPECT_EQ(sk.FrameEntry(0), nullptr);
-    EXPECT_EQ(sk.skeleton, nullptr) << "the skeleton runtime loads nothing yet";
+    EXPECT_EQ(sk.skeleton, nullptr) << "texts that are no skeleton load none";
     CSprite damaged;
     EXPECT_FALSE(damaged.LoadFromChunk(v, longSkel, 2));
     EXPECT_EQ(damaged.frameCount, 0);
