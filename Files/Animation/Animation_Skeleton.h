@@ -40,6 +40,8 @@ public:
     void Free();
     const SkeletonAtlas* Atlas() const { return m_atlas.get(); }
     const SkeletonData* Data() const { return m_data.get(); }
+    // The setup values scripts may change (skeleton_bone_data_set).
+    SkeletonData* MutableData() { return m_data.get(); }
     void DrawFrame(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 
     // Poses and draws: by frame (with the calling instance, whose own skeleton state is used when it

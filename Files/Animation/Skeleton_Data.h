@@ -29,6 +29,7 @@ struct SkeletonAttachment {
     std::string name;
     SkeletonAttachmentKind kind = SkeletonAttachmentKind::Region;
     int region = -1;  // region and mesh: index into the atlas's regions
+    const SkeletonAtlas* atlas = nullptr;  // the atlas of the region when not the sprite's own
     // Region: placement in the slot's bone and size.
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
     // Mesh and bounding box: x, y pairs in the bone's space; a mesh's texture coordinates (0..1 over

@@ -1,0 +1,84 @@
+#pragma once
+// The skeleton animation an instance owns: a skeleton over its sprite's data, an animation state
+// with track 0 looping the first animation at start, the frame it was last posed at, and the bounds of
+// that pose. Frames count at the game speed: an animation of d seconds has d × speed frames, rounded.
+#include <memory>
+#include <string>
+
+#include "Animation/Animation_Skeleton.h"
+#include "Animation/Skeleton_Runtime.h"
+
+// The game speed frames are counted at (frames per second); 30 until a source is installed. The
+// room and frame-timer owners install the source at start-up.
+void Skeleton_SetGameSpeedSource(int (*source)());
+int Skeleton_GameSpeed();
+
+class SkeletonAnimationInstance final : public CSkeletonInstance {
+public:
+    // A skeleton of the sprite's data in its setup pose, the default skin, the first animation on
+    // track 0. The sprite must be valid and outlive the instance.
+    explicit SkeletonAnimationInstance(CSkeletonSprite& sprite);
+    ~SkeletonAnimationInstance() override;
+
+    void SetAnimation(const char* name) override;
+    void SetAnimationOnTrack(const char* name, int track) override;
+    const char* GetAnimation(int track) override;
+    void SetMix(const char* from, const char* to, float duration) override;
+    float GetAnimationDuration(const char* name) override;
+    int GetAnimationFrames(const char* name) override;
+    void ClearTrack(int track) override;
+    int GetFrame(int track) override;
+    void SetFrame(int track, int frame) override;
+    void SetSkin(const char* name) override;
+    const char* GetSkin() override;
+    bool FindAttachment(const char* slot, const char* name) override;
+    void CreateAttachment(const char* name, int sprite, int frame, float xorigin, float yorigin, float xscale,
+                          float yscale, float angle) override;
+    void SetAttachment(const char* slot, const char* name) override;
+    const char* GetAttachment(const char* slot) override;
+    void SetDrawCollision(bool on) override { m_drawCollision = on; }
+    bool GetBoneData(const char* bone, int map) override;
+    bool SetBoneData(const char* bone, int map) override;
+    bool GetBoneState(const char* bone, int map) override;
+    bool SetBoneState(const char* bone, int map) override;
+    bool GetMinMax(float out[4]) override;
+    int GetBoundsCount() override;
+    bool GetBounds(int index, const char** name, int* count, float* points) override;
+
+    // The seconds a track has played (0 for a track without an animation).
+    float GetTrackTime(int track) const;
+    // Frames of a track's animation; 0 for a track without one.
+    int GetTrackFrames(int track) const;
+    // Poses the skeleton at frame n placed at (x, y) with the scales (negative ones flip) and the
+    // root turned by the angle; the animation state moves on by the frames since the last pose
+    // (a step from the last frame to the first counts as one forward). Nothing is recomputed when
+    // nothing changed.
+    void Pose(int frame, float x, float y, float xscale, float yscale, float angle);
+
+    Skeleton& GetSkeleton() { return *m_skeleton; }
+    const SkeletonBounds& Bounds() const { return m_bounds; }
+    bool DrawCollision() const { return m_drawCollision; }
+
+private:
+    float FramesOf(const SkeletonAnimationData& anim) const;
+    const SkeletonAttachment* FindMade(const std::string& name) const;
+
+    CSkeletonSprite* m_sprite;
+    SkeletonData* m_data;
+    std::unique_ptr<Skeleton> m_skeleton;
+    std::unique_ptr<SkeletonStateData> m_stateData;
+    std::unique_ptr<SkeletonState> m_state;
+    SkeletonBounds m_bounds;
+    int m_frame = 0;
+    bool m_dirty = false;
+    bool m_drawCollision = false;
+    float m_setupScaleX = 1, m_setupScaleY = 1;
+    int m_track0 = -1;  // the animation last started on track 0
+    // Attachments made from sprite frames, each with the one-page atlas its region lives on.
+    struct Made {
+        std::unique_ptr<SkeletonAtlas> atlas;
+        SkeletonAttachment attachment;
+    };
+    std::vector<std::unique_ptr<Made>> m_made;
+    std::string m_text;  // the last text handed out
+};
