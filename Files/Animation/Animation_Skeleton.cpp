@@ -1,18 +1,25 @@
 // Skeleton sprites: loading the atlas and the skeleton data from files or the game data, the page
-// images the atlas names, and the name lists. Drawing is not built yet.
+// images the atlas names, the name lists, and drawing posed skeletons into the batch.
 #include "Animation/Animation_Skeleton.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Animation/Skeleton_Atlas.h"
 #include "Animation/Skeleton_Data.h"
+#include "Animation/Skeleton_Instance.h"
+#include "Animation/Skeleton_Runtime.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_LoadSave.h"
+#include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
@@ -27,6 +34,7 @@ struct PendingTexture {
 };
 PendingTexture g_pending;
 bool g_freeing = false;  // pages are given back only while a sprite frees its atlas
+std::vector<float> g_meshScratch;  // a mesh's world vertices; grows to the largest mesh drawn
 
 // A whole file from the save area, else the game's folder; null when neither has it.
 uint8_t* ReadEither(const std::string& name, size_t* size) {
@@ -170,14 +178,135 @@ bool CSkeletonSprite::LoadFromData(const char* json, size_t jsonSize, const char
     return IsValid();
 }
 
-void CSkeletonSprite::DrawFrame(int, float, float, float, float, float, uint32_t, float) {}
+void CSkeletonSprite::DrawSkeleton(const Skeleton& skeleton, uint32_t colour, float alpha) const {
+    const float cr = static_cast<float>(colour & 0xFF) / 255.0f, cg = static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+                cb = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    const float z = GR_Draw_GetDepth();
+    for (const SkeletonSlot& slot : skeleton.Slots()) {
+        const SkeletonAttachment* a = slot.attachment;
+        if (a == nullptr || a->kind == SkeletonAttachmentKind::BoundingBox) continue;
+        const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int>(v * 255.0f)) & 0xFFu; };
+        const uint32_t argb = byte(slot.a * skeleton.a * alpha) << 24 | byte(slot.r * skeleton.r * cr) << 16 |
+                              byte(slot.g * skeleton.g * cg) << 8 | byte(slot.b * skeleton.b * cb);
+        const SkeletonAtlas& atlas = a->atlas != nullptr ? *a->atlas : *m_atlas;
+        if (a->region < 0 || static_cast<size_t>(a->region) >= atlas.Regions().size()) continue;
+        const SkeletonAtlasRegion& r = atlas.Regions()[static_cast<size_t>(a->region)];
+        DeviceTexture* texture = GR_Texture_GetObject(atlas.Pages()[static_cast<size_t>(r.page)].texture);
+        const SkeletonBone& bone = skeleton.Bones()[static_cast<size_t>(slot.bone)];
+        if (a->kind == SkeletonAttachmentKind::Region) {
+            float c[8];
+            Skeleton_RegionWorldCorners(*a, bone, c);
+            // Texture corners in the same order (bottom-left, top-left, top-right, bottom-right); a
+            // region stored turned a quarter has them turned too.
+            float uv[8] = {r.u, r.v2, r.u, r.v, r.u2, r.v, r.u2, r.v2};
+            if (r.rotated) {
+                const float t[8] = {r.u, r.v, r.u2, r.v, r.u2, r.v2, r.u, r.v2};
+                std::memcpy(uv, t, sizeof uv);
+            }
+            BatchVertex* v = GR_Draw_AllocBatch(GR_PRIM_TRIANGLELIST, texture, 6);
+            int k = 0;
+            for (int corner : {1, 2, 3, 3, 0, 1})
+                v[k++] = BatchVertex{c[2 * corner], c[2 * corner + 1], z, argb, uv[2 * corner], uv[2 * corner + 1]};
+        } else {
+            const size_t n = a->vertices.size();
+            if (g_meshScratch.size() < n) g_meshScratch.resize(n);
+            Skeleton_WorldVertices(*a, bone, g_meshScratch.data());
+            const size_t count = a->triangles.size();
+            for (size_t done = 0; done < count;) {
+                const size_t chunk = std::min<size_t>(count - done, static_cast<size_t>(GR_Draw_MaxBatchVerts / 3 * 3));
+                BatchVertex* v = GR_Draw_AllocBatch(GR_PRIM_TRIANGLELIST, texture, static_cast<int>(chunk));
+                for (size_t i = 0; i < chunk; ++i) {
+                    const auto p = static_cast<size_t>(a->triangles[done + i]);
+                    v[i] = BatchVertex{g_meshScratch[2 * p], g_meshScratch[2 * p + 1], z, argb,
+                                       r.u + a->uvs[2 * p] * (r.u2 - r.u), r.v + a->uvs[2 * p + 1] * (r.v2 - r.v)};
+                }
+                done += chunk;
+            }
+        }
+    }
+}
 
-void CSkeletonSprite::Draw(const char*, const char*, float, float, float, float, float, float, uint32_t, float,
-                           CInstance*) {}
-void CSkeletonSprite::DrawAtTime(const char*, const char*, float, float, float, float, float, float, uint32_t, float) {}
-void CSkeletonSprite::DrawInstance(CSkeletonInstance*, const char*, const char*, float, float, float, float, float,
-                                   float, uint32_t, float) {}
-void CSkeletonSprite::DrawCollision(const char*, float, float, float, float, float, float, uint32_t) {}
+void CSkeletonSprite::DrawBounds(const SkeletonBounds& bounds) const {
+    if (bounds.Polygons().empty()) return;
+    GR_Draw_Line(bounds.minX, bounds.minY, bounds.minX, bounds.maxY);
+    GR_Draw_Line(bounds.minX, bounds.maxY, bounds.maxX, bounds.maxY);
+    GR_Draw_Line(bounds.maxX, bounds.maxY, bounds.maxX, bounds.minY);
+    GR_Draw_Line(bounds.maxX, bounds.minY, bounds.minX, bounds.minY);
+    for (const SkeletonBounds::Polygon& p : bounds.Polygons()) {
+        const size_t n = p.points.size() / 2;
+        for (size_t i = 0, j = n - 1; i < n; j = i++)
+            GR_Draw_Line(p.points[2 * j], p.points[2 * j + 1], p.points[2 * i], p.points[2 * i + 1]);
+    }
+}
+
+namespace {
+
+// The instance's own skeleton animation when it has one of ours.
+SkeletonAnimationInstance* OwnOf(CInstance* self) {
+    return self != nullptr ? dynamic_cast<SkeletonAnimationInstance*>(self->skeleton) : nullptr;
+}
+
+void Choose(SkeletonAnimationInstance& s, const char* animation, const char* skin) {
+    const char* current = s.GetAnimation(0);
+    if (animation == nullptr || std::strcmp(current, animation) != 0) s.SetAnimation(animation);
+    if (skin == nullptr || std::strcmp(s.GetSkin(), skin) != 0) s.SetSkin(skin);
+}
+
+}  // namespace
+
+void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame, float x, float y, float xscale,
+                           float yscale, float angle, uint32_t colour, float alpha, CInstance* self) {
+    if (!IsValid()) return;
+    Skeleton_SetYDown(true);
+    SkeletonAnimationInstance* own = OwnOf(self);
+    std::unique_ptr<SkeletonAnimationInstance> temporary;
+    if (own == nullptr) {
+        temporary = std::make_unique<SkeletonAnimationInstance>(*this);
+        own = temporary.get();
+    }
+    Choose(*own, animation, skin);
+    own->Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    DrawSkeleton(own->GetSkeleton(), colour, alpha);
+}
+
+void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
+                                 float yscale, float angle, uint32_t colour, float alpha) {
+    if (!IsValid()) return;
+    Skeleton_SetYDown(true);
+    SkeletonAnimationInstance s(*this);
+    s.SetAnimation(animation);
+    s.SetSkin(skin);
+    // Without animations there is no duration: the setup pose is drawn.
+    const int anim = animation != nullptr ? m_data->FindAnimation(animation) : (m_data->animations.empty() ? -1 : 0);
+    int frame = 0;
+    if (anim >= 0 && m_data->animations[static_cast<size_t>(anim)].duration > 0)
+        frame = static_cast<int>(time / m_data->animations[static_cast<size_t>(anim)].duration *
+                                     static_cast<float>(s.GetTrackFrames(0)) + 0.5f);
+    s.Pose(frame, x, y, xscale, yscale, angle);
+    s.GetSkeleton().UpdateWorldTransform();
+    DrawSkeleton(s.GetSkeleton(), colour, alpha);
+}
+
+void CSkeletonSprite::DrawInstance(CSkeletonInstance*, const char* animation, const char* skin, float frame, float x,
+                                   float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) {
+    // Copying another instance's skeleton is not built: its sprite's pose is drawn.
+    Draw(animation, skin, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr);
+}
+
+void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
+                                    float angle, uint32_t) {
+    if (!IsValid()) return;
+    Skeleton_SetYDown(true);
+    SkeletonAnimationInstance s(*this);
+    s.SetAnimation(animation);
+    s.Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    DrawBounds(s.Bounds());
+}
+
+void CSkeletonSprite::DrawFrame(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                                float alpha) {
+    Draw(nullptr, nullptr, static_cast<float>(frame), x, y, xscale, yscale, angle, colour, alpha, nullptr);
+}
 
 void CSkeletonSprite::ListAnimations(int list) {
     if (m_data == nullptr) return;

@@ -1,15 +1,17 @@
 #pragma once
 // Skeleton sprites: a skeleton animation drawn in place of frames, and the skeleton animation an
 // instance of a skeleton sprite owns. The sprite loads its atlas and skeleton data from files or the
-// game data and lists their names; drawing, collision and the instances' own skeletons are not built
-// yet: nothing draws and no instance is given a skeleton animation.
+// game data, lists their names and draws posed skeletons; instances are not given skeleton animations
+// of their own yet, so draws use a temporary one.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 class CInstance;
 class CSkeletonInstance;
+class Skeleton;
 class SkeletonAtlas;
+class SkeletonBounds;
 struct SkeletonData;
 
 // The texts of a skeleton stored in the game data are scrambled: each byte has a running 8-bit key
@@ -59,6 +61,12 @@ public:
     void ListAnimations(int list);
     void ListSkins(int list);
     void ListSlots(int list);
+
+    // A posed skeleton into the batch: regions as six vertices (corners 2, 3, 4 and 4, 1, 2), meshes one
+    // vertex per triangle index, coloured by slot × skeleton × colour and alpha.
+    void DrawSkeleton(const Skeleton& skeleton, uint32_t colour, float alpha) const;
+    // The box and every polygon's outline in the current colour.
+    void DrawBounds(const SkeletonBounds& bounds) const;
 
 private:
     std::unique_ptr<SkeletonAtlas> m_atlas;

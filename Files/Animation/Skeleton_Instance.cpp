@@ -2,6 +2,7 @@
 // posing by frame.
 #include "Animation/Skeleton_Instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,10 @@ SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite)
     }
     if (m_data->defaultSkin >= 0) m_skeleton->SetSkin("");
     m_skeleton->SetSlotsToSetupPose();
+    // Frame 0 shows the first animation's start.
+    m_state->Apply(*m_skeleton);
+    m_skeleton->UpdateWorldTransform();
+    m_bounds.Update(*m_skeleton);
 }
 
 SkeletonAnimationInstance::~SkeletonAnimationInstance() = default;
@@ -336,4 +341,104 @@ void SkeletonAnimationInstance::Pose(int frame, float x, float y, float xscale, 
     m_dirty = false;
     m_skeleton->UpdateWorldTransform();
     m_bounds.Update(*m_skeleton);
+}
+
+bool SkeletonAnimationInstance::GetBoundingBox(int frame, float x, float y, float xscale, float yscale, float angle,
+                                               int out[4]) {
+    if (m_bounds.Polygons().empty()) return false;
+    Pose(frame, x, y, xscale, yscale, angle);
+    out[0] = static_cast<int>(m_bounds.minX + 0.5f);
+    out[1] = static_cast<int>(m_bounds.minY + 0.5f);
+    out[2] = static_cast<int>(m_bounds.maxX + 0.5f);
+    out[3] = static_cast<int>(m_bounds.maxY + 0.5f);
+    return true;
+}
+
+bool SkeletonAnimationInstance::CollidePoint(const Placement& at, float px, float py) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    return m_bounds.ContainsPoint(px, py) != nullptr;
+}
+
+bool SkeletonAnimationInstance::CollideLine(const Placement& at, float x1, float y1, float x2, float y2) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    return m_bounds.IntersectsSegment(x1, y1, x2, y2) != nullptr;
+}
+
+bool SkeletonAnimationInstance::CollideRect(const Placement& at, float x1, float y1, float x2, float y2) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    const float s[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
+    for (const auto& e : s)
+        if (m_bounds.IntersectsSegment(e[0], e[1], e[2], e[3]) != nullptr) return true;
+    return false;
+}
+
+bool SkeletonAnimationInstance::CollideSkeleton(const Placement& at, SkeletonAnimationInstance& other,
+                                                const Placement& otherAt) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    other.Pose(otherAt.frame, otherAt.x, otherAt.y, otherAt.xscale, otherAt.yscale, otherAt.angle);
+    for (const SkeletonBounds::Polygon& p : other.m_bounds.Polygons()) {
+        const size_t n = p.points.size() / 2;
+        for (size_t i = 0, j = n - 1; i < n; j = i++)
+            if (m_bounds.IntersectsSegment(p.points[2 * j], p.points[2 * j + 1], p.points[2 * i], p.points[2 * i + 1]))
+                return true;
+    }
+    return false;
+}
+
+namespace {
+constexpr double kDegToRadD = 3.14159265358979323846 / 180.0;
+}
+
+bool SkeletonAnimationInstance::CollideEllipse(const Placement& at, int left, int top, int right, int bottom) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_bounds.Polygons().empty()) return false;
+    const int cx = (left + right) / 2, rx = (right - left) / 2, cy = (top + bottom) / 2, ry = (bottom - top) / 2;
+    const int i0 = std::max(left, static_cast<int>(m_bounds.minX)), i1 = std::min(right, static_cast<int>(m_bounds.maxX));
+    const int j0 = std::max(top, static_cast<int>(m_bounds.minY)), j1 = std::min(bottom, static_cast<int>(m_bounds.maxY));
+    const double th = at.angle * kDegToRadD, cs = std::cos(th), sn = std::sin(th);
+    const bool plain = at.xscale == 1 && at.yscale == 1 && std::fabs(at.angle) < 0.0001f;
+    const double w = m_bounds.maxX - m_bounds.minX, h = m_bounds.maxY - m_bounds.minY;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            // A zero radius admits only the points on that axis's centre line.
+            const double ex = rx != 0 ? static_cast<double>(i - cx) / rx : (i == cx ? 0.0 : 2.0);
+            const double ey = ry != 0 ? static_cast<double>(j - cy) / ry : (j == cy ? 0.0 : 2.0);
+            if (ex * ex + ey * ey > 1.0) continue;
+            double mx, my;
+            if (plain) {
+                mx = std::floor(i - at.x + (at.x - m_bounds.minX));
+                my = std::floor(j - at.y + (at.y - m_bounds.minY));
+            } else {
+                mx = std::floor(((i - at.x) * cs - (j - at.y) * sn) / at.xscale + (at.x - m_bounds.minX));
+                my = std::floor(((j - at.y) * cs + (i - at.x) * sn) / at.yscale + (at.y - m_bounds.minY));
+            }
+            if (mx < 0 || mx >= w || my < 0 || my >= h) continue;
+            if (m_bounds.ContainsPoint(static_cast<float>(i), static_cast<float>(j)) != nullptr) return true;
+        }
+    return false;
+}
+
+bool SkeletonAnimationInstance::CollideSprite(const Placement& at, CSprite& sprite, int left, int top, int right,
+                                              int bottom, int frame, float sx, float sy, float sxscale, float syscale,
+                                              float sangle) {
+    Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (sprite.frameCount <= 0 || m_bounds.Polygons().empty()) return false;
+    sprite.UnpackMasks(frame);
+    const SpriteMask* mask = sprite.precise ? sprite.MaskForFrame(frame) : nullptr;
+    const int i0 = std::max(left, static_cast<int>(m_bounds.minX)), i1 = std::min(right, static_cast<int>(m_bounds.maxX));
+    const int j0 = std::max(top, static_cast<int>(m_bounds.minY)), j1 = std::min(bottom, static_cast<int>(m_bounds.maxY));
+    const double th = sangle * kDegToRadD, cs = std::cos(th), sn = std::sin(th);
+    const double xs = sxscale != 0 ? sxscale : 1, ys = syscale != 0 ? syscale : 1;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const double mx = std::trunc(((i - sx) * cs - (j - sy) * sn) / xs + sprite.xorigin);
+            const double my = std::trunc(((j - sy) * cs + (i - sx) * sn) / ys + sprite.yorigin);
+            if (mx < 0 || mx >= sprite.width || my < 0 || my >= sprite.height) continue;
+            if (mask != nullptr) {
+                const size_t at2 = static_cast<size_t>(my) * static_cast<size_t>(sprite.width) + static_cast<size_t>(mx);
+                if (at2 >= static_cast<size_t>(mask->byteCount) || mask->bytes[at2] == 0) continue;
+            }
+            if (m_bounds.ContainsPoint(static_cast<float>(i), static_cast<float>(j)) != nullptr) return true;
+        }
+    return false;
 }

@@ -8,6 +8,8 @@
 #include "Animation/Animation_Skeleton.h"
 #include "Animation/Skeleton_Runtime.h"
 
+class CSprite;
+
 // The game speed frames are counted at (frames per second); 30 until a source is installed. The
 // room and frame-timer owners install the source at start-up.
 void Skeleton_SetGameSpeedSource(int (*source)());
@@ -54,6 +56,26 @@ public:
     // (a step from the last frame to the first counts as one forward). Nothing is recomputed when
     // nothing changed.
     void Pose(int frame, float x, float y, float xscale, float yscale, float angle);
+
+    // The placed skeleton's box for the instance's bounding box: min and max each + 0.5, truncated
+    // (left, top, right, bottom); false when the last bounds held no polygon.
+    bool GetBoundingBox(int frame, float x, float y, float xscale, float yscale, float angle, int out[4]);
+    // Collision tests of the placed skeleton's bounding polygons (each poses first).
+    struct Placement {
+        int frame;
+        float x, y, xscale, yscale, angle;
+    };
+    bool CollidePoint(const Placement& at, float px, float py);
+    bool CollideLine(const Placement& at, float x1, float y1, float x2, float y2);
+    // A segment test of the diagonal, then the four edges: a rectangle inside a polygon gives false.
+    bool CollideRect(const Placement& at, float x1, float y1, float x2, float y2);
+    // Integer points of the ellipse in the rectangle and the bounds' box, taken back into the
+    // unturned frame; the radii may be 0 (only the centre line then).
+    bool CollideEllipse(const Placement& at, int left, int top, int right, int bottom);
+    bool CollideSkeleton(const Placement& at, SkeletonAnimationInstance& other, const Placement& otherAt);
+    // Integer points of the sprite's rectangle and the bounds' box whose mask pixel is set.
+    bool CollideSprite(const Placement& at, CSprite& sprite, int left, int top, int right, int bottom, int frame,
+                       float sx, float sy, float sxscale, float syscale, float sangle);
 
     Skeleton& GetSkeleton() { return *m_skeleton; }
     const SkeletonBounds& Bounds() const { return m_bounds; }

@@ -3,6 +3,7 @@
 // maps, skins and attachments, and attachments made from sprites.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,207 @@ TEST_F(SkeletonInstanceTest, AttachmentsMadeFromSpriteFrames) {
     EXPECT_FLOAT_EQ(region.u, 0.25f);
     EXPECT_FLOAT_EQ(region.v2, 10.0f / 16.0f);
     Sprite_Free();
+}
+
+// Drawing on the recording batch: colours, a region's six vertices in corner order with their
+// texture coordinates, a mesh's vertex per index, and a skeleton without animations at a time.
+const char* const kDrawJson = R"({"format": "zkskeleton", "version": 1,
+  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 2, "rotation": 90}],
+  "slots": [{"name": "body", "bone": "arm", "color": [1, 0.5, 0.25, 0.8], "attachment": "head"},
+            {"name": "cloth", "bone": "root", "attachment": "sheet"},
+            {"name": "hit", "bone": "root", "attachment": "box"}],
+  "skins": [{"name": "default", "attachments": {
+    "body": {"head": {"x": 1, "width": 4, "height": 2}},
+    "cloth": {"sheet": {"type": "mesh", "path": "hat", "vertices": [0, 0, 4, 0, 4, 4, 0, 4],
+                        "uvs": [0, 0, 1, 0, 1, 1, 0, 1], "triangles": [0, 1, 2, 0, 2, 3]}},
+    "hit": {"box": {"type": "boundingbox", "vertices": [0, 0, 4, 0, 4, 4]}}}}]})";
+
+class SkeletonDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r2.Open(32, 32));
+        Skeleton_SetGameSpeedSource(Speed60);
+        zkdata::SkeletonSpriteEntry e;
+        e.json = kDrawJson;
+        e.atlas = kAtlas;
+        e.png = OnePixelPng();
+        e.textureWidth = e.textureHeight = 8;
+        zkdata::DataFileWriter w;
+        const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+        w.StringPoolChunk();
+        bytes = w.Finish();
+        DataView v;
+        v.base = bytes.data();
+        v.size = bytes.size();
+        ASSERT_TRUE(sprite.LoadFromChunk(v, at, 2));
+        ASSERT_NE(sprite.skeleton, nullptr);
+        ASSERT_TRUE(sprite.skeleton->IsValid());
+        rig::DrawnVertices(r2.Recording());
+    }
+    void TearDown() override {
+        Skeleton_SetGameSpeedSource(nullptr);
+        Skeleton_SetYDown(false);
+    }
+    rig::EngineRig r2{GR_Backend::Recording};
+    std::vector<uint8_t> bytes;
+    CSprite sprite;
+};
+
+TEST_F(SkeletonDraw, ColoursRegionCornersAndMeshVertices) {
+    sprite.skeleton->DrawAtTime(nullptr, nullptr, 1.0f, 10, 10, 1, 1, 0, 0x0000FF, 0.5f);
+    const std::vector<BatchVertex> v = rig::DrawnVertices(r2.Recording());
+    ASSERT_EQ(v.size(), 6u + 6u) << "a region and a two-triangle mesh; the bounding box is not drawn";
+    // Slot (1, 0.5, 0.25, 0.8) × colour red at alpha 0.5: red 255, alpha trunc(0.8 × 0.5 × 255) = 102.
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(v[i].colour, 0x66FF0000u) << i;
+    for (size_t i = 6; i < 12; ++i) EXPECT_EQ(v[i].colour, 0x7FFF0000u) << i;
+    // The region on the arm (turned a quarter, y down): corners 2, 3, 4, 4, 1, 2.
+    Skeleton_SetYDown(true);
+    SkeletonAnimationInstance posed(*sprite.skeleton);
+    posed.Pose(0, 10, 10, 1, 1, 0);
+    posed.GetSkeleton().UpdateWorldTransform();
+    float c[8];
+    const Skeleton& sk = posed.GetSkeleton();
+    Skeleton_RegionWorldCorners(*sk.Slots()[0].attachment, sk.Bones()[1], c);
+    const int order[6] = {1, 2, 3, 3, 0, 1};
+    // head is region 0: u 0..0.5, v 0..0.5; corner 1 bottom-left takes (u, v2).
+    const float uv[8] = {0, 0.5f, 0, 0, 0.5f, 0, 0.5f, 0.5f};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(v[static_cast<size_t>(i)].x, c[2 * order[i]], 1e-4) << i;
+        EXPECT_NEAR(v[static_cast<size_t>(i)].y, c[2 * order[i] + 1], 1e-4) << i;
+        EXPECT_FLOAT_EQ(v[static_cast<size_t>(i)].u, uv[2 * order[i]]) << i;
+        EXPECT_FLOAT_EQ(v[static_cast<size_t>(i)].v, uv[2 * order[i] + 1]) << i;
+    }
+    // The mesh: indices 0, 1, 2, 0, 2, 3 of a 4 × 4 square at the root, y turned down.
+    EXPECT_FLOAT_EQ(v[6].x, 10.0f);
+    EXPECT_FLOAT_EQ(v[7].x, 14.0f);
+    EXPECT_FLOAT_EQ(v[8].y, 6.0f);
+    EXPECT_FLOAT_EQ(v[9].x, v[6].x);
+    EXPECT_FLOAT_EQ(v[8].u, 1.0f) << "hat spans u 0.5..1";
+    EXPECT_FLOAT_EQ(v[7].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[6].u, 0.5f);
+
+    // The collision view: the box and the polygon's outline as lines.
+    sprite.skeleton->DrawCollision(nullptr, 0, 10, 10, 1, 1, 0, 0);
+    EXPECT_FALSE(rig::DrawnVertices(r2.Recording()).empty());
+}
+
+TEST_F(SkeletonDraw, ASkeletonWithoutAnimationsDrawsItsSetupPoseAtATime) {
+    // kDrawJson has no animations: no duration to divide by.
+    sprite.skeleton->DrawAtTime(nullptr, nullptr, 1.0f, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<BatchVertex> v = rig::DrawnVertices(r2.Recording());
+    ASSERT_EQ(v.size(), 12u);
+    for (const BatchVertex& x : v) EXPECT_TRUE(std::isfinite(x.x) && std::isfinite(x.y));
+}
+
+// Collision of two polygons: a 10 × 10 square and a right triangle beside it, at (100, 100) with y
+// down: the square covers x 100..110, y 90..100; the triangle (120, 100), (130, 100), (120, 90).
+const char* const kHitJson = R"({"format": "zkskeleton", "version": 1, "bones": [{"name": "root"}],
+  "slots": [{"name": "a", "bone": "root", "attachment": "square"}, {"name": "b", "bone": "root", "attachment": "tri"}],
+  "skins": [{"name": "default", "attachments": {
+    "a": {"square": {"type": "boundingbox", "vertices": [0, 0, 10, 0, 10, 10, 0, 10]}},
+    "b": {"tri": {"type": "boundingbox", "vertices": [20, 0, 30, 0, 20, 10]}}}}]})";
+
+class SkeletonCollision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(32, 32));
+        Skeleton_SetYDown(true);
+        zkdata::SkeletonSpriteEntry e;
+        e.json = kHitJson;
+        e.atlas = kAtlas;
+        e.png = OnePixelPng();
+        e.textureWidth = e.textureHeight = 8;
+        zkdata::DataFileWriter w;
+        const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+        w.StringPoolChunk();
+        bytes = w.Finish();
+        DataView v;
+        v.base = bytes.data();
+        v.size = bytes.size();
+        ASSERT_TRUE(sprite.LoadFromChunk(v, at, 2));
+        inst = std::make_unique<SkeletonAnimationInstance>(*sprite.skeleton);
+    }
+    void TearDown() override { Skeleton_SetYDown(false); }
+    rig::EngineRig r{GR_Backend::Recording};
+    std::vector<uint8_t> bytes;
+    CSprite sprite;
+    std::unique_ptr<SkeletonAnimationInstance> inst;
+    const SkeletonAnimationInstance::Placement at{0, 100, 100, 1, 1, 0};
+};
+
+TEST_F(SkeletonCollision, PointsLinesRectanglesAndEllipses) {
+    struct Point {
+        float x, y;
+        bool hit;
+    };
+    for (const Point& p : {Point{105, 95, true}, Point{115, 95, false}, Point{121, 98, true}, Point{128, 92, false}})
+        EXPECT_EQ(inst->CollidePoint(at, p.x, p.y), p.hit) << p.x << "," << p.y;
+    struct Box {
+        float x1, y1, x2, y2;
+        bool hit;
+        const char* what;
+    };
+    for (const Box& b : {Box{95, 95, 105, 95, true, "across the square's edge"},
+                         Box{102, 92, 108, 98, false, "inside the square"},
+                         Box{90, 80, 140, 80, false, "above both"}})
+        EXPECT_EQ(inst->CollideLine(at, b.x1, b.y1, b.x2, b.y2), b.hit) << b.what;
+    for (const Box& b : {Box{80, 58, 160, 120, false, "encloses both, its diagonal passing them"},
+                         Box{105, 95, 125, 115, true, "the diagonal leaves the square"},
+                         Box{102, 92, 108, 98, false, "inside the square"}})
+        EXPECT_EQ(inst->CollideRect(at, b.x1, b.y1, b.x2, b.y2), b.hit) << b.what;
+    struct Ellipse {
+        int l, t, r, b;
+        bool hit;
+        const char* what;
+    };
+    for (const Ellipse& e : {Ellipse{98, 92, 102, 98, true, "over the square's edge"},
+                             Ellipse{105, 80, 105, 110, true, "zero width through the square"},
+                             Ellipse{115, 80, 115, 110, false, "zero width between them"},
+                             Ellipse{80, 95, 130, 95, true, "zero height through both"},
+                             Ellipse{140, 90, 150, 100, false, "beside both"}})
+        EXPECT_EQ(inst->CollideEllipse(at, e.l, e.t, e.r, e.b), e.hit) << e.what;
+    int box[4];
+    ASSERT_TRUE(inst->GetBoundingBox(0, 100, 100, 1, 1, 0, box));
+    EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}), (std::vector<int>{100, 90, 130, 100}));
+}
+
+TEST_F(SkeletonCollision, TurnedAndMirroredPlacementsFollowThePolygons) {
+    const SkeletonAnimationInstance::Placement turned{0, 100, 100, -1, 1, 30};
+    // Every point of a grid against the posed polygons themselves.
+    int hits = 0;
+    for (int y = 70; y <= 110; y += 3)
+        for (int x = 60; x <= 140; x += 3) {
+            const bool got = inst->CollidePoint(turned, static_cast<float>(x), static_cast<float>(y));
+            bool direct = false;
+            for (const SkeletonBounds::Polygon& p : inst->Bounds().Polygons()) {
+                const size_t n = p.points.size() / 2;
+                bool in = false;
+                for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                    const float xi = p.points[2 * i], yi = p.points[2 * i + 1], xj = p.points[2 * j], yj = p.points[2 * j + 1];
+                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+                }
+                direct = direct || in;
+            }
+            EXPECT_EQ(got, direct) << x << "," << y;
+            hits += got;
+        }
+    EXPECT_GT(hits, 5);
+    EXPECT_LT(inst->Bounds().minX, 80.0f) << "the triangle mirrored to the left of x";
+}
+
+TEST_F(SkeletonCollision, AgainstSpritesAndOtherSkeletons) {
+    CSprite solid;
+    solid.width = solid.height = 10;
+    solid.frameCount = 1;
+    solid.precise = false;
+    EXPECT_TRUE(inst->CollideSprite(at, solid, 100, 90, 109, 99, 0, 100, 90, 1, 1, 0));
+    EXPECT_FALSE(inst->CollideSprite(at, solid, 140, 140, 149, 149, 0, 140, 140, 1, 1, 0));
+    CSprite none;
+    EXPECT_FALSE(inst->CollideSprite(at, none, 100, 90, 109, 99, 0, 100, 90, 1, 1, 0)) << "no frames";
+
+    SkeletonAnimationInstance other(*sprite.skeleton);
+    EXPECT_TRUE(inst->CollideSkeleton(at, other, {0, 105, 105, 1, 1, 0}));
+    EXPECT_FALSE(inst->CollideSkeleton(at, other, {0, 300, 300, 1, 1, 0}));
 }
 
 }  // namespace
