@@ -15,6 +15,7 @@ class IBitmapLoader;
 class TBitmap;
 struct CVectorData;
 class CSkeletonSprite;
+class CSkeletonInstance;
 struct VectorGradientStop;
 struct VectorFrameItem;
 struct VectorItem;
@@ -155,6 +156,29 @@ public:
     void DrawShapeString() const {}
     // The shape's triangles into the batch (Animation_VectorShape.cpp); the number of triangles made.
     int DrawSWFShape(const VectorItem& shape, const VectorShapeDraw& draw) const;
+
+    // ---- Skeleton sprites: the skeleton animations of instances (made by the animation subsystem,
+    // Files/Animation/). A new one for an instance of this skeleton sprite, or null.
+    CSkeletonInstance* CreateSkeletonInstance();
+    static void DestroySkeletonInstance(CSkeletonInstance* skeleton);
+    // An instance's skeleton animation posed at a placement, tested against its bounding polygons.
+    struct SkeletonPlace {
+        int frame;
+        float x, y, xscale, yscale, angle;
+    };
+    // The posed polygons' box (min and max + 0.5, truncated); false without polygons.
+    static bool SkeletonBox(CSkeletonInstance* skeleton, const SkeletonPlace& at, int out[4]);
+    static bool SkeletonCollidePoint(CSkeletonInstance* skeleton, const SkeletonPlace& at, float px, float py);
+    static bool SkeletonCollideLine(CSkeletonInstance* skeleton, const SkeletonPlace& at, float x1, float y1, float x2,
+                                    float y2);
+    static bool SkeletonCollideRect(CSkeletonInstance* skeleton, const SkeletonPlace& at, float x1, float y1, float x2,
+                                    float y2);
+    static bool SkeletonCollideEllipse(CSkeletonInstance* skeleton, const SkeletonPlace& at, int left, int top,
+                                       int right, int bottom);
+    static bool SkeletonCollideSprite(CSkeletonInstance* skeleton, const SkeletonPlace& at, CSprite& other,
+                                      const IntRect& rect, const SkeletonPlace& otherAt);
+    static bool SkeletonCollideSkeleton(CSkeletonInstance* skeleton, const SkeletonPlace& at, CSkeletonInstance* other,
+                                        const SkeletonPlace& otherAt);
     // The frame's texture page entry, or null (frame wrapped as for drawing).
     TexturePageEntry* FrameEntry(int frame) const;
 

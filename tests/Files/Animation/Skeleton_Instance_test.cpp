@@ -16,6 +16,7 @@
 #include "Animation/Skeleton_Atlas.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "Object/Instance.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
@@ -423,6 +424,52 @@ TEST_F(SkeletonCollision, AgainstSpritesAndOtherSkeletons) {
     SkeletonAnimationInstance other(*sprite.skeleton);
     EXPECT_TRUE(inst->CollideSkeleton(at, other, {0, 105, 105, 1, 1, 0}));
     EXPECT_FALSE(inst->CollideSkeleton(at, other, {0, 300, 300, 1, 1, 0}));
+}
+
+// Instances make their skeleton animation on first use, free it when the sprite changes and when
+// they go (LSan watches), and collide through their polygons.
+TEST_F(SkeletonCollision, InstancesOwnTheirSkeletonAndCollideThroughIt) {
+    Sprite_Init();
+    auto* skeletal = new CSprite;
+    DataView v;
+    v.base = bytes.data();
+    v.size = bytes.size();
+    zkdata::SkeletonSpriteEntry e;
+    e.json = kHitJson;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at2 = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    v.base = kept.data();
+    v.size = kept.size();
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at2, 2));
+    skeletal->precise = true;
+    const int index = Sprite_AddRecord(skeletal);
+    auto* plain = new CSprite;
+    plain->name = "spr_plain";
+    const int other = Sprite_AddRecord(plain);
+    {
+        CInstance i(100, 100, 100001, -1, false);
+        i.SetMaskIndex(-1);
+        i.SetSpriteIndex(index);
+        ASSERT_NE(i.skeleton, nullptr) << "made on first use";
+        EXPECT_TRUE(i.CollisionPoint(105, 95, true));
+        EXPECT_TRUE(i.CollisionPoint(121, 98, true));
+        EXPECT_FALSE(i.CollisionPoint(115, 95, true)) << "between the polygons, inside the box";
+        EXPECT_EQ((std::vector<int>{i.bbox_left, i.bbox_top, i.bbox_right, i.bbox_bottom}),
+                  (std::vector<int>{100, 90, 130, 100}));
+        EXPECT_TRUE(i.CollisionRectangle(105, 95, 125, 115, true));
+        EXPECT_FALSE(i.CollisionRectangle(112, 92, 118, 99, true));
+        i.SetSpriteIndex(other);
+        EXPECT_EQ(i.skeleton, nullptr) << "freed with the sprite change";
+        i.SetSpriteIndex(index);
+        ASSERT_NE(i.skeleton, nullptr);
+    }  // and freed when the instance goes
+    Sprite_Free();
 }
 
 }  // namespace
