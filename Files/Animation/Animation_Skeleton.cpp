@@ -15,6 +15,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
@@ -305,6 +306,16 @@ void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x,
 
 void CSkeletonSprite::DrawFrame(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                                 float alpha) {
+    // The instance being drawn poses its own skeleton, with its animation update event.
+    CInstance* drawn = g_GRFrame.drawnInstance;
+    SkeletonAnimationInstance* own = drawn != nullptr ? dynamic_cast<SkeletonAnimationInstance*>(drawn->GetSkeleton()) : nullptr;
+    if (own != nullptr && own->Sprite() == this && IsValid()) {
+        Skeleton_SetYDown(true);
+        own->Pose(frame, x, y, xscale, yscale, angle, drawn);
+        DrawSkeleton(own->GetSkeleton(), colour, alpha);
+        if (own->DrawCollision()) DrawBounds(own->Bounds());
+        return;
+    }
     Draw(nullptr, nullptr, static_cast<float>(frame), x, y, xscale, yscale, angle, colour, alpha, nullptr);
 }
 

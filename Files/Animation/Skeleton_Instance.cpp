@@ -9,7 +9,9 @@
 #include "Animation/Skeleton_Atlas.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
+#include "IO/IO_Gesture.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Services/Console.h"
 #include "Sprite/Sprite_Class.h"
@@ -19,6 +21,8 @@
 namespace {
 
 int (*g_speedSource)() = nullptr;
+void (*g_perform)(CInstance*, int) = nullptr;
+constexpr int kAnimationUpdateEvent = 58, kAnimationEventEvent = 59;
 
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 
@@ -36,6 +40,7 @@ bool MapNumber(CDS_Map* map, const char* key, float* out) {
 }  // namespace
 
 void Skeleton_SetGameSpeedSource(int (*source)()) { g_speedSource = source; }
+void Skeleton_SetEventPerformer(void (*perform)(CInstance*, int)) { g_perform = perform; }
 int Skeleton_GameSpeed() { return g_speedSource != nullptr ? g_speedSource() : 30; }
 
 SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite)
@@ -45,6 +50,7 @@ SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite)
     m_setupScaleY = m_data->bones[0].scaleY;
     m_stateData = std::make_unique<SkeletonStateData>(*m_data);
     m_state = std::make_unique<SkeletonState>(*m_stateData);
+    m_state->listener = [this](int track, const SkeletonEventKey& key) { OnAnimationEvent(track, key); };
     if (!m_data->animations.empty()) {
         m_state->SetAnimation(0, 0, true);
         m_track0 = 0;
@@ -314,12 +320,37 @@ bool SkeletonAnimationInstance::GetBounds(int index, const char** name, int* cou
     return true;
 }
 
-void SkeletonAnimationInstance::Pose(int frame, float x, float y, float xscale, float yscale, float angle) {
+void SkeletonAnimationInstance::OnAnimationEvent(int track, const SkeletonEventKey& key) {
+    CInstance* drawn = g_GRFrame.drawnInstance;
+    if (drawn == nullptr || g_perform == nullptr) return;
+    const SkeletonEventData& e = m_data->events[static_cast<size_t>(key.event)];
+    const int map = DS_CreateMapFromPairs(5, "name", 0.0, e.name.c_str(), "track", static_cast<double>(track), nullptr,
+                                          "integer", static_cast<double>(key.intValue), nullptr, "float",
+                                          static_cast<double>(key.floatValue), nullptr, "string", 0.0,
+                                          key.stringValue.c_str());
+    const int saved = Gesture_EventData();
+    Gesture_SetEventData(map);
+    g_perform(drawn, kAnimationEventEvent);
+    DS_DestroyMap(map);
+    Gesture_SetEventData(saved);
+}
+
+void SkeletonAnimationInstance::Pose(int frame, float x, float y, float xscale, float yscale, float angle,
+                                     CInstance* instance) {
     const float sx = std::fabs(xscale * m_setupScaleX), sy = std::fabs(yscale * m_setupScaleY);
     SkeletonBone& root = m_skeleton->Bones()[0];
     const bool changed = m_dirty || frame != m_frame || x != m_skeleton->x || y != m_skeleton->y || sx != root.scaleX ||
                          sy != root.scaleY || angle != root.rotation;
-    if (!changed) return;
+    if (!changed && instance == nullptr) return;
+    if (changed) PoseChanged(frame, x, y, xscale, yscale, angle, sx, sy);
+    if (instance != nullptr && g_perform != nullptr) g_perform(instance, kAnimationUpdateEvent);
+    m_skeleton->UpdateWorldTransform();
+    m_bounds.Update(*m_skeleton);
+}
+
+void SkeletonAnimationInstance::PoseChanged(int frame, float x, float y, float xscale, float yscale, float angle,
+                                            float sx, float sy) {
+    SkeletonBone& root = m_skeleton->Bones()[0];
     const int frames = GetTrackFrames(0);
     if (frames > 0) {
         const int a = frame % frames, m = m_frame % frames;
@@ -339,8 +370,6 @@ void SkeletonAnimationInstance::Pose(int frame, float x, float y, float xscale, 
     root.scaleY = sy;
     root.rotation = angle;
     m_dirty = false;
-    m_skeleton->UpdateWorldTransform();
-    m_bounds.Update(*m_skeleton);
 }
 
 bool SkeletonAnimationInstance::GetBoundingBox(int frame, float x, float y, float xscale, float yscale, float angle,

@@ -14,6 +14,10 @@ class CSprite;
 // room and frame-timer owners install the source at start-up.
 void Skeleton_SetGameSpeedSource(int (*source)());
 int Skeleton_GameSpeed();
+// Runs an instance's other event `number` (58 animation update, 59 animation event); installed by
+// the event owner at start-up, nothing runs until then.
+void Skeleton_SetEventPerformer(void (*perform)(CInstance* instance, int number));
+
 
 class SkeletonAnimationInstance final : public CSkeletonInstance {
 public:
@@ -55,7 +59,9 @@ public:
     // root turned by the angle; the animation state moves on by the frames since the last pose
     // (a step from the last frame to the first counts as one forward). Nothing is recomputed when
     // nothing changed.
-    void Pose(int frame, float x, float y, float xscale, float yscale, float angle);
+    // With an instance, its animation update event runs before the world transforms, where scripts
+    // may move bones.
+    void Pose(int frame, float x, float y, float xscale, float yscale, float angle, CInstance* instance = nullptr);
 
     // The placed skeleton's box for the instance's bounding box: min and max each + 0.5, truncated
     // (left, top, right, bottom); false when the last bounds held no polygon.
@@ -78,11 +84,16 @@ public:
                        float sx, float sy, float sxscale, float syscale, float sangle);
 
     Skeleton& GetSkeleton() { return *m_skeleton; }
+    const CSkeletonSprite* Sprite() const { return m_sprite; }
     const SkeletonBounds& Bounds() const { return m_bounds; }
     bool DrawCollision() const { return m_drawCollision; }
 
 private:
     float FramesOf(const SkeletonAnimationData& anim) const;
+    // A user event key while an instance is drawn: event_data names a map of it for the instance's
+    // animation event.
+    void OnAnimationEvent(int track, const SkeletonEventKey& key);
+    void PoseChanged(int frame, float x, float y, float xscale, float yscale, float angle, float sx, float sy);
     const SkeletonAttachment* FindMade(const std::string& name) const;
 
     CSkeletonSprite* m_sprite;

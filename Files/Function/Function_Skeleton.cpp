@@ -10,7 +10,9 @@
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Result.h"
 #include "Object/Instance.h"
+#include "Object/Object_Class.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_Event.h"
 #include "Room/Room_Main.h"
 #include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
@@ -336,7 +338,11 @@ static int SkeletonGameSpeed() {
     return g_RunRoom != nullptr ? g_RunRoom->speed : 30;
 }
 
+// The animation update (58) and animation event (59) other events of an instance.
+static void SkeletonEvent(CInstance* instance, int number) { Instance_PerformEvent(instance, instance, EVENT_OTHER, number); }
+
 void Function_Graphics_AddSkeletons() {
     Function_AddRows(kEntries, 1);
     Skeleton_SetGameSpeedSource(SkeletonGameSpeed);
+    Skeleton_SetEventPerformer(SkeletonEvent);
 }

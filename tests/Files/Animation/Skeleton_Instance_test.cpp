@@ -16,6 +16,8 @@
 #include "Animation/Skeleton_Atlas.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "Graphics_API/GR_Frame.h"
+#include "IO/IO_Gesture.h"
 #include "Object/Instance.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -469,6 +471,94 @@ TEST_F(SkeletonCollision, InstancesOwnTheirSkeletonAndCollideThroughIt) {
         i.SetSpriteIndex(index);
         ASSERT_NE(i.skeleton, nullptr);
     }  // and freed when the instance goes
+    Sprite_Free();
+}
+
+// Events while an instance is drawn: the animation update event runs before the world transforms
+// (a bone moved there moves that frame's vertices), and a user event key runs the animation event
+// with event_data naming a map of the key, gone afterwards.
+struct Seen {
+    std::vector<int> numbers;
+    std::vector<std::string> map;  // name, track, integer, float, string as texts
+    int mapIndex = -1;
+    int boneMap = -1;
+    SkeletonAnimationInstance* skeleton = nullptr;
+};
+Seen g_seen;
+
+std::string Entry(CDS_Map* m, const char* key) {
+    RValue k = RValue_MakeReal(0);
+    RValue_SetString(&k, key);
+    const RValue* v = m->Find(&k);
+    RValue_Free(&k);
+    if (v == nullptr) return "<none>";
+    const char* t = RValue_GetCString(v);
+    return t ? std::string(t) : std::to_string(v->val);
+}
+
+void RecordEvent(CInstance*, int number) {
+    g_seen.numbers.push_back(number);
+    if (number == 58 && g_seen.boneMap >= 0) g_seen.skeleton->SetBoneState("arm", g_seen.boneMap);
+    if (number != 59) return;
+    g_seen.mapIndex = Gesture_EventData();
+    CDS_Map* m = DS_FindMap(g_seen.mapIndex);
+    if (m == nullptr) return;
+    for (const char* key : {"name", "track", "integer", "float", "string"}) g_seen.map.push_back(Entry(m, key));
+}
+
+TEST_F(SkeletonInstanceTest, EventsOfTheDrawnInstance) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "events": [{"name": "step", "int": 3, "float": 0.25, "string": "left"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v;
+    v.base = kept.data();
+    v.size = kept.size();
+    Sprite_Init();
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int index = Sprite_AddRecord(skeletal);
+    Skeleton_SetEventPerformer(RecordEvent);
+    g_seen = Seen{};
+    {
+        CInstance i(0, 0, 100002, -1, false);
+        i.SetSpriteIndex(index);
+        auto* own = dynamic_cast<SkeletonAnimationInstance*>(i.GetSkeleton());
+        ASSERT_NE(own, nullptr);
+        g_seen.skeleton = own;
+        g_GRFrame.drawnInstance = &i;
+        skeletal->skeleton->DrawFrame(40, 10, 10, 1, 1, 0, 0xFFFFFF, 1);  // 0 to 40 of 60 frames passes 0.5 s
+        EXPECT_EQ(g_seen.numbers, (std::vector<int>{59, 58})) << "the event key while posing, then the update";
+        EXPECT_EQ(g_seen.map, (std::vector<std::string>{"step", std::to_string(0.0), std::to_string(3.0),
+                                                         std::to_string(0.25), "left"}));
+        EXPECT_EQ(Gesture_EventData(), -1);
+        EXPECT_EQ(DS_FindMap(g_seen.mapIndex), nullptr) << "the map is gone after the event";
+        const std::vector<BatchVertex> before = rig::DrawnVertices(r.Recording());
+        ASSERT_EQ(before.size(), 6u);
+
+        // A bone moved in the update event moves this frame's vertices.
+        g_seen.boneMap = DS_CreateMap();
+        DS_FindMap(g_seen.boneMap)->AddEntry("x", 13, nullptr);
+        skeletal->skeleton->DrawFrame(41, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+        const std::vector<BatchVertex> after = rig::DrawnVertices(r.Recording());
+        ASSERT_EQ(after.size(), 6u);
+        EXPECT_NEAR(after[0].x - before[0].x, 10.0f, 1e-3) << "the arm 10 further out";
+        g_GRFrame.drawnInstance = nullptr;
+    }
+    Skeleton_SetEventPerformer(nullptr);
     Sprite_Free();
 }
 
