@@ -288,10 +288,25 @@ void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float 
     DrawSkeleton(s.GetSkeleton(), colour, alpha);
 }
 
-void CSkeletonSprite::DrawInstance(CSkeletonInstance*, const char* animation, const char* skin, float frame, float x,
-                                   float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) {
-    // Copying another instance's skeleton is not built: its sprite's pose is drawn.
-    Draw(animation, skin, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr);
+void CSkeletonSprite::DrawInstance(CSkeletonInstance* other, const char* animation, const char* skin, float frame,
+                                   float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                                   float alpha) {
+    auto* source = dynamic_cast<SkeletonAnimationInstance*>(other);
+    if (!IsValid() || source == nullptr || source->Sprite() != this) return;
+    Skeleton_SetYDown(true);
+    SkeletonAnimationInstance copy(*this);
+    copy.CopyFrom(*source);
+    copy.SetAnimation(animation);
+    copy.SetSkin(skin);
+    copy.Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    // Slots follow the other skeleton: empty where it is empty, else its attachment among the ones
+    // made from sprites (kept as they are when there is none of that name).
+    const std::vector<SkeletonSlot>& theirs = source->GetSkeleton().Slots();
+    for (size_t i = 0; i < theirs.size(); ++i) {
+        if (theirs[i].attachment == nullptr) copy.GetSkeleton().Slots()[i].attachment = nullptr;
+        else copy.SetMadeAttachment(static_cast<int>(i), theirs[i].attachment->name);
+    }
+    DrawSkeleton(copy.GetSkeleton(), colour, alpha);
 }
 
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,

@@ -471,3 +471,41 @@ bool SkeletonAnimationInstance::CollideSprite(const Placement& at, CSprite& spri
         }
     return false;
 }
+
+bool SkeletonAnimationInstance::SetMadeAttachment(int slot, const std::string& name) {
+    if (slot < 0 || static_cast<size_t>(slot) >= m_skeleton->Slots().size()) return false;
+    const SkeletonAttachment* a = FindMade(name);
+    if (a == nullptr) return false;
+    m_skeleton->Slots()[static_cast<size_t>(slot)].attachment = a;
+    return true;
+}
+
+void SkeletonAnimationInstance::CopyFrom(const SkeletonAnimationInstance& source) {
+    if (source.m_track0 >= 0)
+        for (int t = 0; t < source.m_state->TrackCount(); ++t)
+            m_state->SetAnimation(0, source.m_track0, true);
+    const int skin = source.m_skeleton->Skin();
+    SetSkin(skin >= 0 ? m_data->skins[static_cast<size_t>(skin)].name.c_str() : "");
+    for (const std::unique_ptr<Made>& m : source.m_made) {
+        if (m->attachment.kind != SkeletonAttachmentKind::Region) continue;
+        auto made = std::make_unique<Made>();
+        made->atlas = std::make_unique<SkeletonAtlas>();
+        const SkeletonAtlasPage& page = m->atlas->Pages()[0];
+        const SkeletonAtlasRegion& region = m->atlas->Regions()[0];
+        const int p = made->atlas->AddPage(page.name, page.width, page.height, page.texture);
+        made->atlas->AddRegion(region.name, p, region.x, region.y, region.width, region.height, region.rotated);
+        made->attachment = m->attachment;
+        made->attachment.atlas = made->atlas.get();
+        m_made.push_back(std::move(made));
+    }
+    for (size_t i = 0; i < m_skeleton->Slots().size(); ++i) {
+        const SkeletonAttachment* a = source.m_skeleton->Slots()[i].attachment;
+        SetAttachment(m_data->slots[i].name.c_str(), a != nullptr ? a->name.c_str() : nullptr);
+    }
+    for (const SkeletonStateData::Mix& mix : source.m_stateData->Mixes())
+        m_stateData->SetMix(m_data->animations[static_cast<size_t>(mix.from)].name,
+                            m_data->animations[static_cast<size_t>(mix.to)].name, mix.duration);
+    m_drawCollision = source.m_drawCollision;
+    const SkeletonBone& root = source.m_skeleton->Bones()[0];
+    Pose(source.m_frame, source.m_skeleton->x, source.m_skeleton->y, root.scaleX, root.scaleY, root.rotation);
+}

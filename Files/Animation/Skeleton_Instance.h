@@ -53,6 +53,12 @@ public:
 
     // The seconds a track has played (0 for a track without an animation).
     float GetTrackTime(int track) const;
+    // Becomes a copy of another animation of the same sprite's data: its track-0 animation, skin,
+    // attachments made from sprites, every slot's attachment by name, mixes and draw-collision flag,
+    // posed at its frame and place (root scale and rotation; its flips are not carried over).
+    void CopyFrom(const SkeletonAnimationInstance& source);
+    // Only among the attachments made from sprites; false (the slot unchanged) when none has the name.
+    bool SetMadeAttachment(int slot, const std::string& name);
     // Frames of a track's animation; 0 for a track without one.
     int GetTrackFrames(int track) const;
     // Poses the skeleton at frame n placed at (x, y) with the scales (negative ones flip) and the

@@ -224,6 +224,19 @@ TEST_F(SkeletonInstanceTest, AttachmentsMadeFromSpriteFrames) {
     const SkeletonAtlasRegion& region = a->atlas->Regions()[static_cast<size_t>(a->region)];
     EXPECT_FLOAT_EQ(region.u, 0.25f);
     EXPECT_FLOAT_EQ(region.v2, 10.0f / 16.0f);
+
+    // draw_skeleton_instance draws a copy that follows this skeleton's slots: the made attachment on
+    // its page, and nothing once the slot is emptied.
+    rig::DrawnVertices(r.Recording());
+    sprite.skeleton->DrawInstance(inst.get(), nullptr, nullptr, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    std::vector<BatchVertex> v = rig::DrawnVertices(r.Recording());
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_FLOAT_EQ(v[0].u, 0.25f) << "corner 2 (top-left) of the made region";
+    EXPECT_FLOAT_EQ(v[0].v, 2.0f / 16.0f);
+    EXPECT_FLOAT_EQ(v[1].u, 10.0f / 16.0f);
+    inst->SetAttachment("body", nullptr);
+    sprite.skeleton->DrawInstance(inst.get(), nullptr, nullptr, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_TRUE(rig::DrawnVertices(r.Recording()).empty());
     Sprite_Free();
 }
 
