@@ -127,13 +127,21 @@ TEST(FuzzCorpus, SpriteAndBackgroundEntriesFromDamagedData) {
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ResourceEntry(input.data(), input.size()), 0);
 }
 
+// The skeleton fixtures tools/skeleton/make_skeleton.py writes.
+std::vector<uint8_t> SkeletonFixture(const std::string& name) {
+    std::ifstream in(std::string(ZK_SKELETON_DATA) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(FuzzCorpus, SkeletonAtlasTextsFromDamagedData) {
     const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
     std::vector<std::vector<uint8_t>> corpus = {
+        SkeletonFixture("chain.atlas"),
         bytes("zkatlas 1\npage a.png 64 64\nregion head 0 0 0 32 32 0\nregion arm 0 32 0 16 32 1\n"
               "page b.png 16 16\npage c.png 8 8\nregion dot 2 0 0 8 8 0\n"),
         bytes("zkatlas 1\r\n# comment\r\npage \t x.png 16384 16384\r\nregion r 0 16383 0 1 16384 0\r\n"),
     };
+    ASSERT_FALSE(corpus[0].empty());
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonAtlas(input.data(), input.size()), 0);
@@ -141,7 +149,7 @@ TEST(FuzzCorpus, SkeletonAtlasTextsFromDamagedData) {
 
 TEST(FuzzCorpus, SkeletonJsonTextsFromDamagedData) {
     const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
-    std::vector<std::vector<uint8_t>> corpus = {bytes(R"({"format": "zkskeleton", "version": 1,
+    std::vector<std::vector<uint8_t>> corpus = {SkeletonFixture("chain.json"), bytes(R"({"format": "zkskeleton", "version": 1,
       "bones": [{"name": "root"}, {"name": "body", "parent": "root", "rotation": 90}],
       "slots": [{"name": "torso", "bone": "body", "color": [1, 0.5, 0.25, 1], "attachment": "head"}],
       "skins": [{"name": "default", "attachments": {"torso": {"head": {"x": 3},

@@ -570,6 +570,18 @@ TEST_F(SkeletonInstanceTest, EventsOfTheDrawnInstance) {
         ASSERT_EQ(after.size(), 6u);
         EXPECT_NEAR(after[0].x - before[0].x, 10.0f, 1e-3) << "the arm 10 further out";
         g_GRFrame.drawnInstance = nullptr;
+        g_seen.boneMap = -1;
+
+        // draw_skeleton with the instance poses its own skeleton, keeping the moved bone; without an
+        // instance a temporary one in the setup pose is drawn (and freed: LSan watches).
+        skeletal->skeleton->Draw(nullptr, nullptr, 41, 10, 10, 1, 1, 0, 0xFFFFFF, 1, &i);
+        const std::vector<BatchVertex> ownDrawn = rig::DrawnVertices(r.Recording());
+        ASSERT_EQ(ownDrawn.size(), 6u);
+        EXPECT_NEAR(ownDrawn[0].x, after[0].x, 1e-3);
+        skeletal->skeleton->Draw(nullptr, nullptr, 41, 10, 10, 1, 1, 0, 0xFFFFFF, 1, nullptr);
+        const std::vector<BatchVertex> temporary = rig::DrawnVertices(r.Recording());
+        ASSERT_EQ(temporary.size(), 6u);
+        EXPECT_NEAR(temporary[0].x, before[0].x, 1e-3);
     }
     Skeleton_SetEventPerformer(nullptr);
     Sprite_Free();
