@@ -8,6 +8,7 @@
 
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/VectorSpriteWriter.h"
 #include "images/ImageSamples.h"
 #include "vmasm/VmAsm.h"
 
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     }
     Write(std::string(argv[1]) + "/sample_audio.win", zkdata::SampleGame(16, 2, true));
     Write(std::string(argv[1]) + "/resources.win", ResourceShapes());
+    int vector = 0;  // SPRT records of vector sprites, for the entry target
+    for (const std::vector<uint8_t>& seed : zkdata::VectorSpriteSeeds())
+        Write(std::string(argv[1]) + "/vector_sprite" + std::to_string(vector++), seed);
     Write(std::string(argv[1]) + "/audio_groups.win", AudioGroupShapes());
     Write(std::string(argv[1]) + "/options_new.win", OptionShapes(true));
     Write(std::string(argv[1]) + "/options_old.win", OptionShapes(false));

@@ -1,21 +1,49 @@
 #pragma once
 // Skeleton sprites: a skeleton animation drawn in place of frames, and the skeleton animation an
-// instance of a skeleton sprite owns. The skeleton runtime is not built yet: loading answers false,
-// nothing draws, no list gets names, and no instance is given a skeleton animation.
+// instance of a skeleton sprite owns. The sprite loads its atlas and skeleton data from files or the
+// game data, lists their names and draws posed skeletons; instances are not given skeleton animations
+// of their own yet, so draws use a temporary one.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CInstance;
 class CSkeletonInstance;
+class Skeleton;
+class SkeletonAtlas;
+class SkeletonBounds;
+struct SkeletonData;
+
+// The texts of a skeleton stored in the game data are scrambled: each byte has a running 8-bit key
+// added, the key starting at this seed and becoming key × (key + 1) mod 256 after every byte.
+constexpr uint8_t kSkeletonScrambleSeed = 0x5A;
+// Undoes (or, with `scramble`, does) the scrambling of `n` bytes in place.
+void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble);
 
 class CSkeletonSprite {
 public:
-    // The SPRT entry's skeleton body: the JSON and atlas texts, three words taken as they are, and
-    // the texture data (`dataSize` bytes).
+    CSkeletonSprite();
+    ~CSkeletonSprite();
+    CSkeletonSprite(const CSkeletonSprite&) = delete;
+    CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
+
+    // The SPRT entry's skeleton body: the JSON and atlas texts (scrambled), the texture's byte count,
+    // width and height, and the texture data (`dataSize` bytes, a PNG). Prints nothing.
     bool LoadFromData(const char* json, size_t jsonSize, const char* atlas, size_t atlasSize, const uint32_t words[3],
                       const uint8_t* data, size_t dataSize);
-    // A skeleton JSON file with its atlas beside it.
-    bool LoadFromFile(const char* path);
+    // A skeleton JSON file with its atlas beside it: "<folder><name>.atlas" and "<folder><name>.json"
+    // from the path's folder and the name before its extension.
+    bool LoadFromPath(const char* path);
+    // Both files from the save area, else the game's folder, with the console lines of a load.
+    bool LoadFromFiles(const char* name, const char* folder);
+    // Atlas and skeleton data both read.
+    bool IsValid() const { return m_atlas != nullptr && m_data != nullptr; }
+    // Frees the skeleton data, then the atlas and its pages.
+    void Free();
+    const SkeletonAtlas* Atlas() const { return m_atlas.get(); }
+    const SkeletonData* Data() const { return m_data.get(); }
+    // The setup values scripts may change (skeleton_bone_data_set).
+    SkeletonData* MutableData() { return m_data.get(); }
     void DrawFrame(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 
     // Poses and draws: by frame (with the calling instance, whose own skeleton state is used when it
@@ -33,6 +61,16 @@ public:
     void ListAnimations(int list);
     void ListSkins(int list);
     void ListSlots(int list);
+
+    // A posed skeleton into the batch: regions as six vertices (corners 2, 3, 4 and 4, 1, 2), meshes one
+    // vertex per triangle index, coloured by slot × skeleton × colour and alpha.
+    void DrawSkeleton(const Skeleton& skeleton, uint32_t colour, float alpha) const;
+    // The box and every polygon's outline in the current colour.
+    void DrawBounds(const SkeletonBounds& bounds) const;
+
+private:
+    std::unique_ptr<SkeletonAtlas> m_atlas;
+    std::unique_ptr<SkeletonData> m_data;
 };
 
 // The skeleton animation of one instance: tracks, mixes, skin, slot attachments, bones and the

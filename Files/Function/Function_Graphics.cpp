@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Animation/Animation_Vector.h"
 #include "Background/Background_Class.h"
 #include "Background/Background_Main.h"
 #include "Code/Code_ArgGetters.h"
@@ -51,10 +52,8 @@ namespace {
 // The family's own settings.
 struct GraphicsSettings {
     uint8_t timingByte;   // 1 for timing method 0, 0 for method 1
-    bool swfAA;
-    float swfAALevel;
 };
-GraphicsSettings g_settings{0, false, 1.0f};
+GraphicsSettings g_settings{0};
 
 #define F(name) void name(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 // Arguments by position; one the call did not pass reads as the reader's fallback.
@@ -520,21 +519,25 @@ F(F_DrawTextExtTransformedColour) {
 
 // ---------------------------------------------------------------- vector shapes
 
-// Vector sprites have no shape hit test or shape drawing here yet: a point never hits a shape and
-// the shape draws draw nothing.
+// The shape built-ins read their arguments and hand them to the sprite.
 F(F_CollisionShape) {
-    if (!Sprite_Find(A_I(0))) return Error_Report(kNoSprite, false);
+    CSprite* s = DrawableSprite(A_I(0));
+    if (!s) return;
+    // Arguments: sprite, id, x, y, xscale, yscale, angle, px, py.
+    const bool hit = s->ShapeCollision(A_I(1), A_F(2), A_F(3), A_F(6), A_F(4), A_F(5), A_F(7), A_F(8));
     RValue_Free(&result);
-    result = RValue_MakeBool(false);
+    result = RValue_MakeBool(hit);
 }
-F(F_DrawShape) {}
-F(F_DrawShapeString) {}
-F(F_DrawEnableSwfAA) { g_settings.swfAA = A_B(0); }
-F(F_DrawSetSwfAALevel) {
-    const float level = A_F(0);
-    g_settings.swfAALevel = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
+F(F_DrawShape) {
+    if (CSprite* s = DrawableSprite(A_I(0)))
+        s->DrawShape(A_I(1), A_I(2), A_I(3), A_F(4), A_F(5), A_F(6), A_F(7), A_F(8), A_U(9), A_U(10), A_F(11));
 }
-F(F_DrawGetSwfAALevel) { SetNumber(result, g_settings.swfAALevel); }
+F(F_DrawShapeString) {
+    if (CSprite* s = DrawableSprite(A_I(0))) s->DrawShapeString();
+}
+F(F_DrawEnableSwfAA) { Vector_SetAntiAlias(A_B(0)); }
+F(F_DrawSetSwfAALevel) { Vector_SetAntiAliasLevel(A_F(0)); }
+F(F_DrawGetSwfAALevel) { SetNumber(result, Vector_GetAntiAliasLevel()); }
 
 // ---------------------------------------------------------------- sprites
 
@@ -885,8 +888,8 @@ const Row kTexturesAndDraws[] = {
     {"collision_shape", F_CollisionShape, 9},
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite_, 4},
-    {"draw_shape", F_DrawShape, 11},
-    {"draw_shape_string", F_DrawShapeString, 10},
+    {"draw_shape", F_DrawShape, 12},
+    {"draw_shape_string", F_DrawShapeString, 11},
     {"draw_sprite_ext", F_DrawSpriteExt_, 9},
     {"draw_sprite_pos", F_DrawSpritePos, 11},
     {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
@@ -944,10 +947,13 @@ void F_DrawSpriteExt(CInstance* self, int sprite, int frame, float x, float y, f
 void F_DrawSetFont(int font) { GR_Text_SetFont(font); }
 void F_DrawSetHalign(int alignment) { GR_Text_SetHalign(alignment); }
 
-void Function_Graphics_ResetSettings() { g_settings = GraphicsSettings{0, false, 1.0f}; }
+void Function_Graphics_ResetSettings() {
+    g_settings = GraphicsSettings{0};
+    Vector_ResetSettings();
+}
 uint8_t Function_Graphics_GetTimingByte() { return g_settings.timingByte; }
-bool Function_Graphics_GetSwfAA() { return g_settings.swfAA; }
-float Function_Graphics_GetSwfAALevel() { return g_settings.swfAALevel; }
+bool Function_Graphics_GetSwfAA() { return Vector_GetAntiAlias(); }
+float Function_Graphics_GetSwfAALevel() { return Vector_GetAntiAliasLevel(); }
 
 void Function_Graphics_Init() {
     Function_Graphics_ResetSettings();

@@ -3,12 +3,19 @@
 #include <vector>
 
 #include "Animation/Animation_Skeleton.h"
+#include "Animation/Skeleton_Instance.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Graphics.h"
 #include "Function/Function_Result.h"
 #include "Object/Instance.h"
+#include "Object/Object_Class.h"
+#include "Room/Room_Class.h"
+#include "Run/Run_Event.h"
+#include "Room/Room_Main.h"
+#include "Services/FrameTimer.h"
+#include "Services/RunSettings.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Sprite/Sprite_Class.h"
@@ -325,6 +332,17 @@ constexpr FunctionRow kEntries[] = {
 
 }  // namespace
 
+// Frames of skeleton animations count at the frame timer's rate with layers, else at the room's speed.
+static int SkeletonGameSpeed() {
+    if (g_General.layerMode) return static_cast<int>(g_FrameTimer.GetFPS());
+    return g_RunRoom != nullptr ? g_RunRoom->speed : 30;
+}
+
+// The animation update (58) and animation event (59) other events of an instance.
+static void SkeletonEvent(CInstance* instance, int number) { Instance_PerformEvent(instance, instance, EVENT_OTHER, number); }
+
 void Function_Graphics_AddSkeletons() {
     Function_AddRows(kEntries, 1);
+    Skeleton_SetGameSpeedSource(SkeletonGameSpeed);
+    Skeleton_SetEventPerformer(SkeletonEvent);
 }

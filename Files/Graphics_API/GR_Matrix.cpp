@@ -621,3 +621,14 @@ float Math_WrapF(float a, float b) {
     const float q = a / b;
     return (q - std::floor(q)) * b;
 }
+
+bool Math_PointInTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy) {
+    const float cax = cx - ax, cay = cy - ay, bax = bx - ax, bay = by - ay, pax = px - ax, pay = py - ay;
+    const float bb = bax * bax + bay * bay, cc = cax * cax + cay * cay, cb = cax * bax + cay * bay;
+    const float pc = pax * cax + pay * cay, pb = pax * bax + pay * bay;
+    const float d = bb * cc - cb * cb;
+    const float w = (bb * pc - pb * cb) / d;
+    const float s = (pb * cc - pc * cb) / d;
+    // NaN from a degenerate triangle fails every comparison.
+    return w >= 0.0f && s >= 0.0f && w + s < 1.0f;
+}

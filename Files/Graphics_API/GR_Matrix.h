@@ -125,3 +125,7 @@ void GR_Matrix_Init();
 
 // a wrapped into [0, b) in single precision: (a / b - floor(a / b)) x b; a itself when b <= 0.
 float Math_WrapF(float a, float b);
+// Whether (px, py) lies in the triangle a, b, c by its barycentric weights w (towards c) and s
+// (towards b) in single precision: inside when w >= 0, s >= 0 and w + s < 1, so the edge b-c opposite
+// the first corner is outside. A degenerate triangle divides by zero and holds no point.
+bool Math_PointInTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy);

@@ -616,6 +616,7 @@ void Gesture_SetDpi(float x, float y) {
 }
 
 int Gesture_EventData() { return g_eventData; }
+void Gesture_SetEventData(int map) { g_eventData = map; }
 
 void Gesture_Update() { Gesture_UpdateAt(Timer_GetMicros()); }
 

@@ -40,5 +40,7 @@ void Gesture_UpdateAt(uint64_t nowMicros);
 void Gesture_Shutdown();
 // The screen's dots per inch used for distances (96 when unknown); tests set it.
 void Gesture_SetDpi(float x, float y);
-// The ds_map event_data names, -1 outside gesture events.
+// The ds_map event_data names, -1 outside gesture and animation events.
 int Gesture_EventData();
+// Gesture and skeleton animation events share the one value: set while such an event runs, -1 after.
+void Gesture_SetEventData(int map);

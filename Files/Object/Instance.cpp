@@ -64,6 +64,8 @@ void CInstance::DestroyBody() {
     if (previousObjectDef != objectDef) Object_RemoveInstance(previousObjectDef, this);
     ObjectTable_Unregister(this);
     Collision_RemoveInstance(this);
+    CSprite::DestroySkeletonInstance(skeleton);
+    skeleton = nullptr;
 }
 
 // --- copy ---------------------------------------------------------------------------------------------
@@ -193,6 +195,7 @@ void CInstance::SetSpriteIndex(int index) {
     int32_t frames = 0;
     if (const CSprite* sprite = Sprite_Find(index)) {
         frames = sprite->frameCount;
+        CSprite::DestroySkeletonInstance(skeleton);
         skeleton = nullptr;
         GetSkeleton();
     }
@@ -210,7 +213,10 @@ void CInstance::SetMaskIndex(int index) {
 }
 
 CSkeletonInstance* CInstance::GetSkeleton() {
-    // Skeleton sprites need the skeleton runtime, which this program does not have yet: none is made.
+    // Made on first use for a skeleton sprite.
+    if (skeleton == nullptr)
+        if (CSprite* sprite = Sprite_Find(sprite_index); sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON)
+            skeleton = sprite->CreateSkeletonInstance();
     return skeleton;
 }
 
@@ -259,7 +265,17 @@ void CInstance::SetImageAngle(float value) {
 void CInstance::ComputeBoundingBox(bool updateTree) {
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
-    if (sprite == nullptr) {
+    int posed[4];
+    // A skeleton's box is its posed bounding polygons'.
+    const bool skeletonBox = skeleton != nullptr && mask_index < 0 &&
+                             CSprite::SkeletonBox(skeleton, {static_cast<int>(std::floor(image_index)), x, y, image_xscale,
+                                                             image_yscale, image_angle}, posed);
+    if (skeletonBox) {
+        bbox_left = posed[0];
+        bbox_top = posed[1];
+        bbox_right = posed[2];
+        bbox_bottom = posed[3];
+    } else if (sprite == nullptr) {
         bbox_left = bbox_right = Instance_TruncToInt32(x);
         bbox_top = bbox_bottom = Instance_TruncToInt32(y);
     } else {

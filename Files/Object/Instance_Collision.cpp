@@ -39,11 +39,13 @@ bool BoxesOverlap(const CollisionSubject& a, const CollisionSubject& b) {
            static_cast<int64_t>(a.bbox_top) < static_cast<int64_t>(b.bbox_bottom) + 1;
 }
 
-// Skeleton sprites have no runtime yet, so there is no skeleton to pose or to test against its
-// bounding polygons: such a test finds nothing.
-bool SkeletonHit() { return false; }
+// Where a subject's skeleton is posed for a test.
+CSprite::SkeletonPlace PlaceOf(const CollisionSubject& s) {
+    return {Frame(s), s.x, s.y, s.image_xscale, s.image_yscale, s.image_angle};
+}
 
-// Two instances of which the first has a skeleton (the second may).
+// Two instances of which the first has a skeleton (the second may): the other's skeleton polygons,
+// else its sprite's mask over its box, against this skeleton's polygons.
 bool SkeletonPairCollide(const CollisionSubject& self, const CollisionSubject& other, bool precise) {
     if (!BoxesOverlap(self, other)) return false;
     CSprite* otherSprite = UsableSprite(other);
@@ -51,7 +53,10 @@ bool SkeletonPairCollide(const CollisionSubject& self, const CollisionSubject& o
     const CSprite* selfSprite = Sprite_Find(self.sprite_index);
     const bool anyPrecise = (selfSprite != nullptr && selfSprite->precise) || otherSprite->precise;
     if (!(precise && anyPrecise)) return true;
-    return SkeletonHit();
+    if (other.skeleton != nullptr)
+        return CSprite::SkeletonCollideSkeleton(self.skeleton, PlaceOf(self), other.skeleton, PlaceOf(other));
+    const IntRect box = {other.bbox_left, other.bbox_top, other.bbox_right, other.bbox_bottom};
+    return CSprite::SkeletonCollideSprite(self.skeleton, PlaceOf(self), *otherSprite, box, PlaceOf(other));
 }
 
 // Projection of the four corners on a unit axis, in single precision.
@@ -160,7 +165,7 @@ bool CollisionSubject::CollisionPoint(float px, float py, bool precise) const {
     if (sprite == nullptr) return false;
     // The point test asks the sprite itself whether it is precise, not `preciseCollision`.
     if (!(precise && sprite->precise)) return true;
-    if (skeleton != nullptr) return SkeletonHit();
+    if (skeleton != nullptr) return CSprite::SkeletonCollidePoint(skeleton, PlaceOf(*this), px, py);
     return sprite->CollidePoint(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
                                 image_angle, Instance_RoundToInt32(px), Instance_RoundToInt32(py));
 }
@@ -172,7 +177,7 @@ bool CollisionSubject::CollisionRectangle(float x1, float y1, float x2, float y2
     if (!(precise && preciseCollision)) return true;
     CSprite* sprite = UsableSprite(*this);
     if (sprite == nullptr) return false;
-    if (skeleton != nullptr) return SkeletonHit();
+    if (skeleton != nullptr) return CSprite::SkeletonCollideRect(skeleton, PlaceOf(*this), minX, minY, maxX, maxY);
     const IntRect rect = {Instance_RoundToInt32(minX), Instance_RoundToInt32(minY), Instance_RoundToInt32(maxX), Instance_RoundToInt32(maxY)};
     return sprite->CollideRect(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
                                image_angle, rect);
@@ -193,7 +198,7 @@ bool CollisionSubject::CollisionEllipse(float x1, float y1, float x2, float y2, 
                         Ellipse_ContainsPoint(e, bbox_right, bbox_top) || Ellipse_ContainsPoint(e, bbox_right, bbox_bottom);
     if (!coarse) return false;
     if (!(precise && preciseCollision)) return true;
-    if (skeleton != nullptr) return SkeletonHit();
+    if (skeleton != nullptr) return CSprite::SkeletonCollideEllipse(skeleton, PlaceOf(*this), e.left, e.top, e.right, e.bottom);
     CSprite* sprite = UsableSprite(*this);
     if (sprite == nullptr) return false;
     return sprite->CollideEllipse(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
@@ -225,7 +230,7 @@ bool CollisionSubject::CollisionLine(float x1, float y1, float x2, float y2, boo
     if ((sprite->precise || sprite->rotatedBox) && !RotatedBox_CrossesSegment(RotatedBox_Make(*this), x1, y1, x2, y2))
         return false;
     if (!(precise && preciseCollision)) return true;
-    if (skeleton != nullptr) return SkeletonHit();
+    if (skeleton != nullptr) return CSprite::SkeletonCollideLine(skeleton, PlaceOf(*this), x1, y1, x2, y2);
     return sprite->CollideLine(Frame(*this), Box(), Instance_RoundToInt32(x), Instance_RoundToInt32(y), image_xscale, image_yscale,
                                image_angle, Instance_RoundToInt32(x1), Instance_RoundToInt32(y1), Instance_RoundToInt32(x2), Instance_RoundToInt32(y2));
 }
@@ -316,8 +321,7 @@ void CollisionSubject::BuildPhysicsFixture(const CObject* object, CPhysicsWorld*
 
 namespace {
 
-// Brings the box up to date for a test. A skeleton would be posed here first; without the skeleton
-// runtime no instance has one.
+// Brings the box up to date for a test (a skeleton's box comes from its posed polygons).
 void PrepareBox(CInstance* i) {
     if (i->bboxDirty) i->ComputeBoundingBox(true);
 }

@@ -34,7 +34,7 @@ struct CollisionSubject {
     int32_t bbox_bottom = 0;
     bool preciseCollision = false;
     bool marked = false;
-    // Skeleton sprites have no runtime yet: no instance owns a skeleton, so this stays null.
+    // The instance's skeleton animation for a skeleton sprite, else null.
     CSkeletonInstance* skeleton = nullptr;
 
     // The `mask_index` sprite when the mask index is 0 or more, else the `sprite_index` sprite.

@@ -15,7 +15,11 @@ class IBitmapLoader;
 class TBitmap;
 struct CVectorData;
 class CSkeletonSprite;
+class CSkeletonInstance;
 struct VectorGradientStop;
+struct VectorFrameItem;
+struct VectorItem;
+struct VectorShapeDraw;
 
 // One collision mask: byte (v * width + u) is pixel (u, v) of a frame, 1 solid and 0 empty.
 struct SpriteMask {
@@ -132,9 +136,49 @@ public:
     // Vector tiling: copies of the vector frame over the region on each tiled axis.
     void DrawVectorTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float rx,
                          float ry, float rw, float rh, uint32_t colour, float alpha);
-    // One vector frame (drawn by the animation subsystem, Files/Animation/).
+    // ---- Vector sprites (drawn by the animation subsystem, Files/Animation/).
+    // One frame: its items in order, clip layers on the stencil, the render states put back after.
     void DrawVectorFrame(int frame, float xorig, float yorig, float x, float y, float xscale, float yscale,
                          float angle, uint32_t colour, float alpha);
+    // One placed item of a frame under the sprite's matrix; blends are blue, green, red, alpha.
+    void DrawSWFItem(const VectorFrameItem& item, const float spriteMatrix[16], const float mapping[16],
+                     const int32_t innerBlend[4], const int32_t outerBlend[4], bool aa);
+    // The first character with the id, or null.
+    const VectorItem* FindSWFCharacter(int32_t id) const;
+    // draw_shape: id -1 saves the stencil states, -2 closes every stacked mask and restores them,
+    // any other id draws that shape (a mask when clipDepth >= 1).
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha);
+    // Whether (px, py) lies in a fill of the shape placed at (x, y); lines never count.
+    bool ShapeCollision(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
+                        float py) const;
+    // draw_shape_string: draws nothing.
+    void DrawShapeString() const {}
+    // The shape's triangles into the batch (Animation_VectorShape.cpp); the number of triangles made.
+    int DrawSWFShape(const VectorItem& shape, const VectorShapeDraw& draw) const;
+
+    // ---- Skeleton sprites: the skeleton animations of instances (made by the animation subsystem,
+    // Files/Animation/). A new one for an instance of this skeleton sprite, or null.
+    CSkeletonInstance* CreateSkeletonInstance();
+    static void DestroySkeletonInstance(CSkeletonInstance* skeleton);
+    // An instance's skeleton animation posed at a placement, tested against its bounding polygons.
+    struct SkeletonPlace {
+        int frame;
+        float x, y, xscale, yscale, angle;
+    };
+    // The posed polygons' box (min and max + 0.5, truncated); false without polygons.
+    static bool SkeletonBox(CSkeletonInstance* skeleton, const SkeletonPlace& at, int out[4]);
+    static bool SkeletonCollidePoint(CSkeletonInstance* skeleton, const SkeletonPlace& at, float px, float py);
+    static bool SkeletonCollideLine(CSkeletonInstance* skeleton, const SkeletonPlace& at, float x1, float y1, float x2,
+                                    float y2);
+    static bool SkeletonCollideRect(CSkeletonInstance* skeleton, const SkeletonPlace& at, float x1, float y1, float x2,
+                                    float y2);
+    static bool SkeletonCollideEllipse(CSkeletonInstance* skeleton, const SkeletonPlace& at, int left, int top,
+                                       int right, int bottom);
+    static bool SkeletonCollideSprite(CSkeletonInstance* skeleton, const SkeletonPlace& at, CSprite& other,
+                                      const IntRect& rect, const SkeletonPlace& otherAt);
+    static bool SkeletonCollideSkeleton(CSkeletonInstance* skeleton, const SkeletonPlace& at, CSkeletonInstance* other,
+                                        const SkeletonPlace& otherAt);
     // The frame's texture page entry, or null (frame wrapped as for drawing).
     TexturePageEntry* FrameEntry(int frame) const;
 

@@ -54,7 +54,7 @@ bool CSprite::LoadFromFile(const char* path, int frames, bool precise_, bool rem
     const size_t len = std::strlen(path);
     if (len >= 5 && strcasecmp(path + len - 5, ".json") == 0) {
         auto* sk = new CSkeletonSprite();
-        if (sk->LoadFromFile(path)) {
+        if (sk->LoadFromPath(path)) {
             ResetKeepName();
             skeleton = sk;
             kind = SPRITE_KIND_SKELETON;

@@ -163,7 +163,10 @@ bool ReadTriangleList(DataCursor& c, uint32_t version, VectorTriangleList& list)
     // Words per element of c3..c11.
     static constexpr uint64_t kWords[12] = {0, 0, 0, 2, 2, 3, 2, 3, 2, 2, 2, 2};
     uint64_t words = 0;
-    for (int i = 3; i < 12; ++i) words += static_cast<uint64_t>(list.counts[i]) * kWords[i];
+    for (int i = 3; i < 12; ++i) {
+        list.start[i] = static_cast<uint32_t>(std::min<uint64_t>(words, UINT32_MAX));
+        words += static_cast<uint64_t>(list.counts[i]) * kWords[i];
+    }
     if (!Room(c, words, 4)) return false;
     list.words.resize(static_cast<size_t>(words));
     for (uint32_t& w : list.words) w = c.U32();
@@ -228,6 +231,77 @@ CVectorData::~CVectorData() {
         for (VectorSubshape& s : item.subshapes)
             for (VectorFill& f : s.fills)
                 if (f.texturePage >= 0) GR_Texture_FreePage(f.texturePage);
+    }
+}
+
+void VectorFill::Matrix(float out[16]) const {
+    for (int i = 0; i < 16; ++i) out[i] = 0.0f;
+    out[0] = VectorTriangleList::Float(matrix[0]);
+    out[4] = VectorTriangleList::Float(matrix[1]);
+    out[1] = VectorTriangleList::Float(matrix[2]);
+    out[5] = VectorTriangleList::Float(matrix[3]);
+    out[12] = VectorTriangleList::Float(matrix[4]);
+    out[13] = VectorTriangleList::Float(matrix[5]);
+    out[10] = out[15] = 1.0f;
+}
+
+namespace {
+
+// Every index word of `count` elements of `per` words below `limit`.
+bool IndicesBelow(const VectorTriangleList& l, int part, int per, uint32_t limit) {
+    const uint32_t* w = l.Part(part);
+    const uint64_t n = static_cast<uint64_t>(l.Count(part)) * per;
+    for (uint64_t i = 0; i < n; ++i)
+        if ((w[i] & 0xFFFFu) >= limit) return false;
+    return true;
+}
+
+// Edges name points and, when offsets are given, their offsets too.
+uint32_t EdgeLimit(uint32_t points, uint32_t offsets) { return offsets > 0 ? std::min(points, offsets) : points; }
+
+bool ListValid(const VectorTriangleList& l) {
+    const uint32_t fp = l.Count(kVectorFillPoints), lp = l.Count(kVectorLinePoints);
+    return l.Count(kVectorFillOffsets) <= fp && l.Count(kVectorLineOffsets) <= lp &&
+           IndicesBelow(l, kVectorFillTriangles, 3, fp) && IndicesBelow(l, kVectorLineTriangles, 3, lp) &&
+           IndicesBelow(l, kVectorFillEdges, 2, EdgeLimit(fp, l.Count(kVectorFillOffsets))) &&
+           IndicesBelow(l, kVectorLineEdges, 2, EdgeLimit(lp, l.Count(kVectorLineOffsets)));
+}
+
+}  // namespace
+
+void Vector_Validate(CVectorData& body) {
+    const auto entries = static_cast<int64_t>(body.entries.size());
+    const auto entryOk = [&](int64_t e) { return e >= 0 && e < entries && body.entries[static_cast<size_t>(e)]; };
+    for (VectorItem& item : body.items) {
+        if (item.type == 2 && item.entryIndex >= 0 && !entryOk(item.entryIndex)) item.entryIndex = -1;
+        for (VectorSubshape& group : item.subshapes) {
+            for (VectorFill& f : group.fills) {
+                if (f.type == 3 && f.bitmapIndex >= 0 && body.items[static_cast<size_t>(f.bitmapIndex)].type != 2)
+                    f.bitmapIndex = -1;
+                if (f.type == 2 && f.GradientEntry(body.version) != -1 && !entryOk(f.GradientEntry(body.version)))
+                    f.bad = true;
+            }
+            for (VectorTriangleList& l : group.lists) l.bad = !ListValid(l);
+        }
+    }
+    const auto characters = static_cast<int64_t>(body.items.size());
+    for (VectorFrame& frame : body.timeline.frames) {
+        frame.items.resize(static_cast<size_t>(frame.ObjectCount()));
+        for (size_t k = 0; k < frame.items.size(); ++k) {
+            const uint32_t* w = frame.objects.data() + 25 * k;
+            VectorFrameItem& it = frame.items[k];
+            it.character = static_cast<int32_t>(w[1]);
+            it.present = w[0] != 0 && it.character >= 0 && it.character < characters;
+            it.depth = static_cast<int32_t>(w[2]);
+            it.clipDepth = static_cast<int32_t>(w[3]);
+            for (int i = 0; i < 4; ++i) {
+                it.mult[i] = static_cast<int32_t>(w[4 + i]);
+                it.add[i] = static_cast<int32_t>(w[8 + i]);
+            }
+            VectorFill placed;
+            for (int i = 0; i < 6; ++i) placed.matrix[i] = w[16 + i];
+            placed.Matrix(it.matrix);
+        }
     }
 }
 
@@ -384,6 +458,7 @@ bool CSprite::LoadVectorData(const DataView& v, size_t at, int xorig, int yorig,
             best = std::max(best, std::sqrt(dx * dx + dy * dy));
         }
     radius = best < 2.1e9f ? static_cast<int32_t>(best) : INT32_MAX;
+    Vector_Validate(body);
     vectorLoaded = !fromFile;
     return true;
 }

@@ -276,6 +276,12 @@ public:
     virtual bool readWindow(int x, int y, int width, int height, uint32_t* dst) = 0;
 
     // Test hooks.
+    // The stencil values of a rectangle of the current targets' depth-stencil buffer, one word per
+    // pixel, rows top-first; false where the device keeps no stencil it can read.
+    virtual bool readStencil(int x, int y, int width, int height, uint32_t* dst) {
+        (void)x, (void)y, (void)width, (void)height, (void)dst;
+        return false;
+    }
     virtual void injectLoss(Health state) = 0;
     virtual void overrideCaps(const Caps& caps) = 0;
 };

@@ -293,6 +293,7 @@ public:
     bool copy(Texture* dst, int dx, int dy, Texture* src, int sx, int sy, int width, int height) override;
     void drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) override;
     bool readWindow(int x, int y, int width, int height, uint32_t* dst) override;
+    bool readStencil(int x, int y, int width, int height, uint32_t* dst) override;
     Program* compileProgram(const ProgramSource& source, ProgramError* error) override;
     void destroy(Program* program) override;
     void useProgram(Program* program) override;
@@ -1310,6 +1311,17 @@ void GlDevice::drawInline(Primitive kind, const VertexLayout* layout, const void
     ++m_stats.drawCalls;
     m_stats.verticesSubmitted += static_cast<uint32_t>(count);
     m_stats.bytesUploaded += bytes;
+}
+
+bool GlDevice::readStencil(int x, int y, int width, int height, uint32_t* dst) {
+    auto* d = static_cast<GlDepth*>(m_depth);
+    if (!d || d->format != DepthFormat::D24S8 || d->samples > 0 || x < 0 || y < 0 || width <= 0 || height <= 0 ||
+        x + width > d->width || y + height > d->height)
+        return false;
+    m_targetDirty = true;
+    if (!BindDrawTarget()) return false;
+    gl.ReadPixels(x, y, width, height, GL_STENCIL_INDEX, GL_UNSIGNED_INT, dst);
+    return gl.GetError() == GL_NO_ERROR;
 }
 
 bool GlDevice::readWindow(int x, int y, int width, int height, uint32_t* dst) {

@@ -28,6 +28,7 @@
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_SecureMap.h"
 #include "datafile/DataFileWriter.h"
+#include "datafile/VectorSpriteWriter.h"
 #include "images/ImageSamples.h"
 
 extern "C" int Fuzz_LoadGameData(const uint8_t* data, size_t size);
@@ -58,6 +59,8 @@ extern "C" int Fuzz_LegacySound(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Ogg(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Model3D(const uint8_t* data, size_t size);
+extern "C" int Fuzz_SkeletonAtlas(const uint8_t* data, size_t size);
+extern "C" int Fuzz_SkeletonJson(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -120,8 +123,47 @@ TEST(FuzzCorpus, SpriteAndBackgroundEntriesFromDamagedData) {
         EntrySeed({0, 4, 4, 0, 3, 3, 0, 1, 0, 1, 0, 1, 1, 1, -1, 1, 0, 0x41F00000, 0, 3, 0, 0, 0, 1}, 4),
         EntrySeed({0, 1, 0, 1, 0, 2, 16, 16, 1, 1, 4, 2, 3, 0, 0, 0, 1, 2, 3, 4, 5, 6}, 0),
     };
+    for (const std::vector<uint8_t>& seed : zkdata::VectorSpriteSeeds()) corpus.push_back(seed);
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ResourceEntry(input.data(), input.size()), 0);
+}
+
+// The skeleton fixtures tools/skeleton/make_skeleton.py writes.
+std::vector<uint8_t> SkeletonFixture(const std::string& name) {
+    std::ifstream in(std::string(ZK_SKELETON_DATA) + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(FuzzCorpus, SkeletonAtlasTextsFromDamagedData) {
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::vector<std::vector<uint8_t>> corpus = {
+        SkeletonFixture("chain.atlas"),
+        bytes("zkatlas 1\npage a.png 64 64\nregion head 0 0 0 32 32 0\nregion arm 0 32 0 16 32 1\n"
+              "page b.png 16 16\npage c.png 8 8\nregion dot 2 0 0 8 8 0\n"),
+        bytes("zkatlas 1\r\n# comment\r\npage \t x.png 16384 16384\r\nregion r 0 16383 0 1 16384 0\r\n"),
+    };
+    ASSERT_FALSE(corpus[0].empty());
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonAtlas(input.data(), input.size()), 0);
+}
+
+TEST(FuzzCorpus, SkeletonJsonTextsFromDamagedData) {
+    const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    std::vector<std::vector<uint8_t>> corpus = {SkeletonFixture("chain.json"), bytes(R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "body", "parent": "root", "rotation": 90}],
+      "slots": [{"name": "torso", "bone": "body", "color": [1, 0.5, 0.25, 1], "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"torso": {"head": {"x": 3},
+        "box": {"type": "boundingbox", "vertices": [0, 0, 10, 0, 10, 10]},
+        "glove": {"type": "mesh", "path": "skin", "vertices": [0, 0, 8, 0, 0, 8], "uvs": [0, 0, 1, 0, 0, 1],
+                  "triangles": [0, 1, 2]}}}}],
+      "events": [{"name": "step", "int": 3}],
+      "animations": [{"name": "walk", "bones": {"body": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}],
+        "translate": [{"time": 0.5, "x": 4}], "scale": [{"time": 0.25, "x": 2, "curve": "stepped"}]}},
+        "slots": {"torso": {"attachment": [{"time": 0, "name": null}]}}, "events": [{"time": 0.5, "name": "step"}]}]})")};
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_SkeletonJson(input.data(), input.size()), 0);
 }
 
 // A FONT chunk body of one font with two glyphs (the second with a kerning pair), no texture entry.

@@ -12,6 +12,7 @@
 
 #include "BuiltinCall.h"
 #include "Code/Code_Array.h"
+#include "Code/Code_DataView.h"
 #include "Code/Code_Function.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Function/Function_Draw.h"
@@ -19,6 +20,7 @@
 #include "Function/Function_Result.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
+#include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Surface.h"
@@ -36,6 +38,7 @@
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
+#include "datafile/VectorSpriteWriter.h"
 
 using builtin::Args;
 using builtin::N;
@@ -91,8 +94,8 @@ const char* const kTexturesToCornerId =
     "string_height_ext 3,draw_text 3,draw_text_ext 5,draw_text_transformed 6,draw_text_ext_transformed 8,"
     "draw_text_color 8,draw_text_colour 8,draw_text_transformed_color 11,draw_text_transformed_colour 11,"
     "draw_text_ext_color 10,draw_text_ext_colour 10,draw_text_ext_transformed_color 13,"
-    "draw_text_ext_transformed_colour 13,collision_shape 9,draw_self 0,draw_sprite 4,draw_shape 11,"
-    "draw_shape_string 10,draw_sprite_ext 9,draw_sprite_pos 11,draw_sprite_stretched 6,"
+    "draw_text_ext_transformed_colour 13,collision_shape 9,draw_self 0,draw_sprite 4,draw_shape 12,"
+    "draw_shape_string 11,draw_sprite_ext 9,draw_sprite_pos 11,draw_sprite_stretched 6,"
     "draw_sprite_stretched_ext 8,draw_sprite_part 8,draw_sprite_part_ext 12,draw_sprite_general 16,"
     "draw_sprite_tiled 4,draw_sprite_tiled_ext 8,draw_background 3,draw_background_ext 8,"
     "draw_background_stretched 5,draw_background_stretched_ext 7,draw_background_part 7,"
@@ -396,6 +399,81 @@ TEST_F(GraphicsBuiltins, VectorAndSkeletonSpritesAreRefusedByThePartDraws) {
     Error_SetLastText(nullptr);
     EXPECT_EQ(Call("sprite_get_texture", {N(v), N(0)}), -1);
     EXPECT_NE(LastError().find("sprite_get_texture: not supported for vector sprites"), std::string::npos);
+    Sprite_Free();
+}
+
+// The shape built-ins: collision_shape reads (sprite, id, x, y, xscale, yscale, angle, px, py) and
+// places the shape by scale, then angle, then position; draw_shape reads twelve arguments.
+TEST_F(GraphicsBuiltins, ShapeBuiltInsReadTheirArgumentsInOrder) {
+    using namespace zkdata;
+    VectorSpriteEntry e;
+    e.body.version = 8;
+    VectorCharacter c;
+    c.id = 4;
+    VectorStyleGroup g;
+    g.fills.push_back(VectorFillStyle{});
+    VectorList l;
+    l.fillStyle = 0;
+    l.fillPoints = {{0, 0}, {400, 0}, {0, 200}};  // 20 x 10 pixels
+    l.fillTriangles = {{0, 1, 2}};
+    g.lists.push_back(l);
+    c.groups.push_back(g);
+    e.body.characters.push_back(c);
+    e.body.frames.push_back(VectorFrameDef{{}, {VectorPlaced{}}});
+    DataFileWriter w;
+    const uint32_t at = w.OffsetOf(VectorSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> bytes;
+    bytes = w.Finish();
+    DataView v;
+    v.base = bytes.data();
+    v.size = bytes.size();
+    auto* sprite = new CSprite;
+    ASSERT_TRUE(sprite->LoadFromChunk(v, at, 2));
+    const int index = Sprite_AddRecord(sprite);
+
+    struct Case {
+        float x, y, xs, ys, angle, px, py;
+    };
+    const Case cases[] = {
+        {50, 20, 1, 1, 0, 55, 22}, {50, 20, 1, 1, 0, 45, 22},  {50, 20, 2, 1, 0, 85, 21},
+        {50, 20, 1, 2, 0, 55, 35}, {50, 20, 1, 2, 0, 85, 21},  {50, 20, 1, 1, 90, 52, 15},
+        {50, 20, 1, 1, 90, 45, 22}, {50, 20, 1, 1, 45, 60, 25}, {50, 20, 3, 0.5f, 200, 30, 18},
+        {50, 20, -1, 1, 0, 45, 22},
+    };
+    int hits = 0;
+    for (const Case& k : cases) {
+        float m[16], t[16];
+        GR_Matrix_BuildScaling(m, 0.05f * k.xs, 0.05f * k.ys, 1);
+        GR_Matrix_BuildRotationZ(t, k.angle);
+        GR_Matrix_Multiply(m, m, t);
+        GR_Matrix_BuildTranslation(t, k.x, k.y, 0);
+        GR_Matrix_Multiply(m, m, t);
+        const float p[3][2] = {{0, 0}, {400, 0}, {0, 200}};
+        float q[3][2];
+        for (int i = 0; i < 3; ++i) {
+            q[i][0] = m[0] * p[i][0] + m[4] * p[i][1] + m[12];
+            q[i][1] = m[1] * p[i][0] + m[5] * p[i][1] + m[13];
+        }
+        const bool direct = Math_PointInTriangle(k.px, k.py, q[0][0], q[0][1], q[1][0], q[1][1], q[2][0], q[2][1]);
+        hits += direct;
+        EXPECT_EQ(Call("collision_shape", {N(index), N(4), N(k.x), N(k.y), N(k.xs), N(k.ys), N(k.angle), N(k.px),
+                                           N(k.py)}),
+                  direct ? 1 : 0)
+            << k.xs << " " << k.ys << " " << k.angle << " at " << k.px << "," << k.py;
+    }
+    EXPECT_GT(hits, 2);
+    EXPECT_LT(hits, 8);
+    EXPECT_EQ(Call("collision_shape", {N(index), N(5), N(50), N(20), N(1), N(1), N(0), N(55), N(22)}), 0);
+
+    Error_SetLastText(nullptr);
+    Call("collision_shape", {N(index + 1), N(4), N(0), N(0), N(1), N(1), N(0), N(0), N(0)});
+    EXPECT_NE(LastError().find("Trying to draw non-existing sprite."), std::string::npos);
+
+    d->clearCalls();
+    Call("draw_shape", {N(index), N(4), N(0), N(0), N(10), N(10), N(1), N(1), N(0), N(0xFFFFFF), N(0), N(1)});
+    Call("draw_shape_string", {N(index), N(0), S("text"), N(0), N(0), N(1), N(1), N(0), N(0), N(0), N(1)});
+    EXPECT_EQ(DrawCounts(), (std::vector<int>{3}));
     Sprite_Free();
 }
 

@@ -22,7 +22,9 @@
 #include "Services/ErrorReport.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
+#include "Code/Code_DataView.h"
 #include "Sprite/Sprite_Registry.h"
+#include "datafile/SkeletonSpriteWriter.h"
 
 namespace {
 
@@ -526,11 +528,33 @@ TEST_F(InstanceCollisionTest, RotatedBoxesAgreeWithTheSeparatingAxesWrittenOut) 
     EXPECT_GT(degenerate, 10000) << "the cases must include many boxes with an edge of length 0";
 }
 
-TEST_F(InstanceCollisionTest, SkeletonPairWithoutSkeletonRuntime) {
-    // Skeletons cannot exist yet; a stand-in pointer walks the pair ladder up to the polygon test,
-    // which finds nothing without a skeleton runtime.
-    alignas(8) static unsigned char fakeSkeleton[8];
-    auto* skeleton = reinterpret_cast<CSkeletonInstance*>(fakeSkeleton);
+TEST_F(InstanceCollisionTest, SkeletonPairWithoutBoundingPolygons) {
+    // A skeleton without bounding boxes walks the pair ladder up to the polygon test, which finds
+    // nothing to hit.
+    zkdata::SkeletonSpriteEntry e;
+    e.json = R"({"format": "zkskeleton", "version": 1, "bones": [{"name": "root"}]})";
+    e.atlas = "zkatlas 1\npage p.png 1 1\n";
+    e.png = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+             0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+             0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+             0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+             0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    e.textureWidth = e.textureHeight = 1;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    std::vector<uint8_t> bytes = w.Finish();
+    DataView v;
+    v.base = bytes.data();
+    v.size = bytes.size();
+    CSprite skeletal;
+    ASSERT_TRUE(skeletal.LoadFromChunk(v, at, 2));
+    CSkeletonInstance* skeleton = skeletal.CreateSkeletonInstance();
+    ASSERT_NE(skeleton, nullptr);
+    struct Free {
+        CSkeletonInstance* s;
+        ~Free() { CSprite::DestroySkeletonInstance(s); }
+    } freeIt{skeleton};
     CollisionSubject boned = Box16();
     boned.skeleton = skeleton;
     CollisionSubject far = Subject(BOX16, 200, 50, {192, 42, 207, 57});

@@ -14,6 +14,7 @@
 #include "Platform/MemoryManager.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Vector.h"
+#include "datafile/VectorSpriteWriter.h"
 
 namespace {
 
@@ -165,50 +166,73 @@ TEST_F(SpriteLoad, ExtendedFormsByMajorVersion) {
     EXPECT_EQ(sk.kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(sk.frameCount, 0x7FFFFFFF);
     EXPECT_EQ(sk.FrameEntry(0), nullptr);
-    EXPECT_EQ(sk.skeleton, nullptr) << "the skeleton runtime loads nothing yet";
+    EXPECT_EQ(sk.skeleton, nullptr) << "texts that are no skeleton load none";
     CSprite damaged;
     EXPECT_FALSE(damaged.LoadFromChunk(v, longSkel, 2));
     EXPECT_EQ(damaged.frameCount, 0);
 }
 
 TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
+    using namespace zkdata;
     ASSERT_TRUE(r.Open(64, 32));
-    Block b;
-    const size_t at = b.Header(0, 0, 0, 0, 0, 0, 1, 2, 3, -1);
-    b.U32(1);
-    b.S32(SPRITE_KIND_VECTOR);
-    b.F32(15);
-    b.S32(0);
-    b.U32(4);            // vector version: no texture entries
-    b.U32(0x80000000u);  // no JPEG tables; the body's version follows
-    b.U32(6);
-    b.U32(2);  // items
+    VectorSpriteEntry e;
+    e.collision = 1;
+    e.xorigin = 2;
+    e.yorigin = 3;
+    e.speed = 15;
+    e.body.version = 6;
     // A shape with one solid fill, one line colour and one triangle list (3 points, 1 triangle).
-    for (uint32_t w : {1u, 10u, 0u, 0u, 200u, 100u, 1u, 1u, 1u, 1u, 1u, 0xFF332211u, 0xFF000000u}) b.U32(w);
-    for (uint32_t c : {0u, 0u, 0u, 3u, 0u, 1u, 0u, 0u, 0u, 0u, 0u, 0u}) b.U32(c);
-    for (float f : {0.0f, 0.0f, 10.0f, 0.0f, 0.0f, 5.0f}) b.F32(f);
-    for (uint32_t i : {0u, 1u, 2u}) b.U32(i);
+    VectorCharacter shape;
+    shape.id = 10;
+    shape.bounds = {0, 0, 200, 100};
+    VectorStyleGroup g;
+    VectorFillStyle solid;
+    solid.colour = 0xFF112233u;
+    g.fills.push_back(solid);
+    g.lineColours.push_back(0xFF000000u);
+    VectorList l;
+    l.fillStyle = 0;
+    l.lineStyle = 0;
+    l.fillPoints = {{0, 0}, {10, 0}, {0, 5}};
+    l.fillTriangles = {{0, 1, 2}};
+    g.lists.push_back(l);
+    shape.groups.push_back(g);
     // A raw 2 x 1 bitmap, bytes R, G, B, A.
-    for (uint32_t w : {2u, 11u, 6u, 2u, 1u, 8u, 0u, 0u, 0x80FF0000u, 0xFF00FF00u}) b.U32(w);
+    VectorCharacter bitmap;
+    bitmap.type = 2;
+    bitmap.id = 11;
+    bitmap.bitmapType = 6;
+    bitmap.width = 2;
+    bitmap.height = 1;
+    bitmap.data = {0x00, 0x00, 0xFF, 0x80, 0x00, 0xFF, 0x00, 0xFF};
+    e.body.characters = {shape, bitmap};
     // The timeline: two frames, bounds 0..10 x 0..5 (in twentieths), one 4 x 2 mask.
-    b.U32(0);
-    b.U32(2);
-    for (float f : {0.0f, 200.0f, 0.0f, 100.0f}) b.F32(f);
-    for (uint32_t w : {1u, 4u, 2u}) b.U32(w);
-    b.U32(1);
-    for (float f : {0.0f, 200.0f, 0.0f, 100.0f}) b.F32(f);
-    for (int i = 0; i < 25; ++i) b.U32(static_cast<uint32_t>(i));
-    b.U32(0);
-    for (float f : {20.0f, 40.0f, 60.0f, 80.0f}) b.F32(f);
+    e.body.bounds = {0, 200, 0, 100};
+    e.body.maskWidth = 4;
+    e.body.maskHeight = 2;
+    VectorFrameDef f0;
+    f0.bounds = {0, 200, 0, 100};
+    f0.objects.push_back(VectorPlaced{});
+    VectorFrameDef f1;
+    f1.bounds = {20, 40, 60, 80};
+    e.body.frames = {f0, f1};
     // One run-length mask: four solid then a run of 100 empty that stops at width x height.
-    b.U32(2);
-    b.U32(0x006383u);
-    DataView v = b.View();
+    e.body.masks = {{0x83, 0x63}};
+
+    DataFileWriter w;
+    const Label rec = VectorSpriteChunk(w, 2, {e})[0];
+    const uint32_t at = w.OffsetOf(rec);
+    w.StringPoolChunk();
+    std::vector<uint8_t> bytes = w.Finish();
+    DataView v;
+    v.base = bytes.data();
+    v.size = bytes.size();
     CSprite s;
     ASSERT_TRUE(s.LoadFromChunk(v, at, 2));
     ASSERT_NE(s.vector, nullptr);
     EXPECT_TRUE(s.vectorLoaded);
     EXPECT_EQ(s.kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(s.playbackSpeed, 15.0f);
     EXPECT_EQ(s.frameCount, 2);
     EXPECT_EQ(s.width, 4);
     EXPECT_EQ(s.height, 2);
@@ -220,20 +244,22 @@ TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(m->bytes, m->bytes + m->byteCount), (std::vector<uint8_t>{1, 1, 1, 1, 0, 0, 0, 0}));
     ASSERT_EQ(s.vector->items.size(), 2u);
-    const VectorItem& shape = s.vector->items[0];
-    ASSERT_EQ(shape.subshapes.size(), 1u);
-    EXPECT_EQ(shape.subshapes[0].fills[0].colour, 0xFF112233u);
-    EXPECT_EQ(shape.subshapes[0].lists[0].words.size(), 9u);
-    const VectorItem& bitmap = s.vector->items[1];
-    EXPECT_EQ(bitmap.width, 2);
-    EXPECT_TRUE(GR_Texture_Exists(bitmap.texturePage));
+    const VectorItem& shapeItem = s.vector->items[0];
+    ASSERT_EQ(shapeItem.subshapes.size(), 1u);
+    EXPECT_EQ(shapeItem.subshapes[0].fills[0].colour, 0xFF112233u);
+    EXPECT_EQ(shapeItem.subshapes[0].lists[0].words.size(), 9u);
+    const VectorItem& bitmapItem = s.vector->items[1];
+    EXPECT_EQ(bitmapItem.width, 2);
+    EXPECT_TRUE(GR_Texture_Exists(bitmapItem.texturePage));
     EXPECT_EQ(s.vector->timeline.frames[0].ObjectCount(), 1);
-    const IntRect f1 = s.GetFrameRect(1);
-    EXPECT_EQ((std::vector<int>{f1.left, f1.top, f1.right, f1.bottom}), (std::vector<int>{1, 3, 2, 4}));
+    const IntRect f1r = s.GetFrameRect(1);
+    EXPECT_EQ((std::vector<int>{f1r.left, f1r.top, f1r.right, f1r.bottom}), (std::vector<int>{1, 3, 2, 4}));
 
-    // Cut inside the timeline: the body is refused and the sprite left empty.
+    // Cut inside the timeline: the body is refused and the sprite left empty. The body starts after
+    // the 15 header words, the version, kind, speed, speed type and vector version.
+    const size_t bodyEnd = at + 4 * 20 + VectorBodyBytes(e.body).size();
     DataView cut = v;
-    cut.size = b.bytes.size() - 40;
+    cut.size = bodyEnd - 40;
     CSprite damaged;
     EXPECT_FALSE(damaged.LoadFromChunk(cut, at, 2));
     EXPECT_EQ(damaged.vector, nullptr);

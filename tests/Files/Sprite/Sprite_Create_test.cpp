@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Animation/Animation_Vector.h"
 #include "Function/Function_Math.h"
 #include "Files/Graphics/ImageFixtures.h"
 #include "Files/Graphics_API/GpuRigCore.h"
@@ -303,29 +302,6 @@ TEST_F(MaskShapes, AutomaticModeTrimsOwnEntriesAndSharedMasksTakeFrameZero) {
     DataFileSprite(data, px, 2, 2, TexturePageEntry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, 0});
     data.CreateCollisionMask(true, 1, {}, 1, 0);
     EXPECT_FALSE(data.masksBuilt);
-}
-
-TEST_F(MaskShapes, VectorTilingStepsByTheTileFromTheWrappedStart) {
-    CSprite s;
-    s.kind = SPRITE_KIND_VECTOR;
-    s.frameCount = 1;
-    s.width = 10;
-    s.height = 5;
-    s.xorigin = 2;
-    static std::vector<std::pair<float, float>> drawn;
-    drawn.clear();
-    g_VectorFrameObserver = [](const VectorFrameDraw& d) { drawn.emplace_back(d.x, d.y); };
-    // xscale -1: ox = 2 x -1 + 10 = 8; w = wrap(25 - 0 - 8, 10) = 7, less 10: the first copy at 8 - 3 = 5.
-    s.DrawTiled(0, 25, 3, -1, 1, true, false, 0, 0, 20, 20, 0xFFFFFF, 1);
-    g_VectorFrameObserver = nullptr;
-    // Single-precision wrapping leaves a few ulps.
-    ASSERT_EQ(drawn.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_NEAR(drawn[i].first, 5.0f + 10.0f * static_cast<float>(i), 1e-4f) << i;
-        EXPECT_EQ(drawn[i].second, 3.0f);
-    }
-    EXPECT_FLOAT_EQ(Math_WrapF(-3, 10), 7);
-    EXPECT_FLOAT_EQ(Math_WrapF(-3, 0), -3);
 }
 
 }  // namespace
