@@ -20,6 +20,7 @@
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Operators.h"
 #include "Debug/Debug_VM.h"
+#include "Debug/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Host/Host_Message.h"
 #include "Object/Instance.h"
@@ -664,7 +665,7 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Debug_ProfilerEnter(1, code->m_index);
+    Profiler_Begin(1, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -673,7 +674,7 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
-    Debug_ProfilerLeave();
+    Profiler_End();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
     ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
@@ -1489,7 +1490,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
     uint8_t* args = AlignArgs(sp, frame, argc);
     if (!args) return sp;
-    Debug_ProfilerEnter(0, index);
+    Profiler_Begin(0, index);
     RValue result;
     std::memset(&result, 0, sizeof result);
     {
@@ -1498,7 +1499,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
         entry->function(result, frame->self, frame->other, argc, reinterpret_cast<RValue*>(args));
     }
     g_VMFrame = frame;
-    Debug_ProfilerLeave();
+    Profiler_End();
     end = FromTop(frame, endDistance);
     ReleaseArgs(args, argc);
     return PushResult(end, frame, result);
@@ -1857,7 +1858,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* frame) {
     }
     if (value != 0) return sp;
     bool stop = Debug_BreakShouldStop(frame->codeBase + frame->execPc);
-    if (stop) Debug_ProfilerSuspend();
+    if (stop) Profiler_SetSuspended(true);
     frame->pc = frame->execPc;
     Debug_RemoveBreakpoints();
     if (stop && Debug_VMAttached()) Debug_WaitWhilePausedVM();

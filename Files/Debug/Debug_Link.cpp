@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Support/Support_Thread.h"

@@ -53,9 +53,3 @@ int Debug_UpdateCount();
 int Debug_StopCount();             // pauses entered (tests)
 // Where the last pause happened: code name and line (-1 without a line table).
 void Debug_LastStop(const char** codeName, int* line);
-
-// Profiler markers (off: they do nothing). Inline, so the interpreter's calls and returns pay
-// nothing for them while there is no profiler.
-inline void Debug_ProfilerEnter(int /*category*/, int /*id*/) {}
-inline void Debug_ProfilerLeave() {}
-inline void Debug_ProfilerSuspend() {}
