@@ -11,6 +11,7 @@
 #include "Debug/Debug_Overlay.h"
 #include "Debug/Profiler.h"
 #include "Debug/Debug_Tags.h"
+#include "Debug/Debug_Link.h"
 #include "Debug/Debug_VM.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"

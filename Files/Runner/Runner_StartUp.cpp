@@ -12,6 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
 #include "Code/Code_Load.h"
+#include "Debug/Debug_Link.h"
 #include "Debug/Debug_Overlay.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
@@ -270,6 +271,7 @@ void Runner_Finish() {
 void Runner_Shutdown() {
     DebugOverlay_PrintFpsSummary();
     Profiler_Shutdown();
+    Debug_StopServer();
     Steam_Shutdown();
     Network_DestroyAll();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the
