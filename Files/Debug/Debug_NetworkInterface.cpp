@@ -222,7 +222,13 @@ bool Debug_ServerExists() { return g_server != nullptr; }
 
 void Debug_StopServer() {
     if (!g_server) return;
-    if (g_connection) OnDisconnected(g_connection);
+    if (zkSocket* connection = g_connection) {
+        OnDisconnected(connection);
+        // The server's set is the connection's only owner.
+        g_server->RemoveClient(connection);
+        connection->Shutdown();
+        delete connection;
+    }
     delete g_server;
     g_server = nullptr;
     g_connection = nullptr;
