@@ -259,6 +259,7 @@ void Instance_AdvanceAnimation(CInstance* instance) {
 
 bool Run_UpdateMotion(bool anyPath) {
     if (g_RunRoom == nullptr) return false;
+    ProfilerScope section(6, kProfHandleInstanceMovement);
     // A physics room's instances move with their bodies, and its collisions come from the world.
     if (CPhysicsWorld* world = g_RunRoom->physicsWorldObject) {
         const int32_t speed = g_General.major > 1 ? static_cast<int32_t>(g_FrameTimer.GetFPS()) : g_RunRoom->speed;
