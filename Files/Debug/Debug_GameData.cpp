@@ -293,6 +293,49 @@ void WriteInstanceList(DebugWriter& w, bool on) {
     w.PatchU32(count, n);
 }
 
+void WriteFrameRecord(DebugWriter& w, const CCode* code, int pc, const CInstance* self, const CInstance* other,
+                      int argc, const RValue* args, ZKObjectBase* locals) {
+    w.U64(code ? Debug_CodeHandle(code->m_pVM) : 0);
+    w.U32(static_cast<uint32_t>(pc));
+    w.U32(self ? static_cast<uint32_t>(self->id) : 0);
+    w.U32(other ? static_cast<uint32_t>(other->id) : 0);
+    if (!args || argc < 0) argc = 0;
+    w.U32(static_cast<uint32_t>(argc));
+    for (int a = 0; a < argc; ++a) Debug_WriteValue(w, &args[a]);
+    WriteLocals(w, locals, true);
+}
+
+// The callers a frame keeps on its stack (script calls made inside its run), innermost first; at
+// most 100, ending at the bottom record of the run.
+uint32_t WriteNestedCalls(DebugWriter& w, const VMFrame* f) {
+    uint32_t n = 0;
+    const uint8_t* top = f->stack + f->stackSize;
+    const auto* record = reinterpret_cast<const VMCallRecord*>(f->stackBase);
+    for (int k = 0; record && record->code && k < 100; ++k) {
+        const RValue* args = record->callerArgs >= 0 ? reinterpret_cast<const RValue*>(top - record->callerArgs) : nullptr;
+        WriteFrameRecord(w, record->code, record->returnPc, record->self, record->other, record->callerArgc, args,
+                         record->callerLocals);
+        ++n;
+        if (record->callerBase < 0) break;
+        record = reinterpret_cast<const VMCallRecord*>(top - record->callerBase);
+    }
+    return n;
+}
+
+// The running script's arguments, then a record per caller: those the current frame keeps, then
+// every older frame and the callers it keeps.
+void WriteCallStack(DebugWriter& w, const VMFrame* frame) {
+    w.U32(static_cast<uint32_t>(frame->argc > 0 && frame->args ? frame->argc : 0));
+    for (int a = 0; frame->args && a < frame->argc; ++a) Debug_WriteValue(w, &frame->args[a]);
+    const int count = w.Placeholder();
+    uint32_t n = WriteNestedCalls(w, frame);
+    for (const VMFrame* f = frame->older; f; f = f->older) {
+        WriteFrameRecord(w, f->code, f->execPc, f->self, f->other, f->argc, f->args, f->locals);
+        n += 1 + WriteNestedCalls(w, f);
+    }
+    w.PatchU32(count, n);
+}
+
 void WriteCodeEntry(DebugWriter& w, const CCode* code) {
     w.U32(static_cast<uint32_t>(code->m_index));
     w.Text(code->m_pName);
@@ -685,11 +728,8 @@ void Debug_SendSnapshot(DebugWriter& w, DebugReader& r) {
         } else {
             w.U32(0);
         }
-        // The call stack: the arguments of the running script, then no outer records.
         if (flags & 64) {
-            w.U32(static_cast<uint32_t>(frame->argc));
-            for (int a = 0; a < frame->argc; ++a) Debug_WriteValue(w, &frame->args[a]);
-            w.U32(0);
+            WriteCallStack(w, frame);
         } else {
             w.U32(0xFFFFFFFFu);
         }

@@ -26,12 +26,17 @@ void Debug_Pause();
 void Debug_Resume(bool bringToFront);
 void Debug_Step(int kind);
 void Debug_Quit();
+// The ping to the debugger's machine (at most every half second); never switched on here.
+void Debug_PingIP();
 // The instance picked by a press while paused, -1 none.
 int Debug_PickedInstance();
 void Debug_PickInstance();
 
 // One packet of the debugger (called by the server's packet hook).
 void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size);
+// A generic command's whole reply (header, payload, length) for the request packet.
+class DebugWriter;
+void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, DebugWriter& reply);
 
 // The debug-information file loaded beside the game data (null: none); its bytes stay the
 // loader's. Sent whole by command 21.

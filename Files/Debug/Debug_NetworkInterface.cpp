@@ -17,6 +17,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Net/HostNet.h"
 #include "IO/IO_Main.h"
+#include "Networking/Network_Main.h"
 #include "Networking/zkServer.h"
 #include "Networking/zkSocket.h"
 #include "Object/Instance.h"
@@ -52,6 +53,12 @@ int g_fpsCount = 0;
 char* g_pendingError = nullptr;
 const uint8_t* g_debugFile = nullptr;
 size_t g_debugFileSize = 0;
+// The ping to the debugger's machine: nothing in this runner switches it on or makes its socket.
+bool g_pingOn = false;
+char g_pingAddress[64] = "";
+int g_pingPort = 0;
+uint64_t g_pingLast = 0;
+int g_pingSocket = -1;
 
 void Out(const char* text) {
     if (main_csol) main_csol->Output("%s", text);
@@ -70,8 +77,17 @@ void SendReply(zkSocket* connection, const uint8_t* bytes, int length) {
     }
 }
 
+void DestroyPingSocket() {
+    if (g_pingSocket < 0) return;
+    if (main_csol) main_csol->Output("DebuggerDestroyIPSocket %d\n", g_pingSocket);
+    Network_Destroy(g_pingSocket);
+    g_pingSocket = -1;
+    g_pingOn = false;
+}
+
 void OnConnected(zkSocket* connection) {
     g_connection = connection;
+    DestroyPingSocket();
     Debug_SetConnected(true);
 }
 
@@ -189,6 +205,16 @@ void ProcessCommand(uint32_t command, DebugWriter& w, DebugReader& r) {
     w.PatchU32(length, static_cast<uint32_t>(w.Position()));
 }
 
+}  // namespace
+
+void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, DebugWriter& w) {
+    DebugReader r(packet, size > 0 ? static_cast<size_t>(size) : 0);
+    for (int i = 0; i < 4; ++i) r.U32();
+    ProcessCommand(command, w, r);
+}
+
+namespace {
+
 void SendDebugFile(DebugWriter& w) {
     w.U32(kDebugMagic);
     const int length = w.Placeholder();
@@ -254,6 +280,7 @@ void Debug_Update() {
     Debug_RemoveBreakpoints();
     g_server->Poll();
     Debug_ApplyBreakpoints();
+    if (g_pingOn) Debug_PingIP();
     if (Debug_Paused()) Debug_PickInstance();
     if (!Debug_Paused()) {
         const float sample = g_RunLoop.fpsReal;
@@ -310,6 +337,18 @@ void Debug_Step(int kind) {
     if (kind < 0 || kind > 2) return;
     Debug_RequestStep(kind);
     Debug_SetPaused(false);
+}
+
+void Debug_PingIP() {
+    const uint64_t now = Timer_GetMicros();
+    if (now - g_pingLast < 500000) return;
+    g_pingLast = now;
+    if (main_csol) main_csol->Output("PingIP %s Port:%d\n", g_pingAddress, g_pingPort);
+    if (g_pingSocket < 0 || g_pingSocket >= kSocketSlots || !g_SocketSlots[g_pingSocket].inUse ||
+        !g_SocketSlots[g_pingSocket].socket)
+        return;
+    const long sent = g_SocketSlots[g_pingSocket].socket->SendDatagram(g_pingAddress, g_pingPort, "QVS:Ping", 8, true);
+    if (dbg_csol) dbg_csol->Output("---sent= %d\n", static_cast<int>(sent));
 }
 
 void Debug_Quit() {
@@ -372,7 +411,7 @@ void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size) {
     bool reply = false;
     switch (command) {
         case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:
-            ProcessCommand(command, w, r);
+            Debug_ProcessCommand(command, data, size, w);
             reply = true;
             break;
         case 2:

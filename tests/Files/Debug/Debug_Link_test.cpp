@@ -459,6 +459,35 @@ TEST_F(LinkTest, WatchesReadLocalsAndGlobalsAndRefuseFixUpsOutsideTheirCode) {
     EXPECT_EQ(w["watches.2.value.v"], "Unable_to_evaluate");
 }
 
+TEST_F(LinkTest, APausedSnapshotInsideAScriptShowsItsCallerAndArguments) {
+    // main calls the script with one argument; the breakpoint sits in the script.
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\ncall.i 100000 1\nret.v", 2}, {"scr", "push.i.e 2\nconv.i.v\nret.v", 2}},
+                      {1});
+    Connect();
+    CCode* script = Script_Find(0)->GetCode();
+    std::string reply;
+    g_onPause = [&] {
+        if (!reply.empty()) return;
+        peer->Ask("send 11 " + Payload().U32(16 | 32 | 64).Hex());
+        g_VMPumpMessages = [] {};
+        for (int i = 0; i < 200; ++i) Debug_PollServer();
+        peer->Command("reply 4000");
+        peer->TryReadLine(&reply, 4000);
+        peer->Ask("send 4");
+    };
+    Direct(9, Payload().U32(0).U32(1).U64(Debug_CodeHandle(script->m_pVM) + 4).U32(1).U32(0),
+           [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(RunNumber(codes[0]), 2.0);
+    auto s = Fields(reply);
+    EXPECT_EQ(s["paused"], "1") << reply;
+    EXPECT_EQ(s["code"], std::to_string(Debug_CodeHandle(script->m_pVM)));
+    EXPECT_EQ(s["args.count"], "1");
+    EXPECT_EQ(s["args.0.v"], "7.0");
+    EXPECT_EQ(s["frames.count"], "1");
+    EXPECT_EQ(s["frames.0.code"], std::to_string(Debug_CodeHandle(codes[0]->m_pVM)));
+    EXPECT_EQ(s["left"], "0");
+}
+
 TEST_F(LinkTest, DataStructureWindowsAndChanges) {
     Connect();
     const int list = DS_CreateList();

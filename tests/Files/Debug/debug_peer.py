@@ -223,7 +223,14 @@ def snapshot(r, major, flags):
         argc = r.u32()
         if argc != 0xFFFFFFFF:
             out["args"] = [value(r) for _ in range(argc)]
-            out["frames"] = r.u32()
+            frames = []
+            for _ in range(r.u32()):
+                f = {"code": r.u64(), "pc": r.u32(), "self": r.u32(), "other": r.u32()}
+                f["args"] = [value(r) for _a in range(r.u32())]
+                n = r.u32()
+                f["locals"] = [{"slot": r.s32(), "value": value(r)} for _l in range(n)]
+                frames.append(f)
+            out["frames"] = frames
     out["globals"] = globals_list(r, major)
     out["captured"] = r.text()
     out["ds"] = [r.u32() for _ in range(6)]
