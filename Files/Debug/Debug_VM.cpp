@@ -376,7 +376,7 @@ int Debug_UpdateCount() { return g_updates; }
 int Debug_StopCount() { return g_stops; }
 
 bool Debug_VMShouldStop(VMFrame* frame) {
-    if (!g_attached) return false;
+    if (!Debug_VMAttached()) return false;
     if (++g_instructions > 20000) {
         g_instructions = 0;
         uint64_t now = g_VMClock();

@@ -488,6 +488,28 @@ TEST_F(LinkTest, APausedSnapshotInsideAScriptShowsItsCallerAndArguments) {
     EXPECT_EQ(s["left"], "0");
 }
 
+TEST_F(LinkTest, AStepIntoFromABreakpointStopsAtTheCalledScript) {
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\ncall.i 100000 1\nret.v", 2}, {"scr", "push.i.e 2\nconv.i.v\nret.v", 2}},
+                      {1});
+    Connect();
+    int sent = 0;
+    g_onPause = [&] {
+        // First stop (the breakpoint): step into; second stop (the step's end): resume.
+        if (sent >= Debug_StopCount()) return;
+        ++sent;
+        peer->Ask(sent == 1 ? "send 6 " + Payload().U32(0).Hex() : std::string("send 4"));
+    };
+    const uint64_t call = Debug_CodeHandle(codes[0]->m_pVM) + 8;   // the call.i
+    Direct(9, Payload().U32(0).U32(1).U64(call).U32(1).U32(0), [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(RunNumber(codes[0]), 2.0);
+    EXPECT_EQ(Debug_StopCount(), 2);
+    const char* code = nullptr;
+    int line = 0;
+    Debug_LastStop(&code, &line);
+    EXPECT_STREQ(code, "scr");
+    EXPECT_FALSE(Debug_Paused());
+}
+
 TEST_F(LinkTest, DataStructureWindowsAndChanges) {
     Connect();
     const int list = DS_CreateList();
