@@ -99,6 +99,8 @@ void OnDisconnected(zkSocket* connection) {
     g_RunLoop.pacing = true;
     Profiler_SetEnabled(false);
     g_connection = nullptr;
+    // The handles given to this debugger die with it (the arrays it was shown are let go).
+    Debug_ReleaseGameData();
 }
 
 void OnPacket(zkSocket* connection, const uint8_t* data, int size) { ProcessDebugPacket(connection, data, size); }
