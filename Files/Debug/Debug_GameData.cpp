@@ -20,7 +20,10 @@
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_VM.h"
 #include "Debug/Debug_Wire.h"
+#include "Graphics_API/GR_Batch.h"
+#include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Surface.h"
@@ -690,10 +693,28 @@ void Debug_SendImages(DebugWriter& w, DebugReader& r) {
     n = std::min<int32_t>(n, static_cast<int32_t>(r.Left() / 8));
     w.U32(static_cast<uint32_t>(n));
     for (int32_t k = 0; k < n; ++k) {
-        r.U32();
-        r.U32();
-        // Pixels are read back only on the main thread with a device; this link reads none.
-        w.S32(-1);
+        const int32_t id = r.S32();
+        const bool texture = r.U32() != 0;
+        // Pixels are read back only on the main thread (the device's) and with a device.
+        const int page = texture ? id : (GR_Surface_Exists(id) ? GR_Surface_GetTexture(id) : -1);
+        DeviceTexture* object = g_D3D.device && Debug_OnMainThread() && page >= 0 ? GR_Texture_GetObject(page) : nullptr;
+        uint32_t* pixels = nullptr;
+        if (object && object->width > 0 && object->height > 0) {
+            GR_Draw_Flush();
+            pixels = GR_Surface_ReadPixels(object, 0, 0, object->width, object->height);
+        }
+        if (!pixels) {
+            w.S32(-1);
+            continue;
+        }
+        const uint32_t bytes = static_cast<uint32_t>(object->width) * static_cast<uint32_t>(object->height) * 4;
+        w.S32(page);
+        w.S32(texture ? -1 : id);
+        w.U32(static_cast<uint32_t>(object->width));
+        w.U32(static_cast<uint32_t>(object->height));
+        w.U32(bytes);
+        w.Bytes(pixels, bytes);
+        MemoryManager::Free(pixels);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "Code/VM.h"
 #include "Debug/Debug_GameData.h"
@@ -32,6 +33,13 @@
 #include "Support/Support_Timer.h"
 
 bool (*g_DebugQuitRequested)() = [] { return false; };
+
+namespace {
+// The thread that started the server: the main thread, which owns the graphics device.
+std::thread::id g_mainThread;
+}  // namespace
+
+bool Debug_OnMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
 namespace {
 
@@ -239,6 +247,7 @@ int Debug_StartServer(int port) {
         return -1;
     }
     g_server = server;
+    g_mainThread = std::this_thread::get_id();
     g_quitRequested = false;
     g_ServerHooks.connected = OnConnected;
     g_ServerHooks.disconnected = OnDisconnected;

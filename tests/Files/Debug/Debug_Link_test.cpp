@@ -25,6 +25,9 @@
 #include "javascript/JS_Object.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Files/Sprite/MaskedSprite.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
@@ -590,6 +593,26 @@ TEST_F(LinkTest, InstancesObjectsGlobalsAndImages) {
     EXPECT_EQ(o["objects.1.found"], "0");
     GC_Shutdown();
     g_ScriptObjectsInUse = false;
+}
+
+TEST_F(LinkTest, ASurfaceIsReadBackWithADevice) {
+    const GR_Backend savedBackend = g_GROptions.backend;
+    g_GROptions.backend = GR_Backend::Recording;
+    g_GRWindow.clientW = g_GRWindow.windowedW = 64;
+    g_GRWindow.clientH = g_GRWindow.windowedH = 64;
+    ASSERT_TRUE(GR_D3D_Init(64, 64, 0));
+    const int surface = GR_Surface_Create(8, 4, -1);
+    ASSERT_GE(surface, 0);
+    Connect();
+    auto r = Fields(Exchange(18, Payload().U32(2).U32(static_cast<uint32_t>(surface)).U32(0).U32(9999).U32(0)));
+    EXPECT_EQ(r["images.0.surface"], std::to_string(surface));
+    EXPECT_EQ(r["images.0.width"], "8");
+    EXPECT_EQ(r["images.0.height"], "4");
+    EXPECT_EQ(r["images.0.bytes"], "128");
+    EXPECT_EQ(r["images.1.texture"], "-1");
+    EXPECT_EQ(r["left"], "0");
+    GR_Surface_Free(surface, true);
+    g_GROptions.backend = savedBackend;
 }
 
 TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
