@@ -889,7 +889,18 @@ void Debug_SendGameStructure(DebugWriter& w) {
         w.Text(VariableName_FromId(nullptr, kScopeSelf, kVariableIdBase + slot));
     }
     w.PatchU32(instanceCount, static_cast<uint32_t>(instances));
-    w.U32(0);   // local-name lists: the loader keeps none by code object
+    const int lists = VariableNames_LocalRecordCount();
+    w.U32(static_cast<uint32_t>(lists));
+    for (int k = 0; k < lists; ++k) {
+        int count = 0;
+        const char* const* names = nullptr;
+        w.Text(VariableNames_LocalRecord(k, &count, &names));
+        w.U32(static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            w.S32(200000 + i);
+            w.Text(names[i]);
+        }
+    }
     if (g_General.major < 2) {
         w.U64(0);
         w.U32(0);
