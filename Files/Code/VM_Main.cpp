@@ -1669,6 +1669,9 @@ bool StringTableText(uint32_t index, const char** text) {
 }
 }  // namespace
 
+uint32_t VM_GameStringCount() { return g_GameFileChunks.stringCount; }
+bool VM_GameString(uint32_t index, const char** text) { return StringTableText(index, text); }
+
 VM_HANDLER(DoPush) {
     uint32_t type = VM_Type1(word);
     if (type == VM_TYPE_V) return DoPushVariable(word, sp, operand, frame);

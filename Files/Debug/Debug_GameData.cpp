@@ -902,8 +902,15 @@ void Debug_SendGameStructure(DebugWriter& w) {
         }
     }
     if (g_General.major < 2) {
-        w.U64(0);
-        w.U32(0);
+        // The string list as one opaque handle (it is never sent back), then its texts.
+        w.U64(1);
+        const uint32_t strings = VM_GameStringCount();
+        w.U32(strings);
+        for (uint32_t k = 0; k < strings; ++k) {
+            const char* text = nullptr;
+            VM_GameString(k, &text);
+            w.Text(text);
+        }
     }
 
     w.U32(0x43434F44u);

@@ -656,7 +656,7 @@ TEST_F(LinkTest, TheGameStructureInBothFormats) {
     for (uint32_t major : {2u, 1u}) {
         SCOPED_TRACE(major);
         g_General.major = major;
-        auto codes = Load({{"main", "push.i.e 1\nret.i"}, {"scr", "push.i.e 2\nret.i"}}, {1});
+        auto codes = Load({{"main", "push.i.e 1\nret.i"}, {"scr", "push.i.e 2\nret.i"}}, {1}, {"hello", "world"});
         g_General.major = major;
         const int lives = VariableName_GetSlot(true, "lives");
         Connect();
@@ -671,6 +671,9 @@ TEST_F(LinkTest, TheGameStructureInBothFormats) {
         EXPECT_NE(reply.find("name=lives "), std::string::npos);
         EXPECT_EQ(g["left"], "0");
         EXPECT_EQ(g.count("builtins"), major < 2 ? 1u : 0u);
+        if (major < 2) {
+            EXPECT_NE(reply.find("strings.0=hello "), std::string::npos) << reply.substr(0, 400);
+        }
         EXPECT_FALSE(Debug_MarkGlobalNameSent(lives)) << "every global name went with the structure";
         EXPECT_TRUE(Debug_MarkGlobalNameSent(lives + 1));
         EXPECT_FALSE(Debug_MarkGlobalNameSent(lives + 1));

@@ -301,7 +301,7 @@ def game_structure(r, major):
             out["local_lists"] = lists
             if major < 2:
                 r.u64()
-                out["strings"] = len([r.text() for _ in range(r.u32())])
+                out["strings"] = [r.text() for _ in range(r.u32())]
         elif tag == 0x43434F44:
             rooms = []
             for _ in range(r.u32()):
