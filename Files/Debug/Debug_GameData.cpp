@@ -816,31 +816,35 @@ void Debug_SendGameStructure(DebugWriter& w) {
     w.U32(0x4F424A5Fu);
     const int objectCount = w.Placeholder();
     uint32_t objects = 0;
-    for (int index = 0; index < Object_GetCount(); ++index) {
-        CObject* o = Object_Lookup(index);
-        if (!o) continue;
-        ++objects;
-        w.U32(static_cast<uint32_t>(o->index));
-        w.U32(o->flags);
-        w.U32(static_cast<uint32_t>(o->spriteIndex));
-        w.U32(static_cast<uint32_t>(o->maskIndex));
-        w.U32(static_cast<uint32_t>(o->depth));
-        w.U32(static_cast<uint32_t>(o->parentIndex));
-        w.Text(o->name);
-        for (int type = 0; type < OBJECT_EVENT_TYPES; ++type) {
-            const auto& events = o->events[type];
-            const int present = w.Placeholder();
-            uint32_t count = 0;
-            for (size_t number = 0; number < events.size(); ++number) {
-                const CEvent* e = events[number];
-                if (!e || !e->IsHandler() || !e->GetCode()) continue;
-                ++count;
-                w.U32(static_cast<uint32_t>(number));
-                w.U32(static_cast<uint32_t>(e->GetCode()->m_index));
-                w.U64(Debug_CodeHandle(e->GetCode()->m_pVM));
-                w.Text(e->GetCode()->m_pName);
+    // In the object table's order: bucket by bucket (index modulo 512), each bucket in index order.
+    const int objectSlots = Object_GetCount();
+    for (int bucket = 0; bucket < 512 && bucket < objectSlots; ++bucket) {
+        for (int index = bucket; index < objectSlots; index += 512) {
+            CObject* o = Object_Lookup(index);
+            if (!o) continue;
+            ++objects;
+            w.U32(static_cast<uint32_t>(o->index));
+            w.U32(o->flags);
+            w.U32(static_cast<uint32_t>(o->spriteIndex));
+            w.U32(static_cast<uint32_t>(o->maskIndex));
+            w.U32(static_cast<uint32_t>(o->depth));
+            w.U32(static_cast<uint32_t>(o->parentIndex));
+            w.Text(o->name);
+            for (int type = 0; type < OBJECT_EVENT_TYPES; ++type) {
+                const auto& events = o->events[type];
+                const int present = w.Placeholder();
+                uint32_t count = 0;
+                for (size_t number = 0; number < events.size(); ++number) {
+                    const CEvent* e = events[number];
+                    if (!e || !e->IsHandler() || !e->GetCode()) continue;
+                    ++count;
+                    w.U32(static_cast<uint32_t>(number));
+                    w.U32(static_cast<uint32_t>(e->GetCode()->m_index));
+                    w.U64(Debug_CodeHandle(e->GetCode()->m_pVM));
+                    w.Text(e->GetCode()->m_pName);
+                }
+                w.PatchU32(present, count);
             }
-            w.PatchU32(present, count);
         }
     }
     w.PatchU32(objectCount, objects);
