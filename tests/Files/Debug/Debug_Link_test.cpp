@@ -622,7 +622,8 @@ TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
     // Breakpoints that name no instruction: outside any block, unaligned, inside an operand, past
     // the end of the block, a block id nobody has.
     for (uint64_t handle : {uint64_t{0x12345678}, block + 2, block + 4, block + 4096, block + (uint64_t{77} << 32)}) {
-        Direct(9, Payload().U32(0).U32(1).U64(handle).U32(1).U32(0), [] { return false; });
+        ASSERT_EQ(peer->Ask("send 9 " + Payload().U32(0).U32(1).U64(handle).U32(1).U32(0).Hex()), "ok");
+        ServeUntil([] { return false; }, 20);
         EXPECT_EQ(Debug_BreakpointCount(), 0) << std::hex << handle;
     }
     // Short packets and length words that disagree with the bytes sent.
@@ -645,6 +646,10 @@ TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
     // A watch whose push fix-up lies before its code.
     auto w = Fields(Exchange(10, Payload().U32(1).U32(9).Append(Expression("push.d 1\nret.d", {}, {0}))));
     EXPECT_EQ(w["watches.0.value.v"], "Unable_to_evaluate");
+    // A watch whose code is no bytecode at all.
+    Payload garbage;
+    garbage.U32(1).U32(4).Text("x").U32(8).U32(0xDEADBEEF).U32(0x12345678).U32(0).U32(0).U32(0).U32(0);
+    EXPECT_EQ(Fields(Exchange(10, garbage))["watches.0.value.v"], "Unable_to_evaluate");
     // Garbage that is no debugger packet never reaches the game, and the link still answers.
     EXPECT_EQ(peer->Ask("raw 6869207468657265"), "ok");
     ServeUntil([] { return false; }, 20);
