@@ -64,6 +64,23 @@ public:
             line += c;
         }
     }
+    // A whole line when one is complete within the time (kept across calls until then).
+    bool TryReadLine(std::string* line, int milliseconds) {
+        for (;;) {
+            const size_t end = m_partial.find('\n');
+            if (end != std::string::npos) {
+                *line = m_partial.substr(0, end);
+                m_partial.erase(0, end + 1);
+                return true;
+            }
+            pollfd p{m_output, POLLIN, 0};
+            if (m_output < 0 || poll(&p, 1, milliseconds) <= 0) return false;
+            char buffer[4096];
+            const ssize_t n = read(m_output, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            m_partial.append(buffer, static_cast<size_t>(n));
+        }
+    }
     // A command and its one-line answer.
     std::string Ask(const std::string& line, int milliseconds = 5000) {
         Command(line);
@@ -75,4 +92,5 @@ private:
     int m_input = -1;
     int m_output = -1;
     int m_port = 0;
+    std::string m_partial;
 };

@@ -5,6 +5,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/VM.h"
+#include "Debug/Profiler.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 
@@ -147,6 +148,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
     g_ErrorAbort = false;
     Code_ClearPendingError();
     if (code == nullptr) return true;
+    ProfilerScope section(1, code->m_index);
     if (code->m_kind == 1 || code->m_kind == 2) {
         if (code->m_pCompiled != nullptr) {
             if (code->m_pCompiled->function != nullptr) code->m_pCompiled->function(self, other);

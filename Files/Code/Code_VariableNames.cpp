@@ -246,6 +246,13 @@ int VariableNames_InstanceCount() { return g_instance.count; }
 const VariableNameMap& VariableNames_InstanceMap() { return g_instanceMap; }
 int VariableNames_LocalRecordCount() { return g_localCount; }
 
+const char* VariableNames_LocalRecord(int index, int* count, const char* const** names) {
+    if (index < 0 || index >= g_localCount) return nullptr;
+    *count = g_locals[index].count;
+    *names = g_locals[index].names;
+    return g_locals[index].codeName;
+}
+
 int VariableName_Register(const char* name, int scope, int index) {
     if (name == nullptr) return -1;
     switch (scope) {

@@ -88,6 +88,8 @@ int VariableName_Register(const char* name, int scope, int index);
 // does not hold what it claims.
 bool VariableName_LoadLocals(const DataView& block, size_t offset, size_t length);
 int VariableNames_LocalRecordCount();
+// Local-name record `index`: its code name and its names by position (null outside the records).
+const char* VariableNames_LocalRecord(int index, int* count, const char* const** names);
 
 // Old code format: the built-in variable's index, else 100000 + the name's place in the old-format
 // list (appended when new).

@@ -307,6 +307,11 @@ RefString* VMString_Take(uint32_t handle);          // frees the handle, hands t
 void VMString_Release(uint32_t handle);             // drops the item's reference
 int VMString_Live();
 
+// The game data's string table (the texts of push.s): its count, and entry `index` (null for an
+// empty entry); false outside the table.
+uint32_t VM_GameStringCount();
+bool VM_GameString(uint32_t index, const char** text);
+
 // Runs a code object's bytecode. args are copied bitwise (the caller keeps them).
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
              RValue* args, CScriptRef* function);

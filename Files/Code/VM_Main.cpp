@@ -20,6 +20,7 @@
 #include "Code/VM_Handlers.h"
 #include "Code/VM_Operators.h"
 #include "Debug/Debug_VM.h"
+#include "Debug/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Host/Host_Message.h"
 #include "Object/Instance.h"
@@ -666,7 +667,7 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Debug_ProfilerEnter(1, code->m_index);
+    Profiler_Begin(1, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -675,7 +676,7 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
-    Debug_ProfilerLeave();
+    Profiler_End();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
     ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
@@ -1366,8 +1367,8 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
 
 // --- runs -----------------------------------------------------------------------------------------
 
-void VM_ProfilerBegin(int category, int id) { Debug_ProfilerEnter(category, id); }
-void VM_ProfilerEnd() { Debug_ProfilerLeave(); }
+void VM_ProfilerBegin(int category, int id) { Profiler_Begin(category, id); }
+void VM_ProfilerEnd() { Profiler_End(); }
 
 namespace {
 void StackOverflow(const char* name) {
@@ -1503,7 +1504,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     const intptr_t endDistance = DistanceFromTop(frame, end);   // the block may move below
     uint8_t* args = AlignArgs(sp, frame, argc);
     if (!args) return sp;
-    Debug_ProfilerEnter(0, index);
+    Profiler_Begin(0, index);
     RValue result;
     std::memset(&result, 0, sizeof result);
     {
@@ -1512,7 +1513,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
         entry->function(result, frame->self, frame->other, argc, reinterpret_cast<RValue*>(args));
     }
     g_VMFrame = frame;
-    Debug_ProfilerLeave();
+    Profiler_End();
     ReleaseArgs(args, argc);
     // A throw moved the frame to its handler (or is ending the run): nothing is pushed.
     if (g_JSExceptionPending) {
@@ -1686,6 +1687,9 @@ bool StringTableText(uint32_t index, const char** text) {
     return *text != nullptr;
 }
 }  // namespace
+
+uint32_t VM_GameStringCount() { return g_GameFileChunks.stringCount; }
+bool VM_GameString(uint32_t index, const char** text) { return StringTableText(index, text); }
 
 VM_HANDLER(DoPush) {
     uint32_t type = VM_Type1(word);
@@ -1876,7 +1880,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* frame) {
     }
     if (value != 0) return sp;
     bool stop = Debug_BreakShouldStop(frame->codeBase + frame->execPc);
-    if (stop) Debug_ProfilerSuspend();
+    if (stop) Profiler_SetSuspended(true);
     frame->pc = frame->execPc;
     Debug_RemoveBreakpoints();
     if (stop && Debug_VMAttached()) Debug_WaitWhilePausedVM();

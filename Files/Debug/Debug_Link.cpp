@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
+#include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Support/Support_Thread.h"
@@ -16,8 +17,12 @@ std::atomic<bool> g_connected{false};
 Thread* g_keepAlive = nullptr;
 std::atomic<int> g_keepAlivePolls{0};
 
-// Serves the link once. No debugger server exists yet, so there is nothing to read or answer.
-void ServeLink() { g_keepAlivePolls.fetch_add(1, std::memory_order_relaxed); }
+// Serves the link once from the keep-alive thread: commands run on it while the dialog holds the
+// main thread.
+void ServeLink() {
+    g_keepAlivePolls.fetch_add(1, std::memory_order_relaxed);
+    Debug_PollServer();
+}
 
 int KeepAliveMain(Thread* self) {
     for (;;) {
@@ -35,10 +40,6 @@ void Debug_SetConnected(bool connected) {
     g_connected.store(connected, std::memory_order_release);
     if (main_csol) main_csol->Output(connected ? "Debugger connected\n" : "Debugger disconnected\n");
 }
-
-void Debug_SendError(const char*) {}
-
-void Debug_WaitWhilePaused() {}
 
 void Debug_BeginModalWait() {
     Profiler_SetSuspended(true);
@@ -71,6 +72,7 @@ bool ErrorToDebugger(const char* text) {
     if (!Debug_IsConnected()) return false;
     Debug_SendError(text);
     Debug_WaitWhilePaused();
+    MM_Free(Debug_TakePendingError());
     return true;
 }
 

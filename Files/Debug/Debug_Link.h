@@ -1,7 +1,49 @@
 #pragma once
-// The remote debugger link as the rest of the engine sees it. No socket layer is built yet: nothing
-// connects, so nothing is ever sent; the connection flag, the tag hand-over and the keep-alive that
-// serves the link while a modal dialog blocks the main thread are here for that layer.
+// The remote debugger link as the rest of the engine sees it: one debugger server on the loopback
+// interface, which nothing in the runner or the game starts (Debug_StartServer does, for tools and
+// tests). Without it every entry point returns at once.
+#include <cstddef>
+#include <cstdint>
+
+class zkSocket;
+
+// Starts the debugger server on 127.0.0.1 at the port (0: one the system picks); answers the port
+// bound, or -1. Only one debugger may connect.
+int Debug_StartServer(int port);
+bool Debug_ServerExists();
+// Shuts the server down at once (run end, tests); a connection gets its disconnect first.
+void Debug_StopServer();
+
+// The per-frame service: polls the link (commands run here), samples the frame rate, picks the
+// instance under a press while paused, ends the server after a quit once the debugger has gone.
+void Debug_Update();
+// Polls the server once; the keep-alive thread's and the paused wait's service.
+void Debug_PollServer();
+
+// The debugger holds the game: pause, resume (bringToFront: the game window comes to the front),
+// step (0 into, 1 over, 2 out) and the quit request of the link.
+void Debug_Pause();
+void Debug_Resume(bool bringToFront);
+void Debug_Step(int kind);
+void Debug_Quit();
+// The ping to the debugger's machine (at most every half second); never switched on here.
+void Debug_PingIP();
+// The instance picked by a press while paused, -1 none.
+int Debug_PickedInstance();
+void Debug_PickInstance();
+
+// One packet of the debugger (called by the server's packet hook).
+void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size);
+// A generic command's whole reply (header, payload, length) for the request packet.
+class DebugWriter;
+void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, DebugWriter& reply);
+
+// The debug-information file loaded beside the game data (null: none); its bytes stay the
+// loader's. Sent whole by command 21.
+void Debug_SetDebugInfoFile(const uint8_t* bytes, size_t size);
+
+// The host's quit request, read by the paused wait; the start-up installs it.
+extern bool (*g_DebugQuitRequested)();
 
 // Whether a remote debugger is connected.
 bool Debug_IsConnected();
@@ -10,11 +52,15 @@ bool Debug_IsConnected();
 void Debug_SetConnected(bool connected);
 
 // An error report for the debugger, which shows it instead of the error dialog (called only while
-// connected).
+// connected): the text is kept until the next paused snapshot sends it.
 void Debug_SendError(const char* text);
+// Takes the pending error text (null when none); the caller frees it with MM_Free.
+char* Debug_TakePendingError();
 
-// Keeps the game halted while the debugger holds it paused.
-void Debug_WaitWhilePaused();
+// Keeps the game halted while the debugger holds it paused: serves the link until it resumes, a
+// step is asked for (then true), the host asks to quit or the debugger goes. Without a server it
+// returns false at once.
+bool Debug_WaitWhilePaused();
 
 // A modal dialog is about to block the main thread: suspend the profiler and start the keep-alive
 // thread, which serves the link every 16 ms until Debug_EndModalWait stops and joins it (and

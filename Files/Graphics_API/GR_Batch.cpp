@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "Debug/Profiler.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -289,6 +290,7 @@ void* GR_Draw_AllocVerts(int primType, DeviceTexture* texture, uint32_t layout, 
 
 void GR_Draw_Flush() {
     if (!g_D3D.device) return;
+    ProfilerScope section(6, kProfGraphicsFlush);
     Batch& b = g_batch;
     if (b.primType != -1) {
         GR_Texture_Bind(g_D3D.baseTextureStage, b.texture == &g_noTexture ? nullptr : b.texture);

@@ -7,6 +7,7 @@
 #include "Background/Background_Main.h"
 #include "Code/Code_Number.h"
 #include "Debug/Debug_Overlay.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_GUI.h"
 #include "Graphics_API/GR_Layers.h"
@@ -250,6 +251,7 @@ bool GR_Frame_PreDrawEvent(GR_VisibleRect rect, int type, int subtype, bool clea
 }
 
 void GR_View_Draw(GR_VisibleRect rect) {
+    ProfilerScope section(6, kProfDrawTheRoom);
     CRoom* room = g_RunRoom;
     SetVisible(rect);
     uint32_t flags = 0;
@@ -568,6 +570,7 @@ void DrawCursor() {
 }  // namespace
 
 void GR_Frame_Render() {
+    ProfilerScope section(6, kProfDrawRoom);
     CRoom* room = g_RunRoom;
     const bool layers = g_General.layerMode;
     const int ww = WindowW(), wh = WindowH();

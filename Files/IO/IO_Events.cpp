@@ -1,6 +1,6 @@
 #include "IO/IO_Events.h"
 
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Input/HostInput.h"
 #include "IO/IO_Gesture.h"

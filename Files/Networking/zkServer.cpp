@@ -1,5 +1,7 @@
 #include "Networking/zkServer.h"
 
+#include <netinet/in.h>
+
 #include <cstring>
 
 #include "Networking/Network_Main.h"
@@ -69,7 +71,8 @@ int zkServer::Start(uint32_t kind, int port, int maxClients, bool debugger) {
         delete listener;
         return -1;
     }
-    const HostNetAddress at{HostNet_BindAddress(), static_cast<uint16_t>(port)};
+    // The debugger's server listens on this machine only, whatever the loopback mode.
+    const HostNetAddress at{debugger ? htonl(INADDR_LOOPBACK) : HostNet_BindAddress(), static_cast<uint16_t>(port)};
     int r = listener->Bind(at);
     if (r != 0) {
         out->Output("cannot bind port ");
@@ -271,8 +274,11 @@ void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size)
         return;
     }
     if (datagram || connection->m_state == 2) {
-        if (connection->m_debugger && size >= 8 && Net_ReadU32(data) == kDebugPacketMagic && Net_ReadU32(data + 4) == 44) {
-            if (g_ServerHooks.packet) g_ServerHooks.packet(connection, data, size);
+        if (connection->m_debugger) {
+            // Only debugger packets: anything else the debugger's peer sends never reaches the game.
+            if (size >= 8 && Net_ReadU32(data) == kDebugPacketMagic && Net_ReadU32(data + 4) == 44 &&
+                g_ServerHooks.packet)
+                g_ServerHooks.packet(connection, data, size);
             return;
         }
         connection->DeliverData(size, data);

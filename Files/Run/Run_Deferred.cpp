@@ -1,5 +1,6 @@
 #include "Run/Run_Deferred.h"
 
+#include "Debug/Profiler.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -28,6 +29,7 @@ void Instance_RemoveFromDeferredLists(CInstance* instance) {
 }
 
 void Run_ProcessDeferredLists() {
+    ProfilerScope section(6, kProfUpdateActiveLists);
     CRoom* room = g_RunRoom;
     if (ActivationList && ActivationList->count > 0) {
         Room_ApplyActivation(room);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Debug/Profiler.h"
 #include "IO/IO_Http.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -246,10 +247,12 @@ bool Dispatch_HasBox(const CInstance* instance) {
 }
 
 void Dispatch_StepEvent(int kind) {
+    ProfilerScope section(6, kProfHandleStep);
     WalkEventList(EVENT_STEP, kind, [kind](CInstance* p) { Perform(p, EVENT_STEP, kind); });
 }
 
 void Dispatch_Alarms() {
+    ProfilerScope section(6, kProfHandleAlarm);
     for (int n = 0; n < kInstanceAlarmCount; ++n) {
         WalkEventList(EVENT_ALARM, n, [n](CInstance* p) {
             if (p->alarm[n] < 0) return;
@@ -276,6 +279,7 @@ void Dispatch_TimeLines() {
 void Dispatch_OtherEvent(int number) {
     const bool asynchronous = (number >= 60 && number <= 64) || number == 67 || (number >= 69 && number <= 75);
     if (!asynchronous) return;
+    ProfilerScope section(6, kProfHandleOther);
     WalkEventList(EVENT_OTHER, number,
                   [number](CInstance* p) { PerformEvent(p, p, p->object_index, EVENT_OTHER, number); });
 }

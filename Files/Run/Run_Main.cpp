@@ -9,8 +9,9 @@
 
 #include "Code/Code_GC.h"
 #include "Debug/Debug_Overlay.h"
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
 #include "Debug/Debug_Tags.h"
+#include "Debug/Debug_Link.h"
 #include "Debug/Debug_VM.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
@@ -130,6 +131,7 @@ int Run_RoomSpeed() {
 
 int RunFrame() {
     RunLoopState& s = g_RunLoop;
+    Profiler_FrameBegin();
     uint64_t now = Timer_GetMicros();
     if (now < s.frameStart) s.frameStart = s.secondStart = now;  // the clock went back
 
@@ -154,7 +156,9 @@ int RunFrame() {
     s.lastWait = wait;
     if (s.pacing) {
         DebugOverlay_PushMarker(0xFF804040u, "TimingWait");
+        Profiler_Begin(6, kProfRoomSpeedSync);
         Timer_FrameSleep(g_OptManualVSync ? 0 : wait);
+        Profiler_End();
         DebugOverlay_PopMarker();
     }
     if (g_RunState == 0) return rate;
@@ -169,12 +173,13 @@ int RunFrame() {
     ++s.framesThisSecond;
     if (!g_OptNoAudio) Sound_Tick();
 
-    if (!s.waitingForDebugger) {
+    // While the debugger holds the game, frames are still paced but neither stepped nor drawn.
+    if (!s.waitingForDebugger && !Debug_Paused()) {
         GR_Window_ServiceResetCountdown();
         GR_D3D_BeginFrame();
-        Profiler_Begin(0, 0);
+        Profiler_StepBegin();
         StepFrame();
-        Profiler_End();
+        Profiler_StepEnd();
         IO_DrawVirtualButtons();
         // A frame that ends with a room change pending is not presented.
         GR_D3D_EndFrame(g_pendingRoom < 0 && g_RunValues.drawEvents);
@@ -197,6 +202,7 @@ int RunFrame() {
                 break;
         }
     }
+    Profiler_FrameEnd();
     Debug_Update();
     return rate;
 }
@@ -253,6 +259,7 @@ void Instance_AdvanceAnimation(CInstance* instance) {
 
 bool Run_UpdateMotion(bool anyPath) {
     if (g_RunRoom == nullptr) return false;
+    ProfilerScope section(6, kProfHandleInstanceMovement);
     // A physics room's instances move with their bodies, and its collisions come from the world.
     if (CPhysicsWorld* world = g_RunRoom->physicsWorldObject) {
         const int32_t speed = g_General.major > 1 ? static_cast<int32_t>(g_FrameTimer.GetFPS()) : g_RunRoom->speed;
@@ -277,6 +284,7 @@ bool Run_UpdateMotion(bool anyPath) {
 
 void StepFrame() {
     RunLoopState& s = g_RunLoop;
+    Profiler_FrameBegin();
     uint64_t now = Timer_GetMicros();
     s.deltaTime = now - s.lastStepStart;
     s.lastStepStart = now;
@@ -356,6 +364,7 @@ void StepFrame() {
 
 void Run_Start() {
     RunLoopState& s = g_RunLoop;
+    if (!g_General.debuggerDisabled) Profiler_Init(g_OptProfileDumpFile, g_OptProfileDumpCount);
     if (g_RunState == 0) {
         g_RunState = 1;
         Run_GameStart();

@@ -9,6 +9,7 @@
 #include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
+#include "Debug/Debug_Link.h"
 #include "Function/Function_Game.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
@@ -76,6 +77,7 @@ void ReadDebugFile(const char* path) {
     MM_Free(g_debugBlock);
     g_debugBlock = block;
     GameFile_ReadDebugInfo(block, size);
+    Debug_SetDebugInfoFile(block, size);
 }
 }  // namespace
 
@@ -202,6 +204,7 @@ void Runner_ReleaseDataFile() {
     g_pGameFile = nullptr;
     g_GameFileSize = 0;
     CompiledModule_Release();
+    Debug_SetDebugInfoFile(nullptr, 0);
     MM_Free(g_debugBlock);
     g_debugBlock = nullptr;
     g_DebugInfo = DebugInfoFile{};

@@ -12,6 +12,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Variable.h"
+#include "Debug/Debug_Link.h"
 #include "Function/Zeko_Achievements.h"
 #include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
@@ -388,4 +389,5 @@ void Runner_ProcessRelease() {
 namespace {
 // An error that aborts asks the main loop to quit.
 [[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.postQuit = Runner_PostQuit, true);
+[[maybe_unused]] const bool g_debugQuitInstalled = (g_DebugQuitRequested = Runner_QuitReceived, true);
 }  // namespace

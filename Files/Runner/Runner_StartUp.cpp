@@ -12,6 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
 #include "Code/Code_Load.h"
+#include "Debug/Debug_Link.h"
 #include "Debug/Debug_Overlay.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
@@ -23,6 +24,7 @@
 #include "Function/Function_Game.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Surface.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -261,12 +263,15 @@ bool PrepareGame() {
 }
 
 void Runner_Finish() {
+    Profiler_FinalDump();
     IO_End();
     Sound_ShutdownHardware();
 }
 
 void Runner_Shutdown() {
     DebugOverlay_PrintFpsSummary();
+    Profiler_Shutdown();
+    Debug_StopServer();
     Steam_Shutdown();
     Network_DestroyAll();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the

@@ -52,6 +52,17 @@ void Debug_WriteCapturedText(CStream* reply) {
     g_capture[0] = '\0';
 }
 
+long Debug_TakeCapturedText(char* out, unsigned long capacity) {
+    std::lock_guard<std::mutex> lock(g_captureLock);
+    if (!g_capture || capacity == 0) return -1;
+    const size_t n = g_used < capacity - 1 ? g_used : capacity - 1;
+    std::memcpy(out, g_capture, n);
+    out[n] = '\0';
+    g_used = 0;
+    g_capture[0] = '\0';
+    return static_cast<long>(n);
+}
+
 void Debug_ReleaseCapture() {
     std::lock_guard<std::mutex> lock(g_captureLock);
     MM_Free(g_capture);

@@ -16,5 +16,9 @@ void Debug_CaptureText(const char* text);
 // With no buffer yet: u32 1 and a zero byte.
 void Debug_WriteCapturedText(CStream* reply);
 
+// Copies the held text (at most capacity - 1 characters) into out and empties the capture; answers
+// its length, or -1 when no buffer was made yet.
+long Debug_TakeCapturedText(char* out, unsigned long capacity);
+
 // Frees the buffer (run end, tests).
 void Debug_ReleaseCapture();

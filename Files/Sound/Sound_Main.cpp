@@ -4,7 +4,7 @@
 
 #include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"

@@ -11,6 +11,7 @@
 #include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_Number.h"
 #include "Debug/Debug_Overlay.h"
+#include "Debug/Profiler.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Light.h"
@@ -407,6 +408,7 @@ int GR_D3D_SelectAdapter(int, int) { return 0; }
 
 bool GR_D3D_BeginFrame() {
     if (!g_D3D.device) return false;
+    ProfilerScope section(6, kProfStartFrame);
     BeginScene();
     DebugOverlay_BeginFrame();
     return true;
@@ -414,6 +416,7 @@ bool GR_D3D_BeginFrame() {
 
 bool GR_D3D_EndFrame(bool present) {
     if (!g_D3D.device) return false;
+    ProfilerScope section(6, kProfEndFrame);
     EndScene();
     int64_t t0 = g_GRServices.nowMicros();
     GR_D3D_WaitFrameTime();

@@ -133,12 +133,26 @@ TEST_F(VmControl, BreakChecksArrayIndicesAndLeavesThemOnTheStack) {
 
 TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyReplaced) {
     Debug_VMSetAttached(true);
-    std::vector<uint32_t> yes = vmasm::AssembleOrThrow("push.d 0.6\nret.d");
-    std::vector<uint32_t> no = vmasm::AssembleOrThrow("push.d 0.4\nret.d");
-    std::vector<uint32_t> fails = vmasm::AssembleOrThrow("push.l.v 100005\nret.v");
+    // Conditions travel as expression blocks: a name, the code and four empty fix-up lists.
+    auto block = [](const char* text) {
+        std::vector<uint32_t> code = vmasm::AssembleOrThrow(text);
+        // The name "c" is {u32 2, 'c', 0}: the words after it are unaligned, so the block is built
+        // byte by byte.
+        std::vector<uint8_t> bytes = {2, 0, 0, 0, 'c', 0};
+        auto word = [&](uint32_t w) {
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
+        };
+        word(static_cast<uint32_t>(4 * code.size()));
+        for (uint32_t w : code) word(w);
+        for (int i = 0; i < 4; ++i) word(0);
+        return bytes;
+    };
+    std::vector<uint8_t> yes = block("push.d 0.6\nret.d");
+    std::vector<uint8_t> no = block("push.d 0.4\nret.d");
+    std::vector<uint8_t> fails = block("push.l.v 100005\nret.v");
     struct Case {
         uint32_t major;
-        const std::vector<uint32_t>* condition;
+        const std::vector<uint8_t>* condition;
         int stops;
     } cases[] = {{2, nullptr, 1}, {2, &no, 0}, {2, &yes, 1}, {2, &fails, 1}, {1, &no, 1}};
     for (const Case& k : cases) {
@@ -147,8 +161,8 @@ TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyRe
         Debug_VMInit();
         CCode* c = Direct("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
         auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
-        const auto* bytes = k.condition ? reinterpret_cast<const uint8_t*>(k.condition->data()) : nullptr;
-        Debug_SetBreakpoint(add, bytes, k.condition ? static_cast<int>(4 * k.condition->size()) : 0);
+        const uint8_t* bytes = k.condition ? k.condition->data() : nullptr;
+        Debug_SetBreakpoint(add, bytes, k.condition ? static_cast<int>(k.condition->size()) : 0);
         EXPECT_TRUE(g_VMCodePatched);   // the fast loop's fused forms then run one instruction at a time
         EXPECT_EQ(RunNumber(c), 42.0);
         EXPECT_EQ(Debug_StopCount(), k.stops);
@@ -162,6 +176,38 @@ TEST_F(VmControl, BreakpointsStopByVersionAndConditionAndRunTheInstructionTheyRe
         EXPECT_FALSE(g_VMCodePatched);
     }
     g_General.major = 0;
+}
+
+TEST_F(VmControl, TheBreakpointTableKeepsOneRecordPerAddressAndPutsWordsBackWhenItLetsGo) {
+    CCode* c = Direct("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
+    auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
+    const uint32_t written = VM_Load<uint32_t>(add);
+    // A second add on the same address is ignored: it would otherwise save the break word.
+    EXPECT_GE(Debug_SetBreakpoint(add, nullptr, 0), 0);
+    EXPECT_EQ(Debug_SetBreakpoint(add, nullptr, 0), -1);
+    EXPECT_EQ(Debug_BreakpointCount(), 1);
+    EXPECT_EQ(VM_Load<uint32_t>(add), VM_BREAK_WORD);
+    Debug_RemoveBreakpoints();
+    EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    Debug_ApplyBreakpoints();
+    // Deleting while applied puts the word back at once.
+    Debug_DeleteBreakpoint(add);
+    EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    EXPECT_FALSE(g_VMCodePatched);
+    Debug_ApplyBreakpoints();
+    EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    // Clearing while applied too.
+    Debug_SetBreakpoint(add, nullptr, 0);
+    Debug_ClearBreakpoints();
+    EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    EXPECT_EQ(RunNumber(c), 42.0);
+    // 255 records: the 256th address finds no room.
+    std::vector<uint32_t> words(300, written);
+    for (int i = 0; i < 256; ++i) Debug_SetBreakpoint(reinterpret_cast<uint8_t*>(&words[size_t(i)]), nullptr, 0);
+    EXPECT_EQ(Debug_BreakpointCount(), 255);
+    EXPECT_EQ(words[255], written);
+    Debug_ClearBreakpoints();
+    for (uint32_t w : words) ASSERT_EQ(w, written);
 }
 
 // The address of instruction `n` (counted from 0) of a code object.

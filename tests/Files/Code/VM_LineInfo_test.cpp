@@ -143,6 +143,33 @@ TEST_F(VmTest, StepsStopByLineSourceAndDepth) {
     }
 }
 
+TEST_F(VmTest, AStepOutOfAScriptStopsInItsCallerAndNowhereInside) {
+    int request = Function_Add("vm_step_out", [](RValue& r, CInstance*, CInstance*, int, RValue*) {
+        Debug_RequestStep(2);
+        r = RValue_MakeReal(0);
+    }, 0, 0) - 1;
+    static const char mainSource[] = "a\nb\nc\n";
+    static const char scriptSource[] = "x\ny\nz\n";
+    // The step is asked for inside the script, on its first line; its second line is passed over.
+    auto codes = Load({{"main", "call.i 100000 0\npopz.v\npush.i.e 1\nret.i"},
+                       {"scr", "call.i " + std::to_string(request) + " 0\npopz.v\npush.i.e 5\nconv.i.v\nret.v"}},
+                      {1});
+    codes[0]->m_pSource = mainSource;
+    codes[0]->m_pLineTable = Table({{0, 2}, {12, 4}});
+    CCode* script = Script_Find(0)->GetCode();
+    script->m_pSource = scriptSource;
+    script->m_pLineTable = Table({{0, 0}, {12, 2}});
+    Debug_VMSetAttached(true);
+    Debug_VMInit();
+    EXPECT_EQ(RunNumber(codes[0]), 1.0);
+    EXPECT_EQ(Debug_StopCount(), 1);
+    const char* code = nullptr;
+    int line = -1;
+    Debug_LastStop(&code, &line);
+    EXPECT_STREQ(code, "main");
+    EXPECT_EQ(line, 2);   // the rest of the calling line
+}
+
 TEST_F(VmTest, ASuppressedErrorEndsOnlyItsRunWithoutLeaks) {
     auto codes = Load({{"main", "push.i.e 1\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nret.i", 2},
                        {"a", "push.l.v 100001\nret.v", 2}},

@@ -15,7 +15,7 @@
 #include "BuiltinCall.h"
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Debug/Debug_Link.h"
-#include "Debug/Debug_Profiler.h"
+#include "Debug/Profiler.h"
 #include "Debug/InputQuery.h"
 #include "Function/Function_Families.h"
 #include "Host/Host_Dialog.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +11,8 @@
 #include "Run/Run_Main.h"
 #include "Code/Code_DataView.h"
 #include "Debug/Debug_VM.h"
+#include "Debug/Debug_Wire.h"
+#include "Debug/Profiler.h"
 #include "Files/Room/RoomTestSupport.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -318,3 +321,54 @@ TEST_F(RunFramePresent, AFrameEndingWithARoomChangeIsNotPresented) {
     RunFrame();
     EXPECT_EQ(Presents(), 2);
 }
+
+namespace {
+
+// The profile block's section numbers, in node order.
+std::vector<uint32_t> ProfiledSections() {
+    DebugWriter w;
+    Profiler_WriteToBuffer(&w);
+    DebugReader r(w.Data(), static_cast<size_t>(w.Position()));
+    std::vector<uint32_t> sections;
+    if (r.S32() == 0) return sections;
+    r.U32();
+    r.U32();
+    r.U32();
+    const int32_t nodes = r.S32();
+    for (int32_t i = 0; nodes > 1 && i < nodes; ++i) {
+        sections.push_back(r.U32());
+        r.U32();
+        r.U32();
+        r.S32();
+        r.S32();
+    }
+    return sections;
+}
+
+TEST_F(RunFrameTest, TheProfilerBracketsTheStepAndAPausedGameIsNeitherSteppedNorMeasured) {
+    g_General.debuggerDisabled = true;
+    Run_Start();
+    EXPECT_FALSE(Profiler_Initialised()) << "the header's byte keeps the profiler off";
+    g_General.debuggerDisabled = false;
+    Run_Start();
+    ASSERT_TRUE(Profiler_Initialised());
+    Profiler_SetEnabled(true);
+    g_RunLoop.pacing = true;
+    g_OptManualVSync = true;   // the wait is opened but sleeps nothing
+    RunFrame();
+    const std::vector<uint32_t> sections = ProfiledSections();
+    auto has = [&](uint32_t s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };
+    EXPECT_TRUE(has(600020)) << "the pacing wait";
+    EXPECT_TRUE(has(600021)) << "the step";
+    EXPECT_TRUE(has(600004)) << "the step events inside it";
+
+    Debug_SetPaused(true);
+    const int steps = g_RunLoop.roomStepCount;
+    RunFrame();
+    EXPECT_EQ(g_RunLoop.roomStepCount, steps);
+    Debug_SetPaused(false);
+    g_OptManualVSync = false;
+    Profiler_Shutdown();
+}
+
+}  // namespace

@@ -1,0 +1,692 @@
+// The debugger link over a real loopback socket: a Python debugger client (debug_peer.py) speaks
+// the handshake and the request framing and parses every reply; the game side is a small world with
+// bytecode from the assembler. Every wait is a bounded loop.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_StringHelpers.h"
+#include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
+#include "Debug/Debug_GameData.h"
+#include "Debug/Debug_Link.h"
+#include "Debug/Debug_Tags.h"
+#include "Debug/Debug_VM.h"
+#include "Debug/Profiler.h"
+#include "javascript/JS_Object.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Files/Sprite/MaskedSprite.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "IO/IO_Main.h"
+#include "LoopbackPeer.h"
+#include "Run/Run_Main.h"
+#include "Services/Console.h"
+#include "Services/DebugCapture.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunSettings.h"
+#include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Data_Structures.h"
+
+namespace {
+
+class Collect : public tagIConsole {
+public:
+    void OutputV(const char* fmt, va_list ap) override {
+        char line[4096];
+        vsnprintf(line, sizeof line, fmt, ap);
+        text += line;
+    }
+    int Count(const std::string& piece) const {
+        int n = 0;
+        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+        return n;
+    }
+    std::string text;
+};
+
+// "key=value" words of a parsed reply.
+std::map<std::string, std::string> Fields(const std::string& line) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word) {
+        const size_t eq = word.find('=');
+        if (eq != std::string::npos) out[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+    return out;
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+// Little-endian request payloads.
+struct Payload {
+    std::vector<uint8_t> bytes;
+    Payload& U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Payload& U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Payload& F64(double d) {
+        uint64_t v;
+        std::memcpy(&v, &d, 8);
+        return U64(v);
+    }
+    Payload& Text(const std::string& t) {
+        U32(static_cast<uint32_t>(t.size() + 1));
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        bytes.push_back(0);
+        return *this;
+    }
+    Payload& Append(const Payload& p) {
+        bytes.insert(bytes.end(), p.bytes.begin(), p.bytes.end());
+        return *this;
+    }
+    std::string Hex() const { return ::Hex(bytes); }
+};
+
+// An expression block: its name, its code and its fix-up lists (variables, then push fix-ups).
+Payload Expression(const std::string& text, const std::vector<std::pair<std::string, uint32_t>>& variables = {},
+                   const std::vector<uint32_t>& pushes = {}, const std::vector<std::string>& strings = {}) {
+    std::vector<uint32_t> code = vmasm::AssembleOrThrow(text);
+    Payload p;
+    p.Text("expr").U32(static_cast<uint32_t>(4 * code.size()));
+    for (uint32_t w : code) p.U32(w);
+    p.U32(static_cast<uint32_t>(variables.size()));
+    for (const auto& v : variables) p.Text(v.first).U32(1).U32(3).U32(v.second);
+    p.U32(0);
+    p.U32(static_cast<uint32_t>(strings.size()));
+    for (const auto& s : strings) p.Text(s);
+    p.U32(static_cast<uint32_t>(pushes.size()));
+    for (uint32_t at : pushes) p.U32(at);
+    return p;
+}
+
+class LinkTest : public vmtest::VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        savedMain = main_csol;
+        savedDebug = dbg_csol;
+        main_csol = &out;
+        dbg_csol = &debugOut;
+        savedMajor = g_General.major;
+        g_General.major = 2;
+        savedPump = g_VMPumpMessages;
+        g_VMPumpMessages = [] {
+            if (g_onPause) g_onPause();
+        };
+        GlobalObject_Create(8);
+        port = Debug_StartServer(0);
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override {
+        peer.reset();
+        Debug_StopServer();
+        g_onPause = nullptr;
+        g_VMPumpMessages = savedPump;
+        g_General.major = savedMajor;
+        g_RunLoop.pacing = true;
+        Profiler_SetSuspended(false);
+        Debug_SetCapture(false);
+        Debug_ReleaseCapture();
+        Debug_ClearTags();
+        main_csol = savedMain;
+        dbg_csol = savedDebug;
+        VmTest::TearDown();
+    }
+
+    // Starts the client and logs it in.
+    void Connect() {
+        peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+        ASSERT_EQ(peer->Ask("connect"), "ok");
+        ServeUntil([] { return false; }, 5);   // accepted and greeted
+        ASSERT_EQ(peer->Ask("login"), "ok");
+        ServeUntil([] { return Debug_IsConnected(); });
+        ASSERT_TRUE(Debug_IsConnected());
+        ASSERT_EQ(peer->Ask("accepted"), "ok");
+        ASSERT_EQ(peer->Ask("format " + std::to_string(g_General.major)), "ok");
+    }
+    // Serves the link until the condition holds (at most `passes` frames of at most 1 ms waits).
+    void ServeUntil(const std::function<bool()>& done, int passes = 2000) {
+        for (int i = 0; i < passes && !done(); ++i) {
+            Debug_Update();
+            std::string line;
+            (void)line;
+            usleep(500);
+        }
+    }
+    // Sends a request and serves the link until the client has parsed the reply.
+    std::string Exchange(int command, const Payload& payload = {}) {
+        EXPECT_EQ(peer->Ask("send " + std::to_string(command) + " " + payload.Hex()), "ok");
+        return AwaitReply();
+    }
+    std::string AwaitReply() {
+        peer->Command("reply 4000");
+        std::string line;
+        for (int i = 0; i < 8000; ++i) {
+            Debug_Update();
+            if (peer->TryReadLine(&line, 1)) return line;
+        }
+        return "no answer";
+    }
+    // Sends a command that has no reply and serves the link until the condition holds.
+    void Direct(int command, const Payload& payload, const std::function<bool()>& done) {
+        ASSERT_EQ(peer->Ask("send " + std::to_string(command) + " " + payload.Hex()), "ok");
+        ServeUntil(done);
+    }
+    std::string Status(uint32_t echo, int32_t flags) {
+        return Exchange(1, Payload().U32(echo).U32(static_cast<uint32_t>(flags)));
+    }
+
+    static inline std::function<void()> g_onPause;
+    Collect out, debugOut;
+    tagIConsole* savedMain = nullptr;
+    tagIConsole* savedDebug = nullptr;
+    int savedMajor = 0;
+    void (*savedPump)() = nullptr;
+    int port = 0;
+    std::unique_ptr<LoopbackPeer> peer;
+};
+
+TEST_F(LinkTest, TheHandshakeBatchesUnknownCodesAndTheMissingDebugFile) {
+    Connect();
+    EXPECT_EQ(out.Count("Debugger connected\n"), 1);
+    auto batch = Fields(Exchange(19, Payload().U32(0)));
+    EXPECT_EQ(batch["cmd"], "19");
+    EXPECT_EQ(batch["length"], "16");
+    EXPECT_EQ(batch["batch.count"], "0");
+    // Inside a batch a code outside the list writes its code word only.
+    batch = Fields(Exchange(19, Payload().U32(2).U32(2).U32(15)));
+    EXPECT_EQ(batch["batch.0.code"], "2");
+    EXPECT_EQ(batch["batch.1.picked"], "-1");
+    EXPECT_EQ(batch["left"], "0");
+    EXPECT_EQ(debugOut.Count("Debug_ReadCommand: unknown command 2\n"), 1);
+    for (int code : {0, 5, 22}) {
+        ASSERT_EQ(peer->Ask("send " + std::to_string(code)), "ok");
+        ServeUntil([] { return false; }, 20);
+        EXPECT_EQ(out.Count("ProcessDebugPacket called with unknown command " + std::to_string(code) + "\n"), 1);
+    }
+    EXPECT_EQ(peer->Ask("bytes 50"), "none");
+    EXPECT_EQ(Exchange(21), "cmd=21 length=12 body=00000000");
+}
+
+TEST_F(LinkTest, StatusInTheOlderFormatCarriesOneTruncatedAverage) {
+    g_General.major = 1;
+    g_RunLoop.fpsReal = 31.25f;
+    Connect();
+    // Paused frames take no sample: the second status finds none.
+    Direct(3, {}, [] { return Debug_Paused(); });
+    Status(7, 0);
+    auto s = Fields(Status(8, 0));
+    EXPECT_EQ(s["echo"], "8");
+    EXPECT_EQ(s["average"], "-2147483648");
+    EXPECT_EQ(s["left"], "0");
+    Direct(4, {}, [] { return !Debug_Paused(); });
+    for (int i = 0; i < 3; ++i) Debug_Update();
+    EXPECT_EQ(Fields(Status(9, 0))["average"], "31");   // 31.25 truncated
+    g_RunLoop.fpsReal = 0.0f;
+}
+
+TEST_F(LinkTest, StatusInTheNewerFormatCarriesSamplesTagsTheCaptureAndSwitchesPacing) {
+    g_RunLoop.fpsReal = 60.0f;
+    Connect();
+    Status(1, 0);
+    for (int i = 0; i < 129; ++i) Debug_Update();
+    Debug_AddTag(DEBUG_TAG_GAME, "Room switch from a to b");
+    Debug_SetCapture(true);
+    Debug_CaptureText("hello from the console\n");
+    auto s = Fields(Status(2, 2));
+    EXPECT_EQ(s["samples"], "128");
+    EXPECT_EQ(s["sample.0"], "60.0");
+    EXPECT_EQ(s["tags"], "1");
+    EXPECT_EQ(s["tag.0.id"], "2");
+    EXPECT_EQ(s["tag.0.text"], "Room_switch_from_a_to_b");
+    EXPECT_EQ(s["captured"], "hello_from_the_console\\n");
+    EXPECT_EQ(s["left"], "0");
+    EXPECT_FALSE(g_RunLoop.pacing);
+    s = Fields(Status(3, 0));
+    EXPECT_EQ(s["captured"], "");
+    EXPECT_EQ(s["tags"], "0");
+    EXPECT_TRUE(g_RunLoop.pacing);
+    // Bit 1 again, then the debugger goes: pacing comes back.
+    Status(4, 2);
+    EXPECT_FALSE(g_RunLoop.pacing);
+    ASSERT_EQ(peer->Ask("close"), "ok");
+    ServeUntil([] { return !Debug_IsConnected(); });
+    EXPECT_TRUE(g_RunLoop.pacing);
+    EXPECT_EQ(out.Count("Debugger disconnected\n"), 1);
+    g_RunLoop.fpsReal = 0.0f;
+}
+
+TEST_F(LinkTest, PauseResumeRestartAndPicking) {
+    Connect();
+    Direct(3, {}, [] { return Debug_Paused(); });
+    EXPECT_TRUE(Debug_Paused());
+    EXPECT_TRUE(Profiler_Suspended());
+    EXPECT_EQ(Fields(Status(1, 0))["paused"], "1");
+    Direct(4, {}, [] { return !Debug_Paused(); });
+    EXPECT_FALSE(Debug_Paused());
+    EXPECT_FALSE(Profiler_Suspended());
+    Run_SetPendingRoom(ROOM_PENDING_NONE);
+    Direct(14, {}, [] { return Run_GetPendingRoom() == -200; });
+    EXPECT_EQ(Run_GetPendingRoom(), -200);
+    Run_SetPendingRoom(ROOM_PENDING_NONE);
+    // Picking: -1 before any press; a press over an instance while paused picks it.
+    EXPECT_EQ(Fields(Exchange(15))["picked"], "-1");
+    CInstance* i = Make(100123, 0);
+    i->sprite_index = Sprite_AddRecord(NewBoxSprite(16, 16));
+    i->x = 40;
+    i->y = 40;
+    i->bboxDirty = true;
+    Direct(3, {}, [] { return Debug_Paused(); });
+    const int savedW = g_GRWindow.clientW, savedH = g_GRWindow.clientH;
+    g_GRWindow.clientW = g_RunRoom->width;   // the window shows the room at its own size
+    g_GRWindow.clientH = g_RunRoom->height;
+    g_IOPending.mouseX[0] = 45;
+    g_IOPending.mouseY[0] = 45;
+    g_IOPending.mouseDown[0] = 1;
+    Debug_Update();
+    g_IOPending.mouseDown[0] = 0;
+    g_GRWindow.clientW = savedW;
+    g_GRWindow.clientH = savedH;
+    EXPECT_EQ(Debug_PickedInstance(), 100123);
+    EXPECT_EQ(Fields(Exchange(15))["picked"], "100123");
+}
+
+TEST_F(LinkTest, QuitEndsTheServerOnceTheDebuggerHasGone) {
+    Connect();
+    Direct(20, {}, [this] { return out.Count("Got Debugger quit command\n") == 1; });
+    ServeUntil([] { return false; }, 5);
+    EXPECT_TRUE(Debug_ServerExists());
+    EXPECT_EQ(out.Count("Killing debug server\n"), 0);
+    ASSERT_EQ(peer->Ask("close"), "ok");
+    ServeUntil([] { return !Debug_ServerExists(); });
+    EXPECT_FALSE(Debug_ServerExists());
+    ServeUntil([] { return false; }, 5);
+    EXPECT_EQ(out.Count("Killing debug server\n"), 1);
+}
+
+TEST_F(LinkTest, ADisconnectWhilePausedResumesAndClearsEveryBreakpoint) {
+    CCode* c = Load1("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
+    Connect();
+    auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
+    const uint32_t written = VM_Load<uint32_t>(add);
+    Direct(9, Payload().U32(0).U32(1).U64(Debug_CodeHandle(c->m_pVM) + 8).U32(1).U32(0),
+           [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(VM_Load<uint32_t>(add), VM_BREAK_WORD);
+    Direct(3, {}, [] { return Debug_Paused(); });
+    ASSERT_EQ(peer->Ask("close"), "ok");
+    ServeUntil([] { return !Debug_IsConnected(); });
+    EXPECT_FALSE(Debug_Paused());
+    EXPECT_EQ(Debug_BreakpointCount(), 0);
+    EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    EXPECT_EQ(out.Count("Debugger disconnected\n"), 1);
+}
+
+TEST_F(LinkTest, AnErrorWhileConnectedShowsNoDialogAndReachesOnePausedSnapshot) {
+    Connect();
+    int step = 0;
+    g_onPause = [&] {
+        // Each pass of the paused wait: ask for two snapshots, then resume.
+        if (step++ != 0) return;
+        peer->Ask("send 11 " + Payload().U32(0).Hex());
+        peer->Ask("send 11 " + Payload().U32(0).Hex());
+        peer->Ask("send 4");
+    };
+    ASSERT_NE(g_ErrorHooks.showInDebugger, nullptr);
+    EXPECT_TRUE(g_ErrorHooks.showInDebugger("ERROR in action number 1\nboom\n"));
+    g_onPause = nullptr;
+    std::string first, second;
+    for (std::string* reply : {&first, &second}) {
+        peer->Command("reply 4000");
+        ASSERT_TRUE(peer->TryReadLine(reply, 4000));
+    }
+    EXPECT_EQ(Fields(first)["paused"], "1");
+    EXPECT_EQ(Fields(first)["error"], "ERROR_in_action_number_1\\nboom\\n");
+    EXPECT_EQ(Fields(second)["error"], "");
+    EXPECT_FALSE(Debug_Paused());
+}
+
+TEST_F(LinkTest, BreakpointsStopAndResumeByFormatAndCondition) {
+    CCode* c = Load1("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
+    Connect();
+    g_onPause = [this] { peer->Command("send 4"); };
+    const uint64_t add = Debug_CodeHandle(c->m_pVM) + 8;
+    struct Case {
+        uint32_t major;
+        const char* condition;   // null: none
+        int stops;
+    } cases[] = {{2, nullptr, 1}, {2, "push.d 0.5\nret.d", 0}, {2, "push.d 0.51\nret.d", 1},
+                 {2, "push.l.v 100005\nret.v", 1}, {1, nullptr, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.condition ? k.condition : "none");
+        g_General.major = k.major;
+        Debug_VMInit();
+        Payload entry;
+        entry.U64(add).U32(1);
+        if (k.major >= 2) {
+            if (k.condition) {
+                Payload e = Expression(k.condition);
+                entry.U32(static_cast<uint32_t>(e.bytes.size())).Append(e);
+            } else {
+                entry.U32(0);
+            }
+        }
+        Direct(9, Payload().U32(0).U32(1).Append(entry), [] { return Debug_BreakpointCount() == 1; });
+        ASSERT_EQ(Debug_BreakpointCount(), 1);
+        EXPECT_EQ(RunNumber(c), 42.0);
+        EXPECT_EQ(Debug_StopCount(), k.stops);
+        EXPECT_FALSE(Debug_Paused());
+        // Deleting it puts the word back.
+        Payload del;
+        del.U32(0).U32(1).U64(add).U32(0);
+        if (k.major >= 2) del.U32(0);
+        Direct(9, del, [] { return Debug_BreakpointCount() == 0; });
+        EXPECT_EQ(Debug_BreakpointCount(), 0);
+        // Drain the resumes nobody needed.
+        ServeUntil([] { return false; }, 5);
+    }
+}
+
+TEST_F(LinkTest, ADeleteWhileHeldInAModalDialogPutsTheWordBackAtOnce) {
+    CCode* c = Load1("push.i.e 20\npush.i.e 22\nadd.i.i\nret.i");
+    Connect();
+    auto* add = const_cast<uint8_t*>(c->m_pVM->m_pCode) + 8;
+    const uint32_t written = VM_Load<uint32_t>(add);
+    const uint64_t handle = Debug_CodeHandle(c->m_pVM) + 8;
+    Direct(9, Payload().U32(0).U32(1).U64(handle).U32(1).U32(0), [] { return Debug_BreakpointCount() == 1; });
+    ASSERT_EQ(VM_Load<uint32_t>(add), VM_BREAK_WORD);
+    {
+        DebugModalWait dialog;   // the main thread is held; the keep-alive thread serves the link
+        ASSERT_EQ(peer->Ask("send 9 " + Payload().U32(0).U32(1).U64(handle).U32(0).U32(0).Hex()), "ok");
+        for (int i = 0; i < 4000 && Debug_BreakpointCount() != 0; ++i) usleep(500);
+        EXPECT_EQ(Debug_BreakpointCount(), 0);
+        EXPECT_EQ(VM_Load<uint32_t>(add), written);
+    }
+}
+
+TEST_F(LinkTest, WatchesReadLocalsAndGlobalsAndRefuseFixUpsOutsideTheirCode) {
+    // While held at a breakpoint in code with a local, watches read the local and the global.
+    CCode* c = Load1("push.i.e 41\nconv.i.v\npop.v.v local 100002\npush.i.e 1\nconv.i.v\npush.l.v 100002\nadd.v.v\nret.v");
+    GlobalObject_Create(8);
+    const int scoreSlot = VariableName_GetSlot(true, "score");
+    ASSERT_GE(scoreSlot, 0);
+    *g_pGlobal->SlotAt(scoreSlot) = RValue_MakeReal(1250);
+    Connect();
+    std::string reply;
+    g_onPause = [&] {
+        if (!reply.empty()) return;
+        Payload watches;
+        watches.U32(3);
+        watches.U32(1).Append(Expression("push.l.v 100002\nret.v"));
+        watches.U32(2).Append(Expression("push.g.v " + std::to_string(100000 + scoreSlot) + "\nret.v"));
+        // Its variable fix-up points past its own code.
+        watches.U32(3).Append(Expression("push.d 1\nret.d", {{"score", 400}}));
+        peer->Ask("send 10 " + watches.Hex());
+        g_VMPumpMessages = [] {};
+        for (int i = 0; i < 200; ++i) Debug_PollServer();
+        peer->Command("reply 4000");
+        peer->TryReadLine(&reply, 4000);
+        peer->Ask("send 4");
+    };
+    const uint64_t handle = Debug_CodeHandle(c->m_pVM) + 4 * 5;   // the push.l.v after the store
+    Direct(9, Payload().U32(0).U32(1).U64(handle).U32(1).U32(0), [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(RunNumber(c), 42.0);
+    auto w = Fields(reply);
+    EXPECT_EQ(w["watches.count"], "3") << reply;
+    EXPECT_EQ(w["watches.0.value.v"], "41.0");
+    EXPECT_EQ(w["watches.1.value.v"], "1250.0");
+    EXPECT_EQ(w["watches.2.value.v"], "Unable_to_evaluate");
+}
+
+TEST_F(LinkTest, APausedSnapshotInsideAScriptShowsItsCallerAndArguments) {
+    // main calls the script with one argument; the breakpoint sits in the script.
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\ncall.i 100000 1\nret.v", 2}, {"scr", "push.i.e 2\nconv.i.v\nret.v", 2}},
+                      {1});
+    Connect();
+    CCode* script = Script_Find(0)->GetCode();
+    std::string reply;
+    g_onPause = [&] {
+        if (!reply.empty()) return;
+        peer->Ask("send 11 " + Payload().U32(16 | 32 | 64).Hex());
+        g_VMPumpMessages = [] {};
+        for (int i = 0; i < 200; ++i) Debug_PollServer();
+        peer->Command("reply 4000");
+        peer->TryReadLine(&reply, 4000);
+        peer->Ask("send 4");
+    };
+    Direct(9, Payload().U32(0).U32(1).U64(Debug_CodeHandle(script->m_pVM) + 4).U32(1).U32(0),
+           [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(RunNumber(codes[0]), 2.0);
+    auto s = Fields(reply);
+    EXPECT_EQ(s["paused"], "1") << reply;
+    EXPECT_EQ(s["code"], std::to_string(Debug_CodeHandle(script->m_pVM)));
+    EXPECT_EQ(s["args.count"], "1");
+    EXPECT_EQ(s["args.0.v"], "7.0");
+    EXPECT_EQ(s["frames.count"], "1");
+    EXPECT_EQ(s["frames.0.code"], std::to_string(Debug_CodeHandle(codes[0]->m_pVM)));
+    EXPECT_EQ(s["left"], "0");
+}
+
+TEST_F(LinkTest, AStepIntoFromABreakpointStopsAtTheCalledScript) {
+    auto codes = Load({{"main", "push.i.e 7\nconv.i.v\ncall.i 100000 1\nret.v", 2}, {"scr", "push.i.e 2\nconv.i.v\nret.v", 2}},
+                      {1});
+    Connect();
+    int sent = 0;
+    g_onPause = [&] {
+        // First stop (the breakpoint): step into; second stop (the step's end): resume.
+        if (sent >= Debug_StopCount()) return;
+        ++sent;
+        peer->Ask(sent == 1 ? "send 6 " + Payload().U32(0).Hex() : std::string("send 4"));
+    };
+    const uint64_t call = Debug_CodeHandle(codes[0]->m_pVM) + 8;   // the call.i
+    Direct(9, Payload().U32(0).U32(1).U64(call).U32(1).U32(0), [] { return Debug_BreakpointCount() == 1; });
+    EXPECT_EQ(RunNumber(codes[0]), 2.0);
+    EXPECT_EQ(Debug_StopCount(), 2);
+    const char* code = nullptr;
+    int line = 0;
+    Debug_LastStop(&code, &line);
+    EXPECT_STREQ(code, "scr");
+    EXPECT_FALSE(Debug_Paused());
+}
+
+TEST_F(LinkTest, DataStructureWindowsAndChanges) {
+    Connect();
+    const int list = DS_CreateList();
+    for (int i = 0; i < 120; ++i) {
+        RValue v = RValue_MakeReal(i);
+        DS_FindList(list)->Add(&v);
+    }
+    struct Case {
+        int32_t start;
+        const char* n;
+    } cases[] = {{-1, "0"}, {100, "20"}, {130, "0"}};
+    for (const Case& k : cases) {
+        auto r = Fields(Exchange(13, Payload().U32(1).U32(0).U32(static_cast<uint32_t>(list)).U32(static_cast<uint32_t>(k.start))));
+        EXPECT_EQ(r["entries.0.total"], "120") << k.start;
+        EXPECT_EQ(r["entries.0.n"], k.n) << k.start;
+    }
+    EXPECT_EQ(Fields(Exchange(13, Payload().U32(1).U32(0).U32(100).U32(0)))["entries.0.none"], "1");
+    const int big = DS_CreateGrid(30, 20), small = DS_CreateGrid(20, 20);
+    EXPECT_EQ(Fields(Exchange(13, Payload().U32(1).U32(5).U32(static_cast<uint32_t>(big)).U32(0xFFFFFFFFu)))["entries.0.columns"], "0");
+    EXPECT_EQ(Fields(Exchange(13, Payload().U32(1).U32(5).U32(static_cast<uint32_t>(small)).U32(0xFFFFFFFFu)))["entries.0.columns"], "20");
+    const int queue = DS_CreateQueue();
+    for (int i = 0; i < 3; ++i) {
+        RValue v = RValue_MakeReal(i);
+        DS_FindQueue(queue)->Enqueue(&v);
+    }
+    auto set = [&](uint32_t position) {
+        return Fields(Exchange(17, Payload().U32(3).U32(static_cast<uint32_t>(queue)).U32(position).U32(0).U32(0).F64(9.5)))["stored"];
+    };
+    EXPECT_EQ(set(3), "0");
+    EXPECT_EQ(set(2), "1");
+    EXPECT_EQ(DS_FindQueue(queue)->m_cells[DS_FindQueue(queue)->m_head + 2].val, 9.5);
+    // A text change whose announced length runs past the packet is cut at its end.
+    auto r = Fields(Exchange(17, Payload().U32(3).U32(static_cast<uint32_t>(queue)).U32(0).U32(0).U32(1).U32(0x7FFFFFFF)));
+    EXPECT_EQ(r["stored"], "0");
+}
+
+TEST_F(LinkTest, InstancesObjectsGlobalsAndImages) {
+    Connect();
+    CInstance* i = Make(100007, 0);
+    i->x = 12;
+    RValue* hp = i->GetSlot(hpSlot);
+    *hp = RValue_MakeReal(3);
+    auto r = Fields(Exchange(7, Payload().U32(2).U32(100007).U32(5)));
+    EXPECT_EQ(r["instances.0.found"], "1");
+    EXPECT_EQ(r["instances.0.record.fields"], "81");
+    EXPECT_EQ(r["instances.0.record.x"], "12.0");
+    EXPECT_EQ(r["instances.0.record.vars.count"], "1");
+    EXPECT_EQ(r["instances.0.record.vars.0.slot"], std::to_string(100000 + hpSlot));
+    EXPECT_EQ(r["instances.1.found"], "0");
+    EXPECT_EQ(r["left"], "0");
+    // A count far beyond the ids sent is cut to what the packet holds.
+    EXPECT_EQ(Fields(Exchange(7, Payload().U32(1000000).U32(100007)))["instances.count"], "1");
+
+    // A global read twice in the newer format carries its name once (after the game structure,
+    // which sent the names known then).
+    Exchange(2);
+    *g_pGlobal->SlotAt(VariableName_GetSlot(true, "coins")) = RValue_MakeReal(5);
+    auto first = Exchange(11, Payload().U32(8));
+    auto second = Exchange(11, Payload().U32(8));
+    EXPECT_NE(first.find("name=coins"), std::string::npos) << first;
+    EXPECT_EQ(second.find("name=coins"), std::string::npos) << second;
+
+    EXPECT_EQ(Fields(Exchange(18, Payload().U32(1).U32(0).U32(1)))["images.0.texture"], "-1");
+
+    // Script objects: own enumerable properties and those of the prototype.
+    g_ScriptObjectsInUse = true;
+    RValue protoValue = RValue_MakeUndefined(), objectValue = RValue_MakeUndefined();
+    ZKObjectBase* proto = JS_NewPlainObject(&protoValue);
+    ZKObjectBase* object = JS_NewPlainObject(&objectValue);
+    object->prototype = proto;
+    RValue seven = RValue_MakeReal(7), eight = RValue_MakeReal(8);
+    seven.flags = eight.flags = 7;   // enumerable
+    ASSERT_EQ(JS_DefineOwnProperty(object, "hp", &seven, false), 1);
+    ASSERT_EQ(JS_DefineOwnProperty(proto, "base", &eight, false), 1);
+    auto o = Fields(Exchange(8, Payload().U32(2).U64(Debug_ObjectHandle(object)).U64(0xDEADBEEF00000001ull)));
+    EXPECT_EQ(o["objects.0.found"], "1");
+    EXPECT_EQ(o["objects.0.props.count"], "2");
+    EXPECT_EQ(o["objects.1.found"], "0");
+    GC_Shutdown();
+    g_ScriptObjectsInUse = false;
+}
+
+TEST_F(LinkTest, ASurfaceIsReadBackWithADevice) {
+    const GR_Backend savedBackend = g_GROptions.backend;
+    g_GROptions.backend = GR_Backend::Recording;
+    g_GRWindow.clientW = g_GRWindow.windowedW = 64;
+    g_GRWindow.clientH = g_GRWindow.windowedH = 64;
+    ASSERT_TRUE(GR_D3D_Init(64, 64, 0));
+    const int surface = GR_Surface_Create(8, 4, -1);
+    ASSERT_GE(surface, 0);
+    Connect();
+    auto r = Fields(Exchange(18, Payload().U32(2).U32(static_cast<uint32_t>(surface)).U32(0).U32(9999).U32(0)));
+    EXPECT_EQ(r["images.0.surface"], std::to_string(surface));
+    EXPECT_EQ(r["images.0.width"], "8");
+    EXPECT_EQ(r["images.0.height"], "4");
+    EXPECT_EQ(r["images.0.bytes"], "128");
+    EXPECT_EQ(r["images.1.texture"], "-1");
+    EXPECT_EQ(r["left"], "0");
+    GR_Surface_Free(surface, true);
+    g_GROptions.backend = savedBackend;
+}
+
+TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
+    CCode* c = Load1("push.d 1.5\nconv.d.v\nret.v");
+    Connect();
+    const uint64_t block = Debug_CodeHandle(c->m_pVM);
+    // Breakpoints that name no instruction: outside any block, unaligned, inside an operand, past
+    // the end of the block, a block id nobody has.
+    for (uint64_t handle : {uint64_t{0x12345678}, block + 2, block + 4, block + 4096, block + (uint64_t{77} << 32)}) {
+        ASSERT_EQ(peer->Ask("send 9 " + Payload().U32(0).U32(1).U64(handle).U32(1).U32(0).Hex()), "ok");
+        ServeUntil([] { return false; }, 20);
+        EXPECT_EQ(Debug_BreakpointCount(), 0) << std::hex << handle;
+    }
+    // Short packets and length words that disagree with the bytes sent.
+    EXPECT_EQ(peer->Ask("sendlen 1 12"), "ok");
+    EXPECT_EQ(peer->Ask("raw 0102030405"), "ok");
+    ServeUntil([] { return false; }, 20);
+    EXPECT_EQ(peer->Ask("bytes 50"), "none");
+    // A length word larger than the bytes: the packet waits for the rest, then is served.
+    EXPECT_EQ(peer->Ask("sendlen 1 24 07000000"), "ok");
+    ServeUntil([] { return false; }, 20);
+    EXPECT_EQ(peer->Ask("raw 00000000"), "ok");
+    auto s = Fields(AwaitReply());
+    EXPECT_EQ(s["echo"], "7");
+    // A batch announcing more entries than it holds; a status request cut short.
+    EXPECT_EQ(Fields(Exchange(19, Payload().U32(100000)))["batch.count"], "0");
+    EXPECT_EQ(Fields(Exchange(1))["echo"], std::to_string(uint32_t(-3)));
+    // Handles that name nothing.
+    EXPECT_EQ(Fields(Exchange(12, Payload().U32(1).U64(0x4141414141414141ull).U32(0)))["arrays.0.rows"], "0");
+    EXPECT_EQ(Fields(Exchange(8, Payload().U32(1).U64(0x4141414141414141ull)))["objects.0.found"], "0");
+    // A watch whose push fix-up lies before its code.
+    auto w = Fields(Exchange(10, Payload().U32(1).U32(9).Append(Expression("push.d 1\nret.d", {}, {0}))));
+    EXPECT_EQ(w["watches.0.value.v"], "Unable_to_evaluate");
+    // A watch whose code is no bytecode at all.
+    Payload garbage;
+    garbage.U32(1).U32(4).Text("x").U32(8).U32(0xDEADBEEF).U32(0x12345678).U32(0).U32(0).U32(0).U32(0);
+    EXPECT_EQ(Fields(Exchange(10, garbage))["watches.0.value.v"], "Unable_to_evaluate");
+    // Garbage that is no debugger packet never reaches the game, and the link still answers.
+    EXPECT_EQ(peer->Ask("raw 6869207468657265"), "ok");
+    ServeUntil([] { return false; }, 20);
+    EXPECT_EQ(Fields(Status(5, 0))["echo"], "5");
+    EXPECT_EQ(RunNumber(c), 1.5);
+}
+
+TEST_F(LinkTest, TheGameStructureInBothFormats) {
+    for (uint32_t major : {2u, 1u}) {
+        SCOPED_TRACE(major);
+        g_General.major = major;
+        auto codes = Load({{"main", "push.i.e 1\nret.i"}, {"scr", "push.i.e 2\nret.i"}}, {1}, {"hello", "world"});
+        g_General.major = major;
+        const int lives = VariableName_GetSlot(true, "lives");
+        Connect();
+        const std::string reply = Exchange(2);
+        auto g = Fields(reply);
+        EXPECT_EQ(g["sections"], "7") << g["left"];
+        EXPECT_EQ(g["version"], "9");
+        EXPECT_NE(reply.find("name=main "), std::string::npos);
+        EXPECT_NE(reply.find("name=scr "), std::string::npos);
+        EXPECT_EQ(g["scripts.0.name"], "scr_0");
+        EXPECT_EQ(g["scripts.0.code"], "1");
+        EXPECT_NE(reply.find("name=lives "), std::string::npos);
+        EXPECT_EQ(g["left"], "0");
+        EXPECT_EQ(g.count("builtins"), major < 2 ? 1u : 0u);
+        if (major < 2) {
+            EXPECT_NE(reply.find("strings.0=hello "), std::string::npos) << reply.substr(0, 400);
+        }
+        EXPECT_FALSE(Debug_MarkGlobalNameSent(lives)) << "every global name went with the structure";
+        EXPECT_TRUE(Debug_MarkGlobalNameSent(lives + 1));
+        EXPECT_FALSE(Debug_MarkGlobalNameSent(lives + 1));
+        ASSERT_EQ(peer->Ask("close"), "ok");
+        ServeUntil([] { return !Debug_IsConnected(); });
+        peer.reset();
+        (void)codes;
+    }
+}
+
+}  // namespace
