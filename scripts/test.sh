@@ -13,7 +13,9 @@ jobs="${ZK_JOBS:-$(nproc)}"
 start=$SECONDS
 cmake --build "$build" -j "$jobs"
 echo "test.sh: build took $((SECONDS - start)) s wall"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The leak checker's thread tracer can crash at exit on glibc's dynamic thread-local storage, in a
+# way that depends on memory layout down to the program path's length: leave that lookup alone.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # Test files go to a folder of this run's own, so two runs on one machine never share a path.
