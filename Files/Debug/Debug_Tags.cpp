@@ -61,6 +61,14 @@ void Debug_ClearTags() {
     g_overflowReported = false;
 }
 
+void Debug_ReleaseTags() {
+    Debug_ClearTags();
+    std::lock_guard<std::mutex> lock(g_tagLock);
+    MM_Free(g_tags);
+    g_tags = nullptr;
+    g_capacity = 0;
+}
+
 int Debug_TagCount() {
     std::lock_guard<std::mutex> lock(g_tagLock);
     return g_count;

@@ -21,6 +21,8 @@ bool Debug_TagsWanted();
 void Debug_AddTag(uint16_t id, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Frees every tag; the overflow warning may print again.
 void Debug_ClearTags();
+// Clears the tags and frees their array too: the run's end.
+void Debug_ReleaseTags();
 
 // Read access for the status reply, under the tags' lock: the count and entry n's id and text (the
 // text stays valid until Debug_ClearTags).

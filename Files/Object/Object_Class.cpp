@@ -140,12 +140,12 @@ void Object_SetParent(CObject* object, CObject* parent) {
         moved.push_back(node->item);
     for (CInstance* instance : moved)
         for (CObject* o = object->parent; o; o = o->parent)
-            if (o->instancesAll.Remove(instance)) Object_NoteCollisionChange(o);
+            if (o->instancesAllNodes.Remove(o->instancesAll, instance)) Object_NoteCollisionChange(o);
     object->parent = parent;
     object->parentIndex = parent ? parent->index : -1;
     for (CInstance* instance : moved)
         for (CObject* o = parent; o; o = o->parent) {
-            o->instancesAll.Add(instance);
+            o->instancesAllNodes.Add(o->instancesAll, instance);
             Object_NoteCollisionChange(o);
         }
 }

@@ -14,6 +14,7 @@
 #include "Code/Code_Load.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Overlay.h"
+#include "Debug/Debug_Tags.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
@@ -272,6 +273,7 @@ void Runner_Shutdown() {
     DebugOverlay_PrintFpsSummary();
     Profiler_Shutdown();
     Debug_StopServer();
+    Debug_ReleaseTags();
     Steam_Shutdown();
     Network_DestroyAll();
     // Script objects go first, while what their "dispose" handlers could reach still exists; the

@@ -81,7 +81,7 @@ TEST_F(MiscBuiltins, ScriptTextsBecomeDebuggerTagsUnchanged) {
         EXPECT_STREQ(Debug_TagText(0), "50%d%s");
         EXPECT_STREQ(Debug_TagText(1), "%s%n");
     }
-    Debug_ClearTags();
+    Debug_ReleaseTags();
     g_General.major = major;
     g_General.debuggerDisabled = disabled;
 }

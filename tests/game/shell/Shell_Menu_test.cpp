@@ -571,7 +571,7 @@ TEST_F(Menu, ARowsPlayAndEditOpenItsLevelInEitherMode) {
 TEST_F(Menu, ALevelPlayedFromItsRowIsBuiltAndTheWayBackBringsTheMenuAgain) {
     gamerig::LevelSection main;
     main.rows.assign(14, std::string(24, ' '));
-    main.rows[12][3] = 'V';
+    main.rows[11][3] = 'V';  // the player is two cells tall: it stands on the ground row
     main.rows[13] = std::string(24, '#');
     main.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
     Levels({"def", "ghi"});
@@ -598,7 +598,7 @@ TEST_F(Menu, ALevelPlayedFromItsRowIsBuiltAndTheWayBackBringsTheMenuAgain) {
     const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0]->x, 56.0f) << "the level's own start, not the fallback";
-    EXPECT_EQ(players[0]->y, 192.0f);
+    EXPECT_EQ(players[0]->y, 176.0f);
     EXPECT_EQ(rig.Instances(R::obj_solid).size(), 24u);
     std::vector<CInstance*> managers = rig.Instances(R::obj_levelmanager);
     ASSERT_EQ(managers.size(), 1u);
