@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -549,6 +550,15 @@ void Json_EncodeMap(int index, char** slot) {
     *slot = copy;
 }
 
+namespace {
+// The one tokener set-up of every parse: strict, nesting to JSON_PARSE_DEPTH.
+json_tokener* NewTokener() {
+    json_tokener* tok = json_tokener_new_ex(JSON_PARSE_DEPTH);
+    if (tok) json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
+    return tok;
+}
+}  // namespace
+
 json_object* Json_Parse(const char* text, size_t length, bool* parsed) {
     if (parsed) *parsed = false;
     const std::string widened = WidenHugeIntegers(text, length);
@@ -556,9 +566,8 @@ json_object* Json_Parse(const char* text, size_t length, bool* parsed) {
         text = widened.data();
         length = widened.size();
     }
-    json_tokener* tok = json_tokener_new_ex(JSON_PARSE_DEPTH);
+    json_tokener* tok = NewTokener();
     if (!tok) return nullptr;
-    json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
     // json-c takes the length as an int: longer text cannot be parsed in one piece.
     json_object* object = nullptr;
     if (length < static_cast<size_t>(INT32_MAX)) {
@@ -671,4 +680,33 @@ int Json_Decode(const char* text) {
     int index = Json_ToMap(object);
     json_object_put(object);
     return index;
+}
+
+json_object* Json_ParseReporting(const char* text, size_t length, bool* parsed, size_t* stop) {
+    *parsed = false;
+    *stop = SIZE_MAX;
+    if (length >= static_cast<size_t>(INT32_MAX)) return nullptr;
+    std::string widened = WidenHugeIntegers(text, length);
+    if (widened.empty()) widened.assign(text, length);
+    const size_t size = widened.size();
+    json_tokener* tok = NewTokener();
+    if (!tok) return nullptr;
+    // The terminating zero goes in too: it ends a top-level number or word ("12", "true").
+    json_object* object = json_tokener_parse_ex(tok, widened.c_str(), static_cast<int>(size + 1));
+    const bool ok = json_tokener_get_error(tok) == json_tokener_success;
+    size_t end = static_cast<size_t>(tok->char_offset);
+    if (ok)
+        while (end < size && IsSpace(widened[end])) ++end;
+    if (end < size) {
+        *stop = end;
+        json_object_put(object);
+        object = nullptr;
+    } else if (!ok) {
+        json_object_put(object);
+        object = nullptr;
+    } else {
+        *parsed = true;
+    }
+    json_tokener_free(tok);
+    return object;
 }
