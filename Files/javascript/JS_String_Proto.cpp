@@ -71,7 +71,9 @@ void MapCase(RValue& result, CInstance* self) {
         if (c <= 0x10FFFF) {
             auto mapped = kUpper ? utf8proc_toupper(static_cast<utf8proc_int32_t>(c))
                                  : utf8proc_tolower(static_cast<utf8proc_int32_t>(c));
-            c = static_cast<uint32_t>(mapped);
+            // utf8proc upper-cases U+00DF to U+1E9E, which the character database's simple mappings
+            // do not: the sharp s stays as it is.
+            if (!(kUpper && mapped == 0x1E9E && c == 0xDF)) c = static_cast<uint32_t>(mapped);
         }
         out.append(bytes, static_cast<size_t>(JS_PutCodePoint(bytes, c)));
     }
