@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "Code/Code_Array.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
+#include "javascript/JS_Array.h"
 #include "javascript/JS_Json.h"
 
 namespace {
@@ -89,7 +91,7 @@ struct Member {
     const RValue* value;
 };
 
-enum FrameKind { FRAME_OBJECT, FRAME_LIST, FRAME_ARRAY };
+enum FrameKind { FRAME_OBJECT, FRAME_LIST, FRAME_ARRAY, FRAME_ELEMENTS };
 
 struct Frame {
     FrameKind kind;
@@ -99,6 +101,7 @@ struct Frame {
     std::string names;
     const CDS_List* list;
     const RefDynamicArray* array;
+    const ZKObjectBase* elements;   // a script Array's element object
     int row, col;
 };
 
@@ -230,6 +233,16 @@ private:
     bool OpenObject(ZKObjectBase* object) {
         if (!object) return false;
         if (Repeat(object)) return true;
+        // A script Array prints as a JSON array of its elements (holes as null), whatever their
+        // enumerable bits: arrays made from JSON text keep theirs off.
+        if (object->className && std::strcmp(object->className, "Array") == 0) {
+            if (const ZKObjectBase* elements = JS_ElementsOf(object)) {
+                Frame& f = Push(FRAME_ELEMENTS, object);
+                f.elements = elements;
+                m_out->push_back('[');
+                return true;
+            }
+        }
         Frame& f = Push(FRAME_OBJECT, object);
         std::vector<JSMember> members;
         JS_ObjectToJson(object, &members);
@@ -242,6 +255,10 @@ private:
     const RValue* NextElement(Frame& f) {
         if (f.kind == FRAME_LIST) {
             return f.next < static_cast<size_t>(f.list->Size()) ? f.list->GetItem(static_cast<int>(f.next)) : nullptr;
+        }
+        if (f.kind == FRAME_ELEMENTS) {
+            const ZKObjectBase* e = f.elements;
+            return f.next < static_cast<size_t>(e->FixedSlotCount()) ? &e->slots[f.next] : nullptr;
         }
         const RefDynamicArray* a = f.array;
         if (!a) return nullptr;
