@@ -3,6 +3,9 @@
 // primitives wrapped as the interpreter wraps them).
 #include <gtest/gtest.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -565,7 +568,12 @@ TEST_F(JSBuiltins, RegExpConstructionExecTestAndToString) {
     EXPECT_EQ(Prop(copy, "global"), "true");
     EXPECT_EQ(Prop(copy, "ignoreCase"), "false");
     // The compile error is the library's own text.
-    EXPECT_EQ(Thrown([&] { New("RegExp", {Text("(")}); }), "SyntaxError: missing closing parenthesis");
+    int code = 0;
+    PCRE2_SIZE offset = 0;
+    EXPECT_EQ(pcre2_compile(reinterpret_cast<PCRE2_SPTR>("("), 1, 0, &code, &offset, nullptr), nullptr);
+    PCRE2_UCHAR message[256];
+    pcre2_get_error_message(code, message, sizeof message);
+    EXPECT_EQ(Thrown([&] { New("RegExp", {Text("(")}); }), std::string("SyntaxError: ") + reinterpret_cast<char*>(message));
     EXPECT_EQ(Take(Call(New("RegExp", {Text("]")}), "test", {Text("a]")})), "true");   // a lone "]" is a literal
 
     RValue b = New("RegExp", {Text("b")});
