@@ -183,28 +183,28 @@ void JS_StringGetOwnProperty(ZKObjectBase* object, RValue* out, const char* name
         isIndex = text && std::strcmp(text, name) == 0;
     }
     const C_UTF16String* units = UnitsOf(object);
-    if (isIndex && units && index < units->length) {
-        RValue* slot = object->FindSlotByName(name);
-        if (slot) {
-            if (RValue_Kind(slot) != VALUE_STRING) {
-                // The placeholder keeps its attributes; it now holds the unit's text for the view.
-                uint32_t flags = slot->flags;
-                char* text = UTF16_ToUTF8(units->units + static_cast<int32_t>(index), 1);
-                RValue_Free(slot);
-                *slot = RValue_MakeUnset();
-                RValue_CreateString(slot, text);
-                slot->flags = flags;
-                MM_Free(text);
-            }
-            *out = *slot;
-            out->flags = JS_ATTR_ENUMERABLE;
-            return;
-        }
+    const bool inside = isIndex && units && index < units->length;
+    RValue* slot = object->FindSlotByName(name);
+    if (inside && slot && RValue_Kind(slot) == VALUE_UNDEFINED) {
+        // The placeholder keeps its attributes and now holds the unit's text, so the view the hook
+        // hands out stays valid as long as the object.
+        uint32_t flags = slot->flags;
+        char* text = UTF16_ToUTF8(units->units + static_cast<int32_t>(index), 1);
+        *slot = RValue_MakeUnset();
+        RValue_CreateString(slot, text);
+        slot->flags = flags;
+        MM_Free(text);
+        *out = *slot;
+        out->flags = JS_ATTR_ENUMERABLE;
+        return;
     }
-    if (RValue* slot = object->FindSlotByName(name)) {
+    if (slot) {
         uint32_t kind = RValue_Kind(slot);
         if (kind != VALUE_UNDEFINED && kind != VALUE_UNSET) {
+            // Own data ("length", "[[PrimitiveValue]]", a value written over an index) comes first;
+            // a unit's text shows as enumerable only.
             *out = *slot;
+            if (inside && kind == VALUE_STRING) out->flags = JS_ATTR_ENUMERABLE;
             return;
         }
     }

@@ -459,6 +459,11 @@ TEST_F(JSBuiltins, StringObjectsAndTheirIndexProperties) {
         EXPECT_EQ(RValue_Kind(&own), VALUE_UNSET) << name;
     }
     EXPECT_EQ(Take(Call(abc, "toString")), "abc");
+    // An index reads as enumerable only, so an assignment to it is refused.
+    RValue five = Num(5);
+    JS_PutProperty(abc.pObj, &five, "0", false);
+    EXPECT_EQ(Prop(abc, "0"), "a");
+    EXPECT_EQ(Prop(abc, "2"), "c");
     RValue empty = New("String");
     EXPECT_EQ(Prop(empty, "length"), "#0");
     EXPECT_EQ(Prop(empty, "[[PrimitiveValue]]"), "");
