@@ -32,6 +32,7 @@
 #include "javascript/JS_Object.h"
 #include "javascript/JS_RegExp.h"
 #include "javascript/JS_String.h"
+#include "javascript/JS_String_Pattern.h"
 
 namespace {
 
@@ -661,10 +662,15 @@ TEST_F(JSBuiltins, MatchersAreBoundedAndAFailedSearchIsOneSearch) {
     EXPECT_EQ(console_.text, "unkown error\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     // A megabyte without a match is one search, not a million.
-    std::string mb(1 << 20, 'x');
+    // (The String object of the text is made first: its million index names are not the search's.)
+    RValue mb = Text(std::string(1 << 20, 'x')), wrapped = RValue_MakeUnset();
+    ASSERT_EQ(F_JS_ToObject(&wrapped, &mb), 0);
+    RValue y = New("RegExp", {Text("y")}), found = Undef();
     started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Take(Call(Text(mb), "search", {New("RegExp", {Text("y")})})), "#-1");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    JS_String_Search(found, reinterpret_cast<CInstance*>(wrapped.pObj), nullptr, 1, &y);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(Show(found), "#-1");
+    RValue_Free(&mb);
 }
 
 // --- The pattern methods --------------------------------------------------------------------------
