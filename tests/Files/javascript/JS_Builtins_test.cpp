@@ -661,6 +661,13 @@ TEST_F(JSBuiltins, MatchersAreBoundedAndAFailedSearchIsOneSearch) {
     EXPECT_EQ(Join(Call(Text(bad), "split", {catastrophic})), bad);
     EXPECT_EQ(console_.text, "unkown error\n");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    // Huge repeat counts are refused by the compiler (a SyntaxError), or run inside the limits.
+    for (const char* huge : {"a{99999}", "(?:(?:a{1000}){1000}){1000}"})
+        EXPECT_EQ(Thrown([&] { New("RegExp", {Text(huge)}); }).rfind("SyntaxError: ", 0), 0u) << huge;
+    console_.text.clear();
+    EXPECT_EQ(Take(Call(Text(std::string(5000, 'a') + "!"), "search", {New("RegExp", {Text("(?:a{1,3000}){1,3000}$")})})),
+              "#-1");
+    EXPECT_EQ(console_.text, "unknown error\n");
     // A megabyte without a match is one search, not a million.
     // (The String object of the text is made first: its million index names are not the search's.)
     RValue mb = Text(std::string(1 << 20, 'x')), wrapped = RValue_MakeUnset();
