@@ -7,6 +7,10 @@
 //   BM_ArraySort/N/kind: Array.prototype.sort of N numbers, with the default (text) comparison or a
 //   native user comparison, on random input or on input every middle pivot splits worst (all values
 //   equal: quadratic, so only at 1,000): a regression guard.
+//   BM_RegExpNoMatch/len: search of a pattern that is nowhere in a text of 1 KB to 1 MB; target: 1 MB
+//   under 50 ms (one search, not one per byte).
+//   BM_StringMethodOnPrimitive/len: charAt on a primitive text of 1 KB to 1 MB, which wraps a String
+//   object (one placeholder per unit) on every call: a regression guard.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -29,6 +33,11 @@
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Object.h"
+#include "javascript/JS_RegExp.h"
+#include "javascript/JS_String_Pattern.h"
+#include "javascript/JS_String_Proto.h"
+#include "Code/Code_StringHelpers.h"
+#include "javascript/JS_Convert.h"
 
 namespace {
 
@@ -230,3 +239,56 @@ BENCHMARK(BM_ArraySort)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+RValue TextOf(const std::string& text) {
+    RValue v = RValue_MakeUnset();
+    RValue_CreateString(&v, text.c_str());
+    return v;
+}
+
+void BM_RegExpNoMatch(benchmark::State& state) {
+    World world;
+    JS_InitPrototypes();
+    const std::string text(static_cast<size_t>(state.range(0)), 'x');
+    RValue pattern = TextOf("y|zz"), regexp = RValue_MakeUndefined();
+    JS_RegExp_Construct(regexp, nullptr, nullptr, 1, &pattern);
+    RValue subject = TextOf(text);
+    RValue wrapped = RValue_MakeUnset();
+    F_JS_ToObject(&wrapped, &subject);
+    auto* self = reinterpret_cast<CInstance*>(wrapped.pObj);
+    RValue result = RValue_MakeUndefined();
+    for (auto _ : state) {
+        JS_String_Search(result, self, nullptr, 1, &regexp);
+        benchmark::DoNotOptimize(result);
+    }
+    if (RValue_Kind(&result) != VALUE_REAL || result.val != -1) state.SkipWithError("found a match");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    RValue_Free(&pattern);
+    RValue_Free(&subject);
+}
+
+void BM_StringMethodOnPrimitive(benchmark::State& state) {
+    World world;
+    JS_InitPrototypes();
+    const int64_t n = state.range(0);
+    RValue subject = TextOf(std::string(static_cast<size_t>(n), 'a') + "b");
+    RValue at = RValue_MakeReal(static_cast<double>(n)), result = RValue_MakeUndefined();
+    for (auto _ : state) {
+        // The member call's wrap of the primitive, as the interpreter makes it, then the method.
+        RValue wrapped = RValue_MakeUnset();
+        F_JS_ToObject(&wrapped, &subject);
+        JS_String_CharAt(result, reinterpret_cast<CInstance*>(wrapped.pObj), nullptr, 1, &at);
+        state.PauseTiming();
+        GC_Collect();
+        state.ResumeTiming();
+    }
+    if (RValue_Kind(&result) != VALUE_STRING || std::strcmp(RValue_GetCString(&result), "b") != 0)
+        state.SkipWithError("wrong character");
+    RValue_Free(&result);
+    RValue_Free(&subject);
+}
+}  // namespace
+
+BENCHMARK(BM_RegExpNoMatch)->RangeMultiplier(32)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringMethodOnPrimitive)->RangeMultiplier(32)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -12,9 +13,11 @@
 #include <vector>
 
 #include "Code/Code_Array.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
+#include "javascript/JS_Array.h"
 #include "javascript/JS_Json.h"
 
 namespace {
@@ -88,7 +91,7 @@ struct Member {
     const RValue* value;
 };
 
-enum FrameKind { FRAME_OBJECT, FRAME_LIST, FRAME_ARRAY };
+enum FrameKind { FRAME_OBJECT, FRAME_LIST, FRAME_ARRAY, FRAME_ELEMENTS };
 
 struct Frame {
     FrameKind kind;
@@ -98,6 +101,7 @@ struct Frame {
     std::string names;
     const CDS_List* list;
     const RefDynamicArray* array;
+    const ZKObjectBase* elements;   // a script Array's element object
     int row, col;
 };
 
@@ -229,6 +233,16 @@ private:
     bool OpenObject(ZKObjectBase* object) {
         if (!object) return false;
         if (Repeat(object)) return true;
+        // A script Array prints as a JSON array of its elements (holes as null), whatever their
+        // enumerable bits: arrays made from JSON text keep theirs off.
+        if (object->className && std::strcmp(object->className, "Array") == 0) {
+            if (const ZKObjectBase* elements = JS_ElementsOf(object)) {
+                Frame& f = Push(FRAME_ELEMENTS, object);
+                f.elements = elements;
+                m_out->push_back('[');
+                return true;
+            }
+        }
         Frame& f = Push(FRAME_OBJECT, object);
         std::vector<JSMember> members;
         JS_ObjectToJson(object, &members);
@@ -241,6 +255,10 @@ private:
     const RValue* NextElement(Frame& f) {
         if (f.kind == FRAME_LIST) {
             return f.next < static_cast<size_t>(f.list->Size()) ? f.list->GetItem(static_cast<int>(f.next)) : nullptr;
+        }
+        if (f.kind == FRAME_ELEMENTS) {
+            const ZKObjectBase* e = f.elements;
+            return f.next < static_cast<size_t>(e->FixedSlotCount()) ? &e->slots[f.next] : nullptr;
         }
         const RefDynamicArray* a = f.array;
         if (!a) return nullptr;
@@ -549,6 +567,15 @@ void Json_EncodeMap(int index, char** slot) {
     *slot = copy;
 }
 
+namespace {
+// The one tokener set-up of every parse: strict, nesting to JSON_PARSE_DEPTH.
+json_tokener* NewTokener() {
+    json_tokener* tok = json_tokener_new_ex(JSON_PARSE_DEPTH);
+    if (tok) json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
+    return tok;
+}
+}  // namespace
+
 json_object* Json_Parse(const char* text, size_t length, bool* parsed) {
     if (parsed) *parsed = false;
     const std::string widened = WidenHugeIntegers(text, length);
@@ -556,9 +583,8 @@ json_object* Json_Parse(const char* text, size_t length, bool* parsed) {
         text = widened.data();
         length = widened.size();
     }
-    json_tokener* tok = json_tokener_new_ex(JSON_PARSE_DEPTH);
+    json_tokener* tok = NewTokener();
     if (!tok) return nullptr;
-    json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
     // json-c takes the length as an int: longer text cannot be parsed in one piece.
     json_object* object = nullptr;
     if (length < static_cast<size_t>(INT32_MAX)) {
@@ -671,4 +697,33 @@ int Json_Decode(const char* text) {
     int index = Json_ToMap(object);
     json_object_put(object);
     return index;
+}
+
+json_object* Json_ParseReporting(const char* text, size_t length, bool* parsed, size_t* stop) {
+    *parsed = false;
+    *stop = SIZE_MAX;
+    if (length >= static_cast<size_t>(INT32_MAX)) return nullptr;
+    std::string widened = WidenHugeIntegers(text, length);
+    if (widened.empty()) widened.assign(text, length);
+    const size_t size = widened.size();
+    json_tokener* tok = NewTokener();
+    if (!tok) return nullptr;
+    // The terminating zero goes in too: it ends a top-level number or word ("12", "true").
+    json_object* object = json_tokener_parse_ex(tok, widened.c_str(), static_cast<int>(size + 1));
+    const bool ok = json_tokener_get_error(tok) == json_tokener_success;
+    size_t end = static_cast<size_t>(tok->char_offset);
+    if (ok)
+        while (end < size && IsSpace(widened[end])) ++end;
+    if (end < size) {
+        *stop = end;
+        json_object_put(object);
+        object = nullptr;
+    } else if (!ok) {
+        json_object_put(object);
+        object = nullptr;
+    } else {
+        *parsed = true;
+    }
+    json_tokener_free(tok);
+    return object;
 }

@@ -32,6 +32,11 @@ void Json_EncodeMap(int index, char** slot);
 // `parsed`, when given, tells a parse error from the JSON null, which gives null too. Integers beyond
 // the 64-bit ranges are read as doubles. The caller releases the result with json_object_put.
 json_object* Json_Parse(const char* text, size_t length, bool* parsed = nullptr);
+// The parse of JSON.parse: the same tokener set-up, the text's terminating zero counted so a
+// top-level number or word ends. When the tokener stopped before the end of the text (a syntax error
+// inside it, or something after a whole value), *stop is that offset (after white space) and the
+// answer null; otherwise *stop is SIZE_MAX. *parsed tells a parse error from the JSON null.
+json_object* Json_ParseReporting(const char* text, size_t length, bool* parsed, size_t* stop);
 // Parses the text as it is. -1 on a parse error or when it is not an object. An index below 0: a new
 // map is made and its index returned; otherwise the members are added to that existing map and -1
 // is returned.

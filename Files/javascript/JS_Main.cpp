@@ -9,12 +9,16 @@
 #include "javascript/JS_Boolean.h"
 #include "javascript/JS_Call.h"
 #include "javascript/JS_Convert.h"
+#include "javascript/JS_Date.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Function.h"
 #include "javascript/JS_Iterator.h"
+#include "javascript/JS_Json.h"
+#include "javascript/JS_Math.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Object.h"
 #include "javascript/JS_Object_Proto.h"
+#include "javascript/JS_RegExp.h"
 #include "javascript/JS_String.h"
 
 namespace {
@@ -55,7 +59,13 @@ void JS_InitPrototypes() {
     JS_Function_Init();
     JS_Object_Init();
     JS_Array_Init();
+    JS_String_Init();
+    JS_Math_Init();
     JS_InitErrors();
+    JS_Number_Init();
+    JS_Date_Init();
+    JS_RegExp_Init();
+    JS_JSON_Init();
 }
 
 void JS_ForgetPrototypes() {
@@ -65,6 +75,8 @@ void JS_ForgetPrototypes() {
     g_JSStringPrototype = nullptr;
     g_JSNumberPrototype = nullptr;
     g_JSBooleanPrototype = nullptr;
+    g_JSDatePrototype = nullptr;
+    g_JSRegExpPrototype = nullptr;
     JS_ForgetErrorPrototypes();
 }
 

@@ -4,12 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
 #include <utf8proc.h>
 
 #include "Code/Code_Number.h"
 #include "Code/Code_RValue.h"
 #include "Code/Code_ObjectBase.h"
 #include "javascript/JS_Convert.h"
+#include "javascript/JS_Exception.h"
+#include "javascript/JS_Global.h"
 #include "javascript/JS_Object.h"
 
 namespace {
@@ -252,4 +257,218 @@ ZKObjectBase* JS_NumberWrap(RValue* out, double value) {
     object->className = "Number";
     object->AddRealProperty("[[PrimitiveValue]]", value, 0);
     return object;
+}
+
+// --- The Number constructor and Number.prototype ----------------------------------------------------
+
+namespace {
+constexpr uint32_t kMethodFlags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+
+// The number of this object's "[[PrimitiveValue]]": false when it has none.
+bool ThisNumber(CInstance* self, double* out) {
+    auto* object = reinterpret_cast<ZKObjectBase*>(self);
+    if (!object) return false;
+    RValue own;
+    JS_GetOwnProperty(object, &own, "[[PrimitiveValue]]");
+    switch (RValue_Kind(&own)) {
+    case VALUE_REAL: *out = own.val; return true;
+    case VALUE_INT32: *out = own.v32; return true;
+    case VALUE_INT64: *out = static_cast<double>(own.v64); return true;
+    default: return false;
+    }
+}
+
+bool IsNumberObject(CInstance* self) {
+    auto* object = reinterpret_cast<ZKObjectBase*>(self);
+    return object && object->className && std::strcmp(object->className, "Number") == 0;
+}
+
+// The integer of argument 0 for the digit counts; an undefined or absent argument gives fallback.
+int DigitsArgument(int argc, RValue* args, int fallback) {
+    if (argc < 1 || RValue_Kind(&args[0]) == VALUE_UNDEFINED) return fallback;
+    double d = F_JS_ToInteger(&args[0]);
+    if (d < -1e9) return -1;
+    if (d > 1e9) return 1000;
+    return static_cast<int>(d);
+}
+
+void ResultToString(RValue& result, double value) {
+    RValue number = RValue_MakeReal(value);
+    RValue text = RValue_MakeUnset();
+    F_JS_ToString(&text, &number);
+    RValue_Free(&result);
+    result = text;
+}
+}  // namespace
+
+std::string JS_NumberPrintf(char format, int precision, double value) {
+    // 512 bytes hold "%.20f" of the largest double (331 characters) and every %e and %g text.
+    char buffer[512];
+    std::chars_format f = format == 'f' ? std::chars_format::fixed
+                        : format == 'e' ? std::chars_format::scientific
+                                        : std::chars_format::general;
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, f, precision);
+    if (r.ec != std::errc()) return std::string();
+    return std::string(buffer, r.ptr);
+}
+
+int JS_IntegerToRadixText(double x, int radix, char* buffer, int maxDigits) {
+    // Least significant digit first, then reversed.
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    int n = 0;
+    do {
+        buffer[n++] = kDigits[static_cast<int>(std::fmod(x, radix))];
+        x = std::floor(x / radix);
+    } while (x > 0 && n < maxDigits);
+    for (int i = 0, j = n - 1; i < j; ++i, --j) std::swap(buffer[i], buffer[j]);
+    buffer[n] = '\0';
+    return n;
+}
+
+int JS_FractionToRadixText(double f, int radix, char* buffer, int maxDigits) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    int n = 0;
+    while (f > 0 && n < maxDigits) {
+        f *= radix;
+        double digit = std::floor(f);
+        buffer[n++] = kDigits[static_cast<int>(digit)];
+        f -= digit;
+    }
+    buffer[n] = '\0';
+    return n;
+}
+
+void JS_NumberToRadixText(double value, int radix, char* buffer) {
+    if (std::isnan(value)) {
+        std::strcpy(buffer, "NaN");
+        return;
+    }
+    int at = 0;
+    if (value < 0) buffer[at++] = '-';
+    double magnitude = std::fabs(value);
+    double integer = std::floor(magnitude);
+    double fraction = magnitude - integer;
+    // 1,024 binary digits at most for the integer part: it always fits.
+    at += JS_IntegerToRadixText(integer, radix, buffer + at, JS_RADIX_TEXT_SIZE - 1 - at);
+    if (fraction > 0 && at + 2 < JS_RADIX_TEXT_SIZE) {
+        buffer[at++] = '.';
+        at += JS_FractionToRadixText(fraction, radix, buffer + at, JS_RADIX_TEXT_SIZE - 1 - at);
+    }
+    buffer[at] = '\0';
+}
+
+void JS_Number_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc < 1) return JS_SetResultNumber(result, 0);
+    RValue n = RValue_MakeReal(NAN);
+    int status = F_JS_ToNumber(&n, &args[0]);
+    if (status == 1) return JS_ThrowTypeError("Could not convert to a number");
+    if (status == 2) return;
+    RValue_Free(&result);
+    result = n;
+}
+
+void JS_Number_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue n = RValue_MakeReal(0);
+    if (argc > 0) {
+        n = RValue_MakeReal(NAN);
+        F_JS_ToNumber(&n, &args[0]);
+    }
+    RValue_Free(&result);
+    JS_NumberWrap(&result, RValue_Kind(&n) == VALUE_REAL ? n.val : NAN);
+}
+
+void JS_Number_ToString(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    double value;
+    if (!IsNumberObject(self) || !ThisNumber(self, &value))
+        return JS_ThrowTypeError("Cannot use Number.prototype.toString on an object which is not of type Number.");
+    if (argc == 1 && RValue_Kind(&args[0]) != VALUE_UNDEFINED) {
+        double r = F_JS_ToInteger(&args[0]);
+        int radix = r >= 2 && r <= 36 ? static_cast<int>(r) : r == 10 ? 10 : -1;
+        if (radix < 0)
+            return JS_ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
+        if (radix != 10 && !std::isinf(value)) {
+            char buffer[JS_RADIX_TEXT_SIZE];
+            JS_NumberToRadixText(value, radix, buffer);
+            return JS_SetResultText(result, buffer);
+        }
+    }
+    ResultToString(result, value);
+}
+
+void JS_Number_ToLocaleString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    double value;
+    if (!IsNumberObject(self) || !ThisNumber(self, &value)) return JS_ThrowTypeError("NoMessage");
+    ResultToString(result, value);
+}
+
+void JS_Number_ValueOf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    double value;
+    if (!IsNumberObject(self) || !ThisNumber(self, &value)) return JS_ThrowTypeError("NoMessage");
+    JS_SetResultNumber(result, value);
+}
+
+// toFixed, toExponential and toPrecision take any object with a primitive number; one without it
+// reads as NaN.
+void JS_Number_ToFixed(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    double value = NAN;
+    ThisNumber(self, &value);
+    int digits = argc > 0 ? DigitsArgument(argc, args, 0) : 0;
+    if (digits < 0 || digits > 20)
+        return JS_ThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
+    if (std::isnan(value)) return JS_SetResultText(result, "NaN");
+    if (value >= 1e21) return ResultToString(result, value);
+    JS_SetResultText(result, JS_NumberPrintf('f', digits, value).c_str());
+}
+
+void JS_Number_ToExponential(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    double value = NAN;
+    ThisNumber(self, &value);
+    int digits = DigitsArgument(argc, args, 5);
+    if (digits < 0 || digits > 20)
+        return JS_ThrowRangeError("Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
+    if (std::isnan(value)) return JS_SetResultText(result, "NaN");
+    JS_SetResultText(result, JS_NumberPrintf('e', digits, value).c_str());
+}
+
+void JS_Number_ToPrecision(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    double value = NAN;
+    ThisNumber(self, &value);
+    if (argc < 1 || RValue_Kind(&args[0]) == VALUE_UNDEFINED) return ResultToString(result, value);
+    int precision = DigitsArgument(argc, args, 0);
+    if (precision < 1 || precision > 20)
+        return JS_ThrowRangeError("Number.prototype.toPrecision fraction digits should be > 1 and <= 20");
+    if (std::isnan(value)) return JS_SetResultText(result, "NaN");
+    std::string text = JS_NumberPrintf('g', precision, value);
+    if (precision > static_cast<int>(text.size()) && text.find('.') == std::string::npos)
+        text = JS_NumberPrintf('f', precision - static_cast<int>(text.size()), value);
+    JS_SetResultText(result, text.c_str());
+}
+
+void JS_Number_Init() {
+    RValue prototypeValue;
+    ZKObjectBase* prototype = JS_NewPlainObject(&prototypeValue);
+    prototype->className = "Number";
+    prototype->AddRealProperty("[[PrimitiveValue]]", 0, 0);
+    g_JSNumberPrototype = prototype;
+    JS_AddMethod(prototype, "toString", JS_Number_ToString, 0, kMethodFlags);
+    JS_AddMethod(prototype, "toLocaleString", JS_Number_ToLocaleString, 0, kMethodFlags);
+    JS_AddMethod(prototype, "valueOf", JS_Number_ValueOf, 0, kMethodFlags);
+    JS_AddMethod(prototype, "toFixed", JS_Number_ToFixed, 1, kMethodFlags);
+    JS_AddMethod(prototype, "toExponential", JS_Number_ToExponential, 1, kMethodFlags);
+    JS_AddMethod(prototype, "toPrecision", JS_Number_ToPrecision, 1, kMethodFlags);
+
+    CScriptRef* constructor = JS_CreateNativeFunction(JS_Number_Call, 0, false);
+    constructor->construct = JS_Number_Construct;
+    constructor->prototype = g_JSObjectPrototype;
+    if (RValue* slot0 = constructor->GetSlot(0)) {
+        *slot0 = RValue_MakeObject(prototype);
+        slot0->flags = kMethodFlags;
+    }
+    prototype->AddObjectProperty("constructor", constructor, 0);
+    constructor->AddRealProperty("MAX_VALUE", std::numeric_limits<double>::max(), 0);
+    constructor->AddRealProperty("MIN_VALUE", std::numeric_limits<double>::denorm_min(), 0);
+    constructor->AddRealProperty("NaN", NAN, 0);
+    constructor->AddRealProperty("NEGATIVE_INFINITY", -INFINITY, 0);
+    constructor->AddRealProperty("POSITIVE_INFINITY", INFINITY, 0);
+    if (g_pGlobal) g_pGlobal->AddObjectProperty("Number", constructor, 0);
 }

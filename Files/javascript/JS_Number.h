@@ -3,6 +3,8 @@
 // the integer conversions on top of it, and the text of a double. Built-ins and the argument getters
 // use it to read strings and objects as numbers.
 
+#include <string>
+
 struct RValue;
 
 // Makes out a number value from value: numbers and bools as stored, int32 and int64 converted,
@@ -56,3 +58,21 @@ class ZKObjectBase;
 extern ZKObjectBase* g_JSNumberPrototype;
 // Makes out a new Number object ("Number", "[[PrimitiveValue]]" the number).
 ZKObjectBase* JS_NumberWrap(RValue* out, double value);
+
+// The Number constructor: called, the argument's number (0 without one); constructed, a Number object
+// of it.
+void JS_Number_Call(RValue& result, class CInstance* self, class CInstance* other, int argc, RValue* args);
+void JS_Number_Construct(RValue& result, class CInstance* self, class CInstance* other, int argc, RValue* args);
+// Builds Number.prototype, the Number function with its constants and the global "Number".
+void JS_Number_Init();
+// Radix texts: the digits of a non-negative integral x in radix r (at least one digit), and the
+// digits of a fraction 0 < f < 1, at most maxDigits of them (a fraction may never end). Both write a
+// terminating zero and answer the number of digits written; buffers hold maxDigits + 1 bytes.
+int JS_IntegerToRadixText(double x, int radix, char* buffer, int maxDigits);
+int JS_FractionToRadixText(double f, int radix, char* buffer, int maxDigits);
+// The text of Number.prototype.toString(radix) for radix 2 to 36 other than 10 (finite values,
+// "NaN"), in a 1,280-byte buffer: a fraction that never ends stops where the buffer is full.
+void JS_NumberToRadixText(double value, int radix, char* buffer);
+constexpr int JS_RADIX_TEXT_SIZE = 1280;
+// printf's "%.*f", "%.*e" and "%.*g" texts in the C locale whatever the process locale.
+std::string JS_NumberPrintf(char format, int precision, double value);

@@ -17,6 +17,7 @@
 #include "javascript/JS_Call.h"
 #include "javascript/JS_Function.h"
 #include "javascript/JS_Exception.h"
+#include "javascript/JS_RegExp.h"
 
 ZKObjectBase* g_JSObjectPrototype = nullptr;
 ZKObjectBase* g_JSFunctionPrototype = nullptr;
@@ -448,11 +449,7 @@ int JS_CallValue(ZKObjectBase* self, RValue* result, const RValue* function, int
     return JS_CallFunction(self, result, static_cast<CScriptRef*>(function->pObj), argc, args);
 }
 
-void JS_RegexRelease(void* regex, void* study) {
-    // Nothing makes regular-expression data yet; when something does, it comes from the C heap.
-    std::free(study);
-    std::free(regex);
-}
+void JS_RegexRelease(void* regex, void* study) { JS_RegexReleaseData(regex, study); }
 
 void JS_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     ZKObjectBase* object = JS_NewPlainObject(&result);

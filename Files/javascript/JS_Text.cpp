@@ -4,6 +4,7 @@
 
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
+#include "javascript/JS_String.h"
 
 namespace {
 
@@ -14,29 +15,6 @@ int SequenceLength(unsigned char lead) {
     if ((lead & 0xF0) == 0xE0) return 3;
     if ((lead & 0xF8) == 0xF0) return 4;
     return 1;   // a stray continuation or an invalid lead stands for itself
-}
-
-size_t PutUtf8(char* out, uint32_t c) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 }  // namespace
@@ -90,20 +68,7 @@ void C_UTF16String_ToValue(const C_UTF16String* string, RValue* out, int32_t fir
     if (first < 0) first = 0;
     if (count < 0 || first > string->length) count = 0;
     if (count > string->length - first) count = string->length - first;
-    char* text = static_cast<char*>(MM_Alloc(6 * static_cast<size_t>(count) + 1));
-    size_t at = 0;
-    const uint16_t* u = string->units + first;
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t c = u[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
-            uint32_t low = u[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF) continue;   // the high half alone is dropped
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        }
-        at += PutUtf8(text + at, c);
-    }
-    text[at] = '\0';
+    char* text = UTF16_ToUTF8(string->units + first, count);
     out->v64 = 0;
     out->flags = 0;
     out->kind = VALUE_UNSET;

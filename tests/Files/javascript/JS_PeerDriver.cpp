@@ -1,5 +1,6 @@
 // Answers questions about number texts with the runner's own code, for the peer checks that compare
 // it with Python's standard library: <op> <file>. Each input line gives one answer line.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "Code/Code_GC.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
 #include "Runner/Runner_Globals.h"
@@ -20,6 +22,9 @@
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 #include "javascript/JS_Convert.h"
+#include "javascript/JS_Date.h"
+#include "javascript/JS_Json.h"
+#include "javascript/JS_String.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Sort.h"
 #include "javascript/JS_Text.h"
@@ -89,6 +94,131 @@ void ArraySorts(std::ifstream& in) {
     g_ScriptObjectsInUse = false;
     RunWide_Release();
 }
+
+// The canonical text of a script value for the built-ins' peer: numbers "%.17g", texts as "s" and
+// their hex bytes, undefined "u", Arrays "[" elements "]" and objects "{" hex name "=" value "}",
+// each element or member followed by its attribute bits; members sorted by their hex names.
+std::string Dump(const RValue* v) {
+    char buf[64];
+    switch (RValue_Kind(v)) {
+    case VALUE_REAL: std::snprintf(buf, sizeof buf, "%.17g", v->val); return buf;
+    case VALUE_STRING: return "s" + ToHex(RValue_GetCString(v), std::strlen(RValue_GetCString(v)));
+    case VALUE_UNDEFINED: return "u";
+    case VALUE_OBJECT: {
+        ZKObjectBase* o = v->pObj;
+        std::string out;
+        if (ZKObjectBase* elements = JS_ElementsOf(o)) {
+            out = "[";
+            for (int32_t i = 0; i < elements->slotCount; ++i)
+                out += Dump(&elements->slots[i]) + "/" + std::to_string(elements->slots[i].flags) + ",";
+            return out + "]";
+        }
+        std::vector<JSMember> members;
+        JS_ObjectToJson(o, &members);
+        // Members by name: their order is the property enumeration's, not JSON's.
+        std::vector<std::string> parts;
+        for (const JSMember& m : members) {
+            RValue own;
+            JS_GetOwnProperty(o, &own, m.name);
+            parts.push_back(ToHex(m.name, std::strlen(m.name)) + "=" + Dump(m.value) + "/" + std::to_string(own.flags) + ",");
+        }
+        std::sort(parts.begin(), parts.end());
+        out = "{";
+        for (const std::string& p : parts) out += p;
+        return out + "}";
+    }
+    default: return "?";
+    }
+}
+
+// Calls this.name(args) with the method found on this object's prototypes.
+RValue CallMethod(RValue self, const char* name, std::vector<RValue> args) {
+    RValue object = RValue_MakeUnset();
+    F_JS_ToObject(&object, &self);
+    RValue function, result = RValue_MakeUndefined();
+    JS_GetProperty(object.pObj, &function, name);
+    JS_CallValue(object.pObj, &result, &function, static_cast<int>(args.size()), args.data());
+    for (RValue& a : args) RValue_Free(&a);
+    return result;
+}
+
+std::string TextOf(RValue v) {
+    std::string out;
+    if (RValue_Kind(&v) == VALUE_STRING) out = "s" + ToHex(RValue_GetCString(&v), std::strlen(RValue_GetCString(&v)));
+    else out = Dump(&v);
+    RValue_Free(&v);
+    return out;
+}
+
+RValue TextValue(const std::string& text) {
+    RValue v = RValue_MakeUnset();
+    RValue_CreateString(&v, text.c_str());
+    return v;
+}
+
+// The built-ins' questions, one per line: "<question> <words...>".
+void Builtins(std::ifstream& in) {
+    RunWide_Init();
+    g_ScriptObjectsInUse = true;
+    VariableName_GetSlot(false, "firstInstanceVariable");
+    VariableName_GetSlot(false, "secondInstanceVariable");
+    GlobalObject_Create(0);
+    JS_InitPrototypes();
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> w;
+        for (size_t at = 0; at <= line.size();) {
+            size_t end = line.find(' ', at);
+            if (end == std::string::npos) end = line.size();
+            w.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        const std::string& q = w[0];
+        if (q == "toFixed" || q == "toExponential" || q == "toPrecision") {
+            // A number by its bits and a digit count: the method's text.
+            std::printf("%s\n", TextOf(CallMethod(RValue_MakeReal(FromBits(w[1])), q.c_str(), {RValue_MakeReal(std::stod(w[2]))})).c_str());
+        } else if (q == "makeday") {
+            std::printf("%.17g\n", Date_MakeDay(std::stod(w[1]), std::stod(w[2]), std::stod(w[3])));
+        } else if (q == "timefromyear") {
+            std::printf("%.17g\n", Date_TimeFromYear(std::stod(w[1])));
+        } else if (q == "yearfromtime") {
+            std::printf("%.17g %d %d\n", Date_YearFromTime(std::stod(w[1])), Date_MonthFromTime(std::stod(w[1])),
+                        Date_DateFromTime(std::stod(w[1])));
+        } else if (q == "fromcharcode") {
+            std::vector<RValue> units;
+            for (size_t i = 1; i < w.size(); ++i)
+                if (!w[i].empty()) units.push_back(RValue_MakeReal(std::stod(w[i])));
+            RValue string, fromCharCode;
+            JS_GetProperty(g_pGlobal, &string, "String");
+            JS_GetProperty(string.pObj, &fromCharCode, "fromCharCode");
+            RValue result = RValue_MakeUndefined();
+            JS_CallValue(string.pObj, &result, &fromCharCode, static_cast<int>(units.size()), units.data());
+            std::printf("%s\n", TextOf(result).c_str());
+        } else if (q == "string") {
+            // A text in hex, a method and its arguments (numbers, or "s" and hex for texts).
+            std::vector<RValue> args;
+            for (size_t i = 3; i < w.size(); ++i)
+                args.push_back(w[i][0] == 's' ? TextValue(FromHex(w[i].substr(1))) : RValue_MakeReal(std::stod(w[i])));
+            RValue self = TextValue(FromHex(w[1]));
+            std::printf("%s\n", TextOf(CallMethod(self, w[2].c_str(), args)).c_str());
+            RValue_Free(&self);
+        } else if (q == "jsonparse" || q == "jsonstringify") {
+            RValue json;
+            JS_GetProperty(g_pGlobal, &json, "JSON");
+            RValue parsed = CallMethod(json, "parse", {TextValue(FromHex(w[1]))});
+            if (q == "jsonparse") {
+                std::printf("%s\n", Dump(&parsed).c_str());
+                RValue_Free(&parsed);
+            } else std::printf("%s\n", TextOf(CallMethod(json, "stringify", {parsed})).c_str());
+        } else {
+            std::printf("?\n");
+        }
+        std::fflush(stdout);
+    }
+    GC_Shutdown();
+    g_ScriptObjectsInUse = false;
+    RunWide_Release();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +233,10 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[2]);
     if (op == "arraysort") {
         ArraySorts(in);
+        return 0;
+    }
+    if (op == "builtins") {
+        Builtins(in);
         return 0;
     }
     std::string line;

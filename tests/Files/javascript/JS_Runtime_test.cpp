@@ -23,8 +23,12 @@
 #include "javascript/JS_Call.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
+#include "javascript/JS_Date.h"
 #include "javascript/JS_Function.h"
+#include "javascript/JS_Number.h"
 #include "javascript/JS_Object.h"
+#include "javascript/JS_RegExp.h"
+#include "javascript/JS_String.h"
 #include "Script/Script_Class.h"
 
 namespace vmtest {
@@ -1070,6 +1074,86 @@ TEST_F(JSRuntime, ThisOtherNullGlobalScopeDeleteAndEngineArrays) {
     RValue args[] = {RValue_MakeObject(noPrototype), plain}, result = RValue_MakeUndefined();
     ReportOf([&] { JS_InstanceOf(result, nullptr, nullptr, 2, args); });
     EXPECT_EQ(PendingErrorText("message"), "Left-hand side of instanceof is not an object");
+}
+
+}  // namespace
+}  // namespace vmtest
+
+namespace vmtest {
+namespace {
+
+// A sample of the Number, Math, Date, String, RegExp and JSON built-ins called by the interpreter's
+// call.v (primitive this values wrapped by the call itself), the rest of their tables being direct.
+class JSBuiltinsByBytecode : public JSArrayMethods {
+protected:
+    static RValue MethodOf(ZKObjectBase* holder, const char* name) {
+        RValue v;
+        JS_GetProperty(holder, &v, name);
+        return v;
+    }
+    RValue CallOn(ZKObjectBase* holder, const char* name, const RValue& self, std::vector<RValue> args) {
+        std::vector<RValue> all = {MethodOf(holder, name), self};
+        for (RValue& a : args) all.push_back(a);
+        RValue r = Run(callers_[args.size()], all);
+        for (RValue& a : args) RValue_Free(&a);
+        return r;
+    }
+    static ZKObjectBase* GlobalObject(const char* name) {
+        RValue v;
+        JS_GetProperty(g_pGlobal, &v, name);
+        return RValue_Kind(&v) == VALUE_OBJECT ? v.pObj : nullptr;
+    }
+};
+
+TEST_F(JSBuiltinsByBytecode, ASampleOfEachFamily) {
+    auto n = [](double d) { return RValue_MakeReal(d); };
+    ZKObjectBase* math = GlobalObject("Math");
+    ZKObjectBase* json = GlobalObject("JSON");
+    ASSERT_TRUE(math && json && g_JSNumberPrototype && g_JSStringPrototype && g_JSRegExpPrototype);
+    RValue mathValue = RValue_MakeObject(math), jsonValue = RValue_MakeObject(json);
+    RValue date = RValue_MakeUndefined();
+    RValue fields[3] = {n(2000), n(0), n(1)};
+    JS_Date_Construct(date, nullptr, nullptr, 3, fields);
+    RValue pattern[2] = {Text("(\\d+)px"), Text("g")};
+    RValue regexp = RValue_MakeUndefined();
+    JS_RegExp_Construct(regexp, nullptr, nullptr, 2, pattern);
+    RValue abc = Text("abc"), list = Text("a,b,c"), px = Text("10px 20px");
+    struct Case {
+        ZKObjectBase* holder;
+        const char* method;
+        const RValue* self;
+        std::vector<RValue> args;
+        const char* want;
+    };
+    RValue number = n(255);
+    std::vector<Case> cases;
+    cases.push_back({g_JSNumberPrototype, "toString", &number, {n(16)}, "\"ff\""});
+    cases.push_back({g_JSNumberPrototype, "toFixed", &number, {n(2)}, "\"255.00\""});
+    cases.push_back({math, "round", &mathValue, {n(2.5)}, "2"});
+    cases.push_back({math, "max", &mathValue, {n(1), n(3), n(2)}, "3"});
+    cases.push_back({g_JSDatePrototype, "toISOString", &date, {}, "\"2000-01-01T00:00:00.000Z\""});
+    cases.push_back({g_JSStringPrototype, "charAt", &abc, {n(1)}, "\"b\""});
+    cases.push_back({g_JSStringPrototype, "toUpperCase", &abc, {}, "\"ABC\""});
+    cases.push_back({g_JSStringPrototype, "split", &list, {Text(",")}, "[\"a\",\"b\",\"c\"]"});
+    cases.push_back({g_JSStringPrototype, "replace", &px, {regexp, Text("<$1>")}, "\"<10> <20>\""});
+    cases.push_back({g_JSRegExpPrototype, "exec", &regexp, {Text("a 7px")}, "[\"7px\",\"7\"]"});
+    cases.push_back({json, "parse", &jsonValue, {Text("[1,[2]]")}, "[1,[2]]"});
+    cases.push_back({json, "stringify", &jsonValue, {n(0.5)}, "\"0.500000\""});
+    for (Case& k : cases) {
+        std::string report = ReportOf([&] {
+            RValue r = CallOn(k.holder, k.method, *k.self, k.args);
+            EXPECT_EQ(Show(r), k.want) << k.method;
+            RValue_Free(&r);
+        });
+        EXPECT_EQ(report, "") << k.method;
+    }
+    // A throw from a built-in reaches the interpreter's report.
+    std::string report = ReportOf([&] {
+        RValue r = CallOn(g_JSNumberPrototype, "toFixed", number, {n(21)});
+        RValue_Free(&r);
+    });
+    EXPECT_TRUE(Contains(report, "RangeError: Number.prototype.toFixed fraction digits")) << report;
+    for (RValue* v : {&abc, &list, &px, &pattern[0], &pattern[1]}) RValue_Free(v);
 }
 
 }  // namespace
