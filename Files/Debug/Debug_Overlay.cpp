@@ -17,8 +17,6 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "Object/Object_Main.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
@@ -165,19 +163,11 @@ void HandleInput() {
     const int windowW = GR_Window_GetWidth(), windowH = GR_Window_GetHeight();
     // A minimised or headless window has no size to map a tap through.
     if (areaW <= 0 || areaH <= 0 || windowW <= 0 || windowH <= 0) return;
-    float spanW = static_cast<float>(windowW), spanH = static_cast<float>(windowH);
-    if (g_RunRoom) {
-        const CRoom* room = g_RunRoom;
-        if (room->enableViews && room->views[0].visible) {
-            spanW = static_cast<float>(room->views[0].wport);
-            spanH = static_cast<float>(room->views[0].hport);
-        } else {
-            spanW = static_cast<float>(room->width);
-            spanH = static_cast<float>(room->height);
-        }
-    }
-    const float x = static_cast<float>(IO_GetDeviceMouseX(0)) * spanW / static_cast<float>(areaW);
-    const float y = static_cast<float>(IO_GetDeviceMouseY(0)) * spanH / static_cast<float>(areaH);
+    // The tap is taken in the window's units, the units the grid, the panel and its boxes are laid out
+    // in. Scaling by the room or view port instead left part of the grid and CLOSE out of reach whenever
+    // the port was smaller than the window (the game: a 384 × 216 port in a 768 × 432 window).
+    const float x = static_cast<float>(IO_GetDeviceMouseX(0)) * static_cast<float>(windowW) / static_cast<float>(areaW);
+    const float y = static_cast<float>(IO_GetDeviceMouseY(0)) * static_cast<float>(windowH) / static_cast<float>(areaH);
     int& flags = g_OptDebugOverlayFlags;
     if (flags & kPanel) {
         const float w = static_cast<float>(windowW);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "Code/Code_StringHelpers.h"
 #include "Networking/Network_Rely.h"
 #include "Networking/zkServer.h"
 #include "Networking/zkSocket.h"
@@ -151,6 +152,7 @@ void Network_Destroy(int slot) {
 
 void Network_DestroyAll() {
     for (int i = 0; i < kSocketSlots; ++i) Network_Destroy(i);
+    Network_ReleaseEventKeys();
 }
 
 void Network_Poll() {
@@ -184,9 +186,9 @@ void Network_ForgetEventMap() {
 }
 
 void Network_PrepareEventMap() {
+    DsMutexGuard lock;
     // A map the script destroyed (or one of another owner reusing the id) is not ours: make a new one.
     if (g_NetworkEventMap >= 0 && DS_FindMap(g_NetworkEventMap) != nullptr) {
-        DsMutexGuard lock;
         DS_FindMap(g_NetworkEventMap)->Clear();
         return;
     }
@@ -195,15 +197,51 @@ void Network_PrepareEventMap() {
 
 namespace {
 
-void Real(const char* key, double value) {
-    DsMutexGuard lock;
-    DS_LockedMapAddReal(g_NetworkEventMap, key, value);
-}
+// The event map's keys, made once with their hashes and added by reference: an event allocates no
+// key text (the map takes a reference to each and drops it at the next clear).
+enum EventKey { kType, kId, kSocket, kPort, kOtherPort, kIp, kBuffer, kSize, kSucceeded, kEventKeys };
+constexpr const char* kEventKeyNames[kEventKeys] = {"type", "id",     "socket", "port",     "other_port",
+                                                     "ip",   "buffer", "size",   "succeeded"};
+struct EventKeyValue {
+    RValue key;
+    uint32_t hash;
+};
+EventKeyValue g_eventKeys[kEventKeys];
+bool g_eventKeysMade = false;
 
-void Text(const char* key, const char* value) {
-    DsMutexGuard lock;
-    DS_LockedMapAddString(g_NetworkEventMap, key, value);
-}
+// Fills the event map (emptied, or made anew) under one hold of the store lock.
+class EventMap {
+public:
+    EventMap() {
+        if (!g_eventKeysMade) {
+            for (int i = 0; i < kEventKeys; ++i) {
+                g_eventKeys[i].key = RValue_MakeUndefined();
+                RValue_CreateString(&g_eventKeys[i].key, kEventKeyNames[i]);
+                g_eventKeys[i].hash = DS_HashValue(&g_eventKeys[i].key);
+            }
+            g_eventKeysMade = true;
+        }
+        Network_PrepareEventMap();
+        m_map = DS_FindMap(g_NetworkEventMap);
+    }
+    EventMap(const EventMap&) = delete;
+    EventMap& operator=(const EventMap&) = delete;
+    void Real(EventKey k, double number) {
+        const RValue value = RValue_MakeReal(number);
+        if (m_map) m_map->AddHashed(&g_eventKeys[k].key, g_eventKeys[k].hash, &value);
+    }
+    // A null text is an empty string rather than the number 0.
+    void Text(EventKey k, const char* text) {
+        RValue value = RValue_MakeUndefined();
+        RValue_CreateString(&value, text ? text : "");
+        if (m_map) m_map->AddHashed(&g_eventKeys[k].key, g_eventKeys[k].hash, &value);
+        RValue_Free(&value);
+    }
+
+private:
+    DsMutexGuard m_lock;
+    CDS_Map* m_map = nullptr;
+};
 
 void Fire() {
     g_AsyncLoad = g_NetworkEventMap;
@@ -221,37 +259,49 @@ const zkSocket* Reporter(int id) {
 
 }  // namespace
 
+void Network_ReleaseEventKeys() {
+    if (!g_eventKeysMade) return;
+    for (EventKeyValue& k : g_eventKeys) RValue_Free(&k.key);
+    g_eventKeysMade = false;
+}
+
 void Network_EventConnect(int server, int socket, int port, int otherPort, const char* ip, bool connected) {
-    Network_PrepareEventMap();
-    Real("type", connected ? 1 : 2);
-    Real("id", server);
-    Real("socket", socket);
-    Real("port", port);
-    Real("other_port", otherPort);
-    Text("ip", ip ? ip : "");
+    {
+        EventMap map;
+        map.Real(kType, connected ? 1 : 2);
+        map.Real(kId, server);
+        map.Real(kSocket, socket);
+        map.Real(kPort, port);
+        map.Real(kOtherPort, otherPort);
+        map.Text(kIp, ip);
+    }
     Fire();
 }
 
 void Network_EventConnectResult(int socket, bool succeeded) {
     const zkSocket* from = Reporter(socket);
-    Network_PrepareEventMap();
-    Real("type", 4);
-    Real("socket", socket);
-    Real("id", socket);
-    Real("succeeded", succeeded ? 1 : 0);
-    Text("ip", from ? from->m_ip : "");
-    Real("port", from ? from->m_port : 0);
+    {
+        EventMap map;
+        map.Real(kType, 4);
+        map.Real(kSocket, socket);
+        map.Real(kId, socket);
+        map.Real(kSucceeded, succeeded ? 1 : 0);
+        map.Text(kIp, from ? from->m_ip : "");
+        map.Real(kPort, from ? from->m_port : 0);
+    }
     Fire();
 }
 
 void Network_EventData(int socket, int buffer, int size) {
     const zkSocket* from = Reporter(socket);
-    Network_PrepareEventMap();
-    Real("type", 3);
-    Real("id", socket);
-    Real("buffer", buffer);
-    Real("size", size);
-    Text("ip", from ? from->m_ip : "");
-    Real("port", from ? from->m_port : 0);
+    {
+        EventMap map;
+        map.Real(kType, 3);
+        map.Real(kId, socket);
+        map.Real(kBuffer, buffer);
+        map.Real(kSize, size);
+        map.Text(kIp, from ? from->m_ip : "");
+        map.Real(kPort, from ? from->m_port : 0);
+    }
     Fire();
 }

@@ -64,6 +64,8 @@ void Network_PrepareEventMap();
 void Network_EventConnect(int server, int socket, int port, int otherPort, const char* ip, bool connected);
 void Network_EventConnectResult(int socket, bool succeeded);
 void Network_EventData(int socket, int buffer, int size);
+// Frees the event map's key texts (made again by the next event); Network_DestroyAll calls it.
+void Network_ReleaseEventKeys();
 // Forgets the event map (all data structures were released).
 void Network_ForgetEventMap();
 

@@ -455,8 +455,18 @@ TEST(GameScreenshotTest, DebugShowsTheFrameRateLineAndBars) {
     EXPECT_GT(bright, 20);
     EXPECT_GT(bar, 0);
 
-    g_OptDebugOverlayFlags = 1 | 2 | 8;
-    rig.Step(1);
+    // The panel and its menu opened by their taps through the pointer, at the window's grid cells.
+    const int gw = GR_Window_GetWidth(), gh = GR_Window_GetHeight();
+    const int cells[][2] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}, {9, 9}, {0, 9},
+                            {5, 5}, {0, 5}, {5, 5}, {9, 5}, {5, 5}, {5, 0}, {5, 5}, {5, 9}};
+    for (const auto& c : cells) {
+        rig.MovePointer((2 * c[0] + 1) * gw / 20, (2 * c[1] + 1) * gh / 20);
+        rig.PressButton(1);
+        rig.Step(1);
+        rig.ReleaseButton(1);
+        rig.Step(1);
+    }
+    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8);
     DebugShot(rig, "debug_overlay_panel.png", &w, &h);
     g_OptDebugOverlayFlags = savedFlags;
 }

@@ -203,22 +203,25 @@ class OverlayTaps : public OverlayTest {
 protected:
     void SetUp() override {
         OverlayTest::SetUp();
-        // View 0's port is twice the window: a tap at window pixel p lands at 2p in the port.
-        room_.enableViews = true;
-        room_.views[0].visible = true;
-        room_.views[0].wport = 2 * kW;
-        room_.views[0].hport = 2 * kH;
+        UsePort(2);
         g_RunRoom = &room_;
     }
-    // A release of button 1 at a point of the port, then the frame.
-    void TapAt(float portX, float portY) {
-        g_IOStep.mouseX[0] = static_cast<int32_t>(portX / 2);
-        g_IOStep.mouseY[0] = static_cast<int32_t>(portY / 2);
+    // View 0's port at `scale` times the window: the taps must not depend on it.
+    void UsePort(float scale) {
+        room_.enableViews = true;
+        room_.views[0].visible = true;
+        room_.views[0].wport = static_cast<int>(scale * kW);
+        room_.views[0].hport = static_cast<int>(scale * kH);
+    }
+    // A release of button 1 at a pixel of the drawing area (here the window's size), then the frame.
+    void TapAt(float x, float y) {
+        g_IOStep.mouseX[0] = static_cast<int32_t>(x);
+        g_IOStep.mouseY[0] = static_cast<int32_t>(y);
         g_IOStep.mouseReleased[0] = 1;
         Frame(1000);
         g_IOStep.mouseReleased[0] = 0;
     }
-    // The centre of a cell of the window's 10 × 10 grid, in the port's coordinates the grid is taken in.
+    // The centre of a cell of the window's 10 × 10 grid.
     void TapCell(int column, int row) { TapAt((column + 0.5f) * kW / 10, (row + 0.5f) * kH / 10); }
     void Panel() {
         const int cells[7][2] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}, {9, 9}, {0, 9}};
@@ -228,26 +231,33 @@ protected:
 };
 
 TEST_F(OverlayTaps, SequencesOpenThePanelAndTheMenuAndCloseShutsBoth) {
-    // A wrong tap in the middle starts the sequence over.
-    TapCell(0, 0), TapCell(9, 0), TapCell(9, 9), TapCell(5, 5);
-    TapCell(0, 9), TapCell(0, 0), TapCell(9, 9), TapCell(0, 9);
-    EXPECT_EQ(g_OptDebugOverlayFlags, 0);
-    // Tolerance of one cell.
-    TapCell(1, 1), TapCell(8, 0), TapCell(9, 8), TapCell(0, 9), TapCell(0, 0), TapCell(9, 9);
-    EXPECT_EQ(g_OptDebugOverlayFlags, 0);
-    TapCell(1, 8);
-    EXPECT_EQ(g_OptDebugOverlayFlags, 1);
+    // The whole grid and CLOSE are reachable whatever view 0's port is: half the window (the game's
+    // case, where the corner cells used to be out of reach), the window's size and twice it.
+    for (float scale : {0.5f, 1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        UsePort(scale);
+        g_OptDebugOverlayFlags = 0;
+        // A wrong tap in the middle starts the sequence over.
+        TapCell(0, 0), TapCell(9, 0), TapCell(9, 9), TapCell(5, 5);
+        TapCell(0, 9), TapCell(0, 0), TapCell(9, 9), TapCell(0, 9);
+        EXPECT_EQ(g_OptDebugOverlayFlags, 0);
+        // Tolerance of one cell.
+        TapCell(1, 1), TapCell(8, 0), TapCell(9, 8), TapCell(0, 9), TapCell(0, 0), TapCell(9, 9);
+        EXPECT_EQ(g_OptDebugOverlayFlags, 0);
+        TapCell(1, 8);
+        EXPECT_EQ(g_OptDebugOverlayFlags, 1);
 
-    const int menu[8][2] = {{5, 5}, {0, 5}, {5, 5}, {9, 5}, {5, 5}, {5, 0}, {5, 5}, {5, 9}};
-    for (const auto& c : menu) TapCell(c[0], c[1]);
-    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 8);
-    TapAt(40, 18);  // FPS
-    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8);
-    TapAt(40, 38);  // AUDIO
-    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8 | 0x10);
-    TapAt(40, 38);
-    TapAt(kW - 50, 88);  // CLOSE
-    EXPECT_EQ(g_OptDebugOverlayFlags, 2);
+        const int menu[8][2] = {{5, 5}, {0, 5}, {5, 5}, {9, 5}, {5, 5}, {5, 0}, {5, 5}, {5, 9}};
+        for (const auto& c : menu) TapCell(c[0], c[1]);
+        EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 8);
+        TapAt(40, 18);  // FPS
+        EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8);
+        TapAt(40, 38);  // AUDIO
+        EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8 | 0x10);
+        TapAt(40, 38);
+        TapAt(kW - 50, 88);  // CLOSE
+        EXPECT_EQ(g_OptDebugOverlayFlags, 2);
+    }
 }
 
 // No tap is taken while the window or the drawing area has no size (headless, minimised).
@@ -257,7 +267,7 @@ TEST_F(OverlayTaps, NoTapsWithoutAWindowSize) {
         if (which == 0) g_GRWindow.clientW = g_GRWindow.clientH = 0;
         else g_GRWindow.windowedW = g_GRWindow.windowedH = 0;
         Panel();
-        TapAt(3e9f, 3e9f);
+        TapAt(2e9f, 2e9f);
         EXPECT_EQ(g_OptDebugOverlayFlags, 0) << which;
         g_GRWindow = saved;
     }

@@ -12,6 +12,10 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "Services/Options.h"
 #include "ShellRig.h"
 #include "kit/Kit.h"
 
@@ -212,6 +216,41 @@ TEST_F(ShellDisplayTest, MaxFpsIsTheRateOfTheLastFramesWork) {
             EXPECT_NE(line.find("MAX FPS: 200\")"), std::string::npos) << line;
         }
     EXPECT_TRUE(seen);
+}
+
+// The debug panel opens by its taps in the game, whose view port (384 × 216) is smaller than its
+// window: the taps are made through the rig's pointer at the cells of the window's 10 × 10 grid.
+TEST_F(ShellDisplayTest, TheDebugPanelOpensAndClosesByTapsThroughThePointer) {
+    Begin();
+    rig->Step(2);
+    const int savedFlags = g_OptDebugOverlayFlags;
+    g_OptDebugOverlayFlags = 0;
+    const int w = GR_Window_GetWidth(), h = GR_Window_GetHeight();
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(w, g_GRWindow.clientW) << "the drawing area is the window here";
+    ASSERT_NE(g_RunRoom, nullptr);
+    const RoomView& port = g_RunRoom->views[0];
+    ASSERT_TRUE(g_RunRoom->enableViews && port.visible);
+    EXPECT_LT(port.wport, w) << "the case of the fault: a port smaller than the window";
+    const auto tap = [&](int x, int y) {
+        rig->MovePointer(x, y);
+        rig->PressButton(1);
+        rig->Step(1);
+        rig->ReleaseButton(1);
+        rig->Step(1);
+    };
+    const auto cell = [&](int column, int row) { tap((2 * column + 1) * w / 20, (2 * row + 1) * h / 20); };
+    for (const auto& c : std::vector<std::pair<int, int>>{{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}, {9, 9}, {0, 9}})
+        cell(c.first, c.second);
+    EXPECT_EQ(g_OptDebugOverlayFlags, 1);
+    for (const auto& c : std::vector<std::pair<int, int>>{{5, 5}, {0, 5}, {5, 5}, {9, 5}, {5, 5}, {5, 0}, {5, 5}, {5, 9}})
+        cell(c.first, c.second);
+    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 8);
+    tap(40, 18);   // FPS : OFF
+    EXPECT_EQ(g_OptDebugOverlayFlags, 1 | 2 | 8);
+    tap(w - 50, 88);   // CLOSE
+    EXPECT_EQ(g_OptDebugOverlayFlags, 2);
+    g_OptDebugOverlayFlags = savedFlags;
 }
 
 TEST_F(ShellDisplayTest, AlphaBlendSwitchDrawsWhatWasBatchedFirstAndOnlyOnAChange) {
