@@ -188,4 +188,243 @@ TEST_F(Placing, OnlyCellsInsideTheSectionTakeAnEntryAndARefusalIsSilent) {
     }
 }
 
+TEST_F(Placing, ATileBlockIsStampedColumnByColumnOnFreeCellsInsideTheSection) {
+    struct Case {
+        const char* name;
+        int column;
+        const char* taken;                  // a front tile already there, or null
+        std::vector<std::string> added;     // "cell=sheet" in the order of the adds
+    };
+    const Case cases[] = {
+        {"free", 4, nullptr, {"4,5=2,3", "4,6=2,4", "5,5=3,3", "5,6=3,4"}},
+        {"last column", 23, nullptr, {"23,5=2,3", "23,6=2,4"}},
+        {"right neighbour taken", 4, "5,5", {"4,5=2,3", "4,6=2,4", "5,6=3,4"}},
+        {"top-left taken", 4, "4,5", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string tiles = k.taken ? std::string("{\"") + k.taken + "\":\"9,9\"}" : "{}";
+        OpenOn("{\"MAIN\":{\"WIDTH\":24,\"HEIGHT\":14,\"MUSIC\":\"NONE\",\"BACKGROUND\":\"CLASSIC\",\"TILES\":" + tiles + "}}",
+               k.column * 16 - 180, 0);
+        Tiles(32, 48, 2, 2);
+        Arm();
+        PointAt(k.column, 5);
+        rig.LogCalls({"tile_add", "ds_map_add"});
+        const int t = Hold(1);
+        rig.LogCalls({});
+        std::vector<std::string> added;
+        const std::vector<std::string> calls = LinesAt(t, "call ");
+        for (size_t i = 0; i + 1 < calls.size(); i += 2) {
+            // Each tile, then its entry: tile_add(bg_tiles, sx, sy, 16, 16, x, y, 9), ds_map_add(map, key, value).
+            const std::string& tile = calls[i];
+            const std::string& entry = calls[i + 1];
+            ASSERT_EQ(tile.rfind("call tile_add(" + std::to_string(R::bg_tiles) + ", ", 0), 0u) << tile;
+            ASSERT_EQ(entry.rfind("call ds_map_add(", 0), 0u) << entry;
+            const size_t q = entry.find('"');
+            const std::string key = entry.substr(q + 1, entry.find('"', q + 1) - q - 1);
+            const size_t v = entry.find('"', entry.find('"', q + 1) + 1);
+            const std::string value = entry.substr(v + 1, entry.find('"', v + 1) - v - 1);
+            const int c = std::stoi(key.substr(0, key.find(','))), r = std::stoi(key.substr(key.find(',') + 1));
+            const int sc = std::stoi(value.substr(0, value.find(','))), sr = std::stoi(value.substr(value.find(',') + 1));
+            EXPECT_EQ(tile, "call tile_add(" + std::to_string(R::bg_tiles) + ", " + std::to_string(sc * 16) + ", " +
+                                std::to_string(sr * 16) + ", 16, 16, " + std::to_string(c * 16) + ", " +
+                                std::to_string(r * 16) + ", 9) obj_editor_sticky");
+            EXPECT_GE(TileAt(9, c * 16, r * 16), 0) << key;
+            added.push_back(key + "=" + value);
+        }
+        EXPECT_EQ(calls.size(), 2 * added.size());
+        EXPECT_EQ(added, k.added);
+        EXPECT_EQ(Entries("TILES"), static_cast<int>(k.added.size()) + (k.taken ? 1 : 0));
+        if (k.taken) EXPECT_EQ(Entry("TILES", k.taken), "9,9") << "a stamp never overwrites";
+        EXPECT_EQ(LinesAt(t, "play ").size(), k.added.empty() ? 0u : 1u) << "one sound for the whole block";
+        if (k.column == 4 && !k.taken) {
+            // The map's own order, as the saved line keeps it.
+            EXPECT_NE(LevelJson().find("\"TILES\": { \"5,5\": \"3,3\", \"4,5\": \"2,3\", \"4,6\": \"2,4\", \"5,6\": \"3,4\" }"),
+                      std::string::npos)
+                << LevelJson();
+        }
+    }
+}
+
+TEST_F(Placing, ABackgroundBlockGoesIntoItsOwnMapAndLayerBesideAFrontTile) {
+    OpenOn();
+    Tiles(0, 0, 1, 1, true);
+    Arm();
+    PointAt(6, 6);
+    Hold(1);
+    for (CInstance* s : rig.Instances(R::obj_editor_sticky)) kit::Call(B::instance_destroy, s, s);
+    Tiles(16, 0, 1, 1);
+    Arm();
+    PointAt(6, 6);
+    Hold(1);
+    EXPECT_EQ(Entry("TILES_BG", "6,6"), "0,0");
+    EXPECT_EQ(Entry("TILES", "6,6"), "1,0");
+    EXPECT_GE(TileAt(12, 96, 96), 0);
+    EXPECT_GE(TileAt(9, 96, 96), 0);
+    EXPECT_NE(TileAt(12, 96, 96), TileAt(9, 96, 96));
+}
+
+TEST_F(Placing, TheRightButtonWithoutACursorTakesEverythingOnTheCellAndNothingElse) {
+    OpenOn(FiveKinds());
+    ASSERT_EQ(rig.Instances(R::obj_editor_object).size(), 1u);
+    // With a window open, over the strip, with a cursor armed or still waiting: nothing goes.
+    const std::string before = LevelJson();
+    Tool(10);
+    PointAt(10, 5);
+    Hold(2);
+    for (CInstance* w : All(R::obj_editor_window)) kit::Call(B::instance_destroy, w, w);
+    rig.MovePointer(200, 20);
+    rig.Step();
+    Hold(2);
+    for (bool armed : {false, true}) {
+        CInstance* c = Cursor(2, level::MarkerName(0));
+        if (armed) Arm();
+        PointAt(10, 5);
+        Hold(2);
+        kit::Call(B::instance_destroy, c, c);
+    }
+    EXPECT_EQ(LevelJson(), before.substr(0, before.find("\"MARKERS\"")) + LevelJson().substr(before.find("\"MARKERS\"")))
+        << "only an armed marker cursor's own kind may have gone";
+    EXPECT_EQ(Entry("OBJECTS", "10,5"), "FLAGPOLE");
+    EXPECT_EQ(Entry("MARKERS", "10,5"), "<none>") << "the armed cursor erased its own kind";
+    // A neighbouring cell under the flagpole's look: nothing.
+    PointAt(10, 4);
+    int t = Hold(2);
+    EXPECT_TRUE(LinesFrom(t, "play ").empty());
+    EXPECT_EQ(Entry("OBJECTS", "10,5"), "FLAGPOLE");
+    // The cell itself: every kind in one step, one sound each.
+    PointAt(10, 5);
+    t = Hold(2);
+    EXPECT_EQ(Count(SoundsAt(t), "play snd_kick2"), 4);
+    for (const char* map : {"TILES", "OBJECTS", "MODIFIERS", "MARKERS"}) EXPECT_EQ(Entry(map, "10,5"), "<none>") << map;
+    EXPECT_EQ(Entry("TILES_BG", "10,5"), "<none>");
+    EXPECT_LT(TileAt(9, 160, 80), 0);
+    EXPECT_LT(TileAt(12, 160, 80), 0);
+    EXPECT_EQ(StandingAt(R::obj_editor_object, 160, 80) + StandingAt(R::obj_editor_modifier, 160, 80) +
+                  StandingAt(R::obj_editor_marker, 160, 80),
+              0);
+    // Only a back tile on the cell: it goes alone.
+    PointAt(3, 5);
+    t = Hold(2);
+    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick2"});
+    EXPECT_EQ(Entries("TILES_BG"), 0);
+    EXPECT_LT(TileAt(12, 48, 80), 0);
+}
+
+TEST_F(Placing, AllFiveKindsGoInOneStepAndTheKeysOfTheCornersAreWholeNumbers) {
+    struct Case {
+        int column, row;
+        double vx, vy;
+    };
+    for (const Case& k : {Case{0, 0, -160, -120}, Case{192, 26, 2864, 336}}) {
+        const std::string key = std::to_string(k.column) + "," + std::to_string(k.row);
+        SCOPED_TRACE(key);
+        std::string json = FiveKinds(193, 27);
+        for (size_t at; (at = json.find("10,5")) != std::string::npos;) json.replace(at, 4, key);
+        OpenOn(json, k.vx, k.vy);
+        ASSERT_EQ(Num(Ed(), "ready"), 0);
+        PointAt(k.column, k.row);
+        const int t = Hold(2);
+        EXPECT_EQ(Count(SoundsAt(t), "play snd_kick2"), 5);
+        for (const char* map : {"TILES", "TILES_BG", "OBJECTS", "MODIFIERS", "MARKERS"})
+            EXPECT_EQ(Entry(map, key.c_str()), "<none>") << map;
+        EXPECT_EQ(Entry("TILES_BG", "3,5"), "4,4") << "another cell";
+        EXPECT_TRUE(All(R::obj_editor_placeparent).empty());
+        EXPECT_LT(TileAt(9, k.column * 16, k.row * 16), 0);
+        EXPECT_LT(TileAt(12, k.column * 16, k.row * 16), 0);
+    }
+}
+
+TEST_F(Placing, AnEntryWhosePictureIsMissingIsErasedAndNoOtherPictureGoes) {
+    OpenOn();
+    rig.AnswerDialogs(0);
+    kit::Call(B::ds_map_add, Ed(), Ed(), SubMap("TILES"), "7,7", "1,1");
+    kit::Call(B::ds_map_add, Ed(), Ed(), SubMap("OBJECTS"), "7,7", "VORLO");
+    // Pictures of the neighbouring cells, which must stay.
+    const double tile = builtin::Number("tile_add", {N(R::bg_tiles), N(16), N(16), N(16), N(16), N(128), N(96), N(9)});
+    rig.Create(R::obj_editor_object, 128, 112);
+    PointAt(7, 7);
+    const int t = Hold(2);
+    EXPECT_EQ(Count(SoundsAt(t), "play snd_kick2"), 2);
+    EXPECT_EQ(Entries("TILES") + Entries("OBJECTS"), 0);
+    EXPECT_EQ(TileAt(9, 128, 96), tile);
+    EXPECT_EQ(StandingAt(R::obj_editor_object, 128, 112), 1);
+    EXPECT_EQ(rig.Instances(R::obj_editor).size(), 1u) << "the game goes on";
+}
+
+TEST_F(Placing, TheRightButtonWithACursorTakesOnlyItsKindOneCellPerStep) {
+    OpenOn(FiveKinds());
+    // An object cursor: the object and its entry; the modifier stays.
+    CInstance* c = Cursor(0, "VORLO");
+    Arm();
+    PointAt(10, 5);
+    int t = Hold(2);
+    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick2"});
+    EXPECT_EQ(Entry("OBJECTS", "10,5"), "<none>");
+    EXPECT_EQ(StandingAt(R::obj_editor_object, 160, 80), 0);
+    EXPECT_EQ(Entry("MODIFIERS", "10,5"), level::ItemName(0));
+    EXPECT_EQ(StandingAt(R::obj_editor_modifier, 160, 80), 1);
+    // Both buttons on a free cell: placing only, and what it placed stays.
+    PointAt(12, 5);
+    rig.PressButton(1);
+    rig.PressButton(2);
+    rig.Step(3);
+    t = rig.StepNumber() - 2;
+    rig.ReleaseButton(1);
+    rig.ReleaseButton(2);
+    rig.Step();
+    EXPECT_EQ(Entry("OBJECTS", "12,5"), "VORLO");
+    EXPECT_EQ(Sounds(t, "snd_kick"), 1);
+    EXPECT_EQ(Sounds(t, "snd_kick2"), 0);
+    kit::Call(B::instance_destroy, c, c);
+    // A front-tile cursor over a back tile only: nothing.
+    c = Tiles(0, 0, 1, 1);
+    Arm();
+    PointAt(3, 5);
+    t = Hold(2);
+    EXPECT_TRUE(LinesFrom(t, "play ").empty());
+    EXPECT_EQ(Entry("TILES_BG", "3,5"), "4,4");
+    kit::Call(B::instance_destroy, c, c);
+    // A 3 x 3 block cursor: one cell per step, its own layer only.
+    for (const char* key : {"11,5", "12,5", "11,6"}) kit::Call(B::ds_map_add, Ed(), Ed(), SubMap("TILES"), key, "1,1");
+    for (double x : {176.0, 192.0})
+        builtin::Number("tile_add", {N(R::bg_tiles), N(16), N(16), N(16), N(16), N(x), N(80), N(9)});
+    builtin::Number("tile_add", {N(R::bg_tiles), N(16), N(16), N(16), N(16), N(176), N(96), N(9)});
+    c = Tiles(0, 0, 3, 3);
+    Arm();
+    PointAt(10, 5);
+    t = Hold(2);
+    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick2"});
+    EXPECT_EQ(Entries("TILES"), 3);
+    EXPECT_LT(TileAt(9, 160, 80), 0);
+    EXPECT_GE(TileAt(9, 176, 80), 0);
+    EXPECT_EQ(Entry("TILES_BG", "10,5"), "2,2");
+    kit::Call(B::instance_destroy, c, c);
+    // A cursor still waiting erases nothing, and keeps the controller from erasing.
+    Cursor(0, "VORLO");
+    PointAt(11, 5);
+    t = Hold(2);
+    EXPECT_TRUE(LinesFrom(t, "play ").empty());
+    EXPECT_EQ(Entries("TILES"), 3);
+}
+
+TEST_F(Placing, ShiftWithATileBlockLeavesTheCellsToTheFloodFill) {
+    OpenOn();
+    kit::Call(B::ds_map_add, Ed(), Ed(), SubMap("TILES"), "4,4", "1,1");
+    builtin::Number("tile_add", {N(R::bg_tiles), N(16), N(16), N(16), N(16), N(64), N(64), N(9)});
+    Tiles(0, 0, 2, 2);
+    Arm();
+    rig.Press(16);
+    PointAt(6, 6);
+    int t = Hold(1);
+    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick"}) << "the sound before the fill";
+    EXPECT_EQ(Entries("TILES"), 1) << "the stamp does not run";
+    PointAt(4, 4);
+    t = Hold(2);
+    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick2"});
+    EXPECT_EQ(Entry("TILES", "4,4"), "1,1") << "the fill deletes the cursor's own entry, not the event";
+    rig.Release(16);
+    rig.Step();
+}
+
 }  // namespace
