@@ -427,4 +427,71 @@ TEST_F(Placing, ShiftWithATileBlockLeavesTheCellsToTheFloodFill) {
     rig.Step();
 }
 
+TEST_F(Placing, ThePreviewShowsTheSelectionOnThePointersCellOnlyWhileThePointerMayAct) {
+    OpenOn();
+    rig.LogCalls({"draw_sprite_ext", "draw_background_part", "draw_rectangle"});
+    const auto drawn = [&] {
+        std::vector<std::string> out;
+        for (const std::string& l : LinesAt(rig.StepNumber(), "call draw_"))
+            if (l.find(") obj_editor_sticky") != std::string::npos) out.push_back(l.substr(0, l.find(") obj_editor_sticky") + 1));
+        return out;
+    };
+    // A look drawn as its placeholder draws it, while the cursor still waits.
+    rig.MovePointer(10 * 16 + 8, 6 * 16 + 8);
+    CInstance* c = Cursor(0, "CHECKPOINT");
+    CInstance* p = rig.Create(R::obj_editor_object, 160, 96);
+    kit::CallScript(qvl_Script_scr_gen_object_editor, p, p, p->id, kit::Value("CHECKPOINT"));
+    rig.Step();
+    ASSERT_EQ(Num(c, "ready"), 1);
+    std::vector<std::string> placeholder;
+    for (const std::string& l : LinesAt(rig.StepNumber(), "call draw_"))
+        if (l.find(") obj_editor_object") != std::string::npos) placeholder.push_back(l.substr(0, l.find(") obj_editor_object") + 1));
+    ASSERT_FALSE(placeholder.empty());
+    EXPECT_EQ(drawn(), placeholder);
+    kit::Call(B::instance_destroy, p, p);
+    // Hidden while the right button is held, over the strip and under a window; the left button
+    // alone does not hide it.
+    rig.PressButton(2);
+    rig.Step();
+    EXPECT_TRUE(drawn().empty()) << "right button";
+    rig.ReleaseButton(2);
+    rig.PressButton(1);
+    rig.Step();
+    EXPECT_FALSE(drawn().empty()) << "left button";
+    rig.ReleaseButton(1);
+    rig.Step();
+    rig.MovePointer(200, 20);
+    rig.Step(2);
+    EXPECT_TRUE(drawn().empty()) << "over the strip";
+    PointAt(10, 6);
+    CInstance* w = rig.Create(R::obj_editor_window, 0, 0);
+    rig.Step(2);
+    EXPECT_TRUE(drawn().empty()) << "a window";
+    kit::Call(B::instance_destroy, w, w);
+    kit::Call(B::instance_destroy, c, c);
+
+    // A look without a sprite draws nothing, and no outline.
+    c = Cursor(0, "NO SUCH THING");
+    rig.Step(2);
+    EXPECT_TRUE(drawn().empty());
+    kit::Call(B::instance_destroy, c, c);
+
+    // A 3 x 2 block from sheet (32, 48): the whole block at the cell, its look ignored; left of the
+    // section it is drawn there while placing refuses the cell.
+    Settle(-160, 0);
+    c = Tiles(32, 48, 3, 2);
+    rig.Set(c, "x_offset", 5);
+    rig.Set(c, "sprite_index", R::spr_button);
+    rig.Set(c, "a_l", 1);
+    Arm();
+    for (const int column : {4, -1}) {
+        PointAt(column, 6);
+        EXPECT_EQ(drawn(), std::vector<std::string>{"call draw_background_part(" + std::to_string(R::bg_tiles) +
+                                                    ", 32, 48, 48, 32, " + std::to_string(column * 16) + ", 96)"});
+    }
+    const int t = Hold(1);
+    EXPECT_TRUE(LinesFrom(t, "play ").empty());
+    EXPECT_EQ(Entries("TILES"), 0);
+}
+
 }  // namespace
