@@ -182,4 +182,45 @@ TEST_F(ControlPalette, TheFramePlacesEntriesAndTabsAndATabSwitchTakesOnlyTheEntr
     EXPECT_EQ(ButtonsOf(Ed()).size(), 15u) << "the toolbar stays";
 }
 
+// The fixed button in a scrolled view: it lights, holds and clicks as a button (its hover test at its
+// own x, y against the pointer's view position) and draws its frame at its own x, y, no icon.
+TEST_F(ControlPalette, TheFixedButtonInAScrolledViewLightsHoldsAndClicksAndDrawsWhereItStands) {
+    Settle(100, 50);
+    ASSERT_EQ(ViewX(), 100);
+    ASSERT_EQ(ViewY(), 50);
+    CInstance* owner = rig.Create(R::obj_editor_window, 0, 0);
+    CInstance* b = rig.Create(R::obj_button_fixed, 150, 120);
+    rig.Set(b, "notifyto", owner->id);
+    rig.Set(b, "notify", kit::Value("GO"));
+    rig.Set(b, "image", R::spr_editor_top_icons);
+    rig.LogCalls({"draw_sprite_ext"});
+    const auto frame = [&] { return Num(b, "image_index"); };
+    const auto drawn = [&] {
+        std::vector<std::string> out;
+        for (const std::string& l : LinesAt(rig.StepNumber(), "call draw_sprite_ext("))
+            if (l.find(") obj_button_fixed") != std::string::npos) out.push_back(l);
+        return out;
+    };
+    rig.MovePointer(300, 200);
+    rig.Step();
+    EXPECT_EQ(frame(), 0);
+    // It runs its end step before the controller's: it sees where the pointer stood a step before.
+    rig.MovePointer(155, 125);
+    rig.Step();
+    EXPECT_EQ(frame(), 0);
+    rig.Step();
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(drawn(), std::vector<std::string>{"call draw_sprite_ext(" + std::to_string(R::spr_button) +
+                                                ", 1, 150, 120, 1, 1, 0, 1.67772e+07, 0.7) obj_button_fixed"});
+    rig.PressButton(1);
+    rig.Step();
+    EXPECT_EQ(frame(), 2);
+    rig.ReleaseButton(1);
+    rig.Step();
+    EXPECT_EQ(frame(), 1);
+    EXPECT_EQ(Text(owner, "note"), "GO");
+    EXPECT_EQ(Count(SoundsAt(rig.StepNumber()), "play snd_correct"), 1);
+    EXPECT_EQ(Count(LinesFrom(0, "play "), "play snd_move"), 1);
+}
+
 }  // namespace
