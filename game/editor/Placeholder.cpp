@@ -3,6 +3,8 @@
 // mirroring, then up to `a_l` parts). A modifier with a text shows that text instead while the
 // pointer rests on its cell. A look without a sprite (a name the look scripts do not know, as a
 // level written elsewhere may hold) shows a red outline of its cell, so it can be seen and erased.
+#include "editor/Editor_Look.h"
+
 #include "Object/Instance.h"
 #include "Sprite/Sprite_Registry.h"
 #include "kit/Kit_Draw.h"
@@ -16,7 +18,6 @@ constexpr int kPart = 32000;   // a two-dimensional index: row * 32000 + column
 
 // Asked of the registry straight: this runs for every part of every placeholder in every frame.
 bool SpriteExists(double sprite) { return sprite >= 0 && sprite < 2147483647.0 && Sprite_Exists(static_cast<int>(sprite)); }
-bool SpriteExists(const kit::Value& sprite) { return sprite.IsNumber() && SpriteExists(sprite.Real()); }
 
 // Cell (row, column) of a two-dimensional array value as a number; 0 outside it.
 double Cell(const kit::Value& array, int row, int column) {
@@ -37,9 +38,8 @@ void qvl_Object_obj_editor_placeparent_Create_0(CInstance* self, CInstance*) {
 }
 
 // The parts ignore the main sprite's transform: scale 1, no rotation, white, their own alpha, offset
-// from the placeholder's position.
-void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other) {
-    QVL_TRACE();
+// from the instance's position.
+void editor::DrawLook(CInstance* self, CInstance* other, bool outline) {
     // The instance's own drawing fields are read straight (this runs for every placeholder every frame);
     // the blend colour through its variable, which gives it in the script's byte order.
     const double x = self->x, y = self->y;
@@ -48,7 +48,7 @@ void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other)
                            x + kit::Get(self, V::x_offset).Real(), y + kit::Get(self, V::y_offset).Real(),
                            kit::Get(self, V::x_direct).Real(), kit::Get(self, V::y_direct).Real(), self->image_angle,
                            kit::Get(self, V::image_blend).Real(), self->image_alpha);
-    } else {
+    } else if (outline) {
         const kit::Value found = kit::Call(B::draw_get_colour, self, other);
         kit::Call(B::draw_set_colour, self, other, kRed);
         kit::Call(B::draw_rectangle, self, other, x, y, x + 15, y + 15, 1);
@@ -64,6 +64,16 @@ void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other)
         kit::DrawSpriteExt(B::draw_sprite_ext, self, part, Cell(parts, i, 1), x + Cell(parts, i, 2), y + Cell(parts, i, 3), 1,
                            1, 0, kWhite, Cell(parts, i, 4));
     }
+}
+
+std::string editor::CellKey(CInstance* self, CInstance* other, double x, double y) {
+    const kit::Value column = kit::Call(B::string, self, other, x / 16), row = kit::Call(B::string, self, other, y / 16);
+    return std::string(column.Text() ? column.Text() : "") + "," + (row.Text() ? row.Text() : "");
+}
+
+void qvl_Object_obj_editor_placeparent_Draw_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    editor::DrawLook(self, other, true);
 }
 
 void qvl_Object_obj_editor_modifier_Create_0(CInstance* self, CInstance* other) {

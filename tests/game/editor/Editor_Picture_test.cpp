@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "EditorRig.h"
+#include "GameArt.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Gpu/Gpu.h"
 
@@ -142,6 +143,82 @@ TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
     for (int y = 0; y < 13; ++y)
         for (int x = 0; x < 8; ++x) differ += on.At(128 + x, 156 + y) != on.At(160 + x, 156 + y);
     EXPECT_GE(differ, 8);
+}
+
+// The control palette over a section, then the flagpole's cursor on a cell, then a 3 x 2 tile block
+// from sheet (32, 48) at the pointer: kept for a person to judge. The block's pixels are the sheet's
+// where its art is opaque; with the pointer over the strip the picture is the one without a cursor.
+TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer) {
+    gamerig::LevelSection s;
+    s.rows = {"                        ", "                        ", "                        ",
+              "                        ", "                        ", "                        ",
+              "                        ", "                        ", "                        ",
+              "                        ", "                        ", "                        ",
+              "bbbbbbbbbbbb############", "########################"};
+    s.legend = {{'#', "TILES=8,1"}, {'b', "TILES_BG=3,2"}};
+    Level(gamerig::LevelText({s}));
+    rig.MovePointer(200, 20);
+    Open();
+    ToStep(3);
+    const Shot bare = Take();
+
+    Tool(0);
+    rig.MovePointer(300, 150);
+    rig.Step(2);
+    ASSERT_EQ(All(R::obj_ewindow_control).size(), 1u);
+    Keep(Take(), "editor_control_palette.png");
+
+    // FLAGPOLE (entry 5), then the pointer on cell (6, 9).
+    Click(13 + 24 * 5 + 11, 74);
+    ASSERT_EQ(rig.Instances(R::obj_editor_sticky).size(), 1u);
+    rig.MovePointer(6 * 16 + 8, 9 * 16 + 8);
+    rig.Step(6);
+    const Shot flag = Take();
+    Keep(flag, "editor_flagpole_cursor.png");
+    int differ = 0;
+    for (int y = 0; y < 216; ++y)
+        for (int x = 0; x < 384; ++x) differ += flag.At(x, y) != bare.At(x, y);
+    EXPECT_GT(differ, 40) << "the flagpole's look shows";
+
+    // A 3 x 2 block from sheet (32, 48) on cell (12, 7), as the tile palette hands it over.
+    for (CInstance* c : rig.Instances(R::obj_editor_sticky)) kit::Call(B::instance_destroy, c, c);
+    CInstance* c = rig.Create(R::obj_editor_sticky, 0, 0);
+    rig.Set(c, "mode", 3);
+    rig.Set(c, "tile_x", 32);
+    rig.Set(c, "tile_y", 48);
+    rig.Set(c, "mtt_x", 3);
+    rig.Set(c, "mtt_y", 2);
+    rig.Set(c, "current_map", SubMap("TILES"));
+    rig.MovePointer(12 * 16 + 8, 7 * 16 + 8);
+    rig.Step(2);
+    const Shot block = Take();
+    Keep(block, "editor_tile_block.png");
+    const gameart::Art sheet = gameart::BackgroundArt(gameart::DataFile(), R::bg_tiles);
+    ASSERT_EQ(sheet.width, 816);
+    int checked = 0;
+    for (int dy = 0; dy < 32; ++dy)
+        for (int dx = 0; dx < 48; ++dx) {
+            const int x = 192 + dx, y = 112 + dy;
+            // The pointer's own sprite stands over the block at the pointer.
+            if (x >= 200 && x < 216 && y >= 120 && y < 135) continue;
+            const uint32_t art = sheet.pixels[static_cast<size_t>(48 + dy) * sheet.width + 32 + dx];
+            if ((art >> 24) != 0xFF) continue;
+            EXPECT_EQ(block.At(x, y), art) << "view (" << x << ", " << y << ")";
+            if (block.At(x, y) != art) return;
+            ++checked;
+        }
+    EXPECT_GT(checked, 200) << "opaque pixels of the block checked";
+
+    // The pointer back over the strip: the block is not drawn.
+    rig.MovePointer(200, 20);
+    rig.Step(2);
+    const Shot strip = Take();
+    ASSERT_EQ(strip.px.size(), bare.px.size());
+    for (size_t i = 0; i < strip.px.size(); ++i)
+        if (strip.px[i] != bare.px[i]) {
+            ADD_FAILURE() << "pixel " << i << " differs from the picture without a cursor";
+            break;
+        }
 }
 
 }  // namespace

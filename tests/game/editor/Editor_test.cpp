@@ -330,7 +330,8 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(open[0]->object_index, windows[i]) << kLabels[i];
         EXPECT_EQ(Text(open[0], "text"), i == 14 ? "" : kLabels[i]) << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        EXPECT_EQ(ButtonsOf(open[0]).size(), 1u) << kLabels[i] << ": the close button";
+        // The control palette adds its eight entries to the close button.
+        EXPECT_EQ(ButtonsOf(open[0]).size(), i == 0 ? 9u : 1u) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
     rig.Set(Ed(), "note", kit::Value("NOPE"));
@@ -500,7 +501,7 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     rig.MovePointer(200, 150);
     Open();
     ToStep(2);
-    Tool(0);   // CONTROL: a plain window until the palette has events of its own
+    Tool(10);   // SETTINGS: a plain window until the panel has events of its own
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
     CInstance* w = open[0];

@@ -44,8 +44,9 @@ TEST_F(EditorTest, EachPaletteOpensAsATitledWindowWithItsCloseButtonAndClosesWit
         for (const std::string& l : drawn)
             if (l.size() > by.size() && l.compare(l.size() - by.size(), by.size(), by) == 0) mine.push_back(l);
         EXPECT_EQ(mine, expect);
+        // The close button first; the control palette's entries after it.
         const std::vector<CInstance*> own = ButtonsOf(w);
-        ASSERT_EQ(own.size(), 1u);
+        ASSERT_EQ(own.size(), p.object == R::obj_ewindow_control ? 9u : 1u);
         EXPECT_EQ(own[0]->x, 349);
         EXPECT_EQ(own[0]->y, 39);
         const int step = Click(360, 50);
