@@ -174,6 +174,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHVL_PUSHD_MUL,
     VM_INLINE_PUSHVL_PUSHD_MOD,
     VM_INLINE_PUSHVL_PUSHD_SETBRANCH,   // push.v local with a PUSHD_SETBRANCH entry after it
+    VM_INLINE_CONV_V,        // conv.d.v or conv.i.v, mode 0: the number becomes a number value (arg: its size)
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -221,6 +222,19 @@ inline bool VM_IsPlainKind(uint32_t kind) {
                                 1u << VALUE_NULL | 1u << VALUE_INT32;
     kind &= 0x00FFFFFF;
     return kind < 32 && ((kPlain >> kind) & 1u) != 0;
+}
+// A slot a number can be written over in place: a plain kind, or a slot never assigned (the first
+// store into a call's fresh locals), where the general store releases nothing either.
+inline bool VM_IsNumberTarget(uint32_t kind) {
+    return VM_IsPlainKind(kind) || (kind & KIND_MASK) == VALUE_UNSET;
+}
+// The general store of a value into a slot copies exactly its 16 bytes: plain into plain, or a
+// number, int64 or bool (whose whole 8 bytes the copy takes) into a slot never assigned.
+inline bool VM_StoresAsCopy(uint32_t slotKind, uint32_t valueKind) {
+    if (!VM_IsPlainKind(valueKind)) return false;
+    if (VM_IsPlainKind(slotKind)) return true;
+    uint32_t v = valueKind & KIND_MASK;
+    return (slotKind & KIND_MASK) == VALUE_UNSET && (v == VALUE_REAL || v == VALUE_INT64 || v == VALUE_BOOL);
 }
 // A copy of a value for the stack: an array never takes a stack slot (which moves) as its owner.
 void VM_CopyValue(RValue* dest, const RValue* src);

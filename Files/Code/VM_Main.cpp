@@ -266,6 +266,9 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
     } else if (h == DoPush && VM_Type1(word) == VM_TYPE_D && (word & VM_OPERAND_FLAG)) {
         in->form = VM_INLINE_PUSHD;
+    } else if ((h == DoConv && mode == 0 && typeByte == 0x50) || h == DoConvIntToValue) {
+        in->form = VM_INLINE_CONV_V;
+        in->arg = h == DoConv ? 8 : 4;
     } else if (h == DoPushLocalValue) {
         in->form = VM_INLINE_PUSHL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
@@ -836,6 +839,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
         &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
         &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
+        &&conv_v,
     };
     g_formLabels = kForms;
 #endif
@@ -976,7 +980,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(localSlots[to].kind) || \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
             g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         double l = localSlots[in->arg].val, r = in[1].arg;                                                \
@@ -1027,7 +1031,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
-            !VM_IsPlainKind(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
+            !VM_IsNumberTarget(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
             goto call_handler;                                                                            \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
         (void)r; /* the remainder reads the constant itself */                                           \
@@ -1054,7 +1058,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_PUSHL_OPERATORS_POPL
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
-                !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
+                !VM_StoresAsCopy(localSlots[in->arg].kind, VM_Load<uint32_t>(sp + 12)))
                 goto call_handler;
             VM_Copy16(reinterpret_cast<uint8_t*>(&localSlots[in->arg]), sp);
             sp += 16;
@@ -1164,7 +1168,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         uint32_t to = static_cast<uint32_t>(in[1].arg);                                                   \
         if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
-            !VM_IsPlainKind(localSlots[to].kind))                                                         \
+            !VM_IsNumberTarget(localSlots[to].kind))                                                         \
             goto call_handler;                                                                            \
         double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
@@ -1186,6 +1190,15 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
             VM_TAKE_BRANCH(truth, 1);
+        }
+        // conv.d.v and conv.i.v: the double or int32 on top becomes a number value in its place.
+        VM_FORM(VM_INLINE_CONV_V, conv_v) {
+            int size = in->arg;
+            if (stackHigh - sp < size || sp + size - stackLow < 16) goto call_handler;
+            double d = size == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
+            sp += size - 16;
+            VM_StoreReal(sp, d);
+            VM_STEP(1);
         }
         // push.v local of a number: what the general read gives (a copy), with its read flags cleared.
         VM_FORM(VM_INLINE_PUSHV_LOCAL, pushv_local) {
