@@ -191,6 +191,29 @@ struct VMInstruction {
 };
 static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");
 
+// What a call enters: the code object and, read from it and its buffer once, the place and the
+// counts the call sets the frame up with.
+struct VMCallee {
+    CCode* code;
+    const uint8_t* codeBase;
+    const VMInstruction* handlers;
+    const int32_t* indexMap;
+    int32_t codeSize;
+    int32_t startPc;
+    int32_t startIndex;
+    int32_t locals;             // the larger of the code's and its buffer's locals count
+    uint32_t argFlags;
+};
+// A call.i of a script, kept after the buffer's handler table (its entry's arg is the distance in
+// bytes from the entry): the callee resolved from the script index, valid while the scripts'
+// generation is the one it was resolved in.
+struct VMCallSite {
+    unsigned generation;        // 0: not resolved
+    int32_t script;
+    int32_t argc;
+    VMCallee callee;
+};
+
 // Copies a 16-byte item. A number with no flags (upper half zero, as VM_StoreReal writes it) is
 // copied by its halves, so each read is served by one earlier store of the item.
 inline void VM_Copy16(uint8_t* dst, const uint8_t* src) {

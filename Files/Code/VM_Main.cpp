@@ -348,16 +348,30 @@ bool VMBuffer::BuildHandlerTable() {
         MM_Free(map);
         return false;
     }
-    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(sizeof(VMInstruction) * (static_cast<size_t>(count) + 1)));
+    // The call sites of scripts follow the table in the same block.
+    int calls = 0;
+    for (int pc = 0; pc < m_size;) {
+        uint32_t word = WrittenWord(m_pCode + pc);
+        if (ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size) == DoCallScriptFast) ++calls;
+        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+    }
+    const size_t tableBytes = sizeof(VMInstruction) * (static_cast<size_t>(count) + 1);
+    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(tableBytes + sizeof(VMCallSite) * static_cast<size_t>(calls)));
     if (!handlers) {
         MM_Free(map);
         return false;
     }
-    for (int pc = 0, i = 0; pc < m_size; ++i) {
+    auto* sites = reinterpret_cast<VMCallSite*>(reinterpret_cast<uint8_t*>(handlers) + tableBytes);
+    for (int pc = 0, i = 0, site = 0; pc < m_size; ++i) {
         uint32_t word = WrittenWord(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
+        if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
+            VMCallSite* at = &sites[site++];
+            *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
+            handlers[i].arg = static_cast<int32_t>(reinterpret_cast<uint8_t*>(at) - reinterpret_cast<uint8_t*>(&handlers[i]));
+        }
         pc = next;
     }
     handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
@@ -500,14 +514,6 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
-// EnterCode, then pc and the next index from the buffer's own map (not read back from the frame).
-void EnterCodeAt(VMFrame* frame, CCode* code, int pc) {
-    EnterCode(frame, code);
-    const auto* map = static_cast<const int32_t*>(code->m_pVM->m_pIndexMap);
-    frame->pc = pc;
-    frame->nextIndex = map[pc / 4];
-}
-
 // The code object's bytecode was checked and its start is an instruction: the test of every call.
 inline bool CodeReady(const CCode* code) {
     const VMBuffer* b = code->m_pVM;
@@ -607,10 +613,19 @@ int VM_TotalDepth() {
 // --- call levels ----------------------------------------------------------------------------------
 
 namespace {
-void ReleaseArgs(uint8_t* args, int argc) {
+[[gnu::noinline]] void ReleaseArgs(uint8_t* args, int argc) {
     for (int i = 0; i < argc; ++i) {
         uint8_t* at = args + 16 * static_cast<size_t>(i);
         if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
+    }
+}
+// The same where plain arguments, the usual case, are passed over without a call.
+inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
+    for (int i = 0; i < argc; ++i) {
+        if (!VM_IsPlainKind(VM_Load<uint32_t>(args + 16 * static_cast<size_t>(i) + 12))) {
+            ReleaseArgs(args + 16 * static_cast<size_t>(i), argc - i);
+            return;
+        }
     }
 }
 
@@ -625,10 +640,26 @@ void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function, const CCode* co
     OwnerStack_Pop();
 }
 
-// Opens a call level of `code` under its aligned arguments (already checked): the call record, the
-// frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
-inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
-                          ZKObjectBase* locals, CScriptRef* function) {
+// What a call of a ready code object enters.
+inline VMCallee CalleeOf(CCode* code) {
+    const VMBuffer* b = code->m_pVM;
+    const auto* map = static_cast<const int32_t*>(b->m_pIndexMap);
+    const int start = static_cast<int>(code->m_codeStart);
+    return VMCallee{code,
+                    b->m_pCode,
+                    static_cast<const VMInstruction*>(b->m_pHandlerList),
+                    map,
+                    b->m_size,
+                    start,
+                    map[start / 4],
+                    code->m_locals > b->m_locals ? code->m_locals : b->m_locals,
+                    static_cast<uint32_t>(code->m_argFlags)};
+}
+
+// Opens a call level of `callee` under its aligned arguments (already checked): the call record,
+// the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
+inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
+                            ZKObjectBase* locals, CScriptRef* function) {
     g_VMArgs = reinterpret_cast<RValue*>(args);
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
@@ -650,27 +681,48 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     record->callerLocals = frame->locals;
     record->function = function;
 
-    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
+    frame->code = callee.code;
+    frame->codeBase = callee.codeBase;
+    frame->codeSize = callee.codeSize;
+    frame->handlers = callee.handlers;
+    frame->indexMap = callee.indexMap;
+    frame->pc = callee.startPc;
+    frame->nextIndex = callee.startIndex;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
     g_VMArgc = argc;
-    if (code->m_argFlags & 4) {
+    if (callee.argFlags & 4) {
         frame->locals = nullptr;
         frame->localsOwnedByCaller = true;
     } else if (locals) {
         frame->locals = locals;
         frame->localsOwnedByCaller = true;
-        SetFunctionSlot(locals, function, code);
+        SetFunctionSlot(locals, function, callee.code);
     } else {
-        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
+        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(callee.locals) : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Debug_ProfilerEnter(1, code->m_index);
+    Debug_ProfilerEnter(1, callee.code->m_index);
     return reinterpret_cast<uint8_t*>(record);
+}
+
+inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
+                          ZKObjectBase* locals, CScriptRef* function) {
+    return EnterCallee(frame, CalleeOf(code), args, argc, endDistance, locals, function);
+}
+
+// Fills a call site from its script index when the code is ready to enter in place; false otherwise
+// (the call then runs through VM_CallScript, which reports or prepares).
+bool ResolveCallSite(VMCallSite* site) {
+    CScript* script = Script_Find(site->script);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (!code || !code->m_pVM || !CodeReady(code)) return false;
+    site->callee = CalleeOf(code);
+    site->generation = g_ScriptGeneration;
+    return true;
 }
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
@@ -681,7 +733,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     Debug_ProfilerLeave();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
-    ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
+    ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
     frame->locals = record->callerLocals;
@@ -878,23 +930,24 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // is checked and needs no trace, the arguments are aligned plain values (or none) and the
         // block has room; else the handler runs them, with the same result.
         VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
-            CScript* script = Script_Find(in->arg);
-            CCode* callee = script ? script->GetCode() : nullptr;
-            int argc = VM_Value(WrittenWord(code + in->pc));
-            if (!callee || !callee->m_pVM || !CodeReady(callee) || g_OptTrace || argc < 0 ||
+            // The site keeps the callee resolved (the argument count is the word's as written).
+            auto* site = reinterpret_cast<VMCallSite*>(
+                const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
+            int argc = site->argc;
+            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace || argc < 0 ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
             VM_SYNC();
-            sp = EnterCall(frame, callee, sp, argc, DistanceFromTop(frame, sp + 16 * static_cast<intptr_t>(argc)),
-                           nullptr, nullptr);
+            sp = EnterCallee(frame, site->callee, sp, argc,
+                             DistanceFromTop(frame, sp + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr);
             VM_RELOAD();
             in = base + frame->nextIndex;
             VM_BUDGET();
             VM_NEXT();
         callscript_handler:
             VM_SYNC();
-            sp = VM_CallScript(script, argc, sp, frame, nullptr, nullptr);
+            sp = VM_CallScript(Script_Find(site->script), argc, sp, frame, nullptr, nullptr);
             goto handler_done;
         }
         VM_FORM(VM_INLINE_RET, ret) {

@@ -376,6 +376,25 @@ TEST_F(VmTest, ScriptCallsInPlaceReleaseArgumentsLocalsAndKeepTheirCallersPlace)
     RValue_Free(&s);
 }
 
+// A call site keeps the callee it resolved only while the scripts stay as they were: a script
+// prepared again (a new code object, the old one and its tables freed) is the one the next call
+// from the same site enters.
+TEST_F(VmTest, ACallSiteEntersTheCodeOfAScriptPreparedAgain) {
+    auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nconv.i.v\ncall.i 100000 1\n"
+                                "add.v.v\nret.v"},
+                       {"twice", "push.v args 0\npop.v.v local 100000\npush.v local 100000\npush.v local 100000\n"
+                                 "add.v.v\nret.v", 1}},
+                      {1});
+    EXPECT_EQ(RunNumber(codes[0]), 18.0);
+    CScript* script = Script_Find(0);
+    ASSERT_NE(script, nullptr);
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_TRUE(script->Prepare());
+        EXPECT_EQ(RunNumber(codes[0]), 18.0) << again;
+    }
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
 TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
     struct Case {
         const char* body;
