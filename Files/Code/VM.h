@@ -269,10 +269,7 @@ struct VMCallRecord {
     int32_t returnIndex;        // the handler-table index of returnPc
     int32_t callerArgc;
     int32_t callerLocalsOwned;
-    int32_t callerCodeSize;     // the caller's code as the frame held it, so a return reads no code object
-    const VMInstruction* callerHandlers;
-    const int32_t* callerIndexMap;
-    const uint8_t* callerCodeBase;
+    const VMInstruction* callerHandlers;   // the caller's table (its code and index map are its code object's)
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
     intptr_t callerArgs;        // distance of the caller's argument array
     intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)

@@ -658,19 +658,17 @@ inline VMCallee CalleeOf(CCode* code) {
 
 // Opens a call level of `callee` under its aligned arguments (already checked): the call record,
 // the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
+// The caller goes on at returnPc, entry returnIndex of its table.
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
-                            ZKObjectBase* locals, CScriptRef* function) {
+                            ZKObjectBase* locals, CScriptRef* function, int returnPc, int returnIndex) {
     g_VMArgs = reinterpret_cast<RValue*>(args);
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    record->returnPc = frame->pc;
-    record->returnIndex = frame->nextIndex;
+    record->returnPc = returnPc;
+    record->returnIndex = returnIndex;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerCodeSize = frame->codeSize;
     record->callerHandlers = frame->handlers;
-    record->callerIndexMap = frame->indexMap;
-    record->callerCodeBase = frame->codeBase;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
     record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
     record->argsEnd = endDistance;
@@ -711,7 +709,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
 
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
-    return EnterCallee(frame, CalleeOf(code), args, argc, endDistance, locals, function);
+    return EnterCallee(frame, CalleeOf(code), args, argc, endDistance, locals, function, frame->pc, frame->nextIndex);
 }
 
 // Fills a call site from its script index when the code is ready to enter in place; false otherwise
@@ -739,11 +737,13 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
+    // The caller's code and tables are its code object's (the frame took them from there).
+    const VMBuffer* callerBuffer = record->code->m_pVM;
     frame->code = record->code;
-    frame->codeBase = record->callerCodeBase;
-    frame->codeSize = record->callerCodeSize;
+    frame->codeBase = callerBuffer->m_pCode;
+    frame->codeSize = callerBuffer->m_size;
     frame->handlers = record->callerHandlers;
-    frame->indexMap = record->callerIndexMap;
+    frame->indexMap = static_cast<const int32_t*>(callerBuffer->m_pIndexMap);
     frame->pc = record->returnPc;
     frame->nextIndex = record->returnIndex;
     uint8_t* top = Top(frame);
@@ -844,8 +844,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
     argSlots = (arguments);                                                                          \
     argCount = static_cast<uint32_t>(count);                                                         \
     stackLow = frame->stack + 128;                                                                   \
-    stackHigh = frame->stackBase;                                                                    \
-    branches = g_VMBranchCount
+    stackHigh = frame->stackBase
 // Counts a branch; every 4,096th pumps the window messages with the frame up to date.
 #define VM_COUNT_BRANCH()                                    \
     if ((branches++ & 0xFFF) == 0xFFF) {                     \
@@ -955,11 +954,14 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
-            VM_SYNC();
+            // The frame's place is the callee's from here (only the executing pc is kept for reports);
+            // the branch count stays in hand, as nothing in between counts.
+            frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
                 sp = EnterCallee(frame, site->callee, args, argc,
-                                 DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr);
+                                 DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
+                                 in->nextPc, static_cast<int>(in - base) + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase, site->callee.startIndex,
                              reinterpret_cast<RValue*>(args), argc);
             }
@@ -978,7 +980,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                     goto ret_handler;
                 // The caller's place, read before the record is given up.
                 const VMInstruction* callerTable = record->callerHandlers;
-                const uint8_t* callerCode = record->callerCodeBase;
+                const uint8_t* callerCode = record->code->m_pVM->m_pCode;
                 const int returnIndex = record->returnIndex;
                 uint8_t item[16];
                 VM_Copy16(item, sp);
@@ -986,6 +988,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 sp = PopCallRecord(frame) - 16;
                 VM_Copy16(sp, item);
                 VM_RELOAD_AT(callerTable, callerCode, returnIndex, frame->args, frame->argc);
+                branches = g_VMBranchCount;   // the release of the level may have run code
                 VM_BUDGET();
                 VM_NEXT();
             }
