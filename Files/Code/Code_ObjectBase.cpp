@@ -335,7 +335,8 @@ void ZKObjectBase::Free(ZKObjectBase* object) {
     constexpr int32_t kKeptSlots = 64;
     if (object->slots && !object->slotMap && object->slotCapacity > 0 && object->slotCapacity <= kKeptSlots &&
         !object->regex && !object->regexStudy) {
-        for (int32_t i = 0; i < object->slotCount && i < object->slotCapacity; ++i) ReleaseValue(&object->slots[i]);
+        for (int32_t i = 0; i < object->slotCount && i < object->slotCapacity; ++i)
+            if (RValue_NeedsFree(&object->slots[i])) ReleaseValue(&object->slots[i]);
         object->slotCount = 0;
     } else {
         object->FreeSlots();
