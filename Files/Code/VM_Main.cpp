@@ -828,21 +828,17 @@ uint8_t* ReturnZero(VMFrame* frame) {
     code = frame->codeBase;                                                                          \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    argSlots = frame->args;                                                                          \
-    argCount = static_cast<uint32_t>(frame->argc);                                                   \
     stackLow = frame->stack + 128;                                                                   \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
 // VM_RELOAD after an in-place call or return, whose table, code and next index are known without
 // reading them back from the frame (the frame holds the same).
-#define VM_RELOAD_AT(table, codeBytes, index, arguments, count)                                      \
+#define VM_RELOAD_AT(table, codeBytes, index)                                                          \
     base = (table);                                                                                  \
     code = (codeBytes);                                                                              \
     in = base + (index);                                                                             \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    argSlots = (arguments);                                                                          \
-    argCount = static_cast<uint32_t>(count);                                                         \
     stackLow = frame->stack + 128;                                                                   \
     stackHigh = frame->stackBase
 // Counts a branch; every 4,096th pumps the window messages with the frame up to date.
@@ -885,8 +881,6 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     const uint8_t* code;
     RValue* localSlots;
     uint32_t localCount;
-    RValue* argSlots;           // the level's arguments
-    uint32_t argCount;
     const uint8_t* stackLow;    // pushes keep this far from the block's end
     const uint8_t* stackHigh;   // pops stay below the call record
     // The run-wide branch count, kept here between handlers (they and the pump read and count it).
@@ -962,8 +956,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 sp = EnterCallee(frame, site->callee, args, argc,
                                  DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
                                  in->nextPc, static_cast<int>(in - base) + 1);
-                VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase, site->callee.startIndex,
-                             reinterpret_cast<RValue*>(args), argc);
+                VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase, site->callee.startIndex);
             }
             VM_BUDGET();
             VM_NEXT();
@@ -987,7 +980,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 g_VMBranchCount = branches;
                 sp = PopCallRecord(frame) - 16;
                 VM_Copy16(sp, item);
-                VM_RELOAD_AT(callerTable, callerCode, returnIndex, frame->args, frame->argc);
+                VM_RELOAD_AT(callerTable, callerCode, returnIndex);
                 branches = g_VMBranchCount;   // the release of the level may have run code
                 VM_BUDGET();
                 VM_NEXT();
@@ -1045,11 +1038,11 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, localSlots, localCount, (void)0, l * r, true)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, (void)0, VM_MOD_CONSTANT(1, 2),
                          in[1].arg != 0)
-#define VM_ARGC argCount
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, argSlots, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_SUB, pusharg_sub, argSlots, VM_ARGC, VM_ARGUMENT_READ(), l - r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MUL, pusharg_mul, argSlots, VM_ARGC, VM_ARGUMENT_READ(), l * r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, argSlots, VM_ARGC, VM_ARGUMENT_READ(),
+#define VM_ARGC static_cast<uint32_t>(frame->argc)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_SUB, pusharg_sub, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l - r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MUL, pusharg_mul, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l * r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_MOD, pusharg_mod, frame->args, VM_ARGC, VM_ARGUMENT_READ(),
                          VM_MOD_CONSTANT(1, 2), in[1].arg != 0)
 #undef VM_ARGC
 #undef VM_ARGUMENT_READ
@@ -1144,13 +1137,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_STEP(1);
         }
         VM_FORM(VM_INLINE_PUSHARG, pusharg) {
-            if (static_cast<uint32_t>(in->arg) >= argCount || sp - stackLow < 16 ||
-                !VM_IsPlainKind(argSlots[in->arg].kind))
+            if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
+                !VM_IsPlainKind(frame->args[in->arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
             sp -= 16;
-            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&argSlots[in->arg]));
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             VM_STEP(1);
         }
         // push.i, the comparison of the value under it with the constant, and the branch.
@@ -1180,7 +1173,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_TAKE_BRANCH(truth, 3);                                                                         \
     }
         VM_SLOT_SETBRANCH(VM_INLINE_PUSHL_PUSHI_SETBRANCH, pushl_pushi_setbranch, localSlots, localCount, (void)0)
-        VM_SLOT_SETBRANCH(VM_INLINE_PUSHARG_PUSHI_SETBRANCH, pusharg_pushi_setbranch, argSlots, argCount,
+        VM_SLOT_SETBRANCH(VM_INLINE_PUSHARG_PUSHI_SETBRANCH, pusharg_pushi_setbranch, frame->args,
+                          static_cast<uint32_t>(frame->argc),
                           g_VariableNoInstance = false;
                           g_ArrayIndexError.failed = false)
 #undef VM_SLOT_SETBRANCH
