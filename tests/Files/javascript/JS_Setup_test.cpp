@@ -1,0 +1,308 @@
+// The script-object runtime's set-up as a loaded game sees it: the global object, its qv object, the
+// instances' accessors, the resource object and Boolean, with the general chunk's flag set and clear.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Code/Code_Constant.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Run/Run_Main.h"
+#include "Services/ErrorReport.h"
+#include "Services/Options.h"
+#include "Services/RunSettings.h"
+#include "javascript/JS_Accessor.h"
+#include "javascript/JS_Boolean.h"
+#include "javascript/JS_Convert.h"
+#include "javascript/JS_Main.h"
+#include "javascript/JS_Object.h"
+
+namespace vmtest {
+namespace {
+
+class JSSetUp : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        // The start-up tables the set-up copies from: the built-in constants and variables.
+        Code_Constant_Free();
+        Code_Constant_Init();
+        Variable_BuiltIn_Init();
+    }
+    void TearDown() override {
+        JS_ResetExceptions();
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+        VmTest::TearDown();
+        Variable_BuiltIn_FreeAll();
+        Code_Constant_Free();
+    }
+    void LoadGame(bool scriptObjects) {
+        generalFlags_ = scriptObjects ? uint32_t{GENERAL_FLAG_SCRIPT_OBJECTS} : 0u;
+        Load({{"code_main", "push.i 0\nconv.i.v\nret.v", 2}});
+    }
+    // An own property of the object (a view; unset when absent).
+    static RValue Own(ZKObjectBase* object, const char* name) {
+        RValue v;
+        JS_GetOwnProperty(object, &v, name);
+        return v;
+    }
+    static std::string TextOf(const RValue& value) {
+        RValue t = RValue_MakeUnset();
+        F_JS_ToString(&t, &value);
+        std::string s = RValue_Kind(&t) == VALUE_STRING ? RValue_GetCString(&t) : "?";
+        RValue_Free(&t);
+        return s;
+    }
+    static RValue TextValue(const char* t) {
+        RValue v = RValue_MakeUnset();
+        RValue_CreateString(&v, t);
+        return v;
+    }
+    // Calls a function value with this and the arguments: the result's text, or "throws: " and the
+    // report of the exception that no script caught.
+    static std::string Call(const RValue& function, ZKObjectBase* self, std::vector<RValue> args) {
+        bool relaunched = g_Relaunched, headless = g_OptHeadless;
+        g_Relaunched = g_OptHeadless = true;
+        Error_Init();
+        RValue result = RValue_MakeUndefined();
+        JS_CallValue(self, &result, &function, static_cast<int>(args.size()), args.data());
+        std::string out;
+        if (g_ErrorOccurred) out = std::string("throws: ") + Error_LastText();
+        else out = RValue_Kind(&result) == VALUE_BOOL ? (result.val != 0 ? "true" : "false") : TextOf(result);
+        g_Relaunched = relaunched;
+        g_OptHeadless = headless;
+        Error_Init();
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        JS_ResetExceptions();
+        RValue_Free(&result);
+        for (RValue& a : args) RValue_Free(&a);
+        return out;
+    }
+    static bool Throws(const std::string& out, const char* message) {
+        return out.rfind("throws: ", 0) == 0 && out.find(message) != std::string::npos;
+    }
+};
+
+TEST_F(JSSetUp, TheGlobalObjectAndItsQvObject) {
+    LoadGame(true);
+    ZKObjectBase* global = g_pGlobal;
+    ASSERT_NE(global, nullptr);
+    ASSERT_NE(g_JSQVObject, nullptr);
+    ZKObjectBase* qv = g_JSQVObject;
+
+    // The values and functions of the global object, with their attribute flags.
+    RValue v = Own(global, "undefined");
+    EXPECT_EQ(RValue_Kind(&v), VALUE_UNDEFINED);
+    EXPECT_EQ(v.flags, 0u);
+    v = Own(global, "NaN");
+    EXPECT_TRUE(std::isnan(v.val));
+    EXPECT_EQ(v.flags, 0u);
+    v = Own(global, "Infinity");
+    EXPECT_EQ(v.val, INFINITY);
+    EXPECT_EQ(v.flags, 0u);
+    for (const char* name : {"isNaN", "isFinite", "parseInt", "parseFloat", "decodeURI", "decodeURIComponent",
+                             "encodeURI", "encodeURIComponent"}) {
+        SCOPED_TRACE(name);
+        v = Own(global, name);
+        ASSERT_EQ(RValue_Kind(&v), VALUE_OBJECT);
+        EXPECT_EQ(v.flags, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
+        EXPECT_TRUE(JS_IsFunction(v.pObj));
+        EXPECT_EQ(static_cast<CScriptRef*>(v.pObj)->construct, nullptr);
+        EXPECT_EQ(TextOf(Own(v.pObj, "length")), "0");
+    }
+    RValue parse = Own(global, "parseInt");
+    EXPECT_EQ(Call(parse, global, {TextValue("42px")}), "42");
+    EXPECT_TRUE(Throws(Call(Own(global, "encodeURI"), global, {}), "unimplemented function"));
+
+    // global.global is the global object itself; qv is its scope link and has none of its own.
+    v = Own(global, "global");
+    ASSERT_EQ(RValue_Kind(&v), VALUE_OBJECT);
+    EXPECT_EQ(v.pObj, global);
+    EXPECT_EQ(v.flags, JS_ATTR_ENUMERABLE);
+    v = Own(global, "qv");
+    EXPECT_EQ(v.pObj, qv);
+    EXPECT_EQ(global->scopeLink, qv);
+    EXPECT_EQ(qv->scopeLink, nullptr);
+    // Both were filled before Object.prototype existed.
+    EXPECT_EQ(global->prototype, nullptr);
+    EXPECT_EQ(qv->prototype, nullptr);
+    EXPECT_STREQ(global->className, "Object");
+    EXPECT_NE(global->getOwnProperty, nullptr);
+
+    // Every built-in function is on qv with its argument count as its length.
+    ASSERT_GT(Function_Count(), 26);
+    for (int i = 0; i < Function_Count(); ++i) {
+        const FunctionEntry* e = Function_Entry(i);
+        RValue f = Own(qv, e->name);
+        ASSERT_EQ(RValue_Kind(&f), VALUE_OBJECT) << e->name;
+        EXPECT_EQ(f.flags, JS_ATTR_ENUMERABLE) << e->name;
+        EXPECT_EQ(static_cast<CScriptRef*>(f.pObj)->nativeFunction, e->function) << e->name;
+        EXPECT_EQ(TextOf(Own(f.pObj, "length")), std::to_string(e->argc)) << e->name;
+    }
+
+    // The global built-in variables are accessors on qv: room_speed reads the room's speed.
+    g_RunRoom->speed = 45;
+    v = Own(qv, "room_speed");
+    EXPECT_TRUE(JS_IsAccessor(&v));
+    EXPECT_EQ(v.flags, JS_ATTR_ENUMERABLE);
+    RValue speed, direct = RValue_MakeUndefined();
+    JS_GetProperty(qv, &speed, "room_speed");
+    ASSERT_TRUE(Variable_BuiltIn_Entry(Variable_BuiltIn_Find("room_speed"))->getter(nullptr, 0, &direct));
+    EXPECT_EQ(TextOf(speed), TextOf(direct));
+    EXPECT_NE(TextOf(speed), "undefined");
+    RValue_Free(&speed);
+    RValue_Free(&direct);
+    // x belongs to each instance, not to qv.
+    v = Own(qv, "x");
+    EXPECT_EQ(RValue_Kind(&v), VALUE_UNSET);
+
+    // The built-in constants are copied, "global" excepted; a constant the game defines later is not.
+    ASSERT_NE(Code_Constant_Find("c_red"), nullptr);
+    EXPECT_EQ(TextOf(Own(qv, "c_red")), TextOf(*Code_Constant_Find("c_red")));
+    EXPECT_EQ(RValue_Kind(&(v = Own(qv, "global"))), VALUE_UNSET);
+    ASSERT_TRUE(Code_Constant_DefineMacro("GAME_LIVES", "3"));
+    EXPECT_EQ(RValue_Kind(&(v = Own(qv, "GAME_LIVES"))), VALUE_UNSET);
+}
+
+TEST_F(JSSetUp, EveryInstanceHasItsOwnAccessorsForItsVariables) {
+    LoadGame(true);
+    CInstance* a = Make(100001, 0);
+    CInstance* b = Make(100002, 0);
+    for (CInstance* i : {a, b}) {
+        RValue x = Own(i, "x");
+        EXPECT_TRUE(JS_IsAccessor(&x));
+        EXPECT_EQ(x.flags, JS_ATTR_ENUMERABLE);
+        RValue speed = Own(i, "room_speed");
+        EXPECT_EQ(RValue_Kind(&speed), VALUE_UNSET) << "a global built-in is not on the instance";
+    }
+    // Each has its own accessor object, and writing through it moves that instance only.
+    EXPECT_NE(Own(a, "x").pObj, Own(b, "x").pObj);
+    RValue moved = RValue_MakeReal(64);
+    JS_PutProperty(a, &moved, "x", true);
+    EXPECT_EQ(a->x, 64);
+    EXPECT_EQ(b->x, 0);
+    RValue read;
+    JS_GetProperty(a, &read, "x");
+    EXPECT_EQ(TextOf(read), "64");
+    RValue_Free(&read);
+}
+
+TEST_F(JSSetUp, WithTheFlagClearNothingIsBuiltButTheRegisteredNames) {
+    LoadGame(false);
+    EXPECT_FALSE(g_ScriptObjectsInUse);
+    EXPECT_EQ(g_JSObjectPrototype, nullptr);
+    EXPECT_EQ(g_JSBooleanPrototype, nullptr);
+    EXPECT_EQ(g_JSQVObject, nullptr);
+    ASSERT_NE(g_pGlobal, nullptr);
+    for (const char* name : {"undefined", "NaN", "Infinity", "isNaN", "parseInt", "qv", "global", "resource",
+                             "Boolean", "Object", "Error"}) {
+        RValue v;
+        JS_FindProperty(g_pGlobal, &v, name);
+        EXPECT_EQ(RValue_Kind(&v), VALUE_UNSET) << name;
+    }
+    CInstance* i = Make(100001, 0);
+    RValue x;
+    JS_FindProperty(i, &x, "x");
+    EXPECT_EQ(RValue_Kind(&x), VALUE_UNSET);
+    int id = -1;
+    EXPECT_TRUE(Function_Find("@@NewObject@@", &id));
+    EXPECT_TRUE(Function_Find("$PRINT", &id));
+}
+
+TEST_F(JSSetUp, BooleanConstructorAndMethods) {
+    LoadGame(true);
+    ASSERT_NE(g_JSBooleanPrototype, nullptr);
+    RValue constructor;
+    JS_FindProperty(g_pGlobal, &constructor, "Boolean");
+    ASSERT_EQ(RValue_Kind(&constructor), VALUE_OBJECT);
+    auto* c = static_cast<CScriptRef*>(constructor.pObj);
+    EXPECT_EQ(constructor.flags, 0u);
+    EXPECT_EQ(c->GetSlot(0)->pObj, g_JSBooleanPrototype);
+    EXPECT_EQ(Own(g_JSBooleanPrototype, "constructor").pObj, c);
+    EXPECT_EQ(g_JSBooleanPrototype->prototype, g_JSObjectPrototype);
+    RValue valueOf = Own(g_JSBooleanPrototype, "valueOf");
+    RValue toString = Own(g_JSBooleanPrototype, "toString");
+
+    // What new Boolean(v) holds, read back through valueOf and toString.
+    struct Case {
+        std::vector<RValue> args;
+        const char* held;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{}, "false"});
+    cases.push_back({{TextValue("")}, "false"});
+    cases.push_back({{TextValue("0")}, "true"});
+    cases.push_back({{RValue_MakeReal(0)}, "false"});
+    cases.push_back({{RValue_MakeReal(NAN)}, "false"});
+    cases.push_back({{RValue_MakeReal(-2)}, "true"});
+    cases.push_back({{RValue_MakeUndefined()}, "false"});
+    for (Case& k : cases) {
+        // Boolean(v) called as a function gives the bool itself.
+        std::vector<RValue> copy;
+        for (RValue& a : k.args) {
+            RValue b;
+            RValue_Copy(&b, &a);
+            copy.push_back(b);
+        }
+        EXPECT_EQ(Call(constructor, nullptr, copy), k.held);
+        RValue object = RValue_MakeUndefined();
+        c->construct(object, nullptr, nullptr, static_cast<int>(k.args.size()), k.args.data());
+        ASSERT_EQ(RValue_Kind(&object), VALUE_OBJECT);
+        EXPECT_STREQ(object.pObj->className, "Boolean");
+        EXPECT_EQ(object.pObj->prototype, g_JSBooleanPrototype);
+        EXPECT_EQ(Call(valueOf, object.pObj, {}), k.held);
+        EXPECT_EQ(Call(toString, object.pObj, {}), k.held);
+        for (RValue& a : k.args) RValue_Free(&a);
+    }
+
+    // On Boolean.prototype itself, on a plain object, and on a Boolean object without its value.
+    EXPECT_EQ(Call(valueOf, g_JSBooleanPrototype, {}), "false");
+    EXPECT_EQ(Call(toString, g_JSBooleanPrototype, {}), "false");
+    RValue plainValue;
+    ZKObjectBase* plain = JS_NewPlainObject(&plainValue);
+    EXPECT_TRUE(Throws(Call(valueOf, plain, {}), "TypeError: Boolean.valueOf : object is not a Boolean"));
+    EXPECT_TRUE(Throws(Call(toString, plain, {}), "TypeError: Boolean.toString : object is not a Boolean"));
+    plain->className = "Boolean";
+    EXPECT_EQ(Call(toString, plain, {}), "unknown-bool");
+}
+
+TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
+    const char* const kNames[] = {
+        "application_surface", "argument", "argument0", "argument1", "argument10", "argument11", "argument12",
+        "argument13", "argument14", "argument15", "argument2", "argument3", "argument4", "argument5", "argument6",
+        "argument7", "argument8", "argument9", "argument_count", "argument_relative", "async_load",
+        "background_alpha", "background_blend", "background_color", "background_colour", "background_foreground",
+        "background_height", "background_hspeed", "background_htiled", "background_index", "background_showcolor",
+        "background_showcolour", "background_visible", "background_vspeed", "background_vtiled", "background_width",
+        "background_x", "background_xscale", "background_y", "background_yscale", "browser_height", "browser_width",
+        "caption_health", "caption_lives", "caption_score", "current_day", "current_hour", "current_minute",
+        "current_month", "current_second", "current_time", "current_weekday", "current_year", "cursor_sprite",
+        "debug_mode", "delta_time", "display_aa", "error_last", "error_occurred", "event_action", "event_number",
+        "event_object", "event_type", "fps", "fps_real", "game_display_name", "game_id", "game_project_name",
+        "game_save_id", "tessel_pro", "tessel_registered", "tessel_version", "health", "iap_data",
+        "instance_count", "instance_id", "keyboard_key", "keyboard_lastchar", "keyboard_lastkey",
+        "keyboard_string", "lives", "mouse_button", "mouse_lastbutton", "mouse_x", "mouse_y", "os_browser",
+        "os_device", "os_type", "os_version", "pointer_invalid", "pointer_null", "program_directory", "room",
+        "room_caption", "room_first", "room_height", "room_last", "room_persistent", "room_speed", "room_width",
+        "score", "secure_mode", "show_health", "show_lives", "show_score", "temp_directory", "transition_color",
+        "transition_kind", "transition_steps", "undefined", "view_angle", "view_current", "view_enabled",
+        "view_hborder", "view_hport", "view_hspeed", "view_hview", "view_object", "view_surface_id",
+        "view_camera", "view_vborder", "view_visible", "view_vspeed", "view_wport", "view_wview", "view_xport",
+        "view_xview", "view_yport", "view_yview",
+    };
+    EXPECT_EQ(std::size(kNames), 129u);
+    for (const char* name : kNames) EXPECT_TRUE(Variable_IsBuiltInName(name)) << name;
+    for (const char* name : {"x", "room_speed2", "", "room_spee", "Room_speed", " score", "sprite_index",
+                             "image_index", "argument16"})
+        EXPECT_FALSE(Variable_IsBuiltInName(name)) << '"' << name << '"';
+    EXPECT_FALSE(Variable_IsBuiltInName(nullptr));
+}
+
+}  // namespace
+}  // namespace vmtest
