@@ -14,11 +14,13 @@
 #include "Room/Room_Class.h"
 #include "Run/Run_Main.h"
 #include "Services/ErrorReport.h"
+#include "Sound/Sound_Main.h"
 #include "Services/Options.h"
 #include "Services/RunSettings.h"
 #include "javascript/JS_Accessor.h"
 #include "javascript/JS_Boolean.h"
 #include "javascript/JS_Convert.h"
+#include "javascript/JS_Iterator.h"
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
@@ -270,6 +272,50 @@ TEST_F(JSSetUp, BooleanConstructorAndMethods) {
     EXPECT_TRUE(Throws(Call(toString, plain, {}), "TypeError: Boolean.toString : object is not a Boolean"));
     plain->className = "Boolean";
     EXPECT_EQ(Call(toString, plain, {}), "unknown-bool");
+}
+
+TEST_F(JSSetUp, TheResourceObjectListsEveryKindInOrderSkippingEmptySlots) {
+    using namespace zkdata;
+    DataFileWriter w;
+    General general;
+    general.flags |= GENERAL_FLAG_SCRIPT_OBJECTS;
+    w.GeneralChunk(general);
+    w.NamedListChunk("OBJT", {{"res_obj_a"}, {"res_obj_b"}});
+    w.NamedListChunk("SPRT", {{"", false}, {"res_spr"}});
+    w.SondChunk({SoundEntry{"res_snd"}});
+    w.NamedListChunk("BGND", {{"res_bg"}});
+    w.NamedListChunk("PATH", {{"res_path"}});
+    w.NamedListChunk("FONT", {{"res_font"}});
+    w.TimeLineChunk({{"res_tl", {}}});
+    w.ScriptChunk({{"res_scr", 0}});
+    w.NamedListChunk("ROOM", {{"res_room_a"}, {"", false}, {"res_room_b"}});
+    w.ShaderChunk({ShaderEntry{"res_shader"}});
+    w.StringPoolChunk();
+    block_ = w.Finish();
+    ASSERT_TRUE(Code_Load(block_.data(), block_.size()));
+    ASSERT_TRUE(LoadGameData(block_.data(), block_.size()));
+    struct SoundsFreed {
+        ~SoundsFreed() { Sound_FreeAll(); }
+    } soundsFreed;
+
+    RValue resource = Own(g_pGlobal, "resource");
+    ASSERT_EQ(RValue_Kind(&resource), VALUE_OBJECT);
+    EXPECT_EQ(resource.flags, JS_ATTR_ENUMERABLE);
+    EXPECT_EQ(resource.pObj->prototype, g_JSObjectPrototype);
+    std::string listed;
+    JSPropertyIterator it;
+    JS_PropertyIterator_Init(&it, resource.pObj, 1);
+    const char* name = nullptr;
+    while (JS_PropertyIterator_Next(&it, &name)) {
+        RValue v = Own(resource.pObj, name);
+        listed += std::string(name) + "=" + TextOf(v) + (v.flags == JS_ATTR_ENUMERABLE ? " " : "(flags?) ");
+    }
+    JS_PropertyIterator_Release(&it);
+    // The audio kind stays empty here: a game's sound chunk fills either the legacy sounds or the audio
+    // assets, and this one uses the legacy sounds.
+    EXPECT_EQ(listed,
+              "res_obj_a=0 res_obj_b=1 res_spr=1 res_snd=0 res_bg=0 res_path=0 res_font=0 res_tl=0 res_scr=0 "
+              "res_room_a=0 res_room_b=2 res_shader=0 ");
 }
 
 TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
