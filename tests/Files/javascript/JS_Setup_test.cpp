@@ -9,6 +9,7 @@
 #include "Code/Code_GC.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
+#include "Code/Code_VariableNames.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -316,6 +317,57 @@ TEST_F(JSSetUp, TheResourceObjectListsEveryKindInOrderSkippingEmptySlots) {
     EXPECT_EQ(listed,
               "res_obj_a=0 res_obj_b=1 res_spr=1 res_snd=0 res_bg=0 res_path=0 res_font=0 res_tl=0 res_scr=0 "
               "res_room_a=0 res_room_b=2 res_shader=0 ");
+}
+
+TEST_F(JSSetUp, ReadingAVariableNeverSetIsReportedOnlyWithTheFlagClear) {
+    for (bool scriptObjects : {false, true}) {
+        SCOPED_TRACE(scriptObjects);
+        generalFlags_ = scriptObjects ? uint32_t{GENERAL_FLAG_SCRIPT_OBJECTS} : 0u;
+        // The id is the name's slot in whichever map the mode uses for globals: learnt after a first load.
+        Load({{"probe", "push.i 0\nconv.i.v\nret.v", 2}});
+        const int id = kVariableIdBase + VariableName_GetSlot(true, "neverSetAnywhere");
+        CCode* read = Load({{"read", "push.v global " + std::to_string(id) + "\nret.v", 2}})[0];
+        bool relaunched = g_Relaunched;
+        g_Relaunched = true;
+        Error_Init();
+        RValue r = Run(read);
+        RValue_Free(&r);
+        std::string report = g_ErrorOccurred ? Error_LastText() : "";
+        g_Relaunched = relaunched;
+        Error_Init();
+        Run_SetPendingRoom(ROOM_PENDING_NONE);
+        const bool reported = report.find("neverSetAnywhere") != std::string::npos &&
+                              report.find("not set before reading it.") != std::string::npos;
+        EXPECT_EQ(reported, !scriptObjects) << report;
+        if (scriptObjects) EXPECT_EQ(report, "");
+        JS_ResetExceptions();
+        GC_Shutdown();
+        g_ScriptObjectsInUse = false;
+    }
+}
+
+TEST_F(JSSetUp, ASecondStartBuildsEverythingAgainFromFreshHolders) {
+    // As a game restart does: the runner releases its globals (the collector frees every object and
+    // the holders are forgotten), then the data file is loaded again.
+    LoadGame(true);
+    ZKObjectBase* firstBoolean = g_JSBooleanPrototype;
+    ASSERT_NE(firstBoolean, nullptr);
+    JS_ResetExceptions();
+    GC_Shutdown();
+    EXPECT_EQ(g_JSBooleanPrototype, nullptr);
+    EXPECT_EQ(g_JSQVObject, nullptr);
+    EXPECT_EQ(g_JSObjectPrototype, nullptr);
+    LoadGame(true);
+    ASSERT_NE(g_JSBooleanPrototype, nullptr);
+    ASSERT_NE(g_JSQVObject, nullptr);
+    EXPECT_EQ(g_JSBooleanPrototype->prototype, g_JSObjectPrototype);
+    RValue qv = Own(g_pGlobal, "qv");
+    EXPECT_EQ(qv.pObj, g_JSQVObject);
+    RValue valueOf = Own(g_JSBooleanPrototype, "valueOf");
+    EXPECT_EQ(Call(valueOf, g_JSBooleanPrototype, {}), "false");
+    // Instances made after the second start get their accessors again (LeakSanitizer checks the rest).
+    RValue x = Own(Make(100001, 0), "x");
+    EXPECT_TRUE(JS_IsAccessor(&x));
 }
 
 TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
