@@ -1,6 +1,9 @@
 // The script-object runtime's set-up as a loaded game sees it: the global object, its qv object, the
 // instances' accessors, the resource object and Boolean, with the general chunk's flag set and clear.
 #include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
 #include "Run/Run_Main.h"
+#include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Sound/Sound_Main.h"
 #include "Services/Options.h"
@@ -368,6 +372,177 @@ TEST_F(JSSetUp, ASecondStartBuildsEverythingAgainFromFreshHolders) {
     // Instances made after the second start get their accessors again (LeakSanitizer checks the rest).
     RValue x = Own(Make(100001, 0), "x");
     EXPECT_TRUE(JS_IsAccessor(&x));
+}
+
+// A small game written in bytecode: each check prints a line, and the whole text is compared.
+class JSFixtureGame : public JSSetUp {
+protected:
+    void SetUp() override {
+        JSSetUp::SetUp();
+        // Slots 0 and 1 have fixed roles on objects: the script's names start above them.
+        VariableName_GetSlot(false, "secondInstanceVariable");
+    }
+    // Placeholders: {F:name} a built-in's index, {V:name} a name's variable id, {S:text} a string's
+    // index in the string table, {L:label} the byte offset of the instruction after "label:".
+    std::string Resolve(std::string text) {
+        static const std::regex placeholder(R"(\{([FVS]):([^}]*)\})");
+        std::smatch m;
+        while (std::regex_search(text, m, placeholder)) {
+            const std::string what = m[2].str();
+            int value = -1;
+            if (m[1] == "F") EXPECT_TRUE(Function_Find(what.c_str(), &value)) << what;
+            else if (m[1] == "V") value = kVariableIdBase + VariableName_GetSlot(false, what.c_str());
+            else value = StringIndex(what);
+            text.replace(m.position(0), m.length(0), std::to_string(value));
+        }
+        static const std::regex label(R"(\{L:(\w+)\})");
+        if (text.find("{L:") == std::string::npos) return text;
+        std::string prefix;
+        std::istringstream lines(std::regex_replace(text, label, "0"));
+        std::map<std::string, int> offsets;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == ':')
+                offsets[line.substr(0, line.size() - 1)] = 4 * static_cast<int>(vmasm::AssembleOrThrow(prefix).size());
+            prefix += line + "\n";
+        }
+        while (std::regex_search(text, m, label)) text.replace(m.position(0), m.length(0), std::to_string(offsets[m[1]]));
+        return text;
+    }
+    int StringIndex(const std::string& text) {
+        for (size_t i = 0; i < strings_.size(); ++i)
+            if (strings_[i] == text) return static_cast<int>(i);
+        strings_.push_back(text);
+        return static_cast<int>(strings_.size() - 1);
+    }
+    // Code pieces.
+    static std::string Global(const char* name) { return std::string("push.v global {V:") + name + "}\n"; }
+    std::string Text(const char* text) { return "push.s " + std::to_string(StringIndex(text)) + "\nconv.s.v\n"; }
+    static std::string Number(int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; }
+    static std::string Local(int i) { return "push.v local " + std::to_string(kVariableIdBase + i) + "\n"; }
+    static std::string ToLocal(int i) { return "pop.v.v local " + std::to_string(kVariableIdBase + i) + "\n"; }
+    static std::string Print() { return "call.i {F:$PRINT} 1\npopz.v\n"; }
+    static std::string Builtin(const char* name, int argc) {
+        return std::string("call.i {F:") + name + "} " + std::to_string(argc) + "\n";
+    }
+    // object.method(arguments): the arguments' code in order; the object's code runs twice.
+    static std::string Method(const std::string& object, const char* method, std::vector<std::string> args = {}) {
+        std::string code;
+        for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a;
+        return code + object + object + "push.v value {V:" + method + "}\ncall.v " + std::to_string(args.size()) + "\n";
+    }
+    static std::string Member(const std::string& object, const char* name) {
+        return object + "push.v value {V:" + name + "}\n";
+    }
+    std::vector<std::string> strings_;
+};
+
+TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
+    LoadGame(true);   // learns the built-ins' indices and the runtime's names
+    const std::string self = Builtin("@@GlobalScope@@", 0);
+    std::string main;
+    // Plain objects and prototypes.
+    main += Number(1) + Text("a") + Builtin("@@NewObject@@", 2) + ToLocal(0);
+    main += Method(Global("Object"), "create", {Local(0)}) + ToLocal(1);
+    main += Member(Local(1), "a") + Print();
+    main += Method(Global("Object"), "getPrototypeOf", {Local(1)}) + Local(0) + "set.v.v eq\nconv.b.v\n" + Print();
+    // A constructor with new and instanceof.
+    main += "push.i 100001\nconv.i.v\n" + Builtin("@@script_ref@@", 1) + ToLocal(2);
+    main += Local(2) + Builtin("@@new@@", 1) + ToLocal(3);
+    main += Local(3) + Local(2) + Builtin("@@instanceof@@", 2) + Print();
+    main += Local(1) + Local(2) + Builtin("@@instanceof@@", 2) + Print();
+    // A counting closure.
+    main += "call.i 100002 0\n" + ToLocal(4);
+    main += self + Local(4) + "call.v 0\npopz.v\n" + self + Local(4) + "call.v 0\n" + Print();
+    // try/catch around a TypeError raised by a built-in.
+    main += "call.i 100004 0\npopz.v\n";
+    // Arrays: push, sort, map, join.
+    main += Number(2) + Number(1) + Number(3) + Builtin("@@NewArray@@", 3) + ToLocal(5);
+    main += Method(Local(5), "push", {Number(5)}) + "popz.v\n";
+    main += Method(Local(5), "sort") + "popz.v\n";
+    main += Method(Local(5), "join", {Text("-")}) + Print();
+    main += "push.i 100005\nconv.i.v\n" + Builtin("@@script_ref@@", 1) + ToLocal(6);
+    main += Method(Method(Local(5), "map", {Local(6)}) + ToLocal(7) + Local(7), "join", {Text(",")}) + Print();
+    // for-in over the object made by Object.create: the name comes from its prototype.
+    main += Local(1) + Builtin("@@ForInIterator@@", 1) + ToLocal(0);
+    main += "next:\n" + Local(0) + Builtin("@@ForInIteratorGetNext@@", 1) + ToLocal(1);
+    main += Local(1) + Builtin("@@typeof@@", 1) + Text("undefined") + "set.v.v eq\nbt done\n" + Local(1) + Print() +
+            "b next\ndone:\n" + Local(0) + Builtin("@@ForInIteratorDelete@@", 1) + "popz.v\n";
+    // A String method on a primitive, a regular expression's replace, JSON, Math and parseInt.
+    main += Method(Text("Hello"), "toUpperCase") + Print();
+    main += Text("g") + Text("o") + Global("RegExp") + Builtin("@@new@@", 3) + ToLocal(0);
+    main += Method(Text("foo boo"), "replace", {Local(0), Text("0")}) + Print();
+    main += Method(Global("JSON"), "stringify", {Method(Global("JSON"), "parse", {Text("{\"k\":[1,2]}")})}) + Print();
+    main += Method(Global("Math"), "max", {Number(3), Number(9), Number(4)}) + Print();
+    main += Text("42px") + self + Global("parseInt") + "call.v 1\n" + Print();
+    // Date.UTC into a Date, then its ISO text.
+    main += Method(Global("Date"), "UTC", {Number(2020), Number(0), Number(2)}) + Global("Date") +
+            Builtin("@@new@@", 2) + ToLocal(0);
+    main += Method(Local(0), "toISOString") + Print();
+    // Boolean(0) and typeof of each kind.
+    main += Number(0) + self + Global("Boolean") + "call.v 1\n" + Print();
+    for (const std::string& value : {Number(1), Text("s"), Local(3), Global("undefined"), Local(2),
+                                     std::string("push.b 1\nconv.b.v\n")})
+        main += value + Builtin("@@typeof@@", 1) + Print();
+    // The resource object names the scripts by index.
+    main += Member(Member(Global("resource"), "scr_5"), "toString") + "popz.v\n";
+    main += Member(Global("resource"), "scr_5") + Print();
+    main += "push.i 0\nconv.i.v\nret.v\n";
+
+    const std::string catchScript =
+        "push.i -1\nconv.i.v\npush.i {L:caught}\nconv.i.v\n" + Builtin("@@try_hook@@", 2) + "popz.v\n" +
+        Builtin("@@NewObject@@", 0) + Member(Number(1) + Global("Boolean") + Builtin("@@new@@", 2), "valueOf") +
+        "call.v 0\npopz.v\n" +
+        "call.i {F:@@try_unhook@@} 0\npopz.v\n" + Text("not reached") + Print() + "push.i 0\nconv.i.v\nret.v\n" +
+        "caught:\ncall.i {F:@@try_unhook@@} 0\npopz.v\ncall.i {F:@@finish_catch@@} 0\npopz.v\n" +
+        "dup.v 0\npush.v value {V:name}\n" + Print() + "push.v value {V:message}\n" + Print() +
+        "push.i 0\nconv.i.v\nret.v\n";
+    std::vector<Program> programs = {
+        {"main", main, 8},
+        // 1: a constructor that does nothing.
+        {"ctor", "push.i 0\nconv.i.v\nret.v", 4},
+        // 2: makes a closure over its local 1 (10).
+        {"maker", "push.i.e 10\nconv.i.v\npop.v.v local 100001\npush.i 100003\nconv.i.v\n" +
+                      Builtin("@@script_ref@@", 1) + "ret.v", 4},
+        // 3: the closure: adds one to the maker's local and answers it.
+        {"counter", "push.v outer 100001\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v outer 100001\npush.v outer 100001\nret.v", 4},
+        {"catcher", catchScript, 4},
+        // 5: twice argument 0.
+        {"twice", "push.v args 0\npush.i.e 2\nconv.i.v\nmul.v.v\nret.v", 4},
+    };
+    std::vector<int> scripts;
+    for (Program& p : programs) {
+        p.text = Resolve(p.text);
+        scripts.push_back(static_cast<int>(scripts.size()));
+    }
+    JS_ResetExceptions();
+    GC_Shutdown();
+    Function_FreeAll();
+    auto codes = Load(programs, scripts, strings_);
+
+    TErrStreamConsole console;
+    tagIConsole* saved = dbg_output_csol;
+    dbg_output_csol = &console;
+    bool relaunched = g_Relaunched;
+    g_Relaunched = true;
+    Error_Init();
+    RValue r = Run(codes[0]);
+    RValue_Free(&r);
+    std::string report = g_ErrorOccurred ? Error_LastText() : "";
+    g_Relaunched = relaunched;
+    Error_Init();
+    dbg_output_csol = saved;
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(std::string(console.Text() ? console.Text() : ""),
+              "1\ntrue\n"
+              "true\nfalse\n"
+              "12\n"
+              "TypeError\nBoolean.valueOf : object is not a Boolean\n"
+              "1-2-3-5\n2,4,6,10\n"
+              "a\n"
+              "HELLO\nf00 b00\n{ \"k\": [ 1.000000, 2.000000 ] }\n9\n42\n"
+              "2020-01-02T00:00:00.000Z\n"
+              "false\nnumber\nstring\nobject\nundefined\nfunction\nboolean\n"
+              "5\n");
 }
 
 TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
