@@ -545,6 +545,30 @@ TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
               "5\n");
 }
 
+TEST_F(JSFixtureGame, BytecodeMovesAnInstanceThroughItsOwnAccessor) {
+    LoadGame(true);
+    const std::string me = Builtin("@@This@@", 0);
+    std::string move = Number(64) + me + "pop.v.v value {V:x}\n" + Member(me, "x") + Builtin("@@typeof@@", 1) + Print() +
+                       Member(me, "x") + "ret.v\n";
+    move = Resolve(move);
+    JS_ResetExceptions();
+    GC_Shutdown();
+    Function_FreeAll();
+    CCode* code = Load({{"move", move, 4}}, {}, strings_)[0];
+    CInstance* a = Make(100001, 0);
+    CInstance* b = Make(100002, 0);
+    TErrStreamConsole console;
+    tagIConsole* saved = dbg_output_csol;
+    dbg_output_csol = &console;
+    RValue r = Run(code, {}, a);
+    dbg_output_csol = saved;
+    EXPECT_EQ(std::string(console.Text() ? console.Text() : ""), "number\n");
+    EXPECT_EQ(TextOf(r), "64");
+    RValue_Free(&r);
+    EXPECT_EQ(a->x, 64);
+    EXPECT_EQ(b->x, 0);
+}
+
 TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
     const char* const kNames[] = {
         "application_surface", "argument", "argument0", "argument1", "argument10", "argument11", "argument12",
