@@ -398,11 +398,22 @@ protected:
         static const std::regex label(R"(\{L:(\w+)\})");
         if (text.find("{L:") == std::string::npos) return text;
         std::string prefix;
-        std::istringstream lines(std::regex_replace(text, label, "0"));
+        const std::string numbered = std::regex_replace(text, label, "0");
+        std::istringstream lines(numbered);
         std::map<std::string, int> offsets;
+        std::vector<std::string> labels;
+        {
+            std::istringstream all(numbered);
+            for (std::string line; std::getline(all, line);)
+                if (!line.empty() && line.back() == ':') labels.push_back(line);
+        }
         for (std::string line; std::getline(lines, line);) {
-            if (!line.empty() && line.back() == ':')
-                offsets[line.substr(0, line.size() - 1)] = 4 * static_cast<int>(vmasm::AssembleOrThrow(prefix).size());
+            if (!line.empty() && line.back() == ':') {
+                // Labels not reached yet stand at the end, so forward branches assemble.
+                std::string probe = prefix;
+                for (const std::string& l : labels) probe += l + "\n";
+                offsets[line.substr(0, line.size() - 1)] = 4 * static_cast<int>(vmasm::AssembleOrThrow(probe).size());
+            }
             prefix += line + "\n";
         }
         while (std::regex_search(text, m, label)) text.replace(m.position(0), m.length(0), std::to_string(offsets[m[1]]));
@@ -453,7 +464,7 @@ TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
     // A counting closure.
     main += "call.i 100002 0\n" + ToLocal(4);
     main += self + Local(4) + "call.v 0\npopz.v\n" + self + Local(4) + "call.v 0\n" + Print();
-    // try/catch around a TypeError raised by a built-in.
+    // try/catch/finally around a TypeError raised by a built-in.
     main += "call.i 100004 0\npopz.v\n";
     // Arrays: push, sort, map, join.
     main += Number(2) + Number(1) + Number(3) + Builtin("@@NewArray@@", 3) + ToLocal(5);
@@ -488,14 +499,19 @@ TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
     main += Member(Global("resource"), "scr_5") + Print();
     main += "push.i 0\nconv.i.v\nret.v\n";
 
+    // try { throw } catch (e) { print e.name, e.message } finally { print "finally" }: the finally
+    // record outside, the catch record inside, as nested statements compile.
     const std::string catchScript =
+        "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\n" + Builtin("@@try_hook@@", 2) + "popz.v\n" +
         "push.i -1\nconv.i.v\npush.i {L:caught}\nconv.i.v\n" + Builtin("@@try_hook@@", 2) + "popz.v\n" +
         Builtin("@@NewObject@@", 0) + Member(Number(1) + Global("Boolean") + Builtin("@@new@@", 2), "valueOf") +
         "call.v 0\npopz.v\n" +
-        "call.i {F:@@try_unhook@@} 0\npopz.v\n" + Text("not reached") + Print() + "push.i 0\nconv.i.v\nret.v\n" +
+        "call.i {F:@@try_unhook@@} 0\npopz.v\n" + Text("not reached") + Print() + "b after\n" +
         "caught:\ncall.i {F:@@try_unhook@@} 0\npopz.v\ncall.i {F:@@finish_catch@@} 0\npopz.v\n" +
         "dup.v 0\npush.v value {V:name}\n" + Print() + "push.v value {V:message}\n" + Print() +
-        "push.i 0\nconv.i.v\nret.v\n";
+        "after:\npush.i 0\nconv.i.v\n" +
+        "finally:\npopz.v\ncall.i {F:@@try_unhook@@} 0\npopz.v\n" + Text("finally") + Print() +
+        "call.i {F:@@finish_finally@@} 0\npopz.v\npush.i 0\nconv.i.v\nret.v\n";
     std::vector<Program> programs = {
         {"main", main, 8},
         // 1: a constructor that does nothing.
@@ -536,7 +552,7 @@ TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
               "1\ntrue\n"
               "true\nfalse\n"
               "12\n"
-              "TypeError\nBoolean.valueOf : object is not a Boolean\n"
+              "TypeError\nBoolean.valueOf : object is not a Boolean\nfinally\n"
               "1-2-3-5\n2,4,6,10\n"
               "a\n"
               "HELLO\nf00 b00\n{ \"k\": [ 1.000000, 2.000000 ] }\n9\n42\n"
