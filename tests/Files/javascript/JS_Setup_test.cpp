@@ -1,6 +1,7 @@
 // The script-object runtime's set-up as a loaded game sees it: the global object, its qv object, the
 // instances' accessors, the resource object and Boolean, with the general chunk's flag set and clear.
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -217,9 +218,23 @@ TEST_F(JSSetUp, WithTheFlagClearNothingIsBuiltButTheRegisteredNames) {
     RValue x;
     JS_FindProperty(i, &x, "x");
     EXPECT_EQ(RValue_Kind(&x), VALUE_UNSET);
+    // The runtime's 26 names are registered all the same, and "@@NewObject@@" makes its object.
+    int count = 0;
+    for (int i = 0; i < Function_Count(); ++i) {
+        const char* name = Function_Entry(i)->name;
+        if (name[0] == '@' || name[0] == '$' || !std::strcmp(name, "ERROR") || !std::strcmp(name, "testFailed")) ++count;
+    }
+    EXPECT_EQ(count, 26);
     int id = -1;
-    EXPECT_TRUE(Function_Find("@@NewObject@@", &id));
-    EXPECT_TRUE(Function_Find("$PRINT", &id));
+    ASSERT_TRUE(Function_Find("@@NewObject@@", &id));
+    RValue pair[2] = {TextValue("made"), RValue_MakeReal(3)};
+    RValue made = RValue_MakeUndefined();
+    Function_Entry(id)->function(made, nullptr, nullptr, 2, pair);
+    ASSERT_EQ(RValue_Kind(&made), VALUE_OBJECT);
+    EXPECT_EQ(TextOf(Own(made.pObj, "made")), "3");
+    EXPECT_EQ(made.pObj->prototype, nullptr);
+    RValue_Free(&pair[0]);
+    GC_Shutdown();
 }
 
 TEST_F(JSSetUp, BooleanConstructorAndMethods) {
