@@ -5,9 +5,11 @@
 // picture, so a fill that leaks through corners, past the section or into other values shows.
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
 
 #include "EditorRig.h"
+#include "editor/Editor_Fill.h"
 
 namespace {
 
@@ -218,6 +220,79 @@ TEST_F(Fill, AFillStopsAtItsBoundKeepingWhatItDid) {
     EXPECT_EQ(TileCount(9), 16384) << "each tile went with its entry";
     EXPECT_TRUE(rig.Instances(R::obj_editor_fill_tool).empty());
     kit::Call(B::instance_destroy, c, c);
+}
+
+// The fill walks plain records; the same walk over `obj_editor_fill_tool` instances must make the
+// same calls in the same order (the order shows in the saved file), on sections of random cells.
+TEST_F(Fill, TheRecordWalkMakesTheCallsOfTheMarkerInstancesInTheirOrder) {
+    OpenOn(Json(Empty(), Empty(), kW, kH));
+    rig.LogCalls({"tile_add", "ds_map_add", "ds_map_delete", "tile_layer_find"});
+    rig.Step();   // the rig watches the calls from its next step on
+    const int map = static_cast<int>(builtin::Number("ds_map_create", {}));
+    const char* const values[] = {"1,1", "5,0", "6,0"};
+    int filled = 0;
+    for (unsigned seed = 0; seed < 200; ++seed) {
+        std::mt19937 rng(seed);
+        const int w = 3 + static_cast<int>(rng() % 8), h = 3 + static_cast<int>(rng() % 6);
+        rig.Set(Ed(), "width", w);
+        rig.Set(Ed(), "height", h);
+        std::vector<std::pair<std::string, std::string>> cells;
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col)
+                if (rng() % 2) cells.push_back({std::to_string(col) + "," + std::to_string(r), values[rng() % 3]});
+        const bool placing = rng() % 2;
+        // The start: mostly a cell the fill works on (free for placing, taken for erasing), sometimes
+        // any cell around the section.
+        std::set<std::string> taken;
+        for (const auto& cell : cells) taken.insert(cell.first);
+        int sc = static_cast<int>(rng() % (w + 2)) - 1, sr = static_cast<int>(rng() % (h + 2)) - 1;
+        for (int tries = 0; tries < 50 && rng() % 4; ++tries) {
+            sc = static_cast<int>(rng() % w);
+            sr = static_cast<int>(rng() % h);
+            if (taken.count(std::to_string(sc) + "," + std::to_string(sr)) != placing) break;
+        }
+        const double x = 16.0 * sc, y = 16.0 * sr;
+        const double tx = 16.0 * (rng() % 51), ty = 16.0 * (rng() % 32);
+        std::vector<std::string> calls[2];
+        std::string json[2];
+        for (int form = 0; form < 2; ++form) {
+            builtin::Number("ds_map_clear", {N(map)});
+            builtin::Number("tile_layer_delete", {N(9)});
+            for (const auto& [key, value] : cells) {
+                kit::Call(B::ds_map_add, Ed(), Ed(), map, key.c_str(), value.c_str());
+                const size_t comma = key.find(',');
+                builtin::Number("tile_add", {N(R::bg_tiles), N(0), N(0), N(16), N(16), N(16 * std::stod(key.substr(0, comma))),
+                                             N(16 * std::stod(key.substr(comma + 1))), N(9)});
+            }
+            CInstance* c = rig.Create(R::obj_editor_sticky, 0, 0);
+            rig.Set(c, "x", x);
+            rig.Set(c, "y", y);
+            rig.Set(c, "mode", 3);
+            rig.Set(c, "tile_x", tx);
+            rig.Set(c, "tile_y", ty);
+            rig.Set(c, "tile_depth", 9);
+            rig.Set(c, "current_map", map);
+            const size_t from = rig.Log().size();
+            if (form == 0)
+                editor::FloodFill(c, c, placing ? editor::Fill::Place : editor::Fill::Erase);
+            else
+                editor::FloodFillWithMarkers(c, c, placing ? editor::Fill::Place : editor::Fill::Erase);
+            // Without the step stamp and the caller's name.
+            for (size_t i = from; i < rig.Log().size(); ++i) {
+                const std::string& l = rig.Log()[i];
+                const size_t start = l.find(": call ");
+                if (start != std::string::npos) calls[form].push_back(l.substr(start + 2, l.rfind(") ") - start - 1));
+            }
+            json[form] = builtin::Text("json_encode", {N(map)});
+            kit::Call(B::instance_destroy, c, c);
+            rig.Step();
+            ASSERT_TRUE(rig.Instances(R::obj_editor_fill_tool).empty());
+        }
+        ASSERT_EQ(calls[0], calls[1]) << "seed " << seed;
+        ASSERT_EQ(json[0], json[1]) << "seed " << seed;
+        filled += !calls[0].empty();
+    }
+    EXPECT_GT(filled, 100) << "most sections are changed by their fill";
 }
 
 }  // namespace
