@@ -1,7 +1,7 @@
 // The editor's tile flood fill with the real game module in the headless rig (recording device):
 // BM_EditorFloodFill/W/H/P times the one step of a Shift-click fill of an empty W x H section with a
-// front tile, with P placeholders standing in the room (every marker is a whole instance, and the
-// room's list grows with the placeholders). Targets: 192 x 27 under 100 ms with P = 0 and under
+// front tile, with P placeholders standing in the room (a longer instance list for everything the
+// step does). Targets: 192 x 27 under 100 ms with P = 0 and under
 // 200 ms with P = 2,000; 1000 x 27, stopped by the fill's bound of 16,384 cells, under 400 ms. Each
 // scene is checked once outside the timed loop: entries = tiles = the expected cells, no marker left.
 #include <benchmark/benchmark.h>
