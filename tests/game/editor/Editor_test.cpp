@@ -330,8 +330,9 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(open[0]->object_index, windows[i]) << kLabels[i];
         EXPECT_EQ(Text(open[0], "text"), i == 14 ? "" : kLabels[i]) << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The control palette adds its eight entries to the close button.
-        EXPECT_EQ(ButtonsOf(open[0]).size(), i == 0 ? 9u : 1u) << kLabels[i] << ": the close button";
+        // The palettes add their tabs and entries to the close button.
+        const size_t palette[5] = {9, 3, 37, 39, 49};
+        EXPECT_EQ(ButtonsOf(open[0]).size(), i < 5 ? palette[i] : 1u) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
     rig.Set(Ed(), "note", kit::Value("NOPE"));
@@ -356,7 +357,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
     rig.Set(toggle, "notifyto", itemId);
     rig.Create(R::obj_editor_sticky, 0, 0);
     const size_t buttons = All(R::obj_button).size();
-    ASSERT_EQ(buttons, 17u);
+    ASSERT_EQ(buttons, 15u + 37u + 1u) << "the toolbar, the item palette's close, tab and entry buttons, the toggle";
     Tool(1);   // TILES
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
@@ -367,7 +368,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
         const double owner = Num(b, "notifyto");
         EXPECT_TRUE(owner == Ed()->id || owner == open[0]->id) << "a button of a gone owner: " << owner;
     }
-    EXPECT_EQ(All(R::obj_button).size(), 16u);
+    EXPECT_EQ(All(R::obj_button).size(), 15u + 3u) << "the toolbar, the tile palette's close and tab buttons";
 }
 
 TEST_F(EditorTest, EscapeClearsTheWindowAndTheCursorWithItsSound) {
