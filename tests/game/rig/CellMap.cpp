@@ -1,0 +1,151 @@
+#include "CellMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Object/Object_Main.h"
+#include "Run/Run_Commands.h"
+#include "Run/Run_Event.h"
+#include "kit/Kit.h"
+
+// The level builder's placement scripts, from the game module the test links.
+RValue& qvl_Script_scr_gen_object_level(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+RValue& qvl_Script_scr_gen_marker_level(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+RValue& qvl_Script_scr_gen_modifier_level(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args);
+
+namespace gamerig {
+
+namespace {
+
+constexpr int kEvOther = 7, kEvRoomStart = 4;
+
+std::vector<CInstance*> AllInstances(GameRig& rig) {
+    std::vector<CInstance*> all;
+    for (int o = 0; o < Object_GetCount(); ++o) {
+        if (!Object_Exists(o)) continue;
+        for (CInstance* i : rig.Instances(o)) all.push_back(i);
+    }
+    return all;
+}
+
+std::string Key(size_t x, size_t y) { return std::to_string(x) + "," + std::to_string(y); }
+
+}  // namespace
+
+std::map<char, Cell> DefaultLegend() {
+    return {
+        {'#', {"", "", "8,1", ""}},      {'=', {"", "", "30,0", ""}},  {'P', {"VORLO", "", "", ""}},
+        {'>', {"", "RIGHT", "", ""}},    {'<', {"", "LEFT", "", ""}},  {'^', {"", "UP", "", ""}},
+        {'v', {"", "DOWN", "", ""}},     {'E', {"", "END", "", ""}},   {'S', {"", "SPEED", "", ""}},
+    };
+}
+
+int CellMap::Columns() const {
+    size_t w = 0;
+    for (const std::string& r : rows) w = std::max(w, r.size());
+    return static_cast<int>(w);
+}
+
+std::string CellMap::LevelText() const {
+    LevelSection s;
+    s.rows = rows;
+    std::map<std::string, std::string> entries = {{"TILES", ""}, {"OBJECTS", ""}, {"MARKERS", ""}, {"MODIFIERS", ""}};
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x) {
+            const auto it = legend.find(rows[y][x]);
+            if (it == legend.end()) continue;
+            const Cell& c = it->second;
+            const std::pair<const char*, const std::string*> parts[] = {
+                {"TILES", &c.tile}, {"OBJECTS", &c.object}, {"MARKERS", &c.marker}, {"MODIFIERS", &c.modifier}};
+            for (const auto& [name, value] : parts) {
+                if (value->empty()) continue;
+                std::string& into = entries[name];
+                into += std::string(into.empty() ? "" : ",") + "\"" + Key(x, y) + "\":\"" + *value + "\"";
+            }
+        }
+    for (const auto& e : entries) s.keys[e.first] = "{" + e.second + "}";
+    return gamerig::LevelText({s});
+}
+
+CInstance* PlaceLevel(GameRig& rig, const CellMap& map) { return rig.StartLevel(map.LevelText()); }
+
+CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created) {
+    CellMap empty;
+    empty.rows.assign(map.rows.size(), std::string(map.Columns(), ' '));
+    CInstance* ctrl = rig.StartLevel(empty.LevelText());
+    if (!ctrl) return nullptr;
+    // A section without a start gets a player at (0, 0); the map says where a player stands.
+    for (CInstance* i : rig.Instances(Object_FindByName("obj_vorlo"))) Instance_Destroy(i);
+    const std::vector<CInstance*> before = AllInstances(rig);
+    const int solid = Object_FindByName("obj_solid"), solidtop = Object_FindByName("obj_solidtop");
+    std::vector<CInstance*> made;
+    auto track = [&] {
+        for (CInstance* i : AllInstances(rig))
+            if (std::find(before.begin(), before.end(), i) == before.end() &&
+                std::find(made.begin(), made.end(), i) == made.end())
+                made.push_back(i);
+    };
+    for (size_t y = 0; y < map.rows.size(); ++y)
+        for (size_t x = 0; x < map.rows[y].size(); ++x) {
+            const auto it = map.legend.find(map.rows[y][x]);
+            if (it == map.legend.end()) continue;
+            const Cell& c = it->second;
+            if (c.tile == "8,1") rig.Create(solid, x * 16.0, y * 16.0);
+            else if (c.tile == "30,0") rig.Create(solidtop, x * 16.0, y * 16.0);
+            track();
+            const kit::Value key(Key(x, y).c_str());
+            CInstance* self = ctrl;
+            CInstance* other = ctrl;
+            if (!c.object.empty()) {
+                kit::CallScript(qvl_Script_scr_gen_object_level, self, other, key, c.object.c_str());
+                track();
+            }
+            if (!c.marker.empty()) {
+                kit::CallScript(qvl_Script_scr_gen_marker_level, self, other, key, c.marker.c_str());
+                track();
+            }
+            if (!c.modifier.empty()) {
+                kit::CallScript(qvl_Script_scr_gen_modifier_level, self, other, key, c.modifier.c_str());
+                track();
+            }
+        }
+    for (auto i = made.rbegin(); i != made.rend(); ++i) Instance_PerformEvent(*i, *i, kEvOther, kEvRoomStart);
+    if (created) *created = made;
+    return ctrl;
+}
+
+void Float32Motion::SetH(double h) {
+    hspeed = static_cast<float>(h);
+    FromCartesian();
+}
+void Float32Motion::SetV(double v) {
+    vspeed = static_cast<float>(v);
+    FromCartesian();
+}
+void Float32Motion::SetSpeed(double s) {
+    speed = static_cast<float>(s);
+    FromPolar();
+}
+void Float32Motion::SetDirection(double d) {
+    d = std::fmod(d, 360.0);
+    if (d < 0) d += 360.0;
+    direction = static_cast<float>(d);
+    FromPolar();
+}
+void Float32Motion::FromPolar() {
+    auto snap = [](double v) {
+        const double r = std::round(v);
+        return std::fabs(v - r) < 0.0001 ? r : v;
+    };
+    const double rad = static_cast<double>(direction) * M_PI / 180.0;
+    hspeed = static_cast<float>(snap(speed * std::cos(rad)));
+    vspeed = static_cast<float>(snap(-speed * std::sin(rad)));
+}
+void Float32Motion::FromCartesian() {
+    speed = static_cast<float>(std::hypot(static_cast<double>(hspeed), static_cast<double>(vspeed)));
+    double d = std::atan2(-static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 / M_PI;
+    if (d < 0) d += 360.0;
+    direction = static_cast<float>(d);
+}
+
+}  // namespace gamerig
