@@ -159,6 +159,19 @@ TEST_F(MechanismsTest, HorizontalCarryAndWallColumn) {
             if (wall) EXPECT_LT(steps, 40) << "the platform never left the rider";
             for (CInstance* solid : solids) Instance_Destroy(solid);
         }
+    // A turning platform turns before it carries: the rider goes with the turned hspeed.
+    Set(p, "x", 160);
+    Set(p, "y", 128);
+    Set(p, "type", 1);
+    Set(p, "speed", 1);
+    Set(p, "direction", 0);
+    ASSERT_EQ(Num(p, "hspeed"), 1);
+    Set(player, "x", 184);
+    Set(player, "y", 96);
+    EndStep(p);
+    const double turned = Num(p, "hspeed");
+    EXPECT_LT(turned, 1);
+    EXPECT_EQ(static_cast<float>(Num(player, "x")), static_cast<float>(184 + turned));
 }
 
 // ---- Drift ----
@@ -298,14 +311,15 @@ TEST_F(MechanismsTest, SinkingPlatformWrapsToTheTopWithItsSpeedAndDropsItsRider)
         Set(p, "x", 8);
         Set(p, "y", y);
         Set(p, "vspeed", 0);
+        // Two rows into the platform's top, where a carry would lift it back on top.
         const double riderY = std::ceil(Num(p, "bbox_top") - 32);
         Set(player, "x", 32);
-        Set(player, "y", riderY);
+        Set(player, "y", riderY + 2);
         Set(player, "state", 0);
         EndStep(p);
         const bool wraps = y > H + 16;
         EXPECT_EQ(Num(p, "y"), wraps ? y - H - 32 : y);
-        EXPECT_EQ(Num(player, "y"), riderY);
+        EXPECT_EQ(Num(player, "y"), wraps ? riderY + 2 : riderY);
         if (wraps) {
             // Nothing dragged the rider to the top.
             EXPECT_GT(Num(player, "y"), Num(p, "y"));
