@@ -282,25 +282,24 @@ TEST_F(MechanismsTest, SinkingPlatformWrapsToTheTopWithItsSpeedAndDropsItsRider)
     ASSERT_NE(p, nullptr);
     const double H = Num(ctrl, "room_height");
     ASSERT_EQ(H, 160);
-    // Drift down until it passes the bottom margin; it comes back just above the top.
-    double prevY = Num(p, "y");
-    int wrapped = 0;
-    for (int s = 0; s < 400 && !wrapped; ++s) {
-        const float v = static_cast<float>(Num(p, "vspeed"));
-        rig.Step();
-        const double y = Num(p, "y");
-        if (y < prevY) {
-            wrapped = s + 1;
-            const float moved = static_cast<float>(prevY + v);
-            ASSERT_GT(moved, H + 16);
-            EXPECT_EQ(static_cast<float>(y), static_cast<float>(moved - H - 32));
-            EXPECT_LE(y + 16, 0 + 16 + 1);  // its bottom edge at the room's top edge
-            EXPECT_EQ(static_cast<float>(Num(p, "vspeed")), v);
-            EXPECT_EQ(Num(p, "hspeed"), 0);
+    // Drift down until it passes the bottom margin; it comes back just above the top, once, with
+    // the speed it had (the step's collision phase found no marker any more).
+    const std::vector<gamerig::TraceRow> trace = gamerig::StepTraced(rig, {p}, 260)[0];
+    int wraps = 0;
+    for (size_t s = 1; s < trace.size(); ++s) {
+        if (trace[s].y >= trace[s - 1].y) {
+            EXPECT_LE(trace[s].y, H + 16) << "step " << trace[s].step;
+            continue;
         }
-        prevY = y;
+        ++wraps;
+        const float moved = static_cast<float>(static_cast<float>(trace[s - 1].y) + static_cast<float>(trace[s].vspeed));
+        ASSERT_GT(moved, H + 16);
+        EXPECT_EQ(static_cast<float>(trace[s].y), static_cast<float>(moved - H - 32));
+        EXPECT_LT(trace[s].y, -15);  // just above the top: its bottom edge at the room's top edge
+        EXPECT_EQ(trace[s].vspeed, trace[s - 1].vspeed);
+        EXPECT_EQ(trace[s].hspeed, 0);
     }
-    ASSERT_GT(wrapped, 0);
+    EXPECT_EQ(wraps, 1);
 
     // The rider stands on the platform's position before the wrap: the carry runs after the wrap,
     // against the new place, so a wrapping platform leaves it; a platform just short of the margin

@@ -114,6 +114,27 @@ CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>
     return ctrl;
 }
 
+std::vector<std::vector<TraceRow>> StepTraced(GameRig& rig, const std::vector<CInstance*>& instances, int n) {
+    std::vector<std::vector<TraceRow>> trace(instances.size());
+    for (int s = 0; s < n; ++s) {
+        rig.Step();
+        for (size_t k = 0; k < instances.size(); ++k) {
+            CInstance* i = instances[k];
+            TraceRow r{rig.StepNumber(),
+                       rig.Get(i, "x").Real(),
+                       rig.Get(i, "y").Real(),
+                       rig.Get(i, "hspeed").Real(),
+                       rig.Get(i, "vspeed").Real(),
+                       rig.Get(i, "speed").Real(),
+                       rig.Get(i, "direction").Real(),
+                       {}};
+            for (int a = 0; a < 12; ++a) r.alarm[a] = rig.Get(i, "alarm", a).Real();
+            trace[k].push_back(r);
+        }
+    }
+    return trace;
+}
+
 void Float32Motion::SetH(double h) {
     hspeed = static_cast<float>(h);
     FromCartesian();

@@ -43,6 +43,15 @@ struct CellMap {
 CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created = nullptr);
 CInstance* PlaceLevel(GameRig& rig, const CellMap& map);
 
+// One row of a per-step trace: the motion and the alarms of one instance after a step.
+struct TraceRow {
+    int step;
+    double x, y, hspeed, vspeed, speed, direction;
+    double alarm[12];
+};
+// Runs n steps and records every chosen instance after each one (trace[k] for instances[k]).
+std::vector<std::vector<TraceRow>> StepTraced(GameRig& rig, const std::vector<CInstance*>& instances, int n);
+
 // Built-in motion replayed as the engine stores it: positions and speeds in single precision,
 // friction, then gravity (none here), then the move.
 struct Float32Motion {
