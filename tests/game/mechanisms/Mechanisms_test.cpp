@@ -9,6 +9,7 @@
 #include "CellMap.h"
 #include "GameRig.h"
 #include "Run/Run_Commands.h"
+#include "TestCreator.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -436,6 +437,25 @@ TEST_F(MechanismsTest, DirectAndLevelRoutesAgreeOnTheDrift) {
     EXPECT_EQ(Num(p, "x"), lx);
     EXPECT_EQ(Num(p, "y"), ly);
     EXPECT_EQ(Num(p, "hspeed"), lh);
+}
+
+// ---- The test creator ----
+
+// Made in the creator's alarm and set right after its Create, a platform moves by what was set in the
+// frame of its making.
+TEST_F(MechanismsTest, CreatorMakesAndSetsInItsAlarm) {
+    Direct(Map({"", "", "", "", "", ""}));
+    CInstance* creator = rig.Create(R::obj_test_creator, 0, 0);
+    testcreator::Arm(creator, {R::obj_platform_moving, 64, 32, [&](CInstance* i) { Set(i, "hspeed", 2); }});
+    Set(creator, "alarm", 2, 0);
+    rig.Step();
+    EXPECT_EQ(testcreator::Made(creator), nullptr);
+    rig.Step();
+    CInstance* made = testcreator::Made(creator);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(rig.Instances(R::obj_platform_moving).size(), 1u);
+    EXPECT_EQ(Num(made, "x"), 66) << "moved by its speed in the frame of its making";
+    EXPECT_EQ(Num(made, "hspeed"), 2);
 }
 
 // ---- Marker records ----
