@@ -250,6 +250,22 @@ TEST_F(MechanismsTest, TurningPlatformsCircleAndIgnoreDirectionMarkers) {
     EXPECT_NEAR(Num(p, "y"), y0, 0.01);
     EXPECT_NEAR(hi - lo, 127.86, 0.01);
 
+    // The replay of the turn (direction -= 0.89625 each end step, then the move) lands on the same
+    // single-precision place as the engine after the whole circle.
+    {
+        Float32Motion m;
+        m.x = static_cast<float>(x0);
+        m.y = static_cast<float>(y0);
+        m.SetSpeed(1);
+        m.SetDirection(0);
+        for (int s = 0; s < 402; ++s) {
+            m.Step();
+            m.SetDirection(static_cast<double>(m.direction) - 0.89625);
+        }
+        EXPECT_EQ(m.x, static_cast<float>(Num(p, "x")));
+        EXPECT_EQ(m.y, static_cast<float>(Num(p, "y")));
+    }
+
     // Clockwise from the bottom: left, curving up.
     Direct(Map({"", "", "", "", "", "", "", "", "", "", "b", "", "", "", "", ""}));
     p = Platform();
@@ -437,6 +453,43 @@ TEST_F(MechanismsTest, DirectAndLevelRoutesAgreeOnTheDrift) {
     EXPECT_EQ(Num(p, "x"), lx);
     EXPECT_EQ(Num(p, "y"), ly);
     EXPECT_EQ(Num(p, "hspeed"), lh);
+}
+
+// ---- The replay of built-in motion ----
+
+// Friction and gravity on a platform, against the replay: every value stored in single precision.
+TEST_F(MechanismsTest, Float32ReplayFollowsFrictionGravityAndTheMove) {
+    Direct(Map({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
+    struct Case {
+        double friction, gravity, gravityDirection, hspeed, vspeed;
+    };
+    const Case cases[] = {{0.1, 0, 270, 3, 0}, {0, 0.25, 270, 0.7, -3}, {0.05, 0.3, 200, -1.3, 0.9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.friction + c.gravity);
+        CInstance* p = rig.Create(R::obj_platform_moving, 100.5, 40.25);
+        Set(p, "friction", c.friction);
+        Set(p, "gravity", c.gravity);
+        Set(p, "gravity_direction", c.gravityDirection);
+        Set(p, "hspeed", c.hspeed);
+        Set(p, "vspeed", c.vspeed);
+        Float32Motion m;
+        m.x = 100.5f;
+        m.y = 40.25f;
+        m.friction = static_cast<float>(c.friction);
+        m.gravity = static_cast<float>(c.gravity);
+        m.gravity_direction = static_cast<float>(c.gravityDirection);
+        m.SetH(c.hspeed);
+        m.SetV(c.vspeed);
+        for (int s = 0; s < 30; ++s) {
+            rig.Step();
+            m.Step();
+            ASSERT_EQ(static_cast<float>(Num(p, "x")), m.x) << "step " << s;
+            ASSERT_EQ(static_cast<float>(Num(p, "y")), m.y) << "step " << s;
+            ASSERT_EQ(static_cast<float>(Num(p, "hspeed")), m.hspeed) << "step " << s;
+            ASSERT_EQ(static_cast<float>(Num(p, "vspeed")), m.vspeed) << "step " << s;
+        }
+        Instance_Destroy(p);
+    }
 }
 
 // ---- The test creator ----

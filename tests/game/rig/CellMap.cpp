@@ -135,12 +135,28 @@ std::vector<std::vector<TraceRow>> StepTraced(GameRig& rig, const std::vector<CI
     return trace;
 }
 
+namespace {
+
+constexpr double kPi32 = 3.1415927410125732;  // pi rounded to single precision, as the engine uses it
+
+float Snap(float v) {
+    const float r = std::nearbyint(v);
+    return std::fabs(r - v) < 9.999999747378752e-05f ? r + 0.0f : v;
+}
+double Radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * kPi32 / 180.0); }
+
+}  // namespace
+
 void Float32Motion::SetH(double h) {
-    hspeed = static_cast<float>(h);
+    const float v = static_cast<float>(h);
+    if (v == hspeed) return;
+    hspeed = v;
     FromCartesian();
 }
 void Float32Motion::SetV(double v) {
-    vspeed = static_cast<float>(v);
+    const float f = static_cast<float>(v);
+    if (f == vspeed) return;
+    vspeed = f;
     FromCartesian();
 }
 void Float32Motion::SetSpeed(double s) {
@@ -148,25 +164,49 @@ void Float32Motion::SetSpeed(double s) {
     FromPolar();
 }
 void Float32Motion::SetDirection(double d) {
-    d = std::fmod(d, 360.0);
-    if (d < 0) d += 360.0;
-    direction = static_cast<float>(d);
+    float f = static_cast<float>(d);
+    if (f < 0) {
+        f = std::fmod(f, 360.0f);
+        f = f < 0 ? f + 360.0f : 0.0f;
+    } else if (f > 360.0f) {
+        f = std::fmod(f, 360.0f);
+    }
+    direction = std::fmod(f, 360.0f);
     FromPolar();
 }
+void Float32Motion::Step() {
+    if (friction != 0) {
+        const float n = speed > 0 ? speed - friction : speed + friction;
+        if ((speed > 0 && n < 0) || (speed < 0 && n > 0)) {
+            speed = 0;
+            FromPolar();
+        } else if (speed != 0 && n != speed) {
+            speed = n;
+            FromPolar();
+        }
+    }
+    if (gravity != 0) {
+        const double r = Radians(gravity_direction);
+        hspeed = static_cast<float>(hspeed + gravity * std::cos(r));
+        vspeed = static_cast<float>(vspeed - gravity * std::sin(r));
+        FromCartesian();
+    }
+    Move();
+}
 void Float32Motion::FromPolar() {
-    auto snap = [](double v) {
-        const double r = std::round(v);
-        return std::fabs(v - r) < 0.0001 ? r : v;
-    };
-    const double rad = static_cast<double>(direction) * M_PI / 180.0;
-    hspeed = static_cast<float>(snap(speed * std::cos(rad)));
-    vspeed = static_cast<float>(snap(-speed * std::sin(rad)));
+    const double r = Radians(direction);
+    hspeed = Snap(static_cast<float>(speed * std::cos(r)));
+    vspeed = Snap(static_cast<float>(-speed * std::sin(r)));
 }
 void Float32Motion::FromCartesian() {
-    speed = static_cast<float>(std::hypot(static_cast<double>(hspeed), static_cast<double>(vspeed)));
-    double d = std::atan2(-static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 / M_PI;
-    if (d < 0) d += 360.0;
-    direction = static_cast<float>(d);
+    if (hspeed == 0) {
+        direction = vspeed > 0 ? 270.0f : vspeed < 0 ? 90.0f : 0.0f;
+    } else {
+        const auto a = static_cast<float>(std::atan2(static_cast<double>(vspeed), static_cast<double>(hspeed)) * 180.0 / kPi32);
+        direction = a <= 0 ? -a : 360.0f - a;
+    }
+    direction = std::fmod(Snap(direction), 360.0f);
+    speed = Snap(std::sqrt(vspeed * vspeed + hspeed * hspeed));
 }
 
 }  // namespace gamerig

@@ -52,19 +52,22 @@ struct TraceRow {
 // Runs n steps and records every chosen instance after each one (trace[k] for instances[k]).
 std::vector<std::vector<TraceRow>> StepTraced(GameRig& rig, const std::vector<CInstance*>& instances, int n);
 
-// Built-in motion replayed as the engine stores it: positions and speeds in single precision,
-// friction, then gravity (none here), then the move.
+// Built-in motion replayed as the engine stores and steps it, for expected values: positions,
+// speeds, friction and gravity in single precision; a step is friction, then gravity, then the move.
+// Writing speed or direction recomputes hspeed/vspeed, writing either of those recomputes speed and
+// direction, each snapped to a whole number within 0.0001.
 struct Float32Motion {
     float x = 0, y = 0, hspeed = 0, vspeed = 0;
     float speed = 0, direction = 0;
+    float friction = 0, gravity = 0, gravity_direction = 270;
 
     void AddH(double d) { SetH(static_cast<double>(hspeed) + d); }
     void AddV(double d) { SetV(static_cast<double>(vspeed) + d); }
     void SetH(double h);
     void SetV(double v);
-    // speed or direction written: the other pair recomputed, snapped to whole numbers within 0.0001.
     void SetSpeed(double s);
     void SetDirection(double d);
+    void Step();
     void Move() {
         x = static_cast<float>(static_cast<double>(x) + hspeed);
         y = static_cast<float>(static_cast<double>(y) + vspeed);
