@@ -28,8 +28,8 @@ TEST(IndexParityTest, GameResourcesKeepTheirIndicesInTheTestBuild) {
     const auto test = Indices(ZK_TEST_RESOURCES);
     ASSERT_GT(game.size(), 1000u);
     for (const auto& [name, index] : game) {
-        // The object count grows by the test objects; every index stays.
-        if (name == "objects object_count") continue;
+        // The object and room counts grow by the test objects and rooms; every index stays.
+        if (name == "objects object_count" || name == "rooms room_count") continue;
         const auto found = test.find(name);
         ASSERT_NE(found, test.end()) << name;
         EXPECT_EQ(found->second, index) << name;
@@ -38,7 +38,8 @@ TEST(IndexParityTest, GameResourcesKeepTheirIndicesInTheTestBuild) {
     for (const auto& [name, index] : test)
         if (!game.count(name)) {
             ++extra;
-            EXPECT_NE(name.find("_test_"), std::string::npos) << name << " is only in the test build";
+            EXPECT_TRUE(name.find("_test_") != std::string::npos || name == "rooms rm_fixture")
+                << name << " is only in the test build";
         }
     EXPECT_GT(extra, 0);
 
@@ -47,6 +48,7 @@ TEST(IndexParityTest, GameResourcesKeepTheirIndicesInTheTestBuild) {
     const std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("obj_platform_moving"), std::string::npos);
     EXPECT_EQ(bytes.find("obj_test_"), std::string::npos);
+    EXPECT_EQ(bytes.find("rm_fixture"), std::string::npos);
 }
 
 }  // namespace

@@ -511,6 +511,16 @@ TEST_F(MechanismsTest, CreatorMakesAndSetsInItsAlarm) {
     EXPECT_EQ(Num(made, "hspeed"), 2);
 }
 
+// The test room holds nothing of its own: a scene there has only what the test makes.
+TEST_F(MechanismsTest, FixtureRoomIsEmpty) {
+    rig.GoTo(R::rm_fixture);
+    rig.Step();
+    EXPECT_EQ(Num(rig.Create(R::obj_right, 0, 0), "room"), R::rm_fixture);
+    EXPECT_TRUE(rig.Instances(R::obj_levelmanager).empty());
+    EXPECT_TRUE(rig.Instances(R::obj_vorlo).empty());
+    EXPECT_EQ(Num(Platform() ? Platform() : rig.Create(R::obj_platform_moving, 0, 0), "room_width"), 384);
+}
+
 // ---- Marker records ----
 
 TEST_F(MechanismsTest, MarkerRecords) {
