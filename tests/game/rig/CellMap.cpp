@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Object/Object_Main.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "Run/Run_Commands.h"
 #include "Run/Run_Event.h"
 #include "kit/Kit.h"
@@ -70,12 +72,18 @@ std::string CellMap::LevelText() const {
 CInstance* PlaceLevel(GameRig& rig, const CellMap& map) { return rig.StartLevel(map.LevelText()); }
 
 CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created) {
-    CellMap empty;
-    empty.rows.assign(map.rows.size(), std::string(map.Columns(), ' '));
-    CInstance* ctrl = rig.StartLevel(empty.LevelText());
+    // The empty test room, sized to the map before the go-to.
+    const int room = Room_FindByName("rm_fixture");
+    CRoom* stored = Room_Find(room);
+    const int anchorObject = Object_FindByName("obj_test_creator");
+    if (!stored || anchorObject < 0) return nullptr;
+    stored->width = map.Width();
+    stored->height = map.Height();
+    rig.LevelGlobals();
+    rig.GoTo(room);
+    // The instance the builder's scripts run as; it has no event of its own that acts.
+    CInstance* ctrl = rig.Create(anchorObject, 0, 0);
     if (!ctrl) return nullptr;
-    // A section without a start gets a player at (0, 0); the map says where a player stands.
-    for (CInstance* i : rig.Instances(Object_FindByName("obj_vorlo"))) Instance_Destroy(i);
     const std::vector<CInstance*> before = AllInstances(rig);
     const int solid = Object_FindByName("obj_solid"), solidtop = Object_FindByName("obj_solidtop");
     std::vector<CInstance*> made;

@@ -3,12 +3,13 @@
 // mechanisms and enemies. A legend says what a character puts in its cell: an object of the level
 // format ("MOVING PLATFORM"), a marker ("RIGHT"), both, a tile ("8,1" ground, "30,0" one-way) or a
 // text modifier ("TEXT:3"). The same map is placed by either route:
-//  - direct: a level of the map's size with nothing in it, then each entry created at its cell by the
-//    level builder's own object and marker scripts (catalogue offsets and settings), ground as
+//  - direct: the empty test room rm_fixture sized to the map, then each entry created at its cell by
+//    the level builder's own object and marker scripts (catalogue offsets and settings), ground as
 //    obj_solid and one-way cells as obj_solidtop, then Room Start performed on every created
 //    instance in the order the level controller's pass visits them (last created first);
 //  - level: the map as a one-section level text built by the level controller.
-// Needs a game module linked in (the builder's scripts).
+// Needs a game module linked in (the builder's scripts) and, for the direct route, the test module
+// (rm_fixture and obj_test_creator).
 #include <map>
 #include <string>
 #include <vector>
@@ -38,8 +39,9 @@ struct CellMap {
     std::string LevelText() const;
 };
 
-// The level controller of the room, or null when the room did not start. `created` receives the
-// instances the direct route made, in creation order.
+// Direct: an instance of the scene to call the game's code from (a test creator), or null when the
+// room did not start; `created` receives the instances the route made, in creation order.
+// Level: the level controller, or null.
 CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created = nullptr);
 CInstance* PlaceLevel(GameRig& rig, const CellMap& map);
 
