@@ -329,6 +329,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void Instance_NoteBoxChange(CInstance* instance) {
+    InstanceList_NoteBoxChange(instance);
     Object_NoteBoxChange(instance->objectDef, instance);
     if (instance->previousObjectDef != instance->objectDef) Object_NoteBoxChange(instance->previousObjectDef, instance);
 }
