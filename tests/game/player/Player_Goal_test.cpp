@@ -150,5 +150,59 @@ TEST_F(GoalTest, APlayerJumpingOverThePoleIsHeldAtItsX) {
     EXPECT_EQ(Count(R::obj_goalvorlo), 0u);
 }
 
+// The first level's road: walking right, one jump under a question block, a coin on the way, the
+// pole, the castle door, and back to the menu after the goal tune.
+TEST_F(GoalTest, AWalkRightWithOneJumpReachesTheGoalWithBothCoins) {
+    std::vector<std::string> rows(14, "");
+    rows[3] = std::string(20, ' ') + "F";
+    rows[10] = std::string(9, ' ') + "Q";
+    rows[11] = "  V";
+    rows[12] = std::string(14, ' ') + "o" + std::string(15, ' ') + "C";
+    rows[13] = std::string(40, '#');
+    gamerig::LevelSection s;
+    s.rows = rows;
+    s.legend = {{'V', "OBJECTS=VORLO"}, {'#', kSolid}, {'F', "OBJECTS=FLAGPOLE"}, {'C', "OBJECTS=END CASTLE"},
+                {'Q', "OBJECTS=QUESTION BLOCK"}, {'o', "OBJECTS=COIN"}};
+    ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    rig.Set(ctrl, "barrier", kit::Value(0));
+    rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+    SetGlobal(V::gamemode, 1);
+    SetGlobal(V::coins, 0);
+    ASSERT_EQ(kit::CallScript(qvl_Script_FS_init, ctrl, ctrl).Real(), 0);
+    for (CInstance* card : rig.Instances(R::obj_vorlostart)) kit::Call(B::instance_destroy, card, card);   // no intro card
+    const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
+    ASSERT_EQ(blocks.size(), 1u);
+    const double blockX = Num(blocks[0], "x");
+    const int from = rig.StepNumber();
+    rig.Press(kRight);
+    int jumped = -1, touch = -1;
+    double coinsAtGoal = -1;
+    for (int k = 0; k < 900 && touch < 0; ++k) {
+        player = Player();
+        if (player && jumped < 0 && Num("x") >= blockX + 2 && Num("state") != 2) {
+            rig.Press(kJump);
+            jumped = rig.StepNumber();
+        }
+        if (jumped >= 0 && rig.StepNumber() == jumped + 12) rig.Release(kJump);
+        rig.Step();
+        if (Figure()) {
+            touch = rig.StepNumber();
+            coinsAtGoal = Global(V::coins);
+        }
+    }
+    rig.Release(kRight);
+    ASSERT_GE(touch, 0) << "the goal was reached";
+    EXPECT_EQ(Num(blocks[0], "sprite_index"), R::spr_qblock_empty) << "the block was bumped";
+    EXPECT_EQ(coinsAtGoal, 2) << "the block's coin and the coin on the way";
+    EXPECT_EQ(Count(R::obj_coin), 0u);
+    rig.Step(130 + 200);
+    ASSERT_NE(Figure(), nullptr);
+    EXPECT_EQ(Num(Figure(), "ready"), 4) << "into the castle door";
+    EXPECT_EQ(StepOf("room rm_mainmenu", from), -1);
+    rig.Step(120);
+    EXPECT_GT(StepOf("room rm_mainmenu", from), touch + 130 + 299) << "back to the menu after the tune";
+}
+
 }  // namespace
 }  // namespace playertest
