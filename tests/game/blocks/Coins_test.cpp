@@ -37,17 +37,19 @@ TEST_F(CoinsTest, TouchingACoinCountsItOnceWithItsPopupAndSparkle) {
     }
 }
 
-// A coin met in the step's collision phase, and one a pixel out of reach.
+// A coin met in the step's collision phase, and one a pixel out of reach; the hundredth coin is a life.
 TEST_F(CoinsTest, TheStepCollectsACoinThePlayerOverlapsOnly) {
     rig.Step();
     const double left = Num(player, "bbox_left"), top = Num(player, "bbox_top");
     CInstance* near = Make(R::obj_coin, left - 14, top);   // its box's last column on the player's first
     CInstance* far = Make(R::obj_coin, left - 15, top);
-    SetGlobal(V::coins, 0);
+    SetGlobal(V::coins, 99);
+    const double lives = Num(player, "lives");
     rig.Step();
     EXPECT_FALSE(Alive(near, R::obj_coin));
     EXPECT_TRUE(Alive(far, R::obj_coin));
-    EXPECT_EQ(Global(V::coins), 1);
+    EXPECT_EQ(Global(V::coins), 0) << "the hundredth coin turns into a life at the end of its step";
+    EXPECT_EQ(Num(player, "lives"), lives + 1);
 }
 
 // Both hop at -4 with 0.125 of pull and count at creation; the block coin finishes falling 16 px
