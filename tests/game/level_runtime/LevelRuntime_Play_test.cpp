@@ -52,6 +52,7 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     EXPECT_EQ(Num(ctrl, "x"), 600) << "never left of the classic scroll";
     builtin::Number("instance_destroy", {builtin::N(Id(scroll))});
     CInstance* goal = rig.Create(R::obj_goalvorlo, 700, 100);
+    rig.Set(goal, "vspeed", kit::Value(0));   // held where it was made, off any pole
     rig.Create(R::obj_warpvorlo, 900, 50);
     rig.Step();
     EXPECT_EQ(Num(ctrl, "x"), 12) << "the player comes before the other forms";
@@ -236,6 +237,8 @@ TEST_F(PlayTest, ThePMeterFillsFlashesAndEnds) {
 
 TEST_F(PlayTest, APSwitchSwapsBricksAndCoinsAndEndsAfterItsTime) {
     Start(Empty(24, 14));
+    // The player would fall through the empty section and its death restart the room mid-switch.
+    for (CInstance* p : All(R::obj_vorlo)) builtin::Number("instance_destroy", {builtin::N(Id(p))});
     CInstance* brick = rig.Create(R::obj_brick, 32, 48);
     CInstance* coin = rig.Create(R::obj_coin, 64, 48);
     CInstance* pcoin = rig.Create(R::obj_pcoin, 80, 48);
