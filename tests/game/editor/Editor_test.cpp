@@ -328,9 +328,10 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         }
         ASSERT_EQ(open.size(), 1u) << kLabels[i];
         EXPECT_EQ(open[0]->object_index, windows[i]) << kLabels[i];
-        EXPECT_EQ(Text(open[0], "text"), i == 14 ? "" : kLabels[i]) << "the title";
+        EXPECT_EQ(Text(open[0], "text"), i == 14 ? "ARE YOU SURE? all unsaved changes will be lost" : kLabels[i])
+            << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The control palette adds its eight entries to the close button.
+        // The control palette adds its eight entries to the close button; the quit strip has QUIT only.
         EXPECT_EQ(ButtonsOf(open[0]).size(), i == 0 ? 9u : 1u) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
