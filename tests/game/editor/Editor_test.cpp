@@ -331,8 +331,10 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(Text(open[0], "text"), i == 14 ? "ARE YOU SURE? all unsaved changes will be lost" : kLabels[i])
             << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The control palette adds its eight entries to the close button; the quit strip has QUIT only.
-        EXPECT_EQ(ButtonsOf(open[0]).size(), i == 0 ? 9u : 1u) << kLabels[i] << ": the close button";
+        // The close button, and the control palette's 8 entries, the music panel's 41, the background
+        // panel's 30 and the settings panel's 5 toggles; the quit strip has QUIT only.
+        const size_t extra = i == 0 ? 8 : i == 7 ? 41 : i == 8 ? 30 : i == 10 ? 5 : 0;
+        EXPECT_EQ(ButtonsOf(open[0]).size(), 1 + extra) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
     rig.Set(Ed(), "note", kit::Value("NOPE"));
@@ -502,7 +504,7 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     rig.MovePointer(200, 150);
     Open();
     ToStep(2);
-    Tool(10);   // SETTINGS: a plain window until the panel has events of its own
+    Tool(9);   // SECTIONS: a plain window until the panel has events of its own
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
     CInstance* w = open[0];
