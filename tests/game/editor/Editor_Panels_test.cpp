@@ -139,6 +139,10 @@ TEST_F(Panels, TheMusicPanelPlaysTheChoiceAndStoresItsNameOnlyWhenTheTrackChange
         EXPECT_EQ(Num(b, "image"), R::spr_editor_music_icons);
         EXPECT_EQ(Num(b, "frame"), i);
     }
+    // Anchors of the list's order (the choices are matched by name, never by position).
+    EXPECT_EQ(level::MusicCount(), 41);
+    for (const auto& [i, name] : {std::pair{0, "LAND"}, {19, "BONUS"}, {26, "FINAL BOSS"}, {30, "MINIGAME"}, {39, "DARK"}})
+        EXPECT_EQ(Text(buttons[i + 1], "notify"), name);
     EXPECT_EQ(buttons[41]->x, 253);
     EXPECT_EQ(buttons[41]->y, 111);
     EXPECT_EQ(Text(buttons[41], "notify"), "NO MUSIC");
@@ -189,6 +193,9 @@ TEST_F(Panels, TheBackgroundPanelKeepsExactlyOneAnimatorForAnAnimatedChoice) {
         EXPECT_EQ(Num(buttons[i + 1], "image"), R::spr_editor_background_icons);
         EXPECT_EQ(Num(buttons[i + 1], "frame"), i);
     }
+    EXPECT_EQ(level::BackgroundCount(), 30);
+    for (const auto& [i, name] : {std::pair{0, "CLASSIC"}, {1, "STARRY NIGHT"}, {15, "ICE"}, {18, "WATERFALL"}, {29, "STORM"}})
+        EXPECT_EQ(Text(buttons[i + 1], "notify"), name);
     auto slot = [&] { return Num(Ed(), "background_index", 0); };
     // A choice through the panel's own button.
     int step = Choose(Index(level::BackgroundName, level::BackgroundCount(), "WATERFALL"));
