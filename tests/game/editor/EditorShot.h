@@ -1,12 +1,9 @@
 #pragma once
-// Pictures of the editor on the offscreen OpenGL device: the back buffer read back, a pixel by view
-// point, kept as a PNG among the test's artefacts, and the rig on OpenGL.
+// Pictures of the editor on the offscreen OpenGL device: the back buffer read as view pixels, kept as
+// PNG files in the test's artefacts for a person to judge, and the rig opened on OpenGL.
 #include <png.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "EditorRig.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -16,13 +13,14 @@ namespace editortest {
 
 struct Shot {
     int w = 0, h = 0;
-    std::vector<uint32_t> px;   // 0xAARRGGBB, alpha forced opaque
+    std::vector<uint32_t> px;
+    // The pixel under view point (x, y).
     uint32_t At(int x, int y) const {
         return px[static_cast<size_t>(y * h / 216) * w + static_cast<size_t>(x * w / 384)];
     }
 };
 
-inline Shot TakeShot() {
+inline Shot Take() {
     Shot s;
     gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
     EXPECT_NE(back, nullptr);
@@ -35,7 +33,7 @@ inline Shot TakeShot() {
     return s;
 }
 
-inline void KeepShot(const Shot& s, const char* name) {
+inline void Keep(const Shot& s, const char* name) {
     std::filesystem::create_directories(ZK_EDITOR_ARTEFACTS);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -46,9 +44,9 @@ inline void KeepShot(const Shot& s, const char* name) {
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, s.px.data(), 0, nullptr)) << path;
 }
 
-class EditorGl : public EditorTest {
+class EditorPicture : public editortest::EditorTest {
 public:
-    EditorGl() : EditorTest(OpenGl()) {}
+    EditorPicture() : EditorTest(OpenGl()) {}
     static gamerig::Options OpenGl() {
         gamerig::Options o{CompiledModule_Describe};
         o.opengl = true;

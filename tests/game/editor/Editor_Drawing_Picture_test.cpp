@@ -11,10 +11,9 @@
 namespace {
 
 using builtin::N;
-using editortest::EditorGl;
-using editortest::KeepShot;
+using editortest::Keep;
 using editortest::Shot;
-using editortest::TakeShot;
+using editortest::Take;
 
 int Red(uint32_t p) { return (p >> 16) & 255; }
 int Green(uint32_t p) { return (p >> 8) & 255; }
@@ -37,7 +36,7 @@ std::string Fixture() {
     return gamerig::LevelText({s});
 }
 
-class EditorDrawing : public EditorGl {
+class EditorDrawing : public editortest::EditorPicture {
 public:
     void OpenFixture(double vx, double vy) {
         Level(Fixture());
@@ -49,7 +48,7 @@ public:
     Shot PointerAt(int x, int y) {
         rig.MovePointer(x, y);
         rig.Step(2);
-        return TakeShot();
+        return Take();
     }
 };
 
@@ -60,7 +59,7 @@ TEST_F(EditorDrawing, TheFillFrameHighlightGridAndTintedPointerOnScreen) {
     // The pointer on cell (4, 5), 12 px into it, so the cell's top-left part is clear of the sprite.
     const int px = 100 + 4 * 16 + 12, py = 5 * 16 + 12;
     const Shot on = PointerAt(px, py);
-    KeepShot(on, "editor_drawing_view_left.png");
+    Keep(on, "editor_drawing_view_left.png");
     // Left of the section: the outside colour, every row but the strip's and the toolbar's.
     for (int y = 0; y < 216; ++y)
         for (int x = 0; x < 100; ++x) {
@@ -75,7 +74,7 @@ TEST_F(EditorDrawing, TheFillFrameHighlightGridAndTintedPointerOnScreen) {
     const Shot again = PointerAt(px, py);
     rig.PressButton(2);
     rig.Step(2);
-    const Shot red = TakeShot();
+    const Shot red = Take();
     rig.ReleaseButton(2);
     rig.Step();
     const int cx = 100 + 4 * 16, cy = 5 * 16;
@@ -109,7 +108,7 @@ TEST_F(EditorDrawing, TheFillFrameHighlightGridAndTintedPointerOnScreen) {
     const Shot plain = PointerAt(200, 120);
     rig.Create(R::obj_editor_sticky, 0, 0);
     const Shot tinted = PointerAt(200, 120);
-    KeepShot(tinted, "editor_drawing_tinted_pointer.png");
+    Keep(tinted, "editor_drawing_tinted_pointer.png");
     int border = 0;
     for (int dy = 0; dy < 15; ++dy)
         for (int dx = 0; dx < 16; ++dx) {
@@ -129,15 +128,15 @@ TEST_F(EditorDrawing, PicturesOfTheEditorItsTooltipItsPanelsAndAnAnimatedBackgro
     const kit::Value id = palette::HandOver(Ed(), Ed(), kit::Value("VORLO"));
     CInstance* cursor = rig.Instances(R::obj_editor_sticky).at(0);
     ASSERT_EQ(cursor->id, id.Real());
-    KeepShot(PointerAt(100 + 6 * 16 + 4, 6 * 16 + 4), "editor_drawing_editor.png");
+    Keep(PointerAt(100 + 6 * 16 + 4, 6 * 16 + 4), "editor_drawing_editor.png");
     kit::Call(B::instance_destroy, cursor, cursor);
 
     // (2) The QUIT tooltip, pushed left: its glyphs end before the view's right edge.
     const Shot quit = PointerAt(360, 18);
-    KeepShot(quit, "editor_drawing_quit_tooltip.png");
+    Keep(quit, "editor_drawing_quit_tooltip.png");
     rig.Set(Ed(), "text", kit::Value(""));
     rig.Step();
-    const Shot none = TakeShot();
+    const Shot none = Take();
     int last = -1;
     for (int y = 30; y < 50; ++y)
         for (int x = 0; x < 384; ++x)
@@ -147,9 +146,9 @@ TEST_F(EditorDrawing, PicturesOfTheEditorItsTooltipItsPanelsAndAnAnimatedBackgro
 
     // (3) The settings panel; (4) the quit strip.
     Tool(10);
-    KeepShot(PointerAt(200, 200), "editor_drawing_settings.png");
+    Keep(PointerAt(200, 200), "editor_drawing_settings.png");
     Tool(14);
-    KeepShot(PointerAt(200, 200), "editor_drawing_quit_strip.png");
+    Keep(PointerAt(200, 200), "editor_drawing_quit_strip.png");
     rig.Press(27);
     rig.Step();
     rig.Release(27);
@@ -164,11 +163,11 @@ TEST_F(EditorDrawing, PicturesOfTheEditorItsTooltipItsPanelsAndAnAnimatedBackgro
     kit::EventUser(panel, panel, 0);
     rig.Step(2);
     ASSERT_EQ(ViewY(), -60);
-    const Shot first = TakeShot();
-    KeepShot(first, "editor_drawing_waterfall.png");
+    const Shot first = Take();
+    Keep(first, "editor_drawing_waterfall.png");
     rig.Step(7);
-    const Shot later = TakeShot();
-    KeepShot(later, "editor_drawing_waterfall_later.png");
+    const Shot later = Take();
+    Keep(later, "editor_drawing_waterfall_later.png");
     int moved = 0;
     for (int y = 60; y < 216; ++y)
         for (int x = 100; x < 384; ++x) moved += first.At(x, y) != later.At(x, y);
