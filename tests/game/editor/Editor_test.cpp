@@ -331,10 +331,10 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(Text(open[0], "text"), i == 14 ? "ARE YOU SURE? all unsaved changes will be lost" : kLabels[i])
             << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The close button, and the control palette's 8 entries, the music panel's 41, the background
-        // panel's 30 and the settings panel's 5 toggles; the quit strip has QUIT only.
-        const size_t extra = i == 0 ? 8 : i == 7 ? 41 : i == 8 ? 30 : i == 10 ? 5 : 0;
-        EXPECT_EQ(ButtonsOf(open[0]).size(), 1 + extra) << kLabels[i] << ": the close button";
+        // The palettes add their tabs and entries to the close button, the music and background panels
+        // their 41 and 30 entries and the settings panel its 5 toggles; the quit strip has QUIT only.
+        const size_t buttons[15] = {9, 3, 37, 39, 49, 1, 1, 42, 31, 1, 6, 0, 0, 0, 1};
+        EXPECT_EQ(ButtonsOf(open[0]).size(), buttons[i]) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
     rig.Set(Ed(), "note", kit::Value("NOPE"));
@@ -359,7 +359,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
     rig.Set(toggle, "notifyto", itemId);
     rig.Create(R::obj_editor_sticky, 0, 0);
     const size_t buttons = All(R::obj_button).size();
-    ASSERT_EQ(buttons, 17u);
+    ASSERT_EQ(buttons, 15u + 37u + 1u) << "the toolbar, the item palette's close, tab and entry buttons, the toggle";
     Tool(1);   // TILES
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
@@ -370,7 +370,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
         const double owner = Num(b, "notifyto");
         EXPECT_TRUE(owner == Ed()->id || owner == open[0]->id) << "a button of a gone owner: " << owner;
     }
-    EXPECT_EQ(All(R::obj_button).size(), 16u);
+    EXPECT_EQ(All(R::obj_button).size(), 15u + 3u) << "the toolbar, the tile palette's close and tab buttons";
 }
 
 TEST_F(EditorTest, EscapeClearsTheWindowAndTheCursorWithItsSound) {
