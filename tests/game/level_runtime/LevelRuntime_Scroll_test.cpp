@@ -1,4 +1,5 @@
 // The section's helpers of scroll and backdrop: the animated backgrounds and one-way scrolling.
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -138,6 +139,173 @@ TEST_F(ScrollTest, TheClassicScrollsStepHoldsOrFollowsTheControllerByItsBarrier)
         kit::EventPerform(scroll, scroll, 3, 2);
         EXPECT_EQ(Num(ctrl, "x"), c.wantCtrl) << "barrier " << c.barrier << " controller " << c.ctrlX;
         EXPECT_EQ(Num(scroll, "x"), c.wantScroll) << "barrier " << c.barrier << " controller " << c.ctrlX;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The autoscroller ----
+
+class AutoscrollTest : public ScrollTest {
+protected:
+    CInstance* Scroller() const { return rig.Instances(R::obj_autoscroll).empty() ? nullptr : rig.Instances(R::obj_autoscroll)[0]; }
+    void DestroyPlayer() {
+        if (CInstance* p = Player()) Remove(p);
+    }
+    void Remove(CInstance* i) {
+        CInstance* self = i;
+        CInstance* other = i;
+        kit::With(self, other, static_cast<int>(Id(i)), [&] { kit::Call(B::instance_destroy, self, other); });
+    }
+};
+
+// A course right → up → right → end, the markers 16 × 16 like the autoscroller: each turn comes in
+// the step its box first touches the marker's, 15 px before the boxes coincide.
+TEST_F(AutoscrollTest, TheAutoscrollerFollowsItsCourseAndTheCameraFollowsIt) {
+    LevelSection s = Section(60, 30, {});
+    s.rows = std::vector<std::string>(30, "");
+    s.rows[8] = std::string(20, ' ') + "R" + std::string(19, ' ') + "E";
+    s.rows[20] = "  A" + std::string(17, ' ') + "U";
+    s.legend = {{'A', "OBJECTS=AUTOSCROLLER"}, {'U', "MARKERS=UP"}, {'R', "MARKERS=RIGHT"}, {'E', "MARKERS=END"}};
+    ASSERT_NE(Start(s), nullptr);
+    DestroyPlayer();
+    CInstance* a = Scroller();
+    ASSERT_NE(a, nullptr);
+    EXPECT_DOUBLE_EQ(Num(a, "speed"), 0.5);
+    std::vector<std::pair<double, double>> turns;   // where the direction changed, and the stop
+    double dir = Num(a, "direction");
+    for (int n = 0; n < 2000 && Num(a, "speed") > 0; ++n) {
+        rig.Step();
+        if (Num(a, "direction") != dir || Num(a, "speed") == 0) {
+            dir = Num(a, "direction");
+            turns.push_back({Num(a, "x"), Num(a, "y")});
+        }
+        EXPECT_EQ(Num(ctrl, "x"), std::nearbyint(Num(a, "x"))) << "the camera's target, step " << n;
+    }
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_NEAR(turns[0].first, 320 - 15, 1e-3) << "up";
+    EXPECT_NEAR(turns[0].second, 320, 1e-3);
+    EXPECT_NEAR(turns[1].first, 320 - 15, 1e-3) << "right";
+    EXPECT_NEAR(turns[1].second, 128 + 15, 1e-3);
+    EXPECT_NEAR(turns[2].first, 640 - 15, 1e-3) << "end";
+    EXPECT_EQ(Num(a, "direction"), 0);
+    rig.Step(10);
+    EXPECT_NEAR(Num(a, "x"), 640 - 15, 1e-3) << "stopped";
+}
+
+TEST_F(AutoscrollTest, ASpeedMarkerGivesItsSpeed) {
+    LevelSection s = Section(60, 14, {});
+    s.rows = std::vector<std::string>(14, "");
+    s.rows[5] = "  A     S";
+    s.legend = {{'A', "OBJECTS=AUTOSCROLLER"}, {'S', "MARKERS=SPEED"}};
+    ASSERT_NE(Start(s), nullptr);
+    DestroyPlayer();
+    CInstance* marker = rig.Instances(R::obj_speedmarker).at(0);
+    rig.Set(marker, "setspeed", kit::Value(2));   // its text modifier's number
+    CInstance* a = Scroller();
+    while (Num(a, "x") + 15 < 128) {
+        EXPECT_DOUBLE_EQ(Num(a, "speed"), 0.5);
+        rig.Step();
+    }
+    EXPECT_DOUBLE_EQ(Num(a, "speed"), 2);
+}
+
+// The player's rules while it scrolls, the view standing at (0, 0) (a still autoscroller).
+TEST_F(AutoscrollTest, ThePlayerIsKeptBelowTheViewsTopAndDiesPinnedOrBelowTheView) {
+    struct Case {
+        const char* what;
+        double x, y;
+        double wallX;   // a solid column's left edge, or -1
+        double barrier;
+        bool dies;
+        double deadX, deadY;
+    };
+    const Case cases[] = {
+        {"pinned at the left edge", 5, 120, 8, 0, true, 8, -1},
+        {"pinned at the left edge, barrier up", 5, 120, 8, 1, false, 0, 0},
+        {"at the left edge, no wall", 5, 120, -1, 0, false, 0, 0},
+        {"pinned at the right edge", 379, 120, 368, 0, true, 384 - 8, -1},
+        {"wholly below the view", 100, 260, -1, 0, true, 100, 216 - 32},
+        {"below the view, barrier up", 100, 260, -1, 1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        LevelSection s = Section(60, 30, {});
+        s.rows = std::vector<std::string>(30, "");
+        s.rows[5] = "  A";
+        s.rows[0] = "  V";
+        s.legend = {{'A', "OBJECTS=AUTOSCROLLER"}, {'V', "OBJECTS=VORLO"}};
+        ASSERT_NE(Start(s), nullptr);
+        CInstance* a = Scroller();
+        rig.Set(a, "speed", kit::Value(0));
+        rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+        rig.Set(ctrl, "barrier", kit::Value(1));
+        rig.Step(2);
+        ASSERT_EQ(Num(ctrl, "view_xview", 0), 0);
+        ASSERT_EQ(Num(ctrl, "view_yview", 0), 0);
+        if (c.wallX >= 0)
+            for (double y = 64; y < 224; y += 16) rig.Create(R::obj_solid, c.wallX, y);
+        CInstance* player = Player();
+        rig.Set(ctrl, "barrier", kit::Value(c.barrier));
+        rig.Set(player, "x", kit::Value(c.x));
+        rig.Set(player, "y", kit::Value(c.y));
+        rig.Set(player, "vspeed", kit::Value(0));
+        rig.Set(player, "hspeed", kit::Value(0));
+        rig.Step();
+        const std::vector<CInstance*> dead = All(R::obj_deadvorlo);
+        ASSERT_EQ(dead.size(), c.dies ? 1u : 0u) << c.what;
+        EXPECT_EQ(All(R::obj_vorlo).empty(), c.dies) << c.what;
+        if (!c.dies) continue;
+        EXPECT_EQ(Num(dead[0], "x"), c.deadX) << c.what;
+        if (c.deadY >= 0) EXPECT_EQ(Num(dead[0], "y"), c.deadY) << c.what;
+        else EXPECT_NEAR(Num(dead[0], "y"), c.y, 2) << c.what << ": at the player's height";
+        // Once the player is dying the course stops, whatever sets it going again.
+        rig.Set(a, "speed", kit::Value(1));
+        rig.Step();
+        EXPECT_EQ(Num(a, "speed"), 0) << c.what;
+    }
+}
+
+TEST_F(AutoscrollTest, AJumpAboveTheViewIsHeldFortyEightPixelsAboveItsTopEvenUnderTheBarrier) {
+    LevelSection s = Section(60, 60, {});
+    s.rows = std::vector<std::string>(60, "");
+    s.rows[40] = "  A";
+    s.rows[38] = "  V";
+    s.legend = {{'A', "OBJECTS=AUTOSCROLLER"}, {'V', "OBJECTS=VORLO"}};
+    ASSERT_NE(Start(s), nullptr);
+    rig.Set(Scroller(), "speed", kit::Value(0));
+    rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+    rig.Step(2);
+    const double vy = Num(ctrl, "view_yview", 0);
+    ASSERT_GT(vy, 100);
+    for (double barrier : {0.0, 1.0}) {
+        rig.Set(ctrl, "barrier", kit::Value(barrier));
+        rig.Set(Player(), "y", kit::Value(vy - 100));
+        rig.Set(Player(), "vspeed", kit::Value(0));
+        rig.Step();
+        ASSERT_NE(Player(), nullptr);
+        EXPECT_NEAR(Num(Player(), "y"), vy - 48, 1) << "barrier " << barrier;
+    }
+}
+
+// An attempt resuming at a checkpoint has no autoscroll in that section (and keeps a one-way
+// scroll); the attempt's later room starts keep it, and so does a fresh attempt.
+TEST_F(AutoscrollTest, ACheckpointRestartLeavesTheSectionWithoutItsAutoscroller) {
+    struct Case {
+        double vorlostart, checkpointX;
+        bool kept;
+    };
+    const Case cases[] = {{0, 400, false}, {1, 400, true}, {0, -4, true}};
+    for (const Case& c : cases) {
+        ASSERT_NE(Start(Section(60, 14, {{"CLASSIC_SCROLL", "1"}})), nullptr);
+        ASSERT_EQ(All(R::obj_classicscroll).size(), 1u);
+        kit::SetGlobal(V::vorlostart, c.vorlostart);
+        kit::SetGlobal(V::checkpoint_x, c.checkpointX);
+        rig.Create(R::obj_autoscroll, 32, 32);
+        EXPECT_EQ(All(R::obj_autoscroll).size(), c.kept ? 1u : 0u) << c.vorlostart << " " << c.checkpointX;
+        EXPECT_EQ(All(R::obj_classicscroll).size(), c.kept ? 0u : 1u) << c.vorlostart << " " << c.checkpointX;
+        kit::SetGlobal(V::checkpoint_x, -4);
     }
 }
 
