@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LevelRuntime.h"
+#include "Room/Room_Main.h"
 
 using gamerig::LevelSection;
 using namespace runtimetest;
@@ -307,6 +308,31 @@ TEST_F(AutoscrollTest, ACheckpointRestartLeavesTheSectionWithoutItsAutoscroller)
         EXPECT_EQ(All(R::obj_classicscroll).size(), c.kept ? 0u : 1u) << c.vorlostart << " " << c.checkpointX;
         kit::SetGlobal(V::checkpoint_x, -4);
     }
+}
+
+// The same through the section build: the attempt's first room start at a checkpoint leaves the
+// section with its one-way scroll, the attempt's next room start keeps the autoscroller.
+TEST_F(AutoscrollTest, AfterACheckpointRestartTheNextRoomStartOfTheAttemptKeepsTheAutoscroller) {
+    LevelSection s = Section(60, 14, {{"CLASSIC_SCROLL", "1"}});
+    s.rows = std::vector<std::string>(14, "");
+    s.rows[5] = "  A";
+    s.rows[10] = "  V";
+    s.rows[12] = std::string(60, '#');
+    s.legend = {{'A', "OBJECTS=AUTOSCROLLER"}, {'V', "OBJECTS=VORLO"}, {'#', kSolid}};
+    ASSERT_NE(Start(s), nullptr);
+    ASSERT_EQ(All(R::obj_autoscroll).size(), 1u);
+    EXPECT_TRUE(All(R::obj_classicscroll).empty()) << "an autoscrolling section never scrolls one way";
+    const int room = Room_FindByName("rm_template");
+    kit::SetGlobal(V::vorlostart, 0);
+    kit::SetGlobal(V::checkpoint_x, 200);
+    kit::SetGlobal(V::checkpoint_y, 160);
+    rig.GoTo(room);
+    EXPECT_TRUE(All(R::obj_autoscroll).empty()) << "resumed at the checkpoint";
+    EXPECT_EQ(All(R::obj_classicscroll).size(), 1u);
+    EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 1);
+    rig.GoTo(room);
+    EXPECT_EQ(All(R::obj_autoscroll).size(), 1u) << "a later room start of the same attempt";
+    EXPECT_TRUE(All(R::obj_classicscroll).empty());
 }
 
 }  // namespace
