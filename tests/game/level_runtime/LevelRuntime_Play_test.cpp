@@ -65,7 +65,7 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     EXPECT_EQ(Num(ctrl, "x"), 900);
     EXPECT_EQ(Num(ctrl, "y"), 66);
     // The autoscroll wins over every form, without the 16.
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step();
     EXPECT_EQ(Num(ctrl, "x"), 1000);
     EXPECT_EQ(Num(ctrl, "y"), 300);
@@ -83,6 +83,7 @@ TEST_F(PlayTest, TheBackdropScrollsAtHalfSpeedAndVerticallyByItsHeight) {
 
     Start(Empty(100, 40));   // 1600 × 640 over the 432-pixel backdrop
     CInstance* target = rig.Create(R::obj_autoscroll, 192, 0);
+    rig.Set(target, "speed", kit::Value(0));   // a still target
     rig.Step(3);
     EXPECT_EQ(ViewY(), 0);
     EXPECT_EQ(Num(ctrl, "background_y", 0), 0);
@@ -97,7 +98,7 @@ TEST_F(PlayTest, TheBackdropScrollsAtHalfSpeedAndVerticallyByItsHeight) {
 
 TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
     Start(Empty(192, 27));
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step(3);
     ASSERT_EQ(ViewX(), 800);
     const auto place = [&](double gap) {
@@ -154,7 +155,7 @@ TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
 
 TEST_F(PlayTest, TheViewShakesEverySevenStepsWhileTheThudSounds) {
     Start(Empty(192, 27));
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step(20);
     const double rest = ViewY();
     ASSERT_EQ(rest, 184);
