@@ -72,8 +72,9 @@ TEST_F(ObjectsTest, EveryNameMakesItsObjectAtItsCellWithItsSetting) {
         SCOPED_TRACE(r.name);
         Enter(R::rm_template);
         Place(kit::Value("3,5"), kit::Value(r.name.c_str()));
+        // The placed object comes first; its Create may make others (the flagpole raises its flag).
         const std::vector<leveltest::Placed> made = Made();
-        ASSERT_EQ(made.size(), 1u);
+        ASSERT_GE(made.size(), 1u);
         EXPECT_EQ(ObjectName(made[0].object), r.object);
         EXPECT_EQ(made[0].x, 48 + r.offset);
         EXPECT_EQ(made[0].y, 80);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltinCall.h"
 #include "LevelRuntime.h"
 
 using gamerig::LevelSection;
@@ -31,6 +32,11 @@ protected:
         return out;
     }
     static bool Playing(int sound) { return kit::Cond(kit::Call(B::audio_is_playing, nullptr, nullptr, sound)); }
+    // The player would fall through a section without ground, and its death restart the room
+    // before a long weather run ends.
+    void NoPlayer() {
+        for (CInstance* p : All(R::obj_vorlo)) builtin::Number("instance_destroy", {builtin::N(Id(p))});
+    }
 };
 
 // The loop starts in the storm's second step and stops when the room ends; the dry section after
@@ -119,6 +125,7 @@ TEST_F(WeatherTest, AFlashBrightensAndFadesByFifthsAndGoesInItsHundredthStep) {
 // flash that is gone before the next.
 TEST_F(WeatherTest, ThunderComesAtIntervalsInItsRangesAndFlashesNeverOverlap) {
     ASSERT_NE(Start(Section({})), nullptr);
+    NoPlayer();
     const int made = rig.StepNumber();
     rig.Create(R::obj_stormmaker, 0, 0);
     size_t most = 0;
@@ -144,6 +151,7 @@ TEST_F(WeatherTest, ThunderComesAtIntervalsInItsRangesAndFlashesNeverOverlap) {
 TEST_F(WeatherTest, SnowFallsOneFlakeEveryFourStepsEachKeepingItsPicture) {
     ASSERT_NE(Start(Section({{"SNOW", "1"}}, 60)), nullptr);
     ASSERT_EQ(All(R::obj_snowmaker).size(), 1u);
+    NoPlayer();
     rig.Step(800);
     const std::vector<CInstance*> flakes = All(R::obj_snow);
     ASSERT_GT(flakes.size(), 100u);   // a tall section keeps them all

@@ -205,7 +205,7 @@ TEST_F(Pause, RestartAndReturnRunTheLevelControllersAlarm1) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.next);
         gamerig::LevelSection main;
-        main.rows = {"        ", "   V    ", "########"};
+        main.rows = {"   V    ", "        ", "########"};  // the two-cell player stands on the ground
         main.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
         CInstance* manager = rig.StartLevel(gamerig::LevelText({main}));
         ASSERT_NE(manager, nullptr);
