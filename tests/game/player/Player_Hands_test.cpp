@@ -188,3 +188,85 @@ TEST_F(HandsTest, CarryAndThrow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standing above a tuft and pressing the control key hands the pull to a puller naming the tuft: a
+// tall tuft needs the player more than 26 px above its y, a flat one (under 10 px) 10.
+TEST_F(HandsTest, PullingFromTheGround) {
+    struct Case {
+        const char* what;
+        double yscale, oy;
+        bool pulls;
+    };
+    const Case cases[] = {{"tall, player 32 above", 1, 192, true},   {"tall, 27 above", 1, 187, true},
+                          {"tall, exactly 26 above", 1, 186, false}, {"tall, beside it at its height", 1, 171, false},
+                          {"flat, 11 above", 0.5, 171, true},        {"flat, exactly 10 above", 0.5, 170, false}};
+    for (const Case& c : cases) {
+        CInstance* tuft = rig.Create(R::obj_pullparent, 88, c.oy);
+        Set(tuft, "image_yscale", c.yscale);
+        SetAll({{"x", 88}, {"y", 160}, {"state", 0}, {"holding", 0}});
+        rig.Press(kRunKey);
+        rig.Step();
+        rig.Release(kRunKey);
+        const std::vector<CInstance*> pullers = rig.Instances(R::obj_puller);
+        EXPECT_EQ(pullers.size(), c.pulls ? 1u : 0u) << c.what;
+        if (!pullers.empty()) EXPECT_EQ(Num(pullers[0], "pulled"), Id(tuft)) << c.what;
+        for (CInstance* p : pullers) Remove(p);
+        Remove(tuft);
+        rig.Step();
+    }
+    CInstance* tuft = rig.Create(R::obj_pullparent, 88, 192);
+    SetAll({{"x", 88}, {"y", 160}, {"state", 2}, {"statedelay", 5}, {"gravity", 0.3}, {"vspeed", 0}});
+    rig.Press(kRunKey);
+    rig.Step();
+    rig.Release(kRunKey);
+    EXPECT_EQ(Count(R::obj_puller), 0u) << "in the air";
+
+    const size_t small = Count(R::obj_vegetable_small);
+    kit::EventUser(tuft, tuft, 7);
+    EXPECT_EQ(Count(R::obj_pullparent), 0u) << "the tuft is gone";
+    EXPECT_EQ(Num("holding"), 1);
+    ASSERT_EQ(Count(R::obj_vegetable_small), small + 1);
+    CInstance* veg = rig.Instances(R::obj_vegetable_small).back();
+    EXPECT_EQ(Num(veg, "x"), Num("x") - 8);
+    EXPECT_EQ(Num(veg, "y"), Num("y") - 5);
+}
+
+// A dream-world enemy on the floor carries a platform on its top; a player standing on its top band
+// more than 26 px above it is set onto it and rides along; picked up, it becomes the carried form.
+TEST_F(HandsTest, DreamWorldEnemies) {
+    for (const double py : {150.0, 149.0}) {
+        CInstance* enemy = rig.Create(R::obj_drowskenemyparent, 84, 176);
+        Set(enemy, "stomp", -1);   // the children ride, they are not stomped
+        Set(enemy, "hspeed", 1);
+        const double top = Num(enemy, "mytop");
+        SetAll({{"x", 88}, {"y", py}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}, {"invincible", 1000}});
+        rig.Step();
+        EXPECT_EQ(Num(rig.Instances(R::obj_solidtop).back(), "x"), Num(enemy, "bbox_left"));
+        if (py == 150) {
+            EXPECT_EQ(Num("x"), 88) << "exactly 26 above: not set onto it";
+        } else {
+            EXPECT_EQ(Num("y"), std::ceil(Num(enemy, "bbox_top") - 32));
+            EXPECT_EQ(Num(enemy, "hspeed"), 1);
+            EXPECT_EQ(Num("x"), 89) << "carried by the enemy's speed";
+        }
+        Remove(enemy);
+        EXPECT_EQ(builtin::Number("instance_exists", {builtin::N(top)}), 0) << "the platform goes with it";
+        rig.Step();
+    }
+    CInstance* enemy = rig.Create(R::obj_drowskenemyparent, 84, 176);
+    Set(enemy, "image_index", 2);
+    SetAll({{"holding", 0}});
+    kit::EventUser(enemy, enemy, 7);
+    EXPECT_EQ(Count(R::obj_drowskenemyparent), 0u);
+    EXPECT_EQ(Num("holding"), 1);
+    const std::vector<CInstance*> carried = rig.Instances(R::obj_vegenemy);
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(Num(carried[0], "x"), Num("x"));
+    EXPECT_EQ(Num(carried[0], "y"), Num("y") + 11);
+    EXPECT_EQ(Num(carried[0], "sprite_index"), R::spr_mushroom);
+    EXPECT_EQ(Num(carried[0], "image_index"), 2);
+}
+
+}  // namespace
