@@ -34,4 +34,32 @@ TEST_F(HandsTest, AThrownCarryableKillsWhatItFallsOn) {
     }
 }
 
+// What is in the hands at a section change comes back in the next room's hands: a carryable over
+// the head, a hold object held in front.
+TEST_F(HandsTest, ASectionChangeKeepsWhatIsInTheHands) {
+    struct Case {
+        int object;
+        double held, holding;
+    };
+    for (const Case& c : {Case{R::obj_test_carry, 0, 1}, Case{R::obj_test_hold, 1, 2}}) {
+        Flat(24, true);
+        CInstance* item = Make(c.object, 88, 176);
+        Set(item, "held", c.held);
+        Set(item, "sprite_index", R::spr_qblock);
+        if (c.holding == 2) rig.Press('Z');   // the control key keeps a hold object held (and would throw a carryable)
+        rig.Step();
+        ASSERT_EQ(Num(Player(), "holding"), c.holding) << c.object;
+        rig.GoTo(R::rm_template);
+        rig.Step();
+        const std::vector<CInstance*> again = rig.Instances(c.object);
+        ASSERT_EQ(again.size(), 1u) << c.object;
+        EXPECT_EQ(Num(again[0], "sprite_index"), R::spr_qblock) << c.object;
+        EXPECT_EQ(Num(again[0], "held"), c.held) << c.object;
+        ASSERT_NE(Player(), nullptr);
+        EXPECT_EQ(Num(Player(), "holding"), c.holding) << c.object;
+        rig.Release('Z');
+        rig.Step();
+    }
+}
+
 }  // namespace
