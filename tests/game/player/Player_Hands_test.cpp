@@ -17,6 +17,10 @@ protected:
     double CanPull() { return rig.CallScript(R::scr_canpull, player).Real(); }
     double CanHold() { return rig.CallScript(R::scr_canhold, player).Real(); }
     void Remove(CInstance* i) { builtin::Number("instance_destroy", {builtin::N(Id(i))}); }
+    void SetAll(CInstance* i, std::initializer_list<std::pair<const char*, double>> values) {
+        for (const auto& [name, v] : values) Set(i, name, v);
+    }
+    using PlayerTest::SetAll;
     std::vector<std::string> Sounds(int from, std::initializer_list<const char*> names) const {
         std::vector<std::string> out;
         for (const std::string& l : Played(from))
@@ -255,6 +259,22 @@ TEST_F(HandsTest, DreamWorldEnemies) {
         EXPECT_EQ(builtin::Number("instance_exists", {builtin::N(top)}), 0) << "the platform goes with it";
         rig.Step();
     }
+    // A wall just right of the rider stops the ride; the enemy walks on. With its platform destroyed
+    // by other code the enemy neither sets the player onto it nor carries it.
+    for (const bool wall : {true, false}) {
+        CInstance* e = rig.Create(R::obj_drowskenemyparent, 84, 176);
+        SetAll(e, {{"stomp", -1}, {"hspeed", 1}});
+        CInstance* block = wall ? rig.Create(R::obj_solid, 93, 150) : nullptr;
+        if (!wall) builtin::Number("instance_destroy", {builtin::N(Num(e, "mytop"))});
+        SetAll({{"x", 88}, {"y", 149}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}, {"hspeed", 0}, {"invincible", 1000}});
+        rig.Step();
+        EXPECT_EQ(Num("x"), 88) << wall;
+        EXPECT_EQ(Num("y") == std::ceil(Num(e, "bbox_top") - 32), wall) << wall;
+        Remove(e);
+        if (block) Remove(block);
+        rig.Step();
+    }
+
     CInstance* enemy = rig.Create(R::obj_drowskenemyparent, 84, 176);
     Set(enemy, "image_index", 2);
     SetAll({{"holding", 0}});
