@@ -133,6 +133,26 @@ TEST_F(HandsTest, HoldAndKick) {
     rig.Release(kRunKey);
 }
 
+// Kicked while inside a solid a hold object gets no hop.
+TEST_F(HandsTest, AKickInsideASolidHasNoHop) {
+    for (const bool inside : {false, true}) {
+        CInstance* item = rig.Create(R::obj_holdparent, 88, 176);
+        CInstance* block = inside ? rig.Create(R::obj_solid, 96, 160) : nullptr;
+        SetAll({{"x", 88}, {"y", 160}, {"hspeed", 0}, {"direct", 1}, {"holding", 0}});
+        rig.Press(kRunKey);
+        rig.Step(2);
+        ASSERT_EQ(Num(item, "held"), 1) << inside;
+        rig.Release(kRunKey);
+        rig.Step();
+        EXPECT_EQ(Num(item, "held"), 0) << inside;
+        EXPECT_NEAR(Num(item, "vspeed"), inside ? 0 : -1, 0.3) << inside << ": the hop, give or take this frame's gravity";
+        EXPECT_EQ(Num(item, "vspeed") < -0.5, !inside) << inside;
+        Remove(item);
+        if (block) Remove(block);
+        rig.Step();
+    }
+}
+
 // Over the head, 11 below the player's y (10 more on the small form, upside down by its height);
 // one throw per press; a thrown item destroyed leaves the hands alone, a carried one frees them.
 TEST_F(HandsTest, CarryAndThrow) {
