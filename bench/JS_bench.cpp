@@ -27,7 +27,12 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
+#include "Runner/Runner_Functions.h"
 #include "Runner/Runner_Globals.h"
+#include "Code/Code_Constant.h"
+#include "Code/Code_Function.h"
+#include "Code/Code_Variable.h"
+#include "Object/Instance.h"
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Array_Proto.h"
 #include "javascript/JS_Main.h"
@@ -292,3 +297,55 @@ void BM_StringMethodOnPrimitive(benchmark::State& state) {
 
 BENCHMARK(BM_RegExpNoMatch)->RangeMultiplier(32)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringMethodOnPrimitive)->RangeMultiplier(32)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMillisecond);
+
+namespace {
+// The start-up tables the global object's set-up copies from, as the runner registers them.
+struct RunnerTables {
+    RunnerTables() {
+        InitQVLFunctions();
+        Code_Constant_Init();
+        Variable_BuiltIn_Init();
+    }
+    ~RunnerTables() {
+        Variable_BuiltIn_FreeAll();
+        Code_Constant_Free();
+        Function_FreeAll();
+    }
+};
+
+// Every prototype and constructor and the global and qv objects over the runner's real tables.
+void BM_ScriptObjectSetUp(benchmark::State& state) {
+    World world;
+    RunnerTables tables;
+    for (auto _ : state) {
+        JS_InitPrototypes();
+        state.PauseTiming();
+        GC_Shutdown();
+        GlobalObject_Create(0);
+        state.ResumeTiming();
+    }
+    state.counters["qv_functions"] = Function_Count();
+}
+BENCHMARK(BM_ScriptObjectSetUp)->Unit(benchmark::kMillisecond);
+
+// An instance made and destroyed; range 0: script objects off (1: on, with an accessor per instance
+// variable, freed by the collector every 64 instances).
+void BM_InstanceCreateScriptObjects(benchmark::State& state) {
+    World world;
+    RunnerTables tables;
+    g_ScriptObjectsInUse = state.range(0) != 0;
+    if (g_ScriptObjectsInUse) JS_InitPrototypes();
+    int id = 100001;
+    for (auto _ : state) {
+        auto* instance = new CInstance(0, 0, id++, -1, false);
+        delete instance;
+        if (g_ScriptObjectsInUse && (id & 63) == 0) {
+            state.PauseTiming();
+            GC_Collect();
+            state.ResumeTiming();
+        }
+    }
+    g_ScriptObjectsInUse = true;
+}
+BENCHMARK(BM_InstanceCreateScriptObjects)->Arg(0)->Arg(1);
+}  // namespace

@@ -87,7 +87,11 @@ void BM_LevelFrameCulled(benchmark::State& state) {
         CInstance* e = rig.Create(R::obj_test_deactenemy, x, 176);
         rig.Set(e, "hspeed", kit::Value(k % 2 ? 0.25 : -0.25));
     }
+    // The level's start banner keeps everything asleep and then wakes every enemy for one frame
+    // (all 10,000 meet each other then); the timed frames come after it, once the culling holds.
     rig.Step(30);
+    for (int k = 0; k < 600 && !rig.Instances(R::obj_vorlostart).empty(); ++k) rig.Step();
+    rig.Step(2);
     Check(rig, R::obj_test_deactenemy, 10, n - 10);
     for (auto _ : state) rig.Step();
     state.counters["active"] = static_cast<double>(rig.Instances(R::obj_test_deactenemy).size());

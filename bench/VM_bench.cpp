@@ -165,4 +165,46 @@ void BM_VmFibCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_VmFibCalls)->Arg(25)->Unit(benchmark::kMillisecond);
 
+// The general call: f(a, b, c) with two locals (x = a * b; y = x + c; return y - a), called from a
+// counted loop through scope -7 locals with the sum kept: three arguments in, a locals object each
+// call, one value out.
+const char* const kCallee = R"(
+    push.v args 0
+    push.v args 1
+    mul.v.v
+    pop.v.v local 100000
+    push.v local 100000
+    push.v args 2
+    add.v.v
+    pop.v.v local 100001
+    push.v local 100001
+    push.v args 0
+    sub.v.v
+    ret.v
+)";
+std::string CallLoop(int64_t n) {
+    return "push.d 0\nconv.d.v\npop.v.v local 100000\npush.d 0\nconv.d.v\npop.v.v local 100001\n"
+           "top:\npush.v local 100001\npush.d " + std::to_string(n) + "\nset.d.v lt\nbf done\n"
+           "push.v local 100000\npush.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.v local 100001\n"
+           "call.i 100000 3\nadd.v.v\npop.v.v local 100000\n"
+           "push.v local 100001\npush.d 1\nadd.d.v\npop.v.v local 100001\nb top\n"
+           "done:\npush.v local 100000\nret.v";
+}
+
+void BM_VmCallsArgsLocals(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = CallLoop(n);
+    Game game({Entry("main", text.c_str(), 2), Entry("f", kCallee, 2)}, {{"f", 1}});
+    // f(i, 2, 3) = i + 3.
+    const double expected = static_cast<double>(n) * static_cast<double>(n - 1) / 2 + 3.0 * static_cast<double>(n);
+    if (game.Run(game.codes[0], 0) != expected) {
+        state.SkipWithError("the sum of the calls differs from the plain loop's");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], 0));
+    state.counters["script_calls_per_second"] = benchmark::Counter(
+        static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VmCallsArgsLocals)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,5 +1,5 @@
 -- The reference figures for bench_vm's BM_VmLoop, BM_VmLocalVars (the same loop, n a constant),
--- BM_VmSelfVars (s and i fields of a table), BM_VmGlobalVars (s and i globals) and BM_VmFibCalls: the same loop and the same
+-- BM_VmSelfVars (s and i fields of a table), BM_VmGlobalVars (s and i globals), BM_VmFibCalls and BM_VmCallsArgsLocals: the same loop and the same
 -- recursive calls in lua5.4, timed with os.clock, best of several runs. Run: lua5.4 bench/VM_reference.lua
 local function run(n) local s, i = 0, 0 while i < n do s = s + i*3 - (i % 7); i = i + 1 end return s end
 local function runconst() local s, i = 0, 0 while i < 20000000 do s = s + i*3 - (i % 7); i = i + 1 end return s end
@@ -14,6 +14,8 @@ function runglobals()
   return gs
 end
 local function fib(k) if k < 2 then return k end return fib(k - 1) + fib(k - 2) end
+local function f(a, b, c) local x = a * b; local y = x + c; return y - a end
+local function runcalls() local s, i = 0, 0 while i < 1000000 do s = s + f(i, 2, 3); i = i + 1 end return s end
 
 local function best(times, f)
   local b = math.huge
@@ -26,13 +28,16 @@ end
 
 assert(run(20000000) == 599999910000003)
 assert(fib(25) == 75025)
+assert(runcalls() == 1000000 * 999999 / 2 + 3000000)
 local loop = best(5, function() run(20000000) end)
 local calls = best(20, function() fib(25) end)
 local locals = best(5, runconst)
 local fields = best(5, runfields)
 local globals = best(5, runglobals)
+local argcalls = best(20, runcalls)
 print(string.format("loop: %.3f s a run, %.1fM loop iterations/s", loop, 20 / loop))
 print(string.format("fib(25): %.2f ms a run, %.1fM script calls/s", calls * 1000, 0.242785 / calls))
 print(string.format("local vars: %.3f s a run", locals))
 print(string.format("self vars (table fields): %.3f s a run", fields))
 print(string.format("global vars: %.3f s a run", globals))
+print(string.format("calls of f(a, b, c) with two locals: %.2f ms a run of 1M", argcalls * 1000))

@@ -118,9 +118,18 @@ ZKObjectBase* ZKObjectBase_New(int n, uint32_t defaultKind, bool fixedArray) {
     if (object) {
         g_FreeObjectPool = object->poolNext;
         object->poolNext = nullptr;
-        if (object->slotCapacity < n) object->slotCapacity = n;
+        // A pooled object may keep the slot storage of its last life (its size in slotCapacity): a
+        // fixed array that fits takes it as it is, so a call's locals cost no allocation.
+        RValue* kept = object->slots;
+        int32_t keptCapacity = object->slotCapacity;
+        object->slots = nullptr;
+        object->slotCapacity = n;
         if (fixedArray && n > 0)
-            object->slots = static_cast<RValue*>(MM_Realloc(object->slots, sizeof(RValue) * static_cast<size_t>(n)));
+            object->slots = kept && keptCapacity >= n
+                                ? kept
+                                : static_cast<RValue*>(MM_Realloc(kept, sizeof(RValue) * static_cast<size_t>(n)));
+        else if (kept)
+            MM_Free(kept);
     } else {
         object = new ZKObjectBase(n, defaultKind);
     }
@@ -321,7 +330,17 @@ void ZKObjectBase::Free(ZKObjectBase* object) {
     }
     object->className = nullptr;
     object->prototype = nullptr;
-    object->FreeSlots();
+    // A small plain fixed array's storage stays with the pooled object (its values released) for the
+    // next one; anything else is freed.
+    constexpr int32_t kKeptSlots = 64;
+    if (object->slots && !object->slotMap && object->slotCapacity > 0 && object->slotCapacity <= kKeptSlots &&
+        !object->regex && !object->regexStudy) {
+        for (int32_t i = 0; i < object->slotCount && i < object->slotCapacity; ++i)
+            if (RValue_NeedsFree(&object->slots[i])) ReleaseValue(&object->slots[i]);
+        object->slotCount = 0;
+    } else {
+        object->FreeSlots();
+    }
     object->poolNext = g_FreeObjectPool;
     g_FreeObjectPool = object;
 }

@@ -31,6 +31,10 @@ int Variable_BuiltIn_Find(const char* name);       // index, or -1; names compar
 const char* Variable_BuiltIn_Name(int index);      // "<unknown built-in variable>" outside the table
 const RVariableRoutine* Variable_BuiltIn_Entry(int index);
 int Variable_BuiltIn_Count();
+// Whether a built-in variable belongs to the game rather than to each instance (room_speed, score,
+// the arguments...): the script-object runtime puts these on its qv object and the rest on every
+// instance. Whole names only.
+bool Variable_IsBuiltInName(const char* name);
 // Frees every name and entry and the declared-global table (shut-down).
 void Variable_BuiltIn_FreeAll();
 // Start-up: the table is made empty and the built-in instance and global variables are registered,

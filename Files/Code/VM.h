@@ -174,6 +174,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHVL_PUSHD_MUL,
     VM_INLINE_PUSHVL_PUSHD_MOD,
     VM_INLINE_PUSHVL_PUSHD_SETBRANCH,   // push.v local with a PUSHD_SETBRANCH entry after it
+    VM_INLINE_CONV_V,        // conv.d.v or conv.i.v, mode 0: the number becomes a number value (arg: its size)
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -189,6 +190,29 @@ struct VMInstruction {
     const void* label;
 };
 static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");
+
+// What a call enters: the code object and, read from it and its buffer once, the place and the
+// counts the call sets the frame up with.
+struct VMCallee {
+    CCode* code;
+    const uint8_t* codeBase;
+    const VMInstruction* handlers;
+    const int32_t* indexMap;
+    int32_t codeSize;
+    int32_t startPc;
+    int32_t startIndex;
+    int32_t locals;             // the larger of the code's and its buffer's locals count
+    uint32_t argFlags;
+};
+// A call.i of a script, kept after the buffer's handler table (its entry's arg is the distance in
+// bytes from the entry): the callee resolved from the script index, valid while the scripts'
+// generation is the one it was resolved in.
+struct VMCallSite {
+    unsigned generation;        // 0: not resolved
+    int32_t script;
+    int32_t argc;
+    VMCallee callee;
+};
 
 // Copies a 16-byte item. A number with no flags (upper half zero, as VM_StoreReal writes it) is
 // copied by its halves, so each read is served by one earlier store of the item.
@@ -222,6 +246,19 @@ inline bool VM_IsPlainKind(uint32_t kind) {
     kind &= 0x00FFFFFF;
     return kind < 32 && ((kPlain >> kind) & 1u) != 0;
 }
+// A slot a number can be written over in place: a plain kind, or a slot never assigned (the first
+// store into a call's fresh locals), where the general store releases nothing either.
+inline bool VM_IsNumberTarget(uint32_t kind) {
+    return VM_IsPlainKind(kind) || (kind & KIND_MASK) == VALUE_UNSET;
+}
+// The general store of a value into a slot copies exactly its 16 bytes: plain into plain, or a
+// number, int64 or bool (whose whole 8 bytes the copy takes) into a slot never assigned.
+inline bool VM_StoresAsCopy(uint32_t slotKind, uint32_t valueKind) {
+    if (!VM_IsPlainKind(valueKind)) return false;
+    if (VM_IsPlainKind(slotKind)) return true;
+    uint32_t v = valueKind & KIND_MASK;
+    return (slotKind & KIND_MASK) == VALUE_UNSET && (v == VALUE_REAL || v == VALUE_INT64 || v == VALUE_BOOL);
+}
 // A copy of a value for the stack: an array never takes a stack slot (which moves) as its owner.
 void VM_CopyValue(RValue* dest, const RValue* src);
 
@@ -232,10 +269,7 @@ struct VMCallRecord {
     int32_t returnIndex;        // the handler-table index of returnPc
     int32_t callerArgc;
     int32_t callerLocalsOwned;
-    int32_t callerCodeSize;     // the caller's code as the frame held it, so a return reads no code object
-    const VMInstruction* callerHandlers;
-    const int32_t* callerIndexMap;
-    const uint8_t* callerCodeBase;
+    const VMInstruction* callerHandlers;   // the caller's table (its code and index map are its code object's)
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
     intptr_t callerArgs;        // distance of the caller's argument array
     intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)

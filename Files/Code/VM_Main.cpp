@@ -267,6 +267,9 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
     } else if (h == DoPush && VM_Type1(word) == VM_TYPE_D && (word & VM_OPERAND_FLAG)) {
         in->form = VM_INLINE_PUSHD;
+    } else if ((h == DoConv && mode == 0 && typeByte == 0x50) || h == DoConvIntToValue) {
+        in->form = VM_INLINE_CONV_V;
+        in->arg = h == DoConv ? 8 : 4;
     } else if (h == DoPushLocalValue) {
         in->form = VM_INLINE_PUSHL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
@@ -346,16 +349,30 @@ bool VMBuffer::BuildHandlerTable() {
         MM_Free(map);
         return false;
     }
-    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(sizeof(VMInstruction) * (static_cast<size_t>(count) + 1)));
+    // The call sites of scripts follow the table in the same block.
+    int calls = 0;
+    for (int pc = 0; pc < m_size;) {
+        uint32_t word = WrittenWord(m_pCode + pc);
+        if (ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size) == DoCallScriptFast) ++calls;
+        pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
+    }
+    const size_t tableBytes = sizeof(VMInstruction) * (static_cast<size_t>(count) + 1);
+    auto* handlers = static_cast<VMInstruction*>(MM_Alloc(tableBytes + sizeof(VMCallSite) * static_cast<size_t>(calls)));
     if (!handlers) {
         MM_Free(map);
         return false;
     }
-    for (int pc = 0, i = 0; pc < m_size; ++i) {
+    auto* sites = reinterpret_cast<VMCallSite*>(reinterpret_cast<uint8_t*>(handlers) + tableBytes);
+    for (int pc = 0, i = 0, site = 0; pc < m_size; ++i) {
         uint32_t word = WrittenWord(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
+        if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
+            VMCallSite* at = &sites[site++];
+            *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
+            handlers[i].arg = static_cast<int32_t>(reinterpret_cast<uint8_t*>(at) - reinterpret_cast<uint8_t*>(&handlers[i]));
+        }
         pc = next;
     }
     handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
@@ -498,14 +515,6 @@ void EnterCode(VMFrame* frame, CCode* code) {
     frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
-// EnterCode, then pc and the next index from the buffer's own map (not read back from the frame).
-void EnterCodeAt(VMFrame* frame, CCode* code, int pc) {
-    EnterCode(frame, code);
-    const auto* map = static_cast<const int32_t*>(code->m_pVM->m_pIndexMap);
-    frame->pc = pc;
-    frame->nextIndex = map[pc / 4];
-}
-
 // The code object's bytecode was checked and its start is an instruction: the test of every call.
 inline bool CodeReady(const CCode* code) {
     const VMBuffer* b = code->m_pVM;
@@ -605,10 +614,19 @@ int VM_TotalDepth() {
 // --- call levels ----------------------------------------------------------------------------------
 
 namespace {
-void ReleaseArgs(uint8_t* args, int argc) {
+[[gnu::noinline]] void ReleaseArgs(uint8_t* args, int argc) {
     for (int i = 0; i < argc; ++i) {
         uint8_t* at = args + 16 * static_cast<size_t>(i);
         if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
+    }
+}
+// The same where plain arguments, the usual case, are passed over without a call.
+inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
+    for (int i = 0; i < argc; ++i) {
+        if (!VM_IsPlainKind(VM_Load<uint32_t>(args + 16 * static_cast<size_t>(i) + 12))) {
+            ReleaseArgs(args + 16 * static_cast<size_t>(i), argc - i);
+            return;
+        }
     }
 }
 
@@ -623,21 +641,35 @@ void SetFunctionSlot(ZKObjectBase* locals, CScriptRef* function, const CCode* co
     OwnerStack_Pop();
 }
 
-// Opens a call level of `code` under its aligned arguments (already checked): the call record, the
-// frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
-inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
-                          ZKObjectBase* locals, CScriptRef* function) {
+// What a call of a ready code object enters.
+inline VMCallee CalleeOf(CCode* code) {
+    const VMBuffer* b = code->m_pVM;
+    const auto* map = static_cast<const int32_t*>(b->m_pIndexMap);
+    const int start = static_cast<int>(code->m_codeStart);
+    return VMCallee{code,
+                    b->m_pCode,
+                    static_cast<const VMInstruction*>(b->m_pHandlerList),
+                    map,
+                    b->m_size,
+                    start,
+                    map[start / 4],
+                    code->m_locals > b->m_locals ? code->m_locals : b->m_locals,
+                    static_cast<uint32_t>(code->m_argFlags)};
+}
+
+// Opens a call level of `callee` under its aligned arguments (already checked): the call record,
+// the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
+// The caller goes on at returnPc, entry returnIndex of its table.
+inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
+                            ZKObjectBase* locals, CScriptRef* function, int returnPc, int returnIndex) {
     g_VMArgs = reinterpret_cast<RValue*>(args);
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    record->returnPc = frame->pc;
-    record->returnIndex = frame->nextIndex;
+    record->returnPc = returnPc;
+    record->returnIndex = returnIndex;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerCodeSize = frame->codeSize;
     record->callerHandlers = frame->handlers;
-    record->callerIndexMap = frame->indexMap;
-    record->callerCodeBase = frame->codeBase;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
     record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
     record->argsEnd = endDistance;
@@ -648,27 +680,48 @@ inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, 
     record->callerLocals = frame->locals;
     record->function = function;
 
-    EnterCodeAt(frame, code, static_cast<int>(code->m_codeStart));
+    frame->code = callee.code;
+    frame->codeBase = callee.codeBase;
+    frame->codeSize = callee.codeSize;
+    frame->handlers = callee.handlers;
+    frame->indexMap = callee.indexMap;
+    frame->pc = callee.startPc;
+    frame->nextIndex = callee.startIndex;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
     g_VMArgc = argc;
-    if (code->m_argFlags & 4) {
+    if (callee.argFlags & 4) {
         frame->locals = nullptr;
         frame->localsOwnedByCaller = true;
     } else if (locals) {
         frame->locals = locals;
         frame->localsOwnedByCaller = true;
-        SetFunctionSlot(locals, function, code);
+        SetFunctionSlot(locals, function, callee.code);
     } else {
-        int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = count > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(count) : nullptr;
+        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(callee.locals) : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Profiler_Begin(1, code->m_index);
+    Profiler_Begin(1, callee.code->m_index);
     return reinterpret_cast<uint8_t*>(record);
+}
+
+inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
+                          ZKObjectBase* locals, CScriptRef* function) {
+    return EnterCallee(frame, CalleeOf(code), args, argc, endDistance, locals, function, frame->pc, frame->nextIndex);
+}
+
+// Fills a call site from its script index when the code is ready to enter in place; false otherwise
+// (the call then runs through VM_CallScript, which reports or prepares).
+bool ResolveCallSite(VMCallSite* site) {
+    CScript* script = Script_Find(site->script);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (!code || !code->m_pVM || !CodeReady(code)) return false;
+    site->callee = CalleeOf(code);
+    site->generation = g_ScriptGeneration;
+    return true;
 }
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
@@ -679,17 +732,19 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     Profiler_End();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
-    ReleaseArgs(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
+    ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
+    // The caller's code and tables are its code object's (the frame took them from there).
+    const VMBuffer* callerBuffer = record->code->m_pVM;
     frame->code = record->code;
-    frame->codeBase = record->callerCodeBase;
-    frame->codeSize = record->callerCodeSize;
+    frame->codeBase = callerBuffer->m_pCode;
+    frame->codeSize = callerBuffer->m_size;
     frame->handlers = record->callerHandlers;
-    frame->indexMap = record->callerIndexMap;
+    frame->indexMap = static_cast<const int32_t*>(callerBuffer->m_pIndexMap);
     frame->pc = record->returnPc;
     frame->nextIndex = record->returnIndex;
     uint8_t* top = Top(frame);
@@ -777,6 +832,16 @@ uint8_t* ReturnZero(VMFrame* frame) {
     stackLow = frame->stack + 128;                                                                   \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
+// VM_RELOAD after an in-place call or return, whose table, code and next index are known without
+// reading them back from the frame (the frame holds the same).
+#define VM_RELOAD_AT(table, codeBytes, index)                                                          \
+    base = (table);                                                                                  \
+    code = (codeBytes);                                                                              \
+    in = base + (index);                                                                             \
+    localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
+    localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
+    stackLow = frame->stack + 128;                                                                   \
+    stackHigh = frame->stackBase
 // Counts a branch; every 4,096th pumps the window messages with the frame up to date.
 #define VM_COUNT_BRANCH()                                    \
     if ((branches++ & 0xFFF) == 0xFFF) {                     \
@@ -837,6 +902,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
         &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
         &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
+        &&conv_v,
     };
     g_formLabels = kForms;
 #endif
@@ -875,23 +941,29 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // is checked and needs no trace, the arguments are aligned plain values (or none) and the
         // block has room; else the handler runs them, with the same result.
         VM_FORM(VM_INLINE_CALLSCRIPT, callscript) {
-            CScript* script = Script_Find(in->arg);
-            CCode* callee = script ? script->GetCode() : nullptr;
-            int argc = VM_Value(WrittenWord(code + in->pc));
-            if (!callee || !callee->m_pVM || !CodeReady(callee) || g_OptTrace || argc < 0 ||
+            // The site keeps the callee resolved (the argument count is the word's as written).
+            auto* site = reinterpret_cast<VMCallSite*>(
+                const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
+            int argc = site->argc;
+            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace || argc < 0 ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
-            VM_SYNC();
-            sp = EnterCall(frame, callee, sp, argc, DistanceFromTop(frame, sp + 16 * static_cast<intptr_t>(argc)),
-                           nullptr, nullptr);
-            VM_RELOAD();
-            in = base + frame->nextIndex;
+            // The frame's place is the callee's from here (only the executing pc is kept for reports);
+            // the branch count stays in hand, as nothing in between counts.
+            frame->execPc = in->pc;
+            {
+                uint8_t* args = sp;
+                sp = EnterCallee(frame, site->callee, args, argc,
+                                 DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
+                                 in->nextPc, static_cast<int>(in - base) + 1);
+                VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase, site->callee.startIndex);
+            }
             VM_BUDGET();
             VM_NEXT();
         callscript_handler:
             VM_SYNC();
-            sp = VM_CallScript(script, argc, sp, frame, nullptr, nullptr);
+            sp = VM_CallScript(Script_Find(site->script), argc, sp, frame, nullptr, nullptr);
             goto handler_done;
         }
         VM_FORM(VM_INLINE_RET, ret) {
@@ -900,13 +972,17 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 if (in->arg != 16 || frame->depth == 0 || stackHigh - sp < 16 || !record->code ||
                     record->handlerRecord || FromTop(frame, record->argsEnd) - 32 < frame->stack)
                     goto ret_handler;
+                // The caller's place, read before the record is given up.
+                const VMInstruction* callerTable = record->callerHandlers;
+                const uint8_t* callerCode = record->code->m_pVM->m_pCode;
+                const int returnIndex = record->returnIndex;
                 uint8_t item[16];
                 VM_Copy16(item, sp);
                 g_VMBranchCount = branches;
                 sp = PopCallRecord(frame) - 16;
                 VM_Copy16(sp, item);
-                VM_RELOAD();
-                in = base + frame->nextIndex;
+                VM_RELOAD_AT(callerTable, callerCode, returnIndex);
+                branches = g_VMBranchCount;   // the release of the level may have run code
                 VM_BUDGET();
                 VM_NEXT();
             }
@@ -977,7 +1053,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(localSlots[to].kind) || \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
             g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         double l = localSlots[in->arg].val, r = in[1].arg;                                                \
@@ -1028,7 +1104,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
-            !VM_IsPlainKind(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
+            !VM_IsNumberTarget(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
             goto call_handler;                                                                            \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
         (void)r; /* the remainder reads the constant itself */                                           \
@@ -1055,7 +1131,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_PUSHL_OPERATORS_POPL
         VM_FORM(VM_INLINE_POPL, popl) {
             if (static_cast<uint32_t>(in->arg) >= localCount || stackHigh - sp < 16 ||
-                !VM_IsPlainKind(localSlots[in->arg].kind) || !VM_IsPlainKind(VM_Load<uint32_t>(sp + 12)))
+                !VM_StoresAsCopy(localSlots[in->arg].kind, VM_Load<uint32_t>(sp + 12)))
                 goto call_handler;
             VM_Copy16(reinterpret_cast<uint8_t*>(&localSlots[in->arg]), sp);
             sp += 16;
@@ -1099,7 +1175,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     }
         VM_SLOT_SETBRANCH(VM_INLINE_PUSHL_PUSHI_SETBRANCH, pushl_pushi_setbranch, localSlots, localCount, (void)0)
         VM_SLOT_SETBRANCH(VM_INLINE_PUSHARG_PUSHI_SETBRANCH, pusharg_pushi_setbranch, frame->args,
-                          static_cast<uint32_t>(frame->argc), g_VariableNoInstance = false;
+                          static_cast<uint32_t>(frame->argc),
+                          g_VariableNoInstance = false;
                           g_ArrayIndexError.failed = false)
 #undef VM_SLOT_SETBRANCH
         // Two locals, their comparison and the branch.
@@ -1165,7 +1242,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         uint32_t to = static_cast<uint32_t>(in[1].arg);                                                   \
         if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || to >= localCount ||   \
-            !VM_IsPlainKind(localSlots[to].kind))                                                         \
+            !VM_IsNumberTarget(localSlots[to].kind))                                                         \
             goto call_handler;                                                                            \
         double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
@@ -1187,6 +1264,15 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             bool truth = VM_TestDifference(static_cast<uint32_t>(in->arg & 0xFF), VM_Load<double>(sp + rs) - r);
             sp += rs + 16;
             VM_TAKE_BRANCH(truth, 1);
+        }
+        // conv.d.v and conv.i.v: the double or int32 on top becomes a number value in its place.
+        VM_FORM(VM_INLINE_CONV_V, conv_v) {
+            int size = in->arg;
+            if (stackHigh - sp < size || sp + size - stackLow < 16) goto call_handler;
+            double d = size == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);
+            sp += size - 16;
+            VM_StoreReal(sp, d);
+            VM_STEP(1);
         }
         // push.v local of a number: what the general read gives (a copy), with its read flags cleared.
         VM_FORM(VM_INLINE_PUSHV_LOCAL, pushv_local) {

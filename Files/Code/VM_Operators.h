@@ -53,6 +53,8 @@ inline double VM_RemainderByConstant(double l, int32_t k, uint32_t magic) {
 // Tests the difference d against the run-wide epsilon; a NaN difference makes every kind false.
 inline bool VM_TestDifference(uint32_t mode, double d) {
     double e = g_MathEpsilon;
+    // "Less than", the loops' and the recursions' usual test, goes first without a jump table.
+    if (mode == 1) return d < -e;
     switch (mode) {
     case 1: return d < -e;
     case 2: return d <= e;

@@ -500,6 +500,12 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
         RValue* s = o->slots ? (id - kVariableIdBase < o->slotCount ? &o->slots[id - kVariableIdBase] : nullptr)
                              : o->GetSlot(id - kVariableIdBase);
         if (!s) return true;   // a refused write drops the value
+        // An instance's built-in variable is an accessor in script-object mode: its setter stores it.
+        if (!del && JS_IsAccessor(s)) {
+            RValue accessor = *s;
+            JS_CallSetter(o, value, &accessor);
+            return true;
+        }
         if (del) {
             RValue_Clear(s);
             *s = RValue_MakeUnset();

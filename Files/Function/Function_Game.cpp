@@ -764,12 +764,40 @@ ZK_BUILTIN_SELF_OTHER(F_InstanceActivateObject) {
 
 ZK_BUILTIN(F_InstanceActivateRegion) {
     (void)result;
+    if (!g_RunRoom) return;
     const Region r = ReadRegion(args);
     const bool inside = ZKGetBool(args, 4);
-    ForEachDeactivatedInRoom([&](CInstance* p) {
+    auto test = [&](CInstance* p) {
         const bool outside = HasSpriteOrMask(p) ? r.BoxOutside(p) : r.PointOutside(p);
         if (outside != inside) SetActive(p, true);
-    });
+    };
+    CInstance* next;
+    for (CInstance* p = g_RunRoom->activeInstances.first; p; p = next) {
+        next = p->next;
+        if (!p->marked && p->deactivated) test(p);
+    }
+    // The sleepers, in list order, from the packed copy: an entry that knows its instance's box
+    // answers "outside" without touching the instance; the others are tested as they are and learn
+    // the box for the next time. Sleepers without a sprite or mask are tested by position, live.
+    static uint32_t spriteGeneration = 0;
+    std::vector<PackedInstance>& sleepers = InstanceList_Packed(&g_RunRoom->deactivatedInstances);
+    if (spriteGeneration != Sprite_Generation()) {
+        spriteGeneration = Sprite_Generation();
+        for (PackedInstance& e : sleepers) e.known = false;
+    }
+    for (PackedInstance& e : sleepers) {
+        if (e.known) {
+            const bool outside = r.x1 > e.right || e.left > r.x2 || r.y1 > e.bottom || e.top > r.y2;
+            if (outside == inside) continue;
+        }
+        CInstance* p = e.instance;
+        if (!p || p->marked || !p->deactivated) continue;
+        test(p);
+        if (!e.known && !p->bboxDirty && HasSpriteOrMask(p)) {
+            e = {p, static_cast<float>(p->bbox_left), static_cast<float>(p->bbox_top), static_cast<float>(p->bbox_right),
+                 static_cast<float>(p->bbox_bottom), true};
+        }
+    }
 }
 
 // --- rooms and game ---

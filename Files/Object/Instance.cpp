@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Object/Instance_Geometry.h"
 #include "Object/Object_Class.h"
@@ -14,12 +16,24 @@
 #include "Run/Run_Deferred.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
+#include "javascript/JS_Object.h"
 
 namespace {
 
 // The inclusive right or bottom edge from the exclusive one, without wrapping at the lowest value.
 int32_t InclusiveEdge(int32_t v) { return v == INT32_MIN ? v : v - 1; }
 
+// Script-object mode: every built-in variable that belongs to an instance becomes an own accessor
+// property over its getter and setter, so scripts reach x or sprite_index as members.
+void AddBuiltInAccessors(CInstance* instance) {
+    for (int i = 0, n = Variable_BuiltIn_Count(); i < n; ++i) {
+        const RVariableRoutine* v = Variable_BuiltIn_Entry(i);
+        if (Variable_IsBuiltInName(v->name)) continue;
+        instance->AddObjectProperty(
+            v->name, JS_CreateAccessor(reinterpret_cast<void*>(v->getter), reinterpret_cast<void*>(v->setter)),
+            JS_ATTR_ENUMERABLE);
+    }
+}
 }  // namespace
 
 // --- construction and destruction -------------------------------------------------------------------
@@ -49,6 +63,7 @@ CInstance::CInstance(float x_, float y_, int id_, int objectIndex, bool joinObje
     layerId = -1;
     ObjectTable_Register(this);
     objectKind = OBJECT_KIND_INSTANCE;
+    if (g_ScriptObjectsInUse) AddBuiltInAccessors(this);
     std::free(createdTrace);
     std::free(createdCallStack);
     createdTrace = createdCallStack = nullptr;
@@ -314,6 +329,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void Instance_NoteBoxChange(CInstance* instance) {
+    InstanceList_NoteBoxChange(instance);
     Object_NoteBoxChange(instance->objectDef, instance);
     if (instance->previousObjectDef != instance->objectDef) Object_NoteBoxChange(instance->previousObjectDef, instance);
 }

@@ -6,6 +6,7 @@
 //
 // Run-wide state kept here: the instance-id table (a CHash of 512 buckets from id to instance).
 #include <cstdint>
+#include <vector>
 
 #include "Code/Code_ObjectBase.h"
 #include "Object/Instance_Link.h"
@@ -165,6 +166,7 @@ public:
     CInstance* next = nullptr;
     CInstance* prev = nullptr;
     InstanceList* roomList = nullptr;  // the room list next and prev link into, or null
+    int32_t packedSlot = -1;           // its entry in the packed copy of a list (InstanceList_Packed)
     float depth = 0;
     float listDepth = 0;
     int32_t collisionPass = -1;
@@ -188,6 +190,21 @@ void InstanceList_Append(InstanceList* list, CInstance* instance);
 void InstanceList_Remove(InstanceList* list, CInstance* instance);
 // The same, then mode 1 deletes the instance and mode 2 releases its memory.
 void InstanceList_RemoveWith(InstanceList* list, CInstance* instance, int mode);
+
+// One list's instances in list order, packed for walks that look at many instances and touch few
+// (the sleeping instances a region activation tests). An entry holds the instance, null once it has
+// left the list, and a rectangle its user may fill and mark known; a change of the instance's box
+// (Instance_NoteBoxChange) marks it unknown again. Appends and removals keep the copy current;
+// any other change, or packing another list, makes it again at the next ask. The instance's
+// packedSlot is its entry's index, so sorting by it sorts by list order.
+struct PackedInstance {
+    CInstance* instance;
+    float left, top, right, bottom;
+    bool known;
+};
+std::vector<PackedInstance>& InstanceList_Packed(InstanceList* list);
+// Marks the instance's packed entry unknown (from Instance_NoteBoxChange).
+void InstanceList_NoteBoxChange(CInstance* instance);
 
 // Every instance of the current room (active or deactivated) and the carried persistent ones, by id.
 extern CHash<CInstance>* g_InstanceIdTable;

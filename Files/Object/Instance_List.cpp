@@ -26,6 +26,33 @@ void NoteTail(InstanceList* list, CInstance* instance) {
     else tails.insert(at, {instance->listDepth, instance});
 }
 
+// The packed copy of one list: current while `stamp` is that list's stamp.
+struct PackedList {
+    const InstanceList* list = nullptr;
+    uint64_t stamp = 0;
+    size_t gone = 0;  // null entries
+    std::vector<PackedInstance> entries;
+};
+PackedList g_packed;
+uint64_t g_listStamp = 0;
+
+bool PackedFollows(const InstanceList* list) { return g_packed.list == list && g_packed.stamp == list->stamp; }
+
+void PackedPush(CInstance* instance) {
+    instance->packedSlot = static_cast<int32_t>(g_packed.entries.size());
+    g_packed.entries.push_back({instance, 0, 0, 0, 0, false});
+}
+
+// Stamps the list's change; the copy follows it when it followed the list up to now and `follow`
+// can bring it up to date, and is dropped otherwise.
+template <typename Follow>
+void NoteChange(InstanceList* list, bool followed, Follow follow) {
+    list->stamp = ++g_listStamp;
+    if (!followed) return;
+    if (follow()) g_packed.stamp = list->stamp;
+    else g_packed.list = nullptr;
+}
+
 void LoseOrder(InstanceList* list) {
     list->depthOrdered = false;
     list->depthTails.clear();
@@ -52,6 +79,7 @@ void LinkAfter(InstanceList* list, CInstance* p, CInstance* instance) {
 }  // namespace
 
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    const bool followed = PackedFollows(list);
     const float depth = instance->depth;
     CInstance* p = list->last;
     if (list->depthOrdered && !std::isnan(depth)) {
@@ -64,14 +92,24 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
     }
     LinkAfter(list, p, instance);
     instance->listDepth = depth;
+    NoteChange(list, followed, [&] {
+        if (instance != list->last) return false;
+        PackedPush(instance);
+        return true;
+    });
     if (!list->depthOrdered) return;
     if (std::isnan(depth)) LoseOrder(list);
     else NoteTail(list, instance);
 }
 
 void InstanceList_Append(InstanceList* list, CInstance* instance) {
+    const bool followed = PackedFollows(list);
     CInstance* last = list->last;
     LinkAfter(list, last, instance);
+    NoteChange(list, followed, [&] {
+        PackedPush(instance);
+        return true;
+    });
     if (!list->depthOrdered) return;
     if (std::isnan(instance->listDepth) || (last && instance->listDepth < last->listDepth)) LoseOrder(list);
     else NoteTail(list, instance);
@@ -81,6 +119,13 @@ void InstanceList_Remove(InstanceList* list, CInstance* instance) {
     // An instance that is not linked into this list (another room's, say) is left alone: unlinking
     // it would corrupt both.
     if (instance->roomList != list) return;
+    NoteChange(list, PackedFollows(list), [&] {
+        const auto slot = static_cast<size_t>(instance->packedSlot);
+        if (slot >= g_packed.entries.size() || g_packed.entries[slot].instance != instance) return false;
+        g_packed.entries[slot].instance = nullptr;
+        ++g_packed.gone;
+        return true;
+    });
     if (list->depthOrdered) {
         DepthTails& tails = list->depthTails;
         const auto at = DeeperThan(tails, instance->listDepth);
@@ -107,6 +152,33 @@ void InstanceList_RemoveWith(InstanceList* list, CInstance* instance, int mode) 
     InstanceList_Remove(list, instance);
     if (mode == kDisposeDelete) delete instance;
     else if (mode == kDisposeFree) MemoryManager::Free(instance);
+}
+
+std::vector<PackedInstance>& InstanceList_Packed(InstanceList* list) {
+    std::vector<PackedInstance>& entries = g_packed.entries;
+    if (!PackedFollows(list)) {
+        entries.clear();
+        for (CInstance* p = list->first; p; p = p->next) PackedPush(p);
+        g_packed.list = list;
+        g_packed.stamp = list->stamp;
+        g_packed.gone = 0;
+    } else if (g_packed.gone > 64 && g_packed.gone * 2 > entries.size()) {
+        // Mostly holes: close them up, keeping what is known.
+        size_t kept = 0;
+        for (const PackedInstance& e : entries) {
+            if (!e.instance) continue;
+            e.instance->packedSlot = static_cast<int32_t>(kept);
+            entries[kept++] = e;
+        }
+        entries.resize(kept);
+        g_packed.gone = 0;
+    }
+    return g_packed.entries;
+}
+
+void InstanceList_NoteBoxChange(CInstance* instance) {
+    const auto slot = static_cast<size_t>(instance->packedSlot);
+    if (slot < g_packed.entries.size() && g_packed.entries[slot].instance == instance) g_packed.entries[slot].known = false;
 }
 
 CInstance* Instance_FindById(int id) {

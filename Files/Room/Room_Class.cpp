@@ -477,16 +477,28 @@ CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* lay
     return p;
 }
 
-void Room_ApplyActivation(CRoom* room) {
+void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count) {
     if (room == nullptr) return;
-    CInstance* next;
-    for (CInstance* p = room->deactivatedInstances.first; p; p = next) {
-        next = p->next;
-        if (p->deactivated) continue;
+    // The woken ones leave the sleeping list in its order. Only an instance whose flag changed can
+    // be awake there, so they are found among those rather than by a walk over every sleeper; the
+    // packed copy numbers the list in order.
+    static std::vector<CInstance*> woken;
+    woken.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        CInstance* p = changed[i];
+        if (p->roomList == &room->deactivatedInstances && !p->deactivated) woken.push_back(p);
+    }
+    if (woken.size() > 1) {
+        InstanceList_Packed(&room->deactivatedInstances);
+        std::sort(woken.begin(), woken.end(), [](const CInstance* a, const CInstance* b) { return a->packedSlot < b->packedSlot; });
+        woken.erase(std::unique(woken.begin(), woken.end()), woken.end());
+    }
+    for (CInstance* p : woken) {
         InstanceList_Remove(&room->deactivatedInstances, p);
         InstanceList_InsertByDepth(&room->activeInstances, p);
         Object_AddInstance(p->objectDef, p);
     }
+    CInstance* next;
     for (CInstance* p = room->activeInstances.first; p; p = next) {
         next = p->next;
         if (!p->deactivated) continue;

@@ -28,6 +28,9 @@ struct InstanceList {
     // walking back past every deeper instance.
     bool depthOrdered = true;
     std::vector<std::pair<float, CInstance*>> depthTails;
+    // Taken from a run-wide counter at every link change: the packed copy (InstanceList_Packed) is
+    // current while it saw the list's last change.
+    uint64_t stamp = 0;
 };
 
 struct RoomBackground {
@@ -166,7 +169,7 @@ void Room_SetInstanceFilter(RoomInstanceFilter filter);
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int object);
 CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int object);
 CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int object);
-void Room_ApplyActivation(CRoom* room);
+void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count);
 void Room_RemoveDestroyed(CRoom* room);
 void Room_DeleteInstance(CRoom* room, CInstance* instance);
 void Room_DeleteAllActive(CRoom* room);

@@ -32,7 +32,7 @@ void Run_ProcessDeferredLists() {
     ProfilerScope section(6, kProfUpdateActiveLists);
     CRoom* room = g_RunRoom;
     if (ActivationList && ActivationList->count > 0) {
-        Room_ApplyActivation(room);
+        Room_ApplyActivation(room, ActivationList->items, ActivationList->count);
         // Layer elements already followed the activation when it was set (CInstance::SetDeactivated).
         ActivationList->count = 0;
     }

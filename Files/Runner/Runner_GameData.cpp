@@ -1,6 +1,7 @@
 #include "Code/Code_Load.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Background/Background_Main.h"
 #include "Code/Code_Binding.h"
@@ -11,6 +12,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Extension/Extension_Main.h"
 #include "Font/Font_Main.h"
+#include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/Graphics_Load.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Object/Object_Main.h"
@@ -25,6 +27,7 @@
 #include "Runner/Runner_Functions.h"
 #include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
+#include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Sprite/Sprite_Registry.h"
 #include "javascript/JS_Main.h"
@@ -246,6 +249,24 @@ void EmptyRegistries() {
         GR_Camera_CreateDefault();
     }
 }
+// The registries in the order the script-object runtime lists their resources by name.
+const char* ShaderName(int index) {
+    const Shader* shader = Shader_Get(index);
+    return shader ? shader->name.c_str() : "";
+}
+const JSResourceKind kResourceKinds[] = {
+    {Object_GetCount, Object_Exists, Object_GetName},
+    {Sprite_GetCount, Sprite_Exists, Sprite_GetName},
+    {Sound_GetCount, Sound_Exists, Sound_GetName},
+    {Audio_GetNameCount, Audio_Exists, Audio_GetName},
+    {Background_GetCount, Background_Exists, Background_GetName},
+    {Path_GetCount, Path_Exists, Path_GetName},
+    {Font_GetCount, Font_Exists, Font_GetName},
+    {TimeLine_GetCount, TimeLine_Exists, TimeLine_GetName},
+    {Script_GetCount, Script_Exists, Script_GetName},
+    {Room_GetCount, Room_Exists, Room_GetName},
+    {Shader_Count, Shader_Exists, ShaderName},
+};
 }  // namespace
 
 void Code_LoadRelease() {
@@ -351,7 +372,10 @@ bool LoadGameData(uint8_t* block, size_t size) {
         dbg_output_csol->Output("Game file damaged: a chunk runs past the end of the file\n");
         return false;
     }
-    if (g_General.scriptObjects) JS_CreateResourceObject();
+    if (g_General.scriptObjects) {
+        JS_SetResourceKinds(kResourceKinds, static_cast<int>(std::size(kResourceKinds)));
+        JS_CreateResourceObject();
+    }
     CompiledModule_BindByName();
     return result;
 }

@@ -7,10 +7,12 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Script/Script_Main.h"
 
-CScript::CScript(const char* name) : m_pName(name) {}
+CScript::CScript(const char* name) : m_pName(name) { ++g_ScriptGeneration; }
 
 CScript::~CScript() {
+    ++g_ScriptGeneration;
     delete m_pCode;
     MemoryManager::Free(m_pText);
 }
@@ -21,6 +23,7 @@ bool CScript::Load(const DataView& block, size_t entryOffset) {
     const char* name = block.String(nameRef);
     if (nameRef != 0 && name == nullptr) return false;
     m_pName = name;
+    ++g_ScriptGeneration;
     delete m_pCode;
     m_pCode = nullptr;
     MemoryManager::Free(m_pText);
@@ -46,6 +49,7 @@ bool CScript::Prepare() {
         return m_pCompiled != nullptr;
     }
     if (!g_GameCode.hasCode) return false;
+    ++g_ScriptGeneration;
     delete m_pCode;
     m_pCode = new CCode(m_codeIndex, 0);
     return true;

@@ -18,6 +18,8 @@
 #include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
 
+unsigned g_ScriptGeneration = 1;
+
 namespace {
 CScript** g_scripts = nullptr;
 int g_count = 0;
@@ -26,6 +28,7 @@ int g_count = 0;
 void Script_Init() { Script_Free(); }
 
 void Script_Free() {
+    ++g_ScriptGeneration;
     for (int i = 0; i < g_count; ++i) Script_Delete(g_scripts[i]);
     MemoryManager::Free(g_scripts);
     g_scripts = nullptr;

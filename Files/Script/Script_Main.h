@@ -19,6 +19,9 @@ bool Script_Load(const DataView& block, size_t offset, size_t length);
 
 int Script_GetCount();
 CScript* Script_Find(int index);         // null when out of range or empty
+// Changes whenever a script is made, loaded, prepared or freed, so what a caller resolved from a
+// script index (its code object) holds while the count is the same.
+extern unsigned g_ScriptGeneration;
 bool Script_Exists(int index);
 const char* Script_GetName(int index);   // "<undefined>" for an empty or out-of-range index
 // The index of the last script (searching from the highest index down) with that name, or -1.

@@ -25,11 +25,14 @@ CResourceTable<CSprite> g_sprites(__FILE__, __LINE__);
 // Keys point at the registry's name copies. The map finds candidates by hash; names are compared
 // here, so a colliding name never answers for another.
 NameMap* g_names = nullptr;
+// Advances whenever a slot may have started or stopped holding a sprite.
+uint32_t g_generation = 0;
 
 void Destroy(CSprite* sprite) { delete sprite; }
 
 // Writes index and name into the stored sprite and enters a named slot into the map.
 void Register(int32_t index) {
+    ++g_generation;
     CSprite* sprite = g_sprites.records[index];
     if (sprite == nullptr) return;
     sprite->index = index;
@@ -62,18 +65,22 @@ void Sprite_Init() {
 }
 
 void Sprite_Free() {
+    ++g_generation;
     g_sprites.Free(Destroy);
     delete g_names;
     g_names = nullptr;
 }
 
 int Sprite_AddRecord(CSprite* sprite) {
+    ++g_generation;
     const int index = g_sprites.Append(sprite, nullptr);
     if (sprite != nullptr) sprite->index = index;
     return index;
 }
 
 int Sprite_GetCount() { return g_sprites.count; }
+
+uint32_t Sprite_Generation() { return g_generation; }
 
 CSprite* Sprite_Find(int index) { return g_sprites.Find(index); }
 
@@ -175,6 +182,7 @@ bool Sprite_Delete(int index) {
     if (!g_sprites.Exists(index)) return false;
     GR_Draw_Flush();  // queued drawing may still use the sprite's textures
     Sprite_RemoveNameEntry(index);
+    ++g_generation;
     return g_sprites.Clear(index, [](CSprite* s) {
         s->Reset();
         delete s;

@@ -20,6 +20,8 @@ int Sprite_AddRecord(CSprite* sprite);
 int Sprite_GetCount();               // slots, empty ones included
 CSprite* Sprite_Find(int index);     // null when out of range or empty
 bool Sprite_Exists(int index);
+// Changes whenever Sprite_Exists may have changed its answer for some index.
+uint32_t Sprite_Generation();
 const char* Sprite_GetName(int index);   // "<undefined>" when there is no such sprite
 // The index the name map holds for exactly this name (the lowest live one when several sprites
 // share it), or -1.

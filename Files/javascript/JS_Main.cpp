@@ -1,8 +1,16 @@
 #include "javascript/JS_Main.h"
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include "Code/Code_Array.h"
+#include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_GC.h"
+#include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_Variable.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Array.h"
@@ -12,6 +20,7 @@
 #include "javascript/JS_Date.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Function.h"
+#include "javascript/JS_Global.h"
 #include "javascript/JS_Iterator.h"
 #include "javascript/JS_Json.h"
 #include "javascript/JS_Math.h"
@@ -54,18 +63,87 @@ void JS_NewQVLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 }  // namespace
 
+ZKObjectBase* g_JSQVObject = nullptr;
+
+namespace {
+std::vector<JSResourceKind> g_resourceKinds;
+
+void UseDefaultHooks(ZKObjectBase* object) {
+    object->prototype = g_JSObjectPrototype;
+    object->flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->className = "Object";
+    object->getOwnProperty = JS_GetOwnPropertyDefault;
+    object->deleteProperty = JS_DeletePropertyDefault;
+    object->defineOwnProperty = JS_DefineOwnPropertyDefault;
+}
+}  // namespace
+
 void JS_InitPrototypes() {
     // Function.prototype first: every native function made afterwards takes it as its prototype.
     JS_Function_Init();
+    JS_InitGlobalObject();
     JS_Object_Init();
     JS_Array_Init();
     JS_String_Init();
     JS_Math_Init();
+    JS_InitBoolean();
     JS_InitErrors();
     JS_Number_Init();
     JS_Date_Init();
     JS_RegExp_Init();
     JS_JSON_Init();
+}
+
+void JS_InitGlobalObject() {
+    ZKObjectBase* global = g_pGlobal;
+    if (!global) return;
+    RValue undefined = RValue_MakeUndefined();
+    global->AddProperty("undefined", &undefined, 0);
+    global->AddRealProperty("NaN", NAN, 0);
+    global->AddRealProperty("Infinity", INFINITY, 0);
+    static const struct {
+        const char* name;
+        JSNativeFunctionPtr function;
+    } kGlobalFunctions[] = {
+        {"isNaN", JS_IsNaN},
+        {"isFinite", JS_IsFinite},
+        {"parseInt", JS_ParseInt},
+        {"parseFloat", JS_ParseFloat},
+        {"decodeURI", JS_Unimplemented},
+        {"decodeURIComponent", JS_Unimplemented},
+        {"encodeURI", JS_Unimplemented},
+        {"encodeURIComponent", JS_Unimplemented},
+    };
+    for (const auto& f : kGlobalFunctions)
+        JS_AddMethod(global, f.name, f.function, 0, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
+    // Object.prototype does not exist yet: both objects keep a null prototype.
+    UseDefaultHooks(global);
+
+    RValue qvValue;
+    ZKObjectBase* qv = RValue_NewObject(&qvValue);
+    UseDefaultHooks(qv);
+    g_JSQVObject = qv;
+    for (int i = 0, n = Function_Count(); i < n; ++i) {
+        const FunctionEntry* entry = Function_Entry(i);
+        qv->AddObjectProperty(entry->name, JS_CreateNativeFunction(entry->function, entry->argc, false),
+                              JS_ATTR_ENUMERABLE);
+    }
+    // A copy taken now: the game's own constants come later and are not on qv.
+    for (int32_t i = 0, n = Code_Constant_Count(); i < n; ++i) {
+        const char* name = Code_Constant_NameAt(i);
+        if (std::strcmp(name, "global") != 0) qv->AddProperty(name, Code_Constant_ValueAt(i), JS_ATTR_ENUMERABLE);
+    }
+    for (int i = 0, n = Variable_BuiltIn_Count(); i < n; ++i) {
+        const RVariableRoutine* v = Variable_BuiltIn_Entry(i);
+        if (!Variable_IsBuiltInName(v->name)) continue;
+        qv->AddObjectProperty(v->name,
+                              JS_CreateAccessor(reinterpret_cast<void*>(v->getter), reinterpret_cast<void*>(v->setter)),
+                              JS_ATTR_ENUMERABLE);
+    }
+    global->AddObjectProperty("qv", qv, JS_ATTR_ENUMERABLE);
+    global->AddObjectProperty("global", global, JS_ATTR_ENUMERABLE);
+    global->scopeLink = qv;
+    qv->scopeLink = nullptr;
 }
 
 void JS_ForgetPrototypes() {
@@ -77,10 +155,22 @@ void JS_ForgetPrototypes() {
     g_JSBooleanPrototype = nullptr;
     g_JSDatePrototype = nullptr;
     g_JSRegExpPrototype = nullptr;
+    g_JSQVObject = nullptr;
     JS_ForgetErrorPrototypes();
 }
 
-void JS_CreateResourceObject() {}
+void JS_SetResourceKinds(const JSResourceKind* kinds, int count) { g_resourceKinds.assign(kinds, kinds + count); }
+
+void JS_CreateResourceObject() {
+    if (!g_pGlobal) return;
+    RValue value;
+    ZKObjectBase* resources = JS_NewPlainObject(&value);
+    for (const JSResourceKind& kind : g_resourceKinds) {
+        for (int i = 0, n = kind.count(); i < n; ++i)
+            if (kind.exists(i)) resources->AddRealProperty(kind.name(i), i, JS_ATTR_ENUMERABLE);
+    }
+    g_pGlobal->AddObjectProperty("resource", resources, JS_ATTR_ENUMERABLE);
+}
 
 void Function_JS_Init() {
     // The table's names, counts and order are read by the debugger's name list: they are fixed.

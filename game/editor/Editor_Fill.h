@@ -11,4 +11,8 @@ enum class Fill { Place, Erase };
 // Runs on the cursor (`self`), from its cell, with its selection and `current_map`.
 void FloodFill(CInstance* self, CInstance* other, Fill variant);
 
+// The same fill spread by `obj_editor_fill_tool` instances walked with `with`: the same calls in the
+// same order, much slower on long sections. Kept to check the fill against.
+void FloodFillWithMarkers(CInstance* self, CInstance* other, Fill variant);
+
 }  // namespace editor

@@ -130,6 +130,7 @@ struct Reader {
             b.at = at;
             Pair(t, "size", &b.width, &b.height);
             b.tileSheet = Get<bool>(t, "tile_sheet", false);
+            b.grid = Get<int>(t, "grid", 0);
         });
         Each(file, root, Kind::Sound, [&](const std::string& name, const toml::table& t, const SourcePos& at) {
             SoundRec& s = c.sounds[c.Index(Kind::Sound, name)];
@@ -608,7 +609,7 @@ Catalogue LoadCatalogue(const LoadOptions& options) {
         if (fs::exists(path)) r.ReadToml(path, "game/" + folder + "/resources.toml", false);
     }
     for (const std::string& overlay : options.overlays) {
-        // Test-only objects take no ledger index: they are appended after the game's.
+        // Test-only objects and rooms take no ledger index: they are appended after the game's.
         bool ok;
         std::string text = ReadFile(overlay, &ok);
         if (!ok) {
@@ -630,6 +631,24 @@ Catalogue LoadCatalogue(const LoadOptions& options) {
                     c.indexOf[K(Kind::Object)][name] = index;
                     c.objects.emplace_back();
                     c.objects.back().name = name;
+                }
+            }
+            // Test rooms likewise, after the game's rooms and outside the room order.
+            if (const toml::array* rooms = root["room"].as_array()) {
+                for (const toml::node& rn : *rooms) {
+                    const toml::table* t = rn.as_table();
+                    if (!t) continue;
+                    const std::string name = (*t)["name"].value_or(std::string());
+                    if (c.Index(Kind::Room, name) >= 0) {
+                        r.Error(r.Pos(overlay, rn), "test room " + name + " takes a game room's name");
+                        continue;
+                    }
+                    const int index = static_cast<int>(c.rooms.size());
+                    c.ledger[K(Kind::Room)].push_back(name);
+                    c.ledgerLine[K(Kind::Room)].push_back(0);
+                    c.indexOf[K(Kind::Room)][name] = index;
+                    c.rooms.emplace_back();
+                    c.rooms.back().name = name;
                 }
             }
             r.ReadResources(overlay, root);

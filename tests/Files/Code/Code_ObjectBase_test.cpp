@@ -416,3 +416,42 @@ TEST_F(ObjectBase, GlobalObjectIsGenerationThreeAndReleasedWithTheRunWideState) 
 }
 
 }  // namespace
+
+// A freed fixed array keeps its storage in the pool (its values released), and the next fixed array
+// that fits takes it back initialised: a call's locals cost no allocation. Larger or keyed objects
+// and big arrays get or keep no stale storage.
+TEST_F(ObjectBase, PooledFixedArraysKeepTheirStorageForTheNextThatFits) {
+    ZKObjectBase* a = ZKObjectBase_New(3, VALUE_UNSET, true);
+    RValue* storage = a->slots;
+    RValue text;
+    RValue_CreateString(&text, "held");
+    RefString* record = text.pRefString;
+    ++record->m_refCount;   // the test keeps one to watch
+    a->slots[1] = text;
+    a->slots[2] = RValue_MakeReal(7);
+    ZKObjectBase::Free(a);
+    EXPECT_EQ(record->m_refCount, 1);   // released on the way into the pool
+    EXPECT_EQ(g_FreeObjectPool, a);
+    EXPECT_EQ(a->slots, storage);
+
+    ZKObjectBase* b = ZKObjectBase_New(2, VALUE_UNDEFINED, true);
+    ASSERT_EQ(b, a);
+    EXPECT_EQ(b->slots, storage);
+    EXPECT_EQ(b->FixedSlotCount(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(b->slots[i].kind, VALUE_UNDEFINED) << i;
+    ZKObjectBase::Free(b);
+
+    // Five do not fit in three: the storage grows (ASan sees every slot written and read).
+    ZKObjectBase* c = ZKObjectBase_New(5, VALUE_UNSET, true);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->slots[i].kind, VALUE_UNSET) << i;
+    ZKObjectBase::Free(c);
+    // A keyed object gives the kept storage up.
+    ZKObjectBase* d = NewPlain();
+    EXPECT_EQ(d->slots, nullptr);
+    ZKObjectBase::Free(d);
+    // A big array's storage is not kept.
+    ZKObjectBase* big = ZKObjectBase_New(1000, VALUE_UNSET, true);
+    ZKObjectBase::Free(big);
+    EXPECT_EQ(big->slots, nullptr);
+    RefString_Release(record);
+}

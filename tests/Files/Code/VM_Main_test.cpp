@@ -376,6 +376,83 @@ TEST_F(VmTest, ScriptCallsInPlaceReleaseArgumentsLocalsAndKeepTheirCallersPlace)
     RValue_Free(&s);
 }
 
+// A call site keeps the callee it resolved only while the scripts stay as they were: a script
+// prepared again (a new code object, the old one and its tables freed) is the one the next call
+// from the same site enters.
+TEST_F(VmTest, ACallSiteEntersTheCodeOfAScriptPreparedAgain) {
+    auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 1\npush.i.e 5\nconv.i.v\ncall.i 100000 1\n"
+                                "add.v.v\nret.v"},
+                       {"twice", "push.v args 0\npop.v.v local 100000\npush.v local 100000\npush.v local 100000\n"
+                                 "add.v.v\nret.v", 1}},
+                      {1});
+    EXPECT_EQ(RunNumber(codes[0]), 18.0);
+    CScript* script = Script_Find(0);
+    ASSERT_NE(script, nullptr);
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_TRUE(script->Prepare());
+        EXPECT_EQ(RunNumber(codes[0]), 18.0) << again;
+    }
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
+// Calls entered in place (arguments, fresh locals stored into by the fused forms, records taken
+// down on return) give what the debugger's loop gives, which runs every call and store through its
+// handler: the same result bits or the same error.
+TEST_F(VmTest, ScriptCallsWithArgumentsAndLocalsRunAlikeInBothLoops) {
+    const char* const kCallee =  // x = a * b; y = x + c; return y - a
+        "push.v args 0\npush.v args 1\nmul.v.v\npop.v.v local 100000\npush.v local 100000\npush.v args 2\n"
+        "add.v.v\npop.v.v local 100001\npush.v local 100001\npush.v args 0\nsub.v.v\nret.v";
+    struct Case {
+        const char* main;
+        const char* callee;
+        uint16_t calleeLocals;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"push.d 3\nconv.d.v\npush.i.e 2\nconv.i.v\npush.d 7.5\nconv.d.v\ncall.i 100000 3\nret.v", kCallee, 2, false},
+        // Called twice: the second call's locals come from the pool, unset again.
+        {"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\npush.d 3\nconv.d.v\ncall.i 100000 3\n"
+         "push.d 4\nconv.d.v\npush.d 5\nconv.d.v\npush.d 6\nconv.d.v\ncall.i 100000 3\nadd.v.v\nret.v",
+         kCallee, 2, false},
+        // A local read before any store.
+        {"push.d 1\nconv.d.v\ncall.i 100000 1\nret.v", "push.v local 100001\nret.v", 2, true},
+        {"push.d 1\nconv.d.v\ncall.i 100000 1\nret.v",
+         "push.v args 0\npop.v.v local 100000\npush.v local 100001\npush.v local 100000\nadd.v.v\nret.v", 2, true},
+        // Recursion forty deep, a local each level: s(n) = n < 1 ? 0 : n + s(n - 1).
+        {"push.d 40\nconv.d.v\ncall.i 100000 1\nret.v",
+         "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.d 0\nconv.d.v\nret.v\n"
+         "rec:\npush.v args 0\npop.v.v local 100000\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n"
+         "push.v local 100000\nadd.v.v\nret.v",
+         1, false},
+        // More arguments than the callee reads, none of its own locals, and a call off the end.
+        {"push.d 8\nconv.d.v\npush.d 9\nconv.d.v\ncall.i 100000 2\nret.v", "push.v args 1\nret.v", 0, false},
+        {"push.d 8\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 0\npopz.v", 0, false},
+        // A script index past the table.
+        {"push.d 8\nconv.d.v\ncall.i 100005 1\nret.v", "push.v args 0\nret.v", 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.main) + " / " + k.callee);
+        uint64_t bits[2] = {};
+        uint32_t kind[2] = {};
+        std::string error[2];
+        for (bool attached : {false, true}) {
+            auto codes = Load({{"main", k.main}, {"callee", k.callee, k.calleeLocals}}, {1});
+            Debug_VMSetAttached(attached);
+            RValue r = RValue_MakeReal(-1);
+            error[attached] = ErrorOf(codes[0], nullptr, &r);
+            Debug_VMSetAttached(false);
+            kind[attached] = RValue_Kind(&r);
+            bits[attached] = r.v64;
+            RValue_Free(&r);
+        }
+        EXPECT_EQ(error[0].empty(), !k.fails) << error[0];
+        EXPECT_EQ(error[0], error[1]);
+        EXPECT_EQ(kind[0], kind[1]);
+        EXPECT_EQ(bits[0], bits[1]);
+    }
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
 TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
     struct Case {
         const char* body;

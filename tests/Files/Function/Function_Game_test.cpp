@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "Run/Run_Deferred.h"
 #include "Run/Run_GameSave.h"
 #include "Runner/Runner_StartUp.h"
+#include "Room/Room_Class.h"
 #include "Run/Run_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Random.h"
@@ -325,6 +327,157 @@ TEST_F(GameWorld, ActivationByRegionObjectAndAll) {
     EXPECT_TRUE(bare->deactivated);
     Run("instance_activate_region", {N(70), N(70), N(10), N(10), RValue_MakeBool(true)});
     EXPECT_FALSE(bare->deactivated);
+}
+
+// Sleepers are tested through a packed copy of the deactivated list and woken from the activation
+// list; a plain model (the walks over both lists the run used to make) decides which instances a
+// region activation wakes, in which order, and where each one lands in the room's lists. Sleepers
+// move, lose their sprite, leave and arrive between the activations, which the copy must follow.
+TEST_F(GameWorld, RegionActivationAndWakingFollowAPlainWalkOfEverySleeper) {
+    Scene();
+    // A box away from the position, so that box and position tests disagree.
+    const int second = Sprite_AddRecord(NewBoxSprite(64, 64, 80, 80));
+    struct Model {
+        std::vector<CInstance*> active, asleep;
+    } m;
+    auto ids = [](const InstanceList& list) {
+        std::vector<int> out;
+        for (CInstance* p = list.first; p; p = p->next) out.push_back(p->id);
+        return out;
+    };
+    auto idsOf = [](const std::vector<CInstance*>& list) {
+        std::vector<int> out;
+        for (CInstance* p : list) out.push_back(p->id);
+        return out;
+    };
+    auto insertByDepth = [](std::vector<CInstance*>& list, CInstance* p) {
+        size_t at = list.size();
+        while (at > 0 && list[at - 1]->listDepth > p->depth) --at;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), p);
+    };
+    auto erase = [](std::vector<CInstance*>& list, CInstance* p) {
+        list.erase(std::find(list.begin(), list.end(), p));
+    };
+    std::mt19937 rng(57);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto place = [&] {
+        CInstance* p = At(pick(3), static_cast<float>(pick(400)), static_cast<float>(pick(400)));
+        InstanceList_Remove(&g_RunRoom->activeInstances, p);
+        p->depth = static_cast<float>(pick(3));
+        InstanceList_InsertByDepth(&g_RunRoom->activeInstances, p);
+        insertByDepth(m.active, p);
+    };
+    for (int k = 0; k < 60; ++k) place();
+    auto all = [&] {
+        std::vector<CInstance*> out = m.active;
+        out.insert(out.end(), m.asleep.begin(), m.asleep.end());
+        return out;
+    };
+    ActivationList->count = 0;
+    for (int op = 0; op < 3000; ++op) {
+        SCOPED_TRACE("op " + std::to_string(op));
+        std::vector<CInstance*> everyone = all();
+        CInstance* someone = everyone[static_cast<size_t>(pick(static_cast<int>(everyone.size())))];
+        switch (pick(9)) {
+            case 0:
+            case 1: {
+                const float x = static_cast<float>(pick(400)) - 50, y = static_cast<float>(pick(400)) - 50;
+                const float w = static_cast<float>(pick(200)), h = static_cast<float>(pick(200));
+                const bool inside = pick(4) != 0;
+                // The model: every deactivated instance, the active list's first, tested live.
+                std::vector<int> expected;
+                for (CInstance* p : everyone) {
+                    if (p->marked || !p->deactivated) continue;
+                    const bool hasBox = Sprite_Exists(p->sprite_index) || Sprite_Exists(p->mask_index);
+                    if (hasBox && p->bboxDirty) p->ComputeBoundingBox(true);
+                    const bool outside = hasBox ? x > p->bbox_right || p->bbox_left > x + w || y > p->bbox_bottom || p->bbox_top > y + h
+                                                : x > p->x || p->x > x + w || y > p->y || p->y > y + h;
+                    if (outside != inside) expected.push_back(p->id);
+                }
+                const int before = ActivationList->count;
+                Run("instance_activate_region", {N(x), N(y), N(w), N(h), RValue_MakeBool(inside)});
+                std::vector<int> woken;
+                for (int32_t i = before; i < ActivationList->count; ++i) woken.push_back(ActivationList->items[i]->id);
+                ASSERT_EQ(woken, expected);
+                break;
+            }
+            case 2:
+                Run("instance_deactivate_object", {N(pick(2) ? someone->id : pick(3))});
+                break;
+            case 3:
+                Run("instance_deactivate_region", {N(pick(400)), N(pick(400)), N(pick(150)), N(pick(150)), RValue_MakeBool(pick(2)),
+                                                   RValue_MakeBool(false)});
+                break;
+            case 4:
+                if (pick(8) == 0) Run("instance_activate_all", {});
+                else Run("instance_activate_object", {N(someone->id)});
+                break;
+            case 5:
+                // A sleeper (or not) moves; its box is made now or left for the next test.
+                someone->SetPosition(static_cast<float>(pick(400)), static_cast<float>(pick(400)));
+                if (pick(2)) someone->ComputeBoundingBox(true);
+                break;
+            case 6:
+                if (pick(3) == 0) {
+                    someone->SetSpriteIndex(-1);
+                    someone->SetMaskIndex(-1);
+                } else {
+                    someone->SetSpriteIndex(pick(2) ? second : Object_Lookup(0)->spriteIndex);
+                }
+                break;
+            case 7:
+                if (pick(4) == 0 && everyone.size() > 20) {
+                    erase(someone->roomList == &g_RunRoom->activeInstances ? m.active : m.asleep, someone);
+                    Room_DeleteInstance(g_RunRoom, someone);
+                } else if (pick(3) == 0) {
+                    place();
+                } else if (someone->roomList == &g_RunRoom->activeInstances && !someone->deactivated) {
+                    // Put to sleep by depth rather than at the end, as some callers do.
+                    erase(m.active, someone);
+                    InstanceList_Remove(&g_RunRoom->activeInstances, someone);
+                    insertByDepth(m.asleep, someone);
+                    InstanceList_InsertByDepth(&g_RunRoom->deactivatedInstances, someone);
+                    Object_RemoveInstance(someone->objectDef, someone);
+                    someone->SetDeactivated(true);
+                }
+                break;
+            default: {
+                // The model of the list moves: the woken ones by a walk of the sleeping list, then
+                // the sleeping ones by a walk of the active list.
+                for (CInstance* p : std::vector<CInstance*>(m.asleep)) {
+                    if (p->deactivated) continue;
+                    erase(m.asleep, p);
+                    insertByDepth(m.active, p);
+                }
+                for (CInstance* p : std::vector<CInstance*>(m.active)) {
+                    if (!p->deactivated) continue;
+                    erase(m.active, p);
+                    m.asleep.push_back(p);
+                }
+                Run_ProcessDeferredLists();
+                ASSERT_EQ(ids(g_RunRoom->activeInstances), idsOf(m.active));
+                ASSERT_EQ(ids(g_RunRoom->deactivatedInstances), idsOf(m.asleep));
+                break;
+            }
+        }
+    }
+}
+
+// A sleeper whose sprite is deleted is tested by its position from then on, though its box was
+// known while it slept.
+TEST_F(GameWorld, RegionActivationSeesASleepersSpriteGo) {
+    Scene();
+    const int away = Sprite_AddRecord(NewBoxSprite(16, 16, 100, 100));
+    CInstance* p = At(1, 200, 200);
+    p->SetSpriteIndex(away);   // box 100 .. 115
+    Run("instance_deactivate_object", {N(p->id)});
+    Run_ProcessDeferredLists();
+    ASSERT_EQ(p->roomList, &g_RunRoom->deactivatedInstances);
+    Run("instance_activate_region", {N(190), N(190), N(20), N(20), RValue_MakeBool(true)});
+    EXPECT_TRUE(p->deactivated) << "its box is away from the region";
+    ASSERT_TRUE(Sprite_Delete(away));
+    Run("instance_activate_region", {N(190), N(190), N(20), N(20), RValue_MakeBool(true)});
+    EXPECT_FALSE(p->deactivated) << "its position is in the region";
 }
 
 TEST_F(GameWorld, DeactivateRegionSpecialHonoursKeepAndRemoveLists) {

@@ -3,59 +3,15 @@
 // as a picture for a person to judge. Coarse check against the same view once the window is closed:
 // the window's 52-pixel frame changes the pixels it covers, and the rest of its 172-pixel sprite is
 // clear, so the rows below it are the same.
-#include <png.h>
-
-#include <filesystem>
-
-#include "EditorRig.h"
+#include "EditorShot.h"
 #include "GameArt.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
 
 namespace {
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    // The pixel under view point (x, y).
-    uint32_t At(int x, int y) const {
-        return px[static_cast<size_t>(y * h / 216) * w + static_cast<size_t>(x * w / 384)];
-    }
-};
-
-Shot Take() {
-    Shot s;
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    EXPECT_NE(back, nullptr);
-    if (!back) return s;
-    s.w = back->width;
-    s.h = back->height;
-    s.px.resize(static_cast<size_t>(s.w) * s.h);
-    EXPECT_TRUE(g_D3D.device->download(back, 0, 0, s.w, s.h, s.px.data()));
-    for (uint32_t& p : s.px) p |= 0xFF000000u;
-    return s;
-}
-
-void Keep(const Shot& s, const char* name) {
-    std::filesystem::create_directories(ZK_EDITOR_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(s.w);
-    image.height = static_cast<png_uint_32>(s.h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_EDITOR_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, s.px.data(), 0, nullptr)) << path;
-}
-
-class EditorPicture : public editortest::EditorTest {
-public:
-    EditorPicture() : EditorTest(OpenGl()) {}
-    static gamerig::Options OpenGl() {
-        gamerig::Options o{CompiledModule_Describe};
-        o.opengl = true;
-        return o;
-    }
-};
+using editortest::EditorPicture;
+using editortest::Keep;
+using editortest::Shot;
+using editortest::Take;
 
 TEST_F(EditorPicture, TheToolbarAndAPlainWindowOverANewLevel) {
     Level();
@@ -83,11 +39,14 @@ TEST_F(EditorPicture, TheToolbarAndAPlainWindowOverANewLevel) {
         for (int x = 10; x <= 373; ++x, ++total) differ += open.At(x, y) != closed.At(x, y);
     EXPECT_GT(differ, total * 9 / 10) << "the frame, the strip and the title cover the window's top";
     for (int y = 88; y <= 207; ++y)
-        for (int x = 0; x < 384; ++x)
+        for (int x = 0; x < 384; ++x) {
+            // The pointer's cell is highlighted only while no window is open.
+            if (x >= 288 && x < 304 && y >= 144 && y < 160) continue;
             if (open.At(x, y) != closed.At(x, y)) {
                 ADD_FAILURE() << "view (" << x << ", " << y << ") differs below the window's frame";
                 return;
             }
+        }
 }
 
 // A small section with tiles and placed things of every kind of look, the pointer resting on a
@@ -108,6 +67,8 @@ TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
     Level(gamerig::LevelText({s}));
     rig.MovePointer(300, 180);
     Open();
+    // Without the grid, whose lines lie over the cells' left and top edges.
+    rig.Set(Ed(), "grid", 0);
     ToStep(3);
     const Shot away = Take();
     // The pointer on the message's cell (1, 4).
@@ -190,6 +151,7 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
     rig.Set(c, "mtt_y", 2);
     rig.Set(c, "current_map", SubMap("TILES"));
     rig.MovePointer(12 * 16 + 8, 7 * 16 + 8);
+    rig.Set(Ed(), "grid", 0);
     rig.Step(2);
     const Shot block = Take();
     Keep(block, "editor_tile_block.png");
@@ -199,8 +161,8 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
     for (int dy = 0; dy < 32; ++dy)
         for (int dx = 0; dx < 48; ++dx) {
             const int x = 192 + dx, y = 112 + dy;
-            // The pointer's own sprite stands over the block at the pointer.
-            if (x >= 200 && x < 216 && y >= 120 && y < 135) continue;
+            // The pointer's cell is highlighted over the block, and the pointer stands on it.
+            if (x >= 192 && x < 216 && y >= 112 && y < 135) continue;
             const uint32_t art = sheet.pixels[static_cast<size_t>(48 + dy) * sheet.width + 32 + dx];
             if ((art >> 24) != 0xFF) continue;
             EXPECT_EQ(block.At(x, y), art) << "view (" << x << ", " << y << ")";
@@ -211,13 +173,18 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
 
     // The pointer back over the strip: the block is not drawn.
     rig.MovePointer(200, 20);
+    rig.Set(Ed(), "grid", 1);
     rig.Step(2);
     const Shot strip = Take();
     ASSERT_EQ(strip.px.size(), bare.px.size());
-    for (size_t i = 0; i < strip.px.size(); ++i)
-        if (strip.px[i] != bare.px[i]) {
-            ADD_FAILURE() << "pixel " << i << " differs from the picture without a cursor";
-            break;
+    // Except the pointer, tinted while a cursor exists.
+    for (int y = 0; y < 216; ++y)
+        for (int x = 0; x < 384; ++x) {
+            if (x >= 200 && x < 216 && y >= 20 && y < 35) continue;
+            if (strip.At(x, y) != bare.At(x, y)) {
+                ADD_FAILURE() << "view (" << x << ", " << y << ") differs from the picture without a cursor";
+                return;
+            }
         }
 }
 

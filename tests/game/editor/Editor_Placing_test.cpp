@@ -409,7 +409,8 @@ TEST_F(Placing, TheRightButtonWithACursorTakesOnlyItsKindOneCellPerStep) {
 }
 
 TEST_F(Placing, ShiftWithATileBlockLeavesTheCellsToTheFloodFill) {
-    OpenOn();
+    OpenOn("{\"MAIN\":{\"WIDTH\":10,\"HEIGHT\":8,\"MUSIC\":\"NONE\",\"BACKGROUND\":\"CLASSIC\",\"TILES\":{},"
+           "\"TILES_BG\":{},\"OBJECTS\":{},\"MODIFIERS\":{},\"MARKERS\":{}}}");
     kit::Call(B::ds_map_add, Ed(), Ed(), SubMap("TILES"), "4,4", "1,1");
     builtin::Number("tile_add", {N(R::bg_tiles), N(16), N(16), N(16), N(16), N(64), N(64), N(9)});
     Tiles(0, 0, 2, 2);
@@ -417,12 +418,15 @@ TEST_F(Placing, ShiftWithATileBlockLeavesTheCellsToTheFloodFill) {
     rig.Press(16);
     PointAt(6, 6);
     int t = Hold(1);
-    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick"}) << "the sound before the fill";
-    EXPECT_EQ(Entries("TILES"), 1) << "the stamp does not run";
+    EXPECT_EQ(SoundsAt(t), (std::vector<std::string>{"play snd_kick", "play snd_magic"})) << "the sound before the fill";
+    EXPECT_EQ(Entry("TILES", "7,7"), "0,0") << "the stamp does not run: the fill lays the top-left cell only";
+    EXPECT_EQ(Entries("TILES"), 80);
     PointAt(4, 4);
     t = Hold(2);
-    EXPECT_EQ(SoundsAt(t), std::vector<std::string>{"play snd_kick2"});
-    EXPECT_EQ(Entry("TILES", "4,4"), "1,1") << "the fill deletes the cursor's own entry, not the event";
+    EXPECT_EQ(SoundsAt(t), (std::vector<std::string>{"play snd_kick2", "play snd_magic"}));
+    EXPECT_EQ(Entry("TILES", "4,4"), "<none>") << "the fill deletes the cursor's own entry";
+    EXPECT_EQ(Entries("TILES"), 79);
+    EXPECT_LT(TileAt(9, 64, 64), 0);
     rig.Release(16);
     rig.Step();
 }

@@ -1,6 +1,6 @@
-// The palette windows until they have events of their own: each opens from the toolbar as a plain
-// window of the base (its frame, title and close button) and closes with its buttons; the fixed
-// button keeps the button's Create and end step and draws at its own room position.
+// The palette windows: each opens from the toolbar as a window of the base (its frame, title and
+// close button) and closes with its buttons; the fixed button keeps the button's Create and end step
+// and draws at its own room position.
 #include "EditorRig.h"
 
 namespace {
@@ -12,10 +12,12 @@ TEST_F(EditorTest, EachPaletteOpensAsATitledWindowWithItsCloseButtonAndClosesWit
         int tool;
         int object;
         const char* title;
+        int frame, tabs;
+        size_t buttons;   // the close button, the tabs and the entries shown
     };
-    const Palette palettes[] = {{0, R::obj_ewindow_control, "CONTROL"}, {1, R::obj_ewindow_tile, "TILES"},
-                                {2, R::obj_ewindow_item, "ITEM"},       {3, R::obj_ewindow_block, "BLOCK"},
-                                {4, R::obj_ewindow_enemy, "ENEMY"}};
+    const Palette palettes[] = {{0, R::obj_ewindow_control, "CONTROL", 0, 0, 9}, {1, R::obj_ewindow_tile, "TILES", 5, 2, 3},
+                                {2, R::obj_ewindow_item, "ITEM", 2, 5, 37},       {3, R::obj_ewindow_block, "BLOCK", 2, 0, 39},
+                                {4, R::obj_ewindow_enemy, "ENEMY", 2, 6, 49}};
     Level();
     rig.MovePointer(200, 150);
     Open();
@@ -33,20 +35,21 @@ TEST_F(EditorTest, EachPaletteOpensAsATitledWindowWithItsCloseButtonAndClosesWit
         EXPECT_EQ(w->depth, 1);
         EXPECT_EQ(w->sprite_index, R::spr_editor_window);
         EXPECT_EQ(Text(w, "text"), p.title);
-        // The base's Draw: frame 0 at view (10, 36), the strip at (13, 39), the title at (20, 46).
+        // The base's Draw first: the frame at view (10, 36), the strip at (13, 39), the title at (20, 46).
         const std::vector<std::string> drawn = LinesAt(rig.StepNumber(), "call draw_");
         const std::string by = std::string(") ") + Object_Lookup(p.object)->name;
         const std::vector<std::string> expect = {
-            "call draw_sprite_ext(" + std::to_string(R::spr_editor_window) + ", 0, 10, 36, 1, 1, 0, 1.67772e+07, 0.7" + by,
-            "call draw_sprite_ext(" + std::to_string(R::spr_editor_window_top) + ", 0, 13, 39, 1, 1, 0, 1.67772e+07, 0.7" + by,
+            "call draw_sprite_ext(" + std::to_string(R::spr_editor_window) + ", " + std::to_string(p.frame) + ", 10, 36, 1, 1, 0, 1.67772e+07, 0.7" + by,
+            "call draw_sprite_ext(" + std::to_string(R::spr_editor_window_top) + ", " + std::to_string(p.tabs) + ", 13, 39, 1, 1, 0, 1.67772e+07, 0.7" + by,
             "call draw_text(20, 46, \"" + std::string(p.title) + "\"" + by};
         std::vector<std::string> mine;
         for (const std::string& l : drawn)
             if (l.size() > by.size() && l.compare(l.size() - by.size(), by.size(), by) == 0) mine.push_back(l);
+        if (mine.size() > expect.size()) mine.resize(expect.size());
         EXPECT_EQ(mine, expect);
-        // The close button first; the control palette's entries after it.
+        // The close button first; the tabs and entries after it.
         const std::vector<CInstance*> own = ButtonsOf(w);
-        ASSERT_EQ(own.size(), p.object == R::obj_ewindow_control ? 9u : 1u);
+        ASSERT_EQ(own.size(), p.buttons);
         EXPECT_EQ(own[0]->x, 349);
         EXPECT_EQ(own[0]->y, 39);
         const int step = Click(360, 50);

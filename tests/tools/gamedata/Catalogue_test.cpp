@@ -158,6 +158,25 @@ TEST(CatalogueTest, TestObjectsComeAfterTheGamesAndTakeNoLedgerIndex) {
     EXPECT_EQ(Errors(c), overlay + ":1: test object obj_b takes a game object's name\n");
 }
 
+TEST(CatalogueTest, TestRoomsComeAfterTheGamesAndTakeNoLedgerIndex) {
+    MiniCatalogue m;
+    const size_t gameRooms = m.Load().rooms.size();
+    const std::string overlay = (m.Root() / "overlay.toml").string();
+    std::ofstream(overlay) << "[[room]]\nname = \"rm_testfixture\"\nsize = [384, 216]\n";
+    Catalogue c = m.Load({overlay});
+    ASSERT_TRUE(c.errors.empty()) << Errors(c);
+    ASSERT_EQ(c.rooms.size(), gameRooms + 1);
+    EXPECT_EQ(c.Index(Kind::Room, "rm_testfixture"), static_cast<int>(gameRooms));
+    EXPECT_TRUE(c.rooms[gameRooms].declared);
+    EXPECT_EQ(c.rooms[gameRooms].width, 384);
+    if (gameRooms > 0) {
+        const std::string taken = c.rooms[0].name;
+        std::ofstream(overlay) << "[[room]]\nname = \"" << taken << "\"\n";
+        c = m.Load({overlay});
+        EXPECT_EQ(Errors(c), overlay + ":1: test room " + taken + " takes a game room's name\n");
+    }
+}
+
 TEST(CatalogueTest, EventNamesAndAliases) {
     struct Case {
         const char* text;

@@ -1,0 +1,79 @@
+// Movers among markers, with the game and its test objects in the headless rig. BM_MarkerPairs:
+// N moving platforms and M obj_right markers in one section, one step per iteration (target at most
+// 0.5 ms at 100 movers and 500 markers). Markers stand every fourth cell along rows two cells apart;
+// each mover starts on one. Before the timed loop the scene runs a few steps and the first mover is
+// checked against the single-precision replay of its drift.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CellMap.h"
+#include "GameRig.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+constexpr int kPerRow = 25;   // markers per row, 64 px apart
+constexpr double kDrift = 0.0324;
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+gamerig::GameRig& Rig() {
+    static std::unique_ptr<gamerig::GameRig> rig = [] {
+        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
+        if (!r->Start()) Fail("the game did not start");
+        return r;
+    }();
+    return *rig;
+}
+
+// The drift of a mover starting at the left of a marker row: every marker its 48-px box meets after
+// the move adds to hspeed, in single precision.
+gamerig::Float32Motion Replay(int steps, int markersInRow) {
+    gamerig::Float32Motion m;
+    for (int s = 0; s < steps; ++s) {
+        m.Move();
+        const double left = std::nearbyint(m.x);
+        for (int j = 0; j < markersInRow; ++j)
+            if (left <= 64.0 * j + 15 && left + 47 >= 64.0 * j) m.AddH(kDrift);
+    }
+    return m;
+}
+
+void BM_MarkerPairs(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int movers = static_cast<int>(state.range(0)), markers = static_cast<int>(state.range(1));
+    const int rows = (markers + kPerRow - 1) / kPerRow;
+    gamerig::CellMap empty;
+    empty.rows.assign(static_cast<size_t>(rows * 2 + 2), std::string(kPerRow * 4, ' '));
+    if (!rig.StartLevel(empty.LevelText())) Fail("the level did not start");
+    for (int k = 0; k < markers; ++k) rig.Create(R::obj_right, 64.0 * (k % kPerRow), 32.0 * (k / kPerRow));
+    std::vector<CInstance*> made;
+    for (int k = 0; k < movers; ++k) made.push_back(rig.Create(R::obj_platform_moving, 64.0 * (k % kPerRow), 32.0 * (k / kPerRow)));
+
+    constexpr int kWarm = 40;
+    rig.Step(kWarm);
+    const gamerig::Float32Motion expected = Replay(kWarm, std::min(markers, kPerRow));
+    if (static_cast<float>(rig.Get(made[0], "x").Real()) != expected.x ||
+        static_cast<float>(rig.Get(made[0], "hspeed").Real()) != expected.hspeed)
+        Fail("the first mover does not follow the replay");
+    if (rig.Instances(R::obj_platform_moving).size() != static_cast<size_t>(movers) ||
+        rig.Instances(R::obj_right).size() != static_cast<size_t>(markers))
+        Fail("the scene is not as built");
+
+    for (auto _ : state) rig.Step();
+    state.counters["pairs"] = static_cast<double>(movers) * markers;
+}
+BENCHMARK(BM_MarkerPairs)->ArgsProduct({{20, 100}, {100, 500}})->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
