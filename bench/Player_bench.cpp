@@ -1,7 +1,9 @@
 // The player's frame with the real game module in the headless rig: BM_PlayerStep times its Step
 // (which fires the movement controller, user event 2), the engine's motion of it and its End Step,
 // running with Z held on a section with a slope and walls, turning every 120 frames (target under
-// 50 µs a frame). The keys change through real frames outside the timing; the scene is checked once.
+// 50 µs a frame). BM_PlayerSwim does the same in water over the whole section (user event 3), and
+// BM_PlayerClimb climbs a vine up and down, 60 frames each way (user event 4), with the same target.
+// The keys change through real frames outside the timing; the scene is checked once.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,13 +13,14 @@
 #include <vector>
 
 #include "GameRig.h"
+#include "kit/Kit.h"
 #include "Object/Instance.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
 namespace {
 
-constexpr int kRunKey = 'Z', kLeft = 37, kRight = 39, kTurnEvery = 120;
+constexpr int kRunKey = 'Z', kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kTurnEvery = 120, kClimbEvery = 60;
 
 void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);
@@ -77,5 +80,72 @@ void BM_PlayerStep(benchmark::State& state) {
     rig.Release(right ? kRight : kLeft);
 }
 BENCHMARK(BM_PlayerStep)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// Water over the whole scene: the player swims right and left along the bottom.
+void BM_PlayerSwim(benchmark::State& state) {
+    gamerig::GameRig rig(gamerig::Options{CompiledModule_Describe});
+    if (!rig.Start()) Fail("the game did not start");
+    CInstance* p = StartScene(rig);
+    if (!p) Fail("no player in the scene");
+    CInstance* water = rig.Create(R::obj_swim, 0, 0);
+    rig.Set(water, "image_xscale", kit::Value(40));
+    rig.Set(water, "image_yscale", kit::Value(12));
+    rig.Press(kRight);
+    rig.Step(2);
+    for (int k = 0; k < 60; ++k) Frame(p);
+    if (rig.Instances(R::obj_vorlo).size() != 1) Fail("the player is gone");
+    if (!kit::Cond(rig.Get(p, "isswim"))) Fail("the player does not swim");
+
+    int frames = 0;
+    bool right = true;
+    for (auto _ : state) {
+        Frame(p);
+        if (++frames % kTurnEvery == 0) {
+            state.PauseTiming();
+            rig.Release(right ? kRight : kLeft);
+            right = !right;
+            rig.Press(right ? kRight : kLeft);
+            rig.Step();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["x"] = p->x;
+    rig.Release(right ? kRight : kLeft);
+}
+BENCHMARK(BM_PlayerSwim)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
+// A vine from the top of the scene to the floor: the player climbs up and down it.
+void BM_PlayerClimb(benchmark::State& state) {
+    gamerig::GameRig rig(gamerig::Options{CompiledModule_Describe});
+    if (!rig.Start()) Fail("the game did not start");
+    CInstance* p = StartScene(rig);
+    if (!p) Fail("no player in the scene");
+    CInstance* vine = rig.Create(R::obj_climb, p->x - 8, 0);
+    rig.Set(vine, "image_yscale", kit::Value(12));
+    rig.Step();
+    rig.Set(p, "y", kit::Value(90));
+    rig.Set(p, "state", kit::Value(3));
+    rig.Press(kUp);
+    rig.Step();
+    if (!kit::Eq(rig.Get(p, "state"), 3)) Fail("the player does not climb");
+
+    int frames = 0;
+    bool up = true;
+    for (auto _ : state) {
+        Frame(p);
+        if (++frames % kClimbEvery == 0) {
+            state.PauseTiming();
+            rig.Release(up ? kUp : kDown);
+            up = !up;
+            rig.Press(up ? kUp : kDown);
+            rig.Step();
+            state.ResumeTiming();
+        }
+    }
+    if (!kit::Eq(rig.Get(p, "state"), 3)) Fail("the player let go of the vine");
+    state.counters["y"] = p->y;
+    rig.Release(up ? kUp : kDown);
+}
+BENCHMARK(BM_PlayerClimb)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 }  // namespace

@@ -161,17 +161,14 @@ void SavePng(const std::vector<uint32_t>& shot, int w, int h, const std::string&
 class PictureTest : public RoadTest {
 protected:
     PictureTest() : RoadTest(true) {}
-};
 
-TEST_F(PictureTest, TheRoadAtFrames0_60And120ShowsThePlayerWhereItIs) {
-    StartRoad();
-    ASSERT_NE(player, nullptr);
-    const auto check = [&](int f) {
+    // Saves the frame as `name` and checks it shows the sprite the player shows, where it is: the
+    // placeholder's box in the name's solid colour near the player and nowhere else.
+    void ShowsThePlayer(const std::string& name) {
         int w = 0, h = 0;
         const std::vector<uint32_t> shot = Shot(&w, &h);
         ASSERT_FALSE(shot.empty());
-        SavePng(shot, w, h, "road_frame_" + std::to_string(f) + ".png");
-        // The placeholder of the sprite the player shows: its box in the name's solid colour.
+        SavePng(shot, w, h, name);
         const int sprite = static_cast<int>(Num("sprite_index"));
         const CSprite* s = Sprite_Find(sprite);
         ASSERT_NE(s, nullptr);
@@ -196,14 +193,45 @@ TEST_F(PictureTest, TheRoadAtFrames0_60And120ShowsThePlayerWhereItIs) {
                 const bool in = std::fabs(vx + rx - px) <= 17 && vy + ry >= py - 1 && vy + ry <= py + 33;
                 (in ? near : far) += 1;
             }
-        EXPECT_GT(near, 100) << "frame " << f << ": the player's pixels at x " << px;
-        EXPECT_EQ(far, 0) << "frame " << f << ": none elsewhere";
-    };
+        EXPECT_GT(near, 100) << name << ": the player's pixels at x " << px;
+        EXPECT_EQ(far, 0) << name << ": none elsewhere";
+    }
+};
+
+TEST_F(PictureTest, TheRoadAtFrames0_60And120ShowsThePlayerWhereItIs) {
+    StartRoad();
+    ASSERT_NE(player, nullptr);
     rig.Step();   // the first frame drawn without the intro card: frame 0 of the run
-    check(0);
+    ShowsThePlayer("road_frame_0.png");
     Run([&](int f) {
-        if (f == 60 || f == 120) check(f);
+        if (f == 60 || f == 120) ShowsThePlayer("road_frame_" + std::to_string(f) + ".png");
     });
+}
+
+// A swim stroke in water over the floor, then a climb up a vine beside it.
+TEST_F(PictureTest, ASwimStrokeAndAClimbShowThePlayerWhereItIs) {
+    ASSERT_NE(StartFlat(), nullptr);
+    CInstance* water = rig.Create(R::obj_swim, 0, 112);
+    Set(water, "image_xscale", 40);
+    Set(water, "image_yscale", 5);
+    rig.Step(3);
+    ASSERT_EQ(Num("isswim"), 1);
+    rig.Press(kJump);
+    rig.Step(2);
+    rig.Release(kJump);
+    EXPECT_LT(Num("vspeed"), 0) << "stroking";
+    ShowsThePlayer("swim_stroke.png");
+
+    builtin::Number("instance_destroy", {builtin::N(Id(water))});
+    CInstance* vine = rig.Create(R::obj_climb, 80, 64);
+    Set(vine, "image_yscale", 8);
+    SetAll({{"isswim", 0}, {"x", 88}, {"y", 140}, {"vspeed", 0}, {"gravity", 0}, {"state", 3}});
+    rig.Press(kUp);
+    rig.Step(10);
+    rig.Release(kUp);
+    EXPECT_EQ(Num("state"), 3);
+    EXPECT_EQ(Num("y"), 130) << "climbing";
+    ShowsThePlayer("climb.png");
 }
 
 // Pictures for a person: a question block at rest and at the top of its hop (coarse check: its top edge

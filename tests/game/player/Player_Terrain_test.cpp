@@ -220,9 +220,12 @@ TEST_F(TerrainTest, EnteringWater) {
     EXPECT_EQ(Num(splashes[0], "depth"), -6);
     Remove(splashes[0]);
 
+    // A climber on a vine that reaches into the water: the climb goes on in the frame, then water ends it.
+    CInstance* vine = Block(R::obj_climb, 80, 128, 1, 3);
     Falling(130, 0);
     SetAll({{"hspeed", 1}, {"state", 3}});
     rig.Step();
+    Remove(vine);
     EXPECT_EQ(Num("isswim"), 1);
     EXPECT_EQ(Count(R::obj_smoke), 0u) << "walked in from the side";
     EXPECT_EQ(Num("state"), 2) << "climbing ends in the water";
@@ -268,16 +271,19 @@ TEST_F(TerrainTest, TheRoomsTopAndBottom) {
     EXPECT_EQ(Num(dead[1], "y"), 224 - 32);
 }
 
-// Swimming runs its own behaviour instead of the controller: the keys move nothing.
+// Swimming runs its own behaviour instead of the controller: a swimmer on the bottom walks at
+// 0.5 at most, where the controller would go on to 1.5.
 TEST_F(TerrainTest, OneBehaviourPerFrame) {
     StartFlat();
     ASSERT_NE(player, nullptr);
+    CInstance* water = Block(R::obj_swim, 0, 112, 40, 5);
     Set("isswim", 1);
     rig.Press(kRight);
-    rig.Step(10);
-    EXPECT_EQ(Num("hspeed"), 0);
-    EXPECT_EQ(Num("x"), 88);
-    Set("isswim", 0);
+    rig.Step(12);
+    EXPECT_EQ(Num("isswim"), 1);
+    EXPECT_EQ(Num("hspeed"), 0.5);
+    Remove(water);
+    SetAll({{"isswim", 0}, {"hspeed", 0}});
     rig.Step();
     rig.Release(kRight);
     EXPECT_EQ(Num("hspeed"), F(0.06)) << "the controller takes the key again";
