@@ -33,9 +33,10 @@ void qvl_Object_obj_vorlo_Other_10(CInstance* self, CInstance* other) {
         return;
     }
     if (kit::Eq(pallik, 1)) {
-        // The mount runs off from where it stood.
-        kit::Call(B::instance_create, self, other, kit::GetOf(R::obj_pallik, V::x), kit::GetOf(R::obj_pallik, V::y),
-                  R::obj_pallik_runaway);
+        // The mount runs off from where it stood; a mount already gone leaves only the ride to end.
+        if (kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_pallik)))
+            kit::Call(B::instance_create, self, other, kit::GetOf(R::obj_pallik, V::x), kit::GetOf(R::obj_pallik, V::y),
+                      R::obj_pallik_runaway);
         DestroyAll(self, other, R::obj_pallik);
     } else if (kit::Eq(pallik, 2)) {
         kit::Set(self, V::stompstyle, 0);

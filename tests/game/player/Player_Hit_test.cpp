@@ -84,6 +84,22 @@ TEST_F(HitTest, AHitCostsTheMountTheShoeOrAHitPoint) {
     }
 }
 
+// The riding flag can outlive its mount (a mount destroyed by something else): a hit then only ends
+// the ride; there is no mount to run off, and reading its place must not stop the game.
+TEST_F(HitTest, ARideWhoseMountIsGoneEndsWithoutARunaway) {
+    StartFlat();
+    ASSERT_NE(player, nullptr);
+    SetGlobal(V::pallik, 1);
+    SetAll({{"invincible", 0}, {"visible", 0}});
+    Fire(0);
+    EXPECT_EQ(Global(V::pallik), 0);
+    EXPECT_EQ(Num("visible"), 1);
+    EXPECT_EQ(Count(R::obj_pallik_runaway), 0u);
+    EXPECT_EQ(Count(R::obj_vorlo), 1u);
+    rig.Step();
+    EXPECT_EQ(Count(R::obj_vorlo), 1u);
+}
+
 TEST_F(HitTest, TheStompBounceIsHigherWithTheJumpKeyHeld) {
     StartFlat();
     ASSERT_NE(player, nullptr);
