@@ -1,0 +1,275 @@
+// The pudro family in sections built by the level controller: the start of the walk, what a
+// stomp, a spin, a bump from below and a kill leave behind, contact from the side, and the bubble
+// pudro's pop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "Object/Instance.h"
+
+namespace {
+
+using enemykit::Made;
+
+gamerig::Options RigOptions() {
+    gamerig::Options o;
+    o.describe = CompiledModule_Describe;
+    return o;
+}
+
+// 24 × 13 cells with a floor of front tiles on row 12 (top at y 192).
+std::vector<std::string> Section(std::vector<std::pair<int, char>> row11) {
+    std::vector<std::string> rows(13, std::string(24, '.'));
+    rows[12] = std::string(24, '#');
+    for (auto [c, ch] : row11) rows[11][c] = ch;
+    return rows;
+}
+
+class PudroTest : public ::testing::Test {
+protected:
+    PudroTest() : rig(RigOptions()) {}
+    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+
+    CInstance* Build(std::vector<std::string> rows) {
+        CInstance* ctrl = enemykit::BuildSection(rig, rows);
+        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+        player = players.empty() ? nullptr : players[0];
+        if (player) rig.Set(player, "disablecontrols", 1);
+        return ctrl;
+    }
+    double Num(CInstance* i, const char* name) { return rig.Get(i, name).Real(); }
+    size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    // Log lines from line `from` on that contain `part`.
+    size_t Logged(size_t from, const std::string& part) {
+        size_t n = 0;
+        for (size_t i = from; i < rig.Log().size(); ++i) n += rig.Log()[i].find(part) != std::string::npos;
+        return n;
+    }
+
+    gamerig::GameRig rig;
+    CInstance* player = nullptr;
+};
+
+// The map places each kind once, in its cell: the plain pudro at the cell's corner, the round one
+// on the cell's middle (its origin is centred).
+TEST_F(PudroTest, SectionPlacesTheFamilyInTheirCells) {
+    ASSERT_NE(Build(Section({{10, 'p'}, {14, 'r'}, {18, 'P'}})), nullptr);
+    const auto pudros = rig.Instances(R::obj_pudro), rounds = rig.Instances(R::obj_roundpudro);
+    ASSERT_EQ(pudros.size(), 1u);
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(pudros[0]->x, 160);
+    EXPECT_EQ(pudros[0]->y, 176);
+    EXPECT_EQ(rounds[0]->x, 232);
+    EXPECT_EQ(rounds[0]->y, 176);
+    EXPECT_EQ(pudros[0]->sprite_index, R::spr_pudro);
+    EXPECT_EQ(Num(pudros[0], "bbox_left"), 160);
+    EXPECT_EQ(Num(rounds[0], "bbox_left"), 224);
+    EXPECT_EQ(Num(rounds[0], "bbox_bottom"), 191);
+}
+
+// Standing for the first step, then toward the player at half a pixel; a speed its creator gave
+// it is kept; with no player it goes left.
+TEST_F(PudroTest, StartsWalkingTowardThePlayerInItsSecondStep) {
+    ASSERT_NE(Build(Section({{10, 'p'}, {18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    CInstance* given = enemykit::Spawn(rig, R::obj_pudro, 96, 176, [&](CInstance* i) { rig.Set(i, "hspeed", -0.5); });
+    const auto pudros = rig.Instances(R::obj_pudro);
+    ASSERT_EQ(pudros.size(), 2u);
+    CInstance* walker = pudros[0] == given ? pudros[1] : pudros[0];
+    rig.Step();
+    EXPECT_EQ(Num(walker, "hspeed"), 0);
+    rig.Step();
+    EXPECT_EQ(Num(walker, "hspeed"), 0.5);
+    EXPECT_EQ(Num(given, "hspeed"), -0.5);
+    rig.Step(99);
+    EXPECT_EQ(walker->x, 210);
+    EXPECT_EQ(walker->y, 176);
+    EXPECT_EQ(Num(given, "hspeed"), -0.5);
+
+    // Without a player the next pudro goes left.
+    CInstance* alone = enemykit::Spawn(rig, R::obj_pudro, 32, 176);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+    rig.Step(3);
+    EXPECT_EQ(Num(alone, "hspeed"), -0.5);
+}
+
+// Contact and defeat, by direct event calls on enemies made where the row says: what was created
+// since the mark, which user events ran, the sounds.
+TEST_F(PudroTest, DefeatLeavesItsReplacement) {
+    ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    const double px = 172, py = 120;  // above the enemy, its feet well over the stomp line
+
+    struct Row {
+        const char* what;
+        int object;
+        int kind;  // 0 stomp, 1 spin, 2 bumped, 3 killed, 4 side
+        const char* left;  // object left behind ("" none)
+        double lx, ly, lvspeed;
+        bool playerBounce, playerHurt, score, kick;
+    };
+    const Row rows[] = {
+        {"pudro stomped", R::obj_pudro, 0, "obj_stomped", 170, 150.75, 0, true, false, true, true},
+        {"round stomped", R::obj_roundpudro, 0, "obj_roundpudro_hold", 162.5, 150.75, 0, true, false, true, true},
+        {"pudro spun", R::obj_pudro, 1, "obj_spinsmoke", -1, 150.75, 0, false, false, false, false},
+        {"pudro bumped", R::obj_pudro, 2, "obj_enemy_dead", 170, 167, -6, false, false, true, true},
+        {"round bumped", R::obj_roundpudro, 2, "obj_roundpudro_hold", 162.5, 148.75, -3, false, false, true, true},
+        {"pudro killed", R::obj_pudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, false, false},
+        {"round killed", R::obj_roundpudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, false, false},
+        {"pudro side", R::obj_pudro, 4, "", 0, 0, 0, false, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.Set(player, "x", px);
+        rig.Set(player, "y", row.kind == 4 ? 150.75 : py);
+        rig.Set(player, "vspeed", 2);
+        rig.Set(player, "stompstyle", row.kind == 1 ? 1 : 0);
+        rig.Set(player, "invincible", 0);
+        rig.Set(player, "isswim", 0);
+        CInstance* enemy = enemykit::Spawn(rig, row.object, 170.5, 150.75, [&](CInstance* i) { rig.Set(i, "direct", 1); });
+        rig.Set(enemy, "image_index", 1);
+        const int mark = enemykit::Mark(rig);
+        const double bl = Num(enemy, "bbox_left"), br = Num(enemy, "bbox_right");
+        const int enemyId = enemy->id;
+        const int sprite = enemy->sprite_index;
+        rig.ClearUserEvents();
+        const double scoreBefore = rig.Get(nullptr, "score").Real();
+        const size_t from = rig.Log().size();
+        switch (row.kind) {
+        case 0: case 1: case 4: enemykit::PerformCollision(enemy, player); break;
+        case 2: {
+            CInstance* block = rig.Create(R::obj_blockparent, 160, 167);
+            rig.Set(block, "vspeed", -2);
+            enemykit::PerformCollision(enemy, block);
+            break;
+        }
+        case 3: enemykit::PerformUser(enemy, player, 0); break;
+        }
+        const std::vector<Made> made = enemykit::Inventory(rig, mark);
+        const std::vector<std::string>& ue = rig.UserEvents();
+        const std::string playerTag = "obj_vorlo#" + std::to_string(player->id);
+        EXPECT_EQ(Count(ue, "ue 1 " + playerTag), row.playerBounce ? 1u : 0u);
+        EXPECT_EQ(Count(ue, "ue 0 " + playerTag), row.playerHurt ? 1u : 0u);
+        EXPECT_EQ(Logged(from, "play snd_kick"), row.kick ? 1u : 0u);
+        const bool gone = rig.Instances(row.object).end() ==
+                          std::find_if(rig.Instances(row.object).begin(), rig.Instances(row.object).end(),
+                                       [&](CInstance* i) { return i->id == enemyId; });
+        if (std::string(row.left).empty()) {
+            EXPECT_FALSE(gone);
+            EXPECT_EQ(enemy->x, 170.5f);
+            EXPECT_TRUE(enemykit::Of(made, "obj_enemy_dead").empty());
+        } else {
+            EXPECT_TRUE(gone);
+            const auto left = enemykit::Of(made, row.left);
+            ASSERT_EQ(left.size(), 1u);
+            const double lx = row.lx < 0 ? (bl + br) / 2 - 8 : row.lx;
+            EXPECT_EQ(left[0].x, lx);
+            EXPECT_EQ(left[0].y, row.ly);
+            EXPECT_EQ(left[0].vspeed, row.lvspeed);
+            if (std::string(row.left) == "obj_enemy_dead") {
+                EXPECT_EQ(left[0].sprite, sprite);
+                EXPECT_EQ(left[0].frame, 1);
+                EXPECT_EQ(left[0].yscale, -1);
+            }
+            if (std::string(row.left) == "obj_roundpudro_hold") EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+        }
+        // Score comes as a popup (the bump's 100) or through the stomp's combo step.
+        const bool scored = !enemykit::Of(made, "obj_score").empty() || rig.Get(nullptr, "score").Real() != scoreBefore;
+        EXPECT_EQ(scored, row.score);
+        if (row.kind == 1) {
+            EXPECT_EQ(Num(player, "vspeed"), 0);
+            EXPECT_EQ(made.size(), 1u) << "the smoke and nothing else";
+        }
+        if (row.kind == 0) {
+            const auto thump = enemykit::Of(made, "obj_spinthump");
+            ASSERT_EQ(thump.size(), 1u);
+            EXPECT_EQ(thump[0].x, px);
+            EXPECT_EQ(thump[0].y, Num(player, "y") + 32);
+        }
+        if (!gone) kit::Call(B::instance_destroy, enemy, enemy);
+        for (const Made& m : made)
+            if (m.object != "obj_vorlo") kit::Call(B::instance_destroy, m.instance, m.instance);
+    }
+}
+
+// A swimming player above neither stomps nor is hurt; a star-invincible one does nothing.
+TEST_F(PudroTest, SwimmingAndStarPlayersLeaveItAlone) {
+    ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    for (const auto& [what, isswim, invincible, y] : std::vector<std::tuple<const char*, int, int, double>>{
+             {"swimming above", 1, 0, 120}, {"star above", 0, -1, 120}, {"star beside", 0, -1, 150.75}}) {
+        SCOPED_TRACE(what);
+        rig.Set(player, "x", 172);
+        rig.Set(player, "y", y);
+        rig.Set(player, "isswim", isswim);
+        rig.Set(player, "invincible", invincible);
+        CInstance* pudro = enemykit::Spawn(rig, R::obj_pudro, 170.5, 150.75);
+        const int mark = enemykit::Mark(rig);
+        rig.ClearUserEvents();
+        enemykit::PerformCollision(pudro, player);
+        EXPECT_TRUE(rig.UserEvents().empty());
+        EXPECT_TRUE(enemykit::Inventory(rig, mark).empty());
+        EXPECT_EQ(pudro->x, 170.5f);
+        kit::Call(B::instance_destroy, pudro, pudro);
+    }
+}
+
+// The pop lets a pudro out in the bubble's middle walking the bubble's way (right from rest), and
+// the pudro's own start leaves that speed alone.
+TEST_F(PudroTest, BubblePopReleasesAWalkingPudro) {
+    ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    const double speeds[][2] = {{-0.3, -0.5}, {0, 0.5}, {0.3, 0.5}};
+    for (const auto& s : speeds) {
+        SCOPED_TRACE(s[0]);
+        CInstance* bubble = enemykit::Spawn(rig, R::obj_bubblepudro, 64, 96, [&](CInstance* i) { rig.Set(i, "hspeed", s[0]); });
+        const int mark = enemykit::Mark(rig);
+        rig.Step();
+        const size_t from = rig.Log().size();
+        const float bx = bubble->x, by = bubble->y;
+        enemykit::PerformUser(bubble, bubble, 0);
+        EXPECT_EQ(Logged(from, "play snd_pop"), 1u);
+        const auto made = enemykit::Of(enemykit::Inventory(rig, mark), "obj_pudro");
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].x, static_cast<float>(bx + 8.0));
+        EXPECT_EQ(made[0].y, static_cast<float>(by + 8.0));
+        EXPECT_EQ(made[0].hspeed, s[1]);
+        EXPECT_TRUE(rig.Instances(R::obj_bubblepudro).empty());
+        rig.Step(3);
+        EXPECT_EQ(Num(made[0].instance, "hspeed"), s[1]);
+        kit::Call(B::instance_destroy, made[0].instance, made[0].instance);
+    }
+    // Touching the player pops it without hurting the player.
+    CInstance* bubble = enemykit::Spawn(rig, R::obj_bubblepudro, 0, 0);
+    rig.ClearUserEvents();
+    enemykit::PerformCollision(bubble, player);
+    EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_vorlo"), 0u);
+    EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_bubblepudro"), 1u);
+}
+
+// The round pudro faces its way, drawn at round(x) (half to even) with y as it is; the plain
+// pudro is never mirrored.
+TEST_F(PudroTest, RoundPudroDrawsFacingItsWay) {
+    ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
+    rig.LogCalls({"draw_sprite_ext"});
+    rig.Step();  // the call log is on from this step
+    const size_t from = rig.Log().size();
+    CInstance* round = enemykit::Spawn(rig, R::obj_roundpudro, 170.5, 150.75);
+    rig.Set(round, "direct", -1);
+    enemykit::Perform(round, round, 8 /* draw */, 0);
+    bool found = false;
+    for (size_t i = from; i < rig.Log().size(); ++i)
+        if (const std::string& l = rig.Log()[i]; l.find("call draw_sprite_ext(") != std::string::npos) {
+            found = true;
+            EXPECT_NE(l.find(", 170, 150.75, -1, 1, 0,"), std::string::npos) << l;
+        }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
