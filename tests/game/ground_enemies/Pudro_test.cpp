@@ -273,3 +273,87 @@ TEST_F(PudroTest, RoundPudroDrawsFacingItsWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pudros made at one point part by id (the older one left); an obstacle of 4 px ahead is walked
+// through, one of 5 px turns the walker.
+TEST_F(PudroTest, KeepsApartAndTurnsOnlyAtWallsTallerThanFourPixels) {
+    ASSERT_NE(Build(Section({{22, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    CInstance* first = enemykit::Spawn(rig, R::obj_pudro, 160, 176);
+    CInstance* second = enemykit::Spawn(rig, R::obj_pudro, 160, 176);
+    ASSERT_LT(first->id, second->id);
+    CInstance* low = enemykit::Spawn(rig, R::obj_pudro, 32, 176);
+    CInstance* high = enemykit::Spawn(rig, R::obj_pudro, 272, 176);
+    rig.Create(R::obj_solid, 64, 188)->SetImageYScale(4.0f / 16);
+    rig.Create(R::obj_solid, 304, 187)->SetImageYScale(5.0f / 16);
+    rig.Step(2);
+    EXPECT_EQ(Num(first, "hspeed"), -0.5);
+    EXPECT_EQ(Num(second, "hspeed"), 0.5);
+    rig.Step(60);
+    EXPECT_EQ(Num(low, "hspeed"), 0.5);
+    EXPECT_EQ(low->x, 32 + 0.5 * 61) << "walked into the low obstacle without a stop";
+    EXPECT_EQ(Num(high, "hspeed"), -0.5);
+    EXPECT_LT(high->x, 304 - 16);
+}
+
+// Off a ledge a pudro falls as the replay says (the Step caps the fall at 4, gravity is added
+// after it, then the move) and goes without leaving anything in the first step its box's top is
+// below the room.
+TEST_F(PudroTest, FallsOffALedgeAsTheReplayAndLeavesNoTrace) {
+    std::vector<std::string> rows = Section({{22, 'P'}});
+    rows[12] = std::string(6, '.') + std::string(18, '#');
+    ASSERT_NE(Build(rows), nullptr);
+    CInstance* pudro = enemykit::Spawn(rig, R::obj_pudro, 16, 150.75, [&](CInstance* i) { rig.Set(i, "hspeed", 0.5); });
+    const int id = pudro->id;
+    const int mark = enemykit::Mark(rig);
+    enemykit::EnemyFall replay;
+    replay.m.x = 16;
+    replay.m.y = 150.75f;
+    replay.m.SetH(0.5);
+    const double roomHeight = rig.Get(nullptr, "room_height").Real();
+    bool gone = false;
+    for (int step = 1; step <= 200 && !gone; ++step) {
+        SCOPED_TRACE(step);
+        const bool below = Num(pudro, "bbox_top") > roomHeight;
+        rig.Step();
+        const auto pudros = rig.Instances(R::obj_pudro);
+        gone = std::none_of(pudros.begin(), pudros.end(), [&](CInstance* i) { return i->id == id; });
+        ASSERT_EQ(gone, below);
+        if (gone) break;
+        replay.Step();
+        ASSERT_EQ(pudro->x, replay.m.x);
+        ASSERT_EQ(pudro->y, replay.m.y);
+        ASSERT_EQ(Num(pudro, "vspeed"), replay.m.vspeed);
+    }
+    EXPECT_TRUE(gone);
+    const auto made = enemykit::Inventory(rig, mark);
+    for (const char* trace : {"obj_stomped", "obj_enemy_dead", "obj_enemy_stomped", "obj_score", "obj_pudro"})
+        EXPECT_TRUE(enemykit::Of(made, trace).empty()) << trace;
+}
+
+// The user-event log stamps a stomp in a real step: the pudro's user event 1 performed with the
+// player as other, in the step the player came down on it.
+TEST_F(PudroTest, LogStampsARealStompWithItsStep) {
+    ASSERT_NE(Build(Section({{10, 'p'}, {22, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    CInstance* pudro = rig.Instances(R::obj_pudro).at(0);
+    const std::string pudroTag = "obj_pudro#" + std::to_string(pudro->id);
+    rig.Set(player, "x", 168);
+    rig.Set(player, "y", 120);
+    rig.Set(player, "vspeed", 3);
+    rig.ClearUserEvents();
+    int stompStep = -1;
+    for (int i = 0; i < 20 && stompStep < 0; ++i) {
+        rig.Step();
+        for (const std::string& l : rig.UserEvents())
+            if (l.find("ue 1 " + pudroTag + " by obj_vorlo#") != std::string::npos) stompStep = std::stoi(l);
+    }
+    ASSERT_GT(stompStep, 0) << ::testing::PrintToString(rig.UserEvents()) << " player " << player->x << ", " << player->y << " box bottom " << Num(player, "bbox_bottom") << " pudro " << pudro->x << ", " << pudro->y;
+    EXPECT_EQ(stompStep, rig.StepNumber());
+    EXPECT_TRUE(rig.Instances(R::obj_pudro).empty());
+    EXPECT_EQ(rig.Instances(R::obj_stomped).size(), 1u);
+}
+
+}  // namespace
