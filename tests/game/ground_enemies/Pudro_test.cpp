@@ -357,3 +357,51 @@ TEST_F(PudroTest, LogStampsARealStompWithItsStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pudro far outside the view band: its alarm ticks once in step 1, before the level controller's
+// first culling, then stands still while it sleeps. Without the game controller it walks in the
+// first step after it wakes; with it (whose start freeze kept the alarm from that first tick) in the
+// second. Returns the steps from waking to walking, or -1.
+int FarPudroStepsToWalk(bool controller, std::string* trace) {
+    gamerig::Options o = RigOptions();
+    o.controller = controller;
+    gamerig::GameRig rig(o);
+    if (!rig.Start()) return -1;
+    std::vector<std::string> rows(13, std::string(64, '.'));
+    rows[12] = std::string(64, '#');
+    rows[11][2] = 'P';
+    rows[11][60] = 'p';
+    if (!enemykit::BuildSection(rig, rows)) return -1;
+    const auto pudros = rig.Instances(R::obj_pudro);
+    if (pudros.size() != 1) return -1;
+    CInstance* pudro = pudros[0];
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
+    // Let it fall asleep and stay asleep well past its two-step alarm, then take the player away
+    // (the pudro will walk left) and place the view over it.
+    rig.Step(40);
+    *trace += "asleep after 40: " + std::to_string(pudro->deactivated) + "\n";
+    if (!pudro->deactivated || rig.Get(pudro, "hspeed").Real() != 0) return -1;
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+    enemykit::PlaceView(rig, 800, 0);
+    int woke = -1;
+    for (int k = 1; k <= 60; ++k) {
+        rig.Step();
+        const double h = rig.Get(pudro, "hspeed").Real();
+        *trace += std::to_string(k) + ": active " + std::to_string(!pudro->deactivated) + " hspeed " + std::to_string(h) +
+                  " alarm10 " + std::to_string(rig.Get(pudro, "alarm", 10).Real()) + "\n";
+        if (woke < 0 && !pudro->deactivated) woke = k;
+        if (h != 0) return woke < 0 ? -1 : k - woke;
+    }
+    return -1;
+}
+
+TEST(FarPudroTest, WalksAfterItWakesByTheRunnersAlarmCount) {
+    std::string trace;
+    EXPECT_EQ(FarPudroStepsToWalk(false, &trace), 1) << trace;
+    trace.clear();
+    EXPECT_EQ(FarPudroStepsToWalk(true, &trace), 2) << trace;
+}
+
+}  // namespace
