@@ -230,7 +230,6 @@ TEST_F(PudroTest, BubblePopReleasesAWalkingPudro) {
         SCOPED_TRACE(s[0]);
         CInstance* bubble = enemykit::Spawn(rig, R::obj_bubblepudro, 64, 96, [&](CInstance* i) { rig.Set(i, "hspeed", s[0]); });
         const int mark = enemykit::Mark(rig);
-        rig.Step();
         const size_t from = rig.Log().size();
         const float bx = bubble->x, by = bubble->y;
         enemykit::PerformUser(bubble, bubble, 0);
