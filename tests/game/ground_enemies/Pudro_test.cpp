@@ -404,3 +404,29 @@ TEST(FarPudroTest, WalksAfterItWakesByTheRunnersAlarmCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bubble pudro is no enemy: far outside the view band it is never culled, and outside the view
+// it does not drift.
+TEST_F(PudroTest, FarBubblePudroStaysAwakeAndStill) {
+    std::vector<std::string> rows(13, std::string(64, '.'));
+    rows[12] = std::string(64, '#');
+    rows[11][2] = 'P';
+    rows[5][50] = 'b';
+    rows[11][60] = 'p';
+    ASSERT_NE(Build(rows), nullptr);
+    const auto bubbles = rig.Instances(R::obj_bubblepudro);
+    ASSERT_EQ(bubbles.size(), 1u);
+    CInstance* bubble = bubbles[0];
+    CInstance* pudro = rig.Instances(R::obj_pudro).at(0);
+    const float x = bubble->x, y = bubble->y;
+    rig.Step(40);
+    EXPECT_TRUE(pudro->deactivated) << "the walker beside it sleeps";
+    EXPECT_FALSE(bubble->deactivated);
+    EXPECT_EQ(bubble->x, x);
+    EXPECT_EQ(bubble->y, y);
+    EXPECT_EQ(Num(bubble, "speed"), 0);
+}
+
+}  // namespace
