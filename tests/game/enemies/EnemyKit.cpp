@@ -1,6 +1,7 @@
 #include "EnemyKit.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -75,6 +76,32 @@ CInstance* Spawn(gamerig::GameRig& rig, int object, double x, double y, const st
     CInstance* made = rig.Create(object, x, y);
     if (made && writes) writes(made);
     return made;
+}
+
+void Trace::Step(gamerig::GameRig& rig, int n) {
+    for (int k = 0; k < n; ++k) {
+        rig.Step();
+        std::string row = std::to_string(rig.StepNumber());
+        for (CInstance* i : instances) {
+            const auto live = rig.Instances(i->object_index);
+            const bool active = std::find(live.begin(), live.end(), i) != live.end();
+            for (const char* name : names) {
+                char cell[40];
+                if (active) std::snprintf(cell, sizeof cell, " %.9g", rig.Get(i, name).Real());
+                else std::snprintf(cell, sizeof cell, " -");
+                row += cell;
+            }
+        }
+        rows.push_back(row);
+    }
+}
+
+std::string Trace::Table() const {
+    std::string out = "step";
+    for (size_t i = 0; i < instances.size(); ++i)
+        for (const char* name : names) out += std::string(" ") + name + "#" + std::to_string(i);
+    for (const std::string& r : rows) out += "\n" + r;
+    return out;
 }
 
 }  // namespace enemykit

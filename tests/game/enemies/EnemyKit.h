@@ -53,6 +53,16 @@ std::vector<Made> Of(const std::vector<Made>& inventory, const char* object);
 CInstance* Spawn(gamerig::GameRig& rig, int object, double x, double y,
                  const std::function<void(CInstance*)>& writes = nullptr);
 
+// Chosen variables of chosen instances after each step, printed as a table in failure messages.
+struct Trace {
+    std::vector<CInstance*> instances;
+    std::vector<const char*> names;
+    std::vector<std::string> rows;
+    // Runs n steps, recording a row per step (an instance no longer active reads "-").
+    void Step(gamerig::GameRig& rig, int n = 1);
+    std::string Table() const;
+};
+
 // An enemy's free fall and walk in single precision: the Step caps vspeed at 4 (while airborne),
 // then gravity is added through the engine's motion rule, then the move.
 struct EnemyFall {

@@ -82,15 +82,16 @@ TEST_F(PudroTest, StartsWalkingTowardThePlayerInItsSecondStep) {
     const auto pudros = rig.Instances(R::obj_pudro);
     ASSERT_EQ(pudros.size(), 2u);
     CInstance* walker = pudros[0] == given ? pudros[1] : pudros[0];
-    rig.Step();
-    EXPECT_EQ(Num(walker, "hspeed"), 0);
-    rig.Step();
-    EXPECT_EQ(Num(walker, "hspeed"), 0.5);
-    EXPECT_EQ(Num(given, "hspeed"), -0.5);
-    rig.Step(99);
-    EXPECT_EQ(walker->x, 210);
-    EXPECT_EQ(walker->y, 176);
-    EXPECT_EQ(Num(given, "hspeed"), -0.5);
+    enemykit::Trace trace{{walker, given}, {"x", "y", "hspeed"}};
+    trace.Step(rig);
+    EXPECT_EQ(Num(walker, "hspeed"), 0) << trace.Table();
+    trace.Step(rig);
+    EXPECT_EQ(Num(walker, "hspeed"), 0.5) << trace.Table();
+    EXPECT_EQ(Num(given, "hspeed"), -0.5) << trace.Table();
+    trace.Step(rig, 99);
+    EXPECT_EQ(walker->x, 210) << trace.Table();
+    EXPECT_EQ(walker->y, 176) << trace.Table();
+    EXPECT_EQ(Num(given, "hspeed"), -0.5) << trace.Table();
 
     // Without a player the next pudro goes left.
     CInstance* alone = enemykit::Spawn(rig, R::obj_pudro, 32, 176);
