@@ -17,6 +17,7 @@
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Run/Run_Deferred.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_Globals.h"
 #include "datafile/DataFileWriter.h"
@@ -49,7 +50,7 @@ void CullStep(float left, float width) {
         if (!InView(p, left, width)) p->SetDeactivated(true);
     for (CInstance* p = g_RunRoom->deactivatedInstances.first; p; p = p->next)
         if (InView(p, left, width)) p->SetDeactivated(false);
-    Room_ApplyActivation(g_RunRoom);
+    Run_ProcessDeferredLists();
 }
 
 void BM_Cull(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "editor/Editor_Resize.h"
 #include "level/Level_Build.h"
 #include "qvl_resources.h"
 
@@ -131,6 +132,7 @@ void qvl_Object_obj_editor_Step_2(CInstance* self, CInstance* other) {
         }
         if (Held(self, other, kShift)) {
             // Shift turns the arrows into the resize keys: no scrolling in this step.
+            editor::ResizeKeys(self, other);
         } else if (kit::Cond(kit::Call(B::mouse_check_button, self, other, kMiddle))) {
             // The level follows the hand.
             kit::Set(self, V::view_xview, vx + kit::Get(self, V::xprevious).Real() - x, 0);

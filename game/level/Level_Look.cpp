@@ -1,6 +1,10 @@
 // A section's backdrop and music by the names the level format stores ("BACKGROUND", "MUSIC").
+#include <iterator>
+
 #include "level/Level_Build.h"
+#include "level/Level_Names.h"
 #include "qvl_resources.h"
+
 
 namespace {
 
@@ -55,6 +59,13 @@ template <size_t N> int Lookup(const Named (&table)[N], const kit::Value& name, 
 }
 
 }  // namespace
+
+int level::MusicCount() { return static_cast<int>(std::size(kMusic)); }
+const char* level::MusicName(int index) { return index >= 0 && index < MusicCount() ? kMusic[index].name : nullptr; }
+int level::BackgroundCount() { return static_cast<int>(std::size(kBackgrounds)); }
+const char* level::BackgroundName(int index) {
+    return index >= 0 && index < BackgroundCount() ? kBackgrounds[index].name : nullptr;
+}
 
 RValue& qvl_Script_scr_gen_background(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     QVL_TRACE();

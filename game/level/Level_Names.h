@@ -17,4 +17,10 @@ int MarkerCount();
 const char* MarkerName(int index);
 int MarkerIndex(const char* name);
 
+// A section's "MUSIC" and "BACKGROUND" names in their matching order (the editor's panels list them).
+int MusicCount();
+const char* MusicName(int index);        // null outside the list
+int BackgroundCount();
+const char* BackgroundName(int index);   // null outside the list
+
 }  // namespace level

@@ -181,6 +181,13 @@ SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile) {
 
 Image PaintBackground(const BackgroundRec& b) {
     Image img = Blank(b.width, b.height);
+    if (b.grid > 0) {
+        // An overlay: lines only, so what lies under it shows through.
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x)
+                if (x % b.grid == 0 || y % b.grid == 0) img.At(x, y) = 0x80ffffffu;
+        return img;
+    }
     if (b.tileSheet) {
         // Each 16x16 cell painted by its collision letter so edited levels read without art.
         for (int r = 0; r < level::kSheetRows && r * 16 < img.height; ++r)

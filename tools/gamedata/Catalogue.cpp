@@ -130,6 +130,7 @@ struct Reader {
             b.at = at;
             Pair(t, "size", &b.width, &b.height);
             b.tileSheet = Get<bool>(t, "tile_sheet", false);
+            b.grid = Get<int>(t, "grid", 0);
         });
         Each(file, root, Kind::Sound, [&](const std::string& name, const toml::table& t, const SourcePos& at) {
             SoundRec& s = c.sounds[c.Index(Kind::Sound, name)];

@@ -53,6 +53,7 @@ struct BackgroundRec {
     bool declared = false;
     int width = 512, height = 432;
     bool tileSheet = false;
+    int grid = 0;  // above 0: one-pixel lines on every multiple of it, clear elsewhere
 };
 
 struct SoundRec {

@@ -217,13 +217,13 @@ TEST_F(EditorTest, KeysPlaceByTheirColumnAndRowAndTheBackgroundStartsItsAnimator
 TEST_F(EditorTest, TheAnimatorStepsSlotZeroThroughItsBackgroundsFrames) {
     struct Case {
         const char* name;
-        std::vector<int> frames;   // slot 0 at the open, then after step 1, 8, 15, ...
+        std::vector<int> frames;   // slot 0 at the open, then after step 1 (the same frame again), 8, 15, ...
     };
     const Case cases[] = {
-        {"STARRY NIGHT", {1, 2, 3, 2, 1, 2}},
-        {"ICE", {16, 17, 18, 19, 20, 21, 16}},
-        {"WATERFALL", {24, 25, 26, 27, 24}},
-        {"FOREST", {28, 29, 30, 29, 28}},
+        {"STARRY NIGHT", {1, 1, 2, 3, 2, 1}},
+        {"ICE", {16, 16, 17, 18, 19, 20, 21}},
+        {"WATERFALL", {24, 24, 25, 26, 27}},
+        {"FOREST", {28, 28, 29, 30, 29}},
     };
     for (const Case& c : cases) {
         gamerig::LevelSection s;

@@ -93,7 +93,8 @@ TEST_F(PalettePicture, TheTabbedPalettesFramesEndOnTheRowTheirTabsNeed) {
         EXPECT_GT(differ, 364 * 9 / 10) << "the frame reaches row " << k.lastRow;
         for (int y = k.lastRow + 1; y < 216; ++y)
             for (int x = 0; x < 384; ++x)
-                if (shot.At(x, y) != bare.At(x, y)) {
+                // The pointer's cell is highlighted only while no window is open.
+                if (!(x >= 288 && x < 304 && y >= 192) && shot.At(x, y) != bare.At(x, y)) {
                     ADD_FAILURE() << "view (" << x << ", " << y << ") differs below the frame";
                     y = 216;
                     break;

@@ -39,11 +39,14 @@ TEST_F(EditorPicture, TheToolbarAndAPlainWindowOverANewLevel) {
         for (int x = 10; x <= 373; ++x, ++total) differ += open.At(x, y) != closed.At(x, y);
     EXPECT_GT(differ, total * 9 / 10) << "the frame, the strip and the title cover the window's top";
     for (int y = 88; y <= 207; ++y)
-        for (int x = 0; x < 384; ++x)
+        for (int x = 0; x < 384; ++x) {
+            // The pointer's cell is highlighted only while no window is open.
+            if (x >= 288 && x < 304 && y >= 144 && y < 160) continue;
             if (open.At(x, y) != closed.At(x, y)) {
                 ADD_FAILURE() << "view (" << x << ", " << y << ") differs below the window's frame";
                 return;
             }
+        }
 }
 
 // A small section with tiles and placed things of every kind of look, the pointer resting on a
@@ -64,6 +67,8 @@ TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
     Level(gamerig::LevelText({s}));
     rig.MovePointer(300, 180);
     Open();
+    // Without the grid, whose lines lie over the cells' left and top edges.
+    rig.Set(Ed(), "grid", 0);
     ToStep(3);
     const Shot away = Take();
     // The pointer on the message's cell (1, 4).
@@ -146,6 +151,7 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
     rig.Set(c, "mtt_y", 2);
     rig.Set(c, "current_map", SubMap("TILES"));
     rig.MovePointer(12 * 16 + 8, 7 * 16 + 8);
+    rig.Set(Ed(), "grid", 0);
     rig.Step(2);
     const Shot block = Take();
     Keep(block, "editor_tile_block.png");
@@ -155,8 +161,8 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
     for (int dy = 0; dy < 32; ++dy)
         for (int dx = 0; dx < 48; ++dx) {
             const int x = 192 + dx, y = 112 + dy;
-            // The pointer's own sprite stands over the block at the pointer.
-            if (x >= 200 && x < 216 && y >= 120 && y < 135) continue;
+            // The pointer's cell is highlighted over the block, and the pointer stands on it.
+            if (x >= 192 && x < 216 && y >= 112 && y < 135) continue;
             const uint32_t art = sheet.pixels[static_cast<size_t>(48 + dy) * sheet.width + 32 + dx];
             if ((art >> 24) != 0xFF) continue;
             EXPECT_EQ(block.At(x, y), art) << "view (" << x << ", " << y << ")";
@@ -167,13 +173,18 @@ TEST_F(EditorPicture, TheControlPaletteAFlagpoleCursorAndATileBlockAtThePointer)
 
     // The pointer back over the strip: the block is not drawn.
     rig.MovePointer(200, 20);
+    rig.Set(Ed(), "grid", 1);
     rig.Step(2);
     const Shot strip = Take();
     ASSERT_EQ(strip.px.size(), bare.px.size());
-    for (size_t i = 0; i < strip.px.size(); ++i)
-        if (strip.px[i] != bare.px[i]) {
-            ADD_FAILURE() << "pixel " << i << " differs from the picture without a cursor";
-            break;
+    // Except the pointer, tinted while a cursor exists.
+    for (int y = 0; y < 216; ++y)
+        for (int x = 0; x < 384; ++x) {
+            if (x >= 200 && x < 216 && y >= 20 && y < 35) continue;
+            if (strip.At(x, y) != bare.At(x, y)) {
+                ADD_FAILURE() << "view (" << x << ", " << y << ") differs from the picture without a cursor";
+                return;
+            }
         }
 }
 

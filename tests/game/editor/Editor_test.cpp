@@ -328,11 +328,13 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         }
         ASSERT_EQ(open.size(), 1u) << kLabels[i];
         EXPECT_EQ(open[0]->object_index, windows[i]) << kLabels[i];
-        EXPECT_EQ(Text(open[0], "text"), i == 14 ? "" : kLabels[i]) << "the title";
+        EXPECT_EQ(Text(open[0], "text"), i == 14 ? "ARE YOU SURE? all unsaved changes will be lost" : kLabels[i])
+            << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The palettes add their tabs and entries to the close button.
-        const size_t palette[5] = {9, 3, 37, 39, 49};
-        EXPECT_EQ(ButtonsOf(open[0]).size(), i < 5 ? palette[i] : 1u) << kLabels[i] << ": the close button";
+        // The palettes add their tabs and entries to the close button, the music and background panels
+        // their 41 and 30 entries and the settings panel its 5 toggles; the quit strip has QUIT only.
+        const size_t buttons[15] = {9, 3, 37, 39, 49, 1, 1, 42, 31, 1, 6, 0, 0, 0, 1};
+        EXPECT_EQ(ButtonsOf(open[0]).size(), buttons[i]) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
     rig.Set(Ed(), "note", kit::Value("NOPE"));
@@ -502,7 +504,7 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     rig.MovePointer(200, 150);
     Open();
     ToStep(2);
-    Tool(10);   // SETTINGS: a plain window until the panel has events of its own
+    Tool(9);   // SECTIONS: a plain window until the panel has events of its own
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
     CInstance* w = open[0];

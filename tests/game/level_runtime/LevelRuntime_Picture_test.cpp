@@ -68,4 +68,66 @@ TEST(LevelRuntimePicture, ABuiltSectionWithItsHudShowsTheSheetAndTheScore) {
     EXPECT_GT(colours.size(), 2u);
 }
 
+// The back buffer, opaque, and kept as a picture under `name`.
+std::vector<uint32_t> Shot(const std::string& name, int* width) {
+    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
+    if (!back) return {};
+    const int w = back->width, h = back->height;
+    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
+    if (!g_D3D.device->download(back, 0, 0, w, h, shot.data())) return {};
+    for (uint32_t& px : shot) px |= 0xFF000000u;
+    std::filesystem::create_directories(ZK_RUNTIME_ARTEFACTS);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_BGRA;
+    const std::string path = std::string(ZK_RUNTIME_ARTEFACTS) + "/" + name;
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+    *width = w;
+    return shot;
+}
+
+// The storm's brightest flash step, and a bomb's blast over a row of blocks, kept for a person to
+// judge; coarse check: the flash lights the sky.
+TEST(LevelRuntimePicture, AStormsFlashLightsTheSkyAndABlastShowsOverBlocks) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.opengl = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    gamerig::LevelSection s;
+    // The question blocks are bare until their own objects are built; the row of tiles shows.
+    s.rows = {"", "", "", "", "", "", "", "", "", "    bbbbbb", "    ######", "  V", "########################",
+              "########################"};
+    s.legend = {{'#', "TILES=8,1"}, {'b', "OBJECTS=QUESTION BLOCK"}, {'V', "OBJECTS=VORLO"}};
+    s.keys = {{"RAIN", "1"}};
+    CInstance* ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    rig.Step(100);
+    for (CInstance* storm : rig.Instances(R::obj_stormmaker)) rig.Set(storm, "alarm", kit::Value(-1), 0);
+    int w = 0;
+    const std::vector<uint32_t> before = Shot("storm_before_flash.png", &w);
+    ASSERT_FALSE(before.empty());
+    rig.Create(R::obj_lightningsheet, 0, 0);
+    rig.Step(5);   // alpha 1.0
+    const std::vector<uint32_t> flash = Shot("storm_brightest_flash.png", &w);
+    ASSERT_EQ(flash.size(), before.size());
+    // The sky over the top quarter of the view, away from the HUD's corners.
+    const auto light = [&](const std::vector<uint32_t>& shot) {
+        double sum = 0;
+        const int h = static_cast<int>(shot.size()) / w;
+        for (int y = h / 8; y < h / 4; ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x) {
+                const uint32_t p = shot[static_cast<size_t>(y) * w + x];
+                sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+            }
+        return sum;
+    };
+    EXPECT_GT(light(flash), light(before) * 1.2);
+    rig.Step(100);
+    rig.Create(R::obj_explosion, 120, 150);
+    rig.Step(4);
+    EXPECT_FALSE(Shot("blast_over_blocks.png", &w).empty());
+}
+
 }  // namespace

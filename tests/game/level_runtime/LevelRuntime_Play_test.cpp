@@ -52,6 +52,7 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     EXPECT_EQ(Num(ctrl, "x"), 600) << "never left of the classic scroll";
     builtin::Number("instance_destroy", {builtin::N(Id(scroll))});
     CInstance* goal = rig.Create(R::obj_goalvorlo, 700, 100);
+    rig.Set(goal, "vspeed", kit::Value(0));   // held where it was made, off any pole
     rig.Create(R::obj_warpvorlo, 900, 50);
     rig.Step();
     EXPECT_EQ(Num(ctrl, "x"), 12) << "the player comes before the other forms";
@@ -64,7 +65,7 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     EXPECT_EQ(Num(ctrl, "x"), 900);
     EXPECT_EQ(Num(ctrl, "y"), 66);
     // The autoscroll wins over every form, without the 16.
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step();
     EXPECT_EQ(Num(ctrl, "x"), 1000);
     EXPECT_EQ(Num(ctrl, "y"), 300);
@@ -82,6 +83,7 @@ TEST_F(PlayTest, TheBackdropScrollsAtHalfSpeedAndVerticallyByItsHeight) {
 
     Start(Empty(100, 40));   // 1600 × 640 over the 432-pixel backdrop
     CInstance* target = rig.Create(R::obj_autoscroll, 192, 0);
+    rig.Set(target, "speed", kit::Value(0));   // a still target
     rig.Step(3);
     EXPECT_EQ(ViewY(), 0);
     EXPECT_EQ(Num(ctrl, "background_y", 0), 0);
@@ -96,7 +98,7 @@ TEST_F(PlayTest, TheBackdropScrollsAtHalfSpeedAndVerticallyByItsHeight) {
 
 TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
     Start(Empty(192, 27));
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step(3);
     ASSERT_EQ(ViewX(), 800);
     const auto place = [&](double gap) {
@@ -153,7 +155,7 @@ TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
 
 TEST_F(PlayTest, TheViewShakesEverySevenStepsWhileTheThudSounds) {
     Start(Empty(192, 27));
-    rig.Create(R::obj_autoscroll, 1000, 300);
+    rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step(20);
     const double rest = ViewY();
     ASSERT_EQ(rest, 184);
@@ -236,6 +238,8 @@ TEST_F(PlayTest, ThePMeterFillsFlashesAndEnds) {
 
 TEST_F(PlayTest, APSwitchSwapsBricksAndCoinsAndEndsAfterItsTime) {
     Start(Empty(24, 14));
+    // The player would fall through the empty section and its death restart the room mid-switch.
+    for (CInstance* p : All(R::obj_vorlo)) builtin::Number("instance_destroy", {builtin::N(Id(p))});
     CInstance* brick = rig.Create(R::obj_brick, 32, 48);
     CInstance* coin = rig.Create(R::obj_coin, 64, 48);
     CInstance* pcoin = rig.Create(R::obj_pcoin, 80, 48);

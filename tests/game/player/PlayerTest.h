@@ -90,6 +90,7 @@ class PlayerTest : public ::testing::Test {
 protected:
     // `opengl`: draw on the offscreen OpenGL device, for pictures.
     explicit PlayerTest(bool opengl = false) : rig(RigOptions(opengl)) {}
+    explicit PlayerTest(gamerig::Options options) : rig(std::move(options)) {}
     static gamerig::Options RigOptions(bool opengl) {
         gamerig::Options o{CompiledModule_Describe};
         o.opengl = opengl;

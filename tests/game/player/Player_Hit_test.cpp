@@ -22,10 +22,10 @@ TEST_F(HitTest, AHitCostsTheMountTheShoeOrAHitPoint) {
     const Case cases[] = {
         {"on foot, three hit points", 0, 0, 3, 0, 0, 1, 2, false, {"play snd_warp", "play snd_ow"}},
         {"the section keeps the form", 0, 0, 3, 1, 0, 5, 2, false, {"play snd_warp", "play snd_ow"}},
-        {"one hit kills at full health", 0, 0, 3, 0, 1, 1, 2, true, {}},
-        {"one hit kills, 1.9 truncated", 0, 0, 3, 0, 1.9, 1, 2, true, {}},
+        {"one hit kills at full health", 0, 0, 3, 0, 1, 1, 0, true, {"play snd_dead", "play snd_mamamia"}},
+        {"one hit kills, 1.9 truncated", 0, 0, 3, 0, 1.9, 1, 0, true, {"play snd_dead", "play snd_mamamia"}},
         {"daredevil 0.9 is no one-hit kill", 0, 0, 3, 0, 0.9, 1, 2, false, {"play snd_warp", "play snd_ow"}},
-        {"the last hit point", 0, 0, 1, 0, 0, 1, 0, true, {}},
+        {"the last hit point", 0, 0, 1, 0, 0, 1, 0, true, {"play snd_dead", "play snd_mamamia"}},
         {"riding: the mount runs off", 0, 1, 3, 0, 0, 5, 3, false, {}},
         {"in the shoe: the shoe is gone", 0, 2, 3, 0, 0, 5, 3, false, {"play snd_magic", "play snd_ow"}},
         {"short invulnerability", 1, 0, 3, 0, 0, 5, 3, false, {}},

@@ -206,4 +206,58 @@ TEST_F(PictureTest, TheRoadAtFrames0_60And120ShowsThePlayerWhereItIs) {
     });
 }
 
+// Pictures for a person: a question block at rest and at the top of its hop (coarse check: its top edge
+// 8 px higher), and the goal figure half faded in a castle door.
+TEST_F(PictureTest, ABumpedBlockStandsEightPixelsHigherAtTheTopOfItsHop) {
+    StartRoad();
+    ASSERT_NE(player, nullptr);
+    CInstance* block = rig.Create(R::obj_block, 160, 112);
+    rig.Set(block, "sprout", kit::Value(1));   // no coin flying over it
+    rig.Set(block, "image_speed", kit::Value(0));
+    rig.Step();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> rest = Shot(&w, &h);
+    ASSERT_FALSE(rest.empty());
+    SavePng(rest, w, h, "block_at_rest.png");
+    const double head = Num("bbox_top") - Num("y");
+    const double standX = Num("x"), standY = Num("y");
+    SetAll({{"x", 168}, {"y", 128 - head}, {"state", 2}, {"vspeed", -1}});   // jumping into it
+    rig.Step();
+    SetAll({{"x", standX}, {"y", standY}, {"state", 0}, {"vspeed", 0}});
+    for (int k = 0; k < 8 && Num(block, "y") > 104; ++k) rig.Step();
+    ASSERT_EQ(Num(block, "y"), 104);
+    const std::vector<uint32_t> top = Shot(&w, &h);
+    ASSERT_FALSE(top.empty());
+    SavePng(top, w, h, "block_top_of_hop.png");
+    // The topmost row of the block's middle column that changed is its new top edge.
+    const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
+    const double sx = w / 384.0, sy = h / 216.0;
+    const size_t col = static_cast<size_t>((160 + 8 - vx + 0.5) * sx);
+    int changed = -1;
+    for (int ry = 0; ry < 216 && changed < 0; ++ry) {
+        const size_t at = static_cast<size_t>((ry + 0.5) * sy) * w + col;
+        if (rest[at] != top[at]) changed = ry;
+    }
+    EXPECT_NEAR(changed + vy, 104, 1) << "the top edge 8 px above the resting 112";
+}
+
+TEST_F(PictureTest, TheGoalFigureFadesInTheCastleDoor) {
+    StartRoad();
+    ASSERT_NE(player, nullptr);
+    CInstance* door = rig.Create(R::obj_incastle, 120, 176);
+    CInstance* figure = rig.Create(R::obj_goalvorlo, 200, 160);
+    kit::Call(B::instance_destroy, player, player);
+    rig.Set(figure, "vspeed", kit::Value(0));
+    rig.Set(figure, "x", kit::Value(Num(door, "x")));
+    rig.Set(figure, "ready", kit::Value(4));
+    rig.Set(figure, "alarm", kit::Value(1), 1);
+    rig.Set(figure, "alarm", kit::Value(-1), 0);
+    for (int k = 0; k < 40 && Num(figure, "image_alpha") > 0.5 + 0.00001; ++k) rig.Step();
+    EXPECT_NEAR(Num(figure, "image_alpha"), 0.5, 0.00001);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shot = Shot(&w, &h);
+    ASSERT_FALSE(shot.empty());
+    SavePng(shot, w, h, "goal_figure_in_door.png");
+}
+
 }  // namespace

@@ -382,13 +382,23 @@ TEST_F(TimersTest, BubblesRiseOnlyWhileSwimming) {
     EXPECT_LE(next, 120);
     Clear(R::obj_bubble);
 
-    // Over a long swim the gaps stay in range and vary; out of the water nothing comes.
+    // Over a long swim the gaps stay in range and vary; out of the water nothing comes. A bubble
+    // made here, with no water, is gone in its first step: the bubbles made are counted.
+    const std::string made = "call instance_create(";
+    const std::string bubble = ", " + std::to_string(R::obj_bubble) + ") obj_vorlo";
+    const auto bubblesMade = [&] {
+        size_t n = 0;
+        for (const std::string& l : rig.Log())
+            n += l.find(made) != std::string::npos && l.find(bubble) != std::string::npos;
+        return n;
+    };
+    rig.LogCalls({"instance_create"});
     std::vector<int> at;
     for (int k = 1; k <= 700; ++k) {
-        const size_t n = rig.Instances(R::obj_bubble).size();
+        const size_t n = bubblesMade();
         Put("isswim", 1);
         rig.Step();
-        if (rig.Instances(R::obj_bubble).size() > n) at.push_back(k);
+        if (bubblesMade() > n) at.push_back(k);
         Clear(R::obj_bubble);
     }
     ASSERT_GE(at.size(), 5u) << "at most 120 steps apart";
@@ -400,9 +410,10 @@ TEST_F(TimersTest, BubblesRiseOnlyWhileSwimming) {
     }
     EXPECT_NE(*std::min_element(gaps.begin(), gaps.end()), *std::max_element(gaps.begin(), gaps.end()));
     Put("isswim", 0);
+    const size_t dry = bubblesMade();
     for (int k = 1; k <= 150; ++k) {
         rig.Step();
-        ASSERT_TRUE(rig.Instances(R::obj_bubble).empty()) << "step " << k;
+        ASSERT_EQ(bubblesMade(), dry) << "step " << k;
     }
 }
 

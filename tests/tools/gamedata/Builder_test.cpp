@@ -157,6 +157,21 @@ TEST(BuilderTest, FrameSizesPaintEachFramesContentAndLeaveTheRestClear) {
     }
 }
 
+TEST(BuilderTest, AGridBackgroundIsLinesOnEveryMultipleAndClearElsewhere) {
+    MiniCatalogue m;
+    m.Folder("level", "background.bg_a = { size = [40, 35], grid = 16 }\n");
+    Catalogue c = m.Load();
+    ASSERT_TRUE(c.errors.empty()) << (c.errors.empty() ? "" : c.errors.front());
+    const Image img = PaintBackground(c.backgrounds[c.Index(Kind::Background, "bg_a")]);
+    ASSERT_EQ(img.width, 40);
+    ASSERT_EQ(img.height, 35);
+    for (int y = 0; y < 35; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool line = x == 0 || x == 16 || x == 32 || y == 0 || y == 16 || y == 32;
+            EXPECT_EQ((img.At(x, y) >> 24) != 0, line) << x << "," << y;
+        }
+}
+
 TEST(BuilderTest, TwoBuildsGiveIdenticalBytes) {
     const BuildResult& first = GameBuild();
     Catalogue c = GameCatalogue();

@@ -1,0 +1,92 @@
+// The question block and the coins. A question block is bumped once: an empty one throws its coin
+// at the bump, a full one lets its item rise once it is back at rest; then it stays used. Coins
+// are collected by touch, or knocked out by a block rising under them.
+#include "level_runtime/Parents.h"
+
+using namespace parents;
+
+namespace {
+
+constexpr double kEmpty = -1;   // `sprout` of a block that holds one coin
+
+// A coin on a rising block pops out as a coin that counts itself; the P-coin's keeps its look.
+void KnockOut(CInstance* self, CInstance* other, int sprite) {
+    if (!kit::Lt(kit::Get(other, V::vspeed), 0)) return;
+    const int coin = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_veggiecoin);
+    if (sprite >= 0) kit::SetOf(coin, V::sprite_index, sprite);
+    Destroy(self, other);
+}
+
+void Collect(CInstance* self, CInstance* other) {
+    Play(self, other, R::snd_coin);
+    kit::SetGlobal(V::coins, kit::GetGlobal(V::coins).Real() + 1);
+    const double x = Num(self, V::x), y = Num(self, V::y);
+    Popup100(self, other, x, y);
+    Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
+    Destroy(self, other);
+}
+
+}  // namespace
+
+// ---- The question block ----
+
+// The parent's Create is repeated rather than inherited, with the contents and the turning mark.
+void qvl_Object_obj_block_Create_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    kit::Set(self, V::sprout, kEmpty);
+    kit::Set(self, V::image_speed, 0.15);
+    kit::Set(self, V::ready, 0);
+    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+}
+
+// The bump: an empty block's coin comes at once.
+void qvl_Object_obj_block_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    if (Is(self, V::sprout, kEmpty)) Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_blockcoin);
+}
+
+// Back at rest: the contents come out, and the block stays used (`ready` is left at 1).
+void qvl_Object_obj_block_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    kit::Set(self, V::vspeed, 0);
+    kit::Set(self, V::y, kit::Get(self, V::ystart));
+    const kit::Value sprout = kit::Get(self, V::sprout);
+    if (kit::Ne(sprout, kEmpty)) {
+        const int item = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_powerupsprout);
+        kit::SetOf(item, V::sprite_index, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, sprout));
+    }
+    kit::Set(self, V::sprite_index, R::spr_qblock_empty);
+}
+
+// ---- Coins ----
+
+void qvl_Object_obj_coin_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::image_speed, 0.15);
+}
+
+void qvl_Object_obj_coin_Collision_325(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    KnockOut(self, other, -1);
+}
+
+void qvl_Object_obj_coin_Collision_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Collect(self, other);
+}
+
+// The P-coin is there only while the P-switch shows it.
+void qvl_Object_obj_pcoin_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::image_speed, 0.15);
+}
+
+void qvl_Object_obj_pcoin_Collision_325(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    if (Is(self, V::visible, 1)) KnockOut(self, other, R::spr_pcoin);
+}
+
+void qvl_Object_obj_pcoin_Collision_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    if (Is(self, V::visible, 1)) Collect(self, other);
+}
