@@ -9,8 +9,15 @@
 
 namespace kit {
 
+// Sees every user event performed through the kit, before it runs (tests log them); null: none.
+using EventObserver = void (*)(CInstance* self, CInstance* other, int n);
+inline EventObserver g_EventObserver = nullptr;
+
 // event_user(n): user event n (other event 10 + n) of self's object.
-inline void EventUser(CInstance* self, CInstance* other, int n) { F_EventUser(self, other, n); }
+inline void EventUser(CInstance* self, CInstance* other, int n) {
+    if (g_EventObserver) g_EventObserver(self, other, n);
+    F_EventUser(self, other, n);
+}
 // event_inherited(): the parent's handler of the running event.
 inline void EventInherited(CInstance* self, CInstance* other) { F_EventInherited(self, other); }
 // event_perform(type, number) on self.

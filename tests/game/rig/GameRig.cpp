@@ -51,6 +51,7 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 #include "kit/Kit_Calls.h"
+#include "kit/Kit_Events.h"
 
 namespace fs = std::filesystem;
 
@@ -130,6 +131,16 @@ void OnCall(const CompiledBuiltin& b, CInstance* self, int argc, RValue** args) 
     g_current->Note(line + ") " + (o && o->name ? o->name : "-"));
 }
 
+std::string Named(CInstance* inst) {
+    if (!inst) return "-";
+    const CObject* o = Object_Lookup(inst->object_index);
+    return std::string(o && o->name ? o->name : "?") + "#" + std::to_string(inst->id);
+}
+
+void OnUserEvent(CInstance* self, CInstance* other, int n) {
+    g_current->NoteUserEvent("ue " + std::to_string(n) + " " + Named(self) + " by " + Named(other));
+}
+
 void WriteBytes(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
@@ -190,6 +201,7 @@ GameRig::~GameRig() {
     Host_SetDialogAnswerHook(nullptr, nullptr);
     Host_SetPromptHook(nullptr, nullptr);
     kit::g_CallObserver = nullptr;
+    kit::g_EventObserver = nullptr;
     Room_SetInstanceFilter(nullptr);
     Timer_SetClock(nullptr);
     Shader_SetCompileFault(nullptr);
@@ -245,6 +257,7 @@ bool GameRig::Start(int room) {
     g_GROptions.backend = m_options.opengl ? GR_Backend::OpenGL : GR_Backend::Recording;
     g_describe = m_options.describe;
     kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
+    kit::g_EventObserver = OnUserEvent;
     Runner_StartUp(DescribeFromFile);
     m_started = true;
     if (!Runner_StartedGame()) return false;

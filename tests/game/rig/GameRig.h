@@ -90,6 +90,11 @@ public:
     const std::vector<std::string>& ConsoleLines() const { return m_console; }
     void NoteConsole(const std::string& line) { m_console.push_back(std::to_string(m_step) + ": " + line); }
     void Note(const std::string& what);
+    // "<step>: ue <n> <object>#<id> by <object>#<id>" for every user event performed through the
+    // kit since the start (self, then other; "-" for none). Cleared by ClearUserEvents.
+    const std::vector<std::string>& UserEvents() const { return m_userEvents; }
+    void ClearUserEvents() { m_userEvents.clear(); }
+    void NoteUserEvent(const std::string& line) { m_userEvents.push_back(std::to_string(m_step) + ": " + line); }
 
     gpu::RecordingDevice* Recording() const;
     // The fake controller layer the run reads (devices, buttons and sticks set directly).
@@ -121,6 +126,7 @@ private:
     TempFolder m_tmp;
     std::vector<std::string> m_log;
     std::vector<std::string> m_callNames;
+    std::vector<std::string> m_userEvents;
     std::vector<std::string> m_console;
     class Console;
     std::unique_ptr<Console> m_consoleSink;

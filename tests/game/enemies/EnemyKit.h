@@ -1,0 +1,78 @@
+#pragma once
+// What the enemies' tests share. Sections come from cell maps (one character per 16-px cell) built
+// by the level controller in the play room, so placement, the terrain merge, the Room Start pass and
+// culling are the game's own; the real player stands in the map. On top of the rig: the enemy
+// legend, the view seam, direct event calls, the inventory of what was created since a mark, the
+// creation contract and the single-precision replay of an enemy's fall.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CellMap.h"
+#include "GameRig.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace enemykit {
+
+// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO.
+std::map<char, gamerig::Cell> Legend();
+
+// Builds the map as the level section "MAIN" of a started rig, without the intro card, stepping
+// through the size restart: step 1 is then the first step after the build (with the game
+// controller, its start freeze follows). The level controller, or null.
+CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows);
+
+// The view seam: the camera stops following and view 0 shows (x, y) at its top left.
+void PlaceView(gamerig::GameRig& rig, double x, double y);
+
+// Performs an event of `self` with `other` as the other instance, outside the frame loop.
+void Perform(CInstance* self, CInstance* other, int type, int number);
+inline void PerformUser(CInstance* self, CInstance* other, int n) { Perform(self, other, 7 /* other */, 10 + n); }
+void PerformCollision(CInstance* self, CInstance* other);
+
+// The id every instance created from now on exceeds (ids only grow).
+int Mark(gamerig::GameRig& rig);
+// One instance created since a mark, as an end table reads it.
+struct Made {
+    std::string object;
+    double x, y, hspeed, vspeed;
+    int sprite;
+    double frame, xscale, yscale;
+    CInstance* instance;
+};
+std::vector<Made> Inventory(gamerig::GameRig& rig, int mark);
+// The entries of an inventory of one object.
+std::vector<Made> Of(const std::vector<Made>& inventory, const char* object);
+
+// The creation contract: the instance is created and `writes` run right after its Create, before
+// any later event, as an owner that creates it does.
+CInstance* Spawn(gamerig::GameRig& rig, int object, double x, double y,
+                 const std::function<void(CInstance*)>& writes = nullptr);
+
+// Chosen variables of chosen instances after each step, printed as a table in failure messages.
+struct Trace {
+    std::vector<CInstance*> instances;
+    std::vector<const char*> names;
+    std::vector<std::string> rows;
+    // Runs n steps, recording a row per step (an instance no longer active reads "-").
+    void Step(gamerig::GameRig& rig, int n = 1);
+    std::string Table() const;
+};
+
+// An enemy's free fall and walk in single precision: the Step caps vspeed at 4 (while airborne),
+// then gravity is added through the engine's motion rule, then the move.
+struct EnemyFall {
+    gamerig::Float32Motion m;
+    bool airborne = true;
+    void Step() {
+        if (airborne && m.vspeed > 4) m.SetV(4);
+        m.gravity = airborne ? 0.25f : 0.f;
+        m.Step();
+    }
+};
+
+}  // namespace enemykit
