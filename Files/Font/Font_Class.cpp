@@ -88,8 +88,9 @@ void Font_ReleaseFreeType() {
 bool GlyphCache::Init(FT_FaceRec_* ftFace, int width, int height, int maxCells) {
     Free();
     face = ftFace;
-    cellWidth = Ceil26(face->size->metrics.max_advance);
-    cellHeight = Ceil26(face->size->metrics.height);
+    // A damaged face can give line metrics of zero or below; a cell is at least one pixel.
+    cellWidth = std::max(1, Ceil26(face->size->metrics.max_advance));
+    cellHeight = std::max(1, Ceil26(face->size->metrics.height));
     hspacing = vspacing = 2;
     pageWidth = width;
     pageHeight = height;

@@ -200,6 +200,17 @@ TEST(FuzzCorpus, FontFilesFromDamagedData) {
     std::vector<std::vector<uint8_t>> corpus = {face};
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
     corpus.push_back({});
+    // The face with hhea's largest advance at -256 units: a glyph cell of width -2 at 12 points.
+    const uint16_t tables = static_cast<uint16_t>(face[4] << 8 | face[5]);
+    for (size_t t = 0; t < tables && 28 + 16 * t <= face.size(); ++t) {
+        if (std::memcmp(&face[12 + 16 * t], "hhea", 4) != 0) continue;
+        size_t hhea = 0;
+        for (int i = 0; i < 4; ++i) hhea = hhea << 8 | face[12 + 16 * t + 8 + i];
+        std::vector<uint8_t> flat = face;
+        flat[hhea + 10] = 0xFF;
+        flat[hhea + 11] = 0x00;
+        corpus.push_back(flat);
+    }
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_FontFile(input.data(), input.size()), 0);
 }
 

@@ -131,6 +131,37 @@ TEST_F(TrueType, MissingAndDamagedFilesWriteTheirLineAndLeaveNoGlyphs) {
     }
 }
 
+// A face whose largest advance makes a glyph cell of width -2 (the cell spacing is 2), and one whose
+// advance is zero: the cache still lays out its cells and the glyphs draw. The hhea field is patched.
+TEST_F(TrueType, FacesWhoseMetricsGiveNoCellWidthStillLoadAndDraw) {
+    const std::string mono = TempFolder::Read(std::string(fontrig::kDejaVu) + "DejaVuSansMono.ttf");
+    ASSERT_FALSE(mono.empty());
+    size_t hhea = 0;
+    const auto u16 = [&](size_t at) { return static_cast<uint8_t>(mono[at]) << 8 | static_cast<uint8_t>(mono[at + 1]); };
+    for (size_t t = 0; t < static_cast<size_t>(u16(4)); ++t)
+        if (mono.compare(12 + 16 * t, 4, "hhea") == 0)
+            for (int i = 0; i < 4; ++i) hhea = hhea << 8 | static_cast<uint8_t>(mono[12 + 16 * t + 8 + i]);
+    ASSERT_NE(hhea, 0u);
+    struct Case {
+        int16_t advance;   // hhea's largest advance, in font units
+        int cell;          // the cell width it gives at 12 points
+    } cases[] = {{-256, -2}, {0, 0}};
+    for (const Case& c : cases) {
+        std::string bytes = mono;
+        bytes[hhea + 10] = static_cast<char>(static_cast<uint16_t>(c.advance) >> 8);
+        bytes[hhea + 11] = static_cast<char>(c.advance & 0xFF);
+        TempFolder::Write(tmp / "save/flat.ttf", bytes);
+        Face ft(tmp / "save/flat.ttf", 12);
+        ASSERT_TRUE(ft.ok);
+        EXPECT_EQ(Face::Up(ft.face->size->metrics.max_advance), c.cell);
+        CFontQV f;
+        f.CreateTrueType("flat.ttf", 12, false, false, 32, 128);
+        EXPECT_GT(f.glyphCount, 90) << c.advance;
+        f.DrawString(0, 0, W(u"AB"), 0xFFFFFF, 1);
+        EXPECT_FALSE(Vertices().empty()) << c.advance;
+    }
+}
+
 TEST_F(TrueType, FontFilesComeFromTheSaveAreaElseTheGameFolder) {
     std::string bytes = TempFolder::Read(std::string(fontrig::kDejaVu) + "DejaVuSansMono.ttf");
     ASSERT_FALSE(bytes.empty());
