@@ -326,6 +326,20 @@ void PrepareBox(CInstance* i) {
     if (i->bboxDirty) i->ComputeBoundingBox(true);
 }
 
+// Whether the instance's shape may come from a skeleton, which answers for itself whatever the boxes say.
+bool MayPoseSkeleton(const CInstance* i) {
+    if (i->skeleton != nullptr) return true;
+    const CSprite* sprite = Sprite_Find(i->sprite_index);
+    return sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
+}
+
+bool InstanceBoxesOverlap(const CInstance* a, const CInstance* b) {
+    return static_cast<int64_t>(b->bbox_left) < static_cast<int64_t>(a->bbox_right) + 1 &&
+           static_cast<int64_t>(a->bbox_left) < static_cast<int64_t>(b->bbox_right) + 1 &&
+           static_cast<int64_t>(b->bbox_top) < static_cast<int64_t>(a->bbox_bottom) + 1 &&
+           static_cast<int64_t>(a->bbox_top) < static_cast<int64_t>(b->bbox_bottom) + 1;
+}
+
 CollisionSubject SubjectOf(CInstance* i) {
     CollisionSubject s;
     s.instance = i;
@@ -374,6 +388,9 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     if (other == nullptr || other == this || marked || other->marked) return false;
     PrepareBox(other);
     PrepareBox(this);
+    // Most pairs a collision step tries are far apart: without a skeleton the answer is then the
+    // subjects' own box test, given here before two subjects are made.
+    if (!InstanceBoxesOverlap(this, other) && !MayPoseSkeleton(this) && !MayPoseSkeleton(other)) return false;
     return SubjectOf(this).CollisionInstance(SubjectOf(other), precise, Collision_TruncatesPositions());
 }
 
