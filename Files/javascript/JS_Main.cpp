@@ -68,14 +68,6 @@ ZKObjectBase* g_JSQVObject = nullptr;
 namespace {
 std::vector<JSResourceKind> g_resourceKinds;
 
-void UseDefaultHooks(ZKObjectBase* object) {
-    object->prototype = g_JSObjectPrototype;
-    object->flags |= OBJECT_FLAG_EXTENSIBLE;
-    object->className = "Object";
-    object->getOwnProperty = JS_GetOwnPropertyDefault;
-    object->deleteProperty = JS_DeletePropertyDefault;
-    object->defineOwnProperty = JS_DefineOwnPropertyDefault;
-}
 }  // namespace
 
 void JS_InitPrototypes() {
@@ -117,11 +109,11 @@ void JS_InitGlobalObject() {
     for (const auto& f : kGlobalFunctions)
         JS_AddMethod(global, f.name, f.function, 0, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
     // Object.prototype does not exist yet: both objects keep a null prototype.
-    UseDefaultHooks(global);
+    JS_MakePlainObject(global);
 
     RValue qvValue;
     ZKObjectBase* qv = RValue_NewObject(&qvValue);
-    UseDefaultHooks(qv);
+    JS_MakePlainObject(qv);
     g_JSQVObject = qv;
     for (int i = 0, n = Function_Count(); i < n; ++i) {
         const FunctionEntry* entry = Function_Entry(i);

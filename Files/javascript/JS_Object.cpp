@@ -351,14 +351,18 @@ void JS_FromPropertyDescriptor(RValue* out, const RValue* descriptor) {
     *out = result;
 }
 
-ZKObjectBase* JS_NewPlainObject(RValue* out) {
-    ZKObjectBase* object = RValue_NewObject(out);
+void JS_MakePlainObject(ZKObjectBase* object) {
     object->prototype = g_JSObjectPrototype;
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->className = "Object";
     object->getOwnProperty = JS_GetOwnPropertyDefault;
     object->deleteProperty = JS_DeletePropertyDefault;
     object->defineOwnProperty = JS_DefineOwnPropertyDefault;
+}
+
+ZKObjectBase* JS_NewPlainObject(RValue* out) {
+    ZKObjectBase* object = RValue_NewObject(out);
+    JS_MakePlainObject(object);
     return object;
 }
 

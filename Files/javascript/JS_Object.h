@@ -77,6 +77,8 @@ bool JS_IsIndexName(const char* name, uint32_t* index);
 // Also the construct hook of constructible native functions.
 void JS_NewPlainObject(RValue& out, class CInstance* self, class CInstance* other, int argc, RValue* args);
 ZKObjectBase* JS_NewPlainObject(RValue* out);
+// Gives an existing object the plain object's prototype, class and property hooks.
+void JS_MakePlainObject(ZKObjectBase* object);
 // A native function object: Function.prototype, "length" (attributes 0), constructible on request.
 CScriptRef* JS_CreateNativeFunction(JSNativeFunctionPtr function, int length, bool constructible);
 // A function object over an engine built-in variable's getter or setter, kept as a pointer in its

@@ -1,10 +1,11 @@
 // Framing an attempt at a level: the attempt's state cleared before it starts, and the way back to
 // where it was started from when it ends.
+#include "level/Level_Leave.h"
+
 #include "kit/Kit.h"
 #include "qvl_module.h"
 
-RValue& qvl_Script_scr_clearvars(CInstance* self, CInstance*, RValue& result, int, RValue**) {
-    QVL_TRACE();
+void level::ResetAttempt(CInstance* self) {
     kit::SetGlobal(V::vorlostart, 0);
     kit::SetGlobal(V::carrieditem, -4);
     kit::SetGlobal(V::carriedsprite, -4);
@@ -18,6 +19,11 @@ RValue& qvl_Script_scr_clearvars(CInstance* self, CInstance*, RValue& result, in
     kit::SetGlobal(V::postchange, -1);
     kit::Set(self, V::health, 3);
     kit::SetGlobal(V::clear, 0);
+}
+
+RValue& qvl_Script_scr_clearvars(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    QVL_TRACE();
+    level::ResetAttempt(self);
     kit::Set(self, V::score, 0);
     kit::SetGlobal(V::coins, 0);
     kit::SetGlobal(V::checkpoint_x, -4);

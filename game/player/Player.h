@@ -52,6 +52,13 @@ inline Box BoxOf(CInstance* self) {
     return {Num(self, V::bbox_left), Num(self, V::bbox_top), Num(self, V::bbox_right), Num(self, V::bbox_bottom)};
 }
 
+// Ground under the feet: a flat top in the row below the box, else a slope by its pixels.
+inline bool GroundBelow(CInstance* self, CInstance* other) {
+    const Box box = BoxOf(self);
+    return Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_solidtop, false) ||
+           Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_slopeparent, true);
+}
+
 // Steps 12 and 13 of the movement controller: the forms' moves in the air and the float sound.
 void AirAbilities(CInstance* self, CInstance* other);
 

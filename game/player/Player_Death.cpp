@@ -1,5 +1,6 @@
 // The fallen player: a life gone at once, a still moment, a hop and a steady fall out of view, and
 // then the attempt starts again (or the challenge ends when no life is left).
+#include "level/Level_Leave.h"
 #include "player/Player.h"
 
 namespace {
@@ -46,19 +47,7 @@ void qvl_Object_obj_deadvorlo_Step_0(CInstance* self, CInstance*) {
 // The attempt's state goes back to its start, in the section of the last checkpoint.
 void qvl_Object_obj_deadvorlo_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::SetGlobal(V::vorlostart, 0);
-    kit::SetGlobal(V::carrieditem, -4);
-    kit::SetGlobal(V::carriedsprite, -4);
-    kit::SetGlobal(V::shallihold, 0);
-    kit::SetGlobal(V::pswitch, 0);
-    kit::SetGlobal(V::star, 0);
-    kit::SetGlobal(V::onoffblock, 0);
-    kit::SetGlobal(V::died, 0);
-    kit::SetGlobal(V::pallik, 0);
-    kit::SetGlobal(V::powerup, 1);
-    kit::SetGlobal(V::postchange, -1);
-    kit::Set(self, V::health, 3);
-    kit::SetGlobal(V::clear, 0);
+    level::ResetAttempt(self);
     kit::SetGlobal(V::section, kit::GetGlobal(V::checkpoint_section));
     if (kit::Eq(kit::GetGlobal(V::gamemode), 2) && kit::Eq(kit::Get(self, V::lives), 0))
         kit::Call(B::room_goto, self, other, R::rm_gameover);

@@ -27,9 +27,7 @@ void BrakeBy(CInstance* self, double step) {
 // Step 1: ground under the feet (a flat top, else a slope by its pixels) counts only without
 // gravity; off the ground the state stays for five frames before it turns to the air.
 void CheckGround(CInstance* self, CInstance* other) {
-    const Box box = BoxOf(self);
-    const bool ground = Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_solidtop, false) ||
-                        Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_slopeparent, true);
+    const bool ground = GroundBelow(self, other);
     if (ground && Is(self, V::gravity, 0)) {
         kit::Set(self, V::state, kit::Eq(kit::Get(self, V::hspeed), 0) ? 0 : 1);
         kit::Set(self, V::statedelay, 0);

@@ -70,9 +70,7 @@ void FireAll(CInstance* self, CInstance* other, int object, int event) {
 }
 
 void SwimByStrokes(CInstance* self, CInstance* other) {
-    const Box box = BoxOf(self);
-    const bool ground = Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_solidtop, false) ||
-                        Rect(self, other, box.l, box.b + 1, box.r, box.b + 1, R::obj_slopeparent, true);
+    const bool ground = GroundBelow(self, other);
     if (ground && Is(self, V::gravity, 0)) {
         kit::Set(self, V::state, kit::Eq(kit::Get(self, V::hspeed), 0) ? 0 : 1);
         kit::Set(self, V::statedelay, 0);
