@@ -9,6 +9,7 @@ namespace {
 
 constexpr double kCreep = 0.5;   // pixels per step
 constexpr int kOut = 32;         // steps to come out 16 px
+constexpr double kItemHop = -3;  // the item's start speed when its block makes it hop
 
 bool SolidAt(CInstance* self, CInstance* other, double x, double y) {
     return kit::Ne(kit::Call(B::collision_point, self, other, x, y, R::obj_solid, 0, 0), kit::kNoone);
@@ -18,6 +19,7 @@ bool SolidAt(CInstance* self, CInstance* other, double x, double y) {
 
 void qvl_Object_obj_powerupsprout_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
+    kit::Set(self, V::bounce, 0);
     const double x = Num(self, V::x), y = Num(self, V::y);
     const bool left = SolidAt(self, other, x - 8, y + 8), right = SolidAt(self, other, x + 24, y + 8);
     if (!SolidAt(self, other, x + 8, y - 8)) {
@@ -36,11 +38,16 @@ void qvl_Object_obj_powerupsprout_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::alarm, 1, 1);
 }
 
-// Out: the item for the sprite takes its place.
+// Out: the item for the sprite takes its place; with `bounce` (set by its block) the item hops.
 void qvl_Object_obj_powerupsprout_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::CallScript(qvl_Script_scr_sprite_make_object, self, other, kit::Get(self, V::x), kit::Get(self, V::y),
-                    kit::Get(self, V::sprite_index));
+    const kit::Value item = kit::CallScript(qvl_Script_scr_sprite_make_object, self, other, kit::Get(self, V::x),
+                                            kit::Get(self, V::y), kit::Get(self, V::sprite_index));
+    // 0 means no item was made (an instance id is never 0).
+    if (Is(self, V::bounce, 1) && kit::Ne(item, 0)) {
+        kit::SetOf(item.Int(), V::y, kit::GetOf(item.Int(), V::y).Real() - 1);
+        kit::SetOf(item.Int(), V::vspeed, kItemHop);
+    }
     Destroy(self, other);
 }
 

@@ -10,14 +10,6 @@ namespace {
 constexpr double kHop = 2;       // pixels per step, up and then down
 constexpr int kHalfHop = 4;      // steps of each half
 
-// The start of a bump, whoever gives it: the block rises and its child does what a bump does.
-void Bump(CInstance* block, CInstance* other) {
-    kit::Set(block, V::ready, 1);
-    kit::Set(block, V::vspeed, -kHop);
-    kit::Set(block, V::alarm, kHalfHop, 0);
-    kit::EventUser(block, other, 0);
-}
-
 void Shard(CInstance* self, CInstance* other, double x, double y, double direction) {
     const int shard = Create(self, other, x, y, R::obj_shard);
     kit::SetOf(shard, V::sprite_index, R::spr_shard_g);
@@ -31,6 +23,13 @@ void Smoke(CInstance* self, CInstance* other, double x, double y, double hspeed)
 }
 
 }  // namespace
+
+void parents::Bump(CInstance* block, CInstance* other) {
+    kit::Set(block, V::ready, 1);
+    kit::Set(block, V::vspeed, -kHop);
+    kit::Set(block, V::alarm, kHalfHop, 0);
+    kit::EventUser(block, other, 0);
+}
 
 // ---- The block parent ----
 
