@@ -11,12 +11,6 @@ constexpr int kVkControl = 17;
 
 class BricksTest : public BlocksTest {
 protected:
-    int UserEventsOn(const std::string& object, int n) const {
-        int count = 0;
-        for (const std::string& l : rig.UserEvents())
-            if (l.find(": ue " + std::to_string(n) + " " + object + "#") != std::string::npos) ++count;
-        return count;
-    }
     void ClearAll() {
         for (int o : {R::obj_shard, R::obj_test_enemy, R::obj_enemy_dead, R::obj_score, R::obj_thrownbrick, R::obj_brick})
             for (CInstance* i : rig.Instances(o)) Kill(i);

@@ -7,19 +7,6 @@ namespace {
 
 class HiddenBlocksTest : public BlocksTest {
 protected:
-    int UserEventsOn(const std::string& object, int n) const {
-        int count = 0;
-        for (const std::string& l : rig.UserEvents())
-            if (l.find(": ue " + std::to_string(n) + " " + object + "#") != std::string::npos) ++count;
-        return count;
-    }
-    // The player's box with its top-left corner at (left, top).
-    void PlaceBox(double left, double top) {
-        Set(player, "x", left - (Num(player, "bbox_left") - Num(player, "x")));
-        Set(player, "y", top - (Num(player, "bbox_top") - Num(player, "y")));
-    }
-    double Width() const { return Num(player, "bbox_right") - Num(player, "bbox_left") + 1; }
-    double Height() const { return Num(player, "bbox_bottom") - Num(player, "bbox_top") + 1; }
     void Clear() {
         for (int o : {R::obj_blockcoin, R::obj_powerupsprout, R::obj_block, R::obj_block_triple, R::obj_block_hidden,
                       R::obj_block_triple_hidden, R::obj_block_spiked, R::obj_score, R::obj_sparkletrail})
