@@ -7,6 +7,8 @@ namespace blockstest {
 
 class BlocksTest : public parentstest::ParentsTest {
 protected:
+    using ParentsTest::ParentsTest;
+
     static constexpr double kX = 200, kY = 128;
 
     void SetUp() override {
