@@ -238,5 +238,40 @@ TEST_F(BubblesTest, AnItemBubbleDrawsItsContentUnderItself) {
     }
 }
 
+// Built with the section, a bubble aims on the room's first step and again in the second (its
+// alarm 10), from where it has got to then.
+TEST_F(BubblesTest, ABubbleBuiltWithTheSectionAimsInItsFirstTwoSteps) {
+    gamerig::LevelSection s;
+    s.rows = std::vector<std::string>(3, "");
+    s.rows.push_back("            b");
+    s.rows.resize(10, "");
+    s.rows.push_back("     V");
+    s.rows.push_back("");
+    s.rows.push_back(std::string(30, '#'));
+    s.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}, {'b', "OBJECTS=BUBBLE COIN"}};
+    ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    player = Player();
+    ASSERT_NE(player, nullptr);
+    const std::vector<CInstance*> all = rig.Instances(R::obj_bubble_coin);
+    ASSERT_EQ(all.size(), 1u);
+    CInstance* b = all[0];
+    int first = -1;
+    for (const std::string& l : rig.Log())
+        if (l.find(": room rm_template") != std::string::npos || l.find(": restart rm_template") != std::string::npos) first = std::stoi(l);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(rig.StepNumber(), first) << "no step of the room has run yet";
+    double from[2], to[2];
+    ASSERT_EQ(UntilMoving(b, 1, from, to), 0) << "aims in the room's first step";
+    EXPECT_NEAR(Num(b, "direction"), Direction(from[0], from[1], to[0], to[1]), kAngleTolerance);
+    EXPECT_EQ(Num(b, "alarm", 10), 1);
+    Teleport(Num(player, "x") + 48);
+    const double bx = Num(b, "x"), by = Num(b, "y");
+    rig.Step();
+    EXPECT_EQ(Num(b, "alarm", 10), 0) << "fired in the second step";
+    EXPECT_NEAR(Num(b, "direction"), Direction(bx, by, Num(player, "x"), Num(player, "y")), kAngleTolerance);
+    EXPECT_FLOAT_EQ(Num(b, "speed"), 0.5);
+}
+
 }  // namespace
 }  // namespace blockstest
