@@ -459,6 +459,9 @@ void WalkFrom(CInstance* a, InstanceNode* nb, uint64_t stamp) {
 constexpr size_t kMinLiveLimit = 32;
 // Copies made in one record's walk before the rest of it walks plainly.
 constexpr int kMaxCopiesARecord = 16;
+// A record with fewer first-object instances makes no copy (testing every pair costs less than
+// sorting the boxes), though it uses one that is current.
+constexpr int kMinFirstToCopy = 4;
 // A box wider than this many times the median width is tested live.
 constexpr int64_t kWideFactor = 4;
 constexpr int64_t kMinWide = 64;
@@ -671,14 +674,15 @@ void StepPairList() {
         }
         // A copy holding entries tested live for a box that was not current or has changed since
         // is made again for each record, taking the boxes as they are now.
-        if (copy != nullptr && copy->live.size() > copy->wide) copy->made = false;
+        const bool mayCopy = record.firstObject->instances.count >= kMinFirstToCopy;
+        if (copy != nullptr && mayCopy && copy->live.size() > copy->wide) copy->made = false;
         int copies = 0;
         bool crowded = false;
         for (auto* na = record.firstObject->instances.first; na != nullptr; na = na->next) {
             CInstance* a = na->item;
             if (a == nullptr || Skipped(a, stamp)) continue;
             if (copy != nullptr && !FollowSweep(*copy, second)) {
-                if (copies++ < kMaxCopiesARecord) {
+                if (mayCopy && copies++ < kMaxCopiesARecord) {
                     MakeSweep(*copy, second);
                     // Mostly boxes not yet current: this instance walks plainly, which makes them
                     // current, and the next one makes the copy again. Twice in a row, the record
