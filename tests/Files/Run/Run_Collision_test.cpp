@@ -12,8 +12,8 @@
 
 #include "Files/Run/CollisionTestSupport.h"
 #include "Object/Object_EventLists.h"
-#include "Run/Run_CollisionQuery.h"
 #include "Room/Room_Class.h"
+#include "Run/Run_CollisionQuery.h"
 #include "Run/Run_Deferred.h"
 
 using namespace collisiontest;
@@ -383,6 +383,7 @@ public:
             for (CInstance*& i : made)
                 if (i != nullptr && i->marked) {
                     std::replace(as.begin(), as.end(), i, static_cast<CInstance*>(nullptr));
+                    std::replace(bs.begin(), bs.end(), i, static_cast<CInstance*>(nullptr));
                     i = nullptr;
                 }
             Room_RemoveDestroyed(g_RunRoom);
@@ -405,15 +406,17 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
         // The first row of b's stands right to left: list order is not the order of the boxes.
         {"no event changes anything", 3, [](T& t) { for (int k = 0; k < 32; ++k) t.bs[k]->SetPosition(16.0f * (31 - k), 0); },
          nullptr, nullptr, "s3 h1 31-64"},
-        // Each a's event brings the last b of the second row onto that a, and the b after the one
-        // met out of reach: the a then meets the one and not the other, later in the same walk.
-        {"an event moves a later b into and out of the a's box", 3, nullptr,
+        // Each a's event brings the last b of the second row onto that a, which meets it later in
+        // the same walk.
+        {"an event moves a later b into the a's box", 3, nullptr,
          [](T& t, int handler, CInstance* self, CInstance*) {
              if (handler != 0) return;
              t.bs.back()->SetPosition(self->x, self->y);
          },
          nullptr, "s0 h0 65-63"},
-        {"an event moves the b after the one met away", 3, nullptr,
+        // Each a's event sends the b after the one met (which it would meet next) away, and brings
+        // the last b onto an a further on.
+        {"an event moves the next b out of the a's box", 3, nullptr,
          [](T& t, int handler, CInstance*, CInstance* other) {
              if (handler != 0 || t.IndexOf(other) >= 63) return;
              t.MadeAfter(other, 1)->SetPosition(-500, -500);
@@ -449,7 +452,7 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
          },
          [](T& t, int step) {
              for (CInstance* b : t.bs)
-                 if (b->deactivated) {
+                 if (b != nullptr && b->deactivated) {
                      b->SetPosition(t.cs[5 * step]->x, 100);
                      t.SetActive(b, true);
                  }
