@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Graphics_API/GR_Text.h"
 #include "Support/Support_Text.h"
 
 #include "level/Level_Build.h"
@@ -47,7 +48,7 @@ bool EndsLine(const std::string& text, size_t i) {
 // once one line is too wide (a word longer than the width) every later word gets a line of its own.
 // Only the line being filled is measured again for each word: completed lines keep their width, so
 // a long message lays out in time linear in its length.
-RValue& qvl_Script_string_make_width(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+RValue& qvl_Script_string_make_width(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     QVL_TRACE();
     const kit::Value text = Arg(argc, args, 0), width = Arg(argc, args, 1);
     std::string rest = text.IsString() ? text.Text() : "";
@@ -56,8 +57,13 @@ RValue& qvl_Script_string_make_width(CInstance* self, CInstance* other, RValue& 
     out.reserve(rest.size() + rest.size() / 8);
     double widest = 0;      // of the completed lines
     size_t lineStart = 0;   // where the line being filled begins in `out`
+    // string_width of out[from, to), measured in place (the end marked for the call).
     const auto measure = [&](size_t from, size_t to) {
-        return kit::Call(B::string_width, self, other, kit::Value(out.substr(from, to - from).c_str())).Real();
+        const char kept = out[to];
+        out[to] = '\0';
+        const double w = GR_Text_Width(out.c_str() + from, -1, -1);
+        out[to] = kept;
+        return w;
     };
     size_t from = 0;
     for (size_t space = rest.find(' '); space != std::string::npos; space = rest.find(' ', from)) {

@@ -38,6 +38,9 @@ std::string Line(int i) {
 
 class Message : public ShellTest {
 protected:
+    Message() = default;
+    explicit Message(const gamerig::Options& options) : ShellTest(options) {}
+
     // A level 24 × 14 cells: ground in the two bottom rows, the player on it, a message block at
     // (192, 128) when `block`, the sign character and its message modifiers from `npc` rows.
     void Play(bool block, const std::vector<std::string>& npcRows = {}, const std::map<char, gamerig::Cell>& extra = {}) {
@@ -302,7 +305,7 @@ TEST_F(Typing, ClosingAfterTheLastPageRestoresTheGameAndTheBlockWaitsBeforeTheNe
 
 // ---- The sign character ----
 
-constexpr double kNpcX = 200, kNpcY = 160;   // at cell (12, 10)
+constexpr double kNpcX = 200;   // at cell (12, 10), y 160
 
 class Sign : public Message {
 protected:
@@ -455,6 +458,71 @@ TEST_F(Sign, RoomChangeUnderEitherBoxFreesItsPictureAndRestartsTheParticles) {
         EXPECT_EQ(LiveBackgrounds(), backgrounds) << object;
         EXPECT_NE(StepOf("call part_system_automatic_update(1, 1) " + std::string(object == R::obj_messagebox ? "obj_messagebox" : "obj_dialoguebox"), change), -1);
     }
+}
+
+// ---- Pictures on the offscreen OpenGL device at filter 0 (the window is the 384 × 216 view) ----
+
+constexpr int kW = 384, kH = 216;
+
+gamerig::Options GlOptions() {
+    gamerig::Options o = shelltest::ControllerOptions();
+    o.opengl = true;
+    o.displayWidth = 1920;
+    o.displayHeight = 1080;
+    return o;
+}
+
+class MessagePicture : public Message {
+protected:
+    MessagePicture() : Message(GlOptions()) { shelltest::PutFile(rig.GameFolder() + "Settings.dat", "0\n0\n0\n"); }
+    static uint32_t At(const std::vector<uint32_t>& shot, int x, int y) { return shot[static_cast<size_t>(y) * kW + x]; }
+    void Check(const char* file, const std::vector<uint32_t>& frozen, CInstance* box, int panelX, int panelW, int textX) {
+        const std::vector<uint32_t> shot = shelltest::Presented(kW, kH);
+        ASSERT_EQ(shot.size(), static_cast<size_t>(kW * kH));
+        shelltest::KeepPicture(file, shot, kW, kH);
+        rig.Set(box, "showing", kit::Value(0));
+        rig.Step();
+        const std::vector<uint32_t> bare = shelltest::Presented(kW, kH);
+        ASSERT_EQ(bare.size(), shot.size());
+        int outside = 0, inside = 0, glyphs = 0, stray = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool panel = x >= panelX && x < panelX + panelW && y >= 23 && y < 123;
+                const bool text = x >= textX && x < textX + 8 * 11 && y >= 31 && y < 47;
+                if (!panel) outside += At(shot, x, y) != At(frozen, x, y);
+                else inside += At(shot, x, y) != At(frozen, x, y);
+                if (text) glyphs += At(shot, x, y) != At(bare, x, y);
+                else stray += At(shot, x, y) != At(bare, x, y);
+            }
+        EXPECT_EQ(outside, 0) << file;
+        EXPECT_GT(inside, 0) << file;
+        EXPECT_GT(glyphs, 0) << file;
+        EXPECT_EQ(stray, 0) << file;
+    }
+};
+
+TEST_F(MessagePicture, TheMessageBoxLiesOverTheFrameBeforeItOpened) {
+    Play(true);
+    rig.Set(Single(R::obj_messageblock), "varmsg", kit::Value("Hello there"));
+    const int k = Bump();
+    StepTo(k + 6);
+    const std::vector<uint32_t> frozen = shelltest::Presented(kW, kH);
+    StepTo(k + 30);
+    CInstance* box = Single(R::obj_messagebox);
+    ASSERT_NE(box, nullptr);
+    Check("message_box.png", frozen, box, 43, 298, 52);
+}
+
+TEST_F(MessagePicture, TheDialogueBoxLiesOverTheFrameBeforeItOpened) {
+    Play(false, {"n"}, {{'n', {"GRUSK NPC", "", "", "MESSAGE:Hello there"}}});
+    Stand(kNpcX - 20 - (Num(player, "bbox_right") - Num(player, "x")), 1);
+    StepTo(rig.StepNumber() + 3);
+    const std::vector<uint32_t> frozen = shelltest::Presented(kW, kH);
+    Tap(kCtrl);
+    StepTo(rig.StepNumber() + 30);
+    CInstance* box = Single(R::obj_dialoguebox);
+    ASSERT_NE(box, nullptr);
+    Check("dialogue_box.png", frozen, box, 23, 338, 72);
 }
 
 }  // namespace
