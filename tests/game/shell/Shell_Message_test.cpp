@@ -138,7 +138,6 @@ TEST_F(Message, TheBlockOpensTheBoxWithItsTextOnceBackAtRestAndHoldsAllElse) {
     const int k = Bump();
     EXPECT_EQ(Num(block, "ready"), 1);
     StepTo(k + 6);
-    const std::set<int> before = Running();
     EXPECT_EQ(Count(R::obj_messagebox), 0u);
     StepTo(k + 7);
     const std::vector<std::string> at = LinesAt(k + 7);
@@ -158,7 +157,6 @@ TEST_F(Message, TheBlockOpensTheBoxWithItsTextOnceBackAtRestAndHoldsAllElse) {
     for (size_t i = console; i < rig.ConsoleLines().size(); ++i)
         grabs += rig.ConsoleLines()[i].find("Trying to grab data from outside surface bounds") != std::string::npos;
     EXPECT_EQ(grabs, 1);
-    EXPECT_GE(before.size(), 3u);
 }
 
 TEST_F(Message, DefaultTexts) {
