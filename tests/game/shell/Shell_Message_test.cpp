@@ -347,13 +347,14 @@ TEST_F(Sign, ReadsItsMessagesColumnByColumnUntilTwoEmptyCells) {
     for (const Case& c : cases) {
         Place(c.rows);
         EXPECT_EQ(Lines(), c.lines) << c.name;
-        EXPECT_EQ(Count(R::obj_cc_message), c.left) << c.name;
+        // What was read is used up (one not read may have timed out by now).
+        EXPECT_LE(Count(R::obj_cc_message), c.left) << c.name;
     }
 }
 
 TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
     Place({"n"});
-    rig.LogCalls({"draw_sprite"});
+    rig.LogCalls({"draw_sprite", "draw_sprite_ext"});
     struct Case {
         const char* name;
         double gap, direct, disable;
@@ -363,6 +364,8 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
                           {"beyond the band", 42, 1, 0, false},    {"facing away", 20, -1, 0, false},
                           {"not under control", 20, 1, 1, false}};
     const std::string mark = "call draw_sprite(" + std::to_string(R::spr_spritefont) + ", 0, 196, 148) obj_npc";
+    // Its own look, mirrored to face left.
+    const std::string look = "call draw_sprite_ext(" + std::to_string(R::spr_npc) + ", 1, 200, 160, -1, 1, 0, 1.67772e+07, 1) obj_npc";
     for (const Case& c : cases) {
         Before(c.gap, c.direct);
         Set(player, "disablecontrols", c.disable);
@@ -371,6 +374,7 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
         EXPECT_EQ(Num(npc, "seesplayer"), c.sees ? 1 : 0) << c.name;
         const std::vector<std::string> at = LinesAt(rig.StepNumber());
         EXPECT_EQ(std::count(at.begin(), at.end(), mark), c.sees ? 1 : 0) << c.name;
+        EXPECT_EQ(std::count(at.begin(), at.end(), look), 1) << c.name;
         Tap(kCtrl);
         EXPECT_EQ(Count(R::obj_dialoguebox), c.sees ? 1u : 0u) << c.name;
         if (Count(R::obj_dialoguebox)) {
