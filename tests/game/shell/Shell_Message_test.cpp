@@ -362,6 +362,7 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
     };
     const Case cases[] = {{"20 px in front", 20, 1, 0, true},      {"at the band's far edge", 40, 1, 0, true},
                           {"beyond the band", 42, 1, 0, false},    {"facing away", 20, -1, 0, false},
+                          {"its box within 10 px in front", 1, 1, 0, false},
                           {"not under control", 20, 1, 1, false}};
     const std::string mark = "call draw_sprite(" + std::to_string(R::spr_spritefont) + ", 0, 196, 148) obj_npc";
     // Its own look, mirrored to face left.
