@@ -156,8 +156,10 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         EXPECT_EQ(Num("holding"), c.holding);
 
         if (c.index == R::obj_veggie_large || c.index == R::obj_veggie_multicoin) {
+            // The direction each was thrown in, read from its speed across: its gravity has turned it since.
             std::vector<double> dirs;
-            for (CInstance* s : rig.Instances(R::obj_shard)) dirs.push_back(Num(s, "direction"));
+            for (CInstance* s : rig.Instances(R::obj_shard))
+                dirs.push_back(std::round(std::acos(Num(s, "hspeed") / 3) * 180 / M_PI));
             EXPECT_EQ(dirs, (std::vector<double>{45, 60, 120, 135}));
         }
         if (c.index == R::obj_veggie_multicoin) {
