@@ -300,8 +300,6 @@ void Road::Run() {
     const std::string saveArea = LayOut();
     ASSERT_TRUE(rig.Start());
     ASSERT_EQ(rig.SaveFolder(), saveArea);
-    EXPECT_EQ(builtin::Number("window_get_width", {}), 384);
-    EXPECT_EQ(builtin::Number("window_get_height", {}), 216);
 
     // 1. The logos, skipped with Enter (the first in its showing, the second after it has come in),
     // then the title, left with Enter once it runs.
@@ -313,6 +311,9 @@ void Road::Run() {
     const int title = WaitFor("room rm_title", secondLogo, 40);
     ASSERT_GT(title, 0) << "Enter left the second logo for the title";
     StepTo(title + 65);
+    // The window as the settings made it: window pixels are view pixels.
+    EXPECT_EQ(builtin::Number("window_get_width", {}), 384);
+    EXPECT_EQ(builtin::Number("window_get_height", {}), 216);
     Picture("road_title.png");
     PressAt(title + 70, kEnter);
     const int menu = StepOf("room rm_mainmenu", title);
