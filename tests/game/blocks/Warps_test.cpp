@@ -1,0 +1,248 @@
+// Pipe mouths, the pipe ride with its cannons, warp points, and trips between two sections.
+#include <cmath>
+
+#include "blocks/PassageTest.h"
+
+namespace passagetest {
+namespace {
+
+class WarpsTest : public PassageTest {
+protected:
+    CInstance* Ride(double x, double y) { return Make(R::obj_warpvorlo, x, y); }
+};
+
+// One row per case: the mouth at (ex, ey), the player's box edge placed against it, the key, and
+// whether the trip starts in that step.
+TEST_F(WarpsTest, AMouthTakesThePlayerWhoseBoxReachesItsStripWithTheKeyHeld) {
+    enum Edge { Right, Bottom, Top, LeftEdge };
+    struct Case {
+        const char* name;
+        int mouth;
+        double ex, ey;
+        int key;
+        Edge edge;
+        double at;      // where that edge of the player's box lies
+        double state;   // 2: in the air
+        bool heldBefore;
+        bool trip;
+        double rx, ry, direction;
+    };
+    const Case cases[] = {
+        {"top, one column into the strip", R::obj_warptop, 160, 192, kDown, Right, 172, 0, false, true, 176, 160, 270},
+        {"top, one column short", R::obj_warptop, 160, 192, kDown, Right, 171, 0, false, false, 0, 0, 0},
+        {"top, feet two rows above", R::obj_warptop, 160, 192, kDown, Bottom, 190, 2, false, true, 176, 160, 270},
+        {"top, feet three rows above", R::obj_warptop, 160, 192, kDown, Bottom, 189, 2, false, false, 0, 0, 0},
+        {"bottom, head at y + 17", R::obj_warpbottom, 160, 48, kUp, Top, 65, 2, false, true, 176, 64, 90},
+        {"bottom, head at y + 18", R::obj_warpbottom, 160, 48, kUp, Top, 66, 2, false, false, 0, 0, 0},
+        {"right side, jumping, left edge at x + 17", R::obj_warpright, 160, 96, kLeft, LeftEdge, 177, 2, false, true, 192, 96, 180},
+        {"right side, jumping, left edge at x + 18", R::obj_warpright, 160, 96, kLeft, LeftEdge, 178, 2, false, false, 0, 0, 0},
+        {"left side, right edge at x - 2", R::obj_warpleft, 160, 96, kRight, Right, 158, 2, false, true, 144, 96, 0},
+        {"top, key held from before the overlap", R::obj_warptop, 160, 192, kDown, Right, 172, 0, true, true, 176, 160, 270},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        CInstance* player = Make(R::obj_vorlo, 40, 160);
+        const Offsets o = BoxOffsets(player);
+        if (c.heldBefore) {
+            rig.Press(c.key);
+            rig.Step(3);
+            ASSERT_EQ(Count(R::obj_warpvorlo), 0u);
+        }
+        CInstance* mouth = Make(c.mouth, c.ex, c.ey);
+        // The box's other axis overlaps the strip's middle.
+        double x = c.ex + 16, y = c.ey + 4 - o.t;
+        if (c.edge == Right) x = c.at - o.r;
+        if (c.edge == LeftEdge) x = c.at - o.l;
+        if (c.edge == Bottom) y = c.at - o.b;
+        if (c.edge == Top) y = c.at - o.t;
+        if (c.mouth == R::obj_warptop && c.edge == Right) y = c.ey - 1 - o.b;   // standing on the pipe
+        SetAll(player, {{"x", x}, {"y", y}, {"state", c.state}, {"vspeed", c.state == 2 ? -2.0 : 0.0}, {"hspeed", 0}});
+        Silence();
+        const size_t mark = rig.Log().size();
+        if (!c.heldBefore) rig.Press(c.key);
+        rig.Step();
+        rig.Release(c.key);
+        const std::vector<std::string> played = Effects(mark);
+        const bool warped = std::count(played.begin(), played.end(), "snd_warp") == 1;
+        if (!c.trip) {
+            EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
+            EXPECT_EQ(Count(R::obj_vorlo), 1u);
+            EXPECT_FALSE(warped);
+        } else if (CInstance* ride = Only(R::obj_warpvorlo)) {
+            EXPECT_TRUE(warped);
+            EXPECT_EQ(Count(R::obj_vorlo), 0u);
+            EXPECT_EQ(Num(ride, "xstart"), c.rx);
+            EXPECT_EQ(Num(ride, "ystart"), c.ry);
+            EXPECT_EQ(Num(ride, "direction"), c.direction);
+        }
+        Kill(mouth);
+        rig.Step();
+    }
+}
+
+// A ride into a solid six cells long and two high (one merged, scaled solid): seen at speed 1 while
+// a corner of its box is outside, hidden at speed 3 while all four are in, one warp sound on
+// coming out, and the player back once it is ready and clear of the solid.
+TEST_F(WarpsTest, ARideHidesInsideSolidsAndComesOutAsThePlayer) {
+    CInstance* block = Make(R::obj_solid, 160, 64);
+    SetAll(block, {{"image_xscale", 6}, {"image_yscale", 2}});
+    CInstance* ride = Ride(140, 64);
+    Silence();
+    const size_t mark = rig.Log().size();
+    double prev = Num(ride, "x");
+    bool wasHidden = false, cameOut = false;
+    int warps = 0;
+    for (int step = 1; step <= 150 && Count(R::obj_vorlo) == 0; ++step) {
+        rig.Step();
+        if (Count(R::obj_vorlo) > 0) {
+            CInstance* p = Only(R::obj_vorlo);
+            EXPECT_EQ(Num(p, "xstart"), prev) << "out where the ride stood";
+            EXPECT_GE(prev - 16, 256) << "clear of the solid";
+            EXPECT_EQ(Num(p, "hspeed"), 1);
+            EXPECT_EQ(Num(p, "direct"), 1);
+            break;
+        }
+        const bool allIn = prev - 16 >= 160 && prev + 15 <= 255;
+        SCOPED_TRACE("step " + std::to_string(step) + " from x " + std::to_string(prev));
+        EXPECT_EQ(Num(ride, "visible"), allIn ? 0 : 1);
+        EXPECT_EQ(Num(ride, "speed"), allIn ? 3 : 1);
+        const std::vector<std::string> played = Effects(mark);
+        const int now = static_cast<int>(std::count(played.begin(), played.end(), "snd_warp"));
+        if (wasHidden && !allIn && !cameOut) {
+            EXPECT_EQ(now, 1) << "the sound on the first step out";
+            cameOut = true;
+        }
+        warps = now;
+        wasHidden = wasHidden || allIn;
+        prev = Num(ride, "x");
+    }
+    EXPECT_TRUE(cameOut);
+    EXPECT_EQ(warps, 1);
+    EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
+    EXPECT_EQ(Count(R::obj_vorlo), 1u);
+}
+
+// Made in the open with no direction: right at 1 pixel a step, out in the 10th step. Holding an
+// item it walks backwards, and the player comes out facing away from the travel.
+TEST_F(WarpsTest, ARideInTheOpenGoesRightAndLeavesInItsTenthStep) {
+    for (double holding : {0.0, 2.0}) {
+        SCOPED_TRACE(holding);
+        Clear();
+        CInstance* ride = Ride(300, 64);
+        Set(ride, "holding", holding);
+        rig.Step(9);
+        ASSERT_EQ(Count(R::obj_vorlo), 0u);
+        EXPECT_EQ(Num(ride, "x"), 309);
+        EXPECT_EQ(Num(ride, "direct"), holding == 0 ? 1 : -1);
+        EXPECT_EQ(Num(ride, "sprite_index"), holding == 0 ? R::spr_vorlo_big_walk : R::spr_vorlo_big_hold);
+        rig.Step();
+        EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
+        if (CInstance* p = Only(R::obj_vorlo)) {
+            EXPECT_EQ(Num(p, "xstart"), 309);
+            EXPECT_EQ(Num(p, "direct"), holding == 0 ? 1 : -1);
+            EXPECT_EQ(Num(p, "holding"), holding);
+        }
+    }
+}
+
+// A rider that never leaves solid ground rides on: no time limit.
+TEST_F(WarpsTest, ARideInsideSolidsNeverEnds) {
+    CInstance* block = Make(R::obj_solid, 0, 0);
+    SetAll(block, {{"image_xscale", 24}, {"image_yscale", 12}});
+    CInstance* ride = Ride(40, 32);
+    rig.Set(ride, "direction", kit::Value(270));
+    rig.Step(40);
+    EXPECT_EQ(Count(R::obj_vorlo), 0u);
+    EXPECT_EQ(Num(ride, "visible"), 0);
+    Kill(block);
+}
+
+// A down marker turns the ride onto the 8-pixel grid; going down it shows the warp sprite, still.
+TEST_F(WarpsTest, ADirectionMarkerTurnsAndSnapsTheRide) {
+    CInstance* ride = Ride(100, 101);
+    Make(R::obj_down, 112, 104);
+    rig.Step();
+    EXPECT_EQ(Num(ride, "direction"), 270);
+    EXPECT_EQ(std::fmod(Num(ride, "x"), 8), 0);
+    EXPECT_EQ(std::fmod(Num(ride, "y"), 8), 0);
+    EXPECT_EQ(Num(ride, "x"), 104) << "101 moved to 102, then rounds to 104";
+    rig.Step();
+    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
+    EXPECT_EQ(Num(ride, "image_index"), 0);
+    EXPECT_EQ(Num(ride, "hspeed"), 0);
+}
+
+// The warp cannon: stopped, fired straight up 16 steps later, markers ignored on the way up but
+// the down marker, which hands over to the player still rising.
+TEST_F(WarpsTest, AWarpCannonFiresTheRideUpToTheNextDownMarker) {
+    CInstance* ride = Ride(300, 150);
+    Make(R::obj_warpcannon, 300, 160);
+    Make(R::obj_right, 296, 96);
+    Make(R::obj_down, 296, 16);
+    rig.Step();
+    EXPECT_EQ(Num(ride, "cannon"), 1);
+    EXPECT_EQ(Num(ride, "speed"), 0);
+    const double x = Num(ride, "x"), y = Num(ride, "y");
+    Silence();
+    const size_t mark = rig.Log().size();
+    rig.Step(15);
+    EXPECT_EQ(Num(ride, "y"), y);
+    EXPECT_TRUE(Effects(mark).empty());
+    rig.Step();
+    EXPECT_EQ(Effects(mark), std::vector<std::string>{"snd_explode"});
+    EXPECT_EQ(Num(ride, "vspeed"), -4);
+    EXPECT_EQ(Num(ride, "visible"), 1);
+    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
+    for (int step = 0; step < 40 && Count(R::obj_vorlo) == 0; ++step) {
+        EXPECT_EQ(Num(ride, "x"), x) << "the right marker does not turn it";
+        rig.Step();
+    }
+    if (CInstance* p = Only(R::obj_vorlo)) {
+        EXPECT_EQ(Num(p, "xstart"), x);
+        EXPECT_EQ(Num(p, "vspeed"), -4);
+        EXPECT_LE(Num(p, "ystart"), 16 + 15) << "at the down marker";
+    }
+    EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
+}
+
+// The diagonal cannon: 30 steps stopped, then up and right, falling 29 steps after the launch, out
+// as the player when it starts to come down. A second cannon on the way changes nothing.
+TEST_F(WarpsTest, ADiagonalCannonFiresUpAndRightAndHandsOverPastTheTop) {
+    CInstance* ride = Ride(100, 150);
+    Set(ride, "holding", 0);
+    CInstance* cannon = Make(R::obj_giantwarpcannon, 100, 160);
+    rig.Step();
+    ASSERT_EQ(Num(ride, "cannon"), 2);
+    Kill(cannon);
+    rig.Step(29);
+    EXPECT_EQ(Num(ride, "hspeed"), 0);
+    rig.Step();   // the launch, 30 steps after the touch
+    EXPECT_EQ(Num(ride, "hspeed"), 4);
+    EXPECT_EQ(Num(ride, "vspeed"), -4);
+    EXPECT_EQ(Num(ride, "direct"), 1);
+    EXPECT_EQ(Num(ride, "visible"), 1);
+    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_runjump);
+    Make(R::obj_warpcannon, Num(ride, "x"), Num(ride, "y"));
+    rig.Step();
+    EXPECT_EQ(Num(ride, "cannon"), 2);
+    EXPECT_EQ(Num(ride, "alarm", 1), -1);
+    EXPECT_EQ(Num(ride, "hspeed"), 4);
+    rig.Step(27);
+    EXPECT_EQ(Num(ride, "gravity"), 0) << "28 steps after the launch";
+    rig.Step();
+    EXPECT_EQ(Num(ride, "gravity"), 0.25) << "29 steps after the launch";
+    double vspeed = Num(ride, "vspeed");
+    for (int step = 0; step < 40 && Count(R::obj_vorlo) == 0; ++step) {
+        vspeed = Num(ride, "vspeed");
+        rig.Step();
+    }
+    EXPECT_GT(vspeed, 0) << "the step of the hand-over saw it falling";
+    if (CInstance* p = Only(R::obj_vorlo)) {
+        EXPECT_EQ(Num(p, "hspeed"), 4);
+        EXPECT_EQ(Num(p, "vspeed"), vspeed);
+    }
+}
+
+}  // namespace
+}  // namespace passagetest
