@@ -246,3 +246,149 @@ TEST_F(WarpsTest, ADiagonalCannonFiresUpAndRightAndHandsOverPastTheTop) {
 
 }  // namespace
 }  // namespace passagetest
+
+namespace passagetest {
+namespace {
+
+// With the game controller: a warp point in the section freezes the picture, holds everything else
+// still and moves the ride to the point's place; 30 steps later the ride goes on. A door's way out
+// runs the same freeze.
+TEST(WarpsWithController, AWarpPointInTheSectionFreezesThenTheRideGoesOn) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.controller = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(3);
+    gamerig::LevelSection main;
+    main.rows.assign(12, "");
+    main.rows.push_back(std::string(24, '#'));
+    main.rows.push_back(std::string(24, '#'));
+    main.legend = {{'#', parentstest::kSolid}};
+    rig.PutLevelData(gamerig::LevelText({main}));
+    rig.GoTo(R::rm_template);
+    rig.Step(120);   // the size restart, the card and its freeze are over
+    const std::vector<CInstance*> controllers = rig.Instances(R::obj_persistent);
+    ASSERT_EQ(controllers.size(), 1u);
+    CInstance* persistent = controllers[0];
+    ASSERT_EQ(rig.Get(persistent, "mode").Real(), 0);
+
+    CInstance* ride = rig.Create(R::obj_warpvorlo, 100, 100);
+    CInstance* point = rig.Create(R::obj_postchange, 96, 100);
+    rig.Set(point, "postx", kit::Value(96));
+    rig.Set(point, "posty", kit::Value(48));
+    rig.Step();
+    EXPECT_EQ(rig.Get(persistent, "mode").Real(), 1);
+    EXPECT_TRUE(kit::Cond(kit::Call(B::background_exists, persistent, persistent, rig.Get(persistent, "back"))));
+    EXPECT_TRUE(rig.Instances(R::obj_warpvorlo).empty()) << "the ride is held too";
+    EXPECT_TRUE(rig.Instances(R::obj_levelmanager).empty());
+    EXPECT_EQ(rig.Get(ride, "x").Real(), 112);
+    EXPECT_EQ(rig.Get(ride, "y").Real(), 48);
+    rig.Step(29);
+    EXPECT_TRUE(rig.Instances(R::obj_warpvorlo).empty());
+    rig.Step();
+    ASSERT_EQ(rig.Instances(R::obj_warpvorlo).size(), 1u);
+    rig.Step(2);
+    EXPECT_GT(rig.Get(ride, "x").Real(), 112) << "the ride goes on";
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "x", kit::Value(40));
+    rig.Step(10);
+    ASSERT_EQ(rig.Get(persistent, "mode").Real(), 0);
+
+    // The door's way out.
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) {
+        CInstance* s = p;
+        CInstance* o = p;
+        kit::With(s, o, static_cast<int>(rig.Get(p, "id").Real()), [&] { kit::Call(B::instance_destroy, s, o); });
+    }
+    CInstance* door = rig.Create(R::obj_door, 160, 176);
+    rig.Create(R::obj_doorvorlo, 168, 160);
+    rig.Set(door, "alarm", kit::Value(1), 0);
+    rig.Step();
+    EXPECT_EQ(rig.Get(persistent, "mode").Real(), 1);
+    EXPECT_TRUE(rig.Instances(R::obj_vorlo).empty()) << "the new player is held at once";
+    rig.Step(30);
+    EXPECT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
+}
+
+}  // namespace
+}  // namespace passagetest
+
+namespace passagetest {
+namespace {
+
+// The calls of one Draw event of `i`, without their stamps and the instance's name.
+std::vector<std::string> DrawCalls(gamerig::GameRig& rig, CInstance* i) {
+    const size_t mark = rig.Log().size();
+    kit::EventPerform(i, i, 8, 0);
+    std::vector<std::string> out;
+    for (size_t k = mark; k < rig.Log().size(); ++k) {
+        const std::string& l = rig.Log()[k];
+        const size_t at = l.find("call ");
+        if (at == std::string::npos) continue;
+        const size_t end = l.rfind(')');
+        out.push_back(l.substr(at + 5, end - at - 4));
+    }
+    return out;
+}
+
+std::string Call(const char* name, std::initializer_list<double> args) {
+    std::string s = std::string(name) + "(";
+    bool first = true;
+    for (double a : args) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", a);
+        s += (first ? "" : ", ") + std::string(buf);
+        first = false;
+    }
+    return s + ")";
+}
+
+// The ride's picture: the held item behind it while it walks, in front while it goes up or down,
+// on whole pixels across; flashing through the inverting shader, or plainly when that shader was
+// refused; the walker: the doorway once behind the door, the item, then frame 2.
+TEST(PassageDraw, TheRideAndTheWalkerDrawTheirItemAndFlashOnlyWithABuiltShader) {
+    for (bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "shader refused" : "shader built");
+        gamerig::Options options{CompiledModule_Describe};
+        if (broken) options.brokenShaders = {"sha_invert"};
+        gamerig::GameRig rig(options);
+        ASSERT_TRUE(rig.Start(R::rm_fixture));
+        rig.LevelGlobals();
+        rig.LogCalls({"draw_sprite", "draw_sprite_ext", "shader_set", "shader_reset"});
+        rig.Step();
+        CInstance* ride = rig.Create(R::obj_warpvorlo, 100.5, 50.25);
+        rig.Set(ride, "holding", kit::Value(2));
+        rig.Set(ride, "myitem", kit::Value(R::spr_key));
+        rig.Set(ride, "isflashing", kit::Value(1));
+        rig.Set(ride, "direct", kit::Value(-1));
+        const double sprite = rig.Get(ride, "sprite_index").Real();
+        const double bottom = rig.Get(ride, "bbox_bottom").Real();
+        const std::string figure = Call("draw_sprite_ext", {sprite, 0, 100, 50.25, -1, 1, 0, 16777215, 1});
+        std::vector<std::string> flash = {figure};
+        if (!broken) {
+            flash.insert(flash.begin(), Call("shader_set", {static_cast<double>(R::sha_invert)}));
+            flash.push_back("shader_reset()");
+        }
+        // Walking left (hspeed -1): the key 10 pixels behind, one row up.
+        std::vector<std::string> want = {Call("draw_sprite", {static_cast<double>(R::spr_key), 0, 100.5 - 8 - 10, bottom - 16 - 1})};
+        want.insert(want.end(), flash.begin(), flash.end());
+        EXPECT_EQ(DrawCalls(rig, ride), want);
+        rig.Set(ride, "direction", kit::Value(90));
+        want = flash;
+        want.push_back(Call("draw_sprite", {static_cast<double>(R::spr_key), 0, 100.5 - 8, bottom - 16}));
+        EXPECT_EQ(DrawCalls(rig, ride), want) << "going up";
+        for (const std::string& l : rig.Log()) EXPECT_EQ(l.find("dialog"), std::string::npos) << l;
+
+        CInstance* walker = rig.Create(R::obj_doorvorlo, 168, 160);
+        rig.Set(walker, "holding", kit::Value(2));
+        rig.Set(walker, "myitem", kit::Value(R::spr_key));
+        rig.Set(walker, "depth", kit::Value(3));
+        const double wb = rig.Get(walker, "bbox_bottom").Real();
+        EXPECT_EQ(DrawCalls(rig, walker),
+                  (std::vector<std::string>{Call("draw_sprite", {static_cast<double>(R::spr_door_inside), 0, 160, 176}),
+                                            Call("draw_sprite", {static_cast<double>(R::spr_key), 0, 160, wb - 16}),
+                                            Call("draw_sprite", {static_cast<double>(R::spr_vorlo_big_warp), 2, 168, 160})}));
+    }
+}
+
+}  // namespace
+}  // namespace passagetest
