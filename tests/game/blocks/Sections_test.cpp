@@ -180,3 +180,41 @@ TEST_F(EntrancesTest, TheJumpAndTheVineBringThePlayerUpFromTheBottomEdge) {
 
 }  // namespace
 }  // namespace passagetest
+
+namespace passagetest {
+namespace {
+
+// A level as the editor saves it: a pipe with its mouth marker, a locked door with a key on it.
+// Down on the pipe sends the player through it and out below; the key opens the door.
+TEST_F(PassageTest, APipeAndALockedDoorPlacedInALevelWorkInPlay) {
+    gamerig::LevelSection s;
+    s.rows.assign(14, "");
+    s.rows[2] = "          V";
+    for (int r = 4; r < 8; ++r) s.rows[r] = "          ##";
+    s.rows[11] = "                K";
+    s.rows[12] = std::string(24, '#');
+    s.rows[13] = std::string(24, '#');
+    s.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}, {'K', "OBJECTS=KEY"}};
+    // The mouth's marker lies on the pipe's top-left tile.
+    s.keys["MARKERS"] = R"({"10,4":"WARP TOP","16,10":"LOCKED DOOR"})";
+    ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_EQ(Count(R::obj_warptop), 1u);
+    rig.Step(5);
+    EXPECT_EQ(Count(R::obj_door_locked), 0u) << "the key opened it";
+    EXPECT_EQ(Count(R::obj_key), 0u);
+    EXPECT_EQ(Count(R::obj_door), 1u);
+    rig.Set(ctrl, "barrier", kit::Value(0));
+    rig.Press(kDown);
+    rig.Step();
+    rig.Release(kDown);
+    ASSERT_EQ(Count(R::obj_warpvorlo), 1u);
+    for (int step = 0; step < 120 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
+    if (CInstance* p = Only(R::obj_vorlo)) {
+        EXPECT_EQ(Num(p, "xstart"), 176);
+        EXPECT_GE(Num(p, "ystart"), 128) << "out below the pipe";
+    }
+}
+
+}  // namespace
+}  // namespace passagetest
