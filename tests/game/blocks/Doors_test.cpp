@@ -34,14 +34,15 @@ protected:
 TEST_F(DoorsTest, EnteringADoorWalksThePlayerThroughToItsWayOut) {
     struct Case {
         const char* name;
-        bool point;       // an obj_postchange on the door
+        int point;        // an obj_postchange on the door: 0 none, 1 leading to (320, 96), 2 as made (no destination)
         double holding;   // the walker's, during the walk
         double outX, outY;
     };
     const Case cases[] = {
-        {"no warp point: out of the same door", false, 0, 168, 160},
-        {"a warp point in this section", true, 0, 328, 96},
-        {"holding an item", false, 2, 168, 160},
+        {"no warp point: out of the same door", 0, 0, 168, 160},
+        {"a warp point in this section", 1, 0, 328, 96},
+        {"a warp point whose text named no destination", 2, 0, 8, 0},
+        {"holding an item", 0, 2, 168, 160},
     };
     rig.LogCalls({"draw_sprite"});
     for (const Case& c : cases) {
@@ -49,10 +50,8 @@ TEST_F(DoorsTest, EnteringADoorWalksThePlayerThroughToItsWayOut) {
         Clear();
         CInstance* door = Make(R::obj_door, kDoorX, kDoorY);
         CInstance* point = nullptr;
-        if (c.point) {
-            point = Make(R::obj_postchange, kDoorX, kDoorY);
-            SetAll(point, {{"postx", 320}, {"posty", 96}});
-        }
+        if (c.point) point = Make(R::obj_postchange, kDoorX, kDoorY);
+        if (c.point == 1) SetAll(point, {{"postx", 320}, {"posty", 96}});
         StandAt(168);
         rig.Step();
         Silence();

@@ -146,6 +146,17 @@ TEST_F(WarpsTest, ARideInTheOpenGoesRightAndLeavesInItsTenthStep) {
     }
 }
 
+// A warp point whose text named no destination keeps (0, 0): the ride reappears at (16, 0).
+TEST_F(WarpsTest, AWarpPointWithoutADestinationLeadsToTheTopLeftCorner) {
+    CInstance* ride = Ride(100, 100);
+    Make(R::obj_postchange, 100, 100);
+    rig.Step();
+    EXPECT_EQ(Num(ride, "x"), 16);
+    EXPECT_EQ(Num(ride, "y"), 0);
+    EXPECT_EQ(Num(ride, "direction"), 0) << "direction and speed go on";
+    EXPECT_EQ(Num(ride, "speed"), 1);
+}
+
 // A rider that never leaves solid ground rides on: no time limit.
 TEST_F(WarpsTest, ARideInsideSolidsNeverEnds) {
     CInstance* block = Make(R::obj_solid, 0, 0);
