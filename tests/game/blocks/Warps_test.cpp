@@ -81,6 +81,36 @@ TEST_F(WarpsTest, AMouthTakesThePlayerWhoseBoxReachesItsStripWithTheKeyHeld) {
     }
 }
 
+// A key held into the pipe travels with the ride, hidden, and is in the player's hands again after.
+TEST_F(WarpsTest, AHeldItemTravelsWithTheRideAndComesOutHeld) {
+    CInstance* player = Make(R::obj_vorlo, 40, 160);
+    const Offsets o = BoxOffsets(player);
+    Make(R::obj_warptop, 160, 96);   // a mouth in the open, so the ride comes out below it
+    Set(player, "holding", 2);
+    CInstance* key = Make(R::obj_key, 40, 160);
+    SetAll(key, {{"held", 1}, {"depth", -4}});
+    rig.Press(17);   // the control key keeps it held
+    rig.Step();
+    SetAll(player, {{"x", 176}, {"y", 95 - o.b}, {"state", 2}, {"vspeed", 0}});
+    rig.Press(kDown);
+    rig.Step();
+    rig.Release(kDown);
+    CInstance* ride = Only(R::obj_warpvorlo);
+    ASSERT_NE(ride, nullptr);
+    rig.Step();
+    EXPECT_EQ(Num(ride, "holding"), 2);
+    EXPECT_EQ(Num(ride, "myitem"), R::spr_key);
+    EXPECT_EQ(Num(key, "visible"), 0);
+    for (int step = 0; step < 20 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
+    CInstance* out = Only(R::obj_vorlo);
+    ASSERT_NE(out, nullptr);
+    rig.Step();
+    EXPECT_EQ(Num(out, "holding"), 2);
+    EXPECT_EQ(Num(key, "held"), 1);
+    EXPECT_EQ(Num(key, "visible"), 1);
+    rig.Release(17);
+}
+
 // A ride into a solid six cells long and two high (one merged, scaled solid): seen at speed 1 while
 // a corner of its box is outside, hidden at speed 3 while all four are in, one warp sound on
 // coming out, and the player back once it is ready and clear of the solid.
