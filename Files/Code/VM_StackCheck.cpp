@@ -104,13 +104,18 @@ struct Checker {
         size_t sum = 0;
         int k = 0;
         while (sum < bytes) {
-            if (static_cast<size_t>(k) >= cur.size()) return -1;
+            if (static_cast<size_t>(k) >= cur.size()) return sum % 16 == 0 && (bytes - sum) % 16 == 0 ? -2 - static_cast<int>((bytes - sum) / 16) : -1;
             int s = SizeOf(cur[cur.size() - 1 - k]);
             if (s < 0) return -1;
             sum += static_cast<size_t>(s);
             ++k;
         }
         return sum == bytes ? k : -1;
+    }
+    // Values a copy takes from under the items the path pushed: a catch block's thrown value, or
+    // nothing (the run then stops at the underflow).
+    void ValuesBelow(size_t count) {
+        if (count > cur.size()) cur.insert(cur.begin(), count - cur.size(), kValue);
     }
     // The stack reaches `to` (a checked instruction start or the end) along one more path. Code no
     // path from the start reaches (a function's entry, a catch block, or code that never runs) is
@@ -198,7 +203,7 @@ struct Checker {
             if (type >= 7) return Step::Next;
             if (type != VM_TYPE_V) return Fail("a swap of items that are not values");
             size_t moved = ((value >> 4) & 0xF) + (value & 0xF);
-            if (cur.size() < moved) return Fail("a swap reaches under the items the code pushed");
+            ValuesBelow(moved);
             for (size_t i = 0; i < moved; ++i)
                 if (cur[cur.size() - 1 - i] != kValue) return Fail("a swap of items that are not values");
             return Step::Next;   // values trade places with values
@@ -209,11 +214,16 @@ struct Checker {
         size_t n = value & 0x7FFF;
         if (value & 0x8000) {
             int k = Span(n * static_cast<size_t>(itemSize));
+            if (k <= -2 && item == kValue && n < 0x100) {
+                ValuesBelow(cur.size() + static_cast<size_t>(-2 - k) + 1);
+                k = Span(n * static_cast<size_t>(itemSize));
+            }
             if (k < 0 || static_cast<size_t>(k) >= cur.size()) return Fail("a copy reaches under the items the code pushed");
             if (cur[cur.size() - 1 - static_cast<size_t>(k)] != item) return Fail("a copy of an item of another type");
             Push(item);
             return Step::Next;
         }
+        if (cur.size() < n + 1 && item == kValue && n < 0x100) ValuesBelow(n + 1);
         if (cur.size() < n + 1) return Fail("a copy reaches under the items the code pushed");
         for (size_t i = 0; i <= n; ++i)
             if (cur[cur.size() - 1 - i] != item) return Fail("a copy of an item of another type");

@@ -63,7 +63,7 @@ TEST_F(VmStackCheck, ForgedStacksAreRefusedWithTheirReason) {
         {"push.g.v 100000\nbt end\nend: exit.i", kOtherType},
         // Copies and rotations that do not follow item bounds.
         {"push.l 1\ndup.v 0\nret.v", "a copy of an item of another type"},
-        {"push.g.v 100000\ndup.v 1\nret.v", "a copy reaches under the items the code pushed"},
+        {"push.i 1\ndup.i 1\nexit.i", "a copy reaches under the items the code pushed"},
         {"push.i 1\npush.i 2\ndup.l 0\nret.l", "a copy of an item of another type"},
         {"push.l 1\npush.i 2\nconv.i.v\npop.e.v 1 0\nexit.i", "a rotation moves bytes that are not whole items the code pushed"},
         {"push.i 1\nconv.i.v\npush.i 2\npop.e.v 1 0\nexit.i", "a rotation's top item is not of its declared type"},
