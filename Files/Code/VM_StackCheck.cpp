@@ -122,7 +122,13 @@ struct Checker {
     // followed from its own start; where it meets code followed before with another stack it is cut
     // off: it can only be entered, and entering it ends the run.
     bool Reach(int to, const std::vector<uint8_t>& stack) {
-        if (to >= size) return true;
+        if (to >= size) {   // a branch to the end ends the run
+            std::vector<uint8_t> here = cur;
+            cur = stack;
+            bool ends = EndRun() != Step::Fail;
+            cur = std::move(here);
+            return ends;
+        }
         size_t w = static_cast<size_t>(to) / 4;
         if (seen[w] && regionOf[w] != region) {
             if (cut[static_cast<size_t>(regionOf[w])] || states[w] != stack) {
@@ -151,6 +157,20 @@ struct Checker {
             return false;
         }
         return true;
+    }
+
+    // Where a run ends without a return (exit, a return of nothing, the end of the code), its
+    // result is the 16 bytes on top when there are that many: they must be a value. A few narrow
+    // items over nothing (the code's own start) are fewer than 16 bytes and give no result.
+    Step EndRun() {
+        if (cur.empty() || cur.back() == kValue) return Step::Stop;
+        size_t bytes = 0;
+        for (uint8_t item : cur) {
+            if (item == kWith) return Fail("the run ends with an item on top that is not a value");
+            bytes += static_cast<size_t>(SizeOf(item));
+        }
+        if (region != 0 || bytes >= 16) return Fail("the run ends with an item on top that is not a value");
+        return Step::Stop;
     }
 
     // Index and scope operands of a variable access; the scope when the word gives it.
@@ -358,9 +378,10 @@ struct Checker {
             case 0x02:
             case 0x04: return Pop(kPlain4) ? Step::Stop : Step::Fail;
             case 0x06: return Pop(kString) ? Step::Stop : Step::Fail;
-            default: return Step::Stop;
+            case 0x0F: return Step::Stop;   // returns undefined
+            default: return EndRun();
             }
-        case 29: return Step::Stop;
+        case 29: return EndRun();
         case 30:
         case 31:
             if (VM_Opcode(word) == VM_OP_BREAK) {
@@ -390,6 +411,7 @@ struct Checker {
             }
             if (s == Step::Stop) return true;
             if (next < size && joins[static_cast<size_t>(next) / 4]) return Reach(next, cur);
+            if (next >= size) return EndRun() != Step::Fail;
             pc = next;
         }
         return true;

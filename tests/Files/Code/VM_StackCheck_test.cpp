@@ -69,6 +69,11 @@ TEST_F(VmStackCheck, ForgedStacksAreRefusedWithTheirReason) {
         {"push.i 1\nconv.i.v\npush.i 2\npop.e.v 1 0\nexit.i", "a rotation's top item is not of its declared type"},
         {"push.d 1\npush.i 2\npush.i 3\npop.e.i 1 3\nexit.i", "a rotation drops part of an item"},
         {"push.g.v 100000\npush.i 2\npush.i 3\npop.e.i 1 6\nexit.i", "a rotation drops an item that holds a reference"},
+        // A run that ends without a return takes the 16 bytes on top as its result.
+        {"push.i 1\npush.i 2\npush.i 3\npush.i 4\nexit.i", "the run ends with an item on top that is not a value"},
+        {"push.l 1\npush.l 2", "the run ends with an item on top that is not a value"},
+        {"push.l 1\npush.l 2\nb end\nend:", "the run ends with an item on top that is not a value"},
+        {"push.i.e -1\npushenv pe\nexit.i\npe: popenv pe", "the run ends with an item on top that is not a value"},
         // Items that were never pushed.
         {"popz.i\nexit.i", "an item is popped that the code did not push"},
         {"ret.d", "an item is popped that the code did not push"},
