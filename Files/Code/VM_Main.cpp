@@ -357,9 +357,11 @@ bool VMBuffer::BuildHandlerTable() {
         pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
     }
     if (!ok) m_refusal = "an instruction or branch target lies outside the code";
-    std::vector<uint8_t> cutOff(static_cast<size_t>(words), 0);
-    if (ok && !VM_CheckStack(m_pCode, m_size, WrittenWord, cutOff.data(), &m_refusal, &m_refusedAt)) ok = false;
+    auto* entries = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(words)));
+    if (!entries) ok = false;
+    if (ok && !VM_CheckStack(m_pCode, m_size, WrittenWord, entries, &m_refusal, &m_refusedAt)) ok = false;
     if (!ok) {
+        MM_Free(entries);
         MM_Free(map);
         return false;
     }
@@ -373,6 +375,7 @@ bool VMBuffer::BuildHandlerTable() {
     const size_t tableBytes = sizeof(VMInstruction) * (static_cast<size_t>(count) + 1);
     auto* handlers = static_cast<VMInstruction*>(MM_Alloc(tableBytes + sizeof(VMCallSite) * static_cast<size_t>(calls)));
     if (!handlers) {
+        MM_Free(entries);
         MM_Free(map);
         return false;
     }
@@ -480,7 +483,7 @@ bool VMBuffer::BuildHandlerTable() {
             handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
     // Code the stack check cut off ends the run if it is ever entered.
     for (int i = 0; i < count; ++i)
-        if (cutOff[static_cast<size_t>(handlers[i].pc) / 4]) {
+        if (entries[static_cast<size_t>(handlers[i].pc) / 4] == kEntryCut) {
             handlers[i].handler = DoCutOffCode;
             handlers[i].form = VM_INLINE_CALL;
             handlers[i].arg = 0;
@@ -489,13 +492,21 @@ bool VMBuffer::BuildHandlerTable() {
     for (int i = 0; i <= count; ++i) handlers[i].label = labels ? labels[handlers[i].form] : nullptr;
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
+    MM_Free(m_pEntries);
     m_pHandlerList = handlers;
     m_pIndexMap = map;
+    m_pEntries = entries;
     m_handlerState = 1;
     return true;
 }
 
 // --- frame services -------------------------------------------------------------------------------
+
+bool VM_IsCatchStart(const VMFrame* frame, int32_t pc) {
+    const VMBuffer* b = frame->code ? frame->code->m_pVM : nullptr;
+    return b && b->m_pEntries && pc >= 0 && pc < b->m_size && (pc & 3) == 0 &&
+           static_cast<const int32_t*>(b->m_pIndexMap)[pc / 4] >= 0 && b->m_pEntries[pc / 4] == kEntryBare;
+}
 
 void VM_Jump(VMFrame* frame, int pc) {
     frame->pc = pc;

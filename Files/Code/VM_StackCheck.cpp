@@ -63,6 +63,7 @@ struct Checker {
     int size;
     std::vector<uint8_t> joins;                  // by word: a branch target or a path's start
     std::vector<uint8_t> seen;                   // by word
+    std::vector<uint8_t> bare;                   // by word: entered with no items or one value
     std::vector<std::vector<uint8_t>> states;    // by word, kept at joins
     std::vector<int> regionOf;                   // by word: the path start it was first reached from
     std::vector<uint8_t> cut;                    // by region: it meets the code before it with another stack
@@ -402,6 +403,7 @@ struct Checker {
         while (pc < size && !cut[static_cast<size_t>(region)]) {
             seen[static_cast<size_t>(pc) / 4] = 1;
             regionOf[static_cast<size_t>(pc) / 4] = region;
+            bare[static_cast<size_t>(pc) / 4] = cur.empty() || (cur.size() == 1 && cur[0] == kValue);
             uint32_t word = WordAt(code + pc);
             int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
             Step s = Run(word, code + pc + 4);
@@ -420,7 +422,7 @@ struct Checker {
 
 }  // namespace
 
-bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* cutOff,
+bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* entries,
                    const char** why, int* where) {
     Checker c;
     c.WordAt = wordAt;
@@ -429,6 +431,7 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
     const size_t words = static_cast<size_t>(size) / 4;
     c.joins.assign(words, 0);
     c.seen.assign(words, 0);
+    c.bare.assign(words, 0);
     c.states.resize(words);
     c.regionOf.assign(words, -1);
     // Branch and with targets are joins.
@@ -473,6 +476,9 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
         *where = c.failedPc;
         return false;
     }
-    for (size_t w = 0; w < words; ++w) cutOff[w] = c.regionOf[w] >= 0 && c.cut[static_cast<size_t>(c.regionOf[w])];
+    for (size_t w = 0; w < words; ++w) {
+        bool isCut = c.regionOf[w] >= 0 && c.cut[static_cast<size_t>(c.regionOf[w])];
+        entries[w] = isCut ? kEntryCut : c.bare[w] ? kEntryBare : 0;
+    }
     return true;
 }
