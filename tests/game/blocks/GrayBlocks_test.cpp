@@ -186,5 +186,23 @@ TEST_F(GrayBlocksTest, TheShoeBlockThrowsTheRiderUpBeforeItBreaks) {
     EXPECT_LT(Num(player, "vspeed"), 0);
 }
 
+// Without a level controller there is no switch time: the switch block stays whole and the game goes on.
+TEST_F(GrayBlocksTest, TheSwitchBlockStaysWholeWithoutALevelController) {
+    CInstance* block = Make(R::obj_switchblock, kX, kFloorY);
+    const double right = Num(player, "bbox_right") - Num(player, "x");
+    Set(ctrl, "switchon", 1);
+    Kill(ctrl);
+    ASSERT_EQ(Count(R::obj_levelmanager), 0u);
+    SetAll(player, {{"x", kX - 1 - right}, {"y", 160}});
+    ASSERT_TRUE(kit::Ne(kit::Call(B::collision_rectangle, block, block, kX - 1, kFloorY - 1, kX + 16, kFloorY + 16,
+                                  R::obj_vorlo, 0, 0),
+                        kit::kNoone))
+        << "the player touches the block";
+    const size_t lines = rig.ConsoleLines().size();
+    kit::EventPerform(block, block, 3, 0);
+    EXPECT_TRUE(Alive(block, R::obj_switchblock));
+    EXPECT_EQ(rig.ConsoleLines().size(), lines) << rig.ConsoleLines().back();
+}
+
 }  // namespace
 }  // namespace blockstest
