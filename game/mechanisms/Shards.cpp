@@ -1,8 +1,8 @@
-// A piece of a broken block: thrown out at 3 px a step in the direction its maker gives it, it falls
-// and is gone once out of the room. It touches nothing.
-#include "level_runtime/Parents.h"
-
-using namespace parents;
+// A shard of something broken: thrown off in the direction its maker gives it, it falls in an arc
+// and is gone once it leaves the room.
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
 
 void qvl_Object_obj_shard_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
@@ -13,5 +13,5 @@ void qvl_Object_obj_shard_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_shard_Other_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Call(B::instance_destroy, self, other);
 }
