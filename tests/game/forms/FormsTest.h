@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CellMap.h"
 #include "level_runtime/ParentsTest.h"
 #include "mechanisms/TestCreator.h"
 
