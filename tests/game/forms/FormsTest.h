@@ -24,12 +24,14 @@ protected:
         rig.Step(2);   // the level music has started
     }
 
-    // Made by the test creator's alarm 0 in the next step (returned after that step); `then` runs on
-    // the new instance right after its Create.
-    CInstance* MadeByCreator(int object, double x, double y, std::function<void(CInstance*)> then = nullptr) {
+    // Made by the test creator's alarm 0 or 1 in the next step (returned after that step); `then`
+    // runs on the new instance right after its Create. Alarms after the creator's own tick for the
+    // new instance in that step already: the blocks make their sprouts in alarm 1 or later, the
+    // puller its pulled item in alarm 0.
+    CInstance* MadeByCreator(int object, double x, double y, std::function<void(CInstance*)> then = nullptr, int alarm = 0) {
         CInstance* creator = Make(R::obj_test_creator, 0, 0);
         testcreator::Arm(creator, {object, x, y, std::move(then)});
-        Set(creator, "alarm", 1, 0);
+        Set(creator, "alarm", 1, alarm);
         rig.Step();
         CInstance* made = testcreator::Made(creator);
         Kill(creator);
