@@ -139,6 +139,8 @@ TEST_F(PickupsTest, TheStarStartsOneInvincibilityAndALaterStarRestartsItsCount) 
     EXPECT_EQ(Num(running[0], "x"), 81);
     EXPECT_EQ(Num(running[0], "y"), kOnFloor - 1 - 4);
     EXPECT_EQ(Num(running[0], "alarm", 0), 1000);
+    EXPECT_EQ(Num(running[0], "alarm", 1), 1);
+    EXPECT_EQ(Num(running[0], "alarm", 2), 4);
     EXPECT_EQ(Num(ctrl, "alarm", 1), 1) << "the level music stops in the next step";
     EXPECT_EQ(Global(V::powerup), 2);
     EXPECT_EQ(Builtin("health"), 2);
@@ -158,6 +160,27 @@ TEST_F(PickupsTest, TheStarStartsOneInvincibilityAndALaterStarRestartsItsCount) 
     EXPECT_TRUE(touch({"snd_letsgo", "snd_powerup"}).empty());
     EXPECT_EQ(Count(R::obj_invincibility), 1u);
     EXPECT_EQ(Num(ctrl, "alarm", 1), 1);
+
+    // Its end: the star music stops, the level music comes back a step later, and the player keeps
+    // the short blinking invincibility.
+    CInstance* star = rig.Instances(R::obj_invincibility)[0];
+    Set(ctrl, "switchon", 0);
+    rig.Step();
+    Silence();
+    kit::Call(B::audio_play_sound, ctrl, ctrl, R::snd_glimmon, 99, 1);
+    SetAll(player, {{"isflashing", 1}, {"invincible", 0}});
+    Set(star, "alarm", 1, 0);
+    const int step = rig.StepNumber();
+    rig.Step();
+    EXPECT_EQ(Count(R::obj_invincibility), 0u);
+    // A looping sound only ends when it is stopped.
+    EXPECT_EQ(CountLog("stop snd_glimmon", step) + CountLog("end snd_glimmon", step), 1) << "the star music stopped";
+    EXPECT_EQ(Num(player, "isflashing"), 0);
+    EXPECT_EQ(Num(player, "invincible"), 1);
+    EXPECT_EQ(Num(player, "alarm", 3), 119) << "set to 120 in the alarm phase, before the player's alarms tick";
+    EXPECT_EQ(Num(ctrl, "alarm", 0), 1);
+    rig.Step();
+    EXPECT_EQ(CountLog("play snd_music", step), 1) << "the level music again";
 }
 
 // On a flat floor the star leaps again from a pixel higher at every landing, under half the usual
