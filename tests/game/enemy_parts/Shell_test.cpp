@@ -363,6 +363,21 @@ TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
         }
         Remove(s);
     }
+    // A block bumper on the shell or reaching up to 8 px under it holds the settling off while it
+    // lasts (gone in the alarm phase of its second step); one lower does not.
+    for (const auto& [below, settledAt] : std::vector<std::pair<double, int>>{{8, 2}, {9, 1}}) {
+        SCOPED_TRACE(below);
+        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 160));
+        rig.Create(R::obj_blockbumper, 96 + 4, 160 + 15 + below);  // its top row `below` under the shell's bottom row
+        int at = -1;
+        for (int k = 1; k <= 5 && at < 0; ++k) {
+            rig.Step();
+            if (Num(Live(s), "hardness") == 0) at = k;
+        }
+        EXPECT_EQ(at, settledAt);
+        Remove(s);
+    }
+
     // A settled shell on a block bumped from below is knocked over once; the new shell, made inside
     // the rising block, stays immune while the block meets it, so the same bump never hits it again.
     CInstance* block = rig.Create(R::obj_blockparent, 160, 160);
