@@ -58,9 +58,11 @@ CInstance* Slider(gamerig::GameRig& rig, double x, double hspeed) {
     return s;
 }
 
+// N walkers between two walls inside the culling band, so all of them stay awake.
 void Walkers(gamerig::GameRig& rig, int n) {
+    for (const double x : {104.0, 336.0}) rig.Set(rig.Create(R::obj_solid, x, 160), "image_yscale", kit::Value(2));
     for (int k = 0; k < n; ++k) {
-        CInstance* e = rig.Create(R::obj_pudro, 120 + 3.0 * k, 176);
+        CInstance* e = rig.Create(R::obj_pudro, 120 + 2.0 * k, 176);
         rig.Set(e, "hspeed", kit::Value(k % 2 ? 0.5 : -0.5));
     }
 }
@@ -78,6 +80,7 @@ void BM_Walkers(benchmark::State& state) {
     rig.Step(30);
     if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("the walkers are not all awake");
     for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("a walker fell asleep");
     PerEnemy(state, n);
 }
 BENCHMARK(BM_Walkers)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -102,7 +105,7 @@ void BM_ShellThroughWalkers(benchmark::State& state) {
     Scene(rig, 60);
     Walkers(rig, 100);
     rig.Step(2);
-    CInstance* shell = Slider(rig, 40, 3);
+    CInstance* shell = Slider(rig, 122, 3);
     for (auto _ : state) rig.Step();
     if (rig.Get(shell, "hitpoint").Real() < 1) Fail("the shell knocked out nobody");
     state.counters["knocked_out"] = rig.Get(shell, "hitpoint").Real();
