@@ -227,4 +227,23 @@ TEST_F(KeyReader, EveryFieldTakesAKeyOnceAndOnlyFromItsOwnStep) {
     EXPECT_EQ(Text(late, "words"), "");
 }
 
+// The rig types as a US keyboard does: Shift goes down a step before a character that needs it, and
+// the key and its character arrive together, a step apart from the next character.
+TEST_F(KeyReader, TypingSendsTheKeyAndItsCharacterWithShiftHeldFromTheStepBefore) {
+    const int from = rig.StepNumber();
+    rig.Type("a?");
+    // The shifted character's step has not run yet; Shift's has.
+    EXPECT_EQ(rig.StepNumber(), from + 2);
+    EXPECT_EQ(builtin::Number("keyboard_check", {N(16)}), 1);
+    EXPECT_EQ(LastKey(), 16);
+    rig.Step();
+    EXPECT_EQ(LastKey(), 191);
+    EXPECT_EQ(LastChar(), "?");
+    rig.Type("b");
+    rig.Step();
+    EXPECT_EQ(builtin::Number("keyboard_check", {N(16)}), 0);
+    EXPECT_EQ(LastKey(), 'B');
+    EXPECT_EQ(LastChar(), "b");
+}
+
 }  // namespace

@@ -265,4 +265,34 @@ TEST_F(MarkerPanels, RebuildingTheTextTabOrClosingThePanelDropsTheTypedText) {
     EXPECT_EQ(All(R::obj_button).size(), 15u);
 }
 
+// The panels only arm: the cursor they leave places their value into its map with a click.
+TEST_F(MarkerPanels, TheArmedCursorPlacesTheChosenMarkerAndTheTypedMessage) {
+    auto placeAt = [&](int column, int row) {
+        rig.MovePointer(column * 16 + 8, row * 16 + 8);
+        rig.Step(6);   // the cursor waits five steps with the button up
+        rig.PressButton(1);
+        rig.Step();
+        rig.ReleaseButton(1);
+        rig.Step();
+    };
+    Tool(kWarpTool);
+    Entry(4);
+    placeAt(6, 9);
+    const auto value = [&](const char* map, const char* key) {
+        const kit::Value v = kit::Call(B::ds_map_find_value, Ed(), Ed(), SubMap(map), key);
+        return std::string(v.Text() ? v.Text() : "<none>");
+    };
+    EXPECT_EQ(value("MARKERS", "6,9"), "DOOR");
+    EXPECT_EQ(rig.Instances(R::obj_editor_marker).size(), 1u);
+
+    Tool(kModifierTool);
+    Tab(2);
+    Keys("Hi there");
+    Click(318, 98);
+    placeAt(7, 9);
+    EXPECT_EQ(value("MODIFIERS", "7,9"), "MESSAGE:Hi there");
+    EXPECT_EQ(value("MARKERS", "7,9"), "<none>");
+    EXPECT_EQ(rig.Instances(R::obj_editor_modifier).size(), 1u);
+}
+
 }  // namespace
