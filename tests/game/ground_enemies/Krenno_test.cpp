@@ -296,4 +296,172 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
     }
 }
 
+// The jumping krenno takes off in the very step it lands, on a floor, a one-way top and a slope: no
+// step ends with it standing. Its bounces repeat with one period, the same on the floor and the
+// one-way top, and reach the apex of the single-precision replay; under a low ceiling the rise
+// stops early and it goes on jumping.
+TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
+    std::vector<std::string> rows = Blank();
+    rows[12] = std::string(30, '#');
+    rows[8].replace(13, 4, "====");  // one-way top at y 128
+    rows[9].replace(21, 4, "####");  // a ceiling 16 px over a krenno on the floor
+    rows[10][27] = 'P';
+    Build(rows);
+    enemykit::PlaceView(rig, 0, 0);
+    rig.Create(R::obj_slope_r, 96, 176);
+    struct Jumper {
+        const char* what;
+        double x, y;
+        CInstance* k = nullptr;
+        std::vector<int> takeoffs;
+        double top = 1e9;
+    };
+    Jumper jumpers[] = {{"floor", 168, 176}, {"one-way top", 232, 112}, {"slope", 112, 160}, {"ceiling", 360, 176}};
+    std::vector<CInstance*> all;
+    for (Jumper& j : jumpers) {
+        // Kept on its spot: the walk start is switched off.
+        j.k = enemykit::Spawn(rig, R::obj_jumpingkrenno, j.x, j.y, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });
+        all.push_back(j.k);
+    }
+    enemykit::Trace trace{all, {"y", "vspeed", "gravity"}};
+    for (int step = 1; step <= 150; ++step) {
+        trace.Step(rig);
+        for (Jumper& j : jumpers) {
+            SCOPED_TRACE(j.what);
+            if (Num(j.k, "gravity") == 0) ASSERT_EQ(Num(j.k, "vspeed"), -6) << "stood at the end of step " << step << "\n" << trace.Table();
+            if (Num(j.k, "vspeed") == -6) j.takeoffs.push_back(step);
+            if (j.takeoffs.size() >= 2) j.top = std::min<double>(j.top, j.k->y);
+        }
+    }
+    for (Jumper& j : jumpers) {
+        SCOPED_TRACE(j.what);
+        ASSERT_GE(j.takeoffs.size(), 3u) << trace.Table();
+        for (size_t i = 2; i < j.takeoffs.size(); ++i)
+            EXPECT_EQ(j.takeoffs[i] - j.takeoffs[i - 1], j.takeoffs[1] - j.takeoffs[0]) << trace.Table();
+    }
+    // Off the floor: 6 px in the take-off step (no gravity while standing), then the flight.
+    enemykit::EnemyFall replay;
+    replay.m.y = 176 - 6;
+    replay.m.SetV(-6);
+    float apex = replay.m.y;
+    for (int i = 0; i < 60; ++i) {
+        replay.Step();
+        apex = std::min(apex, replay.m.y);
+    }
+    EXPECT_EQ(jumpers[0].top, apex) << trace.Table();
+    EXPECT_EQ(jumpers[1].top, apex - 64) << trace.Table();
+    EXPECT_EQ(jumpers[1].takeoffs[1] - jumpers[1].takeoffs[0], jumpers[0].takeoffs[1] - jumpers[0].takeoffs[0]);
+    EXPECT_GE(jumpers[3].top, 160) << "the ceiling's underside stops the rise\n" << trace.Table();
+    EXPECT_LT(jumpers[3].takeoffs[1] - jumpers[3].takeoffs[0], jumpers[0].takeoffs[1] - jumpers[0].takeoffs[0]);
+}
+
+// Stomped before its walk start the jumper hands over a standing walker that then starts its own
+// walk toward the player; stomped in the air moving right, the walker keeps 0.5 and falls.
+TEST_F(KrennoTest, StompedJumperWalksOnAsAKrenno) {
+    std::vector<std::string> rows = Blank();
+    rows[12] = std::string(30, '#');
+    rows[10][26] = 'P';
+    Build(rows);
+    enemykit::PlaceView(rig, 0, 0);
+    CInstance* early = enemykit::Spawn(rig, R::obj_jumpingkrenno, 120, 176);
+    CInstance* flying = enemykit::Spawn(rig, R::obj_jumpingkrenno, 40, 100, [&](CInstance* i) { rig.Set(i, "hspeed", 0.5); });
+    rig.Step();
+    const float ex = early->x, ey = early->y, fx = flying->x, fy = flying->y;
+    const int mark = enemykit::Mark(rig);
+    enemykit::PerformUser(early, player, 1);
+    enemykit::PerformUser(flying, player, 1);
+    const auto walkers = enemykit::Of(enemykit::Inventory(rig, mark), "obj_krenno");
+    ASSERT_EQ(walkers.size(), 2u);
+    EXPECT_EQ(walkers[0].x, ex);
+    EXPECT_EQ(walkers[0].y, ey);
+    EXPECT_EQ(walkers[0].hspeed, 0);
+    EXPECT_EQ(walkers[1].x, fx);
+    EXPECT_EQ(walkers[1].y, fy);
+    EXPECT_EQ(walkers[1].hspeed, 0.5);
+    enemykit::Trace trace{{walkers[0].instance, walkers[1].instance}, {"x", "y", "hspeed", "vspeed"}};
+    trace.Step(rig, 3);
+    EXPECT_EQ(Num(walkers[0].instance, "hspeed"), 0.5) << "its own walk start, toward the player\n" << trace.Table();
+    EXPECT_EQ(Num(walkers[1].instance, "hspeed"), 0.5) << trace.Table();
+    EXPECT_GT(walkers[1].instance->y, fy) << trace.Table();
+}
+
+// Two stomps in one bounce chain: the first squashes the sauvro to the enemy mask with its feet
+// where they were and doubles its speed, scoring 100 with the chain's first note; the second
+// flattens it facing its way and scores 200 with the next note. A kill leaves the parent's body
+// below the current sprite.
+TEST_F(KrennoTest, SauvroTakesTwoStomps) {
+    std::vector<std::string> rows = Blank();
+    rows[12] = std::string(30, '#');
+    rows[10][26] = 'P';
+    Build(rows);
+    enemykit::PlaceView(rig, 0, 0);
+    for (const double h : {0.5, -0.5, 0.0}) {
+        SCOPED_TRACE(h);
+        CInstance* s = enemykit::Spawn(rig, R::obj_sauvro, 168.5, 160, [&](CInstance* i) { rig.Set(i, "hspeed", h); });
+        if (h != 0) rig.Set(s, "direct", h > 0 ? 1 : -1);
+        const double bottom = Num(s, "bbox_bottom");
+        EXPECT_EQ(Num(s, "bbox_bottom") - Num(s, "bbox_top"), 31);
+        rig.Set(player, "hitpoint", 0);
+        const auto stomp = [&] {
+            rig.Set(player, "x", 170);
+            rig.Set(player, "y", s->y - 40);
+            rig.Set(player, "vspeed", 2);
+            rig.Set(player, "stompstyle", 0);
+            rig.Set(player, "invincible", 0);
+            rig.Set(player, "isswim", 0);
+            const double before = rig.Get(nullptr, "score").Real();
+            enemykit::PerformCollision(s, player);
+            return rig.Get(nullptr, "score").Real() - before;
+        };
+        size_t from = rig.Log().size();
+        EXPECT_EQ(stomp(), 100);
+        EXPECT_EQ(Logged(from, "play snd_kick") - Logged(from, "play snd_kick2"), 1u);
+        EXPECT_EQ(s->y, 176);
+        EXPECT_EQ(s->sprite_index, R::spr_sauvro2);
+        EXPECT_EQ(Num(s, "mask_index"), R::spr_enemymask);
+        EXPECT_EQ(Num(s, "bbox_bottom"), bottom) << "the feet stay";
+        EXPECT_EQ(Num(s, "bbox_bottom") - Num(s, "bbox_top"), 15);
+        EXPECT_EQ(Num(s, "bbox_right") - Num(s, "bbox_left"), 15);
+        EXPECT_EQ(Num(s, "hspeed"), 2 * h);
+        if (h == 0) {
+            rig.Step(2);
+            EXPECT_EQ(std::fabs(Num(s, "hspeed")), 0.5) << "the walk start after the squash";
+            rig.Set(s, "hspeed", 0);
+        }
+        const double direct = Num(s, "direct");
+        const float x = s->x, y = s->y;
+        const int mark = enemykit::Mark(rig);
+        from = rig.Log().size();
+        EXPECT_EQ(stomp(), 200);
+        EXPECT_EQ(Logged(from, "play snd_kick2"), 1u);
+        EXPECT_TRUE(rig.Instances(R::obj_sauvro).empty());
+        const auto flat = enemykit::Of(enemykit::Inventory(rig, mark), "obj_stomped");
+        ASSERT_EQ(flat.size(), 1u);
+        EXPECT_EQ(flat[0].x, std::nearbyint(x));
+        EXPECT_EQ(flat[0].y, y);
+        EXPECT_EQ(flat[0].sprite, R::spr_sauvro_sq);
+        EXPECT_EQ(flat[0].xscale, direct);
+        Clear(enemykit::Inventory(rig, mark));
+    }
+    // Killed: the parent's body at round(y + the current sprite's height).
+    for (const bool squashed : {false, true}) {
+        SCOPED_TRACE(squashed);
+        CInstance* s = enemykit::Spawn(rig, R::obj_sauvro, 168.5, 150.75);
+        if (squashed) {
+            rig.Set(player, "x", 170);
+            rig.Set(player, "y", s->y - 40);
+            rig.Set(player, "vspeed", 2);
+            enemykit::PerformCollision(s, player);
+        }
+        const float y = s->y;
+        const int mark = enemykit::Mark(rig);
+        enemykit::PerformUser(s, player, 0);
+        const auto body = enemykit::Of(enemykit::Inventory(rig, mark), "obj_enemy_dead");
+        ASSERT_EQ(body.size(), 1u);
+        EXPECT_EQ(body[0].y, std::nearbyint(y + (squashed ? 16 : 32)));
+        EXPECT_EQ(body[0].sprite, squashed ? R::spr_sauvro2 : R::spr_sauvro);
+        Clear(enemykit::Inventory(rig, mark));
+    }
+}
+
 }  // namespace
