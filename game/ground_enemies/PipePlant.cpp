@@ -10,51 +10,142 @@ constexpr double kWhite = 0xFFFFFF;
 
 }  // namespace
 
-// The direction objects share one set of handlers; `way` is the row.
-#define ZK_PLANT_DIRECTION(object, way)                                                    \
-    void qvl_Object_##object##_Create_0(CInstance* self, CInstance*) {                     \
-        QVL_TRACE();                                                                       \
-        PlantCreate(self);                                                                 \
-    }                                                                                      \
-    void qvl_Object_##object##_Alarm_0(CInstance* self, CInstance*) {                      \
-        QVL_TRACE();                                                                       \
-        PlantHide(self, way);                                                              \
-    }                                                                                      \
-    void qvl_Object_##object##_Alarm_1(CInstance* self, CInstance* other) {                \
-        QVL_TRACE();                                                                       \
-        PlantCheck(self, other, way, true);                                                \
-    }                                                                                      \
-    void qvl_Object_##object##_Alarm_2(CInstance* self, CInstance*) {                      \
-        QVL_TRACE();                                                                       \
-        PlantOut(self, way);                                                               \
-    }                                                                                      \
-    void qvl_Object_##object##_Alarm_3(CInstance* self, CInstance*) {                      \
-        QVL_TRACE();                                                                       \
-        PlantWithdraw(self, way);                                                          \
-    }                                                                                      \
-    /* Present and empty: the parent's walking, falling and turning stay off. */           \
-    void qvl_Object_##object##_Step_0(CInstance*, CInstance*) { QVL_TRACE(); }             \
-    void qvl_Object_##object##_Other_10(CInstance* self, CInstance* other) {               \
-        QVL_TRACE();                                                                       \
-        PlantSmoke(self, other, way.smokeX, way.smokeY);                                   \
-    }
+// Each direction object runs the family cycle with its row of the plant table.
 
-ZK_PLANT_DIRECTION(obj_morvashplant, kPlantUp)
-ZK_PLANT_DIRECTION(obj_morvashplant_down, kPlantDown)
-ZK_PLANT_DIRECTION(obj_morvashplant_right, kPlantRight)
-ZK_PLANT_DIRECTION(obj_morvashplant_left, kPlantLeft)
+// ---- Upward ----
 
-// The red kinds come out as soon as there is a player at all.
-#define ZK_PLANT_RED(object, way)                                           \
-    void qvl_Object_##object##_Alarm_1(CInstance* self, CInstance* other) { \
-        QVL_TRACE();                                                        \
-        PlantCheck(self, other, way, false);                                \
-    }
+void qvl_Object_obj_morvashplant_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantCreate(self);
+}
+void qvl_Object_obj_morvashplant_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, kPlantUp);
+}
+void qvl_Object_obj_morvashplant_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantUp, true);
+}
+void qvl_Object_obj_morvashplant_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantOut(self, kPlantUp);
+}
+void qvl_Object_obj_morvashplant_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, kPlantUp);
+}
+// Present and empty: the parent's walking, falling and turning stay off.
+void qvl_Object_obj_morvashplant_Step_0(CInstance*, CInstance*) { QVL_TRACE(); }
+void qvl_Object_obj_morvashplant_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kPlantUp.smokeX, kPlantUp.smokeY);
+}
 
-ZK_PLANT_RED(obj_morvashplant_red, kPlantUp)
-ZK_PLANT_RED(obj_morvashplant_down_red, kPlantDown)
-ZK_PLANT_RED(obj_morvashplant_right_red, kPlantRight)
-ZK_PLANT_RED(obj_morvashplant_left_red, kPlantLeft)
+// ---- Downward ----
+
+void qvl_Object_obj_morvashplant_down_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantCreate(self);
+}
+void qvl_Object_obj_morvashplant_down_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, kPlantDown);
+}
+void qvl_Object_obj_morvashplant_down_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantDown, true);
+}
+void qvl_Object_obj_morvashplant_down_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantOut(self, kPlantDown);
+}
+void qvl_Object_obj_morvashplant_down_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, kPlantDown);
+}
+// Present and empty: the parent's walking, falling and turning stay off.
+void qvl_Object_obj_morvashplant_down_Step_0(CInstance*, CInstance*) { QVL_TRACE(); }
+void qvl_Object_obj_morvashplant_down_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kPlantDown.smokeX, kPlantDown.smokeY);
+}
+
+// ---- Rightward ----
+
+void qvl_Object_obj_morvashplant_right_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantCreate(self);
+}
+void qvl_Object_obj_morvashplant_right_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, kPlantRight);
+}
+void qvl_Object_obj_morvashplant_right_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantRight, true);
+}
+void qvl_Object_obj_morvashplant_right_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantOut(self, kPlantRight);
+}
+void qvl_Object_obj_morvashplant_right_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, kPlantRight);
+}
+// Present and empty: the parent's walking, falling and turning stay off.
+void qvl_Object_obj_morvashplant_right_Step_0(CInstance*, CInstance*) { QVL_TRACE(); }
+void qvl_Object_obj_morvashplant_right_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kPlantRight.smokeX, kPlantRight.smokeY);
+}
+
+// ---- Leftward ----
+
+void qvl_Object_obj_morvashplant_left_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantCreate(self);
+}
+void qvl_Object_obj_morvashplant_left_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, kPlantLeft);
+}
+void qvl_Object_obj_morvashplant_left_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantLeft, true);
+}
+void qvl_Object_obj_morvashplant_left_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantOut(self, kPlantLeft);
+}
+void qvl_Object_obj_morvashplant_left_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, kPlantLeft);
+}
+// Present and empty: the parent's walking, falling and turning stay off.
+void qvl_Object_obj_morvashplant_left_Step_0(CInstance*, CInstance*) { QVL_TRACE(); }
+void qvl_Object_obj_morvashplant_left_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kPlantLeft.smokeX, kPlantLeft.smokeY);
+}
+
+// ---- The red kinds come out as soon as there is a player at all ----
+
+void qvl_Object_obj_morvashplant_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantUp, false);
+}
+void qvl_Object_obj_morvashplant_down_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantDown, false);
+}
+void qvl_Object_obj_morvashplant_right_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantRight, false);
+}
+void qvl_Object_obj_morvashplant_left_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, kPlantLeft, false);
+}
 
 // The short plant's head lies 7 pixels nearer the pipe.
 void qvl_Object_obj_morvashplant_short_Other_10(CInstance* self, CInstance* other) {
