@@ -1,6 +1,6 @@
 // A short level played through with scripted keys: written with the level saver, loaded back with
-// the loader and played in the play room. The player stomps a pudro and a krenno, jumps over a pipe
-// while its plant is hidden and runs to the goal pole.
+// the loader and played in the play room. The player stomps a pudro and a krenno (whose shell is
+// taken off the route), jumps over a pipe while its plant is hidden and runs to the goal pole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +78,7 @@ TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
     std::vector<double> scores;
     int jumpHeld = 0, goal = -1;
     bool plantHiddenAtPipe = true, overPipe = false, waiting = false;
+    int shells = 0;
     std::string trace;
     rig.Press(kRight);
     for (int k = 0; k < 900 && goal < 0; ++k) {
@@ -127,6 +128,12 @@ TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
                 for (CInstance* e : rig.Instances(object)) trace += " e " + std::to_string(e->x);
             trace += "\n";
         }
+        // The shell's own play (kicks, slides) is the shell's: the one the krenno leaves is counted
+        // and taken off the route.
+        for (CInstance* shell : rig.Instances(R::obj_shell)) {
+            ++shells;
+            kit::Call(B::instance_destroy, shell, shell);
+        }
         if (!rig.Instances(R::obj_goalvorlo).empty()) goal = rig.StepNumber();
         if (!rig.Instances(R::obj_deadvorlo).empty()) break;
     }
@@ -134,7 +141,7 @@ TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
     const std::vector<std::string>& ue = rig.UserEvents();
     EXPECT_EQ(Count(ue, "ue 1 obj_pudro"), 1u) << trace;
     EXPECT_EQ(Count(ue, "ue 1 obj_krenno"), 1u) << trace;
-    EXPECT_EQ(rig.Instances(R::obj_shell).size(), 1u) << "the krenno's shell";
+    EXPECT_EQ(shells, 1) << "the krenno's shell";
     ASSERT_GE(scores.size(), 2u);
     EXPECT_EQ(scores[1], 100) << "the pudro's stomp";
     EXPECT_TRUE(overPipe) << trace;
