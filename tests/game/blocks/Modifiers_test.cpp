@@ -1,0 +1,242 @@
+// The modifiers a section's build leaves on its cells: items handed to blocks, warp points and their
+// destinations, numbers for markers, and how long each kind stays.
+#include <gtest/gtest.h>
+
+#include "blocks/ModifiersTest.h"
+#include "shell/Modifiers.h"
+
+namespace blockstest {
+namespace {
+
+class ModifiersTest : public SceneTest {};
+
+// One block per row on cell (10, 8) with the modifier on it, followed for two steps.
+TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
+    struct Case {
+        const char* object;     // level-file name on the cell
+        const char* text;
+        double sprout;          // the question block's contents after step 2
+        int sprite;             // its look
+        int replaced;           // the object that no longer exists, or -1
+        bool goneAfterStep1;
+    };
+    const Case cases[] = {
+        {"QUESTION BLOCK", "MUSHROOM", 1, R::spr_qblock, -1, true},
+        {"QUESTION BLOCK", "GREEN PALLIK", -10, R::spr_qblock, -1, true},
+        {"QUESTION BLOCK", "BEANSTALK", -28, R::spr_qblock, -1, true},
+        {"QUESTION BLOCK", "REGAL CROWN", 24, R::spr_qblock, -1, true},
+        {"BUMP BLOCK", "1UP", -18, R::spr_block_bump, R::obj_block_bump, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + c.text);
+        Scene({Section(Floor({"", "", "", "", "", "", "", "", "          B"}), {{'B', std::string("OBJECTS=") + c.object}},
+                       {{10, 8, c.text}})});
+        ASSERT_EQ(Count(R::obj_cc_modifier), 1u);
+        rig.Step();
+        EXPECT_EQ(Count(R::obj_cc_modifier), c.goneAfterStep1 ? 0u : 1u);
+        rig.Step();
+        EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
+        CInstance* block = One(R::obj_block);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Num(block, "sprout"), c.sprout);
+        EXPECT_EQ(Num(block, "sprite_index"), c.sprite);
+        EXPECT_EQ(Num(block, "x"), 160);
+        EXPECT_EQ(Num(block, "y"), 128);
+        if (c.replaced >= 0) EXPECT_EQ(Count(c.replaced), 0u);
+        int solids = 0;
+        for (CInstance* s : rig.Instances(R::obj_solid)) solids += Num(s, "x") == 160 && Num(s, "y") == 128;
+        EXPECT_EQ(solids, 1) << "one solid on the cell";
+    }
+}
+
+// Nothing to take the item: the modifier stays for the section and changes nothing.
+TEST_F(ModifiersTest, AnItemModifierOverNothingItTakesStays) {
+    Scene({Section(Floor({"", "", "", "", "", "", "", "", "          C"}), {{'C', "OBJECTS=COIN"}},
+                   {{10, 8, "MUSHROOM"}, {4, 8, "STAR"}})});
+    rig.Step(300);
+    EXPECT_EQ(Count(R::obj_cc_modifier), 2u);
+    ASSERT_EQ(Count(R::obj_coin), 1u);
+    EXPECT_EQ(Count(R::obj_block), 0u);
+}
+
+// The rules the blocks of later kinds meet, performed as the collision phase performs them.
+TEST_F(ModifiersTest, TripleBlocksTakeOneElementPerCellAndBlocksWithoutContentsAreReplaced) {
+    Scene({Section(Floor({}), {}, {})});
+    CInstance* triple = Make(R::obj_block_triple, 64, 64);
+    for (int e = 0; e < 3; ++e) Set(triple, "sprout", -1, e);
+    for (const auto& [dx, code] : {std::pair{32, 5.0}, std::pair{0, 7.0}}) {
+        CInstance* m = Make(R::obj_cc_modifier, 64 + dx, 64);
+        Set(m, "modify", code);
+        Collide(m, triple, R::obj_block_triple);
+        EXPECT_FALSE(Alive(m, R::obj_cc_modifier));
+    }
+    EXPECT_EQ(Num(triple, "sprout", 0), 7);
+    EXPECT_EQ(Num(triple, "sprout", 1), -1);
+    EXPECT_EQ(Num(triple, "sprout", 2), 5);
+    CInstance* middle = Make(R::obj_cc_modifier, 80, 64);
+    Set(middle, "modify", 3);
+    Collide(middle, triple, R::obj_block_triple);
+    EXPECT_EQ(Num(triple, "sprout", 1), 3);
+
+    // A brick becomes a question block that looks like it; the modifier stays for the next step.
+    CInstance* brick = Make(R::obj_brick, 160, 128);
+    CInstance* m = Make(R::obj_cc_modifier, 160, 128);
+    Set(m, "modify", -18);
+    Collide(m, brick, R::obj_brick);
+    EXPECT_TRUE(Alive(m, R::obj_cc_modifier));
+    EXPECT_FALSE(Alive(brick, R::obj_brick));
+    CInstance* block = One(R::obj_block);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Num(block, "sprite_index"), R::spr_brick);
+    EXPECT_EQ(Num(block, "image_speed"), 0.15f);
+    rig.Step();
+    EXPECT_EQ(Num(block, "sprout"), -18);
+    EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
+}
+
+// A bubble carries the item and shows it, except the two that cannot ride in it.
+TEST_F(ModifiersTest, ABubbleShowsTheItemItCarriesButNeverALeafOrBeanstalk) {
+    Scene({Section(Floor({}), {}, {})});
+    for (double code : {-21.0, 1.0, 4.0, -28.0}) {
+        SCOPED_TRACE(code);
+        CInstance* bubble = Make(R::obj_bubble_item, 64, 64);
+        SetAll(bubble, {{"item", 99}, {"sprite", -1}});
+        CInstance* m = Make(R::obj_cc_modifier, 64, 64);
+        Set(m, "modify", code);
+        Collide(m, bubble, R::obj_bubble_item);
+        EXPECT_FALSE(Alive(m, R::obj_cc_modifier));
+        const bool carried = code != 4 && code != -28;
+        const double sprite = kit::CallScript(qvl_Script_scr_constant_get_sprite, bubble, bubble, code).Real();
+        ASSERT_GE(sprite, 0);
+        EXPECT_EQ(Num(bubble, "item"), carried ? code : 99);
+        EXPECT_EQ(Num(bubble, "sprite"), carried ? sprite : -1);
+        Kill(bubble);
+    }
+}
+
+// A door (marker on cell (5, 9), the door on rows 9 and 10) with a text modifier on its lower cell and
+// a destination EXIT at (10, 4): the warp point appears in step 1 and learns its way in step 2.
+TEST_F(ModifiersTest, ATextModifierGivesADoorAWarpPointAndItsDestination) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* topLevel;   // a member of the level map beside its sections
+        bool warpMarker;        // a warp marker already on the modifier's cell
+        bool warpRoom;          // the way leads to another section
+        double postx, posty;
+    };
+    const Case cases[] = {
+        {"marker of this section", "TEXT:EXIT", "", false, false, 160, 64},
+        {"marker of another section", "TEXT:EXIT,BONUS", "", false, true, 0, 0},
+        {"a section that does not exist", "TEXT:EXIT,NOPE", "", false, false, 160, 64},
+        {"a level member that is no section", "TEXT:EXIT,X", "\"X\":1", false, false, 160, 64},
+        {"an unknown marker", "TEXT:NOWHERE", "", false, false, 0, 0},
+        {"names match whole and by case", "TEXT:exit", "", false, false, 0, 0},
+        {"a door already on a warp point", "TEXT:EXIT", "", true, false, 160, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> rows(11);
+        rows[9] = "     D";
+        rows[10] = c.warpMarker ? "     W" : "";
+        Scene({Section(Floor(rows), {{'D', "MARKERS=DOOR"}, {'W', "MARKERS=WARP MARKER"}},
+                       {{5, 10, c.text}, {10, 4, "DESTINATION:EXIT"}}),
+               Section(Floor({}), {}, {{2, 2, "DESTINATION:EXIT"}}, "BONUS")},
+              c.topLevel);
+        for (CInstance* p : rig.Instances(R::obj_postchange)) SetAll(p, {{"postx", 0}, {"posty", 0}});
+        rig.Step(2);
+        EXPECT_EQ(Count(R::obj_cc_text), 0u);
+        EXPECT_EQ(Count(R::obj_postchange), c.warpRoom ? 0u : 1u);
+        EXPECT_EQ(Count(R::obj_warproom), c.warpRoom ? 1u : 0u);
+        CInstance* point = One(c.warpRoom ? R::obj_warproom : R::obj_postchange);
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(Num(point, "x"), 80);
+        EXPECT_EQ(Num(point, "y"), 160);
+        if (c.warpRoom) {
+            EXPECT_EQ(Text(point, "my_dest"), "EXIT");
+            EXPECT_EQ(Text(point, "my_section"), "BONUS");
+        } else {
+            // A warp point the modifier made has no values until its own Create gives it 0 and 0.
+            for (const auto& [name, want] : {std::pair{"postx", c.postx}, std::pair{"posty", c.posty}}) {
+                const kit::Value v = rig.Get(point, name);
+                EXPECT_EQ(v.IsNumber() ? v.Real() : 0, want) << name;
+            }
+        }
+        rig.Step(60);
+        EXPECT_EQ(Count(c.warpRoom ? R::obj_warproom : R::obj_postchange), 1u) << "no second warp point";
+    }
+}
+
+// The speed marker's number comes from the digits of its modifier, capped.
+TEST_F(ModifiersTest, ASpeedMarkerTakesTheDigitsOfItsTextCapped) {
+    const std::pair<const char*, double> cases[] = {{nullptr, 1},   {"TEXT:3", 3},     {"TEXT:2.5", 25},
+                                                    {"TEXT:-3", 3},  {"TEXT:abc", 1},   {"TEXT:", 1},
+                                                    {"TEXT:99999999999999999999", 65535}};
+    for (const auto& [text, speed] : cases) {
+        SCOPED_TRACE(text ? text : "no modifier");
+        std::vector<Mod> mods;
+        if (text) mods.push_back({7, 6, text});
+        Scene({Section(Floor({"", "", "", "", "", "", "       S"}), {{'S', "MARKERS=SPEED"}}, mods)});
+        rig.Step();
+        CInstance* marker = One(R::obj_speedmarker);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(Num(marker, "setspeed"), speed);
+        EXPECT_EQ(Count(R::obj_cc_text), 0u) << "the modifier goes whether or not it had digits";
+    }
+}
+
+// What nothing takes: text and message modifiers last three steps, destinations the whole section.
+TEST_F(ModifiersTest, LeftoverTextsGoInStepThreeAndDestinationsStay) {
+    Scene({Section(Floor({}), {}, {{3, 3, "TEXT:EXIT"}, {5, 3, "MESSAGE:HELLO"}, {7, 3, "DESTINATION:EXIT"}})});
+    CInstance* message = One(R::obj_cc_message);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(Text(message, "cc_text"), "HELLO");
+    rig.Step(2);
+    EXPECT_EQ(Count(R::obj_cc_text), 1u);
+    EXPECT_EQ(Count(R::obj_cc_message), 1u);
+    rig.Step();
+    EXPECT_EQ(Count(R::obj_cc_text), 0u);
+    EXPECT_EQ(Count(R::obj_cc_message), 0u);
+    rig.Step(297);
+    EXPECT_EQ(Count(R::obj_cc_dest), 1u);
+}
+
+// The message block (its own folder's) takes the text of the modifier it meets.
+TEST_F(ModifiersTest, AMessageModifierGivesAMessageBlockItsText) {
+    Scene({Section(Floor({}), {}, {{3, 3, "MESSAGE:HELLO, YOU"}})});
+    CInstance* message = One(R::obj_cc_message);
+    CInstance* block = Make(R::obj_messageblock, 48, 48);
+    ASSERT_NE(message, nullptr);
+    Collide(message, block, R::obj_messageblock);
+    EXPECT_EQ(Text(block, "varmsg"), "HELLO, YOU");
+    EXPECT_FALSE(Alive(message, R::obj_cc_message));
+}
+
+TEST(ModifierRules, NumbersSplitsAndStretches) {
+    const std::pair<std::string, double> numbers[] = {
+        {"3", 3}, {"2.5", 25}, {"-3", 3}, {"a1b2", 12}, {"007", 7}, {"65535", 65535},
+        {"65536", 65535}, {"99999999999999999999", 65535}, {std::string(400, '9'), 65535}};
+    for (const auto& [text, want] : numbers) {
+        double n = -1;
+        EXPECT_TRUE(modifiers::TextNumber(text.c_str(), &n)) << text;
+        EXPECT_EQ(n, want) << text;
+    }
+    for (const char* none : {static_cast<const char*>(nullptr), "", "abc", "-."}) {
+        double n = -1;
+        EXPECT_FALSE(modifiers::TextNumber(none, &n));
+        EXPECT_EQ(n, -1) << "nothing written";
+    }
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(modifiers::SplitAtComma("DOOR2,BONUS"), (P{"DOOR2", "BONUS"}));
+    EXPECT_EQ(modifiers::SplitAtComma("A,B,C"), (P{"A", "BC"}));
+    EXPECT_EQ(modifiers::SplitAtComma("EXIT"), (P{"EXIT", ""}));
+    EXPECT_EQ(modifiers::SplitAtComma(",X"), (P{"", "X"}));
+    EXPECT_EQ(modifiers::Range(320, 96), (std::pair<double, double>{96, 320}));
+    EXPECT_EQ(modifiers::Range(96, 320), (std::pair<double, double>{96, 320}));
+    EXPECT_EQ(modifiers::LeftLimit(320, 96, 0), 96);
+    EXPECT_EQ(modifiers::LeftLimit(96, 320, 0), 0);
+    EXPECT_EQ(modifiers::LeftLimit(96, 96, 10), 10);
+}
+
+}  // namespace
+}  // namespace blockstest
