@@ -15,17 +15,21 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
     struct Case {
         const char* object;     // level-file name on the cell
         const char* text;
-        double sprout;          // the question block's contents after step 2
+        int holder;             // the object that holds the item after step 2
+        double sprout;
         int sprite;             // its look
         int replaced;           // the object that no longer exists, or -1
         bool goneAfterStep1;
+        int solids;             // solids on the cell
     };
     const Case cases[] = {
-        {"QUESTION BLOCK", "MUSHROOM", 1, R::spr_qblock, -1, true},
-        {"QUESTION BLOCK", "GREEN PALLIK", -10, R::spr_qblock, -1, true},
-        {"QUESTION BLOCK", "BEANSTALK", -28, R::spr_qblock, -1, true},
-        {"QUESTION BLOCK", "REGAL CROWN", 24, R::spr_qblock, -1, true},
-        {"BUMP BLOCK", "1UP", -18, R::spr_block_bump, R::obj_block_bump, false},
+        {"QUESTION BLOCK", "MUSHROOM", R::obj_block, 1, R::spr_qblock, -1, true, 1},
+        {"QUESTION BLOCK", "GREEN PALLIK", R::obj_block, -10, R::spr_qblock, -1, true, 1},
+        {"QUESTION BLOCK", "BEANSTALK", R::obj_block, -28, R::spr_qblock, -1, true, 1},
+        {"QUESTION BLOCK", "REGAL CROWN", R::obj_block, 24, R::spr_qblock, -1, true, 1},
+        {"YELLOW NOTE BLOCK", "1UP", R::obj_noteblock_yellow, -18, R::spr_noteblock_yellow, -1, true, 1},
+        {"HIDDEN YELLOW NOTE BLOCK", "STAR", R::obj_yellownoteblock_hidden, -21, R::spr_noteblock_yellow, -1, true, 0},
+        {"BUMP BLOCK", "1UP", R::obj_block, -18, R::spr_block_bump, R::obj_block_bump, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + " " + c.text);
@@ -36,7 +40,7 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         EXPECT_EQ(Count(R::obj_cc_modifier), c.goneAfterStep1 ? 0u : 1u);
         rig.Step();
         EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
-        CInstance* block = One(R::obj_block);
+        CInstance* block = One(c.holder);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(Num(block, "sprout"), c.sprout);
         EXPECT_EQ(Num(block, "sprite_index"), c.sprite);
@@ -45,7 +49,7 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         if (c.replaced >= 0) EXPECT_EQ(Count(c.replaced), 0u);
         int solids = 0;
         for (CInstance* s : rig.Instances(R::obj_solid)) solids += Num(s, "x") == 160 && Num(s, "y") == 128;
-        EXPECT_EQ(solids, 1) << "one solid on the cell";
+        EXPECT_EQ(solids, c.solids);
     }
 }
 
@@ -164,6 +168,24 @@ TEST_F(ModifiersTest, ATextModifierGivesADoorAWarpPointAndItsDestination) {
         }
         rig.Step(60);
         EXPECT_EQ(Count(c.warpRoom ? R::obj_warproom : R::obj_postchange), 1u) << "no second warp point";
+    }
+}
+
+// A warp note block's text leads to another section's marker through a warp point on the block.
+TEST_F(ModifiersTest, AWarpNoteBlocksTextGivesItAWarpPointOnItsCell) {
+    for (const char* kind : {"WARP NOTE BLOCK", "HIDDEN WARP NOTE BLOCK"}) {
+        SCOPED_TRACE(kind);
+        Scene({Section(Floor({"", "", "", "", "", "", "", "", "          B"}), {{'B', std::string("OBJECTS=") + kind}},
+                       {{10, 8, "TEXT:HOME,MAIN"}})});
+        rig.Step(2);
+        EXPECT_EQ(Count(R::obj_cc_text), 0u);
+        EXPECT_EQ(Count(R::obj_postchange), 0u);
+        CInstance* warp = One(R::obj_warproom);
+        ASSERT_NE(warp, nullptr);
+        EXPECT_EQ(Num(warp, "x"), 160);
+        EXPECT_EQ(Num(warp, "y"), 128);
+        EXPECT_EQ(Text(warp, "my_dest"), "HOME");
+        EXPECT_EQ(Text(warp, "my_section"), "MAIN");
     }
 }
 
