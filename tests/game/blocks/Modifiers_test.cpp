@@ -30,6 +30,7 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         {"YELLOW NOTE BLOCK", "1UP", R::obj_noteblock_yellow, -18, R::spr_noteblock_yellow, -1, true, 1},
         {"HIDDEN YELLOW NOTE BLOCK", "STAR", R::obj_yellownoteblock_hidden, -21, R::spr_noteblock_yellow, -1, true, 0},
         {"BUMP BLOCK", "1UP", R::obj_block, -18, R::spr_block_bump, R::obj_block_bump, false, 1},
+        {"FLIP BLOCK", "FIRE FLOWER", R::obj_block, 2, R::spr_flipblock, R::obj_flipblock, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + " " + c.text);
@@ -50,6 +51,11 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         int solids = 0;
         for (CInstance* s : rig.Instances(R::obj_solid)) solids += Num(s, "x") == 160 && Num(s, "y") == 128;
         EXPECT_EQ(solids, c.solids);
+        if (c.replaced == R::obj_flipblock) {
+            EXPECT_EQ(Num(block, "image_speed"), 0) << "the flip block's still face";
+            rig.Step(300);
+            EXPECT_EQ(Num(block, "image_index"), 0);
+        }
     }
 }
 
