@@ -422,13 +422,14 @@ bool Skipped(const CInstance* i, uint64_t stamp) { return i->marked || i->deacti
 
 // Every instance of the first object against every instance of the second, pair record by pair
 // record. The walk holds the pair list it began with, so an event that rebuilds the list (a changed
-// parent or event) takes effect next step.
+// parent or event) takes effect next step. One stamp serves the whole phase: an instance an event
+// makes waits for the next phase, whichever record would meet it.
 void StepPairList() {
     CollisionPairWalk walk;
+    const uint64_t stamp = g_DispatchSerial++;
     for (const CollisionPair& record : walk) {
         if (!record.active || record.firstObject == nullptr || record.secondObject == nullptr) continue;
         if (record.firstObject->instances.count <= 0) continue;
-        const uint64_t stamp = g_DispatchSerial++;
         for (auto* na = record.firstObject->instances.first; na != nullptr; na = na->next) {
             CInstance* a = na->item;
             if (a == nullptr) continue;

@@ -208,6 +208,22 @@ TEST_P(CollisionStepTest, AnInstanceMadeOrDestroyedByAnEventIsNotTestedThatPhase
     EXPECT_NE(g_runs[0].other, later);
 }
 
+// An instance made by the event of one pair record is not met by a later record of the same phase:
+// object "a" handles "b" (handler 0) and "c" (handler 1), and meeting "b" makes a "c" on top of it.
+TEST_P(CollisionStepTest, AnInstanceMadeByOnePairIsNotMetByALaterPairThatPhase) {
+    Objects({Obj("a", -100, {{4, 1, 0}, {4, 2, 1}}), Obj("b"), Obj("c")}, BoxSprite());
+    At(0, 0, 0);
+    At(1, 4, 4);
+    g_hook = [&](int handler, CInstance*) {
+        if (handler == 0 && g_runs.size() == 1) At(2, 2, 2);
+    };
+    Collision_Step();
+    EXPECT_EQ(Runs(0), 1);
+    EXPECT_EQ(Runs(1), 0) << "the new instance waits for the next phase";
+    Collision_Step();
+    EXPECT_EQ(Runs(1), 1);
+}
+
 // The pair list handles a self-colliding pair once in each order (each handling runs the events
 // both ways); the tree's pass number lets the pair through once.
 TEST_P(CollisionStepTest, ASelfCollidingObjectHandlesEachPairTwiceInPairListMode) {

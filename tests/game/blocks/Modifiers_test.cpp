@@ -2,6 +2,9 @@
 // destinations, numbers for markers, and how long each kind stays.
 #include <gtest/gtest.h>
 
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "blocks/ModifiersTest.h"
 #include "shell/Modifiers.h"
 
@@ -238,6 +241,65 @@ TEST_F(ModifiersTest, AMessageModifierGivesAMessageBlockItsText) {
     Collide(message, block, R::obj_messageblock);
     EXPECT_EQ(Text(block, "varmsg"), "HELLO, YOU");
     EXPECT_FALSE(Alive(message, R::obj_cc_message));
+}
+
+// With the game controller, a section is frozen for its first steps (behind the intro card at a level
+// start, longer): a text modifier must still meet its warp note block twice once the section wakes,
+// making the warp point and then its destination.
+TEST(ModifierWindow, TheTextModifierMeetsItsBlockInTheFirstTwoWakingSteps) {
+    gamerig::Options options{CompiledModule_Describe};
+    options.controller = true;
+    gamerig::GameRig rig(options);
+    ASSERT_TRUE(rig.Start());
+    rig.Step(3);
+    const auto all = [](int object) {   // active and frozen alike
+        int n = 0;
+        for (const InstanceList* list : {&g_RunRoom->activeInstances, &g_RunRoom->deactivatedInstances})
+            for (CInstance* p = list->first; p; p = p->next) n += p->object_index == object && !p->marked ? 1 : 0;
+        return n;
+    };
+    gamerig::LevelSection main;
+    main.rows = {"", "", "", "", "", "", "", "", "          N", "", "", "  V", std::string(24, '#'), std::string(24, '#')};
+    main.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}, {'N', "OBJECTS=WARP NOTE BLOCK"}};
+    main.keys["MODIFIERS"] = "{\"10,8\":\"TEXT:HOME,MAIN\"}";
+    gamerig::LevelSection b = main;
+    b.name = "B";
+    rig.PutLevelData(gamerig::LevelText({main, b}));
+    const auto window = [&](int first) {
+        ASSERT_EQ(all(R::obj_cc_text), 1);
+        ASSERT_EQ(all(R::obj_noteblock_warp), 1);
+        for (int step = 1; step < first; ++step) {
+            rig.Step();
+            ASSERT_EQ(all(R::obj_postchange) + all(R::obj_warproom), 0) << "frozen in step " << step;
+            ASSERT_EQ(all(R::obj_cc_text), 1) << step;
+        }
+        rig.Step();
+        EXPECT_EQ(all(R::obj_postchange), 1) << "the warp point in step " << first;
+        EXPECT_EQ(all(R::obj_warproom), 0);
+        rig.Step();
+        EXPECT_EQ(all(R::obj_postchange), 0);
+        EXPECT_EQ(all(R::obj_cc_text), 0);
+        const std::vector<CInstance*> warps = rig.Instances(R::obj_warproom);
+        ASSERT_EQ(warps.size(), 1u);
+        EXPECT_EQ(rig.Get(warps[0], "x").Real(), 160);
+        EXPECT_EQ(rig.Get(warps[0], "y").Real(), 128);
+        EXPECT_STREQ(rig.Get(warps[0], "my_dest").Text(), "HOME");
+        EXPECT_STREQ(rig.Get(warps[0], "my_section").Text(), "MAIN");
+    };
+    {
+        SCOPED_TRACE("level start");
+        rig.GoTo(R::rm_template);
+        rig.Step();   // the room takes the section's size and starts again, building it
+        window(89);
+    }
+    rig.Step(60);
+    {
+        SCOPED_TRACE("section change");
+        kit::SetGlobal(V::section, kit::Value("B"));
+        kit::SetGlobal(V::postchange, 0);
+        rig.GoTo(R::rm_template);
+        window(30);
+    }
 }
 
 TEST(ModifierRules, NumbersSplitsAndStretches) {
