@@ -216,6 +216,23 @@ TEST_F(ModifiersTest, ASpeedMarkerTakesTheDigitsOfItsTextCapped) {
     }
 }
 
+// The autoscroller takes the marker's speed each time it crosses it.
+TEST_F(ModifiersTest, TheAutoscrollerTakesTheSpeedMarkersNumberOnEveryCrossing) {
+    Scene({Section(Floor({"", "", "", "", "", "  A   S"}), {{'A', "OBJECTS=AUTOSCROLLER"}, {'S', "MARKERS=SPEED"}},
+                   {{6, 5, "TEXT:3"}})});
+    CInstance* scroller = One(R::obj_autoscroll);
+    ASSERT_NE(scroller, nullptr);
+    for (int crossing = 1; crossing <= 2; ++crossing) {
+        SCOPED_TRACE(crossing);
+        SetAll(scroller, {{"x", 32}, {"y", 80}, {"direction", 0}, {"speed", 1}});
+        rig.Step(48);
+        EXPECT_EQ(Num(scroller, "speed"), 1) << "before the marker";
+        rig.Step(12);
+        EXPECT_GT(Num(scroller, "x"), 96) << "past the marker";
+        EXPECT_EQ(Num(scroller, "speed"), 3);
+    }
+}
+
 // What nothing takes: text and message modifiers last three steps, destinations the whole section.
 TEST_F(ModifiersTest, LeftoverTextsGoInStepThreeAndDestinationsStay) {
     Scene({Section(Floor({}), {}, {{3, 3, "TEXT:EXIT"}, {5, 3, "MESSAGE:HELLO"}, {7, 3, "DESTINATION:EXIT"}})});
