@@ -157,8 +157,10 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
                    144 + static_cast<int>(std::ceil(textH))};
     // The view is at (0, 0): room and window places are the same.
     std::vector<Box> boxes;
+    // Read through the variables, which bring a box up to date (the fields alone may be stale).
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
-        boxes.push_back({p->bbox_left, p->bbox_top, p->bbox_right, p->bbox_bottom});
+        boxes.push_back({rig.Get(p, "bbox_left").Int(), rig.Get(p, "bbox_top").Int(), rig.Get(p, "bbox_right").Int(),
+                         rig.Get(p, "bbox_bottom").Int()});
     auto outside = [&](int x, int y) {
         return !text.Holds(x, y) &&
                std::none_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Holds(x, y); });
