@@ -1,6 +1,6 @@
 // The on/off switch with its blocks and platforms, and the flip block: its spin after a bump, when it
 // stops, and its break under a stomp.
-#include "blocks/BlocksTest.h"
+#include "blocks/ModifiersTest.h"
 
 namespace blockstest {
 namespace {
@@ -81,6 +81,27 @@ TEST_F(SwitchBlocksTest, TwoFlipsInOneCycleCancelAndPlatformsTakeTheCurrentState
     EXPECT_EQ(Num(platform, "sprite_index"), R::spr_onoffplatform);
     CInstance* made = Make(R::obj_onoffblock, 300, 64);
     EXPECT_EQ(Num(made, "image_index"), 0);
+}
+
+class SwitchSectionTest : public SceneTest {};
+
+// The switch outlives a section change: the next section's blocks and platforms are built in it.
+TEST_F(SwitchSectionTest, ASectionChangeKeepsTheSwitchState) {
+    const std::vector<std::string> rows = Floor({"", "", "", "", "", "", "     o", "", "", "   p"});
+    const std::map<char, std::string> legend = {{'o', "OBJECTS=ON OFF BLOCK"}, {'p', "OBJECTS=ON OFF PLATFORM"}};
+    Scene({Section(rows, legend, {}), Section(rows, legend, {}, "B")});
+    SetGlobal(V::onoffblock, 1);
+    kit::SetGlobal(V::section, kit::Value("B"));
+    rig.GoTo(R::rm_template);
+    rig.Step();
+    EXPECT_EQ(Global(V::onoffblock), 1);
+    CInstance* block = One(R::obj_onoffblock);
+    CInstance* platform = One(R::obj_onoffplatform);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(platform, nullptr);
+    EXPECT_EQ(Num(block, "image_index"), 1);
+    EXPECT_EQ(Num(platform, "sprite_index"), R::spr_poutline);
+    for (CInstance* s : rig.Instances(R::obj_solid)) EXPECT_FALSE(Num(s, "x") == 48 && Num(s, "y") == 144);
 }
 
 class FlipBlockTest : public SwitchBlocksTest {
