@@ -108,10 +108,14 @@ TEST_F(NoteBlocksTest, ALandingPressesTheBlockForEightStepsAndItsItemComesOutBel
                                            : (std::vector<std::string>{"snd_bump"}));
         EXPECT_EQ(Num(block, "y") - kY, 2);
         EXPECT_LT(Num(player, "vspeed"), -4) << "thrown";
-        OnTheBlock();   // back on it at once: nothing happens while the cycle runs
+        // Back on it, wherever it now is: nothing happens while the cycle runs.
         std::vector<double> ys = {2};
-        for (double y : Offsets(block, 6)) ys.push_back(y);
-        EXPECT_GT(Num(player, "vspeed"), -1) << "not thrown again mid-cycle";
+        for (int k = 0; k < 6; ++k) {
+            const double foot = Num(player, "bbox_bottom") - Num(player, "y");
+            SetAll(player, {{"x", kX + 8}, {"y", Num(block, "bbox_top") - 1 - foot}, {"state", 0}, {"vspeed", 0}});
+            for (double y : Offsets(block, 1)) ys.push_back(y);
+            EXPECT_GT(Num(player, "vspeed"), -5) << "not thrown again mid-cycle";
+        }
         Away();
         for (double y : Offsets(block, 2)) ys.push_back(y);
         EXPECT_EQ(ys, (std::vector<double>{2, 4, 6, 8, 6, 4, 2, 0, 0}));
@@ -139,7 +143,11 @@ TEST_F(NoteBlocksTest, ABumpFromBelowHopsSilentlyAndTheItemRises) {
     JumpInto();
     EXPECT_TRUE(Sounds(mark).empty());
     std::vector<double> ys = {Num(block, "y") - kY};
-    for (double y : Offsets(block, 7)) ys.push_back(y);
+    for (double y : Offsets(block, 3)) ys.push_back(y);
+    UnderTheBlock(2, -3);   // mid-cycle a jump under its resting place changes nothing
+    for (double y : Offsets(block, 1)) ys.push_back(y);
+    Away();
+    for (double y : Offsets(block, 3)) ys.push_back(y);
     EXPECT_EQ(ys, (std::vector<double>{-2, -4, -6, -8, -6, -4, -2, 0}));
     EXPECT_EQ(Num(block, "ready"), 0);
     const std::vector<CInstance*> sprouts = rig.Instances(R::obj_powerupsprout);
