@@ -72,6 +72,10 @@ public:
     bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollisionInstance(CInstance* other, bool precise);
+    // Whether the instance's shape may come from a skeleton: then CollisionInstance asks the posed
+    // shape even when the boxes are apart. Otherwise a pair whose boxes (both current) are apart is
+    // answered false by the boxes alone, with nothing else done.
+    bool MayPoseSkeleton() const;
     // Builds the fixture of the object's physics shape in the room's physics world and binds it to
     // this instance; nothing without a room, a world or an object that uses physics.
     void BuildPhysicsFixture(CRoom* room);

@@ -326,13 +326,6 @@ void PrepareBox(CInstance* i) {
     if (i->bboxDirty) i->ComputeBoundingBox(true);
 }
 
-// Whether the instance's shape may come from a skeleton, which answers for itself whatever the boxes say.
-bool MayPoseSkeleton(const CInstance* i) {
-    if (i->skeleton != nullptr) return true;
-    const CSprite* sprite = Sprite_Find(i->sprite_index);
-    return sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
-}
-
 bool InstanceBoxesOverlap(const CInstance* a, const CInstance* b) {
     return static_cast<int64_t>(b->bbox_left) < static_cast<int64_t>(a->bbox_right) + 1 &&
            static_cast<int64_t>(a->bbox_left) < static_cast<int64_t>(b->bbox_right) + 1 &&
@@ -383,6 +376,13 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     return SubjectOf(this).CollisionLine(x1, y1, x2, y2, precise);
 }
 
+// A skeleton answers for itself whatever the boxes say.
+bool CInstance::MayPoseSkeleton() const {
+    if (skeleton != nullptr) return true;
+    const CSprite* sprite = Sprite_Find(sprite_index);
+    return sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON;
+}
+
 bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     // A pair that cannot collide is answered before any box is recomputed.
     if (other == nullptr || other == this || marked || other->marked) return false;
@@ -390,7 +390,7 @@ bool CInstance::CollisionInstance(CInstance* other, bool precise) {
     PrepareBox(this);
     // Most pairs a collision step tries are far apart: without a skeleton the answer is then the
     // subjects' own box test, given here before two subjects are made.
-    if (!InstanceBoxesOverlap(this, other) && !MayPoseSkeleton(this) && !MayPoseSkeleton(other)) return false;
+    if (!InstanceBoxesOverlap(this, other) && !MayPoseSkeleton() && !other->MayPoseSkeleton()) return false;
     return SubjectOf(this).CollisionInstance(SubjectOf(other), precise, Collision_TruncatesPositions());
 }
 

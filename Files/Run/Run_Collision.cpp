@@ -1,7 +1,9 @@
 #include "Run/Run_Collision.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -21,6 +23,7 @@ RTree* g_CollisionTreeRoot = nullptr;
 InstanceLinkList g_CollisionCheckList = {nullptr, nullptr};
 InstanceLinkList g_CollisionUpdateList = {nullptr, nullptr};
 int32_t g_CollisionPass = 0;
+int64_t g_CollisionSweepPairs = kCollisionSweepPairsDefault;
 
 namespace {
 
@@ -420,6 +423,239 @@ void StepTree() {
 
 bool Skipped(const CInstance* i, uint64_t stamp) { return i->marked || i->deactivated || i->creationSerial > stamp; }
 
+using InstanceNode = SLinkedList<CInstance>::Node;
+
+// The plain walk of one first-object instance over the second object's list from a node on.
+void WalkFrom(CInstance* a, InstanceNode* nb, uint64_t stamp) {
+    for (; nb != nullptr; nb = nb->next) {
+        CInstance* b = nb->item;
+        if (b == nullptr || Skipped(a, stamp) || Skipped(b, stamp)) continue;
+        if (a->CollisionInstance(b, true)) ResolvePair(a, b);
+    }
+}
+
+// ---- The pair walk's broad phase ------------------------------------------------------------------
+//
+// A record between objects with many instances tests every pair, and nearly every pair's boxes are
+// apart. For such a record the walk keeps a copy of the second object's list: each node's place and
+// instance, and the boxes, sorted on their left edges. Each first-object instance then tests only the
+// instances whose copied boxes meet its own, in list order. A pair is passed over only where the plain
+// walk's test would have answered from the boxes alone, doing nothing else: both boxes current and
+// apart and neither shape from a skeleton (CInstance::MayPoseSkeleton). So the pairs handled, their
+// order, the boxes made current on the way and what the events see are the plain walk's.
+//
+// An entry is trusted while its instance's box is as copied. Every change of an instance's box, of
+// its dirty flag or of its object advances the object's collision epoch and logs the instance
+// (CObject::boxLog): the copy follows the log and from then on tests those instances live, like the
+// entries that were not trusted when the copy was made (a dirty box, a possible skeleton) and the few
+// boxes much wider than the rest, which would widen every search. A change of the list itself, or more
+// changes than the log holds, makes the copy again before the next first-object instance; the rest of
+// the current one's walk goes on plainly from where it is. The first-object instance's own box is read
+// live: when an event changes it the search is made again from the place reached, and while it is
+// dirty the next plain test (which makes it current) is made as the plain walk makes it.
+
+// Live entries a copy may hold (made so, or set aside since) before it is made again: an eighth of
+// its entries, at least this many.
+constexpr size_t kMinLiveLimit = 32;
+// Copies made in one record's walk before the rest of it walks plainly.
+constexpr int kMaxCopiesARecord = 16;
+// A record with fewer first-object instances makes no copy (testing every pair costs less than
+// sorting the boxes), though it uses one that is current.
+constexpr int kMinFirstToCopy = 4;
+// A box wider than this many times the median width is tested live.
+constexpr int64_t kWideFactor = 4;
+constexpr int64_t kMinWide = 64;
+
+struct SweepBox {
+    int32_t left, top, right, bottom;
+    uint32_t place;
+};
+
+struct SweepEntry {
+    CInstance* instance;  // null for an empty node
+    InstanceNode* node;
+    bool live;  // tested live: not trusted, wide, or changed since the copy
+};
+
+struct SweepCopy {
+    bool made = false;
+    const CObject* object = nullptr;
+    uint64_t tableEpoch = 0;
+    uint64_t epoch = 0;  // the object's collision epoch followed so far
+    std::vector<SweepEntry> entries;   // by list place
+    std::vector<SweepBox> sorted;      // the trusted boxes by left edge
+    int64_t widest = 0;                // of the boxes in `sorted` (right - left)
+    std::vector<uint32_t> live;        // places of the live entries, ascending
+    size_t wide = 0;                   // of them, those live for their width alone
+    std::vector<std::pair<const CInstance*, uint32_t>> byInstance;  // made on first need
+};
+
+std::vector<SweepCopy> g_sweeps;   // by object index
+std::vector<uint32_t> g_hits;      // the places one search gives
+std::vector<int64_t> g_widths;
+
+size_t LiveLimit(const SweepCopy& c) { return std::max(kMinLiveLimit, c.entries.size() / 8); }
+
+bool Trusted(const CInstance* i, const CObject* object) {
+    return !i->bboxDirty && !i->MayPoseSkeleton() && (i->objectDef == object || i->previousObjectDef == object);
+}
+
+void MakeSweep(SweepCopy& c, CObject* object) {
+    c.entries.clear();
+    c.sorted.clear();
+    c.live.clear();
+    c.byInstance.clear();
+    g_widths.clear();
+    uint32_t place = 0;
+    for (InstanceNode* node = object->instances.first; node != nullptr; node = node->next, ++place) {
+        CInstance* i = node->item;
+        const bool trusted = i != nullptr && Trusted(i, object);
+        c.entries.push_back({i, node, i != nullptr && !trusted});
+        if (trusted) g_widths.push_back(static_cast<int64_t>(i->bbox_right) - i->bbox_left);
+    }
+    int64_t wide = INT64_MAX;
+    if (!g_widths.empty()) {
+        auto middle = g_widths.begin() + static_cast<std::ptrdiff_t>(g_widths.size() / 2);
+        std::nth_element(g_widths.begin(), middle, g_widths.end());
+        wide = std::max(kMinWide, *middle * kWideFactor);
+    }
+    c.widest = 0;
+    c.wide = 0;
+    for (uint32_t k = 0; k < c.entries.size(); ++k) {
+        SweepEntry& e = c.entries[k];
+        if (e.instance == nullptr) continue;
+        const CInstance* i = e.instance;
+        const int64_t width = static_cast<int64_t>(i->bbox_right) - i->bbox_left;
+        if (!e.live && width > wide) {
+            e.live = true;
+            ++c.wide;
+        }
+        if (e.live) {
+            c.live.push_back(k);
+            continue;
+        }
+        c.sorted.push_back({i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, k});
+        c.widest = std::max(c.widest, width);
+    }
+    std::sort(c.sorted.begin(), c.sorted.end(), [](const SweepBox& x, const SweepBox& y) { return x.left < y.left; });
+    c.object = object;
+    c.epoch = object->collisionEpoch;
+    c.tableEpoch = g_ObjectTableEpoch;
+    c.made = true;
+}
+
+// Tests the instance's entries live from now on; false when the copy has none.
+bool SetLive(SweepCopy& c, const CInstance* instance) {
+    if (c.byInstance.empty()) {
+        c.byInstance.reserve(c.entries.size());
+        for (uint32_t k = 0; k < c.entries.size(); ++k)
+            if (c.entries[k].instance != nullptr) c.byInstance.emplace_back(c.entries[k].instance, k);
+        std::sort(c.byInstance.begin(), c.byInstance.end());
+    }
+    bool found = false;
+    auto at = std::lower_bound(c.byInstance.begin(), c.byInstance.end(), std::pair<const CInstance*, uint32_t>(instance, 0));
+    for (; at != c.byInstance.end() && at->first == instance; ++at) {
+        found = true;
+        SweepEntry& e = c.entries[at->second];
+        if (e.live) continue;
+        e.live = true;
+        c.live.insert(std::upper_bound(c.live.begin(), c.live.end(), at->second), at->second);
+    }
+    return found;
+}
+
+// Brings the copy up to date with the changes its object logged; false when it no longer answers for
+// the list. *touched tells whether an instance of the copy changed (a search made before is stale).
+bool FollowSweep(SweepCopy& c, const CObject* object, bool* touched = nullptr) {
+    if (!c.made || c.object != object || c.tableEpoch != g_ObjectTableEpoch) return false;
+    const uint64_t now = object->collisionEpoch;
+    if (now == c.epoch) return true;
+    if (now - c.epoch > static_cast<uint64_t>(CObject::kBoxLogSize)) return c.made = false;
+    for (uint64_t e = c.epoch + 1; e <= now; ++e) {
+        const CInstance* changed = object->boxLog[e % CObject::kBoxLogSize];
+        if (changed == nullptr) return c.made = false;  // the list itself changed
+        // An instance not in the list (its object changed to this one) is not walked: nothing to do.
+        if (SetLive(c, changed) && touched != nullptr) *touched = true;
+    }
+    c.epoch = now;
+    if (c.live.size() > LiveLimit(c)) return c.made = false;
+    return true;
+}
+
+bool BoxesApart(const CInstance* a, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return !((left <= a->bbox_right) & (a->bbox_left <= right) & (top <= a->bbox_bottom) & (a->bbox_top <= bottom));
+}
+
+// The places after `after` that the instance (its box current, no skeleton) must test, ascending:
+// trusted boxes meeting its own, and live entries whose instances cannot be answered by their boxes.
+void Search(const SweepCopy& c, const CInstance* a, int64_t after) {
+    g_hits.clear();
+    const int64_t from = static_cast<int64_t>(a->bbox_left) - c.widest;
+    auto lo = std::partition_point(c.sorted.begin(), c.sorted.end(), [from](const SweepBox& x) { return x.left < from; });
+    const int32_t right = a->bbox_right;
+    for (auto it = lo; it != c.sorted.end() && it->left <= right; ++it) {
+        if (static_cast<int64_t>(it->place) <= after || BoxesApart(a, it->left, it->top, it->right, it->bottom)) continue;
+        if (!c.entries[it->place].live) g_hits.push_back(it->place);
+    }
+    for (uint32_t place : c.live) {
+        if (static_cast<int64_t>(place) <= after) continue;
+        const CInstance* b = c.entries[place].instance;
+        if (!b->bboxDirty && !b->MayPoseSkeleton() && BoxesApart(a, b->bbox_left, b->bbox_top, b->bbox_right, b->bbox_bottom))
+            continue;
+        g_hits.push_back(place);
+    }
+    std::sort(g_hits.begin(), g_hits.end());
+}
+
+struct BoxState {
+    int32_t left, top, right, bottom;
+    bool dirty;
+    explicit BoxState(const CInstance* i)
+        : left(i->bbox_left), top(i->bbox_top), right(i->bbox_right), bottom(i->bbox_bottom), dirty(i->bboxDirty) {}
+    bool operator==(const BoxState&) const = default;
+};
+
+// One first-object instance's walk over the second object's list through the copy.
+void SweepFrom(CInstance* a, SweepCopy& c, CObject* second, uint64_t stamp) {
+    int64_t reached = -1;               // the last list place the walk has passed
+    InstanceNode* reachedNode = nullptr;
+    auto next = [&] { return reachedNode != nullptr ? reachedNode->next : second->instances.first; };
+    for (;;) {
+        if (Skipped(a, stamp)) return;
+        if (!FollowSweep(c, second) || a->MayPoseSkeleton()) return WalkFrom(a, next(), stamp);
+        if (a->bboxDirty) {
+            // The next instance the plain walk tests makes the box current.
+            InstanceNode* nb = next();
+            int64_t place = reached + 1;
+            for (; nb != nullptr && (nb->item == nullptr || Skipped(nb->item, stamp)); nb = nb->next) ++place;
+            if (nb == nullptr) return;
+            if (a->CollisionInstance(nb->item, true)) ResolvePair(a, nb->item);
+            reached = place;
+            reachedNode = nb;
+            continue;
+        }
+        Search(c, a, reached);
+        const BoxState box(a);
+        bool again = false;
+        for (size_t k = 0; k < g_hits.size() && !again; ++k) {
+            if (Skipped(a, stamp)) return;
+            const uint32_t place = g_hits[k];
+            const SweepEntry& e = c.entries[place];
+            reached = place;
+            reachedNode = e.node;
+            CInstance* b = e.instance;
+            if (Skipped(b, stamp)) continue;
+            if (a->CollisionInstance(b, true)) ResolvePair(a, b);
+            if (!(BoxState(a) == box)) again = true;
+            else if (second->collisionEpoch != c.epoch) {
+                bool touched = false;
+                again = !FollowSweep(c, second, &touched) || touched;
+            }
+        }
+        if (!again) return;
+    }
+}
+
 // Every instance of the first object against every instance of the second, pair record by pair
 // record. The walk holds the pair list it began with, so an event that rebuilds the list (a changed
 // parent or event) takes effect next step. One stamp serves the whole phase: an instance an event
@@ -430,14 +666,38 @@ void StepPairList() {
     for (const CollisionPair& record : walk) {
         if (!record.active || record.firstObject == nullptr || record.secondObject == nullptr) continue;
         if (record.firstObject->instances.count <= 0) continue;
+        CObject* second = record.secondObject;
+        const int64_t pairs = static_cast<int64_t>(record.firstObject->instances.count) * second->instances.count;
+        SweepCopy* copy = nullptr;
+        if (pairs >= g_CollisionSweepPairs && second->index >= 0) {
+            if (static_cast<size_t>(second->index) >= g_sweeps.size()) g_sweeps.resize(static_cast<size_t>(second->index) + 1);
+            copy = &g_sweeps[static_cast<size_t>(second->index)];
+        }
+        // A copy holding entries tested live for a box that was not current or has changed since
+        // is made again for each record, taking the boxes as they are now.
+        const bool mayCopy = record.firstObject->instances.count >= kMinFirstToCopy;
+        if (copy != nullptr && mayCopy && copy->live.size() > copy->wide) copy->made = false;
+        int copies = 0;
+        bool crowded = false;
         for (auto* na = record.firstObject->instances.first; na != nullptr; na = na->next) {
             CInstance* a = na->item;
-            if (a == nullptr) continue;
-            for (auto* nb = record.secondObject->instances.first; nb != nullptr; nb = nb->next) {
-                CInstance* b = nb->item;
-                if (b == nullptr || Skipped(a, stamp) || Skipped(b, stamp)) continue;
-                if (a->CollisionInstance(b, true)) ResolvePair(a, b);
+            if (a == nullptr || Skipped(a, stamp)) continue;
+            if (copy != nullptr && !FollowSweep(*copy, second)) {
+                if (mayCopy && copies++ < kMaxCopiesARecord) {
+                    MakeSweep(*copy, second);
+                    // Mostly boxes not yet current: this instance walks plainly, which makes them
+                    // current, and the next one makes the copy again. Twice in a row, the record
+                    // walks plainly.
+                    const bool wasCrowded = crowded;
+                    crowded = copy->live.size() > LiveLimit(*copy);
+                    if (crowded && wasCrowded) copy = nullptr;
+                    else if (crowded) copy->made = false;
+                } else {
+                    copy = nullptr;
+                }
             }
+            if (copy != nullptr) SweepFrom(a, *copy, second, stamp);
+            else WalkFrom(a, second->instances.first, stamp);
         }
     }
 }
@@ -527,6 +787,9 @@ void Collision_Release() {
     Clear(&g_CollisionUpdateList, &CInstance::updateLink);
     g_pairs.Release();
     g_aside.Release();
+    std::vector<SweepCopy>().swap(g_sweeps);
+    std::vector<uint32_t>().swap(g_hits);
+    std::vector<int64_t>().swap(g_widths);
     Collision_ReleaseQueryCopies();
     g_CollisionPass = 0;
 }

@@ -116,6 +116,12 @@ extern InstanceLinkList g_CollisionUpdateList;
 // Number of the current tree pass (one more after each step's tree pass).
 extern int32_t g_CollisionPass;
 
+// In pair-list mode, a record whose instances make at least this many pairs (first object's count
+// times the second's) walks through a sorted copy of the second object's boxes instead of testing
+// every pair; the pairs handled and their order are the same either way.
+constexpr int64_t kCollisionSweepPairsDefault = 1024;
+extern int64_t g_CollisionSweepPairs;
+
 // A new instance of the room enters the tree (made on first need) and queries next step.
 void Collision_AddInstance(CInstance* instance);
 // Puts the instance at the front of the update list and of the check list.

@@ -1,7 +1,12 @@
 // Small scripts many objects share: leaving the view, zero-filled numbers, word wrapping by the
 // current font, turning toward an angle, one number of a pair, and copying a range of characters.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+
+#include "Graphics_API/GR_Text.h"
+#include "Support/Support_Text.h"
 
 #include "level/Level_Build.h"
 
@@ -30,38 +35,54 @@ RValue& qvl_Script_string_add_zeros(CInstance* self, CInstance* other, RValue& r
 
 namespace {
 
-// The width of a text in the current font with every "#" measured as the character it is. The
-// runner draws this game's text with "#" as a line break, so the measure escapes it ("\#"), which
-// the text functions read as one literal "#".
-kit::Value MeasuredWidth(CInstance* self, CInstance* other, const std::string& text) {
-    std::string escaped;
-    escaped.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '#') escaped += '\\';
-        escaped += c;
-    }
-    return kit::Call(B::string_width, self, other, kit::Value(escaped.c_str()));
+// True where the runner's text measure ends a line: at CR, at LF and at "#" not written as "\\#".
+bool EndsLine(const std::string& text, size_t i) {
+    const char c = text[i];
+    return c == '\r' || c == '\n' || (c == '#' && (i == 0 || text[i - 1] != '\\'));
 }
 
 }  // namespace
 
-// Words joined by single spaces (each followed by one); once the text so far is wider than `width`
-// in the current font, the word starts a new line with "#". The whole text is measured each time,
-// so every word after the first break gets its own "#": the message box wraps such text itself.
-RValue& qvl_Script_string_make_width(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+// Words joined by single spaces (each followed by one); a word that would make the text wider than
+// `width` in the current font starts a new line with "#". The text's width is its widest line, so
+// once one line is too wide (a word longer than the width) every later word gets a line of its own.
+// Only the line being filled is measured again for each word: completed lines keep their width, so
+// a long message lays out in time linear in its length.
+RValue& qvl_Script_string_make_width(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     QVL_TRACE();
     const kit::Value text = Arg(argc, args, 0), width = Arg(argc, args, 1);
     std::string rest = text.IsString() ? text.Text() : "";
     rest += ' ';
     std::string out;
+    out.reserve(rest.size() + rest.size() / 8);
+    double widest = 0;      // of the completed lines
+    size_t lineStart = 0;   // where the line being filled begins in `out`
+    // string_width of out[from, to), measured in place (the end marked for the call).
+    const auto measure = [&](size_t from, size_t to) {
+        const char kept = out[to];
+        out[to] = '\0';
+        const double w = GR_Text_Width(out.c_str() + from, -1, -1);
+        out[to] = kept;
+        return w;
+    };
     size_t from = 0;
     for (size_t space = rest.find(' '); space != std::string::npos; space = rest.find(' ', from)) {
-        const std::string word = rest.substr(from, space - from);
+        const size_t mark = out.size();
+        out.append(rest, from, space - from);
+        out += ' ';
+        if (kit::Gt(std::max(widest, measure(lineStart, out.size())), width)) {
+            out.resize(mark);
+            out += '#';
+            out.append(rest, from, space - from);
+            out += ' ';
+        }
         from = space + 1;
-        std::string line = out + word + " ";
-        if (kit::Gt(MeasuredWidth(self, other, line), width))
-            line = out + "#" + word + " ";
-        out = std::move(line);
+        // The breaks this word brought (the one put before it, and any inside it) complete lines.
+        for (size_t i = mark; i < out.size(); ++i) {
+            if (!EndsLine(out, i)) continue;
+            widest = std::max(widest, measure(lineStart, i));
+            lineStart = i + 1;
+        }
     }
     return kit::Return(result, kit::Value(out.c_str()));
 }
@@ -98,17 +119,24 @@ RValue& qvl_Script_string_explode(CInstance* self, CInstance* other, RValue& res
     return kit::Return(result, kit::Call(B::real, self, other, part));
 }
 
-// Characters `first` through `last` (both counted from 1 and included) one by one as string_char_at
-// gives them: positions below 1 give the first character. The loop ends at the text's end, past
-// which a position adds nothing.
+// Characters `first` through `last` (both counted from 1 and included), as string_char_at gives
+// them one by one: positions below 1 give the first character, positions past the end nothing. The
+// text is walked once, so a long message is copied in time linear in its length.
 RValue& qvl_Script_string_copy_improved(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     QVL_TRACE();
     const kit::Value text = Arg(argc, args, 0), last = Arg(argc, args, 2);
+    const std::string whole = text.IsString() ? text.Text() : kit::Call(B::string, self, other, text).Text();
     const double length = kit::Call(B::string_length, self, other, text).Real();
     std::string out;
+    const char* at = whole.c_str();   // the start of character `index`
+    int64_t index = 1;
     for (double i = Arg(argc, args, 1).Real(); kit::Le(i, last) && kit::ToInt(i) <= length; i += 1) {
-        const kit::Value c = kit::Call(B::string_char_at, self, other, text, i);
-        if (c.IsString()) out += c.Text();
+        const int64_t want = std::max<int64_t>(1, kit::ToInt(i));
+        for (; index < want && *at; ++index) UTF8_DecodeChar(at);
+        if (!*at) break;
+        const char* end = at;
+        UTF8_DecodeChar(end);
+        out.append(at, end);
     }
     return kit::Return(result, kit::Value(out.c_str()));
 }

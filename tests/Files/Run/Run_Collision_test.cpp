@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Files/Run/CollisionTestSupport.h"
 #include "Object/Object_EventLists.h"
+#include "Room/Room_Class.h"
 #include "Run/Run_CollisionQuery.h"
 #include "Run/Run_Deferred.h"
 
@@ -302,6 +307,196 @@ TEST_F(CollisionTest, RebuildingTheTreeTakesTheRoomsLiveInstances) {
     Collision_RemoveInstance(b);
     Collision_RebuildTree();
     EXPECT_EQ(SearchAll(*g_CollisionTreeRoot, {-1000, -1000, 1000, 1000}), (std::set<CInstance*>{a}));
+}
+
+// ---- The pair walk over many instances ------------------------------------------------------------
+
+// Scenes whose records make more pairs than the walk tests one by one, run twice from the same start:
+// once with every pair tested (the reference) and once as the step runs by default. The event logs
+// (step, handler, self and other by order of making) and the places after each step must be the
+// same. Object "a" reacts to "b" (handler 0) and "b" to "a" (handler 1); "c" reacts to "b"
+// (handler 2) and to itself (handler 3).
+class PairSweepTest : public CollisionTest {
+public:
+    void SetUp() override {
+        CollisionTest::SetUp();
+        Objects({Obj("a", -100, {{4, 1, 0}}), Obj("b", -100, {{4, 0, 1}}), Obj("c", -100, {{4, 1, 2}, {4, 2, 3}})}, BoxSprite());
+    }
+    void TearDown() override {
+        g_CollisionSweepPairs = kCollisionSweepPairsDefault;
+        CollisionTest::TearDown();
+    }
+
+    CInstance* Place(int object, float x, float y) {
+        CInstance* i = At(object, x, y);
+        made.push_back(i);
+        return i;
+    }
+    int IndexOf(const CInstance* i) const {
+        return static_cast<int>(std::find(made.begin(), made.end(), i) - made.begin());
+    }
+    // The made instance `from` places after the given one (B rows are made in order), or null.
+    CInstance* MadeAfter(const CInstance* i, int from) const {
+        const size_t k = static_cast<size_t>(IndexOf(i) + from);
+        return k < made.size() ? made[k] : nullptr;
+    }
+    void SetActive(CInstance* i, bool active) {
+        i->SetDeactivated(!active);
+        ActivationList->Add(i);
+    }
+    // 24 a's over two rows of 32 b's (16 px apart, so an a meets one or two), and 40 c's in a row
+    // of overlapping neighbours further down.
+    void Build() {
+        for (int k = 0; k < 32; ++k) bs.push_back(Place(1, 16.0f * k, 0));
+        for (int k = 0; k < 32; ++k) bs.push_back(Place(1, 16.0f * k, 48));
+        for (int k = 0; k < 24; ++k) as.push_back(Place(0, 37.0f * (k % 12) + 3, k < 12 ? 4.0f : 52.0f));
+        for (int k = 0; k < 40; ++k) cs.push_back(Place(2, 12.0f * k, 100));
+    }
+    // What the step before the collision phase did: the a's and every third c moved.
+    void Move(float aStep) {
+        for (CInstance* a : as)
+            if (a != nullptr && !a->marked) {
+                a->xprevious = a->x;
+                a->SetPosition(a->x + aStep, a->y);
+            }
+        for (size_t k = 0; k < cs.size(); k += 3) cs[k]->SetPosition(cs[k]->x + 2, cs[k]->y);
+    }
+
+    struct Scene {
+        const char* name;
+        float aStep;
+        std::function<void(PairSweepTest&)> setup;                           // after Build
+        std::function<void(PairSweepTest&, int handler, CInstance* self, CInstance* other)> hook;
+        std::function<void(PairSweepTest&, int step)> between;               // before each step's phase
+        const char* shown;   // a line the reference log holds: the scene does what it says
+    };
+
+    std::vector<std::string> Run(const Scene& scene, int64_t sweepPairs) {
+        g_CollisionSweepPairs = sweepPairs;
+        made.clear();
+        as.clear();
+        bs.clear();
+        cs.clear();
+        step = 0;
+        std::vector<std::string> log;
+        Build();
+        if (scene.setup) scene.setup(*this);
+        g_hook = [&](int handler, CInstance* self) {
+            CInstance* other = g_runs.back().other;
+            log.push_back("s" + std::to_string(step) + " h" + std::to_string(handler) + " " + std::to_string(IndexOf(self)) + "-" +
+                          std::to_string(IndexOf(other)));
+            if (scene.hook) scene.hook(*this, handler, self, other);
+        };
+        for (step = 0; step < 4; ++step) {
+            Move(scene.aStep);
+            if (scene.between) scene.between(*this, step);
+            Collision_Step();
+            for (size_t k = 0; k < made.size(); ++k)
+                if (made[k] != nullptr)
+                    log.push_back("s" + std::to_string(step) + " at " + std::to_string(k) + " " + std::to_string(made[k]->x) + "," +
+                                  std::to_string(made[k]->y));
+            Run_ProcessDeferredLists();
+            for (CInstance*& i : made)
+                if (i != nullptr && i->marked) {
+                    std::replace(as.begin(), as.end(), i, static_cast<CInstance*>(nullptr));
+                    std::replace(bs.begin(), bs.end(), i, static_cast<CInstance*>(nullptr));
+                    i = nullptr;
+                }
+            Room_RemoveDestroyed(g_RunRoom);
+        }
+        g_hook = nullptr;
+        g_runs.clear();
+        Room_DeleteAllActive(g_RunRoom);
+        Room_DeleteAllDeactivated(g_RunRoom);
+        return log;
+    }
+
+    std::vector<CInstance*> made, as, bs, cs;
+    int step = 0;
+    int moves = 0;   // for hooks that act a set number of times a step
+};
+
+TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksLog) {
+    using T = PairSweepTest;
+    const Scene scenes[] = {
+        // The first row of b's stands right to left: list order is not the order of the boxes.
+        {"no event changes anything", 3, [](T& t) { for (int k = 0; k < 32; ++k) t.bs[k]->SetPosition(16.0f * (31 - k), 0); },
+         nullptr, nullptr, "s3 h1 31-64"},
+        // Each a's event brings the last b of the second row onto that a, which meets it later in
+        // the same walk.
+        {"an event moves a later b into the a's box", 3, nullptr,
+         [](T& t, int handler, CInstance* self, CInstance*) {
+             if (handler != 0) return;
+             t.bs.back()->SetPosition(self->x, self->y);
+         },
+         nullptr, "s0 h0 65-63"},
+        // Each a's event sends the b after the one met (which it would meet next) away, and brings
+        // the last b onto an a further on.
+        {"an event moves the next b out of the a's box", 3, nullptr,
+         [](T& t, int handler, CInstance*, CInstance* other) {
+             if (handler != 0 || t.IndexOf(other) >= 63) return;
+             t.MadeAfter(other, 1)->SetPosition(-500, -500);
+             t.bs.back()->SetPosition(t.as[5]->x, t.as[5]->y);
+         },
+         nullptr, "s0 h0 69-63"},
+        // The first a's event each step moves that a onto a b far along the list.
+        {"an event moves the a onto a later b", 3, [](T& t) { t.moves = 0; },
+         [](T& t, int handler, CInstance* self, CInstance*) {
+             if (handler != 0 || t.moves++ % 2 != 0) return;
+             self->SetPosition(t.bs[60]->x + 2, t.bs[60]->y + 2);
+         },
+         nullptr, "s0 h0 64-60"},
+        // The first b met each step is destroyed and a new b is made over a c: the c's record,
+        // walked after the a's in the same step, meets it; the count of b's stays the same.
+        {"an event destroys a b and makes one elsewhere", 3, [](T& t) { t.moves = -1; },
+         [](T& t, int handler, CInstance*, CInstance* other) {
+             if (handler != 0 || t.moves == t.step) return;
+             t.moves = t.step;
+             other->marked = true;
+             t.Place(1, t.cs[4 * t.step + 1]->x, 100);
+         },
+         nullptr, "s0 h2 89-128"},
+        // The b after the first one met is put to sleep; before the next step it is moved over a
+        // c while asleep and woken there.
+        {"an event deactivates a b that wakes elsewhere", 3, [](T& t) { t.moves = -1; },
+         [](T& t, int handler, CInstance*, CInstance* other) {
+             if (handler != 0 || t.moves == t.step) return;
+             t.moves = t.step;
+             CInstance* next = t.MadeAfter(other, 1);
+             while (next->y == 100) next = t.MadeAfter(next, 1);   // one woken already
+             t.SetActive(next, false);
+         },
+         [](T& t, int step) {
+             for (CInstance* b : t.bs)
+                 if (b != nullptr && b->deactivated) {
+                     b->SetPosition(t.cs[5 * step]->x, 100);
+                     t.SetActive(b, true);
+                 }
+         },
+         "s2 h2 93-1"},
+        // Solid b's: an a moving left meets a b, is sent back right by the back-off and meets the
+        // next b there.
+        {"solid back-off moves the a onto a later b", -5, [](T& t) { for (CInstance* b : t.bs) b->solid = true; }, nullptr,
+         nullptr, "s0 h0 64-1"},
+        {"a c's event brings the last c onto it", 3, nullptr,
+         [](T& t, int handler, CInstance* self, CInstance*) {
+             if (handler != 3) return;
+             t.cs.back()->SetPosition(self->x, self->y);
+         },
+         nullptr, "s0 h3 88-127"},
+        // A b far wider than the rest, and an event that widens a later one across the row.
+        {"a wide b, and an event that widens a later b", 3, [](T& t) { t.bs[40]->SetImageXScale(30); },
+         [](T& t, int handler, CInstance*, CInstance*) {
+             if (handler == 0) t.bs[62]->SetImageXScale(-32);
+         },
+         nullptr, "s0 h0 76-62"},
+    };
+    for (const Scene& scene : scenes) {
+        const std::vector<std::string> plain = Run(scene, std::numeric_limits<int64_t>::max());
+        const std::vector<std::string> swept = Run(scene, kCollisionSweepPairsDefault);
+        EXPECT_NE(std::find(plain.begin(), plain.end(), scene.shown), plain.end()) << scene.name;
+        EXPECT_EQ(swept, plain) << scene.name;
+    }
 }
 
 // An event that rebuilds the pair list mid-phase (a handler added): the phase finishes over the

@@ -233,10 +233,11 @@ TEST_F(Looks, ModifierValuesGiveItemsOrTheTextIconWithTheirText) {
         // Measured in the font the look left current.
         EXPECT_LE(builtin::Number("string_width", {S(lines[i].c_str())}), 280) << lines[i];
     }
-    // The first line is as full as fits; the level's layout (which measures the marks it has put in
-    // as characters) then starts a line at every later word.
-    const std::string more = lines[0] + " " + lines[1];
-    EXPECT_GT(builtin::Number("string_width", {S(more.c_str())}), 280) << more;
+    // Every line is as full as fits: with its next word it would be too wide.
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string more = lines[i] + " " + lines[i + 1].substr(0, lines[i + 1].find(' '));
+        EXPECT_GT(builtin::Number("string_width", {S(more.c_str())}), 280) << more;
+    }
     EXPECT_EQ(wrapped, Text(msg, "cc_text"));
     EXPECT_EQ(wrapped, kit::CallScript(qvl_Script_string_make_width, Ed(), Ed(), kit::Value(words.c_str()), 280).Text())
         << "laid out in the message font, which the look leaves current";

@@ -1,4 +1,5 @@
 // The scripts many objects share, each over a table of cases.
+#include <algorithm>
 #include <string>
 
 #include "LevelBuild.h"
@@ -46,7 +47,7 @@ TEST_F(SharedTest, AddZerosFillsTheFieldWithZeros) {
     for (const Case& c : cases) EXPECT_EQ(Text(Script(qvl_Script_string_add_zeros, c.number, c.width)), c.text) << c.number;
 }
 
-TEST_F(SharedTest, MakeWidthBreaksBeforeEveryWordOnceTheTextIsTooWide) {
+TEST_F(SharedTest, MakeWidthBreaksBeforeAWordThatMakesItsLineTooWide) {
     // A font of 8 px per character, the space included.
     const double font = builtin::Number("font_add_sprite_ext",
                                         {N(R::spr_messagefont), S("!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"), N(0), N(0)});
@@ -59,11 +60,58 @@ TEST_F(SharedTest, MakeWidthBreaksBeforeEveryWordOnceTheTextIsTooWide) {
     };
     const Case cases[] = {{kit::Value(""), 64, " "},
                           {kit::Value(7), 64, " "},
-                          {kit::Value("AB CD EF GH"), 64, "AB CD #EF #GH "},
+                          {kit::Value("AB CD EF GH"), 64, "AB CD #EF GH "},
                           {kit::Value("ABCDEFGHIJ KL"), 64, "#ABCDEFGHIJ #KL "},
                           {kit::Value("A  B"), 64, "A  B "},
                           {kit::Value("AB CD"), 48, "AB CD "}};
     for (const Case& c : cases) EXPECT_EQ(Text(Script(qvl_Script_string_make_width, c.text, c.width)), c.out) << Text(c.text);
+}
+
+// The wrap as first written: the whole text built so far is measured for every word.
+std::string WholeTextWrap(const std::string& text, double width) {
+    std::string rest = text + " ", out;
+    for (size_t space = rest.find(' '); space != std::string::npos; space = rest.find(' ')) {
+        const std::string word = rest.substr(0, space);
+        rest.erase(0, space + 1);
+        std::string line = out + word + " ";
+        if (builtin::Number("string_width", {S(line.c_str())}) > width) line = out + "#" + word + " ";
+        out = line;
+    }
+    return out;
+}
+
+size_t Count(const std::string& text, char c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
+
+TEST_F(SharedTest, MakeWidthGivesTheWholeTextWrapMeasuringOnlyTheOpenLine) {
+    // The message font: 8 px a character, the space too, "#", CR and LF ending a measured line.
+    builtin::Number("draw_set_font", {N(kit::GetGlobal(V::messagefont).Real())});
+    ASSERT_EQ(builtin::Number("string_width", {S("ABC")}), 24);
+    const std::string seven = "abcd efgh ijkl mnop qrst uvwx yzab", long40(40, 'w');
+    std::string mixed, big;
+    for (int i = 0; i < 100; ++i) mixed += std::string(1 + (i * 7) % 13, static_cast<char>('a' + i % 26)) + " ";
+    while (big.size() < 4000) big += std::string(1 + big.size() % 11, 'q') + (big.size() % 97 == 3 ? "#" : " ");
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t breaks;   // "#" in the result, when the row pins it (npos: only the reference)
+    };
+    const size_t any = std::string::npos;
+    const Case cases[] = {{"empty", "", 0},
+                          {"seven four-letter words fit a line", seven, 0},
+                          {"the eighth starts the next", seven + " cdef", 1},
+                          {"a 40-letter word first, then a line a word", long40 + " ab cd ef", 4},
+                          {"a break inside a word", "Hello#World and then some more words to go past the width of one line", any},
+                          {"an escaped break inside a word", "a\\#b " + seven + " " + seven, any},
+                          {"CR and LF inside words", "one\r\ntwo three\nfour " + seven + "\r" + seven, any},
+                          {"runs of spaces", "ab   cd" + std::string(50, ' ') + "ef  " + seven, any},
+                          {"100 words of mixed length", mixed, any},
+                          {"4,000 characters", big, any}};
+    for (const Case& c : cases) {
+        const std::string got = Text(Script(qvl_Script_string_make_width, c.text.c_str(), 280));
+        EXPECT_EQ(got, WholeTextWrap(c.text, 280)) << c.name;
+        if (c.breaks != any) EXPECT_EQ(Count(got, '#'), c.breaks) << c.name;
+    }
+    EXPECT_EQ(Text(Script(qvl_Script_string_make_width, (long40 + " ab").c_str(), 280)).front(), '#');
 }
 
 TEST_F(SharedTest, TurnTowardsDirectionStepsTheShorterWay) {

@@ -228,6 +228,7 @@ TEST_F(HandsTest, PullingFromTheGround) {
                           {"flat, 11 above", 0.5, 171, true},        {"flat, exactly 10 above", 0.5, 170, false}};
     for (const Case& c : cases) {
         CInstance* tuft = rig.Create(R::obj_pullparent, 88, c.oy);
+        Set(tuft, "sprite_index", R::spr_mblock);   // 16 px tall from its y (the grass tuft is flat)
         Set(tuft, "image_yscale", c.yscale);
         SetAll({{"x", 88}, {"y", 160}, {"state", 0}, {"holding", 0}});
         rig.Press(kRunKey);
