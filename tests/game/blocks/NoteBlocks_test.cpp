@@ -225,7 +225,7 @@ TEST_F(NoteBlocksTest, AHiddenBlockShowsItsKindOnlyToAPlayerFromBelow) {
 class WarpRideTest : public SceneTest {};
 
 // The ride: up six pixels a step through anything, the hands' sprite from its second step, and the
-// section change once wholly above the room, arriving by a jump at the named destination.
+// section change once wholly above the room, arriving by a jump made at the named destination.
 TEST_F(WarpRideTest, TheRideRisesThroughCeilingsAndArrivesInItsSection) {
     Scene({Section(Floor({}), {}, {}), Section(Floor({}), {}, {{3, 5, "DESTINATION:HOME"}}, "B")});
     for (CInstance* p : rig.Instances(R::obj_vorlo)) Kill(p);
@@ -256,7 +256,7 @@ TEST_F(WarpRideTest, TheRideRisesThroughCeilingsAndArrivesInItsSection) {
     const std::vector<CInstance*> arrivals = rig.Instances(R::obj_jumpspawn);
     ASSERT_EQ(arrivals.size(), 1u);
     EXPECT_EQ(Num(arrivals[0], "x"), 56);
-    EXPECT_EQ(Num(arrivals[0], "y"), 80);
+    EXPECT_EQ(Num(arrivals[0], "ystart"), 80) << "made at the destination (its Create sends it below the room)";
 }
 
 }  // namespace
