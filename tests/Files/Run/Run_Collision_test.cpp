@@ -447,7 +447,8 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
          },
          nullptr, "s0 h0 64-60"},
         // The first b met each step is destroyed and a new b is made over a c: the c's record,
-        // walked after the a's in the same step, meets it; the count of b's stays the same.
+        // though walked after the a's, meets it only from the next step (it was made during the
+        // phase); the count of b's stays the same.
         {"an event destroys a b and makes one elsewhere", 3, [](T& t) { t.moves = -1; },
          [](T& t, int handler, CInstance*, CInstance* other) {
              if (handler != 0 || t.moves == t.step) return;
@@ -455,7 +456,7 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
              other->marked = true;
              t.Place(1, t.cs[4 * t.step + 1]->x, 100);
          },
-         nullptr, "s0 h2 89-128"},
+         nullptr, "s1 h2 89-128"},
         // The b after the first one met is put to sleep; before the next step it is moved over a
         // c while asleep and woken there.
         {"an event deactivates a b that wakes elsewhere", 3, [](T& t) { t.moves = -1; },
