@@ -180,6 +180,37 @@ TEST_F(ModifiersTest, ATextModifierGivesADoorAWarpPointAndItsDestination) {
     }
 }
 
+// A round trip by doors whose texts name each other's destinations: MAIN's door leads to IN of B, where
+// the player arrives in B's door, whose text leads back to OUT of MAIN.
+TEST_F(ModifiersTest, DoorTextsLeadIntoAnotherSectionAndBack) {
+    std::vector<std::string> rows(12);
+    rows[10] = "          D";
+    rows[11] = "  V";
+    Scene({Section(Floor(rows), {{'D', "MARKERS=DOOR"}}, {{10, 11, "TEXT:IN,B"}, {3, 10, "DESTINATION:OUT"}}),
+           Section(Floor({"", "", "", "", "", "", "", "", "", "", "          D"}), {{'D', "MARKERS=DOOR"}},
+                   {{10, 11, "TEXT:OUT,MAIN"}, {10, 10, "DESTINATION:IN"}}, "B")});
+    const auto through = [&](const char* into, double x, double y) {
+        SCOPED_TRACE(into);
+        rig.Step(3);
+        CInstance* p = One(R::obj_vorlo);
+        ASSERT_NE(p, nullptr);
+        const double foot = Num(p, "bbox_bottom") - Num(p, "y");
+        SetAll(p, {{"x", 168}, {"y", 191 - foot}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
+        rig.Step();
+        rig.Press(38);
+        rig.Step();
+        rig.Release(38);
+        rig.Step(60);
+        EXPECT_STREQ(kit::GetGlobal(V::section).Text(), into);
+        CInstance* arrived = One(R::obj_vorlo);
+        ASSERT_NE(arrived, nullptr);
+        EXPECT_EQ(Num(arrived, "xstart"), x);
+        EXPECT_EQ(Num(arrived, "ystart"), y);
+    };
+    through("B", 168, 160);
+    through("MAIN", 56, 160);
+}
+
 // A warp note block's text leads to another section's marker through a warp point on the block.
 TEST_F(ModifiersTest, AWarpNoteBlocksTextGivesItAWarpPointOnItsCell) {
     for (const char* kind : {"WARP NOTE BLOCK", "HIDDEN WARP NOTE BLOCK"}) {
