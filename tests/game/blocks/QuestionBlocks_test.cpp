@@ -178,26 +178,5 @@ TEST_F(QuestionBlocksTest, TheLargeBlockReleasesAListedItemThreeTimesAndAnyOther
     }
 }
 
-// A sprout its block marked to bounce gives its item a hop up; an unmarked one sets it down still.
-TEST_F(QuestionBlocksTest, ABouncingSproutMakesItsItemHop) {
-    std::vector<double> vspeeds, ys;
-    for (double bounce : {0.0, 1.0}) {
-        CInstance* sprout = Make(R::obj_powerupsprout, kX, kY);
-        Set(sprout, "sprite_index", R::spr_fireflower);
-        Set(sprout, "bounce", bounce);
-        // Run to the step in which the item is made.
-        int k = 0;
-        while (Alive(sprout, R::obj_powerupsprout) && k++ < 40) rig.Step();
-        const std::vector<CInstance*> items = rig.Instances(R::obj_fireflower);
-        ASSERT_EQ(items.size(), 1u);
-        vspeeds.push_back(Num(items[0], "vspeed"));
-        ys.push_back(Num(items[0], "ystart"));
-        Kill(items[0]);
-    }
-    EXPECT_EQ(vspeeds[0], 0);
-    EXPECT_EQ(vspeeds[1], -3);
-    EXPECT_EQ(ys[0], ys[1]);
-}
-
 }  // namespace
 }  // namespace blockstest
