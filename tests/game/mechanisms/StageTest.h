@@ -3,6 +3,7 @@
 // scenes from cell maps, the player by name, variables by name and the sounds played since a mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -63,6 +64,15 @@ protected:
         for (size_t k = mark; k < rig.Log().size(); ++k) out.push_back(rig.Log()[k].substr(rig.Log()[k].find(": ") + 2));
         return out;
     }
+    // Where the instances of an object stand, sorted.
+    std::vector<std::pair<double, double>> Places(int object) const {
+        std::vector<std::pair<double, double>> at;
+        for (CInstance* v : rig.Instances(object)) at.push_back({Num(v, "x"), Num(v, "y")});
+        std::sort(at.begin(), at.end());
+        return at;
+    }
+    std::vector<std::pair<double, double>> Vines() const { return Places(R::obj_vine); }
+    static std::string Text(const kit::Value& v) { return v.IsString() ? v.Text() : "<not a string>"; }
     bool ConsoleQuiet(size_t from) const {
         for (size_t k = from; k < rig.ConsoleLines().size(); ++k) ADD_FAILURE() << rig.ConsoleLines()[k];
         return rig.ConsoleLines().size() == from;
