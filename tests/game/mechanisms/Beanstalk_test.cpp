@@ -124,16 +124,20 @@ using gamerig::LevelSection;
 
 class VineTripTest : public stagetest::StageTest {
 protected:
-    // MAIN: 14 rows with a floor, the player standing on it at column 2 and a question block at
-    // (80, 144); BONUS: a floor with a gap under the ARRIVE destination at (160, 96), where the vine
-    // grows in.
-    CInstance* Start() {
+    // MAIN: 14 rows with a floor, the player standing on it at column 2, a question block at (80, 144)
+    // and a warp marker at the top of its column, the block holding a beanstalk and the marker leading
+    // to ARRIVE in BONUS `withModifiers`; BONUS: a floor with a gap under the ARRIVE destination at
+    // (160, 96), where the vine grows in.
+    CInstance* Start(bool withModifiers = false) {
         LevelSection main;
         main.rows.assign(14, "");
         main.rows[11] = "  P";
         main.rows[9] = "     B";
         main.rows[13] = std::string(20, '#');
-        main.legend = {{'#', "TILES=8,1"}, {'P', "OBJECTS=VORLO"}, {'B', "OBJECTS=QUESTION BLOCK"}};
+        main.rows[0] = "     W";
+        main.legend = {{'#', "TILES=8,1"}, {'P', "OBJECTS=VORLO"}, {'B', "OBJECTS=QUESTION BLOCK"},
+                       {'W', "MARKERS=WARP MARKER"}};
+        if (withModifiers) main.keys["MODIFIERS"] = "{\"5,9\":\"BEANSTALK\",\"5,0\":\"TEXT:ARRIVE,BONUS\"}";
         LevelSection bonus;
         bonus.name = "BONUS";
         bonus.rows.assign(14, "");
@@ -177,18 +181,15 @@ TEST_F(VineTripTest, AWarpToAMissingSectionOrMarkerNeitherFailsNorLocks) {
     }
 }
 
-// The block bumped, the beanstalk grows to the top under a section-warp marker, the player climbs
-// out through the top and arrives by vine at BONUS's ARRIVE destination.
+// A level's own pieces: the block bumped, the beanstalk grows to the top under the warp point the
+// text made, the player climbs out through the top and arrives by vine at BONUS's ARRIVE destination.
 TEST_F(VineTripTest, ClimbingOutThroughTheTopArrivesByVineInTheMarkersSection) {
-    ASSERT_NE(Start(), nullptr);
+    ASSERT_NE(Start(true), nullptr);
     rig.Step();
-    CInstance* marker = rig.Create(R::obj_warproom, 80, 0);
-    Set(marker, "my_section", kit::Value("BONUS"));
-    Set(marker, "my_dest", kit::Value("ARRIVE"));
+    ASSERT_EQ(Count(R::obj_warproom), 1u) << "the text made the marker a warp point into BONUS";
     CInstance* block = First(R::obj_block);
     ASSERT_NE(block, nullptr);
-    // What the section's BEANSTALK modifier hands the block.
-    Set(block, "sprout", -28);
+    ASSERT_EQ(Num(block, "sprout"), -28) << "the block holds the beanstalk";
     // Bumped from below: the player rising with its head just under the block.
     CInstance* player = Player();
     ASSERT_NE(player, nullptr);
