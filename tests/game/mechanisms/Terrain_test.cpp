@@ -101,7 +101,6 @@ TEST_F(TerrainTest, GnarvelHurtsFromAboveZappikFromEverySide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CInstance* piece = rig.Create(c.object, c.ox, c.oy);
-        // A piece in the air has a floor cell under the player instead.
         Stand(c.left, c.bottom);
         ASSERT_EQ(Num(p, "bbox_bottom"), c.bottom);
         rig.Step();
