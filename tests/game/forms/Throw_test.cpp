@@ -100,5 +100,20 @@ TEST_F(ThrowTest, SpinThrowsComeAfterTenAndNineteenStepsEvenAfterARefusal) {
     }
 }
 
+// In play: a ball thrown at a walking pudro defeats it for 100 points and bursts.
+TEST_F(ThrowTest, AThrownBallDefeatsAPudro) {
+    CInstance* pudro = Make(R::obj_pudro, 240, 176);
+    const int pudroId = pudro->id, mark = Mark();
+    rig.ClearUserEvents();
+    const double score = Score();
+    ASSERT_EQ(PressControl().size(), 1u);
+    for (int k = 0; k < 60 && Alive(pudro, R::obj_pudro); ++k) rig.Step();
+    EXPECT_TRUE(Defeated(pudroId));
+    EXPECT_FALSE(Alive(pudro, R::obj_pudro));
+    EXPECT_EQ(Since(R::obj_enemy_dead, mark).size(), 1u);
+    EXPECT_EQ(Score(), score + 100);
+    EXPECT_TRUE(rig.Instances(R::obj_fireball).empty());
+}
+
 }  // namespace
 }  // namespace shotstest
