@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.m_locals = 4;
         if (c.m_pVM->BuildHandlerTable()) {
             g_ErrorSuppressed = true;
+#ifdef ZK_FUZZ_BUILD
             g_VMFuzzBudget = 100000;
+#endif
             RValue result = RValue_MakeUndefined();
             VM_Exec(&c, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
             RValue_Free(&result);

@@ -38,6 +38,7 @@ VMBuffer::VMBuffer(int size, int locals, int argumentWord, const uint8_t* code)
 VMBuffer::~VMBuffer() {
     MemoryManager::Free(m_pHandlerList);
     MemoryManager::Free(m_pIndexMap);
+    MemoryManager::Free(m_pEntries);
     if (m_ownsCode) MemoryManager::Free(const_cast<uint8_t*>(m_pCode));
 }
 

@@ -43,8 +43,12 @@ public:
 
     // Checks the code once and builds the interpreter's handler list (one per instruction) and the
     // map from word offset to instruction index. False, for good, when an instruction or operand
-    // does not fit, or a branch or with target is not an instruction start or the end.
+    // does not fit, a branch or with target is not an instruction start or the end, or the stack's
+    // items are popped as other types than they were pushed as.
     bool BuildHandlerTable();
+    uint8_t* m_pEntries = nullptr;    // by word, from the stack check: where code may be entered
+    const char* m_refusal = nullptr;  // why the code was refused, with the instruction's offset
+    int m_refusedAt = -1;
     bool m_ownsCode;                 // decided when built: the code lies outside the game data block
 };
 

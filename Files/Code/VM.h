@@ -367,6 +367,10 @@ inline uint8_t* VM_Room(uint8_t* sp, VMFrame* frame, size_t bytes) {
 }
 // Sets pc and the next handler index.
 void VM_Jump(VMFrame* frame, int pc);
+// Whether a catch or finally block may start at `pc` of the frame's code: an instruction the code
+// reaches with no items or a single value on the stack, so the thrown value the resume leaves there
+// alone stands where the code expects a value or nothing.
+bool VM_IsCatchStart(const VMFrame* frame, int32_t pc);
 // Frees the value of a ".v" item in place (its bytes stay).
 void VM_ReleaseValueAt(uint8_t* p);
 // Pops `bytes` if they stay above the current call record; else reports, ends the run and answers null.

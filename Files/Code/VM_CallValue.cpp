@@ -41,6 +41,19 @@ RValue* PadOnStack(void* context, RValue* args, int argc, int length) {
     for (int i = argc; i < length; ++i) VM_Store(pad->sp + 16 * static_cast<size_t>(i), RValue_MakeUndefined());
     return reinterpret_cast<RValue*>(pad->sp);
 }
+// A call that runs nothing still leaves what every call leaves: its `count` values at sp are
+// released and one undefined value stands in their place.
+uint8_t* LeaveUndefined(uint8_t* sp, VMFrame* frame, int count) {
+    for (int i = 0; i < count; ++i) VM_ReleaseValueAt(sp + 16 * static_cast<size_t>(i));
+    uint8_t* end = sp + 16 * static_cast<size_t>(count);
+    uint8_t* top = end - 16;
+    if (count == 0) {
+        if (!(top = VM_Room(end, frame, 16))) return frame->stackBase;
+        top -= 16;
+    }
+    VM_Store(top, RValue_MakeUndefined());
+    return top;
+}
 }  // namespace
 
 // Stack: the function value at the top, "this" under it, then the arguments.
@@ -56,8 +69,7 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
         if (RValue_Kind(&fn) == VALUE_UNSET) {
             JS_ThrowReferenceError("Invalid callv target");
         } else if (g_VMBadRefsIgnore) {
-            RValue_Free(&fn);
-            return sp + 16;
+            return LeaveUndefined(sp, frame, argc + 2);
         } else {
             JS_ThrowTypeError("Invalid callv target #2");
         }
@@ -102,7 +114,7 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
 
     if (ref->code) {
         CCode* code = ref->code->GetCode();
-        if (!code) return sp;
+        if (!code) return LeaveUndefined(sp, frame, argc);
         StackPad pad{frame, sp};
         RValue* args = reinterpret_cast<RValue*>(sp);
         ZKObjectBase* locals = JS_PrepareScriptCall(ref, code, &argc, &args, PadOnStack, &pad);

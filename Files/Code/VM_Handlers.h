@@ -70,6 +70,18 @@ inline bool VM_FusesWithPushI(uint32_t next) {
     return (slot == 8 || slot == 11 || slot == 12 || slot == 13) && (next & 0xE0FFFF00u) == 0x00520000u;
 }
 
+// Follows the stack of a code block along every path (VM_StackCheck.cpp): false, with the reason
+// and the offset of the instruction, when an instruction pops items of other types than were pushed,
+// pops what was never pushed, or paths join with different stacks. The block's instructions and
+// targets were checked first; `wordAt` reads an instruction word as the code was written.
+// `entries` (a byte per word) gets kEntryCut for code no path from the start reaches whose stack
+// disagrees with the code it runs into (it must never run) and kEntryBare for instructions reached
+// with no items or a single value on the stack (where a catch block, which starts with the thrown
+// value alone, may start).
+constexpr uint8_t kEntryCut = 1, kEntryBare = 2;
+bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* entries,
+                   const char** why, int* where);
+
 // call.v (VM_CallValue.cpp).
 uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc);
 // Slots of the frame's locals and of the global object by variable id (bounds-checked; null outside).

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_CallStack.h"
@@ -232,6 +233,16 @@ VMHandler ChooseHandler(uint32_t word, const uint8_t* operand, const uint8_t* en
     return g_VMSlots[slot];
 }
 
+// Code that is only entered (no path of the block leads there) and that joins the block's other
+// code with another stack: running it would take items as other types than they are.
+VM_HANDLER(DoCutOffCode) {
+    (void)word;
+    (void)operand;
+    VMError(frame, "Bytecode of %s entered at %d, where its stack does not fit the code after it", VM_CodeName(frame),
+            frame->execPc);
+    return sp;
+}
+
 bool IsBranch(uint32_t slot) { return slot == 22 || slot == 23 || slot == 24 || slot == 26 || slot == 27; }
 
 // The instruction word at `at` as the code was written: a break word the debugger patched in gives
@@ -345,7 +356,12 @@ bool VMBuffer::BuildHandlerTable() {
         }
         pc += 4 + static_cast<int>(VM_FetchOperandSize(word));
     }
+    if (!ok) m_refusal = "an instruction or branch target lies outside the code";
+    auto* entries = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(words)));
+    if (!entries) ok = false;
+    if (ok && !VM_CheckStack(m_pCode, m_size, WrittenWord, entries, &m_refusal, &m_refusedAt)) ok = false;
     if (!ok) {
+        MM_Free(entries);
         MM_Free(map);
         return false;
     }
@@ -359,6 +375,7 @@ bool VMBuffer::BuildHandlerTable() {
     const size_t tableBytes = sizeof(VMInstruction) * (static_cast<size_t>(count) + 1);
     auto* handlers = static_cast<VMInstruction*>(MM_Alloc(tableBytes + sizeof(VMCallSite) * static_cast<size_t>(calls)));
     if (!handlers) {
+        MM_Free(entries);
         MM_Free(map);
         return false;
     }
@@ -464,17 +481,32 @@ bool VMBuffer::BuildHandlerTable() {
     for (int i = 0; i < count; ++i)
         if (handlers[i].form == VM_INLINE_B && handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH)
             handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
+    // Code the stack check cut off ends the run if it is ever entered.
+    for (int i = 0; i < count; ++i)
+        if (entries[static_cast<size_t>(handlers[i].pc) / 4] == kEntryCut) {
+            handlers[i].handler = DoCutOffCode;
+            handlers[i].form = VM_INLINE_CALL;
+            handlers[i].arg = 0;
+        }
     const void* const* labels = VM_FormLabels();
     for (int i = 0; i <= count; ++i) handlers[i].label = labels ? labels[handlers[i].form] : nullptr;
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
+    MM_Free(m_pEntries);
     m_pHandlerList = handlers;
     m_pIndexMap = map;
+    m_pEntries = entries;
     m_handlerState = 1;
     return true;
 }
 
 // --- frame services -------------------------------------------------------------------------------
+
+bool VM_IsCatchStart(const VMFrame* frame, int32_t pc) {
+    const VMBuffer* b = frame->code ? frame->code->m_pVM : nullptr;
+    return b && b->m_pEntries && pc >= 0 && pc < b->m_size && (pc & 3) == 0 &&
+           static_cast<const int32_t*>(b->m_pIndexMap)[pc / 4] >= 0 && b->m_pEntries[pc / 4] == kEntryBare;
+}
 
 void VM_Jump(VMFrame* frame, int pc) {
     frame->pc = pc;
@@ -527,8 +559,12 @@ inline bool CodeReady(const CCode* code) {
 bool PrepareCodeChecked(CCode* code, VMFrame* frame) {
     VMBuffer* b = code->m_pVM;
     if (!b->BuildHandlerTable()) {
-        VMError(frame, "Bytecode of %s refused: an instruction or branch target lies outside the code",
-                code->m_pName ? code->m_pName : "<unknown code>");
+        if (b->m_refusedAt >= 0)
+            VMError(frame, "Bytecode of %s refused: %s (at offset %d)", code->m_pName ? code->m_pName : "<unknown code>",
+                    b->m_refusal, b->m_refusedAt);
+        else
+            VMError(frame, "Bytecode of %s refused: %s", code->m_pName ? code->m_pName : "<unknown code>",
+                    b->m_refusal ? b->m_refusal : "an instruction or branch target lies outside the code");
         return false;
     }
     int start = static_cast<int>(code->m_codeStart);
@@ -1732,6 +1768,16 @@ VM_HANDLER(DoRet) {
         }
         frame->pc = frame->codeSize;
         return sp;
+    }
+    // A caller takes what a call leaves as a value: a narrower item becomes one, nothing undefined.
+    if (size != 16) {
+        RValue v = RValue_MakeUndefined();
+        if (size != 0) VM_PopTypedValue(&v, VM_Type1(word), sp);
+        sp += size;
+        if (!(sp = VM_Room(sp, frame, 16))) return frame->stackBase;
+        sp -= 16;
+        VM_Store(sp, v);
+        size = 16;
     }
     uint8_t item[16];
     if (size == 16) VM_Copy16(item, sp);

@@ -378,6 +378,27 @@ bool Compute(Bin op, const Operand& l, const Operand& r, bool unsignedShift, VMF
     return false;
 }
 
+}  // namespace
+
+// The declared type of what a typed operator (no ".v" side, typed mode) leaves for its declared
+// operand types, by the rules of Compute above: a string, a bool, an int32, an int64 or a double;
+// -1 when Compute refuses the pair (the run ends with its report).
+int VM_TypedOperatorResult(uint32_t slot, uint32_t left, uint32_t right) {
+    auto number = [](uint32_t t) { return t == VM_TYPE_D || t == VM_TYPE_I || t == VM_TYPE_L; };
+    const bool bitwise = slot == 14 || slot == 15 || slot == 16;
+    if (slot == 12 && left == VM_TYPE_S && right == VM_TYPE_S) return VM_TYPE_S;
+    if (slot == 8 && right == VM_TYPE_S && (left == VM_TYPE_D || left == VM_TYPE_I)) return VM_TYPE_S;
+    if (bitwise && left == VM_TYPE_B && right == VM_TYPE_B) return VM_TYPE_B;
+    if (bitwise && slot != 16 && ((left == VM_TYPE_B && right == VM_TYPE_D) || (left == VM_TYPE_D && right == VM_TYPE_B)))
+        return VM_TYPE_D;
+    if (!number(left) || !number(right) || slot < 8 || slot > 20 || slot == 10 || slot == 17 || slot == 18) return -1;
+    if (left == VM_TYPE_D || right == VM_TYPE_D) return VM_TYPE_D;
+    if (left == VM_TYPE_L || right == VM_TYPE_L) return VM_TYPE_L;
+    return VM_TYPE_I;
+}
+
+namespace {
+
 // --- script mode -------------------------------------------------------------------------------------
 
 struct ScriptTexts {
@@ -609,6 +630,8 @@ int RemPlacement(uint32_t typeByte) {
     }
 }
 }  // namespace
+
+int VM_RemPlacement(uint32_t typeByte) { return RemPlacement(typeByte); }
 
 // push.i followed by add, sub, mul or mod of a number value and that int32 (".i.v", typed mode):
 // both run here, the result replacing the value in place. Anything else (a patched break, another

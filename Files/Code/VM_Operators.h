@@ -162,6 +162,12 @@ uint8_t* VM_PushBool(uint8_t* sp, VMFrame* frame, bool b);
 // The script mode of an instruction: bits 8-11.
 inline uint32_t VM_Mode(uint32_t word) { return (word >> 8) & 0xF; }
 
+// What the typed operator of `slot` leaves for its declared left and right types (neither ".v"):
+// a VM_TYPE_* of the result, -1 when the pair is refused. rem's item size by its type byte (16
+// a value, 0 nothing).
+int VM_TypedOperatorResult(uint32_t slot, uint32_t left, uint32_t right);
+int VM_RemPlacement(uint32_t typeByte);
+
 // The most frequent operand pair: a number value on the left and a number value or 32-bit integer
 // on the right. True with both as doubles when the items are there and hold plain numbers.
 inline bool VM_ReadRealPair(const uint8_t* sp, uint32_t word, VMFrame* frame, double* left, double* right, int* rs) {

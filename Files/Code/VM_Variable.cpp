@@ -73,6 +73,11 @@ uint8_t* PopOperands(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame
         if (!VM_CanPop(sp, frame, 4)) return nullptr;
         a->scope = VM_Load<int32_t>(sp);
         sp += 4;
+        // Whether values lie under the operands is the code's to say, never the data's.
+        if (!add && (a->scope == kScopeValueTarget || a->scope == kScopeKeyed)) {
+            VMError(frame, "Variable scope %d cannot be taken from the stack", a->scope);
+            return nullptr;
+        }
     }
     if (add) a->scope += kVariableIdBase;
     if (a->scope == kScopeValueTarget || a->scope == kScopeKeyed) {
@@ -412,7 +417,10 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
         return !g_ArrayIndexError.failed;
     }
     case kScopeLocal: {
-        if (!frame->locals) return true;
+        if (!frame->locals) {
+            if (del) *pushed = 1;   // a delete answers a value whatever the frame holds
+            return true;
+        }
         RValue* slot = VM_LocalSlot(frame, id);
         if (!slot) return false;
         if (del) {

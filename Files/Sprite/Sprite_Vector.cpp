@@ -398,10 +398,39 @@ bool CSprite::LoadVectorData(const DataView& v, size_t at, int xorig, int yorig,
     const bool maskSizeOk = tl.maskWidth > 0 && tl.maskHeight > 0 &&
                             static_cast<int64_t>(tl.maskWidth) * tl.maskHeight <= INT32_MAX;
     if (maskCountStored > 0 && !maskSizeOk) c.ok = false;
+    // A sprite uses one mask per frame, or one shared by all; each is as large as the sprite it
+    // belongs to (the entry's own size, or the timeline's bounds for a file, which has no header).
+    const int64_t ownWidth = fromFile ? Vector_Trunc(tl.right) : width;
+    const int64_t ownHeight = fromFile ? Vector_Trunc(tl.bottom) : height;
+    const char* refusal = nullptr;
+    if (c.ok && maskCountStored > std::max<uint32_t>(static_cast<uint32_t>(tl.frames.size()), 1u))
+        refusal = "more collision masks than frames";
+    else if (c.ok && maskCountStored > 0 &&
+             (tl.maskWidth > ownWidth || tl.maskHeight > ownHeight ||
+              static_cast<int64_t>(tl.maskWidth) * tl.maskHeight > std::max<int64_t>(ownWidth * ownHeight, 0)))
+        refusal = "collision masks larger than the sprite";
     const size_t maskStart = c.pos;
-    if (Room(c, maskCountStored, 4)) {
-        // Checked once over all masks before any is made.
-        for (uint32_t k = 0; k < maskCountStored && c.ok; ++k) c.Skip(std::min(Padded(c.U32()), c.Left() + 1));
+    if (!refusal && Room(c, maskCountStored, 4)) {
+        // Checked once over all masks before any is made: each lies inside the data and its runs
+        // cover the whole mask, so what is made never outgrows what was read.
+        const uint64_t maskBytes = static_cast<uint64_t>(tl.maskWidth) * static_cast<uint64_t>(tl.maskHeight);
+        for (uint32_t k = 0; k < maskCountStored && c.ok && !refusal; ++k) {
+            const uint32_t len = c.U32();
+            if (!c.ok || Padded(len) > c.Left()) {
+                c.ok = false;
+                break;
+            }
+            uint64_t covered = 0;
+            for (size_t i = 0; i < len && covered < maskBytes; ++i) covered += (v.base[c.pos + i] & 0x7Fu) + 1u;
+            if (covered < maskBytes) refusal = "collision mask runs shorter than the mask";
+            c.Skip(Padded(len));
+        }
+    }
+    if (refusal) {
+        dbg_csol->Output("Sprite %s: vector body refused: %s\n", name ? name : "<unnamed>", refusal);
+        delete vector;
+        vector = nullptr;
+        return false;
     }
     if (!c.ok) {
         dbg_csol->Output("Sprite %s: damaged vector body at %zu\n", name ? name : "<unnamed>", at);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "Code/Code_ArgGetters.h"
@@ -320,6 +321,12 @@ void JS_TryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     auto* record = static_cast<JSTryRecord*>(MM_Alloc(sizeof(JSTryRecord)));
     record->catchOffset = argc > 0 ? RValue_GetInt32(&args[0]) : -1;
     record->finallyOffset = argc > 1 ? RValue_GetInt32(&args[1]) : -1;
+    for (int32_t target : {record->catchOffset, record->finallyOffset})
+        if (target != -1 && !VM_IsCatchStart(frame, target)) {
+            MM_Free(record);
+            VMError(frame, "try block's handler at %d is no place a catch block can start", target);
+            return;
+        }
     VMCallRecord* level = RecordAt(frame->stackBase);
     record->next = static_cast<JSTryRecord*>(level->handlerRecord);
     level->handlerRecord = record;

@@ -3,6 +3,7 @@
 // and what the player carried across a section change comes back.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "level/Level_Build.h"
 #include "qvl_resources.h"
@@ -201,6 +202,11 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         const kit::Value how = kit::GetGlobal(V::postchange);
         static constexpr int kForms[4] = {R::obj_vorlo, R::obj_warpvorlo, R::obj_jumpspawn, R::obj_vinespawn};
         static constexpr double kRight[4] = {8, 16, 8, 8};
+        if (kit::Eq(m, kit::kNoone)) {
+            const kit::Value name = kit::Call(B::string, self, other, kit::GetGlobal(V::post_section));
+            const std::string line = std::string("destination marker not found: ") + (name.IsString() ? name.Text() : "");
+            kit::Call(B::show_debug_message, self, other, kit::Value(line.c_str()));
+        }
         for (int k = 0; k < 4; ++k) {
             if (kit::Eq(m, kit::kNoone) || !kit::Eq(how, k)) continue;
             kit::EventUser(self, other, 0);

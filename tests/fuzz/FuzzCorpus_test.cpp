@@ -61,6 +61,7 @@ extern "C" int Fuzz_Buffer(const uint8_t* data, size_t size);
 extern "C" int Fuzz_Model3D(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SkeletonAtlas(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SkeletonJson(const uint8_t* data, size_t size);
+extern "C" int Fuzz_VM_Code(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -125,7 +126,62 @@ TEST(FuzzCorpus, SpriteAndBackgroundEntriesFromDamagedData) {
     };
     for (const std::vector<uint8_t>& seed : zkdata::VectorSpriteSeeds()) corpus.push_back(seed);
     for (const std::vector<uint8_t>& d : zkimage::Damaged(corpus)) corpus.push_back(d);
+    // Vector entries the fuzzer found asking for gigabytes of collision masks.
+    const char* const hugeMasks[] = {
+        "7a0d0df8f20d0d0d0d3f0d0d2d010dc7db0d0d0d0d010d0000004f0058ffffff000d0d0d0d0d0d0d0d0d000001000000"
+        "0d2d010d8fdb0d0d0d0d0d8d0d0d0d020100000023120000006000000000000000000000000000000000000000000000"
+        "00e126cfcfcf0800000000000000000004000000ffff6a00ff0000000000000000000000000000000000000000000000"
+        "000000000000000000ffffff030000000000009c2a",
+        "7a0d4a020000000000000000000000dbdbfd0d0d0d010d0000004f0058fffffff80c0d0d0d0d0d0d0d0d000001000000"
+        "0d2d010d8fdb0d0d0d0d0d8d0d0d0d020100000023000000000000000000000001000000000000000001000000000000"
+        "020000000023080000000000000000000400000008000000ffff6a00ff00000000000000000000000000000000000000"
+        "0075000000000000000000fe0000ff000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000000000000000000000000000000000000000000000000000000000000000000000000000000000ffff030000"
+        "000000009c2a",
+        "7a0d0df8f20d0d0d01000000000000dbdb0d0d0d0d010d0000004f0058ffffff000d0d0d0d0d0d0d0d0d000001000000"
+        "0d2d010d8fdb0d0d0d0d0d8d0d0d0d020100000023000000000000000000000001000000000000000000000000000000"
+        "000000000023080000000000000000000400000008000000ffff6a00ff00000000000000000000000000000000000000"
+        "000000000000000000000000000000000000000000000000001900000000000000000000000000000000000000000000"
+        "0000000000000000000000ffffff030000000000009c3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a"
+        "3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a3a2a",
+    };
+    for (const char* hex : hugeMasks) {
+        std::vector<uint8_t> input;
+        for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+            input.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+        corpus.push_back(input);
+    }
     for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_ResourceEntry(input.data(), input.size()), 0);
+}
+
+// Bytecode the fuzzer found forging stack values (narrow items popped as a value with a string, array
+// or pointer kind) or leaking the strings such pops left behind; each is refused or runs cleanly.
+TEST(FuzzCorpus, BytecodeThatForgedStackValues) {
+    const char* const inputs[] = {
+        "03000f84000061717171059cffffff0003000f84000061717171059cffffff00",
+        "03000f849b000f8400006207000362070600fdffffff620700037a15000001c00000000500c03f000021119c0000059c",
+        "01000f8401000f840000ffffffffff0000059c150000059c",
+        "01000f8400004206fe000f84ffffff84ffffff44ffff059c",
+        "02000f84000000c00000004000000422010a27400000059c",
+        "03000f84000003c0fcffffffffffffffffffff0000210e9c",
+        "00f802c0fcffff4400ff0f840000620706000f84000062070600ffffff2604040404040404040404040404ffffff2604"
+        "040404ffff56059c",
+        "03000f84000000c0000000fbffffff00000004400000059c",
+        "01000f8400004206fe000f8400000044420700100000059c",
+        "000000c00000080000000440000000c000000000ececec61616161ec00000440d0d0d0d0d0d0d0d0d0d0d0d000030015"
+        "0000059c",
+        "3208ef8406000f84000062070001260c000008ef",
+        "0000a0c00000c001000558bf00000f84010062070001160c949494949494949494943b94949494949494949494949494"
+        "f294949494399494949494940000059c",
+        "03000f84000003c0fcffffffffff23001300ff00ff00059c",
+    };
+    for (const char* hex : inputs) {
+        SCOPED_TRACE(hex);
+        std::vector<uint8_t> code;
+        for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+            code.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+        EXPECT_EQ(Fuzz_VM_Code(code.data(), code.size()), 0);
+    }
 }
 
 // The skeleton fixtures tools/skeleton/make_skeleton.py writes.

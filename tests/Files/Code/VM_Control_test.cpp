@@ -83,8 +83,9 @@ TEST_F(VmControl, DupCopiesItemsByTheirKindsAndSwapsValues) {
         SCOPED_TRACE(k.text);
         EXPECT_EQ(RunNumber(Direct(k.text)), k.expected);
     }
+    // Only values trade places: a swap of other items is refused when the code is checked.
     EXPECT_EQ(ErrorOf(Direct("push.i.e 1\npush.i.e 2\ndup.i 0x0111")),
-              "Argument type 2 currently unhandled by DoDup swap mode");
+              "Bytecode of code_direct refused: a swap of items that are not values (at offset 8)");
 }
 
 TEST_F(VmControl, DupOfAStringValueSharesItAndDupOfAStringItemCopiesIt) {
@@ -111,8 +112,9 @@ TEST_F(VmControl, RotatingPopExchangesAndPutsAValueUnderItsOperands) {
     EXPECT_EQ(RunNumber(c, {}, i), 6.0);
     // b moves the stack pointer: 1 word up drops the exchanged int.
     EXPECT_EQ(RunNumber(Direct("push.i.e 3\npush.i.e 4\npop.e.i 1 1\nret.i")), 4.0);
-    // A rotation reaching into the call record is refused at run time.
-    EXPECT_EQ(ErrorOf(Direct("push.i.e 3\npop.e.v 2 0")), "Value stack underflow in code_direct");
+    // A rotation reaching under the items the code pushed is refused when the code is checked.
+    EXPECT_EQ(ErrorOf(Direct("push.i.e 3\nconv.i.v\npop.e.v 2 0")),
+              "Bytecode of code_direct refused: a rotation moves bytes that are not whole items the code pushed (at offset 8)");
 }
 
 TEST_F(VmControl, BreakChecksArrayIndicesAndLeavesThemOnTheStack) {
@@ -361,8 +363,18 @@ TEST_F(VmControl, BadCallVTargetsAndUnsetPopsThrow) {
         EXPECT_EQ(message.rfind("Unable to find a handler for exception ", 0), 0u) << message;
         EXPECT_EQ(g_VMFrame, nullptr);
     }
+    // Ignored, a bad target still takes the call's items and leaves one undefined value, so the
+    // item under the call stays where the code expects it.
     g_VMBadRefsIgnore = true;
-    EXPECT_EQ(RunNumber(Direct("push.i.e 4\nconv.i.v\npush.g.v 100001\ncall.v 0\nret.v")), 4.0);
+    for (const char* call : {"push.i.e 4\nconv.i.v\npush.g.v 100001\ncall.v 0\n",
+                             "push.i.e 8\nconv.i.v\npush.i.e 4\nconv.i.v\npush.g.v 100001\ncall.v 1\n"}) {
+        SCOPED_TRACE(call);
+        RValue r = Run(Direct(std::string("push.i.e 7\n") + call + "popz.v\nret.i"));
+        EXPECT_EQ(RValue_GetReal(&r), 7.0);
+        RValue_Free(&r);
+        r = Run(Direct(std::string(call) + "ret.v"));
+        EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
+    }
     ZKObjectBase::Free(empty);
 }
 

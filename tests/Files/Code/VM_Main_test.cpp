@@ -459,19 +459,21 @@ TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
         const char* use;   // what the caller does with the returned item
         double expected;
     } cases[] = {
-        {"push.d 1.5\nret.d", "push.d 1.0\nadd.d.d\nret.d", 2.5},
-        {"push.l 4\nret.l", "push.l 1\nadd.l.l\nret.l", 5},
-        {"push.i 6\nret.i", "push.i 1\nadd.i.i\nret.i", 7},
-        {"push.b 1\nret.b", "push.b 1\nand.b.b\nret.i", 1},   // bools do not add
+        // The caller takes every returned item as a value.
+        {"push.d 1.5\nret.d", "push.d 1.0\nadd.d.v\nret.v", 2.5},
+        {"push.l 4\nret.l", "push.l 1\nadd.l.v\nret.v", 5},
+        {"push.i 6\nret.i", "push.i 1\nadd.i.v\nret.v", 7},
+        {"push.b 1\nret.b", "conv.v.i\nret.i", 1},
         {"ret.e", "push.i 0\npopz.i\nret.v", -2},   // 0x0F pushes undefined
         {"push.i.e 3\nconv.i.v\nret.v", "ret.v", 3},
+        {"ret.u", "ret.v", -2},   // a type byte that returns nothing leaves undefined
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.body);
         auto codes = Load({{"main", std::string("call.i 100000 0\n") + k.use}, {"scr", k.body}}, {1});
         RValue r = Run(codes[0]);
         if (k.expected == -2) EXPECT_EQ(RValue_Kind(&r), VALUE_UNDEFINED);
-        else EXPECT_EQ(r.val, k.expected);
+        else EXPECT_EQ(RValue_GetReal(&r), k.expected);
         RValue_Free(&r);
     }
 }

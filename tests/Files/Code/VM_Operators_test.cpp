@@ -76,7 +76,7 @@ protected:
         for (const Row& k : rows) {
             SCOPED_TRACE(k.text);
             if (k.error) {
-                EXPECT_EQ(ErrorArgs(std::string(k.text) + "\nret.v"), k.error);
+                EXPECT_EQ(ErrorArgs(std::string(k.text) + "\nexit.i"), k.error);   // the report ends the run
                 continue;
             }
             int live = VMString_Live();
@@ -461,9 +461,9 @@ TEST_F(VmOperators, StringsConcatenateAndRepeatAndAreConsumed) {
         {"push.s 0\nconv.s.v\npush.s 1\nconv.s.v\nadd.v.v", 'v', "abcd"},
         {"push.v args 5\npush.s 1\nadd.s.v", 'v', "abcd"},
         {"push.v args 5\npush.v args 5\nadd.v.v", 'v', "abab"},
-        // A ".s" item of handle 0 has no record: the empty text.
-        {"push.i 0\npush.s 1\nadd.s.s", 's', "cd"},
-        {"push.s 0\npush.i 0\nadd.s.s", 's', "ab"},
+        // A ".s" item of handle 0 (push.ds of no condition) has no record: the empty text.
+        {"push.ds 0\npush.s 1\nadd.s.s", 's', "cd"},
+        {"push.s 0\npush.ds 0\nadd.s.s", 's', "ab"},
         {"push.i 3\npush.s 0\nmul.s.i", 's', "ababab"},
         {"push.d 2.9\npush.s 0\nmul.s.d", 's', "abab"},
         {"push.i -1\npush.s 0\nmul.s.i", 's', ""},
@@ -531,8 +531,8 @@ protected:
         for (const Throw& k : rows) {
             SCOPED_TRACE(k.text);
             JS_ResetExceptions();
-            // The sentinel under the operands is what the run returns: nothing was pushed.
-            std::string error = ErrorArgs(std::string("push.i 99\n") + k.text + "\nret.i");
+            // The throw ends the run before anything after the operator runs.
+            std::string error = ErrorArgs(std::string("push.i 99\n") + k.text + "\nexit.i");
             EXPECT_NE(error.find("Unable to find a handler for exception"), std::string::npos) << error;
             EXPECT_EQ(PendingErrorText("name"), k.kind);
             EXPECT_EQ(PendingErrorText("message"), k.message);
@@ -641,11 +641,11 @@ TEST_F(VmOperators, TypedComparisonOfTextsBoolsUndefinedAndReferences) {
         {"push.s 0\npush.s 5\nset.s.s lt", 'i', 1, kNoKind, nullptr},
         {"push.s 6\npush.s 7\nset.s.s gt", 'i', 1, kNoKind, nullptr},
         {"push.v args 5\npush.s 0\nset.s.v eq", 'i', 1, kNoKind, nullptr},
-        {"push.i 0\npush.s 8\nset.s.s eq", 'i', 1, kNoKind, nullptr},
-        {"push.i 0\npush.s 0\nset.s.s eq", 'i', 0, kNoKind, nullptr},
-        {"push.s 0\npush.i 0\nset.s.s gt", 'i', 1, kNoKind, nullptr},
+        {"push.ds 0\npush.s 8\nset.s.s eq", 'i', 1, kNoKind, nullptr},
+        {"push.ds 0\npush.s 0\nset.s.s eq", 'i', 0, kNoKind, nullptr},
+        {"push.s 0\npush.ds 0\nset.s.s gt", 'i', 1, kNoKind, nullptr},
         {"push.i 1\nconv.i.b\npush.s 2\nset.s.b eq", 'i', 1, kNoKind, nullptr},
-        {"push.i 0\nconv.i.b\npush.i 0\nset.s.b eq", 'i', 1, kNoKind, nullptr},
+        {"push.i 0\nconv.i.b\npush.ds 0\nset.s.b eq", 'i', 1, kNoKind, nullptr},
         {"push.s 0\npush.i 1\nconv.i.b\nset.b.s lt", 'i', 0, kNoKind, nullptr},
         {"push.s 2\npush.d 1\nset.d.s eq", 'i', 0, kNoKind, nullptr},
         {"push.s 2\npush.d 1\nset.d.s ne", 'i', 1, kNoKind, nullptr},
@@ -690,10 +690,10 @@ TEST_F(VmOperators, ConvByDeclaredTypes) {
         {"push.s 12\nconv.s.b", 'b', 0, VALUE_BOOL, nullptr},
         {"push.s 8\nconv.s.d", 'd', 0, kNoKind, nullptr},
         {"push.v args 5\nconv.v.d", 'd', 0, kNoKind, nullptr},
-        {"push.v args 3\nconv.v.d", 'v', 0, kNoKind, "DoConv :1: illegal pointer use"},
-        {"push.v args 10\nconv.v.d", 'v', 0, kNoKind, "DoConv :1: illegal array use"},
-        {"push.v args 8\nconv.v.d", 'v', 0, kNoKind, "DoConv :1: Malformed variable"},
-        {"push.v unset 0\nconv.v.i", 'v', 0, kNoKind, "DoConv :1: Could not find variable"},
+        {"push.v args 3\nconv.v.d", 'd', 0, kNoKind, "DoConv :1: illegal pointer use"},
+        {"push.v args 10\nconv.v.d", 'd', 0, kNoKind, "DoConv :1: illegal array use"},
+        {"push.v args 8\nconv.v.d", 'd', 0, kNoKind, "DoConv :1: Malformed variable"},
+        {"push.v unset 0\nconv.v.i", 'i', 0, kNoKind, "DoConv :1: Could not find variable"},
         {"push.i 1\nconv.i.~", 'v', 0, kNoKind, "DoConv :: Execution Error"},
     });
     CheckTexts({

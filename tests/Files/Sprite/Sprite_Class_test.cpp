@@ -176,6 +176,8 @@ TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
     using namespace zkdata;
     ASSERT_TRUE(r.Open(64, 32));
     VectorSpriteEntry e;
+    e.width = 4;   // the entry's size, which its masks match
+    e.height = 2;
     e.collision = 1;
     e.xorigin = 2;
     e.yorigin = 3;
@@ -264,6 +266,81 @@ TEST_F(SpriteLoad, AVectorBodyGivesSizeBoxMasksAndATruncatedRadius) {
     EXPECT_FALSE(damaged.LoadFromChunk(cut, at, 2));
     EXPECT_EQ(damaged.vector, nullptr);
     EXPECT_EQ(damaged.frameCount, 0);
+}
+
+// Vector entries written word by word: the header of a precise vector sprite of `w` x `h`, an empty
+// body with `frames` empty frames, bounds 0..w x 0..h, and masks of mw x mh each given by its run bytes.
+size_t VectorEntry(Block& b, int w, int h, uint32_t frames, int32_t mw, int32_t mh,
+                   const std::vector<std::vector<uint8_t>>& masks, uint32_t lengthOverride = 0) {
+    const size_t at = b.Header(w, h, 0, 0, 0, 0, 1, 0, 0, -1);
+    b.U32(1);      // version
+    b.S32(1);      // kind: vector
+    b.F32(30.0f);  // speed
+    b.S32(0);      // speed type
+    b.U32(6);      // vector version
+    b.S32(0);      // no tables
+    b.U32(0);      // no items
+    b.U32(0);      // timeline word
+    b.U32(frames);
+    for (float bound : {0.0f, 20.0f * w, 0.0f, 20.0f * h}) b.F32(bound);
+    b.U32(static_cast<uint32_t>(masks.size()));
+    b.S32(mw);
+    b.S32(mh);
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t word : {0u, 0u, 0u, 0u, 0u}) b.U32(word);
+    for (const std::vector<uint8_t>& m : masks) {
+        b.U32(lengthOverride ? lengthOverride : static_cast<uint32_t>(m.size()));
+        for (uint8_t run : m) b.bytes.push_back(run);
+        while (b.bytes.size() % 4) b.bytes.push_back(0);
+    }
+    return at;
+}
+
+TEST_F(SpriteLoad, VectorMasksAreBoundByTheSpriteAndTheirOwnRuns) {
+    // Run bytes: bit 7 the value, low 7 bits the length less one.
+    struct Case {
+        const char* what;
+        int w, h;
+        uint32_t frames;
+        int32_t mw, mh;
+        std::vector<std::vector<uint8_t>> masks;
+        uint32_t lengthOverride;
+    };
+    const std::vector<Case> refused = {
+        {"a 60000 x 60000 mask on a 4 x 2 sprite", 4, 2, 1, 60000, 60000, {{0xFF}}, 0},
+        {"a mask wider than the sprite", 4, 2, 1, 8, 1, {{0x87}}, 0},
+        {"a 60000 x 60000 sprite whose runs describe 4 pixels", 60000, 60000, 1, 60000, 60000, {{0x83}}, 0},
+        {"runs that stop short of the mask", 4, 2, 1, 4, 2, {{0x83, 0x02}}, 0},
+        {"three masks for two frames", 4, 2, 2, 4, 2, {{0x87}, {0x87}, {0x87}}, 0},
+        {"two masks with no frame", 4, 2, 0, 4, 2, {{0x87}, {0x87}}, 0},
+        {"a mask length past the data", 4, 2, 1, 4, 2, {{0x87}}, 0x7FFFFFFFu},
+    };
+    for (const Case& c : refused) {
+        Block b;
+        const size_t at = VectorEntry(b, c.w, c.h, c.frames, c.mw, c.mh, c.masks, c.lengthOverride);
+        DataView v = b.View();
+        CSprite s;
+        EXPECT_FALSE(s.LoadFromChunk(v, at, 2)) << c.what;
+        EXPECT_EQ(s.vector, nullptr) << c.what;
+        EXPECT_EQ(s.masks, nullptr) << c.what;
+    }
+    EXPECT_NE(std::string(r.console.Text()).find("vector body refused"), std::string::npos);
+
+    // A mask per frame and one shared mask, each run list covering its 4 x 2 exactly or past it.
+    Block b;
+    const size_t perFrame = VectorEntry(b, 4, 2, 2, 4, 2, {{0x83, 0x03}, {0x01, 0x85}});
+    const size_t shared = VectorEntry(b, 4, 2, 3, 4, 2, {{0x80, 0x7F}});
+    DataView v = b.View();
+    CSprite s;
+    ASSERT_TRUE(s.LoadFromChunk(v, perFrame, 2));
+    ASSERT_EQ(s.maskCount, 2);
+    EXPECT_EQ(std::vector<uint8_t>(s.masks[0].bytes, s.masks[0].bytes + 8), (std::vector<uint8_t>{1, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(s.masks[1].bytes, s.masks[1].bytes + 8), (std::vector<uint8_t>{0, 0, 1, 1, 1, 1, 1, 1}));
+    CSprite one;
+    ASSERT_TRUE(one.LoadFromChunk(v, shared, 2));
+    EXPECT_EQ(one.frameCount, 3);
+    ASSERT_EQ(one.maskCount, 1);
+    EXPECT_EQ(std::vector<uint8_t>(one.masks[0].bytes, one.masks[0].bytes + 8), (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(VectorGradient, RampBetweenStops) {

@@ -167,6 +167,31 @@ TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
     EXPECT_EQ(g_VMFrame, nullptr);
 }
 
+// The resume leaves the thrown value alone on the stack: a handler may only start where the code
+// holds nothing or one value, never past the code or where it expects a number or a string.
+TEST_F(JSRuntime, ATryBlocksHandlerMustBeWhereACatchBlockCanStart) {
+    struct Case {
+        const char* handler;
+        const char* report;   // empty: accepted
+    } cases[] = {
+        {"{L:number}", "try block's handler at 8 is no place a catch block can start"},
+        {"100000", "try block's handler at 100000 is no place a catch block can start"},
+        {"6", "try block's handler at 6 is no place a catch block can start"},
+        {"{L:catch}", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.handler);
+        std::string text = std::string("push.i 5\nnumber:\npush.i -1\nconv.i.v\npush.i ") + k.handler +
+                           "\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\npopz.i\n"
+                           "call.i {@@try_unhook@@} 0\npopz.v\npush.i.e 3\nconv.i.v\nret.v\n"
+                           "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v";
+        auto codes = LoadScripts({{"hooks", text, 4}});
+        std::string report = ReportOf([&] { RunNumber(codes[0]); });
+        if (*k.report) EXPECT_NE(report.find(k.report), std::string::npos) << report;
+        else EXPECT_EQ(report, "");
+    }
+}
+
 TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
     std::string outer = std::string(kTryCatch) +
                         "call.i 100001 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"

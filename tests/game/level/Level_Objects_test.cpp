@@ -77,8 +77,9 @@ TEST_F(ObjectsTest, EveryNameMakesItsObjectAtItsCellWithItsSetting) {
         ASSERT_GE(made.size(), 1u);
         EXPECT_EQ(ObjectName(made[0].object), r.object);
         EXPECT_EQ(made[0].x, 48 + r.offset);
-        EXPECT_EQ(made[0].y, 80);
         CInstance* i = rig.Instances(made[0].object)[0];
+        // Made at its cell: the entrances from the room's bottom edge move there in their Create.
+        EXPECT_EQ(Num(i, "ystart"), 80);
         if (r.variable == "sprout" || r.variable == "image_index")
             EXPECT_EQ(Num(i, r.variable.c_str()), std::stod(r.value));
         else if (r.variable == "sprite_index")

@@ -239,8 +239,9 @@ TEST_F(BuildTest, ThePlayerStartsAtTheSectionsStartTheCheckpointOrTheArrival) {
         EXPECT_EQ(forms, 1);
         CInstance* p = Only(c.object);
         ASSERT_NE(p, nullptr);
-        EXPECT_EQ(Num(p, "x"), c.x);
-        EXPECT_EQ(Num(p, "y"), c.y);
+        // Where it was made: the entrances from the bottom edge move themselves there at once.
+        EXPECT_EQ(Num(p, "xstart"), c.x);
+        EXPECT_EQ(Num(p, "ystart"), c.y);
         EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::post_section), ""));
         EXPECT_EQ(All(R::obj_vorlostart).size(), 0u) << "a section change shows no card";
     }

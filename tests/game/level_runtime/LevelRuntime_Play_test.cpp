@@ -53,7 +53,9 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     builtin::Number("instance_destroy", {builtin::N(Id(scroll))});
     CInstance* goal = rig.Create(R::obj_goalvorlo, 700, 100);
     rig.Set(goal, "vspeed", kit::Value(0));   // held where it was made, off any pole
-    rig.Create(R::obj_warpvorlo, 900, 50);
+    CInstance* ride = rig.Create(R::obj_warpvorlo, 900, 50);
+    rig.Set(ride, "cannon", kit::Value(1));   // held still, as in a cannon before it fires
+    rig.Set(ride, "speed", kit::Value(0));
     rig.Step();
     EXPECT_EQ(Num(ctrl, "x"), 12) << "the player comes before the other forms";
     builtin::Number("instance_destroy", {builtin::N(Id(player))});

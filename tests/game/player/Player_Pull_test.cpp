@@ -158,7 +158,13 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         if (c.index == R::obj_veggie_large || c.index == R::obj_veggie_multicoin) {
             std::vector<double> dirs;
             for (CInstance* s : rig.Instances(R::obj_shard)) dirs.push_back(Num(s, "direction"));
-            EXPECT_EQ(dirs, (std::vector<double>{45, 60, 120, 135}));
+            // Thrown at 45, 60, 120 and 135 degrees at speed 3, already pulled down by one step of gravity 0.3.
+            ASSERT_EQ(dirs.size(), 4u);
+            const double thrown[] = {45, 60, 120, 135};
+            for (size_t d = 0; d < 4; ++d) {
+                const double r = thrown[d] * M_PI / 180;
+                EXPECT_NEAR(dirs[d], std::atan2(3 * std::sin(r) - 0.3, 3 * std::cos(r)) * 180 / M_PI, 1e-3) << thrown[d];
+            }
         }
         if (c.index == R::obj_veggie_multicoin) {
             std::vector<double> speeds;

@@ -156,9 +156,8 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
     const Box text{static_cast<int>(std::floor(192 - textW / 2)) - 1, 143, static_cast<int>(std::ceil(192 + textW / 2)),
                    144 + static_cast<int>(std::ceil(textH))};
     // The view is at (0, 0): room and window places are the same.
+    // Taken once the fade-in is over: the room's instances are inactive until then.
     std::vector<Box> boxes;
-    for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
-        boxes.push_back({p->bbox_left, p->bbox_top, p->bbox_right, p->bbox_bottom});
     auto outside = [&](int x, int y) {
         return !text.Holds(x, y) &&
                std::none_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.Holds(x, y); });
@@ -179,6 +178,8 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
 
     CInstance* title = rig.Instances(R::obj_titlescreen)[0];
     StepTo(change + 60);
+    for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
+        boxes.push_back({p->bbox_left, p->bbox_top, p->bbox_right, p->bbox_bottom});
     ASSERT_EQ(Num(title, "blink"), 1);
     ASSERT_EQ(Ctrl("mode"), 0);
     EXPECT_GE(Ctrl("done"), 1 - 1e-9);

@@ -1,0 +1,161 @@
+// The load-time check of the value stack: code that would pop items as other types than it pushed
+// them as is refused before it runs; code whose paths agree runs as before.
+#include <cstring>
+
+#include "Code/Code_Main.h"
+#include "Files/Code/VmTestSupport.h"
+#include "Services/ErrorReport.h"
+
+namespace vmtest {
+namespace {
+
+class VmStackCheck : public VmTest {
+protected:
+    void SetUp() override {
+        VmTest::SetUp();
+        GlobalObject_Create(4);
+    }
+    // A code object over raw bytes, as a damaged or forged data file gives them.
+    CCode* Raw(const std::vector<uint8_t>& bytes) {
+        auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(bytes.size(), __FILE__, __LINE__, false));
+        std::memcpy(copy, bytes.data(), bytes.size());
+        codes_.push_back(std::make_unique<CCode>(-1, 0));
+        CCode* c = codes_.back().get();
+        c->m_pName = "code_raw";
+        c->m_pVM = new VMBuffer(static_cast<int>(bytes.size()), 4, 0, copy);
+        return c;
+    }
+};
+
+// Found by fuzzing: push.i.e 3; push.l 0x0023fffffffffffc; push.e 0x13; ret.v. The three narrow
+// items made a 16-byte value of pointer kind with an owned, wild address, which the caller deleted.
+TEST_F(VmStackCheck, TheFuzzedForgedPointerIsRefusedBeforeItRuns) {
+    CCode* c = Raw({0x03, 0x00, 0x0F, 0x84, 0x00, 0x00, 0x03, 0xC0, 0xFC, 0xFF, 0xFF, 0xFF,
+                    0xFF, 0xFF, 0x23, 0x00, 0x13, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x05, 0x9C});
+    EXPECT_FALSE(c->m_pVM->BuildHandlerTable());
+    RValue result = RValue_MakeReal(-1);
+    EXPECT_EQ(ErrorOf(c, nullptr, &result),
+              "Bytecode of code_raw refused: an item is popped as another type than it was pushed as (at offset 20)");
+    EXPECT_EQ(RValue_Kind(&result), VALUE_REAL) << "nothing ran";
+}
+
+TEST_F(VmStackCheck, ForgedStacksAreRefusedWithTheirReason) {
+    constexpr const char* kOtherType = "an item is popped as another type than it was pushed as";
+    struct Case {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        // Narrow items taken as a value by every instruction that pops one.
+        {"push.i 1\npush.i 2\npush.i 3\npush.i 4\nret.v", kOtherType},
+        {"push.i 1\npush.i 2\npush.i 3\npush.i 4\npopz.v\nexit.i", kOtherType},
+        {"push.l 1\npush.l 2\npop.v.v self 100000\nexit.i", kOtherType},
+        {"push.l 1\npush.l 2\nconv.v.i\nret.i", kOtherType},
+        {"push.l 1\npush.l 2\nadd.v.v\nret.v", kOtherType},
+        {"push.i 1\npush.i 2\npush.i 3\npush.i 4\ncall.i 500000 1\nret.v", kOtherType},
+        {"push.i 1\npush.g.v 100000\ncall.v 0\nret.v", kOtherType},   // "this" under the function
+        {"push.l 1\npush.l 2\npushenv.obj end\nend: popenv end", kOtherType},
+        {"push.l 1\npush.l 2\nset.v.v eq\nret.i", kOtherType},
+        // A number taken as a string handle would release or steal another string.
+        {"push.i 5\npopz.s\nexit.i", kOtherType},
+        {"push.i 5\nconv.s.v\nret.v", kOtherType},
+        // A value's halves taken as numbers, and a branch on a value.
+        {"push.g.v 100000\nret.l", kOtherType},
+        {"push.g.v 100000\nbt end\nend: exit.i", kOtherType},
+        // Copies and rotations that do not follow item bounds.
+        {"push.l 1\ndup.v 0\nret.v", "a copy of an item of another type"},
+        {"push.i 1\ndup.i 1\nexit.i", "a copy reaches under the items the code pushed"},
+        {"push.i 1\npush.i 2\ndup.l 0\nret.l", "a copy of an item of another type"},
+        {"push.l 1\npush.i 2\nconv.i.v\npop.e.v 1 0\nexit.i", "a rotation moves bytes that are not whole items the code pushed"},
+        {"push.i 1\nconv.i.v\npush.i 2\npop.e.v 1 0\nexit.i", "a rotation's top item is not of its declared type"},
+        {"push.d 1\npush.i 2\npush.i 3\npop.e.i 1 3\nexit.i", "a rotation drops part of an item"},
+        {"push.g.v 100000\npush.i 2\npush.i 3\npop.e.i 1 6\nexit.i", "a rotation drops an item that holds a reference"},
+        // A run that ends without a return takes the 16 bytes on top as its result.
+        {"push.i 1\npush.i 2\npush.i 3\npush.i 4\nexit.i", "the run ends with an item on top that is not a value"},
+        {"push.l 1\npush.l 2", "the run ends with an item on top that is not a value"},
+        {"push.l 1\npush.l 2\nb end\nend:", "the run ends with an item on top that is not a value"},
+        {"push.i.e -1\npushenv pe\nexit.i\npe: popenv pe", "the run ends with an item on top that is not a value"},
+        // Items that were never pushed.
+        {"popz.i\nexit.i", "an item is popped that the code did not push"},
+        {"ret.d", "an item is popped that the code did not push"},
+        {"popenv exit\nexit.i", "popenv finds no with record"},
+        // Paths that meet with different stacks: a loop that grows the stack, an if that leaves an
+        // item on one side only.
+        {"top: push.i 1\nb top", "paths that join disagree on the stack"},
+        {"push.i 1\nbt skip\npush.i 7\nskip: exit.i", "paths that join disagree on the stack"},
+        {"push.i 1\nbt skip\npush.d 7\nconv.d.v\nb end\nskip: push.i 7\nend: ret.v", "paths that join disagree on the stack"},
+        // Whether a delete leaves its answer depends on its scope: it must be in the word.
+        {"push.i -7\npop.v.~ stack 100000\nexit.i", "a delete takes its scope from the stack"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CCode* c = Direct(k.text);
+        EXPECT_FALSE(c->m_pVM->BuildHandlerTable());
+        ASSERT_NE(c->m_pVM->m_refusal, nullptr);
+        EXPECT_STREQ(c->m_pVM->m_refusal, k.reason);
+        EXPECT_NE(ErrorOf(c).find("Bytecode of code_direct refused: " + std::string(k.reason)), std::string::npos);
+    }
+}
+
+TEST_F(VmStackCheck, CodeWhosePathsAgreeIsAcceptedAndRuns) {
+    struct Case {
+        const char* text;
+        double expected;
+    } cases[] = {
+        // if / else, each side leaving one value.
+        {"push.i 0\nbf no\npush.d 2\nconv.d.v\nb end\nno: push.d 3\nconv.d.v\nend: ret.v", 3},
+        // A counting loop over a local.
+        {"push.i 0\nconv.i.v\npop.v.v local 100000\n"
+         "top: push.l.v 100000\npush.i 10\nset.i.v lt\nbf done\n"
+         "push.l.v 100000\npush.i 1\nadd.i.v\npop.v.v local 100000\nb top\n"
+         "done: push.l.v 100000\nret.v",
+         10},
+        // A value under a loop that leaves the stack as it found it.
+        {"push.d 5\nconv.d.v\npush.i 3\nconv.i.v\npop.v.v local 100000\n"
+         "top: push.l.v 100000\npush.i 0\nset.i.v gt\nbf done\n"
+         "push.l.v 100000\npush.i 1\nsub.i.v\npop.v.v local 100000\nb top\n"
+         "done: ret.v",
+         5},
+        // A with block over self whose body breaks out.
+        {"push.i.e -1\npushenv pe\nbody: popenv exit\nb out\npe: popenv body\nout: push.d 4\nconv.d.v\nret.v", 4},
+        // Plain numbers of one size stand for each other: a bool is an int32.
+        {"push.i 1\npush.i 2\nset.i.i lt\nconv.b.v\nret.v", 1},
+        // Dead code after a branch that lands in the middle of it, and a function body no path
+        // reaches that pops from under its own items.
+        {"push.d 10\nconv.d.v\npush.i 4\nb op\npush.i 100\nop: sub.i.v\nret.v", 6},
+        {"b over\npop.v.v local 100000\nexit.i\nover: push.d 7\nconv.d.v\nret.v", 7},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        CCode* c = Direct(k.text);
+        EXPECT_TRUE(c->m_pVM->BuildHandlerTable()) << c->m_pVM->m_refusal;
+        EXPECT_EQ(RunNumber(c), k.expected);
+    }
+}
+
+// Code no path reaches that would misuse its items is kept out of the run: the block is accepted
+// and runs, and entering the dead part ends the run with a report.
+TEST_F(VmStackCheck, UnreachedCodeThatMisusesItsItemsIsCutOff) {
+    const char* text = "b over\npush.i 1\npush.i 2\npush.i 3\npush.i 4\nret.v\nover: push.d 7\nconv.d.v\nret.v";
+    CCode* c = Direct(text);
+    EXPECT_TRUE(c->m_pVM->BuildHandlerTable());
+    EXPECT_EQ(RunNumber(c), 7.0);
+    CCode* entered = Direct(text);
+    entered->m_codeStart = 4;   // a code object whose start is the dead code
+    EXPECT_EQ(ErrorOf(entered), "Bytecode of code_direct entered at 4, where its stack does not fit the code after it");
+}
+
+// Whether values lie under a variable access's operands is for the code to say: a scope read
+// from the stack never makes the access take a value target from under it.
+TEST_F(VmStackCheck, AValueTargetScopeFromTheStackIsRefusedAtRunTime) {
+    for (const char* scope : {"-9", "-10"}) {
+        SCOPED_TRACE(scope);
+        std::string text = std::string("push.i 1\npush.i 2\npush.i 3\npush.i 4\npush.i 5\npush.i 6\npush.i 7\npush.i 8\n"
+                                       "push.i ") + scope + "\npush.v stack 100000\nret.v";
+        CCode* c = Direct(text);
+        ASSERT_TRUE(c->m_pVM->BuildHandlerTable()) << c->m_pVM->m_refusal;
+        EXPECT_EQ(ErrorOf(c), std::string("Variable scope ") + scope + " cannot be taken from the stack");
+    }
+}
+
+}  // namespace
+}  // namespace vmtest
