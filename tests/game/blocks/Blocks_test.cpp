@@ -83,7 +83,9 @@ TEST_F(BlockKindsTest, TheItemCreepsOutOfTheBlockAndBecomesItsObject) {
     EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
     const std::vector<CInstance*> items = rig.Instances(R::obj_mushroom);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(Num(items[0], "x"), kX);
+    // Made in the cell above the block; the mushroom sets off at once, so only its start stays.
+    EXPECT_EQ(Num(items[0], "xstart"), kX);
+    EXPECT_EQ(Num(items[0], "ystart"), kY - 16);
     EXPECT_EQ(Num(items[0], "y"), kY - 16);
 }
 

@@ -1,5 +1,6 @@
 // Gray blocks: each kind against its own attack and against others, met in the step as the runner
 // meets them; what a break leaves and what it sounds like.
+#include <cmath>
 #include <functional>
 
 #include "blocks/BlocksTest.h"
@@ -111,6 +112,13 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         {"female block, boss coming", R::obj_femaleblock, false, lisquet(2, 2), true, true},
         {"female block, boss standing", R::obj_femaleblock, false, lisquet(2, 0), false, false},
     };
+    // The direction a shard was thrown in, to a thousandth of a degree: a shard made in the step's
+    // events has moved once already, its gravity added to its fall.
+    auto launchDirection = [&](CInstance* s) {
+        double vspeed = Num(s, "vspeed");
+        if (Num(s, "x") != Num(s, "xstart") || Num(s, "y") != Num(s, "ystart")) vspeed -= Num(s, "gravity");
+        return std::round(std::atan2(-vspeed, Num(s, "hspeed")) * 180.0 / M_PI * 1000.0) / 1000.0;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double y = c.onFloor ? kFloorY : kY;
@@ -131,7 +139,7 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         EXPECT_EQ(sounds, want);
         std::vector<std::vector<double>> shards;
         for (CInstance* s : rig.Instances(R::obj_shard))
-            shards.push_back({Num(s, "xstart") - kX, Num(s, "ystart") - y, Num(s, "direction"), Num(s, "sprite_index")});
+            shards.push_back({Num(s, "xstart") - kX, Num(s, "ystart") - y, launchDirection(s), Num(s, "sprite_index")});
         const double g = R::spr_shard_g;
         const std::vector<std::vector<double>> four = {{8, 0, 45, g}, {8, 0, 60, g}, {0, 0, 120, g}, {0, 0, 135, g}};
         EXPECT_EQ(shards, c.breaks ? four : std::vector<std::vector<double>>{});

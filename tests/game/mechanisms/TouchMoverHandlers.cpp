@@ -46,3 +46,6 @@ void qvl_Object_obj_test_creator_Alarm_0(CInstance* self, CInstance*) {
     if (made && c.then) c.then(made);
     found->second.made = made;
 }
+
+// The same from alarm 1, the phase of the blocks that release items.
+void qvl_Object_obj_test_creator_Alarm_1(CInstance* self, CInstance* other) { qvl_Object_obj_test_creator_Alarm_0(self, other); }
