@@ -18,7 +18,9 @@
 
 namespace enemykit {
 
-// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO.
+// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO;
+// the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER KRENNO, 'j' JUMPING KRENNO; 's' SAUVRO;
+// 'm' MORVASH PLANT (the upward pipe plant).
 std::map<char, gamerig::Cell> Legend();
 
 // Builds the map as the level section "MAIN" of a started rig, without the intro card, stepping
