@@ -76,8 +76,9 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         };
     };
     const Case cases[] = {
-        {"flower block, fireball", R::obj_flowerblock, false, at(R::obj_fireball), true, false},
-        {"flower block, ice ball", R::obj_flowerblock, false, at(R::obj_iceball, 8), true, false},
+        // The fire shots burst (their bump) before the block breaks.
+        {"flower block, fireball", R::obj_flowerblock, false, at(R::obj_fireball), true, true},
+        {"flower block, ice ball", R::obj_flowerblock, false, at(R::obj_iceball, 8), true, true},
         {"flower block, super ball", R::obj_flowerblock, false, at(R::obj_superball), true, false},
         {"flower block, pyre ball", R::obj_flowerblock, false, at(R::obj_pyreball), true, false},
         {"flower block, enemy fire", R::obj_flowerblock, false, at(R::obj_zenkfire), true, false},
@@ -155,13 +156,13 @@ TEST_F(GrayBlocksTest, AFlowerBlockLetsAFireShotEndItselfButNotAPyreBall) {
     for (int shot : {R::obj_fireball, R::obj_pyreball}) {
         SCOPED_TRACE(shot == R::obj_fireball ? "fireball" : "pyre ball");
         CInstance* block = Make(R::obj_flowerblock, kX, kY);
-        CInstance* a = Attacker(shot, kX, kY);
+        const int id = static_cast<int>(Id(Attacker(shot, kX, kY)));   // a burst shot is freed with its step
         rig.ClearUserEvents();
         rig.Step();
         EXPECT_FALSE(Alive(block, R::obj_flowerblock));
         int shotEnds = 0;
         const std::string mark = "ue 0 " + std::string(shot == R::obj_fireball ? "obj_fireball" : "obj_pyreball") + "#" +
-                                 std::to_string(static_cast<int>(Id(a)));
+                                 std::to_string(id);
         for (const std::string& l : rig.UserEvents()) shotEnds += l.find(mark) != std::string::npos;
         EXPECT_EQ(shotEnds, shot == R::obj_fireball ? 1 : 0);
         Clear();

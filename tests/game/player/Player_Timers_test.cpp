@@ -198,7 +198,7 @@ TEST_F(TimersTest, TheActionKeyActsInTheNextStep) {
     CInstance* ball = rig.Instances(R::obj_fireball)[0];
     EXPECT_EQ(Num(ball, "hspeed"), 3);
     EXPECT_EQ(Num(ball, "x"), x + 3) << "made in the alarm phase, moved with the step";
-    EXPECT_EQ(Num(ball, "y"), y + 16);
+    EXPECT_EQ(Num(ball, "y"), y + 16 + 0.25) << "made at y + 16 in the air, pulled down with the step";
     EXPECT_EQ(Num("firing"), 8);
     EXPECT_EQ(Num("sprite_index"), R::spr_vorlo_fire_shoot);
 }
@@ -240,7 +240,8 @@ TEST_F(TimersTest, ASpinJumpThrowsForwardThenBackward) {
     for (const Case& c : {Case{0, {10, 19}}, Case{1, {10}}, Case{2, {}}}) {
         SCOPED_TRACE(c.alive);
         Clear(R::obj_fireball);
-        for (int n = 0; n < c.alive; ++n) rig.Create(R::obj_fireball, 1000, 500);
+        // Balls bouncing in place at the player's feet, inside the view, for the whole case.
+        for (int n = 0; n < c.alive; ++n) rig.Create(R::obj_fireball, Num("x"), Num("y") + 16);
         Put("direct", -1);
         Put("alarm", 10, 7);
         std::vector<int> thrown;

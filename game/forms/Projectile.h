@@ -1,0 +1,28 @@
+#pragma once
+// What the thrown shots share. Each shot's handlers call these pieces:
+//  - Burst: the shot's user event 0 (fireball, ice ball, pyre ball; later the super ball and the
+//    hammer): the bump sound, a puff of smoke 8 px left of the shot, and the shot is gone.
+//  - BallStep: the first part of the bouncing balls' Step, around the physics parent's step: a
+//    wall that turned the ball bursts it, a ball far outside the view is gone without a sound, and
+//    a ball on the ground is relaunched.
+//  - MeltIceCoin: the rest of the fireball's and the pyre ball's Step: the first ice coin near the
+//    ball's box melts (the fireball then vanishes, the pyre ball flies on).
+//  - FireballHit: the fireball's collision with an enemy (later the super ball's and the shuriken's).
+// A destroyed shot is only marked: the handler that destroyed it still runs to its end.
+class CInstance;
+
+namespace projectile {
+
+// From this hardness on, every shot passes through an enemy.
+constexpr double kPassHardness = 100;
+
+void Burst(CInstance* self, CInstance* other);
+void BallStep(CInstance* self, CInstance* other);
+// True when a coin was melted.
+bool MeltIceCoin(CInstance* self, CInstance* other);
+// `enemy` is the other instance of the collision.
+void FireballHit(CInstance* self, CInstance* enemy);
+// Create of the balls: the throw's sound and the animation speed.
+void BallCreate(CInstance* self, CInstance* other);
+
+}  // namespace projectile
