@@ -100,8 +100,8 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
     std::vector<CInstance*> stalks = rig.Instances(R::obj_beanstalk);
     ASSERT_EQ(stalks.size(), 1u);
-    EXPECT_EQ(Num(stalks[0], "x"), kBx);
-    EXPECT_EQ(Num(stalks[0], "y"), kBy);
+    EXPECT_EQ(Num(stalks[0], "xstart"), kBx);
+    EXPECT_EQ(Num(stalks[0], "ystart"), kBy) << "made at the block (it grows from there at once)";
     EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_sprout"});
     Kill(stalks[0]);
 
