@@ -231,7 +231,7 @@ CSkeletonInstance* CInstance::GetSkeleton() {
     // Made on first use for a skeleton sprite.
     if (skeleton == nullptr)
         if (CSprite* sprite = Sprite_Find(sprite_index); sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON)
-            skeleton = sprite->CreateSkeletonInstance();
+            skeleton = sprite->CreateSkeletonInstance(this);
     return skeleton;
 }
 

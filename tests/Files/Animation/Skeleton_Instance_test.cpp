@@ -355,6 +355,7 @@ protected:
         DataView v;
         v.base = bytes.data();
         v.size = bytes.size();
+        entryAt = at;
         ASSERT_TRUE(sprite.LoadFromChunk(v, at, 2));
         inst = std::make_unique<SkeletonAnimationInstance>(*sprite.skeleton);
     }
@@ -364,6 +365,7 @@ protected:
     CSprite sprite;
     std::unique_ptr<SkeletonAnimationInstance> inst;
     const SkeletonAnimationInstance::Placement at{0, 100, 100, 1, 1, 0};
+    uint32_t entryAt = 0;
 };
 
 TEST_F(SkeletonCollision, PointsLinesRectanglesAndEllipses) {
@@ -485,6 +487,48 @@ TEST_F(SkeletonCollision, InstancesOwnTheirSkeletonAndCollideThroughIt) {
         ASSERT_NE(i.skeleton, nullptr);
     }  // and freed when the instance goes
     Sprite_Free();
+}
+
+// A skeleton sprite deleted, or overwritten by a plain one, while instances hold animations over
+// its data: each instance drops its animation at once, so nothing later reaches the freed bones
+// (ASan watches the collision test and the destruction that follow).
+TEST_F(SkeletonCollision, InstancesLetGoOfTheAnimationWhenTheSpriteGoes) {
+    static std::vector<uint8_t> kept;
+    kept = bytes;
+    DataView v;
+    v.base = kept.data();
+    v.size = kept.size();
+    struct Case {
+        const char* what;
+        bool (*remove)(int index, int plain);
+    };
+    for (const Case& c : {Case{"deleted", [](int index, int) { return Sprite_Delete(index); }},
+                          Case{"overwritten", [](int index, int plain) { return Sprite_Assign(index, plain); }}}) {
+        Sprite_Init();
+        auto* skeletal = new CSprite;
+        ASSERT_TRUE(skeletal->LoadFromChunk(v, entryAt, 2)) << c.what;
+        const int index = Sprite_AddRecord(skeletal);
+        auto* plain = new CSprite;
+        plain->width = plain->height = 4;
+        plain->frameCount = 1;
+        const int other = Sprite_AddRecord(plain);
+        {
+            CInstance a(100, 100, 100011, -1, false), b(100, 100, 100012, -1, false);
+            for (CInstance* i : {&a, &b}) {
+                i->SetMaskIndex(-1);
+                i->SetSpriteIndex(index);
+                ASSERT_NE(i->skeleton, nullptr) << c.what;
+                ASSERT_TRUE(i->CollisionPoint(105, 95, true)) << c.what;
+            }
+            ASSERT_TRUE(c.remove(index, other)) << c.what;
+            for (CInstance* i : {&a, &b}) {
+                EXPECT_EQ(i->skeleton, nullptr) << c.what;
+                EXPECT_EQ(i->GetSkeleton(), nullptr) << c.what << ": no skeleton to make a new one from";
+                EXPECT_FALSE(i->CollisionPoint(121, 98, true)) << c.what;
+            }
+        }
+        Sprite_Free();
+    }
 }
 
 // Events while an instance is drawn: the animation update event runs before the world transforms
