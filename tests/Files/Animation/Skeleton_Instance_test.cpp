@@ -14,6 +14,13 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Animation/Skeleton_Atlas.h"
+#include "Files/Function/BuiltinTestSupport.h"
+#include "Files/Object/EventTestSupport.h"
+#include "Function/Function_Families.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Room/Room_Class.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Graphics_API/GR_Frame.h"
@@ -629,6 +636,106 @@ TEST_F(SkeletonInstanceTest, EventsOfTheDrawnInstance) {
     }
     Skeleton_SetEventPerformer(nullptr);
     Sprite_Free();
+}
+
+// The same events through the runner: an object whose other events 58 and 59 are handlers of the
+// game's code, and an instance of it drawn by the frame's instance drawing. The update handler moves
+// a bone through skeleton_bone_state_set; the event handler reads event_data.
+class SkeletonObjectEvents : public eventtest::EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        g_GROptions.backend = GR_Backend::Recording;
+        g_GRWindow.clientW = g_GRWindow.windowedW = 32;
+        g_GRWindow.clientH = g_GRWindow.windowedH = 32;
+        ASSERT_TRUE(GR_D3D_Init(32, 32, 0));
+        Function_FreeAll();
+        Function_Graphics_Init();  // installs the runner's skeleton event performer and game speed
+        Sprite_Init();
+        g_General.layerMode = false;
+        g_RunRoom->speed = 60;
+    }
+    void TearDown() override {
+        eventtest::g_hook = nullptr;
+        Sprite_Free();
+        Function_FreeAll();
+        Skeleton_SetEventPerformer(nullptr);
+        Skeleton_SetGameSpeedSource(nullptr);
+        EventTest::TearDown();
+    }
+    std::vector<BatchVertex> Drawn() { return rig::DrawnVertices(dynamic_cast<gpu::RecordingDevice*>(g_D3D.device)); }
+};
+
+TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "events": [{"name": "step", "int": 3, "float": 0.25, "string": "left"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v{kept.data(), kept.size()};
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int sprite = Sprite_AddRecord(skeletal);
+
+    ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
+    CInstance* p = Make(100001, 0);
+    p->x = p->y = 10;
+    p->SetSpriteIndex(sprite);
+
+    int boneMap = -1, eventMap = -1;
+    std::vector<std::string> seen;
+    eventtest::g_hook = [&](int handler, CInstance* self) {
+        if (handler == 0 && boneMap >= 0) {
+            RValue name = RValue_MakeReal(0);
+            RValue_SetString(&name, "arm");
+            RValue r = builtintest::Call("skeleton_bone_state_set", {name, builtintest::N(boneMap)}, self);
+            RValue_Free(&r);
+        }
+        if (handler != 1) return;
+        eventMap = Gesture_EventData();
+        if (CDS_Map* m = DS_FindMap(eventMap))
+            for (const char* key : {"name", "track", "integer", "float", "string"}) seen.push_back(Entry(m, key));
+    };
+
+    p->image_index = 40;  // 0 to 40 of 60 frames a second passes the key at 0.5 s
+    GR_Frame_DrawInstance(p);
+    using eventtest::HandlerRun;
+    EXPECT_EQ(eventtest::g_runs, (std::vector<HandlerRun>{{1, p, p, 0, 7, 59}, {0, p, p, 0, 7, 58}}))
+        << "the event key while posing, then the update, both on the drawn instance";
+    EXPECT_EQ(seen, (std::vector<std::string>{"step", std::to_string(0.0), std::to_string(3.0), std::to_string(0.25),
+                                              "left"}));
+    EXPECT_EQ(Gesture_EventData(), -1);
+    EXPECT_EQ(DS_FindMap(eventMap), nullptr) << "the map is gone after the event";
+    const std::vector<BatchVertex> before = Drawn();
+    ASSERT_EQ(before.size(), 6u);
+
+    // The update handler's bone change lands in the vertices of the same frame.
+    eventtest::g_runs.clear();
+    boneMap = DS_CreateMap();
+    DS_FindMap(boneMap)->AddEntry("x", 13, nullptr);
+    p->image_index = 41;
+    GR_Frame_DrawInstance(p);
+    EXPECT_EQ(eventtest::g_runs, (std::vector<HandlerRun>{{0, p, p, 0, 7, 58}})) << "no key between 40 and 41";
+    const std::vector<BatchVertex> after = Drawn();
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_NEAR(after[0].x - before[0].x, 10.0f, 1e-3) << "the arm 10 further out";
+
+    // Drawn outside an instance's drawing the sprite runs no handler.
+    eventtest::g_runs.clear();
+    skeletal->Draw(42, 10, 10);
+    EXPECT_TRUE(eventtest::g_runs.empty());
 }
 
 }  // namespace
