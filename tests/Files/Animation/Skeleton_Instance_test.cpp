@@ -3,7 +3,11 @@
 // maps, skins and attachments, and attachments made from sprites.
 #include <gtest/gtest.h>
 
+#include <json-c/json.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -411,28 +415,102 @@ TEST_F(SkeletonCollision, PointsLinesRectanglesAndEllipses) {
     EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}), (std::vector<int>{100, 90, 130, 100}));
 }
 
-TEST_F(SkeletonCollision, TurnedAndMirroredPlacementsFollowThePolygons) {
-    const SkeletonAnimationInstance::Placement turned{0, 100, 100, -1, 1, 30};
-    // Every point of a grid against the posed polygons themselves.
-    int hits = 0;
-    for (int y = 70; y <= 110; y += 3)
-        for (int x = 60; x <= 140; x += 3) {
-            const bool got = inst->CollidePoint(turned, static_cast<float>(x), static_cast<float>(y));
-            bool direct = false;
-            for (const SkeletonBounds::Polygon& p : inst->Bounds().Polygons()) {
-                const size_t n = p.points.size() / 2;
-                bool in = false;
-                for (size_t i = 0, j = n - 1; i < n; j = i++) {
-                    const float xi = p.points[2 * i], yi = p.points[2 * i + 1], xj = p.points[2 * j], yj = p.points[2 * j + 1];
-                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-                }
-                direct = direct || in;
-            }
-            EXPECT_EQ(got, direct) << x << "," << y;
-            hits += got;
+// The six collision tests and the box of a skeleton placed turned by 30 degrees and mirrored in x,
+// against tables tools/skeleton/make_skeleton.py computed from its own posing of the two polygons
+// (the second on a turned child bone). Cases whose answer would hang on rounding are left out there.
+class SkeletonHitTables : public ::testing::Test {
+protected:
+    static std::string Read(const char* name) {
+        std::ifstream in(std::string(ZK_SKELETON_DATA) + "/" + name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(32, 32));
+        Skeleton_SetYDown(true);
+        zkdata::SkeletonSpriteEntry e;
+        e.json = Read("hit.json");
+        e.atlas = kAtlas;
+        e.png = OnePixelPng();
+        e.textureWidth = e.textureHeight = 8;
+        zkdata::DataFileWriter w;
+        const uint32_t entry = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+        w.StringPoolChunk();
+        bytes = w.Finish();
+        ASSERT_TRUE(sprite.LoadFromChunk(DataView{bytes.data(), bytes.size()}, entry, 2));
+        inst = std::make_unique<SkeletonAnimationInstance>(*sprite.skeleton);
+        golden = json_tokener_parse(Read("hit_golden.json").c_str());
+        ASSERT_NE(golden, nullptr);
+        json_object* place = Get(golden, "place");
+        at = {0, F(Get(place, "x")), F(Get(place, "y")), F(Get(place, "xscale")), F(Get(place, "yscale")),
+              F(Get(place, "angle"))};
+    }
+    void TearDown() override {
+        json_object_put(golden);
+        Skeleton_SetYDown(false);
+    }
+    static json_object* Get(json_object* o, const char* key) {
+        json_object* v = nullptr;
+        EXPECT_TRUE(json_object_object_get_ex(o, key, &v)) << key;
+        return v;
+    }
+    static float F(json_object* v) { return static_cast<float>(json_object_get_double(v)); }
+    // Every row of a table: its numbers, then the expected answer.
+    template <typename Check>
+    void Table(const char* name, Check check) {
+        json_object* rows = Get(golden, name);
+        ASSERT_GT(json_object_array_length(rows), 0u) << name;
+        for (size_t i = 0; i < json_object_array_length(rows); ++i) {
+            json_object* row = json_object_array_get_idx(rows, i);
+            const size_t n = json_object_array_length(row);
+            std::vector<float> v;
+            for (size_t k = 0; k + 1 < n; ++k) v.push_back(F(json_object_array_get_idx(row, k)));
+            const bool expected = json_object_get_boolean(json_object_array_get_idx(row, n - 1));
+            std::string shown = name;
+            for (float x : v) shown += " " + std::to_string(x);
+            EXPECT_EQ(check(v), expected) << shown;
         }
-    EXPECT_GT(hits, 5);
-    EXPECT_LT(inst->Bounds().minX, 80.0f) << "the triangle mirrored to the left of x";
+    }
+
+    rig::EngineRig r{GR_Backend::Recording};
+    std::vector<uint8_t> bytes;
+    CSprite sprite;
+    std::unique_ptr<SkeletonAnimationInstance> inst;
+    json_object* golden = nullptr;
+    SkeletonAnimationInstance::Placement at{};
+};
+
+TEST_F(SkeletonHitTables, TurnedAndMirroredPlacementsAnswerAsTheGeneratorsPolygons) {
+    int box[4];
+    ASSERT_TRUE(inst->GetBoundingBox(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle, box));
+    json_object* expectedBox = Get(golden, "bounding_box");
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(box[k], json_object_get_int(json_object_array_get_idx(expectedBox, k))) << "box side " << k;
+    json_object* polygons = Get(golden, "polygons");
+    ASSERT_EQ(inst->Bounds().Polygons().size(), json_object_array_length(polygons));
+    for (size_t p = 0; p < inst->Bounds().Polygons().size(); ++p) {
+        const std::vector<float>& got = inst->Bounds().Polygons()[p].points;
+        json_object* want = json_object_array_get_idx(polygons, p);
+        ASSERT_EQ(got.size(), json_object_array_length(want));
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], F(json_object_array_get_idx(want, k)), 1e-3) << p << ":" << k;
+    }
+
+    Table("points", [&](const std::vector<float>& v) { return inst->CollidePoint(at, v[0], v[1]); });
+    Table("lines", [&](const std::vector<float>& v) { return inst->CollideLine(at, v[0], v[1], v[2], v[3]); });
+    Table("rects", [&](const std::vector<float>& v) { return inst->CollideRect(at, v[0], v[1], v[2], v[3]); });
+    Table("ellipses", [&](const std::vector<float>& v) {
+        return inst->CollideEllipse(at, static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                    static_cast<int>(v[3]));
+    });
+    CSprite solid;
+    solid.width = solid.height = 10;
+    solid.frameCount = 1;
+    solid.precise = false;
+    Table("sprites", [&](const std::vector<float>& v) {
+        const int sx = static_cast<int>(v[0]), sy = static_cast<int>(v[1]);
+        return inst->CollideSprite(at, solid, sx, sy, sx + 9, sy + 9, 0, v[0], v[1], 1, 1, 0);
+    });
+    SkeletonAnimationInstance other(*sprite.skeleton);
+    Table("skeletons", [&](const std::vector<float>& v) { return inst->CollideSkeleton(at, other, {0, v[0], v[1], 1, 1, 0}); });
 }
 
 TEST_F(SkeletonCollision, AgainstSpritesAndOtherSkeletons) {
