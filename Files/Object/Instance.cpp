@@ -14,6 +14,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Services/ProfileHook.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
 #include "javascript/JS_Object.h"
@@ -278,6 +279,7 @@ void CInstance::SetImageAngle(float value) {
 }
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
+    ProfileHookScope section(6, 2);
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     int posed[4];
