@@ -689,4 +689,52 @@ TEST_F(LinkTest, TheGameStructureInBothFormats) {
     }
 }
 
+// The names the game structure takes from outside the code: the local-name records of the function
+// chunk (one list per code, positions from 200000), and for each placed instance with creation code
+// the next name of the debug file's instance section, counted across the rooms ("<null>" without the
+// file or past its end).
+TEST_F(LinkTest, TheGameStructureNamesLocalsAndPlacedInstances) {
+    moreChunks_ = [](zkdata::DataFileWriter& w) {
+        w.FuncChunk(16, {}, {{"main", {{0, "count"}, {1, "step"}}}, {"scr", {{0, "total"}}}});
+        zkdata::RoomEntry first, second;
+        first.name = "first";
+        first.instances = {{.id = 100001, .creationCode = 0}, {.id = 100002}, {.id = 100003, .creationCode = 1}};
+        second.name = "second";
+        second.instances = {{.id = 100004, .creationCode = 1}};
+        w.RoomChunk({first, second});
+    };
+    auto codes = Load({{"main", "push.i.e 1\nret.i"}, {"scr", "push.i.e 2\nret.i"}}, {1});
+    // The debug file as laid out: FORM, then INST {count 2, two references, the names}.
+    const std::vector<uint8_t> debug = {'F', 'O', 'R', 'M', 32, 0, 0, 0, 'I', 'N', 'S', 'T', 24, 0, 0, 0,
+                                        2, 0, 0, 0, 28, 0, 0, 0, 34, 0, 0, 0,
+                                        'a', 'l', 'p', 'h', 'a', 0, 'b', 'e', 't', 'a', 0, 0};
+    Connect();
+    struct Case {
+        const std::vector<uint8_t>* file;
+        const char* names[3];
+    };
+    for (const Case& c : {Case{nullptr, {"<null>", "<null>", "<null>"}}, Case{&debug, {"alpha", "beta", "<null>"}}}) {
+        Debug_SetDebugInfoFile(c.file ? c.file->data() : nullptr, c.file ? c.file->size() : 0);
+        auto g = Fields(Exchange(2));
+        EXPECT_EQ(g["left"], "0");
+        EXPECT_EQ(g["local_lists"], "2");
+        EXPECT_EQ(g["locals.0.code"], "main");
+        EXPECT_EQ(g["locals.0.names.0"], "200000:count");
+        EXPECT_EQ(g["locals.0.names.1"], "200001:step");
+        EXPECT_EQ(g["locals.1.code"], "scr");
+        EXPECT_EQ(g["locals.1.names.0"], "200000:total");
+        EXPECT_EQ(g.count("locals.1.names.1"), 0u);
+        EXPECT_EQ(g["rooms.0.name"], "first");
+        EXPECT_EQ(g["rooms.0.placed.0.id"], "100001");
+        EXPECT_EQ(g["rooms.0.placed.0.name"], c.names[0]);
+        EXPECT_EQ(g["rooms.0.placed.1.id"], "100003") << "the instance without creation code is left out";
+        EXPECT_EQ(g["rooms.0.placed.1.name"], c.names[1]);
+        EXPECT_EQ(g["rooms.1.placed.0.id"], "100004");
+        EXPECT_EQ(g["rooms.1.placed.0.name"], c.names[2]);
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+    (void)codes;
+}
+
 }  // namespace
+

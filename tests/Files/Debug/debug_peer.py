@@ -294,10 +294,11 @@ def game_structure(r, major):
             out["globals"] = [{"slot": r.s32(), "name": r.text()} for _ in range(r.u32())]
             out["instance_names"] = len([(r.s32(), r.text()) for _ in range(r.u32())])
             lists = r.u32()
+            out["locals"] = []
             for _ in range(lists):
-                r.text()
-                for _l in range(r.u32()):
-                    r.s32(), r.text()
+                code = r.text()
+                names = [(r.s32(), r.text()) for _l in range(r.u32())]
+                out["locals"].append({"code": code, "names": ["%d:%s" % n for n in names]})
             out["local_lists"] = lists
             if major < 2:
                 r.u64()
