@@ -736,5 +736,34 @@ TEST_F(LinkTest, TheGameStructureNamesLocalsAndPlacedInstances) {
     (void)codes;
 }
 
+// Bytes that begin no debugger packet, sent right before a request in one write, are dropped up to
+// the request's header, which is served; so is a header that arrives in pieces.
+TEST_F(LinkTest, UnframedBytesAreSkippedUpToTheNextRequest) {
+    Connect();
+    auto request = [](uint32_t echo) {
+        return Payload().U32(0xBE11C0DEu).U32(44).U32(24).U32(1).U32(echo).U32(0).Hex();
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+    };
+    for (const Case& c : {Case{"text", "6869207468657265"},
+                          Case{"a magic word cut short", "0102dec011"},
+                          Case{"a header too short for itself", "dec011be2c00000004000000"},
+                          Case{"a game packet's header", "dec0adde0c00000004000000"}}) {
+        ASSERT_EQ(peer->Ask("raw " + c.before + request(11)), "ok");
+        ASSERT_EQ(peer->Ask("expect 1"), "ok");
+        EXPECT_EQ(Fields(AwaitReply())["echo"], "11") << c.what;
+    }
+    // A header in two pieces, the runner reading between them.
+    const std::string whole = request(12);
+    ASSERT_EQ(peer->Ask("raw " + whole.substr(0, 10)), "ok");
+    ServeUntil([] { return false; }, 20);
+    ASSERT_EQ(peer->Ask("raw " + whole.substr(10)), "ok");
+    ASSERT_EQ(peer->Ask("expect 1"), "ok");
+    EXPECT_EQ(Fields(AwaitReply())["echo"], "12");
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
 }  // namespace
 
