@@ -574,8 +574,8 @@ TEST_F(SkeletonCollision, InstancesOwnTheirSkeletonAndCollideThroughIt) {
     Sprite_Free();
 }
 
-// A skeleton sprite deleted, or overwritten by a plain one, while instances hold animations over
-// its data: each instance drops its animation at once, so nothing later reaches the freed bones
+// A skeleton sprite deleted, overwritten by a plain one or reloaded, while instances hold animations
+// over its data: each instance drops its animation at once, so nothing later reaches the freed bones
 // (ASan watches the collision test and the destruction that follow).
 TEST_F(SkeletonCollision, InstancesLetGoOfTheAnimationWhenTheSpriteGoes) {
     static std::vector<uint8_t> kept;
@@ -588,7 +588,9 @@ TEST_F(SkeletonCollision, InstancesLetGoOfTheAnimationWhenTheSpriteGoes) {
         bool (*remove)(int index, int plain);
     };
     for (const Case& c : {Case{"deleted", [](int index, int) { return Sprite_Delete(index); }},
-                          Case{"overwritten", [](int index, int plain) { return Sprite_Assign(index, plain); }}}) {
+                          Case{"overwritten", [](int index, int plain) { return Sprite_Assign(index, plain); }},
+                          Case{"reloaded from files that are not there",
+                               [](int index, int) { return !Sprite_Find(index)->skeleton->LoadFromPath("gone.json"); }}}) {
         Sprite_Init();
         auto* skeletal = new CSprite;
         ASSERT_TRUE(skeletal->LoadFromChunk(v, entryAt, 2)) << c.what;
