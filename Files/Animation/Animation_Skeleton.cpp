@@ -103,7 +103,26 @@ void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble) {
 CSkeletonSprite::CSkeletonSprite() = default;
 CSkeletonSprite::~CSkeletonSprite() { Free(); }
 
+void CSkeletonSprite::RemoveUser(SkeletonAnimationInstance* animation) {
+    auto at = std::find(m_users.begin(), m_users.end(), animation);
+    if (at != m_users.end()) m_users.erase(at);
+}
+
 void CSkeletonSprite::Free() {
+    // An instance's animation points into the data: the instance lets it go now rather than keep a
+    // skeleton over freed bones. Animations held elsewhere (temporaries) must not outlive the data;
+    // they are only told that the sprite is gone.
+    while (!m_users.empty()) {
+        SkeletonAnimationInstance* animation = m_users.back();
+        m_users.pop_back();
+        animation->ForgetSprite();
+        CInstance* owner = animation->Owner();
+        if (owner != nullptr && owner->skeleton == animation) {
+            owner->skeleton = nullptr;
+            owner->bboxDirty = true;
+            delete animation;
+        }
+    }
     m_data.reset();
     g_freeing = true;
     m_atlas.reset();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CInstance;
 class CSkeletonInstance;
@@ -13,6 +14,7 @@ class Skeleton;
 class SkeletonAtlas;
 class SkeletonBounds;
 struct SkeletonData;
+class SkeletonAnimationInstance;
 
 // The texts of a skeleton stored in the game data are scrambled: each byte has a running 8-bit key
 // added, the key starting at this seed and becoming key × (key + 1) mod 256 after every byte.
@@ -38,8 +40,12 @@ public:
     bool LoadFromFiles(const char* name, const char* folder);
     // Atlas and skeleton data both read.
     bool IsValid() const { return m_atlas != nullptr && m_data != nullptr; }
-    // Frees the skeleton data, then the atlas and its pages.
+    // Frees the skeleton data, then the atlas and its pages. Instances holding an animation made over
+    // these data drop it first (they make a new one from their sprite when next asked).
     void Free();
+    // The animations made over these data register while they live, so that Free can reach them.
+    void AddUser(SkeletonAnimationInstance* animation) { m_users.push_back(animation); }
+    void RemoveUser(SkeletonAnimationInstance* animation);
     const SkeletonAtlas* Atlas() const { return m_atlas.get(); }
     const SkeletonData* Data() const { return m_data.get(); }
     // The setup values scripts may change (skeleton_bone_data_set).
@@ -71,6 +77,7 @@ public:
 private:
     std::unique_ptr<SkeletonAtlas> m_atlas;
     std::unique_ptr<SkeletonData> m_data;
+    std::vector<SkeletonAnimationInstance*> m_users;
 };
 
 // The skeleton animation of one instance: tracks, mixes, skin, slot attachments, bones and the

@@ -43,8 +43,9 @@ void Skeleton_SetGameSpeedSource(int (*source)()) { g_speedSource = source; }
 void Skeleton_SetEventPerformer(void (*perform)(CInstance*, int)) { g_perform = perform; }
 int Skeleton_GameSpeed() { return g_speedSource != nullptr ? g_speedSource() : 30; }
 
-SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite)
-    : m_sprite(&sprite), m_data(sprite.MutableData()) {
+SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite, CInstance* owner)
+    : m_sprite(&sprite), m_owner(owner), m_data(sprite.MutableData()) {
+    sprite.AddUser(this);
     m_skeleton = std::make_unique<Skeleton>(*m_data);
     m_setupScaleX = m_data->bones[0].scaleX;
     m_setupScaleY = m_data->bones[0].scaleY;
@@ -63,7 +64,9 @@ SkeletonAnimationInstance::SkeletonAnimationInstance(CSkeletonSprite& sprite)
     m_bounds.Update(*m_skeleton);
 }
 
-SkeletonAnimationInstance::~SkeletonAnimationInstance() = default;
+SkeletonAnimationInstance::~SkeletonAnimationInstance() {
+    if (m_sprite != nullptr) m_sprite->RemoveUser(this);
+}
 
 float SkeletonAnimationInstance::FramesOf(const SkeletonAnimationData& anim) const {
     return std::trunc(anim.duration * static_cast<float>(Skeleton_GameSpeed()) + 0.5f);

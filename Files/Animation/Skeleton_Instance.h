@@ -22,8 +22,10 @@ void Skeleton_SetEventPerformer(void (*perform)(CInstance* instance, int number)
 class SkeletonAnimationInstance final : public CSkeletonInstance {
 public:
     // A skeleton of the sprite's data in its setup pose, the default skin, the first animation on
-    // track 0. The sprite must be valid and outlive the instance.
-    explicit SkeletonAnimationInstance(CSkeletonSprite& sprite);
+    // track 0. The sprite must be valid. An instance's own animation names the instance as its owner:
+    // when the sprite's data go, the owner's field is cleared and the animation deleted; any other
+    // holder must let it go before the data.
+    explicit SkeletonAnimationInstance(CSkeletonSprite& sprite, CInstance* owner = nullptr);
     ~SkeletonAnimationInstance() override;
 
     void SetAnimation(const char* name) override;
@@ -91,6 +93,9 @@ public:
 
     Skeleton& GetSkeleton() { return *m_skeleton; }
     const CSkeletonSprite* Sprite() const { return m_sprite; }
+    CInstance* Owner() const { return m_owner; }
+    // The sprite's data are going: the animation no longer leaves the sprite's list when it goes.
+    void ForgetSprite() { m_sprite = nullptr; }
     const SkeletonBounds& Bounds() const { return m_bounds; }
     bool DrawCollision() const { return m_drawCollision; }
 
@@ -103,6 +108,7 @@ private:
     const SkeletonAttachment* FindMade(const std::string& name) const;
 
     CSkeletonSprite* m_sprite;
+    CInstance* m_owner;
     SkeletonData* m_data;
     std::unique_ptr<Skeleton> m_skeleton;
     std::unique_ptr<SkeletonStateData> m_stateData;

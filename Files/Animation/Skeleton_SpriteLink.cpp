@@ -13,9 +13,9 @@ SkeletonAnimationInstance::Placement PlaceOf(const CSprite::SkeletonPlace& at) {
 
 }  // namespace
 
-CSkeletonInstance* CSprite::CreateSkeletonInstance() {
+CSkeletonInstance* CSprite::CreateSkeletonInstance(CInstance* owner) {
     if (kind != SPRITE_KIND_SKELETON || skeleton == nullptr || !skeleton->IsValid()) return nullptr;
-    return new SkeletonAnimationInstance(*skeleton);
+    return new SkeletonAnimationInstance(*skeleton, owner);
 }
 
 void CSprite::DestroySkeletonInstance(CSkeletonInstance* s) { delete s; }

@@ -939,9 +939,8 @@ void Debug_SendGameStructure(DebugWriter& w) {
                 ++n;
                 w.U32(static_cast<uint32_t>(code->m_index));
                 w.U64(Debug_CodeHandle(code->m_pVM));
-                // The names of placed instances come from the debug file, which this link does not read.
-                ++placedText;
-                w.Text(nullptr);
+                // Named by the debug file's instance section, in the order placed instances come here.
+                w.Text(Debug_PlacedInstanceName(static_cast<uint32_t>(placedText++)));
                 w.U32(static_cast<uint32_t>(d.id));
             }
         w.PatchU32(placed, n);

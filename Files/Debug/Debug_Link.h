@@ -41,6 +41,10 @@ void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, Deb
 // The debug-information file loaded beside the game data (null: none); its bytes stay the
 // loader's. Sent whole by command 21.
 void Debug_SetDebugInfoFile(const uint8_t* bytes, size_t size);
+// Entry `n` of that file's instance section ("INST": u32 count, then count u32 references to
+// zero-terminated names inside the file), one per placed instance with creation code, counted across
+// the rooms; null without the file or the entry, or for a reference that leads outside the file.
+const char* Debug_PlacedInstanceName(uint32_t n);
 
 // The host's quit request, read by the paused wait; the start-up installs it.
 extern bool (*g_DebugQuitRequested)();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Code/Code_DataView.h"
 #include "Code/VM.h"
 #include "Debug/Debug_GameData.h"
 #include "Debug/Debug_Link.h"
@@ -405,6 +406,21 @@ char* Debug_TakePendingError() {
 void Debug_SetDebugInfoFile(const uint8_t* bytes, size_t size) {
     g_debugFile = bytes;
     g_debugFileSize = bytes ? size : 0;
+}
+
+const char* Debug_PlacedInstanceName(uint32_t n) {
+    const DataView v{g_debugFile, g_debugFileSize};
+    if (g_debugFile == nullptr || DataView_CheckForm(v) != FormState::Ok) return nullptr;
+    ChunkWalker walk(v);
+    DataChunk c;
+    while (walk.Next(&c)) {
+        if (!c.Is("INST")) continue;
+        uint32_t count = 0, ref = 0;
+        if (!v.List(c.offset, c.offset + c.length, &count) || n >= count || !v.U32(c.offset + 4 + size_t{n} * 4, &ref))
+            return nullptr;
+        return v.String(ref);
+    }
+    return nullptr;
 }
 
 // --- packets --------------------------------------------------------------------------------------

@@ -16,7 +16,6 @@
 #include "Services/RunSettings.h"
 #include "Support/Support_Timer.h"
 
-std::atomic<bool> g_ProfilingThisFrame{false};
 
 namespace {
 
@@ -267,6 +266,10 @@ void Profiler_CloseSection() {
     node.recent += elapsed;
     p.current = p.markers.empty() ? 0 : static_cast<int32_t>(p.markers.back().node);
 }
+
+// The profiled places of the layers below reach the sections through the hooks.
+[[maybe_unused]] const bool g_profileHooksInstalled =
+    (g_ProfileHooks.open = Profiler_OpenSection, g_ProfileHooks.close = Profiler_CloseSection, true);
 
 void Profiler_StepBegin() {
     if (!Profiler_Active()) return;

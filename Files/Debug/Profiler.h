@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Services/ProfileHook.h"
+
 class DebugWriter;
 
 // Category of a section: 0 a built-in function (id = its index), 1 a code object (id = its index),
@@ -43,10 +45,8 @@ enum ProfilerSection : uint32_t {
     kProfSectionCount
 };
 
-// Read by every profiled place; written by the frame brackets and by the enable and suspend calls
-// (which the debugger's keep-alive thread may make).
-extern std::atomic<bool> g_ProfilingThisFrame;
-
+// "Profiling this frame" (g_ProfilingThisFrame) is declared with the hooks that let the layers below
+// this one reach the profiler (Services/ProfileHook.h).
 inline bool Profiler_Active() { return g_ProfilingThisFrame.load(std::memory_order_relaxed); }
 
 void Profiler_OpenSection(uint32_t category, uint32_t id);

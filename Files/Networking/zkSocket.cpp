@@ -253,6 +253,7 @@ int zkSocket::HandshakeStep() {
 
 bool zkSocket::ReadHeader() {
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
+    if (m_debugger && m_state == 2) return ReadDebuggerHeader();
     const long got = RecvWaiting(m_receive, kPacketHeaderSize);
     if (got <= 0) return false;
     m_received = static_cast<int32_t>(got);
@@ -281,12 +282,59 @@ bool zkSocket::ReadHeader() {
     return true;
 }
 
+namespace {
+// Whether the n bytes could begin a debugger packet header: the magic word, then 44.
+bool CouldStartDebuggerHeader(const uint8_t* bytes, int n) {
+    uint8_t start[8];
+    Net_WriteU32(start, kDebugPacketMagic);
+    Net_WriteU32(start + 4, 44);
+    return std::memcmp(bytes, start, static_cast<size_t>(std::min(n, 8))) == 0;
+}
+}  // namespace
+
+// A logged-in debugger speaks nothing but debugger packets, so the stream is read as packets only.
+// A header arriving in pieces is kept until it is whole; bytes that cannot begin a header (a peer
+// out of step) are dropped up to the next place that can, so a request right behind them is still
+// served rather than swallowed with them. False when nothing could be read; m_expected stays 0 until
+// a header is whole.
+bool zkSocket::ReadDebuggerHeader() {
+    const long got = RecvWaiting(m_receive + m_received, kPacketHeaderSize - m_received);
+    if (got <= 0) return false;
+    m_received += static_cast<int32_t>(got);
+    for (;;) {
+        int skip = 0;
+        while (skip < m_received && !CouldStartDebuggerHeader(m_receive + skip, m_received - skip)) ++skip;
+        if (skip > 0) {
+            std::memmove(m_receive, m_receive + skip, static_cast<size_t>(m_received - skip));
+            m_received -= skip;
+        }
+        if (m_received < kPacketHeaderSize) return true;
+        const uint32_t n = Net_ReadU32(m_receive + 8);
+        if (n >= static_cast<uint32_t>(kPacketHeaderSize)) {
+            if (int64_t{n} > kMaxPacketLength + kPacketHeaderSize) {
+                Network_Console()->Output("Network: packet of %lld bytes announced by %s is too large, closing\n",
+                                          static_cast<long long>(n), m_ip);
+                m_received = 0;
+                Shutdown();
+                return false;
+            }
+            m_expected = static_cast<int32_t>(n);
+            if (m_expected > m_receiveCapacity) GrowReceive(m_expected);
+            return true;
+        }
+        // A length that does not even cover the header: no header starts here after all.
+        std::memmove(m_receive, m_receive + 1, static_cast<size_t>(m_received - 1));
+        m_received -= 1;
+    }
+}
+
 bool zkSocket::ReadStream(zkServer* server) {
     bool any = false;
     while (!m_stopped && m_handle >= 0) {
         if (m_expected == 0) {
             if (!ReadHeader()) break;
             any = true;
+            if (m_expected == 0) continue;  // a debugger header not yet whole: read on while bytes wait
         }
         const int64_t room = m_expected > 0 ? int64_t(m_expected) - m_received : int64_t(m_receiveCapacity) - m_received;
         const bool complete = m_expected > 0 && m_received >= m_expected;
@@ -313,7 +361,8 @@ bool zkSocket::ReadStream(zkServer* server) {
 }
 
 void zkSocket::DeliverPending(zkServer* server) {
-    if (m_expected >= 1 || m_received <= 0) return;
+    // A debugger's bytes are only ever whole packets; a header in pieces waits for the rest.
+    if (m_expected >= 1 || m_received <= 0 || (m_debugger && m_state == 2)) return;
     const int size = m_received;
     m_expected = 0;
     m_received = 0;

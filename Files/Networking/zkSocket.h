@@ -52,6 +52,7 @@ public:
 
     bool ReadStream(zkServer* server);
     bool ReadHeader();
+    bool ReadDebuggerHeader();
     void DeliverData(int size, const uint8_t* data);
     void DeliverPending(zkServer* server);
     void ReadDatagrams();

@@ -14,6 +14,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_Deferred.h"
+#include "Services/ProfileHook.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
 #include "javascript/JS_Object.h"
@@ -231,7 +232,7 @@ CSkeletonInstance* CInstance::GetSkeleton() {
     // Made on first use for a skeleton sprite.
     if (skeleton == nullptr)
         if (CSprite* sprite = Sprite_Find(sprite_index); sprite != nullptr && sprite->kind == SPRITE_KIND_SKELETON)
-            skeleton = sprite->CreateSkeletonInstance();
+            skeleton = sprite->CreateSkeletonInstance(this);
     return skeleton;
 }
 
@@ -278,6 +279,7 @@ void CInstance::SetImageAngle(float value) {
 }
 
 void CInstance::ComputeBoundingBox(bool updateTree) {
+    ProfileHookScope section(6, 2);
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     int posed[4];

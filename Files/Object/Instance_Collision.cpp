@@ -11,6 +11,7 @@
 #include "Room/Room_Class.h"
 #include "Run/Run_Collision.h"
 #include "Services/ErrorReport.h"
+#include "Services/ProfileHook.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 
@@ -384,6 +385,7 @@ bool CInstance::MayPoseSkeleton() const {
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool precise) {
+    ProfileHookScope section(6, 1);
     // A pair that cannot collide is answered before any box is recomputed.
     if (other == nullptr || other == this || marked || other->marked) return false;
     PrepareBox(other);

@@ -14,6 +14,7 @@ class IBitmap;
 class IBitmapLoader;
 class TBitmap;
 struct CVectorData;
+class CInstance;
 class CSkeletonSprite;
 class CSkeletonInstance;
 struct VectorGradientStop;
@@ -158,8 +159,9 @@ public:
     int DrawSWFShape(const VectorItem& shape, const VectorShapeDraw& draw) const;
 
     // ---- Skeleton sprites: the skeleton animations of instances (made by the animation subsystem,
-    // Files/Animation/). A new one for an instance of this skeleton sprite, or null.
-    CSkeletonInstance* CreateSkeletonInstance();
+    // Files/Animation/). A new one for an instance of this skeleton sprite, or null. The owner's
+    // `skeleton` field is cleared (and the animation freed) when the sprite's skeleton data go.
+    CSkeletonInstance* CreateSkeletonInstance(CInstance* owner = nullptr);
     static void DestroySkeletonInstance(CSkeletonInstance* skeleton);
     // An instance's skeleton animation posed at a placement, tested against its bounding polygons.
     struct SkeletonPlace {

@@ -11,6 +11,7 @@
 #include "Graphics/Graphics_Bitmap32.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
+#include "Services/ProfileHook.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {
@@ -471,6 +472,7 @@ struct PairSide {
 bool CSprite::CollideSprite(int frame, const IntRect& box, int x, int y, float xscale, float yscale, float angle,
                             CSprite* other, int otherFrame, const IntRect& otherBox, int otherX, int otherY,
                             float otherXScale, float otherYScale, float otherAngle) {
+    ProfileHookScope section(6, 3);
     if (other == nullptr) return false;
     UnpackMasks(frame);
     other->UnpackMasks(otherFrame);

@@ -9,6 +9,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Room/Room_Camera.h"
 #include "Services/Console.h"
+#include "Services/ProfileHook.h"
 #include "Sprite/Sprite_Class.h"
 
 namespace {
@@ -27,6 +28,7 @@ bool CircleVisible(float x, float y, float r) {
 void CSprite::ReportDrawError() const { dbg_csol->Output("Error attempting to draw sprite %s\n", name ? name : ""); }
 
 void CSprite::Draw(int frame, float x, float y) {
+    ProfileHookScope section(6, 16);
     if (!WrapFrame(&frame)) return;
     if (!GR_3D_GetProjectionFlag() && !CircleVisible(x, y, static_cast<float>(radius))) return;
     if (kind == SPRITE_KIND_SKELETON) {
@@ -43,6 +45,7 @@ void CSprite::Draw(int frame, float x, float y) {
 
 void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha) {
+    ProfileHookScope section(6, 15);
     if (!WrapFrame(&frame)) return;
     const CCamera* camera = Camera_GetActive();
     const bool cameraNot2D = camera != nullptr && !Camera_Is2D(camera);

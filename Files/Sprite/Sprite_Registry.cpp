@@ -183,10 +183,12 @@ bool Sprite_Delete(int index) {
     GR_Draw_Flush();  // queued drawing may still use the sprite's textures
     Sprite_RemoveNameEntry(index);
     ++g_generation;
-    return g_sprites.Clear(index, [](CSprite* s) {
+    const bool cleared = g_sprites.Clear(index, [](CSprite* s) {
         s->Reset();
         delete s;
     });
+    Sprite_RefreshInstances(index);  // boxes that came from the sprite (or its skeleton) change
+    return cleared;
 }
 
 int Sprite_Duplicate(int index) {

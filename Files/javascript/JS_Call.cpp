@@ -13,6 +13,7 @@
 #include "Platform/MemoryManager.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
+#include "Services/ProfileHook.h"
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Function.h"
@@ -58,12 +59,13 @@ void RunScript(ZKObjectBase* self, RValue* result, CScriptRef* function, int arg
     if (!code) return;
     HeapPad pad;
     ZKObjectBase* locals = JS_PrepareScriptCall(function, code, &argc, &args, PadOnHeap, &pad);
-    VM_ProfilerBegin(1, code->m_index);
     const uint32_t captures = g_captureCount;
-    if (locals) OwnerStack_Push(locals);
-    VM_Exec(code, AsInstance(self), AsInstance(self), result, locals, argc, args, function);
-    if (locals) OwnerStack_Pop();
-    VM_ProfilerEnd();
+    {
+        ProfileHookScope section(1, code->m_index);
+        if (locals) OwnerStack_Push(locals);
+        VM_Exec(code, AsInstance(self), AsInstance(self), result, locals, argc, args, function);
+        if (locals) OwnerStack_Pop();
+    }
     MM_Free(pad.block);   // the padding is undefined values; the given ones stay the caller's
     if (locals && !(code->m_argFlags & keepMask) && captures == g_captureCount) ZKObjectBase::Free(locals);
 }

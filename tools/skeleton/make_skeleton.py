@@ -52,6 +52,19 @@ SKELETON = {
 
 POSITION = (5.0, -3.0)
 
+# Two bounding polygons, the second on a turned child bone, for the collision tests of an instance's
+# placed skeleton: turned by 30 degrees and mirrored in x, with the y-down switch on.
+HIT = {
+    "format": "zkskeleton", "version": 1,
+    "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 12, "y": 2, "rotation": 20}],
+    "slots": [{"name": "a", "bone": "root", "attachment": "square"}, {"name": "b", "bone": "arm", "attachment": "tri"}],
+    "skins": [{"name": "default", "attachments": {
+        "a": {"square": {"type": "boundingbox", "vertices": [0, 0, 10, 0, 10, 10, 0, 10]}},
+        "b": {"tri": {"type": "boundingbox", "vertices": [4, 0, 14, 0, 4, 10]}},
+    }}],
+}
+HIT_PLACE = {"x": 100.0, "y": 100.0, "xscale": -1.0, "yscale": 1.0, "angle": 30.0}
+
 
 def wrap180(d):
     d = math.fmod(d + 180.0, 360.0)
@@ -197,6 +210,174 @@ def crosses(poly, x1, y1, x2, y2):
     return False
 
 
+def place(skel, x, y, xscale, yscale, angle, y_down=True):
+    """World matrices of a skeleton placed as an instance places it: the root at (x, y) turned by the
+    angle, its scales the instance's (absolute) times the setup's, a negative scale flipping that axis;
+    the y-down switch flips y as well (the two cancel)."""
+    bones = skel["bones"]
+    out = []
+    for i, b in enumerate(bones):
+        rot, sx, sy = b.get("rotation", 0.0), b.get("scaleX", 1.0), b.get("scaleY", 1.0)
+        lx, ly = b.get("x", 0.0), b.get("y", 0.0)
+        if i == 0:
+            flip_x, flip_y = xscale * sx < 0, (yscale * sy < 0) != y_down
+            rot, sx, sy = angle, abs(xscale * sx), abs(yscale * sy)
+        r = math.radians(rot)
+        la, lb, lc, ld = math.cos(r) * sx, -math.sin(r) * sy, math.sin(r) * sx, math.cos(r) * sy
+        if i == 0:
+            fx, fy = (-1.0 if flip_x else 1.0), (-1.0 if flip_y else 1.0)
+            out.append([fx * la, fx * lb, fy * lc, fy * ld, x + fx * lx, y + fy * ly])
+            continue
+        p = out[[o["name"] for o in bones].index(b["parent"])]
+        out.append([p[0] * la + p[1] * lc, p[0] * lb + p[1] * ld, p[2] * la + p[3] * lc, p[2] * lb + p[3] * ld,
+                    p[0] * lx + p[1] * ly + p[4], p[2] * lx + p[3] * ly + p[5]])
+    return out
+
+
+def polygons(skel, w):
+    names = [b["name"] for b in skel["bones"]]
+    polys = []
+    for slot in skel["slots"]:
+        att = skel["skins"][0]["attachments"][slot["name"]][slot["attachment"]]
+        bone = w[names.index(slot["bone"])]
+        v = att["vertices"]
+        poly = []
+        for i in range(0, len(v), 2):
+            poly += list(to_world(bone, v[i], v[i + 1]))
+        polys.append(poly)
+    return polys
+
+
+def near_edge(polys, x, y, eps=0.02):
+    for poly in polys:
+        n = len(poly) // 2
+        for i in range(n):
+            j = (i - 1) % n
+            ax, ay, bx, by = poly[2 * j], poly[2 * j + 1], poly[2 * i], poly[2 * i + 1]
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            if math.hypot(ax + t * dx - x, ay + t * dy - y) < eps:
+                return True
+    return False
+
+
+def segment_clear(polys, s, eps=0.02):
+    """Neither end of the segment nor any polygon corner lies (nearly) on the other: the answer does
+    not hang on rounding."""
+    if near_edge(polys, s[0], s[1], eps) or near_edge(polys, s[2], s[3], eps):
+        return False
+    seg = [s[0], s[1], s[2], s[3]]
+    return not any(near_edge([seg], poly[k], poly[k + 1], eps) for poly in polys for k in range(0, len(poly), 2))
+
+
+def hit_tables():
+    w = place(HIT, **HIT_PLACE)
+    polys = polygons(HIT, w)
+    xs = [v for p in polys for v in p[0::2]]
+    ys = [v for p in polys for v in p[1::2]]
+    box = [min(xs), min(ys), max(xs), max(ys)]
+    inside_any = lambda x, y: any(inside(p, x, y) for p in polys)
+    crosses_any = lambda s: any(crosses(p, *s) for p in polys)
+    seed = [12345]
+
+    def rnd(lo, hi):  # a small fixed generator, so the tables never change between runs
+        seed[0] = (seed[0] * 1103515245 + 12345) % 2147483648
+        return lo + (hi - lo) * seed[0] / 2147483648
+
+    lo_x, lo_y, hi_x, hi_y = box[0] - 4, box[1] - 4, box[2] + 4, box[3] + 4
+    points = []
+    y = lo_y + 0.37
+    while y < hi_y:
+        x = lo_x + 0.29
+        while x < hi_x:
+            if not near_edge(polys, x, y):
+                points.append([x, y, inside_any(x, y)])
+            x += 1.5
+        y += 1.5
+    lines = []
+    while len(lines) < 60:
+        s = (rnd(lo_x, hi_x), rnd(lo_y, hi_y), rnd(lo_x, hi_x), rnd(lo_y, hi_y))
+        if segment_clear(polys, s):
+            lines.append([*s, crosses_any(s)])
+    def rect_row(x1, y1, x2, y2):
+        # The diagonal, then the four sides: a rectangle holding the polygons wholly inside, its
+        # diagonal passing them, meets nothing.
+        sides = [(x1, y1, x2, y2), (x1, y1, x2, y1), (x2, y1, x2, y2), (x2, y2, x1, y2), (x1, y2, x1, y1)]
+        if not all(segment_clear(polys, e) for e in sides):
+            return None
+        return [x1, y1, x2, y2, any(crosses_any(e) for e in sides)]
+
+    # Rectangles enclosing both polygons, the first with its diagonal through them, the second
+    # stretched until the diagonal passes beside them.
+    rects = [rect_row(lo_x, lo_y, hi_x, hi_y)]
+    for more in range(5, 400, 5):
+        row = rect_row(lo_x, lo_y, hi_x + more, hi_y)
+        if row is not None and not row[4]:
+            rects.append(row)
+            break
+    while len(rects) < 40:
+        x1, y1 = rnd(lo_x, hi_x), rnd(lo_y, hi_y)
+        row = rect_row(x1, y1, x1 + rnd(1, 12), y1 + rnd(1, 12))
+        if row is not None:
+            rects.append(row)
+
+    def ellipse_hit(l, t, r, b):
+        # Integer points of the ellipse within the polygons' box (its corners truncated), by the
+        # ellipse equation on whole radii; a zero radius admits only its centre line.
+        cx, cy, rx, ry = (l + r) // 2, (t + b) // 2, (r - l) // 2, (b - t) // 2
+        for j in range(max(t, math.trunc(box[1])), min(b, math.trunc(box[3])) + 1):
+            for i in range(max(l, math.trunc(box[0])), min(r, math.trunc(box[2])) + 1):
+                ex = (i - cx) / rx if rx else (0.0 if i == cx else 2.0)
+                ey = (j - cy) / ry if ry else (0.0 if j == cy else 2.0)
+                if ex * ex + ey * ey <= 1 and inside_any(i, j):
+                    return True
+        return False
+
+    def ellipse_clear(l, t, r, b):
+        return not any(near_edge(polys, i, j) for j in range(t, b + 1) for i in range(l, r + 1))
+
+    ellipses = []
+    while len(ellipses) < 40:
+        l, t = int(rnd(lo_x, hi_x)), int(rnd(lo_y, hi_y))
+        r, b = l + int(rnd(0, 9)), t + int(rnd(0, 9))
+        if len(ellipses) % 5 == 0:
+            r = l  # every fifth one zero wide
+        if ellipse_clear(l, t, r, b):
+            ellipses.append([l, t, r, b, ellipse_hit(l, t, r, b)])
+
+    # A solid 10 x 10 sprite (no mask, origin at its corner) placed unturned at (sx, sy): its integer
+    # points within the polygons' box.
+    def sprite_hit(sx, sy):
+        for j in range(max(sy, math.trunc(box[1])), min(sy + 9, math.trunc(box[3])) + 1):
+            for i in range(max(sx, math.trunc(box[0])), min(sx + 9, math.trunc(box[2])) + 1):
+                if inside_any(i, j):
+                    return True
+        return False
+
+    sprites = []
+    while len(sprites) < 30:
+        sx, sy = int(rnd(lo_x - 8, hi_x)), int(rnd(lo_y - 8, hi_y))
+        if not any(near_edge(polys, i, j) for j in range(sy, sy + 10) for i in range(sx, sx + 10)):
+            sprites.append([sx, sy, sprite_hit(sx, sy)])
+
+    # The same skeleton placed unturned elsewhere: a hit when an edge of one crosses an edge of the other.
+    others = []
+    while len(others) < 30:
+        ox, oy = rnd(lo_x - 20, hi_x), rnd(lo_y, hi_y + 10)
+        other = polygons(HIT, place(HIT, ox, oy, 1.0, 1.0, 0.0))
+        edges = [(p[2 * ((i - 1) % (len(p) // 2))], p[2 * ((i - 1) % (len(p) // 2)) + 1], p[2 * i], p[2 * i + 1])
+                 for p in other for i in range(len(p) // 2)]
+        if all(segment_clear(polys, e) for e in edges):
+            others.append([ox, oy, any(crosses_any(e) for e in edges)])
+
+    return {
+        "place": HIT_PLACE, "y_down": True, "polygons": polys, "box": box,
+        "bounding_box": [math.trunc(v + 0.5) for v in box],
+        "points": points, "lines": lines, "rects": rects, "ellipses": ellipses, "sprites": sprites,
+        "skeletons": others,
+    }
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -244,6 +425,13 @@ def main():
     }
     with open(os.path.join(out, "chain_golden.json"), "w") as f:
         json.dump(golden, f, indent=1)
+        f.write("\n")
+
+    with open(os.path.join(out, "hit.json"), "w") as f:
+        json.dump(HIT, f, indent=1)
+        f.write("\n")
+    with open(os.path.join(out, "hit_golden.json"), "w") as f:
+        json.dump(hit_tables(), f)
         f.write("\n")
 
 

@@ -3,7 +3,11 @@
 // maps, skins and attachments, and attachments made from sprites.
 #include <gtest/gtest.h>
 
+#include <json-c/json.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,13 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Animation/Skeleton_Atlas.h"
+#include "Files/Function/BuiltinTestSupport.h"
+#include "Files/Object/EventTestSupport.h"
+#include "Function/Function_Families.h"
+#include "Graphics_API/Graphics_Options.h"
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Graphics_API/Host/GR_Window.h"
+#include "Room/Room_Class.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Graphics_API/GR_Frame.h"
@@ -355,6 +366,7 @@ protected:
         DataView v;
         v.base = bytes.data();
         v.size = bytes.size();
+        entryAt = at;
         ASSERT_TRUE(sprite.LoadFromChunk(v, at, 2));
         inst = std::make_unique<SkeletonAnimationInstance>(*sprite.skeleton);
     }
@@ -364,6 +376,7 @@ protected:
     CSprite sprite;
     std::unique_ptr<SkeletonAnimationInstance> inst;
     const SkeletonAnimationInstance::Placement at{0, 100, 100, 1, 1, 0};
+    uint32_t entryAt = 0;
 };
 
 TEST_F(SkeletonCollision, PointsLinesRectanglesAndEllipses) {
@@ -402,28 +415,102 @@ TEST_F(SkeletonCollision, PointsLinesRectanglesAndEllipses) {
     EXPECT_EQ((std::vector<int>{box[0], box[1], box[2], box[3]}), (std::vector<int>{100, 90, 130, 100}));
 }
 
-TEST_F(SkeletonCollision, TurnedAndMirroredPlacementsFollowThePolygons) {
-    const SkeletonAnimationInstance::Placement turned{0, 100, 100, -1, 1, 30};
-    // Every point of a grid against the posed polygons themselves.
-    int hits = 0;
-    for (int y = 70; y <= 110; y += 3)
-        for (int x = 60; x <= 140; x += 3) {
-            const bool got = inst->CollidePoint(turned, static_cast<float>(x), static_cast<float>(y));
-            bool direct = false;
-            for (const SkeletonBounds::Polygon& p : inst->Bounds().Polygons()) {
-                const size_t n = p.points.size() / 2;
-                bool in = false;
-                for (size_t i = 0, j = n - 1; i < n; j = i++) {
-                    const float xi = p.points[2 * i], yi = p.points[2 * i + 1], xj = p.points[2 * j], yj = p.points[2 * j + 1];
-                    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-                }
-                direct = direct || in;
-            }
-            EXPECT_EQ(got, direct) << x << "," << y;
-            hits += got;
+// The six collision tests and the box of a skeleton placed turned by 30 degrees and mirrored in x,
+// against tables tools/skeleton/make_skeleton.py computed from its own posing of the two polygons
+// (the second on a turned child bone). Cases whose answer would hang on rounding are left out there.
+class SkeletonHitTables : public ::testing::Test {
+protected:
+    static std::string Read(const char* name) {
+        std::ifstream in(std::string(ZK_SKELETON_DATA) + "/" + name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void SetUp() override {
+        ASSERT_TRUE(r.Open(32, 32));
+        Skeleton_SetYDown(true);
+        zkdata::SkeletonSpriteEntry e;
+        e.json = Read("hit.json");
+        e.atlas = kAtlas;
+        e.png = OnePixelPng();
+        e.textureWidth = e.textureHeight = 8;
+        zkdata::DataFileWriter w;
+        const uint32_t entry = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+        w.StringPoolChunk();
+        bytes = w.Finish();
+        ASSERT_TRUE(sprite.LoadFromChunk(DataView{bytes.data(), bytes.size()}, entry, 2));
+        inst = std::make_unique<SkeletonAnimationInstance>(*sprite.skeleton);
+        golden = json_tokener_parse(Read("hit_golden.json").c_str());
+        ASSERT_NE(golden, nullptr);
+        json_object* place = Get(golden, "place");
+        at = {0, F(Get(place, "x")), F(Get(place, "y")), F(Get(place, "xscale")), F(Get(place, "yscale")),
+              F(Get(place, "angle"))};
+    }
+    void TearDown() override {
+        json_object_put(golden);
+        Skeleton_SetYDown(false);
+    }
+    static json_object* Get(json_object* o, const char* key) {
+        json_object* v = nullptr;
+        EXPECT_TRUE(json_object_object_get_ex(o, key, &v)) << key;
+        return v;
+    }
+    static float F(json_object* v) { return static_cast<float>(json_object_get_double(v)); }
+    // Every row of a table: its numbers, then the expected answer.
+    template <typename Check>
+    void Table(const char* name, Check check) {
+        json_object* rows = Get(golden, name);
+        ASSERT_GT(json_object_array_length(rows), 0u) << name;
+        for (size_t i = 0; i < json_object_array_length(rows); ++i) {
+            json_object* row = json_object_array_get_idx(rows, i);
+            const size_t n = json_object_array_length(row);
+            std::vector<float> v;
+            for (size_t k = 0; k + 1 < n; ++k) v.push_back(F(json_object_array_get_idx(row, k)));
+            const bool expected = json_object_get_boolean(json_object_array_get_idx(row, n - 1));
+            std::string shown = name;
+            for (float x : v) shown += " " + std::to_string(x);
+            EXPECT_EQ(check(v), expected) << shown;
         }
-    EXPECT_GT(hits, 5);
-    EXPECT_LT(inst->Bounds().minX, 80.0f) << "the triangle mirrored to the left of x";
+    }
+
+    rig::EngineRig r{GR_Backend::Recording};
+    std::vector<uint8_t> bytes;
+    CSprite sprite;
+    std::unique_ptr<SkeletonAnimationInstance> inst;
+    json_object* golden = nullptr;
+    SkeletonAnimationInstance::Placement at{};
+};
+
+TEST_F(SkeletonHitTables, TurnedAndMirroredPlacementsAnswerAsTheGeneratorsPolygons) {
+    int box[4];
+    ASSERT_TRUE(inst->GetBoundingBox(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle, box));
+    json_object* expectedBox = Get(golden, "bounding_box");
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(box[k], json_object_get_int(json_object_array_get_idx(expectedBox, k))) << "box side " << k;
+    json_object* polygons = Get(golden, "polygons");
+    ASSERT_EQ(inst->Bounds().Polygons().size(), json_object_array_length(polygons));
+    for (size_t p = 0; p < inst->Bounds().Polygons().size(); ++p) {
+        const std::vector<float>& got = inst->Bounds().Polygons()[p].points;
+        json_object* want = json_object_array_get_idx(polygons, p);
+        ASSERT_EQ(got.size(), json_object_array_length(want));
+        for (size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], F(json_object_array_get_idx(want, k)), 1e-3) << p << ":" << k;
+    }
+
+    Table("points", [&](const std::vector<float>& v) { return inst->CollidePoint(at, v[0], v[1]); });
+    Table("lines", [&](const std::vector<float>& v) { return inst->CollideLine(at, v[0], v[1], v[2], v[3]); });
+    Table("rects", [&](const std::vector<float>& v) { return inst->CollideRect(at, v[0], v[1], v[2], v[3]); });
+    Table("ellipses", [&](const std::vector<float>& v) {
+        return inst->CollideEllipse(at, static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                                    static_cast<int>(v[3]));
+    });
+    CSprite solid;
+    solid.width = solid.height = 10;
+    solid.frameCount = 1;
+    solid.precise = false;
+    Table("sprites", [&](const std::vector<float>& v) {
+        const int sx = static_cast<int>(v[0]), sy = static_cast<int>(v[1]);
+        return inst->CollideSprite(at, solid, sx, sy, sx + 9, sy + 9, 0, v[0], v[1], 1, 1, 0);
+    });
+    SkeletonAnimationInstance other(*sprite.skeleton);
+    Table("skeletons", [&](const std::vector<float>& v) { return inst->CollideSkeleton(at, other, {0, v[0], v[1], 1, 1, 0}); });
 }
 
 TEST_F(SkeletonCollision, AgainstSpritesAndOtherSkeletons) {
@@ -485,6 +572,50 @@ TEST_F(SkeletonCollision, InstancesOwnTheirSkeletonAndCollideThroughIt) {
         ASSERT_NE(i.skeleton, nullptr);
     }  // and freed when the instance goes
     Sprite_Free();
+}
+
+// A skeleton sprite deleted, overwritten by a plain one or reloaded, while instances hold animations
+// over its data: each instance drops its animation at once, so nothing later reaches the freed bones
+// (ASan watches the collision test and the destruction that follow).
+TEST_F(SkeletonCollision, InstancesLetGoOfTheAnimationWhenTheSpriteGoes) {
+    static std::vector<uint8_t> kept;
+    kept = bytes;
+    DataView v;
+    v.base = kept.data();
+    v.size = kept.size();
+    struct Case {
+        const char* what;
+        bool (*remove)(int index, int plain);
+    };
+    for (const Case& c : {Case{"deleted", [](int index, int) { return Sprite_Delete(index); }},
+                          Case{"overwritten", [](int index, int plain) { return Sprite_Assign(index, plain); }},
+                          Case{"reloaded from files that are not there",
+                               [](int index, int) { return !Sprite_Find(index)->skeleton->LoadFromPath("gone.json"); }}}) {
+        Sprite_Init();
+        auto* skeletal = new CSprite;
+        ASSERT_TRUE(skeletal->LoadFromChunk(v, entryAt, 2)) << c.what;
+        const int index = Sprite_AddRecord(skeletal);
+        auto* plain = new CSprite;
+        plain->width = plain->height = 4;
+        plain->frameCount = 1;
+        const int other = Sprite_AddRecord(plain);
+        {
+            CInstance a(100, 100, 100011, -1, false), b(100, 100, 100012, -1, false);
+            for (CInstance* i : {&a, &b}) {
+                i->SetMaskIndex(-1);
+                i->SetSpriteIndex(index);
+                ASSERT_NE(i->skeleton, nullptr) << c.what;
+                ASSERT_TRUE(i->CollisionPoint(105, 95, true)) << c.what;
+            }
+            ASSERT_TRUE(c.remove(index, other)) << c.what;
+            for (CInstance* i : {&a, &b}) {
+                EXPECT_EQ(i->skeleton, nullptr) << c.what;
+                EXPECT_EQ(i->GetSkeleton(), nullptr) << c.what << ": no skeleton to make a new one from";
+                EXPECT_FALSE(i->CollisionPoint(121, 98, true)) << c.what;
+            }
+        }
+        Sprite_Free();
+    }
 }
 
 // Events while an instance is drawn: the animation update event runs before the world transforms
@@ -585,6 +716,106 @@ TEST_F(SkeletonInstanceTest, EventsOfTheDrawnInstance) {
     }
     Skeleton_SetEventPerformer(nullptr);
     Sprite_Free();
+}
+
+// The same events through the runner: an object whose other events 58 and 59 are handlers of the
+// game's code, and an instance of it drawn by the frame's instance drawing. The update handler moves
+// a bone through skeleton_bone_state_set; the event handler reads event_data.
+class SkeletonObjectEvents : public eventtest::EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        g_GROptions.backend = GR_Backend::Recording;
+        g_GRWindow.clientW = g_GRWindow.windowedW = 32;
+        g_GRWindow.clientH = g_GRWindow.windowedH = 32;
+        ASSERT_TRUE(GR_D3D_Init(32, 32, 0));
+        Function_FreeAll();
+        Function_Graphics_Init();  // installs the runner's skeleton event performer and game speed
+        Sprite_Init();
+        g_General.layerMode = false;
+        g_RunRoom->speed = 60;
+    }
+    void TearDown() override {
+        eventtest::g_hook = nullptr;
+        Sprite_Free();
+        Function_FreeAll();
+        Skeleton_SetEventPerformer(nullptr);
+        Skeleton_SetGameSpeedSource(nullptr);
+        EventTest::TearDown();
+    }
+    std::vector<BatchVertex> Drawn() { return rig::DrawnVertices(dynamic_cast<gpu::RecordingDevice*>(g_D3D.device)); }
+};
+
+TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "events": [{"name": "step", "int": 3, "float": 0.25, "string": "left"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v{kept.data(), kept.size()};
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int sprite = Sprite_AddRecord(skeletal);
+
+    ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
+    CInstance* p = Make(100001, 0);
+    p->x = p->y = 10;
+    p->SetSpriteIndex(sprite);
+
+    int boneMap = -1, eventMap = -1;
+    std::vector<std::string> seen;
+    eventtest::g_hook = [&](int handler, CInstance* self) {
+        if (handler == 0 && boneMap >= 0) {
+            RValue name = RValue_MakeReal(0);
+            RValue_SetString(&name, "arm");
+            RValue r = builtintest::Call("skeleton_bone_state_set", {name, builtintest::N(boneMap)}, self);
+            RValue_Free(&r);
+        }
+        if (handler != 1) return;
+        eventMap = Gesture_EventData();
+        if (CDS_Map* m = DS_FindMap(eventMap))
+            for (const char* key : {"name", "track", "integer", "float", "string"}) seen.push_back(Entry(m, key));
+    };
+
+    p->image_index = 40;  // 0 to 40 of 60 frames a second passes the key at 0.5 s
+    GR_Frame_DrawInstance(p);
+    using eventtest::HandlerRun;
+    EXPECT_EQ(eventtest::g_runs, (std::vector<HandlerRun>{{1, p, p, 0, 7, 59}, {0, p, p, 0, 7, 58}}))
+        << "the event key while posing, then the update, both on the drawn instance";
+    EXPECT_EQ(seen, (std::vector<std::string>{"step", std::to_string(0.0), std::to_string(3.0), std::to_string(0.25),
+                                              "left"}));
+    EXPECT_EQ(Gesture_EventData(), -1);
+    EXPECT_EQ(DS_FindMap(eventMap), nullptr) << "the map is gone after the event";
+    const std::vector<BatchVertex> before = Drawn();
+    ASSERT_EQ(before.size(), 6u);
+
+    // The update handler's bone change lands in the vertices of the same frame.
+    eventtest::g_runs.clear();
+    boneMap = DS_CreateMap();
+    DS_FindMap(boneMap)->AddEntry("x", 13, nullptr);
+    p->image_index = 41;
+    GR_Frame_DrawInstance(p);
+    EXPECT_EQ(eventtest::g_runs, (std::vector<HandlerRun>{{0, p, p, 0, 7, 58}})) << "no key between 40 and 41";
+    const std::vector<BatchVertex> after = Drawn();
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_NEAR(after[0].x - before[0].x, 10.0f, 1e-3) << "the arm 10 further out";
+
+    // Drawn outside an instance's drawing the sprite runs no handler.
+    eventtest::g_runs.clear();
+    skeletal->Draw(42, 10, 10);
+    EXPECT_TRUE(eventtest::g_runs.empty());
 }
 
 }  // namespace

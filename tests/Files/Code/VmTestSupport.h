@@ -1,6 +1,7 @@
 #pragma once
 // Interpreter tests: programs written in the assembler, wrapped in a data file by the writer and
 // loaded by the loader, run through VM_Exec in a small world.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,6 +73,7 @@ protected:
             else list.push_back({"scr_" + std::to_string(i), static_cast<uint32_t>(scripts[i])});
         }
         if (!list.empty()) w.ScriptChunk(list);
+        if (moreChunks_) moreChunks_(w);
         w.StringPoolChunk();
         block_ = w.Finish();
         EXPECT_TRUE(Code_Load(block_.data(), block_.size()));
@@ -135,6 +137,7 @@ protected:
     }
 
     uint32_t generalFlags_ = 0;   // added to the general chunk's flags by Load
+    std::function<void(zkdata::DataFileWriter&)> moreChunks_;   // further chunks Load writes
     std::vector<uint8_t> block_;
     std::vector<std::unique_ptr<CCode>> codes_;
 };

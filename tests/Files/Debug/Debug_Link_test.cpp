@@ -689,4 +689,81 @@ TEST_F(LinkTest, TheGameStructureInBothFormats) {
     }
 }
 
+// The names the game structure takes from outside the code: the local-name records of the function
+// chunk (one list per code, positions from 200000), and for each placed instance with creation code
+// the next name of the debug file's instance section, counted across the rooms ("<null>" without the
+// file or past its end).
+TEST_F(LinkTest, TheGameStructureNamesLocalsAndPlacedInstances) {
+    moreChunks_ = [](zkdata::DataFileWriter& w) {
+        w.FuncChunk(16, {}, {{"main", {{0, "count"}, {1, "step"}}}, {"scr", {{0, "total"}}}});
+        zkdata::RoomEntry first, second;
+        first.name = "first";
+        first.instances = {{.id = 100001, .creationCode = 0}, {.id = 100002}, {.id = 100003, .creationCode = 1}};
+        second.name = "second";
+        second.instances = {{.id = 100004, .creationCode = 1}};
+        w.RoomChunk({first, second});
+    };
+    auto codes = Load({{"main", "push.i.e 1\nret.i"}, {"scr", "push.i.e 2\nret.i"}}, {1});
+    // The debug file as laid out: FORM, then INST {count 2, two references, the names}.
+    const std::vector<uint8_t> debug = {'F', 'O', 'R', 'M', 32, 0, 0, 0, 'I', 'N', 'S', 'T', 24, 0, 0, 0,
+                                        2, 0, 0, 0, 28, 0, 0, 0, 34, 0, 0, 0,
+                                        'a', 'l', 'p', 'h', 'a', 0, 'b', 'e', 't', 'a', 0, 0};
+    Connect();
+    struct Case {
+        const std::vector<uint8_t>* file;
+        const char* names[3];
+    };
+    for (const Case& c : {Case{nullptr, {"<null>", "<null>", "<null>"}}, Case{&debug, {"alpha", "beta", "<null>"}}}) {
+        Debug_SetDebugInfoFile(c.file ? c.file->data() : nullptr, c.file ? c.file->size() : 0);
+        auto g = Fields(Exchange(2));
+        EXPECT_EQ(g["left"], "0");
+        EXPECT_EQ(g["local_lists"], "2");
+        EXPECT_EQ(g["locals.0.code"], "main");
+        EXPECT_EQ(g["locals.0.names.0"], "200000:count");
+        EXPECT_EQ(g["locals.0.names.1"], "200001:step");
+        EXPECT_EQ(g["locals.1.code"], "scr");
+        EXPECT_EQ(g["locals.1.names.0"], "200000:total");
+        EXPECT_EQ(g.count("locals.1.names.1"), 0u);
+        EXPECT_EQ(g["rooms.0.name"], "first");
+        EXPECT_EQ(g["rooms.0.placed.0.id"], "100001");
+        EXPECT_EQ(g["rooms.0.placed.0.name"], c.names[0]);
+        EXPECT_EQ(g["rooms.0.placed.1.id"], "100003") << "the instance without creation code is left out";
+        EXPECT_EQ(g["rooms.0.placed.1.name"], c.names[1]);
+        EXPECT_EQ(g["rooms.1.placed.0.id"], "100004");
+        EXPECT_EQ(g["rooms.1.placed.0.name"], c.names[2]);
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+    (void)codes;
+}
+
+// Bytes that begin no debugger packet, sent right before a request in one write, are dropped up to
+// the request's header, which is served; so is a header that arrives in pieces.
+TEST_F(LinkTest, UnframedBytesAreSkippedUpToTheNextRequest) {
+    Connect();
+    auto request = [](uint32_t echo) {
+        return Payload().U32(0xBE11C0DEu).U32(44).U32(24).U32(1).U32(echo).U32(0).Hex();
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+    };
+    for (const Case& c : {Case{"text", "6869207468657265"},
+                          Case{"a magic word cut short", "0102dec011"},
+                          Case{"a header too short for itself", "dec011be2c00000004000000"},
+                          Case{"a game packet's header", "dec0adde0c00000004000000"}}) {
+        ASSERT_EQ(peer->Ask("raw " + c.before + request(11)), "ok");
+        ASSERT_EQ(peer->Ask("expect 1"), "ok");
+        EXPECT_EQ(Fields(AwaitReply())["echo"], "11") << c.what;
+    }
+    // A header in two pieces, the runner reading between them.
+    const std::string whole = request(12);
+    ASSERT_EQ(peer->Ask("raw " + whole.substr(0, 10)), "ok");
+    ServeUntil([] { return false; }, 20);
+    ASSERT_EQ(peer->Ask("raw " + whole.substr(10)), "ok");
+    ASSERT_EQ(peer->Ask("expect 1"), "ok");
+    EXPECT_EQ(Fields(AwaitReply())["echo"], "12");
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
 }  // namespace
+

@@ -10,12 +10,18 @@
 
 #include "Debug/Debug_Wire.h"
 #include "Debug/Profiler.h"
+#include "Files/Debug/ProfilerStatus.h"
 #include "Services/Console.h"
+#include "Object/Instance.h"
+#include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
 #include "Services/RunSettings.h"
+#include "Sprite/Sprite_Class.h"
 #include "Support/Support_Timer.h"
 
 namespace {
+
+using namespace profilerstatus;
 
 // The clock: each reading answers the current time and then moves it on by `tick`, so every
 // reading the profiler takes costs time, as its real readings do.
@@ -25,45 +31,6 @@ uint64_t FakeClock() {
     const uint64_t t = g_now;
     g_now += g_tick;
     return t;
-}
-
-struct Node {
-    uint32_t section, calls, total;
-    int32_t firstChild, nextSibling;
-};
-
-struct StatusBlock {
-    int32_t frames = 0;
-    float frameMs = 0, stepMs = 0, betweenMs = 0;
-    int32_t nodeCount = 0;
-    std::vector<Node> nodes;
-    uint32_t hasHistory = 0;
-    std::vector<uint32_t> history;
-    size_t bytes = 0;
-};
-
-StatusBlock TakeStatus() {
-    DebugWriter w;
-    Profiler_WriteToBuffer(&w);
-    StatusBlock s;
-    s.bytes = static_cast<size_t>(w.Position());
-    DebugReader r(w.Data(), s.bytes);
-    s.frames = r.S32();
-    if (s.frames == 0) return s;
-    uint32_t bits = r.U32();
-    std::memcpy(&s.frameMs, &bits, 4);
-    bits = r.U32();
-    std::memcpy(&s.stepMs, &bits, 4);
-    bits = r.U32();
-    std::memcpy(&s.betweenMs, &bits, 4);
-    s.nodeCount = r.S32();
-    if (s.nodeCount > 1)
-        for (int i = 0; i < s.nodeCount; ++i) s.nodes.push_back(Node{r.U32(), r.U32(), r.U32(), r.S32(), r.S32()});
-    s.hasHistory = r.U32();
-    while (s.hasHistory && r.Left() >= 4) s.history.push_back(r.U32());
-    EXPECT_FALSE(r.Short());
-    EXPECT_EQ(r.Left(), 0u);
-    return s;
 }
 
 class ProfilerTest : public ::testing::Test {
@@ -262,6 +229,41 @@ TEST_F(ProfilerTest, TheDumpIntervalWritesOnlyWhenAboveZero) {
         EXPECT_TRUE(std::ifstream(path).good()) << "interval " << c.interval;
         Profiler_Shutdown();
     }
+}
+
+// Instances and sprites sit below the profiler and reach it through the hooks it installs: each of
+// their profiled places is a node of its own while profiling, and none is made while it is off.
+TEST_F(ProfilerTest, InstanceAndSpritePlacesReachTheProfilerThroughItsHooks) {
+    RunWide_Init();
+    {
+        CSprite sprite;  // no frames: each call returns at once, inside its section
+        CInstance instance(0, 0, 100001, -1, false);
+        auto places = [&] {
+            sprite.Draw(0, 0, 0);
+            sprite.DrawExt(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+            sprite.CollideSprite(0, IntRect{}, 0, 0, 1, 1, 0, nullptr, 0, IntRect{}, 0, 0, 1, 1, 0);
+            instance.CollisionInstance(nullptr, true);
+            instance.ComputeBoundingBox(false);
+        };
+        StartEnabled();
+        Profiler_FrameBegin();
+        places();
+        Profiler_FrameEnd();
+        StatusBlock s = TakeStatus();
+        std::vector<uint32_t> sections;
+        for (const Node& n : s.nodes) {
+            sections.push_back(n.section);
+            if (n.section != 0) EXPECT_EQ(n.calls, 1u) << n.section;
+        }
+        EXPECT_EQ(sections, (std::vector<uint32_t>{0, 600016, 600015, 600003, 600001, 600002}));
+
+        Profiler_SetEnabled(false);
+        Profiler_FrameBegin();
+        places();
+        Profiler_FrameEnd();
+        EXPECT_EQ(Profiler_NodeCount(), 1) << "off: nothing opened";
+    }
+    RunWide_Release();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ Commands:
   send CMD [HEX]          -> "ok": one request {0xBE11C0DE, 44, total length, CMD, payload}
   sendlen CMD LEN [HEX]   -> "ok": the same with the length word LEN (however many bytes follow)
   raw HEX                 -> "ok": the bytes as they are
+  expect CMD              -> "ok": the next reply answers command CMD (after requests sent raw)
   reply MS                -> the next reply parsed, "timeout" or "closed"
   bytes MS                -> "none" when nothing arrives within MS, else "bytes=N"
   close                   -> "ok"
@@ -294,10 +295,11 @@ def game_structure(r, major):
             out["globals"] = [{"slot": r.s32(), "name": r.text()} for _ in range(r.u32())]
             out["instance_names"] = len([(r.s32(), r.text()) for _ in range(r.u32())])
             lists = r.u32()
+            out["locals"] = []
             for _ in range(lists):
-                r.text()
-                for _l in range(r.u32()):
-                    r.s32(), r.text()
+                code = r.text()
+                names = [(r.s32(), r.text()) for _l in range(r.u32())]
+                out["locals"].append({"code": code, "names": ["%d:%s" % n for n in names]})
             out["local_lists"] = lists
             if major < 2:
                 r.u64()
@@ -480,6 +482,10 @@ def main():
                 answer = "ok"
             elif cmd == "raw":
                 sock.sendall(bytes.fromhex(words[1]))
+                answer = "ok"
+            elif cmd == "expect":
+                last_code = int(words[1])
+                last_flags = 0
                 answer = "ok"
             elif cmd == "reply":
                 head, why = read_exact(sock, 8, int(words[1]))

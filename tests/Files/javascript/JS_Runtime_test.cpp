@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "Files/Debug/ProfilerStatus.h"
 #include "Code/Code_Function.h"
 #include <iterator>
 #include "Code/Code_GC.h"
@@ -984,6 +985,34 @@ TEST_F(JSObjectAndFunction, FunctionPrototypeEdgesAndItsTwoMends) {
     RValue cut = method("toString", scriptFunction, {});
     function->code = kept;
     EXPECT_EQ(TextOf(cut), "function " + std::string(1023 - 9, 'n'));
+}
+
+// Script functions the script-object runtime calls (a call, an accessor's getter and setter) each
+// open the profiler section of their code while profiling.
+TEST_F(JSRuntime, ScriptObjectCallsOpenTheirCodesProfilerSection) {
+    auto codes = LoadScripts({
+        {"answer", "push.i.e 7\nconv.i.v\nret.v", 4},
+        {"ref", "push.v args 0\ncall.i {@@script_ref@@} 1\nret.v", 4},
+    });
+    RValue f = Run(codes[1], {RValue_MakeReal(100000)});
+    ASSERT_TRUE(JS_IsFunction(f.pObj));
+    RValue accessor = RValue_MakeObject(JS_CreateAccessorOf(f.pObj, f.pObj)), o;
+    JS_NewPlainObject(&o);
+    Profiler_Init(nullptr, 0);
+    Profiler_SetEnabled(true);
+    Profiler_FrameBegin();
+    RValue result = RValue_MakeUndefined(), got = RValue_MakeUndefined(), value = RValue_MakeReal(1);
+    EXPECT_EQ(JS_CallFunction(g_pGlobal, &result, static_cast<CScriptRef*>(f.pObj), 0, nullptr), 0);
+    JS_CallGetter(o.pObj, &got, &accessor);
+    JS_CallSetter(o.pObj, &value, &accessor);
+    Profiler_FrameEnd();
+    const profilerstatus::StatusBlock s = profilerstatus::TakeStatus();
+    Profiler_Shutdown();
+    EXPECT_EQ(result.val, 7.0);
+    EXPECT_EQ(got.val, 7.0);
+    ASSERT_EQ(s.nodes.size(), 2u);
+    EXPECT_EQ(s.nodes[1].section, 100000u + static_cast<uint32_t>(codes[0]->m_index));
+    EXPECT_EQ(s.nodes[1].calls, 3u) << "the call, the getter and the setter";
 }
 
 TEST_F(JSRuntime, TheRegisteredFunctionsFollowTheFamilysOwnNamesInEveryGame) {

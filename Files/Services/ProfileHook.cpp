@@ -1,0 +1,4 @@
+#include "Services/ProfileHook.h"
+
+std::atomic<bool> g_ProfilingThisFrame{false};
+ProfileHooks g_ProfileHooks;
