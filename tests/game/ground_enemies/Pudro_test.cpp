@@ -179,7 +179,9 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         std::vector<std::string> sounds;
         for (size_t i = from; i < rig.Log().size(); ++i)
             if (const size_t at = rig.Log()[i].find(": play "); at != std::string::npos) sounds.push_back(rig.Log()[i].substr(at + 7));
-        if (row.sound) EXPECT_EQ(sounds, std::string(row.sound).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.sound});
+        if (row.sound) {
+            EXPECT_EQ(sounds, std::string(row.sound).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.sound});
+        }
         const bool gone = rig.Instances(row.object).end() ==
                           std::find_if(rig.Instances(row.object).begin(), rig.Instances(row.object).end(),
                                        [&](CInstance* i) { return i->id == enemyId; });
@@ -200,13 +202,17 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
                 EXPECT_EQ(left[0].frame, 1);
                 EXPECT_EQ(left[0].yscale, -1);
             }
-            if (std::string(row.left) == "obj_roundpudro_hold") EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+            if (std::string(row.left) == "obj_roundpudro_hold") {
+                EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+            }
         }
         // The popup awards its points and shows them; a bump's stands where the enemy stood.
         EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, row.points);
         const auto popups = enemykit::Of(made, "obj_score");
         ASSERT_EQ(popups.size(), row.points > 0 ? 1u : 0u);
-        if (!popups.empty()) EXPECT_EQ(popups[0].sprite, row.label);
+        if (!popups.empty()) {
+            EXPECT_EQ(popups[0].sprite, row.label);
+        }
         if (!popups.empty() && row.kind == 2) {
             EXPECT_EQ(popups[0].x, 170.5);
             EXPECT_EQ(popups[0].y, 150.75);
