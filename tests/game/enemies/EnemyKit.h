@@ -1,9 +1,10 @@
 #pragma once
 // What the enemies' tests share. Sections come from cell maps (one character per 16-px cell) built
 // by the level controller in the play room, so placement, the terrain merge, the Room Start pass and
-// culling are the game's own; the real player stands in the map. On top of the rig: the enemy
-// legend, the view seam, direct event calls, the inventory of what was created since a mark, the
-// creation contract and the single-precision replay of an enemy's fall.
+// culling are the game's own; the real player stands in the map; bare scenes skip the controller
+// for unit-style tests. On top of the rig: the enemy legend, the view seam, direct event calls, the
+// inventory of what was created since a mark, the creation contract, traces, the step an alarm goes
+// off in and the single-precision replay of an enemy's fall.
 #include <gtest/gtest.h>
 
 #include <functional>
