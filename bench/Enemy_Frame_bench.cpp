@@ -3,6 +3,10 @@
 // kind 0 N pudros, kind 1 N walkers mixing pudros with green, red and hyper krennos, kind 2 N pipe
 // plants in the floor going through their cycle. Targets: the krenno mix at N = 200 under 2 ms a
 // step; 100 pipe plants cheaper than 100 pudros. Each scene is checked once outside the timed loop.
+// Kind 3 N walkers, pudros and round pudros in turn, in the enemy kit's bare scene (no level
+// controller, so none of them sleeps), kind 4 N of them in a section the level controller built
+// and culls: targets kind 3 at N = 200 under 2 ms a step, N = 1000 within 5.5 times that; both
+// report the collision_rectangle calls a step ("rects", about 11 a walker).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyKit.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -58,10 +63,87 @@ size_t Active(gamerig::GameRig& rig, const std::vector<int>& objects) {
     return n;
 }
 
+// Walkers from x 400 on, 40 px apart, each 24 px clear of the next; the player at (80, 176) behind
+// a wall two cells high, so no walker reaches it. Checked: every walker there, and the first one's
+// x over ten steps against the replay. The first walker (a pudro at 400); null when the scene fails.
+CInstance* WalkerScene(gamerig::GameRig& rig, int kind, int n) {
+    const int columns = 25 + 3 * n + 25;
+    std::vector<std::string> rows(14, std::string(static_cast<size_t>(columns), '.'));
+    rows[11][5] = 'P';
+    rows[10][7] = rows[11][7] = '#';
+    const int walkers[] = {R::obj_pudro, R::obj_roundpudro};
+    CInstance* first = nullptr;
+    enemykit::EnemyFall replay;
+    replay.airborne = false;
+    replay.m.x = 400;
+    replay.m.y = 176;
+    if (kind == 3) {
+        enemykit::Bare bare = enemykit::BuildBare(rig, rows);
+        if (!bare.anchor) return nullptr;
+        enemykit::RoomStart(bare);
+        CInstance* floor = rig.Create(R::obj_solid, 0, 192);
+        rig.Set(floor, "image_xscale", kit::Value(columns));
+        rig.Set(floor, "image_yscale", kit::Value(2));
+        enemykit::PlaceView(rig, 0, 0);
+        for (int k = 0; k < n; ++k) {
+            // The round pudro's origin is its middle: both boxes start 40 px after the last.
+            const int object = walkers[k % 2];
+            CInstance* w = enemykit::Spawn(rig, object, 400 + 40.0 * k + (k % 2) * 8, 176, [&](CInstance* i) {
+                rig.Set(i, "hspeed", kit::Value(k % 2 ? -0.5 : 0.5));
+            });
+            if (!first) first = w;
+        }
+        replay.m.SetH(0.5);
+    } else {
+        for (int k = 0; k < n; ++k) rows[11][25 + 3 * k] = k % 2 ? 'r' : 'p';
+        rows[12] = rows[13] = std::string(static_cast<size_t>(columns), '#');
+        if (!enemykit::BuildSection(rig, rows)) return nullptr;
+        for (CInstance* p : rig.Instances(R::obj_pudro))
+            if (p->x == 400) first = p;
+    }
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    if (!first || first->x != 400) return nullptr;
+    // The section's first walker starts toward the player when its alarm says.
+    const int walks = enemykit::AlarmStep(rig.StepNumber(), 2, enemykit::Armed::Later);
+    for (int k = 0; k < 10; ++k) {
+        rig.Step();
+        if (kind == 4 && rig.StepNumber() == walks) replay.m.SetH(-0.5);
+        replay.Step();
+        if (first->x != replay.m.x) return nullptr;
+    }
+    // Every walker is there (the section's asleep too: the view widened over all for a step).
+    if (kind == 4) {
+        enemykit::PlaceView(rig, 0, 0);
+        rig.Set(nullptr, "view_wview", kit::Value(16.0 * columns), 0);
+        rig.Step();
+        rig.Set(nullptr, "view_wview", kit::Value(384), 0);
+        rig.Set(nullptr, "view_object", kit::Value(R::obj_vorlo), 0);
+    }
+    if (rig.Instances(R::obj_pudro).size() + rig.Instances(R::obj_roundpudro).size() != static_cast<size_t>(n) ||
+        rig.Instances(R::obj_vorlo).size() != 1)
+        return nullptr;
+    return first;
+}
+
+void WalkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n) {
+    if (!WalkerScene(rig, kind, n)) Fail("the walkers' scene is not as built");
+    rig.Step(20);
+    const size_t from = rig.Log().size();
+    rig.LogCalls({"collision_rectangle"});
+    rig.Step(10);
+    rig.LogCalls({});
+    const double rects = static_cast<double>(rig.Log().size() - from) / 10;
+    for (auto _ : state) rig.Step();
+    const double active = static_cast<double>(rig.Instances(R::obj_pudro).size() + rig.Instances(R::obj_roundpudro).size());
+    state.counters["active"] = active;
+    state.counters["rects"] = rects;
+}
+
 void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
+    if (kind >= 3) return WalkerFrame(state, rig, kind, n);
     Scene(rig, 40.0 * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
@@ -90,6 +172,10 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({1, 200})
     ->Args({0, 100})
     ->Args({2, 100})
+    ->Args({3, 50})
+    ->Args({3, 200})
+    ->Args({3, 1000})
+    ->Args({4, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 

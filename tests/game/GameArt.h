@@ -1,6 +1,6 @@
 #pragma once
-// The game's data file as bytes, and a background's placeholder art decoded from it, for the GL
-// checks that compare what the engine drew with the art the builder packed.
+// The game's data file as bytes, and a background's or a sprite frame's placeholder art decoded from
+// it, for the GL checks that compare what the engine drew with the art the builder packed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,6 +44,38 @@ inline Art BackgroundArt(const std::vector<uint8_t>& b, int background) {
     for (int r = 0; r < h; ++r)
         art.pixels.insert(art.pixels.end(), px + static_cast<size_t>(y + r) * pw + x,
                           px + static_cast<size_t>(y + r) * pw + x + w);
+    GR_PNG_Release();
+    return art;
+}
+
+// A frame of a sprite as the builder packed it, at the sprite's full size: frames are trimmed on
+// their page, so the kept part is placed where the texture-page item puts it and the rest stays
+// clear (0).
+inline Art SpriteArt(const std::vector<uint8_t>& b, int sprite, int frame) {
+    Art art;
+    const size_t sprt = *zkdata::FindChunk(b, "SPRT") + 8;
+    const uint32_t entry = zkdata::ReadU32(b, sprt + 4 + 4 * static_cast<size_t>(sprite));
+    // The name, thirteen words of geometry and flags, the frame count, then the frames' items.
+    const uint32_t frames = zkdata::ReadU32(b, entry + 56);
+    EXPECT_LT(static_cast<uint32_t>(frame), frames);
+    if (static_cast<uint32_t>(frame) >= frames) return art;
+    const uint32_t item = zkdata::ReadU32(b, entry + 60 + 4 * static_cast<size_t>(frame));
+    auto field = [&](int k) { return static_cast<int16_t>(b[item + 2 * k] | b[item + 2 * k + 1] << 8); };
+    const int x = field(0), y = field(1), w = field(2), h = field(3), tx = field(4), ty = field(5);
+    const int bw = field(8), bh = field(9), page = field(10);
+    EXPECT_EQ(field(6), w);
+    EXPECT_EQ(field(7), h);
+    const size_t txtr = *zkdata::FindChunk(b, "TXTR") + 8;
+    const uint32_t png = zkdata::ReadU32(b, zkdata::ReadU32(b, txtr + 4 + 4 * static_cast<size_t>(page)) + 4);
+    int pw = 0, ph = 0;
+    const uint32_t* px = GR_PNG_Decode(b.data() + png, b.size() - png, &pw, &ph, false);
+    if (!px) return art;
+    art.width = bw;
+    art.height = bh;
+    art.pixels.assign(static_cast<size_t>(bw) * bh, 0);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            art.pixels[static_cast<size_t>(ty + r) * bw + tx + c] = px[static_cast<size_t>(y + r) * pw + x + c];
     GR_PNG_Release();
     return art;
 }

@@ -42,6 +42,36 @@ CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& r
     return controllers.empty() ? nullptr : controllers[0];
 }
 
+Bare BuildBare(gamerig::GameRig& rig, const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
+    gamerig::CellMap map;
+    map.rows = rows;
+    map.legend = Legend();
+    for (const auto& [c, cell] : cells) map.legend[c] = cell;
+    Bare bare;
+    std::vector<CInstance*> made;
+    bare.anchor = gamerig::PlaceDirect(rig, map, &made, false);
+    for (CInstance* i : made) bare.made.push_back(i->id);
+    return bare;
+}
+
+int RoomStart(Bare& bare) {
+    if (bare.roomStarted) return 0;
+    bare.roomStarted = true;
+    int reached = 0;
+    for (auto id = bare.made.rbegin(); id != bare.made.rend(); ++id) {
+        CInstance* i = Instance_FindById(*id);
+        if (!i || i->marked) continue;
+        kit::EventPerform(i, i, 7 /* other */, 4 /* room start */);
+        ++reached;
+    }
+    return reached;
+}
+
+int AlarmStep(int step, int value, Armed where) {
+    if (value < 1) return -1;
+    return where == Armed::ThisStep ? step + value - 1 : step + value;
+}
+
 void PlaceView(gamerig::GameRig& rig, double x, double y) {
     rig.Set(nullptr, "view_object", -1, 0);
     rig.Set(nullptr, "view_xview", x, 0);
@@ -85,12 +115,14 @@ CInstance* Spawn(gamerig::GameRig& rig, int object, double x, double y, const st
 }
 
 void Trace::Step(gamerig::GameRig& rig, int n) {
+    // Instances added since the last call are still alive: take their ids now.
+    for (size_t k = ids.size(); k < instances.size(); ++k) ids.push_back(instances[k] ? instances[k]->id : -1);
     for (int k = 0; k < n; ++k) {
         rig.Step();
         std::string row = std::to_string(rig.StepNumber());
-        for (CInstance* i : instances) {
-            const auto live = rig.Instances(i->object_index);
-            const bool active = std::find(live.begin(), live.end(), i) != live.end();
+        for (int id : ids) {
+            CInstance* i = Instance_FindById(id);
+            const bool active = i && !i->marked && !i->deactivated;
             for (const char* name : names) {
                 char cell[40];
                 if (active) std::snprintf(cell, sizeof cell, " %.9g", rig.Get(i, name).Real());

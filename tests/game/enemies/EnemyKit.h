@@ -1,9 +1,10 @@
 #pragma once
 // What the enemies' tests share. Sections come from cell maps (one character per 16-px cell) built
 // by the level controller in the play room, so placement, the terrain merge, the Room Start pass and
-// culling are the game's own; the real player stands in the map. On top of the rig: the enemy
-// legend, the view seam, direct event calls, the inventory of what was created since a mark, the
-// creation contract and the single-precision replay of an enemy's fall.
+// culling are the game's own; the real player stands in the map; bare scenes skip the controller
+// for unit-style tests. On top of the rig: the enemy legend, the view seam, direct event calls, the
+// inventory of what was created since a mark, the creation contract, traces, the step an alarm goes
+// off in and the single-precision replay of an enemy's fall.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,6 +28,24 @@ std::map<char, gamerig::Cell> Legend();
 // through the size restart: step 1 is then the first step after the build (with the game
 // controller, its start freeze follows). The level controller, or null.
 CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows);
+
+// The bare mode, for unit-style scenes: the map's ground (obj_solid), one-way cells (obj_solidtop)
+// and objects created directly in the empty test room sized to the map, with no level controller,
+// so nothing culls and view 0 is where the test places it; Room Start waits for RoomStart. Needs
+// the game with the test objects (the empty room and the test creator).
+struct Bare {
+    // The instance the scene's game code runs as, null when the room did not start.
+    CInstance* anchor = nullptr;
+    // What the map created, by id, in creation order.
+    std::vector<int> made;
+    bool roomStarted = false;
+};
+// `cells` adds characters to the enemy legend (or replaces some).
+Bare BuildBare(gamerig::GameRig& rig, const std::vector<std::string>& rows,
+               const std::map<char, gamerig::Cell>& cells = {});
+// Performs Room Start on what the map created and still exists, in the order the level controller's
+// pass visits it (last created first), once: a later call does nothing. How many it reached.
+int RoomStart(Bare& bare);
 
 // The view seam: the camera stops following and view 0 shows (x, y) at its top left.
 void PlaceView(gamerig::GameRig& rig, double x, double y);
@@ -56,14 +75,32 @@ CInstance* Spawn(gamerig::GameRig& rig, int object, double x, double y,
                  const std::function<void(CInstance*)>& writes = nullptr);
 
 // Chosen variables of chosen instances after each step, printed as a table in failure messages.
+// The instances are known by id from the first step on, so one destroyed on the way (its memory
+// freed, perhaps reused by a newer instance) reads as gone, never through the stale pointer.
 struct Trace {
     std::vector<CInstance*> instances;
     std::vector<const char*> names;
-    std::vector<std::string> rows;
+    std::vector<std::string> rows = {};
     // Runs n steps, recording a row per step (an instance no longer active reads "-").
     void Step(gamerig::GameRig& rig, int n = 1);
     std::string Table() const;
+    // The ids of `instances`, taken before their first step.
+    std::vector<int> ids = {};
 };
+
+// Where an alarm was armed, for the step its event runs in. The alarm pass comes once a step, after
+// Begin Step and before Step, alarms 0 to 11 in order, each ticking down once.
+enum class Armed {
+    // Create, Step, a collision, End Step, Room Start, the same or a higher-numbered alarm, or
+    // between steps: its first tick is the next step's.
+    Later,
+    // A lower-numbered alarm, Begin Step or Animation End: this step's pass still ticks it, so it
+    // goes off a step before its count says.
+    ThisStep,
+};
+// The step whose alarm pass runs the event of an alarm armed to `value` in step `step`, or -1 when
+// it never runs (an alarm found at 0 by its pass goes off without its event).
+int AlarmStep(int step, int value, Armed where);
 
 // An enemy's free fall and walk in single precision: the Step caps vspeed at 4 (while airborne),
 // then gravity is added through the engine's motion rule, then the move.

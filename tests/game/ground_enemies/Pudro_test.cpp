@@ -101,7 +101,9 @@ TEST_F(PudroTest, StartsWalkingTowardThePlayerInItsSecondStep) {
 }
 
 // Contact and defeat, by direct event calls on enemies made where the row says: what was created
-// since the mark, which user events ran, the sounds.
+// since the mark, which user events ran, the sounds and the score. A stomp scores the player's
+// chain (its first hit 100 with the scale's first note, the third 400 with the third note); a bump
+// from below comes from the game's question block, bumped by a jumping player's head.
 TEST_F(PudroTest, DefeatLeavesItsReplacement) {
     ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
     ASSERT_NE(player, nullptr);
@@ -113,17 +115,22 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         int kind;  // 0 stomp, 1 spin, 2 bumped, 3 killed, 4 side
         const char* left;  // object left behind ("" none)
         double lx, ly, lvspeed;
-        bool playerBounce, playerHurt, score, kick;
+        bool playerBounce, playerHurt;
+        int chain;           // the player's hits so far in its chain
+        double points;       // the score popup's award (0: no popup, no score)
+        int label;           // the popup's sprite
+        const char* sound;   // the one sound played ("" none; null: the hurt player's own, unchecked)
     };
     const Row rows[] = {
-        {"pudro stomped", R::obj_pudro, 0, "obj_stomped", 170, 150.75, 0, true, false, true, true},
-        {"round stomped", R::obj_roundpudro, 0, "obj_roundpudro_hold", 162.5, 150.75, 0, true, false, true, true},
-        {"pudro spun", R::obj_pudro, 1, "obj_spinsmoke", -1, 150.75, 0, false, false, false, false},
-        {"pudro bumped", R::obj_pudro, 2, "obj_enemy_dead", 170, 167, -6, false, false, true, true},
-        {"round bumped", R::obj_roundpudro, 2, "obj_roundpudro_hold", 162.5, 148.75, -3, false, false, true, true},
-        {"pudro killed", R::obj_pudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, false, false},
-        {"round killed", R::obj_roundpudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, false, false},
-        {"pudro side", R::obj_pudro, 4, "", 0, 0, 0, false, true, false, false},
+        {"pudro stomped", R::obj_pudro, 0, "obj_stomped", 170, 150.75, 0, true, false, 0, 100, R::spr_100pts, "snd_kick"},
+        {"round stomped", R::obj_roundpudro, 0, "obj_roundpudro_hold", 162.5, 150.75, 0, true, false, 0, 100, R::spr_100pts, "snd_kick"},
+        {"pudro stomped third", R::obj_pudro, 0, "obj_stomped", 170, 150.75, 0, true, false, 2, 400, R::spr_400pts, "snd_kick3"},
+        {"pudro spun", R::obj_pudro, 1, "obj_spinsmoke", -1, 150.75, 0, false, false, 0, 0, -1, "snd_spinstomp"},
+        {"pudro bumped", R::obj_pudro, 2, "obj_enemy_dead", 170, 167, -6, false, false, 0, 100, R::spr_100pts, "snd_kick"},
+        {"round bumped", R::obj_roundpudro, 2, "obj_roundpudro_hold", 162.5, 148.75, -3, false, false, 0, 100, R::spr_100pts, "snd_kick"},
+        {"pudro killed", R::obj_pudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, 0, 0, -1, ""},
+        {"round killed", R::obj_roundpudro, 3, "obj_enemy_dead", 170, 167, -6, false, false, 0, 0, -1, ""},
+        {"pudro side", R::obj_pudro, 4, "", 0, 0, 0, false, true, 0, 0, -1, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -133,6 +140,8 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         rig.Set(player, "stompstyle", row.kind == 1 ? 1 : 0);
         rig.Set(player, "invincible", 0);
         rig.Set(player, "isswim", 0);
+        rig.Set(player, "hitpoint", row.chain);
+        rig.Set(player, "state", 0);
         CInstance* enemy = enemykit::Spawn(rig, row.object, 170.5, 150.75, [&](CInstance* i) { rig.Set(i, "direct", 1); });
         rig.Set(enemy, "image_index", 1);
         const int mark = enemykit::Mark(rig);
@@ -141,12 +150,22 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         const int sprite = enemy->sprite_index;
         rig.ClearUserEvents();
         const double scoreBefore = rig.Get(nullptr, "score").Real();
-        const size_t from = rig.Log().size();
+        size_t from = rig.Log().size();
         switch (row.kind) {
         case 0: case 1: case 4: enemykit::PerformCollision(enemy, player); break;
         case 2: {
-            CInstance* block = rig.Create(R::obj_blockparent, 160, 167);
-            rig.Set(block, "vspeed", -2);
+            // The enemy stands on the block; a jumping player's head just under it bumps it in
+            // the block's step, and the rising block meets the enemy.
+            CInstance* block = rig.Create(R::obj_block, 160, 167);
+            rig.Set(player, "x", 164);
+            rig.Set(player, "y", Num(player, "y") + Num(block, "bbox_bottom") + 1 - Num(player, "bbox_top"));
+            rig.Set(player, "state", 2);
+            rig.Set(player, "vspeed", -1);
+            enemykit::Perform(block, block, 3 /* step */, 0);
+            from = rig.Log().size();  // after the empty block's coin
+            EXPECT_EQ(Num(block, "vspeed"), -2) << "the head bumped the block: player box " << Num(player, "bbox_left") << ","
+                                                << Num(player, "bbox_top") << " block " << Num(block, "bbox_left") << ","
+                                                << Num(block, "bbox_bottom") << " state " << Num(player, "state");
             enemykit::PerformCollision(enemy, block);
             break;
         }
@@ -157,7 +176,12 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         const std::string playerTag = "obj_vorlo#" + std::to_string(player->id);
         EXPECT_EQ(Count(ue, "ue 1 " + playerTag), row.playerBounce ? 1u : 0u);
         EXPECT_EQ(Count(ue, "ue 0 " + playerTag), row.playerHurt ? 1u : 0u);
-        EXPECT_EQ(Logged(from, "play snd_kick"), row.kick ? 1u : 0u);
+        std::vector<std::string> sounds;
+        for (size_t i = from; i < rig.Log().size(); ++i)
+            if (const size_t at = rig.Log()[i].find(": play "); at != std::string::npos) sounds.push_back(rig.Log()[i].substr(at + 7));
+        if (row.sound) {
+            EXPECT_EQ(sounds, std::string(row.sound).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.sound});
+        }
         const bool gone = rig.Instances(row.object).end() ==
                           std::find_if(rig.Instances(row.object).begin(), rig.Instances(row.object).end(),
                                        [&](CInstance* i) { return i->id == enemyId; });
@@ -178,11 +202,21 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
                 EXPECT_EQ(left[0].frame, 1);
                 EXPECT_EQ(left[0].yscale, -1);
             }
-            if (std::string(row.left) == "obj_roundpudro_hold") EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+            if (std::string(row.left) == "obj_roundpudro_hold") {
+                EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+            }
         }
-        // Score comes as a popup (the bump's 100) or through the stomp's combo step.
-        const bool scored = !enemykit::Of(made, "obj_score").empty() || rig.Get(nullptr, "score").Real() != scoreBefore;
-        EXPECT_EQ(scored, row.score);
+        // The popup awards its points and shows them; a bump's stands where the enemy stood.
+        EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, row.points);
+        const auto popups = enemykit::Of(made, "obj_score");
+        ASSERT_EQ(popups.size(), row.points > 0 ? 1u : 0u);
+        if (!popups.empty()) {
+            EXPECT_EQ(popups[0].sprite, row.label);
+        }
+        if (!popups.empty() && row.kind == 2) {
+            EXPECT_EQ(popups[0].x, 170.5);
+            EXPECT_EQ(popups[0].y, 150.75);
+        }
         if (row.kind == 1) {
             EXPECT_EQ(Num(player, "vspeed"), 0);
             EXPECT_EQ(made.size(), 1u) << "the smoke and nothing else";

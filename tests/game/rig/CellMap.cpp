@@ -76,7 +76,7 @@ std::string CellMap::LevelText() const {
 
 CInstance* PlaceLevel(GameRig& rig, const CellMap& map) { return rig.StartLevel(map.LevelText()); }
 
-CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created) {
+CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created, bool roomStart) {
     // The empty test room, sized to the map before the go-to.
     const int room = Room_FindByName("rm_fixture");
     CRoom* stored = Room_Find(room);
@@ -122,7 +122,8 @@ CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>
                 track();
             }
         }
-    for (auto i = made.rbegin(); i != made.rend(); ++i) Instance_PerformEvent(*i, *i, kEvOther, kEvRoomStart);
+    if (roomStart)
+        for (auto i = made.rbegin(); i != made.rend(); ++i) Instance_PerformEvent(*i, *i, kEvOther, kEvRoomStart);
     if (created) *created = made;
     return ctrl;
 }

@@ -42,9 +42,11 @@ struct CellMap {
 };
 
 // Direct: an instance of the scene to call the game's code from (a test creator), or null when the
-// room did not start; `created` receives the instances the route made, in creation order.
+// room did not start; `created` receives the instances the route made, in creation order; without
+// `roomStart` the caller performs Room Start itself (or never).
 // Level: the level controller, or null.
-CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created = nullptr);
+CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>* created = nullptr,
+                       bool roomStart = true);
 CInstance* PlaceLevel(GameRig& rig, const CellMap& map);
 
 // One row of a per-step trace: the motion and the alarms of one instance after a step.
