@@ -2,7 +2,8 @@
 // once outside the timed loop.
 //   BM_FormatDouble vs BM_ToCharsShortest and BM_ToNumber vs BM_Strtod: target within 2x.
 //   BM_PropertyGet/Set on chains of 1 to 4 objects vs BM_SlotMapFind: an own get within 2x of the map
-//   find, each prototype level adding at most one such find.
+//   find, each prototype level adding at most one such find; BM_SlotMapFindChain is the same walk
+//   by slot id alone, the floor of a chain (a miss in each map before the last).
 //   BM_ComputedNames: the name map's growth for 100,000 computed names read once (counter).
 //   BM_ArraySort/N/kind: Array.prototype.sort of N numbers, with the default (text) comparison or a
 //   native user comparison, on random input or on input every middle pivot splits worst (all values
@@ -184,6 +185,25 @@ void BM_SlotMapFind(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(o->slotMap->FindIndex(id));
 }
 BENCHMARK(BM_SlotMapFind);
+
+// The floor of a chain: the id looked up level by level in the chain's own slot maps (misses until
+// the last), with no name to resolve and no hooks. BM_PropertyGet/n less this is the get's own cost.
+void BM_SlotMapFindChain(benchmark::State& state) {
+    World world;
+    ZKObjectBase* o = world.Chain(static_cast<int>(state.range(0)));
+    int id = VariableName_FindSlot(false, "target");
+    const RValue* found = nullptr;
+    for (auto _ : state) {
+        found = nullptr;
+        for (ZKObjectBase* p = o; p && !found; p = p->prototype) {
+            int32_t index = p->slotMap->FindIndex(id);
+            if (index >= 0) found = p->slotMap->elements[index].value;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    if (!found || found->val != 42) state.SkipWithError("wrong value");
+}
+BENCHMARK(BM_SlotMapFindChain)->DenseRange(1, 4);
 
 // Reading 100,000 computed names once each: every new name joins the variable-name map.
 void BM_ComputedNames(benchmark::State& state) {

@@ -80,6 +80,9 @@ bool RaiseOnInstances(CRoom* room, int type, int subtype, bool clearFirst) {
     bool cleared = false;
     if (!room) return false;
     if (room->layers.first == nullptr) {
+        // An event no object handles (own or inherited) costs no walk over every instance: most rooms
+        // leave most of the draw events unused.
+        if (Object_EventListsBuilt(type) && Object_EventListCount(type, subtype) == 0) return false;
         for (CInstance* p = room->activeInstances.last; p; p = p->prev) {
             if (!Drawable(p) || !HasEvent(p, type, subtype)) continue;
             if (clearFirst && !cleared) {

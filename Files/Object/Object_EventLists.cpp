@@ -12,6 +12,7 @@
 struct EventListStore {
     std::vector<int32_t> lists[OBJECT_EVENT_TYPES][OBJECT_EVENT_NUMBERS];
     std::vector<CollisionPair> pairs;
+    bool filled[OBJECT_EVENT_TYPES] = {};   // the types whose lists have been built
     int holds = 0;
 };
 
@@ -54,8 +55,10 @@ void Append(std::vector<int32_t>& list, int32_t index) {
 // ancestor has a handler. Objects go in ascending order, so a list's last entry tells whether an
 // object is already listed (two ancestors with the same handler).
 void Fill(EventListStore* store, const Range* ranges, size_t rangeCount) {
-    for (size_t r = 0; r < rangeCount; ++r)
+    for (size_t r = 0; r < rangeCount; ++r) {
         for (std::vector<int32_t>& list : store->lists[ranges[r].type]) list.clear();
+        store->filled[ranges[r].type] = true;
+    }
     const int count = Object_GetCount();
     for (int i = 0; i < count; ++i) {
         CObject* object = Object_Lookup(i);
@@ -158,6 +161,10 @@ CollisionPairWalk::CollisionPairWalk() {
 }
 
 int Object_EventListCount(int type, int number) { return ObjectEventWalk(type, number).count(); }
+
+bool Object_EventListsBuilt(int type) {
+    return g_lists && static_cast<unsigned>(type) < static_cast<unsigned>(OBJECT_EVENT_TYPES) && g_lists->filled[type];
+}
 
 int Object_EventListMaxNumber(int type) {
     for (const Range& r : kRanges)

@@ -64,6 +64,8 @@ private:
 
 // The number of objects listed for (type, number); 0 outside the lists.
 int Object_EventListCount(int type, int number);
+// Whether the lists of the type have been built (an empty list then means no object reacts).
+bool Object_EventListsBuilt(int type);
 
 // Highest event number listed for a type (-1: the type gets no lists). Key events run to 255 so the
 // side-specific modifier keys and the punctuation keys have lists too.

@@ -66,6 +66,90 @@ int Reject(bool throwFlag) { return throwFlag ? 2 : 0; }
 
 bool IsGlobal(const ZKObjectBase* object) { return object == g_pGlobal; }
 
+// The slot ids of one name text, each resolved at most once however many objects a lookup visits:
+// resolving hashes the text, a find in a slot map does not. One id per name map (the global object's
+// and every other object's); per map, kUnresolved, -1 (looked up without adding: absent) or the id.
+class NameSlots {
+public:
+    explicit NameSlots(const char* name) : name_(name) {}
+    const char* Name() const { return name_; }
+    // The id without adding the name (-1 when the name is new).
+    int Find(bool global) {
+        int& id = ids_[global];
+        if (id == kUnresolved) id = VariableName_FindSlot(global, name_);
+        return id;
+    }
+    // The id, adding the name when it is new.
+    int Get(bool global) {
+        int& id = ids_[global];
+        if (id < 0) id = VariableName_GetSlot(global, name_);
+        return id;
+    }
+    // A hook given the text may have added the name: absent answers no longer hold.
+    void ForgetAbsent() {
+        for (int& id : ids_)
+            if (id < 0) id = kUnresolved;
+    }
+
+private:
+    static constexpr int kUnresolved = -2;
+    const char* name_;
+    int ids_[2] = {kUnresolved, kUnresolved};
+};
+
+// The slot-map value of the slot id on the object (a view), unset when it has none.
+RValue SlotValue(const ZKObjectBase* object, int id) {
+    if (id < 0 || !object->slotMap) return RValue_MakeUnset();
+    int32_t index = object->slotMap->FindIndex(id);
+    return index >= 0 ? *object->slotMap->elements[index].value : RValue_MakeUnset();
+}
+
+// The own lookup of JS_GetOwnProperty with the name's ids shared between calls. Objects whose
+// first hook is the default one are looked up by slot id; only special hooks get the text.
+void OwnLookup(ZKObjectBase* object, RValue* out, NameSlots& slots) {
+    JSGetOwnPropertyHook hook = GetHookOf(object);
+    if (hook && hook != JS_GetOwnPropertyDefault) {
+        *out = RValue_MakeUnset();
+        hook(object, out, slots.Name());
+        slots.ForgetAbsent();
+        return;
+    }
+    if (!object->slotMap) {
+        *out = RValue_MakeUnset();
+        return;
+    }
+    // The default hook adds a new name; objects without hooks (structs of games that run without
+    // script objects, which still answer their "toString" and "dispose") look without adding.
+    *out = SlotValue(object, hook ? slots.Get(IsGlobal(object)) : slots.Find(IsGlobal(object)));
+}
+
+void FindLookup(ZKObjectBase* object, RValue* out, NameSlots& slots) {
+    for (ZKObjectBase* o = object; o; o = o->prototype) {
+        // Plain objects, the common level, without the call.
+        if (o->getOwnProperty == JS_GetOwnPropertyDefault && o->slotMap)
+            *out = SlotValue(o, slots.Get(IsGlobal(o)));
+        else
+            OwnLookup(o, out, slots);
+        if (IsSet(out)) return;
+    }
+    *out = RValue_MakeUnset();
+}
+
+bool CanPutLookup(ZKObjectBase* object, NameSlots& slots) {
+    RValue own;
+    OwnLookup(object, &own, slots);
+    if (IsPresent(&own)) {
+        if (JS_IsAccessor(&own)) return AccessorFunction(&own, 1) != nullptr;
+        return (own.flags & JS_ATTR_WRITABLE) != 0;
+    }
+    if (object->prototype) {
+        RValue inherited;
+        FindLookup(object, &inherited, slots);
+        if (IsPresent(&inherited) && !JS_IsAccessor(&inherited)) return (inherited.flags & JS_ATTR_WRITABLE) != 0;
+    }
+    return object->IsExtensible();
+}
+
 }  // namespace
 
 bool JS_IsIndexName(const char* name, uint32_t* index) {
@@ -91,27 +175,13 @@ void JS_GetOwnPropertyDefault(ZKObjectBase* object, RValue* out, const char* nam
 }
 
 void JS_GetOwnProperty(ZKObjectBase* object, RValue* out, const char* name) {
-    *out = RValue_MakeUnset();
-    if (JSGetOwnPropertyHook hook = GetHookOf(object)) {
-        hook(object, out, name);
-        return;
-    }
-    // Objects the engine made without the runtime's hooks (structs of games that run without
-    // script objects) still answer from their slot maps, so that their "toString" and "dispose"
-    // are found; looking adds no name.
-    if (!object->slotMap) return;
-    int id = VariableName_FindSlot(IsGlobal(object), name);
-    if (id < 0) return;
-    int32_t index = object->slotMap->FindIndex(id);
-    if (index >= 0) *out = *object->slotMap->elements[index].value;
+    NameSlots slots(name);
+    OwnLookup(object, out, slots);
 }
 
 void JS_FindProperty(ZKObjectBase* object, RValue* out, const char* name) {
-    *out = RValue_MakeUnset();
-    for (ZKObjectBase* o = object; o; o = o->prototype) {
-        JS_GetOwnProperty(o, out, name);
-        if (IsSet(out)) return;
-    }
+    NameSlots slots(name);
+    FindLookup(object, out, slots);
 }
 
 void JS_GetProperty(ZKObjectBase* object, RValue* out, const char* name) {
@@ -126,31 +196,22 @@ void JS_GetProperty(ZKObjectBase* object, RValue* out, const char* name) {
 }
 
 bool JS_CanPut(ZKObjectBase* object, const char* name) {
-    RValue own;
-    JS_GetOwnProperty(object, &own, name);
-    if (IsPresent(&own)) {
-        if (JS_IsAccessor(&own)) return AccessorFunction(&own, 1) != nullptr;
-        return (own.flags & JS_ATTR_WRITABLE) != 0;
-    }
-    if (object->prototype) {
-        RValue inherited;
-        JS_FindProperty(object, &inherited, name);
-        if (IsPresent(&inherited) && !JS_IsAccessor(&inherited)) return (inherited.flags & JS_ATTR_WRITABLE) != 0;
-    }
-    return object->IsExtensible();
+    NameSlots slots(name);
+    return CanPutLookup(object, slots);
 }
 
 void JS_PutProperty(ZKObjectBase* object, const RValue* value, const char* name, bool throwFlag) {
-    if (!JS_CanPut(object, name)) {
+    NameSlots slots(name);
+    if (!CanPutLookup(object, slots)) {
         if (throwFlag) JS_ThrowTypeError("NoMessage");
         return;
     }
     RValue own;
-    JS_GetOwnProperty(object, &own, name);
+    OwnLookup(object, &own, slots);
     RValue descriptor = *value;
     if (!IsSet(&own) || JS_IsAccessor(&own)) {
         RValue found;
-        JS_FindProperty(object, &found, name);
+        FindLookup(object, &found, slots);
         if (JS_IsAccessor(&found)) {
             RValue argument;
             RValue_Copy(&argument, value);

@@ -23,6 +23,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Object/Instance.h"
+#include "Object/Object_EventLists.h"
 #include "Files/Graphics_API/ParticleProbe.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Camera.h"
@@ -285,6 +286,23 @@ TEST_F(FrameRender, AnUnbalancedSurfaceStackSkipsTheGuiAndSaysSo) {
     g_hook = nullptr;
     GR_Frame_Render();
     EXPECT_EQ(g_runs.size(), 2u);   // Draw and GUI again
+}
+
+// In a room without layers the draw events other than Draw reach an inherited handler on the heir's
+// instances, in the room's instance order, and skip objects whose handler has no instance.
+TEST_F(FrameRender, DrawEventsInARoomWithoutLayersReachInheritedHandlers) {
+    ASSERT_TRUE(LoadObjects({Obj("parent", -100, DrawEvents({72, 64})), Obj("heir", 0), Obj("idle", -100, DrawEvents({73})),
+                             Obj("plain")}));
+    Object_RebuildEventLists();   // as the game's start does
+    Open(320, 240, 320, 240);
+    ASSERT_EQ(g_RunRoom->layers.first, nullptr);
+    CInstance* near = MakeAt(100001, 1, -10);
+    MakeAt(100002, 3, 0);
+    CInstance* far = MakeAt(100003, 1, 10);
+    GR_Frame_Render();
+    std::vector<std::pair<int, CInstance*>> seen;
+    for (const eventtest::HandlerRun& r : g_runs) seen.emplace_back(r.number, r.self);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, CInstance*>>{{72, far}, {72, near}, {64, far}, {64, near}}));
 }
 
 TEST_F(FrameRender, WithoutAPreDrawInstanceTheWindowIsClearedAfterTheViews) {

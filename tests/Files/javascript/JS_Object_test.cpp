@@ -148,6 +148,61 @@ TEST_F(JSObjects, LookupsDefinitionsAndAssignments) {
     EXPECT_EQ(out.val, 1.0);
 }
 
+// A lookup along a chain resolves the name once and answers from each level's own hook: default
+// objects by their slot maps, arrays through their hook, objects without hooks without adding names.
+TEST_F(JSObjects, ChainLookupsAcrossHooks) {
+    ZKObjectBase* base = Plain();
+    RValue array;
+    ZKObjectBase* middle = JS_CreateArray(&array, 4);
+    ZKObjectBase* top = Plain();
+    top->prototype = middle;
+    middle->prototype = base;
+    RValue one = With(RValue_MakeReal(1), 7), two = With(RValue_MakeReal(2), 7), seven = RValue_MakeReal(7);
+    ASSERT_EQ(JS_DefineOwnProperty(base, "shared", &one, false), 1);
+    ASSERT_EQ(JS_DefineOwnProperty(base, "label", &one, false), 1);
+    ASSERT_EQ(JS_DefineOwnProperty(middle, "label", &two, false), 1);
+    JS_PutProperty(middle, &seven, "0", false);
+    ASSERT_EQ(Own(middle, "0").val, 7.0);
+
+    struct Case { const char* name; uint32_t kind; double value; };
+    const Case cases[] = {
+        {"shared", VALUE_REAL, 1},     // from the last level
+        {"label", VALUE_REAL, 2},      // the nearer level shadows
+        {"0", VALUE_REAL, 7},          // an element, through the array's hook
+        {"3", VALUE_UNDEFINED, 0},     // past the array's length: undefined, the search ends there
+        {"nowhere", VALUE_UNSET, 0},
+    };
+    for (const Case& c : cases) {
+        RValue found;
+        JS_FindProperty(top, &found, c.name);
+        EXPECT_EQ(RValue_Kind(&found), c.kind) << c.name;
+        if (c.kind == VALUE_REAL) EXPECT_EQ(found.val, c.value) << c.name;
+    }
+    // Default objects add a name they look up for the first time.
+    EXPECT_GE(VariableName_FindSlot(false, "nowhere"), 0);
+
+    // Objects without hooks answer from their slot maps along the chain and add no name.
+    ZKObjectBase* viewBase = ZKObjectBase_New(0, VALUE_UNSET, false);
+    ZKObjectBase* view = ZKObjectBase_New(0, VALUE_UNSET, false);
+    view->prototype = viewBase;
+    *viewBase->GetSlotByName("w") = RValue_MakeReal(5);
+    *view->GetSlotByName("v") = RValue_MakeReal(4);
+    EXPECT_EQ(Get(view, "w").val, 5.0);
+    EXPECT_EQ(Get(view, "v").val, 4.0);
+    EXPECT_EQ(KindOf(Get(view, "neverSeenOnAView")), VALUE_UNSET);
+    EXPECT_EQ(VariableName_FindSlot(false, "neverSeenOnAView"), -1);
+    // A default object behind them lends its hook to the levels before it: they still answer from
+    // their own slot maps, and a new name is now added.
+    ZKObjectBase* holder = Plain();
+    viewBase->prototype = holder;
+    RValue three = With(RValue_MakeReal(3), 7);
+    ASSERT_EQ(JS_DefineOwnProperty(holder, "late", &three, false), 1);
+    EXPECT_EQ(Get(view, "late").val, 3.0);
+    EXPECT_EQ(Get(view, "w").val, 5.0);
+    EXPECT_EQ(KindOf(Get(view, "neverSeenOnAView")), VALUE_UNSET);
+    EXPECT_GE(VariableName_FindSlot(false, "neverSeenOnAView"), 0);
+}
+
 TEST_F(JSObjects, InheritedAccessorsAndRedefinedAccessors) {
     ZKObjectBase* proto = Plain();
     ZKObjectBase* child = Plain();
