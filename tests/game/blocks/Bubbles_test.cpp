@@ -273,5 +273,46 @@ TEST_F(BubblesTest, ABubbleBuiltWithTheSectionAimsInItsFirstTwoSteps) {
     EXPECT_FLOAT_EQ(Num(b, "speed"), 0.5);
 }
 
+// Item modifiers on the cells of item bubbles built with the section: each is read in the room's
+// first step and goes; the bubble carries and shows a star, but a leaf or a beanstalk cannot ride in
+// one, so that bubble stays empty.
+TEST_F(BubblesTest, AnItemModifierFillsTheBubbleOnItsCellUnlessItCannotRideInOne) {
+    struct Case {
+        const char* modifier;
+        int col;
+        double item, sprite;
+    };
+    const Case cases[] = {{"STAR", 8, -21, R::spr_star}, {"LEAF", 12, -1, 0}, {"BEANSTALK", 16, -1, 0}};
+    gamerig::LevelSection s;
+    s.rows.assign(12, "");
+    s.rows[10] = "     V";
+    s.rows.push_back(std::string(30, '#'));
+    s.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}};
+    std::string objects, modifiers;
+    for (const Case& c : cases) {
+        const std::string cell = "\"" + std::to_string(c.col) + ",3\":";
+        objects += (objects.empty() ? "" : ",") + cell + "\"BUBBLE ITEM\"";
+        modifiers += (modifiers.empty() ? "" : ",") + cell + "\"" + c.modifier + "\"";
+    }
+    s.keys["OBJECTS"] = "{" + objects + "}";
+    s.keys["MODIFIERS"] = "{" + modifiers + "}";
+    ctrl = rig.StartLevel(gamerig::LevelText({s}));
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_EQ(Count(R::obj_cc_modifier), 3u);
+    const std::vector<CInstance*> bubbles = rig.Instances(R::obj_bubble_item);
+    ASSERT_EQ(bubbles.size(), 3u);
+    rig.Step();
+    EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifier);
+        CInstance* b = nullptr;
+        for (CInstance* i : bubbles)
+            if (Num(i, "xstart") == c.col * 16) b = i;
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(Num(b, "item"), c.item);
+        EXPECT_EQ(Num(b, "sprite"), c.sprite);
+    }
+}
+
 }  // namespace
 }  // namespace blockstest

@@ -178,6 +178,76 @@ TEST_F(EntrancesTest, TheJumpAndTheVineBringThePlayerUpFromTheBottomEdge) {
     }
 }
 
+// Two sections as the editor saves them: markers and modifiers by cell, the destinations given by the
+// text modifiers the modifier panel writes. MAIN's pipe holds a warp marker whose text leads to EXIT
+// of B; B's door has a text leading back to HOME of MAIN. Down on the pipe arrives in B riding out of
+// EXIT; Up at B's door arrives standing at HOME.
+TEST_F(PassageTest, ATripByAPlacedPipeAndBackByAPlacedDoorFollowTheirTexts) {
+    gamerig::LevelSection main, b;
+    main.rows.assign(14, "");
+    main.rows[2] = "          V";
+    for (int r = 4; r < 8; ++r) main.rows[r] = "          ##";
+    main.rows[12] = main.rows[13] = std::string(24, '#');
+    main.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}};
+    // The mouth's marker on the pipe's top-left tile, the warp marker two tiles down inside it.
+    main.keys["MARKERS"] = R"({"10,4":"WARP TOP","10,6":"WARP MARKER"})";
+    main.keys["MODIFIERS"] = R"({"10,6":"TEXT:EXIT,B","3,10":"DESTINATION:HOME"})";
+    b.name = "B";
+    b.rows.assign(14, "");
+    b.rows[11] = "   V";
+    b.rows[12] = b.rows[13] = std::string(24, '#');
+    b.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}};
+    // The door stands one cell below its marker; the text lies on its upper cell.
+    b.keys["MARKERS"] = R"({"16,9":"DOOR"})";
+    b.keys["MODIFIERS"] = R"({"16,10":"TEXT:HOME,MAIN","5,4":"DESTINATION:EXIT"})";
+    ctrl = rig.StartLevel(gamerig::LevelText({main, b}));
+    ASSERT_NE(ctrl, nullptr);
+    rig.Step(5);
+    ASSERT_EQ(Count(R::obj_warproom), 1u) << "the pipe's warp marker became the way into B";
+    EXPECT_EQ(Count(R::obj_postchange), 0u);
+    EXPECT_EQ(Count(R::obj_cc_text), 0u);
+    rig.Set(ctrl, "barrier", kit::Value(0));
+    const int pressed = rig.StepNumber();
+    rig.Press(kDown);
+    rig.Step();
+    rig.Release(kDown);
+    ASSERT_EQ(Count(R::obj_warpvorlo), 1u);
+    for (int step = 0; step < 120 && CountLog("restart rm_template", pressed) == 0; ++step) rig.Step();
+    ASSERT_EQ(CountLog("restart rm_template", pressed), 1);
+    EXPECT_EQ(Text(kit::GetGlobal(V::section)), "B");
+    EXPECT_EQ(Count(R::obj_vorlo), 0u) << "B's own start is replaced";
+    CInstance* ride = Only(R::obj_warpvorlo);
+    ASSERT_NE(ride, nullptr);
+    EXPECT_EQ(Num(ride, "x"), 5 * 16 + 16);
+    EXPECT_EQ(Num(ride, "y"), 4 * 16);
+    for (int step = 0; step < 60 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
+    CInstance* p = Only(R::obj_vorlo);
+    ASSERT_NE(p, nullptr);
+    rig.Step(60);   // down on the floor, and the door's text has made its way out
+    ASSERT_EQ(Count(R::obj_warproom), 1u) << "the door's way back to MAIN";
+    EXPECT_EQ(Count(R::obj_cc_text), 0u);
+
+    // Standing in the door (at (256, 160)) with Up pressed: the walk through, then the trip.
+    const std::vector<CInstance*> controllers = rig.Instances(R::obj_levelmanager);
+    ASSERT_EQ(controllers.size(), 1u);
+    rig.Set(controllers[0], "barrier", kit::Value(0));
+    const Offsets o = BoxOffsets(p);
+    SetAll(p, {{"x", 264}, {"y", 191 - o.b}, {"state", 0}, {"hspeed", 0}, {"vspeed", 0}});
+    rig.Step();
+    const int up = rig.StepNumber();
+    rig.Press(kUp);
+    rig.Step();
+    rig.Release(kUp);
+    ASSERT_EQ(Count(R::obj_doorvorlo), 1u) << "walking in";
+    for (int step = 0; step < 80 && CountLog("restart rm_template", up) == 0; ++step) rig.Step();
+    ASSERT_EQ(CountLog("restart rm_template", up), 1);
+    EXPECT_EQ(Text(kit::GetGlobal(V::section)), "MAIN");
+    if (CInstance* back = Only(R::obj_vorlo)) {
+        EXPECT_EQ(Num(back, "xstart"), 3 * 16 + 8);
+        EXPECT_EQ(Num(back, "ystart"), 10 * 16);
+    }
+}
+
 }  // namespace
 }  // namespace passagetest
 

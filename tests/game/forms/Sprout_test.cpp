@@ -210,51 +210,74 @@ TEST_F(SproutTest, TheGrassHopBecomesItsItemAtTheTopOfTheHop) {
 
 // A built level: a question block holding the fire flower, bumped from below in step B, lets the
 // sprout out when its hop ends (B + 7) and the flower stands on it 32 steps later; touching it gives
-// the player the fire flower. (The level's item modifier does not hand its item to the block yet,
-// so the block is given it as the modifier would.)
-using LevelItemTest = parentstest::ParentsTest;
+// the player the fire flower. The block gets its item either written straight into it or, as a level
+// file gives it, from the item modifier on its cell.
+class LevelItemTest : public parentstest::ParentsTest {
+protected:
+    // The level with the question block at (192, 112); `modifier` is the text on its cell.
+    CInstance* Place(const std::string& modifier) {
+        gamerig::CellMap map;
+        map.rows = std::vector<std::string>(14, "");
+        map.rows[7] = "            Q";
+        map.rows[10] = "  P";
+        map.rows[12] = map.rows[13] = std::string(24, '#');
+        map.legend['Q'] = {"QUESTION BLOCK", "", "", modifier};
+        ctrl = gamerig::PlaceLevel(rig, map);
+        if (!ctrl) return nullptr;
+        const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
+        return blocks.size() == 1 ? blocks[0] : nullptr;
+    }
+    // Two steps in, the player jumps into the block and steps aside; the flower comes out and is taken.
+    void BumpAndCollect(CInstance* block) {
+        const double bx = Num(block, "x"), by = Num(block, "y");
+        ASSERT_EQ(bx, 192);
+        ASSERT_EQ(by, 112);
+        rig.Step(2);
+        CInstance* player = Player();
+        ASSERT_NE(player, nullptr);
+        SetGlobal(V::powerup, 1);
+        const double standY = Num(player, "y"), head = Num(player, "bbox_top") - standY;
+        // Jumping into it: the bump comes in this step, B.
+        SetAll(player, {{"x", bx + 8}, {"y", by + 16 - head}, {"state", 2}, {"vspeed", -3}});
+        rig.Step();
+        ASSERT_EQ(Num(block, "ready"), 1) << "bumped";
+        SetAll(player, {{"x", 40}, {"y", standY}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
+        int sproutAt = -1, flowerAt = -1;
+        for (int k = 1; k <= 45; ++k) {
+            rig.Step();
+            if (sproutAt < 0 && Count(R::obj_powerupsprout) == 1) sproutAt = k;
+            if (flowerAt < 0 && Count(R::obj_fireflower) == 1) flowerAt = k;
+        }
+        EXPECT_EQ(sproutAt, 7);
+        EXPECT_EQ(flowerAt, 39);
+        const std::vector<CInstance*> flowers = rig.Instances(R::obj_fireflower);
+        ASSERT_EQ(flowers.size(), 1u);
+        EXPECT_EQ(Num(flowers[0], "x"), bx);
+        EXPECT_EQ(Num(flowers[0], "y"), by - 16) << "in the cell above, standing on the block";
+        SetAll(player, {{"x", bx + 8}, {"y", by - 32}});
+        rig.Step();
+        EXPECT_EQ(Count(R::obj_fireflower), 0u);
+        EXPECT_EQ(Global(V::powerup), 2);
+    }
+};
 
 TEST_F(LevelItemTest, AQuestionBlockOfALevelReleasesItsFireFlowerToThePlayer) {
-    gamerig::CellMap map;
-    map.rows = std::vector<std::string>(14, "");
-    map.rows[7] = "            Q";
-    map.rows[10] = "  P";
-    map.rows[12] = map.rows[13] = std::string(24, '#');
-    map.legend['Q'] = {"QUESTION BLOCK", "", "", ""};
-    ctrl = gamerig::PlaceLevel(rig, map);
-    ASSERT_NE(ctrl, nullptr);
-    const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
-    ASSERT_EQ(blocks.size(), 1u);
-    const double bx = Num(blocks[0], "x"), by = Num(blocks[0], "y");
-    ASSERT_EQ(bx, 192);
-    ASSERT_EQ(by, 112);
-    Set(blocks[0], "sprout", 2);
-    rig.Step(2);
-    CInstance* player = Player();
-    ASSERT_NE(player, nullptr);
-    SetGlobal(V::powerup, 1);
-    const double standY = Num(player, "y"), head = Num(player, "bbox_top") - standY;
-    // Jumping into it: the bump comes in this step, B.
-    SetAll(player, {{"x", bx + 8}, {"y", by + 16 - head}, {"state", 2}, {"vspeed", -3}});
+    CInstance* block = Place("");
+    ASSERT_NE(block, nullptr);
+    Set(block, "sprout", 2);
+    BumpAndCollect(block);
+}
+
+// The modifier hands the fire flower over in the section's first step and goes; the block keeps it.
+TEST_F(LevelItemTest, TheItemModifierOnTheBlocksCellGivesItTheFireFlower) {
+    CInstance* block = Place("FIRE FLOWER");
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(Count(R::obj_cc_modifier), 1u);
+    ASSERT_NE(Num(block, "sprout"), 2) << "not the block's own item before the modifier meets it";
     rig.Step();
-    ASSERT_EQ(Num(blocks[0], "ready"), 1) << "bumped";
-    SetAll(player, {{"x", 40}, {"y", standY}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
-    int sproutAt = -1, flowerAt = -1;
-    for (int k = 1; k <= 45; ++k) {
-        rig.Step();
-        if (sproutAt < 0 && Count(R::obj_powerupsprout) == 1) sproutAt = k;
-        if (flowerAt < 0 && Count(R::obj_fireflower) == 1) flowerAt = k;
-    }
-    EXPECT_EQ(sproutAt, 7);
-    EXPECT_EQ(flowerAt, 39);
-    const std::vector<CInstance*> flowers = rig.Instances(R::obj_fireflower);
-    ASSERT_EQ(flowers.size(), 1u);
-    EXPECT_EQ(Num(flowers[0], "x"), bx);
-    EXPECT_EQ(Num(flowers[0], "y"), by - 16) << "in the cell above, standing on the block";
-    SetAll(player, {{"x", bx + 8}, {"y", by - 32}});
-    rig.Step();
-    EXPECT_EQ(Count(R::obj_fireflower), 0u);
-    EXPECT_EQ(Global(V::powerup), 2);
+    EXPECT_EQ(Num(block, "sprout"), 2);
+    EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
+    BumpAndCollect(block);
 }
 
 }  // namespace

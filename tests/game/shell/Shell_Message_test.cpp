@@ -173,6 +173,22 @@ TEST_F(Message, DefaultTexts) {
     EXPECT_EQ(Str(bare, "text"), "No message set! ");
 }
 
+// The block's text as a level file gives it: the message modifier on its cell, read while the intro
+// card still holds the section. The text is kept whole, commas and case included.
+TEST_F(Message, TheMessageModifierOnTheBlocksCellGivesTheBoxItsText) {
+    const std::string text = "Mind the gap, Vorlo: TEXT:EXIT,B stays as typed";
+    Play(true, {}, {{'M', {"MESSAGE BLOCK", "", "", "MESSAGE:" + text}}});
+    CInstance* block = Single(R::obj_messageblock);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Str(block, "varmsg"), text);
+    EXPECT_EQ(Count(R::obj_cc_message), 0u) << "the modifier went once it was read";
+    const int k = Bump();
+    StepTo(k + 7);
+    CInstance* box = Single(R::obj_messagebox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Str(box, "varmsg"), text);
+}
+
 class Typing : public Message {
 protected:
     // A block whose message is 84 words: twelve lines, pages of 5, 5 and 2. `k` is the bump step.
