@@ -464,7 +464,10 @@ TEST_F(PipePlantTest, FireballPassesAHiddenPlantAndKillsAnOutOne) {
                 std::vector<std::pair<double, double>> want = {{px + row.smokeX, py + row.smokeY}, {bx - 8, by}};
                 std::sort(want.begin(), want.end());
                 EXPECT_EQ(puffs, want);
-                ASSERT_EQ(enemykit::Of(made, "obj_score").size(), 1u);
+                const auto popup = enemykit::Of(made, "obj_score");
+                ASSERT_EQ(popup.size(), 1u);
+                EXPECT_EQ(popup[0].x, px);
+                EXPECT_EQ(popup[0].y, py);
                 EXPECT_EQ(made.size(), 3u) << "two puffs and the popup";
             }
             for (const Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
