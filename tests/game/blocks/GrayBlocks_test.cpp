@@ -1,5 +1,6 @@
 // Gray blocks: each kind against its own attack and against others, met in the step as the runner
 // meets them; what a break leaves and what it sounds like.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -165,6 +166,59 @@ TEST_F(GrayBlocksTest, AFlowerBlockLetsAFireShotEndItselfButNotAPyreBall) {
                                  std::to_string(id);
         for (const std::string& l : rig.UserEvents()) shotEnds += l.find(mark) != std::string::npos;
         EXPECT_EQ(shotEnds, shot == R::obj_fireball ? 1 : 0);
+        Clear();
+    }
+}
+
+// The player's fire shots as they are, with their own sprite and box: resting over the block's
+// middle or thrown at it from the left, each breaks the flower block in that step. The fireball and
+// the ice ball burst first (their bump, their puff); the pyre ball flies on at its speed.
+TEST_F(GrayBlocksTest, TheFireShotsOfTheirOwnShapeBreakAFlowerBlock) {
+    struct Case {
+        const char* name;
+        int shot;
+        double halfWidth;  // from the shot's x to its box's right edge, plus one
+        bool thrown;
+        bool bursts;
+    };
+    const Case cases[] = {
+        {"fireball over it", R::obj_fireball, 4, false, true},
+        {"fireball thrown", R::obj_fireball, 4, true, true},
+        {"ice ball over it", R::obj_iceball, 4, false, true},
+        {"ice ball thrown", R::obj_iceball, 4, true, true},
+        {"pyre ball over it", R::obj_pyreball, 8, false, false},
+        {"pyre ball thrown", R::obj_pyreball, 8, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstance* block = Make(R::obj_flowerblock, kX, kY);
+        // Thrown: the box's right edge 3 px short of the block, out of reach of the wall look-ahead,
+        // so the step's move carries it a pixel into the block.
+        const double x = c.thrown ? kX - 3 - (c.halfWidth - 1) : kX + 8;
+        CInstance* shot = Make(c.shot, x, kY);
+        const double hspeed = c.thrown ? 3 : 0;
+        Set(shot, "hspeed", hspeed);
+        ASSERT_EQ(Num(shot, "bbox_right") + 1 - x, c.halfWidth) << "the shot's own box";
+        const double id = Id(shot);
+        Silence();
+        rig.ClearUserEvents();
+        const size_t mark = rig.Log().size();
+        rig.Step();
+        EXPECT_FALSE(Alive(block, R::obj_flowerblock));
+        EXPECT_EQ(Count(R::obj_shard), 4u);
+        std::vector<std::string> sounds;
+        for (const std::string& s : PlayedSince(mark))
+            if (s == "snd_bump" || s == "snd_break") sounds.push_back(s);
+        const std::vector<std::string> want = c.bursts ? std::vector<std::string>{"snd_bump", "snd_break"} : std::vector<std::string>{"snd_break"};
+        EXPECT_EQ(sounds, want);
+        const std::string name = c.shot == R::obj_fireball ? "obj_fireball" : c.shot == R::obj_iceball ? "obj_iceball" : "obj_pyreball";
+        EXPECT_EQ(UserEventsOn(name, 0), c.bursts ? 1 : 0);
+        EXPECT_EQ(Count(R::obj_smoke), c.bursts ? 1u : 0u);
+        const auto left = rig.Instances(c.shot);
+        const bool flies = std::any_of(left.begin(), left.end(), [&](CInstance* i) { return Id(i) == id; });
+        EXPECT_EQ(flies, !c.bursts);
+        if (flies) EXPECT_NEAR(Num(shot, "hspeed"), hspeed, 1e-6) << "gravity's direction leaves a residue in single precision";
+        for (CInstance* i : rig.Instances(R::obj_smoke)) Kill(i);
         Clear();
     }
 }

@@ -406,4 +406,54 @@ TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
     EXPECT_EQ(Num(turned, "hardness"), 0);
 }
 
+// A real fireball thrown along the floor at a settled shell: a plain shell dies for 100 (its body
+// where the kill puts it, the shell's own sprite); a tolvic shell, settled at hardness 1, stays
+// where it lies untouched while the ball bursts on it.
+TEST_F(ShellTest, FireballKillsASettledShellAndBurstsOnATolvicOne) {
+    std::vector<std::string> rows = parts::Section();
+    rows[10][1] = 'P';
+    ASSERT_NE(Build(rows), nullptr);
+    for (const auto& [sprite, hardness] : std::vector<std::pair<int, double>>{
+             {R::spr_shell, 0}, {R::spr_shell_red_down, 0}, {R::spr_shell_tolvic, 1}, {R::spr_shell_tolvic_down, 1}}) {
+        SCOPED_TRACE(sprite);
+        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
+        rig.Step();
+        ASSERT_EQ(Num(Live(s), "hardness"), hardness);
+        const int mark = enemykit::Mark(rig);
+        const double scoreBefore = rig.Get(nullptr, "score").Real();
+        const Ref ball(enemykit::Spawn(rig, R::obj_fireball, 40, 176, [&](CInstance* i) { rig.Set(i, "hspeed", 3); }));
+        const size_t from = rig.Log().size();
+        for (int k = 0; k < 60 && Alive(ball); ++k) rig.Step();
+        ASSERT_FALSE(Alive(ball)) << "the ball never reached the shell";
+        const std::vector<Made> made = enemykit::Inventory(rig, mark);
+        const auto bodies = enemykit::Of(made, "obj_enemy_dead");
+        EXPECT_EQ(enemykit::Of(made, "obj_smoke").size(), 1u) << "the ball's puff";
+        std::vector<std::string> sounds = Plays(from, "snd_");  // the level's music aside
+        sounds.erase(std::remove_if(sounds.begin(), sounds.end(), [](const std::string& n) { return n.rfind("snd_music", 0) == 0; }),
+                     sounds.end());
+        if (hardness == 0) {
+            EXPECT_FALSE(Alive(s));
+            ASSERT_EQ(bodies.size(), 1u);
+            EXPECT_EQ(bodies[0].x, 96);
+            EXPECT_EQ(bodies[0].y, 192);
+            EXPECT_EQ(bodies[0].sprite, sprite);
+            EXPECT_EQ(bodies[0].frame, 0);
+            EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
+            EXPECT_EQ(sounds, (std::vector<std::string>{"snd_kick", "snd_bump"}));
+        } else {
+            ASSERT_TRUE(Alive(s));
+            EXPECT_EQ(Live(s)->x, 96);
+            EXPECT_EQ(Live(s)->y, 176);
+            EXPECT_EQ(Live(s)->sprite_index, sprite);
+            EXPECT_EQ(Num(Live(s), "hspeed"), 0);
+            EXPECT_TRUE(bodies.empty());
+            EXPECT_TRUE(enemykit::Of(made, "obj_score").empty());
+            EXPECT_EQ(rig.Get(nullptr, "score").Real(), scoreBefore);
+            EXPECT_EQ(sounds, (std::vector<std::string>{"snd_bump"}));
+        }
+        for (const Made& m : made) Remove(Ref(m.instance));
+        Remove(s);
+    }
+}
+
 }  // namespace

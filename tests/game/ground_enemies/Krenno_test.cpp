@@ -464,4 +464,77 @@ TEST_F(KrennoTest, SauvroTakesTwoStomps) {
     }
 }
 
+// The fireball meeting each walker, by its collision with the enemy: the kill leaves the kind's
+// body and no shell; the ball kicks, pops 100 over the enemy and bursts. The sauvro's body lies
+// under its current height, tall or squashed.
+TEST_F(KrennoTest, FireballKillsEachKindAndBursts) {
+    std::vector<std::string> rows = Blank();
+    rows[12] = std::string(30, '#');
+    rows[10][28] = 'P';
+    Build(rows);
+    struct Row {
+        const char* what;
+        int object;
+        bool squash;     // stomped once first (the sauvro)
+        double bx, dy;   // the body's x; its y from the enemy's, rounded
+        int sprite;
+    };
+    const double X = 168.5, Y = 150.75;
+    const Row table[] = {
+        {"green", R::obj_krenno, false, 160, 16, R::spr_shell},
+        {"red", R::obj_krenno_red, false, 160, 16, R::spr_shell_red},
+        {"hyper", R::obj_krenno_hyper, false, 160, 16, R::spr_shell_hyper},
+        {"jumping", R::obj_jumpingkrenno, false, 160, 16, R::spr_shell},
+        {"sauvro", R::obj_sauvro, false, 168, 32, R::spr_sauvro},
+        {"sauvro squashed", R::obj_sauvro, true, 168, 16, R::spr_sauvro2},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        rig.Set(player, "x", 170);
+        rig.Set(player, "y", 110);
+        rig.Set(player, "vspeed", 2);
+        CInstance* enemy = enemykit::Spawn(rig, row.object, X, Y, [&](CInstance* i) { rig.Set(i, "hspeed", 0.5); });
+        if (row.squash) {
+            rig.Set(player, "y", enemy->y - 40);
+            enemykit::PerformCollision(enemy, player);
+            ASSERT_EQ(enemy->sprite_index, R::spr_sauvro2);
+        }
+        const int id = enemy->id;
+        const float ex = enemy->x, ey = enemy->y;
+        CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, X - 6, Y + 4, [&](CInstance* i) { rig.Set(i, "hspeed", 3); });
+        const int ballId = ball->id;
+        const int mark = enemykit::Mark(rig);
+        const size_t from = rig.Log().size();
+        const double scoreBefore = rig.Get(nullptr, "score").Real();
+        rig.ClearUserEvents();
+        kit::Call(B::audio_stop_all, player, player);  // a long table never runs out of voices
+        enemykit::PerformCollision(ball, enemy);
+
+        EXPECT_FALSE(Alive(row.object, id));
+        EXPECT_FALSE(Alive(R::obj_fireball, ballId));
+        const std::vector<Made> made = enemykit::Inventory(rig, mark);
+        const auto body = enemykit::Of(made, "obj_enemy_dead");
+        ASSERT_EQ(body.size(), 1u);
+        EXPECT_EQ(body[0].x, row.bx);
+        EXPECT_EQ(body[0].y, std::nearbyint(ey + row.dy));
+        EXPECT_EQ(body[0].sprite, row.sprite);
+        EXPECT_EQ(body[0].vspeed, -6);
+        EXPECT_TRUE(enemykit::Of(made, "obj_shell").empty());
+        EXPECT_TRUE(enemykit::Of(made, "obj_stomped").empty());
+        const auto popup = enemykit::Of(made, "obj_score");
+        ASSERT_EQ(popup.size(), 1u);
+        EXPECT_EQ(popup[0].x, ex);
+        EXPECT_EQ(popup[0].y, ey);
+        EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
+        const auto puff = enemykit::Of(made, "obj_smoke");
+        ASSERT_EQ(puff.size(), 1u);
+        EXPECT_EQ(puff[0].x, static_cast<float>(X - 14));
+        EXPECT_EQ(Logged(from, "play snd_kick"), 1u);
+        EXPECT_EQ(Logged(from, "play snd_bump"), 1u);
+        EXPECT_EQ(made.size(), 3u) << "the body, the popup and the puff";
+        for (const std::string& l : rig.UserEvents()) EXPECT_EQ(l.find("obj_vorlo#"), std::string::npos) << l;
+        Clear(made);
+    }
+}
+
 }  // namespace

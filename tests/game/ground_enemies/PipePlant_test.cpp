@@ -411,4 +411,69 @@ TEST_F(PipePlantTest, JumpingPlantNearness) {
     EXPECT_TRUE(hit);
 }
 
+// The fireball against every plant, by its collision: hidden (hardness 100) the ball flies through
+// and nothing happens to either; out, the plant dies in its own smoke with no body, the ball pops
+// 100 over it, kicks, and bursts in a puff of its own 8 px to its left.
+TEST_F(PipePlantTest, FireballPassesAHiddenPlantAndKillsAnOutOne) {
+    struct Row {
+        const char* what;
+        int object;
+        double smokeX, smokeY;  // from the plant's point
+    };
+    const Row kinds[] = {
+        {"up", R::obj_morvashplant, -8, 0},          {"down", R::obj_morvashplant_down, -8, 16},
+        {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
+        {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
+        {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
+    };
+    const double px = 160, py = 120, bx = 164, by = 140;
+    PlayerAway();
+    for (const Row& row : kinds)
+        for (const bool out : {false, true}) {
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(out ? "out" : "hidden");
+            CInstance* plant = enemykit::Spawn(rig, row.object, px, py);
+            if (out) enemykit::Perform(plant, plant, kAlarm, row.object == R::obj_jumpmorvash ? 2 : 1);
+            ASSERT_EQ(Num(plant, "hardness"), out ? 0 : 100);
+            const int id = plant->id;
+            CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, bx, by, [&](CInstance* i) { rig.Set(i, "hspeed", -3); });
+            const int ballId = ball->id;
+            const int mark = enemykit::Mark(rig);
+            const size_t from = rig.Log().size();
+            const double scoreBefore = rig.Get(nullptr, "score").Real();
+            rig.ClearUserEvents();
+            kit::Call(B::audio_stop_all, player, player);  // a long table never runs out of voices
+            enemykit::PerformCollision(ball, plant);
+
+            const auto made = enemykit::Inventory(rig, mark);
+            EXPECT_EQ(Alive(id), !out);
+            EXPECT_EQ(Alive(ballId), !out);
+            EXPECT_EQ(Count(rig.UserEvents(), "#" + std::to_string(id) + " by obj_fireball"), out ? 1u : 0u) << "the plant's kill";
+            EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_fireball#"), out ? 1u : 0u) << "the ball's burst";
+            EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, out ? 100 : 0);
+            size_t sounds = 0;
+            for (size_t i = from; i < rig.Log().size(); ++i) sounds += rig.Log()[i].find(": play ") != std::string::npos;
+            EXPECT_EQ(sounds, out ? 2u : 0u);
+            EXPECT_TRUE(enemykit::Of(made, "obj_enemy_dead").empty());
+            if (!out) {
+                EXPECT_TRUE(made.empty());
+            } else {
+                std::vector<std::pair<double, double>> puffs;
+                for (const Made& m : enemykit::Of(made, "obj_smoke")) puffs.emplace_back(m.x, m.y);
+                std::sort(puffs.begin(), puffs.end());
+                std::vector<std::pair<double, double>> want = {{px + row.smokeX, py + row.smokeY}, {bx - 8, by}};
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(puffs, want);
+                const auto popup = enemykit::Of(made, "obj_score");
+                ASSERT_EQ(popup.size(), 1u);
+                EXPECT_EQ(popup[0].x, px);
+                EXPECT_EQ(popup[0].y, py);
+                EXPECT_EQ(made.size(), 3u) << "two puffs and the popup";
+            }
+            for (const Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
+            if (Alive(id)) kit::Call(B::instance_destroy, plant, plant);
+            if (Alive(ballId)) kit::Call(B::instance_destroy, ball, ball);
+        }
+}
+
 }  // namespace

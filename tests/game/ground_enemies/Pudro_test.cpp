@@ -233,6 +233,90 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
     }
 }
 
+// The fireball meeting a pudro, by its collision with the enemy: the enemy's own defeat leaves the
+// body (as a kill does, no points and no sound of its own); the points and the kick are the ball's,
+// and the ball then bursts with its bump and a puff 8 px to its left.
+TEST_F(PudroTest, FireballKillsForAHundredAndBursts) {
+    ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    for (const int object : {R::obj_pudro, R::obj_roundpudro}) {
+        SCOPED_TRACE(object == R::obj_pudro ? "pudro" : "round pudro");
+        CInstance* enemy = enemykit::Spawn(rig, object, 170.5, 150.75, [&](CInstance* i) { rig.Set(i, "direct", 1); });
+        rig.Set(enemy, "image_index", 1);
+        const int sprite = enemy->sprite_index, enemyId = enemy->id;
+        CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, 166, 152, [&](CInstance* i) { rig.Set(i, "hspeed", 3); });
+        const int ballId = ball->id;
+        const int mark = enemykit::Mark(rig);
+        rig.ClearUserEvents();
+        const double scoreBefore = rig.Get(nullptr, "score").Real();
+        const size_t from = rig.Log().size();
+        enemykit::PerformCollision(ball, enemy);
+
+        const std::vector<Made> made = enemykit::Inventory(rig, mark);
+        std::vector<std::string> sounds;
+        for (size_t i = from; i < rig.Log().size(); ++i)
+            if (const size_t at = rig.Log()[i].find(": play "); at != std::string::npos) sounds.push_back(rig.Log()[i].substr(at + 7));
+        EXPECT_EQ(sounds, (std::vector<std::string>{"snd_kick", "snd_bump"}));
+        EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
+        const auto popups = enemykit::Of(made, "obj_score");
+        ASSERT_EQ(popups.size(), 1u);
+        EXPECT_EQ(popups[0].x, 170.5);
+        EXPECT_EQ(popups[0].y, 150.75);
+        EXPECT_EQ(popups[0].sprite, R::spr_100pts);
+        const auto bodies = enemykit::Of(made, "obj_enemy_dead");
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(bodies[0].x, 170);
+        EXPECT_EQ(bodies[0].y, 167);
+        EXPECT_EQ(bodies[0].vspeed, -6);
+        EXPECT_EQ(bodies[0].sprite, sprite);
+        EXPECT_EQ(bodies[0].frame, 1);
+        EXPECT_EQ(bodies[0].yscale, -1);
+        EXPECT_TRUE(enemykit::Of(made, "obj_roundpudro_hold").empty());
+        const auto puffs = enemykit::Of(made, "obj_smoke");
+        ASSERT_EQ(puffs.size(), 1u);
+        EXPECT_EQ(puffs[0].x, 158);
+        EXPECT_EQ(puffs[0].y, 152);
+        EXPECT_EQ(made.size(), 3u) << "the popup, the body and the puff";
+        const std::string playerTag = "obj_vorlo#" + std::to_string(player->id);
+        EXPECT_EQ(Count(rig.UserEvents(), playerTag), 0u);
+        const auto gone = [&](int obj, int id) {
+            const auto all = rig.Instances(obj);
+            return std::none_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
+        };
+        EXPECT_TRUE(gone(object, enemyId));
+        EXPECT_TRUE(gone(R::obj_fireball, ballId));
+        for (const Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
+    }
+}
+
+// Thrown along the floor at a walking pudro, the ball meets it in the frame's collision pass: one
+// defeat, one popup, and the ball is gone.
+TEST_F(PudroTest, ThrownFireballMeetsAWalkingPudro) {
+    ASSERT_NE(Build(Section({{10, 'p'}, {18, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    CInstance* pudro = rig.Instances(R::obj_pudro).at(0);
+    const int pudroId = pudro->id;
+    const int mark = enemykit::Mark(rig);
+    CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, 120, 180, [&](CInstance* i) { rig.Set(i, "hspeed", 3); });
+    const int ballId = ball->id;
+    const double scoreBefore = rig.Get(nullptr, "score").Real();
+    int steps = 0;
+    const auto alive = [&](int obj, int id) {
+        const auto all = rig.Instances(obj);
+        return std::any_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
+    };
+    while (alive(R::obj_pudro, pudroId) && steps < 40) {
+        rig.Step();
+        ++steps;
+    }
+    EXPECT_LT(steps, 40) << "the ball never met the pudro";
+    EXPECT_FALSE(alive(R::obj_fireball, ballId));
+    EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
+    const std::vector<Made> made = enemykit::Inventory(rig, mark);
+    EXPECT_EQ(enemykit::Of(made, "obj_enemy_dead").size(), 1u);
+    EXPECT_EQ(enemykit::Of(made, "obj_score").size(), 1u);
+}
+
 // A swimming player above neither stomps nor is hurt; a star-invincible one does nothing.
 TEST_F(PudroTest, SwimmingAndStarPlayersLeaveItAlone) {
     ASSERT_NE(Build(Section({{18, 'P'}})), nullptr);
