@@ -16,6 +16,7 @@ std::map<char, gamerig::Cell> Legend() {
     legend['p'] = {"PUDRO", "", "", ""};
     legend['r'] = {"HOBRUN", "", "", ""};
     legend['b'] = {"BUBBLE PUDRO", "", "", ""};
+    legend['X'] = {"END BOSS", "", "", ""};
     return legend;
 }
 

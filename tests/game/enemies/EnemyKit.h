@@ -18,7 +18,8 @@
 
 namespace enemykit {
 
-// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO.
+// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO;
+// 'X' the END BOSS item.
 std::map<char, gamerig::Cell> Legend();
 
 // Builds the map as the level section "MAIN" of a started rig, without the intro card, stepping
