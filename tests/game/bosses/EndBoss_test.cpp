@@ -300,20 +300,31 @@ TEST_F(EndBossTest, ShowsOnlyOnceNoBossIsLeft) {
     }
 }
 
-// Touching one of two items ends both: the other, still hidden, never shows, even in view.
+// Touching one item ends them all: a shown one stays where it is and can no longer be touched, a
+// hidden one never shows, even in view.
 TEST_F(EndBossTest, TouchingOneItemEndsTheOthers) {
-    Build({{30, 10, 'X'}, {50, 10, 'X'}});
-    ASSERT_EQ(items.size(), 2u);
+    Build({{30, 10, 'X'}, {34, 10, 'X'}, {50, 10, 'X'}});
+    ASSERT_EQ(items.size(), 3u);
+    CInstance* const touched = items[0];
+    CInstance* const shown = items[1];
+    CInstance* const hidden = items[2];
     enemykit::PlaceView(rig, 200, 0);
     rig.Step();
-    ASSERT_TRUE(items[0]->visible);
-    ASSERT_FALSE(items[1]->visible);
-    const int touch = Touch(items[0]);
-    EXPECT_EQ(Num(items[1], "ready"), 1);
+    ASSERT_TRUE(touched->visible);
+    ASSERT_TRUE(shown->visible);
+    ASSERT_FALSE(hidden->visible);
+    const int touch = Touch(touched);
+    EXPECT_EQ(Num(shown, "ready"), 1);
+    EXPECT_EQ(Num(hidden, "ready"), 1);
+    rig.Set(player, "x", shown->x + 8);
     enemykit::PlaceView(rig, 600, 0);
     rig.Step(40);
-    EXPECT_FALSE(items[1]->visible);
-    EXPECT_EQ(items[1]->y, kItemY);
+    EXPECT_TRUE(shown->visible);
+    EXPECT_EQ(shown->y, kItemY);
+    EXPECT_EQ(Num(shown, "alarm", 0), -1) << "not touched again";
+    EXPECT_EQ(Lines("play snd_bossclear", built).size(), 1u);
+    EXPECT_FALSE(hidden->visible);
+    EXPECT_EQ(hidden->y, kItemY);
     EXPECT_TRUE(Lines("play snd_chest", touch).empty());
 }
 
