@@ -3,7 +3,11 @@
 // full of tiles under 30 ms, 1000 × 27 under 150 ms, linear in entries; 2,000 objects reported);
 // BM_LevelStep times one step with its frame render of a generated 400 × 27 level (two-row ground,
 // 1,000 coins, 400 question blocks, the player standing) after 60 warm-up steps (target under 2 ms a
-// step) and reports the instance count. Each scene is checked once outside the timed loop.
+// step) and reports the instance count; BM_StormFrame times one step with its frame render of a
+// raining 60-cell-wide section of 27, 100 or 1,000 rows, the view at its top, once the number of
+// drops falling has settled (target under 0.5 ms at 27 rows; the taller ones reported with their
+// drop counts, since every drop lives until it passes below the room). Each scene is checked once
+// outside the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,5 +92,35 @@ void BM_LevelStep(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_LevelStep)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+void BM_StormFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int rows = static_cast<int>(state.range(0));
+    // The player stands on a two-row ledge near the top, so the view stays there and every drop falls
+    // through the whole room.
+    gamerig::LevelSection s = Section(60, rows);
+    s.rows[10].assign(60, '#');
+    s.rows[11].assign(60, '#');
+    s.rows[9][10] = 'V';
+    s.keys["RAIN"] = "1";
+    rig.StartLevel(gamerig::LevelText({s}));
+    if (Count(rig, R::obj_stormmaker) != 1 || Count(rig, R::obj_vorlo) != 1) Fail("the storm was not built as asked");
+    // Three drops a step, each falling at least 3 * sin 45 px a step: after this many steps the
+    // first ones have left the room and as many go as come.
+    const int settle = rows * 16 / 2 + 120;
+    rig.Step(settle);
+    const size_t before = Count(rig, R::obj_rain);
+    rig.Step(120);
+    const size_t drops = Count(rig, R::obj_rain);
+    if (drops < 3u * 100 || drops > before + before / 10 || drops + drops / 10 < before) {
+        std::fprintf(stderr, "%zu drops, %zu before\n", drops, before);
+        Fail("the rain did not settle");
+    }
+    if (Count(rig, R::obj_vorlo) != 1) Fail("the player did not stay");
+    for (auto _ : state) rig.Step();
+    state.counters["drops"] = static_cast<double>(Count(rig, R::obj_rain));
+    state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
+}
+BENCHMARK(BM_StormFrame)->Arg(27)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

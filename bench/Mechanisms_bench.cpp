@@ -3,6 +3,9 @@
 // 0.5 ms at 100 movers and 500 markers). Markers stand every fourth cell along rows two cells apart;
 // each mover starts on one. Before the timed loop the scene runs a few steps and the first mover is
 // checked against the single-precision replay of its drift.
+// BM_WaterfallRoomStart: N waterfall cells in columns of 20, the room start the level controller
+// performs on each of them (each looks for a piece above it among all the pieces; target at most
+// 10 ms at 500). The looks of the built section are checked once before the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -75,5 +78,27 @@ void BM_MarkerPairs(benchmark::State& state) {
     state.counters["pairs"] = static_cast<double>(movers) * markers;
 }
 BENCHMARK(BM_MarkerPairs)->ArgsProduct({{20, 100}, {100, 500}})->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_WaterfallRoomStart(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    constexpr int kColumn = 20;
+    const int cells = static_cast<int>(state.range(0));
+    const int columns = (cells + kColumn - 1) / kColumn;
+    gamerig::CellMap map;
+    map.rows.assign(kColumn + 2, std::string(static_cast<size_t>(columns * 2), ' '));
+    for (int k = 0; k < cells; ++k) map.rows[static_cast<size_t>(1 + k % kColumn)][static_cast<size_t>(2 * (k / kColumn))] = 'f';
+    if (!rig.StartLevel(map.LevelText())) Fail("the level did not start");
+    const std::vector<CInstance*> falls = rig.Instances(R::obj_wfalltop);
+    if (falls.size() != static_cast<size_t>(cells)) Fail("the waterfall is not as built");
+    for (CInstance* f : falls) {
+        const bool top = rig.Get(f, "y").Real() == 16;
+        if (rig.Get(f, "sprite_index").Real() != (top ? R::spr_wfalltop : R::spr_wfall)) Fail("a waterfall piece has the wrong look");
+    }
+    constexpr int kRoomStart = 4, kOther = 7;
+    for (auto _ : state)
+        for (CInstance* f : falls) kit::EventPerform(f, f, kOther, kRoomStart);
+    state.counters["cells"] = cells;
+}
+BENCHMARK(BM_WaterfallRoomStart)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -658,13 +658,14 @@ void SweepFrom(CInstance* a, SweepCopy& c, CObject* second, uint64_t stamp) {
 
 // Every instance of the first object against every instance of the second, pair record by pair
 // record. The walk holds the pair list it began with, so an event that rebuilds the list (a changed
-// parent or event) takes effect next step.
+// parent or event) takes effect next step. One stamp serves the whole phase: an instance an event
+// makes waits for the next phase, whichever record would meet it.
 void StepPairList() {
     CollisionPairWalk walk;
+    const uint64_t stamp = g_DispatchSerial++;
     for (const CollisionPair& record : walk) {
         if (!record.active || record.firstObject == nullptr || record.secondObject == nullptr) continue;
         if (record.firstObject->instances.count <= 0) continue;
-        const uint64_t stamp = g_DispatchSerial++;
         CObject* second = record.secondObject;
         const int64_t pairs = static_cast<int64_t>(record.firstObject->instances.count) * second->instances.count;
         SweepCopy* copy = nullptr;

@@ -252,19 +252,20 @@ void RecordingDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t
             auto* mt = static_cast<MemTexture*>(t);
             if (!mt) continue;
             clip(mt->width, mt->height, &x0, &y0, &x1, &y1);
+            // Row by row: a frame's clear is the largest write a headless frame makes.
             for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) mt->pixels[static_cast<size_t>(y) * mt->width + x] = argb;
+                std::fill_n(mt->pixels.begin() + (static_cast<ptrdiff_t>(y) * mt->width + x0), std::max(0, x1 - x0), argb);
         }
     }
     auto* md = static_cast<MemDepth*>(m_depth);
     if (md && (flags & (ClearDepth | ClearStencil))) {
         clip(md->width, md->height, &x0, &y0, &x1, &y1);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                size_t i = static_cast<size_t>(y) * md->width + x;
-                if (flags & ClearDepth) md->depth[i] = depth;
-                if (flags & ClearStencil) md->stencil[i] = static_cast<uint8_t>(stencil);
-            }
+        const ptrdiff_t n = std::max(0, x1 - x0);
+        for (int y = y0; y < y1; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * md->width + x0;
+            if (flags & ClearDepth) std::fill_n(md->depth.begin() + row, n, depth);
+            if (flags & ClearStencil) std::fill_n(md->stencil.begin() + row, n, static_cast<uint8_t>(stencil));
+        }
     }
 }
 

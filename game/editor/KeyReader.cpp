@@ -13,16 +13,20 @@ namespace {
 constexpr int kBackspace = 8;
 constexpr int kCtrl = 17;
 constexpr int kNameLimit = 25;
+// The message box: its text wraps at 280 px and must stay inside 286 x 88 px once wrapped.
+constexpr int kWrapWidth = 280, kBoxWidth = 286, kBoxHeight = 88;
 
 void TellOwner(CInstance* self, CInstance* other) {
     const kit::Value owner = kit::Get(self, V::notifyto);
     kit::With(self, other, owner.IsNumber() ? owner.Int() : kit::kNoone, [&] { kit::EventUser(self, other, 8); });
 }
 
-void Append(CInstance* self, CInstance* other, const kit::Value& words, const kit::Value& ch) {
-    const kit::Value upper = kit::Call(B::string_upper, self, other, ch);
-    const std::string text = std::string(words.Text() ? words.Text() : "") + (upper.Text() ? upper.Text() : "");
-    kit::Set(self, V::words, kit::Value(text.c_str()));
+std::string Joined(const kit::Value& words, const kit::Value& added) {
+    return std::string(words.Text() ? words.Text() : "") + (added.Text() ? added.Text() : "");
+}
+
+void Append(CInstance* self, CInstance* other, const kit::Value& words, const kit::Value& added) {
+    kit::Set(self, V::words, kit::Value(Joined(words, added).c_str()));
     TellOwner(self, other);
     kit::Call(B::audio_play_sound, self, other, R::snd_kick, 0, 0);
 }
@@ -62,15 +66,21 @@ void qvl_Object_obj_keyreader_Step_0(CInstance* self, CInstance* other) {
         // A file name's text: none of the characters a path or a pattern would give meaning to.
         const char* c = ch.Text();
         if (c && c[0] && c[1] == '\0' && std::strchr("\\/:*?<>|", c[0])) return;
-        if (length < kNameLimit) Append(self, other, words, ch);
+        if (length < kNameLimit) Append(self, other, words, kit::Call(B::string_upper, self, other, ch));
         return;
     }
     if (kit::Eq(mode, 1)) {
-        Append(self, other, words, ch);
+        Append(self, other, words, kit::Call(B::string_upper, self, other, ch));
         return;
     }
-    // The wrapped message field (any other mode) measures its text in the message font; it comes
-    // with the modifier panel.
+    // Any other mode is the message field: the character is kept as typed while the text, wrapped as
+    // the message box will wrap it, still fits the box. The message font stays set.
+    kit::Call(B::draw_set_font, self, other, kit::GetGlobal(V::messagefont));
+    const kit::Value candidate(Joined(words, ch).c_str());
+    const kit::Value wrapped = kit::CallScript(qvl_Script_string_make_width, self, other, candidate, kWrapWidth);
+    if (kit::Lt(kit::Call(B::string_height, self, other, wrapped), kBoxHeight) &&
+        kit::Lt(kit::Call(B::string_width, self, other, wrapped), kBoxWidth))
+        Append(self, other, words, ch);
 }
 
 void qvl_Object_obj_keyreader_Step_2(CInstance* self, CInstance*) {

@@ -16,4 +16,87 @@ void FacingDraw(CInstance* self, CInstance* other) {
               kit::Get(self, V::y), kit::Get(self, V::direct), 1, 0, kWhite, 1);
 }
 
+int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
+    const int shell = Spawn(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
+    if (sprite >= 0) kit::SetOf(shell, V::sprite_index, sprite);
+    return shell;
+}
+
+int LeaveBody(CInstance* self, CInstance* other, int sprite) {
+    const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x).Real() - 8);
+    const kit::Value y = kit::Call(B::round, self, other, kit::Get(self, V::y).Real() + 16);
+    const int body = Spawn(self, other, x.Real(), y.Real(), R::obj_enemy_dead);
+    kit::SetOf(body, V::sprite_index, sprite);
+    return body;
+}
+
+// ---- Plants in pipes ----
+
+namespace {
+constexpr double kPlantSpeed = 0.75;
+constexpr double kBehindFrontTiles = 10;
+
+void Hidden(CInstance* self) {
+    kit::Set(self, V::hardness, 100);
+    kit::Set(self, V::stomp, -1);
+}
+const CompiledVariable& Moving(const PlantWay& way) { return way.sideways ? V::hspeed : V::vspeed; }
+}  // namespace
+
+const PlantWay kPlantUp{false, -kPlantSpeed, {-32, -64, 32, 32}, -8, 0};
+const PlantWay kPlantDown{false, kPlantSpeed, {-32, 0, 32, 96}, -8, 16};
+const PlantWay kPlantRight{true, kPlantSpeed, {0, -32, 96, 32}, 16, -8};
+const PlantWay kPlantLeft{true, -kPlantSpeed, {-64, -32, 32, 32}, 0, -8};
+
+void PlantCreate(CInstance* self, const PlantTimes& times) {
+    Hidden(self);
+    kit::Set(self, V::image_speed, 0.15);
+    kit::Set(self, V::alarm, times.hidden, 1);
+    kit::Set(self, V::depth, kBehindFrontTiles);
+}
+
+bool PlantMayRise(CInstance* self, CInstance* other, const PlantWay& way) {
+    if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return false;
+    const double x = kit::Get(self, V::x).Real(), y = kit::Get(self, V::y).Real();
+    const kit::Value found = kit::Call(B::collision_rectangle, self, other, x + way.near[0], y + way.near[1], x + way.near[2],
+                                       y + way.near[3], R::obj_vorlo, 0, 0);
+    return kit::Eq(found, kit::kNoone);
+}
+
+void PlantRise(CInstance* self, const PlantWay& way, const PlantTimes& times) {
+    kit::Set(self, Moving(way), way.rise);
+    kit::Set(self, V::alarm, times.rise, 2);
+    kit::Set(self, V::hardness, 0);
+    kit::Set(self, V::stomp, 1);
+}
+
+void PlantCheck(CInstance* self, CInstance* other, const PlantWay& way, bool near, const PlantTimes& times) {
+    const bool may = near ? PlantMayRise(self, other, way) : kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo));
+    if (may) PlantRise(self, way, times);
+    else kit::Set(self, V::alarm, 1, 1);
+}
+
+void PlantOut(CInstance* self, const PlantWay& way, const PlantTimes& times) {
+    kit::Set(self, Moving(way), 0);
+    kit::Set(self, V::alarm, times.out, 3);
+}
+
+void PlantWithdraw(CInstance* self, const PlantWay& way, const PlantTimes& times) {
+    kit::Set(self, Moving(way), -way.rise);
+    kit::Set(self, V::alarm, times.rise, 0);
+}
+
+void PlantHide(CInstance* self, const PlantWay& way, const PlantTimes& times) {
+    kit::Set(self, Moving(way), 0);
+    if (way.sideways) kit::Set(self, V::x, kit::Get(self, V::xstart));
+    else kit::Set(self, V::y, kit::Get(self, V::ystart));
+    kit::Set(self, V::alarm, times.hidden, 1);
+    Hidden(self);
+}
+
+void PlantSmoke(CInstance* self, CInstance* other, double dx, double dy) {
+    Spawn(self, other, kit::Get(self, V::x).Real() + dx, kit::Get(self, V::y).Real() + dy, R::obj_smoke);
+    Vanish(self, other);
+}
+
 }  // namespace ground

@@ -24,4 +24,47 @@ void Vanish(CInstance* self, CInstance* other);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
 
+// ---- Shelled enemies ----
+// The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given
+// `sprite` unless it is negative (the shell keeps its own). The shell's id.
+int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite);
+// The falling shell of a killed walker: obj_enemy_dead at (round(x - 8), round(y + 16)) showing
+// `sprite` from frame 0. The body's id.
+int LeaveBody(CInstance* self, CInstance* other, int sprite);
+
+// ---- Plants in pipes ----
+// A plant waits hidden at its creation point (hardness 100, stomp -1: nothing touches it), comes
+// out unless the player is near the pipe mouth, stays out, goes back and is put back exactly on
+// its hidden point. A direction is one row; the kinds that spit or blow add their own rows.
+struct PlantWay {
+    bool sideways;         // moves by hspeed and is restored to xstart, else vspeed and ystart
+    double rise;           // the speed out of the pipe (the way back is its negation)
+    double near[4];        // the nearness rectangle from the hidden point: x1, y1, x2, y2 offsets
+    double smokeX, smokeY; // the puff over the head, from (x, y)
+};
+extern const PlantWay kPlantUp, kPlantDown, kPlantRight, kPlantLeft;
+
+// How long each phase lasts, in alarm counts.
+struct PlantTimes {
+    int rise = 43, out = 100, hidden = 100;
+};
+
+// Create: hidden, animating, first check after `times.hidden` steps, behind the front tiles.
+void PlantCreate(CInstance* self, const PlantTimes& times = {});
+// True when the player exists and its box is outside the way's nearness rectangle.
+bool PlantMayRise(CInstance* self, CInstance* other, const PlantWay& way);
+// Starts the rise (harmful and vulnerable from now on).
+void PlantRise(CInstance* self, const PlantWay& way, const PlantTimes& times = {});
+// The check: rise when allowed (`near` false skips the nearness test, only a player is needed),
+// else check again next step.
+void PlantCheck(CInstance* self, CInstance* other, const PlantWay& way, bool near, const PlantTimes& times = {});
+// Fully out: stops and stays `times.out` steps.
+void PlantOut(CInstance* self, const PlantWay& way, const PlantTimes& times = {});
+// Goes back in for `times.rise` steps.
+void PlantWithdraw(CInstance* self, const PlantWay& way, const PlantTimes& times = {});
+// Hidden again on the hidden point; next check after `times.hidden` steps.
+void PlantHide(CInstance* self, const PlantWay& way, const PlantTimes& times = {});
+// Killed: a puff of smoke at (x + dx, y + dy) and no body.
+void PlantSmoke(CInstance* self, CInstance* other, double dx, double dy);
+
 }  // namespace ground

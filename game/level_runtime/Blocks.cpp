@@ -10,17 +10,9 @@ namespace {
 constexpr double kHop = 2;       // pixels per step, up and then down
 constexpr int kHalfHop = 4;      // steps of each half
 
-// The start of a bump, whoever gives it: the block rises and its child does what a bump does.
-void Bump(CInstance* block, CInstance* other) {
-    kit::Set(block, V::ready, 1);
-    kit::Set(block, V::vspeed, -kHop);
-    kit::Set(block, V::alarm, kHalfHop, 0);
-    kit::EventUser(block, other, 0);
-}
-
-void Shard(CInstance* self, CInstance* other, double x, double y, double direction) {
+void Shard(CInstance* self, CInstance* other, double x, double y, double direction, int sprite) {
     const int shard = Create(self, other, x, y, R::obj_shard);
-    kit::SetOf(shard, V::sprite_index, R::spr_shard_g);
+    if (sprite >= 0) kit::SetOf(shard, V::sprite_index, sprite);
     kit::SetOf(shard, V::direction, direction);
 }
 
@@ -31,6 +23,21 @@ void Smoke(CInstance* self, CInstance* other, double x, double y, double hspeed)
 }
 
 }  // namespace
+
+void parents::Bump(CInstance* block, CInstance* other) {
+    kit::Set(block, V::ready, 1);
+    kit::Set(block, V::vspeed, -kHop);
+    kit::Set(block, V::alarm, kHalfHop, 0);
+    kit::EventUser(block, other, 0);
+}
+
+void parents::Shatter(CInstance* self, CInstance* other, int sprite) {
+    const double x = Num(self, V::x), y = Num(self, V::y);
+    Shard(self, other, x + 8, y, 45, sprite);
+    Shard(self, other, x + 8, y, 60, sprite);
+    Shard(self, other, x, y, 120, sprite);
+    Shard(self, other, x, y, 135, sprite);
+}
 
 // ---- The block parent ----
 
@@ -81,11 +88,7 @@ void qvl_Object_obj_blockparent_Destroy_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_grayblockparent_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Play(self, other, R::snd_break);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    Shard(self, other, x + 8, y, 45);
-    Shard(self, other, x + 8, y, 60);
-    Shard(self, other, x, y, 120);
-    Shard(self, other, x, y, 135);
+    Shatter(self, other, R::spr_shard_g);
     Destroy(self, other);
 }
 

@@ -149,7 +149,13 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
     if (kit::Eq(kit::Get(self, V::visible), 0)) return;
 
     const kit::Value section = kit::GetGlobal(V::section);
-    const int sec = level::SectionMap(section.IsString() ? section.Text() : "");
+    int sec = level::SectionMap(section.IsString() ? section.Text() : "");
+    // A trip's section name comes from the level file and may name no section: the level's MAIN is
+    // built instead, so the room never starts empty without a player.
+    if (sec < 0 && level::SectionMap("MAIN") >= 0) {
+        kit::SetGlobal(V::section, kit::Value("MAIN"));
+        sec = level::SectionMap("MAIN");
+    }
     double w = 0, h = 0;
     if (sec >= 0 && SectionSize(self, other, sec, &w, &h)) {
         if (kit::Ne(kit::Get(self, V::room_width), w) || kit::Ne(kit::Get(self, V::room_height), h)) {

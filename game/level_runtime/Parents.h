@@ -50,6 +50,14 @@ inline void Popup100(CInstance* self, CInstance* other, double x, double y) {
     UserOf(self, other, Create(self, other, x, y, R::obj_score), 0);
 }
 
+// The start of a bump on `block`, whoever gives it: it rises and its user event 0 does what a bump
+// does for its kind.
+void Bump(CInstance* block, CInstance* other);
+
+// A broken block's four shards, two from its middle flying right and two from its left edge flying
+// left, wearing `sprite` (-1: the shard's own).
+void Shatter(CInstance* self, CInstance* other, int sprite);
+
 // The combo step of `scorer` for hitting `victim`, with its note when `note`.
 inline void Combo(CInstance* self, CInstance* other, double scorer, double victim, int note) {
     kit::CallScript(qvl_Script_scr_musicalscale, self, other, scorer, victim, note);

@@ -18,7 +18,7 @@ void Add(CInstance* self, const CompiledVariable& v, double amount) {
 
 }  // namespace
 
-void TurningRoomStart(CInstance* self, CInstance* other) {
+void TurningRoomStart(CInstance* self, CInstance* other, bool laterWins) {
     struct Start {
         int marker;
         double direction;
@@ -36,7 +36,7 @@ void TurningRoomStart(CInstance* self, CInstance* other) {
         kit::Set(self, V::speed, 1);
         kit::Set(self, V::direction, s.direction);
         kit::Set(self, V::type, s.type);
-        return;
+        if (!laterWins) return;
     }
 }
 

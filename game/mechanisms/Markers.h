@@ -18,9 +18,9 @@ constexpr double kDrift = 0.0324;
 // Degrees a turning mover turns each step: a circle of about 402 steps at one pixel a step.
 constexpr double kTurnRate = 0.89625;
 
-// Room start: the first turning marker at the mover's place sets it going at one pixel a step on its
-// circle; with none it keeps resting.
-void TurningRoomStart(CInstance* self, CInstance* other);
+// Room start: the first turning marker at the mover's place (the last one, when `laterWins`) sets it
+// going at one pixel a step on its circle; with none it keeps resting.
+void TurningRoomStart(CInstance* self, CInstance* other, bool laterWins = false);
 // Collision with a direction marker (`marker` its object): a drifting mover gains speed towards it.
 void Drift(CInstance* self, int marker);
 // End step, before anything else: a turning mover turns.

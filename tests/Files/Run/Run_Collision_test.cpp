@@ -213,6 +213,22 @@ TEST_P(CollisionStepTest, AnInstanceMadeOrDestroyedByAnEventIsNotTestedThatPhase
     EXPECT_NE(g_runs[0].other, later);
 }
 
+// An instance made by the event of one pair record is not met by a later record of the same phase:
+// object "a" handles "b" (handler 0) and "c" (handler 1), and meeting "b" makes a "c" on top of it.
+TEST_P(CollisionStepTest, AnInstanceMadeByOnePairIsNotMetByALaterPairThatPhase) {
+    Objects({Obj("a", -100, {{4, 1, 0}, {4, 2, 1}}), Obj("b"), Obj("c")}, BoxSprite());
+    At(0, 0, 0);
+    At(1, 4, 4);
+    g_hook = [&](int handler, CInstance*) {
+        if (handler == 0 && g_runs.size() == 1) At(2, 2, 2);
+    };
+    Collision_Step();
+    EXPECT_EQ(Runs(0), 1);
+    EXPECT_EQ(Runs(1), 0) << "the new instance waits for the next phase";
+    Collision_Step();
+    EXPECT_EQ(Runs(1), 1);
+}
+
 // The pair list handles a self-colliding pair once in each order (each handling runs the events
 // both ways); the tree's pass number lets the pair through once.
 TEST_P(CollisionStepTest, ASelfCollidingObjectHandlesEachPairTwiceInPairListMode) {
@@ -431,7 +447,8 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
          },
          nullptr, "s0 h0 64-60"},
         // The first b met each step is destroyed and a new b is made over a c: the c's record,
-        // walked after the a's in the same step, meets it; the count of b's stays the same.
+        // though walked after the a's, meets it only from the next step (it was made during the
+        // phase); the count of b's stays the same.
         {"an event destroys a b and makes one elsewhere", 3, [](T& t) { t.moves = -1; },
          [](T& t, int handler, CInstance*, CInstance* other) {
              if (handler != 0 || t.moves == t.step) return;
@@ -439,7 +456,7 @@ TEST_F(PairSweepTest, EventsThatMoveMakeOrHideInstancesMidWalkGiveThePlainWalksL
              other->marked = true;
              t.Place(1, t.cs[4 * t.step + 1]->x, 100);
          },
-         nullptr, "s0 h2 89-128"},
+         nullptr, "s1 h2 89-128"},
         // The b after the first one met is put to sleep; before the next step it is moved over a
         // c while asleep and woken there.
         {"an event deactivates a b that wakes elsewhere", 3, [](T& t) { t.moves = -1; },

@@ -7,6 +7,8 @@ namespace blockstest {
 
 class BlocksTest : public parentstest::ParentsTest {
 protected:
+    using ParentsTest::ParentsTest;
+
     static constexpr double kX = 200, kY = 128;
 
     void SetUp() override {
@@ -27,6 +29,21 @@ protected:
         rig.Step();
         Away();
     }
+
+    // How often user event n ran on an instance of `object` since the rig's user events were cleared.
+    int UserEventsOn(const std::string& object, int n) const {
+        int count = 0;
+        for (const std::string& l : rig.UserEvents())
+            if (l.find(": ue " + std::to_string(n) + " " + object + "#") != std::string::npos) ++count;
+        return count;
+    }
+    // The player's box with its top-left corner at (left, top), and its size.
+    void PlaceBox(double left, double top) {
+        Set(player, "x", left - (Num(player, "bbox_left") - Num(player, "x")));
+        Set(player, "y", top - (Num(player, "bbox_top") - Num(player, "y")));
+    }
+    double Width() const { return Num(player, "bbox_right") - Num(player, "bbox_left") + 1; }
+    double Height() const { return Num(player, "bbox_bottom") - Num(player, "bbox_top") + 1; }
 
     CInstance* player = nullptr;
     double head = 0;

@@ -16,6 +16,7 @@ protected:
     CInstance* Attacker(int object, double x, double y) {
         CInstance* a = Make(object, x, y);
         Set(a, "sprite_index", R::spr_square);
+        Set(a, "mask_index", R::spr_square);
         return a;
     }
     bool SolidAt(double x, double y) {

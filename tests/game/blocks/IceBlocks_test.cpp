@@ -40,12 +40,14 @@ TEST_F(IceBlocksTest, IceIsSlipperyGroundThatTouchDoesNotMelt) {
 }
 
 // A melt leaves what was frozen in the cell, turning in step with the first of its kind, a puff,
-// and the cell free in the same step.
+// and the ice's solid gone in the same step (a freed gnarvel is a solid of its own).
 TEST_F(IceBlocksTest, AMeltFreesWhatWasFrozenInTheCell) {
     struct Case {
         int ice, freed, look;   // look: the freed thing's sprite, -1 its own
+        bool freedIsSolid;
     };
-    const Case cases[] = {{R::obj_icecoin, R::obj_coin, -1}, {R::obj_icegnarvel, R::obj_gnarvel, R::spr_gnarvel_b}};
+    const Case cases[] = {{R::obj_icecoin, R::obj_coin, -1, false},
+                          {R::obj_icegnarvel, R::obj_gnarvel, R::spr_gnarvel_b, true}};
     Scene();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ice);
@@ -56,8 +58,9 @@ TEST_F(IceBlocksTest, AMeltFreesWhatWasFrozenInTheCell) {
         const size_t smoke = Count(R::obj_smoke);
         UserEvent(ice, 0);
         EXPECT_FALSE(Alive(ice, c.ice));
-        EXPECT_FALSE(SolidAt(320, 96));
         const std::vector<CInstance*> freed = rig.Instances(c.freed);
+        const kit::Value solid = kit::Call(B::collision_rectangle, ctrl, ctrl, 320, 96, 335, 111, R::obj_solid, 0, 0);
+        EXPECT_EQ(solid.Real(), c.freedIsSolid && freed.size() == 2 ? Num(freed[1], "id") : kit::kNoone);
         ASSERT_EQ(freed.size(), 2u);
         EXPECT_EQ(Num(freed[1], "x"), 320);
         EXPECT_EQ(Num(freed[1], "y"), 96);

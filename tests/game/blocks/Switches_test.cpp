@@ -44,7 +44,9 @@ protected:
         EXPECT_EQ(Count(R::obj_coinchange), 0u);
         EXPECT_EQ(Num(pcoin, "visible"), on ? 1 : 0);
         EXPECT_EQ(Num(platform, "sprite_index"), on ? R::spr_pplatform : R::spr_poutline);
-        EXPECT_EQ(Count(R::obj_solid), solids + (on ? 1 : 0));
+        // The platform's solid, and one solid for each brick (the swap trades three bricks for two).
+        const size_t swapped = on ? 1 + coins.size() - bricks.size() : 0;
+        EXPECT_EQ(Count(R::obj_solid), solids + swapped);
     }
     int Krumpfs(size_t mark) const {
         const std::vector<std::string> played = PlayedSince(mark);

@@ -331,9 +331,11 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(Text(open[0], "text"), i == 14 ? "ARE YOU SURE? all unsaved changes will be lost" : kLabels[i])
             << "the title";
         EXPECT_EQ(sounds, std::vector<std::string>{Play("snd_inventory")}) << kLabels[i];
-        // The palettes add their tabs and entries to the close button, the music and background panels
-        // their 41 and 30 entries and the settings panel its 5 toggles; the quit strip has QUIT only.
-        const size_t buttons[15] = {9, 3, 37, 39, 49, 1, 1, 42, 31, 1, 6, 0, 0, 0, 1};
+        // The palettes add their tabs and entries to the close button, the warp, music and background
+        // panels their 13, 41 and 30 entries, the modifier panel its 3 tabs and 43 items, the section
+        // panel its delete and create buttons and one button per section, and the settings panel its
+        // 5 toggles; the quit strip has QUIT only.
+        const size_t buttons[15] = {9, 3, 37, 39, 49, 14, 47, 42, 31, 4, 6, 0, 0, 0, 1};
         EXPECT_EQ(ButtonsOf(open[0]).size(), buttons[i]) << kLabels[i] << ": the close button";
     }
     // An unknown note only clears the screen.
@@ -504,7 +506,8 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     rig.MovePointer(200, 150);
     Open();
     ToStep(2);
-    Tool(9);   // SECTIONS: a plain window until the panel has events of its own
+    // The window base itself: every panel of the toolbar now has events of its own.
+    rig.Create(R::obj_editor_window, 0, 0);
     const std::vector<CInstance*> open = All(R::obj_editor_window);
     ASSERT_EQ(open.size(), 1u);
     CInstance* w = open[0];

@@ -16,6 +16,12 @@ std::map<char, gamerig::Cell> Legend() {
     legend['p'] = {"PUDRO", "", "", ""};
     legend['r'] = {"HOBRUN", "", "", ""};
     legend['b'] = {"BUBBLE PUDRO", "", "", ""};
+    legend['k'] = {"KRENNO", "", "", ""};
+    legend['K'] = {"RED KRENNO", "", "", ""};
+    legend['h'] = {"HYPER KRENNO", "", "", ""};
+    legend['j'] = {"JUMPING KRENNO", "", "", ""};
+    legend['s'] = {"SAUVRO", "", "", ""};
+    legend['m'] = {"MORVASH PLANT", "", "", ""};
     legend['X'] = {"END BOSS", "", "", ""};
     return legend;
 }

@@ -97,26 +97,30 @@ TEST_F(ScrollTest, TheClassicScrollFollowsTheCameraThenHoldsItsFurthestPoint) {
 
 // Walking: the view follows right, stays on the way back, and the player is held 5 px inside it.
 TEST_F(ScrollTest, WalkingBackUnderTheClassicScrollLeavesTheViewWhereItWas) {
+    // The player's start is its upper cell: an empty row between it and the floor lets it stand.
     LevelSection s = Section(150, 14, {{"CLASSIC_SCROLL", "1"}});
     s.rows = std::vector<std::string>(12, "");
-    s.rows[11] = "  V";
+    s.rows[10] = "  V";
     s.rows.push_back(std::string(150, '#'));
     s.rows.push_back(std::string(150, '#'));
     s.legend = {{'#', kSolid}, {'V', "OBJECTS=VORLO"}};
     ASSERT_NE(Start(s), nullptr);
+    rig.Set(ctrl, "barrier", kit::Value(0));
+    rig.Set(ctrl, "alarm", kit::Value(-1), 6);
     rig.Step(5);
     CInstance* player = Player();
-    // The walk itself is the player's business: here it moves 2 px a step along the floor.
-    const auto walk = [&](double dx, int steps) {
-        for (int n = 0; n < steps; ++n) {
-            rig.Set(player, "x", kit::Value(Num(player, "x") + dx));
-            rig.Step();
-        }
+    ASSERT_NE(player, nullptr);
+    const auto walk = [&](int key, int steps) {
+        rig.Press(key);
+        rig.Step(steps);
+        rig.Release(key);
+        rig.Step(60);   // until it has slid to a stop
+        ASSERT_EQ(Num(player, "hspeed"), 0);
     };
-    walk(2, 300);
+    walk(39, 400);
     const double far = Num(ctrl, "view_xview", 0);
-    ASSERT_GT(far, 300) << "walking right scrolls";
-    walk(-2, 300);
+    ASSERT_GT(far, 200) << "walking right scrolls";
+    walk(37, 400);
     EXPECT_EQ(Num(ctrl, "view_xview", 0), far);
     EXPECT_EQ(Num(player, "x"), far + 5);
     EXPECT_EQ(Num(Only(R::obj_classicscroll), "x"), Num(ctrl, "x"));

@@ -22,6 +22,15 @@ constexpr const char* kSteepSlope = "TILES=4,0";
 
 class ParentsTest : public ::testing::Test {
 protected:
+    ParentsTest() = default;
+    // `opengl`: draw on the offscreen OpenGL device, for pictures.
+    explicit ParentsTest(bool opengl) : rig(RigOptions(opengl)) {}
+    static gamerig::Options RigOptions(bool opengl) {
+        gamerig::Options o{CompiledModule_Describe};
+        o.opengl = opengl;
+        return o;
+    }
+
     void SetUp() override {
         const bool ok = rig.Start();
         for (const std::string& l : rig.ConsoleLines()) if (!ok) std::printf("%s\n", l.c_str());

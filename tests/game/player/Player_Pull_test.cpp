@@ -167,9 +167,12 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
             }
         }
         if (c.index == R::obj_veggie_multicoin) {
+            // One step of the coins' downward pull leaves single-precision dust on a zero hspeed.
             std::vector<double> speeds;
             for (CInstance* m : rig.Instances(R::obj_multiveggiecoin)) speeds.push_back(Num(m, "hspeed"));
-            EXPECT_EQ(speeds, (std::vector<double>{0, 1.5, 0.75, -0.75, -1.5}));
+            const std::vector<double> fan = {0, 1.5, 0.75, -0.75, -1.5};
+            ASSERT_EQ(speeds.size(), fan.size());
+            for (size_t m = 0; m < fan.size(); ++m) EXPECT_NEAR(speeds[m], fan[m], 1e-6) << m;
         }
         if (c.index == R::obj_veggie_sprout) {
             CInstance* star = One(R::obj_grasspowerup);

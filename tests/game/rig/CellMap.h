@@ -25,7 +25,9 @@ struct Cell {
     std::string modifier;  // modifier text ("TEXT:3"), or empty
 };
 
-// '#' ground, '=' one-way, 'P' the player, '>' '<' '^' 'v' direction markers, 'E' end, 'S' speed.
+// '#' ground, '=' one-way, 'P' the player, '>' '<' '^' 'v' direction markers, 'E' end, 'S' speed;
+// terrain: 'w' water top ('W' its second look), 'f' waterfall, '|' vine, 'g' gnarvel, 'z' zappik,
+// 'L' lava, '/' '\\' its slopes, ']' '[' its steep slopes; 'o' a coin.
 std::map<char, Cell> DefaultLegend();
 
 struct CellMap {

@@ -336,27 +336,53 @@ void GameRig::Wheel(int notches) {
 }
 
 namespace {
+constexpr int kShiftKey = 16;
+const char* const kPunctuation[] = {";:", "=+", ",<", "-_", ".>", "/?", "`~", "[{", "\\|", "]}", "'\""};
+const int kPunctuationKeys[] = {186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
+const char kShiftedDigits[] = ")!@#$%^&*(";
 // The key that gives a character on a US layout (shifted characters on their unshifted key).
 int KeyOfCharacter(char c) {
     if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == '\b') return c;
-    static const char* const rows[] = {";:", "=+", ",<", "-_", ".>", "/?", "`~", "[{", "\\|", "]}", "'\""};
-    static const int keys[] = {186, 187, 188, 189, 190, 191, 192, 219, 220, 221, 222};
-    for (size_t i = 0; i < std::size(keys); ++i)
-        if (std::strchr(rows[i], c)) return keys[i];
-    static const char shiftedDigits[] = ")!@#$%^&*(";
-    if (const char* d = std::strchr(shiftedDigits, c)) return '0' + static_cast<int>(d - shiftedDigits);
+    for (size_t i = 0; i < std::size(kPunctuationKeys); ++i)
+        if (std::strchr(kPunctuation[i], c)) return kPunctuationKeys[i];
+    if (const char* d = std::strchr(kShiftedDigits, c)) return '0' + static_cast<int>(d - kShiftedDigits);
     return 0;
+}
+// Whether that key gives the character only with Shift held.
+bool NeedsShift(char c) {
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c != '\0' && std::strchr(kShiftedDigits, c)) return true;
+    for (const char* row : kPunctuation)
+        if (c == row[1]) return true;
+    return false;
 }
 }  // namespace
 
 void GameRig::Type(const std::string& text) {
+    bool first = true;
     for (char c : text) {
+        if (!first) Step();
+        first = false;
         const int vk = KeyOfCharacter(c);
+        const bool shift = NeedsShift(c);
+        if (shift) {
+            // Shift goes down a step before its character, as a hand presses it first.
+            GR_Window_Proc(HostMessage{HostMsg::KeyDown, kShiftKey});
+            Step();
+        }
         GR_Window_Proc(HostMessage{HostMsg::KeyDown, vk});
         GR_Window_Proc(HostMessage{HostMsg::Char, static_cast<unsigned char>(c)});
         GR_Window_Proc(HostMessage{HostMsg::KeyUp, vk});
+        if (shift) GR_Window_Proc(HostMessage{HostMsg::KeyUp, kShiftKey});
     }
+}
+
+void GameRig::KeyChar(int vk, int character, bool repeat) {
+    HostMessage down{HostMsg::KeyDown, vk};
+    if (repeat) down.flags |= HostKeyRepeat;
+    GR_Window_Proc(down);
+    GR_Window_Proc(HostMessage{HostMsg::Char, character});
 }
 
 void GameRig::Note(const std::string& what) {

@@ -66,10 +66,14 @@ public:
     // Wheel notches through the window's wheel handler (positive up, negative down); a step sees
     // whether the wheel turned, not how far.
     void Wheel(int notches);
-    // Text as a keyboard gives it: per character a key down, its character message and a key up,
-    // all seen from the next step ('\b' is Backspace). A key reader takes one key per step, so
-    // tests type one character and step.
+    // Text as a keyboard on a US layout gives it: per character a key down, its character message
+    // and a key up, seen from the next step ('\b' is Backspace); the next character a step later,
+    // and Shift held down from the step before a character that needs it. A key reader takes one
+    // key per step, so the last character is seen in the first step the caller runs.
     void Type(const std::string& text);
+    // One key-down of any key with the character message it brings, and no key up (the key stays
+    // held; `repeat` marks the window's auto-repeat of a held key); seen from the next step.
+    void KeyChar(int vk, int character, bool repeat = false);
 
     // Variables by name: built-in variables and the game's instance variables.
     kit::Value Get(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const;

@@ -1,0 +1,115 @@
+// Shells in a level frame, with the game in the headless rig (recording device). Shells are never
+// culled, so a sliding shell far outside the view costs every step: BM_SlidingShells/N, N shells
+// sliding far right of the view in a long section, against BM_Walkers/N, N walkers inside the
+// culling band (N = 0 is the bare frame both subtract). Target: a sliding shell costs no more than
+// 1.5 times a walker per step, and the cost grows linearly with N (compare the per-enemy counters).
+// BM_ShellThroughWalkers: one shell knocking out 100 walkers. Each scene is checked once outside the
+// timed loop: what is alive, and one shell's x against its replay.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameRig.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+gamerig::GameRig& Rig() {
+    static std::unique_ptr<gamerig::GameRig> rig = [] {
+        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
+        if (!r->Start()) Fail("the game did not start");
+        return r;
+    }();
+    return *rig;
+}
+
+// A section `cells` wide with the player standing near its left end and one floor solid, top at
+// 192, under everything.
+void Scene(gamerig::GameRig& rig, int cells) {
+    gamerig::LevelSection s;
+    s.rows.assign(14, std::string(cells, ' '));
+    s.rows[10][5] = 'V';
+    s.legend = {{'V', "OBJECTS=VORLO"}};
+    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
+    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
+    rig.Set(floor, "image_xscale", kit::Value(cells));
+    rig.Set(floor, "image_yscale", kit::Value(2));
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    rig.Step(2);
+}
+
+CInstance* Slider(gamerig::GameRig& rig, double x, double hspeed) {
+    CInstance* s = rig.Create(R::obj_shell, x, 176);
+    rig.Set(s, "hspeed", kit::Value(hspeed));
+    kit::EventUser(s, s, 15);
+    return s;
+}
+
+// N walkers between two walls inside the culling band, so all of them stay awake.
+void Walkers(gamerig::GameRig& rig, int n) {
+    for (const double x : {104.0, 336.0}) rig.Set(rig.Create(R::obj_solid, x, 160), "image_yscale", kit::Value(2));
+    for (int k = 0; k < n; ++k) {
+        CInstance* e = rig.Create(R::obj_pudro, 120 + 2.0 * k, 176);
+        rig.Set(e, "hspeed", kit::Value(k % 2 ? 0.5 : -0.5));
+    }
+}
+
+void PerEnemy(benchmark::State& state, int n) {
+    state.counters["per_enemy"] =
+        benchmark::Counter(n > 0 ? static_cast<double>(n) : 1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Walkers(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    Walkers(rig, n);
+    rig.Step(30);
+    if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("the walkers are not all awake");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("a walker fell asleep");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_Walkers)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_SlidingShells(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 1200);
+    std::vector<CInstance*> shells;
+    for (int k = 0; k < n; ++k) shells.push_back(Slider(rig, 2000 + 64.0 * k, 3));
+    const float x0 = shells.empty() ? 0 : shells[0]->x;
+    rig.Step(30);
+    if (rig.Instances(R::obj_shell).size() != static_cast<size_t>(n)) Fail("a shell is gone");
+    if (n > 0 && shells[0]->x != x0 + 3 * 30) Fail("the first shell is not where its replay is");
+    for (auto _ : state) rig.Step();
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_SlidingShells)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ShellThroughWalkers(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    Scene(rig, 60);
+    Walkers(rig, 100);
+    rig.Step(2);
+    CInstance* shell = Slider(rig, 122, 3);
+    for (auto _ : state) rig.Step();
+    if (rig.Get(shell, "hitpoint").Real() < 1) Fail("the shell knocked out nobody");
+    state.counters["knocked_out"] = rig.Get(shell, "hitpoint").Real();
+}
+BENCHMARK(BM_ShellThroughWalkers)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// What defeated enemies leave, and the shells. One source file per family of objects: the remains
+// (dead, stomped and multi-segment bodies, the flattened walker, the carried dream-world enemy) in
+// Remains.cpp, the loose shell in Shell.cpp, the shell in the player's hands in ShellHeld.cpp.
+//
+// Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
+// is written and tested through what its creator does, create it and write a few variables right
+// after its Create, so these objects never wait for the enemies that make them; an enemy that
+// creates one later adds a single test of the whole road from its side.
+//
+// The placement is the creator's: a body goes where the creator puts it, and only the shells round
+// their own bodies' position.
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace remains {
+
+// A killed enemy's body (obj_enemy_dead: hops, then falls out of the room upside down) at (x, y),
+// showing `sprite` at `frame` with horizontal scale `xscale`. The new instance's id.
+int DeadBody(CInstance* self, CInstance* other, double x, double y, int sprite, double frame = 0, double xscale = 1);
+// The same for a stomped enemy without a stomp form of its own (obj_enemy_stomped: drops from rest).
+int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprite, double frame = 0, double xscale = 1);
+
+}  // namespace remains

@@ -1,0 +1,282 @@
+// The modifiers a section's build leaves on its cells. An item modifier hands its item to the block
+// or bubble on its cell and goes; a block that holds nothing first becomes a question block with the
+// same look. A text modifier gives a door or warp note block its warp point and then the warp
+// point its destination, a marker its number or a ranged object its stretch; it goes after three
+// steps at the latest. A message modifier gives a message block its text. Destination markers only
+// stand and are found by name.
+#include "shell/Modifiers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "kit/Kit.h"
+#include "level/Level_Tree.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+bool modifiers::TextNumber(const char* text, double* value) {
+    std::string digits;
+    for (const char* c = text ? text : ""; *c; ++c)
+        if (std::isdigit(static_cast<unsigned char>(*c))) digits += *c;
+    if (digits.empty()) return false;
+    // A long run of digits reads as a huge number or infinity; either is capped.
+    *value = std::min(std::strtod(digits.c_str(), nullptr), kNumberCap);
+    return true;
+}
+
+std::pair<std::string, std::string> modifiers::SplitAtComma(const char* text) {
+    std::string front, back;
+    bool comma = false;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == ',') comma = true;
+        else (comma ? back : front) += *c;
+    }
+    return {front, back};
+}
+
+std::pair<double, double> modifiers::Range(double modifierX, double markerX) {
+    return {std::min(modifierX, markerX), std::max(modifierX, markerX)};
+}
+
+double modifiers::LeftLimit(double modifierX, double markerX, double xmin) {
+    return markerX < modifierX ? markerX : xmin;
+}
+
+namespace {
+
+constexpr int kSteps = 3;   // a text or message modifier's life when nothing takes it
+constexpr double kLeaf = 4, kBeanstalk = -28;   // items a bubble cannot carry
+
+double Num(CInstance* i, const CompiledVariable& v) { return kit::Get(i, v).Real(); }
+void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
+int Create(CInstance* self, CInstance* other, double x, double y, int object) {
+    return kit::Call(B::instance_create, self, other, x, y, object).Int();
+}
+std::string TextOf(CInstance* i, const CompiledVariable& v) {
+    const kit::Value t = kit::Get(i, v);
+    return t.IsString() ? t.Text() : "";
+}
+
+// ---- Item modifiers ----
+
+// A block that keeps one item: it takes the code.
+void Contents(CInstance* self, CInstance* other) {
+    kit::Set(other, V::sprout, kit::Get(self, V::modify));
+    Destroy(self, other);
+}
+
+// A triple block keeps one item per cell, left cell first.
+void TripleContents(CInstance* self, CInstance* other) {
+    const double mx = Num(self, V::x), ox = Num(other, V::x);
+    const int cell = kit::Eq(mx, ox + 32) ? 2 : kit::Eq(mx, ox + 16) ? 1 : 0;
+    kit::Set(other, V::sprout, kit::Get(self, V::modify), cell);
+    Destroy(self, other);
+}
+
+// A block that holds nothing becomes a question block with its look; the modifier stays and gives
+// that block its item in the next step.
+void Replace(CInstance* self, CInstance* other, int sprite, bool still) {
+    CInstance* s = self;
+    CInstance* o = other;
+    kit::With(s, o, kit::kOther, [&] {
+        const int block = Create(s, o, Num(s, V::x), Num(s, V::y), R::obj_block);
+        kit::SetOf(block, V::sprite_index, sprite);
+        if (still) kit::SetOf(block, V::image_speed, 0);
+        Destroy(s, o);
+    });
+}
+
+// ---- Text modifiers ----
+
+// A door or warp note block gets a warp point on the modifier's row (doors are two cells high),
+// unless it already overlaps one.
+void WarpPoint(CInstance* self, CInstance* other, double x, double y) {
+    CInstance* s = self;
+    CInstance* o = other;
+    kit::With(s, o, kit::kOther, [&] {
+        if (kit::Cond(kit::Call(B::place_meeting, s, o, Num(s, V::x), Num(s, V::y), R::obj_postchange))) return;
+        Create(s, o, x, y, R::obj_postchange);
+    });
+}
+
+// The destination marker `cc_text` names, or noone.
+kit::Value Marker(CInstance* self, CInstance* other) {
+    return kit::CallScript(qvl_Script_scr_find_marker, self, other, kit::Get(self, V::cc_text));
+}
+
+// A ranged object works between the modifier and the marker its text names.
+void RangeRule(CInstance* self, CInstance* other) {
+    const kit::Value m = Marker(self, other);
+    if (kit::Ne(m, kit::kNoone)) {
+        const auto [lo, hi] = modifiers::Range(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real());
+        kit::Set(other, V::xmin, lo);
+        kit::Set(other, V::xmax, hi);
+    }
+    Destroy(self, other);
+}
+
+// The number in the text, written by `write` when there is one.
+template <class Write> void NumberRule(CInstance* self, CInstance* other, Write write) {
+    double n = 0;
+    if (modifiers::TextNumber(TextOf(self, V::cc_text).c_str(), &n)) write(n);
+    Destroy(self, other);
+}
+
+}  // namespace
+
+// ---- obj_cc_modifier: one rule per target ----
+
+void qvl_Object_obj_cc_modifier_Collision_31(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_35(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_36(CInstance* self, CInstance* other) { QVL_TRACE(); TripleContents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_37(CInstance* self, CInstance* other) { QVL_TRACE(); TripleContents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_38(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_39(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_40(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_51(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Replace(self, other, R::spr_block_bump, false);
+}
+void qvl_Object_obj_cc_modifier_Collision_52(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Replace(self, other, R::spr_brick, false);
+}
+void qvl_Object_obj_cc_modifier_Collision_57(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Replace(self, other, R::spr_flipblock, true);
+}
+void qvl_Object_obj_cc_modifier_Collision_58(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+void qvl_Object_obj_cc_modifier_Collision_59(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+
+// A bubble shows what it carries; a leaf or a beanstalk cannot ride in one, and the modifier goes.
+void qvl_Object_obj_cc_modifier_Collision_265(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    const kit::Value code = kit::Get(self, V::modify);
+    if (kit::Ne(code, kLeaf) && kit::Ne(code, kBeanstalk)) {
+        kit::Set(other, V::item, code);
+        kit::Set(other, V::sprite, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, code));
+    }
+    Destroy(self, other);
+}
+
+// ---- obj_cc_text ----
+
+void qvl_Object_obj_cc_text_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::alarm, kSteps, 0);
+}
+
+void qvl_Object_obj_cc_text_Alarm_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Destroy(self, other);
+}
+
+void qvl_Object_obj_cc_text_Other_10(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    const auto [front, back] = modifiers::SplitAtComma(TextOf(self, V::cc_text).c_str());
+    kit::Set(self, V::cc_text, kit::Value(front.c_str()));
+    kit::Set(self, V::cc_text2, kit::Value(back.c_str()));
+}
+
+// The speed marker and the moving rope take the number.
+void qvl_Object_obj_cc_text_Collision_543(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    NumberRule(self, other, [&](double n) { kit::Set(other, V::setspeed, n); });
+}
+void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    NumberRule(self, other, [&](double n) {
+        kit::Set(other, V::ropelength, n);
+        const kit::Value rope = kit::Get(other, V::rope);
+        if (kit::Ne(rope, kit::kNoone)) kit::SetOf(rope.Int(), V::image_yscale, kit::Get(other, V::ropelength));
+    });
+}
+
+// A timed platform takes no text.
+void qvl_Object_obj_cc_text_Collision_247(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Destroy(self, other);
+}
+
+void qvl_Object_obj_cc_text_Collision_309(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+}
+void qvl_Object_obj_cc_text_Collision_310(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+}
+void qvl_Object_obj_cc_text_Collision_311(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+}
+void qvl_Object_obj_cc_text_Collision_314(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+}
+void qvl_Object_obj_cc_text_Collision_62(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+}
+void qvl_Object_obj_cc_text_Collision_63(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+}
+
+// The warp point learns where it leads: a marker of another section (only a name that is a section
+// of the level counts), else a destination marker of this one.
+void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    kit::EventUser(self, other, 0);
+    const std::string section = TextOf(self, V::cc_text2);
+    if (!section.empty() && level::SectionMap(section.c_str()) >= 0) {
+        const double x = Num(other, V::x), y = Num(other, V::y);
+        const int warp = Create(self, other, x, y, R::obj_warproom);
+        kit::With(self, other, kit::kOther, [&] { Destroy(self, other); });
+        kit::SetOf(warp, V::my_dest, kit::Get(self, V::cc_text));
+        kit::SetOf(warp, V::my_section, kit::Value(section.c_str()));
+    } else {
+        const kit::Value m = Marker(self, other);
+        if (kit::Ne(m, kit::kNoone)) {
+            kit::Set(other, V::postx, kit::GetOf(m.Int(), V::x));
+            kit::Set(other, V::posty, kit::GetOf(m.Int(), V::y));
+        }
+    }
+    Destroy(self, other);
+}
+
+// Generators and roaming enemies: the stretch they work in.
+void qvl_Object_obj_cc_text_Collision_227(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+void qvl_Object_obj_cc_text_Collision_228(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+void qvl_Object_obj_cc_text_Collision_229(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+void qvl_Object_obj_cc_text_Collision_163(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+void qvl_Object_obj_cc_text_Collision_129(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+void qvl_Object_obj_cc_text_Collision_135(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
+
+// This enemy only roams as far left as its marker.
+void qvl_Object_obj_cc_text_Collision_215(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    const kit::Value m = Marker(self, other);
+    if (kit::Ne(m, kit::kNoone))
+        kit::Set(other, V::xmin, modifiers::LeftLimit(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real(), Num(other, V::xmin)));
+    Destroy(self, other);
+}
+
+// ---- obj_cc_message ----
+
+void qvl_Object_obj_cc_message_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::alarm, kSteps, 0);
+}
+
+void qvl_Object_obj_cc_message_Alarm_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Destroy(self, other);
+}
+
+void qvl_Object_obj_cc_message_Collision_64(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    kit::Set(other, V::varmsg, kit::Get(self, V::cc_text));
+    Destroy(self, other);
+}

@@ -1,0 +1,106 @@
+// A picture for a person: a winged block over one turn of its circle, eight frames side by side, on
+// the offscreen OpenGL device (kept in artefacts/). Coarse check: in every frame the block drawn is
+// within 2 px of a circle of radius 64 around the centre its start gives.
+#include <png.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "Graphics_API/Host/GR_D3D.h"
+#include "Host/Gpu/Gpu.h"
+#include "blocks/BlocksTest.h"
+#include "gamedata/Art.h"
+
+namespace blockstest {
+namespace {
+
+class WingedPictureTest : public BlocksTest {
+protected:
+    WingedPictureTest() : BlocksTest(true) {}
+};
+
+// The back buffer as 0xAARRGGBB rows.
+std::vector<uint32_t> Shot(int* w, int* h) {
+    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
+    if (!back) return {};
+    *w = back->width;
+    *h = back->height;
+    std::vector<uint32_t> shot(static_cast<size_t>(*w) * *h);
+    if (!g_D3D.device->download(back, 0, 0, *w, *h, shot.data())) return {};
+    for (uint32_t& px : shot) px |= 0xFF000000u;
+    return shot;
+}
+
+// Drawn off the pixel grid the sprite's colour blends a little with its neighbours.
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 40) return false;
+    return true;
+}
+
+TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
+    Away();
+    for (CInstance* card : rig.Instances(R::obj_vorlostart)) Kill(card);   // the level's intro card
+    const double x0 = 200, y0 = 24, radius = 64;
+    CInstance* block = Make(R::obj_block_winged, x0, y0);
+    Make(R::obj_clockwise, x0, y0);
+    kit::EventPerform(block, block, 7, 4);
+    Set(block, "image_speed", 0);   // one look, so one colour to find
+
+    // The placeholder's solid colour for the block's sprite.
+    gamedata::SpriteRec rec;
+    rec.name = "spr_qblock_winged";
+    rec.width = 38;
+    rec.height = 26;
+    rec.frames = 1;
+    const uint32_t solid = gamedata::PaintSprite(rec, "").frames[0].At(0, 25) | 0xFF000000u;
+
+    // The room's part the circle and the wings cover, cut from each frame.
+    const int cropL = 120, cropT = 8, cropW = 176, cropH = 176;
+    std::vector<uint32_t> strip;
+    int stripW = 0, stripH = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        rig.Step(frame == 0 ? 1 : 50);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shot = Shot(&w, &h);
+        ASSERT_FALSE(shot.empty());
+        const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
+        const double sx = w / 384.0, sy = h / 216.0;
+        int l = 1 << 20, t = 1 << 20, r = -1, b = -1;
+        for (int ry = 0; ry < 216; ++ry)
+            for (int rx = 0; rx < 384; ++rx) {
+                if (!Near(shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)], solid)) continue;
+                l = std::min(l, rx), t = std::min(t, ry), r = std::max(r, rx), b = std::max(b, ry);
+            }
+        ASSERT_GE(r, 0) << "the block is drawn";
+        // The sprite is drawn 11 px left of and 10 px above the block's cell.
+        const double cellX = vx + l + 11, cellY = vy + t + 10;
+        EXPECT_NEAR(std::hypot(cellX - x0, cellY - (y0 + radius)), radius, 2) << "at " << cellX << ", " << cellY;
+        EXPECT_NEAR(cellX, Num(block, "x"), 2);
+        EXPECT_NEAR(cellY, Num(block, "y"), 2);
+        if (strip.empty()) {
+            stripW = static_cast<int>(cropW * sx) * 8;
+            stripH = static_cast<int>(cropH * sy);
+            strip.assign(static_cast<size_t>(stripW) * stripH, 0xFF000000u);
+        }
+        const int fw = stripW / 8;
+        for (int y = 0; y < stripH; ++y)
+            for (int x = 0; x < fw; ++x) {
+                const int srcX = static_cast<int>((cropL - vx) * sx) + x, srcY = static_cast<int>((cropT - vy) * sy) + y;
+                if (srcX < 0 || srcY < 0 || srcX >= w || srcY >= h) continue;
+                strip[static_cast<size_t>(y) * stripW + frame * fw + x] = shot[static_cast<size_t>(srcY) * w + srcX];
+            }
+    }
+    std::filesystem::create_directories(ZK_BLOCKS_ARTEFACTS);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(stripW);
+    image.height = static_cast<png_uint_32>(stripH);
+    image.format = PNG_FORMAT_BGRA;
+    const std::string path = std::string(ZK_BLOCKS_ARTEFACTS) + "/winged_block_turn.png";
+    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, strip.data(), 0, nullptr)) << path;
+}
+
+}  // namespace
+}  // namespace blockstest

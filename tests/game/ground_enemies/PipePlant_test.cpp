@@ -1,0 +1,414 @@
+// The pipe plants and the jumping plant: the cycle by the runner's alarm counts in every direction,
+// the nearness test at the check, what a hidden and an emerged plant answer to, the flipped draws,
+// and the jumping plant's leap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "Object/Instance.h"
+
+namespace {
+
+using enemykit::Made;
+
+gamerig::Options RigOptions() {
+    gamerig::Options o;
+    o.describe = CompiledModule_Describe;
+    return o;
+}
+
+constexpr int kAlarm = 2, kDraw = 8;
+
+class PipePlantTest : public ::testing::Test {
+protected:
+    PipePlantTest() : rig(RigOptions()) {}
+    // A section 64 cells wide with a floor (top at y 192) and the player standing at (240, 160),
+    // away from every plant the tests place; the view held at the left end.
+    void SetUp() override {
+        ASSERT_TRUE(rig.Start());
+        std::vector<std::string> rows(13, std::string(64, '.'));
+        rows[12] = std::string(64, '#');
+        rows[10][15] = 'P';
+        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
+        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+        ASSERT_FALSE(players.empty());
+        player = players[0];
+        rig.Set(player, "disablecontrols", 1);
+        enemykit::PlaceView(rig, 0, 0);
+    }
+    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
+    bool Alive(int id) { return kit::Cond(kit::Call(B::instance_exists, nullptr, nullptr, id)); }
+    size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+    // Moves the player so that its box's edge lies at `edge` on the side given (0 bottom, 1 top,
+    // 2 left, 3 right), centred on the other axis at (cx, cy).
+    void PlacePlayer(int side, double edge, double cx, double cy) {
+        rig.Set(player, "x", cx);
+        rig.Set(player, "y", cy);
+        const double dl = Num(player, "bbox_left") - cx, dr = Num(player, "bbox_right") - cx;
+        const double dt = Num(player, "bbox_top") - cy, db = Num(player, "bbox_bottom") - cy;
+        switch (side) {
+        case 0: rig.Set(player, "y", edge - db); rig.Set(player, "x", cx - (dl + dr) / 2); break;
+        case 1: rig.Set(player, "y", edge - dt); rig.Set(player, "x", cx - (dl + dr) / 2); break;
+        case 2: rig.Set(player, "x", edge - dl); rig.Set(player, "y", cy - (dt + db) / 2); break;
+        case 3: rig.Set(player, "x", edge - dr); rig.Set(player, "y", cy - (dt + db) / 2); break;
+        }
+    }
+    void PlayerAway() {
+        rig.Set(player, "x", 240);
+        rig.Set(player, "y", 160);
+    }
+
+    gamerig::GameRig rig;
+    CInstance* player = nullptr;
+};
+
+// One plant per direction, the player away (the red one with the player on its pipe): hidden until
+// step 100, out 0.75 a step for 42 steps (the alarm armed by the rise ticks in its own step), out
+// until step 240, back for 43 steps to 0.75 px inside the pipe, put back on its point in step 284,
+// checking again 99 steps later. Every step of 20 cycles against that, with no drift.
+TEST_F(PipePlantTest, CycleByTheRunnersAlarmCountsInEveryDirection) {
+    struct Row {
+        const char* what;
+        int object;
+        double x, y;
+        bool sideways;
+        double out;  // the sign of the way out
+        CInstance* plant = nullptr;
+    };
+    Row rows[] = {
+        {"up", R::obj_morvashplant, 160, 192, false, -1},
+        {"down", R::obj_morvashplant_down, 64, 16, false, 1},
+        {"right", R::obj_morvashplant_right, 16, 128, true, 1},
+        {"left", R::obj_morvashplant_left, 336, 48, true, -1},
+        {"red up beside the player", R::obj_morvashplant_red, 0, 192, false, -1},
+    };
+    // Close beside the player, whose box lies in the red plant's rectangle but never meets the plant.
+    rows[4].x = Num(player, "bbox_right") + 17;
+    std::vector<CInstance*> plants;
+    for (Row& r : rows) {
+        r.plant = enemykit::Spawn(rig, r.object, r.x, r.y);
+        plants.push_back(r.plant);
+    }
+    EXPECT_EQ(Num(rows[0].plant, "depth"), 10) << "behind the front tiles";
+    ASSERT_GE(Num(player, "bbox_bottom"), 192 - 64) << "the player stands in the red plant's rectangle";
+    ASSERT_GE(Num(player, "bbox_right"), rows[4].x - 32);
+    // How far out a plant is after step k, and whether it is out at all.
+    const auto expected = [](int k, double* offset, bool* out) {
+        *offset = 0;
+        *out = false;
+        if (k < 100) return;
+        const int p = (k - 100) % 283;
+        if (p > 183) return;
+        *out = true;
+        if (p <= 41) *offset = (p + 1) * 0.75;
+        else if (p <= 140) *offset = 31.5;
+        else *offset = 31.5 - (p - 140) * 0.75;
+    };
+    enemykit::Trace trace{plants, {"x", "y", "hardness", "stomp"}};
+    const int last = 100 + 20 * 283 + 5;
+    for (int k = 1; k <= last; ++k) {
+        trace.Step(rig);
+        if (trace.rows.size() > 400) trace.rows.erase(trace.rows.begin(), trace.rows.begin() + 200);
+        double offset;
+        bool out;
+        expected(k, &offset, &out);
+        for (const Row& r : rows) {
+            SCOPED_TRACE(r.what);
+            SCOPED_TRACE(k);
+            const double x = r.sideways ? r.x + r.out * offset : r.x;
+            const double y = r.sideways ? r.y : r.y + r.out * offset;
+            ASSERT_EQ(r.plant->x, x) << trace.Table();
+            ASSERT_EQ(r.plant->y, y) << trace.Table();
+            ASSERT_EQ(Num(r.plant, "hardness"), out ? 0 : 100) << trace.Table();
+            ASSERT_EQ(Num(r.plant, "stomp"), out ? 1 : -1) << trace.Table();
+        }
+    }
+}
+
+// The check runs at the hidden point against the player's box: touching the rectangle's far edge
+// keeps the plant in (it checks again next step), one pixel beyond lets it rise. Once it rises, the
+// player coming near changes nothing.
+TEST_F(PipePlantTest, NearnessIsTestedOnlyAtTheCheck) {
+    struct Row {
+        const char* what;
+        int object;
+        double x, y;
+        int side;     // which edge of the player's box meets the rectangle
+        double edge;  // the rectangle's far edge
+        double beyond;
+        bool sideways;
+        double rise;
+    };
+    const Row table[] = {
+        {"up", R::obj_morvashplant, 160, 192, 0, 192 - 64, -1, false, -0.75},
+        {"down", R::obj_morvashplant_down, 160, 32, 1, 32 + 96, 1, false, 0.75},
+        {"right", R::obj_morvashplant_right, 96, 96, 2, 96 + 96, 1, true, 0.75},
+        {"left", R::obj_morvashplant_left, 320, 96, 3, 320 - 64, -1, true, -0.75},
+    };
+    for (const Row& row : table)
+        for (const bool touching : {true, false}) {
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(touching ? "touching" : "a pixel beyond");
+            CInstance* plant = enemykit::Spawn(rig, row.object, row.x, row.y);
+            const double edge = touching ? row.edge : row.edge + row.beyond;
+            PlacePlayer(row.side, edge, row.x, row.y);
+            enemykit::Perform(plant, plant, kAlarm, 1);
+            const char* moving = row.sideways ? "hspeed" : "vspeed";
+            EXPECT_EQ(Num(plant, moving), touching ? 0 : row.rise);
+            if (touching) EXPECT_EQ(Num(plant, "alarm", 1), 1) << "checks again next step";
+            EXPECT_EQ(Num(plant, "alarm", 2), touching ? -1 : 43);
+            EXPECT_EQ(Num(plant, "hardness"), touching ? 100 : 0);
+            kit::Call(B::instance_destroy, plant, plant);
+        }
+
+    PlayerAway();
+    CInstance* plant = enemykit::Spawn(rig, R::obj_morvashplant, 160, 192);
+    enemykit::Perform(plant, plant, kAlarm, 1);
+    ASSERT_EQ(Num(plant, "vspeed"), -0.75);
+    PlacePlayer(0, 192 - 10, 160, 192);
+    rig.Set(player, "vspeed", 0);
+    rig.Step(10);
+    EXPECT_EQ(plant->y, 192 - 7.5f);
+    EXPECT_EQ(Num(plant, "vspeed"), -0.75);
+}
+
+// With no player at all, a plant and its red kind stay hidden and check every step.
+TEST_F(PipePlantTest, WithoutAPlayerTheyStayHidden) {
+    CInstance* plain = enemykit::Spawn(rig, R::obj_morvashplant, 160, 192);
+    CInstance* red = enemykit::Spawn(rig, R::obj_morvashplant_red, 240, 192);
+    CInstance* jumper = enemykit::Spawn(rig, R::obj_jumpmorvash_red, 320, 192);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+    enemykit::Trace trace{{plain, red}, {"y", "hardness", "alarm"}};
+    for (int k = 1; k <= 300; ++k) {
+        trace.Step(rig);
+        for (CInstance* p : {plain, red, jumper}) {
+            ASSERT_EQ(p->y, 192) << trace.Table();
+            ASSERT_EQ(Num(p, "hardness"), 100) << trace.Table();
+        }
+        if (k >= 100) {
+            ASSERT_EQ(Num(plain, "alarm", 1), 1) << trace.Table();
+            ASSERT_EQ(Num(red, "alarm", 1), 1) << trace.Table();
+        }
+    }
+}
+
+// Hidden, nothing touches a plant: the player above or beside, a stomp, a bumped block. Out, a bumped
+// block or a kill leaves one puff of smoke over its head and no body, and a spin on a shoe removes
+// it with the spin's burst and no kill event.
+TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
+    struct Row {
+        const char* what;
+        int object;
+        double smokeX, smokeY;  // from the plant's point
+    };
+    const Row kinds[] = {
+        {"up", R::obj_morvashplant, -8, 0},          {"down", R::obj_morvashplant_down, -8, 16},
+        {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
+        {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
+        {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
+    };
+    const double px = 160, py = 120;
+    const auto bump = [&](CInstance* plant) {
+        CInstance* block = rig.Create(R::obj_blockparent, px - 8, py + 16);
+        rig.Set(block, "vspeed", -2);
+        enemykit::PerformCollision(plant, block);
+        kit::Call(B::instance_destroy, block, block);
+    };
+    for (const Row& row : kinds)
+        for (int how = 0; how < 4; ++how) {  // hidden: contact, stomp, bump; out: the cases below
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(how);
+            CInstance* plant = enemykit::Spawn(rig, row.object, px, py);
+            const int id = plant->id;
+            const int mark = enemykit::Mark(rig);
+            rig.ClearUserEvents();
+            rig.Set(player, "invincible", 0);
+            rig.Set(player, "stompstyle", 0);
+            if (how == 0) PlacePlayer(2, Num(plant, "bbox_right") - 2, px, py + 8);
+            if (how == 1) {
+                PlacePlayer(0, Num(plant, "bbox_top") + 1, px, py);
+                rig.Set(player, "vspeed", 3);
+            }
+            if (how <= 1) enemykit::PerformCollision(plant, player);
+            else bump(plant);
+            EXPECT_TRUE(rig.UserEvents().empty()) << ::testing::PrintToString(rig.UserEvents());
+            EXPECT_TRUE(enemykit::Inventory(rig, mark).empty());
+            EXPECT_TRUE(Alive(id));
+            kit::Call(B::instance_destroy, plant, plant);
+        }
+    for (const Row& row : kinds)
+        for (int how = 0; how < 3; ++how) {  // out: bumped, killed, spun on a shoe
+            SCOPED_TRACE(row.what);
+            SCOPED_TRACE(how);
+            PlayerAway();
+            CInstance* plant = enemykit::Spawn(rig, row.object, px, py);
+            const bool jumping = row.object == R::obj_jumpmorvash;
+            enemykit::Perform(plant, plant, kAlarm, jumping ? 2 : 1);
+            ASSERT_EQ(Num(plant, "hardness"), 0);
+            const int id = plant->id;
+            const int mark = enemykit::Mark(rig);
+            rig.ClearUserEvents();
+            const std::string tag = "#" + std::to_string(id);
+            if (how == 0) bump(plant);
+            if (how == 1) enemykit::PerformUser(plant, player, 0);
+            if (how == 2) {
+                kit::SetGlobal(V::pallik, 2);
+                rig.Set(player, "stompstyle", 1);
+                PlacePlayer(0, Num(plant, "bbox_top") + 1, px, py);
+                rig.Set(player, "vspeed", 3);
+                enemykit::PerformCollision(plant, player);
+                kit::SetGlobal(V::pallik, 0);
+                rig.Set(player, "stompstyle", 0);
+            }
+            EXPECT_FALSE(Alive(id));
+            const auto made = enemykit::Inventory(rig, mark);
+            EXPECT_TRUE(enemykit::Of(made, "obj_enemy_dead").empty());
+            // The bump runs the kill through the parent's bump answer; the spin never runs it.
+            const auto killed = std::count_if(rig.UserEvents().begin(), rig.UserEvents().end(), [&](const std::string& l) {
+                return l.find("ue 0 ") != std::string::npos && l.find(tag + " by") != std::string::npos;
+            });
+            if (how != 1) EXPECT_EQ(killed, how == 0 ? 1 : 0) << ::testing::PrintToString(rig.UserEvents());
+            const auto smoke = enemykit::Of(made, how == 2 ? "obj_spinsmoke" : "obj_smoke");
+            ASSERT_EQ(smoke.size(), 1u);
+            if (how != 2) {
+                EXPECT_EQ(smoke[0].x, px + row.smokeX);
+                EXPECT_EQ(smoke[0].y, py + row.smokeY);
+            }
+            for (const Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
+        }
+}
+
+// Culled in the middle of its rise, a plant stands still and goes on where it was when it is back
+// in the view; it still comes out 31.5 px and is put back on its point.
+TEST_F(PipePlantTest, CulledMidRiseResumesAndEndsAtItsPoint) {
+    CInstance* plant = enemykit::Spawn(rig, R::obj_morvashplant, 160, 192);
+    rig.Step(120);
+    enemykit::PlaceView(rig, 600, 0);
+    rig.Step();  // the level controller culls after this step's motion
+    const float midway = plant->y;
+    ASSERT_LT(midway, 192 - 10);
+    ASSERT_GT(midway, 192 - 25);
+    rig.Step(60);
+    EXPECT_TRUE(plant->deactivated);
+    EXPECT_EQ(plant->y, midway);
+    enemykit::PlaceView(rig, 0, 0);
+    double top = 192;
+    for (int k = 0; k < 400 && !(Num(plant, "hardness") == 100 && plant->y == 192); ++k) {
+        rig.Step();
+        top = std::min<double>(top, plant->y);
+    }
+    EXPECT_EQ(top, 160.5);
+    EXPECT_EQ(plant->y, 192);
+    EXPECT_EQ(Num(plant, "hardness"), 100);
+}
+
+// The downward plant draws upside down from round(y) + 32, the leftward one mirrored from
+// round(x) + 32, each over the box its mask covers; the short upward plant's box is its sprite's,
+// from 7 px below its point.
+TEST_F(PipePlantTest, FlippedKindsDrawOverTheirBoxes) {
+    rig.LogCalls({"draw_sprite_ext"});
+    rig.Step();
+    CInstance* down = enemykit::Spawn(rig, R::obj_morvashplant_down, 64.5, 47.75);
+    CInstance* left = enemykit::Spawn(rig, R::obj_morvashplant_left, 288.5, 64.25);
+    const struct {
+        CInstance* plant;
+        const char* args;
+        double l, t, r, b;
+    } rows[] = {
+        {down, ", 64.5, 80, 1, -1, 0,", 56, 48, 71, 79},
+        {left, ", 320, 64.25, -1, 1, 0,", 288, 56, 319, 71},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        const size_t from = rig.Log().size();
+        enemykit::Perform(row.plant, row.plant, kDraw, 0);
+        ASSERT_EQ(rig.Log().size(), from + 1);
+        EXPECT_NE(rig.Log()[from].find(row.args), std::string::npos) << rig.Log()[from];
+        EXPECT_EQ(Num(row.plant, "bbox_left"), row.l);
+        EXPECT_EQ(Num(row.plant, "bbox_top"), row.t);
+        EXPECT_EQ(Num(row.plant, "bbox_right"), row.r);
+        EXPECT_EQ(Num(row.plant, "bbox_bottom"), row.b);
+    }
+    CInstance* shortUp = enemykit::Spawn(rig, R::obj_morvashplant_short, 160, 96);
+    CInstance* shortDown = enemykit::Spawn(rig, R::obj_morvashplant_down_short, 200, 96);
+    EXPECT_EQ(Num(shortUp, "bbox_top"), 96 + 7);
+    EXPECT_EQ(Num(shortUp, "bbox_bottom"), 96 + 31);
+    EXPECT_EQ(Num(shortDown, "bbox_top"), 96);
+    EXPECT_EQ(Num(shortDown, "bbox_bottom"), 96 + 31);
+}
+
+// The jumping plant with the player away: checks in step 80, leaps 3 px a step to 120 px up by step
+// 119, sinks a pixel a step with its leaves moving from step 120, is put back on its point in step
+// 239 at frame 0 and checks again in step 318.
+TEST_F(PipePlantTest, JumpingPlantLeapsAndSinksByTheRunnersCounts) {
+    CInstance* plant = enemykit::Spawn(rig, R::obj_jumpmorvash, 160, 192);
+    EXPECT_EQ(Num(plant, "depth"), 10);
+    enemykit::Trace trace{{plant}, {"y", "vspeed", "hardness", "image_speed", "image_index"}};
+    for (int k = 1; k <= 330; ++k) {
+        SCOPED_TRACE(k);
+        trace.Step(rig);
+        double y = 192;
+        if (k >= 80 && k <= 119) y = 192 - 3 * (k - 79);
+        else if (k >= 120 && k <= 238) y = 72 + (k - 119);
+        else if (k >= 318) y = 192 - 3 * (k - 317);
+        const bool out = (k >= 80 && k <= 238) || k >= 318;
+        ASSERT_EQ(plant->y, y) << trace.Table();
+        ASSERT_EQ(Num(plant, "hardness"), out ? 0 : 100) << trace.Table();
+        ASSERT_EQ(Num(plant, "image_speed"), k >= 120 && k <= 238 ? 0.15f : 0) << trace.Table();
+        if (k == 239) ASSERT_EQ(Num(plant, "image_index"), 0) << trace.Table();
+    }
+}
+
+// The player on the pipe at a check keeps it in for 80 steps more; a red one leaps anyway. The
+// nearness rectangle ends 64 px above the hidden top, the leap goes 120: a player 70 px above is
+// not seen at the check and is hit by the leap.
+TEST_F(PipePlantTest, JumpingPlantNearness) {
+    CInstance* plant = enemykit::Spawn(rig, R::obj_jumpmorvash, 160, 192);
+    rig.Step(79);
+    PlacePlayer(0, 191, 160, 192);
+    rig.Set(player, "vspeed", 0);
+    rig.Step();
+    ASSERT_EQ(Num(plant, "vspeed"), 0) << "kept in";
+    PlayerAway();
+    int leap = -1;
+    for (int k = 81; k <= 200 && leap < 0; ++k) {
+        rig.Step();
+        if (Num(plant, "vspeed") < 0) leap = k;
+    }
+    EXPECT_EQ(leap, 160);
+    kit::Call(B::instance_destroy, plant, plant);
+
+    for (const auto& [object, above, leaps] : std::vector<std::tuple<int, double, bool>>{
+             {R::obj_jumpmorvash, 64, false}, {R::obj_jumpmorvash, 65, true}, {R::obj_jumpmorvash, 70, true},
+             {R::obj_jumpmorvash_red, 0, true}}) {
+        SCOPED_TRACE(above);
+        CInstance* p = enemykit::Spawn(rig, object, 160, 192);
+        PlacePlayer(0, 192 - above, 160, 192);
+        enemykit::Perform(p, p, kAlarm, 2);
+        EXPECT_EQ(Num(p, "vspeed"), leaps ? -3 : 0);
+        EXPECT_EQ(Num(p, "alarm", 1), leaps ? -1 : 1);
+        kit::Call(B::instance_destroy, p, p);
+    }
+
+    // The leap reaches the player hovering 70 px above the pipe.
+    CInstance* p = enemykit::Spawn(rig, R::obj_jumpmorvash, 160, 192);
+    rig.Set(p, "alarm", 1, 2);
+    rig.ClearUserEvents();
+    bool hit = false;
+    for (int k = 0; k < 40 && !hit; ++k) {
+        PlacePlayer(0, 192 - 70, 160, 192);
+        rig.Set(player, "vspeed", 0);
+        rig.Step();
+        hit = Count(rig.UserEvents(), "ue 0 obj_vorlo") > 0;
+    }
+    EXPECT_TRUE(hit);
+}
+
+}  // namespace
