@@ -3,6 +3,7 @@
 // out again. The closed kinds (locked, boss, hidden locked, bomb) are replaced by an open door when
 // their condition is met; the key is what opens a locked one.
 #include "blocks/Trip.h"
+#include "bosses/BossRule.h"
 #include "kit/Kit_Draw.h"
 #include "level_runtime/Parents.h"
 
@@ -131,7 +132,7 @@ void qvl_Object_obj_door_locked_Draw_0(CInstance* self, CInstance* other) {
 // Opens once no boss is left and the door comes near the view.
 void qvl_Object_obj_door_boss_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (Exists(self, other, R::obj_bossparent) || Exists(self, other, R::obj_classicgrothmar)) return;
+    if (!bosses::NoBossLeft(self, other)) return;
     if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) return;
     kit::EventUser(self, other, 0);
 }

@@ -22,6 +22,7 @@ std::map<char, gamerig::Cell> Legend() {
     legend['j'] = {"JUMPING KRENNO", "", "", ""};
     legend['s'] = {"SAUVRO", "", "", ""};
     legend['m'] = {"MORVASH PLANT", "", "", ""};
+    legend['X'] = {"END BOSS", "", "", ""};
     return legend;
 }
 

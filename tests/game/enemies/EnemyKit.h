@@ -21,7 +21,9 @@ namespace enemykit {
 
 // The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO;
 // the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER KRENNO, 'j' JUMPING KRENNO; 's' SAUVRO;
-// 'm' MORVASH PLANT (the upward pipe plant).
+// 'm' MORVASH PLANT (the upward pipe plant); 'X' the END BOSS item. The player ('P') has its top at its
+// cell and is two cells tall: it stands on ground two rows lower (one row lower it starts inside the
+// floor and is pushed out by its first move).
 std::map<char, gamerig::Cell> Legend();
 
 // Builds the map as the level section "MAIN" of a started rig, without the intro card, stepping
