@@ -56,6 +56,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Process.h"
+#include "IO/IO_ScriptFiles.h"
 #include <string>
 
 ActionParticles g_ActionParticles;
@@ -409,11 +410,13 @@ ACTION(F_ActionLoadGame) {
     Game_Load(name.c_str() ? name.c_str() : "");
 }
 // A script-chosen file name for reading: the save area first, then the game folder. False when
-// neither holds a file of that name.
+// neither holds a file of that name (a link leading out of its folder is no file there).
 bool ResolveExisting(const char* name, char* out, size_t size) {
     if (name == nullptr || *name == '\0') return false;
-    if (LoadSave_ResolveSavePath(out, size, name) && File_Exists(out)) return true;
-    return LoadSave_ResolveBundlePath(out, size, name) && File_Exists(out);
+    const std::string found = ScriptFile_FoundPath(name);
+    if (found.empty() || found.size() >= size) return false;
+    std::memcpy(out, found.c_str(), found.size() + 1);
+    return true;
 }
 // The checks every replace action makes; the resolved path in `path` when they pass.
 bool ReplaceChecks(bool exists, int argc, Args args, char* path, size_t size) {

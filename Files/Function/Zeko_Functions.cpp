@@ -2,6 +2,10 @@
 // services that exist only on other platforms, which answer fixed values here.
 #include "Function/Zeko_Functions.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +28,7 @@
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_Main.h"
+#include "IO/IO_ScriptFiles.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Function/Function_Result.h"
 #include "Services/Console.h"
@@ -376,22 +381,29 @@ ZK_BUILTIN(F_Sha1StringUnicode) {
     SetSha1(result, bytes.data(), bytes.size());
 }
 
+// The name's file in the save area, else in the game folder, opened for reading beneath the folder it
+// lies in (a link leading out of it is not followed); -1 when neither holds a file of that name. The
+// check and the read share one handle, so the path cannot be swapped for a link between them.
+int OpenFoundFile(const char* name) {
+    const std::string path = ScriptFile_FoundPath(name);
+    const int fd = path.empty() ? -1 : LoadSave_OpenResolved(path.c_str(), O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
 // File digests: the file in the save area, else in the game folder, read in 2,048-byte chunks; the
 // empty text when it is in neither place or cannot be read.
 template <class Update>
 bool DigestFile(const char* name, Update update) {
-    char path[2048];
-    const bool inSave = LoadSave_SaveFileExists(name);
-    if (!inSave && !LoadSave_BundleFileExists(name)) return false;
-    if (!(inSave ? LoadSave_ResolveSavePath(path, sizeof path, name)
-                 : LoadSave_ResolveBundlePath(path, sizeof path, name)))
-        return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    const int fd = OpenFoundFile(name);
+    if (fd < 0) return false;
     unsigned char chunk[2048];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) update(chunk, n);
-    std::fclose(f);
-    return true;
+    ssize_t n;
+    while ((n = read(fd, chunk, sizeof chunk)) > 0) update(chunk, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
 }
 ZK_BUILTIN(F_Md5File) {
     ZKStringArg name = ZKGetString(args, 0);
@@ -498,13 +510,9 @@ void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     if (!CloudArgsOk(argc, args)) return;
     ZKStringArg name = ZKGetString(args, 0);
     const char* n = name ? name.c_str() : "";
-    char path[1024];
-    const bool found = (LoadSave_SaveFileExists(n) && LoadSave_ResolveSavePath(path, sizeof path, n)) ||
-                       (LoadSave_BundleFileExists(n) && LoadSave_ResolveBundlePath(path, sizeof path, n));
-    if (!found) return (void)dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", n);
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return (void)dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", path);
-    std::fclose(f);   // the file would go to the service's store: there is none
+    const int fd = OpenFoundFile(n);
+    if (fd < 0) return (void)dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", n);
+    close(fd);   // the file would go to the service's store: there is none
     Function_SetReal(result, Http_PeekNextId());
     ZKGetString(args, 1);
 }

@@ -523,6 +523,8 @@ void Run_RoomStart(int n, bool starting) {
             Object_AddInstance(p->objectDef, p);
             if (g_InstanceIdTable) g_InstanceIdTable->Insert(p->id, p);
         }
+        for (CInstance* p = room->deactivatedInstances.first; p; p = p->next)
+            if (g_InstanceIdTable) g_InstanceIdTable->Insert(p->id, p);
     } else {
         room = new CRoom();
         g_store[n] = room;
@@ -637,11 +639,15 @@ void Run_RoomEnd(bool ending) {
 
     const int index = g_RunLoop.currentRoom;
     if (room->persistent) {
+        // The stored room's instances, sleeping ones too, leave the id table until it comes back, so
+        // the next room's instance of one of their ids is the only record of it.
         for (CInstance* p = room->activeInstances.first; p; p = p->next) {
             if (p->marked || p->deactivated || p->persistent) continue;
             Object_RemoveInstance(p->objectDef, p);
             if (g_InstanceIdTable && g_InstanceIdTable->Find(p->id) == p) g_InstanceIdTable->Delete(p->id);
         }
+        for (CInstance* p = room->deactivatedInstances.first; p; p = p->next)
+            if (g_InstanceIdTable && g_InstanceIdTable->Find(p->id) == p) g_InstanceIdTable->Delete(p->id);
     } else {
         if (index >= 0 && index < g_storeCount && g_store[index] == room) g_store[index] = nullptr;
         Room_Destroy(room);

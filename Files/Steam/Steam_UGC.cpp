@@ -1,5 +1,8 @@
 // The workshop service group: item requests and their events, the broadcast callbacks of
 // subscriptions and installs, and the folders of installed items made readable.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,15 @@ namespace {
 constexpr int ev_steam = 69;
 
 ISteamUGC* Ugc() { return Steam_Interface(&SteamInterfaces::ugc); }
+
+// Whether the resolved path is a folder opened beneath the place it lies in: a link leading out of the
+// save area or the game folder is no content folder.
+bool FolderInPlace(const char* path) {
+    const int fd = LoadSave_OpenResolved(path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
 
 double ResultOf(int32_t result, bool ioFailure) { return ioFailure ? 0.0 : static_cast<double>(result); }
 
@@ -267,8 +279,8 @@ int Steam_SetItemTags(UGCUpdateHandle_t handle, const SteamParamStringArray_t* t
 
 int Steam_SetItemContent(UGCUpdateHandle_t handle, const char* folder) {
     char path[1024];
-    const bool found = (LoadSave_ResolveSavePath(path, sizeof path, folder) && Directory_Exists(path)) ||
-                       (LoadSave_ResolveBundlePath(path, sizeof path, folder) && Directory_Exists(path));
+    const bool found = (LoadSave_ResolveSavePath(path, sizeof path, folder) && FolderInPlace(path)) ||
+                       (LoadSave_ResolveBundlePath(path, sizeof path, folder) && FolderInPlace(path));
     if (!found) {
         dbg_csol->Output("ERROR:failed to find content directory %s\n", folder);
         return 0;

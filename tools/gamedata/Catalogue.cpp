@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
@@ -76,6 +78,32 @@ struct Reader {
         return true;
     }
 
+    // Reports each key of a record that is not among the known ones, at the key's own line: a
+    // misspelt key would otherwise leave its field at the default without a word.
+    void KnownKeys(const std::string& record, const toml::table& t, const SourcePos& at,
+                   std::initializer_list<std::string_view> known) {
+        for (auto&& [key, value] : t) {
+            if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
+            Error(SourcePos{at.file, static_cast<int>(value.source().begin.line)},
+                  record + ": unknown key \"" + std::string(key.str()) + "\"");
+        }
+    }
+    void KnownKeys(const std::string& record, const toml::table& t, const SourcePos& at, Kind k) {
+        switch (k) {
+            case Kind::Sprite:
+                return KnownKeys(record, t, at, {"size", "origin", "frames", "frame_used", "shape", "precise", "glyphs",
+                                                 "proportional", "box", "frame_sizes"});
+            case Kind::Background: return KnownKeys(record, t, at, {"size", "tile_sheet", "grid"});
+            case Kind::Sound: return KnownKeys(record, t, at, {"seconds", "family"});
+            case Kind::Path: return KnownKeys(record, t, at, {"kind", "closed", "precision", "points"});
+            case Kind::Shader: return KnownKeys(record, t, at, {"vertex", "fragment"});
+            case Kind::Object:
+                return KnownKeys(record, t, at,
+                                 {"sprite", "mask", "parent", "depth", "visible", "solid", "persistent", "events"});
+            default: return KnownKeys(record, t, at, {});
+        }
+    }
+
     // Iterates the records of one kind's table: name = { ... }.
     void Each(const std::string& file, const toml::table& root, Kind k,
               const std::function<void(const std::string&, const toml::table&, const SourcePos&)>& fn) {
@@ -95,6 +123,7 @@ struct Reader {
                 continue;
             }
             if (!Claim(k, name, at)) continue;
+            KnownKeys(name, *rec, at, k);
             fn(name, *rec, at);
         }
     }
@@ -211,6 +240,8 @@ struct Reader {
                 if (!t) continue;
                 std::string name = Get<std::string>(*t, "name", "");
                 if (!Claim(Kind::Room, name, at)) continue;
+                KnownKeys(name, *t, at, {"name", "caption", "size", "speed", "colour", "persistent", "show_colour",
+                                         "creation_code", "backgrounds", "views", "instances"});
                 RoomRec& r = c.rooms[c.Index(Kind::Room, name)];
                 r.declared = true;
                 r.at = at;
@@ -227,6 +258,8 @@ struct Reader {
                         if (!bt) continue;
                         RoomBackground b;
                         b.at = Pos(file, bn);
+                        KnownKeys(name + " background", *bt, b.at,
+                                  {"background", "foreground", "htiled", "vtiled", "hspeed", "vspeed", "at"});
                         b.background = Get<std::string>(*bt, "background", "");
                         b.foreground = Get<bool>(*bt, "foreground", false);
                         b.htiled = Get<bool>(*bt, "htiled", true);
@@ -240,6 +273,7 @@ struct Reader {
                 if (const toml::array* views = (*t)["views"].as_array()) {
                     if (!views->empty() && (*views)[0].as_table()) {
                         const toml::table& vt = *(*views)[0].as_table();
+                        KnownKeys(name + " view", vt, Pos(file, (*views)[0]), {"border", "speed", "follow"});
                         Pair(vt, "border", &r.hborder, &r.vborder);
                         Pair(vt, "speed", &r.hspeed, &r.vspeed);
                         r.follow = Get<std::string>(vt, "follow", "");
@@ -252,6 +286,7 @@ struct Reader {
                         if (!it) continue;
                         RoomInstance i;
                         i.at = Pos(file, in);
+                        KnownKeys(name + " instance", *it, i.at, {"object", "at", "creation_code"});
                         i.object = Get<std::string>(*it, "object", "");
                         Pair(*it, "at", &i.x, &i.y);
                         i.creationCode = Get<bool>(*it, "creation_code", false);

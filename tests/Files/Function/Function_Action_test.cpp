@@ -2,12 +2,18 @@
 // health-bar colours, the particle slots and the webpage opener.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Files/Object/EventTestSupport.h"
+#include "GameFolders.h"
+#include "Graphics_API/GR_PNG.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Families.h"
 #include "Object/Event_Class.h"
@@ -379,6 +385,33 @@ TEST_F(Actions, ReplaceChecksTheResourceThenAFileInTheGameOrSaveArea) {
     Error_SetLastText(nullptr);
     Do("action_replace_background", {N(-1), S("a.png")});
     EXPECT_NE(LastError().find("Trying to replace non-existing resource."), std::string::npos);
+    Sprite_Free();
+}
+
+// A link in the save area or the game folder leading out of it is no file to replace from; a file
+// there is read.
+TEST_F(Actions, ReplaceReadsNoLinkLeadingOutOfTheSaveAreaOrGameFolder) {
+    GameFolders folders;
+    const int sprite = Sprite_AddRecord(new CSprite);
+    std::vector<uint32_t> px(6 * 3, 0xFF0000FFu);
+    ASSERT_TRUE(write_png_file("plain.png", reinterpret_cast<const uint8_t*>(px.data()), 6, 3));
+    const std::string outside = folders.tmp / "outside";
+    mkdir(outside.c_str(), 0777);
+    std::filesystem::copy_file(folders.save() + "plain.png", outside + "/secret.png");
+    ASSERT_EQ(symlink((outside + "/secret.png").c_str(), (folders.save() + "slink.png").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret.png").c_str(), (folders.game() + "glink.png").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (folders.save() + "sdir").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (folders.game() + "gdir").c_str()), 0);
+    for (const char* link : {"slink.png", "glink.png", "sdir/secret.png", "gdir/secret.png"}) {
+        Error_SetLastText(nullptr);
+        Do("action_replace_sprite", {N(sprite), S(link), N(1)});
+        EXPECT_NE(LastError().find("File does not exist."), std::string::npos) << link;
+        EXPECT_EQ(Sprite_Find(sprite)->width, 1) << link;
+    }
+    Error_SetLastText(nullptr);
+    Do("action_replace_sprite", {N(sprite), S("plain.png"), N(1)});
+    EXPECT_EQ(LastError(), "");
+    EXPECT_EQ(Sprite_Find(sprite)->width, 6);
     Sprite_Free();
 }
 

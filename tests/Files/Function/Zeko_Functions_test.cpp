@@ -4,11 +4,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Code/Code_Constant.h"
@@ -656,6 +662,57 @@ TEST_F(ZekoFileTest, FileDigestsReadTheSaveAreaFirstThenTheGameFolder) {
     EXPECT_EQ(Shown(Call("sha1_file", {S("both.txt")})), "\"a9993e364706816aba3e25717850c26c9cd0d89d\"");
     EXPECT_EQ(Shown(Call("md5_file", {S("missing.txt")})), "\"\"");
     EXPECT_EQ(Shown(Call("sha1_file", {S("missing.txt")})), "\"\"");
+}
+
+// Digests and cloud saves read no file through a link leading out of the save area or the game folder.
+TEST_F(ZekoFileTest, FileReadsRefuseLinksLeadingOutOfTheirFolder) {
+    const std::string outside = folders.tmp / "outside";
+    mkdir(outside.c_str(), 0777);
+    { std::ofstream(outside + "/secret.txt", std::ios::binary) << "abc"; }
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), Save("slink.txt").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/secret.txt").c_str(), Game("glink.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), Save("sdir").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), Game("gdir").c_str()), 0);
+    { std::ofstream(Save("plain.txt"), std::ios::binary) << "abc"; }
+    const std::string md5 = "\"900150983cd24fb0d6963f7d28e17f72\"";
+    const std::string sha1 = "\"a9993e364706816aba3e25717850c26c9cd0d89d\"";
+    struct Case {
+        const char* name;
+        bool read;
+    } cases[] = {
+        {"slink.txt", false}, {"glink.txt", false}, {"sdir/secret.txt", false},
+        {"gdir/secret.txt", false}, {"plain.txt", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Shown(Call("md5_file", {S(c.name)})), c.read ? md5 : "\"\"") << c.name;
+        EXPECT_EQ(Shown(Call("sha1_file", {S(c.name)})), c.read ? sha1 : "\"\"") << c.name;
+        const std::string id = Shown(Call("cloud_file_save", {S(c.name), S("d")}));
+        EXPECT_EQ(id, c.read ? std::to_string(Http_PeekNextId()) : "0") << c.name;
+    }
+}
+
+// The file is checked and read through one handle: swapping the name for a link leading out while
+// digests are taken never yields the outside file's digest.
+TEST_F(ZekoFileTest, AFileSwappedForALinkWhileReadIsNeverReadThroughTheLink) {
+    const std::string outside = folders.tmp / "secret.txt";
+    { std::ofstream(outside, std::ios::binary) << "abc"; }
+    const std::string name = Save("swap.txt"), asLink = Save("swap.link"), asFile = Save("swap.file");
+    { std::ofstream(name, std::ios::binary) << "inside"; }
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            { std::ofstream(asFile, std::ios::binary) << "inside"; }
+            std::rename(asFile.c_str(), name.c_str());
+            if (symlink(outside.c_str(), asLink.c_str()) == 0) std::rename(asLink.c_str(), name.c_str());
+        }
+    });
+    int outsideReads = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (int i = 0; i < 20000 && std::chrono::steady_clock::now() < end; ++i)
+        if (Shown(Call("md5_file", {S("swap.txt")})) == "\"900150983cd24fb0d6963f7d28e17f72\"") ++outsideReads;
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideReads, 0);
 }
 
 TEST_F(ZekoFileTest, OsGetInfoListsTheAdaptersAndTheMachineIdentifier) {

@@ -305,6 +305,44 @@ TEST_F(RoomTest, APersistentRoomComesBackWithItsInstancesAndNoCreateEvents) {
     EXPECT_EQ(Run_StoredRoom(1), nullptr) << "a room that is not persistent is freed when left";
 }
 
+// The id table's records of an id, counted over the whole table.
+int IdRecords(int id) {
+    int n = 0;
+    for (int32_t b = 0; b <= g_InstanceIdTable->mask; ++b)
+        for (auto* node = g_InstanceIdTable->buckets[b].first; node; node = node->next) n += node->key == id;
+    return n;
+}
+
+// A stored room's sleeping instances leave the id table with the rest: a later room with an instance
+// of the same id finds its own, and the stored room brings its sleeper back as the one record.
+TEST_F(RoomTest, AStoredRoomsDeactivatedInstanceLeavesTheIdTableUntilTheRoomComesBack) {
+    zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
+    a.instances = {Inst(0, 100001), Inst(0, 100002)};
+    b.instances = {Inst(0, 100002)};
+    LoadGame({Object("o", {{0, 0}})}, {a, b}, {0, 1});
+    Run_GameStart();
+    CInstance* sleeper = Instance_FindById(100002);
+    ASSERT_NE(sleeper, nullptr);
+    sleeper->SetDeactivated(true);
+    Room_ApplyActivation(g_RunRoom, &sleeper, 1);
+    ASSERT_EQ(g_RunRoom->deactivatedInstances.first, sleeper);
+
+    SwitchRoom(1);
+    ASSERT_NE(g_RunRoom->activeInstances.first, nullptr);
+    EXPECT_EQ(Instance_FindById(100002), g_RunRoom->activeInstances.first) << "the live room's instance";
+    EXPECT_EQ(IdRecords(100002), 1);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+
+    SwitchRoom(0);
+    EXPECT_EQ(Instance_FindById(100002), sleeper) << "the stored room's sleeper once its room is back";
+    EXPECT_EQ(IdRecords(100002), 1);
+    EXPECT_EQ(IdRecords(100001), 1);
+    sleeper->SetDeactivated(false);
+    Room_ApplyActivation(g_RunRoom, &sleeper, 1);
+    EXPECT_EQ(Instance_FindById(100002), sleeper);
+    EXPECT_EQ(Instance_Count(0), 2);
+}
+
 // The ids of a room list walked forward, then backward; both must agree with its count.
 std::vector<int> Forward(const InstanceList& list) {
     std::vector<int> ids;

@@ -1,5 +1,8 @@
 // The service groups against the double: stats, leaderboards, cloud files and publishing,
 // screenshots, user and overlay, and workshop items.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -436,6 +439,35 @@ TEST_F(SteamTest, ItemTagsAreTheArraysTextsInOrder) {
     EXPECT_EQ(Call("steam_ugc_set_item_tags", {I64(1), MixedArray({N(1), N(2)})}), 0);
     EXPECT_EQ(Call("steam_ugc_set_item_tags", {I64(1), S("a")}), 0);
     EXPECT_EQ(steam->Count("SetItemTags"), 1);
+}
+
+// Item content is a folder in the save area or the game folder; a link leading out of either is
+// refused before the service hears of it.
+TEST_F(SteamTest, ItemContentRefusesAFolderLinkLeadingOutOfItsPlace) {
+    StartReady(480);
+    const std::string outside = folders.tmp / "outside";
+    mkdir(outside.c_str(), 0777);
+    mkdir((folders.save() + "content").c_str(), 0777);
+    mkdir((folders.game() + "shipped").c_str(), 0777);
+    ASSERT_EQ(symlink(outside.c_str(), (folders.save() + "slink").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (folders.game() + "glink").c_str()), 0);
+    ASSERT_EQ(symlink((folders.tmp / "").c_str(), (folders.save() + "up").c_str()), 0);
+    struct Case {
+        const char* folder;
+        const char* given;   // the path the service gets, "" when it is not asked
+    } cases[] = {
+        {"slink", ""},
+        {"glink", ""},
+        {"up/outside", ""},
+        {"content", "save/Game/content"},
+        {"shipped", "game/shipped"},
+    };
+    for (const Case& c : cases) {
+        const int before = steam->Count("SetItemContent");
+        EXPECT_EQ(Call("steam_ugc_set_item_content", {I64(1), S(c.folder)}), c.given[0] ? 1 : 0) << c.folder;
+        ASSERT_EQ(steam->Count("SetItemContent"), before + (c.given[0] ? 1 : 0)) << c.folder;
+        if (c.given[0]) EXPECT_EQ(steam->calls.back(), "SetItemContent(1," + (folders.tmp / c.given) + ")");
+    }
 }
 
 TEST_F(SteamTest, ProgressAndSubscribedItemsFillOnlyTheStructuresAsked) {

@@ -98,6 +98,56 @@ TEST(CatalogueTest, EachCheckNamesTheFileAndLine) {
     }
 }
 
+// A key no record of its kind takes is refused with the file, the line of the key, the record and the
+// key; it is the only error, and a record of known keys loads clean.
+TEST(CatalogueTest, AnUnknownRecordKeyNamesItsFileRecordAndKey) {
+    struct Case {
+        const char* text;
+        const char* expected;   // "" for a clean load
+    };
+    const Case cases[] = {
+        {"# level\nobject.obj_a = { depth = 3, solid = true, presistent = true }\n",
+         "game/level/resources.toml:2: obj_a: unknown key \"presistent\""},
+        {"sprite.spr_a = { size = [8, 8], orgin = [4, 4] }\n",
+         "game/level/resources.toml:1: spr_a: unknown key \"orgin\""},
+        {"\nbackground.bg_a = { tilesheet = true }\n",
+         "game/level/resources.toml:2: bg_a: unknown key \"tilesheet\""},
+        {"sound.snd_a = { second = 2.0 }\n", "game/level/resources.toml:1: snd_a: unknown key \"second\""},
+        {"script.scr_a = { file = \"x\" }\n", "game/level/resources.toml:1: scr_a: unknown key \"file\""},
+        {"[[room]]\nname = \"rm_a\"\nspeeed = 30\n", "game/level/resources.toml:3: rm_a: unknown key \"speeed\""},
+        {"[[room]]\nname = \"rm_a\"\ninstances = [\n  { object = \"obj_a\", pos = [1, 2] },\n]\n",
+         "game/level/resources.toml:4: rm_a instance: unknown key \"pos\""},
+        {"[[room]]\nname = \"rm_a\"\nbackgrounds = [{ background = \"bg_a\", htile = false }]\n",
+         "game/level/resources.toml:3: rm_a background: unknown key \"htile\""},
+        {"[[room]]\nname = \"rm_a\"\nviews = [{ border = [1, 2], folow = \"obj_a\" }]\n",
+         "game/level/resources.toml:3: rm_a view: unknown key \"folow\""},
+        {"object.obj_a = { sprite = \"spr_a\", mask = \"spr_b\", parent = \"obj_b\", depth = 1, visible = false,"
+         " solid = true, persistent = true, events = [\"Create\"] }\n"
+         "sprite.spr_a = { size = [8, 8], origin = [1, 1], frames = 2, frame_used = 1, shape = \"ellipse\","
+         " precise = true, box = [0, 0, 7, 7], frame_sizes = [[8, 8], [8, 8]] }\n"
+         "background.bg_a = { size = [32, 32], tile_sheet = true, grid = 16 }\n"
+         "sound.snd_a = { seconds = 1.5 }\n"
+         "[[room]]\nname = \"rm_a\"\ncaption = \"c\"\nsize = [64, 64]\nspeed = 30\ncolour = 0\npersistent = false\n"
+         "show_colour = true\ncreation_code = false\n"
+         "backgrounds = [{ background = \"bg_a\", foreground = false, htiled = true, vtiled = false, hspeed = 1,"
+         " vspeed = 0, at = [0, 0] }]\n"
+         "views = [{ border = [8, 8], speed = [-1, -1], follow = \"obj_a\" }]\n"
+         "instances = [{ object = \"obj_a\", at = [0, 0], creation_code = false }]\n",
+         ""},
+    };
+    for (const Case& k : cases) {
+        MiniCatalogue m;
+        m.Folder("level", k.text);
+        Catalogue c = m.Load();
+        if (!*k.expected) {
+            EXPECT_TRUE(c.errors.empty()) << Errors(c);
+            continue;
+        }
+        ASSERT_EQ(c.errors.size(), 1u) << k.text << "\n" << Errors(c);
+        EXPECT_EQ(c.errors[0], k.expected);
+    }
+}
+
 TEST(CatalogueTest, ASecondDeclarationInOneFileIsAParseErrorWithItsLine) {
     MiniCatalogue m;
     m.Folder("level", "sprite.spr_a = {}\n\nsprite.spr_a = {}\n");
