@@ -379,6 +379,9 @@ bool VM_IsCatchStart(const VMFrame* frame, int32_t pc);
 void VM_ReleaseValueAt(uint8_t* p);
 // A run ended: releases the items the executing instruction leaves under its operands, once.
 void VM_ReleaseExecutingItems(VMFrame* frame);
+// Fuzz builds' instruction budget ends a run between instructions: releases the items the stack
+// holds at `sp` before the instruction at the frame's pc.
+void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp);
 // Releases the caller's items under the call that opened the current level, then closes the level
 // as VM_PopCall does; answers the end of the level's arguments.
 uint8_t* VM_UnwindCall(VMFrame* frame);

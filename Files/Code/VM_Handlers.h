@@ -82,7 +82,7 @@ inline bool VM_FusesWithPushI(uint32_t next) {
 // value alone, may start).
 // `live` gets, for a run ended by an error, the items each instruction leaves under the ones it pops:
 // by word the node of those items (-1 unknown), then by word the bytes of its operands (-1 unknown),
-// then the nodes (parent << 3 | item class, node 0 the empty stack; classes as VMLiveItem).
+// then by word the node of the whole stack the instruction is reached with (-1 unknown), then the nodes (parent << 3 | item class, node 0 the empty stack; classes as VMLiveItem).
 constexpr uint8_t kEntryCut = 1, kEntryBare = 2;
 enum VMLiveItem : uint8_t { VM_LIVE_PLAIN4, VM_LIVE_PLAIN8, VM_LIVE_STRING, VM_LIVE_VALUE, VM_LIVE_WITH };
 bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* entries,

@@ -42,10 +42,11 @@ bool g_VMCodePatched = false;
 int g_VMNestedRuns = 0;
 #ifdef ZK_FUZZ_BUILD
 int64_t g_VMFuzzBudget = 0;
-#define VM_SPEND_FUZZ_BUDGET(frame) \
-    if (--g_VMFuzzBudget < 0) {         \
-        (frame)->execBase = nullptr;    \
-        FinishFrame(frame);             \
+#define VM_SPEND_FUZZ_BUDGET(frame)       \
+    if (--g_VMFuzzBudget < 0) {           \
+        (frame)->execBase = nullptr;      \
+        VM_ReleaseItemsBefore(frame, sp); \
+        FinishFrame(frame);               \
     }
 #else
 #define VM_SPEND_FUZZ_BUDGET(frame)
@@ -672,13 +673,13 @@ size_t LiveItemSize(uint32_t item, const uint8_t* at) {
 // buffer: the topmost of them starts at `under`, the rest lie above it up to `base`, the level's
 // record. A catch block's thrown value not yet taken lies under every item the check followed and
 // stays; where the items would not fit between `under` and `base` nothing is released.
-void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base) {
+void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
     if (!b || !b->m_pLive || pc < 0 || pc >= b->m_size || (pc & 3) || !under || under > base) return;
     const size_t words = static_cast<size_t>(b->m_size) / 4;
     const int32_t* live = b->m_pLive;
-    int32_t node = live[static_cast<size_t>(pc) / 4];
+    int32_t node = live[(whole ? 2 * words : 0) + static_cast<size_t>(pc) / 4];
     if (node <= 0) return;
-    const int32_t* nodes = live + 2 * words;
+    const int32_t* nodes = live + 3 * words;
     const size_t room = static_cast<size_t>(base - under);
     size_t bytes = 0;
     for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
@@ -926,6 +927,8 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_BUDGET()                 \
     if (--g_VMFuzzBudget < 0) {     \
         frame->execBase = nullptr;  \
+        frame->pc = in->pc;         \
+        VM_ReleaseItemsBefore(frame, sp); \
         FinishFrame(frame);         \
         g_VMBranchCount = branches; \
         goto finished;              \
@@ -1819,6 +1822,11 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
 }
 
 uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) { return PopCallRecord(frame); }
+
+void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp) {
+    if (frame->aborted || g_JSExceptionPending || !frame->code || !sp || sp < frame->stack || sp > frame->stackBase) return;
+    ReleaseItemsAt(frame->code->m_pVM, frame->pc, sp, frame->stackBase, true);
+}
 
 uint8_t* VM_UnwindCall(VMFrame* frame) {
     const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);

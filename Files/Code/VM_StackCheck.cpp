@@ -85,6 +85,7 @@ struct Checker {
     std::vector<int32_t> prefixNodes;   // [i]: the node of the items 0..i
     std::vector<int32_t> liveNode;      // by word: the node of the items under its operands, -1 unknown
     std::vector<int32_t> operandBytes;  // by word: the bytes of its operands, -1 unknown
+    std::vector<int32_t> entryNode;     // by word: the node of the stack it is reached with
     std::vector<uint8_t> entry;         // the stack as the instruction being followed found it
     size_t low = 0;                     // the fewest items it left under what it popped
     bool lowUnknown = false;            // it moved items that lie under others
@@ -115,7 +116,9 @@ struct Checker {
     // Records what the instruction at `at` leaves under its operands.
     void RecordLive(int at) {
         size_t w = static_cast<size_t>(at) / 4;
-        if (lowUnknown || nodes.size() >= (size_t{1} << 28)) return;
+        if (nodes.size() >= (size_t{1} << 28)) return;
+        entryNode[w] = NodeOf(entry, entry.size());
+        if (lowUnknown) return;
         int bytes = 0;
         for (size_t i = low; i < entry.size() && bytes >= 0; ++i) {
             int s = SizeOf(entry[i]);
@@ -496,6 +499,7 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
     c.regionOf.assign(words, -1);
     c.liveNode.assign(words, -1);
     c.operandBytes.assign(words, -1);
+    c.entryNode.assign(words, -1);
     // Branch and with targets are joins.
     for (int pc = 0; pc < size;) {
         uint32_t word = wordAt(code + pc);
@@ -541,12 +545,13 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
     for (size_t w = 0; w < words; ++w) {
         bool isCut = c.regionOf[w] >= 0 && c.cut[static_cast<size_t>(c.regionOf[w])];
         entries[w] = isCut ? kEntryCut : c.bare[w] ? kEntryBare : 0;
-        if (isCut) c.liveNode[w] = -1;
+        if (isCut) c.liveNode[w] = c.entryNode[w] = -1;
     }
     live->clear();
-    live->reserve(2 * words + c.nodes.size());
+    live->reserve(3 * words + c.nodes.size());
     live->insert(live->end(), c.liveNode.begin(), c.liveNode.end());
     live->insert(live->end(), c.operandBytes.begin(), c.operandBytes.end());
+    live->insert(live->end(), c.entryNode.begin(), c.entryNode.end());
     live->insert(live->end(), c.nodes.begin(), c.nodes.end());
     return true;
 }
