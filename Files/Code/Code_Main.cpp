@@ -39,6 +39,7 @@ VMBuffer::~VMBuffer() {
     MemoryManager::Free(m_pHandlerList);
     MemoryManager::Free(m_pIndexMap);
     MemoryManager::Free(m_pEntries);
+    MemoryManager::Free(m_pLive);
     if (m_ownsCode) MemoryManager::Free(const_cast<uint8_t*>(m_pCode));
 }
 

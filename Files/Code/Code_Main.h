@@ -47,6 +47,7 @@ public:
     // items are popped as other types than they were pushed as.
     bool BuildHandlerTable();
     uint8_t* m_pEntries = nullptr;    // by word, from the stack check: where code may be entered
+    int32_t* m_pLive = nullptr;       // from the stack check: the items under each instruction's operands
     const char* m_refusal = nullptr;  // why the code was refused, with the instruction's offset
     int m_refusedAt = -1;
     bool m_ownsCode;                 // decided when built: the code lies outside the game data block

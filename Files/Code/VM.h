@@ -304,6 +304,10 @@ struct VMFrame {
     CCode* code;                // the running code: its name, line table and source are read from it
     bool fromPool;              // the block came from the 32 KB pool
     bool aborted;               // the run was ended by an error
+    // The stack pointer and call level the executing instruction's handler was entered with (set
+    // where a handler is called), so a run ended by an error can release the items under its operands.
+    uint8_t* execSp;
+    const uint8_t* execBase;
 };
 
 // The running code's name ("" when it has none), line table and source text.
@@ -373,6 +377,14 @@ void VM_Jump(VMFrame* frame, int pc);
 bool VM_IsCatchStart(const VMFrame* frame, int32_t pc);
 // Frees the value of a ".v" item in place (its bytes stay).
 void VM_ReleaseValueAt(uint8_t* p);
+// A run ended: releases the items the executing instruction leaves under its operands, once.
+void VM_ReleaseExecutingItems(VMFrame* frame);
+// Fuzz builds' instruction budget ends a run between instructions: releases the items the stack
+// holds at `sp` before the instruction at the frame's pc.
+void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp);
+// Releases the caller's items under the call that opened the current level, then closes the level
+// as VM_PopCall does; answers the end of the level's arguments.
+uint8_t* VM_UnwindCall(VMFrame* frame);
 // Pops `bytes` if they stay above the current call record; else reports, ends the run and answers null.
 uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes);
 

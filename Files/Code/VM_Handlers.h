@@ -13,6 +13,8 @@
 //
 // Operators (VM_Operators.cpp, VM_Compare.cpp) read their right operand (first type) at the top and
 // the left one (second type) under it, and push their result.
+#include <vector>
+
 #include "Code/VM.h"
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
@@ -78,9 +80,13 @@ inline bool VM_FusesWithPushI(uint32_t next) {
 // disagrees with the code it runs into (it must never run) and kEntryBare for instructions reached
 // with no items or a single value on the stack (where a catch block, which starts with the thrown
 // value alone, may start).
+// `live` gets, for a run ended by an error, the items each instruction leaves under the ones it pops:
+// by word the node of those items (-1 unknown), then by word the bytes of its operands (-1 unknown),
+// then by word the node of the whole stack the instruction is reached with (-1 unknown), then the nodes (parent << 3 | item class, node 0 the empty stack; classes as VMLiveItem).
 constexpr uint8_t kEntryCut = 1, kEntryBare = 2;
+enum VMLiveItem : uint8_t { VM_LIVE_PLAIN4, VM_LIVE_PLAIN8, VM_LIVE_STRING, VM_LIVE_VALUE, VM_LIVE_WITH };
 bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* entries,
-                   const char** why, int* where);
+                   std::vector<int32_t>* live, const char** why, int* where);
 
 // call.v (VM_CallValue.cpp).
 uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc);

@@ -42,8 +42,12 @@ bool g_VMCodePatched = false;
 int g_VMNestedRuns = 0;
 #ifdef ZK_FUZZ_BUILD
 int64_t g_VMFuzzBudget = 0;
-#define VM_SPEND_FUZZ_BUDGET(frame) \
-    if (--g_VMFuzzBudget < 0) FinishFrame(frame)
+#define VM_SPEND_FUZZ_BUDGET(frame)       \
+    if (--g_VMFuzzBudget < 0) {           \
+        (frame)->execBase = nullptr;      \
+        VM_ReleaseItemsBefore(frame, sp); \
+        FinishFrame(frame);               \
+    }
 #else
 #define VM_SPEND_FUZZ_BUDGET(frame)
 #endif
@@ -359,12 +363,16 @@ bool VMBuffer::BuildHandlerTable() {
     if (!ok) m_refusal = "an instruction or branch target lies outside the code";
     auto* entries = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(words)));
     if (!entries) ok = false;
-    if (ok && !VM_CheckStack(m_pCode, m_size, WrittenWord, entries, &m_refusal, &m_refusedAt)) ok = false;
+    std::vector<int32_t> liveItems;
+    if (ok && !VM_CheckStack(m_pCode, m_size, WrittenWord, entries, &liveItems, &m_refusal, &m_refusedAt)) ok = false;
+    auto* live = ok ? static_cast<int32_t*>(MM_Alloc(sizeof(int32_t) * liveItems.size())) : nullptr;
+    if (!live) ok = false;
     if (!ok) {
         MM_Free(entries);
         MM_Free(map);
         return false;
     }
+    std::memcpy(live, liveItems.data(), sizeof(int32_t) * liveItems.size());
     // The call sites of scripts follow the table in the same block.
     int calls = 0;
     for (int pc = 0; pc < m_size;) {
@@ -376,6 +384,7 @@ bool VMBuffer::BuildHandlerTable() {
     auto* handlers = static_cast<VMInstruction*>(MM_Alloc(tableBytes + sizeof(VMCallSite) * static_cast<size_t>(calls)));
     if (!handlers) {
         MM_Free(entries);
+        MM_Free(live);
         MM_Free(map);
         return false;
     }
@@ -493,9 +502,11 @@ bool VMBuffer::BuildHandlerTable() {
     MM_Free(m_pHandlerList);
     MM_Free(m_pIndexMap);
     MM_Free(m_pEntries);
+    MM_Free(m_pLive);
     m_pHandlerList = handlers;
     m_pIndexMap = map;
     m_pEntries = entries;
+    m_pLive = live;
     m_handlerState = 1;
     return true;
 }
@@ -588,6 +599,8 @@ uint8_t* Grow(uint8_t* sp, VMFrame* frame, size_t extra) {
     std::memcpy(block + add, frame->stack, static_cast<size_t>(frame->stackSize));
     intptr_t delta = (block + add) - frame->stack;
     frame->stackBase += delta;
+    if (frame->execSp) frame->execSp += delta;
+    if (frame->execBase) frame->execBase += delta;
     if (frame->args) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
     if (g_VMArgs == reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) - delta))
         g_VMArgs = frame->args;
@@ -639,6 +652,77 @@ void VM_ReleaseValueAt(uint8_t* p) {
     RValue v;
     std::memcpy(&v, p, 16);
     RValue_Free(&v);
+}
+
+namespace {
+// The bytes of a live item at `at`. A with record's size is read from its top word (see VM_With.cpp):
+// 0 for a simple record, all ones for one over a list, else the next instance of a pending one.
+size_t LiveItemSize(uint32_t item, const uint8_t* at) {
+    switch (item) {
+    case VM_LIVE_VALUE: return 16;
+    case VM_LIVE_PLAIN8: return 8;
+    case VM_LIVE_WITH: {
+        uintptr_t tag = VM_Load<uintptr_t>(at);
+        return sizeof(uintptr_t) * (tag == 0 ? 3 : tag == ~uintptr_t{0} ? 5 : 4);
+    }
+    default: return 4;
+    }
+}
+
+// Releases the items the stack check found under the operands of the instruction at `pc` of the
+// buffer: the topmost of them starts at `under`, the rest lie above it up to `base`, the level's
+// record. A catch block's thrown value not yet taken lies under every item the check followed and
+// stays; where the items would not fit between `under` and `base` nothing is released.
+void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
+    if (!b || !b->m_pLive || pc < 0 || pc >= b->m_size || (pc & 3) || !under || under > base) return;
+    const size_t words = static_cast<size_t>(b->m_size) / 4;
+    const int32_t* live = b->m_pLive;
+    int32_t node = live[(whole ? 2 * words : 0) + static_cast<size_t>(pc) / 4];
+    if (node <= 0) return;
+    const int32_t* nodes = live + 3 * words;
+    const size_t room = static_cast<size_t>(base - under);
+    size_t bytes = 0;
+    for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
+        uint32_t item = static_cast<uint32_t>(nodes[n]) & 7;
+        if (item == VM_LIVE_WITH && room - bytes < sizeof(uintptr_t)) return;
+        bytes += LiveItemSize(item, under + bytes);
+        if (bytes > room) return;
+    }
+    uint8_t* at = under;
+    for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
+        uint32_t item = static_cast<uint32_t>(nodes[n]) & 7;
+        size_t size = LiveItemSize(item, at);
+        if (item == VM_LIVE_STRING) {
+            VMString_Release(VM_Load<uint32_t>(at));
+            VM_Store<uint32_t>(at, 0);
+        } else if (item == VM_LIVE_VALUE && !VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) {
+            VM_ReleaseValueAt(at);
+            VM_StoreReal(at, 0.0);
+        } else if (item == VM_LIVE_WITH && size == 5 * sizeof(uintptr_t)) {
+            // A record over a list owns its instance array.
+            MM_Free(reinterpret_cast<void*>(VM_Load<uintptr_t>(at + 2 * sizeof(uintptr_t))));
+            VM_Store<uintptr_t>(at + 2 * sizeof(uintptr_t), 0);
+        }
+        at += size;
+    }
+}
+}  // namespace
+
+void VM_ReleaseExecutingItems(VMFrame* frame) {
+    uint8_t* sp = frame->execSp;
+    // Only while the executing instruction's level is still the current one (a call or return the
+    // handler made has moved it) and its place lies in the block.
+    if (!frame->execBase || frame->execBase != frame->stackBase || !sp || sp < frame->stack || sp > frame->stackBase ||
+        !frame->code) {
+        frame->execBase = nullptr;
+        return;
+    }
+    const VMBuffer* b = frame->code->m_pVM;
+    frame->execBase = nullptr;
+    if (!b || !b->m_pLive || frame->execPc < 0 || frame->execPc >= b->m_size || (frame->execPc & 3)) return;
+    int32_t operands = b->m_pLive[static_cast<size_t>(b->m_size) / 4 + static_cast<size_t>(frame->execPc) / 4];
+    if (operands < 0 || operands > frame->stackBase - sp) return;
+    ReleaseItemsAt(b, frame->execPc, sp + operands, frame->stackBase);
 }
 
 int VM_TotalDepth() {
@@ -802,7 +886,8 @@ namespace {
 // copied when the stack holds a value.
 void EndRun(VMFrame* frame, uint8_t* sp, RValue* result) {
     if (frame->aborted) {
-        while (frame->depth > 0) sp = VM_PopCall(frame->stackBase, frame);
+        VM_ReleaseExecutingItems(frame);
+        while (frame->depth > 0) sp = VM_UnwindCall(frame);
         return;
     }
     if (result && frame->stackBase - sp >= 16) {
@@ -841,6 +926,9 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #ifdef ZK_FUZZ_BUILD
 #define VM_BUDGET()                 \
     if (--g_VMFuzzBudget < 0) {     \
+        frame->execBase = nullptr;  \
+        frame->pc = in->pc;         \
+        VM_ReleaseItemsBefore(frame, sp); \
         FinishFrame(frame);         \
         g_VMBranchCount = branches; \
         goto finished;              \
@@ -855,6 +943,8 @@ uint8_t* ReturnZero(VMFrame* frame) {
 // Brings the frame up to date with the entry in `in` (its pc, the next pc and index).
 #define VM_SYNC()                                            \
     frame->execPc = in->pc;                                  \
+    frame->execSp = sp;                                      \
+    frame->execBase = stackHigh;                             \
     frame->pc = in->nextPc;                                  \
     frame->nextIndex = static_cast<int>(in - base) + 1;      \
     g_VMBranchCount = branches
@@ -882,6 +972,7 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_COUNT_BRANCH()                                    \
     if ((branches++ & 0xFFF) == 0xFFF) {                     \
         VM_SYNC();                                           \
+        frame->execBase = nullptr; /* no handler runs */     \
         g_VMPumpMessages();                                  \
         VM_RELOAD();                                         \
     }
@@ -1472,6 +1563,8 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
             frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
             frame->nextIndex = frame->indexMap[pc / 4] + 1;
             if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
+            frame->execSp = sp;
+            frame->execBase = frame->stackBase;
             sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
             if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
@@ -1694,6 +1787,8 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
                        CScriptRef* function) {
     if (!script) {
         VMError(frame, "call to non-existent script\n");
+        // The run ends: the arguments, the call's own, are released as the call would have.
+        if (argc > 0 && frame->stackBase - sp >= 16 * static_cast<intptr_t>(argc)) ReleaseArgs(sp, argc);
         return sp;
     }
     uint8_t* end = ArgsEnd(sp, frame, argc);
@@ -1703,21 +1798,51 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
         ReleaseArgs(sp, argc);
         return PushResult(end, frame, RValue_MakeReal(0.0));
     }
-    if (!PrepareCode(code, frame)) return sp;
+    if (!PrepareCode(code, frame)) {
+        ReleaseArgs(sp, argc);
+        return sp;
+    }
     if (g_OptTrace && dbg_output_csol) dbg_output_csol->Output("script call = %s\n", script->GetName());
     intptr_t endDistance = DistanceFromTop(frame, end);
     if (sp - frame->stack < VM_STACK_GROW_BELOW) {
         sp = VM_GrowStack(sp, frame);
-        if (frame->aborted) return sp;
+        if (frame->aborted) {
+            ReleaseArgs(sp, argc);
+            return sp;
+        }
     }
     uint8_t* args = AlignArgs(sp, frame, argc);
-    if (!args) return sp;
+    if (!args) {
+        ReleaseArgs(sp, argc);
+        return sp;
+    }
     g_VMArgs = reinterpret_cast<RValue*>(args);
 
     return EnterCall(frame, code, args, argc, endDistance, locals, function);
 }
 
 uint8_t* VM_PopCall(uint8_t* /*sp*/, VMFrame* frame) { return PopCallRecord(frame); }
+
+void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp) {
+    if (frame->aborted || g_JSExceptionPending || !frame->code || !sp || sp < frame->stack || sp > frame->stackBase) return;
+    ReleaseItemsAt(frame->code->m_pVM, frame->pc, sp, frame->stackBase, true);
+}
+
+uint8_t* VM_UnwindCall(VMFrame* frame) {
+    const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);
+    // The caller waits at the call before its return place: its items lie above the call's arguments.
+    if (record->code && record->code->m_pVM && record->callerHandlers && record->returnIndex > 0 &&
+        record->callerBase >= 0) {
+        const VMBuffer* b = record->code->m_pVM;
+        const VMInstruction& call = record->callerHandlers[record->returnIndex - 1];
+        if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
+            VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
+            uint8_t* top = Top(frame);
+            ReleaseItemsAt(b, call.pc, top - record->argsEnd, top - record->callerBase);
+        }
+    }
+    return PopCallRecord(frame);
+}
 
 VM_HANDLER(DoCall) {
     int argc = VM_Value(word);

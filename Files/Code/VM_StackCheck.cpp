@@ -13,6 +13,7 @@
 // popped there.
 #include <climits>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "Code/Code_VariableNames.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum Item : uint8_t { kPlain4, kPlain8, kString, kValue, kWith };
+enum Item : uint8_t { kPlain4 = VM_LIVE_PLAIN4, kPlain8 = VM_LIVE_PLAIN8, kString = VM_LIVE_STRING, kValue = VM_LIVE_VALUE, kWith = VM_LIVE_WITH };
 constexpr int kNone = -1;
 constexpr int kUnknownScope = INT32_MIN;
 // Bytes of stack states kept at join points before a block counts as too large to check.
@@ -75,6 +76,57 @@ struct Checker {
     const char* why = nullptr;
     int failedPc = -1;
     int pc = 0;
+    // The items each instruction leaves alone under the ones it pops, kept so that a run ended by
+    // an error can release them: stacks are nodes of a tree (item and the node under it, packed as
+    // parent << 3 | item; node 0 is the empty stack), interned, so a block's stacks share their bottoms.
+    std::vector<int32_t> nodes{0};
+    std::unordered_map<uint32_t, int32_t> interned;
+    std::vector<uint8_t> prefix;        // the stack whose nodes `prefixNodes` hold, bottom first
+    std::vector<int32_t> prefixNodes;   // [i]: the node of the items 0..i
+    std::vector<int32_t> liveNode;      // by word: the node of the items under its operands, -1 unknown
+    std::vector<int32_t> operandBytes;  // by word: the bytes of its operands, -1 unknown
+    std::vector<int32_t> entryNode;     // by word: the node of the stack it is reached with
+    std::vector<uint8_t> entry;         // the stack as the instruction being followed found it
+    size_t low = 0;                     // the fewest items it left under what it popped
+    bool lowUnknown = false;            // it moved items that lie under others
+
+    // The node of the first `count` items of `stack`.
+    int32_t NodeOf(const std::vector<uint8_t>& stack, size_t count) {
+        size_t same = 0;
+        while (same < count && same < prefix.size() && prefix[same] == stack[same]) ++same;
+        prefix.resize(same);
+        prefixNodes.resize(same);
+        for (size_t i = same; i < count; ++i) {
+            int32_t parent = i == 0 ? 0 : prefixNodes[i - 1];
+            uint32_t key = static_cast<uint32_t>(parent) << 3 | stack[i];
+            auto found = interned.find(key);
+            int32_t node;
+            if (found != interned.end()) {
+                node = found->second;
+            } else {
+                node = static_cast<int32_t>(nodes.size());
+                nodes.push_back(static_cast<int32_t>(key));
+                interned.emplace(key, node);
+            }
+            prefix.push_back(stack[i]);
+            prefixNodes.push_back(node);
+        }
+        return count == 0 ? 0 : prefixNodes[count - 1];
+    }
+    // Records what the instruction at `at` leaves under its operands.
+    void RecordLive(int at) {
+        size_t w = static_cast<size_t>(at) / 4;
+        if (nodes.size() >= (size_t{1} << 28)) return;
+        entryNode[w] = NodeOf(entry, entry.size());
+        if (lowUnknown) return;
+        int bytes = 0;
+        for (size_t i = low; i < entry.size() && bytes >= 0; ++i) {
+            int s = SizeOf(entry[i]);
+            bytes = s < 0 ? -1 : bytes + s;
+        }
+        liveNode[w] = NodeOf(entry, low);
+        operandBytes[w] = bytes;
+    }
 
     Step Fail(const char* reason) {
         why = reason;
@@ -94,6 +146,7 @@ struct Checker {
             return false;
         }
         cur.pop_back();
+        if (cur.size() < low) low = cur.size();
         return true;
     }
     void Push(int item) {
@@ -116,7 +169,10 @@ struct Checker {
     // Values a copy takes from under the items the path pushed: a catch block's thrown value, or
     // nothing (the run then stops at the underflow).
     void ValuesBelow(size_t count) {
-        if (count > cur.size()) cur.insert(cur.begin(), count - cur.size(), kValue);
+        if (count > cur.size()) {
+            cur.insert(cur.begin(), count - cur.size(), kValue);
+            lowUnknown = true;
+        }
     }
     // The stack reaches `to` (a checked instruction start or the end) along one more path. Code no
     // path from the start reaches (a function's entry, a catch block, or code that never runs) is
@@ -199,6 +255,7 @@ struct Checker {
         int n = VM_ItemSize(t2);
         int a = static_cast<int8_t>(word & 0xFF), b = static_cast<int8_t>((word >> 8) & 0xFF);
         if (a < 0 || n == 0) return Step::Stop;
+        lowUnknown = true;   // items are moved from under others
         if (cur.empty() || cur.back() != ClassOf(t2)) return Fail("a rotation's top item is not of its declared type");
         uint8_t top = cur.back();
         cur.pop_back();
@@ -369,6 +426,7 @@ struct Checker {
             if (cur.empty() || cur.back() != kWith) return Fail("popenv finds no with record");
             if (VM_TypeByte(word) != 0xF0 && !Reach(target, cur)) return Step::Fail;
             cur.pop_back();
+            if (cur.size() < low) low = cur.size();
             return Step::Next;
         case 28:
             switch (VM_TypeByte(word)) {
@@ -406,11 +464,16 @@ struct Checker {
             bare[static_cast<size_t>(pc) / 4] = cur.empty() || (cur.size() == 1 && cur[0] == kValue);
             uint32_t word = WordAt(code + pc);
             int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
+            entry = cur;
+            low = cur.size();
+            lowUnknown = false;
+            const int at = pc;
             Step s = Run(word, code + pc + 4);
             if (s == Step::Fail) {
                 if (failedPc < 0) failedPc = pc;
                 return false;
             }
+            RecordLive(at);
             if (s == Step::Stop) return true;
             if (next < size && joins[static_cast<size_t>(next) / 4]) return Reach(next, cur);
             if (next >= size) return EndRun() != Step::Fail;
@@ -423,7 +486,7 @@ struct Checker {
 }  // namespace
 
 bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8_t*), uint8_t* entries,
-                   const char** why, int* where) {
+                   std::vector<int32_t>* live, const char** why, int* where) {
     Checker c;
     c.WordAt = wordAt;
     c.code = code;
@@ -434,6 +497,9 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
     c.bare.assign(words, 0);
     c.states.resize(words);
     c.regionOf.assign(words, -1);
+    c.liveNode.assign(words, -1);
+    c.operandBytes.assign(words, -1);
+    c.entryNode.assign(words, -1);
     // Branch and with targets are joins.
     for (int pc = 0; pc < size;) {
         uint32_t word = wordAt(code + pc);
@@ -479,6 +545,13 @@ bool VM_CheckStack(const uint8_t* code, int size, uint32_t (*wordAt)(const uint8
     for (size_t w = 0; w < words; ++w) {
         bool isCut = c.regionOf[w] >= 0 && c.cut[static_cast<size_t>(c.regionOf[w])];
         entries[w] = isCut ? kEntryCut : c.bare[w] ? kEntryBare : 0;
+        if (isCut) c.liveNode[w] = c.entryNode[w] = -1;
     }
+    live->clear();
+    live->reserve(3 * words + c.nodes.size());
+    live->insert(live->end(), c.liveNode.begin(), c.liveNode.end());
+    live->insert(live->end(), c.operandBytes.begin(), c.operandBytes.end());
+    live->insert(live->end(), c.entryNode.begin(), c.entryNode.end());
+    live->insert(live->end(), c.nodes.begin(), c.nodes.end());
     return true;
 }

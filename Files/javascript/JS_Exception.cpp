@@ -147,9 +147,14 @@ void JS_DispatchException() {
     }
     // Newer frames give back every call level (their runs end when they resume); the handling frame
     // unwinds to the level of the try record.
-    for (VMFrame* f = g_VMFrame; f != found; f = f->older)
-        while (f->depth > 0) VM_PopCall(f->stackBase, f);
-    for (int i = 0; i < levelsInFound; ++i) VM_PopCall(found->stackBase, found);
+    // The items on the stacks of the levels given up, and of the handling level (the resume leaves
+    // only the thrown value there), are released on the way.
+    for (VMFrame* f = g_VMFrame; f != found; f = f->older) {
+        VM_ReleaseExecutingItems(f);
+        while (f->depth > 0) VM_UnwindCall(f);
+    }
+    VM_ReleaseExecutingItems(found);
+    for (int i = 0; i < levelsInFound; ++i) VM_UnwindCall(found);
     auto* record = static_cast<JSTryRecord*>(RecordAt(found->stackBase)->handlerRecord);
     g_resumeDistance = TopOf(found) - found->stackBase;
     VM_Jump(found, TargetOf(record));

@@ -174,6 +174,9 @@ TEST(FuzzCorpus, BytecodeThatForgedStackValues) {
         "0000a0c00000c001000558bf00000f84010062070001160c949494949494949494943b94949494949494949494949494"
         "f294949494399494949494940000059c",
         "03000f84000003c0fcffffffffff23001300ff00ff00059c",
+        // Strings a concatenation left on the stack when a later instruction ends the run by an error.
+        "06000f840000620706000f84000062070001660c0c000005",
+        "06000fc6c6c6188400006207000001c0010000020001610c0000006207000001c0010000020001610c0000059c00059c",
     };
     for (const char* hex : inputs) {
         SCOPED_TRACE(hex);

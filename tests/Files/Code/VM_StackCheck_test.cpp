@@ -157,5 +157,47 @@ TEST_F(VmStackCheck, AValueTargetScopeFromTheStackIsRefusedAtRunTime) {
     }
 }
 
+// A run ended by an error releases what its stack still holds: the items under the failing
+// instruction's operands and, at each open call level, the caller's items under its call. The
+// argument is a string value; every copy of it on the stack holds a reference, and ".s" items hold
+// string handles.
+TEST_F(VmStackCheck, ARunEndedByAnErrorReleasesItsStackItems) {
+    struct Case {
+        const char* main;
+        const char* callee;   // script 0 (call.i 100000), or none
+    } cases[] = {
+        // The failing instruction's own level: values, a handle, numbers between them.
+        {"push.v args 0\npush.s 0\npush.s 7\nret.s", nullptr},
+        {"push.v args 0\npush.i 3\npush.v args 0\npush.d 2\npush.s 0\npush.s 7\nret.s", nullptr},
+        // A copy and a concatenation of the argument, left by a failing pop.
+        {"push.v args 0\ndup.v 0\npush.v args 0\npush.v args 0\nadd.v.v\npush.s 7\nret.s", nullptr},
+        // The failing instruction releases its own operands: a call of a script that does not exist.
+        {"push.v args 0\npush.s 0\npush.v args 0\ncall.i 100005 1\nret.v", nullptr},
+        // Items of the callers of the level that fails.
+        {"push.v args 0\npush.s 0\npush.i 1\npush.v args 0\ncall.i 100000 1\nret.v",
+         "push.v args 0\npush.s 0\npush.s 7\nret.s"},
+        // Items under a with block over self, whose record is passed over by its size.
+        {"push.v args 0\npush.i.e -1\npushenv pe\nbody: push.v args 0\npush.s 7\nret.s\npe: popenv body\nexit.i",
+         nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.main);
+        std::vector<Program> programs = {{"main", k.main}};
+        std::vector<int> scripts;
+        if (k.callee) {
+            programs.push_back({"callee", k.callee});
+            scripts.push_back(1);
+        }
+        auto codes = Load(programs, scripts, {"text"});
+        RValue text = RValue_MakeUnset();
+        RValue_CreateString(&text, "the argument");
+        const int handles = VMString_Live();
+        EXPECT_NE(ErrorOf(codes[0], nullptr, nullptr, {text}), "");
+        EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released";
+        EXPECT_EQ(VMString_Live(), handles) << "every string handle was released";
+        RValue_Free(&text);
+    }
+}
+
 }  // namespace
 }  // namespace vmtest

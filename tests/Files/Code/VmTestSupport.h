@@ -119,9 +119,9 @@ protected:
         return d;
     }
     // The message of the fatal error the run reports ("" when none).
-    std::string ErrorOf(CCode* code, CInstance* self = nullptr, RValue* result = nullptr) {
+    std::string ErrorOf(CCode* code, CInstance* self = nullptr, RValue* result = nullptr, std::vector<RValue> args = {}) {
         return varstest::FatalMessageOf([&] {
-            RValue r = Run(code, {}, self);
+            RValue r = Run(code, std::move(args), self);
             if (result) *result = r;
             else RValue_Free(&r);
         });

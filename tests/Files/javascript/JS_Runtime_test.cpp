@@ -168,6 +168,27 @@ TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
     EXPECT_EQ(g_VMFrame, nullptr);
 }
 
+// A throw that unwinds call levels releases what their stacks held: each level below keeps a copy
+// of the string argument and a string handle under its call, and the handling level's own items go
+// too, since the resume leaves the thrown value alone there.
+TEST_F(JSRuntime, AThrowReleasesTheItemsOfTheLevelsItUnwinds) {
+    const std::string keep = "push.v args 0\npush.s 0\npush.v args 0\n";
+    std::string outer = std::string(kTryCatch) + keep +
+                        "call.i 100001 1\npopz.v\npopz.s\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
+                        "catch:\n"
+                        "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v";
+    std::string middle = keep + "call.i 100002 1\npopz.v\npopz.s\npopz.v\npush.i.e 1\nconv.i.v\nret.v";
+    std::string inner = "push.v args 0\npush.s 0\n" + std::string(kThrowSeven);
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", inner, 4}}, {"text"});
+    RValue text = RValue_MakeUnset();
+    RValue_CreateString(&text, "the argument");
+    const int handles = VMString_Live();
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0], {text}), 7.0); }), "");
+    EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released";
+    EXPECT_EQ(VMString_Live(), handles) << "every string handle was released";
+    RValue_Free(&text);
+}
+
 // The resume leaves the thrown value alone on the stack: a handler may only start where the code
 // holds nothing or one value, never past the code or where it expects a number or a string.
 TEST_F(JSRuntime, ATryBlocksHandlerMustBeWhereACatchBlockCanStart) {
