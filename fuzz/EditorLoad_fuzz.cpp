@@ -4,6 +4,7 @@
 // a test's rig is running).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "GameRig.h"
@@ -19,6 +20,9 @@ gamerig::GameRig* Rig() {
         auto* rig = new gamerig::GameRig(gamerig::Options{CompiledModule_Describe});
         rig->Start(R::rm_gameover);
         rig->LevelGlobals();
+        // Shut down before the globals' destructors run, so that the leak check at exit sees the rig's
+        // state released rather than held only by containers already destroyed.
+        std::atexit([] { delete gamerig::Current(); });
         return rig;
     }();
     return own;

@@ -4,6 +4,7 @@
 // running), so the real library and the game's scripts do the reading.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -21,6 +22,9 @@ gamerig::GameRig* Rig() {
         auto* rig = new gamerig::GameRig(gamerig::Options{CompiledModule_Describe});
         rig->Start(R::rm_gameover);
         kit::CallScript(qvl_Script_FS_init, nullptr, nullptr);
+        // Shut down before the globals' destructors run, so that the leak check at exit sees the rig's
+        // state released rather than held only by containers already destroyed.
+        std::atexit([] { delete gamerig::Current(); });
         return rig;
     }();
     return own;

@@ -22,6 +22,9 @@ gamerig::GameRig* Rig() {
         o.controller = true;
         auto* rig = new gamerig::GameRig(o);
         rig->Start();
+        // Shut down before the globals' destructors run, so that the leak check at exit sees the rig's
+        // state released rather than held only by containers already destroyed.
+        std::atexit([] { delete gamerig::Current(); });
         return rig;
     }();
     return own;
