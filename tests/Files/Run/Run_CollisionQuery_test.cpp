@@ -337,7 +337,9 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
             hits += CheckPoint(x, y, target, k != 0 && (round + k) % 2 == 0);
             ++queries;
             // A rectangle over one to a few cells from the point (corners in either order), and a
-            // placement of the mover there; the plain walk last, so the query meets dirty boxes.
+            // placement of the mover there; the plain walk last, so the query meets dirty boxes. Only
+            // at numbers: an area at no number is another question.
+            if (std::isnan(x)) continue;
             const float w = static_cast<float>(pick(40)) + (pick(2) == 0 ? 0.5f : 0.0f), h = static_cast<float>(pick(24));
             found.clear();
             Collision_Rectangle(nullptr, x + w, y + h, x, y, target, false, false, &list);
