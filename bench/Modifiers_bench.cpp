@@ -29,6 +29,7 @@ gamerig::GameRig& Rig() {
     static std::unique_ptr<gamerig::GameRig> rig = [] {
         auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
         if (!r->Start()) Fail("the game did not start");
+        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
         return r;
     }();
     return *rig;

@@ -84,12 +84,18 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 // is the copy's walk without entries whose boxes cannot hold the point: the same instances looked
 // at, in the same order. When too many entries have been set apart since the grid was made, it is
 // made again, taking the boxes of those entries again where they are current.
+//
+// Area queries (a rectangle, a line, an ellipse, a placement) over a few cells walk the union of
+// those cells' lists, the loose entries and the known empty boxes (which hold no pixel, but whose
+// inverted edges can still pass an area's box test) in list order: every entry left out has a box
+// clear of the area's pixels, which the walk over the whole copy would reject by box too.
 
 constexpr int kMaxOwners = 8;
 constexpr uint32_t kMaxBackOff = 6;
 constexpr size_t kMaxLoose = 128;       // entries set apart before the grid is made again
 constexpr int64_t kMaxCellsAnEntry = 16;
 constexpr int kMinCellShift = 4;
+constexpr int64_t kMaxCellsAQuery = 16;   // an area over more cells walks the whole copy
 
 struct CandidateBox {
     int32_t left, top, right, bottom;
@@ -106,6 +112,8 @@ struct PointGrid {
     int shift = kMinCellShift;
     int64_t originX = 0, originY = 0, columns = 0, rows = 0;
     std::vector<uint32_t> cellStart, cellItems, loose;
+    std::vector<uint32_t> empty;    // known empty boxes, in list order
+    std::vector<uint32_t> gather;   // an area query's entries, kept to reuse its memory
     size_t looseAtMake = 0;
 };
 
@@ -121,6 +129,21 @@ struct Pixel {
             x = static_cast<int64_t>(fx);
             y = static_cast<int64_t>(fy);
         }
+    }
+};
+
+// The pixels an area query asks about, from (x0, y0) to (x1, y1) inclusive: a box meets the area
+// only where it holds one of them. Unusable for an area at no number or outside the range of boxes.
+struct Pixels {
+    bool usable = false;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Pixels() = default;
+    Pixels(const Pixel& a, const Pixel& b) {
+        usable = a.usable && b.usable;
+        x0 = std::min(a.x, b.x);
+        y0 = std::min(a.y, b.y);
+        x1 = std::max(a.x, b.x);
+        y1 = std::max(a.y, b.y);
     }
 };
 
@@ -202,6 +225,7 @@ void MakeGrid(ObjectCandidates& c) {
         if (!b.known && !i->bboxDirty) b = {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom, true, false, b.instance};
     }
     g.loose.clear();
+    g.empty.clear();
     g.cellItems.clear();
     g.cellStart.clear();
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN, extent = 0, known = 0;
@@ -255,7 +279,8 @@ void MakeGrid(ObjectCandidates& c) {
                 for (int64_t x = x0; x <= x1; ++x) g.cellItems[next[static_cast<size_t>(y * g.columns + x)]++] = k;
     next.clear();
     for (uint32_t k = 0; k < c.boxes.size(); ++k)
-        if (!empty(c.boxes[k]) && !span(c.boxes[k], &x0, &y0, &x1, &y1)) {
+        if (empty(c.boxes[k])) g.empty.push_back(k);
+        else if (!span(c.boxes[k], &x0, &y0, &x1, &y1)) {
             c.boxes[k].loose = true;
             next.push_back(k);
         }
@@ -361,12 +386,42 @@ template <typename Visit>
     }
 }
 
+// The entries of the copy an area query looks at, in list order: the union of its cells' lists, the
+// loose entries and the known empty boxes. False (nothing visited) when the area covers too many
+// cells; the caller then walks the whole copy.
+template <typename Visit>
+[[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, Visit&& visit) {
+    if (!c.grid.made) MakeGrid(c);
+    PointGrid& g = c.grid;
+    const int64_t cx0 = std::max<int64_t>(0, CellOf(area.x0, g.shift) - g.originX);
+    const int64_t cy0 = std::max<int64_t>(0, CellOf(area.y0, g.shift) - g.originY);
+    const int64_t cx1 = std::min<int64_t>(g.columns - 1, CellOf(area.x1, g.shift) - g.originX);
+    const int64_t cy1 = std::min<int64_t>(g.rows - 1, CellOf(area.y1, g.shift) - g.originY);
+    if (cx1 >= cx0 && cy1 >= cy0 && (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxCellsAQuery) return false;
+    std::vector<uint32_t>& entries = g.gather;
+    entries.clear();
+    for (int64_t cy = cy0; cy <= cy1; ++cy)
+        for (int64_t cx = cx0; cx <= cx1; ++cx) {
+            const size_t cell = static_cast<size_t>(cy * g.columns + cx);
+            for (uint32_t at = g.cellStart[cell]; at < g.cellStart[cell + 1]; ++at)
+                if (!c.boxes[g.cellItems[at]].loose) entries.push_back(g.cellItems[at]);   // made loose since: listed there
+        }
+    entries.insert(entries.end(), g.loose.begin(), g.loose.end());
+    entries.insert(entries.end(), g.empty.begin(), g.empty.end());
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    for (const uint32_t k : entries)
+        if (visit(c.boxes[k])) break;
+    return true;
+}
+
 // Mode 2: the target's instances in list order. `meets` answers for a box copied from an instance
 // (inclusive edges): false only where `test` would be false for the instance with that box. With a
-// pixel, `test` is false for every instance whose box does not hold it.
+// pixel, `test` is false for every instance whose box does not hold it; with pixels, for every
+// instance whose box holds none of them.
 template <typename Meets, typename Test>
 CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* list, const Meets& meets, Test&& test,
-                const Pixel* pixel = nullptr) {
+                const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
     CInstance* hit = nullptr;
     if (target == kCollisionAll) {
         if (g_RunRoom == nullptr) return nullptr;
@@ -384,6 +439,14 @@ CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* li
                     return stop;
                 });
                 return stop ? hit : nullptr;
+            }
+            if (pixels != nullptr && pixels->usable) {
+                bool stop = false;
+                const bool visited = VisitCells(*copy, *pixels, [&](const CandidateBox& b) {
+                    stop = (!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit);
+                    return stop;
+                });
+                if (visited) return stop ? hit : nullptr;
             }
             for (const CandidateBox& b : copy->boxes)
                 if ((!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit))
@@ -410,11 +473,11 @@ CInstance* Search(CInstance* self, const RTreeRect& rect, int target, bool notme
 
 template <typename Meets, typename Test>
 CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, const RTreeRect* treeRect, const Meets& meets,
-                Test&& test, const Pixel* pixel = nullptr) {
+                Test&& test, const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
     const int mode = treeRect != nullptr ? Collision_SelectQueryMode(target) : 2;
     if (mode == -1) return nullptr;
     if (mode == 1) return Search(self, *treeRect, target, notme, list, test);
-    return Walk(self, target, notme, list, meets, test, pixel);
+    return Walk(self, target, notme, list, meets, test, pixel, pixels);
 }
 
 // Whole pixels that keep every box the span can touch: a box covers [left, right + 1).
@@ -433,10 +496,12 @@ CInstance* AreaQuery(CInstance* self, float x1, float y1, float x2, float y2, in
     const RTreeRect rect = SpanRect(x1, y1, x2, y2);
     const Area area{std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2)};
     const Pixel pixel(x1, y1);
+    const Pixels pixels(pixel, Pixel(x2, y2));
+    const bool point = x1 == x2 && y1 == y2;
     return Find(
         self, target, notme, list, useTree ? &rect : nullptr,
         [&](int32_t l, int32_t t, int32_t r, int32_t b) { return area.Meets(l, t, r, b); },
-        [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); }, x1 == x2 && y1 == y2 ? &pixel : nullptr);
+        [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); }, point ? &pixel : nullptr, point ? nullptr : &pixels);
 }
 
 // Moves the caller to (x, y) for a placement test and back afterwards.
@@ -509,9 +574,16 @@ CInstance* Collision_Place(CInstance* self, float x, float y, int target, const 
     MovedTo moved(self, x, y);
     const RTreeRect rect = Collision_InstanceRect(self);
     const Box box(self);
+    // An inverted box can still meet boxes by its edges: only a real one asks by its pixels.
+    Pixels pixels;
+    pixels.usable = box.left <= box.right && box.top <= box.bottom;
+    pixels.x0 = box.left;
+    pixels.y0 = box.top;
+    pixels.x1 = box.right;
+    pixels.y1 = box.bottom;
     return Find(
         self, target, true, list, &rect, [&](int32_t l, int32_t t, int32_t r, int32_t b) { return EdgesMeet(box, l, t, r, b); },
-        [&](CInstance* i) { return Overlaps(self, box, i); });
+        [&](CInstance* i) { return Overlaps(self, box, i); }, nullptr, &pixels);
 }
 
 bool Collision_PlaceMeeting(CInstance* self, int target, float x, float y) { return Collision_Place(self, x, y, target, nullptr) != nullptr; }

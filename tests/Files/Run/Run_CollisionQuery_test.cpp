@@ -289,9 +289,9 @@ TEST_F(CopiedWalkTest, AnswersAsThePlainWalkThroughMovesObjectChangesAndListChan
 
 // A level's terrain: a sheet of tiles in list order, then runs of them merged one tile at a time as
 // a level builder does (the absorber grows, the absorbed is destroyed but stays in the list), with
-// moves, masks and marks between, and points asked all over, also off the sheet, between pixels and
-// at no number. The point queries keep a grid over the copy that follows each box change: every
-// list and first hit is the plain walk's.
+// moves, masks and marks between, and points, small rectangles and placements asked all over, also
+// off the sheet, on cell edges, between pixels and at no number. The queries keep a grid over the
+// copy that follows each box change: every list and first hit is the plain walk's.
 TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne) {
     std::mt19937 rng(5);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -300,6 +300,7 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
     for (int row = 0; row < 12; ++row)
         for (int column = 0; column < 20; ++column)
             tiles.push_back(At((row * 7 + column) % 5 == 0 ? 2 : 0, static_cast<float>(column * 16), static_cast<float>(row * 16)));
+    CInstance* mover = At(1, 0, 0);
     CInstance* changed = tiles.front();
     auto some = [&] { return changed = tiles[static_cast<size_t>(pick(static_cast<int>(tiles.size())))]; };
     const std::vector<std::function<void()>> changes = {
@@ -335,10 +336,26 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
             const int target = k % 2 == 0 ? 0 : 2;
             hits += CheckPoint(x, y, target, k != 0 && (round + k) % 2 == 0);
             ++queries;
+            // A rectangle over one to a few cells from the point (corners in either order), and a
+            // placement of the mover there; the plain walk last, so the query meets dirty boxes. Only
+            // at numbers: an area at no number is another question.
+            if (std::isnan(x)) continue;
+            const float w = static_cast<float>(pick(40)) + (pick(2) == 0 ? 0.5f : 0.0f), h = static_cast<float>(pick(24));
+            found.clear();
+            Collision_Rectangle(nullptr, x + w, y + h, x, y, target, false, false, &list);
+            const std::vector<CInstance*> area = PlainRectangle(x, y, x + w, y + h, target);
+            EXPECT_EQ(found, area) << "rectangle at (" << x << ", " << y << ") " << w << " x " << h;
+            EXPECT_EQ(Collision_Rectangle(nullptr, x, y, x + w, y + h, target, false, false, nullptr),
+                      area.empty() ? nullptr : area.front());
+            found.clear();
+            Collision_Place(mover, x, y, target, &list);
+            const std::vector<CInstance*> place = PlainPlace(mover, x, y, target);
+            EXPECT_EQ(found, place) << "placement at (" << x << ", " << y << ")";
+            hits += !area.empty() + !place.empty();
         }
     }
     EXPECT_EQ(queries, 6000);
-    EXPECT_GT(hits, 3000);
+    EXPECT_GT(hits, 9000);
 }
 
 }  // namespace
