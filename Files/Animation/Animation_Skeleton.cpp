@@ -90,6 +90,33 @@ void AddText(int list, const std::string& text) {
     RValue_Free(&v);
 }
 
+// Posing a skeleton for a draw runs the drawn instance's handlers (animation update and animation
+// events), and one may delete, replace or reload the very sprite being drawn while the pose is half
+// done. What the sprite lets go of then (its data, its atlas, its instances' animations) is kept here
+// until the outermost draw has ended, so the pose and the draw never touch freed data; the draw sees
+// that its animation lost its sprite and draws nothing.
+int g_drawDepth = 0;
+std::vector<SkeletonAnimationInstance*> g_leftAnimations;
+std::vector<std::unique_ptr<SkeletonData>> g_leftData;
+std::vector<std::unique_ptr<SkeletonAtlas>> g_leftAtlases;
+
+class DrawInProgress {
+public:
+    DrawInProgress() { ++g_drawDepth; }
+    ~DrawInProgress() {
+        if (--g_drawDepth > 0) return;
+        // Animations first: their skeletons point into the data.
+        for (SkeletonAnimationInstance* animation : g_leftAnimations) delete animation;
+        g_leftAnimations.clear();
+        g_leftData.clear();
+        g_freeing = true;
+        g_leftAtlases.clear();
+        g_freeing = false;
+    }
+    DrawInProgress(const DrawInProgress&) = delete;
+    DrawInProgress& operator=(const DrawInProgress&) = delete;
+};
+
 }  // namespace
 
 void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble) {
@@ -120,8 +147,14 @@ void CSkeletonSprite::Free() {
         if (owner != nullptr && owner->skeleton == animation) {
             owner->skeleton = nullptr;
             owner->bboxDirty = true;
-            delete animation;
+            if (g_drawDepth > 0) g_leftAnimations.push_back(animation);
+            else delete animation;
         }
+    }
+    if (g_drawDepth > 0) {
+        if (m_data != nullptr) g_leftData.push_back(std::move(m_data));
+        if (m_atlas != nullptr) g_leftAtlases.push_back(std::move(m_atlas));
+        return;
     }
     m_data.reset();
     g_freeing = true;
@@ -277,6 +310,7 @@ void Choose(SkeletonAnimationInstance& s, const char* animation, const char* ski
 void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame, float x, float y, float xscale,
                            float yscale, float angle, uint32_t colour, float alpha, CInstance* self) {
     if (!IsValid()) return;
+    DrawInProgress drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance* own = OwnOf(self);
     std::unique_ptr<SkeletonAnimationInstance> temporary;
@@ -286,12 +320,14 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame,
     }
     Choose(*own, animation, skin);
     own->Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    if (own->Sprite() == nullptr) return;  // a handler let go of this sprite while it was posed
     DrawSkeleton(own->GetSkeleton(), colour, alpha);
 }
 
 void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
                                  float yscale, float angle, uint32_t colour, float alpha) {
     if (!IsValid()) return;
+    DrawInProgress drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance s(*this);
     s.SetAnimation(animation);
@@ -303,6 +339,7 @@ void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float 
         frame = static_cast<int>(time / m_data->animations[static_cast<size_t>(anim)].duration *
                                      static_cast<float>(s.GetTrackFrames(0)) + 0.5f);
     s.Pose(frame, x, y, xscale, yscale, angle);
+    if (s.Sprite() == nullptr) return;
     s.GetSkeleton().UpdateWorldTransform();
     DrawSkeleton(s.GetSkeleton(), colour, alpha);
 }
@@ -312,12 +349,14 @@ void CSkeletonSprite::DrawInstance(CSkeletonInstance* other, const char* animati
                                    float alpha) {
     auto* source = dynamic_cast<SkeletonAnimationInstance*>(other);
     if (!IsValid() || source == nullptr || source->Sprite() != this) return;
+    DrawInProgress drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance copy(*this);
     copy.CopyFrom(*source);
     copy.SetAnimation(animation);
     copy.SetSkin(skin);
     copy.Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    if (copy.Sprite() == nullptr || source->Sprite() == nullptr) return;
     // Slots follow the other skeleton: empty where it is empty, else its attachment among the ones
     // made from sprites (kept as they are when there is none of that name).
     const std::vector<SkeletonSlot>& theirs = source->GetSkeleton().Slots();
@@ -331,10 +370,12 @@ void CSkeletonSprite::DrawInstance(CSkeletonInstance* other, const char* animati
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
                                     float angle, uint32_t) {
     if (!IsValid()) return;
+    DrawInProgress drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance s(*this);
     s.SetAnimation(animation);
     s.Pose(static_cast<int>(frame), x, y, xscale, yscale, angle);
+    if (s.Sprite() == nullptr) return;
     DrawBounds(s.Bounds());
 }
 
@@ -344,8 +385,10 @@ void CSkeletonSprite::DrawFrame(int frame, float x, float y, float xscale, float
     CInstance* drawn = g_GRFrame.drawnInstance;
     SkeletonAnimationInstance* own = drawn != nullptr ? dynamic_cast<SkeletonAnimationInstance*>(drawn->GetSkeleton()) : nullptr;
     if (own != nullptr && own->Sprite() == this && IsValid()) {
+        DrawInProgress drawing;
         Skeleton_SetYDown(true);
         own->Pose(frame, x, y, xscale, yscale, angle, drawn);
+        if (own->Sprite() == nullptr) return;  // a handler let go of this sprite while it was posed
         DrawSkeleton(own->GetSkeleton(), colour, alpha);
         if (own->DrawCollision()) DrawBounds(own->Bounds());
         return;

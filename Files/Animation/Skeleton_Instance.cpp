@@ -325,7 +325,8 @@ bool SkeletonAnimationInstance::GetBounds(int index, const char** name, int* cou
 
 void SkeletonAnimationInstance::OnAnimationEvent(int track, const SkeletonEventKey& key) {
     CInstance* drawn = g_GRFrame.drawnInstance;
-    if (drawn == nullptr || g_perform == nullptr) return;
+    // Once a handler has let go of the sprite, the pose's later keys call no handler.
+    if (drawn == nullptr || g_perform == nullptr || m_sprite == nullptr) return;
     const SkeletonEventData& e = m_data->events[static_cast<size_t>(key.event)];
     const int map = DS_CreateMapFromPairs(5, "name", 0.0, e.name.c_str(), "track", static_cast<double>(track), nullptr,
                                           "integer", static_cast<double>(key.intValue), nullptr, "float",
@@ -346,7 +347,8 @@ void SkeletonAnimationInstance::Pose(int frame, float x, float y, float xscale, 
                          sy != root.scaleY || angle != root.rotation;
     if (!changed && instance == nullptr) return;
     if (changed) PoseChanged(frame, x, y, xscale, yscale, angle, sx, sy);
-    if (instance != nullptr && g_perform != nullptr) g_perform(instance, kAnimationUpdateEvent);
+    // An animation event's handler may have let go of the sprite: its update event no longer runs.
+    if (instance != nullptr && g_perform != nullptr && m_sprite != nullptr) g_perform(instance, kAnimationUpdateEvent);
     m_skeleton->UpdateWorldTransform();
     m_bounds.Update(*m_skeleton);
 }

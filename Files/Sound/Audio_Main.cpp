@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Constant.h"
@@ -184,6 +188,8 @@ void AudioSound::Release() {
     name = nullptr;
     MemoryManager::Free(filePath);
     filePath = nullptr;
+    if (streamFile >= 0) close(streamFile);
+    streamFile = -1;
     DeleteBuffer();
 }
 
@@ -1616,7 +1622,15 @@ int Audio_CreateStream(const char* fileName) {
         if (LoadSave_ResolveSavePath(resolved, sizeof resolved, fileName)) path = ZKStrDup(resolved);
     }
     if (!path) path = Audio_ResolveGameFile(fileName);
-    if (!path) {
+    // Opened here, once, with links followed only while they stay inside the file's folder.
+    int file = path ? LoadSave_OpenResolved(path, O_RDONLY | O_NONBLOCK) : -1;
+    struct stat st;
+    if (file >= 0 && (fstat(file, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(file);
+        file = -1;
+    }
+    if (file < 0) {
+        MemoryManager::Free(path);
         dbg_csol->Output("audio_create_stream : could not file file '%s'\n", fileName ? fileName : "");
         return -1;
     }
@@ -1627,6 +1641,7 @@ int Audio_CreateStream(const char* fileName) {
     s->channels = 1;
     s->name = path;
     s->filePath = ZKStrDup(path);
+    s->streamFile = file;
     g_audio.streams[slot] = s;
     const int id = kAudioStreamBase + static_cast<int>(slot);
     dbg_csol->Output("create stream %d\n", id);

@@ -35,6 +35,9 @@ struct AudioSound {
     const uint8_t* compressedData = nullptr;
     int compressedSize = 0;
     char* filePath = nullptr;
+    // A created stream's file, opened once when the stream is made, beneath the folder it lies in:
+    // every play reads this file, so swapping the name for a link afterwards changes nothing. -1 else.
+    int streamFile = -1;
     float length = -1.0f;
     int sampleRate = 0;
     int channels = 1;

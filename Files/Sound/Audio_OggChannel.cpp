@@ -6,6 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
@@ -56,6 +59,41 @@ int OggMem_Seek(void* data, ogg_int64_t offset, int whence) {
 int OggMem_Close(void*) { return 0; }
 long OggMem_Tell(void* data) { return static_cast<long>(static_cast<SOggChannel*>(data)->memPos); }
 
+// ---- Callbacks over a created stream's open file ----
+// Positioned reads: every channel playing the stream keeps its own place in the one shared file.
+namespace {
+
+size_t OggFile_Read(void* ptr, size_t size, size_t count, void* data) {
+    auto* ch = static_cast<SOggChannel*>(data);
+    if (!ch->current || ch->current->streamFile < 0 || size == 0 || count == 0) return 0;
+    const size_t want = count > (size_t{1} << 30) / size ? (size_t{1} << 30) : size * count;
+    const ssize_t n = pread(ch->current->streamFile, ptr, want, static_cast<off_t>(ch->memPos));
+    if (n <= 0) return 0;
+    ch->memPos += n;
+    return static_cast<size_t>(n);
+}
+
+int OggFile_Seek(void* data, ogg_int64_t offset, int whence) {
+    auto* ch = static_cast<SOggChannel*>(data);
+    if (!ch->current || ch->current->streamFile < 0) return -1;
+    int64_t pos;
+    struct stat st;
+    switch (whence) {
+        case SEEK_SET: pos = offset; break;
+        case SEEK_CUR: pos = ch->memPos + offset; break;
+        case SEEK_END:
+            if (fstat(ch->current->streamFile, &st) != 0) return -1;
+            pos = static_cast<int64_t>(st.st_size) + offset;
+            break;
+        default: return -1;
+    }
+    if (pos < 0) return -1;
+    ch->memPos = pos;
+    return 0;
+}
+
+}  // namespace
+
 // ---- Channel ----
 
 SOggChannel::~SOggChannel() {
@@ -80,7 +118,18 @@ bool SOggChannel::Open(AudioSound* sound, bool messages) {
     current = sound;
     if (!sound) return false;
     int r;
-    if (sound->streamed) {
+    if (sound->streamed && sound->streamFile >= 0) {
+        memPos = 0;
+        const ov_callbacks cb = {OggFile_Read, OggFile_Seek, OggMem_Close, OggMem_Tell};
+        r = ov_open_callbacks(this, &decoder, nullptr, 0, cb);
+        if (r != 0) {
+            if (messages && group) {
+                group->Message("ov_open error %d\n", r);
+                group->Message("Could not open Ogg file %s\n", sound->filePath ? sound->filePath : "");
+            }
+            return false;
+        }
+    } else if (sound->streamed) {
         FILE* f = sound->filePath ? std::fopen(sound->filePath, "rb") : nullptr;
         if (!f) {
             if (messages && group) group->Message("Could not open Ogg file %s\n", sound->filePath ? sound->filePath : "");

@@ -818,4 +818,65 @@ TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
     EXPECT_TRUE(eventtest::g_runs.empty());
 }
 
+// A handler of the drawn instance deletes the sprite being drawn, from the animation event (in the
+// middle of posing) or from the update (after it): the draw ends there without reading the freed
+// skeleton (the sanitizer watches), draws nothing, and the instance is left without an animation.
+TEST_F(SkeletonObjectEvents, AHandlerThatDeletesTheDrawnSpriteEndsThatDraw) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "events": [{"name": "step"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v{kept.data(), kept.size()};
+    ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
+
+    using eventtest::HandlerRun;
+    struct Case {
+        const char* what;
+        int deletingHandler;
+        int number;            // the event whose handler deletes the sprite
+        std::vector<int> run;  // the events that ran (two keys are passed)
+    };
+    int id = 100001;
+    for (const Case& c : {Case{"from the animation event", 1, 59, {59}}, Case{"from the update", 0, 58, {59, 59, 58}}}) {
+        auto* skeletal = new CSprite;
+        ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+        const int sprite = Sprite_AddRecord(skeletal);
+        CInstance* p = Make(id++, 0);
+        p->x = p->y = 10;
+        p->SetSpriteIndex(sprite);
+        ASSERT_NE(p->GetSkeleton(), nullptr);
+        eventtest::g_runs.clear();
+        eventtest::g_hook = [&](int handler, CInstance*) {
+            if (handler == c.deletingHandler && Sprite_Find(sprite) != nullptr) Sprite_Delete(sprite);
+        };
+        const size_t drawnBefore = Drawn().size();
+        p->image_index = 40;  // passes both keys
+        GR_Frame_DrawInstance(p);
+        std::vector<int> numbers;
+        for (const HandlerRun& r : eventtest::g_runs) numbers.push_back(r.number);
+        EXPECT_EQ(numbers, c.run) << c.what;
+        EXPECT_EQ(Sprite_Find(sprite), nullptr) << c.what;
+        EXPECT_EQ(Drawn().size(), drawnBefore) << c.what << ": nothing drawn";
+        EXPECT_EQ(p->skeleton, nullptr) << c.what;
+        // The next frame finds no sprite and draws nothing.
+        eventtest::g_runs.clear();
+        GR_Frame_DrawInstance(p);
+        EXPECT_TRUE(eventtest::g_runs.empty()) << c.what;
+        eventtest::g_hook = nullptr;
+    }
+}
+
 }  // namespace

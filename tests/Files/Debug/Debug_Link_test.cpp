@@ -765,5 +765,23 @@ TEST_F(LinkTest, UnframedBytesAreSkippedUpToTheNextRequest) {
     EXPECT_TRUE(Debug_IsConnected());
 }
 
+TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {
+    peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+    ASSERT_EQ(peer->Ask("connect"), "ok");
+    ServeUntil([] { return false; }, 5);
+    ASSERT_EQ(peer->Ask("greeting"), "ok");
+    const std::string login = "314c4b5a010000001000000000000000";
+    const std::string status = Payload().U32(0xBE11C0DEu).U32(44).U32(24).U32(1).U32(21).U32(0).Hex();
+    ASSERT_EQ(peer->Ask("raw " + login + status), "ok");
+    ServeUntil([] { return Debug_IsConnected(); });
+    ASSERT_TRUE(Debug_IsConnected());
+    ASSERT_EQ(peer->Ask("accepted"), "ok");
+    ASSERT_EQ(peer->Ask("format " + std::to_string(g_General.major)), "ok");
+    ASSERT_EQ(peer->Ask("expect 1"), "ok");
+    EXPECT_EQ(Fields(AwaitReply())["echo"], "21");
+    // The link goes on reading packets after it.
+    EXPECT_EQ(Fields(Status(22, 0))["echo"], "22");
+}
+
 }  // namespace
 

@@ -10,6 +10,7 @@ Commands:
   connect                 -> "ok" or "error"
   login                   -> "ok" after reading the 18-byte greeting and sending the login words,
                              "nogreeting" when none came within 2 s
+  greeting                -> "ok" after reading the greeting (nothing is sent), "nogreeting" otherwise
   accepted                -> "ok" when the 12-byte acceptance came within 2 s, else "no"
   format MAJOR            -> "ok": the game data's major version (shapes the replies)
   send CMD [HEX]          -> "ok": one request {0xBE11C0DE, 44, total length, CMD, payload}
@@ -461,6 +462,9 @@ def main():
                 else:
                     sock.sendall(LOGIN)
                     answer = "ok"
+            elif cmd == "greeting":
+                got, why = read_exact(sock, len(GREETING), 2000)
+                answer = "ok" if got == GREETING else "nogreeting"
             elif cmd == "accepted":
                 got, why = read_exact(sock, 12, 2000)
                 answer = "ok" if got == bytes.fromhex("314c4b5a" "02000000" "0c000000") else "no"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "GameFolders.h"
 #include "IO/IO_Http.h"
 #include "Support/Support_Data_Structures.h"
+
+#include <unistd.h>
 
 namespace audio_test {
 namespace {
@@ -212,6 +216,36 @@ TEST_F(BufferSounds, StreamsComeFromTheSaveAreaOrTheGameFolder) {
     EXPECT_NE(console.Text().find("audio_destroy_stream : Invalid stream id: 5\n"), std::string::npos);
     // The slot was freed by the tick: a new stream takes it.
     EXPECT_EQ(Audio_CreateStream("music.ogg"), s);
+}
+
+// A stream reads the file it was made from: a link in the save area leading out is refused when the
+// stream is made, and a name swapped for such a link afterwards is never read through.
+TEST_F(BufferSounds, AStreamNeverReadsThroughALinkLeadingOutOfTheSaveArea) {
+    GameFolders folders;
+    zkal_test::ConsoleCapture console;
+    const Bytes ogg = Fixture("sine_mono_22050.ogg"), outside = Fixture("jingle_5s.ogg");
+    const std::string away = folders.tmp / "outside.ogg", link = folders.save() + "link.ogg";
+    TempFolder::Write(away, std::string(outside.begin(), outside.end()));
+    TempFolder::Write(folders.save() + "music.ogg", std::string(ogg.begin(), ogg.end()));
+    ASSERT_EQ(symlink(away.c_str(), link.c_str()), 0);
+    EXPECT_EQ(Audio_CreateStream("link.ogg"), -1);
+    EXPECT_NE(console.Text().find("audio_create_stream : could not file file 'link.ogg'\n"), std::string::npos);
+
+    const int s = Audio_CreateStream("music.ogg");
+    ASSERT_GE(s, kAudioStreamBase);
+    ASSERT_EQ(std::rename(link.c_str(), (folders.save() + "music.ogg").c_str()), 0);
+    // Both the length (read at the first query) and the play come from the one-second file.
+    EXPECT_NEAR(Audio_SoundLength(s), 1.0f, 0.01f);
+    stepped->ClearCapture();
+    const int v = Audio_PlaySound(s, 0, 0);
+    ASSERT_GT(v, 0);
+    Frames(30);
+    EXPECT_TRUE(Audio_IsPlaying(v));
+    const std::vector<uint8_t>& heard = stepped->Captured();
+    EXPECT_NE(std::count(heard.begin(), heard.end(), uint8_t{0}), static_cast<std::ptrdiff_t>(heard.size()));
+    Frames(120);
+    EXPECT_FALSE(Audio_IsPlaying(v));
+    EXPECT_EQ(Audio_DestroyStream(s), 1);
 }
 
 TEST_F(BufferSounds, NoCaptureDevicesAndNoReadPastTheNameList) {
