@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -24,19 +25,8 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 gamerig::LevelSection Section(int w, int h) {
     gamerig::LevelSection s;

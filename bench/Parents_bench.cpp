@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -22,19 +23,8 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // The play room with the player standing at (88, 160) and one floor solid from x 0 to `width`,
 // top at 192, under everything.

@@ -1,0 +1,37 @@
+#pragma once
+// The game's benchmarks in the headless rig (recording device): a scene that is not as built stops
+// the program, and the game starts once for the whole program.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "GameRig.h"
+#include "qvl_module.h"
+
+namespace gamebench {
+
+// Stops the program: a timing of a scene that is not the one asked for means nothing.
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// How the program's one game starts.
+struct Start {
+    int room = -1;                 // the room to start in (-1: the game's first)
+    bool levelGlobals = false;     // set the globals a level needs, as the title does
+    CompiledModuleDescribeFn describe = CompiledModule_Describe;   // the module the program links
+};
+
+// The game, started on the first call as `how` says; later calls return the same rig.
+inline gamerig::GameRig& Rig(const Start& how = {}) {
+    static std::unique_ptr<gamerig::GameRig> rig = [&] {
+        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{how.describe});
+        if (!r->Start(how.room)) Fail("the game did not start");
+        if (how.levelGlobals) r->LevelGlobals();
+        return r;
+    }();
+    return *rig;
+}
+
+}  // namespace gamebench
