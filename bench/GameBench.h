@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "GameRig.h"
+#include "kit/Kit.h"
 #include "qvl_module.h"
+#include "qvl_resources.h"
 
 namespace gamebench {
 
@@ -32,6 +35,20 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
         return r;
     }();
     return *rig;
+}
+
+// A level of one section `cells` wide and 14 rows high, the player standing at column 5 of
+// `playerRow`, and one floor solid `floorWidth` pixels wide and two cells high from x 0, top at
+// 192, under everything.
+inline void FloorScene(gamerig::GameRig& rig, int cells, int playerRow, double floorWidth) {
+    gamerig::LevelSection s;
+    s.rows.assign(14, std::string(cells, ' '));
+    s.rows[playerRow][5] = 'V';
+    s.legend = {{'V', "OBJECTS=VORLO"}};
+    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
+    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
+    rig.Set(floor, "image_xscale", kit::Value(floorWidth / 16));
+    rig.Set(floor, "image_yscale", kit::Value(2));
 }
 
 }  // namespace gamebench

@@ -29,14 +29,7 @@ using gamebench::Rig;
 // The play room with the player standing at (88, 160) and one floor solid from x 0 to `width`,
 // top at 192, under everything.
 void Scene(gamerig::GameRig& rig, double width) {
-    gamerig::LevelSection s;
-    s.rows.assign(14, std::string(24, ' '));   // a 384 x 224 room, the view's width
-    s.rows[11][5] = 'V';
-    s.legend = {{'V', "OBJECTS=VORLO"}};
-    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
-    rig.Set(floor, "image_xscale", kit::Value(width / 16));
-    rig.Set(floor, "image_yscale", kit::Value(2));
+    gamebench::FloorScene(rig, 24, 11, width);   // a 384 x 224 room, the view's width
 }
 
 int Asleep(int object) {
