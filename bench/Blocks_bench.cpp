@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -29,20 +30,8 @@ namespace {
 
 constexpr int kWidth = 500, kHeight = 27;
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // Blocks on every other row from row 4 down, each fifth-of-two block with a coin on it; the player
 // at column 5 on a two-row floor.

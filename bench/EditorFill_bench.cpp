@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -23,20 +24,9 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using gamebench::Fail;
 
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start(R::rm_gameover)) Fail("the game did not start");
-        r->LevelGlobals();
-        return r;
-    }();
-    return *rig;
-}
+gamerig::GameRig& Rig() { return gamebench::Rig({R::rm_gameover, true}); }
 
 std::string Section(int w, int h) {
     return "{\"MAIN\":{\"WIDTH\":" + std::to_string(w) + ",\"HEIGHT\":" + std::to_string(h) +

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -21,20 +22,9 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using gamebench::Fail;
 
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start(R::rm_gameover)) Fail("the game did not start");
-        r->LevelGlobals();
-        return r;
-    }();
-    return *rig;
-}
+gamerig::GameRig& Rig() { return gamebench::Rig({R::rm_gameover, true}); }
 
 constexpr int kWidth = 400, kHeight = 60;
 

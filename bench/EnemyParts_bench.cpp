@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -22,32 +23,13 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // A section `cells` wide with the player standing near its left end and one floor solid, top at
 // 192, under everything.
 void Scene(gamerig::GameRig& rig, int cells) {
-    gamerig::LevelSection s;
-    s.rows.assign(14, std::string(cells, ' '));
-    s.rows[10][5] = 'V';
-    s.legend = {{'V', "OBJECTS=VORLO"}};
-    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
-    rig.Set(floor, "image_xscale", kit::Value(cells));
-    rig.Set(floor, "image_yscale", kit::Value(2));
+    gamebench::FloorScene(rig, cells, 10, 16.0 * cells);
     for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
     rig.Step(2);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EnemyKit.h"
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
@@ -26,32 +27,13 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // The play room with the player standing at (88, 160), one floor solid from x 0 to `width` (top at
 // 192) and the view over all of it.
 void Scene(gamerig::GameRig& rig, double width) {
-    gamerig::LevelSection s;
-    s.rows.assign(14, std::string(24, ' '));
-    s.rows[11][5] = 'V';
-    s.legend = {{'V', "OBJECTS=VORLO"}};
-    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
-    rig.Set(floor, "image_xscale", kit::Value(width / 16));
-    rig.Set(floor, "image_yscale", kit::Value(2));
+    gamebench::FloorScene(rig, 24, 11, width);
     if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
     rig.Set(nullptr, "view_object", kit::Value(-1), 0);
     rig.Set(nullptr, "view_xview", kit::Value(0), 0);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "GameBench.h"
 #include "GameRig.h"
-#include "kit/Kit.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "qvl_module.h"
@@ -25,20 +25,8 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 gamerig::LevelSection Section(int w, int h) {
     gamerig::LevelSection s;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CellMap.h"
+#include "GameBench.h"
 #include "GameRig.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
@@ -26,20 +27,8 @@ namespace {
 constexpr int kPerRow = 25;   // markers per row, 64 px apart
 constexpr double kDrift = 0.0324;
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // The drift of a mover starting at the left of a marker row: every marker its 48-px box meets after
 // the move adds to hspeed, in single precision.

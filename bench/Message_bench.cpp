@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
@@ -17,21 +18,9 @@
 
 namespace {
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using gamebench::Fail;
 
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        r->LevelGlobals();
-        return r;
-    }();
-    return *rig;
-}
+gamerig::GameRig& Rig() { return gamebench::Rig({-1, true}); }
 
 // Words of 1 to 9 letters, each followed by one space, to about `bytes` bytes.
 std::string Text(size_t bytes) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
@@ -20,20 +21,8 @@ namespace {
 
 constexpr int kWidth = 500, kHeight = 27, kBlocks = 1500, kItems = 200, kWays = 20;
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 std::string Cell(int col, int row, const std::string& text) {
     return "\"" + std::to_string(col) + "," + std::to_string(row) + "\":\"" + text + "\"";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GameBench.h"
 #include "GameRig.h"
 #include "kit/Kit.h"
 #include "Object/Instance.h"
@@ -22,10 +23,7 @@ namespace {
 
 constexpr int kRunKey = 'Z', kLeft = 37, kUp = 38, kRight = 39, kDown = 40, kTurnEvery = 120, kClimbEvery = 60;
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
+using gamebench::Fail;
 
 // A floor 40 cells wide between two walls, a slope rising right onto a raised floor in the middle.
 CInstance* StartScene(gamerig::GameRig& rig) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CellMap.h"
+#include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
 #include "kit/Kit.h"
@@ -24,20 +25,8 @@ namespace {
 
 constexpr int kFloor = 400;   // the floor's top: rows 25 and 26 of the section
 
-void Fail(const char* what) {
-    std::fprintf(stderr, "%s\n", what);
-    std::abort();
-}
-
-gamerig::GameRig& Rig() {
-    static std::unique_ptr<gamerig::GameRig> rig = [] {
-        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-        if (!r->Start()) Fail("the game did not start");
-        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        return r;
-    }();
-    return *rig;
-}
+using gamebench::Fail;
+using gamebench::Rig;
 
 // A fireball's bounce in place on the floor: the physics parent's landing and ground test, then the
 // ball's relaunch, then the engine's motion (the box is rows 4..11 below y).

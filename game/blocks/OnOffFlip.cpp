@@ -28,12 +28,6 @@ void BackAtRest(CInstance* self) {
     kit::Set(self, V::y, kit::Get(self, V::ystart));
 }
 
-void Shard(CInstance* self, CInstance* other, double x, double direction) {
-    const int shard = Create(self, other, x, Num(self, V::y), R::obj_shard);
-    kit::SetOf(shard, V::sprite_index, R::spr_shard_y);
-    kit::SetOf(shard, V::direction, direction);
-}
-
 }  // namespace
 
 // ---- On/off blocks and platforms ----
@@ -107,11 +101,7 @@ void qvl_Object_obj_flipblock_Step_0(CInstance* self, CInstance* other) {
         return;
     UserOf(self, other, R::obj_vorlo, 1);
     Play(self, other, R::snd_break);
-    const double x = Num(self, V::x);
-    Shard(self, other, x + 8, 45);
-    Shard(self, other, x + 8, 60);
-    Shard(self, other, x, 120);
-    Shard(self, other, x, 135);
+    Shatter(self, other, R::spr_shard_y);
     Destroy(self, other);
 }
 

@@ -34,9 +34,7 @@ void Unstand(CInstance* self, CInstance* other, const CompiledVariable& slot) {
 // A heavy turnip tears the ground: the break sound and four clods, two up-right, two up-left.
 void Clods(CInstance* self, CInstance* other) {
     Play(self, other, R::snd_break);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    const double bits[4][2] = {{x + 8, 45}, {x + 8, 60}, {x, 120}, {x, 135}};
-    for (const auto& b : bits) kit::SetOf(Create(self, other, b[0], y, R::obj_shard), V::direction, b[1]);
+    Shatter(self, other, -1);
 }
 
 // A carried result in the player's hands.

@@ -16,6 +16,13 @@ void FacingDraw(CInstance* self, CInstance* other) {
               kit::Get(self, V::y), kit::Get(self, V::direct), 1, 0, kWhite, 1);
 }
 
+void WalkerStart(CInstance* self) {
+    kit::Set(self, V::hardness, 0);
+    kit::Set(self, V::stomp, 0);
+    kit::Set(self, V::direct, -1);
+    kit::Set(self, V::alarm, 2, 10);
+}
+
 int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
     const int shell = Spawn(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
     if (sprite >= 0) kit::SetOf(shell, V::sprite_index, sprite);

@@ -23,6 +23,8 @@ int Spawn(CInstance* self, CInstance* other, double x, double y, int object);
 void Vanish(CInstance* self, CInstance* other);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
+// A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).
+void WalkerStart(CInstance* self);
 
 // ---- Shelled enemies ----
 // The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given

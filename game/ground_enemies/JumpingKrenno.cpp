@@ -10,10 +10,7 @@ constexpr double kTakeOff = -6;
 
 void qvl_Object_obj_jumpingkrenno_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::alarm, 2, 10);
+    WalkerStart(self);
     kit::Set(self, V::image_speed, 0.15);
 }
 

@@ -18,13 +18,6 @@ const Kind kHyper{R::spr_shell_hyper, R::spr_shell_hyper_down, R::spr_shell_hype
 constexpr double kCharge = 1.5;
 constexpr double kPull = 0.05;
 
-void Start(CInstance* self) {
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::alarm, 2, 10);
-}
-
 void Stomped(CInstance* self, CInstance* other, const Kind& k) {
     LeaveShell(self, other, 0, k.stomped);
     Vanish(self, other);
@@ -47,7 +40,7 @@ void Killed(CInstance* self, CInstance* other, const Kind& k) {
 
 void qvl_Object_obj_krenno_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    Start(self);
+    WalkerStart(self);
     kit::Set(self, V::image_speed, 0.15);
 }
 void qvl_Object_obj_krenno_Other_10(CInstance* self, CInstance* other) {
@@ -71,7 +64,7 @@ void qvl_Object_obj_krenno_Draw_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_krenno_red_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    Start(self);
+    WalkerStart(self);
     kit::Set(self, V::image_speed, 0.15);
 }
 void qvl_Object_obj_krenno_red_Step_0(CInstance* self, CInstance* other) {
@@ -100,7 +93,7 @@ void qvl_Object_obj_krenno_red_Draw_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_krenno_hyper_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    Start(self);
+    WalkerStart(self);
     kit::Set(self, V::chargenow, 0);
 }
 

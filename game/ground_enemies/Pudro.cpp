@@ -9,10 +9,7 @@ namespace {
 
 // Both walkers start the same way: standing, turned left, walking after two steps.
 void WalkerCreate(CInstance* self) {
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::alarm, 2, 10);
+    WalkerStart(self);
     kit::Set(self, V::image_speed, 0.15);
 }
 

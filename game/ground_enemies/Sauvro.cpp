@@ -6,10 +6,7 @@ using namespace ground;
 
 void qvl_Object_obj_sauvro_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::alarm, 2, 10);
+    WalkerStart(self);
     kit::Set(self, V::image_speed, 0.15);
 }
 

@@ -3,45 +3,16 @@
 // each platform's box the picture does.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
 namespace {
-
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-};
-
-Shot Take(const std::string& name) {
-    Shot s;
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return s;
-    s.w = back->width;
-    s.h = back->height;
-    s.px.resize(static_cast<size_t>(s.w) * s.h);
-    if (!g_D3D.device->download(back, 0, 0, s.w, s.h, s.px.data())) return {};
-    for (uint32_t& p : s.px) p |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_BLOCKS_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(s.w);
-    image.height = static_cast<png_uint_32>(s.h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_BLOCKS_ARTEFACTS) + "/" + name + ".png";
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, s.px.data(), 0, nullptr)) << path;
-    return s;
-}
 
 TEST(OnOffPicture, AFlipChangesThePlatformsAndNothingOutsideTheBlocksAndPlatforms) {
     gamerig::Options options{CompiledModule_Describe};
@@ -62,12 +33,12 @@ TEST(OnOffPicture, AFlipChangesThePlatformsAndNothingOutsideTheBlocksAndPlatform
         kit::Call(B::instance_destroy, self, other);
     }
     rig.Step(2);
-    const Shot before = Take("onoff_before_flip");
+    const gameshot::Shot before = gameshot::Keep(ZK_BLOCKS_ARTEFACTS, "onoff_before_flip.png");
     ASSERT_FALSE(before.px.empty());
     rig.Create(R::obj_blockbumper, 96 + 8, 96 + 4);
     rig.Step(8);
     ASSERT_EQ(kit::GetGlobal(V::onoffblock).Real(), 1);
-    const Shot after = Take("onoff_after_flip");
+    const gameshot::Shot after = gameshot::Keep(ZK_BLOCKS_ARTEFACTS, "onoff_after_flip.png");
     ASSERT_EQ(after.w, before.w);
     ASSERT_EQ(after.h, before.h);
 

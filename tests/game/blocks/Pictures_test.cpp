@@ -4,15 +4,11 @@
 // that nothing covers.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -21,22 +17,9 @@ namespace {
 
 // The back buffer, opaque, kept as a picture under `name`.
 std::vector<uint32_t> Shot(const std::string& name, int* width) {
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return {};
-    const int w = back->width, h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-    if (!g_D3D.device->download(back, 0, 0, w, h, shot.data())) return {};
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_BLOCKS_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_BLOCKS_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
-    *width = w;
-    return shot;
+    gameshot::Shot shot = gameshot::Keep(ZK_BLOCKS_ARTEFACTS, name);
+    *width = shot.w;
+    return std::move(shot.px);
 }
 
 TEST(PassagePictures, TheRideGoesBehindThePipesTilesAndTheWalkerBehindTheDoor) {

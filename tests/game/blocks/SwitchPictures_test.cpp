@@ -3,47 +3,20 @@
 // block cycling and the four spring kinds caught mid-bounce.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-};
-
 // The back buffer, opaque, kept under `name`.
-Picture Shot(const std::string& name) {
-    Picture p;
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return p;
-    p.w = back->width;
-    p.h = back->height;
-    p.px.resize(static_cast<size_t>(p.w) * p.h);
-    if (!g_D3D.device->download(back, 0, 0, p.w, p.h, p.px.data())) return {};
-    for (uint32_t& v : p.px) v |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_BLOCKS_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(p.w);
-    image.height = static_cast<png_uint_32>(p.h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_BLOCKS_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, p.px.data(), 0, nullptr)) << path;
-    return p;
-}
+gameshot::Shot Shot(const std::string& name) { return gameshot::Keep(ZK_BLOCKS_ARTEFACTS, name); }
 
 gamerig::Options Gl() {
     gamerig::Options o{CompiledModule_Describe};
@@ -69,13 +42,13 @@ TEST(BlocksPicture, APSwitchChangesEverySwappedCellAndNothingElseOnTheRow) {
     CInstance* sw = rig.Create(R::obj_pswitch, 256, 176);
     kit::EventUser(sw, sw, 1);
     rig.Step(3);
-    const Picture before = Shot("pswitch_before_swap.png");
+    const gameshot::Shot before = Shot("pswitch_before_swap.png");
     ASSERT_FALSE(before.px.empty());
     rig.Step();
     ASSERT_EQ(kit::GetOf(R::obj_levelmanager, V::switchon).Real(), 1);
     for (CInstance* c : rig.Instances(R::obj_coin)) rig.Set(c, "image_speed", kit::Value(0));
     rig.Step();
-    const Picture after = Shot("pswitch_after_swap.png");
+    const gameshot::Shot after = Shot("pswitch_after_swap.png");
     ASSERT_EQ(after.px.size(), before.px.size());
 
     const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();

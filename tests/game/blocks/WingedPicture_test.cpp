@@ -1,14 +1,10 @@
 // A picture for a person: a winged block over one turn of its circle, eight frames side by side, on
 // the offscreen OpenGL device (kept in artefacts/). Coarse check: in every frame the block drawn is
 // within 2 px of a circle of radius 64 around the centre its start gives.
-#include <png.h>
-
 #include <cmath>
-#include <filesystem>
 
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
 #include "blocks/BlocksTest.h"
+#include "game/GameShot.h"
 #include "gamedata/Art.h"
 
 namespace blockstest {
@@ -18,18 +14,6 @@ class WingedPictureTest : public BlocksTest {
 protected:
     WingedPictureTest() : BlocksTest(true) {}
 };
-
-// The back buffer as 0xAARRGGBB rows.
-std::vector<uint32_t> Shot(int* w, int* h) {
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return {};
-    *w = back->width;
-    *h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(*w) * *h);
-    if (!g_D3D.device->download(back, 0, 0, *w, *h, shot.data())) return {};
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    return shot;
-}
 
 // Drawn off the pixel grid the sprite's colour blends a little with its neighbours.
 bool Near(uint32_t a, uint32_t b) {
@@ -62,9 +46,10 @@ TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
     for (int frame = 0; frame < 8; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         rig.Step(frame == 0 ? 1 : 50);
-        int w = 0, h = 0;
-        const std::vector<uint32_t> shot = Shot(&w, &h);
-        ASSERT_FALSE(shot.empty());
+        const gameshot::Shot picture = gameshot::Take();
+        ASSERT_FALSE(picture.px.empty());
+        const int w = picture.w, h = picture.h;
+        const std::vector<uint32_t>& shot = picture.px;
         const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
         const double sx = w / 384.0, sy = h / 216.0;
         int l = 1 << 20, t = 1 << 20, r = -1, b = -1;
@@ -92,14 +77,7 @@ TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
                 strip[static_cast<size_t>(y) * stripW + frame * fw + x] = shot[static_cast<size_t>(srcY) * w + srcX];
             }
     }
-    std::filesystem::create_directories(ZK_BLOCKS_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(stripW);
-    image.height = static_cast<png_uint_32>(stripH);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_BLOCKS_ARTEFACTS) + "/winged_block_turn.png";
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, strip.data(), 0, nullptr)) << path;
+    gameshot::KeepPicture(ZK_BLOCKS_ARTEFACTS, "winged_block_turn.png", strip, stripW, stripH);
 }
 
 }  // namespace

@@ -17,11 +17,7 @@ namespace {
 constexpr int kJump = 'X', kRight = 39;
 constexpr double kItemX = 480, kItemY = 160;  // cell (30, 10)
 
-gamerig::Options RigOptions() {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    return o;
-}
+using enemykit::RigOptions;
 
 struct Put {
     int column, row;

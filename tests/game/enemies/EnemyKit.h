@@ -19,6 +19,13 @@
 
 namespace enemykit {
 
+// The rig's options for an enemy test: the module the program links, on the recording device.
+inline gamerig::Options RigOptions() {
+    gamerig::Options o;
+    o.describe = CompiledModule_Describe;
+    return o;
+}
+
 // The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO;
 // the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER KRENNO, 'j' JUMPING KRENNO; 's' SAUVRO;
 // 'm' MORVASH PLANT (the upward pipe plant); 'X' the END BOSS item. The player ('P') has its top at its

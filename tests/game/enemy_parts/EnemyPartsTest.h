@@ -12,11 +12,7 @@
 
 namespace parts {
 
-inline gamerig::Options RigOptions() {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    return o;
-}
+using enemykit::RigOptions;
 
 // `width` × 13 cells with a floor of front tiles on row 12 (its top at y 192).
 inline std::vector<std::string> Section(int width = 24) {

@@ -1,14 +1,10 @@
 // The remains on the offscreen OpenGL device, kept as a picture for a person to judge: a killed
 // pudro's body, a stomped body, a flattened pudro and a shell's flash at a wall. Coarse check: the
 // killed body shows the pudro's own art upside down.
-#include <png.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "EnemyPartsTest.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "gamedata/Art.h"
 
 namespace {
@@ -52,20 +48,10 @@ TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
     rig.Step();
     ASSERT_FALSE(rig.Instances(R::obj_smoke).empty());
 
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    ASSERT_NE(back, nullptr);
-    const int w = back->width, h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-    ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, shot.data()));
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_PARTS_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_PARTS_ARTEFACTS) + "/remains_and_wall_flash.png";
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+    const gameshot::Shot picture = gameshot::Keep(ZK_PARTS_ARTEFACTS, "remains_and_wall_flash.png");
+    ASSERT_FALSE(picture.px.empty());
+    const int w = picture.w, h = picture.h;
+    const std::vector<uint32_t>& shot = picture.px;
 
     // The pudro's placeholder art as the builder paints it; the body shows its frame 0 flipped
     // about y: sprite row r on room row y - 1 - r.

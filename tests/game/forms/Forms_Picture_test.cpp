@@ -1,12 +1,8 @@
 // Pictures on the OpenGL device, kept in artefacts/ for a person: an item rising out of a block
 // (steps 1, 16 and 32 of its way out) and the leaf at four points of its sway. A coarse check on
 // each: the item's picture shows where its box is, against the same scene without it.
-#include <png.h>
 
-#include <filesystem>
-
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "level_runtime/ParentsTest.h"
 
 namespace {
@@ -47,22 +43,10 @@ protected:
 
     // The back buffer as 0xAARRGGBB rows, saved as `name`.
     std::vector<uint32_t> Shot(const std::string& name) {
-        gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-        if (!back) return {};
-        w = back->width;
-        h = back->height;
-        std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-        if (!g_D3D.device->download(back, 0, 0, w, h, shot.data())) return {};
-        for (uint32_t& px : shot) px |= 0xFF000000u;
-        std::filesystem::create_directories(ZK_FORMS_ARTEFACTS);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(w);
-        image.height = static_cast<png_uint_32>(h);
-        image.format = PNG_FORMAT_BGRA;
-        const std::string path = std::string(ZK_FORMS_ARTEFACTS) + "/" + name;
-        EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
-        return shot;
+        gameshot::Shot shot = gameshot::Keep(ZK_FORMS_ARTEFACTS, name);
+        w = shot.w;
+        h = shot.h;
+        return std::move(shot.px);
     }
     // How many screen pixels of the room rectangle [l, r) x [t, b) differ between two shots.
     int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, double l, double t, double r, double bottom) const {

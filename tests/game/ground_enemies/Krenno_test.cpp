@@ -13,12 +13,7 @@
 namespace {
 
 using enemykit::Made;
-
-gamerig::Options RigOptions() {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    return o;
-}
+using enemykit::RigOptions;
 
 class KrennoTest : public ::testing::Test {
 protected:

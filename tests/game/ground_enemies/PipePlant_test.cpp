@@ -15,12 +15,7 @@
 namespace {
 
 using enemykit::Made;
-
-gamerig::Options RigOptions() {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    return o;
-}
+using enemykit::RigOptions;
 
 constexpr int kAlarm = 2, kDraw = 8;
 

@@ -14,12 +14,7 @@
 namespace {
 
 using enemykit::Made;
-
-gamerig::Options RigOptions() {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    return o;
-}
+using enemykit::RigOptions;
 
 // 24 × 13 cells with a floor of front tiles on row 12 (top at y 192).
 std::vector<std::string> Section(std::vector<std::pair<int, char>> row11) {

@@ -2,33 +2,18 @@
 // a picture for a person to judge; the solid cells in view show the sheet's own pixels.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GameArt.h"
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "level/Level_CollisionMap.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
 namespace {
-
-void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ZK_LEVEL_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_LEVEL_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
-}
 
 TEST(LevelPicture, TheAllCellsRoomShowsTheSheetsOwnPixelsInItsSolidCells) {
     gamerig::Options options{CompiledModule_Describe};
@@ -48,13 +33,10 @@ TEST(LevelPicture, TheAllCellsRoomShowsTheSheetsOwnPixelsInItsSolidCells) {
         kit::CallScript(qvl_Script_scr_gen_tile, self, self, "8,1", value, 8);
     rig.Step(2);
 
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    ASSERT_NE(back, nullptr);
-    const int w = back->width, h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-    ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, shot.data()));
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    KeepPicture("all_cells_view_0_0.png", shot, w, h);
+    const gameshot::Shot picture = gameshot::Keep(ZK_LEVEL_ARTEFACTS, "all_cells_view_0_0.png");
+    ASSERT_FALSE(picture.px.empty());
+    const int w = picture.w, h = picture.h;
+    const std::vector<uint32_t>& shot = picture.px;
 
     // The view at (0, 0), scaled to the window.
     const double vw = rig.Get(self, "view_wview", 0).Real(), vh = rig.Get(self, "view_hview", 0).Real();

@@ -3,17 +3,13 @@
 // cell shows the tile sheet's own pixel and the score box holds glyph pixels.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "GameArt.h"
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -38,20 +34,10 @@ TEST(LevelRuntimePicture, ABuiltSectionWithItsHudShowsTheSheetAndTheScore) {
     // The intro card covers the level until its 90th step.
     rig.Step(100);
 
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    ASSERT_NE(back, nullptr);
-    const int w = back->width, h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-    ASSERT_TRUE(g_D3D.device->download(back, 0, 0, w, h, shot.data()));
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_RUNTIME_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_RUNTIME_ARTEFACTS) + "/section_with_hud_step_100.png";
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+    const gameshot::Shot picture = gameshot::Keep(ZK_RUNTIME_ARTEFACTS, "section_with_hud_step_100.png");
+    ASSERT_FALSE(picture.px.empty());
+    const int w = picture.w, h = picture.h;
+    const std::vector<uint32_t>& shot = picture.px;
 
     const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
     const double sx = w / 384.0, sy = h / 216.0;
@@ -70,22 +56,9 @@ TEST(LevelRuntimePicture, ABuiltSectionWithItsHudShowsTheSheetAndTheScore) {
 
 // The back buffer, opaque, and kept as a picture under `name`.
 std::vector<uint32_t> Shot(const std::string& name, int* width) {
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return {};
-    const int w = back->width, h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-    if (!g_D3D.device->download(back, 0, 0, w, h, shot.data())) return {};
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    std::filesystem::create_directories(ZK_RUNTIME_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_RUNTIME_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
-    *width = w;
-    return shot;
+    gameshot::Shot shot = gameshot::Keep(ZK_RUNTIME_ARTEFACTS, name);
+    *width = shot.w;
+    return std::move(shot.px);
 }
 
 // The storm's brightest flash step, and a bomb's blast over a row of blocks, kept for a person to

@@ -1,12 +1,8 @@
 // Pictures on the OpenGL device of the player with the items it meets: sunk halfway into quicksand
 // (the sand, drawn in front, hides it), and for a person an item bubble with a star drifting and
 // the pull pose. Kept in artefacts/.
-#include <png.h>
 
-#include <filesystem>
-
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "PlayerTest.h"
 
 using namespace playertest;
@@ -37,22 +33,10 @@ protected:
     void Destroy(CInstance* i) { builtin::Number("instance_destroy", {builtin::N(Id(i))}); }
     // The back buffer as 0xAARRGGBB rows, saved as `name`.
     std::vector<uint32_t> Shot(const std::string& name) {
-        gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-        if (!back) return {};
-        w = back->width;
-        h = back->height;
-        std::vector<uint32_t> shot(static_cast<size_t>(w) * h);
-        if (!g_D3D.device->download(back, 0, 0, w, h, shot.data())) return {};
-        for (uint32_t& px : shot) px |= 0xFF000000u;
-        std::filesystem::create_directories(ZK_PLAYER_ARTEFACTS);
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(w);
-        image.height = static_cast<png_uint_32>(h);
-        image.format = PNG_FORMAT_BGRA;
-        const std::string path = std::string(ZK_PLAYER_ARTEFACTS) + "/" + name;
-        EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
-        return shot;
+        gameshot::Shot shot = gameshot::Keep(ZK_PLAYER_ARTEFACTS, name);
+        w = shot.w;
+        h = shot.h;
+        return std::move(shot.px);
     }
     // The screen pixels of the room's 16-pixel cell at (cx, cy).
     std::vector<uint32_t> Cell(const std::vector<uint32_t>& shot, double cx, double cy) const {

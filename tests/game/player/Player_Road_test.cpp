@@ -1,15 +1,11 @@
 // The main road: on a flat section the player runs right with Z held for 300 frames and jumps at
 // frame 120; it ends exactly where the replay of the rules puts it, the same run twice logs the same,
 // and pictures of frames 0, 60 and 120 on the OpenGL device show the player's placeholder where it is.
-#include <png.h>
-
-#include <filesystem>
 #include <functional>
 #include <sstream>
 
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
 #include "PlayerTest.h"
+#include "game/GameShot.h"
 #include "Run/Run_Collision.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
@@ -137,25 +133,14 @@ TEST_F(RoadTest, TheRunEndsWhereTheReplayPutsItAndRepeatsExactly) {
 
 // The back buffer as 0xAARRGGBB rows.
 std::vector<uint32_t> Shot(int* w, int* h) {
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    if (!back) return {};
-    *w = back->width;
-    *h = back->height;
-    std::vector<uint32_t> shot(static_cast<size_t>(*w) * *h);
-    if (!g_D3D.device->download(back, 0, 0, *w, *h, shot.data())) return {};
-    for (uint32_t& px : shot) px |= 0xFF000000u;
-    return shot;
+    gameshot::Shot shot = gameshot::Take();
+    *w = shot.w;
+    *h = shot.h;
+    return std::move(shot.px);
 }
 
 void SavePng(const std::vector<uint32_t>& shot, int w, int h, const std::string& name) {
-    std::filesystem::create_directories(ZK_PLAYER_ARTEFACTS);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;
-    const std::string path = std::string(ZK_PLAYER_ARTEFACTS) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, shot.data(), 0, nullptr)) << path;
+    gameshot::KeepPicture(ZK_PLAYER_ARTEFACTS, name, shot, w, h);
 }
 
 class PictureTest : public RoadTest {

@@ -4,10 +4,7 @@
 // rig does.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -16,8 +13,7 @@
 #include "Background/Background_Main.h"
 #include "BuiltinCall.h"
 #include "GameRig.h"
-#include "Graphics_API/Host/GR_D3D.h"
-#include "Host/Gpu/Gpu.h"
+#include "game/GameShot.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -46,30 +42,19 @@ const char* ArtefactDir();
 
 // A picture of ARGB words kept as a PNG among the test program's artefacts for a person to judge.
 inline void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ArtefactDir());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ArtefactDir()) + "/" + name;
-    EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
+    gameshot::KeepPicture(ArtefactDir(), name, argb, w, h);
 }
 
 // The OpenGL device's back buffer as the last frame presented it (the offscreen window system keeps
 // its first size), opaque, when it is w × h; empty otherwise.
 inline std::vector<uint32_t> Presented(int w, int h) {
-    gpu::Texture* back = g_D3D.device ? g_D3D.device->backBuffer() : nullptr;
-    EXPECT_NE(back, nullptr);
-    if (!back) return {};
-    EXPECT_EQ(back->width, w);
-    EXPECT_EQ(back->height, h);
-    if (back->width != w || back->height != h) return {};
-    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
-    EXPECT_TRUE(g_D3D.device->download(back, 0, 0, w, h, out.data()));
-    // What the window shows: the back buffer's alpha means nothing there.
-    for (uint32_t& px : out) px |= 0xFF000000u;
-    return out;
+    gameshot::Shot shot = gameshot::Take();
+    EXPECT_FALSE(shot.px.empty()) << "the back buffer";
+    if (shot.px.empty()) return {};
+    EXPECT_EQ(shot.w, w);
+    EXPECT_EQ(shot.h, h);
+    if (shot.w != w || shot.h != h) return {};
+    return std::move(shot.px);
 }
 
 class ShellTest : public ::testing::Test {

@@ -1,0 +1,55 @@
+#pragma once
+// The game's benchmarks in the headless rig (recording device): a scene that is not as built stops
+// the program, and the game starts once for the whole program.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "GameRig.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace gamebench {
+
+// Stops the program: a timing of a scene that is not the one asked for means nothing.
+[[noreturn]] inline void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// How the program's one game starts.
+struct Start {
+    int room = -1;                 // the room to start in (-1: the game's first)
+    bool levelGlobals = false;     // set the globals a level needs, as the title does
+    CompiledModuleDescribeFn describe = CompiledModule_Describe;   // the module the program links
+};
+
+// The game, started on the first call as `how` says; later calls return the same rig.
+inline gamerig::GameRig& Rig(const Start& how = {}) {
+    static std::unique_ptr<gamerig::GameRig> rig = [&] {
+        auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{how.describe});
+        if (!r->Start(how.room)) Fail("the game did not start");
+        if (how.levelGlobals) r->LevelGlobals();
+        kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
+        return r;
+    }();
+    return *rig;
+}
+
+// A level of one section `cells` wide and 14 rows high, the player standing at column 5 of
+// `playerRow`, and one floor solid `floorWidth` pixels wide and two cells high from x 0, top at
+// 192, under everything.
+inline void FloorScene(gamerig::GameRig& rig, int cells, int playerRow, double floorWidth) {
+    gamerig::LevelSection s;
+    s.rows.assign(14, std::string(cells, ' '));
+    s.rows[playerRow][5] = 'V';
+    s.legend = {{'V', "OBJECTS=VORLO"}};
+    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
+    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
+    rig.Set(floor, "image_xscale", kit::Value(floorWidth / 16));
+    rig.Set(floor, "image_yscale", kit::Value(2));
+}
+
+}  // namespace gamebench
