@@ -16,15 +16,6 @@ void KnockOut(CInstance* self, CInstance* other, int sprite) {
     Destroy(self, other);
 }
 
-void Collect(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_coin);
-    kit::SetGlobal(V::coins, kit::GetGlobal(V::coins).Real() + 1);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    Popup100(self, other, x, y);
-    Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
-    Destroy(self, other);
-}
-
 }  // namespace
 
 void blocks::MakeSolid(CInstance* self, CInstance* other, double xscale, double yscale) {
@@ -97,7 +88,7 @@ void qvl_Object_obj_coin_Collision_325(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_coin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Collect(self, other);
+    CollectCoin(self, other);
 }
 
 // The P-coin is there only while the P-switch shows it.
@@ -113,5 +104,5 @@ void qvl_Object_obj_pcoin_Collision_325(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_pcoin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (Is(self, V::visible, 1)) Collect(self, other);
+    if (Is(self, V::visible, 1)) CollectCoin(self, other);
 }

@@ -50,6 +50,17 @@ inline void Popup100(CInstance* self, CInstance* other, double x, double y) {
     UserOf(self, other, Create(self, other, x, y, R::obj_score), 0);
 }
 
+// A coin taken where it stands: its sound, one more coin, the popup there, a sparkle 8 px right and
+// 8 px up, and the coin gone.
+inline void CollectCoin(CInstance* self, CInstance* other) {
+    Play(self, other, R::snd_coin);
+    kit::SetGlobal(V::coins, kit::GetGlobal(V::coins).Real() + 1);
+    const double x = Num(self, V::x), y = Num(self, V::y);
+    Popup100(self, other, x, y);
+    Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
+    Destroy(self, other);
+}
+
 // The start of a bump on `block`, whoever gives it: it rises and its user event 0 does what a bump
 // does for its kind.
 void Bump(CInstance* block, CInstance* other);

@@ -54,10 +54,5 @@ void qvl_Object_obj_multiveggiecoin_Alarm_1(CInstance* self, CInstance*) {
 void qvl_Object_obj_multiveggiecoin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::vspeed), 0)) return;
-    Play(self, other, R::snd_coin);
-    kit::SetGlobal(V::coins, kit::GetGlobal(V::coins).Real() + 1);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    Popup100(self, other, x, y);
-    Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
-    Destroy(self, other);
+    CollectCoin(self, other);
 }
