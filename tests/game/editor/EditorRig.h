@@ -61,6 +61,15 @@ public:
         m_change = rig.StepNumber();
         return Ed();
     }
+    // Opens the editor as `Open` does with the pointer resting away from every control, and steps
+    // to the editor's step 2, when its Create and first step are done.
+    CInstance* OpenSettled(const kit::Value& section = kit::Value("MAIN"), double vx = 0, double vy = 0,
+                           const char* levelname = "test") {
+        rig.MovePointer(200, 150);
+        Open(section, vx, vy, levelname);
+        ToStep(2);
+        return Ed();
+    }
     // The editor's own step k.
     void ToStep(int k) {
         if (m_change + k > rig.StepNumber()) rig.Step(m_change + k - rig.StepNumber());

@@ -61,9 +61,7 @@ class Fill : public EditorTest {
 public:
     void OpenOn(const std::string& json) {
         Level(json);
-        rig.MovePointer(200, 150);
-        Open(kit::Value("MAIN"));
-        ToStep(2);
+        OpenSettled(kit::Value("MAIN"));
     }
     // A tile block as the tile palette hands it over, armed.
     CInstance* Tiles(double tx, double ty, int w, int h, bool back) {

@@ -20,9 +20,7 @@ public:
     void SetUp() override {
         EditorTest::SetUp();
         Level();
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
         rig.LogCalls({"audio_play_sound"});
     }
     double LastKey() const { return Num(Ed(), "keyboard_lastkey"); }

@@ -21,9 +21,7 @@ public:
     void SetUp() override {
         EditorTest::SetUp();
         Level();
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
     }
     CInstance* Only(int object) const {
         const auto all = All(object);

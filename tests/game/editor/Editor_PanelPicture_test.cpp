@@ -36,9 +36,7 @@ public:
     void OpenEditor() {
         Level();
         for (int i = 1; i <= 15; ++i) Script(qvl_Script_scr_level_add_section, kit::Value(("S" + std::to_string(i)).c_str()));
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
     }
     // The pointer off every button and the window, then one more frame drawn.
     Shot Settled() {

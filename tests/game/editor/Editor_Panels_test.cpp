@@ -19,9 +19,7 @@ std::string Play(const char* sound) { return std::string("play ") + sound; }
 
 TEST_F(EditorTest, QuitLeavesForTheMenuWithoutSavingAndEscapeKeepsTheEditor) {
     Level();
-    rig.MovePointer(200, 150);
-    Open(kit::Value("MAIN"), 0, 0, "quitting");
-    ToStep(2);
+    OpenSettled(kit::Value("MAIN"), 0, 0, "quitting");
     Tool(12);   // SAVE
     const std::string file = rig.SaveFolder() + "Level/quitting.json";
     const std::string saved = TempFolder::Read(file);
@@ -97,9 +95,7 @@ public:
               background + "\"," + options +
               "\"DAREDEVIL\":0,\"RAIN\":0,\"SNOW\":0,\"CLASSIC_SCROLL\":0,\"TILES\":{},\"TILES_BG\":{},"
               "\"OBJECTS\":{},\"MARKERS\":{},\"MODIFIERS\":{}}}");
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
         rig.LogCalls({"audio_play_sound", "audio_stop_sound"});
     }
     std::string Stored(const char* key) const {

@@ -15,9 +15,7 @@ using editortest::Take;
 
 TEST_F(EditorPicture, TheToolbarAndAPlainWindowOverANewLevel) {
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     Tool(0);
     // The pointer away from the toolbar and the window's frame, in the same place for both pictures.
     rig.MovePointer(300, 150);

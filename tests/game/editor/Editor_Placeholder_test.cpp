@@ -12,9 +12,7 @@ public:
     void SetUp() override {
         EditorTest::SetUp();
         Level();
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
     }
     // The draw calls one instance's object made in the last step.
     std::vector<std::string> Drawn(const char* object) const {

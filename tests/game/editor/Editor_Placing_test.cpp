@@ -18,9 +18,7 @@ public:
     // The editor on the level, the pointer resting in the middle of the level, in step 2.
     void OpenOn(const std::string& json = "", double vx = 0, double vy = 0) {
         Level(json);
-        rig.MovePointer(200, 150);
-        Open(kit::Value("MAIN"), vx, vy);
-        ToStep(2);
+        OpenSettled(kit::Value("MAIN"), vx, vy);
     }
     // A cursor as a palette or panel makes it: at (0, 0), its selection set at once, then its look.
     CInstance* Cursor(int mode, const char* name) {

@@ -27,9 +27,7 @@ class Resize : public EditorTest {
 public:
     void OpenOn(const std::string& json) {
         Level(json);
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
     }
     double Stored(const char* key) const {
         return builtin::Number("ds_map_find_value", {N(SectionData()), builtin::S(key)});

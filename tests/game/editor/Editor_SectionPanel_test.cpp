@@ -19,9 +19,7 @@ public:
     void OpenWith(int extra = 0, const char* section = "MAIN") {
         Level();
         for (int i = 1; i <= extra; ++i) Script(qvl_Script_scr_level_add_section, kit::Value(("S" + std::to_string(i)).c_str()));
-        rig.MovePointer(200, 150);
-        Open(kit::Value(section));
-        ToStep(2);
+        OpenSettled(kit::Value(section));
         rig.LogCalls({"draw_text"});
         Tool(9);
     }
@@ -269,9 +267,7 @@ TEST_F(SectionPanel, DeletingANameThatHoldsNoSectionMapFreesNoMap) {
     ASSERT_GE(tiles, 0);
     builtin::Number("ds_map_add", {N(tiles), S("2,3"), S("1,0")});
     builtin::Number("ds_map_add", {N(kit::GetGlobal(V::leveldata).Real()), S("X"), N(tiles)});
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     Tool(9);
     const size_t lines = rig.ConsoleLines().size();
     Name("x");

@@ -301,9 +301,7 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
                              R::obj_ewindow_background, R::obj_ewindow_section, R::obj_ewindow_settings, -1, -1, -1,
                              R::obj_ewindow_quit};
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     // The toolbar: 15 buttons at (13 + 24 i, 7), owned by the controller, label and icon i.
     const std::vector<CInstance*> tools = ButtonsOf(Ed());
     ASSERT_EQ(tools.size(), 15u);
@@ -350,9 +348,7 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
 
 TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     Tool(2);   // ITEM
     ASSERT_EQ(All(R::obj_ewindow_item).size(), 1u);
     CInstance* item = All(R::obj_ewindow_item)[0];
@@ -377,9 +373,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
 
 TEST_F(EditorTest, EscapeClearsTheWindowAndTheCursorWithItsSound) {
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     Tool(5);   // WARP
     rig.Create(R::obj_editor_sticky, 0, 0);
     ASSERT_EQ(All(R::obj_editor_window).size(), 1u);
@@ -396,9 +390,7 @@ TEST_F(EditorTest, EscapeClearsTheWindowAndTheCursorWithItsSound) {
 
 TEST_F(EditorTest, SaveWritesTheLevelLineAndSaysSoOnlyWhenTheWriteWorked) {
     Level();
-    rig.MovePointer(200, 150);
-    Open(kit::Value("MAIN"), 0, 0, "saved");
-    ToStep(2);
+    OpenSettled(kit::Value("MAIN"), 0, 0, "saved");
     const std::string file = rig.SaveFolder() + "Level/saved.json";
     for (int round = 0; round < 2; ++round) {
         const int step = Tool(12);
@@ -425,9 +417,7 @@ TEST_F(EditorTest, SaveWritesTheLevelLineAndSaysSoOnlyWhenTheWriteWorked) {
 TEST_F(EditorTest, PlayStartsATestOfMainWithAFreshAttemptAndSavesNothing) {
     Level("{\"MAIN\":" + Section(192, 27) + ",\"B\":" + Section(40, 20, "CAVE") + "}");
     rig.LogCalls({"audio_stop_sound"});
-    rig.MovePointer(200, 150);
-    Open(kit::Value("B"), 0, 0, "played");
-    ToStep(2);
+    OpenSettled(kit::Value("B"), 0, 0, "played");
     kit::SetGlobal(V::gamemode, 1);
     kit::SetGlobal(V::coins, 42);
     kit::SetGlobal(V::powerup, 3);
@@ -503,9 +493,7 @@ TEST_F(EditorTest, ASectionNameThatNamesNoSectionFallsBackToMainWithoutTouchingO
 
 TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) {
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     // The window base itself: every panel of the toolbar now has events of its own.
     rig.Create(R::obj_editor_window, 0, 0);
     const std::vector<CInstance*> open = All(R::obj_editor_window);

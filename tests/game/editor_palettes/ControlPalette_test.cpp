@@ -16,9 +16,7 @@ public:
     void SetUp() override {
         EditorTest::SetUp();
         Level();
-        rig.MovePointer(200, 150);
-        Open();
-        ToStep(2);
+        OpenSettled();
     }
     // The toolbar's CONTROL: the palette open, answered.
     CInstance* OpenPalette() {

@@ -19,9 +19,7 @@ TEST_F(EditorTest, EachPaletteOpensAsATitledWindowWithItsCloseButtonAndClosesWit
                                 {2, R::obj_ewindow_item, "ITEM", 2, 5, 37},       {3, R::obj_ewindow_block, "BLOCK", 2, 0, 39},
                                 {4, R::obj_ewindow_enemy, "ENEMY", 2, 6, 49}};
     Level();
-    rig.MovePointer(200, 150);
-    Open();
-    ToStep(2);
+    OpenSettled();
     for (const Palette& p : palettes) {
         SCOPED_TRACE(p.title);
         rig.LogCalls({"draw_sprite_ext", "draw_text"});
