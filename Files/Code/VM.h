@@ -175,6 +175,10 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHVL_PUSHD_MOD,
     VM_INLINE_PUSHVL_PUSHD_SETBRANCH,   // push.v local with a PUSHD_SETBRANCH entry after it
     VM_INLINE_CONV_V,        // conv.d.v or conv.i.v, mode 0: the number becomes a number value (arg: its size)
+    VM_INLINE_PUSHARG_RET,   // push.v args N with the ret of a value after it (arg: N)
+    VM_INLINE_ADD_RET,       // add, sub, mul of values with the ret of a value after it (arg: right size)
+    VM_INLINE_SUB_RET,
+    VM_INLINE_MUL_RET,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -197,8 +201,6 @@ struct VMCallee {
     CCode* code;
     const uint8_t* codeBase;
     const VMInstruction* handlers;
-    const int32_t* indexMap;
-    int32_t codeSize;
     int32_t startPc;
     int32_t startIndex;
     int32_t locals;             // the larger of the code's and its buffer's locals count
@@ -269,16 +271,14 @@ struct VMCallRecord {
     int32_t returnIndex;        // the handler-table index of returnPc
     int32_t callerArgc;
     int32_t callerLocalsOwned;
-    const VMInstruction* callerHandlers;   // the caller's table (its code and index map are its code object's)
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
     intptr_t callerArgs;        // distance of the caller's argument array
     intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)
     CInstance* self;
     CInstance* other;
-    CCode* code;                // caller's code object; null marks the bottom record of a run
+    CCode* code;                // caller's code object (its table and bytes); null marks the bottom record of a run
     void* handlerRecord;        // try record of this level (the script-object runtime), freed on pop
     ZKObjectBase* callerLocals;
-    CScriptRef* function;       // function object of this level
 };
 
 struct VMFrame {
@@ -291,17 +291,15 @@ struct VMFrame {
     CInstance* other;
     RValue* args;
     int argc;
-    const uint8_t* codeBase;
     uint8_t* stackBase;         // the current VMCallRecord
     int stackSize;
     int pc;
     int nextIndex;
     int depth;                  // script-call depth inside this run
-    int codeSize;
     int execPc;                 // pc of the executing instruction
-    const VMInstruction* handlers;   // the buffer's handler table, by instruction index
-    const int32_t* indexMap;    // word offset -> instruction index; -1 inside an instruction
-    CCode* code;                // the running code: its name, line table and source are read from it
+    // The running code: its name, line table and source, and its bytes, size, handler table and index
+    // map (word offset -> instruction index, -1 inside an instruction) are read from it.
+    CCode* code;
     bool fromPool;              // the block came from the 32 KB pool
     bool aborted;               // the run was ended by an error
     // The stack pointer and call level the executing instruction's handler was entered with (set
@@ -316,8 +314,6 @@ VMBuffer* VM_LineTable(const VMFrame* frame);
 const char* VM_Source(const VMFrame* frame);
 
 // Run-wide state.
-extern RValue* g_VMArgs;            // current argument array and count (saved around every run/call)
-extern int g_VMArgc;
 extern uint32_t g_VMBranchCount;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
 // True while the debugger's break words are patched into code: the fast loop's forms that run

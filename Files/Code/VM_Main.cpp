@@ -34,8 +34,6 @@
 #include "Script/Script_Main.h"
 #include "javascript/JS_Exception.h"
 
-RValue* g_VMArgs = nullptr;
-int g_VMArgc = 0;
 uint32_t g_VMBranchCount = 0;
 bool g_VMBadRefsIgnore = false;
 bool g_VMCodePatched = false;
@@ -63,6 +61,12 @@ void (*g_VMPumpMessages)() = Platform_ProcessMessages;
 
 namespace {
 uint8_t* Top(VMFrame* f) { return f->stack + f->stackSize; }
+// The running code's bytes, size and index map, from its code object (a call or return changes only
+// the frame's code).
+const uint8_t* CodeBytes(const VMFrame* f) { return f->code->m_pVM->m_pCode; }
+int CodeSize(const VMFrame* f) { return f->code->m_pVM->m_size; }
+const int32_t* IndexMap(const VMFrame* f) { return static_cast<const int32_t*>(f->code->m_pVM->m_pIndexMap); }
+const VMInstruction* Handlers(const VMBuffer* b) { return static_cast<const VMInstruction*>(b->m_pHandlerList); }
 intptr_t DistanceFromTop(VMFrame* f, const uint8_t* p) { return Top(f) - p; }
 uint8_t* FromTop(VMFrame* f, intptr_t d) { return Top(f) - d; }
 }  // namespace
@@ -486,6 +490,14 @@ bool VMBuffer::BuildHandlerTable() {
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHLADD_ADD_POPL + 3 * (form - VM_INLINE_PUSHL_ADD) +
                                                     (handlers[i + 3].form - VM_INLINE_ADD_POPL));
     }
+    // An argument or the result of an operator of values returned at once runs with the return.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i + 1].form != VM_INLINE_RET || handlers[i + 1].arg != 16) continue;
+        uint8_t form = handlers[i].form;
+        if (form == VM_INLINE_PUSHARG) handlers[i].form = VM_INLINE_PUSHARG_RET;
+        else if (form >= VM_INLINE_ADD && form <= VM_INLINE_MUL && handlers[i].arg == 16)
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_RET + (form - VM_INLINE_ADD));
+    }
     // A jump back to a loop's test runs the test in the same dispatch.
     for (int i = 0; i < count; ++i)
         if (handlers[i].form == VM_INLINE_B && handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH)
@@ -521,7 +533,7 @@ bool VM_IsCatchStart(const VMFrame* frame, int32_t pc) {
 
 void VM_Jump(VMFrame* frame, int pc) {
     frame->pc = pc;
-    frame->nextIndex = frame->indexMap[pc / 4];
+    frame->nextIndex = IndexMap(frame)[pc / 4];
 }
 
 const char* VM_CodeName(const VMFrame* frame) {
@@ -532,7 +544,7 @@ const char* VM_Source(const VMFrame* frame) { return frame->code ? frame->code->
 
 namespace {
 void FinishFrame(VMFrame* frame) {
-    frame->pc = frame->codeSize;
+    frame->pc = CodeSize(frame);
     frame->aborted = true;
 }
 
@@ -547,15 +559,9 @@ void DescribeFrame(VMFrame* frame, VMFrameSource* out) {
     out->lineText = Code_SourceLineText(e, source);
 }
 
-// Points the frame at a code object's buffer (already checked). Only what the loop reads is copied;
-// the rest is read from the code object when needed.
+// Points the frame at a code object's buffer (already checked).
 void EnterCode(VMFrame* frame, CCode* code) {
-    VMBuffer* b = code->m_pVM;
     frame->code = code;
-    frame->codeBase = b->m_pCode;
-    frame->codeSize = b->m_size;
-    frame->handlers = static_cast<const VMInstruction*>(b->m_pHandlerList);
-    frame->indexMap = static_cast<const int32_t*>(b->m_pIndexMap);
 }
 
 // The code object's bytecode was checked and its start is an instruction: the test of every call.
@@ -602,8 +608,6 @@ uint8_t* Grow(uint8_t* sp, VMFrame* frame, size_t extra) {
     if (frame->execSp) frame->execSp += delta;
     if (frame->execBase) frame->execBase += delta;
     if (frame->args) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
-    if (g_VMArgs == reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) - delta))
-        g_VMArgs = frame->args;
     if (frame->fromPool) VMStackPool_Free(frame->stack);
     else MemoryManager::Free(frame->stack);
     frame->stack = block;
@@ -769,8 +773,6 @@ inline VMCallee CalleeOf(CCode* code) {
     return VMCallee{code,
                     b->m_pCode,
                     static_cast<const VMInstruction*>(b->m_pHandlerList),
-                    map,
-                    b->m_size,
                     start,
                     map[start / 4],
                     code->m_locals > b->m_locals ? code->m_locals : b->m_locals,
@@ -782,14 +784,12 @@ inline VMCallee CalleeOf(CCode* code) {
 // The caller goes on at returnPc, entry returnIndex of its table.
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
                             ZKObjectBase* locals, CScriptRef* function, int returnPc, int returnIndex) {
-    g_VMArgs = reinterpret_cast<RValue*>(args);
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = returnPc;
     record->returnIndex = returnIndex;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerHandlers = frame->handlers;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
     record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
     record->argsEnd = endDistance;
@@ -798,19 +798,11 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
     record->code = frame->code;
     record->handlerRecord = nullptr;
     record->callerLocals = frame->locals;
-    record->function = function;
 
     frame->code = callee.code;
-    frame->codeBase = callee.codeBase;
-    frame->codeSize = callee.codeSize;
-    frame->handlers = callee.handlers;
-    frame->indexMap = callee.indexMap;
-    frame->pc = callee.startPc;
-    frame->nextIndex = callee.startIndex;
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
-    g_VMArgc = argc;
     if (callee.argFlags & 4) {
         frame->locals = nullptr;
         frame->localsOwnedByCaller = true;
@@ -828,9 +820,15 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
     return reinterpret_cast<uint8_t*>(record);
 }
 
+// The same from a handler: the frame's place becomes the callee's start.
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
-    return EnterCallee(frame, CalleeOf(code), args, argc, endDistance, locals, function, frame->pc, frame->nextIndex);
+    const VMCallee callee = CalleeOf(code);
+    uint8_t* record =
+        EnterCallee(frame, callee, args, argc, endDistance, locals, function, frame->pc, frame->nextIndex);
+    frame->pc = callee.startPc;
+    frame->nextIndex = callee.startIndex;
+    return record;
 }
 
 // Fills a call site from its script index when the code is ready to enter in place; false otherwise
@@ -845,7 +843,9 @@ bool ResolveCallSite(VMCallSite* site) {
 }
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
-// place, arguments and locals back to the frame. Answers the end of the level's arguments.
+// place, arguments and locals back to the frame. Answers the end of the level's arguments. The fast
+// loop's return goes on from the record's entry in hand and leaves the place to its next sync.
+template <bool kPlace = true>
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
@@ -858,23 +858,17 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
     if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
-    // The caller's code and tables are its code object's (the frame took them from there).
-    const VMBuffer* callerBuffer = record->code->m_pVM;
     frame->code = record->code;
-    frame->codeBase = callerBuffer->m_pCode;
-    frame->codeSize = callerBuffer->m_size;
-    frame->handlers = record->callerHandlers;
-    frame->indexMap = static_cast<const int32_t*>(callerBuffer->m_pIndexMap);
-    frame->pc = record->returnPc;
-    frame->nextIndex = record->returnIndex;
+    if (kPlace) {
+        frame->pc = record->returnPc;
+        frame->nextIndex = record->returnIndex;
+    }
     uint8_t* top = Top(frame);
     auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
     int argc = record->callerArgc;
     frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
     frame->args = args;
     frame->argc = argc;
-    g_VMArgs = args;
-    g_VMArgc = argc;
     return top - record->argsEnd;
 }
 }  // namespace
@@ -951,8 +945,8 @@ uint8_t* ReturnZero(VMFrame* frame) {
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers change them.
 #define VM_RELOAD()                                                                                  \
-    base = frame->handlers;                                                                          \
-    code = frame->codeBase;                                                                          \
+    base = Handlers(frame->code->m_pVM);                                                             \
+    code = frame->code->m_pVM->m_pCode;                                                              \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
     stackLow = frame->stack + 128;                                                                   \
@@ -1029,19 +1023,18 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushv_local, &&pushd, &&pushd_add, &&pushd_sub, &&pushd_mul, &&pushd_mod, &&pushd_setbranch,
         &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
         &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
-        &&conv_v,
+        &&conv_v, &&pusharg_ret, &&add_ret, &&sub_ret, &&mul_ret,
     };
     g_formLabels = kForms;
 #endif
     // Called without a frame, the loop only publishes its label table.
     if (!frame) return;
     uint8_t* sp = frame->stackBase;
-    int savedArgc = g_VMArgc;
     g_VMFrame = frame;
     for (;;) {
-        if (frame->pc >= frame->codeSize) goto finished;
+        if (frame->pc >= CodeSize(frame)) goto finished;
         VM_RELOAD();
-        in = base + frame->indexMap[frame->pc / 4];
+        in = base + IndexMap(frame)[frame->pc / 4];
         VM_NEXT();
 #ifndef VM_LABEL_DISPATCH
     dispatch:
@@ -1058,7 +1051,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_SPEND_FUZZ_BUDGET(frame);
             // A throw armed a handler: this frame resumes there, or its run ends.
             if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
-            if (frame->pc >= frame->codeSize) goto finished;
+            if (frame->pc >= CodeSize(frame)) goto finished;
             // A call or return may have moved to other code.
             VM_RELOAD();
             in = base + frame->nextIndex;
@@ -1076,8 +1069,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
-            // The frame's place is the callee's from here (only the executing pc is kept for reports);
-            // the branch count stays in hand, as nothing in between counts.
+            // The frame takes the callee's code; its place is written where a handler next runs (only
+            // the executing pc is kept for reports); the branch count stays in hand, as nothing in
+            // between counts.
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
@@ -1094,19 +1088,21 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             goto handler_done;
         }
         VM_FORM(VM_INLINE_RET, ret) {
+        ret_here:
             {
                 const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);
                 if (in->arg != 16 || frame->depth == 0 || stackHigh - sp < 16 || !record->code ||
                     record->handlerRecord || FromTop(frame, record->argsEnd) - 32 < frame->stack)
                     goto ret_handler;
                 // The caller's place, read before the record is given up.
-                const VMInstruction* callerTable = record->callerHandlers;
-                const uint8_t* callerCode = record->code->m_pVM->m_pCode;
+                const VMBuffer* callerBuffer = record->code->m_pVM;
+                const VMInstruction* callerTable = Handlers(callerBuffer);
+                const uint8_t* callerCode = callerBuffer->m_pCode;
                 const int returnIndex = record->returnIndex;
                 uint8_t item[16];
                 VM_Copy16(item, sp);
                 g_VMBranchCount = branches;
-                sp = PopCallRecord(frame) - 16;
+                sp = PopCallRecord<false>(frame) - 16;
                 VM_Copy16(sp, item);
                 VM_RELOAD_AT(callerTable, callerCode, returnIndex);
                 branches = g_VMBranchCount;   // the release of the level may have run code
@@ -1274,6 +1270,19 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             VM_STEP(1);
         }
+        // An argument returned at once.
+        VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
+            if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
+                !VM_IsPlainKind(frame->args[in->arg].kind) || g_VMCodePatched)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            sp -= 16;
+            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
+            in += 1;
+            VM_BUDGET();
+            goto ret_here;
+        }
         // push.i, the comparison of the value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHI_SETBRANCH, pushi_setbranch) {
             if (g_VMCodePatched ||
@@ -1362,6 +1371,23 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_NUMBER_OPERATOR(VM_INLINE_SUB, sub, l - r)
         VM_NUMBER_OPERATOR(VM_INLINE_MUL, mul, l * r)
 #undef VM_NUMBER_OPERATOR
+        // Two number values and the return of the result after them, without a second dispatch.
+#define VM_NUMBER_OPERATOR_RET(form, label, expr)                                                         \
+    VM_FORM(form, label) {                                                                                \
+        if (stackHigh - sp < 32 || (VM_Load<uint32_t>(sp + 28) & KIND_MASK) != VALUE_REAL ||              \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                    \
+            goto call_handler;                                                                            \
+        double r = VM_Load<double>(sp), l = VM_Load<double>(sp + 16);                                     \
+        sp += 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        in += 1;                                                                                          \
+        VM_BUDGET();                                                                                      \
+        goto ret_here;                                                                                    \
+    }
+        VM_NUMBER_OPERATOR_RET(VM_INLINE_ADD_RET, add_ret, l + r)
+        VM_NUMBER_OPERATOR_RET(VM_INLINE_SUB_RET, sub_ret, l - r)
+        VM_NUMBER_OPERATOR_RET(VM_INLINE_MUL_RET, mul_ret, l * r)
+#undef VM_NUMBER_OPERATOR_RET
         // The same with the store into a local after it.
 #define VM_NUMBER_OPERATOR_POPL(form, label, expr)                                                       \
     VM_FORM(form, label) {                                                                                \
@@ -1538,7 +1564,6 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
     }
-    g_VMArgc = savedArgc;
     EndRun(frame, sp, result);
 }
 #undef VM_FORM
@@ -1553,26 +1578,24 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
     uint8_t* sp = frame->stackBase;
-    int savedArgc = g_VMArgc;
     g_VMFrame = frame;
     for (;;) {
-        while (frame->pc < frame->codeSize) {
+        while (frame->pc < CodeSize(frame)) {
             int pc = frame->pc;
             frame->execPc = pc;
-            uint32_t word = VM_Load<uint32_t>(frame->codeBase + pc);
+            uint32_t word = VM_Load<uint32_t>(CodeBytes(frame) + pc);
             frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-            frame->nextIndex = frame->indexMap[pc / 4] + 1;
+            frame->nextIndex = IndexMap(frame)[pc / 4] + 1;
             if (Debug_VMShouldStop(frame)) word = VM_BREAK_WORD;
             frame->execSp = sp;
             frame->execBase = frame->stackBase;
-            sp = g_VMSlots[VM_Slot(word)](word, sp, frame->codeBase + pc + 4, frame);
+            sp = g_VMSlots[VM_Slot(word)](word, sp, CodeBytes(frame) + pc + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
             if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
         }
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);
     }
-    g_VMArgc = savedArgc;
     EndRun(frame, sp, result);
     if (freeLocals && frame->localsOwnedByCaller && frame->locals) {
         ZKObjectBase::Free(frame->locals);
@@ -1636,10 +1659,6 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     frame.depth = 0;
     VM_Jump(&frame, static_cast<int>(code->m_codeStart));
 
-    RValue* savedArgs = g_VMArgs;
-    int savedArgc = g_VMArgc;
-    g_VMArgs = frame.args;
-    g_VMArgc = argc;
     frame.older = g_VMFrame;
     if (g_VMFrame) g_VMFrame->newer = &frame;
     g_VMFrame = &frame;
@@ -1667,8 +1686,6 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
         JS_FreeHandlerRecord(bottom->handlerRecord);
         bottom->handlerRecord = nullptr;
     }
-    g_VMArgs = savedArgs;
-    g_VMArgc = savedArgc;
     if (frame.fromPool) VMStackPool_Free(frame.stack);
     else MemoryManager::Free(frame.stack);
     if (!frame.localsOwnedByCaller && frame.locals) ZKObjectBase::Free(frame.locals);
@@ -1816,7 +1833,6 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
         ReleaseArgs(sp, argc);
         return sp;
     }
-    g_VMArgs = reinterpret_cast<RValue*>(args);
 
     return EnterCall(frame, code, args, argc, endDistance, locals, function);
 }
@@ -1831,10 +1847,10 @@ void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp) {
 uint8_t* VM_UnwindCall(VMFrame* frame) {
     const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);
     // The caller waits at the call before its return place: its items lie above the call's arguments.
-    if (record->code && record->code->m_pVM && record->callerHandlers && record->returnIndex > 0 &&
+    if (record->code && record->code->m_pVM && record->code->m_pVM->m_pHandlerList && record->returnIndex > 0 &&
         record->callerBase >= 0) {
         const VMBuffer* b = record->code->m_pVM;
-        const VMInstruction& call = record->callerHandlers[record->returnIndex - 1];
+        const VMInstruction& call = Handlers(b)[record->returnIndex - 1];
         if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
             VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
             uint8_t* top = Top(frame);
@@ -1891,7 +1907,7 @@ VM_HANDLER(DoRet) {
             sp -= 16;
             VM_Store(sp, v);
         }
-        frame->pc = frame->codeSize;
+        frame->pc = CodeSize(frame);
         return sp;
     }
     // A caller takes what a call leaves as a value: a narrower item becomes one, nothing undefined.
@@ -1922,7 +1938,7 @@ VM_HANDLER(DoExit) {
     (void)word;
     (void)operand;
     if (frame->depth == 0) {
-        frame->pc = frame->codeSize;
+        frame->pc = CodeSize(frame);
         return sp;
     }
     return ReturnZero(frame);
@@ -2055,10 +2071,10 @@ inline uint8_t* PushPlainLocal(uint8_t* sp, VMFrame* frame, const uint8_t* opera
 VM_HANDLER(DoPushLocalValue) {
     uint8_t* top = PushPlainLocal(sp, frame, operand);
     if (!top) return DoPushLocal(word, sp, operand, frame);
-    if (frame->pc + 8 <= frame->codeSize) {
-        uint32_t next = VM_Load<uint32_t>(frame->codeBase + frame->pc);
+    if (frame->pc + 8 <= CodeSize(frame)) {
+        uint32_t next = VM_Load<uint32_t>(CodeBytes(frame) + frame->pc);
         if (VM_Slot(next) == 1 && (next & VM_OPERAND_FLAG)) {
-            if (uint8_t* second = PushPlainLocal(top, frame, frame->codeBase + frame->pc + 4)) {
+            if (uint8_t* second = PushPlainLocal(top, frame, CodeBytes(frame) + frame->pc + 4)) {
                 frame->pc += 8;
                 ++frame->nextIndex;
                 return second;
@@ -2136,12 +2152,12 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* frame) {
         return sp;
     }
     if (value != 0) return sp;
-    bool stop = Debug_BreakShouldStop(frame->codeBase + frame->execPc);
+    bool stop = Debug_BreakShouldStop(CodeBytes(frame) + frame->execPc);
     if (stop) Profiler_SetSuspended(true);
     frame->pc = frame->execPc;
     Debug_RemoveBreakpoints();
     if (stop && Debug_VMAttached()) Debug_WaitWhilePausedVM();
-    uint32_t again = VM_Load<uint32_t>(frame->codeBase + frame->pc);
+    uint32_t again = VM_Load<uint32_t>(CodeBytes(frame) + frame->pc);
     if (VM_Slot(again) == 31 && VM_Opcode(again) == VM_OP_BREAK && VM_Value(again) == 0) {
         // A break word that no breakpoint patched: nothing to run in its place.
         frame->pc += 4 + static_cast<int>(VM_FetchOperandSize(again));
@@ -2150,9 +2166,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, VMFrame* frame) {
     }
     int pc = frame->pc;
     frame->pc = pc + 4 + static_cast<int>(VM_FetchOperandSize(again));
-    frame->nextIndex = frame->indexMap[pc / 4] + 1;
+    frame->nextIndex = IndexMap(frame)[pc / 4] + 1;
     g_VMFrame = frame;
-    sp = g_VMSlots[VM_Slot(again)](again, sp, frame->codeBase + pc + 4, frame);
+    sp = g_VMSlots[VM_Slot(again)](again, sp, CodeBytes(frame) + pc + 4, frame);
     Debug_ApplyBreakpoints();
     return sp;
 }
@@ -2288,8 +2304,6 @@ void VM_Release() {
     g_stringCapacity = g_stringFree = 0;
     g_stringLive = 0;
     g_VMBranchCount = 0;
-    g_VMArgs = nullptr;
-    g_VMArgc = 0;
     g_VMNestedRuns = 0;
     g_VMBadRefsIgnore = false;
 }

@@ -429,26 +429,39 @@ TEST_F(VmTest, ScriptCallsWithArgumentsAndLocalsRunAlikeInBothLoops) {
         {"push.d 8\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 0\npopz.v", 0, false},
         // A script index past the table.
         {"push.d 8\nconv.d.v\ncall.i 100005 1\nret.v", "push.v args 0\nret.v", 0, true},
+        // An argument or an operator's result returned at once: strings take the handlers, numbers
+        // run in place; an argument past the count.
+        {"push.s 0\nconv.s.v\ncall.i 100000 1\nret.v", "push.v args 0\nret.v", 0, false},
+        {"push.s 0\nconv.s.v\npush.s 1\nconv.s.v\ncall.i 100000 2\nret.v",
+         "push.v args 0\npush.v args 1\nadd.v.v\nret.v", 0, false},
+        {"push.d 8\nconv.d.v\npush.d 2.5\nconv.d.v\ncall.i 100000 2\nret.v",
+         "push.v args 0\npush.v args 1\nsub.v.v\nret.v", 0, false},
+        {"push.d 8\nconv.d.v\npush.d 2.5\nconv.d.v\ncall.i 100000 2\nret.v",
+         "push.v args 1\npush.v args 0\nmul.v.v\nret.v", 0, false},
+        {"push.d 8\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 3\nret.v", 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.main) + " / " + k.callee);
         uint64_t bits[2] = {};
         uint32_t kind[2] = {};
-        std::string error[2];
+        std::string error[2], text[2];
         for (bool attached : {false, true}) {
-            auto codes = Load({{"main", k.main}, {"callee", k.callee, k.calleeLocals}}, {1});
+            auto codes = Load({{"main", k.main}, {"callee", k.callee, k.calleeLocals}}, {1}, {"ab", "cd"});
             Debug_VMSetAttached(attached);
             RValue r = RValue_MakeReal(-1);
             error[attached] = ErrorOf(codes[0], nullptr, &r);
             Debug_VMSetAttached(false);
             kind[attached] = RValue_Kind(&r);
-            bits[attached] = r.v64;
+            // A string is compared by its text (its record differs from run to run).
+            if (kind[attached] == VALUE_STRING) text[attached] = RValue_GetCString(&r);
+            else bits[attached] = r.v64;
             RValue_Free(&r);
         }
         EXPECT_EQ(error[0].empty(), !k.fails) << error[0];
         EXPECT_EQ(error[0], error[1]);
         EXPECT_EQ(kind[0], kind[1]);
         EXPECT_EQ(bits[0], bits[1]);
+        EXPECT_EQ(text[0], text[1]);
     }
     EXPECT_EQ(VMStackPool_UsedCount(), 0);
 }
