@@ -268,8 +268,8 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 // as distances from the top of the block so they survive a grow.
 struct VMCallRecord {
     int32_t returnPc;
-    int32_t returnIndex;        // the handler-table index of returnPc
     int32_t callerArgc;
+    const VMInstruction* returnEntry;   // the caller's table entry of returnPc
     int32_t callerLocalsOwned;
     intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
     intptr_t callerArgs;        // distance of the caller's argument array

@@ -781,13 +781,14 @@ inline VMCallee CalleeOf(CCode* code) {
 
 // Opens a call level of `callee` under its aligned arguments (already checked): the call record,
 // the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
-// The caller goes on at returnPc, entry returnIndex of its table.
+// The caller goes on at returnPc, the entry returnEntry of its table.
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
-                            ZKObjectBase* locals, CScriptRef* function, int returnPc, int returnIndex) {
+                            ZKObjectBase* locals, CScriptRef* function, int returnPc,
+                            const VMInstruction* returnEntry) {
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
     record->returnPc = returnPc;
-    record->returnIndex = returnIndex;
+    record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
     record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
@@ -824,8 +825,8 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
     const VMCallee callee = CalleeOf(code);
-    uint8_t* record =
-        EnterCallee(frame, callee, args, argc, endDistance, locals, function, frame->pc, frame->nextIndex);
+    uint8_t* record = EnterCallee(frame, callee, args, argc, endDistance, locals, function, frame->pc,
+                                  Handlers(frame->code->m_pVM) + frame->nextIndex);
     frame->pc = callee.startPc;
     frame->nextIndex = callee.startIndex;
     return record;
@@ -861,7 +862,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     frame->code = record->code;
     if (kPlace) {
         frame->pc = record->returnPc;
-        frame->nextIndex = record->returnIndex;
+        frame->nextIndex = static_cast<int>(record->returnEntry - Handlers(record->code->m_pVM));
     }
     uint8_t* top = Top(frame);
     auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
@@ -952,12 +953,12 @@ uint8_t* ReturnZero(VMFrame* frame) {
     stackLow = frame->stack + 128;                                                                   \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
-// VM_RELOAD after an in-place call or return, whose table, code and next index are known without
+// VM_RELOAD after an in-place call or return, whose table, code and next entry are known without
 // reading them back from the frame (the frame holds the same).
-#define VM_RELOAD_AT(table, codeBytes, index)                                                          \
+#define VM_RELOAD_AT(table, codeBytes, entry)                                                          \
     base = (table);                                                                                  \
     code = (codeBytes);                                                                              \
-    in = base + (index);                                                                             \
+    in = (entry);                                                                                    \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
     stackLow = frame->stack + 128;                                                                   \
@@ -1077,8 +1078,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 uint8_t* args = sp;
                 sp = EnterCallee(frame, site->callee, args, argc,
                                  DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
-                                 in->nextPc, static_cast<int>(in - base) + 1);
-                VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase, site->callee.startIndex);
+                                 in->nextPc, in + 1);
+                VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
+                             site->callee.handlers + site->callee.startIndex);
             }
             VM_BUDGET();
             VM_NEXT();
@@ -1098,13 +1100,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 const VMBuffer* callerBuffer = record->code->m_pVM;
                 const VMInstruction* callerTable = Handlers(callerBuffer);
                 const uint8_t* callerCode = callerBuffer->m_pCode;
-                const int returnIndex = record->returnIndex;
+                const VMInstruction* returnEntry = record->returnEntry;
                 uint8_t item[16];
                 VM_Copy16(item, sp);
                 g_VMBranchCount = branches;
                 sp = PopCallRecord<false>(frame) - 16;
                 VM_Copy16(sp, item);
-                VM_RELOAD_AT(callerTable, callerCode, returnIndex);
+                VM_RELOAD_AT(callerTable, callerCode, returnEntry);
                 branches = g_VMBranchCount;   // the release of the level may have run code
                 VM_BUDGET();
                 VM_NEXT();
@@ -1847,10 +1849,10 @@ void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp) {
 uint8_t* VM_UnwindCall(VMFrame* frame) {
     const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);
     // The caller waits at the call before its return place: its items lie above the call's arguments.
-    if (record->code && record->code->m_pVM && record->code->m_pVM->m_pHandlerList && record->returnIndex > 0 &&
-        record->callerBase >= 0) {
+    if (record->code && record->code->m_pVM && record->code->m_pVM->m_pHandlerList &&
+        record->returnEntry > Handlers(record->code->m_pVM) && record->callerBase >= 0) {
         const VMBuffer* b = record->code->m_pVM;
-        const VMInstruction& call = Handlers(b)[record->returnIndex - 1];
+        const VMInstruction& call = record->returnEntry[-1];
         if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
             VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
             uint8_t* top = Top(frame);
