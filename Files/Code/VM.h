@@ -384,11 +384,6 @@ uint8_t* VM_UnwindCall(VMFrame* frame);
 // Pops `bytes` if they stay above the current call record; else reports, ends the run and answers null.
 uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes);
 
-// The profiler's marker around a script call made from native code (the interpreter's own, which
-// opens only while profiling).
-void VM_ProfilerBegin(int category, int id);
-void VM_ProfilerEnd();
-
 void VM_Init();
 void VM_Shutdown();
 void VM_Release();

@@ -1607,9 +1607,6 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
 
 // --- runs -----------------------------------------------------------------------------------------
 
-void VM_ProfilerBegin(int category, int id) { Profiler_Begin(category, id); }
-void VM_ProfilerEnd() { Profiler_End(); }
-
 namespace {
 void StackOverflow(const char* name) {
     if (g_OptHeadless) {
