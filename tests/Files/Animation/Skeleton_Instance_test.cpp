@@ -1008,4 +1008,60 @@ TEST_F(SkeletonObjectEvents, AHandlerThatLetsGoOfASkeletonInUseEndsThatUse) {
     std::filesystem::remove_all(save);
 }
 
+// The animation event's handler starts an animation on a track the state does not have yet, which
+// grows the state's tracks while the pose that fired the event still walks them: the pose goes on
+// over the grown tracks (the sanitizer watches), the second key still fires, and the next pose plays
+// the new track from its start.
+TEST_F(SkeletonObjectEvents, AHandlerThatStartsAnotherTrackWhilePosedLeavesThePoseWhole) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "events": [{"name": "step"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v{kept.data(), kept.size()};
+    ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int sprite = Sprite_AddRecord(skeletal);
+    CInstance* p = Make(100001, 0);
+    p->x = p->y = 10;
+    p->SetSpriteIndex(sprite);
+    auto* own = dynamic_cast<SkeletonAnimationInstance*>(p->GetSkeleton());
+    ASSERT_NE(own, nullptr);
+
+    bool started = false;
+    eventtest::g_hook = [&](int handler, CInstance* self) {
+        if (handler != 1 || started) return;
+        started = true;
+        RValue name = RValue_MakeReal(0);
+        RValue_SetString(&name, "walk");
+        RValue r = builtintest::Call("skeleton_animation_set_ext", {name, builtintest::N(9)}, self);
+        RValue_Free(&r);
+    };
+    p->image_index = 40;  // passes both keys
+    GR_Frame_DrawInstance(p);
+    std::vector<int> numbers;
+    for (const eventtest::HandlerRun& r : eventtest::g_runs) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<int>{59, 59, 58}));
+    EXPECT_STREQ(own->GetAnimation(9), "walk");
+    EXPECT_EQ(own->GetFrame(9), 0) << "started by the handler, not yet moved on";
+    EXPECT_EQ(Drawn().size(), 6u);
+    eventtest::g_hook = nullptr;
+    p->image_index = 41;
+    GR_Frame_DrawInstance(p);
+    EXPECT_EQ(own->GetFrame(9), 1);
+}
+
 }  // namespace
