@@ -90,34 +90,39 @@ void AddText(int list, const std::string& text) {
     RValue_Free(&v);
 }
 
-// Posing a skeleton for a draw runs the drawn instance's handlers (animation update and animation
-// events), and one may delete, replace or reload the very sprite being drawn while the pose is half
-// done. What the sprite lets go of then (its data, its atlas, its instances' animations) is kept here
-// until the outermost draw has ended, so the pose and the draw never touch freed data; the draw sees
-// that its animation lost its sprite and draws nothing.
-int g_drawDepth = 0;
+// Posing a skeleton for a draw or a collision test runs the drawn instance's handlers (animation update
+// and animation events), and one may delete, replace or reload the very sprite being posed, or give the
+// instance another sprite, while the pose is half done. What is let go of then is kept here until the
+// outermost use has ended.
+int g_inUse = 0;
 std::vector<SkeletonAnimationInstance*> g_leftAnimations;
 std::vector<std::unique_ptr<SkeletonData>> g_leftData;
 std::vector<std::unique_ptr<SkeletonAtlas>> g_leftAtlases;
 
-class DrawInProgress {
-public:
-    DrawInProgress() { ++g_drawDepth; }
-    ~DrawInProgress() {
-        if (--g_drawDepth > 0) return;
-        // Animations first: their skeletons point into the data.
-        for (SkeletonAnimationInstance* animation : g_leftAnimations) delete animation;
-        g_leftAnimations.clear();
-        g_leftData.clear();
-        g_freeing = true;
-        g_leftAtlases.clear();
-        g_freeing = false;
-    }
-    DrawInProgress(const DrawInProgress&) = delete;
-    DrawInProgress& operator=(const DrawInProgress&) = delete;
-};
-
 }  // namespace
+
+SkeletonInUse::SkeletonInUse() { ++g_inUse; }
+
+SkeletonInUse::~SkeletonInUse() {
+    if (--g_inUse > 0 || (g_leftAnimations.empty() && g_leftData.empty() && g_leftAtlases.empty())) return;
+    // Animations first: their skeletons point into the data.
+    for (SkeletonAnimationInstance* animation : g_leftAnimations) delete animation;
+    g_leftAnimations.clear();
+    g_leftData.clear();
+    g_freeing = true;
+    g_leftAtlases.clear();
+    g_freeing = false;
+}
+
+void Skeleton_ReleaseAnimation(SkeletonAnimationInstance* animation) {
+    if (animation == nullptr) return;
+    if (g_inUse == 0) {
+        delete animation;
+        return;
+    }
+    animation->LeaveSprite();
+    g_leftAnimations.push_back(animation);
+}
 
 void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble) {
     uint8_t key = kSkeletonScrambleSeed;
@@ -147,11 +152,11 @@ void CSkeletonSprite::Free() {
         if (owner != nullptr && owner->skeleton == animation) {
             owner->skeleton = nullptr;
             owner->bboxDirty = true;
-            if (g_drawDepth > 0) g_leftAnimations.push_back(animation);
+            if (g_inUse > 0) g_leftAnimations.push_back(animation);
             else delete animation;
         }
     }
-    if (g_drawDepth > 0) {
+    if (g_inUse > 0) {
         if (m_data != nullptr) g_leftData.push_back(std::move(m_data));
         if (m_atlas != nullptr) g_leftAtlases.push_back(std::move(m_atlas));
         return;
@@ -310,7 +315,7 @@ void Choose(SkeletonAnimationInstance& s, const char* animation, const char* ski
 void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame, float x, float y, float xscale,
                            float yscale, float angle, uint32_t colour, float alpha, CInstance* self) {
     if (!IsValid()) return;
-    DrawInProgress drawing;
+    SkeletonInUse drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance* own = OwnOf(self);
     std::unique_ptr<SkeletonAnimationInstance> temporary;
@@ -327,7 +332,7 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame,
 void CSkeletonSprite::DrawAtTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
                                  float yscale, float angle, uint32_t colour, float alpha) {
     if (!IsValid()) return;
-    DrawInProgress drawing;
+    SkeletonInUse drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance s(*this);
     s.SetAnimation(animation);
@@ -349,7 +354,7 @@ void CSkeletonSprite::DrawInstance(CSkeletonInstance* other, const char* animati
                                    float alpha) {
     auto* source = dynamic_cast<SkeletonAnimationInstance*>(other);
     if (!IsValid() || source == nullptr || source->Sprite() != this) return;
-    DrawInProgress drawing;
+    SkeletonInUse drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance copy(*this);
     copy.CopyFrom(*source);
@@ -370,7 +375,7 @@ void CSkeletonSprite::DrawInstance(CSkeletonInstance* other, const char* animati
 void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
                                     float angle, uint32_t) {
     if (!IsValid()) return;
-    DrawInProgress drawing;
+    SkeletonInUse drawing;
     Skeleton_SetYDown(true);
     SkeletonAnimationInstance s(*this);
     s.SetAnimation(animation);
@@ -385,7 +390,7 @@ void CSkeletonSprite::DrawFrame(int frame, float x, float y, float xscale, float
     CInstance* drawn = g_GRFrame.drawnInstance;
     SkeletonAnimationInstance* own = drawn != nullptr ? dynamic_cast<SkeletonAnimationInstance*>(drawn->GetSkeleton()) : nullptr;
     if (own != nullptr && own->Sprite() == this && IsValid()) {
-        DrawInProgress drawing;
+        SkeletonInUse drawing;
         Skeleton_SetYDown(true);
         own->Pose(frame, x, y, xscale, yscale, angle, drawn);
         if (own->Sprite() == nullptr) return;  // a handler let go of this sprite while it was posed

@@ -22,6 +22,23 @@ constexpr uint8_t kSkeletonScrambleSeed = 0x5A;
 // Undoes (or, with `scramble`, does) the scrambling of `n` bytes in place.
 void Skeleton_Scramble(uint8_t* bytes, size_t n, bool scramble);
 
+// Held while a skeleton is posed where scripts may run (the drawn instance's animation events and
+// update), for the whole draw or collision test that uses the pose. What is let go of meanwhile (a
+// sprite's skeleton data and atlas, instances' animations) is freed when the outermost holder ends,
+// so the running pose never reads freed data; an animation let go of that way no longer has a sprite,
+// calls no further handler, and its draw or test stops there.
+class SkeletonInUse {
+public:
+    SkeletonInUse();
+    ~SkeletonInUse();
+    SkeletonInUse(const SkeletonInUse&) = delete;
+    SkeletonInUse& operator=(const SkeletonInUse&) = delete;
+};
+
+// Deletes an instance's animation, or, while a skeleton is in use, takes it off its sprite and
+// deletes it when the use ends.
+void Skeleton_ReleaseAnimation(SkeletonAnimationInstance* animation);
+
 class CSkeletonSprite {
 public:
     CSkeletonSprite();

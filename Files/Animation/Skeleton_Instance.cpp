@@ -68,6 +68,11 @@ SkeletonAnimationInstance::~SkeletonAnimationInstance() {
     if (m_sprite != nullptr) m_sprite->RemoveUser(this);
 }
 
+void SkeletonAnimationInstance::LeaveSprite() {
+    if (m_sprite != nullptr) m_sprite->RemoveUser(this);
+    m_sprite = nullptr;
+}
+
 float SkeletonAnimationInstance::FramesOf(const SkeletonAnimationData& anim) const {
     return std::trunc(anim.duration * static_cast<float>(Skeleton_GameSpeed()) + 0.5f);
 }
@@ -380,7 +385,9 @@ void SkeletonAnimationInstance::PoseChanged(int frame, float x, float y, float x
 bool SkeletonAnimationInstance::GetBoundingBox(int frame, float x, float y, float xscale, float yscale, float angle,
                                                int out[4]) {
     if (m_bounds.Polygons().empty()) return false;
+    SkeletonInUse use;
     Pose(frame, x, y, xscale, yscale, angle);
+    if (m_sprite == nullptr) return false;  // a handler let go of the sprite while it was posed
     out[0] = static_cast<int>(m_bounds.minX + 0.5f);
     out[1] = static_cast<int>(m_bounds.minY + 0.5f);
     out[2] = static_cast<int>(m_bounds.maxX + 0.5f);
@@ -389,17 +396,23 @@ bool SkeletonAnimationInstance::GetBoundingBox(int frame, float x, float y, floa
 }
 
 bool SkeletonAnimationInstance::CollidePoint(const Placement& at, float px, float py) {
+    SkeletonInUse use;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_sprite == nullptr) return false;
     return m_bounds.ContainsPoint(px, py) != nullptr;
 }
 
 bool SkeletonAnimationInstance::CollideLine(const Placement& at, float x1, float y1, float x2, float y2) {
+    SkeletonInUse use;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_sprite == nullptr) return false;
     return m_bounds.IntersectsSegment(x1, y1, x2, y2) != nullptr;
 }
 
 bool SkeletonAnimationInstance::CollideRect(const Placement& at, float x1, float y1, float x2, float y2) {
+    SkeletonInUse use;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_sprite == nullptr) return false;
     const float s[5][4] = {{x1, y1, x2, y2}, {x1, y1, x2, y1}, {x2, y1, x2, y2}, {x2, y2, x1, y2}, {x1, y2, x1, y1}};
     for (const auto& e : s)
         if (m_bounds.IntersectsSegment(e[0], e[1], e[2], e[3]) != nullptr) return true;
@@ -408,8 +421,10 @@ bool SkeletonAnimationInstance::CollideRect(const Placement& at, float x1, float
 
 bool SkeletonAnimationInstance::CollideSkeleton(const Placement& at, SkeletonAnimationInstance& other,
                                                 const Placement& otherAt) {
+    SkeletonInUse use;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
     other.Pose(otherAt.frame, otherAt.x, otherAt.y, otherAt.xscale, otherAt.yscale, otherAt.angle);
+    if (m_sprite == nullptr || other.m_sprite == nullptr) return false;
     for (const SkeletonBounds::Polygon& p : other.m_bounds.Polygons()) {
         const size_t n = p.points.size() / 2;
         for (size_t i = 0, j = n - 1; i < n; j = i++)
@@ -424,7 +439,9 @@ constexpr double kDegToRadD = 3.14159265358979323846 / 180.0;
 }
 
 bool SkeletonAnimationInstance::CollideEllipse(const Placement& at, int left, int top, int right, int bottom) {
+    SkeletonInUse use;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_sprite == nullptr) return false;
     if (m_bounds.Polygons().empty()) return false;
     const int cx = (left + right) / 2, rx = (right - left) / 2, cy = (top + bottom) / 2, ry = (bottom - top) / 2;
     const int i0 = std::max(left, static_cast<int>(m_bounds.minX)), i1 = std::min(right, static_cast<int>(m_bounds.maxX));
@@ -455,7 +472,12 @@ bool SkeletonAnimationInstance::CollideEllipse(const Placement& at, int left, in
 bool SkeletonAnimationInstance::CollideSprite(const Placement& at, CSprite& sprite, int left, int top, int right,
                                               int bottom, int frame, float sx, float sy, float sxscale, float syscale,
                                               float sangle) {
+    SkeletonInUse use;
+    // A handler run by the pose may delete the other sprite: it is read only while its slot holds it.
+    const uint32_t sprites = Sprite_Generation();
+    const int32_t index = sprite.index;
     Pose(at.frame, at.x, at.y, at.xscale, at.yscale, at.angle);
+    if (m_sprite == nullptr || (Sprite_Generation() != sprites && Sprite_Find(index) != &sprite)) return false;
     if (sprite.frameCount <= 0 || m_bounds.Polygons().empty()) return false;
     sprite.UnpackMasks(frame);
     const SpriteMask* mask = sprite.precise ? sprite.MaskForFrame(frame) : nullptr;

@@ -96,6 +96,8 @@ public:
     CInstance* Owner() const { return m_owner; }
     // The sprite's data are going: the animation no longer leaves the sprite's list when it goes.
     void ForgetSprite() { m_sprite = nullptr; }
+    // Leaves the sprite's list now, as an animation let go of while it may still be posed.
+    void LeaveSprite();
     const SkeletonBounds& Bounds() const { return m_bounds; }
     bool DrawCollision() const { return m_drawCollision; }
 

@@ -306,8 +306,11 @@ void SkeletonState::Apply(Skeleton& skeleton) {
             const int track = static_cast<int>(i);
             Skeleton_EventsBetween(anim, t.lastTime, t.time, t.loop,
                                    [&](const SkeletonEventKey& k) { listener(track, k); });
+            // A handler of those events may have started an animation on a new track, which moves
+            // the tracks, or cleared them all: the track is looked up again.
+            if (i >= m_tracks.size()) break;
         }
-        t.lastTime = t.time;
+        m_tracks[i].lastTime = m_tracks[i].time;
     }
 }
 

@@ -18,7 +18,11 @@ CSkeletonInstance* CSprite::CreateSkeletonInstance(CInstance* owner) {
     return new SkeletonAnimationInstance(*skeleton, owner);
 }
 
-void CSprite::DestroySkeletonInstance(CSkeletonInstance* s) { delete s; }
+void CSprite::DestroySkeletonInstance(CSkeletonInstance* s) {
+    // An animation given up by a handler while it is posed lives until that pose's use has ended.
+    if (SkeletonAnimationInstance* a = Ours(s)) Skeleton_ReleaseAnimation(a);
+    else delete s;
+}
 
 bool CSprite::SkeletonBox(CSkeletonInstance* s, const SkeletonPlace& at, int out[4]) {
     SkeletonAnimationInstance* a = Ours(s);

@@ -281,12 +281,13 @@ void CInstance::SetImageAngle(float value) {
 void CInstance::ComputeBoundingBox(bool updateTree) {
     ProfileHookScope section(6, 2);
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
-    const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     int posed[4];
     // A skeleton's box is its posed bounding polygons'.
     const bool skeletonBox = skeleton != nullptr && mask_index < 0 &&
                              CSprite::SkeletonBox(skeleton, {static_cast<int>(std::floor(image_index)), x, y, image_xscale,
                                                              image_yscale, image_angle}, posed);
+    // Found after the pose, whose handlers may have deleted or replaced the sprite.
+    const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     if (skeletonBox) {
         bbox_left = posed[0];
         bbox_top = posed[1];

@@ -5,7 +5,10 @@
 
 #include <json-c/json.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +31,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Graphics_API/GR_Frame.h"
+#include "Services/Paths.h"
 #include "IO/IO_Gesture.h"
 #include "Object/Instance.h"
 #include "Sprite/Sprite_Class.h"
@@ -818,10 +822,197 @@ TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
     EXPECT_TRUE(eventtest::g_runs.empty());
 }
 
-// A handler of the drawn instance deletes the sprite being drawn, from the animation event (in the
-// middle of posing) or from the update (after it): the draw ends there without reading the freed
-// skeleton (the sanitizer watches), draws nothing, and the instance is left without an animation.
-TEST_F(SkeletonObjectEvents, AHandlerThatDeletesTheDrawnSpriteEndsThatDraw) {
+// A handler of the drawn instance lets go of a skeleton in use, from the animation event (in the middle
+// of a pose) or from the update (after it): it deletes, replaces or overwrites the sprite, reloads its
+// skeleton from files that are not there, or gives the instance another sprite. The skeleton is posed
+// by the draw itself, or by a collision test the Draw event makes: the instance's point test, the same
+// with its box recomputed first, or its meeting with another instance (the other's skeleton posed
+// against this skeleton or against this plain sprite). The use ends there without reading freed data
+// (the sanitizer watches): the pose calls no later handler, the draw draws nothing, the test answers
+// no collision, and the instance that lost its skeleton sprite is left without an animation. Rows
+// where nothing is let go show what the same draw and tests do otherwise.
+TEST_F(SkeletonObjectEvents, AHandlerThatLetsGoOfASkeletonInUseEndsThatUse) {
+    // The drawn region on a turning arm, a 10 x 10 bounding square on the root (at x, y it covers
+    // x .. x + 10 and y - 10 .. y), and two event keys 0.05 s apart.
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}, {"name": "hit", "bone": "root", "attachment": "square"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}},
+        "hit": {"square": {"type": "boundingbox", "vertices": [0, 0, 10, 0, 10, 10, 0, 10]}}}}],
+      "events": [{"name": "step"}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
+                      "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
+    zkdata::SkeletonSpriteEntry e;
+    e.json = json;
+    e.atlas = kAtlas;
+    e.png = OnePixelPng();
+    e.textureWidth = e.textureHeight = 8;
+    zkdata::DataFileWriter w;
+    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+    w.StringPoolChunk();
+    static std::vector<uint8_t> kept;
+    kept = w.Finish();
+    DataView v{kept.data(), kept.size()};
+    // walker: 58 and 59; tester: the same and a Draw event (handler 2) that makes the route's test.
+    ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}}),
+                             Obj("tester", -100, {{7, 58, 0}, {7, 59, 1}, {8, 0, 2}})}));
+    // The picture sprite_replace loads, in the save area.
+    const char* tmp = std::getenv("TEST_TMPDIR");
+    const std::string save = std::string(tmp ? tmp : "/tmp") + "/drawguard_" + std::to_string(::getpid()) + "/";
+    std::filesystem::create_directories(save);
+    {
+        const std::vector<uint8_t> png = OnePixelPng();
+        std::ofstream(save + "plain.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                  static_cast<std::streamsize>(png.size()));
+    }
+    Runner_SetSavePrePend(save.c_str());
+    Skeleton_SetYDown(true);  // as the draws set it; the first tests come before any draw
+
+    enum class Route { Drawn, PointTest, BoxTest, MeetsSkeleton, MeetsSprite };
+    enum class LetGo { Nothing, Delete, Replace, Overwrite, Reload, OtherSprite };
+    struct Case {
+        const char* what;
+        Route route;
+        int handler;         // 1: the animation event lets go, 0: the update
+        LetGo how;
+        bool theirs;         // the other instance's sprite rather than the drawn one's
+        std::vector<int> run;  // handlers that ran: 2 the Draw event, 1 the animation event, 0 the update
+        bool hit;            // the route's collision answer
+    };
+    const Case cases[] = {
+        {"drawn, deleted from the animation event", Route::Drawn, 1, LetGo::Delete, false, {1}, false},
+        {"drawn, deleted from the update", Route::Drawn, 0, LetGo::Delete, false, {1, 1, 0}, false},
+        {"drawn, replaced by a picture", Route::Drawn, 1, LetGo::Replace, false, {1}, false},
+        {"drawn, overwritten by a plain sprite", Route::Drawn, 1, LetGo::Overwrite, false, {1}, false},
+        {"drawn, reloaded from nothing", Route::Drawn, 1, LetGo::Reload, false, {1}, false},
+        {"drawn, given another sprite", Route::Drawn, 1, LetGo::OtherSprite, false, {1}, false},
+        {"drawn, nothing let go", Route::Drawn, 1, LetGo::Nothing, false, {1, 1, 0}, false},
+        {"point test, deleted", Route::PointTest, 1, LetGo::Delete, false, {2, 1}, false},
+        {"point test, replaced by a picture", Route::PointTest, 1, LetGo::Replace, false, {2, 1}, false},
+        {"point test, given another sprite", Route::PointTest, 1, LetGo::OtherSprite, false, {2, 1}, false},
+        {"point test, nothing let go", Route::PointTest, 1, LetGo::Nothing, false, {2, 1, 1}, true},
+        {"point test after the box, deleted", Route::BoxTest, 1, LetGo::Delete, false, {2, 1}, false},
+        {"point test after the box, nothing let go", Route::BoxTest, 1, LetGo::Nothing, false, {2, 1, 1}, true},
+        {"meeting a skeleton, its sprite deleted", Route::MeetsSkeleton, 1, LetGo::Delete, true, {2, 1}, false},
+        {"meeting a skeleton, this sprite deleted", Route::MeetsSkeleton, 1, LetGo::Delete, false, {2, 1, 1}, false},
+        {"meeting a skeleton, nothing let go", Route::MeetsSkeleton, 1, LetGo::Nothing, false, {2, 1, 1}, true},
+        {"meeting with a plain sprite, its skeleton sprite deleted", Route::MeetsSprite, 1, LetGo::Delete, true, {2, 1},
+         false},
+        {"meeting with a plain sprite, the plain sprite deleted", Route::MeetsSprite, 1, LetGo::Delete, false,
+         {2, 1, 1}, false},
+        {"meeting with a plain sprite, nothing let go", Route::MeetsSprite, 1, LetGo::Nothing, false, {2, 1, 1}, true},
+    };
+    int id = 100001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto skeletal = [&] {
+            auto* s = new CSprite;
+            EXPECT_TRUE(s->LoadFromChunk(v, at, 2));
+            s->precise = true;
+            return Sprite_AddRecord(s);
+        };
+        const auto plain = [] {
+            auto* s = new CSprite;
+            s->width = s->height = 4;
+            s->bboxRight = s->bboxBottom = 3;
+            s->frameCount = 1;
+            s->precise = false;
+            return Sprite_AddRecord(s);
+        };
+        const int mine = c.route == Route::MeetsSprite ? plain() : skeletal();
+        const int another = plain();
+        CInstance* p = Make(id++, c.route == Route::Drawn ? 0 : 1);
+        p->x = p->y = 10;
+        if (c.route == Route::MeetsSprite) p->x = 12, p->y = 4;  // its 4 x 4 box inside the other's square
+        p->SetSpriteIndex(mine);
+        CInstance* q = nullptr;
+        int theirs = -1;
+        if (c.route == Route::MeetsSkeleton || c.route == Route::MeetsSprite) {
+            theirs = skeletal();
+            q = Make(id++, 0);
+            q->x = q->y = 10;
+            if (c.route == Route::MeetsSkeleton) q->x = q->y = 15;  // the squares' edges cross
+            q->SetSpriteIndex(theirs);
+            q->ComputeBoundingBox(true);
+        }
+        p->ComputeBoundingBox(true);  // posed at frame 0, where no key is passed
+        const int target = c.theirs ? theirs : mine;
+
+        eventtest::g_runs.clear();
+        bool hit = false;
+        eventtest::g_hook = [&](int handler, CInstance* self) {
+            if (handler == 2) {
+                switch (c.route) {
+                case Route::PointTest:
+                case Route::BoxTest: hit = self->CollisionPoint(15, 5, true); break;
+                case Route::MeetsSkeleton:
+                case Route::MeetsSprite: hit = self->CollisionInstance(q, true); break;
+                case Route::Drawn: break;
+                }
+                return;
+            }
+            if (handler != c.handler || c.how == LetGo::Nothing) return;
+            CSprite* s = Sprite_Find(target);
+            if (s == nullptr || (s->kind == SPRITE_KIND_SKELETON) != (c.route != Route::MeetsSprite || c.theirs)) return;
+            switch (c.how) {
+            case LetGo::Delete: Sprite_Delete(target); break;
+            case LetGo::Replace: EXPECT_TRUE(Sprite_Replace(target, "plain.png", 1, true, false, false, true, 0, 0)); break;
+            case LetGo::Overwrite: EXPECT_TRUE(Sprite_Assign(target, another)); break;
+            case LetGo::Reload:
+                if (s->skeleton->IsValid()) { EXPECT_FALSE(s->skeleton->LoadFromPath("gone.json")); }
+                break;
+            case LetGo::OtherSprite:
+                if (self->sprite_index == target) self->SetSpriteIndex(another);
+                break;
+            case LetGo::Nothing: break;
+            }
+        };
+        // Frame 0 to 40 of 60 frames a second passes both keys.
+        (c.route == Route::MeetsSkeleton || c.route == Route::MeetsSprite ? q : p)->image_index = 40;
+        if (c.route == Route::BoxTest) p->bboxDirty = true;
+        Drawn();  // what earlier rows left
+        GR_Frame_DrawInstance(p);
+        std::vector<int> handlers;
+        for (const eventtest::HandlerRun& r : eventtest::g_runs) handlers.push_back(r.handler);
+        EXPECT_EQ(handlers, c.run);
+        EXPECT_EQ(hit, c.hit);
+        if (c.route == Route::Drawn) { EXPECT_EQ(Drawn().size(), c.how == LetGo::Nothing ? 6u : 0u); }
+        CInstance* holder = c.theirs ? q : p;
+        const CSprite* left = Sprite_Find(target);
+        if (c.how == LetGo::Nothing) {
+            EXPECT_NE((c.route == Route::MeetsSprite ? q : p)->skeleton, nullptr);
+        } else if (c.how == LetGo::OtherSprite) {
+            EXPECT_EQ(holder->sprite_index, another);
+            EXPECT_EQ(holder->skeleton, nullptr);
+            ASSERT_NE(left, nullptr);
+            EXPECT_TRUE(left->skeleton->IsValid()) << "the sprite itself keeps its skeleton";
+        } else {
+            if (c.how == LetGo::Delete) { EXPECT_EQ(left, nullptr); }
+            if (c.how == LetGo::Replace || c.how == LetGo::Overwrite) {
+                ASSERT_NE(left, nullptr);
+                EXPECT_EQ(left->kind, SPRITE_KIND_BITMAP);
+                EXPECT_EQ(left->skeleton, nullptr);
+            }
+            if (c.how == LetGo::Reload) { EXPECT_FALSE(left->skeleton->IsValid()); }
+            if (c.route != Route::MeetsSprite || c.theirs) { EXPECT_EQ(holder->skeleton, nullptr); }
+            if (c.route == Route::MeetsSprite && !c.theirs) { EXPECT_NE(q->skeleton, nullptr) << "its own stays"; }
+        }
+        // The next frame draws what is left and runs its tests again without touching the old data.
+        eventtest::g_runs.clear();
+        eventtest::g_hook = nullptr;
+        GR_Frame_DrawInstance(p);
+        if (c.route == Route::Drawn && c.how != LetGo::Nothing) { EXPECT_TRUE(eventtest::g_runs.empty()); }
+    }
+    Skeleton_SetYDown(false);
+    Runner_SetSavePrePend("");
+    std::filesystem::remove_all(save);
+}
+
+// The animation event's handler starts an animation on a track the state does not have yet, which
+// grows the state's tracks while the pose that fired the event still walks them: the pose goes on
+// over the grown tracks (the sanitizer watches), the second key still fires, and the next pose plays
+// the new track from its start.
+TEST_F(SkeletonObjectEvents, AHandlerThatStartsAnotherTrackWhilePosedLeavesThePoseWhole) {
     const char* json = R"({"format": "zkskeleton", "version": 1,
       "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
       "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
@@ -841,42 +1032,36 @@ TEST_F(SkeletonObjectEvents, AHandlerThatDeletesTheDrawnSpriteEndsThatDraw) {
     kept = w.Finish();
     DataView v{kept.data(), kept.size()};
     ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int sprite = Sprite_AddRecord(skeletal);
+    CInstance* p = Make(100001, 0);
+    p->x = p->y = 10;
+    p->SetSpriteIndex(sprite);
+    auto* own = dynamic_cast<SkeletonAnimationInstance*>(p->GetSkeleton());
+    ASSERT_NE(own, nullptr);
 
-    using eventtest::HandlerRun;
-    struct Case {
-        const char* what;
-        int deletingHandler;
-        int number;            // the event whose handler deletes the sprite
-        std::vector<int> run;  // the events that ran (two keys are passed)
+    bool started = false;
+    eventtest::g_hook = [&](int handler, CInstance* self) {
+        if (handler != 1 || started) return;
+        started = true;
+        RValue name = RValue_MakeReal(0);
+        RValue_SetString(&name, "walk");
+        RValue r = builtintest::Call("skeleton_animation_set_ext", {name, builtintest::N(9)}, self);
+        RValue_Free(&r);
     };
-    int id = 100001;
-    for (const Case& c : {Case{"from the animation event", 1, 59, {59}}, Case{"from the update", 0, 58, {59, 59, 58}}}) {
-        auto* skeletal = new CSprite;
-        ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
-        const int sprite = Sprite_AddRecord(skeletal);
-        CInstance* p = Make(id++, 0);
-        p->x = p->y = 10;
-        p->SetSpriteIndex(sprite);
-        ASSERT_NE(p->GetSkeleton(), nullptr);
-        eventtest::g_runs.clear();
-        eventtest::g_hook = [&](int handler, CInstance*) {
-            if (handler == c.deletingHandler && Sprite_Find(sprite) != nullptr) Sprite_Delete(sprite);
-        };
-        const size_t drawnBefore = Drawn().size();
-        p->image_index = 40;  // passes both keys
-        GR_Frame_DrawInstance(p);
-        std::vector<int> numbers;
-        for (const HandlerRun& r : eventtest::g_runs) numbers.push_back(r.number);
-        EXPECT_EQ(numbers, c.run) << c.what;
-        EXPECT_EQ(Sprite_Find(sprite), nullptr) << c.what;
-        EXPECT_EQ(Drawn().size(), drawnBefore) << c.what << ": nothing drawn";
-        EXPECT_EQ(p->skeleton, nullptr) << c.what;
-        // The next frame finds no sprite and draws nothing.
-        eventtest::g_runs.clear();
-        GR_Frame_DrawInstance(p);
-        EXPECT_TRUE(eventtest::g_runs.empty()) << c.what;
-        eventtest::g_hook = nullptr;
-    }
+    p->image_index = 40;  // passes both keys
+    GR_Frame_DrawInstance(p);
+    std::vector<int> numbers;
+    for (const eventtest::HandlerRun& r : eventtest::g_runs) numbers.push_back(r.number);
+    EXPECT_EQ(numbers, (std::vector<int>{59, 59, 58}));
+    EXPECT_STREQ(own->GetAnimation(9), "walk");
+    EXPECT_EQ(own->GetFrame(9), 0) << "started by the handler, not yet moved on";
+    EXPECT_EQ(Drawn().size(), 6u);
+    eventtest::g_hook = nullptr;
+    p->image_index = 41;
+    GR_Frame_DrawInstance(p);
+    EXPECT_EQ(own->GetFrame(9), 1);
 }
 
 }  // namespace
