@@ -211,6 +211,7 @@ TEST_F(VmStackCheck, AFailingInstructionsOperandsAreReleasedInBothLoops) {
     } cases[] = {
         // Binary operators: a number with a string, a string where none is taken, a handle.
         {"push.d 8\nconv.d.v\npush.v args 0\nadd.v.v\nret.v", "DoAdd :: Execution Error"},
+        {"push.d 8\nconv.d.v\npush.s 0\nconv.s.v\nadd.v.v\nret.v", "DoAdd :: Execution Error"},
         {"push.s 0\npush.v args 0\npush.v args 0\nsub.v.v\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
         {"push.v args 0\npush.d 2\nconv.d.v\nmul.v.v\nret.v", "DoMul :: Execution Error"},
         {"push.s 0\npush.v args 0\ndiv.v.s\nret.v", "DoDiv :1: Execution Engine - Cannot operate on string type"},
@@ -239,6 +240,10 @@ TEST_F(VmStackCheck, AFailingInstructionsOperandsAreReleasedInBothLoops) {
         {"push.s 0\npush.v args 0\npush.v args 0\ncall.i 99999 2\nret.v",
          "Call to a built-in function that is not registered (index 99999)"},
         {"push.s 0\npush.v args 0\ncall.i -1 1\nret.v", "DoCall :: Execution Engine type error"},
+        // A function value that is none: the throw ends the run (no catch), "this" and the argument
+        // are the call's.
+        {"push.s 0\npush.v args 0\npush.v args 0\npush.v unset 0\ncall.v 1\nret.v", nullptr},
+        {"push.s 0\npush.v args 0\npush.v args 0\npush.v args 0\ncall.v 1\nret.v", nullptr},
     };
     for (const Case& k : cases) {
         for (bool attached : {false, true}) {
