@@ -1802,6 +1802,7 @@ uint8_t* CallExtension(uint8_t* sp, VMFrame* frame, int argc, int index) {
     std::memset(&result, 0, sizeof result);
     if (!Extension_Call(index, argc, reinterpret_cast<RValue*>(args), &result)) {
         VMError(frame, "Extension function %d is not available", index);
+        ReleaseArgs(args, argc);   // untouched where the alignment put them
         return sp;
     }
     g_VMFrame = frame;

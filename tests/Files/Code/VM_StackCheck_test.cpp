@@ -240,6 +240,8 @@ TEST_F(VmStackCheck, AFailingInstructionsOperandsAreReleasedInBothLoops) {
         {"push.s 0\npush.v args 0\npush.v args 0\ncall.i 99999 2\nret.v",
          "Call to a built-in function that is not registered (index 99999)"},
         {"push.s 0\npush.v args 0\ncall.i -1 1\nret.v", "DoCall :: Execution Engine type error"},
+        // An extension function that is not there; the arguments were moved to align them.
+        {"push.s 0\npush.v args 0\npush.v args 0\ncall.i 500123 2\nret.v", "Extension function 123 is not available"},
         // A function value that is none: the throw ends the run (no catch), "this" and the argument
         // are the call's.
         {"push.s 0\npush.v args 0\npush.v args 0\npush.v unset 0\ncall.v 1\nret.v", nullptr},
