@@ -2,10 +2,10 @@
 // them as is refused before it runs; code whose paths agree runs as before.
 #include <cstring>
 
+#include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
-#include "Code/Code_Function.h"
 
 namespace vmtest {
 namespace {
