@@ -373,8 +373,9 @@ void VM_Jump(VMFrame* frame, int pc);
 bool VM_IsCatchStart(const VMFrame* frame, int32_t pc);
 // Frees the value of a ".v" item in place (its bytes stay).
 void VM_ReleaseValueAt(uint8_t* p);
-// A run ended: releases the items the executing instruction leaves under its operands, once.
-void VM_ReleaseExecutingItems(VMFrame* frame);
+// A run ended: releases the items the executing instruction leaves under its operands, once. Given
+// the stack pointer its handler returned, the operands too where the handler left them in place.
+void VM_ReleaseExecutingItems(VMFrame* frame, const uint8_t* handlerSp = nullptr);
 // Fuzz builds' instruction budget ends a run between instructions: releases the items the stack
 // holds at `sp` before the instruction at the frame's pc.
 void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp);

@@ -54,6 +54,17 @@ uint8_t* LeaveUndefined(uint8_t* sp, VMFrame* frame, int count) {
     VM_Store(top, RValue_MakeUndefined());
     return top;
 }
+// A call refused before it takes its operands (a throw, or the error that ends the run) releases
+// its `count` values at sp: a catch resumes over them and an ended run releases only what lies
+// under them. The slots are left as numbers.
+uint8_t* ReleaseRefused(uint8_t* sp, int count) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t* at = sp + 16 * static_cast<size_t>(i);
+        VM_ReleaseValueAt(at);
+        VM_StoreReal(at, 0.0);
+    }
+    return sp;
+}
 }  // namespace
 
 // Stack: the function value at the top, "this" under it, then the arguments.
@@ -73,11 +84,11 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
         } else {
             JS_ThrowTypeError("Invalid callv target #2");
         }
-        return sp;
+        return ReleaseRefused(sp, argc + 2);
     }
     if (!ref->code && !ref->nativeFunction) {
         JS_ThrowTypeError("Invalid callv target #1");
-        return sp;
+        return ReleaseRefused(sp, argc + 2);
     }
     ZKObjectBase* self = nullptr;
     RValue converted = RValue_MakeUnset();   // a wrapper made for a primitive this
@@ -90,7 +101,7 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
     } else {
         if (F_JS_ToObject(&converted, &thisValue) != 0) {
             VMError(frame, "could not convert rvalue of kind=%d to object", static_cast<int>(RValue_Kind(&thisValue)));
-            return sp;
+            return ReleaseRefused(sp, argc + 2);
         }
         self = converted.pObj;
     }

@@ -40,11 +40,12 @@ bool g_VMCodePatched = false;
 int g_VMNestedRuns = 0;
 #ifdef ZK_FUZZ_BUILD
 int64_t g_VMFuzzBudget = 0;
-#define VM_SPEND_FUZZ_BUDGET(frame)       \
-    if (--g_VMFuzzBudget < 0) {           \
-        (frame)->execBase = nullptr;      \
-        VM_ReleaseItemsBefore(frame, sp); \
-        FinishFrame(frame);               \
+// A run the handler ended already releases its items as it ends.
+#define VM_SPEND_FUZZ_BUDGET(frame)                    \
+    if (--g_VMFuzzBudget < 0 && !(frame)->aborted) {   \
+        (frame)->execBase = nullptr;                   \
+        VM_ReleaseItemsBefore(frame, sp);              \
+        FinishFrame(frame);                            \
     }
 #else
 #define VM_SPEND_FUZZ_BUDGET(frame)
@@ -712,7 +713,24 @@ void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bo
 }
 }  // namespace
 
-void VM_ReleaseExecutingItems(VMFrame* frame) {
+namespace {
+// The failing instruction's operands stay its handler's, with one exception where it is provable
+// that the handler left them: conv and the operators and comparison (slots 7 to 21: conv, mul, div,
+// rem, mod, add, sub, and, or, xor, neg, not, shl, shr, set). Their typed forms report an error
+// before they read an operand's reference away or write over it, and return the stack pointer they
+// were entered with; once they take their operands (the script forms pop them first, a result
+// replaces them) they return another pointer, or report nothing. So when such a handler ended the
+// run and returned the pointer it was entered with, its operands lie where they were, still
+// counted, and are released with the items under them. Every other handler releases, moves or
+// keeps its own operands (a call releases its arguments on its error paths).
+constexpr uint32_t kLeavesOperandsOnError = ((1u << 22) - 1) & ~((1u << 7) - 1);
+
+bool LeftItsOperands(const VMBuffer* b, int pc) {
+    return ((kLeavesOperandsOnError >> VM_Slot(WrittenWord(b->m_pCode + pc))) & 1u) != 0;
+}
+}  // namespace
+
+void VM_ReleaseExecutingItems(VMFrame* frame, const uint8_t* handlerSp) {
     uint8_t* sp = frame->execSp;
     // Only while the executing instruction's level is still the current one (a call or return the
     // handler made has moved it) and its place lies in the block.
@@ -724,6 +742,11 @@ void VM_ReleaseExecutingItems(VMFrame* frame) {
     const VMBuffer* b = frame->code->m_pVM;
     frame->execBase = nullptr;
     if (!b || !b->m_pLive || frame->execPc < 0 || frame->execPc >= b->m_size || (frame->execPc & 3)) return;
+    if (handlerSp == sp && LeftItsOperands(b, frame->execPc)) {
+        // The whole stack the instruction was reached with: its operands and the items under them.
+        ReleaseItemsAt(b, frame->execPc, sp, frame->stackBase, true);
+        return;
+    }
     int32_t operands = b->m_pLive[static_cast<size_t>(b->m_size) / 4 + static_cast<size_t>(frame->execPc) / 4];
     if (operands < 0 || operands > frame->stackBase - sp) return;
     ReleaseItemsAt(b, frame->execPc, sp + operands, frame->stackBase);
@@ -743,6 +766,11 @@ namespace {
         uint8_t* at = args + 16 * static_cast<size_t>(i);
         if (!VM_IsPlainKind(VM_Load<uint32_t>(at + 12))) VM_ReleaseValueAt(at);
     }
+}
+// A call that reports an error before it takes its arguments releases them, as the call would have
+// (the run ends; the arguments are the call's own).
+void ReleaseArgsOnError(uint8_t* sp, VMFrame* frame, int argc) {
+    if (argc > 0 && frame->stackBase - sp >= 16 * static_cast<intptr_t>(argc)) ReleaseArgs(sp, argc);
 }
 // The same where plain arguments, the usual case, are passed over without a call.
 inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
@@ -881,7 +909,7 @@ namespace {
 // copied when the stack holds a value.
 void EndRun(VMFrame* frame, uint8_t* sp, RValue* result) {
     if (frame->aborted) {
-        VM_ReleaseExecutingItems(frame);
+        VM_ReleaseExecutingItems(frame, sp);
         while (frame->depth > 0) sp = VM_UnwindCall(frame);
         return;
     }
@@ -1726,6 +1754,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     const FunctionEntry* entry = Function_Entry(index);
     if (!entry || !entry->function) {
         VMError(frame, "Call to a built-in function that is not registered (index %d)", index);
+        ReleaseArgsOnError(sp, frame, argc);
         return sp;
     }
     uint8_t* end = ArgsEnd(sp, frame, argc);
@@ -1770,6 +1799,7 @@ uint8_t* CallExtension(uint8_t* sp, VMFrame* frame, int argc, int index) {
     std::memset(&result, 0, sizeof result);
     if (!Extension_Call(index, argc, reinterpret_cast<RValue*>(args), &result)) {
         VMError(frame, "Extension function %d is not available", index);
+        ReleaseArgs(args, argc);   // untouched where the alignment put them
         return sp;
     }
     g_VMFrame = frame;
@@ -1794,7 +1824,10 @@ uint8_t* CallById(uint8_t* sp, VMFrame* frame, int argc, int32_t id) {
         return VM_CallScript(Script_Find(script), argc - 1, sp + 16, frame, nullptr, nullptr);
     }
     case FunctionIdKind::Extension: return CallExtension(sp, frame, argc, index);
-    default: VMError(frame, "DoCall :: Execution Engine type error"); return sp;
+    default:
+        VMError(frame, "DoCall :: Execution Engine type error");
+        ReleaseArgsOnError(sp, frame, argc);
+        return sp;
     }
 }
 }  // namespace
@@ -1803,8 +1836,7 @@ uint8_t* VM_CallScript(CScript* script, int argc, uint8_t* sp, VMFrame* frame, Z
                        CScriptRef* function) {
     if (!script) {
         VMError(frame, "call to non-existent script\n");
-        // The run ends: the arguments, the call's own, are released as the call would have.
-        if (argc > 0 && frame->stackBase - sp >= 16 * static_cast<intptr_t>(argc)) ReleaseArgs(sp, argc);
+        ReleaseArgsOnError(sp, frame, argc);
         return sp;
     }
     uint8_t* end = ArgsEnd(sp, frame, argc);

@@ -8,6 +8,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Code/VM_Handlers.h"
+#include "Code/VM_Operators.h"
 #include "Object/Instance.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
@@ -47,6 +48,7 @@ struct VarAccess {
     RValue target{};   // scope -9 and -10
     RValue key{};      // scope -10
     bool hasTarget = false, hasKey = false;
+    uint8_t* refused = nullptr;   // a refused scope: where the items under the popped operands start
 };
 
 bool IsUnset(const RValue* v) { return RValue_Kind(v) == VALUE_UNSET; }
@@ -75,6 +77,7 @@ uint8_t* PopOperands(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame
         sp += 4;
         // Whether values lie under the operands is the code's to say, never the data's.
         if (!add && (a->scope == kScopeValueTarget || a->scope == kScopeKeyed)) {
+            a->refused = sp;
             VMError(frame, "Variable scope %d cannot be taken from the stack", a->scope);
             return nullptr;
         }
@@ -586,6 +589,9 @@ VM_HANDLER(DoPopVariable) {
     uint8_t* after = PopOperands(word, p, operand, frame, &a);
     if (!after) {
         RValue_Free(&value);
+        // A refused scope ends the run: a store of pop.v leaves its value under the operands it
+        // popped, and releases it as the store would have taken it.
+        if (!isPopI && a.refused && frame->stackBase - a.refused >= valueSize) VM_ReleaseOperand(a.refused, t2);
         return sp;
     }
     p = after;

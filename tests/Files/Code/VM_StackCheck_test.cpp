@@ -2,6 +2,7 @@
 // them as is refused before it runs; code whose paths agree runs as before.
 #include <cstring>
 
+#include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
@@ -196,6 +197,75 @@ TEST_F(VmStackCheck, ARunEndedByAnErrorReleasesItsStackItems) {
         EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released";
         EXPECT_EQ(VMString_Live(), handles) << "every string handle was released";
         RValue_Free(&text);
+    }
+}
+
+// A failing instruction's operands are released with the rest of its level, once, in either loop:
+// operators, comparisons and conversions refuse a string value or handle and leave them in place;
+// a failing store, read or call takes its own. The string handle 0 and the argument (a string
+// value) are the counted operands; a handle under them is released as an item of the level.
+TEST_F(VmStackCheck, AFailingInstructionsOperandsAreReleasedInBothLoops) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        // Binary operators: a number with a string, a string where none is taken, a handle.
+        {"push.d 8\nconv.d.v\npush.v args 0\nadd.v.v\nret.v", "DoAdd :: Execution Error"},
+        {"push.d 8\nconv.d.v\npush.s 0\nconv.s.v\nadd.v.v\nret.v", "DoAdd :: Execution Error"},
+        {"push.s 0\npush.v args 0\npush.v args 0\nsub.v.v\nret.v", "DoSub :: Execution Engine - Cannot operate on string type"},
+        {"push.v args 0\npush.d 2\nconv.d.v\nmul.v.v\nret.v", "DoMul :: Execution Error"},
+        {"push.s 0\npush.v args 0\ndiv.v.s\nret.v", "DoDiv :1: Execution Engine - Cannot operate on string type"},
+        {"push.v args 0\npush.i 2\nrem.i.v\nret.v", "DoRem :: Execution Engine - Cannot operate on string type"},
+        {"push.v args 0\npush.d 0\nconv.d.v\nmod.v.v\nret.v", "DoMod :: Execution Engine - Cannot operate on string type"},
+        {"push.v args 0\npush.s 0\nand.s.v\nret.v", "DoAnd :: Execution Engine - Cannot operate on string type"},
+        {"push.s 0\npush.v args 0\nxor.v.s\nret.v", "DoXor :1: Execution Engine - Cannot operate on string type"},
+        {"push.v args 0\npush.i 1\nshl.i.v\nret.v", "DoShl :2: Execution Engine - Cannot operate on string type"},
+        {"push.s 0\npush.v args 0\nneg.v.v\nret.v", "DoNeg :1: Execution Engine - Cannot operate on string type"},
+        {"push.s 0\npush.v args 0\nnot.v.v\nret.v", "DoNot :: Execution Engine - Cannot operate on string type"},
+        // A comparison of no kind; conversions to no type.
+        {"push.v args 0\npush.s 0\nset.s.v 0\nret.i", "DoSet :: Execution Engine type error"},
+        {"push.s 0\npush.v args 0\nconv.v.~\nret.v", "DoConv :: Execution Error"},
+        {"push.v args 0\npush.s 0\nconv.s.~\nret.v", "DoConv :: Execution Error"},
+        // Script forms take their operands before they fail: nothing of theirs is released twice.
+        {"push.s 0\npush.v args 0\npush.v unset 0\nadd.v.v 1\nret.v", nullptr},
+        {"push.s 0\npush.v unset 0\npush.v args 0\nset.v.v 12\nret.i", nullptr},
+        {"push.s 0\npush.v unset 0\nconv.v.v 2\nret.v", nullptr},
+        // A store, a read and calls that fail.
+        {"push.s 0\npush.v args 0\npop.v.v 7 100000\npush.s 0\nret.s", nullptr},
+        {"push.s 0\npush.v args 0\npush.i -9\npop.v.v stack 100000\npush.s 0\nret.s",
+         "Variable scope -9 cannot be taken from the stack"},
+        {"push.v args 0\npush.s 0\npush.i -10\npop.v.s stack 100000\npush.s 0\nret.s",
+         "Variable scope -10 cannot be taken from the stack"},
+        {"push.v args 0\npush.s 0\npush.v local 100001\nret.v", nullptr},
+        {"push.s 0\npush.v args 0\npush.v args 0\ncall.i 99999 2\nret.v",
+         "Call to a built-in function that is not registered (index 99999)"},
+        {"push.s 0\npush.v args 0\ncall.i -1 1\nret.v", "DoCall :: Execution Engine type error"},
+        // An extension function that is not there; the arguments were moved to align them.
+        {"push.s 0\npush.v args 0\npush.v args 0\ncall.i 500123 2\nret.v", "Extension function 123 is not available"},
+        // A function value that is none: the throw ends the run (no catch), "this" and the argument
+        // are the call's.
+        {"push.s 0\npush.v args 0\npush.v args 0\npush.v unset 0\ncall.v 1\nret.v", nullptr},
+        {"push.s 0\npush.v args 0\npush.v args 0\npush.v args 0\ncall.v 1\nret.v", nullptr},
+    };
+    for (const Case& k : cases) {
+        for (bool attached : {false, true}) {
+            SCOPED_TRACE(std::string(k.text) + (attached ? " (debugger's loop)" : " (fast loop)"));
+            // Each load registers the built-ins again, after those already there: index 99999 stays
+            // unregistered only while the table starts empty.
+            Function_FreeAll();
+            auto codes = Load({{"main", k.text, 2}}, {}, {"text"});
+            RValue text = RValue_MakeUnset();
+            RValue_CreateString(&text, "the argument");
+            const int handles = VMString_Live();
+            Debug_VMSetAttached(attached);
+            std::string error = ErrorOf(codes[0], nullptr, nullptr, {text});
+            Debug_VMSetAttached(false);
+            if (k.error) EXPECT_EQ(error, k.error);
+            else EXPECT_NE(error, "");
+            EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released once";
+            EXPECT_EQ(VMString_Live(), handles) << "every string handle was released";
+            RValue_Free(&text);
+        }
     }
 }
 

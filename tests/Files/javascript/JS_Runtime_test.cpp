@@ -189,6 +189,40 @@ TEST_F(JSRuntime, AThrowReleasesTheItemsOfTheLevelsItUnwinds) {
     RValue_Free(&text);
 }
 
+// A call of a value that is no function throws before it takes its operands; they are released
+// with the rest when the catch is in the same level or a caller's: "this" and the argument are
+// copies of the string argument, and a string handle lies under the call.
+TEST_F(JSRuntime, ACallOfNoFunctionReleasesItsOperandsWhenItsThrowIsCaught) {
+    const std::string refused = "push.v args 0\npush.s 0\npush.v args 0\npush.v args 0\npush.v unset 0\ncall.v 1\n"
+                                "popz.v\npopz.s\npopz.v\n";
+    const std::string catchBlock = "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v";
+    struct Case {
+        std::string outer;
+        std::string callee;
+    } cases[] = {
+        {std::string(kTryCatch) + refused + "push.i.e 0\nconv.i.v\nret.v\n" + catchBlock, ""},
+        {std::string(kTryCatch) + "push.v args 0\ncall.i 100001 1\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n" + catchBlock,
+         refused + "push.i.e 1\nconv.i.v\nret.v"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.outer);
+        std::vector<Program> scripts = {{"outer", k.outer, 4}};
+        if (!k.callee.empty()) scripts.push_back({"callee", k.callee, 4});
+        auto codes = LoadScripts(scripts, {"text"});
+        RValue text = RValue_MakeUnset();
+        RValue_CreateString(&text, "the argument");
+        const int handles = VMString_Live();
+        EXPECT_EQ(ReportOf([&] {
+            RValue thrown = Run(codes[0], {text});
+            EXPECT_EQ(RValue_Kind(&thrown), VALUE_OBJECT) << "the catch returns the error thrown";
+            RValue_Free(&thrown);
+        }), "");
+        EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released";
+        EXPECT_EQ(VMString_Live(), handles) << "every string handle was released";
+        RValue_Free(&text);
+    }
+}
+
 // The resume leaves the thrown value alone on the stack: a handler may only start where the code
 // holds nothing or one value, never past the code or where it expects a number or a string.
 TEST_F(JSRuntime, ATryBlocksHandlerMustBeWhereACatchBlockCanStart) {
