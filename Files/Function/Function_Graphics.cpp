@@ -545,10 +545,13 @@ F(F_DrawSelf) {
     if (!self) return;
     CSprite* s = DrawableSprite(self->sprite_index);
     if (!s) return;
-    g_GRFrame.drawnInstance = self;   // skeleton sprites take their pose from it
+    // Skeleton sprites take their pose from the drawn instance; the Draw event that calls this goes on
+    // drawing for the instance it was drawing for.
+    CInstance* drawing = g_GRFrame.drawnInstance;
+    g_GRFrame.drawnInstance = self;
     s->DrawExt(static_cast<int>(std::floor(self->image_index)), self->x, self->y, self->image_xscale,
                self->image_yscale, self->image_angle, self->image_blend, self->image_alpha);
-    g_GRFrame.drawnInstance = nullptr;
+    g_GRFrame.drawnInstance = drawing;
 }
 
 // The frame is read before the sprite, as the order of checks makes visible.

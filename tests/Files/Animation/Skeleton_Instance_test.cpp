@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -748,6 +749,21 @@ protected:
         EventTest::TearDown();
     }
     std::vector<BatchVertex> Drawn() { return rig::DrawnVertices(dynamic_cast<gpu::RecordingDevice*>(g_D3D.device)); }
+    // A data file holding one skeleton sprite (index 2) of `json` on the one-pixel atlas: its view and
+    // the sprite's offset. Sprites read the file in place, so every file stays for the whole run.
+    static DataView SkeletonSpriteFile(const char* json, uint32_t* at) {
+        zkdata::SkeletonSpriteEntry e;
+        e.json = json;
+        e.atlas = kAtlas;
+        e.png = OnePixelPng();
+        e.textureWidth = e.textureHeight = 8;
+        zkdata::DataFileWriter w;
+        *at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
+        w.StringPoolChunk();
+        static std::deque<std::vector<uint8_t>> kept;
+        kept.push_back(w.Finish());
+        return DataView{kept.back().data(), kept.back().size()};
+    }
 };
 
 TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
@@ -758,17 +774,8 @@ TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
       "events": [{"name": "step", "int": 3, "float": 0.25, "string": "left"}],
       "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
                       "events": [{"time": 0.5, "name": "step"}]}]})";
-    zkdata::SkeletonSpriteEntry e;
-    e.json = json;
-    e.atlas = kAtlas;
-    e.png = OnePixelPng();
-    e.textureWidth = e.textureHeight = 8;
-    zkdata::DataFileWriter w;
-    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
-    w.StringPoolChunk();
-    static std::vector<uint8_t> kept;
-    kept = w.Finish();
-    DataView v{kept.data(), kept.size()};
+    uint32_t at = 0;
+    const DataView v = SkeletonSpriteFile(json, &at);
     auto* skeletal = new CSprite;
     ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
     const int sprite = Sprite_AddRecord(skeletal);
@@ -822,6 +829,51 @@ TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
     EXPECT_TRUE(eventtest::g_runs.empty());
 }
 
+// draw_self in a Draw event draws the instance's skeleton through its own animation; whatever the event
+// draws after it (here the same sprite again through draw_sprite) is still drawn for that instance, so
+// each pose runs the update handler, as the draw before draw_self does.
+TEST_F(SkeletonObjectEvents, DrawSelfLeavesTheInstanceDrawnForTheRestOfItsDrawEvent) {
+    const char* json = R"({"format": "zkskeleton", "version": 1,
+      "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "x": 3}],
+      "slots": [{"name": "body", "bone": "arm", "attachment": "head"}],
+      "skins": [{"name": "default", "attachments": {"body": {"head": {}}}}],
+      "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}}}]})";
+    uint32_t at = 0;
+    const DataView v = SkeletonSpriteFile(json, &at);
+    auto* skeletal = new CSprite;
+    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
+    const int sprite = Sprite_AddRecord(skeletal);
+    // Handler 2 is the Draw event.
+    ASSERT_TRUE(LoadObjects({Obj("drawer", -100, {{7, 58, 0}, {8, 0, 2}})}));
+    CInstance* p = Make(100001, 0);
+    p->x = p->y = 10;
+    p->image_index = 40;
+    p->SetSpriteIndex(sprite);
+    auto drawAgain = [&](CInstance* self) {
+        RValue r = builtintest::Call("draw_sprite", {builtintest::N(sprite), builtintest::N(40), builtintest::N(10),
+                                                     builtintest::N(10)}, self);
+        RValue_Free(&r);
+    };
+    for (bool selfFirst : {false, true}) {
+        SCOPED_TRACE(selfFirst ? "draw_self, then draw_sprite" : "draw_sprite, then draw_self");
+        eventtest::g_hook = [&](int handler, CInstance* self) {
+            if (handler != 2) return;
+            if (!selfFirst) drawAgain(self);
+            RValue r = builtintest::Call("draw_self", {}, self);
+            RValue_Free(&r);
+            if (selfFirst) drawAgain(self);
+        };
+        eventtest::g_runs.clear();
+        GR_Frame_DrawInstance(p);
+        using eventtest::HandlerRun;
+        EXPECT_EQ(eventtest::g_runs,
+                  (std::vector<HandlerRun>{{2, p, p, 0, 8, 0}, {0, p, p, 0, 7, 58}, {0, p, p, 0, 7, 58}}))
+            << "the Draw event, then an update for each of its two skeleton draws";
+        EXPECT_EQ(Drawn().size(), 12u);
+        EXPECT_EQ(g_GRFrame.drawnInstance, nullptr) << "no instance is drawn after the frame's drawing";
+    }
+}
+
 // A handler of the drawn instance lets go of a skeleton in use, from the animation event (in the middle
 // of a pose) or from the update (after it): it deletes, replaces or overwrites the sprite, reloads its
 // skeleton from files that are not there, or gives the instance another sprite. The skeleton is posed
@@ -842,17 +894,8 @@ TEST_F(SkeletonObjectEvents, AHandlerThatLetsGoOfASkeletonInUseEndsThatUse) {
       "events": [{"name": "step"}],
       "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
                       "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
-    zkdata::SkeletonSpriteEntry e;
-    e.json = json;
-    e.atlas = kAtlas;
-    e.png = OnePixelPng();
-    e.textureWidth = e.textureHeight = 8;
-    zkdata::DataFileWriter w;
-    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
-    w.StringPoolChunk();
-    static std::vector<uint8_t> kept;
-    kept = w.Finish();
-    DataView v{kept.data(), kept.size()};
+    uint32_t at = 0;
+    const DataView v = SkeletonSpriteFile(json, &at);
     // walker: 58 and 59; tester: the same and a Draw event (handler 2) that makes the route's test.
     ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}}),
                              Obj("tester", -100, {{7, 58, 0}, {7, 59, 1}, {8, 0, 2}})}));
@@ -1020,17 +1063,8 @@ TEST_F(SkeletonObjectEvents, AHandlerThatStartsAnotherTrackWhilePosedLeavesThePo
       "events": [{"name": "step"}],
       "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}},
                       "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
-    zkdata::SkeletonSpriteEntry e;
-    e.json = json;
-    e.atlas = kAtlas;
-    e.png = OnePixelPng();
-    e.textureWidth = e.textureHeight = 8;
-    zkdata::DataFileWriter w;
-    const uint32_t at = w.OffsetOf(zkdata::SkeletonSpriteChunk(w, 2, {e})[0]);
-    w.StringPoolChunk();
-    static std::vector<uint8_t> kept;
-    kept = w.Finish();
-    DataView v{kept.data(), kept.size()};
+    uint32_t at = 0;
+    const DataView v = SkeletonSpriteFile(json, &at);
     ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
     auto* skeletal = new CSprite;
     ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
