@@ -24,6 +24,8 @@ protected:
     void SetUp() override {
         RunWide_Init();
         Function_Misc_Init();
+        // The debugger's tag list lives until shutdown: one an earlier test left is not this test's.
+        Debug_ReleaseTags();
         ValueTest::SetUp();
     }
     void TearDown() override {
