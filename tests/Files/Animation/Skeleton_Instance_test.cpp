@@ -764,6 +764,12 @@ protected:
         kept.push_back(w.Finish());
         return DataView{kept.back().data(), kept.back().size()};
     }
+    // A new sprite of the skeleton in file `v` at `at`, registered; its index.
+    static int AddSkeletonSprite(DataView v, uint32_t at) {
+        auto* sprite = new CSprite;
+        EXPECT_TRUE(sprite->LoadFromChunk(v, at, 2));
+        return Sprite_AddRecord(sprite);
+    }
 };
 
 TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
@@ -776,9 +782,8 @@ TEST_F(SkeletonObjectEvents, AnInstanceDrawnByTheRunnerRunsItsObjectsHandlers) {
                       "events": [{"time": 0.5, "name": "step"}]}]})";
     uint32_t at = 0;
     const DataView v = SkeletonSpriteFile(json, &at);
-    auto* skeletal = new CSprite;
-    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
-    const int sprite = Sprite_AddRecord(skeletal);
+    const int sprite = AddSkeletonSprite(v, at);
+    CSprite* skeletal = Sprite_Find(sprite);
 
     ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
     CInstance* p = Make(100001, 0);
@@ -840,9 +845,7 @@ TEST_F(SkeletonObjectEvents, DrawSelfLeavesTheInstanceDrawnForTheRestOfItsDrawEv
       "animations": [{"name": "walk", "bones": {"arm": {"rotate": [{"time": 0}, {"time": 1}]}}}]})";
     uint32_t at = 0;
     const DataView v = SkeletonSpriteFile(json, &at);
-    auto* skeletal = new CSprite;
-    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
-    const int sprite = Sprite_AddRecord(skeletal);
+    const int sprite = AddSkeletonSprite(v, at);
     // Handler 2 is the Draw event.
     ASSERT_TRUE(LoadObjects({Obj("drawer", -100, {{7, 58, 0}, {8, 0, 2}})}));
     CInstance* p = Make(100001, 0);
@@ -949,10 +952,9 @@ TEST_F(SkeletonObjectEvents, AHandlerThatLetsGoOfASkeletonInUseEndsThatUse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto skeletal = [&] {
-            auto* s = new CSprite;
-            EXPECT_TRUE(s->LoadFromChunk(v, at, 2));
-            s->precise = true;
-            return Sprite_AddRecord(s);
+            const int s = AddSkeletonSprite(v, at);
+            Sprite_Find(s)->precise = true;
+            return s;
         };
         const auto plain = [] {
             auto* s = new CSprite;
@@ -1065,10 +1067,8 @@ TEST_F(SkeletonObjectEvents, AHandlerThatStartsAnotherTrackWhilePosedLeavesThePo
                       "events": [{"time": 0.5, "name": "step"}, {"time": 0.55, "name": "step"}]}]})";
     uint32_t at = 0;
     const DataView v = SkeletonSpriteFile(json, &at);
+    const int sprite = AddSkeletonSprite(v, at);
     ASSERT_TRUE(LoadObjects({Obj("walker", -100, {{7, 58, 0}, {7, 59, 1}})}));
-    auto* skeletal = new CSprite;
-    ASSERT_TRUE(skeletal->LoadFromChunk(v, at, 2));
-    const int sprite = Sprite_AddRecord(skeletal);
     CInstance* p = Make(100001, 0);
     p->x = p->y = 10;
     p->SetSpriteIndex(sprite);
