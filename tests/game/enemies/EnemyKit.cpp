@@ -79,6 +79,13 @@ void PlaceView(gamerig::GameRig& rig, double x, double y) {
     rig.Set(nullptr, "view_yview", y, 0);
 }
 
+CInstance* StillPlayer(gamerig::GameRig& rig) {
+    const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+    if (players.empty()) return nullptr;
+    rig.Set(players[0], "disablecontrols", 1);
+    return players[0];
+}
+
 void Perform(CInstance* self, CInstance* other, int type, int number) { kit::EventPerform(self, other, type, number); }
 void PerformCollision(CInstance* self, CInstance* other) { Perform(self, other, 4, other->object_index); }
 

@@ -59,6 +59,10 @@ int RoomStart(Bare& bare);
 // The view seam: the camera stops following and view 0 shows (x, y) at its top left.
 void PlaceView(gamerig::GameRig& rig, double x, double y);
 
+// The section's player (the first obj_vorlo) with its controls off, so it stays where it stands;
+// null when there is none.
+CInstance* StillPlayer(gamerig::GameRig& rig);
+
 // Performs an event of `self` with `other` as the other instance, outside the frame loop.
 void Perform(CInstance* self, CInstance* other, int type, int number);
 inline void PerformUser(CInstance* self, CInstance* other, int n) { Perform(self, other, 7 /* other */, 10 + n); }

@@ -35,9 +35,7 @@ protected:
 
     CInstance* Build(std::vector<std::string> rows) {
         CInstance* ctrl = enemykit::BuildSection(rig, rows);
-        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
-        player = players.empty() ? nullptr : players[0];
-        if (player) rig.Set(player, "disablecontrols", 1);
+        player = enemykit::StillPlayer(rig);
         return ctrl;
     }
     double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }

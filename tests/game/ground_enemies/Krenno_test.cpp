@@ -23,10 +23,8 @@ protected:
     // `rows` as the section; the player kept still (controls off) and held where it stands.
     void Build(const std::vector<std::string>& rows) {
         ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
-        ASSERT_FALSE(players.empty());
-        player = players[0];
-        rig.Set(player, "disablecontrols", 1);
+        player = enemykit::StillPlayer(rig);
+        ASSERT_NE(player, nullptr);
     }
     double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
     bool Alive(int object, int id) {

@@ -30,10 +30,8 @@ protected:
         rows[12] = std::string(64, '#');
         rows[10][15] = 'P';
         ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
-        ASSERT_FALSE(players.empty());
-        player = players[0];
-        rig.Set(player, "disablecontrols", 1);
+        player = enemykit::StillPlayer(rig);
+        ASSERT_NE(player, nullptr);
         enemykit::PlaceView(rig, 0, 0);
     }
     double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }

@@ -31,9 +31,7 @@ protected:
 
     CInstance* Build(std::vector<std::string> rows) {
         CInstance* ctrl = enemykit::BuildSection(rig, rows);
-        const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
-        player = players.empty() ? nullptr : players[0];
-        if (player) rig.Set(player, "disablecontrols", 1);
+        player = enemykit::StillPlayer(rig);
         return ctrl;
     }
     double Num(CInstance* i, const char* name) { return rig.Get(i, name).Real(); }
