@@ -192,21 +192,23 @@ TEST_F(PipePlantTest, WithoutAPlayerTheyStayHidden) {
     }
 }
 
+// Every plant kind with the place of its death smoke, from the plant's point.
+struct PlantKind {
+    const char* what;
+    int object;
+    double smokeX, smokeY;
+};
+const PlantKind kPlantKinds[] = {
+    {"up", R::obj_morvashplant, -8, 0},          {"down", R::obj_morvashplant_down, -8, 16},
+    {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
+    {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
+    {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
+};
+
 // Hidden, nothing touches a plant: the player above or beside, a stomp, a bumped block. Out, a bumped
 // block or a kill leaves one puff of smoke over its head and no body, and a spin on a shoe removes
 // it with the spin's burst and no kill event.
 TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
-    struct Row {
-        const char* what;
-        int object;
-        double smokeX, smokeY;  // from the plant's point
-    };
-    const Row kinds[] = {
-        {"up", R::obj_morvashplant, -8, 0},          {"down", R::obj_morvashplant_down, -8, 16},
-        {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
-        {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
-        {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
-    };
     const double px = 160, py = 120;
     const auto bump = [&](CInstance* plant) {
         CInstance* block = rig.Create(R::obj_blockparent, px - 8, py + 16);
@@ -214,7 +216,7 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
         enemykit::PerformCollision(plant, block);
         kit::Call(B::instance_destroy, block, block);
     };
-    for (const Row& row : kinds)
+    for (const PlantKind& row : kPlantKinds)
         for (int how = 0; how < 4; ++how) {  // hidden: contact, stomp, bump; out: the cases below
             SCOPED_TRACE(row.what);
             SCOPED_TRACE(how);
@@ -236,7 +238,7 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
             EXPECT_TRUE(Alive(id));
             kit::Call(B::instance_destroy, plant, plant);
         }
-    for (const Row& row : kinds)
+    for (const PlantKind& row : kPlantKinds)
         for (int how = 0; how < 3; ++how) {  // out: bumped, killed, spun on a shoe
             SCOPED_TRACE(row.what);
             SCOPED_TRACE(how);
@@ -408,20 +410,9 @@ TEST_F(PipePlantTest, JumpingPlantNearness) {
 // and nothing happens to either; out, the plant dies in its own smoke with no body, the ball pops
 // 100 over it, kicks, and bursts in a puff of its own 8 px to its left.
 TEST_F(PipePlantTest, FireballPassesAHiddenPlantAndKillsAnOutOne) {
-    struct Row {
-        const char* what;
-        int object;
-        double smokeX, smokeY;  // from the plant's point
-    };
-    const Row kinds[] = {
-        {"up", R::obj_morvashplant, -8, 0},          {"down", R::obj_morvashplant_down, -8, 16},
-        {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
-        {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
-        {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
-    };
     const double px = 160, py = 120, bx = 164, by = 140;
     PlayerAway();
-    for (const Row& row : kinds)
+    for (const PlantKind& row : kPlantKinds)
         for (const bool out : {false, true}) {
             SCOPED_TRACE(row.what);
             SCOPED_TRACE(out ? "out" : "hidden");
