@@ -48,6 +48,25 @@ void Frame(CInstance* p) {
     qvl_Object_obj_vorlo_Step_2(p, p);
 }
 
+// The timed frames: the player moves with `first` held, swapping to `second` and back every `every`
+// frames through a real frame outside the timing. Answers the key held at the end.
+int TimeFrames(benchmark::State& state, gamerig::GameRig& rig, CInstance* p, int first, int second, int every) {
+    int frames = 0;
+    int held = first;
+    for (auto _ : state) {
+        Frame(p);
+        if (++frames % every == 0) {
+            state.PauseTiming();
+            rig.Release(held);
+            held = held == first ? second : first;
+            rig.Press(held);
+            rig.Step();
+            state.ResumeTiming();
+        }
+    }
+    return held;
+}
+
 void BM_PlayerStep(benchmark::State& state) {
     gamerig::GameRig rig(gamerig::Options{CompiledModule_Describe});
     if (!rig.Start()) Fail("the game did not start");
@@ -60,22 +79,10 @@ void BM_PlayerStep(benchmark::State& state) {
     for (int k = 0; k < 60; ++k) Frame(p);
     if (!(p->x > startX + 60) || rig.Instances(R::obj_vorlo).size() != 1) Fail("the player did not run");
 
-    int frames = 0;
-    bool right = true;
-    for (auto _ : state) {
-        Frame(p);
-        if (++frames % kTurnEvery == 0) {
-            state.PauseTiming();
-            rig.Release(right ? kRight : kLeft);
-            right = !right;
-            rig.Press(right ? kRight : kLeft);
-            rig.Step();
-            state.ResumeTiming();
-        }
-    }
+    const int held = TimeFrames(state, rig, p, kRight, kLeft, kTurnEvery);
     state.counters["x"] = p->x;
     rig.Release(kRunKey);
-    rig.Release(right ? kRight : kLeft);
+    rig.Release(held);
 }
 BENCHMARK(BM_PlayerStep)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
@@ -94,21 +101,9 @@ void BM_PlayerSwim(benchmark::State& state) {
     if (rig.Instances(R::obj_vorlo).size() != 1) Fail("the player is gone");
     if (!kit::Cond(rig.Get(p, "isswim"))) Fail("the player does not swim");
 
-    int frames = 0;
-    bool right = true;
-    for (auto _ : state) {
-        Frame(p);
-        if (++frames % kTurnEvery == 0) {
-            state.PauseTiming();
-            rig.Release(right ? kRight : kLeft);
-            right = !right;
-            rig.Press(right ? kRight : kLeft);
-            rig.Step();
-            state.ResumeTiming();
-        }
-    }
+    const int held = TimeFrames(state, rig, p, kRight, kLeft, kTurnEvery);
     state.counters["x"] = p->x;
-    rig.Release(right ? kRight : kLeft);
+    rig.Release(held);
 }
 BENCHMARK(BM_PlayerSwim)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
@@ -127,22 +122,10 @@ void BM_PlayerClimb(benchmark::State& state) {
     rig.Step();
     if (!kit::Eq(rig.Get(p, "state"), 3)) Fail("the player does not climb");
 
-    int frames = 0;
-    bool up = true;
-    for (auto _ : state) {
-        Frame(p);
-        if (++frames % kClimbEvery == 0) {
-            state.PauseTiming();
-            rig.Release(up ? kUp : kDown);
-            up = !up;
-            rig.Press(up ? kUp : kDown);
-            rig.Step();
-            state.ResumeTiming();
-        }
-    }
+    const int held = TimeFrames(state, rig, p, kUp, kDown, kClimbEvery);
     if (!kit::Eq(rig.Get(p, "state"), 3)) Fail("the player let go of the vine");
     state.counters["y"] = p->y;
-    rig.Release(up ? kUp : kDown);
+    rig.Release(held);
 }
 BENCHMARK(BM_PlayerClimb)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
