@@ -22,8 +22,7 @@ protected:
         s.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}, {'s', "OBJECTS=QUICKSAND"}};
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
         ASSERT_NE(ctrl, nullptr);
-        rig.Set(ctrl, "barrier", kit::Value(0));
-        rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+        rig.LiftStartBarrier(ctrl);
         player = Player();
         ASSERT_NE(player, nullptr);
     }

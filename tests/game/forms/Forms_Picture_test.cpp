@@ -28,8 +28,7 @@ protected:
         s.legend = {{'#', parentstest::kSolid}, {'V', "OBJECTS=VORLO"}, {'Q', "OBJECTS=QUESTION BLOCK"}};
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
         ASSERT_NE(ctrl, nullptr);
-        rig.Set(ctrl, "barrier", kit::Value(0));
-        rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+        rig.LiftStartBarrier(ctrl);
         for (CInstance* card : rig.Instances(R::obj_vorlostart)) Kill(card);
         for (CInstance* b : rig.Instances(R::obj_block)) rig.Set(b, "image_speed", kit::Value(0));
         rig.Step(2);

@@ -105,8 +105,7 @@ TEST_F(ScrollTest, WalkingBackUnderTheClassicScrollLeavesTheViewWhereItWas) {
     s.rows.push_back(std::string(150, '#'));
     s.legend = {{'#', kSolid}, {'V', "OBJECTS=VORLO"}};
     ASSERT_NE(Start(s), nullptr);
-    rig.Set(ctrl, "barrier", kit::Value(0));
-    rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+    rig.LiftStartBarrier(ctrl);
     rig.Step(5);
     CInstance* player = Player();
     ASSERT_NE(player, nullptr);

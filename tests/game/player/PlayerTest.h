@@ -107,10 +107,7 @@ protected:
         s.legend = {{'V', "OBJECTS=VORLO"}, {'#', kSolid}, {'-', kOneWay}, {'~', kIce}, {'w', kWater}, {'H', kClimb}};
         s.keys = std::move(keys);
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
-        if (ctrl) {
-            rig.Set(ctrl, "barrier", kit::Value(0));
-            rig.Set(ctrl, "alarm", kit::Value(-1), 6);
-        }
+        rig.LiftStartBarrier(ctrl);
         player = Player();
         return player;
     }

@@ -22,10 +22,7 @@ protected:
         s.legend = {{'V', "OBJECTS=VORLO"}, {'#', kSolid}, {'F', "OBJECTS=FLAGPOLE"}, {'C', "OBJECTS=END CASTLE"}};
         s.keys = std::move(keys);
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
-        if (ctrl) {
-            rig.Set(ctrl, "barrier", kit::Value(0));
-            rig.Set(ctrl, "alarm", kit::Value(-1), 6);
-        }
+        rig.LiftStartBarrier(ctrl);
         player = Player();
         return player;
     }
@@ -165,8 +162,7 @@ TEST_F(GoalTest, AWalkRightWithOneJumpReachesTheGoalWithBothCoins) {
                 {'Q', "OBJECTS=QUESTION BLOCK"}, {'o', "OBJECTS=COIN"}};
     ctrl = rig.StartLevel(gamerig::LevelText({s}));
     ASSERT_NE(ctrl, nullptr);
-    rig.Set(ctrl, "barrier", kit::Value(0));
-    rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+    rig.LiftStartBarrier(ctrl);
     SetGlobal(V::gamemode, 1);
     SetGlobal(V::coins, 0);
     ASSERT_EQ(kit::CallScript(qvl_Script_FS_init, ctrl, ctrl).Real(), 0);

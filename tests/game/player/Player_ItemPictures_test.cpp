@@ -21,10 +21,7 @@ protected:
         s.legend = {{'V', "OBJECTS=VORLO"}, {'#', kSolid}};
         for (const auto& [c, v] : extra) s.legend[c] = v;
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
-        if (ctrl) {
-            rig.Set(ctrl, "barrier", kit::Value(0));
-            rig.Set(ctrl, "alarm", kit::Value(-1), 6);
-        }
+        rig.LiftStartBarrier(ctrl);
         player = Player();
         // No intro card over the pictures.
         for (CInstance* card : rig.Instances(R::obj_vorlostart)) Destroy(card);

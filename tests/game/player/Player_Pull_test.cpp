@@ -27,8 +27,7 @@ protected:
         s.legend = {{'V', "OBJECTS=VORLO"}, {'#', kSolid}, {'T', "OBJECTS=" + name}, {'U', "OBJECTS=" + second}};
         ctrl = rig.StartLevel(gamerig::LevelText({s}));
         ASSERT_NE(ctrl, nullptr);
-        rig.Set(ctrl, "barrier", kit::Value(0));
-        rig.Set(ctrl, "alarm", kit::Value(-1), 6);
+        rig.LiftStartBarrier(ctrl);
         player = Player();
         ASSERT_NE(player, nullptr);
         rig.LogCalls({"instance_create", "draw_sprite_ext", "shader_set", "shader_reset"});

@@ -482,6 +482,12 @@ CInstance* GameRig::StartLevel(const std::string& text) {
     return controllers.empty() ? nullptr : controllers[0];
 }
 
+void GameRig::LiftStartBarrier(CInstance* ctrl) {
+    if (!ctrl) return;
+    Set(ctrl, "barrier", kit::Value(0));
+    Set(ctrl, "alarm", kit::Value(-1), 6);
+}
+
 std::string LevelText(const std::vector<LevelSection>& sections) {
     std::string out = "{";
     for (size_t s = 0; s < sections.size(); ++s) {

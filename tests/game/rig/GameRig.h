@@ -119,6 +119,9 @@ public:
     // into global.leveldata, then the play room, stepped once more when the section's size made
     // it restart. The controller of the play room, or null.
     CInstance* StartLevel(const std::string& text);
+    // The level controller's start-up barrier lifted as when its intro has run (barrier 0, alarm 6
+    // off), so the action key works from the first frame; nothing without a controller.
+    void LiftStartBarrier(CInstance* ctrl);
     // The run globals StartLevel sets, without level data (global.leveldata none), and the fonts the
     // controller's Create would have made.
     void LevelGlobals();
