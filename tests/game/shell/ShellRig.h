@@ -26,6 +26,18 @@ inline gamerig::Options ControllerOptions() {
     return o;
 }
 
+// The 384 × 216 view, which is the window at filter 0.
+constexpr int kW = 384, kH = 216;
+
+// The controller's rig on the offscreen OpenGL device, on a 1920 × 1080 display.
+inline gamerig::Options GlOptions() {
+    gamerig::Options o = ControllerOptions();
+    o.opengl = true;
+    o.displayWidth = 1920;
+    o.displayHeight = 1080;
+    return o;
+}
+
 inline CInstance* Controller(const gamerig::GameRig& rig) {
     const auto all = rig.Instances(R::obj_persistent);
     return all.empty() ? nullptr : all[0];

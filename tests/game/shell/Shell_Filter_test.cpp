@@ -22,7 +22,8 @@ const char* shelltest::ArtefactDir() { return ZK_SHELL_ARTEFACTS; }
 
 namespace {
 
-constexpr int kW = 384, kH = 216;
+using shelltest::kH;
+using shelltest::kW;
 
 // The largest difference of the colour channels of two pictures, and where.
 struct Worst {

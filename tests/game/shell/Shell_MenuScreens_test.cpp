@@ -14,15 +14,9 @@ using builtin::S;
 
 namespace {
 
-constexpr int kW = 384, kH = 216;
-
-gamerig::Options GlOptions() {
-    gamerig::Options o = shelltest::ControllerOptions();
-    o.opengl = true;
-    o.displayWidth = 1920;
-    o.displayHeight = 1080;
-    return o;
-}
+using shelltest::kH;
+using shelltest::kW;
+using shelltest::GlOptions;
 
 class MenuScreens : public shelltest::ShellTest {
 protected:

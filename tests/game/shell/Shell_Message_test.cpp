@@ -481,15 +481,9 @@ TEST_F(Sign, RoomChangeUnderEitherBoxFreesItsPictureAndRestartsTheParticles) {
 
 // ---- Pictures on the offscreen OpenGL device at filter 0 (the window is the 384 × 216 view) ----
 
-constexpr int kW = 384, kH = 216;
-
-gamerig::Options GlOptions() {
-    gamerig::Options o = shelltest::ControllerOptions();
-    o.opengl = true;
-    o.displayWidth = 1920;
-    o.displayHeight = 1080;
-    return o;
-}
+using shelltest::kH;
+using shelltest::kW;
+using shelltest::GlOptions;
 
 class MessagePicture : public Message {
 protected:

@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr int kW = 384, kH = 216;
+using shelltest::kH;
+using shelltest::kW;
+using shelltest::GlOptions;
 
 // The largest difference of the colour channels of two pixels (alpha left out: the back buffer keeps
 // none of its own).
@@ -56,14 +58,6 @@ std::vector<uint32_t> Darkened(const std::vector<uint32_t>& px, double alpha) {
         out[i] = c;
     }
     return out;
-}
-
-gamerig::Options GlOptions() {
-    gamerig::Options o = shelltest::ControllerOptions();
-    o.opengl = true;
-    o.displayWidth = 1920;
-    o.displayHeight = 1080;
-    return o;
 }
 
 class ShellScreen : public shelltest::ShellTest {
