@@ -482,6 +482,15 @@ CInstance* GameRig::StartLevel(const std::string& text) {
     return controllers.empty() ? nullptr : controllers[0];
 }
 
+int GameRig::LogStep(const std::string& what, int from) const {
+    for (const std::string& line : m_log) {
+        const size_t colon = line.find(": ");
+        const int step = std::stoi(line.substr(0, colon));
+        if (step >= from && line.compare(colon + 2, std::string::npos, what) == 0) return step;
+    }
+    return -1;
+}
+
 void GameRig::LiftStartBarrier(CInstance* ctrl) {
     if (!ctrl) return;
     Set(ctrl, "barrier", kit::Value(0));

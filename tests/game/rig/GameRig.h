@@ -89,6 +89,9 @@ public:
     // in starts again), sounds played, stopped and ended, dialogs, and the built-in calls made
     // through the kit for the names given to LogCalls.
     const std::vector<std::string>& Log() const { return m_log; }
+    // The step of the first log line that is `what` (after its "<step>: ") from step `from` on; -1
+    // when none.
+    int LogStep(const std::string& what, int from = 0) const;
     void LogCalls(std::vector<std::string> names) { m_callNames = std::move(names); }
     // "<step>: <line>" for every line the runner's consoles wrote since the start.
     const std::vector<std::string>& ConsoleLines() const { return m_console; }

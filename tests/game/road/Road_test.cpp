@@ -78,14 +78,7 @@ protected:
         rig.Release(key);
     }
     // The step of the first log line equal to `what` from step `from` on; -1 when none.
-    int StepOf(const std::string& what, int from = 0) const {
-        for (const std::string& line : rig.Log()) {
-            const size_t colon = line.find(": ");
-            const int step = std::stoi(line.substr(0, colon));
-            if (step >= from && line.compare(colon + 2, std::string::npos, what) == 0) return step;
-        }
-        return -1;
-    }
+    int StepOf(const std::string& what, int from = 0) const { return rig.LogStep(what, from); }
     // Steps until a log line `what` is written (from step `from` on), at most `limit` steps; its step or -1.
     int WaitFor(const std::string& what, int from, int limit) {
         for (int i = 0; i < limit; ++i) {

@@ -110,15 +110,8 @@ protected:
         return rig.StepNumber();
     }
 
-    // The step of the first log line ending with `what` from step `from` on; -1 when none.
-    int StepOf(const std::string& what, int from = 0) const {
-        for (const std::string& line : rig.Log()) {
-            const size_t colon = line.find(": ");
-            const int step = std::stoi(line.substr(0, colon));
-            if (step >= from && line.compare(colon + 2, std::string::npos, what) == 0) return step;
-        }
-        return -1;
-    }
+    // The step of the first log line equal to `what` from step `from` on; -1 when none.
+    int StepOf(const std::string& what, int from = 0) const { return rig.LogStep(what, from); }
     // The log lines of one step, without the stamp.
     std::vector<std::string> LinesAt(int step) const {
         std::vector<std::string> out;
