@@ -8,7 +8,7 @@
 
 namespace {
 constexpr int kLeft = 1;
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 }  // namespace
 
 void qvl_Object_obj_button_Create_0(CInstance* self, CInstance*) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kRed = 255, kGreen = 32768, kWhite = 0xFFFFFF;
+constexpr int kRed = 255, kGreen = 32768;
+using kit::kWhite;
 constexpr int kOutside = 15765568;    // RGB 64, 144, 240
 constexpr int kSelecting = 16304216;  // RGB 88, 200, 248
 constexpr int kRightButton = 2;

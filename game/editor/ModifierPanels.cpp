@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 constexpr int kPerRow = 15;
 // The marker list holds the warp markers first, then the path arrows.
 constexpr int kWarps = 13, kFirstArrow = 13, kArrows = 10;

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF, kRed = 255, kBlack = 0;
+constexpr int kRed = 255, kBlack = 0;
+using kit::kWhite;
 constexpr int kPart = 32000;   // a two-dimensional index: row * 32000 + column
 
 // Asked of the registry straight: this runs for every part of every placeholder in every frame.

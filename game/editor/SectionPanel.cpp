@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 constexpr int kCentre = 1, kLeft = 0;
 constexpr int kPerRow = 15;
 // A level holds at most this many sections, MAIN included.

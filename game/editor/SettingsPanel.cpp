@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 
 struct Row {
     const char* key;      // in the section's map

@@ -6,7 +6,7 @@
 #include "qvl_resources.h"
 
 namespace {
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 }  // namespace
 
 void qvl_Object_obj_editor_window_Create_0(CInstance* self, CInstance* other) {

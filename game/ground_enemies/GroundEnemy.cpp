@@ -2,7 +2,7 @@
 
 namespace ground {
 
-constexpr double kWhite = 0xFFFFFF;
+using kit::kWhite;
 
 int Spawn(CInstance* self, CInstance* other, double x, double y, int object) {
     return kit::Call(B::instance_create, self, other, x, y, object).Int();

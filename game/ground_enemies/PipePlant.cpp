@@ -6,7 +6,7 @@ using namespace ground;
 
 namespace {
 
-constexpr double kWhite = 0xFFFFFF;
+using kit::kWhite;
 
 }  // namespace
 

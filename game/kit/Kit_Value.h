@@ -13,6 +13,9 @@
 
 namespace kit {
 
+// The colour white (0xBBGGRR), as the game's drawing calls take it.
+constexpr int kWhite = 0xFFFFFF;
+
 class Value {
 public:
     Value() : m_v(RValue_MakeUndefined()) {}

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kWhite = 0xFFFFFF;
+using kit::kWhite;
 
 kit::Value MakeRowButton(CInstance* self, CInstance* other, double x, double y, const char* notify) {
     const kit::Value button = kit::Call(B::instance_create, self, other, x, y, R::obj_button_fixed);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kWhite = 16777215;
+using kit::kWhite;
 constexpr double kPanelAlpha = 0.7;
 constexpr int kShift = 16;
 constexpr int kLinesPerPage = 5;
