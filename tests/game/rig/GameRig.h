@@ -78,6 +78,10 @@ public:
     // Variables by name: built-in variables and the game's instance variables.
     kit::Value Get(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const;
     void Set(CInstance* instance, const char* name, const kit::Value& value, int index = ARRAY_INDEX_NONE);
+    // A variable by name read as a number (undefined reads 0).
+    double Num(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const {
+        return Get(instance, name, index).Real();
+    }
     // Script by index, with self and other the given instance.
     kit::Value CallScript(int script, CInstance* self);
     // The active instances of exactly this object, in the room's order.
