@@ -12,7 +12,7 @@ constexpr double kLookAhead = 2.5;   // steps of a mover's speed looked ahead
 
 void Break(CInstance* self, CInstance* other) { kit::EventUser(self, other, 0); }
 void BumpAndBreak(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_bump);
+    kit::Play(self, other, R::snd_bump);
     Break(self, other);
 }
 
@@ -29,8 +29,8 @@ bool Near(CInstance* self, CInstance* other, double grow, int object) {
 // Whether `mover`, `kLookAhead` steps of its motion earlier, would have met the block.
 bool ComingInto(CInstance* self, CInstance* other, int mover) {
     const double dx = kit::GetOf(mover, V::hspeed).Real(), dy = kit::GetOf(mover, V::vspeed).Real();
-    return kit::Cond(kit::Call(B::place_meeting, self, other, Num(self, V::x) - kLookAhead * dx,
-                               Num(self, V::y) - kLookAhead * dy, mover));
+    return kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) - kLookAhead * dx,
+                               kit::Num(self, V::y) - kLookAhead * dy, mover));
 }
 
 // A fire shot ends itself (its own sound and puff) before the block breaks.

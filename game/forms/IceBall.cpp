@@ -15,15 +15,17 @@ constexpr double kFreezable = 2;      // below this hardness an enemy freezes
 // sprite, whichever way it is mirrored (a negative scale draws the picture to the other side of
 // the origin).
 void Freeze(CInstance* enemy, CInstance* ball) {
-    const double left = Num(enemy, V::x) - Num(enemy, V::sprite_xoffset) + std::min(0.0, Num(enemy, V::sprite_width));
-    const double top = Num(enemy, V::y) - Num(enemy, V::sprite_yoffset) + std::min(0.0, Num(enemy, V::sprite_height));
+    const double left =
+        kit::Num(enemy, V::x) - kit::Num(enemy, V::sprite_xoffset) + std::min(0.0, kit::Num(enemy, V::sprite_width));
+    const double top =
+        kit::Num(enemy, V::y) - kit::Num(enemy, V::sprite_yoffset) + std::min(0.0, kit::Num(enemy, V::sprite_height));
     const kit::Value x = kit::Call(B::round, enemy, ball, left);
     const kit::Value y = kit::Call(B::round, enemy, ball, top);
-    const int block = Create(enemy, ball, x.Real(), y.Real(), R::obj_enemy_frozen);
+    const int block = kit::Create(enemy, ball, x.Real(), y.Real(), R::obj_enemy_frozen);
     kit::SetOf(block, V::sprite_index, kit::Get(enemy, V::sprite_index));
     UserOf(enemy, ball, block, 15);
-    Play(enemy, ball, R::snd_magic);
-    Destroy(enemy, ball);
+    kit::Play(enemy, ball, R::snd_magic);
+    kit::Destroy(enemy, ball);
 }
 
 }  // namespace

@@ -17,10 +17,6 @@
 
 namespace ground {
 
-// instance_create(x, y, object): the new instance's id (its Create has run).
-int Spawn(CInstance* self, CInstance* other, double x, double y, int object);
-// instance_destroy() of self.
-void Vanish(CInstance* self, CInstance* other);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
 // A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).

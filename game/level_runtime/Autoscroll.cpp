@@ -13,8 +13,8 @@ constexpr double kNoCheckpoint = -4;
 
 // The dying player appears at (x, y) and the player goes.
 void Crush(CInstance* self, CInstance* other, double x, double y) {
-    Create(self, other, x, y, R::obj_deadvorlo);
-    kit::With(self, other, R::obj_vorlo, [&] { Destroy(self, other); });
+    kit::Create(self, other, x, y, R::obj_deadvorlo);
+    kit::With(self, other, R::obj_vorlo, [&] { kit::Destroy(self, other); });
 }
 
 // A solid on the upright line at x from the player's head to its feet.
@@ -30,11 +30,11 @@ void qvl_Object_obj_autoscroll_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::speed, kStartSpeed);
     if (kit::Eq(kit::GetGlobal(V::vorlostart), 0) && kit::Ne(kit::GetGlobal(V::checkpoint_x), kNoCheckpoint)) {
-        Destroy(self, other);
+        kit::Destroy(self, other);
         return;
     }
     if (kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_classicscroll)))
-        kit::With(self, other, R::obj_classicscroll, [&] { Destroy(self, other); });
+        kit::With(self, other, R::obj_classicscroll, [&] { kit::Destroy(self, other); });
 }
 
 void qvl_Object_obj_autoscroll_Step_0(CInstance* self, CInstance* other) {

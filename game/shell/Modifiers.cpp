@@ -48,11 +48,6 @@ namespace {
 constexpr int kSteps = 3;   // a text or message modifier's life when nothing takes it
 constexpr double kLeaf = 4, kBeanstalk = -28;   // items a bubble cannot carry
 
-double Num(CInstance* i, const CompiledVariable& v) { return kit::Get(i, v).Real(); }
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
-int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
 std::string TextOf(CInstance* i, const CompiledVariable& v) {
     const kit::Value t = kit::Get(i, v);
     return t.IsString() ? t.Text() : "";
@@ -63,15 +58,15 @@ std::string TextOf(CInstance* i, const CompiledVariable& v) {
 // A block that keeps one item: it takes the code.
 void Contents(CInstance* self, CInstance* other) {
     kit::Set(other, V::sprout, kit::Get(self, V::modify));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // A triple block keeps one item per cell, left cell first.
 void TripleContents(CInstance* self, CInstance* other) {
-    const double mx = Num(self, V::x), ox = Num(other, V::x);
+    const double mx = kit::Num(self, V::x), ox = kit::Num(other, V::x);
     const int cell = kit::Eq(mx, ox + 32) ? 2 : kit::Eq(mx, ox + 16) ? 1 : 0;
     kit::Set(other, V::sprout, kit::Get(self, V::modify), cell);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // A block that holds nothing becomes a question block with its look; the modifier stays and gives
@@ -80,10 +75,10 @@ void Replace(CInstance* self, CInstance* other, int sprite, bool still) {
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, kit::kOther, [&] {
-        const int block = Create(s, o, Num(s, V::x), Num(s, V::y), R::obj_block);
+        const int block = kit::Create(s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_block);
         kit::SetOf(block, V::sprite_index, sprite);
         if (still) kit::SetOf(block, V::image_speed, 0);
-        Destroy(s, o);
+        kit::Destroy(s, o);
     });
 }
 
@@ -95,8 +90,8 @@ void WarpPoint(CInstance* self, CInstance* other, double x, double y) {
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, kit::kOther, [&] {
-        if (kit::Cond(kit::Call(B::place_meeting, s, o, Num(s, V::x), Num(s, V::y), R::obj_postchange))) return;
-        Create(s, o, x, y, R::obj_postchange);
+        if (kit::Cond(kit::Call(B::place_meeting, s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_postchange))) return;
+        kit::Create(s, o, x, y, R::obj_postchange);
     });
 }
 
@@ -109,18 +104,18 @@ kit::Value Marker(CInstance* self, CInstance* other) {
 void RangeRule(CInstance* self, CInstance* other) {
     const kit::Value m = Marker(self, other);
     if (kit::Ne(m, kit::kNoone)) {
-        const auto [lo, hi] = modifiers::Range(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real());
+        const auto [lo, hi] = modifiers::Range(kit::Num(self, V::x), kit::GetOf(m.Int(), V::x).Real());
         kit::Set(other, V::xmin, lo);
         kit::Set(other, V::xmax, hi);
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The number in the text, written by `write` when there is one.
 template <class Write> void NumberRule(CInstance* self, CInstance* other, Write write) {
     double n = 0;
     if (modifiers::TextNumber(TextOf(self, V::cc_text).c_str(), &n)) write(n);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 }  // namespace
@@ -157,7 +152,7 @@ void qvl_Object_obj_cc_modifier_Collision_265(CInstance* self, CInstance* other)
         kit::Set(other, V::item, code);
         kit::Set(other, V::sprite, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, code));
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- obj_cc_text ----
@@ -169,7 +164,7 @@ void qvl_Object_obj_cc_text_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_cc_text_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_cc_text_Other_10(CInstance* self, CInstance*) {
@@ -196,32 +191,32 @@ void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
 // A timed platform takes no text.
 void qvl_Object_obj_cc_text_Collision_247(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_cc_text_Collision_309(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
 void qvl_Object_obj_cc_text_Collision_310(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
 void qvl_Object_obj_cc_text_Collision_311(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
 void qvl_Object_obj_cc_text_Collision_314(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
 void qvl_Object_obj_cc_text_Collision_62(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
 }
 void qvl_Object_obj_cc_text_Collision_63(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
 }
 
 // The warp point learns where it leads: a marker of another section (only a name that is a section
@@ -231,9 +226,9 @@ void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
     kit::EventUser(self, other, 0);
     const std::string section = TextOf(self, V::cc_text2);
     if (!section.empty() && level::SectionMap(section.c_str()) >= 0) {
-        const double x = Num(other, V::x), y = Num(other, V::y);
-        const int warp = Create(self, other, x, y, R::obj_warproom);
-        kit::With(self, other, kit::kOther, [&] { Destroy(self, other); });
+        const double x = kit::Num(other, V::x), y = kit::Num(other, V::y);
+        const int warp = kit::Create(self, other, x, y, R::obj_warproom);
+        kit::With(self, other, kit::kOther, [&] { kit::Destroy(self, other); });
         kit::SetOf(warp, V::my_dest, kit::Get(self, V::cc_text));
         kit::SetOf(warp, V::my_section, kit::Value(section.c_str()));
     } else {
@@ -243,7 +238,7 @@ void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
             kit::Set(other, V::posty, kit::GetOf(m.Int(), V::y));
         }
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // Generators and roaming enemies: the stretch they work in.
@@ -259,8 +254,9 @@ void qvl_Object_obj_cc_text_Collision_215(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value m = Marker(self, other);
     if (kit::Ne(m, kit::kNoone))
-        kit::Set(other, V::xmin, modifiers::LeftLimit(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real(), Num(other, V::xmin)));
-    Destroy(self, other);
+        kit::Set(other, V::xmin,
+                 modifiers::LeftLimit(kit::Num(self, V::x), kit::GetOf(m.Int(), V::x).Real(), kit::Num(other, V::xmin)));
+    kit::Destroy(self, other);
 }
 
 // ---- obj_cc_message ----
@@ -272,11 +268,11 @@ void qvl_Object_obj_cc_message_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_cc_message_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_cc_message_Collision_64(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::varmsg, kit::Get(self, V::cc_text));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
