@@ -4,10 +4,15 @@ namespace ground {
 
 using kit::kWhite;
 
+void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::Value& y, const kit::Value& xscale,
+             const kit::Value& yscale) {
+    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x, y, xscale,
+              yscale, 0, kWhite, 1);
+}
+
 void FacingDraw(CInstance* self, CInstance* other) {
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x,
-              kit::Get(self, V::y), kit::Get(self, V::direct), 1, 0, kWhite, 1);
+    DrawExt(self, other, x, kit::Get(self, V::y), kit::Get(self, V::direct), 1);
 }
 
 void WalkerStart(CInstance* self) {
