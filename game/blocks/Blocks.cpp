@@ -81,11 +81,13 @@ void qvl_Object_obj_coin_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_coin_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     KnockOut(self, other, -1);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_coin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     CollectCoin(self, other);
@@ -97,11 +99,13 @@ void qvl_Object_obj_pcoin_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_pcoin_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Is(self, V::visible, 1)) KnockOut(self, other, R::spr_pcoin);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_pcoin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Is(self, V::visible, 1)) CollectCoin(self, other);

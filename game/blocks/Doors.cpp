@@ -113,6 +113,7 @@ void qvl_Object_obj_door_Draw_0(CInstance* self, CInstance* other) {
 }
 
 // A walker inside a hidden door shows and hides with it.
+static_assert(R::obj_doorvorlo == 336);
 void qvl_Object_obj_door_hidden_Collision_336(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::visible, kit::Get(self, V::visible));
@@ -156,6 +157,7 @@ void qvl_Object_obj_door_hidden_locked_Other_10(CInstance* self, CInstance* othe
 }
 
 // Blown open: four shards fly off and an open door stands in its place.
+static_assert(R::obj_explosion == 495);
 void qvl_Object_obj_door_bomb_Collision_495(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Play(self, other, R::snd_break);
@@ -176,6 +178,7 @@ void qvl_Object_obj_door_bomb_Draw_0(CInstance* self, CInstance* other) {
 
 // Held, thrown or lying, it opens a shown locked door it touches and is used up; its hold parent's
 // Destroy empties the holder's hands.
+static_assert(R::obj_door_locked == 310);
 void qvl_Object_obj_key_Collision_310(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::visible, 1)) return;

@@ -26,6 +26,7 @@ void qvl_Object_obj_block_hidden_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::sprout, kEmpty);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_block_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block, kit::Num(self, V::x), kit::Num(self, V::y));
@@ -36,6 +37,7 @@ void qvl_Object_obj_block_triple_hidden_Create_0(CInstance* self, CInstance*) {
     for (int i = 0; i < 3; ++i) kit::Set(self, V::sprout, kEmpty, i);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_block_triple_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block_triple, kit::Num(self, V::x),

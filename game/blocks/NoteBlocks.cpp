@@ -138,6 +138,7 @@ void qvl_Object_obj_noteblock_hidden_Create_0(CInstance* self, CInstance*) {
 }
 
 // Only a player whose head came up through the bottom edge in this step reveals the block.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_noteblock_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double vspeed = kit::Num(other, V::vspeed);

@@ -18,6 +18,7 @@ void qvl_Object_obj_quicksand_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_quicksand_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::stompstyle, 0);

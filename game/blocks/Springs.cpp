@@ -131,6 +131,7 @@ void qvl_Object_obj_propellerblock_Step_2(CInstance* self, CInstance* other) {
 
 // ---- 3UP moon: three lives through the popup, and the form stays as it is ----
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_3upmoon_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     UserOf(self, other, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_score), 8);

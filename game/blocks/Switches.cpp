@@ -75,6 +75,7 @@ void qvl_Object_obj_eswitch_red_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_eswitch_red_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::image_index, 0)) return;

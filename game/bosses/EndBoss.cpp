@@ -68,6 +68,7 @@ void qvl_Object_obj_endboss_Alarm_0(CInstance* self, CInstance* other) {
 
 // A bumped block throws up a shown item only: a hidden one runs no physics that would stop the rise,
 // and would be carried out of the level before it could ever be shown.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_endboss_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Shown(self)) kit::EventInherited(self, other);

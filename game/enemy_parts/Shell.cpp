@@ -125,6 +125,7 @@ void qvl_Object_obj_shell_Step_0(CInstance* self, CInstance* other) {
 
 // A sliding shell knocks out what it meets, on its own chain. The pair walk still runs this for a
 // shell another shell destroyed earlier in the step, hence the check that it exists.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_shell_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::Get(self, V::hspeed), 0) || !kit::Cond(kit::Call(B::instance_exists, self, other, kit::Get(self, V::id))))
@@ -139,6 +140,7 @@ void qvl_Object_obj_shell_Collision_321(CInstance* self, CInstance* other) {
 // The player: an armed shell and a spin from above follow the enemy parent's rules; a shell the
 // player has not yet let go of ignores it; otherwise from above it is kicked, from the side picked
 // up when the hands may take it, else kicked away from the player.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_shell_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const bool above = kit::Lt(kit::Get(other, V::bbox_bottom), kit::Num(self, V::bbox_top) - kit::Num(self, V::vspeed) + 5);

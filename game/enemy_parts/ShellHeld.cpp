@@ -28,6 +28,7 @@ void qvl_Object_obj_shell_held_Create_0(CInstance* self, CInstance*) {
 
 // One hit breaks it: the enemy is knocked out and the shell falls away. Once destroyed it meets no
 // further enemy in this step.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_shell_held_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;

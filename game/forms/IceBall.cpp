@@ -41,6 +41,7 @@ void qvl_Object_obj_iceball_Step_0(CInstance* self, CInstance* other) {
 }
 
 // The hardness is read once: the freeze does not change what the ball does next.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_iceball_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value hardness = kit::Get(other, V::hardness);

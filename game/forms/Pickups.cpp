@@ -39,6 +39,7 @@ void qvl_Object_obj_acorn_Create_0(CInstance* self, CInstance* other) { QVL_TRAC
 void qvl_Object_obj_rockshroom_Create_0(CInstance* self, CInstance* other) { QVL_TRACE(); forms::FaceThePlayer(self, other); }
 
 // The mushroom heals and flashes the player but keeps the form it has.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_mushroom_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Popup100(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
@@ -51,6 +52,7 @@ void qvl_Object_obj_mushroom_Collision_0(CInstance* self, CInstance* other) {
 }
 
 // One life, through the popup (its sounds come with it).
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_1up_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     UserOf(self, other, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_score), 7);
@@ -59,6 +61,7 @@ void qvl_Object_obj_1up_Collision_0(CInstance* self, CInstance* other) {
 
 // A spinning player knocks it into smoke unharmed; otherwise it hurts. While a statue stands it
 // stays, and hurts at every touch (the statue keeps the player invincible meanwhile).
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_poison_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Exists(self, other, R::obj_spinner)) {

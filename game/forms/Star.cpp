@@ -35,6 +35,7 @@ void qvl_Object_obj_star_Step_0(CInstance* self, CInstance* other) {
 
 // A running invincibility starts its count again; a new one brings the star music (not over a
 // P-switch's, which keeps playing) and has the controller stop the level music in the next step.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_star_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_invincibility))) {

@@ -73,6 +73,7 @@ void qvl_Object_obj_blockparent_Alarm_1(CInstance* self, CInstance*) {
 }
 
 // A rising block carries the player touching it up with it.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_blockparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::vspeed), 0)) kit::Set(other, V::vspeed, -kHop);
@@ -106,6 +107,7 @@ void qvl_Object_obj_blockbumper_Alarm_0(CInstance* self, CInstance* other) {
 }
 
 // A block already in a bump is left alone, so each block is bumped once.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_blockbumper_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::ready, 0)) return;
@@ -113,6 +115,7 @@ void qvl_Object_obj_blockbumper_Collision_325(CInstance* self, CInstance* other)
     kit::With(self, other, kit::kOther, [&] { Bump(self, other); });
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_blockbumper_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;
@@ -132,6 +135,7 @@ void qvl_Object_obj_stomp_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::hitpoint, 0);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_stomp_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;

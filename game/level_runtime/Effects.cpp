@@ -135,6 +135,7 @@ void qvl_Object_obj_explosion_Alarm_0(CInstance* self, CInstance* other) {
 }
 
 // The same bump a hit from below gives; a block already hopping is left alone.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_explosion_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::With(self, other, kit::kOther, [&] {
@@ -147,6 +148,7 @@ void qvl_Object_obj_explosion_Collision_325(CInstance* self, CInstance* other) {
     });
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_explosion_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;
@@ -155,6 +157,7 @@ void qvl_Object_obj_explosion_Collision_321(CInstance* self, CInstance* other) {
 }
 
 // Whether the hit hurts is the player's business, even for the one who set the bomb off.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_explosion_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     UserOf(self, other, kit::kOther, 0);
@@ -167,6 +170,7 @@ void qvl_Object_obj_flag_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
+static_assert(R::obj_flagpole == 5);
 void qvl_Object_obj_flag_Collision_5(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double rest = kit::Num(other, V::y) + kFlagRest;

@@ -57,6 +57,7 @@ void qvl_Object_obj_powerupparent_Create_0(CInstance* self, CInstance*) {
 }
 
 // The pickup's sprite says which form the player takes.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_powerupparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Popup100(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
@@ -123,6 +124,7 @@ void qvl_Object_obj_enemyparent_Other_16(CInstance* self, CInstance* other) {
 }
 
 // A block bumped from below hits the enemy standing on it.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_enemyparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(self, V::hardness), kHard) || !kit::Lt(kit::Get(other, V::vspeed), 0)) return;
@@ -133,6 +135,7 @@ void qvl_Object_obj_enemyparent_Collision_325(CInstance* self, CInstance* other)
 
 // The contact with the player, in every step they overlap: above the stomp line (the enemy's top
 // before this step's move, plus 5) it is a stomp or a spin, otherwise the player is hit.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_enemyparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value stomp = kit::Get(self, V::stomp);

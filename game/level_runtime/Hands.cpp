@@ -113,6 +113,7 @@ void qvl_Object_obj_carryparent_Step_0(CInstance* self, CInstance* other) {
     if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Destroy(self, other);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_carryparent_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 1) || !kit::Gt(kit::Get(self, V::vspeed), 0) || !kit::Lt(kit::Get(other, V::hardness), kHard))
@@ -126,6 +127,7 @@ void qvl_Object_obj_carryparent_Collision_321(CInstance* self, CInstance* other)
 }
 
 // Blocks are not bumped by what the player carries.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_carryparent_Collision_325(CInstance*, CInstance*) { QVL_TRACE(); }
 
 void qvl_Object_obj_carryparent_Other_5(CInstance* self, CInstance*) {
@@ -157,6 +159,7 @@ void qvl_Object_obj_holdparent_Step_0(CInstance* self, CInstance* other) {
 }
 
 // Landed on, it only gets the landing signal; touched with the key down, it is picked up.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_holdparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 0)) return;
@@ -224,6 +227,7 @@ void qvl_Object_obj_holdparent_Other_12(CInstance* self, CInstance* other) {
         kit::Set(self, V::y, kit::Num(self, V::y) - 1);
 }
 
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_holdparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Is(self, V::held, 0) && kit::Lt(kit::Get(other, V::vspeed), 0)) kit::Set(self, V::vspeed, kKnockUp);

@@ -12,6 +12,7 @@ constexpr double kCell = 16;
 
 }  // namespace
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_hurtsolid_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::GetGlobal(V::pallik), 2) &&

@@ -106,6 +106,7 @@ void qvl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
 }
 
 // A block bumped from below throws up what stands on it.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_physicsparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(other, V::vspeed), 0)) kit::Set(self, V::vspeed, -4);

@@ -45,12 +45,14 @@ void qvl_Object_obj_beanstalk_Step_0(CInstance* self, CInstance* other) {
 }
 
 // The block it grows out of (and that block's row) stands at its start height and does not stop it.
+static_assert(R::obj_solid == 13);
 void qvl_Object_obj_beanstalk_Collision_13(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Ne(kit::Get(other, V::y), kit::Get(self, V::ystart))) kit::Destroy(self, other);
 }
 
 // Only a climbing player wholly above the room's top edge goes.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_vinewarp_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::state, 3) || !kit::Lt(kit::Get(other, V::bbox_bottom), 1)) return;

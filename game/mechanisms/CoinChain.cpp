@@ -94,6 +94,7 @@ void qvl_Object_obj_coinchain_Step_2(CInstance* self, CInstance* other) {
     else if (Pressed(self, other, kVkRight)) kit::Set(self, V::nextdir, 0);
 }
 
+static_assert(R::obj_slopeparent == 330);
 void qvl_Object_obj_coinchain_Collision_330(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Destroy(self, other);

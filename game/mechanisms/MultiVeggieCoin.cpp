@@ -51,6 +51,7 @@ void qvl_Object_obj_multiveggiecoin_Alarm_1(CInstance* self, CInstance*) {
 }
 
 // Taken only once it no longer rises.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_multiveggiecoin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::vspeed), 0)) return;

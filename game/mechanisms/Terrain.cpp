@@ -59,6 +59,7 @@ void qvl_Object_obj_lava_Create_0(CInstance* self, CInstance*) {
 }
 
 // Lava kills whatever the player's power-up, health or star: the dead player takes its place.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_lava_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::With(self, other, kit::kOther, [&] {

@@ -16,6 +16,7 @@ void qvl_Object_obj_checkpoint_Create_0(CInstance* self, CInstance*) {
 }
 
 // Nothing reacts while a spin effect is about, the checkpoint's own included, so one touch counts once.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_checkpoint_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Eq(kit::Get(self, V::sprite_index), R::spr_flag_grothmar)) return;

@@ -45,6 +45,7 @@ void qvl_Object_obj_flagpole_Step_0(CInstance* self, CInstance* other) {
         kit::SetOf(R::obj_slider, V::x, x);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_flagpole_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::SetOf(kit::Get(self, V::flag).Int(), V::vspeed, kSlide);
@@ -76,6 +77,7 @@ void qvl_Object_obj_goalvorlo_Create_0(CInstance* self, CInstance* other) {
 }
 
 // At the bottom it swings round the pole and faces left.
+static_assert(R::obj_flagpole == 5);
 void qvl_Object_obj_goalvorlo_Collision_5(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double bottom = kit::Num(other, V::y) + kBottom;
@@ -134,6 +136,7 @@ void qvl_Object_obj_goalvorlo_Step_0(CInstance* self, CInstance* other) {
 }
 
 // Into the castle door, once standing past its x during the walk.
+static_assert(R::obj_incastle == 6);
 void qvl_Object_obj_goalvorlo_Collision_6(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Gt(kit::Get(self, V::x), kit::Get(other, V::x)) || !Is(self, V::ready, 2) || !Is(self, V::gravity, 0)) return;

@@ -134,28 +134,33 @@ void qvl_Object_obj_warpvorlo_Step_0(CInstance* self, CInstance* other) {
     }
 }
 
+static_assert(R::obj_right == 541);
 void qvl_Object_obj_warpvorlo_Collision_541(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 0);
 }
 
+static_assert(R::obj_left == 540);
 void qvl_Object_obj_warpvorlo_Collision_540(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 180);
 }
 
 // Down also ends a warp cannon's flight.
+static_assert(R::obj_down == 539);
 void qvl_Object_obj_warpvorlo_Collision_539(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 270);
     if (Is(self, V::cannon, 1)) kit::EventUser(self, other, 0);
 }
 
+static_assert(R::obj_up == 538);
 void qvl_Object_obj_warpvorlo_Collision_538(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 90);
 }
 
+static_assert(R::obj_warpcannon == 318);
 void qvl_Object_obj_warpvorlo_Collision_318(CInstance* self, CInstance*) {
     QVL_TRACE();
     if (!Is(self, V::cannon, 0)) return;
@@ -164,6 +169,7 @@ void qvl_Object_obj_warpvorlo_Collision_318(CInstance* self, CInstance*) {
     kit::Set(self, V::alarm, kCannonWait, 1);
 }
 
+static_assert(R::obj_giantwarpcannon == 320);
 void qvl_Object_obj_warpvorlo_Collision_320(CInstance* self, CInstance*) {
     QVL_TRACE();
     if (!Is(self, V::cannon, 0)) return;
@@ -173,12 +179,14 @@ void qvl_Object_obj_warpvorlo_Collision_320(CInstance* self, CInstance*) {
 }
 
 // Into another section, arriving by pipe.
+static_assert(R::obj_warproom == 397);
 void qvl_Object_obj_warpvorlo_Collision_397(CInstance*, CInstance* other) {
     QVL_TRACE();
     blocks::SendTrip(other, other, blocks::kByPipe, kit::Get(other, V::my_section), kit::Get(other, V::my_dest));
 }
 
 // Elsewhere in this section, behind the freeze frame (which holds this ride still as well).
+static_assert(R::obj_postchange == 315);
 void qvl_Object_obj_warpvorlo_Collision_315(CInstance* self, CInstance* other) {
     QVL_TRACE();
     CInstance* s = self;

@@ -122,6 +122,13 @@ template <class Write> void NumberRule(CInstance* self, CInstance* other, Write 
 
 // ---- obj_cc_modifier: one rule per target ----
 
+static_assert(R::obj_block == 31);
+static_assert(R::obj_block_hidden == 35);
+static_assert(R::obj_block_triple == 36);
+static_assert(R::obj_block_triple_hidden == 37);
+static_assert(R::obj_block_spiked == 38);
+static_assert(R::obj_block_winged == 39);
+static_assert(R::obj_block_large == 40);
 void qvl_Object_obj_cc_modifier_Collision_31(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_35(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_36(CInstance* self, CInstance* other) { QVL_TRACE(); TripleContents(self, other); }
@@ -129,22 +136,28 @@ void qvl_Object_obj_cc_modifier_Collision_37(CInstance* self, CInstance* other) 
 void qvl_Object_obj_cc_modifier_Collision_38(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_39(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_40(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+static_assert(R::obj_block_bump == 51);
 void qvl_Object_obj_cc_modifier_Collision_51(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_block_bump, false);
 }
+static_assert(R::obj_brick == 52);
 void qvl_Object_obj_cc_modifier_Collision_52(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_brick, false);
 }
+static_assert(R::obj_flipblock == 57);
 void qvl_Object_obj_cc_modifier_Collision_57(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_flipblock, true);
 }
+static_assert(R::obj_noteblock == 58);
+static_assert(R::obj_noteblock_hidden == 59);
 void qvl_Object_obj_cc_modifier_Collision_58(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_59(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 
 // A bubble shows what it carries; a leaf or a beanstalk cannot ride in one, and the modifier goes.
+static_assert(R::obj_bubble_item == 265);
 void qvl_Object_obj_cc_modifier_Collision_265(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value code = kit::Get(self, V::modify);
@@ -175,10 +188,12 @@ void qvl_Object_obj_cc_text_Other_10(CInstance* self, CInstance*) {
 }
 
 // The speed marker and the moving rope take the number.
+static_assert(R::obj_speedmarker == 543);
 void qvl_Object_obj_cc_text_Collision_543(CInstance* self, CInstance* other) {
     QVL_TRACE();
     NumberRule(self, other, [&](double n) { kit::Set(other, V::setspeed, n); });
 }
+static_assert(R::obj_movingrope == 258);
 void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
     QVL_TRACE();
     NumberRule(self, other, [&](double n) {
@@ -189,31 +204,38 @@ void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
 }
 
 // A timed platform takes no text.
+static_assert(R::obj_platformtimed == 247);
 void qvl_Object_obj_cc_text_Collision_247(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Destroy(self, other);
 }
 
+static_assert(R::obj_door == 309);
 void qvl_Object_obj_cc_text_Collision_309(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_locked == 310);
 void qvl_Object_obj_cc_text_Collision_310(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_boss == 311);
 void qvl_Object_obj_cc_text_Collision_311(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_bomb == 314);
 void qvl_Object_obj_cc_text_Collision_314(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_noteblock_warp == 62);
 void qvl_Object_obj_cc_text_Collision_62(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
 }
+static_assert(R::obj_warpnoteblock_hidden == 63);
 void qvl_Object_obj_cc_text_Collision_63(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
@@ -221,6 +243,7 @@ void qvl_Object_obj_cc_text_Collision_63(CInstance* self, CInstance* other) {
 
 // The warp point learns where it leads: a marker of another section (only a name that is a section
 // of the level counts), else a destination marker of this one.
+static_assert(R::obj_postchange == 315);
 void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventUser(self, other, 0);
@@ -242,6 +265,12 @@ void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
 }
 
 // Generators and roaming enemies: the stretch they work in.
+static_assert(R::obj_bulletgenerator == 227);
+static_assert(R::obj_stormgenerator == 228);
+static_assert(R::obj_finbogenerator == 229);
+static_assert(R::obj_quazzel == 163);
+static_assert(R::obj_nimbal == 129);
+static_assert(R::obj_scorchsun == 135);
 void qvl_Object_obj_cc_text_Collision_227(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 void qvl_Object_obj_cc_text_Collision_228(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 void qvl_Object_obj_cc_text_Collision_229(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
@@ -250,6 +279,7 @@ void qvl_Object_obj_cc_text_Collision_129(CInstance* self, CInstance* other) { Q
 void qvl_Object_obj_cc_text_Collision_135(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 
 // This enemy only roams as far left as its marker.
+static_assert(R::obj_classicgrothmar == 215);
 void qvl_Object_obj_cc_text_Collision_215(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value m = Marker(self, other);
@@ -271,6 +301,7 @@ void qvl_Object_obj_cc_message_Alarm_0(CInstance* self, CInstance* other) {
     kit::Destroy(self, other);
 }
 
+static_assert(R::obj_messageblock == 64);
 void qvl_Object_obj_cc_message_Collision_64(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::varmsg, kit::Get(self, V::cc_text));
