@@ -37,8 +37,8 @@ void qvl_Object_obj_brick_Step_0(CInstance* self, CInstance* other) {
     if (!kit::Eq(kit::GetOf(R::obj_vorlo, V::stomp), 1)) return;
     const double vspeed = kit::GetOf(R::obj_vorlo, V::vspeed).Real();
     if (!(vspeed > 0)) return;
-    const double ahead = Num(self, V::y) - kStompReach * vspeed;
-    if (!kit::Cond(kit::Call(B::place_meeting, self, other, Num(self, V::x), ahead, R::obj_vorlo))) return;
+    const double ahead = kit::Num(self, V::y) - kStompReach * vspeed;
+    if (!kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x), ahead, R::obj_vorlo))) return;
     UserOf(self, other, R::obj_vorlo, 1);
     kit::Set(self, V::alarm, 1, 0);
 }
@@ -46,9 +46,9 @@ void qvl_Object_obj_brick_Step_0(CInstance* self, CInstance* other) {
 // The break, in place of the parent's fall: a bumped brick never comes back down.
 void qvl_Object_obj_brick_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_break);
+    kit::Play(self, other, R::snd_break);
     Shatter(self, other, -1);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- The blue brick and its coloured kinds ----
@@ -82,8 +82,8 @@ void qvl_Object_obj_bluebrick_Step_0(CInstance* self, CInstance* other) {
     if (!Rect(self, other, b.l - 2, b.t - 1, b.r + 2, b.b - 2, R::obj_vorlo, false)) return;
     if (!kit::Cond(kit::CallScript(qvl_Script_scr_canhold, self, other))) return;
     const double x = kit::GetOf(R::obj_vorlo, V::x).Real(), y = kit::GetOf(R::obj_vorlo, V::y).Real();
-    const int thrown = Create(self, other, x, y + 16, R::obj_thrownbrick);
+    const int thrown = kit::Create(self, other, x, y + 16, R::obj_thrownbrick);
     kit::SetOf(thrown, V::sprite_index, kit::Get(self, V::throwsprite));
     UserOf(self, other, thrown, 15);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

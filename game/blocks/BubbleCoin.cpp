@@ -47,26 +47,31 @@ void qvl_Object_obj_bubble_coin_Step_0(CInstance* self, CInstance* other) {
     kit::Call(B::move_towards_point, self, other, kit::GetOf(target, V::x), kit::GetOf(target, V::y), 0.5);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_bubble_coin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Pop(self, other);
 }
 
+static_assert(R::obj_solid == 13);
 void qvl_Object_obj_bubble_coin_Collision_13(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Pop(self, other);
 }
 
+static_assert(R::obj_powkiller == 396);
 void qvl_Object_obj_bubble_coin_Collision_396(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Pop(self, other);
 }
 
+static_assert(R::obj_slopeparent == 330);
 void qvl_Object_obj_bubble_coin_Collision_330(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Gt(kit::Get(self, V::vspeed), -0.8)) Pop(self, other);
 }
 
+static_assert(R::obj_solidtop == 14);
 void qvl_Object_obj_bubble_coin_Collision_14(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::y), kit::Get(other, V::y).Real() - 27) && kit::Gt(kit::Get(self, V::vspeed), 0)) Pop(self, other);

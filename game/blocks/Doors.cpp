@@ -23,19 +23,19 @@ bool Exists(CInstance* self, CInstance* other, int what) {
 void DestroyAll(CInstance* self, CInstance* other, int object) {
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, object, [&] { Destroy(s, o); });
+    kit::With(s, o, object, [&] { kit::Destroy(s, o); });
 }
 void Draw(CInstance* self, CInstance* other, const kit::Value& sprite, const kit::Value& frame, double dy = 0) {
-    kit::Call(B::draw_sprite, self, other, sprite, frame, Num(self, V::x), Num(self, V::y) + dy);
+    kit::Call(B::draw_sprite, self, other, sprite, frame, kit::Num(self, V::x), kit::Num(self, V::y) + dy);
 }
 
 // A closed door opens: an open one of `kind` takes its place with a puff of smoke.
 int Open(CInstance* self, CInstance* other, int kind) {
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    const int door = Create(self, other, x, y, kind);
-    Play(self, other, R::snd_chest);
-    Create(self, other, x, y, R::obj_smoke);
-    Destroy(self, other);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
+    const int door = kit::Create(self, other, x, y, kind);
+    kit::Play(self, other, R::snd_chest);
+    kit::Create(self, other, x, y, R::obj_smoke);
+    kit::Destroy(self, other);
     return door;
 }
 
@@ -61,9 +61,9 @@ void qvl_Object_obj_door_KeyPress_38(CInstance* self, CInstance* other) {
     if (!kit::Cond(kit::Call(B::place_meeting, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_vorlo))) return;
     const kit::Value state = kit::GetOf(R::obj_vorlo, V::state);
     if ((state.IsNumber() && kit::Eq(state, kInAir)) || !Is(self, V::visible, 1)) return;
-    Play(self, other, R::snd_door);
+    kit::Play(self, other, R::snd_door);
     kit::Set(self, V::image_speed, kOpening);
-    Create(self, other, Num(self, V::x) + 8, Num(self, V::y) - 16, R::obj_doorvorlo);
+    kit::Create(self, other, kit::Num(self, V::x) + 8, kit::Num(self, V::y) - 16, R::obj_doorvorlo);
     DestroyAll(self, other, R::obj_vorlo);
     kit::Set(self, V::alarm, kInside, 0);
 }
@@ -78,7 +78,7 @@ void qvl_Object_obj_door_Other_7(CInstance* self, CInstance*) {
 // The way out: another section, a place in this one, or back out of this door.
 void qvl_Object_obj_door_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     kit::Set(self, V::mywarp, kit::Call(B::instance_place, self, other, x, y, R::obj_warproom));
     const kit::Value room = kit::Get(self, V::mywarp);
     if (kit::Ne(room, kit::kNoone)) {
@@ -92,9 +92,10 @@ void qvl_Object_obj_door_Alarm_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::mywarp, kit::Call(B::instance_place, self, other, x, y, R::obj_postchange));
     const kit::Value point = kit::Get(self, V::mywarp);
     if (kit::Ne(point, kit::kNoone))
-        Create(self, other, kit::GetOf(point.Int(), V::postx).Real() + 8, kit::GetOf(point.Int(), V::posty).Real(), R::obj_vorlo);
+        kit::Create(self, other, kit::GetOf(point.Int(), V::postx).Real() + 8, kit::GetOf(point.Int(), V::posty).Real(),
+                    R::obj_vorlo);
     else
-        Create(self, other, x + 8, y - 16, R::obj_vorlo);
+        kit::Create(self, other, x + 8, y - 16, R::obj_vorlo);
     if (Exists(self, other, R::obj_doorvorlo)) kit::SetOf(R::obj_vorlo, V::holding, kit::GetOf(R::obj_doorvorlo, V::holding));
     // The camera may jump to the new place before it holds the player in view again.
     kit::SetOf(R::obj_levelmanager, V::barrier, 1);
@@ -112,6 +113,7 @@ void qvl_Object_obj_door_Draw_0(CInstance* self, CInstance* other) {
 }
 
 // A walker inside a hidden door shows and hides with it.
+static_assert(R::obj_doorvorlo == 336);
 void qvl_Object_obj_door_hidden_Collision_336(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::visible, kit::Get(self, V::visible));
@@ -155,13 +157,15 @@ void qvl_Object_obj_door_hidden_locked_Other_10(CInstance* self, CInstance* othe
 }
 
 // Blown open: four shards fly off and an open door stands in its place.
+static_assert(R::obj_explosion == 495);
 void qvl_Object_obj_door_bomb_Collision_495(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_break);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    for (double direction : {45.0, 60.0, 120.0, 135.0}) kit::SetOf(Create(self, other, x, y, R::obj_shard), V::direction, direction);
-    Create(self, other, x, y, R::obj_door);
-    Destroy(self, other);
+    kit::Play(self, other, R::snd_break);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
+    for (double direction : {45.0, 60.0, 120.0, 135.0})
+        kit::SetOf(kit::Create(self, other, x, y, R::obj_shard), V::direction, direction);
+    kit::Create(self, other, x, y, R::obj_door);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_door_bomb_Draw_0(CInstance* self, CInstance* other) {
@@ -174,20 +178,22 @@ void qvl_Object_obj_door_bomb_Draw_0(CInstance* self, CInstance* other) {
 
 // Held, thrown or lying, it opens a shown locked door it touches and is used up; its hold parent's
 // Destroy empties the holder's hands.
+static_assert(R::obj_door_locked == 310);
 void qvl_Object_obj_key_Collision_310(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::visible, 1)) return;
     CInstance* s = other;
     CInstance* o = self;
     kit::EventUser(s, o, 0);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // Mirrored about its middle when it faces left, so it covers the same 16 pixels.
 void qvl_Object_obj_key_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double direct = Num(self, V::direct);
+    const double direct = kit::Num(self, V::direct);
     const double x = kit::Call(B::round, self, other, kit::Get(self, V::x)).Real() + 8 - 8 * direct;
-    kit::DrawSpriteExt(B::draw_sprite_ext, self, Num(self, V::sprite_index), Num(self, V::image_index), x, Num(self, V::y),
+    kit::DrawSpriteExt(B::draw_sprite_ext, self, kit::Num(self, V::sprite_index), kit::Num(self, V::image_index), x,
+                       kit::Num(self, V::y),
                        direct, 1, 0, kWhite, 1);
 }

@@ -12,7 +12,7 @@ constexpr double kLookAhead = 2.5;   // steps of a mover's speed looked ahead
 
 void Break(CInstance* self, CInstance* other) { kit::EventUser(self, other, 0); }
 void BumpAndBreak(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_bump);
+    kit::Play(self, other, R::snd_bump);
     Break(self, other);
 }
 
@@ -29,8 +29,8 @@ bool Near(CInstance* self, CInstance* other, double grow, int object) {
 // Whether `mover`, `kLookAhead` steps of its motion earlier, would have met the block.
 bool ComingInto(CInstance* self, CInstance* other, int mover) {
     const double dx = kit::GetOf(mover, V::hspeed).Real(), dy = kit::GetOf(mover, V::vspeed).Real();
-    return kit::Cond(kit::Call(B::place_meeting, self, other, Num(self, V::x) - kLookAhead * dx,
-                               Num(self, V::y) - kLookAhead * dy, mover));
+    return kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) - kLookAhead * dx,
+                               kit::Num(self, V::y) - kLookAhead * dy, mover));
 }
 
 // A fire shot ends itself (its own sound and puff) before the block breaks.
@@ -43,15 +43,25 @@ void Scorched(CInstance* self, CInstance* other) {
 
 // ---- Flower block: fire shots ----
 
+static_assert(R::obj_fireball == 381);
+static_assert(R::obj_iceball == 384);
+static_assert(R::obj_superball == 385);
+static_assert(R::obj_zenkfire == 454);
 void qvl_Object_obj_flowerblock_Collision_381(CInstance* self, CInstance* other) { QVL_TRACE(); Scorched(self, other); }
 void qvl_Object_obj_flowerblock_Collision_384(CInstance* self, CInstance* other) { QVL_TRACE(); Scorched(self, other); }
 void qvl_Object_obj_flowerblock_Collision_385(CInstance* self, CInstance* other) { QVL_TRACE(); Scorched(self, other); }
 void qvl_Object_obj_flowerblock_Collision_454(CInstance* self, CInstance* other) { QVL_TRACE(); Scorched(self, other); }
 // The pyre ball burns through and flies on.
+static_assert(R::obj_pyreball == 389);
 void qvl_Object_obj_flowerblock_Collision_389(CInstance* self, CInstance* other) { QVL_TRACE(); Break(self, other); }
 
 // ---- Hammer, boomerang and leaf blocks: the thrown or spun attack ----
 
+static_assert(R::obj_hammer == 382);
+static_assert(R::obj_zenkhammer == 453);
+static_assert(R::obj_boomerang_b == 387);
+static_assert(R::obj_boomerang == 455);
+static_assert(R::obj_spinner == 340);
 void qvl_Object_obj_hammerblock_Collision_382(CInstance* self, CInstance* other) { QVL_TRACE(); BumpAndBreak(self, other); }
 void qvl_Object_obj_hammerblock_Collision_453(CInstance* self, CInstance* other) { QVL_TRACE(); BumpAndBreak(self, other); }
 void qvl_Object_obj_boomerangblock_Collision_387(CInstance* self, CInstance* other) { QVL_TRACE(); BumpAndBreak(self, other); }
@@ -67,6 +77,7 @@ void qvl_Object_obj_starblock_Step_0(CInstance* self, CInstance* other) {
 
 // ---- Bomb block: a blast, and only a blast itself (not something made from it) ----
 
+static_assert(R::obj_explosion == 495);
 void qvl_Object_obj_bombblock_Collision_495(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::Get(other, V::object_index), R::obj_explosion)) BumpAndBreak(self, other);
@@ -74,6 +85,7 @@ void qvl_Object_obj_bombblock_Collision_495(CInstance* self, CInstance* other) {
 
 // ---- Shell block: a bumper with a sliding shell right beside the block ----
 
+static_assert(R::obj_blockbumper == 501);
 void qvl_Object_obj_shellblock_Collision_501(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const Box b = BoxOf(self);

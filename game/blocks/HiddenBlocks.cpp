@@ -13,8 +13,8 @@ constexpr double kThrowH = 1.5, kThrowV = -4;     // a player standing on the bl
 
 // A player moving up whose top was below the block's bottom before this step's move.
 bool FromBelow(CInstance* self, CInstance* player) {
-    const double vspeed = Num(player, V::vspeed);
-    return vspeed < 0 && Num(player, V::bbox_top) > Num(self, V::bbox_bottom) + vspeed;
+    const double vspeed = kit::Num(player, V::vspeed);
+    return vspeed < 0 && kit::Num(player, V::bbox_top) > kit::Num(self, V::bbox_bottom) + vspeed;
 }
 
 }  // namespace
@@ -26,9 +26,10 @@ void qvl_Object_obj_block_hidden_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::sprout, kEmpty);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_block_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block, Num(self, V::x), Num(self, V::y));
+    if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block, kit::Num(self, V::x), kit::Num(self, V::y));
 }
 
 void qvl_Object_obj_block_triple_hidden_Create_0(CInstance* self, CInstance*) {
@@ -36,9 +37,11 @@ void qvl_Object_obj_block_triple_hidden_Create_0(CInstance* self, CInstance*) {
     for (int i = 0; i < 3; ++i) kit::Set(self, V::sprout, kEmpty, i);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_block_triple_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block_triple, Num(self, V::x), Num(self, V::y));
+    if (FromBelow(self, other)) blocks::BecomeBumped(self, other, R::obj_block_triple, kit::Num(self, V::x),
+                                                     kit::Num(self, V::y));
 }
 
 // ---- Spiked block: image_index 0 up, 1 right, 2 down, 3 left ----
@@ -53,7 +56,7 @@ void qvl_Object_obj_block_spiked_Create_0(CInstance* self, CInstance*) {
 // The spikes turn (4 wraps to 0 at the next animation update) and throw a player standing on top.
 void qvl_Object_obj_block_spiked_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double index = Num(self, V::image_index) + 1;
+    const double index = kit::Num(self, V::image_index) + 1;
     kit::Set(self, V::image_index, index);
     kit::Set(self, V::alarm, index == 1 || index == 3 ? kShortTurn : kLongTurn, 0);
     const Box b = BoxOf(self);
@@ -71,7 +74,7 @@ void qvl_Object_obj_block_spiked_Step_0(CInstance* self, CInstance* other) {
     const kit::Value index = kit::Get(self, V::image_index);
     const kit::Value under = Find(self, other, b.l, b.b, b.r, b.b + 1, R::obj_vorlo, false);
     if (kit::Ne(under, kit::kNoone) && kit::Eq(kit::GetOf(under.Int(), V::state), 2) && kit::Eq(index, 0)) {
-        blocks::BecomeBumped(self, other, R::obj_block, Num(self, V::x), Num(self, V::y));
+        blocks::BecomeBumped(self, other, R::obj_block, kit::Num(self, V::x), kit::Num(self, V::y));
         return;
     }
     kit::Value hit = kit::kNoone;

@@ -9,7 +9,7 @@ void qvl_Object_obj_messageblock_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::varmsg, kit::Value("No message has been set. Please give me a message modifier!"));
     kit::Set(self, V::ready, 0);
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 // Back at rest: the box opens with this block's text. The box holds this block too, so the wait
@@ -18,9 +18,9 @@ void qvl_Object_obj_messageblock_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::vspeed, 0);
     kit::Set(self, V::y, kit::Get(self, V::ystart));
-    Play(self, other, R::snd_message);
-    Play(self, other, R::snd_hoohoo);
-    const int box = Create(self, other, 0, 0, R::obj_messagebox);
+    kit::Play(self, other, R::snd_message);
+    kit::Play(self, other, R::snd_hoohoo);
+    const int box = kit::Create(self, other, 0, 0, R::obj_messagebox);
     kit::SetOf(box, V::varmsg, kit::Get(self, V::varmsg));
     kit::Set(self, V::alarm, 24, 2);
 }

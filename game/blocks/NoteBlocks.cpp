@@ -36,7 +36,7 @@ void qvl_Object_obj_noteblock_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::sprout, kEmpty);
     kit::Set(self, V::image_speed, 0.15);
     kit::Set(self, V::ready, 0);
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 // From below only an airborne player bumps it, silently; from above any player presses it and is
@@ -52,7 +52,7 @@ void qvl_Object_obj_noteblock_Step_0(CInstance* self, CInstance* other) {
     }
     if (!Rect(self, other, b.l, b.t - 1, b.r, b.t, R::obj_vorlo, false)) return;
     Start(self, kHop, 2);
-    Play(self, other, R::snd_bump);
+    kit::Play(self, other, R::snd_bump);
     kit::EventUser(self, other, 1);
 }
 
@@ -70,7 +70,7 @@ void qvl_Object_obj_noteblock_Alarm_1(CInstance* self, CInstance* other) {
     kit::Set(self, V::ready, 0);
     const kit::Value sprout = kit::Get(self, V::sprout);
     if (kit::Ne(sprout, kEmpty)) {
-        const int item = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_powerupsprout);
+        const int item = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_powerupsprout);
         kit::SetOf(item, V::sprite_index, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, sprout));
         if (kit::Eq(kit::GetOf(item, V::vspeed), kRise) && Is(self, V::vspeed, -kHop)) kit::SetOf(item, V::vspeed, -kRise);
         kit::Set(self, V::sprout, kEmpty);
@@ -86,7 +86,7 @@ void qvl_Object_obj_noteblock_Other_11(CInstance* self, CInstance* other) {
     kit::With(s, o, R::obj_vorlo, [&] {
         kit::EventUser(s, o, 1);
         kit::Set(s, V::vspeed, kThrow);
-        if (Is(s, V::jumpnow, 1)) Play(s, o, R::snd_spring);
+        if (Is(s, V::jumpnow, 1)) kit::Play(s, o, R::snd_spring);
     });
 }
 
@@ -97,8 +97,8 @@ void qvl_Object_obj_noteblock_yellow_Other_11(CInstance* self, CInstance* other)
     kit::With(s, o, R::obj_vorlo, [&] {
         kit::EventUser(s, o, 1);
         if (Is(s, V::jumpnow, 1)) {
-            Play(s, o, R::snd_superspring);
-            Play(s, o, R::snd_hoohoo);
+            kit::Play(s, o, R::snd_superspring);
+            kit::Play(s, o, R::snd_hoohoo);
             kit::Set(s, V::vspeed, kHighThrow);
         } else {
             kit::Set(s, V::vspeed, kThrow);
@@ -120,13 +120,13 @@ void qvl_Object_obj_noteblock_warp_Other_11(CInstance* self, CInstance* other) {
         kit::EventUser(s, o, 1);
         kit::Set(s, V::vspeed, kThrow);
         if (!Is(s, V::jumpnow, 1)) return;
-        Play(s, o, R::snd_spring);
-        const int ride = Create(s, o, Num(s, V::x), Num(s, V::y), R::obj_warpnoteblock);
+        kit::Play(s, o, R::snd_spring);
+        const int ride = kit::Create(s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_warpnoteblock);
         kit::SetOf(ride, V::direct, kit::Get(s, V::direct));
         kit::SetOf(ride, V::holding, kit::Get(s, V::holding));
         kit::SetOf(ride, V::my_dest, kit::GetOf(warp.Int(), V::my_dest));
         kit::SetOf(ride, V::my_section, kit::GetOf(warp.Int(), V::my_section));
-        Destroy(s, o);
+        kit::Destroy(s, o);
     });
 }
 
@@ -138,14 +138,16 @@ void qvl_Object_obj_noteblock_hidden_Create_0(CInstance* self, CInstance*) {
 }
 
 // Only a player whose head came up through the bottom edge in this step reveals the block.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_noteblock_hidden_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double vspeed = Num(other, V::vspeed);
-    if (!(vspeed < 0) || !(Num(other, V::bbox_top) > Num(self, V::bbox_bottom) + vspeed)) return;
-    const int block = Create(self, other, Num(self, V::x), Num(self, V::y), Revealed(kit::Get(self, V::object_index).Int()));
+    const double vspeed = kit::Num(other, V::vspeed);
+    if (!(vspeed < 0) || !(kit::Num(other, V::bbox_top) > kit::Num(self, V::bbox_bottom) + vspeed)) return;
+    const int block = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y),
+                                  Revealed(kit::Get(self, V::object_index).Int()));
     kit::SetOf(block, V::ready, 1);
     kit::SetOf(block, V::vspeed, -kHop);
     kit::SetOf(block, V::alarm, kHalf, 0);
     kit::SetOf(block, V::sprout, kit::Get(self, V::sprout));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -14,13 +14,13 @@ constexpr int kTurns = 8;        // counted turns before it tries to stop
 constexpr double kReach = 2.5;   // steps of the player's fall within which a stomp breaks the block
 
 void Solid(CInstance* self, CInstance* other) {
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 void DropSolid(CInstance* self, CInstance* other) {
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, kit::Get(self, V::mysolid).Int(), [&] { Destroy(s, o); });
+    kit::With(s, o, kit::Get(self, V::mysolid).Int(), [&] { kit::Destroy(s, o); });
 }
 
 void BackAtRest(CInstance* self) {
@@ -44,7 +44,7 @@ void qvl_Object_obj_onoffblock_Create_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_onoffblock_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     BackAtRest(self);
-    Play(self, other, R::snd_magic);
+    kit::Play(self, other, R::snd_magic);
     const int state = kit::Eq(kit::GetGlobal(V::onoffblock), 0) ? 1 : 0;
     kit::SetGlobal(V::onoffblock, state);
     CInstance* s = self;
@@ -97,12 +97,13 @@ void qvl_Object_obj_flipblock_Step_0(CInstance* self, CInstance* other) {
     if (!kit::Eq(kit::GetOf(R::obj_vorlo, V::stompstyle), 1)) return;
     const double fall = kit::GetOf(R::obj_vorlo, V::vspeed).Real();
     if (!(fall > 0)) return;
-    if (!kit::Cond(kit::Call(B::place_meeting, self, other, Num(self, V::x), Num(self, V::y) - kReach * fall, R::obj_vorlo)))
+    if (!kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x), kit::Num(self, V::y) - kReach * fall,
+                             R::obj_vorlo)))
         return;
     UserOf(self, other, R::obj_vorlo, 1);
-    Play(self, other, R::snd_break);
+    kit::Play(self, other, R::snd_break);
     Shatter(self, other, R::spr_shard_y);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The bump is over: the block spins and lets everything through.
@@ -117,12 +118,12 @@ void qvl_Object_obj_flipblock_Alarm_1(CInstance* self, CInstance* other) {
 // Each turn counts down; after the last, it stops at the end of the first turn with no player in it.
 void qvl_Object_obj_flipblock_Other_7(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double flips = Num(self, V::flips);
+    const double flips = kit::Num(self, V::flips);
     if (flips > 0) {
         kit::Set(self, V::flips, flips - 1);
         return;
     }
-    if (kit::Cond(kit::Call(B::place_meeting, self, other, Num(self, V::x), Num(self, V::y), R::obj_vorlo))) return;
+    if (kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vorlo))) return;
     kit::Set(self, V::image_speed, 0);
     kit::Set(self, V::image_index, 0);
     kit::Set(self, V::ready, 0);

@@ -33,7 +33,7 @@ const std::array<int, 36>& Prizes() {
 void Rest(CInstance* self, CInstance* other) {
     kit::Set(self, V::image_speed, 0);
     kit::Set(self, V::ready, 0);
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ void qvl_Object_obj_block_pow_Create_0(CInstance* self, CInstance* other) {
 // The blast covers the view wherever the block itself is.
 void qvl_Object_obj_block_pow_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_krumpf);
-    Create(self, other, kit::Get(self, V::view_xview, 0).Real(), kit::Get(self, V::view_yview, 0).Real(), R::obj_powkiller);
+    kit::Play(self, other, R::snd_krumpf);
+    kit::Create(self, other, kit::Get(self, V::view_xview, 0).Real(), kit::Get(self, V::view_yview, 0).Real(), R::obj_powkiller);
 }
 
 // ---- Roulette block ----
@@ -72,12 +72,12 @@ void qvl_Object_obj_block_view_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::vspeed, 0);
     kit::Set(self, V::y, kit::Get(self, V::ystart));
-    const int frame = std::clamp(static_cast<int>(std::floor(Num(self, V::image_index))), 0, 35);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const int frame = std::clamp(static_cast<int>(std::floor(kit::Num(self, V::image_index))), 0, 35);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     if (frame == kLeafFrame) {
-        Create(self, other, x, y, R::obj_leaf);
+        kit::Create(self, other, x, y, R::obj_leaf);
     } else {
-        const int sprout = Create(self, other, x, y, R::obj_powerupsprout);
+        const int sprout = kit::Create(self, other, x, y, R::obj_powerupsprout);
         kit::SetOf(sprout, V::sprite_index, Prizes()[frame]);
     }
     kit::Set(self, V::sprite_index, R::spr_viewblock_em);

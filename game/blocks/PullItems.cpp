@@ -23,23 +23,23 @@ void Start(CInstance* self, double heavy, bool animated) {
 
 // The terrain an item stands on, made with it and named in `slot`.
 void Stand(CInstance* self, CInstance* other, const CompiledVariable& slot, int terrain) {
-    kit::Set(self, slot, Create(self, other, Num(self, V::x), Num(self, V::y), terrain));
+    kit::Set(self, slot, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), terrain));
 }
 void Unstand(CInstance* self, CInstance* other, const CompiledVariable& slot) {
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, kit::Get(self, slot).Int(), [&] { Destroy(s, o); });
+    kit::With(s, o, kit::Get(self, slot).Int(), [&] { kit::Destroy(s, o); });
 }
 
 // A heavy turnip tears the ground: the break sound and four clods, two up-right, two up-left.
 void Clods(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_break);
+    kit::Play(self, other, R::snd_break);
     Shatter(self, other, -1);
 }
 
 // A carried result in the player's hands.
 void ToHands(CInstance* self, CInstance* other, double x, double y, int object) {
-    Create(self, other, x, y, object);
+    kit::Create(self, other, x, y, object);
     Hold();
 }
 
@@ -96,71 +96,72 @@ void qvl_Object_obj_veggie_large_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ToHands(self, other, PlayerX() + kHandsX, PlayerY() + kHandsY, R::obj_vegetable_large);
     Clods(self, other);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_veggie_coin_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_veggiecoin);
-    Destroy(self, other);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_veggiecoin);
+    kit::Destroy(self, other);
 }
 
 // Five coins from one spot: straight up, then two each way at two speeds; the hands stay empty.
 void qvl_Object_obj_veggie_multicoin_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Clods(self, other);
-    const double x = Num(self, V::x), y = Num(self, V::y) - 1;
-    Create(self, other, x, y, R::obj_multiveggiecoin);
-    for (double h : {1.5, 0.75, -0.75, -1.5}) kit::SetOf(Create(self, other, x, y, R::obj_multiveggiecoin), V::hspeed, h);
-    Destroy(self, other);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y) - 1;
+    kit::Create(self, other, x, y, R::obj_multiveggiecoin);
+    for (double h : {1.5, 0.75, -0.75, -1.5}) kit::SetOf(kit::Create(self, other, x, y, R::obj_multiveggiecoin), V::hspeed, h);
+    kit::Destroy(self, other);
 }
 
 // The sprout's item looks like what it holds and sets off the way the player faces.
 void qvl_Object_obj_veggie_sprout_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int item = Create(self, other, Num(self, V::x), Num(self, V::y) - 1, R::obj_grasspowerup);
+    const int item = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y) - 1, R::obj_grasspowerup);
     kit::SetOf(item, V::hspeed, kit::GetOf(R::obj_vorlo, V::direct));
     kit::SetOf(item, V::sprite_index, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, kit::Get(self, V::sprout)));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_veggie_bomb_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ToHands(self, other, PlayerX() + kHandsX, PlayerY() + kHandsY, R::obj_grassbomb);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_veggie_shell_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    ToHands(self, other, Num(self, V::x), Num(self, V::y), R::obj_vexo2shellup);
-    Destroy(self, other);
+    ToHands(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vexo2shellup);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_powblock_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ToHands(self, other, PlayerX(), PlayerY() + kBlockHandsY, R::obj_pow);
     Unstand(self, other, V::mysolid);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_mblock_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ToHands(self, other, PlayerX(), PlayerY() + kBlockHandsY, R::obj_mblockup);
     Unstand(self, other, V::mysolid);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_pullmush_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Create(self, other, Num(self, V::x), Num(self, V::y) - 16, R::obj_mushroom);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y) - 16, R::obj_mushroom);
     Unstand(self, other, V::mysolid);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The sand flies off as a puff in its own look and leaves a hole.
 void qvl_Object_obj_digsand_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::SetOf(Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_smoke), V::sprite_index, R::spr_digsand);
+    kit::SetOf(kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_smoke), V::sprite_index,
+               R::spr_digsand);
     Unstand(self, other, V::mytop);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -18,7 +18,7 @@ void StartTimer(CInstance* self) {
     kit::Set(self, V::alarm, kCoinTime, 2);
 }
 
-void Coin(CInstance* self, CInstance* other, double x, double y) { Create(self, other, x, y, R::obj_blockcoin); }
+void Coin(CInstance* self, CInstance* other, double x, double y) { kit::Create(self, other, x, y, R::obj_blockcoin); }
 
 // The three 16-px kinds start alike: no contents of their own, the block animating.
 void SmallCreate(CInstance* self, CInstance* other, bool timer) {
@@ -46,7 +46,7 @@ void qvl_Object_obj_block_multicoin_Create_0(CInstance* self, CInstance* other) 
 
 void qvl_Object_obj_block_multicoin_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Coin(self, other, Num(self, V::x), Num(self, V::y));
+    Coin(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
     if (Is(self, V::cointime, 0)) StartTimer(self);
 }
 
@@ -75,7 +75,7 @@ void qvl_Object_obj_block_multicoin_shroom_Other_10(CInstance* self, CInstance* 
     QVL_TRACE();
     if (Is(self, V::cointime, 0)) StartTimer(self);
     else if (Is(self, V::cointime, 2)) kit::Set(self, V::cointime, 3);
-    if (kit::Lt(kit::Get(self, V::cointime), 2)) Coin(self, other, Num(self, V::x), Num(self, V::y));
+    if (kit::Lt(kit::Get(self, V::cointime), 2)) Coin(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
 }
 
 void qvl_Object_obj_block_multicoin_shroom_Alarm_2(CInstance* self, CInstance*) {
@@ -91,7 +91,7 @@ void qvl_Object_obj_block_multicoin_shroom_Alarm_1(CInstance* self, CInstance* o
         return;
     }
     kit::Set(self, V::sprite_index, R::spr_qblock_empty);
-    const int sprout = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_powerupsprout);
+    const int sprout = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_powerupsprout);
     kit::SetOf(sprout, V::sprite_index, R::spr_mushroom);
 }
 
@@ -105,7 +105,7 @@ void qvl_Object_obj_block_coinchain_Create_0(CInstance* self, CInstance* other) 
 void qvl_Object_obj_block_coinchain_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     blocks::Rest(self);
-    Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_coinchain);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_coinchain);
     kit::Set(self, V::sprite_index, R::spr_qblock_empty);
 }
 
@@ -122,7 +122,7 @@ void qvl_Object_obj_block_triple_Create_0(CInstance* self, CInstance* other) {
 // Every empty cell throws its coin at once.
 void qvl_Object_obj_block_triple_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     for (int i = 0; i < 3; ++i)
         if (kit::Eq(kit::Get(self, V::sprout, i), kEmpty)) Coin(self, other, x + 16 * i, y);
 }
@@ -130,7 +130,7 @@ void qvl_Object_obj_block_triple_Other_10(CInstance* self, CInstance* other) {
 void qvl_Object_obj_block_triple_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     blocks::Rest(self);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     for (int i = 0; i < 3; ++i) {
         const kit::Value item = kit::Get(self, V::sprout, i);
         if (kit::Ne(item, kEmpty)) blocks::SproutItem(self, other, x + 16 * i, y, item);
@@ -150,8 +150,8 @@ void qvl_Object_obj_block_large_Create_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_block_large_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_krumpf);
-    if (Is(self, V::sprout, kEmpty)) Coin(self, other, Num(self, V::x) + 8, Num(self, V::y));
+    kit::Play(self, other, R::snd_krumpf);
+    if (Is(self, V::sprout, kEmpty)) Coin(self, other, kit::Num(self, V::x) + 8, kit::Num(self, V::y));
 }
 
 // At rest `ready` becomes the release count: it stays 1 for an item that comes three times, 3 for
@@ -170,8 +170,8 @@ void qvl_Object_obj_block_large_Alarm_1(CInstance* self, CInstance*) {
 void qvl_Object_obj_block_large_Alarm_2(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(self, V::ready), 4)) return;
-    kit::Set(self, V::ready, Num(self, V::ready) + 1);
-    const int sprout = blocks::SproutItem(self, other, Num(self, V::x) + 8, Num(self, V::y), kit::Get(self, V::sprout));
+    kit::Set(self, V::ready, kit::Num(self, V::ready) + 1);
+    const int sprout = blocks::SproutItem(self, other, kit::Num(self, V::x) + 8, kit::Num(self, V::y), kit::Get(self, V::sprout));
     kit::SetOf(sprout, V::bounce, 1);
     kit::Set(self, V::alarm, kReleaseGap, 2);
 }

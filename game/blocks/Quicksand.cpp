@@ -18,11 +18,12 @@ void qvl_Object_obj_quicksand_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_quicksand_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::stompstyle, 0);
     if (kit::Ne(kit::Get(other, V::jumpnow), 1) && kit::Cond(kit::Call(B::keyboard_check_pressed, self, other, kVkShift))) {
-        Play(self, other, R::snd_jump);
+        kit::Play(self, other, R::snd_jump);
         kit::Set(other, V::vspeed, kOut);
         kit::Set(other, V::jumpnow, 1);
         kit::Call(B::keyboard_clear, self, other, kVkShift);
@@ -33,6 +34,7 @@ void qvl_Object_obj_quicksand_Collision_0(CInstance* self, CInstance* other) {
 // Run once the whole section exists: a cell with sand above it shows the buried look.
 void qvl_Object_obj_quicksand_Other_4(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (kit::Cond(kit::Call(B::position_meeting, self, other, Num(self, V::x) + 8, Num(self, V::y) - 8, R::obj_quicksand)))
+    if (kit::Cond(kit::Call(B::position_meeting, self, other, kit::Num(self, V::x) + 8, kit::Num(self, V::y) - 8,
+                            R::obj_quicksand)))
         kit::Set(self, V::sprite_index, R::spr_quicksand2);
 }

@@ -29,7 +29,7 @@ bool Exists(CInstance* self, CInstance* other, int object) {
 void qvl_Object_obj_spring_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::image_speed, kBounceSpeed);
-    Play(self, other, R::snd_spring);
+    kit::Play(self, other, R::snd_spring);
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, R::obj_vorlo, [&] {
@@ -53,11 +53,11 @@ void qvl_Object_obj_spring_super_Other_11(CInstance* self, CInstance* other) {
     kit::With(s, o, kit::kOther, [&] {
         kit::EventUser(s, o, 1);
         if (Is(s, V::jumpnow, kJumpKeyHeld)) {
-            Play(s, o, R::snd_superspring);
-            Play(s, o, R::snd_hoohoo);
+            kit::Play(s, o, R::snd_superspring);
+            kit::Play(s, o, R::snd_hoohoo);
             kit::Set(s, V::vspeed, kHighThrow);
         } else {
-            Play(s, o, R::snd_spring);
+            kit::Play(s, o, R::snd_spring);
             kit::Set(s, V::vspeed, kThrow);
         }
     });
@@ -99,16 +99,16 @@ void qvl_Object_obj_spring_timed_Alarm_2(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_spring_timed_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (!kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) Play(self, other, R::snd_bump);
-    Destroy(self, other);
+    if (!kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Play(self, other, R::snd_bump);
+    kit::Destroy(self, other);
 }
 
 // However it goes, a fresh one comes back where the level put the first.
 void qvl_Object_obj_spring_timed_Destroy_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::xstart), y = Num(self, V::ystart);
-    Create(self, other, x, y, R::obj_spring_timed);
-    Create(self, other, x, y, R::obj_smoke);
+    const double x = kit::Num(self, V::xstart), y = kit::Num(self, V::ystart);
+    kit::Create(self, other, x, y, R::obj_spring_timed);
+    kit::Create(self, other, x, y, R::obj_smoke);
     kit::EventInherited(self, other);
 }
 
@@ -131,8 +131,9 @@ void qvl_Object_obj_propellerblock_Step_2(CInstance* self, CInstance* other) {
 
 // ---- 3UP moon: three lives through the popup, and the form stays as it is ----
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_3upmoon_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    UserOf(self, other, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_score), 8);
-    Destroy(self, other);
+    UserOf(self, other, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_score), 8);
+    kit::Destroy(self, other);
 }

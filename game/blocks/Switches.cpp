@@ -23,7 +23,7 @@ void StartSwitchTime(CInstance* self, CInstance* other) {
 // An E-switch goes down, starts the time and comes up again after its own count.
 void PressE(CInstance* self, CInstance* other) {
     kit::Set(self, V::image_index, 1);
-    Play(self, other, R::snd_krumpf);
+    kit::Play(self, other, R::snd_krumpf);
     StartSwitchTime(self, other);
     kit::Set(self, V::alarm, kSwitchTime, 0);
 }
@@ -44,7 +44,7 @@ void qvl_Object_obj_pswitch_Other_11(CInstance* self, CInstance* other) {
     kit::Set(self, V::sprite_index, R::spr_pswitch_press);
     kit::Set(self, V::image_speed, kPressSpeed);
     kit::Set(self, V::image_index, 0);
-    Play(self, other, R::snd_krumpf);
+    kit::Play(self, other, R::snd_krumpf);
 }
 
 // The idle animation ends too; only the end of the press counts.
@@ -52,8 +52,8 @@ void qvl_Object_obj_pswitch_Other_7(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::sprite_index, R::spr_pswitch_press)) return;
     StartSwitchTime(self, other);
-    Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_smoke);
-    Destroy(self, other);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_smoke);
+    kit::Destroy(self, other);
 }
 
 // ---- E-switch, carried ----
@@ -75,10 +75,11 @@ void qvl_Object_obj_eswitch_red_Create_0(CInstance* self, CInstance*) {
     kit::Set(self, V::image_speed, 0);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_eswitch_red_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::image_index, 0)) return;
-    if (!kit::Lt(kit::Get(other, V::y), Num(self, V::y) - kRedReach) || !kit::Gt(kit::Get(other, V::vspeed), 0)) return;
+    if (!kit::Lt(kit::Get(other, V::y), kit::Num(self, V::y) - kRedReach) || !kit::Gt(kit::Get(other, V::vspeed), 0)) return;
     PressE(self, other);
 }
 
@@ -101,11 +102,11 @@ void qvl_Object_obj_pplatform_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::sprite_index, R::spr_poutline)) return;
     kit::Set(self, V::sprite_index, R::spr_pplatform);
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 void qvl_Object_obj_pplatform_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::sprite_index, R::spr_poutline);
-    kit::With(self, other, kit::Get(self, V::mysolid).Int(), [&] { Destroy(self, other); });
+    kit::With(self, other, kit::Get(self, V::mysolid).Int(), [&] { kit::Destroy(self, other); });
 }

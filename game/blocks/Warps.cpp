@@ -23,14 +23,14 @@ namespace {
 // The mouth moved `dx`, `dy` toward the player meets it: the player goes, the ride comes in its place
 // at (x + rx, y + ry), travelling along `direction`.
 void Enter(CInstance* self, CInstance* other, double dx, double dy, double rx, double ry, double direction) {
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     if (!kit::Cond(kit::Call(B::place_meeting, self, other, x + dx, y + dy, R::obj_vorlo))) return;
-    Play(self, other, R::snd_warp);
-    const int ride = Create(self, other, x + rx, y + ry, R::obj_warpvorlo);
+    kit::Play(self, other, R::snd_warp);
+    const int ride = kit::Create(self, other, x + rx, y + ry, R::obj_warpvorlo);
     kit::SetOf(ride, V::direction, direction);
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, R::obj_vorlo, [&] { Destroy(s, o); });
+    kit::With(s, o, R::obj_vorlo, [&] { kit::Destroy(s, o); });
 }
 
 }  // namespace

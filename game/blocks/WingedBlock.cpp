@@ -32,21 +32,25 @@ void qvl_Object_obj_block_winged_Other_4(CInstance* self, CInstance* other) {
     mechanisms::TurningRoomStart(self, other, true);
 }
 
+static_assert(R::obj_up == 538);
 void qvl_Object_obj_block_winged_Collision_538(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_up);
 }
 
+static_assert(R::obj_down == 539);
 void qvl_Object_obj_block_winged_Collision_539(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_down);
 }
 
+static_assert(R::obj_left == 540);
 void qvl_Object_obj_block_winged_Collision_540(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_left);
 }
 
+static_assert(R::obj_right == 541);
 void qvl_Object_obj_block_winged_Collision_541(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_right);
@@ -59,7 +63,7 @@ void qvl_Object_obj_block_winged_Step_0(CInstance* self, CInstance* other) {
     const Box b = BoxOf(self);
     const kit::Value player = Find(self, other, b.l, b.b, b.r, b.b + 1, R::obj_vorlo, false);
     if (kit::Eq(player, kit::kNoone) || !kit::Eq(kit::GetOf(player.Int(), V::state), 2)) return;
-    const int block = blocks::BecomeBumped(self, other, R::obj_block, Num(self, V::x), Num(self, V::y));
+    const int block = blocks::BecomeBumped(self, other, R::obj_block, kit::Num(self, V::x), kit::Num(self, V::y));
     kit::SetOf(block, V::sprite_index, R::spr_qblock_winged);
 }
 
@@ -69,12 +73,12 @@ void qvl_Object_obj_block_winged_Step_2(CInstance* self, CInstance* other) {
     QVL_TRACE();
     mechanisms::Turn(self);
     const Box b = BoxOf(self);
-    const double hspeed = Num(self, V::hspeed);
+    const double hspeed = kit::Num(self, V::hspeed);
     const kit::Value found = Find(self, other, b.l, b.t - kRideBand, b.r, b.t + 4, R::obj_vorlo, false);
     if (kit::Ne(found, kit::kNoone)) {
         const int p = found.Int();
         const auto of = [p](const CompiledVariable& v) { return kit::GetOf(p, v).Real(); };
-        if (of(V::y) < Num(self, V::y) - (kFeet - kRideBand) && kit::Lt(kit::GetOf(p, V::state), 2)) {
+        if (of(V::y) < kit::Num(self, V::y) - (kFeet - kRideBand) && kit::Lt(kit::GetOf(p, V::state), 2)) {
             kit::SetOf(p, V::y, std::ceil(b.t - (kFeet + 1)));
             const double edge = (hspeed > 0 ? of(V::bbox_right) : of(V::bbox_left)) + hspeed;
             if (hspeed != 0 && !LineHasSolid(self, other, edge, of(V::bbox_top), of(V::bbox_bottom) - 1))

@@ -9,10 +9,6 @@ constexpr double kExitWait = 350;  // steps from the touch to the first exit tes
 
 bool Shown(CInstance* self) { return kit::Eq(kit::Get(self, V::visible), 1); }
 
-void Play(CInstance* self, CInstance* other, int sound, int priority) {
-    kit::Call(B::audio_play_sound, self, other, sound, priority, 0);
-}
-
 // The level is cleared: every item stops, the music gives way to the jingle and every player is
 // frozen. The frozen player is also made untouchable, as the star makes it: whatever is still alive
 // could otherwise hurt it during the wait and its death would race the exit. Alarm 3 is dropped so a
@@ -24,7 +20,7 @@ void Clear(CInstance* self, CInstance* other) {
     kit::With(s, o, R::obj_endboss, [&] { kit::Set(s, V::ready, 1); });
     kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_smoke);
     kit::With(s, o, R::obj_levelmanager, [&] { kit::EventUser(s, o, 3); });
-    Play(self, other, R::snd_bossclear, 1);
+    kit::Play(self, other, R::snd_bossclear, 1);
     kit::With(s, o, R::obj_vorlo, [&] {
         kit::Set(s, V::disablecontrols, 1);
         kit::Set(s, V::invincible, -1);
@@ -56,7 +52,7 @@ void qvl_Object_obj_endboss_Step_0(CInstance* self, CInstance* other) {
     if (!bosses::NoBossLeft(self, other)) return;
     if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) return;
     kit::Set(self, V::visible, 1);
-    Play(self, other, R::snd_chest, 0);
+    kit::Play(self, other, R::snd_chest, 0);
     kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_smoke);
 }
 
@@ -72,6 +68,7 @@ void qvl_Object_obj_endboss_Alarm_0(CInstance* self, CInstance* other) {
 
 // A bumped block throws up a shown item only: a hidden one runs no physics that would stop the rise,
 // and would be carried out of the level before it could ever be shown.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_endboss_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Shown(self)) kit::EventInherited(self, other);

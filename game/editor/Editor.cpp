@@ -195,7 +195,7 @@ const Tool kTools[15] = {
 void CreateToolbar(CInstance* self, CInstance* other) {
     const kit::Value me = kit::Get(self, V::id);
     for (int i = 0; i < 15; ++i) {
-        const kit::Value b = level::Create(self, other, 13 + 24 * i, 7, R::obj_button);
+        const kit::Value b = kit::Create(self, other, 13 + 24 * i, 7, R::obj_button);
         kit::SetOf(b.Int(), V::notifyto, me);
         kit::SetOf(b.Int(), V::text, kit::Value(kTools[i].label));
         kit::SetOf(b.Int(), V::notify, kit::Value(kTools[i].label));
@@ -212,8 +212,6 @@ void ClearScreen(CInstance* self, CInstance* other) {
     kit::With(s, o, R::obj_editor_sticky, [&] { kit::Call(B::instance_destroy, s, o); });
 }
 
-void Sound(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
-
 }  // namespace
 
 // A toolbar click: `note` holds the button's command.
@@ -223,30 +221,30 @@ void qvl_Object_obj_editor_Other_10(CInstance* self, CInstance* other) {
     const kit::Value note = kit::Get(self, V::note);
     for (int i = 0; i <= 10; ++i) {
         if (!kit::Eq(note, kTools[i].label)) continue;
-        Sound(self, other, R::snd_inventory);
-        const kit::Value w = level::Create(self, other, 0, 0, kTools[i].window);
+        kit::Play(self, other, R::snd_inventory);
+        const kit::Value w = kit::Create(self, other, 0, 0, kTools[i].window);
         // After the window's Create: the label is its title.
         kit::SetOf(w.Int(), V::text, note);
         return;
     }
     if (kit::Eq(note, "CLEAR SELECTION")) {
-        Sound(self, other, R::snd_magic);
+        kit::Play(self, other, R::snd_magic);
     } else if (kit::Eq(note, "SAVE")) {
         // The sound is the only word the user gets, so it must not claim a save that failed.
         const kit::Value saved = kit::CallScript(qvl_Script_scr_level_save, self, other, kit::GetGlobal(V::levelname));
-        Sound(self, other, kit::Eq(saved, 0) ? R::snd_whistle : R::snd_wrong);
+        kit::Play(self, other, kit::Eq(saved, 0) ? R::snd_whistle : R::snd_wrong);
     } else if (kit::Eq(note, "PLAY")) {
         // The level in memory is played from MAIN; nothing is saved.
-        Sound(self, other, R::snd_enterstage);
-        Sound(self, other, R::snd_letsgo);
+        kit::Play(self, other, R::snd_enterstage);
+        kit::Play(self, other, R::snd_letsgo);
         kit::CallScript(qvl_Script_scr_clearvars, self, other);
         kit::SetGlobal(V::gamemode, 0);
         kit::SetGlobal(V::section, kit::Value("MAIN"));
         kit::Call(B::room_goto, self, other, R::rm_template);
     } else if (kit::Eq(note, "QUIT")) {
         // The quit panel keeps its own title.
-        Sound(self, other, R::snd_inventory);
-        level::Create(self, other, 0, 0, R::obj_ewindow_quit);
+        kit::Play(self, other, R::snd_inventory);
+        kit::Create(self, other, 0, 0, R::obj_ewindow_quit);
     }
 }
 
@@ -254,5 +252,5 @@ void qvl_Object_obj_editor_Other_10(CInstance* self, CInstance* other) {
 void qvl_Object_obj_editor_KeyPress_27(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ClearScreen(self, other);
-    Sound(self, other, R::snd_magic);
+    kit::Play(self, other, R::snd_magic);
 }

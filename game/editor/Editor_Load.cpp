@@ -83,7 +83,7 @@ void Tiles(CInstance* self, CInstance* other, int map, const char* name, int dep
 
 void Placeholders(CInstance* self, CInstance* other, int map, const char* name, int object, CompiledScriptFn look) {
     Walk(self, other, map, name, [&](const kit::Value&, const kit::Value& value, const level::CellPos& at) {
-        const kit::Value id = level::Create(self, other, at.x, at.y, object);
+        const kit::Value id = kit::Create(self, other, at.x, at.y, object);
         kit::CallScript(look, self, other, id, value);
     });
 }
@@ -109,7 +109,7 @@ void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
     const kit::Value back = kit::Get(self, V::background_index, 0);
     for (int animated : {R::bg_starrynight_0, R::bg_ice_0, R::bg_waterfall_0, R::bg_forest_0}) {
         if (kit::Eq(back, animated)) {
-            level::Create(self, other, 0, 0, R::obj_bganimator);
+            kit::Create(self, other, 0, 0, R::obj_bganimator);
             break;
         }
     }

@@ -121,7 +121,7 @@ void editor::FloodFill(CInstance* self, CInstance* other, Fill variant) {
 void editor::FloodFillWithMarkers(CInstance* self, CInstance* other, Fill variant) {
     kit::Call(B::audio_play_sound, self, other, R::snd_magic, 0, 0);
     ::Fill fill(self, other, variant);
-    level::Create(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(), R::obj_editor_fill_tool);
+    kit::Create(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(), R::obj_editor_fill_tool);
     CInstance* s = self;
     CInstance* o = other;
     while (!fill.capped && kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_editor_fill_tool))) {
@@ -135,9 +135,9 @@ void editor::FloodFillWithMarkers(CInstance* self, CInstance* other, Fill varian
                 return true;
             }
             if (!fill.Work(s, o, x, y, key)) return false;
-            level::Create(s, o, x - 16, y, R::obj_editor_fill_tool);
-            level::Create(s, o, x + 16, y, R::obj_editor_fill_tool);
-            level::Create(s, o, x, y - 16, R::obj_editor_fill_tool);
+            kit::Create(s, o, x - 16, y, R::obj_editor_fill_tool);
+            kit::Create(s, o, x + 16, y, R::obj_editor_fill_tool);
+            kit::Create(s, o, x, y - 16, R::obj_editor_fill_tool);
             kit::Set(s, V::y, y + 16);
             return true;
         });

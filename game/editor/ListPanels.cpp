@@ -13,7 +13,7 @@ void BuildListPanel(CInstance* self, CInstance* other, int frame, int count, con
     kit::Set(self, V::image_index, frame);
     const kit::Value me = kit::Get(self, V::id);
     for (int i = 0; i < count; ++i) {
-        const kit::Value b = level::Create(self, other, 13 + 24 * (i % 15), 63 + 24 * (i / 15), R::obj_button);
+        const kit::Value b = kit::Create(self, other, 13 + 24 * (i % 15), 63 + 24 * (i / 15), R::obj_button);
         kit::SetOf(b.Int(), V::notifyto, me);
         kit::SetOf(b.Int(), V::text, kit::Value(name(i)));
         kit::SetOf(b.Int(), V::notify, kit::Value(name(i)));
@@ -81,7 +81,7 @@ void qvl_Object_obj_ewindow_background_Other_10(CInstance* self, CInstance* othe
             CInstance* o = other;
             kit::With(s, o, R::obj_bganimator, [&] { kit::Call(B::instance_destroy, s, o); });
             for (int first : {R::bg_starrynight_0, R::bg_ice_0, R::bg_waterfall_0, R::bg_forest_0})
-                if (kit::Eq(now, first)) level::Create(self, other, 0, 0, R::obj_bganimator);
+                if (kit::Eq(now, first)) kit::Create(self, other, 0, 0, R::obj_bganimator);
             Store(self, other, "BACKGROUND", note);
         }
     }

@@ -22,8 +22,6 @@ constexpr int kArrowIcons = 43, kTextIcon = 53, kDestinationIcon = 54;
 constexpr int kWrapWidth = 280;
 constexpr int kItemTab = 0, kArrowTab = 1, kTextTab = 2;
 
-void Sound(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
-
 const char* WarpName(int i) { return level::MarkerName(i); }
 
 // A marker name of the given part of the marker list.
@@ -35,7 +33,7 @@ bool MarkerIn(const kit::Value& note, int first, int count) {
 // The placement cursor for `name`, placing into the named sub-map of the section being edited, with
 // the look of a modifier (mode 1) or a marker (mode 2).
 void Arm(CInstance* self, CInstance* other, int mode, const kit::Value& name, const char* map) {
-    const kit::Value cursor = level::Create(self, other, 0, 0, R::obj_editor_sticky);
+    const kit::Value cursor = kit::Create(self, other, 0, 0, R::obj_editor_sticky);
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, cursor.Int(), [&] {
@@ -49,7 +47,7 @@ void Arm(CInstance* self, CInstance* other, int mode, const kit::Value& name, co
 
 kit::Value MakeButton(CInstance* self, CInstance* other, double x, double y, const char* notify, const char* text,
                       int frame) {
-    const kit::Value b = level::Create(self, other, x, y, R::obj_button);
+    const kit::Value b = kit::Create(self, other, x, y, R::obj_button);
     kit::SetOf(b.Int(), V::notify, kit::Value(notify));
     kit::SetOf(b.Int(), V::notifyto, kit::Get(self, V::id));
     kit::SetOf(b.Int(), V::text, kit::Value(text));
@@ -60,7 +58,7 @@ kit::Value MakeButton(CInstance* self, CInstance* other, double x, double y, con
 
 // Entry i of a tab's list, 15 to a row under the title strip.
 void MakeEntry(CInstance* self, CInstance* other, int i, const char* name, int frame) {
-    const kit::Value b = level::Create(self, other, 13 + 24 * (i % kPerRow), 63 + 24 * (i / kPerRow), R::obj_button);
+    const kit::Value b = kit::Create(self, other, 13 + 24 * (i % kPerRow), 63 + 24 * (i / kPerRow), R::obj_button);
     kit::SetOf(b.Int(), V::notifyto, kit::Get(self, V::id));
     kit::SetOf(b.Int(), V::text, kit::Value(name));
     kit::SetOf(b.Int(), V::notify, kit::Value(name));
@@ -91,7 +89,7 @@ void qvl_Object_obj_ewindow_warp_Create_0(CInstance* self, CInstance* other) {
 // Any click closes; a warp marker's name also arms the cursor with it.
 void qvl_Object_obj_ewindow_warp_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Sound(self, other, R::snd_correct);
+    kit::Play(self, other, R::snd_correct);
     const kit::Value note = kit::Get(self, V::note);
     if (MarkerIn(note, 0, kWarps)) Arm(self, other, 2, note, "MARKERS");
     kit::Call(B::instance_destroy, self, other);
@@ -127,8 +125,8 @@ void qvl_Object_obj_ewindow_modifier_Other_11(CInstance* self, CInstance* other)
         kit::Set(self, V::image_index, 4);
         kit::Set(self, V::text, kit::Value("MODIFIER - TEXT"));
         kit::Set(self, V::message_preview, kit::Value(""));
-        kit::Set(self, V::readkeys, level::Create(self, other, 0, 0, R::obj_keyreader));
-        const kit::Value message = level::Create(self, other, 0, 0, R::obj_keyreader);
+        kit::Set(self, V::readkeys, kit::Create(self, other, 0, 0, R::obj_keyreader));
+        const kit::Value message = kit::Create(self, other, 0, 0, R::obj_keyreader);
         kit::Set(self, V::readmessage, message);
         kit::SetOf(message.Int(), V::notifyto, kit::Get(self, V::id));
         kit::SetOf(message.Int(), V::mode, 2);
@@ -146,7 +144,7 @@ void qvl_Object_obj_ewindow_modifier_Other_10(CInstance* self, CInstance* other)
         if (!kit::Eq(note, tabs[t])) continue;
         // A tab click rebuilds the tab, the one shown too, so typed text never survives it.
         kit::Set(self, V::tab, t);
-        Sound(self, other, R::snd_correct);
+        kit::Play(self, other, R::snd_correct);
         CInstance* s = self;
         CInstance* o = other;
         kit::With(s, o, R::obj_button, [&] {
@@ -160,7 +158,7 @@ void qvl_Object_obj_ewindow_modifier_Other_10(CInstance* self, CInstance* other)
         // The prefix and the field's text, with nothing between; an empty field arms nothing.
         const std::string typed = FieldText(self, textual ? V::readkeys : V::readmessage);
         if (typed.empty()) {
-            Sound(self, other, R::snd_wrong);
+            kit::Play(self, other, R::snd_wrong);
             return;
         }
         Arm(self, other, 1, kit::Value((std::string(note.Text()) + typed).c_str()), "MODIFIERS");
@@ -169,7 +167,7 @@ void qvl_Object_obj_ewindow_modifier_Other_10(CInstance* self, CInstance* other)
     } else if (MarkerIn(note, kFirstArrow, kArrows)) {
         Arm(self, other, 2, note, "MARKERS");
     }
-    Sound(self, other, R::snd_correct);
+    kit::Play(self, other, R::snd_correct);
     kit::Call(B::instance_destroy, self, other);
 }
 

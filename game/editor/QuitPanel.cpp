@@ -10,7 +10,7 @@ void qvl_Object_obj_ewindow_quit_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::num_options, 0);
     kit::Set(self, V::text, kit::Value("ARE YOU SURE? all unsaved changes will be lost"));
     kit::Set(self, V::image_speed, 0);
-    const kit::Value quit = level::Create(self, other, 349, 39, R::obj_button);
+    const kit::Value quit = kit::Create(self, other, 349, 39, R::obj_button);
     kit::SetOf(quit.Int(), V::notify, kit::Value("QUIT"));
     kit::SetOf(quit.Int(), V::notifyto, kit::Get(self, V::id));
     kit::SetOf(quit.Int(), V::text, kit::Value("QUIT"));

@@ -18,11 +18,9 @@ constexpr int kPerRow = 15;
 constexpr int kMostSections = 75;
 const char* const kHint = "type a section name";
 
-void Sound(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
-
 kit::Value MakeButton(CInstance* self, CInstance* other, double x, double y, int sprite, const char* notify,
                       const char* text, int image, int frame) {
-    const kit::Value b = level::Create(self, other, x, y, R::obj_button);
+    const kit::Value b = kit::Create(self, other, x, y, R::obj_button);
     if (sprite >= 0) kit::SetOf(b.Int(), V::sprite_index, sprite);
     kit::SetOf(b.Int(), V::notify, kit::Value(notify));
     kit::SetOf(b.Int(), V::notifyto, kit::Get(self, V::id));
@@ -46,7 +44,7 @@ void ClearTyped(CInstance* self) { kit::SetOf(Reader(self), V::words, kit::Value
 // A refusal: the sound first, then the message the name box shows while the sound plays. Every
 // refusal but an empty name also empties the name, so the message shows at once.
 void Refuse(CInstance* self, CInstance* other, const char* message, bool clear) {
-    Sound(self, other, R::snd_wrong);
+    kit::Play(self, other, R::snd_wrong);
     kit::Set(self, V::error, kit::Value(message));
     if (clear) ClearTyped(self);
 }
@@ -81,7 +79,7 @@ void Delete(CInstance* self, CInstance* other, const std::string& name) {
         ClearTyped(self);
         RebuildList(self, other);
     }
-    Sound(self, other, R::snd_correct);
+    kit::Play(self, other, R::snd_correct);
 }
 
 void Add(CInstance* self, CInstance* other, const std::string& name) {
@@ -95,7 +93,7 @@ void Add(CInstance* self, CInstance* other, const std::string& name) {
     kit::CallScript(qvl_Script_scr_level_add_section, self, other, key);
     ClearTyped(self);
     RebuildList(self, other);
-    Sound(self, other, R::snd_correct);
+    kit::Play(self, other, R::snd_correct);
 }
 
 }  // namespace
@@ -109,7 +107,7 @@ void qvl_Object_obj_ewindow_section_Create_0(CInstance* self, CInstance* other) 
     MakeButton(self, other, 349, 39, -1, "?CLOSE", "CLOSE", R::spr_editor_top_icons, 14);
     MakeButton(self, other, 13, 63, R::spr_button_l, "?DELETE SECTION", "DELETE SECTION", R::spr_check_x, 1);
     MakeButton(self, other, 288, 63, R::spr_button_l, "?CREATE SECTION", "CREATE SECTION", R::spr_check_x, 0);
-    kit::Set(self, V::readkeys, level::Create(self, other, 0, 0, R::obj_keyreader));
+    kit::Set(self, V::readkeys, kit::Create(self, other, 0, 0, R::obj_keyreader));
     // A refusal sound still playing from elsewhere shows the hint, not an old message.
     kit::Set(self, V::error, kit::Value(kHint));
     kit::EventUser(self, other, 1);
@@ -123,7 +121,7 @@ void qvl_Object_obj_ewindow_section_Other_11(CInstance* self, CInstance* other) 
     int i = 0;
     for (kit::Value k = kit::Call(B::ds_map_find_first, self, other, data); !k.IsUndefined();
          k = kit::Call(B::ds_map_find_next, self, other, data, k), ++i) {
-        const kit::Value b = level::Create(self, other, 13 + 24 * (i % kPerRow), 87 + 24 * (i / kPerRow), R::obj_button);
+        const kit::Value b = kit::Create(self, other, 13 + 24 * (i % kPerRow), 87 + 24 * (i / kPerRow), R::obj_button);
         kit::SetOf(b.Int(), V::notifyto, kit::Get(self, V::id));
         kit::SetOf(b.Int(), V::text, k);
         kit::SetOf(b.Int(), V::notify, k);
@@ -142,12 +140,12 @@ void qvl_Object_obj_ewindow_section_Other_10(CInstance* self, CInstance* other) 
         Add(self, other, Typed(self));
     } else if (kit::Eq(note, "?CLOSE")) {
         kit::Call(B::instance_destroy, self, other);
-        Sound(self, other, R::snd_correct);
+        kit::Play(self, other, R::snd_correct);
     } else {
         // A section's button: that section is loaded by the editor's start, even the one shown now.
         kit::SetGlobal(V::section, note);
         kit::Call(B::room_restart, self, other);
-        Sound(self, other, R::snd_correct);
+        kit::Play(self, other, R::snd_correct);
     }
 }
 

@@ -37,7 +37,7 @@ void qvl_Object_obj_ewindow_settings_Create_0(CInstance* self, CInstance* other)
         kit::Set(self, V::option, kit::Call(B::ds_map_find_value, self, other, section, kRows[r].key), r);
     const kit::Value me = kit::Get(self, V::id);
     for (int r = 0; r < 5; ++r) {
-        const kit::Value t = level::Create(self, other, 329, RowY(r), R::obj_button_toggle);
+        const kit::Value t = kit::Create(self, other, 329, RowY(r), R::obj_button_toggle);
         kit::SetOf(t.Int(), V::notify, kit::Value(kRows[r].notify));
         kit::SetOf(t.Int(), V::notifyto, me);
         kit::SetOf(t.Int(), V::toggle, kit::Get(self, V::option, r));

@@ -149,7 +149,7 @@ void qvl_Object_obj_editor_sticky_Mouse_50(CInstance* self, CInstance* other) {
     if (const Kind* kind = KindOf(mode)) {
         // The placeholder and its look before the entry.
         const kit::Value name = kit::Get(self, V::o_name);
-        const kit::Value id = level::Create(self, other, x, y, kind->object);
+        const kit::Value id = kit::Create(self, other, x, y, kind->object);
         kit::CallScript(kind->look, self, other, id, name);
         kit::Call(B::ds_map_add, self, other, map, kit::Value(key.c_str()), name);
         return;

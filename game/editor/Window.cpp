@@ -14,7 +14,7 @@ void qvl_Object_obj_editor_window_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::num_options, 0);
     kit::Set(self, V::text, kit::Value(""));
     kit::Set(self, V::image_speed, 0);
-    const kit::Value close = level::Create(self, other, 349, 39, R::obj_button);
+    const kit::Value close = kit::Create(self, other, 349, 39, R::obj_button);
     kit::SetOf(close.Int(), V::notify, kit::Value("CLOSE"));
     kit::SetOf(close.Int(), V::notifyto, kit::Get(self, V::id));
     kit::SetOf(close.Int(), V::text, kit::Value("CLOSE"));

@@ -12,7 +12,7 @@ double palette::TabX(int k, int n) { return 349 - 24 * (n - k); }
 
 kit::Value palette::AddButton(CInstance* window, CInstance* other, double x, double y, const char* name, int icon,
                               int frame) {
-    const kit::Value b = level::Create(window, other, x, y, R::obj_button);
+    const kit::Value b = kit::Create(window, other, x, y, R::obj_button);
     kit::SetOf(b.Int(), V::notifyto, kit::Get(window, V::id));
     kit::SetOf(b.Int(), V::text, kit::Value(name));
     kit::SetOf(b.Int(), V::notify, kit::Value(name));
@@ -22,7 +22,7 @@ kit::Value palette::AddButton(CInstance* window, CInstance* other, double x, dou
 }
 
 kit::Value palette::HandOver(CInstance* window, CInstance* other, const kit::Value& name) {
-    const kit::Value cursor = level::Create(window, other, 0, 0, R::obj_editor_sticky);
+    const kit::Value cursor = kit::Create(window, other, 0, 0, R::obj_editor_sticky);
     CInstance* s = window;
     CInstance* o = other;
     kit::With(s, o, cursor.Int(), [&] {

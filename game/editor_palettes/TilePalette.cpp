@@ -33,7 +33,7 @@ bool Key(CInstance* self, CInstance* other, int key) {
 // The cursor that carries the selection: the layer and depth of the tab shown at the release.
 void HandOver(CInstance* self, CInstance* other) {
     kit::Call(B::audio_play_sound, self, other, R::snd_correct, 0, 0);
-    const kit::Value cursor = level::Create(self, other, 0, 0, R::obj_editor_sticky);
+    const kit::Value cursor = kit::Create(self, other, 0, 0, R::obj_editor_sticky);
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, cursor.Int(), [&] {

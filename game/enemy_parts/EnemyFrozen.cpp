@@ -12,7 +12,7 @@ void qvl_Object_obj_enemy_frozen_Create_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_enemy_frozen_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_bump);
-    Play(self, other, R::snd_shatter);
-    Destroy(self, other);
+    kit::Play(self, other, R::snd_bump);
+    kit::Play(self, other, R::snd_shatter);
+    kit::Destroy(self, other);
 }

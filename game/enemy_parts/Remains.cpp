@@ -18,12 +18,10 @@ int Body(CInstance* self, CInstance* other, int object, double x, double y, int 
     return body;
 }
 
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
-
 // The body falls at most 4 pixels a step (a rise is left alone) and goes once wholly below the room.
 void Fall(CInstance* self, CInstance* other) {
     if (kit::Gt(kit::Get(self, V::vspeed), kFallCap)) kit::Set(self, V::vspeed, kFallCap);
-    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) Destroy(self, other);
+    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) kit::Destroy(self, other);
 }
 
 void StillUpsideDown(CInstance* self) {
@@ -97,7 +95,7 @@ void qvl_Object_obj_enemy_multidead_Alarm_0(CInstance* self, CInstance* other) {
     const double left = kit::Get(self, V::count).Real() - 1;
     kit::Set(self, V::count, left);
     if (kit::Gt(kit::Value(left), 0)) kit::Set(self, V::alarm, kSegmentGap, 0);
-    else Destroy(self, other);
+    else kit::Destroy(self, other);
 }
 
 // ---- The flattened walker: falls and lands under the shared physics, gone after 30 steps ----
@@ -110,7 +108,7 @@ void qvl_Object_obj_stomped_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_stomped_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- The pulled-up dream-world enemy: the carry parent holds and throws it ----

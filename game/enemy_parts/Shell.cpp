@@ -22,12 +22,6 @@ constexpr double kSpin = 0.15;
 constexpr double kProbe = 8;  // how far below the shell a bumper still keeps it immune
 constexpr double kKnockHop = -3;
 
-double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
-void Play(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
-int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
 bool Meets(CInstance* self, CInstance* other, double l, double t, double r, double b, int object) {
     return kit::Ne(kit::Call(B::collision_rectangle, self, other, l, t, r, b, object, 0, 0), kit::kNoone);
 }
@@ -50,9 +44,9 @@ kit::Value KnockedOver(const kit::Value& sprite) {
 
 void Kick(CInstance* self, CInstance* player) {
     kit::Set(self, V::kicked, 1);
-    const bool right = kit::Lt(kit::Get(player, V::x), Num(self, V::x) + 8);
+    const bool right = kit::Lt(kit::Get(player, V::x), kit::Num(self, V::x) + 8);
     kit::Set(self, V::hspeed, right ? kSlide : -kSlide);
-    Play(self, player, R::snd_kick);
+    kit::Play(self, player, R::snd_kick);
     CInstance* s = self;
     CInstance* o = player;
     kit::With(s, o, kit::kOther, [&] { kit::EventUser(s, o, 7); });
@@ -61,21 +55,21 @@ void Kick(CInstance* self, CInstance* player) {
 }
 
 void PickUp(CInstance* self, CInstance* other) {
-    const int held = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_shell_held);
+    const int held = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_shell_held);
     kit::SetOf(held, V::sprite_index, kit::Get(self, V::sprite_index));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The struck wall: immune until the bumper it leaves has gone, the block behind the wall bumped and
 // the enemies beside it hit, and the flash on the struck side.
 void Bounce(CInstance* self, CInstance* other, double prev) {
-    if (!kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) Play(self, other, R::snd_bump);
+    if (!kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Play(self, other, R::snd_bump);
     kit::Set(self, V::hardness, kImmune);
     kit::Set(self, V::alarm, 2, 0);
-    const double x = Num(self, V::x), y = Num(self, V::y);
-    Create(self, other, x + prev, y, R::obj_blockbumper);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
+    kit::Create(self, other, x + prev, y, R::obj_blockbumper);
     const double way = kit::Call(B::sign, self, other, prev).Real();
-    const int flash = Create(self, other, x + prev + 8 + 8 * way, y + 8, R::obj_smoke);
+    const int flash = kit::Create(self, other, x + prev + 8 + 8 * way, y + 8, R::obj_smoke);
     kit::SetOf(flash, V::sprite_index, R::spr_shellbump);
 }
 
@@ -96,8 +90,8 @@ void qvl_Object_obj_shell_Create_0(CInstance* self, CInstance*) {
 // Settles once no bumper is on or just under it and no block meets it (both by boxes).
 void qvl_Object_obj_shell_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double l = Num(self, V::bbox_left), t = Num(self, V::bbox_top), r = Num(self, V::bbox_right),
-                 b = Num(self, V::bbox_bottom);
+    const double l = kit::Num(self, V::bbox_left), t = kit::Num(self, V::bbox_top), r = kit::Num(self, V::bbox_right),
+                 b = kit::Num(self, V::bbox_bottom);
     if (Meets(self, other, l, t, r, b + kProbe, R::obj_blockbumper) || Meets(self, other, l, t, r, b, R::obj_blockparent)) {
         kit::Set(self, V::alarm, 1, 0);
         return;
@@ -131,6 +125,7 @@ void qvl_Object_obj_shell_Step_0(CInstance* self, CInstance* other) {
 
 // A sliding shell knocks out what it meets, on its own chain. The pair walk still runs this for a
 // shell another shell destroyed earlier in the step, hence the check that it exists.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_shell_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::Get(self, V::hspeed), 0) || !kit::Cond(kit::Call(B::instance_exists, self, other, kit::Get(self, V::id))))
@@ -145,9 +140,10 @@ void qvl_Object_obj_shell_Collision_321(CInstance* self, CInstance* other) {
 // The player: an armed shell and a spin from above follow the enemy parent's rules; a shell the
 // player has not yet let go of ignores it; otherwise from above it is kicked, from the side picked
 // up when the hands may take it, else kicked away from the player.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_shell_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const bool above = kit::Lt(kit::Get(other, V::bbox_bottom), Num(self, V::bbox_top) - Num(self, V::vspeed) + 5);
+    const bool above = kit::Lt(kit::Get(other, V::bbox_bottom), kit::Num(self, V::bbox_top) - kit::Num(self, V::vspeed) + 5);
     if (kit::Ne(kit::Get(self, V::harmvorlo), 0) || (kit::Ne(kit::Get(other, V::stompstyle), 0) && above)) {
         kit::EventInherited(self, other);
         return;
@@ -170,24 +166,24 @@ void qvl_Object_obj_shell_Other_25(CInstance* self, CInstance*) {
 // Knocked over by a bumped block: a fresh shell hops up, turned over.
 void qvl_Object_obj_shell_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int turned = Create(self, other, Num(self, V::x), Num(self, V::y) - 2, R::obj_shell);
+    const int turned = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y) - 2, R::obj_shell);
     kit::SetOf(turned, V::vspeed, kKnockHop);
     kit::SetOf(turned, V::sprite_index, KnockedOver(kit::Get(self, V::sprite_index)));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // Stomped: a fresh resting shell takes its place.
 void qvl_Object_obj_shell_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int rest = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_shell);
+    const int rest = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_shell);
     kit::SetOf(rest, V::sprite_index, kit::Get(self, V::sprite_index));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_shell_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double x = kit::Call(B::round, self, other, kit::Get(self, V::x)).Real();
-    const double y = kit::Call(B::round, self, other, Num(self, V::y) + 16).Real();
+    const double y = kit::Call(B::round, self, other, kit::Num(self, V::y) + 16).Real();
     remains::DeadBody(self, other, x, y, kit::Get(self, V::sprite_index).Int());
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -8,11 +8,8 @@ namespace {
 constexpr double kHard = 99;
 constexpr double kThrow = 3;
 
-double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
-
 bool BottomInSlope(CInstance* self, CInstance* other) {
-    const double b = Num(self, V::bbox_bottom);
+    const double b = kit::Num(self, V::bbox_bottom);
     return kit::Ne(kit::Call(B::collision_rectangle, self, other, kit::Get(self, V::bbox_left), b, kit::Get(self, V::bbox_right), b,
                              R::obj_slopeparent, 1, 0),
                    kit::kNoone);
@@ -31,6 +28,7 @@ void qvl_Object_obj_shell_held_Create_0(CInstance* self, CInstance*) {
 
 // One hit breaks it: the enemy is knocked out and the shell falls away. Once destroyed it meets no
 // further enemy in this step.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_shell_held_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;
@@ -45,20 +43,20 @@ void qvl_Object_obj_shell_held_Collision_321(CInstance* self, CInstance* other) 
 // the player faces, whatever the player's own speed.
 void qvl_Object_obj_shell_held_Other_12(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    while (BottomInSlope(self, other)) kit::Set(self, V::y, Num(self, V::y) - 1);
+    while (BottomInSlope(self, other)) kit::Set(self, V::y, kit::Num(self, V::y) - 1);
     const int shell = kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_shell).Int();
     kit::SetOf(shell, V::sprite_index, kit::Get(self, V::sprite_index));
     kit::SetOf(shell, V::hspeed, kThrow * kit::GetOf(R::obj_vorlo, V::direct).Real());
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, shell, [&] { kit::EventUser(s, o, 15); });
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_shell_held_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double x = kit::Call(B::round, self, other, kit::Get(self, V::x)).Real();
-    const double y = kit::Call(B::round, self, other, Num(self, V::y) + 16).Real();
+    const double y = kit::Call(B::round, self, other, kit::Num(self, V::y) + 16).Real();
     remains::DeadBody(self, other, x, y, kit::Get(self, V::sprite_index).Int());
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -16,6 +16,7 @@ void qvl_Object_obj_fireball_Step_0(CInstance* self, CInstance* other) {
     if (projectile::MeltIceCoin(self, other)) kit::Call(B::instance_destroy, self, other);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_fireball_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     projectile::FireballHit(self, other);

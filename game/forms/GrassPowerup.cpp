@@ -25,12 +25,13 @@ void qvl_Object_obj_grasspowerup_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_grasspowerup_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Gt(kit::Get(self, V::vspeed), 0)) {
-        const int item = forms::ReleaseItem(self, other, Num(self, V::x), Num(self, V::y), kit::Get(self, V::sprite_index));
+        const int item = forms::ReleaseItem(self, other, kit::Num(self, V::x), kit::Num(self, V::y),
+                                            kit::Get(self, V::sprite_index));
         if (item != kit::kNoone) {
             kit::SetOf(item, V::hspeed, kit::Get(self, V::hspeed));
             kit::SetOf(item, V::vspeed, kit::Get(self, V::vspeed));
         }
-        Destroy(self, other);
+        kit::Destroy(self, other);
     }
     kit::EventInherited(self, other);
     kit::Set(self, V::gravity, kPull);

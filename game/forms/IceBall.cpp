@@ -15,15 +15,17 @@ constexpr double kFreezable = 2;      // below this hardness an enemy freezes
 // sprite, whichever way it is mirrored (a negative scale draws the picture to the other side of
 // the origin).
 void Freeze(CInstance* enemy, CInstance* ball) {
-    const double left = Num(enemy, V::x) - Num(enemy, V::sprite_xoffset) + std::min(0.0, Num(enemy, V::sprite_width));
-    const double top = Num(enemy, V::y) - Num(enemy, V::sprite_yoffset) + std::min(0.0, Num(enemy, V::sprite_height));
+    const double left =
+        kit::Num(enemy, V::x) - kit::Num(enemy, V::sprite_xoffset) + std::min(0.0, kit::Num(enemy, V::sprite_width));
+    const double top =
+        kit::Num(enemy, V::y) - kit::Num(enemy, V::sprite_yoffset) + std::min(0.0, kit::Num(enemy, V::sprite_height));
     const kit::Value x = kit::Call(B::round, enemy, ball, left);
     const kit::Value y = kit::Call(B::round, enemy, ball, top);
-    const int block = Create(enemy, ball, x.Real(), y.Real(), R::obj_enemy_frozen);
+    const int block = kit::Create(enemy, ball, x.Real(), y.Real(), R::obj_enemy_frozen);
     kit::SetOf(block, V::sprite_index, kit::Get(enemy, V::sprite_index));
     UserOf(enemy, ball, block, 15);
-    Play(enemy, ball, R::snd_magic);
-    Destroy(enemy, ball);
+    kit::Play(enemy, ball, R::snd_magic);
+    kit::Destroy(enemy, ball);
 }
 
 }  // namespace
@@ -39,6 +41,7 @@ void qvl_Object_obj_iceball_Step_0(CInstance* self, CInstance* other) {
 }
 
 // The hardness is read once: the freeze does not change what the ball does next.
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_iceball_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value hardness = kit::Get(other, V::hardness);

@@ -29,5 +29,5 @@ void qvl_Object_obj_invincibility_Alarm_0(CInstance* self, CInstance* other) {
         kit::Set(s, V::invincible, 1);
         kit::EventUser(s, o, 6);
     });
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -40,5 +40,5 @@ void qvl_Object_obj_leaf_Step_0(CInstance* self, CInstance* other) {
         kit::Set(self, V::image_index, kit::Gt(kit::Get(self, V::x), kit::Get(self, V::xprevprev)) ? kFacingRight : kFacingLeft);
         kit::Set(self, V::xprevprev, kit::Get(self, V::xprevious));
     }
-    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) Destroy(self, other);
+    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) kit::Destroy(self, other);
 }

@@ -25,7 +25,7 @@ bool Exists(CInstance* self, CInstance* other, int object) {
 
 void forms::FaceThePlayer(CInstance* self, CInstance* other) {
     const bool right = Exists(self, other, R::obj_vorlo) &&
-                       !kit::Lt(kit::GetOf(R::obj_vorlo, V::x), Num(self, V::x) + kHalf);
+                       !kit::Lt(kit::GetOf(R::obj_vorlo, V::x), kit::Num(self, V::x) + kHalf);
     kit::Set(self, V::hspeed, right ? kWalk : -kWalk);
 }
 
@@ -39,35 +39,38 @@ void qvl_Object_obj_acorn_Create_0(CInstance* self, CInstance* other) { QVL_TRAC
 void qvl_Object_obj_rockshroom_Create_0(CInstance* self, CInstance* other) { QVL_TRACE(); forms::FaceThePlayer(self, other); }
 
 // The mushroom heals and flashes the player but keeps the form it has.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_mushroom_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Popup100(self, other, Num(self, V::x), Num(self, V::y));
+    Popup100(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
     const kit::Value health = kit::Get(self, V::health);
     if (kit::Lt(health, 3)) kit::Set(self, V::health, health.Real() + 1);
-    Play(self, other, R::snd_powerup);
-    Play(self, other, R::snd_jwin);
+    kit::Play(self, other, R::snd_powerup);
+    kit::Play(self, other, R::snd_jwin);
     UserOf(self, other, kit::kOther, 6);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // One life, through the popup (its sounds come with it).
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_1up_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    UserOf(self, other, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_score), 7);
-    Destroy(self, other);
+    UserOf(self, other, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_score), 7);
+    kit::Destroy(self, other);
 }
 
 // A spinning player knocks it into smoke unharmed; otherwise it hurts. While a statue stands it
 // stays, and hurts at every touch (the statue keeps the player invincible meanwhile).
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_poison_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Exists(self, other, R::obj_spinner)) {
-        Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_smoke);
-        Destroy(self, other);
+        kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_smoke);
+        kit::Destroy(self, other);
         return;
     }
     UserOf(self, other, kit::kOther, 0);
-    if (!Exists(self, other, R::obj_statue)) Destroy(self, other);
+    if (!Exists(self, other, R::obj_statue)) kit::Destroy(self, other);
 }
 
 // It moves as the physics parent does, and a wall that turns it makes it hop, in the air too.
@@ -78,7 +81,7 @@ void qvl_Object_obj_walljumpshroom_Step_0(CInstance* self, CInstance* other) {
     kit::EventUser(self, other, 4);
     if (kit::Ne(kit::Get(self, V::hspeed), kit::Get(self, V::prevhspeed))) {
         kit::Set(self, V::vspeed, kWallHop);
-        kit::Set(self, V::y, Num(self, V::y) - 1);
+        kit::Set(self, V::y, kit::Num(self, V::y) - 1);
     }
 }
 
@@ -92,5 +95,5 @@ void qvl_Object_obj_propellershroom_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventInherited(self, other);
     if (!Is(self, V::gravity, 0)) kit::Set(self, V::gravity, kPropellerPull);
-    kit::Set(self, V::image_speed, Num(self, V::vspeed) * kPropellerSpin);
+    kit::Set(self, V::image_speed, kit::Num(self, V::vspeed) * kPropellerSpin);
 }

@@ -25,7 +25,7 @@ void qvl_Object_obj_powerupsprout_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::bounce, 0);
     kit::Set(self, V::image_speed, 0);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     if (!SolidAt(self, other, x + 8, y - 8)) {
         kit::Set(self, V::vspeed, -kCreep);
     } else {
@@ -47,12 +47,12 @@ void qvl_Object_obj_powerupsprout_Create_0(CInstance* self, CInstance* other) {
 // Out: the item for the sprite takes its place; from the large block it pops up out of it.
 void qvl_Object_obj_powerupsprout_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int item = forms::ReleaseItem(self, other, Num(self, V::x), Num(self, V::y), kit::Get(self, V::sprite_index));
+    const int item = forms::ReleaseItem(self, other, kit::Num(self, V::x), kit::Num(self, V::y), kit::Get(self, V::sprite_index));
     if (item != kit::kNoone && kit::Eq(kit::Get(self, V::bounce), 1)) {
         kit::SetOf(item, V::y, kit::GetOf(item, V::y).Real() - 1);
         kit::SetOf(item, V::vspeed, kBounce);
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The sprite is set by now: a leaf flies off at once from the block without a sound, a beanstalk
@@ -61,13 +61,13 @@ void qvl_Object_obj_powerupsprout_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value sprite = kit::Get(self, V::sprite_index);
     if (kit::Eq(sprite, R::spr_leaf)) {
-        Create(self, other, Num(self, V::xstart), Num(self, V::ystart), R::obj_leaf);
-        Destroy(self, other);
+        kit::Create(self, other, kit::Num(self, V::xstart), kit::Num(self, V::ystart), R::obj_leaf);
+        kit::Destroy(self, other);
         return;
     }
-    Play(self, other, R::snd_sprout);
+    kit::Play(self, other, R::snd_sprout);
     if (kit::Eq(sprite, R::spr_beanstalk)) {
-        Create(self, other, Num(self, V::x), Num(self, V::ystart), R::obj_beanstalk);
-        Destroy(self, other);
+        kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::ystart), R::obj_beanstalk);
+        kit::Destroy(self, other);
     }
 }

@@ -16,14 +16,14 @@ constexpr double kMeltReachY = 4;       // and above or below it
 }  // namespace
 
 void BallCreate(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_fireball);
+    kit::Play(self, other, R::snd_fireball);
     kit::Set(self, V::image_speed, 0.15);
 }
 
 void Burst(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_bump);
-    Create(self, other, Num(self, V::x) - 8, Num(self, V::y), R::obj_smoke);
-    Destroy(self, other);
+    kit::Play(self, other, R::snd_bump);
+    kit::Create(self, other, kit::Num(self, V::x) - 8, kit::Num(self, V::y), R::obj_smoke);
+    kit::Destroy(self, other);
 }
 
 void BallStep(CInstance* self, CInstance* other) {
@@ -31,10 +31,10 @@ void BallStep(CInstance* self, CInstance* other) {
     kit::EventInherited(self, other);
     // The horizontal move turns a ball round at a wall.
     if (kit::Ne(kit::Get(self, V::hspeed), kit::Get(self, V::prevhspeed))) kit::EventUser(self, other, 0);
-    if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) Destroy(self, other);
+    if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Destroy(self, other);
     if (Is(self, V::gravity, 0)) {
         kit::Set(self, V::vspeed, kBounce);
-        kit::Set(self, V::y, Num(self, V::y) - 1);
+        kit::Set(self, V::y, kit::Num(self, V::y) - 1);
     }
 }
 
@@ -49,8 +49,8 @@ bool MeltIceCoin(CInstance* self, CInstance* other) {
 
 void FireballHit(CInstance* self, CInstance* enemy) {
     if (Is(enemy, V::hardness, 0)) {
-        Play(self, enemy, R::snd_kick);
-        Popup100(self, enemy, Num(enemy, V::x), Num(enemy, V::y));
+        kit::Play(self, enemy, R::snd_kick);
+        Popup100(self, enemy, kit::Num(enemy, V::x), kit::Num(enemy, V::y));
         UserOf(self, enemy, kit::kOther, 0);
     }
     // The defeat may have hardened the enemy: read again.

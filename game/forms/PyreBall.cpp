@@ -23,10 +23,11 @@ void qvl_Object_obj_pyreball_Step_0(CInstance* self, CInstance* other) {
     projectile::MeltIceCoin(self, other);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_pyreball_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kBurnable)) return;
-    Combo(self, other, Num(self, V::id), Num(other, V::id), 1);
+    Combo(self, other, kit::Num(self, V::id), kit::Num(other, V::id), 1);
     UserOf(self, other, kit::kOther, 0);
 }
 

@@ -27,7 +27,7 @@ void qvl_Object_obj_star_Step_0(CInstance* self, CInstance* other) {
     kit::EventInherited(self, other);
     if (Is(self, V::gravity, 0)) {
         kit::Set(self, V::vspeed, kLeap);
-        kit::Set(self, V::y, Num(self, V::y) - 1);
+        kit::Set(self, V::y, kit::Num(self, V::y) - 1);
     } else {
         kit::Set(self, V::gravity, kPull);
     }
@@ -35,18 +35,19 @@ void qvl_Object_obj_star_Step_0(CInstance* self, CInstance* other) {
 
 // A running invincibility starts its count again; a new one brings the star music (not over a
 // P-switch's, which keeps playing) and has the controller stop the level music in the next step.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_star_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_invincibility))) {
         kit::SetOf(R::obj_invincibility, V::alarm, kLasts, 0);
-        Play(self, other, R::snd_gotcha);
+        kit::Play(self, other, R::snd_gotcha);
     } else {
-        Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_invincibility);
+        kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_invincibility);
         if (kit::Eq(kit::GetOf(R::obj_levelmanager, V::switchon), 0))
             kit::Call(B::audio_play_sound, self, other, R::snd_glimmon, kMusicPriority, 1);
-        Play(self, other, R::snd_letsgo);
+        kit::Play(self, other, R::snd_letsgo);
         kit::SetOf(R::obj_levelmanager, V::alarm, 1, 1);
     }
-    Play(self, other, R::snd_powerup);
-    Destroy(self, other);
+    kit::Play(self, other, R::snd_powerup);
+    kit::Destroy(self, other);
 }

@@ -4,16 +4,15 @@ namespace ground {
 
 using kit::kWhite;
 
-int Spawn(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
+void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::Value& y, const kit::Value& xscale,
+             const kit::Value& yscale) {
+    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x, y, xscale,
+              yscale, 0, kWhite, 1);
 }
-
-void Vanish(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
 
 void FacingDraw(CInstance* self, CInstance* other) {
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x,
-              kit::Get(self, V::y), kit::Get(self, V::direct), 1, 0, kWhite, 1);
+    DrawExt(self, other, x, kit::Get(self, V::y), kit::Get(self, V::direct), 1);
 }
 
 void WalkerStart(CInstance* self) {
@@ -24,7 +23,7 @@ void WalkerStart(CInstance* self) {
 }
 
 int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
-    const int shell = Spawn(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
+    const int shell = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
     if (sprite >= 0) kit::SetOf(shell, V::sprite_index, sprite);
     return shell;
 }
@@ -32,7 +31,7 @@ int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
 int LeaveBody(CInstance* self, CInstance* other, int sprite) {
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x).Real() - 8);
     const kit::Value y = kit::Call(B::round, self, other, kit::Get(self, V::y).Real() + 16);
-    const int body = Spawn(self, other, x.Real(), y.Real(), R::obj_enemy_dead);
+    const int body = kit::Create(self, other, x.Real(), y.Real(), R::obj_enemy_dead);
     kit::SetOf(body, V::sprite_index, sprite);
     return body;
 }
@@ -102,8 +101,8 @@ void PlantHide(CInstance* self, const PlantWay& way, const PlantTimes& times) {
 }
 
 void PlantSmoke(CInstance* self, CInstance* other, double dx, double dy) {
-    Spawn(self, other, kit::Get(self, V::x).Real() + dx, kit::Get(self, V::y).Real() + dy, R::obj_smoke);
-    Vanish(self, other);
+    kit::Create(self, other, kit::Get(self, V::x).Real() + dx, kit::Get(self, V::y).Real() + dy, R::obj_smoke);
+    kit::Destroy(self, other);
 }
 
 }  // namespace ground

@@ -10,17 +10,17 @@
 //   is created, written through the id it returns in the same event, and then the enemy destroys
 //   itself (what follows instance_destroy in the handler still runs).
 // - Every user event goes through kit::EventUser, every comparison through the kit.
-// - An enemy that faces its walking direction draws with FacingDraw.
+// - An enemy that faces its walking direction draws with FacingDraw; one drawn flipped or shifted
+//   otherwise, with DrawExt.
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
 namespace ground {
 
-// instance_create(x, y, object): the new instance's id (its Create has run).
-int Spawn(CInstance* self, CInstance* other, double x, double y, int object);
-// instance_destroy() of self.
-void Vanish(CInstance* self, CInstance* other);
+// The enemy's sprite and frame at (x, y), scaled (a negative scale mirrors), unturned, untinted, opaque.
+void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::Value& y, const kit::Value& xscale,
+             const kit::Value& yscale);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
 // A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).

@@ -24,21 +24,21 @@ void qvl_Object_obj_jumpingkrenno_Step_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_jumpingkrenno_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     LeaveBody(self, other, R::spr_shell);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_jumpingkrenno_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int walker = Spawn(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(), R::obj_krenno);
+    const int walker = kit::Create(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(), R::obj_krenno);
     kit::SetOf(walker, V::hspeed, kit::Get(self, V::hspeed));
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_jumpingkrenno_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const int shell = LeaveShell(self, other, -2, R::spr_shell_down);
     kit::SetOf(shell, V::vspeed, -3);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_jumpingkrenno_Draw_0(CInstance* self, CInstance* other) {

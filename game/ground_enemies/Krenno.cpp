@@ -20,18 +20,18 @@ constexpr double kPull = 0.05;
 
 void Stomped(CInstance* self, CInstance* other, const Kind& k) {
     LeaveShell(self, other, 0, k.stomped);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void Knocked(CInstance* self, CInstance* other, const Kind& k) {
     const int shell = LeaveShell(self, other, -2, k.knocked);
     kit::SetOf(shell, V::vspeed, -3);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void Killed(CInstance* self, CInstance* other, const Kind& k) {
     LeaveBody(self, other, k.body);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 }  // namespace

@@ -4,12 +4,6 @@
 
 using namespace ground;
 
-namespace {
-
-using kit::kWhite;
-
-}  // namespace
-
 // Each direction object runs the family cycle with its row of the plant table.
 
 // ---- Upward ----
@@ -161,12 +155,10 @@ void qvl_Object_obj_morvashplant_down_short_Other_10(CInstance* self, CInstance*
 void qvl_Object_obj_morvashplant_down_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value y = kit::Call(B::round, self, other, kit::Get(self, V::y));
-    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index),
-              kit::Get(self, V::x), y.Real() + 32, 1, -1, 0, kWhite, 1);
+    DrawExt(self, other, kit::Get(self, V::x), y.Real() + 32, 1, -1);
 }
 void qvl_Object_obj_morvashplant_left_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    kit::Call(B::draw_sprite_ext, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x.Real() + 32,
-              kit::Get(self, V::y), -1, 1, 0, kWhite, 1);
+    DrawExt(self, other, x.Real() + 32, kit::Get(self, V::y), -1, 1);
 }

@@ -15,7 +15,8 @@ void WalkerCreate(CInstance* self) {
 
 // The stunned round pudro takes the walker's box (its origin is the corner) and facing.
 int Stun(CInstance* self, CInstance* other, double dy) {
-    const int held = Spawn(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_roundpudro_hold);
+    const int held = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy,
+                                 R::obj_roundpudro_hold);
     kit::SetOf(held, V::direct, kit::Get(self, V::direct));
     return held;
 }
@@ -31,8 +32,8 @@ void qvl_Object_obj_pudro_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_pudro_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    Spawn(self, other, x.Real(), kit::Get(self, V::y).Real(), R::obj_stomped);
-    Vanish(self, other);
+    kit::Create(self, other, x.Real(), kit::Get(self, V::y).Real(), R::obj_stomped);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_roundpudro_Create_0(CInstance* self, CInstance*) {
@@ -43,7 +44,7 @@ void qvl_Object_obj_roundpudro_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_roundpudro_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Stun(self, other, 0);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 // Hit from below: stunned and knocked up instead of killed.
@@ -51,7 +52,7 @@ void qvl_Object_obj_roundpudro_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const int held = Stun(self, other, -2);
     kit::SetOf(held, V::vspeed, -3);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_roundpudro_Draw_0(CInstance* self, CInstance* other) {
@@ -63,7 +64,7 @@ void qvl_Object_obj_roundpudro_Draw_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_bubblepudro_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Call(B::audio_play_sound, self, other, R::snd_pop, 0, 0);
-    const int pudro = Spawn(self, other, kit::Get(self, V::x).Real() + 8, kit::Get(self, V::y).Real() + 8, R::obj_pudro);
+    const int pudro = kit::Create(self, other, kit::Get(self, V::x).Real() + 8, kit::Get(self, V::y).Real() + 8, R::obj_pudro);
     kit::SetOf(pudro, V::hspeed, kit::Lt(kit::Get(self, V::hspeed), 0) ? -0.5 : 0.5);
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }

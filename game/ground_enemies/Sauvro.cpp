@@ -20,10 +20,10 @@ void qvl_Object_obj_sauvro_Other_11(CInstance* self, CInstance* other) {
         return;
     }
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    const int flat = Spawn(self, other, x.Real(), kit::Get(self, V::y).Real(), R::obj_stomped);
+    const int flat = kit::Create(self, other, x.Real(), kit::Get(self, V::y).Real(), R::obj_stomped);
     kit::SetOf(flat, V::sprite_index, R::spr_sauvro_sq);
     kit::SetOf(flat, V::image_xscale, kit::Get(self, V::direct));
-    Vanish(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_sauvro_Draw_0(CInstance* self, CInstance* other) {

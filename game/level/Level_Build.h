@@ -1,6 +1,6 @@
 #pragma once
-// What the section builders of this folder share: arguments as kit values, an entry's cell read from
-// its key, and creating an instance the way script code does.
+// What the section builders of this folder share: arguments as kit values and an entry's cell read
+// from its key.
 #include "kit/Kit.h"
 #include "level/Level_Tree.h"
 #include "qvl_module.h"
@@ -17,10 +17,5 @@ inline kit::Value Arg(int argc, RValue** args, int i) {
 // The pixel position of an entry's cell key; false for a key the reader refuses (the entry is
 // skipped). A key that is not a string reads as the empty one.
 inline bool EntryCell(const kit::Value& key, CellPos* at) { return ReadCellKey(key.IsString() ? key.Text() : "", at); }
-
-// instance_create(x, y, object): the new instance's id (its Create has run).
-inline kit::Value Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object);
-}
 
 }  // namespace level

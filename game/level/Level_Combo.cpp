@@ -14,7 +14,7 @@ RValue& qvl_Script_scr_musicalscale(CInstance* self, CInstance* other, RValue& r
     const double left = kit::GetOf(victim, V::bbox_left).Real(), right = kit::GetOf(victim, V::bbox_right).Real();
     const kit::Value x = kit::Call(B::round, self, other, (left + right) / 2 - 8);
     const kit::Value y = kit::Call(B::round, self, other, kit::GetOf(victim, V::y));
-    const kit::Value popup = level::Create(self, other, x.Real(), y.Real(), R::obj_score);
+    const kit::Value popup = kit::Create(self, other, x.Real(), y.Real(), R::obj_score);
     const double hit = kit::GetOf(scorer, V::hitpoint).Real();
     const int step = kit::ToInt(hit);
     const bool rung = step >= 0 && step <= 6;

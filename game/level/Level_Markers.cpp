@@ -97,7 +97,7 @@ RValue& qvl_Script_scr_gen_modifier_level(CInstance* self, CInstance* other, RVa
     if (!name.IsString() || !level::EntryCell(key, &at)) return kit::Return(result, kit::Value(0));
     for (const Item& item : kItems)
         if (kit::Eq(name, item.name)) {
-            const kit::Value made = level::Create(self, other, at.x, at.y, R::obj_cc_modifier);
+            const kit::Value made = kit::Create(self, other, at.x, at.y, R::obj_cc_modifier);
             kit::SetOf(made.Int(), V::modify, item.constant);
             return kit::Return(result, kit::Value(0));
         }
@@ -105,7 +105,7 @@ RValue& qvl_Script_scr_gen_modifier_level(CInstance* self, CInstance* other, RVa
     for (const TextKind& kind : kTexts) {
         const size_t n = std::strlen(kind.prefix);
         if (std::strncmp(text, kind.prefix, n) != 0) continue;
-        const kit::Value made = level::Create(self, other, at.x, at.y, kind.object);
+        const kit::Value made = kit::Create(self, other, at.x, at.y, kind.object);
         const double length = kit::Call(B::string_length, self, other, name).Real();
         const kit::Value rest = kit::CallScript(qvl_Script_string_copy_improved, self, other, name,
                                                 static_cast<double>(n + 1), length);
@@ -123,7 +123,7 @@ RValue& qvl_Script_scr_gen_marker_level(CInstance* self, CInstance* other, RValu
     if (!name.IsString() || !level::EntryCell(key, &at)) return kit::Return(result, kit::Value(0));
     for (const Marker& m : kMarkers)
         if (kit::Eq(name, m.name)) {
-            level::Create(self, other, at.x + m.dx, at.y + m.dy, m.object);
+            kit::Create(self, other, at.x + m.dx, at.y + m.dy, m.object);
             break;
         }
     return kit::Return(result, kit::Value(0));

@@ -364,7 +364,7 @@ RValue& qvl_Script_scr_gen_object_level(CInstance* self, CInstance* other, RValu
     if (found->second < kStarts)
         for (int start : {R::obj_vorlo, R::obj_warpvorlo, R::obj_jumpspawn, R::obj_vinespawn})
             if (kit::Cond(kit::Call(B::instance_exists, self, other, start))) return kit::Return(result, kit::Value(0));
-    const kit::Value made = level::Create(self, other, at.x + type.xOffset, at.y, type.object);
+    const kit::Value made = kit::Create(self, other, at.x + type.xOffset, at.y, type.object);
     // The setting lands after Create, which never sees it.
     switch (type.setting) {
         case Setting::Sprout: kit::SetOf(made.Int(), V::sprout, type.value); break;

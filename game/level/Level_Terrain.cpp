@@ -44,32 +44,31 @@ RValue& qvl_Script_scr_gen_collision(CInstance* self, CInstance* other, RValue& 
     // A position or cell that is not a finite number would reach integer conversions: nothing.
     if (!std::isfinite(x) || !std::isfinite(yy) || !std::isfinite(c) || !std::isfinite(r))
         return kit::Return(result, kit::Value(0));
-    using level::Create;
     switch (CollisionLetter(c, r)) {
         case 'B':
             // The top row of the room holds a stop block (a kind of solid that the merge leaves alone).
-            Create(self, other, x, yy, y.IsNumber() && kit::Eq(y, 0) ? R::obj_stopblock : R::obj_solid);
+            kit::Create(self, other, x, yy, y.IsNumber() && kit::Eq(y, 0) ? R::obj_stopblock : R::obj_solid);
             break;
-        case 'C': Create(self, other, x, yy, R::obj_solidtop); break;
-        case 'D': Create(self, other, x, yy, kit::Gt(c, 40) ? R::obj_climb : R::obj_climb_net); break;
-        case 'E': Create(self, other, x, yy, R::obj_swim); break;
-        case 'F': Create(self, other, x, yy, R::obj_slippery); break;
+        case 'C': kit::Create(self, other, x, yy, R::obj_solidtop); break;
+        case 'D': kit::Create(self, other, x, yy, kit::Gt(c, 40) ? R::obj_climb : R::obj_climb_net); break;
+        case 'E': kit::Create(self, other, x, yy, R::obj_swim); break;
+        case 'F': kit::Create(self, other, x, yy, R::obj_slippery); break;
         case 'G':
-            Create(self, other, x, yy, R::obj_solid);
-            Create(self, other, x, yy - 16, R::obj_hurtsolid);
+            kit::Create(self, other, x, yy, R::obj_solid);
+            kit::Create(self, other, x, yy - 16, R::obj_hurtsolid);
             break;
         case 'H':
-            Create(self, other, x, yy, R::obj_solid);
-            Create(self, other, x, yy, R::obj_hurtsolid);
+            kit::Create(self, other, x, yy, R::obj_solid);
+            kit::Create(self, other, x, yy, R::obj_hurtsolid);
             break;
-        case 'I': Create(self, other, x, yy, R::obj_slope_r); break;
-        case 'J': Create(self, other, x, yy, R::obj_slope_l); break;
-        case 'K': Create(self, other, x, yy, R::obj_slope_sr); break;
-        case 'L': Create(self, other, x, yy, R::obj_slope_sl); break;
-        case 'M': Create(self, other, x, yy, R::obj_islope_r); break;
-        case 'N': Create(self, other, x, yy, R::obj_islope_l); break;
-        case 'O': Create(self, other, x, yy, R::obj_islope_sr); break;
-        case 'P': Create(self, other, x, yy, R::obj_islope_sl); break;
+        case 'I': kit::Create(self, other, x, yy, R::obj_slope_r); break;
+        case 'J': kit::Create(self, other, x, yy, R::obj_slope_l); break;
+        case 'K': kit::Create(self, other, x, yy, R::obj_slope_sr); break;
+        case 'L': kit::Create(self, other, x, yy, R::obj_slope_sl); break;
+        case 'M': kit::Create(self, other, x, yy, R::obj_islope_r); break;
+        case 'N': kit::Create(self, other, x, yy, R::obj_islope_l); break;
+        case 'O': kit::Create(self, other, x, yy, R::obj_islope_sr); break;
+        case 'P': kit::Create(self, other, x, yy, R::obj_islope_sl); break;
         default: break;   // A (decoration) and cells past the sheet
     }
     return kit::Return(result, kit::Value(0));

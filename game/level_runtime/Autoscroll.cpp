@@ -13,8 +13,8 @@ constexpr double kNoCheckpoint = -4;
 
 // The dying player appears at (x, y) and the player goes.
 void Crush(CInstance* self, CInstance* other, double x, double y) {
-    Create(self, other, x, y, R::obj_deadvorlo);
-    kit::With(self, other, R::obj_vorlo, [&] { Destroy(self, other); });
+    kit::Create(self, other, x, y, R::obj_deadvorlo);
+    kit::With(self, other, R::obj_vorlo, [&] { kit::Destroy(self, other); });
 }
 
 // A solid on the upright line at x from the player's head to its feet.
@@ -30,11 +30,11 @@ void qvl_Object_obj_autoscroll_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::speed, kStartSpeed);
     if (kit::Eq(kit::GetGlobal(V::vorlostart), 0) && kit::Ne(kit::GetGlobal(V::checkpoint_x), kNoCheckpoint)) {
-        Destroy(self, other);
+        kit::Destroy(self, other);
         return;
     }
     if (kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_classicscroll)))
-        kit::With(self, other, R::obj_classicscroll, [&] { Destroy(self, other); });
+        kit::With(self, other, R::obj_classicscroll, [&] { kit::Destroy(self, other); });
 }
 
 void qvl_Object_obj_autoscroll_Step_0(CInstance* self, CInstance* other) {
@@ -61,15 +61,25 @@ void qvl_Object_obj_autoscroll_Step_0(CInstance* self, CInstance* other) {
 
 // The course's markers act in every step of overlap, so the autoscroller turns as soon as its box
 // first touches one.
+static_assert(R::obj_up == 538);
+static_assert(R::obj_down == 539);
+static_assert(R::obj_left == 540);
+static_assert(R::obj_right == 541);
+static_assert(R::obj_endmarker == 542);
 void qvl_Object_obj_autoscroll_Collision_538(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 90); }
 void qvl_Object_obj_autoscroll_Collision_539(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 270); }
 void qvl_Object_obj_autoscroll_Collision_540(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 180); }
 void qvl_Object_obj_autoscroll_Collision_541(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 0); }
 void qvl_Object_obj_autoscroll_Collision_542(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::speed, 0); }
+static_assert(R::obj_speedmarker == 543);
 void qvl_Object_obj_autoscroll_Collision_543(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::speed, kit::Get(other, V::setspeed));
 }
+static_assert(R::obj_clockwise == 544);
+static_assert(R::obj_cclockwise == 545);
+static_assert(R::obj_clockwiseb == 546);
+static_assert(R::obj_cclockwiseb == 547);
 void qvl_Object_obj_autoscroll_Collision_544(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 45); }
 void qvl_Object_obj_autoscroll_Collision_545(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 135); }
 void qvl_Object_obj_autoscroll_Collision_546(CInstance* self, CInstance*) { QVL_TRACE(); kit::Set(self, V::direction, 225); }

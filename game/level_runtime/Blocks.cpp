@@ -11,13 +11,13 @@ constexpr double kHop = 2;       // pixels per step, up and then down
 constexpr int kHalfHop = 4;      // steps of each half
 
 void Shard(CInstance* self, CInstance* other, double x, double y, double direction, int sprite) {
-    const int shard = Create(self, other, x, y, R::obj_shard);
+    const int shard = kit::Create(self, other, x, y, R::obj_shard);
     if (sprite >= 0) kit::SetOf(shard, V::sprite_index, sprite);
     kit::SetOf(shard, V::direction, direction);
 }
 
 void Smoke(CInstance* self, CInstance* other, double x, double y, double hspeed) {
-    const int smoke = Create(self, other, x, y, R::obj_smoke);
+    const int smoke = kit::Create(self, other, x, y, R::obj_smoke);
     kit::SetOf(smoke, V::hspeed, hspeed);
     kit::SetOf(smoke, V::depth, -6);
 }
@@ -32,7 +32,7 @@ void parents::Bump(CInstance* block, CInstance* other) {
 }
 
 void parents::Shatter(CInstance* self, CInstance* other, int sprite) {
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     Shard(self, other, x + 8, y, 45, sprite);
     Shard(self, other, x + 8, y, 60, sprite);
     Shard(self, other, x, y, 120, sprite);
@@ -45,7 +45,7 @@ void parents::Shatter(CInstance* self, CInstance* other, int sprite) {
 void qvl_Object_obj_blockparent_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::ready, 0);
-    kit::Set(self, V::mysolid, Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_solid));
+    kit::Set(self, V::mysolid, kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_solid));
 }
 
 // A player in the air under the block, rising or at the top of the jump, bumps it.
@@ -73,6 +73,7 @@ void qvl_Object_obj_blockparent_Alarm_1(CInstance* self, CInstance*) {
 }
 
 // A rising block carries the player touching it up with it.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_blockparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::vspeed), 0)) kit::Set(other, V::vspeed, -kHop);
@@ -80,16 +81,16 @@ void qvl_Object_obj_blockparent_Collision_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_blockparent_Destroy_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::With(self, other, kit::Get(self, V::mysolid).Int(), [&] { Destroy(self, other); });
+    kit::With(self, other, kit::Get(self, V::mysolid).Int(), [&] { kit::Destroy(self, other); });
 }
 
 // ---- Gray blocks: the break, two shards to each side ----
 
 void qvl_Object_obj_grayblockparent_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_break);
+    kit::Play(self, other, R::snd_break);
     Shatter(self, other, R::spr_shard_g);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- The block bumper: two steps long ----
@@ -102,21 +103,23 @@ void qvl_Object_obj_blockbumper_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_blockbumper_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // A block already in a bump is left alone, so each block is bumped once.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_blockbumper_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::ready, 0)) return;
-    Play(self, other, R::snd_bump);
+    kit::Play(self, other, R::snd_bump);
     kit::With(self, other, kit::kOther, [&] { Bump(self, other); });
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_blockbumper_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;
-    Combo(self, other, Num(self, V::id), Num(other, V::id), 1);
+    Combo(self, other, kit::Num(self, V::id), kit::Num(other, V::id), 1);
     UserOf(self, other, kit::kOther, 5);
 }
 
@@ -124,22 +127,23 @@ void qvl_Object_obj_blockbumper_Collision_321(CInstance* self, CInstance* other)
 
 void qvl_Object_obj_stomp_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     Smoke(self, other, x - 16, y, -1);
     Smoke(self, other, x, y, 1);
-    Play(self, other, R::snd_stomp2);
+    kit::Play(self, other, R::snd_stomp2);
     kit::Set(self, V::image_speed, 0.5);
     kit::Set(self, V::hitpoint, 0);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_stomp_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kHard)) return;
-    Combo(self, other, Num(self, V::id), Num(other, V::id), 1);
+    Combo(self, other, kit::Num(self, V::id), kit::Num(other, V::id), 1);
     UserOf(self, other, kit::kOther, 0);
 }
 
 void qvl_Object_obj_stomp_Other_7(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -15,24 +15,24 @@ bool SpinKills(const kit::Value& stomp) {
 // The enemy leaves a state object where it was, showing its sprite and frame, and goes.
 void Replace(CInstance* self, CInstance* other, int object) {
     const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    const kit::Value y = kit::Call(B::round, self, other, Num(self, V::y) + Num(self, V::sprite_height));
-    const int state = Create(self, other, x.Real(), y.Real(), object);
+    const kit::Value y = kit::Call(B::round, self, other, kit::Num(self, V::y) + kit::Num(self, V::sprite_height));
+    const int state = kit::Create(self, other, x.Real(), y.Real(), object);
     kit::SetOf(state, V::sprite_index, kit::Get(self, V::sprite_index));
     kit::SetOf(state, V::image_index, kit::Get(self, V::image_index));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void SpinOn(CInstance* self, CInstance* player, const kit::Value& stomp) {
     if (SpinKills(stomp)) {
         kit::Set(player, V::vspeed, 0);
         const Box b = BoxOf(self);
-        Create(self, player, (b.l + b.r) / 2 - 8, Num(self, V::y), R::obj_spinsmoke);
-        Destroy(self, player);
+        kit::Create(self, player, (b.l + b.r) / 2 - 8, kit::Num(self, V::y), R::obj_spinsmoke);
+        kit::Destroy(self, player);
         return;
     }
     UserOf(self, player, kit::kOther, 1);
-    Play(self, player, R::snd_stomp);
-    Create(self, player, Num(player, V::x), Num(player, V::y) + 32, R::obj_spinthump);
+    kit::Play(self, player, R::snd_stomp);
+    kit::Create(self, player, kit::Num(player, V::x), kit::Num(player, V::y) + 32, R::obj_spinthump);
 }
 
 void StompedBy(CInstance* self, CInstance* player, const kit::Value& stomp) {
@@ -41,9 +41,9 @@ void StompedBy(CInstance* self, CInstance* player, const kit::Value& stomp) {
         if (kit::Gt(kit::Get(player, V::vspeed), 0)) kit::Set(player, V::y, kit::Get(player, V::yprevious));
     }
     UserOf(self, player, kit::kOther, 1);
-    if (kit::Eq(stomp, 0)) Combo(self, player, Num(player, V::id), Num(self, V::id), 1);
-    else if (kit::Eq(stomp, 3)) Combo(self, player, Num(player, V::id), Num(self, V::id), 0);
-    Create(self, player, Num(player, V::x), Num(player, V::y) + 32, R::obj_spinthump);
+    if (kit::Eq(stomp, 0)) Combo(self, player, kit::Num(player, V::id), kit::Num(self, V::id), 1);
+    else if (kit::Eq(stomp, 3)) Combo(self, player, kit::Num(player, V::id), kit::Num(self, V::id), 0);
+    kit::Create(self, player, kit::Num(player, V::x), kit::Num(player, V::y) + 32, R::obj_spinthump);
     kit::EventUser(self, player, 1);
 }
 
@@ -57,16 +57,17 @@ void qvl_Object_obj_powerupparent_Create_0(CInstance* self, CInstance*) {
 }
 
 // The pickup's sprite says which form the player takes.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_powerupparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Popup100(self, other, Num(self, V::x), Num(self, V::y));
+    Popup100(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
     kit::SetGlobal(V::powerup, kit::CallScript(qvl_Script_scr_sprite_get_constant, self, other, kit::Get(self, V::sprite_index)));
     const kit::Value health = kit::Get(self, V::health);
     if (kit::Lt(health, 3)) kit::Set(self, V::health, health.Real() + 1);
-    Play(self, other, R::snd_powerup);
-    Play(self, other, R::snd_gotcha);
+    kit::Play(self, other, R::snd_powerup);
+    kit::Play(self, other, R::snd_gotcha);
     UserOf(self, other, kit::kOther, 6);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- Enemies ----
@@ -106,7 +107,7 @@ void qvl_Object_obj_enemyparent_Other_12(CInstance* self, CInstance* other) {
     const int them = found.Int();
     const double mine = (b.l + b.r) * 0.5;
     const double theirs = (kit::GetOf(them, V::bbox_left).Real() + kit::GetOf(them, V::bbox_right).Real()) * 0.5;
-    const double size = std::fabs(Num(self, V::hspeed));
+    const double size = std::fabs(kit::Num(self, V::hspeed));
     const bool right = kit::Gt(mine, theirs) || (kit::Eq(mine, theirs) && kit::Gt(kit::Get(self, V::id), kit::GetOf(them, V::id)));
     kit::Set(self, V::hspeed, right ? size : -size);
 }
@@ -123,23 +124,25 @@ void qvl_Object_obj_enemyparent_Other_16(CInstance* self, CInstance* other) {
 }
 
 // A block bumped from below hits the enemy standing on it.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_enemyparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(self, V::hardness), kHard) || !kit::Lt(kit::Get(other, V::vspeed), 0)) return;
-    Play(self, other, R::snd_kick);
-    Popup100(self, other, Num(self, V::x), Num(self, V::y));
+    kit::Play(self, other, R::snd_kick);
+    Popup100(self, other, kit::Num(self, V::x), kit::Num(self, V::y));
     kit::EventUser(self, other, 5);
 }
 
 // The contact with the player, in every step they overlap: above the stomp line (the enemy's top
 // before this step's move, plus 5) it is a stomp or a spin, otherwise the player is hit.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_enemyparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value stomp = kit::Get(self, V::stomp);
     if (kit::Eq(stomp, -1) || kit::Eq(kit::Get(other, V::invincible), -1) ||
         kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_slider)))
         return;
-    const double line = Num(self, V::bbox_top) - Num(self, V::vspeed) + 5;
+    const double line = kit::Num(self, V::bbox_top) - kit::Num(self, V::vspeed) + 5;
     if (!kit::Lt(kit::Get(other, V::bbox_bottom), line)) {
         UserOf(self, other, kit::kOther, 0);
         return;
@@ -179,25 +182,25 @@ void qvl_Object_obj_bossparent_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
     // Just hurt: the stomp only sounds.
     if (Is(self, V::ready, 1)) {
-        Play(self, other, R::snd_stomp);
+        kit::Play(self, other, R::snd_stomp);
         return;
     }
-    Combo(self, other, kit::GetOf(R::obj_vorlo, V::id).Real(), Num(self, V::id), 1);
+    Combo(self, other, kit::GetOf(R::obj_vorlo, V::id).Real(), kit::Num(self, V::id), 1);
     kit::EventUser(self, other, 0);
 }
 
 void qvl_Object_obj_bossparent_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double left = Num(self, V::hitpoints) - 1;
+    const double left = kit::Num(self, V::hitpoints) - 1;
     kit::Set(self, V::hitpoints, left);
-    Play(self, other, R::snd_hurt);
+    kit::Play(self, other, R::snd_hurt);
     if (kit::Gt(left, 0)) {
         kit::EventUser(self, other, 7);
         return;
     }
     kit::EventUser(self, other, 8);
     kit::EventUser(self, other, 6);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // Bosses never turn at ledges.

@@ -21,7 +21,7 @@ double NumOf(int object, const CompiledVariable& v) { return kit::GetOf(object, 
 
 // Centred on the holder by the sprite, whatever its origin.
 void CentreOn(CInstance* self, int holder) {
-    kit::Set(self, V::x, NumOf(holder, V::x) - Num(self, V::sprite_width) / 2 + Num(self, V::sprite_xoffset));
+    kit::Set(self, V::x, NumOf(holder, V::x) - kit::Num(self, V::sprite_width) / 2 + kit::Num(self, V::sprite_xoffset));
 }
 
 // The holder carried the item into a pipe or a door: the passage object draws it.
@@ -65,8 +65,8 @@ void qvl_Object_obj_carryparent_Step_2(CInstance* self, CInstance* other) {
         if (kit::Cond(kit::Call(B::keyboard_check_pressed, self, other, kVkControl)) &&
             kit::Eq(Of(R::obj_vorlo, V::disablecontrols), 0)) {
             kit::Set(self, V::held, 1);
-            Play(self, other, R::snd_hah);
-            Play(self, other, R::snd_throw);
+            kit::Play(self, other, R::snd_hah);
+            kit::Play(self, other, R::snd_throw);
             kit::SetOf(R::obj_vorlo, V::alarm, 2, 0);
             kit::Set(self, V::gravity, kThrowGravity);
             kit::EventUser(self, other, 2);
@@ -94,8 +94,8 @@ void qvl_Object_obj_carryparent_Step_2(CInstance* self, CInstance* other) {
         return;
     }
     // The sprite height is scaled: negative for an item drawn upside down.
-    if (Is(self, V::image_yscale, -1)) kit::Set(self, V::y, Num(self, V::y) - Num(self, V::sprite_height));
-    if (kit::Eq(kit::GetGlobal(V::powerup), 0)) kit::Set(self, V::y, Num(self, V::y) + kSmallDrop);
+    if (Is(self, V::image_yscale, -1)) kit::Set(self, V::y, kit::Num(self, V::y) - kit::Num(self, V::sprite_height));
+    if (kit::Eq(kit::GetGlobal(V::powerup), 0)) kit::Set(self, V::y, kit::Num(self, V::y) + kSmallDrop);
 }
 
 // The throw: forward from the player's own speed, level; the gravity makes the arc.
@@ -110,15 +110,16 @@ void qvl_Object_obj_carryparent_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 1)) return;
     if (kit::Gt(kit::Get(self, V::vspeed), kFallCap)) kit::Set(self, V::vspeed, kFallCap);
-    if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) Destroy(self, other);
+    if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Destroy(self, other);
 }
 
+static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_carryparent_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 1) || !kit::Gt(kit::Get(self, V::vspeed), 0) || !kit::Lt(kit::Get(other, V::hardness), kHard))
         return;
-    Combo(self, other, Num(self, V::id), Num(other, V::id), 1);
-    kit::Set(self, V::hspeed, Num(self, V::hspeed) / 2);
+    Combo(self, other, kit::Num(self, V::id), kit::Num(other, V::id), 1);
+    kit::Set(self, V::hspeed, kit::Num(self, V::hspeed) / 2);
     kit::Set(self, V::vspeed, kBounce);
     CInstance* s = other;
     CInstance* o = self;
@@ -126,6 +127,7 @@ void qvl_Object_obj_carryparent_Collision_321(CInstance* self, CInstance* other)
 }
 
 // Blocks are not bumped by what the player carries.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_carryparent_Collision_325(CInstance*, CInstance*) { QVL_TRACE(); }
 
 void qvl_Object_obj_carryparent_Other_5(CInstance* self, CInstance*) {
@@ -150,17 +152,18 @@ void qvl_Object_obj_holdparent_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 0)) return;
     kit::EventInherited(self, other);
-    if (kit::Gt(kit::Get(self, V::hspeed), 0)) kit::Set(self, V::hspeed, Num(self, V::hspeed) - kFriction);
-    if (kit::Lt(kit::Get(self, V::hspeed), 0)) kit::Set(self, V::hspeed, Num(self, V::hspeed) + kFriction);
+    if (kit::Gt(kit::Get(self, V::hspeed), 0)) kit::Set(self, V::hspeed, kit::Num(self, V::hspeed) - kFriction);
+    if (kit::Lt(kit::Get(self, V::hspeed), 0)) kit::Set(self, V::hspeed, kit::Num(self, V::hspeed) + kFriction);
     if (kit::Gt(kit::Get(self, V::hspeed), -kDeadBand) && kit::Lt(kit::Get(self, V::hspeed), kDeadBand))
         kit::Set(self, V::hspeed, 0);
 }
 
 // Landed on, it only gets the landing signal; touched with the key down, it is picked up.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_holdparent_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(self, V::held, 0)) return;
-    if (kit::Lt(kit::Get(other, V::bbox_bottom), Num(self, V::bbox_top) - Num(self, V::vspeed) + 5) &&
+    if (kit::Lt(kit::Get(other, V::bbox_bottom), kit::Num(self, V::bbox_top) - kit::Num(self, V::vspeed) + 5) &&
         kit::Gt(kit::Get(other, V::vspeed), 0)) {
         kit::EventUser(self, other, 1);
         return;
@@ -183,7 +186,7 @@ void qvl_Object_obj_holdparent_Step_2(CInstance* self, CInstance* other) {
             kit::SetOf(R::obj_vorlo, V::holding, 2);
             kit::Set(self, V::direct, Of(R::obj_vorlo, V::direct));
         } else if (kit::Eq(Of(R::obj_vorlo, V::disablecontrols), 0)) {
-            Play(self, other, R::snd_kick);
+            kit::Play(self, other, R::snd_kick);
             UserOf(self, other, R::obj_vorlo, 7);
             kit::SetOf(R::obj_vorlo, V::holding, 0);
             kit::Set(self, V::held, 0);
@@ -221,9 +224,10 @@ void qvl_Object_obj_holdparent_Other_12(CInstance* self, CInstance* other) {
         kit::Cond(kit::Call(B::place_meeting, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_solid));
     kit::Set(self, V::vspeed, wedged ? 0 : kKickHop);
     for (Box b = BoxOf(self); Rect(self, other, b.l, b.b, b.r, b.b, R::obj_slopeparent, true); b = BoxOf(self))
-        kit::Set(self, V::y, Num(self, V::y) - 1);
+        kit::Set(self, V::y, kit::Num(self, V::y) - 1);
 }
 
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_holdparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (Is(self, V::held, 0) && kit::Lt(kit::Get(other, V::vspeed), 0)) kit::Set(self, V::vspeed, kKnockUp);

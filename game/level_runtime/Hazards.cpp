@@ -12,10 +12,11 @@ constexpr double kCell = 16;
 
 }  // namespace
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_hurtsolid_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::GetGlobal(V::pallik), 2) &&
-        !kit::Gt(kit::Get(other, V::y), parents::Num(self, V::y) - kShoeReach))
+        !kit::Gt(kit::Get(other, V::y), kit::Num(self, V::y) - kShoeReach))
         return;
     CInstance* s = other;
     CInstance* o = self;
@@ -26,6 +27,6 @@ void qvl_Object_obj_fillwater_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
     kit::Set(self, V::x, 0);
     kit::Set(self, V::y, -kWaterAbove);
-    kit::Set(self, V::image_xscale, parents::Num(self, V::room_width) / kCell);
-    kit::Set(self, V::image_yscale, parents::Num(self, V::room_height) / kCell + kWaterAbove / kCell);
+    kit::Set(self, V::image_xscale, kit::Num(self, V::room_width) / kCell);
+    kit::Set(self, V::image_yscale, kit::Num(self, V::room_height) / kCell + kWaterAbove / kCell);
 }

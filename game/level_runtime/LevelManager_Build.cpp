@@ -82,18 +82,17 @@ void DestroyAll(CInstance* self, CInstance* other, int object) {
 
 // Steps 4-16 of the room start: everything built from the section map.
 void BuildSection(CInstance* self, CInstance* other, int sec) {
-    using level::Create;
     kit::Set(self, V::keeppowerup, Find(self, other, sec, "KEEP_POWERUP"));
     kit::Set(self, V::sectionmusic, kit::CallScript(qvl_Script_scr_gen_music, self, other, Find(self, other, sec, "MUSIC")));
     const kit::Value back = kit::CallScript(qvl_Script_scr_gen_background, self, other, Find(self, other, sec, "BACKGROUND"));
     kit::Set(self, V::background_index, back, 0);
     for (int animated : {R::bg_starrynight_0, R::bg_ice_0, R::bg_waterfall_0, R::bg_forest_0})
-        if (kit::Eq(back, animated)) Create(self, other, 0, 0, R::obj_bganimator);
-    if (kit::Eq(back, R::bg_underwater)) Create(self, other, 0, 0, R::obj_fillwater);
-    if (kit::Eq(Find(self, other, sec, "RAIN"), 1)) Create(self, other, 0, 0, R::obj_stormmaker);
-    if (kit::Eq(Find(self, other, sec, "CLASSIC_SCROLL"), 1)) Create(self, other, 0, 0, R::obj_classicscroll);
+        if (kit::Eq(back, animated)) kit::Create(self, other, 0, 0, R::obj_bganimator);
+    if (kit::Eq(back, R::bg_underwater)) kit::Create(self, other, 0, 0, R::obj_fillwater);
+    if (kit::Eq(Find(self, other, sec, "RAIN"), 1)) kit::Create(self, other, 0, 0, R::obj_stormmaker);
+    if (kit::Eq(Find(self, other, sec, "CLASSIC_SCROLL"), 1)) kit::Create(self, other, 0, 0, R::obj_classicscroll);
     if (Has(self, other, sec, "SNOW") && kit::Eq(Find(self, other, sec, "SNOW"), 1))
-        Create(self, other, 0, 0, R::obj_snowmaker);
+        kit::Create(self, other, 0, 0, R::obj_snowmaker);
     if (Has(self, other, sec, "DAREDEVIL")) kit::Set(self, V::daredevil, Find(self, other, sec, "DAREDEVIL"));
 
     Walk(self, other, sec, "TILES", qvl_Script_scr_gen_tile, kFrontTiles);
@@ -109,7 +108,7 @@ void BuildSection(CInstance* self, CInstance* other, int sec) {
 
     if (!Exists(self, other, R::obj_vorlo) && !Exists(self, other, R::obj_warpvorlo) &&
         !Exists(self, other, R::obj_jumpspawn) && !Exists(self, other, R::obj_vinespawn))
-        Create(self, other, 0, 0, R::obj_vorlo);
+        kit::Create(self, other, 0, 0, R::obj_vorlo);
 
     // The built instances get their room start too; `visible` 0 tells this event it is re-entered.
     kit::Set(self, V::visible, 0);
@@ -145,7 +144,6 @@ void qvl_Object_obj_levelmanager_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    using level::Create;
     if (kit::Eq(kit::Get(self, V::visible), 0)) return;
 
     const kit::Value section = kit::GetGlobal(V::section);
@@ -192,9 +190,10 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::SetGlobal(V::star, 0);
         if (kit::Ne(kit::GetGlobal(V::checkpoint_x), kit::kNoone)) {
             kit::EventUser(self, other, 0);
-            Create(self, other, kit::GetGlobal(V::checkpoint_x).Real(), kit::GetGlobal(V::checkpoint_y).Real(), R::obj_vorlo);
+            kit::Create(self, other, kit::GetGlobal(V::checkpoint_x).Real(), kit::GetGlobal(V::checkpoint_y).Real(),
+                        R::obj_vorlo);
         }
-        Create(self, other, 0, 0, R::obj_vorlostart);
+        kit::Create(self, other, 0, 0, R::obj_vorlostart);
     }
 
     if (kit::Eq(kit::GetGlobal(V::pswitch), 0) && kit::Eq(kit::GetGlobal(V::star), 0)) kit::Set(self, V::alarm, 2, 0);
@@ -217,18 +216,18 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
             if (kit::Eq(m, kit::kNoone) || !kit::Eq(how, k)) continue;
             kit::EventUser(self, other, 0);
             const double mx = kit::GetOf(m.Int(), V::x).Real(), my = kit::GetOf(m.Int(), V::y).Real();
-            arrival = Create(self, other, mx + kRight[k], my, kForms[k]);
+            arrival = kit::Create(self, other, mx + kRight[k], my, kForms[k]);
             if (k != 2) arrival.Clear();
         }
         kit::SetGlobal(V::post_section, kit::Value(""));
     }
 
     if (kit::Eq(kit::GetGlobal(V::pallik), 1)) {
-        Create(self, other, 0, 0, R::obj_pallik);
+        kit::Create(self, other, 0, 0, R::obj_pallik);
     } else if (kit::Eq(kit::GetGlobal(V::pallik), 2)) {
-        Create(self, other, 0, 0, R::obj_pellodshoe);
+        kit::Create(self, other, 0, 0, R::obj_pellodshoe);
     } else if (kit::Ne(kit::GetGlobal(V::carrieditem), kit::kNoone)) {
-        const kit::Value item = Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + 15,
+        const kit::Value item = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + 15,
                                        kit::GetGlobal(V::carrieditem).Int());
         CInstance* s = self;
         CInstance* o = other;
@@ -263,7 +262,8 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::SetGlobal(V::pswitch, 0);
     }
     if (kit::Gt(kit::GetGlobal(V::star), 0)) {
-        const kit::Value star = Create(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(), R::obj_invincibility);
+        const kit::Value star = kit::Create(self, other, kit::Get(self, V::x).Real(), kit::Get(self, V::y).Real(),
+                                            R::obj_invincibility);
         kit::SetOf(star.Int(), V::alarm, std::max(kit::GetGlobal(V::star).Real(), 30.0), 0);
         kit::SetGlobal(V::star, 0);
     }

@@ -74,7 +74,7 @@ void qvl_Object_obj_levelmanager_Step_2(CInstance* self, CInstance* other) {
         const bool player = Exists(self, other, R::obj_vorlo);
         const double x = player ? kit::GetOf(R::obj_vorlo, V::x).Real() : kit::Get(self, V::x).Real();
         const double y = (player ? kit::GetOf(R::obj_vorlo, V::y).Real() : kit::Get(self, V::y).Real()) - 8;
-        const kit::Value popup = level::Create(self, other, x, y, R::obj_score);
+        const kit::Value popup = kit::Create(self, other, x, y, R::obj_score);
         CInstance* s = self;
         CInstance* o = other;
         kit::With(s, o, popup.Int(), [&] { kit::EventUser(s, o, 7); });

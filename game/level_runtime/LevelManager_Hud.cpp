@@ -44,6 +44,6 @@ void qvl_Object_obj_levelmanager_Draw_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_levelmanager_KeyPress_13(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Cond(kit::Call(B::keyboard_check, self, other, kVkAlt))) return;
-    level::Create(self, other, 0, 0, R::obj_pausemenu);
+    kit::Create(self, other, 0, 0, R::obj_pausemenu);
     kit::Call(B::keyboard_clear, self, other, kVkEnter);
 }

@@ -32,7 +32,7 @@ template <class Body> void Each(CInstance* self, CInstance* other, int object, B
 // Every instance of `from` becomes a new `to` at its place.
 void Replace(CInstance* self, CInstance* other, int from, int to) {
     Each(self, other, from, [&](CInstance* s, CInstance* o) {
-        level::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), to);
+        kit::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), to);
         kit::Call(B::instance_destroy, s, o);
     });
 }
@@ -133,7 +133,7 @@ void qvl_Object_obj_levelmanager_Other_11(CInstance* self, CInstance* other) {
     kit::EventUser(self, other, 2);
     SetEach(self, other, R::obj_pcoin, V::visible, 1);
     Each(self, other, R::obj_spring_hidden, [](CInstance* s, CInstance* o) {
-        level::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), R::obj_spring_blue);
+        kit::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), R::obj_spring_blue);
     });
     SetEach(self, other, R::obj_door_hidden, V::visible, 1);
     SetEach(self, other, R::obj_door_hidden_locked, V::visible, 1);
@@ -155,7 +155,7 @@ void qvl_Object_obj_levelmanager_Alarm_10(CInstance* self, CInstance* other) {
     kit::EventUser(self, other, 2);
     SetEach(self, other, R::obj_pcoin, V::visible, 0);
     Each(self, other, R::obj_spring_blue, [](CInstance* s, CInstance* o) {
-        level::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), R::obj_smoke);
+        kit::Create(s, o, kit::Get(s, V::x).Real(), kit::Get(s, V::y).Real(), R::obj_smoke);
         kit::Call(B::instance_destroy, s, o);
     });
     SetEach(self, other, R::obj_door_hidden, V::visible, 0);

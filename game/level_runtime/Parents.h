@@ -1,6 +1,6 @@
 #pragma once
-// What the parents of moving things, enemies and blocks share: numbers of self and of other
-// instances, the terrain tests by rectangle, sounds, and events fired on another instance.
+// What the parents of moving things, enemies and blocks share: comparisons of self's numbers, the
+// terrain tests by rectangle, and events fired on another instance.
 #include <cmath>
 
 #include "kit/Kit.h"
@@ -13,16 +13,15 @@ constexpr double kFallCap = 4;     // the fastest fall
 constexpr double kGravity = 0.25;  // pull while airborne
 constexpr double kHard = 99;       // from this hardness on, bumps, bumpers and stomp waves do nothing
 
-inline double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
 inline bool Is(CInstance* self, const CompiledVariable& v, double value) { return kit::Eq(kit::Get(self, v), value); }
-inline void Play(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
 
 // The integer box of the current position and mask, read afresh.
 struct Box {
     double l, t, r, b;
 };
 inline Box BoxOf(CInstance* self) {
-    return {Num(self, V::bbox_left), Num(self, V::bbox_top), Num(self, V::bbox_right), Num(self, V::bbox_bottom)};
+    return {kit::Num(self, V::bbox_left), kit::Num(self, V::bbox_top), kit::Num(self, V::bbox_right),
+            kit::Num(self, V::bbox_bottom)};
 }
 
 // collision_rectangle: the instance found (noone when none).
@@ -34,12 +33,6 @@ inline bool Rect(CInstance* self, CInstance* other, double l, double t, double r
     return kit::Ne(Find(self, other, l, t, r, b, object, precise), kit::kNoone);
 }
 
-// instance_create(x, y, object): the new instance's id.
-inline int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
-inline void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
-
 // with (target) event_user(n)
 inline void UserOf(CInstance* self, CInstance* other, int target, int n) {
     kit::With(self, other, target, [&] { kit::EventUser(self, other, n); });
@@ -47,18 +40,18 @@ inline void UserOf(CInstance* self, CInstance* other, int target, int n) {
 
 // A 100-point popup at (x, y).
 inline void Popup100(CInstance* self, CInstance* other, double x, double y) {
-    UserOf(self, other, Create(self, other, x, y, R::obj_score), 0);
+    UserOf(self, other, kit::Create(self, other, x, y, R::obj_score), 0);
 }
 
 // A coin taken where it stands: its sound, one more coin, the popup there, a sparkle 8 px right and
 // 8 px up, and the coin gone.
 inline void CollectCoin(CInstance* self, CInstance* other) {
-    Play(self, other, R::snd_coin);
+    kit::Play(self, other, R::snd_coin);
     kit::SetGlobal(V::coins, kit::GetGlobal(V::coins).Real() + 1);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     Popup100(self, other, x, y);
-    Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
-    Destroy(self, other);
+    kit::Create(self, other, x + 8, y - 8, R::obj_sparkletrail);
+    kit::Destroy(self, other);
 }
 
 // The start of a bump on `block`, whoever gives it: it rises and its user event 0 does what a bump

@@ -30,7 +30,7 @@ void Land(CInstance* self, CInstance* other) {
     const Box b = BoxOf(self);
     const kit::Value floor = Find(self, other, b.l, b.b, b.r, b.b + v.Real(), R::obj_solidtop, false);
     if (kit::Ne(floor, kit::kNoone) && kit::Lt(b.b, kit::GetOf(floor.Int(), V::yprevious).Real() + 5)) {
-        const double y = Num(self, V::y);
+        const double y = kit::Num(self, V::y);
         kit::Set(self, V::y, kit::GetOf(floor.Int(), V::y).Real() + std::floor(y - b.b - 0.9));
     }
     if (kit::Gt(kit::Get(self, V::vspeed), kFallCap)) kit::Set(self, V::vspeed, kFallCap);
@@ -40,7 +40,7 @@ void FollowSlopes(CInstance* self, CInstance* other) {
     Box b = BoxOf(self);
     if (Rect(self, other, b.l, b.b, b.r, b.b + 4, R::obj_slopeparent, true) &&
         !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_slopeparent, true) && Is(self, V::vspeed, 0))
-        kit::Set(self, V::y, Num(self, V::y) + 4);
+        kit::Set(self, V::y, kit::Num(self, V::y) + 4);
     b = BoxOf(self);
     const auto inSlope = [&] {
         const Box now = BoxOf(self);
@@ -48,7 +48,7 @@ void FollowSlopes(CInstance* self, CInstance* other) {
     };
     // Sunk deeper than the row 8 above the bottom, it is left where it is.
     if (!inSlope() || Rect(self, other, b.l, b.b - 8, b.r, b.b - 8, R::obj_slopeparent, true)) return;
-    while (inSlope()) kit::Set(self, V::y, Num(self, V::y) - 1);
+    while (inSlope()) kit::Set(self, V::y, kit::Num(self, V::y) - 1);
 }
 
 // Standing on the row below; the row 4 above the bottom keeps a mover passing up through a one-way
@@ -73,7 +73,7 @@ void Ceiling(CInstance* self, CInstance* other) {
     Box b = BoxOf(self);
     if (!Rect(self, other, b.l + 1, b.t + v.Real() - 1, b.r - 1, b.t - 1, R::obj_solid, true)) return;
     for (; Rect(self, other, b.l + 1, b.t, b.r - 1, b.t, R::obj_solid, true); b = BoxOf(self))
-        kit::Set(self, V::y, Num(self, V::y) + 1);
+        kit::Set(self, V::y, kit::Num(self, V::y) + 1);
     kit::Set(self, V::vspeed, 0);
 }
 
@@ -91,8 +91,8 @@ void qvl_Object_obj_physicsparent_Other_13(CInstance* self, CInstance* other) {
     const kit::Value h = kit::Get(self, V::hspeed);
     if (!WallAhead(self, other, h)) return;
     kit::Set(self, V::hspeed, -h.Real());
-    while (EdgeInWall(self, other, true)) kit::Set(self, V::x, Num(self, V::x) - 1);
-    while (EdgeInWall(self, other, false)) kit::Set(self, V::x, Num(self, V::x) + 1);
+    while (EdgeInWall(self, other, true)) kit::Set(self, V::x, kit::Num(self, V::x) - 1);
+    while (EdgeInWall(self, other, false)) kit::Set(self, V::x, kit::Num(self, V::x) + 1);
 }
 
 // Floors, slopes, gravity, ceilings and the fall out of the room.
@@ -102,10 +102,11 @@ void qvl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
     FollowSlopes(self, other);
     Ground(self, other);
     Ceiling(self, other);
-    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) Destroy(self, other);
+    if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) kit::Destroy(self, other);
 }
 
 // A block bumped from below throws up what stands on it.
+static_assert(R::obj_blockparent == 325);
 void qvl_Object_obj_physicsparent_Collision_325(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(other, V::vspeed), 0)) kit::Set(self, V::vspeed, -4);

@@ -19,7 +19,8 @@ kit::Value OnTop(CInstance* self, CInstance* other) {
 // The puller takes the player's place and names what it pulls.
 void OfferPull(CInstance* self, CInstance* other) {
     if (!kit::Cond(kit::CallScript(qvl_Script_scr_canpull, self, other))) return;
-    const int puller = Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real(), kit::GetOf(R::obj_vorlo, V::y).Real(), R::obj_puller);
+    const int puller = kit::Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real(), kit::GetOf(R::obj_vorlo, V::y).Real(),
+                                   R::obj_puller);
     kit::SetOf(puller, V::pulled, kit::Get(self, V::id));
     UserOf(self, other, puller, 0);
 }
@@ -37,7 +38,7 @@ void qvl_Object_obj_pullparent_Step_0(CInstance* self, CInstance* other) {
     const kit::Value player = OnTop(self, other);
     if (kit::Eq(player, kit::kNoone)) return;
     const kit::Value py = kit::GetOf(player.Int(), V::y);
-    const double y = Num(self, V::y);
+    const double y = kit::Num(self, V::y);
     // A flat object is stood on lower down than a tall one.
     const bool above = kit::Lt(py, y - kStandAbove) ||
                        (kit::Lt(py, y - kFlatStandAbove) && kit::Lt(kit::Get(self, V::sprite_height), kFlat));
@@ -47,15 +48,16 @@ void qvl_Object_obj_pullparent_Step_0(CInstance* self, CInstance* other) {
 // The pull is over: a small vegetable in the player's hands instead of the tuft.
 void qvl_Object_obj_pullparent_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real() - 8, kit::GetOf(R::obj_vorlo, V::y).Real() - 5, R::obj_vegetable_small);
+    kit::Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real() - 8, kit::GetOf(R::obj_vorlo, V::y).Real() - 5,
+                R::obj_vegetable_small);
     kit::SetOf(R::obj_vorlo, V::holding, 1);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_drowskenemyparent_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventInherited(self, other);
-    kit::Set(self, V::mytop, Create(self, other, Num(self, V::x) - 8, Num(self, V::y), R::obj_solidtop));
+    kit::Set(self, V::mytop, kit::Create(self, other, kit::Num(self, V::x) - 8, kit::Num(self, V::y), R::obj_solidtop));
     kit::Set(self, V::isheavy, 0);
 }
 
@@ -63,7 +65,7 @@ void qvl_Object_obj_drowskenemyparent_Destroy_0(CInstance* self, CInstance* othe
     QVL_TRACE();
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, kit::Get(self, V::mytop).Int(), [&] { Destroy(s, o); });
+    kit::With(s, o, kit::Get(self, V::mytop).Int(), [&] { kit::Destroy(s, o); });
 }
 
 // After the motion: the platform follows the enemy, a player on it rides along unless a wall is
@@ -77,8 +79,8 @@ void qvl_Object_obj_drowskenemyparent_Step_2(CInstance* self, CInstance* other) 
     const kit::Value player = OnTop(self, other);
     if (kit::Eq(player, kit::kNoone)) return;
     const int p = player.Int();
-    if (!kit::Lt(kit::GetOf(p, V::y), Num(self, V::y) - kStandAbove) || !kit::Lt(kit::GetOf(p, V::state), 2)) return;
-    kit::SetOf(p, V::y, std::ceil(Num(self, V::bbox_top) - kPlayerHeight));
+    if (!kit::Lt(kit::GetOf(p, V::y), kit::Num(self, V::y) - kStandAbove) || !kit::Lt(kit::GetOf(p, V::state), 2)) return;
+    kit::SetOf(p, V::y, std::ceil(kit::Num(self, V::bbox_top) - kPlayerHeight));
     const kit::Value h = kit::Get(self, V::hspeed);
     const double pt = kit::GetOf(p, V::bbox_top).Real(), pb = kit::GetOf(p, V::bbox_bottom).Real();
     const auto clear = [&](double edge) {
@@ -94,10 +96,11 @@ void qvl_Object_obj_drowskenemyparent_Step_2(CInstance* self, CInstance* other) 
 // Pulled up: the enemy becomes the carried form in the player's hands.
 void qvl_Object_obj_drowskenemyparent_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int carried = Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real(), kit::GetOf(R::obj_vorlo, V::y).Real() + kHands,
+    const int carried = kit::Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real(),
+                                    kit::GetOf(R::obj_vorlo, V::y).Real() + kHands,
                                R::obj_vegenemy);
     kit::SetOf(carried, V::sprite_index, kit::Get(self, V::sprite_index));
     kit::SetOf(carried, V::image_index, kit::Get(self, V::image_index));
     kit::SetOf(R::obj_vorlo, V::holding, 1);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

@@ -16,7 +16,7 @@ double Random(CInstance* self, CInstance* other, double n) { return kit::Call(B:
 
 // A particle is done once it has passed below the room.
 void FallenOut(CInstance* self, CInstance* other) {
-    if (kit::Gt(kit::Get(self, V::y), kit::Get(self, V::room_height))) Destroy(self, other);
+    if (kit::Gt(kit::Get(self, V::y), kit::Get(self, V::room_height))) kit::Destroy(self, other);
 }
 
 }  // namespace
@@ -37,15 +37,15 @@ void qvl_Object_obj_stormmaker_Alarm_1(CInstance* self, CInstance* other) {
 // Thunder: a flash lives 100 steps and the next one is at least 130 away, so flashes never overlap.
 void qvl_Object_obj_stormmaker_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Create(self, other, 0, 0, R::obj_lightningsheet);
-    Play(self, other, R::snd_thunder);
+    kit::Create(self, other, 0, 0, R::obj_lightningsheet);
+    kit::Play(self, other, R::snd_thunder);
     kit::Set(self, V::alarm, Random(self, other, 120) + 130, 0);
 }
 
 void qvl_Object_obj_stormmaker_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double vx = kit::Get(self, V::view_xview, 0).Real(), vy = kit::Get(self, V::view_yview, 0).Real();
-    for (int drop = 0; drop < 3; ++drop) Create(self, other, vx + Random(self, other, kRainBand), vy - kAbove, R::obj_rain);
+    for (int drop = 0; drop < 3; ++drop) kit::Create(self, other, vx + Random(self, other, kRainBand), vy - kAbove, R::obj_rain);
 }
 
 void qvl_Object_obj_stormmaker_Other_5(CInstance* self, CInstance* other) {
@@ -76,7 +76,7 @@ void qvl_Object_obj_snowmaker_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_snowmaker_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const double vx = kit::Get(self, V::view_xview, 0).Real(), vy = kit::Get(self, V::view_yview, 0).Real();
-    Create(self, other, vx - kSnowLeft + Random(self, other, kSnowBand), vy - kAbove, R::obj_snow);
+    kit::Create(self, other, vx - kSnowLeft + Random(self, other, kSnowBand), vy - kAbove, R::obj_snow);
     kit::Set(self, V::alarm, kSnowEvery, 0);
 }
 

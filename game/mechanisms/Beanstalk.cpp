@@ -26,7 +26,7 @@ void qvl_Object_obj_beanstalk_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_beanstalk_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Call(B::move_snap, self, other, 1, kCell);
-    Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_vine);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vine);
     kit::Set(self, V::alarm, kPlantEvery, 0);
 }
 
@@ -34,23 +34,25 @@ void qvl_Object_obj_beanstalk_Alarm_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_beanstalk_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(self, V::y), 0)) return;
-    const double x = Num(self, V::x);
+    const double x = kit::Num(self, V::x);
     const kit::Value marker = kit::Call(B::collision_point, self, other, x + kCell / 2, kCell / 2, R::obj_warproom, 0, 0);
     if (kit::Ne(marker, kit::kNoone)) {
-        const int warp = Create(self, other, x, -kCell, R::obj_vinewarp);
+        const int warp = kit::Create(self, other, x, -kCell, R::obj_vinewarp);
         kit::SetOf(warp, V::my_section, kit::GetOf(marker.Int(), V::my_section));
         kit::SetOf(warp, V::my_dest, kit::GetOf(marker.Int(), V::my_dest));
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The block it grows out of (and that block's row) stands at its start height and does not stop it.
+static_assert(R::obj_solid == 13);
 void qvl_Object_obj_beanstalk_Collision_13(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (kit::Ne(kit::Get(other, V::y), kit::Get(self, V::ystart))) Destroy(self, other);
+    if (kit::Ne(kit::Get(other, V::y), kit::Get(self, V::ystart))) kit::Destroy(self, other);
 }
 
 // Only a climbing player wholly above the room's top edge goes.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_vinewarp_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!Is(other, V::state, 3) || !kit::Lt(kit::Get(other, V::bbox_bottom), 1)) return;

@@ -21,9 +21,9 @@ bool Pressed(CInstance* self, CInstance* other, int vk) {
 void LayTrail(CInstance* self, CInstance* other, double x, double y) {
     const kit::Value frame = kit::Get(self, V::image_index);
     if (kit::Eq(kit::Get(self, V::sprite_index), R::spr_brick)) {
-        kit::SetOf(Create(self, other, x, y, R::obj_brick), V::image_index, frame);
+        kit::SetOf(kit::Create(self, other, x, y, R::obj_brick), V::image_index, frame);
     } else if (!kit::Cond(kit::Call(B::position_meeting, self, other, x + kCell / 2, y + kCell / 2, R::obj_coin))) {
-        kit::SetOf(Create(self, other, x, y, R::obj_coin), V::image_index, frame);
+        kit::SetOf(kit::Create(self, other, x, y, R::obj_coin), V::image_index, frame);
     }
 }
 
@@ -54,7 +54,7 @@ void qvl_Object_obj_coinchain_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::vspeed, -1);
     kit::Set(self, V::image_speed, 0.15);
     kit::Set(self, V::nextdir, 90);
-    Play(self, other, R::snd_sprout);
+    kit::Play(self, other, R::snd_sprout);
     kit::Set(self, V::alarm, kCellTime, 0);
     kit::Set(self, V::alarm, kCellTime, 1);
     kit::Set(self, V::alarm, kLifetime, 2);
@@ -65,9 +65,9 @@ void qvl_Object_obj_coinchain_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Call(B::move_snap, self, other, kCell, kCell);
     kit::Set(self, V::direction, kit::Get(self, V::nextdir));
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     LayTrail(self, other, x, y);
-    if (Blocked(self, other, x, y)) Destroy(self, other);
+    if (Blocked(self, other, x, y)) kit::Destroy(self, other);
     kit::Set(self, V::alarm, kCellTime, 0);
 }
 
@@ -79,7 +79,7 @@ void qvl_Object_obj_coinchain_Alarm_1(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_coinchain_Alarm_2(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The look follows the P-switch (a coin when there is no controller or its value is no number); the
@@ -94,12 +94,13 @@ void qvl_Object_obj_coinchain_Step_2(CInstance* self, CInstance* other) {
     else if (Pressed(self, other, kVkRight)) kit::Set(self, V::nextdir, 0);
 }
 
+static_assert(R::obj_slopeparent == 330);
 void qvl_Object_obj_coinchain_Collision_330(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_coinchain_Other_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

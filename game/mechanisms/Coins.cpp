@@ -15,15 +15,15 @@ void Hop(CInstance* self, CInstance* other) {
     kit::Set(self, V::image_speed, 0.15);
     kit::Set(self, V::vspeed, kHop);
     kit::Set(self, V::gravity, kPull);
-    Play(self, other, R::snd_coin);
+    kit::Play(self, other, R::snd_coin);
 }
 
 // The popup at `popupY`, the sparkle 8 px right of the coin at `sparkleY`, and the coin gone.
 void Finish(CInstance* self, CInstance* other, double popupY, double sparkleY) {
-    const double x = Num(self, V::x);
+    const double x = kit::Num(self, V::x);
     Popup100(self, other, x, popupY);
-    Create(self, other, x + 8, sparkleY, R::obj_sparkletrail);
-    Destroy(self, other);
+    kit::Create(self, other, x + 8, sparkleY, R::obj_sparkletrail);
+    kit::Destroy(self, other);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ void qvl_Object_obj_blockcoin_Create_0(CInstance* self, CInstance* other) {
 // It finishes just above the block it came from, once falling.
 void qvl_Object_obj_blockcoin_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double top = Num(self, V::ystart) - 16;
+    const double top = kit::Num(self, V::ystart) - 16;
     if (kit::Gt(kit::Get(self, V::vspeed), 0) && kit::Gt(kit::Get(self, V::y), top)) Finish(self, other, top, top - 8);
 }
 
@@ -48,6 +48,6 @@ void qvl_Object_obj_veggiecoin_Create_0(CInstance* self, CInstance* other) {
 // It finishes once it has fallen back below where it started.
 void qvl_Object_obj_veggiecoin_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double start = Num(self, V::ystart);
+    const double start = kit::Num(self, V::ystart);
     if (kit::Gt(kit::Get(self, V::y), start)) Finish(self, other, start, start - 8);
 }

@@ -35,11 +35,11 @@ void qvl_Object_obj_multiveggiecoin_Step_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_multiveggiecoin_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::Get(self, V::count), 0)) {
-        Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_smoke);
-        Destroy(self, other);
+        kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_smoke);
+        kit::Destroy(self, other);
         return;
     }
-    kit::Set(self, V::count, Num(self, V::count) - 1);
+    kit::Set(self, V::count, kit::Num(self, V::count) - 1);
     kit::Set(self, V::image_alpha, kFaded);
     kit::Set(self, V::alarm, kBlinkHalf, 1);
 }
@@ -51,6 +51,7 @@ void qvl_Object_obj_multiveggiecoin_Alarm_1(CInstance* self, CInstance*) {
 }
 
 // Taken only once it no longer rises.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_multiveggiecoin_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Lt(kit::Get(self, V::vspeed), 0)) return;

@@ -15,21 +15,25 @@ void qvl_Object_obj_platform_moving_Other_4(CInstance* self, CInstance* other) {
     mechanisms::TurningRoomStart(self, other);
 }
 
+static_assert(R::obj_up == 538);
 void qvl_Object_obj_platform_moving_Collision_538(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_up);
 }
 
+static_assert(R::obj_down == 539);
 void qvl_Object_obj_platform_moving_Collision_539(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_down);
 }
 
+static_assert(R::obj_left == 540);
 void qvl_Object_obj_platform_moving_Collision_540(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_left);
 }
 
+static_assert(R::obj_right == 541);
 void qvl_Object_obj_platform_moving_Collision_541(CInstance* self, CInstance*) {
     QVL_TRACE();
     mechanisms::Drift(self, R::obj_right);

@@ -29,7 +29,7 @@ void qvl_Object_obj_wfalltop_Create_0(CInstance* self, CInstance*) {
 // shows falling water, the top of a column (or a lone piece) keeps its crest.
 void qvl_Object_obj_wfalltop_Other_4(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     if (kit::Cond(kit::Call(B::position_meeting, self, other, x + kCell / 2, y - kCell / 2, R::obj_wfalltop)))
         kit::Set(self, V::sprite_index, R::spr_wfall);
 }
@@ -43,14 +43,14 @@ void qvl_Object_obj_vine_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_gnarvel_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Animate(self);
-    Create(self, other, Num(self, V::x), Num(self, V::y) - kCell, R::obj_hurtsolid);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y) - kCell, R::obj_hurtsolid);
 }
 
 // The hurting square covers the cell and a pixel around it: every side hurts.
 void qvl_Object_obj_zappik_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Animate(self);
-    Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_hurtsolid2);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_hurtsolid2);
 }
 
 void qvl_Object_obj_lava_Create_0(CInstance* self, CInstance*) {
@@ -59,11 +59,12 @@ void qvl_Object_obj_lava_Create_0(CInstance* self, CInstance*) {
 }
 
 // Lava kills whatever the player's power-up, health or star: the dead player takes its place.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_lava_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::With(self, other, kit::kOther, [&] {
-        Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_deadvorlo);
-        Destroy(self, other);
+        kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_deadvorlo);
+        kit::Destroy(self, other);
     });
 }
 

@@ -25,12 +25,10 @@ inline bool Released(CInstance* self, CInstance* other, int vk) {
     return kit::Cond(kit::Call(B::keyboard_check_released, self, other, vk));
 }
 
-inline double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
 // Compared as script code compares: at the run-wide epsilon.
 inline bool Is(CInstance* self, const CompiledVariable& v, double value) { return kit::Eq(kit::Get(self, v), value); }
 inline bool GlobalIs(const CompiledVariable& v, double value) { return kit::Eq(kit::GetGlobal(v), value); }
 
-inline void Play(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
 inline void Stop(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_stop_sound, self, other, sound); }
 
 // An instance of `object` (or a descendant) in the rectangle; noone counts as nothing.
@@ -49,7 +47,8 @@ struct Box {
     double l, t, r, b;
 };
 inline Box BoxOf(CInstance* self) {
-    return {Num(self, V::bbox_left), Num(self, V::bbox_top), Num(self, V::bbox_right), Num(self, V::bbox_bottom)};
+    return {kit::Num(self, V::bbox_left), kit::Num(self, V::bbox_top), kit::Num(self, V::bbox_right),
+            kit::Num(self, V::bbox_bottom)};
 }
 
 // Ground under the feet: a flat top in the row below the box, else a slope by its pixels.

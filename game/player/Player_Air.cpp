@@ -22,7 +22,7 @@ void TailWag(CInstance* self, CInstance* other) {
     if (!Pressed(self, other, kVkShift) || Is(self, V::jumpnow, 1) || !kit::Lt(kit::Get(self, V::wiggle), kWagPause)) return;
     kit::Set(self, V::vspeed, MeterFull() ? kWagLift : kWagBrake);
     kit::Set(self, V::wiggle, kWagPose);
-    Play(self, other, R::snd_spin);
+    kit::Play(self, other, R::snd_spin);
 }
 
 // Falling into a wall with the key toward it and the face to it. The shroom and the acorn turn
@@ -39,7 +39,7 @@ void GrabWall(CInstance* self, CInstance* other) {
     kit::Set(self, V::vspeed, 0);
     kit::Set(self, V::gravity, 0);
     kit::Set(self, V::isfloating, 0);
-    if (!GlobalIs(V::powerup, kNinja)) kit::Set(self, V::direct, -Num(self, V::direct));
+    if (!GlobalIs(V::powerup, kNinja)) kit::Set(self, V::direct, -kit::Num(self, V::direct));
     if (Is(self, V::floatnow, 1)) {
         Stop(self, other, R::snd_spin);
         kit::Set(self, V::floatnow, 0);
@@ -61,15 +61,15 @@ void Float(CInstance* self, CInstance* other) {
         const Box box = BoxOf(self);
         if (bee && !Rect(self, other, box.l, box.t, box.r, box.t, R::obj_solid, true)) {
             kit::Set(self, V::vspeed, kBeeRise);
-            kit::Set(self, V::powerupfly, Num(self, V::powerupfly) + kBeeRestart);
+            kit::Set(self, V::powerupfly, kit::Num(self, V::powerupfly) + kBeeRestart);
         } else {
             kit::Set(self, V::vspeed, kFloatFall);
         }
     } else if (bee && Is(self, V::isfloating, 1)) {
         kit::Set(self, V::vspeed, kBeeRise);
-        kit::Set(self, V::powerupfly, Num(self, V::powerupfly) + 1);
-        if (kit::Gt(kit::Get(self, V::hspeed), kBeeTop)) kit::Set(self, V::hspeed, Num(self, V::hspeed) - kBeeDrag);
-        if (kit::Lt(kit::Get(self, V::hspeed), -kBeeTop)) kit::Set(self, V::hspeed, Num(self, V::hspeed) + kBeeDrag);
+        kit::Set(self, V::powerupfly, kit::Num(self, V::powerupfly) + 1);
+        if (kit::Gt(kit::Get(self, V::hspeed), kBeeTop)) kit::Set(self, V::hspeed, kit::Num(self, V::hspeed) - kBeeDrag);
+        if (kit::Lt(kit::Get(self, V::hspeed), -kBeeTop)) kit::Set(self, V::hspeed, kit::Num(self, V::hspeed) + kBeeDrag);
     } else {
         kit::Set(self, V::isfloating, 0);
     }
@@ -83,7 +83,7 @@ void Acorn(CInstance* self, CInstance* other) {
             kit::Set(self, V::squirrelpropel, 1);
             kit::Set(self, V::vspeed, kAcornBoost);
             kit::Set(self, V::jumpnow, 1);
-            Play(self, other, R::snd_spin);
+            kit::Play(self, other, R::snd_spin);
         } else if (kit::Gt(kit::Get(self, V::vspeed), kAcornGlide) && Held(self, other, kVkShift)) {
             kit::Set(self, V::vspeed, kAcornGlide);
         }
@@ -104,11 +104,11 @@ void Cloud(CInstance* self, CInstance* other) {
     });
     if (!kit::Lt(highest, kMostClouds)) return;
     kit::Set(self, V::stompstyle, 1);
-    Play(self, other, R::snd_spin);
+    kit::Play(self, other, R::snd_spin);
     kit::Set(self, V::hspeed, 0);
     kit::Set(self, V::vspeed, kCloudHop);
-    const kit::Value x = kit::Call(B::round, self, other, Num(self, V::x) - 24);
-    const kit::Value y = kit::Call(B::round, self, other, Num(self, V::y) + 32);
+    const kit::Value x = kit::Call(B::round, self, other, kit::Num(self, V::x) - 24);
+    const kit::Value y = kit::Call(B::round, self, other, kit::Num(self, V::y) + 32);
     const int cloud = kit::Call(B::instance_create, self, other, x, y, R::obj_cloud).Int();
     kit::SetOf(cloud, V::num, highest.Real() + 1);
 }
@@ -119,7 +119,7 @@ void Flap(CInstance* self, CInstance* other) {
     kit::Set(self, V::powerupfly, 1);
     kit::Set(self, V::vspeed, kFlap);
     kit::Set(self, V::jumpnow, 1);
-    Play(self, other, R::snd_flintak);
+    kit::Play(self, other, R::snd_flintak);
 }
 
 // One double jump per flight, and a hover that any rise refills.
@@ -128,15 +128,15 @@ void Crown(CInstance* self, CInstance* other) {
         kit::Set(self, V::doublejump, 1);
         kit::Set(self, V::vspeed, kDoubleJump);
         kit::Set(self, V::jumpnow, 1);
-        Play(self, other, R::snd_jump);
-        Play(self, other, R::snd_stomp);
-        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), Num(self, V::y) + 32, R::obj_spinthump);
+        kit::Play(self, other, R::snd_jump);
+        kit::Play(self, other, R::snd_stomp);
+        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Num(self, V::y) + 32, R::obj_spinthump);
     }
     if (kit::Lt(kit::Get(self, V::powerupfly), kHoverFuel) && kit::Ge(kit::Get(self, V::vspeed), 0) && Is(self, V::holding, 0) &&
         Held(self, other, kVkShift)) {
         kit::Set(self, V::vspeed, 0);
         kit::Set(self, V::gravity, 0);
-        kit::Set(self, V::powerupfly, Num(self, V::powerupfly) + 1);
+        kit::Set(self, V::powerupfly, kit::Num(self, V::powerupfly) + 1);
     } else if (kit::Lt(kit::Get(self, V::vspeed), 0)) {
         kit::Set(self, V::powerupfly, 0);
     }

@@ -7,9 +7,6 @@ namespace {
 
 constexpr double kFull = 3;   // hit points
 
-double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
-void Play(CInstance* self, CInstance* other, int sound) { kit::Call(B::audio_play_sound, self, other, sound, 0, 0); }
-
 }  // namespace
 
 void qvl_Object_obj_checkpoint_Create_0(CInstance* self, CInstance*) {
@@ -19,6 +16,7 @@ void qvl_Object_obj_checkpoint_Create_0(CInstance* self, CInstance*) {
 }
 
 // Nothing reacts while a spin effect is about, the checkpoint's own included, so one touch counts once.
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_checkpoint_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Eq(kit::Get(self, V::sprite_index), R::spr_flag_grothmar)) return;
@@ -27,16 +25,16 @@ void qvl_Object_obj_checkpoint_Collision_0(CInstance* self, CInstance* other) {
     CInstance* o = other;
     kit::With(s, o, R::obj_checkpoint, [&] { kit::Set(s, V::sprite_index, R::spr_flag_grothmar); });
     kit::Set(self, V::sprite_index, R::spr_flag_vorlo);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     kit::SetGlobal(V::checkpoint_x, x + 8);
     kit::SetGlobal(V::checkpoint_y, y + 16);
     kit::SetGlobal(V::checkpoint_section, kit::GetGlobal(V::section));
-    Play(self, other, R::snd_whistle);
+    kit::Play(self, other, R::snd_whistle);
     if (kit::Lt(kit::Get(self, V::health), kFull)) {
-        kit::Call(B::instance_create, self, other, Num(other, V::x), Num(other, V::y) + 16, R::obj_mushroom);
+        kit::Call(B::instance_create, self, other, kit::Num(other, V::x), kit::Num(other, V::y) + 16, R::obj_mushroom);
         kit::Set(self, V::health, kFull);
     } else {
-        Play(self, other, R::snd_gotcha);
+        kit::Play(self, other, R::snd_gotcha);
     }
     kit::Call(B::instance_create, self, other, x + 18, y + 24, R::obj_spinthump);
 }
@@ -54,7 +52,7 @@ void qvl_Object_obj_checkpoint_Other_4(CInstance* self, CInstance*) {
 // The post, and the flag on it.
 void qvl_Object_obj_checkpoint_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     kit::Call(B::draw_sprite, self, other, R::spr_checkpoint, 0, x, y);
     kit::Call(B::draw_sprite, self, other, kit::Get(self, V::sprite_index), kit::Get(self, V::image_index), x + 10, y + 16);
 }

@@ -56,7 +56,7 @@ void qvl_Object_obj_vorlo_Other_14(CInstance* self, CInstance* other) {
         kit::Set(self, V::vspeed, Axis(self, other, kVkUp, kVkDown) * kClimbSpeed);
         if (Pressed(self, other, kVkShift)) {
             kit::Set(self, V::vspeed, kJumpOff);
-            Play(self, other, R::snd_jump);
+            kit::Play(self, other, R::snd_jump);
             kit::Set(self, V::jumpnow, 1);
             kit::Set(self, V::state, 2);
         }
@@ -72,7 +72,7 @@ void qvl_Object_obj_vorlo_Other_14(CInstance* self, CInstance* other) {
     if (Pressed(self, other, kVkControl) && Meeting(self, other, R::obj_climb_net)) {
         kit::Set(self, V::netsmack, 1);
         kit::Set(self, V::alarm, 2, 4);
-        Play(self, other, R::snd_bump);
+        kit::Play(self, other, R::snd_bump);
     }
 }
 
@@ -89,14 +89,14 @@ void qvl_Object_obj_vorlo_Other_15(CInstance* self, CInstance* other) {
     // The acorn keeps the 0 it clung with.
     if (!Pressed(self, other, kVkShift) || !controls) return;
     kit::Set(self, V::vspeed, kJumpOff);
-    Play(self, other, R::snd_jump);
+    kit::Play(self, other, R::snd_jump);
     kit::Set(self, V::jumpnow, 1);
     kit::Set(self, V::state, 2);
     if (GlobalIs(V::powerup, kNinja)) {
-        kit::Set(self, V::direct, -Num(self, V::direct));
+        kit::Set(self, V::direct, -kit::Num(self, V::direct));
     } else {
-        Play(self, other, R::snd_stomp);
-        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), Num(self, V::y) + 32, R::obj_spinthump);
+        kit::Play(self, other, R::snd_stomp);
+        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Num(self, V::y) + 32, R::obj_spinthump);
     }
-    kit::Set(self, V::hspeed, kWallKick * Num(self, V::direct));
+    kit::Set(self, V::hspeed, kWallKick * kit::Num(self, V::direct));
 }

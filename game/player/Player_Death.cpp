@@ -9,10 +9,6 @@ constexpr double kStill = 60;      // steps before the hop
 constexpr double kFalling = 140;   // steps from the hop to the restart
 constexpr double kFallCap = 4;
 
-void Play(CInstance* self, CInstance* other, int sound, int priority) {
-    kit::Call(B::audio_play_sound, self, other, sound, priority, 0);
-}
-
 }  // namespace
 
 void qvl_Object_obj_deadvorlo_Create_0(CInstance* self, CInstance* other) {
@@ -25,8 +21,8 @@ void qvl_Object_obj_deadvorlo_Create_0(CInstance* self, CInstance* other) {
     kit::SetGlobal(V::died, 1);
     kit::SetGlobal(V::powerup, 1);
     kit::Set(self, V::alarm, kStill, 0);
-    Play(self, other, R::snd_dead, 1);
-    Play(self, other, R::snd_mamamia, 0);
+    kit::Play(self, other, R::snd_dead, 1);
+    kit::Play(self, other, R::snd_mamamia, 0);
 }
 
 void qvl_Object_obj_deadvorlo_Alarm_0(CInstance* self, CInstance*) {

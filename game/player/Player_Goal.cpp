@@ -11,14 +11,7 @@ constexpr double kHold = 130;      // steps from the touch to the hop off
 constexpr double kFade = 0.05;     // alpha a step in the door
 constexpr int kWalkEnded = 15;     // the figure's user event: wait for the tune, then leave
 
-double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
 bool Is(CInstance* self, const CompiledVariable& v, double value) { return kit::Eq(kit::Get(self, v), value); }
-void Play(CInstance* self, CInstance* other, int sound, int priority) {
-    kit::Call(B::audio_play_sound, self, other, sound, priority, 0);
-}
-int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
 kit::Value Sprite(CompiledScriptFn script, CInstance* self, CInstance* other) { return kit::CallScript(script, self, other); }
 
 // The popup's user event by the height of the touch: the top 16 px give a life, then 4000 down to
@@ -35,7 +28,7 @@ int Award(double playerY, double poleY) {
 
 void qvl_Object_obj_flagpole_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::Set(self, V::flag, Create(self, other, Num(self, V::x) + 10, Num(self, V::y) + 17, R::obj_flag));
+    kit::Set(self, V::flag, kit::Create(self, other, kit::Num(self, V::x) + 10, kit::Num(self, V::y) + 17, R::obj_flag));
     kit::Set(self, V::image_speed, 0);
 }
 
@@ -52,16 +45,17 @@ void qvl_Object_obj_flagpole_Step_0(CInstance* self, CInstance* other) {
         kit::SetOf(R::obj_slider, V::x, x);
 }
 
+static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_flagpole_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::SetOf(kit::Get(self, V::flag).Int(), V::vspeed, kSlide);
-    const double x = Num(self, V::x), playerY = Num(other, V::y);
-    const int popup = Create(self, other, x, playerY, R::obj_score);
+    const double x = kit::Num(self, V::x), playerY = kit::Num(other, V::y);
+    const int popup = kit::Create(self, other, x, playerY, R::obj_score);
     CInstance* s = self;
     CInstance* o = other;
-    const int event = Award(playerY, Num(self, V::y));
+    const int event = Award(playerY, kit::Num(self, V::y));
     kit::With(s, o, popup, [&] { kit::EventUser(s, o, event); });
-    Create(self, other, x + 9, playerY, R::obj_goalvorlo);
+    kit::Create(self, other, x + 9, playerY, R::obj_goalvorlo);
     kit::With(s, o, kit::kOther, [&] { kit::Call(B::instance_destroy, s, o); });
 }
 
@@ -79,26 +73,27 @@ void qvl_Object_obj_goalvorlo_Create_0(CInstance* self, CInstance* other) {
     if (kit::Eq(kit::GetGlobal(V::powerup), 0)) kit::Set(self, V::mask_index, R::spr_smallmask);
     kit::Set(self, V::vspeed, kSlide);
     kit::Set(self, V::alarm, kHold, 0);
-    Play(self, other, R::snd_flagpole, 0);
+    kit::Play(self, other, R::snd_flagpole, 0);
 }
 
 // At the bottom it swings round the pole and faces left.
+static_assert(R::obj_flagpole == 5);
 void qvl_Object_obj_goalvorlo_Collision_5(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double bottom = Num(other, V::y) + kBottom;
+    const double bottom = kit::Num(other, V::y) + kBottom;
     if (!Is(self, V::ready, 0) || !kit::Gt(kit::Get(self, V::y), bottom)) return;
     kit::Set(self, V::vspeed, 0);
     kit::Set(self, V::y, bottom);
     kit::Set(self, V::ready, 1);
-    kit::Set(self, V::x, Num(self, V::x) - 3);
+    kit::Set(self, V::x, kit::Num(self, V::x) - 3);
     kit::Set(self, V::image_xscale, -1);
 }
 
 void qvl_Object_obj_goalvorlo_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::ready, 2);
-    Play(self, other, R::snd_flagsong, 1);
-    Play(self, other, R::snd_yahoo, 0);
+    kit::Play(self, other, R::snd_flagsong, 1);
+    kit::Play(self, other, R::snd_yahoo, 0);
     kit::Set(self, V::image_xscale, 1);
     kit::Set(self, V::hspeed, 1);
     kit::Set(self, V::vspeed, -3);
@@ -110,11 +105,11 @@ void qvl_Object_obj_goalvorlo_Step_0(CInstance* self, CInstance* other) {
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, R::obj_enemyparent, [&] {
-        Create(s, o, Num(s, V::x), Num(s, V::y), R::obj_smoke);
+        kit::Create(s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_smoke);
         kit::Call(B::instance_destroy, s, o);
     });
     if (!Is(self, V::ready, 2) && !Is(self, V::ready, 3)) return;
-    const double roomHeight = Num(self, V::room_height);
+    const double roomHeight = kit::Num(self, V::room_height);
     if (kit::Gt(kit::Get(self, V::bbox_top), roomHeight)) {   // in a pit: hidden, and kept in the room
         if (Is(self, V::ready, 2)) kit::Set(self, V::hspeed, -1);
         kit::Set(self, V::y, roomHeight - 32);
@@ -141,6 +136,7 @@ void qvl_Object_obj_goalvorlo_Step_0(CInstance* self, CInstance* other) {
 }
 
 // Into the castle door, once standing past its x during the walk.
+static_assert(R::obj_incastle == 6);
 void qvl_Object_obj_goalvorlo_Collision_6(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Gt(kit::Get(self, V::x), kit::Get(other, V::x)) || !Is(self, V::ready, 2) || !Is(self, V::gravity, 0)) return;
@@ -155,7 +151,7 @@ void qvl_Object_obj_goalvorlo_Collision_6(CInstance* self, CInstance* other) {
 void qvl_Object_obj_goalvorlo_Alarm_1(CInstance* self, CInstance*) {
     QVL_TRACE();
     if (!kit::Gt(kit::Get(self, V::image_alpha), 0)) return;
-    kit::Set(self, V::image_alpha, Num(self, V::image_alpha) - kFade);
+    kit::Set(self, V::image_alpha, kit::Num(self, V::image_alpha) - kFade);
     kit::Set(self, V::alarm, 1, 1);
 }
 

@@ -21,14 +21,14 @@ void qvl_Object_obj_vorlo_Other_10(CInstance* self, CInstance* other) {
     const kit::Value pallik = kit::GetGlobal(V::pallik);
     if (kit::Eq(pallik, 0)) {
         if (!kit::Cond(kit::GetOf(R::obj_levelmanager, V::keeppowerup))) kit::SetGlobal(V::powerup, 1);
-        kit::Set(self, V::health, Num(self, V::health) - 1);
+        kit::Set(self, V::health, kit::Num(self, V::health) - 1);
         const double daredevil = kit::GetOf(R::obj_levelmanager, V::daredevil).Real();
         if (Is(self, V::health, 0) || std::trunc(daredevil) >= 1) {
             kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Get(self, V::y), R::obj_deadvorlo);
             kit::Call(B::instance_destroy, self, other);
         } else {
-            Play(self, other, R::snd_warp);
-            Play(self, other, R::snd_ow);
+            kit::Play(self, other, R::snd_warp);
+            kit::Play(self, other, R::snd_ow);
         }
         return;
     }
@@ -40,9 +40,9 @@ void qvl_Object_obj_vorlo_Other_10(CInstance* self, CInstance* other) {
         DestroyAll(self, other, R::obj_pallik);
     } else if (kit::Eq(pallik, 2)) {
         kit::Set(self, V::stompstyle, 0);
-        Play(self, other, R::snd_magic);
-        Play(self, other, R::snd_ow);
-        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), Num(self, V::y) + 16, R::obj_statuesmoke);
+        kit::Play(self, other, R::snd_magic);
+        kit::Play(self, other, R::snd_ow);
+        kit::Call(B::instance_create, self, other, kit::Get(self, V::x), kit::Num(self, V::y) + 16, R::obj_statuesmoke);
         DestroyAll(self, other, R::obj_pellodshoe);
     }
     kit::SetGlobal(V::pallik, 0);
@@ -57,6 +57,6 @@ void qvl_Object_obj_vorlo_Other_11(CInstance* self, CInstance* other) {
     kit::Set(self, V::jumpnow, Held(self, other, kVkShift) ? 1 : 2);
     kit::Set(self, V::state, 2);
     kit::Set(self, V::vspeed, -4);
-    kit::Set(self, V::y, Num(self, V::y) - 1);
+    kit::Set(self, V::y, kit::Num(self, V::y) - 1);
     kit::Set(self, V::squirrelpropel, 0);
 }

@@ -24,7 +24,6 @@ struct Look {
     kit::Value powerup = kit::GetGlobal(V::powerup);
 
     kit::Value Var(const CompiledVariable& v) const { return kit::Get(self, v); }
-    double Num(const CompiledVariable& v) const { return kit::Get(self, v).Real(); }
     bool Is(const CompiledVariable& v, double value) const { return kit::Eq(kit::Get(self, v), value); }
     void Set(const CompiledVariable& v, const kit::Value& value) const { kit::Set(self, v, value); }
     bool Form(double form) const { return kit::Eq(powerup, form); }
@@ -48,18 +47,18 @@ struct Look {
         Set(V::image_index, kit::Gt(firing, 3) && kit::Lt(firing, 6) ? 1 : 0);
     }
     void RunSpeed() const {
-        const double h = Num(V::hspeed);
+        const double h = kit::Num(self, V::hspeed);
         Set(V::image_speed, (h < 0 ? -h : h) / 10);
     }
 
     void Countdowns() const {
         if (AnyForm({2, 3, 7, 8, 9, 11, 14, 16, 21})) {
-            if (kit::Gt(Var(V::firing), 0)) Set(V::firing, Num(V::firing) - 1);
+            if (kit::Gt(Var(V::firing), 0)) Set(V::firing, kit::Num(self, V::firing) - 1);
         } else {
             Set(V::firing, 0);
         }
         if (AnyForm({4, 5}) && Is(V::state, 2) && Is(V::stompstyle, 0)) {
-            if (kit::Gt(Var(V::wiggle), 1)) Set(V::wiggle, Num(V::wiggle) - 1);
+            if (kit::Gt(Var(V::wiggle), 1)) Set(V::wiggle, kit::Num(self, V::wiggle) - 1);
             const kit::Value w = Var(V::wiggle);
             if (kit::Gt(w, 12)) Set(V::image_index, 3);
             else if (kit::Gt(w, 8)) Set(V::image_index, 2);

@@ -13,7 +13,7 @@ constexpr double kAccel = 0.06, kTurnBoost = 0.075, kSlipAccel = 0.04;
 constexpr double kBrake = 0.05, kSlipBrake = 0.025, kCapBrake = 0.025, kDuckBrake = 0.05;
 constexpr double kFallCap = 4, kFastRun = 2.8;
 
-double Speed(CInstance* self) { return Num(self, V::hspeed); }
+double Speed(CInstance* self) { return kit::Num(self, V::hspeed); }
 void SetSpeed(CInstance* self, double h) { kit::Set(self, V::hspeed, h); }
 
 // Toward 0 by `step`, and 0 once below it.
@@ -34,7 +34,7 @@ void CheckGround(CInstance* self, CInstance* other) {
     } else if (kit::Gt(kit::Get(self, V::statedelay), 4)) {
         kit::Set(self, V::state, 2);
     } else {
-        kit::Set(self, V::statedelay, Num(self, V::statedelay) + 1);
+        kit::Set(self, V::statedelay, kit::Num(self, V::statedelay) + 1);
     }
 }
 
@@ -74,12 +74,12 @@ void StartJump(CInstance* self, CInstance* other) {
 
     if ((up && !ducking && (Is(self, V::holding, 0) || mounted)) || Is(self, V::state, 2)) {
         kit::Set(self, V::stompstyle, 1);
-        Play(self, other, R::snd_spin);
+        kit::Play(self, other, R::snd_spin);
         kit::Set(self, V::alarm, 10, 7);
         if (GlobalIs(V::pallik, 1)) FireAll(self, other, R::obj_pallik, 1);
         else if (GlobalIs(V::pallik, 2)) FireAll(self, other, R::obj_pellodshoe, 0);
     } else {
-        Play(self, other, R::snd_jump);
+        kit::Play(self, other, R::snd_jump);
     }
     kit::Set(self, V::jumpnow, 1);
     kit::Set(self, V::state, 2);
@@ -99,7 +99,7 @@ void MoveSideways(CInstance* self, CInstance* other) {
     const bool controls = Is(self, V::disablecontrols, 0);
     const bool right = Held(self, other, kVkRight), left = Held(self, other, kVkLeft);
     const bool slip = Is(self, V::isslip, 1);
-    const double top = Num(self, V::hspeedmax);
+    const double top = kit::Num(self, V::hspeedmax);
     if (right && !left && controls) {
         if (kit::Lt(Speed(self), top)) {
             if (slip) {
@@ -137,10 +137,10 @@ void Gravity(CInstance* self, CInstance* other) {
         if (Is(self, V::jumpnow, 1)) kit::Set(self, V::jumpnow, 2);
     }
     if (GlobalIs(V::powerup, kPropeller) && Is(self, V::stompstyle, 1) && GlobalIs(V::pallik, 0)) {
-        kit::Set(self, V::gravity, Num(self, V::gravity) / 2);
+        kit::Set(self, V::gravity, kit::Num(self, V::gravity) / 2);
         if (Held(self, other, kVkDown)) kit::Set(self, V::vspeed, 4);
         else if (kit::Gt(kit::Get(self, V::vspeed), 1)) kit::Set(self, V::vspeed, 1);
-        if (Pressed(self, other, kVkDown)) Play(self, other, R::snd_spin);
+        if (Pressed(self, other, kVkDown)) kit::Play(self, other, R::snd_spin);
     }
 }
 

@@ -20,10 +20,6 @@ constexpr double kVineWait = 128, kVineClimb = 80;
 constexpr double kClimbing = 3;
 
 kit::Value Sprite(CompiledScriptFn script, CInstance* self, CInstance* other) { return kit::CallScript(script, self, other); }
-int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
 
 // The held item's picture on the figure's bottom edge, centred on `x` whatever the item's origin.
 void DrawItem(CInstance* self, CInstance* other, double x, double dy) {
@@ -33,7 +29,7 @@ void DrawItem(CInstance* self, CInstance* other, double x, double dy) {
     const double h = kit::Call(B::sprite_get_height, self, other, item).Real();
     const double ox = kit::Call(B::sprite_get_xoffset, self, other, item).Real();
     const double oy = kit::Call(B::sprite_get_yoffset, self, other, item).Real();
-    kit::Call(B::draw_sprite, self, other, item, 0, x - w / 2 + ox, Num(self, V::bbox_bottom) - h + oy + dy);
+    kit::Call(B::draw_sprite, self, other, item, 0, x - w / 2 + ox, kit::Num(self, V::bbox_bottom) - h + oy + dy);
 }
 
 bool AllCornersInSolid(CInstance* self, CInstance* other) {
@@ -78,7 +74,7 @@ void qvl_Object_obj_warpvorlo_Alarm_0(CInstance* self, CInstance*) {
 // The warp cannon fires straight up.
 void qvl_Object_obj_warpvorlo_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_explode);
+    kit::Play(self, other, R::snd_explode);
     kit::Set(self, V::vspeed, kCannonRise);
     kit::Set(self, V::visible, 1);
     kit::Set(self, V::sprite_index, Sprite(qvl_Script_scr_vorlowarp, self, other));
@@ -89,7 +85,7 @@ void qvl_Object_obj_warpvorlo_Alarm_1(CInstance* self, CInstance* other) {
 // The diagonal cannon fires up and to the right; the fall comes later.
 void qvl_Object_obj_warpvorlo_Alarm_2(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Play(self, other, R::snd_explode);
+    kit::Play(self, other, R::snd_explode);
     kit::Set(self, V::hspeed, kDiagonalRun);
     kit::Set(self, V::vspeed, kCannonRise);
     kit::Set(self, V::visible, 1);
@@ -121,14 +117,14 @@ void qvl_Object_obj_warpvorlo_Step_0(CInstance* self, CInstance* other) {
             } else {
                 // Holding something, the rider walks backwards out of a side pipe.
                 kit::Set(self, V::sprite_index, Sprite(qvl_Script_scr_vorlohold, self, other));
-                kit::Set(self, V::direct, -Num(self, V::direct));
+                kit::Set(self, V::direct, -kit::Num(self, V::direct));
             }
         }
         if (AllCornersInSolid(self, other)) {
             kit::Set(self, V::speed, 3);
             kit::Set(self, V::visible, 0);
         } else {
-            if (Is(self, V::speed, 3)) Play(self, other, R::snd_warp);
+            if (Is(self, V::speed, 3)) kit::Play(self, other, R::snd_warp);
             kit::Set(self, V::speed, 1);
             kit::Set(self, V::visible, 1);
         }
@@ -138,28 +134,33 @@ void qvl_Object_obj_warpvorlo_Step_0(CInstance* self, CInstance* other) {
     }
 }
 
+static_assert(R::obj_right == 541);
 void qvl_Object_obj_warpvorlo_Collision_541(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 0);
 }
 
+static_assert(R::obj_left == 540);
 void qvl_Object_obj_warpvorlo_Collision_540(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 180);
 }
 
 // Down also ends a warp cannon's flight.
+static_assert(R::obj_down == 539);
 void qvl_Object_obj_warpvorlo_Collision_539(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 270);
     if (Is(self, V::cannon, 1)) kit::EventUser(self, other, 0);
 }
 
+static_assert(R::obj_up == 538);
 void qvl_Object_obj_warpvorlo_Collision_538(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 90);
 }
 
+static_assert(R::obj_warpcannon == 318);
 void qvl_Object_obj_warpvorlo_Collision_318(CInstance* self, CInstance*) {
     QVL_TRACE();
     if (!Is(self, V::cannon, 0)) return;
@@ -168,6 +169,7 @@ void qvl_Object_obj_warpvorlo_Collision_318(CInstance* self, CInstance*) {
     kit::Set(self, V::alarm, kCannonWait, 1);
 }
 
+static_assert(R::obj_giantwarpcannon == 320);
 void qvl_Object_obj_warpvorlo_Collision_320(CInstance* self, CInstance*) {
     QVL_TRACE();
     if (!Is(self, V::cannon, 0)) return;
@@ -177,30 +179,32 @@ void qvl_Object_obj_warpvorlo_Collision_320(CInstance* self, CInstance*) {
 }
 
 // Into another section, arriving by pipe.
+static_assert(R::obj_warproom == 397);
 void qvl_Object_obj_warpvorlo_Collision_397(CInstance*, CInstance* other) {
     QVL_TRACE();
     blocks::SendTrip(other, other, blocks::kByPipe, kit::Get(other, V::my_section), kit::Get(other, V::my_dest));
 }
 
 // Elsewhere in this section, behind the freeze frame (which holds this ride still as well).
+static_assert(R::obj_postchange == 315);
 void qvl_Object_obj_warpvorlo_Collision_315(CInstance* self, CInstance* other) {
     QVL_TRACE();
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, R::obj_persistent, [&] { kit::EventUser(s, o, 0); });
-    kit::Set(self, V::x, Num(other, V::postx) + 16);
+    kit::Set(self, V::x, kit::Num(other, V::postx) + 16);
     kit::Set(self, V::y, kit::Get(other, V::posty));
 }
 
 // Out: the player again, moving and facing as the ride did, with what it held.
 void qvl_Object_obj_warpvorlo_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int player = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_vorlo);
+    const int player = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vorlo);
     kit::SetOf(player, V::vspeed, kit::Get(self, V::vspeed));
     kit::SetOf(player, V::hspeed, kit::Get(self, V::hspeed));
     kit::SetOf(player, V::direct, kit::Get(self, V::direct));
     kit::SetOf(player, V::holding, kit::Get(self, V::holding));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The item goes behind the rider while it walks, in front while it rides up or down. A flash shader
@@ -208,14 +212,14 @@ void qvl_Object_obj_warpvorlo_Other_10(CInstance* self, CInstance* other) {
 void qvl_Object_obj_warpvorlo_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const bool holding = !Is(self, V::holding, 0), walking = !Is(self, V::hspeed, 0);
-    if (holding && walking) DrawItem(self, other, Num(self, V::x) + 10 * Num(self, V::direct), -1);
+    if (holding && walking) DrawItem(self, other, kit::Num(self, V::x) + 10 * kit::Num(self, V::direct), -1);
     const bool flash = Is(self, V::isflashing, 1) && kit::Cond(kit::Call(B::shader_is_compiled, self, other, R::sha_invert));
     if (flash) kit::Call(B::shader_set, self, other, R::sha_invert);
-    kit::DrawSpriteExt(B::draw_sprite_ext, self, Num(self, V::sprite_index), Num(self, V::image_index),
-                       kit::Call(B::round, self, other, kit::Get(self, V::x)).Real(), Num(self, V::y), Num(self, V::direct), 1,
-                       0, kWhite, 1);
+    kit::DrawSpriteExt(B::draw_sprite_ext, self, kit::Num(self, V::sprite_index), kit::Num(self, V::image_index),
+                       kit::Call(B::round, self, other, kit::Get(self, V::x)).Real(), kit::Num(self, V::y),
+                       kit::Num(self, V::direct), 1, 0, kWhite, 1);
     if (flash) kit::Call(B::shader_reset, self, other);
-    if (holding && !walking) DrawItem(self, other, Num(self, V::x), 0);
+    if (holding && !walking) DrawItem(self, other, kit::Num(self, V::x), 0);
 }
 
 // ---- The door walker ----
@@ -236,7 +240,7 @@ void qvl_Object_obj_doorvorlo_Alarm_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_doorvorlo_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     if (Is(self, V::depth, kBehindDoor)) kit::Call(B::draw_sprite, self, other, R::spr_door_inside, 0, x - 8, y + 16);
     if (!Is(self, V::holding, 0)) DrawItem(self, other, x, 0);
     kit::Call(B::draw_sprite, self, other, kit::Get(self, V::sprite_index), 2, x, y);
@@ -269,9 +273,9 @@ void qvl_Object_obj_jumpspawn_Other_4(CInstance* self, CInstance* other) {
 void qvl_Object_obj_jumpspawn_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(self, V::y), kit::Get(self, V::ystart))) return;
-    const int player = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_vorlo);
+    const int player = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vorlo);
     kit::SetOf(player, V::vspeed, kJumpRise);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The vine grows up from the bottom edge first; the player follows it up.
@@ -280,7 +284,7 @@ void qvl_Object_obj_vinespawn_Create_0(CInstance* self, CInstance* other) {
     kit::Set(self, V::image_speed, 0.15);
     kit::Set(self, V::sprite_index, Sprite(qvl_Script_scr_vorloclimb, self, other));
     kit::Set(self, V::y, kit::Get(self, V::room_height));
-    Create(self, other, Num(self, V::x) - 8, Num(self, V::y), R::obj_beanstalk);
+    kit::Create(self, other, kit::Num(self, V::x) - 8, kit::Num(self, V::y), R::obj_beanstalk);
     kit::Set(self, V::alarm, kVineWait, 0);
 }
 
@@ -292,8 +296,8 @@ void qvl_Object_obj_vinespawn_Alarm_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_vinespawn_Alarm_1(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int player = Create(self, other, Num(self, V::x), Num(self, V::y), R::obj_vorlo);
+    const int player = kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y), R::obj_vorlo);
     kit::SetOf(player, V::gravity, 0);
     kit::SetOf(player, V::state, kClimbing);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

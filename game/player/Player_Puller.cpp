@@ -16,7 +16,6 @@ constexpr double kFeet = 4;                  // how far below the player the ite
 bool HasPlayer(CInstance* self, CInstance* other) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo));
 }
-void DestroySelf(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
 
 }  // namespace
 
@@ -24,7 +23,7 @@ void qvl_Object_obj_puller_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     CInstance* s = self;
     CInstance* o = other;
-    kit::With(s, o, R::obj_spinner, [&] { DestroySelf(s, o); });
+    kit::With(s, o, R::obj_spinner, [&] { kit::Destroy(s, o); });
     kit::SetOf(R::obj_vorlo, V::hspeed, 0);
     kit::SetOf(R::obj_vorlo, V::visible, 0);
     kit::SetOf(R::obj_vorlo, V::disablecontrols, 1);
@@ -42,22 +41,22 @@ void qvl_Object_obj_puller_Destroy_0(CInstance* self, CInstance* other) {
 void qvl_Object_obj_puller_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!HasPlayer(self, other)) return;
-    Play(self, other, R::snd_pickup);
+    kit::Play(self, other, R::snd_pickup);
     const kit::Value pulled = kit::Get(self, V::pulled);
     if (kit::Cond(kit::Call(B::instance_exists, self, other, pulled))) {
-        if (kit::Eq(kit::GetOf(pulled.Int(), V::isheavy), 1)) Play(self, other, R::snd_yah);
+        if (kit::Eq(kit::GetOf(pulled.Int(), V::isheavy), 1)) kit::Play(self, other, R::snd_yah);
         CInstance* s = self;
         CInstance* o = other;
         kit::With(s, o, pulled.Int(), [&] { kit::EventUser(s, o, 7); });
     }
-    DestroySelf(self, other);
+    kit::Destroy(self, other);
 }
 
 // Without a player there is nothing left to read: the puller goes and the step ends there.
 void qvl_Object_obj_puller_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!HasPlayer(self, other)) {
-        DestroySelf(self, other);
+        kit::Destroy(self, other);
         return;
     }
     const kit::Value px = kit::GetOf(R::obj_vorlo, V::x), py = kit::GetOf(R::obj_vorlo, V::y);
@@ -65,14 +64,14 @@ void qvl_Object_obj_puller_Step_0(CInstance* self, CInstance* other) {
         kit::Set(self, V::x, px);
         kit::Set(self, V::y, py);
     } else {
-        DestroySelf(self, other);
+        kit::Destroy(self, other);
     }
 }
 
 void qvl_Object_obj_puller_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const bool heavy = kit::Eq(kit::GetOf(kit::Get(self, V::pulled).Int(), V::isheavy), 1);
-    Play(self, other, heavy ? R::snd_eeegh : R::snd_ya);
+    kit::Play(self, other, heavy ? R::snd_eeegh : R::snd_ya);
     kit::Set(self, V::alarm, heavy ? kHeavy : kLight, 0);
 }
 

@@ -13,7 +13,7 @@ constexpr double kStrokeUp = -3.5, kStrokeDown = -1, kStroke = -2.5, kJumpOut = 
 constexpr double kAccel = 0.06, kTurnBoost = 0.075, kBrake = 0.05;
 constexpr double kSwimTop = 1.5, kBottomTop = 0.5;
 
-double Speed(CInstance* self) { return Num(self, V::hspeed); }
+double Speed(CInstance* self) { return kit::Num(self, V::hspeed); }
 void SetSpeed(CInstance* self, double h) { kit::Set(self, V::hspeed, h); }
 
 void StopLoop(CInstance* self, CInstance* other) {
@@ -76,7 +76,7 @@ void SwimByStrokes(CInstance* self, CInstance* other) {
         kit::Set(self, V::statedelay, 0);
     } else {
         if (kit::Gt(kit::Get(self, V::statedelay), 4)) kit::Set(self, V::state, 2);
-        else kit::Set(self, V::statedelay, Num(self, V::statedelay) + 1);
+        else kit::Set(self, V::statedelay, kit::Num(self, V::statedelay) + 1);
         kit::Set(self, V::gravity, kWaterGravity);
     }
     // Cut before the engine adds this frame's gravity: an idle swimmer sinks a little faster than the cap.
@@ -94,7 +94,7 @@ void SwimByStrokes(CInstance* self, CInstance* other) {
         } else {
             kit::Set(self, V::vspeed, kStroke);
         }
-        Play(self, other, R::snd_swim);
+        kit::Play(self, other, R::snd_swim);
         kit::Set(self, V::state, 2);
     }
 

@@ -25,7 +25,7 @@ void Land(CInstance* self, CInstance* other) {
     if (!kit::Gt(kit::Get(self, V::vspeed), 0)) return;
     const Box box = BoxOf(self);
     const kit::Value floor = kit::Call(B::collision_rectangle, self, other, box.l, box.b, box.r,
-                                       box.b + Num(self, V::vspeed), R::obj_solidtop, 0, 0);
+                                       box.b + kit::Num(self, V::vspeed), R::obj_solidtop, 0, 0);
     if (kit::Eq(floor, kit::kNoone)) return;
     const double top = kit::GetOf(floor.Int(), V::y).Real();
     if (!kit::Lt(box.b, kit::GetOf(floor.Int(), V::yprevious).Real() + 5)) return;
@@ -38,7 +38,7 @@ void FollowSlopes(CInstance* self, CInstance* other) {
     Box box = BoxOf(self);
     if (Rect(self, other, box.l, box.b, box.r, box.b + 4, R::obj_slopeparent, true) &&
         !Rect(self, other, box.l, box.b - 4, box.r, box.b - 4, R::obj_slopeparent, true) && Is(self, V::state, 1))
-        kit::Set(self, V::y, Num(self, V::y) + 4);
+        kit::Set(self, V::y, kit::Num(self, V::y) + 4);
     box = BoxOf(self);
     const auto inSlope = [&] {
         const Box now = BoxOf(self);
@@ -48,7 +48,7 @@ void FollowSlopes(CInstance* self, CInstance* other) {
     if (kit::Gt(kit::Get(self, V::vspeed), 0)) LandingResets(self);
     // A rise of exactly 0.85 still rides the slope; only a faster one leaves it.
     if (kit::Ge(kit::Get(self, V::vspeed), kSlopeRise))
-        while (inSlope()) kit::Set(self, V::y, Num(self, V::y) - 1);
+        while (inSlope()) kit::Set(self, V::y, kit::Num(self, V::y) - 1);
 }
 
 // One behaviour per frame: swimming over everything, then climbing, the wall, or the controller.
@@ -63,18 +63,20 @@ void RunMode(CInstance* self, CInstance* other) {
 // The push-out stops when the point 4 below the top at x is in a solid: wedged, it stays.
 void StopAtWalls(CInstance* self, CInstance* other) {
     const kit::Value h = kit::Get(self, V::hspeed);
-    const auto wedged = [&] { return Point(self, other, Num(self, V::x), Num(self, V::bbox_top) + 4, R::obj_solid, false); };
+    const auto wedged = [&] {
+        return Point(self, other, kit::Num(self, V::x), kit::Num(self, V::bbox_top) + 4, R::obj_solid, false);
+    };
     Box box = BoxOf(self);
     if (kit::Gt(h, 0) && Rect(self, other, box.r, box.t + 4, box.r + 1, box.b - 1, R::obj_solid, true)) {
         kit::Set(self, V::hspeed, 0);
         for (box = BoxOf(self); Rect(self, other, box.r, box.t + 4, box.r, box.b - 1, R::obj_solid, true) && !wedged();
              box = BoxOf(self))
-            kit::Set(self, V::x, Num(self, V::x) - 1);
+            kit::Set(self, V::x, kit::Num(self, V::x) - 1);
     } else if (kit::Lt(h, 0) && Rect(self, other, box.l - 1, box.t + 4, box.l, box.b - 1, R::obj_solid, true)) {
         kit::Set(self, V::hspeed, 0);
         for (box = BoxOf(self); Rect(self, other, box.l, box.t + 4, box.l, box.b - 1, R::obj_solid, true) && !wedged();
              box = BoxOf(self))
-            kit::Set(self, V::x, Num(self, V::x) + 1);
+            kit::Set(self, V::x, kit::Num(self, V::x) + 1);
     }
 }
 
@@ -85,10 +87,10 @@ void StopAtCeiling(CInstance* self, CInstance* other) {
     if (!Rect(self, other, box.l, box.t, box.r, box.t, R::obj_solid, true)) return;
     if (kit::Gt(kit::Get(self, V::state), 1))
         for (; Rect(self, other, box.l, box.t + 1, box.r, box.t + 1, R::obj_solid, true); box = BoxOf(self))
-            kit::Set(self, V::y, Num(self, V::y) + 1);
+            kit::Set(self, V::y, kit::Num(self, V::y) + 1);
     kit::Set(self, V::vspeed, 0);
     if (Is(self, V::noisy, 0) && kit::Lt(kit::Get(self, V::state), 3)) {
-        Play(self, other, R::snd_bump);
+        kit::Play(self, other, R::snd_bump);
         kit::Set(self, V::jumpnow, 2);
         if (GlobalIs(V::powerup, kBee)) kit::Set(self, V::powerupfly, 128);   // the bee's flight is spent
     }
@@ -121,7 +123,7 @@ void EnterWater(CInstance* self, CInstance* other) {
     if (!Meeting(self, other, R::obj_swim) || !Is(self, V::isswim, 0)) return;
     kit::Set(self, V::isswim, 1);
     for (const CompiledVariable* v : {&V::powerupfly, &V::walljump, &V::squirrelpropel, &V::doublejump}) kit::Set(self, *v, 0);
-    const double x = Num(self, V::x), y = Num(self, V::y);
+    const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     // Dropping in from above (not walking in from the side) stops the fall with a splash.
     if (Point(self, other, x, y + 33, R::obj_swim, false) && !Point(self, other, x, y, R::obj_swim, false)) {
         kit::Set(self, V::vspeed, 0);
@@ -149,10 +151,10 @@ void RoomLimits(CInstance* self, CInstance* other) {
     if (GlobalIs(V::powerup, kCrown) && !Is(self, V::doublejump, -1)) {
         kit::Set(self, V::doublejump, -1);
         kit::Set(self, V::vspeed, -4.5);
-        kit::Set(self, V::y, Num(self, V::y) - 8);
+        kit::Set(self, V::y, kit::Num(self, V::y) - 8);
         kit::Set(self, V::jumpnow, 1);
-        Play(self, other, R::snd_jump);
-        Play(self, other, R::snd_stomp);
+        kit::Play(self, other, R::snd_jump);
+        kit::Play(self, other, R::snd_stomp);
         return;
     }
     kit::Call(B::instance_create, self, other, kit::Get(self, V::x), height.Real() - 32, R::obj_deadvorlo);

@@ -13,7 +13,6 @@ constexpr int kSkidDustFrames = 8;
 constexpr int kSpinThrowFrames = 10;
 constexpr int kThrowPoseFrames = 9;
 
-double Num(CInstance* self, const CompiledVariable& v) { return kit::Get(self, v).Real(); }
 void Arm(CInstance* self, int alarm, double frames) { kit::Set(self, V::alarm, frames, alarm); }
 
 bool PowerUp(double form) { return kit::Eq(kit::GetGlobal(V::powerup), form); }
@@ -27,7 +26,7 @@ bool AtMostOne(CInstance* self, CInstance* other, int object) {
 
 // Creates `object` at (x + dx, y + dy) and runs `body` on it with the player as other.
 template <class Body> void CreateAnd(CInstance* self, CInstance* other, int object, double dx, double dy, Body&& body) {
-    const kit::Value id = level::Create(self, other, Num(self, V::x) + dx, Num(self, V::y) + dy, object);
+    const kit::Value id = kit::Create(self, other, kit::Num(self, V::x) + dx, kit::Num(self, V::y) + dy, object);
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, id.Int(), [&] { body(s, o); });
@@ -37,8 +36,8 @@ template <class Body> void CreateAnd(CInstance* self, CInstance* other, int obje
 // carries it along.
 void Throw(CInstance* self, CInstance* other, int object, double dx, double dy, double factor, bool carried) {
     CreateAnd(self, other, object, dx, dy, [&](CInstance* shot, CInstance* player) {
-        const double base = carried ? Num(player, V::hspeed) : 0.0;
-        kit::Set(shot, V::hspeed, base + factor * Num(player, V::direct));
+        const double base = carried ? kit::Num(player, V::hspeed) : 0.0;
+        kit::Set(shot, V::hspeed, base + factor * kit::Num(player, V::direct));
     });
 }
 
@@ -66,7 +65,7 @@ void PoseAndThrow(CInstance* self, CInstance* other, int object, double dx, doub
 }
 
 void Form(CInstance* self, CInstance* other, int object, double dy) {
-    level::Create(self, other, Num(self, V::x), Num(self, V::y) + dy, object);
+    kit::Create(self, other, kit::Num(self, V::x), kit::Num(self, V::y) + dy, object);
 }
 
 }  // namespace
@@ -137,7 +136,8 @@ void qvl_Object_obj_vorlo_Alarm_8(CInstance* self, CInstance* other) {
 void qvl_Object_obj_vorlo_Alarm_9(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (kit::Eq(kit::Get(self, V::isswim), 1))
-        level::Create(self, other, Num(self, V::x) - 2 + 6 * Num(self, V::direct), Num(self, V::bbox_top) + 7, R::obj_bubble);
+        kit::Create(self, other, kit::Num(self, V::x) - 2 + 6 * kit::Num(self, V::direct), kit::Num(self, V::bbox_top) + 7,
+                    R::obj_bubble);
     Arm(self, 9, 24 + kit::Call(B::random, self, other, 96).Real());
 }
 

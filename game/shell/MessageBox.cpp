@@ -20,8 +20,6 @@ constexpr int kTickSteps = 7;
 constexpr int kListenerEvent = 15;
 constexpr int kParticles = 1;   // the level's particle system, held while a box is open
 
-double Num(CInstance* self, const CompiledVariable& var) { return kit::Get(self, var).Real(); }
-
 double TextLength(CInstance* self, CInstance* other) {
     return kit::Call(B::string_length, self, other, kit::Get(self, V::text)).Real();
 }
@@ -63,7 +61,7 @@ void DrawSnapshot(CInstance* self, CInstance* other, double vx, double vy) {
 // One more character each drawn frame while the page types; line breaks count as characters.
 void DrawTyped(CInstance* self, CInstance* other, double x, double y) {
     if (!kit::Eq(kit::Get(self, V::showing), 1)) return;
-    if (Typing(self, other)) kit::Set(self, V::a, Num(self, V::a) + 1);
+    if (Typing(self, other)) kit::Set(self, V::a, kit::Num(self, V::a) + 1);
     kit::Call(B::draw_set_font, self, other, kit::GetGlobal(V::messagefont));
     const kit::Value shown = kit::Call(B::string_copy, self, other, kit::Get(self, V::text), 1, kit::Get(self, V::a));
     kit::Call(B::draw_text, self, other, x, y, shown);
@@ -185,7 +183,7 @@ void qvl_Object_obj_dialoguebox_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Call(B::audio_play_sound, self, other, R::snd_message, 0, 0);
     kit::EventInherited(self, other);
-    kit::Set(self, V::portrait, kit::Eq(kit::Get(self, V::sel), 0) ? 0 : (Num(self, V::spk) + 1) * 2);
+    kit::Set(self, V::portrait, kit::Eq(kit::Get(self, V::sel), 0) ? 0 : (kit::Num(self, V::spk) + 1) * 2);
 }
 
 // The tick, and the portrait's two frames taking turns while the page types.
@@ -205,8 +203,8 @@ void qvl_Object_obj_dialoguebox_Draw_0(CInstance* self, CInstance* other) {
     const double vx = kit::Get(self, V::view_xview, 0).Real(), vy = kit::Get(self, V::view_yview, 0).Real();
     DrawSnapshot(self, other, vx, vy);
     kit::Call(B::draw_sprite_ext, self, other, R::spr_dialogue_box, 0, vx + 23, vy + 23, 1, 1, 0, kWhite, kPanelAlpha);
-    kit::Call(B::draw_sprite_ext, self, other, R::spr_dialogue_portrait, Num(self, V::portrait) + Num(self, V::anim), vx + 29,
-              vy + 29, 1, 1, 0, kWhite, 1);
+    kit::Call(B::draw_sprite_ext, self, other, R::spr_dialogue_portrait, kit::Num(self, V::portrait) + kit::Num(self, V::anim),
+              vx + 29, vy + 29, 1, 1, 0, kWhite, 1);
     DrawTyped(self, other, vx + 72, vy + 31);
 }
 

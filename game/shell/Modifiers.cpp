@@ -48,11 +48,6 @@ namespace {
 constexpr int kSteps = 3;   // a text or message modifier's life when nothing takes it
 constexpr double kLeaf = 4, kBeanstalk = -28;   // items a bubble cannot carry
 
-double Num(CInstance* i, const CompiledVariable& v) { return kit::Get(i, v).Real(); }
-void Destroy(CInstance* self, CInstance* other) { kit::Call(B::instance_destroy, self, other); }
-int Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return kit::Call(B::instance_create, self, other, x, y, object).Int();
-}
 std::string TextOf(CInstance* i, const CompiledVariable& v) {
     const kit::Value t = kit::Get(i, v);
     return t.IsString() ? t.Text() : "";
@@ -63,15 +58,15 @@ std::string TextOf(CInstance* i, const CompiledVariable& v) {
 // A block that keeps one item: it takes the code.
 void Contents(CInstance* self, CInstance* other) {
     kit::Set(other, V::sprout, kit::Get(self, V::modify));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // A triple block keeps one item per cell, left cell first.
 void TripleContents(CInstance* self, CInstance* other) {
-    const double mx = Num(self, V::x), ox = Num(other, V::x);
+    const double mx = kit::Num(self, V::x), ox = kit::Num(other, V::x);
     const int cell = kit::Eq(mx, ox + 32) ? 2 : kit::Eq(mx, ox + 16) ? 1 : 0;
     kit::Set(other, V::sprout, kit::Get(self, V::modify), cell);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // A block that holds nothing becomes a question block with its look; the modifier stays and gives
@@ -80,10 +75,10 @@ void Replace(CInstance* self, CInstance* other, int sprite, bool still) {
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, kit::kOther, [&] {
-        const int block = Create(s, o, Num(s, V::x), Num(s, V::y), R::obj_block);
+        const int block = kit::Create(s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_block);
         kit::SetOf(block, V::sprite_index, sprite);
         if (still) kit::SetOf(block, V::image_speed, 0);
-        Destroy(s, o);
+        kit::Destroy(s, o);
     });
 }
 
@@ -95,8 +90,8 @@ void WarpPoint(CInstance* self, CInstance* other, double x, double y) {
     CInstance* s = self;
     CInstance* o = other;
     kit::With(s, o, kit::kOther, [&] {
-        if (kit::Cond(kit::Call(B::place_meeting, s, o, Num(s, V::x), Num(s, V::y), R::obj_postchange))) return;
-        Create(s, o, x, y, R::obj_postchange);
+        if (kit::Cond(kit::Call(B::place_meeting, s, o, kit::Num(s, V::x), kit::Num(s, V::y), R::obj_postchange))) return;
+        kit::Create(s, o, x, y, R::obj_postchange);
     });
 }
 
@@ -109,24 +104,31 @@ kit::Value Marker(CInstance* self, CInstance* other) {
 void RangeRule(CInstance* self, CInstance* other) {
     const kit::Value m = Marker(self, other);
     if (kit::Ne(m, kit::kNoone)) {
-        const auto [lo, hi] = modifiers::Range(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real());
+        const auto [lo, hi] = modifiers::Range(kit::Num(self, V::x), kit::GetOf(m.Int(), V::x).Real());
         kit::Set(other, V::xmin, lo);
         kit::Set(other, V::xmax, hi);
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // The number in the text, written by `write` when there is one.
 template <class Write> void NumberRule(CInstance* self, CInstance* other, Write write) {
     double n = 0;
     if (modifiers::TextNumber(TextOf(self, V::cc_text).c_str(), &n)) write(n);
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 }  // namespace
 
 // ---- obj_cc_modifier: one rule per target ----
 
+static_assert(R::obj_block == 31);
+static_assert(R::obj_block_hidden == 35);
+static_assert(R::obj_block_triple == 36);
+static_assert(R::obj_block_triple_hidden == 37);
+static_assert(R::obj_block_spiked == 38);
+static_assert(R::obj_block_winged == 39);
+static_assert(R::obj_block_large == 40);
 void qvl_Object_obj_cc_modifier_Collision_31(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_35(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_36(CInstance* self, CInstance* other) { QVL_TRACE(); TripleContents(self, other); }
@@ -134,22 +136,28 @@ void qvl_Object_obj_cc_modifier_Collision_37(CInstance* self, CInstance* other) 
 void qvl_Object_obj_cc_modifier_Collision_38(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_39(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_40(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
+static_assert(R::obj_block_bump == 51);
 void qvl_Object_obj_cc_modifier_Collision_51(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_block_bump, false);
 }
+static_assert(R::obj_brick == 52);
 void qvl_Object_obj_cc_modifier_Collision_52(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_brick, false);
 }
+static_assert(R::obj_flipblock == 57);
 void qvl_Object_obj_cc_modifier_Collision_57(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Replace(self, other, R::spr_flipblock, true);
 }
+static_assert(R::obj_noteblock == 58);
+static_assert(R::obj_noteblock_hidden == 59);
 void qvl_Object_obj_cc_modifier_Collision_58(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 void qvl_Object_obj_cc_modifier_Collision_59(CInstance* self, CInstance* other) { QVL_TRACE(); Contents(self, other); }
 
 // A bubble shows what it carries; a leaf or a beanstalk cannot ride in one, and the modifier goes.
+static_assert(R::obj_bubble_item == 265);
 void qvl_Object_obj_cc_modifier_Collision_265(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value code = kit::Get(self, V::modify);
@@ -157,7 +165,7 @@ void qvl_Object_obj_cc_modifier_Collision_265(CInstance* self, CInstance* other)
         kit::Set(other, V::item, code);
         kit::Set(other, V::sprite, kit::CallScript(qvl_Script_scr_constant_get_sprite, self, other, code));
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // ---- obj_cc_text ----
@@ -169,7 +177,7 @@ void qvl_Object_obj_cc_text_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_cc_text_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_cc_text_Other_10(CInstance* self, CInstance*) {
@@ -180,10 +188,12 @@ void qvl_Object_obj_cc_text_Other_10(CInstance* self, CInstance*) {
 }
 
 // The speed marker and the moving rope take the number.
+static_assert(R::obj_speedmarker == 543);
 void qvl_Object_obj_cc_text_Collision_543(CInstance* self, CInstance* other) {
     QVL_TRACE();
     NumberRule(self, other, [&](double n) { kit::Set(other, V::setspeed, n); });
 }
+static_assert(R::obj_movingrope == 258);
 void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
     QVL_TRACE();
     NumberRule(self, other, [&](double n) {
@@ -194,46 +204,54 @@ void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
 }
 
 // A timed platform takes no text.
+static_assert(R::obj_platformtimed == 247);
 void qvl_Object_obj_cc_text_Collision_247(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
+static_assert(R::obj_door == 309);
 void qvl_Object_obj_cc_text_Collision_309(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_locked == 310);
 void qvl_Object_obj_cc_text_Collision_310(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_boss == 311);
 void qvl_Object_obj_cc_text_Collision_311(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_door_bomb == 314);
 void qvl_Object_obj_cc_text_Collision_314(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(self, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(self, V::y));
 }
+static_assert(R::obj_noteblock_warp == 62);
 void qvl_Object_obj_cc_text_Collision_62(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
 }
+static_assert(R::obj_warpnoteblock_hidden == 63);
 void qvl_Object_obj_cc_text_Collision_63(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    WarpPoint(self, other, Num(other, V::x), Num(other, V::y));
+    WarpPoint(self, other, kit::Num(other, V::x), kit::Num(other, V::y));
 }
 
 // The warp point learns where it leads: a marker of another section (only a name that is a section
 // of the level counts), else a destination marker of this one.
+static_assert(R::obj_postchange == 315);
 void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventUser(self, other, 0);
     const std::string section = TextOf(self, V::cc_text2);
     if (!section.empty() && level::SectionMap(section.c_str()) >= 0) {
-        const double x = Num(other, V::x), y = Num(other, V::y);
-        const int warp = Create(self, other, x, y, R::obj_warproom);
-        kit::With(self, other, kit::kOther, [&] { Destroy(self, other); });
+        const double x = kit::Num(other, V::x), y = kit::Num(other, V::y);
+        const int warp = kit::Create(self, other, x, y, R::obj_warproom);
+        kit::With(self, other, kit::kOther, [&] { kit::Destroy(self, other); });
         kit::SetOf(warp, V::my_dest, kit::Get(self, V::cc_text));
         kit::SetOf(warp, V::my_section, kit::Value(section.c_str()));
     } else {
@@ -243,10 +261,16 @@ void qvl_Object_obj_cc_text_Collision_315(CInstance* self, CInstance* other) {
             kit::Set(other, V::posty, kit::GetOf(m.Int(), V::y));
         }
     }
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
 // Generators and roaming enemies: the stretch they work in.
+static_assert(R::obj_bulletgenerator == 227);
+static_assert(R::obj_stormgenerator == 228);
+static_assert(R::obj_finbogenerator == 229);
+static_assert(R::obj_quazzel == 163);
+static_assert(R::obj_nimbal == 129);
+static_assert(R::obj_scorchsun == 135);
 void qvl_Object_obj_cc_text_Collision_227(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 void qvl_Object_obj_cc_text_Collision_228(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 void qvl_Object_obj_cc_text_Collision_229(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
@@ -255,12 +279,14 @@ void qvl_Object_obj_cc_text_Collision_129(CInstance* self, CInstance* other) { Q
 void qvl_Object_obj_cc_text_Collision_135(CInstance* self, CInstance* other) { QVL_TRACE(); RangeRule(self, other); }
 
 // This enemy only roams as far left as its marker.
+static_assert(R::obj_classicgrothmar == 215);
 void qvl_Object_obj_cc_text_Collision_215(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value m = Marker(self, other);
     if (kit::Ne(m, kit::kNoone))
-        kit::Set(other, V::xmin, modifiers::LeftLimit(Num(self, V::x), kit::GetOf(m.Int(), V::x).Real(), Num(other, V::xmin)));
-    Destroy(self, other);
+        kit::Set(other, V::xmin,
+                 modifiers::LeftLimit(kit::Num(self, V::x), kit::GetOf(m.Int(), V::x).Real(), kit::Num(other, V::xmin)));
+    kit::Destroy(self, other);
 }
 
 // ---- obj_cc_message ----
@@ -272,11 +298,12 @@ void qvl_Object_obj_cc_message_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_cc_message_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }
 
+static_assert(R::obj_messageblock == 64);
 void qvl_Object_obj_cc_message_Collision_64(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(other, V::varmsg, kit::Get(self, V::cc_text));
-    Destroy(self, other);
+    kit::Destroy(self, other);
 }

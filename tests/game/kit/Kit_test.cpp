@@ -211,6 +211,33 @@ TEST_F(KitRig, ScriptsRunWithTheCallersSelfAndOther) {
     EXPECT_EQ(fixture::g_scriptOther, b);
 }
 
+// The kit's make, destroy and play are the module's own built-in calls: the observer sees each under
+// the built-in's name, the new id comes back with its Create already run, and the sound plays.
+TEST_F(KitRig, CreateDestroyAndPlayCallTheModulesBuiltIns) {
+    ASSERT_TRUE(Start());
+    rig_->LogCalls({"instance_create", "instance_destroy", "audio_play_sound"});
+    rig_->Step(1);   // the rig watches the calls from the next step on
+    CInstance* maker = rig_->Create(R::obj_logger, 0, 0);
+    fixture::g_events.clear();
+
+    const int made = kit::Create(maker, nullptr, 40, 24, R::obj_leaf);
+    EXPECT_EQ(fixture::g_events, (std::vector<std::string>{"Create 2"})) << "the inherited Create ran before the id came back";
+    const std::vector<CInstance*> leaves = rig_->Instances(R::obj_leaf);
+    ASSERT_EQ(leaves.size(), 1u);
+    CInstance* leaf = leaves[0];
+    EXPECT_EQ(leaf->id, made);
+    EXPECT_TRUE(kit::Eq(kit::Get(leaf, V::x), 40) && kit::Eq(kit::Get(leaf, V::y), 24));
+
+    kit::Play(maker, nullptr, R::snd_beep, 3);
+    kit::Destroy(leaf, maker);
+    EXPECT_TRUE(rig_->Instances(R::obj_leaf).empty());
+    EXPECT_EQ(rig_->Instances(R::obj_logger).size(), 1u) << "only self goes";
+    EXPECT_EQ(rig_->Log(), (std::vector<std::string>{"0: room rm_fixture", "0: room rm_second",
+                                                      "1: call instance_create(40, 24, 2) obj_logger",
+                                                      "1: call audio_play_sound(0, 3, 0) obj_logger", "1: play snd_beep",
+                                                      "1: call instance_destroy() obj_leaf"}));
+}
+
 namespace {
 std::vector<std::string> Without(const std::vector<std::string>& events, const std::string& prefix) {
     std::vector<std::string> out;
