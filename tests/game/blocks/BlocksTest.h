@@ -16,7 +16,7 @@ protected:
         Flat(24, true);
         player = Player();
         ASSERT_NE(player, nullptr);
-        head = Num(player, "bbox_top") - Num(player, "y");
+        head = rig.Num(player, "bbox_top") - rig.Num(player, "y");
     }
     void UnderTheBlock(double state, double vspeed) {
         SetAll(player, {{"x", kX + 8}, {"y", 144 - head}, {"state", state}, {"vspeed", vspeed}});
@@ -39,11 +39,11 @@ protected:
     }
     // The player's box with its top-left corner at (left, top), and its size.
     void PlaceBox(double left, double top) {
-        Set(player, "x", left - (Num(player, "bbox_left") - Num(player, "x")));
-        Set(player, "y", top - (Num(player, "bbox_top") - Num(player, "y")));
+        Set(player, "x", left - (rig.Num(player, "bbox_left") - rig.Num(player, "x")));
+        Set(player, "y", top - (rig.Num(player, "bbox_top") - rig.Num(player, "y")));
     }
-    double Width() const { return Num(player, "bbox_right") - Num(player, "bbox_left") + 1; }
-    double Height() const { return Num(player, "bbox_bottom") - Num(player, "bbox_top") + 1; }
+    double Width() const { return rig.Num(player, "bbox_right") - rig.Num(player, "bbox_left") + 1; }
+    double Height() const { return rig.Num(player, "bbox_bottom") - rig.Num(player, "bbox_top") + 1; }
 
     CInstance* player = nullptr;
     double head = 0;

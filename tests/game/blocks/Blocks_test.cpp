@@ -32,32 +32,32 @@ TEST_F(BlockKindsTest, ABumpHopsSevenStepsThenReleasesOrRearmsByKind) {
         SetGlobal(V::coins, 0);
         const size_t mark = rig.Log().size();
         JumpInto();
-        ASSERT_EQ(Num(block, "ready"), 1);
+        ASSERT_EQ(rig.Num(block, "ready"), 1);
         EXPECT_EQ(Count(R::obj_blockcoin), static_cast<size_t>(c.coinsAtBump));
         EXPECT_EQ(Global(V::coins), c.coinsAtBump);
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_coin"), c.coinsAtBump);
-        std::vector<double> ys = {Num(block, "y") - kY};
+        std::vector<double> ys = {rig.Num(block, "y") - kY};
         for (int k = 1; k <= 7; ++k) {
             EXPECT_EQ(Count(R::obj_powerupsprout), 0u) << "nothing comes out before rest, step s + " << k - 1;
             rig.Step();
-            ys.push_back(Num(block, "y") - kY);
+            ys.push_back(rig.Num(block, "y") - kY);
         }
         EXPECT_EQ(ys, (std::vector<double>{-2, -4, -6, -8, -6, -4, -2, 0}));
-        EXPECT_EQ(Num(block, "sprite_index"), c.restSprite);
-        EXPECT_EQ(Num(block, "ready"), c.restReady);
-        EXPECT_EQ(Num(block, "vspeed"), 0);
+        EXPECT_EQ(rig.Num(block, "sprite_index"), c.restSprite);
+        EXPECT_EQ(rig.Num(block, "ready"), c.restReady);
+        EXPECT_EQ(rig.Num(block, "vspeed"), 0);
         EXPECT_LE(Count(R::obj_blockcoin), 1u);
         const std::vector<CInstance*> sprouts = rig.Instances(R::obj_powerupsprout);
         ASSERT_EQ(sprouts.size(), c.sprouts ? 1u : 0u);
         if (c.sprouts) {
-            EXPECT_EQ(Num(sprouts[0], "sprite_index"), R::spr_mushroom);
-            EXPECT_EQ(Num(sprouts[0], "x"), kX);
+            EXPECT_EQ(rig.Num(sprouts[0], "sprite_index"), R::spr_mushroom);
+            EXPECT_EQ(rig.Num(sprouts[0], "x"), kX);
             EXPECT_EQ(Global(V::coins), 0) << "a full block gives no coin";
         }
         // Bumped again from below at rest: only the bump block hops again.
         JumpInto();
-        EXPECT_EQ(Num(block, "y") - kY, c.restReady == 0 ? -2 : 0);
+        EXPECT_EQ(rig.Num(block, "y") - kY, c.restReady == 0 ? -2 : 0);
         EXPECT_EQ(Count(R::obj_powerupsprout), c.sprouts ? 1u : 0u) << "a used block releases nothing";
         for (CInstance* s : sprouts) Kill(s);
         for (CInstance* coin : rig.Instances(R::obj_blockcoin)) Kill(coin);
@@ -74,19 +74,19 @@ TEST_F(BlockKindsTest, TheItemCreepsOutOfTheBlockAndBecomesItsObject) {
     rig.Step(7);
     ASSERT_EQ(Count(R::obj_powerupsprout), 1u);
     CInstance* sprout = rig.Instances(R::obj_powerupsprout)[0];
-    EXPECT_EQ(Num(sprout, "vspeed"), -0.5);
+    EXPECT_EQ(rig.Num(sprout, "vspeed"), -0.5);
     Silence();
     const size_t mark = rig.Log().size();
     rig.Step();
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_sprout"});
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_sprout"});
     rig.Step(31);
     EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
     const std::vector<CInstance*> items = rig.Instances(R::obj_mushroom);
     ASSERT_EQ(items.size(), 1u);
     // Made in the cell above the block; the mushroom sets off at once, so only its start stays.
-    EXPECT_EQ(Num(items[0], "xstart"), kX);
-    EXPECT_EQ(Num(items[0], "ystart"), kY - 16);
-    EXPECT_EQ(Num(items[0], "y"), kY - 16);
+    EXPECT_EQ(rig.Num(items[0], "xstart"), kX);
+    EXPECT_EQ(rig.Num(items[0], "ystart"), kY - 16);
+    EXPECT_EQ(rig.Num(items[0], "y"), kY - 16);
 }
 
 // Not airborne, or falling: no bump. A bumper on the block in its bump step adds nothing.
@@ -97,7 +97,7 @@ TEST_F(BlockKindsTest, NoBumpWithoutARisingPlayerAndOnlyOneBumpAStep) {
         rig.Step();
         UnderTheBlock(state, vspeed);
         rig.Step();
-        EXPECT_EQ(Num(block, "ready"), 0) << "state " << state << " vspeed " << vspeed;
+        EXPECT_EQ(rig.Num(block, "ready"), 0) << "state " << state << " vspeed " << vspeed;
         EXPECT_EQ(Count(R::obj_blockcoin), 0u);
         Away();
         Kill(block);
@@ -109,12 +109,12 @@ TEST_F(BlockKindsTest, NoBumpWithoutARisingPlayerAndOnlyOneBumpAStep) {
     SetGlobal(V::coins, 0);
     rig.Step();
     Away();
-    EXPECT_EQ(Num(block, "y") - kY, -2);
+    EXPECT_EQ(rig.Num(block, "y") - kY, -2);
     EXPECT_EQ(Count(R::obj_blockcoin), 1u);
     EXPECT_EQ(Global(V::coins), 1);
     rig.Step(7);
-    EXPECT_EQ(Num(block, "y"), kY);
-    EXPECT_EQ(Num(block, "ready"), 1);
+    EXPECT_EQ(rig.Num(block, "y"), kY);
+    EXPECT_EQ(rig.Num(block, "ready"), 1);
     rig.Step(60);
     EXPECT_EQ(Count(R::obj_blockcoin), 0u) << "the coin finished";
     EXPECT_EQ(Global(V::coins), 1);
@@ -137,7 +137,7 @@ TEST_F(BlockKindsTest, ARisingBlockThrowsUpHitsOrKnocksOutWhatIsOnItAndARestingO
         rig.Step();
         Silence();
         SetGlobal(V::coins, 0);
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t mark = rig.Log().size();
         if (bumped) {
             JumpInto();
@@ -145,17 +145,17 @@ TEST_F(BlockKindsTest, ARisingBlockThrowsUpHitsOrKnocksOutWhatIsOnItAndARestingO
             Away();
             rig.Step();
         }
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_kick"), bumped ? 1 : 0);
-        EXPECT_EQ(Num(player, "score") - score, bumped ? 100 : 0);
+        EXPECT_EQ(rig.Num(player, "score") - score, bumped ? 100 : 0);
         EXPECT_EQ(Alive(soft, R::obj_test_enemy), !bumped) << "user event 5 kills the soft enemy";
         EXPECT_TRUE(Alive(hard, R::obj_test_enemy)) << "hardness 99";
-        EXPECT_EQ(Num(item, "vspeed") < -3, bumped) << "item vspeed " << Num(item, "vspeed");
+        EXPECT_EQ(rig.Num(item, "vspeed") < -3, bumped) << "item vspeed " << rig.Num(item, "vspeed");
         EXPECT_EQ(Alive(coin, R::obj_coin), !bumped);
         EXPECT_TRUE(Alive(hidden, R::obj_pcoin)) << "an invisible P-coin is not there";
         EXPECT_EQ(Alive(shown, R::obj_pcoin), !bumped);
         std::vector<std::vector<double>> veggies;
-        for (CInstance* v : rig.Instances(R::obj_veggiecoin)) veggies.push_back({Num(v, "xstart"), Num(v, "sprite_index")});
+        for (CInstance* v : rig.Instances(R::obj_veggiecoin)) veggies.push_back({rig.Num(v, "xstart"), rig.Num(v, "sprite_index")});
         std::sort(veggies.begin(), veggies.end());
         if (bumped)
             EXPECT_EQ(veggies, (std::vector<std::vector<double>>{{kX - 2, double(R::spr_pcoin)}, {kX, double(R::spr_coin)}}));

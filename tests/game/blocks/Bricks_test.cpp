@@ -25,24 +25,24 @@ TEST_F(BricksTest, ABumpedBrickShattersAtTheTopOfItsHopWhateverThePlayersForm) {
         SetGlobal(V::powerup, form);
         Away();
         rig.Step();
-        head = Num(player, "bbox_top") - Num(player, "y");
+        head = rig.Num(player, "bbox_top") - rig.Num(player, "y");
         CInstance* brick = Make(R::obj_brick, kX, kY);
         CInstance* solid = rig.Instances(R::obj_solid).back();
-        EXPECT_FLOAT_EQ(Num(brick, "image_speed"), 0.15);
+        EXPECT_FLOAT_EQ(rig.Num(brick, "image_speed"), 0.15);
         rig.Step();
         Silence();
         const size_t mark = rig.Log().size();
         JumpInto();
-        std::vector<double> ys = {Num(brick, "y") - kY};
+        std::vector<double> ys = {rig.Num(brick, "y") - kY};
         for (int k = 1; k <= 3; ++k) {
             rig.Step();
-            ys.push_back(Num(brick, "y") - kY);
+            ys.push_back(rig.Num(brick, "y") - kY);
         }
         EXPECT_EQ(ys, (std::vector<double>{-2, -4, -6, -8}));
-        EXPECT_TRUE(PlayedSince(mark).empty()) << "nothing sounds at the bump";
+        EXPECT_TRUE(rig.PlayedSince(mark).empty()) << "nothing sounds at the bump";
         EXPECT_EQ(Count(R::obj_shard), 0u);
         rig.Step();
-        EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_break"});
+        EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_break"});
         EXPECT_FALSE(Alive(brick, R::obj_brick));
         EXPECT_FALSE(Alive(solid, R::obj_solid));
         // Made in the alarm pass and moved once since: where each started, and its way across.
@@ -54,11 +54,11 @@ TEST_F(BricksTest, ABumpedBrickShattersAtTheTopOfItsHopWhateverThePlayersForm) {
         ASSERT_EQ(shards.size(), 4u);
         for (size_t i = 0; i < 4; ++i) {
             const double rad = pieces[i].direction * M_PI / 180;
-            EXPECT_EQ(Num(shards[i], "xstart"), kX + pieces[i].dx) << i;
-            EXPECT_EQ(Num(shards[i], "ystart"), kY - 8) << i;
-            EXPECT_NEAR(Num(shards[i], "hspeed"), 3 * std::cos(rad), 1e-4) << i;
-            EXPECT_NEAR(Num(shards[i], "vspeed"), -3 * std::sin(rad) + 0.3, 1e-4) << i;
-            EXPECT_EQ(Num(shards[i], "sprite_index"), R::spr_shard);
+            EXPECT_EQ(rig.Num(shards[i], "xstart"), kX + pieces[i].dx) << i;
+            EXPECT_EQ(rig.Num(shards[i], "ystart"), kY - 8) << i;
+            EXPECT_NEAR(rig.Num(shards[i], "hspeed"), 3 * std::cos(rad), 1e-4) << i;
+            EXPECT_NEAR(rig.Num(shards[i], "vspeed"), -3 * std::sin(rad) + 0.3, 1e-4) << i;
+            EXPECT_EQ(rig.Num(shards[i], "sprite_index"), R::spr_shard);
         }
         rig.Step(60);
         EXPECT_EQ(Count(R::obj_shard), 0u) << "gone once out of the room";
@@ -77,7 +77,7 @@ TEST_F(BricksTest, ABumperBreaksABrickAndTheRiseHitsTheEnemyOnIt) {
     Make(R::obj_blockbumper, kX, kY + 8);
     rig.Step();
     EXPECT_EQ(Lines("play snd_bump", s - 1), std::vector<std::string>{"play snd_bump"});
-    EXPECT_EQ(Num(brick, "ready"), 1);
+    EXPECT_EQ(rig.Num(brick, "ready"), 1);
     rig.Step(3);
     EXPECT_FALSE(Alive(enemy, R::obj_test_enemy)) << "hit by the rising brick";
     EXPECT_TRUE(Alive(brick, R::obj_brick));
@@ -105,7 +105,7 @@ TEST_F(BricksTest, AStompingFallBreaksABrickOnlyOnFoot) {
         {"stomp on the mount", 1, 1, 3, 5, false},
         {"stomp in the shoe", 2, 1, 3, 5, false},
     };
-    const double feet = Num(player, "bbox_bottom") - Num(player, "y");
+    const double feet = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double y = 176;   // on the floor
@@ -116,7 +116,7 @@ TEST_F(BricksTest, AStompingFallBreaksABrickOnlyOnFoot) {
         rig.ClearUserEvents();
         kit::EventPerform(brick, brick, 3, 0);
         EXPECT_EQ(UserEventsOn("obj_vorlo", 1), c.breaks ? 1 : 0);
-        EXPECT_EQ(Num(brick, "alarm", 0), c.breaks ? 1 : -1);
+        EXPECT_EQ(rig.Num(brick, "alarm", 0), c.breaks ? 1 : -1);
         Away();
         Set(player, "stomp", 0);
         rig.Step();
@@ -151,17 +151,17 @@ TEST_F(BricksTest, TheGrabKeyTakesABlueFamilyBrickIntoThePlayersHands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CInstance* brick = Make(c.object, kX, y);
-        EXPECT_FLOAT_EQ(Num(brick, "image_speed"), 0.15);
+        EXPECT_FLOAT_EQ(rig.Num(brick, "image_speed"), 0.15);
         Away();
         rig.Step();
         if (c.heldBefore) {
             rig.Press(kVkControl);
             rig.Step();
         }
-        const double right = Num(player, "bbox_right") - Num(player, "x");
+        const double right = rig.Num(player, "bbox_right") - rig.Num(player, "x");
         Set(player, "x", kX - c.gap - right);
         Set(player, "holding", c.holding);
-        const double px = Num(player, "x");
+        const double px = rig.Num(player, "x");
         rig.ClearUserEvents();
         if (!c.heldBefore) rig.Press(kVkControl);
         rig.Step();
@@ -172,9 +172,9 @@ TEST_F(BricksTest, TheGrabKeyTakesABlueFamilyBrickIntoThePlayersHands) {
             EXPECT_TRUE(thrown.empty());
         } else {
             ASSERT_EQ(thrown.size(), 1u);
-            EXPECT_EQ(Num(thrown[0], "sprite_index"), c.thrown);
-            EXPECT_EQ(Num(thrown[0], "xstart"), px);
-            EXPECT_EQ(Num(thrown[0], "ystart"), Num(player, "y") + 16);
+            EXPECT_EQ(rig.Num(thrown[0], "sprite_index"), c.thrown);
+            EXPECT_EQ(rig.Num(thrown[0], "xstart"), px);
+            EXPECT_EQ(rig.Num(thrown[0], "ystart"), rig.Num(player, "y") + 16);
             EXPECT_EQ(UserEventsOn("obj_thrownbrick", 15), 1);
         }
         Set(player, "holding", 0);

@@ -33,11 +33,11 @@ protected:
     // `aimX`, `aimY` get the bubble's position at the aiming step and the player's then.
     int UntilMoving(CInstance* b, int limit, double* from, double* to) {
         for (int k = 0; k < limit; ++k) {
-            const double bx = Num(b, "x"), by = Num(b, "y");
+            const double bx = rig.Num(b, "x"), by = rig.Num(b, "y");
             rig.Step();
-            if (Num(b, "speed") != 0) {
+            if (rig.Num(b, "speed") != 0) {
                 from[0] = bx, from[1] = by;
-                to[0] = Num(player, "x"), to[1] = Num(player, "y");
+                to[0] = rig.Num(player, "x"), to[1] = rig.Num(player, "y");
                 return k;
             }
         }
@@ -55,32 +55,32 @@ TEST_F(BubblesTest, ABubbleWaitsForTheViewAndAimsAtThePlayerEachTimeItComesIn) {
     Long();
     CInstance* b = Make(R::obj_bubble_coin, 1600, 100);
     rig.Step(300);
-    EXPECT_EQ(Num(b, "speed"), 0);
-    EXPECT_EQ(Num(b, "x"), 1600);
-    EXPECT_EQ(Num(b, "y"), 100);
+    EXPECT_EQ(rig.Num(b, "speed"), 0);
+    EXPECT_EQ(rig.Num(b, "x"), 1600);
+    EXPECT_EQ(rig.Num(b, "y"), 100);
 
     double from[2], to[2];
     SetAll(b, {{"x", 300}, {"y", 40}});
     ASSERT_EQ(UntilMoving(b, 1, from, to), 0);
-    EXPECT_FLOAT_EQ(Num(b, "speed"), 0.5);
-    EXPECT_NEAR(Num(b, "direction"), Direction(300, 40, to[0], to[1]), kAngleTolerance);
-    const double x0 = Num(b, "x"), y0 = Num(b, "y"), dir = Num(b, "direction");
+    EXPECT_FLOAT_EQ(rig.Num(b, "speed"), 0.5);
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(300, 40, to[0], to[1]), kAngleTolerance);
+    const double x0 = rig.Num(b, "x"), y0 = rig.Num(b, "y"), dir = rig.Num(b, "direction");
     Teleport(120);
     rig.Step(10);
-    EXPECT_NEAR(std::hypot(Num(b, "x") - x0, Num(b, "y") - y0), 5, 10 * kMoveTolerance) << "straight on at 0.5 a step";
-    EXPECT_EQ(Num(b, "direction"), dir) << "no new aim while in view";
+    EXPECT_NEAR(std::hypot(rig.Num(b, "x") - x0, rig.Num(b, "y") - y0), 5, 10 * kMoveTolerance) << "straight on at 0.5 a step";
+    EXPECT_EQ(rig.Num(b, "direction"), dir) << "no new aim while in view";
 
     SetAll(b, {{"x", 1600}, {"y", 40}});
     rig.Step();
-    EXPECT_EQ(Num(b, "speed"), 0) << "out of view it stops";
+    EXPECT_EQ(rig.Num(b, "speed"), 0) << "out of view it stops";
     rig.Step(20);
-    EXPECT_EQ(Num(b, "x"), 1600);
-    EXPECT_EQ(Num(b, "y"), 40);
+    EXPECT_EQ(rig.Num(b, "x"), 1600);
+    EXPECT_EQ(rig.Num(b, "y"), 40);
 
     SetAll(b, {{"x", 40}, {"y", 40}});
     ASSERT_EQ(UntilMoving(b, 1, from, to), 0);
     EXPECT_EQ(to[0], 120);
-    EXPECT_NEAR(Num(b, "direction"), Direction(40, 40, 120, to[1]), kAngleTolerance);
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(40, 40, 120, to[1]), kAngleTolerance);
 }
 
 // No player: the bubble heads for the level controller; two steps after its creation it aims again.
@@ -92,11 +92,11 @@ TEST_F(BubblesTest, WithoutAPlayerItHeadsForTheLevelController) {
     CInstance* b = Make(R::obj_bubble_coin, 100, 60);
     double from[2], to[2];
     ASSERT_EQ(UntilMoving(b, 5, from, to), 0);
-    EXPECT_NEAR(Num(b, "direction"), Direction(100, 60, 40, 20), kAngleTolerance);
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(100, 60, 40, 20), kAngleTolerance);
     SetAll(ctrl, {{"x", 300}, {"y", 60}});
-    const double bx = Num(b, "x"), by = Num(b, "y");
+    const double bx = rig.Num(b, "x"), by = rig.Num(b, "y");
     rig.Step();   // alarm 10: aims again
-    EXPECT_NEAR(Num(b, "direction"), Direction(bx, by, 300, 60), kAngleTolerance);
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(bx, by, 300, 60), kAngleTolerance);
 }
 
 // What pops a bubble when it touches it, by the bubble's own motion.
@@ -131,7 +131,7 @@ TEST_F(BubblesTest, WhatPopsABubble) {
         Collide(b, target, c.object);
         EXPECT_EQ(Alive(b, R::obj_bubble_coin), !c.pops);
         EXPECT_EQ(Count(R::obj_coin), coins + (c.pops ? 1 : 0));
-        EXPECT_EQ(PlayedSince(mark), c.pops ? std::vector<std::string>{"snd_pop"} : std::vector<std::string>{});
+        EXPECT_EQ(rig.PlayedSince(mark), c.pops ? std::vector<std::string>{"snd_pop"} : std::vector<std::string>{});
         if (Alive(b, R::obj_bubble_coin)) Kill(b);
         if (target != player) Kill(target);
     }
@@ -154,7 +154,7 @@ TEST_F(BubblesTest, OneWayPlatformsPopOnlyFromAboveAndASolidPopsOnce) {
     Set(rising, "alarm", -1, 10);
     SetAll(rising, {{"direction", 90}, {"speed", 0.5}});
     int steps = 0;
-    while (Alive(rising, R::obj_bubble_coin) && Num(rising, "y") > platform - 40 && steps++ < 200) rig.Step();
+    while (Alive(rising, R::obj_bubble_coin) && rig.Num(rising, "y") > platform - 40 && steps++ < 200) rig.Step();
     EXPECT_TRUE(Alive(rising, R::obj_bubble_coin)) << "rose through the platform";
     Kill(rising);
 
@@ -172,7 +172,7 @@ TEST_F(BubblesTest, OneWayPlatformsPopOnlyFromAboveAndASolidPopsOnce) {
     rig.Step();
     EXPECT_FALSE(Alive(walled, R::obj_bubble_coin));
     EXPECT_EQ(Count(R::obj_coin), coins + 1);
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_pop"});
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_pop"});
 }
 
 // The coin bubble leaves a coin in its middle turning with the level's first coin; the item
@@ -185,29 +185,29 @@ TEST_F(BubblesTest, APopLeavesTheContentInTheBubblesMiddle) {
     UserEvent(b, 0);
     const std::vector<CInstance*> coins = rig.Instances(R::obj_coin);
     ASSERT_EQ(coins.size(), 2u);
-    EXPECT_EQ(Num(coins[1], "x"), 308);
-    EXPECT_EQ(Num(coins[1], "y"), 48);
-    EXPECT_EQ(Num(coins[1], "image_index"), 2);
+    EXPECT_EQ(rig.Num(coins[1], "x"), 308);
+    EXPECT_EQ(rig.Num(coins[1], "y"), 48);
+    EXPECT_EQ(rig.Num(coins[1], "image_index"), 2);
 
     CInstance* empty = Make(R::obj_bubble_item, 300, 40);
-    EXPECT_EQ(Num(empty, "item"), -1);
-    EXPECT_EQ(Num(empty, "sprite"), 0);
-    EXPECT_EQ(Num(empty, "image_speed"), 0.15f);
-    EXPECT_EQ(Num(empty, "alarm", 10), 2);
+    EXPECT_EQ(rig.Num(empty, "item"), -1);
+    EXPECT_EQ(rig.Num(empty, "sprite"), 0);
+    EXPECT_EQ(rig.Num(empty, "image_speed"), 0.15f);
+    EXPECT_EQ(rig.Num(empty, "alarm", 10), 2);
     const size_t before = Count(R::obj_mushroom) + Count(R::obj_star) + Count(R::obj_coin);
     const size_t mark = rig.Log().size();
     UserEvent(empty, 0);
     EXPECT_FALSE(Alive(empty, R::obj_bubble_item));
     EXPECT_EQ(Count(R::obj_mushroom) + Count(R::obj_star) + Count(R::obj_coin), before);
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_pop"});
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_pop"});
 
     CInstance* star = Make(R::obj_bubble_item, 300, 40);
     SetAll(star, {{"item", -21}, {"sprite", R::spr_star}});
     UserEvent(star, 0);
     const std::vector<CInstance*> stars = rig.Instances(R::obj_star);
     ASSERT_EQ(stars.size(), 1u);
-    EXPECT_EQ(Num(stars[0], "x"), 308);
-    EXPECT_EQ(Num(stars[0], "y"), 48);
+    EXPECT_EQ(rig.Num(stars[0], "x"), 308);
+    EXPECT_EQ(rig.Num(stars[0], "y"), 48);
 }
 
 // The content under the bubble in its middle: a still sprite at its first frame, any other at the
@@ -263,14 +263,14 @@ TEST_F(BubblesTest, ABubbleBuiltWithTheSectionAimsInItsFirstTwoSteps) {
     ASSERT_EQ(rig.StepNumber(), first) << "no step of the room has run yet";
     double from[2], to[2];
     ASSERT_EQ(UntilMoving(b, 1, from, to), 0) << "aims in the room's first step";
-    EXPECT_NEAR(Num(b, "direction"), Direction(from[0], from[1], to[0], to[1]), kAngleTolerance);
-    EXPECT_EQ(Num(b, "alarm", 10), 1);
-    Teleport(Num(player, "x") + 48);
-    const double bx = Num(b, "x"), by = Num(b, "y");
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(from[0], from[1], to[0], to[1]), kAngleTolerance);
+    EXPECT_EQ(rig.Num(b, "alarm", 10), 1);
+    Teleport(rig.Num(player, "x") + 48);
+    const double bx = rig.Num(b, "x"), by = rig.Num(b, "y");
     rig.Step();
-    EXPECT_EQ(Num(b, "alarm", 10), 0) << "fired in the second step";
-    EXPECT_NEAR(Num(b, "direction"), Direction(bx, by, Num(player, "x"), Num(player, "y")), kAngleTolerance);
-    EXPECT_FLOAT_EQ(Num(b, "speed"), 0.5);
+    EXPECT_EQ(rig.Num(b, "alarm", 10), 0) << "fired in the second step";
+    EXPECT_NEAR(rig.Num(b, "direction"), Direction(bx, by, rig.Num(player, "x"), rig.Num(player, "y")), kAngleTolerance);
+    EXPECT_FLOAT_EQ(rig.Num(b, "speed"), 0.5);
 }
 
 // Item modifiers on the cells of item bubbles built with the section: each is read in the room's
@@ -307,10 +307,10 @@ TEST_F(BubblesTest, AnItemModifierFillsTheBubbleOnItsCellUnlessItCannotRideInOne
         SCOPED_TRACE(c.modifier);
         CInstance* b = nullptr;
         for (CInstance* i : bubbles)
-            if (Num(i, "xstart") == c.col * 16) b = i;
+            if (rig.Num(i, "xstart") == c.col * 16) b = i;
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(Num(b, "item"), c.item);
-        EXPECT_EQ(Num(b, "sprite"), c.sprite);
+        EXPECT_EQ(rig.Num(b, "item"), c.item);
+        EXPECT_EQ(rig.Num(b, "sprite"), c.sprite);
     }
 }
 

@@ -18,18 +18,18 @@ TEST_F(CoinsTest, TouchingACoinCountsItOnceWithItsPopupAndSparkle) {
         SCOPED_TRACE(c.object == R::obj_coin ? "coin" : c.visible ? "shown P-coin" : "hidden P-coin");
         CInstance* coin = Make(c.object, 96, 160);
         Set(coin, "visible", c.visible ? 1 : 0);
-        EXPECT_FLOAT_EQ(Num(coin, "image_speed"), 0.15);
+        EXPECT_FLOAT_EQ(rig.Num(coin, "image_speed"), 0.15);
         Silence();
         SetGlobal(V::coins, 7);
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t mark = rig.Log().size();
         Collide(coin, player, R::obj_vorlo);
         EXPECT_EQ(Alive(coin, c.object), !c.collected);
-        EXPECT_EQ(PlayedSince(mark), c.collected ? std::vector<std::string>{"snd_coin"} : std::vector<std::string>{});
+        EXPECT_EQ(rig.PlayedSince(mark), c.collected ? std::vector<std::string>{"snd_coin"} : std::vector<std::string>{});
         EXPECT_EQ(Global(V::coins), c.collected ? 8 : 7);
-        EXPECT_EQ(Num(player, "score") - score, c.collected ? 100 : 0);
+        EXPECT_EQ(rig.Num(player, "score") - score, c.collected ? 100 : 0);
         std::vector<std::vector<double>> sparkles;
-        for (CInstance* s : rig.Instances(R::obj_sparkletrail)) sparkles.push_back({Num(s, "x"), Num(s, "y")});
+        for (CInstance* s : rig.Instances(R::obj_sparkletrail)) sparkles.push_back({rig.Num(s, "x"), rig.Num(s, "y")});
         const std::vector<std::vector<double>> at = {{104, 152}};
         EXPECT_EQ(sparkles, c.collected ? at : std::vector<std::vector<double>>());
         for (int o : {R::obj_sparkletrail, R::obj_score, c.object})
@@ -40,16 +40,16 @@ TEST_F(CoinsTest, TouchingACoinCountsItOnceWithItsPopupAndSparkle) {
 // A coin met in the step's collision phase, and one a pixel out of reach; the hundredth coin is a life.
 TEST_F(CoinsTest, TheStepCollectsACoinThePlayerOverlapsOnly) {
     rig.Step();
-    const double left = Num(player, "bbox_left"), top = Num(player, "bbox_top");
+    const double left = rig.Num(player, "bbox_left"), top = rig.Num(player, "bbox_top");
     CInstance* near = Make(R::obj_coin, left - 14, top);   // its box's last column on the player's first
     CInstance* far = Make(R::obj_coin, left - 15, top);
     SetGlobal(V::coins, 99);
-    const double lives = Num(player, "lives");
+    const double lives = rig.Num(player, "lives");
     rig.Step();
     EXPECT_FALSE(Alive(near, R::obj_coin));
     EXPECT_TRUE(Alive(far, R::obj_coin));
     EXPECT_EQ(Global(V::coins), 0) << "the hundredth coin turns into a life at the end of its step";
-    EXPECT_EQ(Num(player, "lives"), lives + 1);
+    EXPECT_EQ(rig.Num(player, "lives"), lives + 1);
 }
 
 // Both hop at -4 with 0.125 of pull and count at creation; the block coin finishes falling 16 px
@@ -64,18 +64,18 @@ TEST_F(CoinsTest, AHoppingCoinCountsAtOnceAndFinishesWhereItsKindSays) {
         SCOPED_TRACE(c.object == R::obj_blockcoin ? "block coin" : "veggie coin");
         Silence();
         SetGlobal(V::coins, 0);
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t mark = rig.Log().size();
         CInstance* coin = Make(c.object, 120, 100);
         EXPECT_EQ(Global(V::coins), 1);
-        EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_coin"});
-        EXPECT_EQ(Num(coin, "vspeed"), -4);
-        EXPECT_EQ(Num(coin, "gravity"), 0.125);
+        EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_coin"});
+        EXPECT_EQ(rig.Num(coin, "vspeed"), -4);
+        EXPECT_EQ(rig.Num(coin, "gravity"), 0.125);
         int steps = 0;
         double lastY = 100, beforeY = 100;   // its y at the last two step events
         while (Alive(coin, c.object) && steps < 200) {
             beforeY = lastY;
-            lastY = Num(coin, "y");
+            lastY = rig.Num(coin, "y");
             rig.Step();
             ++steps;
         }
@@ -83,15 +83,15 @@ TEST_F(CoinsTest, AHoppingCoinCountsAtOnceAndFinishesWhereItsKindSays) {
         EXPECT_GT(steps, 32) << "it rose and fell back first";
         EXPECT_GT(lastY - 100, c.popupDy) << "it finished on its way down past its mark";
         EXPECT_LE(beforeY - 100, c.popupDy) << "the first step past it";
-        EXPECT_EQ(Num(player, "score") - score, 100);
+        EXPECT_EQ(rig.Num(player, "score") - score, 100);
         const std::vector<CInstance*> popups = rig.Instances(R::obj_score);
         ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(Num(popups[0], "xstart"), 120);
-        EXPECT_EQ(Num(popups[0], "ystart"), 100 + c.popupDy);
+        EXPECT_EQ(rig.Num(popups[0], "xstart"), 120);
+        EXPECT_EQ(rig.Num(popups[0], "ystart"), 100 + c.popupDy);
         const std::vector<CInstance*> sparkles = rig.Instances(R::obj_sparkletrail);
         ASSERT_EQ(sparkles.size(), 1u);
-        EXPECT_EQ(Num(sparkles[0], "xstart"), 128);
-        EXPECT_EQ(Num(sparkles[0], "ystart"), 100 + c.sparkleDy);
+        EXPECT_EQ(rig.Num(sparkles[0], "xstart"), 128);
+        EXPECT_EQ(rig.Num(sparkles[0], "ystart"), 100 + c.sparkleDy);
         EXPECT_EQ(Global(V::coins), 1) << "counted once";
         for (int o : {R::obj_sparkletrail, R::obj_score}) for (CInstance* i : rig.Instances(o)) Kill(i);
     }

@@ -61,19 +61,19 @@ TEST_F(DoorsTest, EnteringADoorWalksThePlayerThroughToItsWayOut) {
         EXPECT_EQ(Count(R::obj_vorlo), 0u);
         CInstance* walker = Only(R::obj_doorvorlo);
         ASSERT_NE(walker, nullptr);
-        EXPECT_EQ(Num(walker, "x"), 168);
-        EXPECT_EQ(Num(walker, "y"), 160);
-        EXPECT_EQ(Num(walker, "sprite_index"), R::spr_vorlo_big_warp);
+        EXPECT_EQ(rig.Num(walker, "x"), 168);
+        EXPECT_EQ(rig.Num(walker, "y"), 160);
+        EXPECT_EQ(rig.Num(walker, "sprite_index"), R::spr_vorlo_big_warp);
         Set(walker, "holding", c.holding);
         // A second press during the walk finds no player.
         rig.Step(9);
         PressUp();
         EXPECT_EQ(Count(R::obj_doorvorlo), 1u);
-        EXPECT_EQ(Num(door, "alarm", 0), 45);
+        EXPECT_EQ(rig.Num(door, "alarm", 0), 45);
         rig.Step(16);
-        EXPECT_EQ(Num(walker, "depth"), -5) << "step 26";
+        EXPECT_EQ(rig.Num(walker, "depth"), -5) << "step 26";
         rig.Step();
-        EXPECT_EQ(Num(walker, "depth"), 3) << "step 27";
+        EXPECT_EQ(rig.Num(walker, "depth"), 3) << "step 27";
         const int drawStep = rig.StepNumber() + 3;
         rig.Step(3);
         // Behind the door the walker draws the doorway first, then itself at frame 2.
@@ -87,24 +87,24 @@ TEST_F(DoorsTest, EnteringADoorWalksThePlayerThroughToItsWayOut) {
         EXPECT_NE(figure, draws.end());
         EXPECT_LT(inside - draws.begin(), figure - draws.begin());
         rig.Step(9);   // step 39
-        EXPECT_GE(Num(door, "image_index"), 5);
+        EXPECT_GE(rig.Num(door, "image_index"), 5);
         rig.Step(2);
-        EXPECT_EQ(Num(door, "image_index"), 0) << "played once, closed again";
-        EXPECT_EQ(Num(door, "image_speed"), 0);
+        EXPECT_EQ(rig.Num(door, "image_index"), 0) << "played once, closed again";
+        EXPECT_EQ(rig.Num(door, "image_speed"), 0);
         rig.Step(13);   // step 54
         EXPECT_EQ(Count(R::obj_vorlo), 0u);
         rig.Step();     // step 55
         EXPECT_EQ(Count(R::obj_doorvorlo), 0u);
         if (CInstance* p = Only(R::obj_vorlo)) {
-            EXPECT_EQ(Num(p, "xstart"), c.outX);
-            EXPECT_EQ(Num(p, "ystart"), c.outY);
-            EXPECT_EQ(Num(p, "holding"), c.holding);
+            EXPECT_EQ(rig.Num(p, "xstart"), c.outX);
+            EXPECT_EQ(rig.Num(p, "ystart"), c.outY);
+            EXPECT_EQ(rig.Num(p, "holding"), c.holding);
         }
         // The camera is let loose for two steps: set to 2, one already counted in this step.
-        EXPECT_EQ(Num(ctrl, "barrier"), 1);
-        EXPECT_EQ(Num(ctrl, "alarm", 6), 1);
+        EXPECT_EQ(rig.Num(ctrl, "barrier"), 1);
+        EXPECT_EQ(rig.Num(ctrl, "alarm", 6), 1);
         rig.Step();
-        EXPECT_EQ(Num(ctrl, "barrier"), 0);
+        EXPECT_EQ(rig.Num(ctrl, "barrier"), 0);
         Kill(door);
         if (point) Kill(point);
     }
@@ -116,7 +116,7 @@ TEST_F(DoorsTest, NoEntryInTheAirWithUpHeldFromBeforeOrAtALockedDoor) {
         CInstance* d = Make(door, kDoorX, kDoorY);
         CInstance* p = StandAt(168);
         if (door == R::obj_door) {
-            SetAll(p, {{"state", 2}, {"vspeed", -3}, {"y", Num(p, "y") - 4}});
+            SetAll(p, {{"state", 2}, {"vspeed", -3}, {"y", rig.Num(p, "y") - 4}});
             PressUp();
             EXPECT_EQ(Count(R::obj_doorvorlo), 0u) << "in the air";
             Clear();
@@ -177,9 +177,9 @@ TEST_F(DoorsTest, AKeyOpensTheLockedDoorsItTouchesWhileTheyShow) {
         EXPECT_EQ(Count(R::obj_smoke), 1u);
         if (CInstance* open = Only(c.becomes)) {
             EXPECT_NE(open, door);
-            EXPECT_EQ(Num(open, "x"), kDoorX);
-            EXPECT_EQ(Num(open, "y"), kDoorY);
-            EXPECT_EQ(Num(open, "visible"), 1);
+            EXPECT_EQ(rig.Num(open, "x"), kDoorX);
+            EXPECT_EQ(rig.Num(open, "y"), kDoorY);
+            EXPECT_EQ(rig.Num(open, "visible"), 1);
             Kill(open);
         }
         for (CInstance* s : rig.Instances(R::obj_smoke)) Kill(s);
@@ -194,13 +194,13 @@ TEST_F(DoorsTest, AHeldKeyOpensTheDoorAndEmptiesTheHands) {
     SetAll(key, {{"held", 1}, {"depth", -4}});
     SetAll(p, {{"holding", 2}, {"disablecontrols", 1}});
     rig.Step();
-    EXPECT_EQ(Num(p, "holding"), 2);
+    EXPECT_EQ(rig.Num(p, "holding"), 2);
     Set(p, "x", 162);   // the key, in front of the player, reaches the door
     rig.Step(2);
     EXPECT_FALSE(Alive(key, R::obj_key));
     EXPECT_FALSE(Alive(door, R::obj_door_locked));
     EXPECT_EQ(Count(R::obj_door), 1u);
-    EXPECT_EQ(Num(p, "holding"), 0);
+    EXPECT_EQ(rig.Num(p, "holding"), 0);
 }
 
 // The boss door opens, with its sound and smoke, once no boss is left and it is within 16 pixels of
@@ -211,7 +211,7 @@ TEST_F(DoorsTest, TheBossDoorOpensWithNoBossLeftNearTheView) {
     rig.Step(3);
     EXPECT_TRUE(Alive(near, R::obj_door_boss)) << "a boss is left";
     Kill(boss);
-    const double right = Num(ctrl, "view_xview", 0) + Num(ctrl, "view_wview", 0);
+    const double right = rig.Num(ctrl, "view_xview", 0) + rig.Num(ctrl, "view_wview", 0);
     CInstance* edge = Make(R::obj_door_boss, right + 16, kDoorY);
     CInstance* beyond = Make(R::obj_door_boss, right + 17, kDoorY);
     Silence();
@@ -228,7 +228,7 @@ TEST_F(DoorsTest, TheBossDoorOpensWithNoBossLeftNearTheView) {
 // A hidden door can be entered only while it shows, and a walker inside hides with it.
 TEST_F(DoorsTest, AHiddenDoorWorksOnlyWhileShownAndHidesItsWalker) {
     CInstance* door = Make(R::obj_door_hidden, kDoorX, kDoorY);
-    EXPECT_EQ(Num(door, "visible"), 0);
+    EXPECT_EQ(rig.Num(door, "visible"), 0);
     StandAt(168);
     rig.Step();
     PressUp();
@@ -239,10 +239,10 @@ TEST_F(DoorsTest, AHiddenDoorWorksOnlyWhileShownAndHidesItsWalker) {
     CInstance* walker = Only(R::obj_doorvorlo);
     ASSERT_NE(walker, nullptr);
     rig.Step();
-    EXPECT_EQ(Num(walker, "visible"), 1);
+    EXPECT_EQ(rig.Num(walker, "visible"), 1);
     Set(door, "visible", 0);
     rig.Step();
-    EXPECT_EQ(Num(walker, "visible"), 0);
+    EXPECT_EQ(rig.Num(walker, "visible"), 0);
 }
 
 // An explosion blows the bomb door open: four shards, then a plain door on the spot, and the warp
@@ -259,19 +259,19 @@ TEST_F(DoorsTest, AnExplosionBlowsTheBombDoorOpenIntoShards) {
     EXPECT_FALSE(Alive(door, R::obj_door_bomb));
     EXPECT_TRUE(Alive(point, R::obj_postchange));
     if (CInstance* open = Only(R::obj_door)) {
-        EXPECT_EQ(Num(open, "x"), kDoorX);
-        EXPECT_EQ(Num(open, "y"), kDoorY);
+        EXPECT_EQ(rig.Num(open, "x"), kDoorX);
+        EXPECT_EQ(rig.Num(open, "y"), kDoorY);
     }
     std::vector<CInstance*> shards = rig.Instances(R::obj_shard);
     ASSERT_EQ(shards.size(), 4u);
     std::sort(shards.begin(), shards.end(), [&](CInstance* a, CInstance* b) { return Id(a) < Id(b); });
     const double directions[] = {45, 60, 120, 135};
     for (size_t k = 0; k < 4; ++k) {
-        EXPECT_EQ(Num(shards[k], "xstart"), kDoorX);
-        EXPECT_EQ(Num(shards[k], "ystart"), kDoorY);
-        EXPECT_NEAR(Num(shards[k], "direction"), directions[k], 1e-3);
-        EXPECT_EQ(Num(shards[k], "gravity"), 0.3f);
-        EXPECT_EQ(Num(shards[k], "image_speed"), 0.5);
+        EXPECT_EQ(rig.Num(shards[k], "xstart"), kDoorX);
+        EXPECT_EQ(rig.Num(shards[k], "ystart"), kDoorY);
+        EXPECT_NEAR(rig.Num(shards[k], "direction"), directions[k], 1e-3);
+        EXPECT_EQ(rig.Num(shards[k], "gravity"), 0.3f);
+        EXPECT_EQ(rig.Num(shards[k], "image_speed"), 0.5);
     }
     // They fall out of the room and are gone.
     for (int step = 0; step < 120 && Count(R::obj_shard) > 0; ++step) rig.Step();

@@ -48,32 +48,32 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         bool breaks, bumpFirst;
     };
     auto at = [this](int object, double dx = 0, double dy = 0) {
-        return [this, object, dx, dy](CInstance* b) { Attacker(object, Num(b, "x") + dx, Num(b, "y") + dy); };
+        return [this, object, dx, dy](CInstance* b) { Attacker(object, rig.Num(b, "x") + dx, rig.Num(b, "y") + dy); };
     };
     auto playerAbove = [this](double pallik, double powerup, double vspeed, double gap = 2) {
         return [this, pallik, powerup, vspeed, gap](CInstance* b) {
             SetGlobal(V::pallik, pallik);
             SetGlobal(V::powerup, powerup);
-            const double foot = Num(player, "bbox_bottom") - Num(player, "y");
-            SetAll(player, {{"x", Num(b, "x") + 8}, {"y", Num(b, "y") - 1 - gap - foot}, {"state", 2}, {"vspeed", vspeed}});
+            const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
+            SetAll(player, {{"x", rig.Num(b, "x") + 8}, {"y", rig.Num(b, "y") - 1 - gap - foot}, {"state", 2}, {"vspeed", vspeed}});
         };
     };
     auto beside = [this](double gap, double switchon) {
         return [this, gap, switchon](CInstance* b) {
             Set(ctrl, "switchon", switchon);
-            const double right = Num(player, "bbox_right") - Num(player, "x");
-            SetAll(player, {{"x", Num(b, "x") - 1 - gap - right}, {"y", 160}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
+            const double right = rig.Num(player, "bbox_right") - rig.Num(player, "x");
+            SetAll(player, {{"x", rig.Num(b, "x") - 1 - gap - right}, {"y", 160}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
         };
     };
     auto shell = [this](double gap, double hspeed, bool bumper) {
         return [this, gap, hspeed, bumper](CInstance* b) {
-            Set(Attacker(R::obj_shell, Num(b, "x") + 16 + gap - hspeed, Num(b, "y")), "hspeed", hspeed);
-            if (bumper) Make(R::obj_blockbumper, Num(b, "x"), Num(b, "y"));
+            Set(Attacker(R::obj_shell, rig.Num(b, "x") + 16 + gap - hspeed, rig.Num(b, "y")), "hspeed", hspeed);
+            if (bumper) Make(R::obj_blockbumper, rig.Num(b, "x"), rig.Num(b, "y"));
         };
     };
     auto lisquet = [this](double gap, double hspeed) {
         return [this, gap, hspeed](CInstance* b) {
-            Set(Attacker(R::obj_lisquet, Num(b, "x") - 16 - gap, Num(b, "y")), "hspeed", hspeed);
+            Set(Attacker(R::obj_lisquet, rig.Num(b, "x") - 16 - gap, rig.Num(b, "y")), "hspeed", hspeed);
         };
     };
     const Case cases[] = {
@@ -118,9 +118,9 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
     // The direction a shard was thrown in, to a thousandth of a degree: a shard made in the step's
     // events has moved once already, its gravity added to its fall.
     auto launchDirection = [&](CInstance* s) {
-        double vspeed = Num(s, "vspeed");
-        if (Num(s, "x") != Num(s, "xstart") || Num(s, "y") != Num(s, "ystart")) vspeed -= Num(s, "gravity");
-        return std::round(std::atan2(-vspeed, Num(s, "hspeed")) * 180.0 / M_PI * 1000.0) / 1000.0;
+        double vspeed = rig.Num(s, "vspeed");
+        if (rig.Num(s, "x") != rig.Num(s, "xstart") || rig.Num(s, "y") != rig.Num(s, "ystart")) vspeed -= rig.Num(s, "gravity");
+        return std::round(std::atan2(-vspeed, rig.Num(s, "hspeed")) * 180.0 / M_PI * 1000.0) / 1000.0;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +134,7 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         rig.Step();
         EXPECT_EQ(Alive(block, c.block), !c.breaks);
         std::vector<std::string> sounds;
-        for (const std::string& s : PlayedSince(mark))
+        for (const std::string& s : rig.PlayedSince(mark))
             if (s == "snd_bump" || s == "snd_break") sounds.push_back(s);
         std::vector<std::string> want;
         if (c.bumpFirst) want.push_back("snd_bump");
@@ -142,7 +142,7 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         EXPECT_EQ(sounds, want);
         std::vector<std::vector<double>> shards;
         for (CInstance* s : rig.Instances(R::obj_shard))
-            shards.push_back({Num(s, "xstart") - kX, Num(s, "ystart") - y, launchDirection(s), Num(s, "sprite_index")});
+            shards.push_back({rig.Num(s, "xstart") - kX, rig.Num(s, "ystart") - y, launchDirection(s), rig.Num(s, "sprite_index")});
         const double g = R::spr_shard_g;
         const std::vector<std::vector<double>> four = {{8, 0, 45, g}, {8, 0, 60, g}, {0, 0, 120, g}, {0, 0, 135, g}};
         EXPECT_EQ(shards, c.breaks ? four : std::vector<std::vector<double>>{});
@@ -198,7 +198,7 @@ TEST_F(GrayBlocksTest, TheFireShotsOfTheirOwnShapeBreakAFlowerBlock) {
         CInstance* shot = Make(c.shot, x, kY);
         const double hspeed = c.thrown ? 3 : 0;
         Set(shot, "hspeed", hspeed);
-        ASSERT_EQ(Num(shot, "bbox_right") + 1 - x, c.halfWidth) << "the shot's own box";
+        ASSERT_EQ(rig.Num(shot, "bbox_right") + 1 - x, c.halfWidth) << "the shot's own box";
         const double id = Id(shot);
         Silence();
         rig.ClearUserEvents();
@@ -207,7 +207,7 @@ TEST_F(GrayBlocksTest, TheFireShotsOfTheirOwnShapeBreakAFlowerBlock) {
         EXPECT_FALSE(Alive(block, R::obj_flowerblock));
         EXPECT_EQ(Count(R::obj_shard), 4u);
         std::vector<std::string> sounds;
-        for (const std::string& s : PlayedSince(mark))
+        for (const std::string& s : rig.PlayedSince(mark))
             if (s == "snd_bump" || s == "snd_break") sounds.push_back(s);
         const std::vector<std::string> want = c.bursts ? std::vector<std::string>{"snd_bump", "snd_break"} : std::vector<std::string>{"snd_break"};
         EXPECT_EQ(sounds, want);
@@ -217,7 +217,7 @@ TEST_F(GrayBlocksTest, TheFireShotsOfTheirOwnShapeBreakAFlowerBlock) {
         const auto left = rig.Instances(c.shot);
         const bool flies = std::any_of(left.begin(), left.end(), [&](CInstance* i) { return Id(i) == id; });
         EXPECT_EQ(flies, !c.bursts);
-        if (flies) EXPECT_NEAR(Num(shot, "hspeed"), hspeed, 1e-6) << "gravity's direction leaves a residue in single precision";
+        if (flies) EXPECT_NEAR(rig.Num(shot, "hspeed"), hspeed, 1e-6) << "gravity's direction leaves a residue in single precision";
         for (CInstance* i : rig.Instances(R::obj_smoke)) Kill(i);
         Clear();
     }
@@ -233,27 +233,27 @@ TEST_F(GrayBlocksTest, TwoAttacksInOneStepBreakTheBlockOnce) {
     rig.Step();
     EXPECT_FALSE(Alive(block, R::obj_hammerblock));
     EXPECT_EQ(Count(R::obj_shard), 4u);
-    EXPECT_EQ(PlayedSince(mark), (std::vector<std::string>{"snd_bump", "snd_break"}));
+    EXPECT_EQ(rig.PlayedSince(mark), (std::vector<std::string>{"snd_bump", "snd_break"}));
 }
 
 // The shoe block throws the rider up as a spring would before it breaks.
 TEST_F(GrayBlocksTest, TheShoeBlockThrowsTheRiderUpBeforeItBreaks) {
     Make(R::obj_pellodblock, kX, kFloorY);
     SetGlobal(V::pallik, 2);
-    const double foot = Num(player, "bbox_bottom") - Num(player, "y");
+    const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
     SetAll(player, {{"x", kX + 8}, {"y", kFloorY - 3 - foot}, {"state", 2}, {"vspeed", 2}});
     rig.ClearUserEvents();
     rig.Step();
     int thrown = 0;
     for (const std::string& l : rig.UserEvents()) thrown += l.find("ue 1 obj_vorlo") != std::string::npos;
     EXPECT_EQ(thrown, 1);
-    EXPECT_LT(Num(player, "vspeed"), 0);
+    EXPECT_LT(rig.Num(player, "vspeed"), 0);
 }
 
 // Without a level controller there is no switch time: the switch block stays whole and the game goes on.
 TEST_F(GrayBlocksTest, TheSwitchBlockStaysWholeWithoutALevelController) {
     CInstance* block = Make(R::obj_switchblock, kX, kFloorY);
-    const double right = Num(player, "bbox_right") - Num(player, "x");
+    const double right = rig.Num(player, "bbox_right") - rig.Num(player, "x");
     Set(ctrl, "switchon", 1);
     Kill(ctrl);
     ASSERT_EQ(Count(R::obj_levelmanager), 0u);

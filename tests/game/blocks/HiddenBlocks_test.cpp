@@ -45,19 +45,19 @@ TEST_F(HiddenBlocksTest, AHiddenBlockIsFoundOnlyByAPlayerRisingIntoItFromBelow) 
         ASSERT_EQ(blocks.size(), c.found ? 1u : 0u);
         const bool coin = c.found && c.sprout == -1;
         EXPECT_EQ(Global(V::coins), coin ? 1 : 0);
-        std::vector<std::string> played = PlayedSince(mark);
+        std::vector<std::string> played = rig.PlayedSince(mark);
         played.erase(std::remove_if(played.begin(), played.end(), [](const std::string& n) { return n.rfind("snd_music", 0) == 0; }),
                      played.end());   // the level's music, started again after the silence
         EXPECT_EQ(played, coin ? std::vector<std::string>{"snd_coin"} : std::vector<std::string>{});
         if (c.found) {
             CInstance* block = blocks[0];
-            EXPECT_EQ(std::make_pair(Num(block, "x"), Num(block, "ystart")), std::make_pair(kX, kY));
-            EXPECT_EQ(Num(block, "ready"), 1);
-            EXPECT_EQ(Num(block, "vspeed"), -2);
-            EXPECT_EQ(Num(block, "alarm", 0), 4);
-            EXPECT_EQ(Num(block, "sprout"), c.sprout);
+            EXPECT_EQ(std::make_pair(rig.Num(block, "x"), rig.Num(block, "ystart")), std::make_pair(kX, kY));
+            EXPECT_EQ(rig.Num(block, "ready"), 1);
+            EXPECT_EQ(rig.Num(block, "vspeed"), -2);
+            EXPECT_EQ(rig.Num(block, "alarm", 0), 4);
+            EXPECT_EQ(rig.Num(block, "sprout"), c.sprout);
             rig.Step(7);
-            EXPECT_EQ(Num(block, "y"), kY);
+            EXPECT_EQ(rig.Num(block, "y"), kY);
             EXPECT_EQ(Count(R::obj_powerupsprout), c.sprout == -1 ? 0u : 1u) << "the item at rest";
         }
         Clear();
@@ -81,9 +81,9 @@ TEST_F(HiddenBlocksTest, AHiddenTripleBlockHandsOverEveryCell) {
         EXPECT_FALSE(Alive(hidden, R::obj_block_triple_hidden));
         const std::vector<CInstance*> triples = rig.Instances(R::obj_block_triple);
         ASSERT_EQ(triples.size(), 1u);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(Num(triples[0], "sprout", i), sprout[i]) << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(rig.Num(triples[0], "sprout", i), sprout[i]) << i;
         std::vector<double> xs;
-        for (CInstance* coin : rig.Instances(R::obj_blockcoin)) xs.push_back(Num(coin, "x") - kX);
+        for (CInstance* coin : rig.Instances(R::obj_blockcoin)) xs.push_back(rig.Num(coin, "x") - kX);
         EXPECT_EQ(xs, (std::vector<double>{0, 32}));
         Clear();
         rig.Step();
@@ -97,7 +97,7 @@ TEST_F(HiddenBlocksTest, TheSpikesTurnOnTheirTimer) {
     CInstance* block = Make(R::obj_block_spiked, kX, kY);
     std::vector<std::pair<double, int>> runs;
     for (int k = 0; k < 470; ++k) {
-        const double index = Num(block, "image_index");
+        const double index = rig.Num(block, "image_index");
         if (runs.empty() || runs.back().first != index) runs.emplace_back(index, 0);
         ++runs.back().second;
         rig.Step();
@@ -152,9 +152,9 @@ TEST_F(HiddenBlocksTest, TheSpikesHurtOnlyOnTheirSideAndUpwardSpikesGiveWayFromB
         const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
         ASSERT_EQ(blocks.size(), c.becomes ? 1u : 0u);
         if (c.becomes) {
-            EXPECT_EQ(std::make_pair(Num(blocks[0], "x"), Num(blocks[0], "y")), std::make_pair(kX, kY));
-            EXPECT_EQ(Num(blocks[0], "ready"), 1);
-            EXPECT_EQ(Num(blocks[0], "alarm", 0), 4);
+            EXPECT_EQ(std::make_pair(rig.Num(blocks[0], "x"), rig.Num(blocks[0], "y")), std::make_pair(kX, kY));
+            EXPECT_EQ(rig.Num(blocks[0], "ready"), 1);
+            EXPECT_EQ(rig.Num(blocks[0], "alarm", 0), 4);
             EXPECT_EQ(Global(V::coins), 1);
         }
         SetGlobal(V::pallik, 0);
@@ -173,11 +173,11 @@ TEST_F(HiddenBlocksTest, EveryTurnThrowsAPlayerStandingOnTheBlock) {
             SetAll(player, {{"state", state}, {"hspeed", 0}, {"vspeed", 0}});
             PlaceBox(kX + 4, kY - h);
             Alarm(block, 0);
-            EXPECT_EQ(Num(block, "image_index"), index + 1);
-            EXPECT_EQ(Num(block, "alarm", 0), index == 0 || index == 2 ? 16 : 100);
+            EXPECT_EQ(rig.Num(block, "image_index"), index + 1);
+            EXPECT_EQ(rig.Num(block, "alarm", 0), index == 0 || index == 2 ? 16 : 100);
             const bool thrown = state < 2;
-            EXPECT_EQ(Num(player, "hspeed"), thrown ? 1.5 : 0);
-            EXPECT_EQ(Num(player, "vspeed"), thrown ? -4 : 0);
+            EXPECT_EQ(rig.Num(player, "hspeed"), thrown ? 1.5 : 0);
+            EXPECT_EQ(rig.Num(player, "vspeed"), thrown ? -4 : 0);
             Kill(block);
         }
     }

@@ -34,8 +34,8 @@ TEST_F(IceBlocksTest, IceIsSlipperyGroundThatTouchDoesNotMelt) {
     rig.Step(30);
     ASSERT_EQ(Count(R::obj_icecoin), 1u);
     ASSERT_EQ(Count(R::obj_icegnarvel), 1u);
-    EXPECT_EQ(Num(player, "bbox_bottom") + 1, 176) << "standing on the ice coin";
-    EXPECT_EQ(Num(player, "isslip"), 1);
+    EXPECT_EQ(rig.Num(player, "bbox_bottom") + 1, 176) << "standing on the ice coin";
+    EXPECT_EQ(rig.Num(player, "isslip"), 1);
     EXPECT_EQ(Count(R::obj_coin) + Count(R::obj_gnarvel) + Count(R::obj_smoke), 0u);
 }
 
@@ -60,12 +60,12 @@ TEST_F(IceBlocksTest, AMeltFreesWhatWasFrozenInTheCell) {
         EXPECT_FALSE(Alive(ice, c.ice));
         const std::vector<CInstance*> freed = rig.Instances(c.freed);
         const kit::Value solid = kit::Call(B::collision_rectangle, ctrl, ctrl, 320, 96, 335, 111, R::obj_solid, 0, 0);
-        EXPECT_EQ(solid.Real(), c.freedIsSolid && freed.size() == 2 ? Num(freed[1], "id") : kit::kNoone);
+        EXPECT_EQ(solid.Real(), c.freedIsSolid && freed.size() == 2 ? rig.Num(freed[1], "id") : kit::kNoone);
         ASSERT_EQ(freed.size(), 2u);
-        EXPECT_EQ(Num(freed[1], "x"), 320);
-        EXPECT_EQ(Num(freed[1], "y"), 96);
-        EXPECT_EQ(Num(freed[1], "image_index"), 3);
-        if (c.look >= 0) EXPECT_EQ(Num(freed[1], "sprite_index"), c.look);
+        EXPECT_EQ(rig.Num(freed[1], "x"), 320);
+        EXPECT_EQ(rig.Num(freed[1], "y"), 96);
+        EXPECT_EQ(rig.Num(freed[1], "image_index"), 3);
+        if (c.look >= 0) EXPECT_EQ(rig.Num(freed[1], "sprite_index"), c.look);
         EXPECT_EQ(Count(R::obj_smoke), smoke + 1);
         for (CInstance* f : freed) Kill(f);
     }

@@ -35,31 +35,31 @@ TEST_F(LevelBlocksTest, EachVariantPlacedInALevelStartsInPlay) {
         SCOPED_TRACE(c.object);
         const std::vector<CInstance*> all = rig.Instances(c.object);
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(std::make_pair(Num(all[0], "x"), Num(all[0], "y")), std::make_pair(c.cell * 16.0, 64.0));
-        EXPECT_EQ(Num(all[0], "ready"), 0);
+        EXPECT_EQ(std::make_pair(rig.Num(all[0], "x"), rig.Num(all[0], "y")), std::make_pair(c.cell * 16.0, 64.0));
+        EXPECT_EQ(rig.Num(all[0], "ready"), 0);
         const std::vector<CInstance*> solids = rig.Instances(R::obj_solid);
-        const double mine = Num(all[0], "mysolid");
+        const double mine = rig.Num(all[0], "mysolid");
         EXPECT_TRUE(std::any_of(solids.begin(), solids.end(), [&](CInstance* i) { return Id(i) == mine; })) << "its solid";
     }
     for (int o : {R::obj_block_hidden, R::obj_block_triple_hidden}) {
         const std::vector<CInstance*> all = rig.Instances(o);
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(Num(all[0], "visible"), 0);
-        EXPECT_EQ(Num(all[0], "sprout", o == R::obj_block_hidden ? ARRAY_INDEX_NONE : 2), -1);
+        EXPECT_EQ(rig.Num(all[0], "visible"), 0);
+        EXPECT_EQ(rig.Num(all[0], "sprout", o == R::obj_block_hidden ? ARRAY_INDEX_NONE : 2), -1);
     }
     const std::vector<CInstance*> spiked = rig.Instances(R::obj_block_spiked);
     ASSERT_EQ(spiked.size(), 1u);
-    EXPECT_GT(Num(spiked[0], "alarm", 0), 90);
+    EXPECT_GT(rig.Num(spiked[0], "alarm", 0), 90);
     const std::vector<CInstance*> winged = rig.Instances(R::obj_block_winged);
     ASSERT_EQ(winged.size(), 1u);
-    EXPECT_EQ(Num(winged[0], "type"), 1) << "set circling by its marker after the section was built";
-    EXPECT_EQ(Num(winged[0], "speed"), 1);
+    EXPECT_EQ(rig.Num(winged[0], "type"), 1) << "set circling by its marker after the section was built";
+    EXPECT_EQ(rig.Num(winged[0], "speed"), 1);
     const std::pair<int, int> thrown[] = {{R::obj_bluebrick, R::spr_bluebrick_th}, {R::obj_redbrick, R::spr_redbrick_th},
                                           {R::obj_greenbrick, R::spr_greenbrick_th}, {R::obj_bombbrick, R::spr_bombbrick_th}};
     for (const auto& [object, sprite] : thrown) {
         const std::vector<CInstance*> all = rig.Instances(object);
         ASSERT_EQ(all.size(), 1u) << object;
-        EXPECT_EQ(Num(all[0], "throwsprite"), sprite);
+        EXPECT_EQ(rig.Num(all[0], "throwsprite"), sprite);
     }
 }
 

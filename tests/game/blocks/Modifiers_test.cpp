@@ -46,18 +46,18 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
         CInstance* block = One(c.holder);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(Num(block, "sprout"), c.sprout);
-        EXPECT_EQ(Num(block, "sprite_index"), c.sprite);
-        EXPECT_EQ(Num(block, "x"), 160);
-        EXPECT_EQ(Num(block, "y"), 128);
+        EXPECT_EQ(rig.Num(block, "sprout"), c.sprout);
+        EXPECT_EQ(rig.Num(block, "sprite_index"), c.sprite);
+        EXPECT_EQ(rig.Num(block, "x"), 160);
+        EXPECT_EQ(rig.Num(block, "y"), 128);
         if (c.replaced >= 0) EXPECT_EQ(Count(c.replaced), 0u);
         int solids = 0;
-        for (CInstance* s : rig.Instances(R::obj_solid)) solids += Num(s, "x") == 160 && Num(s, "y") == 128;
+        for (CInstance* s : rig.Instances(R::obj_solid)) solids += rig.Num(s, "x") == 160 && rig.Num(s, "y") == 128;
         EXPECT_EQ(solids, c.solids);
         if (c.replaced == R::obj_flipblock) {
-            EXPECT_EQ(Num(block, "image_speed"), 0) << "the flip block's still face";
+            EXPECT_EQ(rig.Num(block, "image_speed"), 0) << "the flip block's still face";
             rig.Step(300);
-            EXPECT_EQ(Num(block, "image_index"), 0);
+            EXPECT_EQ(rig.Num(block, "image_index"), 0);
         }
     }
 }
@@ -83,13 +83,13 @@ TEST_F(ModifiersTest, TripleBlocksTakeOneElementPerCellAndBlocksWithoutContentsA
         Collide(m, triple, R::obj_block_triple);
         EXPECT_FALSE(Alive(m, R::obj_cc_modifier));
     }
-    EXPECT_EQ(Num(triple, "sprout", 0), 7);
-    EXPECT_EQ(Num(triple, "sprout", 1), -1);
-    EXPECT_EQ(Num(triple, "sprout", 2), 5);
+    EXPECT_EQ(rig.Num(triple, "sprout", 0), 7);
+    EXPECT_EQ(rig.Num(triple, "sprout", 1), -1);
+    EXPECT_EQ(rig.Num(triple, "sprout", 2), 5);
     CInstance* middle = Make(R::obj_cc_modifier, 80, 64);
     Set(middle, "modify", 3);
     Collide(middle, triple, R::obj_block_triple);
-    EXPECT_EQ(Num(triple, "sprout", 1), 3);
+    EXPECT_EQ(rig.Num(triple, "sprout", 1), 3);
 
     // A brick becomes a question block that looks like it; the modifier stays for the next step.
     CInstance* brick = Make(R::obj_brick, 160, 128);
@@ -100,10 +100,10 @@ TEST_F(ModifiersTest, TripleBlocksTakeOneElementPerCellAndBlocksWithoutContentsA
     EXPECT_FALSE(Alive(brick, R::obj_brick));
     CInstance* block = One(R::obj_block);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(Num(block, "sprite_index"), R::spr_brick);
-    EXPECT_EQ(Num(block, "image_speed"), 0.15f);
+    EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_brick);
+    EXPECT_EQ(rig.Num(block, "image_speed"), 0.15f);
     rig.Step();
-    EXPECT_EQ(Num(block, "sprout"), -18);
+    EXPECT_EQ(rig.Num(block, "sprout"), -18);
     EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
 }
 
@@ -121,8 +121,8 @@ TEST_F(ModifiersTest, ABubbleShowsTheItemItCarriesButNeverALeafOrBeanstalk) {
         const bool carried = code != 4 && code != -28;
         const double sprite = kit::CallScript(qvl_Script_scr_constant_get_sprite, bubble, bubble, code).Real();
         ASSERT_GE(sprite, 0);
-        EXPECT_EQ(Num(bubble, "item"), carried ? code : 99);
-        EXPECT_EQ(Num(bubble, "sprite"), carried ? sprite : -1);
+        EXPECT_EQ(rig.Num(bubble, "item"), carried ? code : 99);
+        EXPECT_EQ(rig.Num(bubble, "sprite"), carried ? sprite : -1);
         Kill(bubble);
     }
 }
@@ -163,8 +163,8 @@ TEST_F(ModifiersTest, ATextModifierGivesADoorAWarpPointAndItsDestination) {
         EXPECT_EQ(Count(R::obj_warproom), c.warpRoom ? 1u : 0u);
         CInstance* point = One(c.warpRoom ? R::obj_warproom : R::obj_postchange);
         ASSERT_NE(point, nullptr);
-        EXPECT_EQ(Num(point, "x"), 80);
-        EXPECT_EQ(Num(point, "y"), 160);
+        EXPECT_EQ(rig.Num(point, "x"), 80);
+        EXPECT_EQ(rig.Num(point, "y"), 160);
         if (c.warpRoom) {
             EXPECT_EQ(Text(point, "my_dest"), "EXIT");
             EXPECT_EQ(Text(point, "my_section"), "BONUS");
@@ -194,7 +194,7 @@ TEST_F(ModifiersTest, DoorTextsLeadIntoAnotherSectionAndBack) {
         rig.Step(3);
         CInstance* p = One(R::obj_vorlo);
         ASSERT_NE(p, nullptr);
-        const double foot = Num(p, "bbox_bottom") - Num(p, "y");
+        const double foot = rig.Num(p, "bbox_bottom") - rig.Num(p, "y");
         SetAll(p, {{"x", 168}, {"y", 191 - foot}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
         rig.Step();
         rig.Press(38);
@@ -204,8 +204,8 @@ TEST_F(ModifiersTest, DoorTextsLeadIntoAnotherSectionAndBack) {
         EXPECT_STREQ(kit::GetGlobal(V::section).Text(), into);
         CInstance* arrived = One(R::obj_vorlo);
         ASSERT_NE(arrived, nullptr);
-        EXPECT_EQ(Num(arrived, "xstart"), x);
-        EXPECT_EQ(Num(arrived, "ystart"), y);
+        EXPECT_EQ(rig.Num(arrived, "xstart"), x);
+        EXPECT_EQ(rig.Num(arrived, "ystart"), y);
     };
     through("B", 168, 160);
     through("MAIN", 56, 160);
@@ -222,8 +222,8 @@ TEST_F(ModifiersTest, AWarpNoteBlocksTextGivesItAWarpPointOnItsCell) {
         EXPECT_EQ(Count(R::obj_postchange), 0u);
         CInstance* warp = One(R::obj_warproom);
         ASSERT_NE(warp, nullptr);
-        EXPECT_EQ(Num(warp, "x"), 160);
-        EXPECT_EQ(Num(warp, "y"), 128);
+        EXPECT_EQ(rig.Num(warp, "x"), 160);
+        EXPECT_EQ(rig.Num(warp, "y"), 128);
         EXPECT_EQ(Text(warp, "my_dest"), "HOME");
         EXPECT_EQ(Text(warp, "my_section"), "MAIN");
     }
@@ -242,7 +242,7 @@ TEST_F(ModifiersTest, ASpeedMarkerTakesTheDigitsOfItsTextCapped) {
         rig.Step();
         CInstance* marker = One(R::obj_speedmarker);
         ASSERT_NE(marker, nullptr);
-        EXPECT_EQ(Num(marker, "setspeed"), speed);
+        EXPECT_EQ(rig.Num(marker, "setspeed"), speed);
         EXPECT_EQ(Count(R::obj_cc_text), 0u) << "the modifier goes whether or not it had digits";
     }
 }
@@ -257,10 +257,10 @@ TEST_F(ModifiersTest, TheAutoscrollerTakesTheSpeedMarkersNumberOnEveryCrossing) 
         SCOPED_TRACE(crossing);
         SetAll(scroller, {{"x", 32}, {"y", 80}, {"direction", 0}, {"speed", 1}});
         rig.Step(48);
-        EXPECT_EQ(Num(scroller, "speed"), 1) << "before the marker";
+        EXPECT_EQ(rig.Num(scroller, "speed"), 1) << "before the marker";
         rig.Step(12);
-        EXPECT_GT(Num(scroller, "x"), 96) << "past the marker";
-        EXPECT_EQ(Num(scroller, "speed"), 3);
+        EXPECT_GT(rig.Num(scroller, "x"), 96) << "past the marker";
+        EXPECT_EQ(rig.Num(scroller, "speed"), 3);
     }
 }
 

@@ -11,13 +11,13 @@ class NoteBlocksTest : public BlocksTest {
 protected:
     // Standing on the block at (kX, kY).
     void OnTheBlock() {
-        const double foot = Num(player, "bbox_bottom") - Num(player, "y");
+        const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
         SetAll(player, {{"x", kX + 8}, {"y", kY - 1 - foot}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
     }
     // The sounds since the mark, without the level's music, which starts on its own.
     std::vector<std::string> Sounds(size_t mark) const {
         std::vector<std::string> out;
-        for (const std::string& s : PlayedSince(mark))
+        for (const std::string& s : rig.PlayedSince(mark))
             if (s.rfind("snd_music", 0) != 0) out.push_back(s);
         return out;
     }
@@ -25,7 +25,7 @@ protected:
         std::vector<double> ys;
         for (int k = 0; k < steps; ++k) {
             rig.Step();
-            ys.push_back(Num(block, "y") - kY);
+            ys.push_back(rig.Num(block, "y") - kY);
         }
         return ys;
     }
@@ -72,17 +72,17 @@ TEST_F(NoteBlocksTest, EachKindThrowsThePlayerItsWay) {
         ASSERT_EQ(rides.size(), c.rides ? 1u : 0u);
         if (c.rides) {
             EXPECT_EQ(Count(R::obj_vorlo), 0u);
-            EXPECT_EQ(Num(rides[0], "x"), 123);
-            EXPECT_EQ(Num(rides[0], "y"), 99) << "where the throw left the player";
-            EXPECT_EQ(Num(rides[0], "direct"), -1);
-            EXPECT_EQ(Num(rides[0], "holding"), 2);
+            EXPECT_EQ(rig.Num(rides[0], "x"), 123);
+            EXPECT_EQ(rig.Num(rides[0], "y"), 99) << "where the throw left the player";
+            EXPECT_EQ(rig.Num(rides[0], "direct"), -1);
+            EXPECT_EQ(rig.Num(rides[0], "holding"), 2);
             EXPECT_EQ(rig.Get(rides[0], "my_dest").Text(), std::string("HOME"));
             EXPECT_EQ(rig.Get(rides[0], "my_section").Text(), std::string("MAIN"));
             Kill(rides[0]);
             player = nullptr;
         } else {
-            EXPECT_FLOAT_EQ(Num(player, "vspeed"), c.vspeed);
-            EXPECT_EQ(Num(player, "state"), 2);
+            EXPECT_FLOAT_EQ(rig.Num(player, "vspeed"), c.vspeed);
+            EXPECT_EQ(rig.Num(player, "state"), 2);
         }
         if (c.shift) rig.Release(kShift);
         if (warp) Kill(warp);
@@ -106,25 +106,25 @@ TEST_F(NoteBlocksTest, ALandingPressesTheBlockForEightStepsAndItsItemComesOutBel
         rig.Step();
         EXPECT_EQ(Sounds(mark), shift ? (std::vector<std::string>{"snd_bump", "snd_spring"})
                                            : (std::vector<std::string>{"snd_bump"}));
-        EXPECT_EQ(Num(block, "y") - kY, 2);
-        EXPECT_LT(Num(player, "vspeed"), -4) << "thrown";
+        EXPECT_EQ(rig.Num(block, "y") - kY, 2);
+        EXPECT_LT(rig.Num(player, "vspeed"), -4) << "thrown";
         // Back on it, wherever it now is: nothing happens while the cycle runs.
         std::vector<double> ys = {2};
         for (int k = 0; k < 6; ++k) {
-            const double foot = Num(player, "bbox_bottom") - Num(player, "y");
-            SetAll(player, {{"x", kX + 8}, {"y", Num(block, "bbox_top") - 1 - foot}, {"state", 0}, {"vspeed", 0}});
+            const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
+            SetAll(player, {{"x", kX + 8}, {"y", rig.Num(block, "bbox_top") - 1 - foot}, {"state", 0}, {"vspeed", 0}});
             for (double y : Offsets(block, 1)) ys.push_back(y);
-            EXPECT_GT(Num(player, "vspeed"), -5) << "not thrown again mid-cycle";
+            EXPECT_GT(rig.Num(player, "vspeed"), -5) << "not thrown again mid-cycle";
         }
         Away();
         for (double y : Offsets(block, 2)) ys.push_back(y);
         EXPECT_EQ(ys, (std::vector<double>{2, 4, 6, 8, 6, 4, 2, 0, 0}));
-        EXPECT_EQ(Num(block, "ready"), 0) << "at rest from k + 8";
-        EXPECT_EQ(Num(block, "sprout"), -1);
+        EXPECT_EQ(rig.Num(block, "ready"), 0) << "at rest from k + 8";
+        EXPECT_EQ(rig.Num(block, "sprout"), -1);
         const std::vector<CInstance*> sprouts = rig.Instances(R::obj_powerupsprout);
         ASSERT_EQ(sprouts.size(), 1u);
-        EXPECT_EQ(Num(sprouts[0], "vspeed"), 0.5) << "the item goes out downwards";
-        EXPECT_EQ(Num(sprouts[0], "sprite_index"), R::spr_mushroom);
+        EXPECT_EQ(rig.Num(sprouts[0], "vspeed"), 0.5) << "the item goes out downwards";
+        EXPECT_EQ(rig.Num(sprouts[0], "sprite_index"), R::spr_mushroom);
         if (shift) rig.Release(kShift);
         Kill(sprouts[0]);
         Kill(block);
@@ -142,23 +142,23 @@ TEST_F(NoteBlocksTest, ABumpFromBelowHopsSilentlyAndTheItemRises) {
     const size_t mark = rig.Log().size();
     JumpInto();
     EXPECT_TRUE(Sounds(mark).empty());
-    std::vector<double> ys = {Num(block, "y") - kY};
+    std::vector<double> ys = {rig.Num(block, "y") - kY};
     for (double y : Offsets(block, 3)) ys.push_back(y);
     UnderTheBlock(2, -3);   // mid-cycle a jump under its resting place changes nothing
     for (double y : Offsets(block, 1)) ys.push_back(y);
     Away();
     for (double y : Offsets(block, 3)) ys.push_back(y);
     EXPECT_EQ(ys, (std::vector<double>{-2, -4, -6, -8, -6, -4, -2, 0}));
-    EXPECT_EQ(Num(block, "ready"), 0);
+    EXPECT_EQ(rig.Num(block, "ready"), 0);
     const std::vector<CInstance*> sprouts = rig.Instances(R::obj_powerupsprout);
     ASSERT_EQ(sprouts.size(), 1u);
-    EXPECT_EQ(Num(sprouts[0], "vspeed"), -0.5);
+    EXPECT_EQ(rig.Num(sprouts[0], "vspeed"), -0.5);
     Kill(sprouts[0]);
 
     // A player touching the bottom while standing does not bump it.
     UnderTheBlock(0, 0);
     rig.Step();
-    EXPECT_EQ(Num(block, "ready"), 0);
+    EXPECT_EQ(rig.Num(block, "ready"), 0);
     Away();
 
     for (int kind : {R::obj_noteblock, R::obj_noteblock_hidden}) {
@@ -170,8 +170,8 @@ TEST_F(NoteBlocksTest, ABumpFromBelowHopsSilentlyAndTheItemRises) {
         rig.Step();
         const bool visible = kind == R::obj_noteblock;
         EXPECT_EQ(Sounds(before), visible ? std::vector<std::string>{"snd_bump"} : std::vector<std::string>{});
-        if (visible) EXPECT_EQ(Num(other, "ready"), 1);
-        EXPECT_EQ(Num(other, "vspeed"), visible ? -2 : 0);
+        if (visible) EXPECT_EQ(rig.Num(other, "ready"), 1);
+        EXPECT_EQ(rig.Num(other, "vspeed"), visible ? -2 : 0);
         rig.Step(10);
         Kill(other);
     }
@@ -196,19 +196,19 @@ TEST_F(NoteBlocksTest, AHiddenBlockShowsItsKindOnlyToAPlayerFromBelow) {
         SCOPED_TRACE(std::to_string(c.hidden) + " top " + std::to_string(c.top) + " vspeed " + std::to_string(c.vspeed));
         CInstance* hidden = Make(c.hidden, kX, kY);
         Set(hidden, "sprout", -21);
-        const double bottom = Num(hidden, "bbox_bottom");
-        const double top = Num(player, "bbox_top") - Num(player, "y");
+        const double bottom = rig.Num(hidden, "bbox_bottom");
+        const double top = rig.Num(player, "bbox_top") - rig.Num(player, "y");
         SetAll(player, {{"x", kX + 8}, {"y", bottom + c.top - top}, {"vspeed", c.vspeed}, {"state", 2}});
         Collide(hidden, player, R::obj_vorlo);
         EXPECT_EQ(Alive(hidden, c.hidden), !c.shows);
         const std::vector<CInstance*> shown = rig.Instances(c.visible);
         ASSERT_EQ(shown.size(), c.shows ? 1u : 0u);
         if (c.shows) {
-            EXPECT_EQ(Num(shown[0], "x"), kX);
-            EXPECT_EQ(Num(shown[0], "sprout"), -21);
-            EXPECT_EQ(Num(shown[0], "ready"), 1);
-            EXPECT_EQ(Num(shown[0], "vspeed"), -2);
-            EXPECT_EQ(Num(shown[0], "alarm", 0), 4);
+            EXPECT_EQ(rig.Num(shown[0], "x"), kX);
+            EXPECT_EQ(rig.Num(shown[0], "sprout"), -21);
+            EXPECT_EQ(rig.Num(shown[0], "ready"), 1);
+            EXPECT_EQ(rig.Num(shown[0], "vspeed"), -2);
+            EXPECT_EQ(rig.Num(shown[0], "alarm", 0), 4);
             Kill(shown[0]);
         } else {
             Kill(hidden);
@@ -218,7 +218,7 @@ TEST_F(NoteBlocksTest, AHiddenBlockShowsItsKindOnlyToAPlayerFromBelow) {
     // Nothing stands in the way of a player walking or falling into one.
     CInstance* hidden = Make(R::obj_noteblock_hidden, kX, 176);
     rig.Step();
-    for (CInstance* s : rig.Instances(R::obj_solid)) EXPECT_FALSE(Num(s, "x") == kX && Num(s, "y") == 176);
+    for (CInstance* s : rig.Instances(R::obj_solid)) EXPECT_FALSE(rig.Num(s, "x") == kX && rig.Num(s, "y") == 176);
     Kill(hidden);
 }
 
@@ -237,16 +237,16 @@ TEST_F(WarpRideTest, TheRideRisesThroughCeilingsAndArrivesInItsSection) {
     SetAll(ride, {{"direct", -1}, {"holding", 2}});
     const double jump = kit::CallScript(qvl_Script_scr_vorlojump, ride, ride).Real();
     const double hold = kit::CallScript(qvl_Script_scr_vorlohold, ride, ride).Real();
-    EXPECT_EQ(Num(ride, "sprite_index"), jump) << "made with the jump sprite";
-    EXPECT_EQ(Num(ride, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(ride, "sprite_index"), jump) << "made with the jump sprite";
+    EXPECT_EQ(rig.Num(ride, "image_speed"), 0);
     int mark = rig.StepNumber();
     rig.Step();
-    EXPECT_EQ(Num(ride, "sprite_index"), hold);
-    EXPECT_EQ(Num(ride, "image_index"), 2);
+    EXPECT_EQ(rig.Num(ride, "sprite_index"), hold);
+    EXPECT_EQ(rig.Num(ride, "image_index"), 2);
     EXPECT_EQ(CountLog("draw_sprite_ext(" + std::to_string(int(hold)) + ", 2, 100, 194, -1, 1, 0", mark), 1)
         << "mirrored at a whole x";
     rig.Step(38);
-    EXPECT_EQ(Num(ride, "y"), -34);
+    EXPECT_EQ(rig.Num(ride, "y"), -34);
     mark = rig.StepNumber();
     EXPECT_EQ(CountLog("restart", mark), 0);
     rig.Step();
@@ -255,8 +255,8 @@ TEST_F(WarpRideTest, TheRideRisesThroughCeilingsAndArrivesInItsSection) {
     EXPECT_EQ(std::string(kit::GetGlobal(V::section).Text()), "B");
     const std::vector<CInstance*> arrivals = rig.Instances(R::obj_jumpspawn);
     ASSERT_EQ(arrivals.size(), 1u);
-    EXPECT_EQ(Num(arrivals[0], "x"), 56);
-    EXPECT_EQ(Num(arrivals[0], "ystart"), 80) << "made at the destination (its Create sends it below the room)";
+    EXPECT_EQ(rig.Num(arrivals[0], "x"), 56);
+    EXPECT_EQ(rig.Num(arrivals[0], "ystart"), 80) << "made at the destination (its Create sends it below the room)";
 }
 
 }  // namespace

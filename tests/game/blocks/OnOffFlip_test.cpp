@@ -9,11 +9,11 @@ class SwitchBlocksTest : public BlocksTest {
 protected:
     int SolidsAt(double x, double y) const {
         int n = 0;
-        for (CInstance* s : rig.Instances(R::obj_solid)) n += Num(s, "x") == x && Num(s, "y") == y;
+        for (CInstance* s : rig.Instances(R::obj_solid)) n += rig.Num(s, "x") == x && rig.Num(s, "y") == y;
         return n;
     }
     int Magic(size_t mark) const {
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         return static_cast<int>(std::count(played.begin(), played.end(), "snd_magic"));
     }
 };
@@ -38,12 +38,12 @@ TEST_F(SwitchBlocksTest, ABumpedOnOffBlockFlipsTheSwitchAtTheEndOfItsCycle) {
         rig.Step();
         EXPECT_EQ(Magic(mark), 1);
         EXPECT_EQ(Global(V::onoffblock), state);
-        for (CInstance* b : {block, far}) EXPECT_EQ(Num(b, "image_index"), state);
+        for (CInstance* b : {block, far}) EXPECT_EQ(rig.Num(b, "image_index"), state);
         for (CInstance* p : platforms) {
-            EXPECT_EQ(Num(p, "sprite_index"), state == 1 ? R::spr_poutline : R::spr_onoffplatform);
-            EXPECT_EQ(SolidsAt(Num(p, "x"), 96), state == 1 ? 0 : 1);
+            EXPECT_EQ(rig.Num(p, "sprite_index"), state == 1 ? R::spr_poutline : R::spr_onoffplatform);
+            EXPECT_EQ(SolidsAt(rig.Num(p, "x"), 96), state == 1 ? 0 : 1);
         }
-        EXPECT_EQ(Num(block, "ready"), 0);
+        EXPECT_EQ(rig.Num(block, "ready"), 0);
     }
 }
 
@@ -61,12 +61,12 @@ TEST_F(SwitchBlocksTest, TwoFlipsInOneCycleCancelAndPlatformsTakeTheCurrentState
     rig.Step(9);
     EXPECT_EQ(Magic(mark), 2);
     EXPECT_EQ(Global(V::onoffblock), 0);
-    EXPECT_EQ(Num(a, "image_index"), 0);
-    EXPECT_EQ(Num(b, "image_index"), 0);
+    EXPECT_EQ(rig.Num(a, "image_index"), 0);
+    EXPECT_EQ(rig.Num(b, "image_index"), 0);
 
     SetGlobal(V::onoffblock, 1);
     CInstance* platform = Make(R::obj_onoffplatform, 80, 160);
-    EXPECT_EQ(Num(platform, "sprite_index"), R::spr_poutline);
+    EXPECT_EQ(rig.Num(platform, "sprite_index"), R::spr_poutline);
     EXPECT_EQ(SolidsAt(80, 160), 0);
     const size_t solids = Count(R::obj_solid);
     UserEvent(platform, 1);   // a stray "off" before any solid destroys nothing
@@ -78,9 +78,9 @@ TEST_F(SwitchBlocksTest, TwoFlipsInOneCycleCancelAndPlatformsTakeTheCurrentState
     rig.Step();
     EXPECT_EQ(Global(V::onoffblock), 0);
     EXPECT_EQ(SolidsAt(80, 160), 1);
-    EXPECT_EQ(Num(platform, "sprite_index"), R::spr_onoffplatform);
+    EXPECT_EQ(rig.Num(platform, "sprite_index"), R::spr_onoffplatform);
     CInstance* made = Make(R::obj_onoffblock, 300, 64);
-    EXPECT_EQ(Num(made, "image_index"), 0);
+    EXPECT_EQ(rig.Num(made, "image_index"), 0);
 }
 
 class SwitchSectionTest : public SceneTest {};
@@ -99,9 +99,9 @@ TEST_F(SwitchSectionTest, ASectionChangeKeepsTheSwitchState) {
     CInstance* platform = One(R::obj_onoffplatform);
     ASSERT_NE(block, nullptr);
     ASSERT_NE(platform, nullptr);
-    EXPECT_EQ(Num(block, "image_index"), 1);
-    EXPECT_EQ(Num(platform, "sprite_index"), R::spr_poutline);
-    for (CInstance* s : rig.Instances(R::obj_solid)) EXPECT_FALSE(Num(s, "x") == 48 && Num(s, "y") == 144);
+    EXPECT_EQ(rig.Num(block, "image_index"), 1);
+    EXPECT_EQ(rig.Num(platform, "sprite_index"), R::spr_poutline);
+    for (CInstance* s : rig.Instances(R::obj_solid)) EXPECT_FALSE(rig.Num(s, "x") == 48 && rig.Num(s, "y") == 144);
 }
 
 class FlipBlockTest : public SwitchBlocksTest {
@@ -125,20 +125,20 @@ TEST_F(FlipBlockTest, ABumpedFlipBlockSpinsNineTurnsAndStopsOnlyWhenEmpty) {
         EXPECT_EQ(SolidsAt(kX, kY), 1);
         rig.Step();
         EXPECT_EQ(SolidsAt(kX, kY), 0);
-        EXPECT_FLOAT_EQ(Num(block, "image_speed"), 0.15f);
-        EXPECT_EQ(Num(block, "ready"), 1);
-        EXPECT_EQ(Num(block, "flips"), 8);
+        EXPECT_FLOAT_EQ(rig.Num(block, "image_speed"), 0.15f);
+        EXPECT_EQ(rig.Num(block, "ready"), 1);
+        EXPECT_EQ(rig.Num(block, "flips"), 8);
         JumpInto();
-        EXPECT_EQ(Num(block, "vspeed"), 0) << "a spinning block is not bumped";
+        EXPECT_EQ(rig.Num(block, "vspeed"), 0) << "a spinning block is not bumped";
         rig.Step(k + 246 - rig.StepNumber());
         if (inside) SetAll(player, {{"x", kX + 8}, {"y", kY + 4}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}});
         EXPECT_EQ(SolidsAt(kX, kY), 0);
         rig.Step();
         if (!inside) {
             EXPECT_EQ(SolidsAt(kX, kY), 1) << "back at k + 247";
-            EXPECT_EQ(Num(block, "ready"), 0);
-            EXPECT_EQ(Num(block, "image_speed"), 0);
-            EXPECT_EQ(Num(block, "image_index"), 0);
+            EXPECT_EQ(rig.Num(block, "ready"), 0);
+            EXPECT_EQ(rig.Num(block, "image_speed"), 0);
+            EXPECT_EQ(rig.Num(block, "image_index"), 0);
             continue;
         }
         EXPECT_EQ(SolidsAt(kX, kY), 0) << "still spinning with the player inside";
@@ -149,7 +149,7 @@ TEST_F(FlipBlockTest, ABumpedFlipBlockSpinsNineTurnsAndStopsOnlyWhenEmpty) {
             if (SolidsAt(kX, kY)) stop = rig.StepNumber() - k;
         }
         EXPECT_EQ(stop, 274) << "the end of the tenth turn";
-        EXPECT_EQ(Num(block, "ready"), 0);
+        EXPECT_EQ(rig.Num(block, "ready"), 0);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(FlipBlockTest, AStompFromAboveBreaksARestingBlockOnly) {
         SCOPED_TRACE(c.name);
         SetGlobal(V::pallik, c.pallik);
         Set(block, "ready", c.bumped ? 1 : 0);
-        const double foot = Num(player, "bbox_bottom") - Num(player, "y");
+        const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
         SetAll(player, {{"x", kX + 8}, {"y", kY - 1 - c.gap - foot}, {"vspeed", c.vspeed}, {"stompstyle", c.stompstyle},
                         {"state", 2}});
         Silence();
@@ -184,16 +184,16 @@ TEST_F(FlipBlockTest, AStompFromAboveBreaksARestingBlockOnly) {
         const std::vector<CInstance*> shards = rig.Instances(R::obj_shard);
         EXPECT_EQ(Alive(block, R::obj_flipblock), !c.breaks);
         EXPECT_EQ(SolidsAt(kX, kY), c.breaks ? 0 : 1);
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_break"), c.breaks ? 1 : 0);
         if (!c.breaks) {
             EXPECT_TRUE(shards.empty());
             continue;
         }
-        EXPECT_EQ(Num(player, "vspeed"), -4) << "thrown as by a spring";
+        EXPECT_EQ(rig.Num(player, "vspeed"), -4) << "thrown as by a spring";
         ASSERT_EQ(shards.size(), 4u);
         std::vector<std::vector<double>> made;
-        for (CInstance* s : shards) made.push_back({Id(s), Num(s, "x"), Num(s, "y"), Num(s, "direction"), Num(s, "sprite_index")});
+        for (CInstance* s : shards) made.push_back({Id(s), rig.Num(s, "x"), rig.Num(s, "y"), rig.Num(s, "direction"), rig.Num(s, "sprite_index")});
         std::sort(made.begin(), made.end());
         const double y = R::spr_shard_y;
         for (auto& m : made) m.erase(m.begin());

@@ -29,12 +29,12 @@ protected:
         double l, t, r, b;
     };
     Offsets BoxOffsets(CInstance* p) const {
-        const double x = Num(p, "x"), y = Num(p, "y");
-        return {Num(p, "bbox_left") - x, Num(p, "bbox_top") - y, Num(p, "bbox_right") - x, Num(p, "bbox_bottom") - y};
+        const double x = rig.Num(p, "x"), y = rig.Num(p, "y");
+        return {rig.Num(p, "bbox_left") - x, rig.Num(p, "bbox_top") - y, rig.Num(p, "bbox_right") - x, rig.Num(p, "bbox_bottom") - y};
     }
     // Sounds since a mark of the log, the section's music left out.
     std::vector<std::string> Effects(size_t mark) const {
-        std::vector<std::string> out = PlayedSince(mark);
+        std::vector<std::string> out = rig.PlayedSince(mark);
         out.erase(std::remove_if(out.begin(), out.end(), [](const std::string& s) { return s.rfind("snd_music", 0) == 0; }),
                   out.end());
         return out;

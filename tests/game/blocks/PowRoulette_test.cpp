@@ -9,21 +9,21 @@ class PowRouletteTest : public BlocksTest {
 protected:
     std::vector<std::vector<double>> Killers() const {
         std::vector<std::vector<double>> out;
-        for (CInstance* k : rig.Instances(R::obj_powkiller)) out.push_back({Num(k, "x"), Num(k, "y")});
+        for (CInstance* k : rig.Instances(R::obj_powkiller)) out.push_back({rig.Num(k, "x"), rig.Num(k, "y")});
         return out;
     }
-    std::vector<double> View() const { return {Num(ctrl, "view_xview", 0), Num(ctrl, "view_yview", 0)}; }
+    std::vector<double> View() const { return {rig.Num(ctrl, "view_xview", 0), rig.Num(ctrl, "view_yview", 0)}; }
 };
 
 // Each bump shakes once with one killer over the view; the block is back for the next bump at s + 7.
 TEST_F(PowRouletteTest, EveryBumpOfThePowBlockMakesOneKillerAtTheViewsCorner) {
     CInstance* block = Make(R::obj_block_pow, kX, kY);
-    EXPECT_FLOAT_EQ(Num(block, "image_speed"), 0.15);
+    EXPECT_FLOAT_EQ(rig.Num(block, "image_speed"), 0.15);
     rig.Step();
     Silence();
     const size_t mark = rig.Log().size();
     JumpInto();
-    const std::vector<std::string> played = PlayedSince(mark);
+    const std::vector<std::string> played = rig.PlayedSince(mark);
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_krumpf"), 1);
     EXPECT_EQ(Killers(), std::vector<std::vector<double>>{View()});
     rig.Step(5);
@@ -31,21 +31,21 @@ TEST_F(PowRouletteTest, EveryBumpOfThePowBlockMakesOneKillerAtTheViewsCorner) {
     EXPECT_EQ(Killers().size(), 1u);
     JumpInto();   // s + 7: at rest again
     EXPECT_EQ(Killers().size(), 2u);
-    EXPECT_EQ(Num(block, "ready"), 1);
-    EXPECT_EQ(Num(block, "sprite_index"), R::spr_block_pow) << "never used up";
+    EXPECT_EQ(rig.Num(block, "ready"), 1);
+    EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_block_pow) << "never used up";
 }
 
 // A block the view does not show, bumped by a bumper: the killer still covers the view.
 TEST_F(PowRouletteTest, APowBlockOutsideTheViewStillStrikesTheView) {
     Flat(80, true);
     rig.Step();
-    const double x = Num(ctrl, "view_xview", 0) + Num(ctrl, "view_wview", 0) + 64;
-    ASSERT_GT(Num(ctrl, "room_width"), x + 16) << "the section is wider than the view";
+    const double x = rig.Num(ctrl, "view_xview", 0) + rig.Num(ctrl, "view_wview", 0) + 64;
+    ASSERT_GT(rig.Num(ctrl, "room_width"), x + 16) << "the section is wider than the view";
     CInstance* block = Make(R::obj_block_pow, x, kY);
     rig.Step();
     Make(R::obj_blockbumper, x, kY);
     rig.Step();
-    EXPECT_EQ(Num(block, "ready"), 1) << "bumped";
+    EXPECT_EQ(rig.Num(block, "ready"), 1) << "bumped";
     EXPECT_EQ(Killers(), std::vector<std::vector<double>>{View()});
 }
 
@@ -64,10 +64,10 @@ TEST_F(PowRouletteTest, TheRouletteGivesThePictureShownAtTheBumpOnceBackAtRest) 
         SCOPED_TRACE("j " + std::to_string(c.j) + " r " + std::to_string(c.r));
         CInstance* block = Make(R::obj_block_view, kX, kY);
         rig.Step(16 * c.j + c.r - 1);
-        EXPECT_EQ(Num(block, "ready"), 0);
+        EXPECT_EQ(rig.Num(block, "ready"), 0);
         Make(R::obj_blockbumper, kX, kY);
         rig.Step();   // the bump
-        ASSERT_EQ(Num(block, "ready"), 1);
+        ASSERT_EQ(rig.Num(block, "ready"), 1);
         rig.Step(6);
         EXPECT_EQ(Count(R::obj_powerupsprout) + Count(R::obj_leaf), 0u) << "nothing before rest";
         rig.Step();
@@ -76,13 +76,13 @@ TEST_F(PowRouletteTest, TheRouletteGivesThePictureShownAtTheBumpOnceBackAtRest) 
         ASSERT_EQ(sprouts.size(), c.sprite < 0 ? 0u : 1u);
         ASSERT_EQ(leaves.size(), c.sprite < 0 ? 1u : 0u);
         if (c.sprite >= 0) {
-            EXPECT_EQ(Num(sprouts[0], "sprite_index"), c.sprite);
-            EXPECT_EQ(Num(sprouts[0], "xstart"), kX);
-            EXPECT_EQ(Num(sprouts[0], "ystart"), kY);
+            EXPECT_EQ(rig.Num(sprouts[0], "sprite_index"), c.sprite);
+            EXPECT_EQ(rig.Num(sprouts[0], "xstart"), kX);
+            EXPECT_EQ(rig.Num(sprouts[0], "ystart"), kY);
         }
-        EXPECT_EQ(Num(block, "sprite_index"), R::spr_viewblock_em);
-        EXPECT_EQ(Num(block, "y"), kY);
-        EXPECT_EQ(Num(block, "ready"), 1);
+        EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_viewblock_em);
+        EXPECT_EQ(rig.Num(block, "y"), kY);
+        EXPECT_EQ(rig.Num(block, "ready"), 1);
         for (CInstance* i : sprouts) Kill(i);
         for (CInstance* i : leaves) Kill(i);
         Kill(block);
@@ -100,7 +100,7 @@ TEST_F(PowRouletteTest, ASpentRouletteIgnoresBumpsAndStaysSolid) {
     rig.Step();
     JumpInto();
     rig.Step(10);
-    EXPECT_EQ(Num(block, "y"), kY);
+    EXPECT_EQ(rig.Num(block, "y"), kY);
     EXPECT_EQ(Count(R::obj_powerupsprout) + Count(R::obj_mushroom), 1u) << "one prize only";
     EXPECT_TRUE(kit::Cond(kit::Call(B::place_meeting, player, player, kX + 8, kY, R::obj_solid)));
 }

@@ -61,15 +61,15 @@ TEST_F(QuestionBlocksTest, MultiCoinAndCoinChainBlocksGiveByTheirTimerAndAtRest)
         const std::vector<CInstance*> sprouts = rig.Instances(R::obj_powerupsprout);
         ASSERT_EQ(sprouts.size(), c.mushrooms);
         for (CInstance* s : sprouts) {
-            EXPECT_EQ(Num(s, "sprite_index"), R::spr_mushroom);
-            EXPECT_EQ(Num(s, "xstart"), kX);
-            EXPECT_EQ(Num(s, "ystart"), kY);
+            EXPECT_EQ(rig.Num(s, "sprite_index"), R::spr_mushroom);
+            EXPECT_EQ(rig.Num(s, "xstart"), kX);
+            EXPECT_EQ(rig.Num(s, "ystart"), kY);
         }
         const std::vector<CInstance*> chains = rig.Instances(R::obj_coinchain);
         ASSERT_EQ(chains.size(), c.chains);
-        for (CInstance* chain : chains) EXPECT_EQ(std::make_pair(Num(chain, "xstart"), Num(chain, "ystart")), std::make_pair(kX, kY));
-        EXPECT_EQ(Num(block, "sprite_index"), c.sprite);
-        EXPECT_EQ(Num(block, "ready"), c.ready);
+        for (CInstance* chain : chains) EXPECT_EQ(std::make_pair(rig.Num(chain, "xstart"), rig.Num(chain, "ystart")), std::make_pair(kX, kY));
+        EXPECT_EQ(rig.Num(block, "sprite_index"), c.sprite);
+        EXPECT_EQ(rig.Num(block, "ready"), c.ready);
         Clear();
         Kill(block);
     }
@@ -94,8 +94,8 @@ TEST_F(QuestionBlocksTest, TheTripleBlockGivesEachCellsContentsFromUnderAnyCell)
             CInstance* block = Make(R::obj_block_triple, kX, kY);
             const std::vector<CInstance*> solids = rig.Instances(R::obj_solid);
             CInstance* solid = solids.back();
-            EXPECT_EQ(Num(solid, "bbox_right") - Num(solid, "bbox_left") + 1, 48);
-            EXPECT_EQ(Num(solid, "bbox_bottom") - Num(solid, "bbox_top") + 1, 16);
+            EXPECT_EQ(rig.Num(solid, "bbox_right") - rig.Num(solid, "bbox_left") + 1, 48);
+            EXPECT_EQ(rig.Num(solid, "bbox_bottom") - rig.Num(solid, "bbox_top") + 1, 16);
             for (int i = 0; i < 3; ++i) Set(block, "sprout", c.sprout[i], i);
             rig.Step();
             UnderTheBlock(2, -3);
@@ -103,18 +103,18 @@ TEST_F(QuestionBlocksTest, TheTripleBlockGivesEachCellsContentsFromUnderAnyCell)
             rig.Step();
             Away();
             std::vector<double> xs;
-            for (CInstance* coin : rig.Instances(R::obj_blockcoin)) xs.push_back(Num(coin, "x") - kX);
+            for (CInstance* coin : rig.Instances(R::obj_blockcoin)) xs.push_back(rig.Num(coin, "x") - kX);
             EXPECT_EQ(xs, c.coinXs);
             rig.Step(6);
             EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
-            EXPECT_EQ(Num(block, "image_index"), 0);
+            EXPECT_EQ(rig.Num(block, "image_index"), 0);
             rig.Step();
             std::vector<std::pair<double, double>> items;
             for (CInstance* s : rig.Instances(R::obj_powerupsprout))
-                items.emplace_back(Num(s, "xstart") - kX, Num(s, "sprite_index"));
+                items.emplace_back(rig.Num(s, "xstart") - kX, rig.Num(s, "sprite_index"));
             EXPECT_EQ(items, c.items);
-            EXPECT_EQ(Num(block, "image_index"), 1);
-            EXPECT_EQ(Num(block, "ready"), 1);
+            EXPECT_EQ(rig.Num(block, "image_index"), 1);
+            EXPECT_EQ(rig.Num(block, "ready"), 1);
             Clear();
             Kill(block);
             EXPECT_FALSE(Alive(solid, R::obj_solid));
@@ -141,8 +141,8 @@ TEST_F(QuestionBlocksTest, TheLargeBlockReleasesAListedItemThreeTimesAndAnyOther
         SCOPED_TRACE(c.name);
         CInstance* block = Make(R::obj_block_large, kX, y);
         CInstance* solid = rig.Instances(R::obj_solid).back();
-        EXPECT_EQ(Num(solid, "bbox_right") - Num(solid, "bbox_left") + 1, 32);
-        EXPECT_EQ(Num(solid, "bbox_bottom") - Num(solid, "bbox_top") + 1, 32);
+        EXPECT_EQ(rig.Num(solid, "bbox_right") - rig.Num(solid, "bbox_left") + 1, 32);
+        EXPECT_EQ(rig.Num(solid, "bbox_bottom") - rig.Num(solid, "bbox_top") + 1, 32);
         Set(block, "sprout", c.sprout);
         rig.Step();
         Silence();
@@ -152,10 +152,10 @@ TEST_F(QuestionBlocksTest, TheLargeBlockReleasesAListedItemThreeTimesAndAnyOther
         Set(player, "x", kX + 24);   // under its right half
         rig.Step();
         Away();
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_krumpf"), 1);
         EXPECT_EQ(Global(V::coins), c.coins);
-        for (CInstance* coin : rig.Instances(R::obj_blockcoin)) EXPECT_EQ(Num(coin, "xstart"), kX + 8);
+        for (CInstance* coin : rig.Instances(R::obj_blockcoin)) EXPECT_EQ(rig.Num(coin, "xstart"), kX + 8);
         std::set<CInstance*> seen;
         std::vector<int> releases;
         for (int k = 1; k <= 160; ++k) {
@@ -163,15 +163,15 @@ TEST_F(QuestionBlocksTest, TheLargeBlockReleasesAListedItemThreeTimesAndAnyOther
             for (CInstance* s : rig.Instances(R::obj_powerupsprout)) {
                 if (!seen.insert(s).second) continue;
                 releases.push_back(k);
-                EXPECT_EQ(std::make_pair(Num(s, "xstart"), Num(s, "ystart")), std::make_pair(kX + 8, y));
-                EXPECT_EQ(Num(s, "bounce"), 1);
+                EXPECT_EQ(std::make_pair(rig.Num(s, "xstart"), rig.Num(s, "ystart")), std::make_pair(kX + 8, y));
+                EXPECT_EQ(rig.Num(s, "bounce"), 1);
             }
         }
         EXPECT_EQ(releases, c.releases);
-        EXPECT_EQ(Num(block, "image_index"), 1);
-        EXPECT_EQ(Num(block, "ready"), c.releases.empty() ? 1 : 4);
+        EXPECT_EQ(rig.Num(block, "image_index"), 1);
+        EXPECT_EQ(rig.Num(block, "ready"), c.releases.empty() ? 1 : 4);
         JumpInto();
-        EXPECT_EQ(Num(block, "y"), y) << "a used block does not hop";
+        EXPECT_EQ(rig.Num(block, "y"), y) << "a used block does not hop";
         for (int o : {R::obj_mushroom, R::obj_fireflower}) for (CInstance* i : rig.Instances(o)) Kill(i);
         Clear();
         Kill(block);

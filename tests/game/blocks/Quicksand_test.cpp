@@ -27,8 +27,8 @@ protected:
         ASSERT_NE(player, nullptr);
     }
     bool InSand() const {
-        return kit::Ne(kit::Call(B::collision_rectangle, player, player, Num(player, "bbox_left"), Num(player, "bbox_top"), Num(player, "bbox_right"),
-                                 Num(player, "bbox_bottom"), R::obj_quicksand, 0, 0),
+        return kit::Ne(kit::Call(B::collision_rectangle, player, player, rig.Num(player, "bbox_left"), rig.Num(player, "bbox_top"), rig.Num(player, "bbox_right"),
+                                 rig.Num(player, "bbox_bottom"), R::obj_quicksand, 0, 0),
                        kit::kNoone);
     }
     int Sand(int from) const { return CountLog("play snd_jump", from); }
@@ -47,10 +47,10 @@ protected:
 TEST_F(QuicksandTest, OnlyTheTopCellOfAColumnShowsTheSurface) {
     int tops = 0, buried = 0;
     for (CInstance* q : rig.Instances(R::obj_quicksand)) {
-        const int expected = Num(q, "y") == 176 ? R::spr_quicksand : R::spr_quicksand2;
-        EXPECT_EQ(Num(q, "sprite_index"), expected) << Num(q, "x") << "," << Num(q, "y");
+        const int expected = rig.Num(q, "y") == 176 ? R::spr_quicksand : R::spr_quicksand2;
+        EXPECT_EQ(rig.Num(q, "sprite_index"), expected) << rig.Num(q, "x") << "," << rig.Num(q, "y");
         (expected == R::spr_quicksand ? tops : buried) += 1;
-        EXPECT_EQ(Num(q, "image_speed"), 0.15f);
+        EXPECT_EQ(rig.Num(q, "image_speed"), 0.15f);
     }
     EXPECT_EQ(tops, 3);
     EXPECT_EQ(buried, 3);
@@ -62,18 +62,18 @@ TEST_F(QuicksandTest, OnlyTheTopCellOfAColumnShowsTheSurface) {
 TEST_F(QuicksandTest, APlayerSinksAtHalfAPixelAStepToTheBottom) {
     SetAll(player, {{"x", 88}, {"stompstyle", 1}});
     ASSERT_TRUE(FallIn(100));
-    EXPECT_EQ(Num(player, "vspeed"), 0.5);
-    EXPECT_EQ(Num(player, "stompstyle"), 0);
-    double y = Num(player, "y");
+    EXPECT_EQ(rig.Num(player, "vspeed"), 0.5);
+    EXPECT_EQ(rig.Num(player, "stompstyle"), 0);
+    double y = rig.Num(player, "y");
     int steps = 0;
     while (steps++ < 200) {
         rig.Step();
-        if (Num(player, "vspeed") == 0) break;   // landed
-        EXPECT_EQ(Num(player, "vspeed"), 0.5) << "step " << steps;
-        EXPECT_NEAR(Num(player, "y") - y, 0.5 + Num(player, "gravity"), 1e-4) << "step " << steps;
-        y = Num(player, "y");
+        if (rig.Num(player, "vspeed") == 0) break;   // landed
+        EXPECT_EQ(rig.Num(player, "vspeed"), 0.5) << "step " << steps;
+        EXPECT_NEAR(rig.Num(player, "y") - y, 0.5 + rig.Num(player, "gravity"), 1e-4) << "step " << steps;
+        y = rig.Num(player, "y");
     }
-    EXPECT_EQ(Num(player, "bbox_bottom") + 1, 208) << "on the ground under the pit";
+    EXPECT_EQ(rig.Num(player, "bbox_bottom") + 1, 208) << "on the ground under the pit";
     EXPECT_GE(steps, 35) << "about 32 px at 0.8 a step, not a fall";
 }
 
@@ -86,7 +86,7 @@ TEST_F(QuicksandTest, OnePressJumpsOutOnce) {
     ASSERT_TRUE(InSand());
     int cells = 0;
     for (CInstance* q : rig.Instances(R::obj_quicksand))
-        cells += kit::Cond(kit::Call(B::place_meeting, player, player, Num(player, "x"), Num(player, "y"), kit::Get(q, V::id))) ? 1 : 0;
+        cells += kit::Cond(kit::Call(B::place_meeting, player, player, rig.Num(player, "x"), rig.Num(player, "y"), kit::Get(q, V::id))) ? 1 : 0;
     EXPECT_GE(cells, 3) << "touching several cells at once";
 
     int k = rig.StepNumber();
@@ -94,20 +94,20 @@ TEST_F(QuicksandTest, OnePressJumpsOutOnce) {
     rig.Step();
     rig.Release(kJumpKey);
     EXPECT_EQ(Sand(k), 1);
-    EXPECT_FLOAT_EQ(Num(player, "vspeed"), -3.85f);
-    EXPECT_EQ(Num(player, "jumpnow"), 1);
+    EXPECT_FLOAT_EQ(rig.Num(player, "vspeed"), -3.85f);
+    EXPECT_EQ(rig.Num(player, "jumpnow"), 1);
 
     // Still rising out of the sand with the jump under way: a new press starts nothing.
     rig.Step();
     ASSERT_TRUE(InSand());
     Set(player, "jumpnow", 1);
     k = rig.StepNumber();
-    const double v = Num(player, "vspeed");
+    const double v = rig.Num(player, "vspeed");
     rig.Press(kJumpKey);
     rig.Step();
     rig.Release(kJumpKey);
     EXPECT_EQ(Sand(k), 0);
-    EXPECT_GT(Num(player, "vspeed"), v) << "the jump slows under gravity, not started again";
+    EXPECT_GT(rig.Num(player, "vspeed"), v) << "the jump slows under gravity, not started again";
 }
 
 }  // namespace

@@ -66,10 +66,10 @@ TEST_F(SectionsTest, APipeTripArrivesAsARideAtTheDestination) {
     EXPECT_EQ(Count(R::obj_vorlo), 0u) << "B's own start is replaced";
     CInstance* arrived = Only(R::obj_warpvorlo);
     ASSERT_NE(arrived, nullptr);
-    EXPECT_EQ(Num(arrived, "x"), 80 + 16);
-    EXPECT_EQ(Num(arrived, "y"), 64);
+    EXPECT_EQ(rig.Num(arrived, "x"), 80 + 16);
+    EXPECT_EQ(rig.Num(arrived, "y"), 64);
     rig.Step(3);
-    EXPECT_EQ(Num(arrived, "x"), 99) << "rides out to the right";
+    EXPECT_EQ(rig.Num(arrived, "x"), 99) << "rides out to the right";
 }
 
 // The door's trip: the player stands at DOOR2 of B; the warp room leaves nothing else behind.
@@ -83,8 +83,8 @@ TEST_F(SectionsTest, ADoorTripArrivesStandingAtTheDestination) {
     EXPECT_EQ(Text(kit::GetGlobal(V::post_section)), "");
     EXPECT_EQ(Count(R::obj_doorvorlo), 0u);
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "xstart"), 12 * 16 + 8);
-        EXPECT_EQ(Num(p, "ystart"), 10 * 16);
+        EXPECT_EQ(rig.Num(p, "xstart"), 12 * 16 + 8);
+        EXPECT_EQ(rig.Num(p, "ystart"), 10 * 16);
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(SectionsTest, AMissingDestinationLeavesTheSectionsOwnStart) {
     int lines = 0;
     for (const std::string& l : rig.ConsoleLines()) lines += l.find("destination marker not found: NOPE") != std::string::npos;
     EXPECT_EQ(lines, 1);
-    if (CInstance* p = Only(R::obj_vorlo)) EXPECT_EQ(Num(p, "xstart"), 3 * 16 + 8);
+    if (CInstance* p = Only(R::obj_vorlo)) EXPECT_EQ(rig.Num(p, "xstart"), 3 * 16 + 8);
     rig.GoTo(R::rm_template);
     rig.Step();
     EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
@@ -114,9 +114,9 @@ TEST_F(SectionsTest, AJumpArrivalShowsThePoseOfTheItemItBrings) {
     kit::SetGlobal(V::carrieditem, R::obj_test_hold);
     rig.GoTo(R::rm_template);
     if (CInstance* jump = Only(R::obj_jumpspawn)) {
-        EXPECT_EQ(Num(jump, "sprite_index"), R::spr_vorlo_big_hold);
-        EXPECT_EQ(Num(jump, "image_index"), 2);
-        EXPECT_EQ(Num(jump, "xstart"), 80 + 8);
+        EXPECT_EQ(rig.Num(jump, "sprite_index"), R::spr_vorlo_big_hold);
+        EXPECT_EQ(rig.Num(jump, "image_index"), 2);
+        EXPECT_EQ(rig.Num(jump, "xstart"), 80 + 8);
     }
 }
 
@@ -140,41 +140,41 @@ protected:
 // place; the vine grows first, then the player climbs 1 pixel a step and takes over climbing.
 TEST_F(EntrancesTest, TheJumpAndTheVineBringThePlayerUpFromTheBottomEdge) {
     CInstance* jump = Make(R::obj_jumpspawn, 200, 100);
-    EXPECT_EQ(Num(jump, "y"), 432);
-    EXPECT_EQ(Num(jump, "ystart"), 100);
-    EXPECT_EQ(Num(jump, "sprite_index"), R::spr_vorlo_big_jump);
+    EXPECT_EQ(rig.Num(jump, "y"), 432);
+    EXPECT_EQ(rig.Num(jump, "ystart"), 100);
+    EXPECT_EQ(rig.Num(jump, "sprite_index"), R::spr_vorlo_big_jump);
     int steps = 0;
     while (Count(R::obj_vorlo) == 0 && steps < 100) {
-        const double y = Num(jump, "y");
+        const double y = rig.Num(jump, "y");
         rig.Step();
         ++steps;
-        if (Count(R::obj_vorlo) == 0) EXPECT_EQ(Num(jump, "y"), y - 6);
+        if (Count(R::obj_vorlo) == 0) EXPECT_EQ(rig.Num(jump, "y"), y - 6);
     }
     EXPECT_EQ(steps, 57) << "432 - 56 x 6 = 96 is the first height above 100; the step after sees it";
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "ystart"), 96);
-        EXPECT_EQ(Num(p, "vspeed"), -6);
+        EXPECT_EQ(rig.Num(p, "ystart"), 96);
+        EXPECT_EQ(rig.Num(p, "vspeed"), -6);
     }
     EXPECT_EQ(Count(R::obj_jumpspawn), 0u);
     Clear();
 
     CInstance* vine = Make(R::obj_vinespawn, 200, 100);
     if (CInstance* stalk = Only(R::obj_beanstalk)) {
-        EXPECT_EQ(Num(stalk, "x"), 192);
-        EXPECT_EQ(Num(stalk, "y"), 432);
+        EXPECT_EQ(rig.Num(stalk, "x"), 192);
+        EXPECT_EQ(rig.Num(stalk, "y"), 432);
     }
-    EXPECT_EQ(Num(vine, "sprite_index"), R::spr_vorlo_big_climb);
+    EXPECT_EQ(rig.Num(vine, "sprite_index"), R::spr_vorlo_big_climb);
     rig.Step(128);
-    EXPECT_EQ(Num(vine, "y"), 431) << "climbing from step 128";
+    EXPECT_EQ(rig.Num(vine, "y"), 431) << "climbing from step 128";
     rig.Step(78);
     EXPECT_EQ(Count(R::obj_vorlo), 0u) << "step 206";
     rig.Step();
     EXPECT_EQ(Count(R::obj_vinespawn), 0u) << "step 207";
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "ystart"), 353);
-        EXPECT_EQ(Num(p, "xstart"), 200);
-        EXPECT_EQ(Num(p, "state"), 3);
-        EXPECT_EQ(Num(p, "gravity"), 0);
+        EXPECT_EQ(rig.Num(p, "ystart"), 353);
+        EXPECT_EQ(rig.Num(p, "xstart"), 200);
+        EXPECT_EQ(rig.Num(p, "state"), 3);
+        EXPECT_EQ(rig.Num(p, "gravity"), 0);
     }
 }
 
@@ -218,8 +218,8 @@ TEST_F(PassageTest, ATripByAPlacedPipeAndBackByAPlacedDoorFollowTheirTexts) {
     EXPECT_EQ(Count(R::obj_vorlo), 0u) << "B's own start is replaced";
     CInstance* ride = Only(R::obj_warpvorlo);
     ASSERT_NE(ride, nullptr);
-    EXPECT_EQ(Num(ride, "x"), 5 * 16 + 16);
-    EXPECT_EQ(Num(ride, "y"), 4 * 16);
+    EXPECT_EQ(rig.Num(ride, "x"), 5 * 16 + 16);
+    EXPECT_EQ(rig.Num(ride, "y"), 4 * 16);
     for (int step = 0; step < 60 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
     CInstance* p = Only(R::obj_vorlo);
     ASSERT_NE(p, nullptr);
@@ -243,8 +243,8 @@ TEST_F(PassageTest, ATripByAPlacedPipeAndBackByAPlacedDoorFollowTheirTexts) {
     ASSERT_EQ(CountLog("restart rm_template", up), 1);
     EXPECT_EQ(Text(kit::GetGlobal(V::section)), "MAIN");
     if (CInstance* back = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(back, "xstart"), 3 * 16 + 8);
-        EXPECT_EQ(Num(back, "ystart"), 10 * 16);
+        EXPECT_EQ(rig.Num(back, "xstart"), 3 * 16 + 8);
+        EXPECT_EQ(rig.Num(back, "ystart"), 10 * 16);
     }
 }
 
@@ -281,8 +281,8 @@ TEST_F(PassageTest, APipeAndALockedDoorPlacedInALevelWorkInPlay) {
     ASSERT_EQ(Count(R::obj_warpvorlo), 1u);
     for (int step = 0; step < 120 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "xstart"), 176);
-        EXPECT_GE(Num(p, "ystart"), 128) << "out below the pipe";
+        EXPECT_EQ(rig.Num(p, "xstart"), 176);
+        EXPECT_GE(rig.Num(p, "ystart"), 128) << "out below the pipe";
     }
 }
 

@@ -12,14 +12,14 @@ protected:
 
     // The player comes down onto (or, rising, up through) the top of `item`.
     void Over(CInstance* item, double gap, double vspeed) {
-        const double foot = Num(player, "bbox_bottom") - Num(player, "y");
-        const double half = (Num(player, "bbox_right") - Num(player, "bbox_left")) / 2 + Num(player, "bbox_left") - Num(player, "x");
-        SetAll(player, {{"x", Num(item, "x") + 8 - half}, {"y", Num(item, "bbox_top") - 1 - gap - foot}, {"state", 2},
+        const double foot = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
+        const double half = (rig.Num(player, "bbox_right") - rig.Num(player, "bbox_left")) / 2 + rig.Num(player, "bbox_left") - rig.Num(player, "x");
+        SetAll(player, {{"x", rig.Num(item, "x") + 8 - half}, {"y", rig.Num(item, "bbox_top") - 1 - gap - foot}, {"state", 2},
                         {"vspeed", vspeed}, {"hspeed", 0}});
     }
     std::vector<std::string> Sounds(size_t mark) const {
         std::vector<std::string> out;
-        for (const std::string& s : PlayedSince(mark))
+        for (const std::string& s : rig.PlayedSince(mark))
             if (s.rfind("snd_music", 0) != 0) out.push_back(s);
         return out;
     }
@@ -49,16 +49,16 @@ TEST_F(SpringsTest, ASpringThrowsByItsKindAndTheJumpKeyAndBouncesEightSteps) {
         Silence();
         const size_t mark = rig.Log().size();
         kit::EventUser(spring, player, 1);
-        EXPECT_FLOAT_EQ(Num(player, "vspeed"), c.vspeed);
-        EXPECT_EQ(Num(player, "state"), 2);
-        EXPECT_EQ(Num(player, "jumpnow"), c.shift ? 1 : 2);
+        EXPECT_FLOAT_EQ(rig.Num(player, "vspeed"), c.vspeed);
+        EXPECT_EQ(rig.Num(player, "state"), 2);
+        EXPECT_EQ(rig.Num(player, "jumpnow"), c.shift ? 1 : 2);
         EXPECT_EQ(Sounds(mark), c.sounds);
         if (c.shift) rig.Release(kShift);
         rig.Step(7);
-        EXPECT_FLOAT_EQ(Num(spring, "image_speed"), 0.5);
+        EXPECT_FLOAT_EQ(rig.Num(spring, "image_speed"), 0.5);
         rig.Step();
-        EXPECT_EQ(Num(spring, "image_speed"), 0);
-        EXPECT_EQ(Num(spring, "image_index"), 0);
+        EXPECT_EQ(rig.Num(spring, "image_speed"), 0);
+        EXPECT_EQ(rig.Num(spring, "image_index"), 0);
         Kill(spring);
         for (CInstance* i : rig.Instances(R::obj_smoke)) Kill(i);
         Away();
@@ -88,8 +88,8 @@ TEST_F(SpringsTest, OnlyAPlayerFallingOntoAFreeSpringSetsItOff) {
         }
         Over(spring, c.gap, c.vspeed);
         rig.Step();
-        EXPECT_EQ(Num(spring, "image_speed"), c.thrown ? 0.5 : 0);
-        EXPECT_EQ(Num(player, "vspeed") < -5, c.thrown) << "vspeed " << Num(player, "vspeed");
+        EXPECT_EQ(rig.Num(spring, "image_speed"), c.thrown ? 0.5 : 0);
+        EXPECT_EQ(rig.Num(player, "vspeed") < -5, c.thrown) << "vspeed " << rig.Num(player, "vspeed");
         if (c.held) rig.Release(kControl);
         Kill(spring);
         Away();
@@ -97,10 +97,10 @@ TEST_F(SpringsTest, OnlyAPlayerFallingOntoAFreeSpringSetsItOff) {
     }
     // Standing on the floor against its side.
     CInstance* spring = Make(R::obj_spring, kX, kFloorY);
-    const double right = Num(player, "bbox_right") - Num(player, "x");
+    const double right = rig.Num(player, "bbox_right") - rig.Num(player, "x");
     SetAll(player, {{"x", kX - right}, {"y", 160}, {"state", 0}, {"vspeed", 0}});
     rig.Step(3);
-    EXPECT_EQ(Num(spring, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(spring, "image_speed"), 0);
 }
 
 // Picked up at p and put down at once: dim from p + 400 for 3 steps, bright for 4, and so on; at
@@ -116,13 +116,13 @@ TEST_F(SpringsTest, ATimedSpringBlinksThenComesBackFreshAtItsStart) {
         rig.Step();
         Set(spring, "held", 1);
         rig.Step();   // p: picked up, and kicked away at the end of the step with no key held
-        EXPECT_EQ(Num(spring, "held"), 0);
-        EXPECT_EQ(Num(spring, "timed"), 1);
+        EXPECT_EQ(rig.Num(spring, "held"), 0);
+        EXPECT_EQ(rig.Num(spring, "timed"), 1);
         std::string alphas;
         rig.Step(398);
         for (int k = 399; k <= 411; ++k) {
             rig.Step();
-            alphas += Num(spring, "image_alpha") == 1 ? 'B' : 'd';
+            alphas += rig.Num(spring, "image_alpha") == 1 ? 'B' : 'd';
         }
         EXPECT_EQ(alphas, "BdddBBBBdddBB") << "p + 399 to p + 411";
         rig.Step(88);
@@ -136,16 +136,16 @@ TEST_F(SpringsTest, ATimedSpringBlinksThenComesBackFreshAtItsStart) {
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "snd_bump"), inView ? 1 : 0);
         std::vector<CInstance*> fresh;
         for (CInstance* i : rig.Instances(R::obj_spring_timed))
-            if (Num(i, "xstart") == startX) fresh.push_back(i);
+            if (rig.Num(i, "xstart") == startX) fresh.push_back(i);
         ASSERT_EQ(fresh.size(), 1u);
-        EXPECT_EQ(Num(fresh[0], "x"), startX);
-        EXPECT_EQ(Num(fresh[0], "ystart"), kFloorY);
-        EXPECT_EQ(Num(fresh[0], "timed"), 0);
-        EXPECT_EQ(Num(fresh[0], "image_alpha"), 1);
+        EXPECT_EQ(rig.Num(fresh[0], "x"), startX);
+        EXPECT_EQ(rig.Num(fresh[0], "ystart"), kFloorY);
+        EXPECT_EQ(rig.Num(fresh[0], "timed"), 0);
+        EXPECT_EQ(rig.Num(fresh[0], "image_alpha"), 1);
         const std::vector<CInstance*> smoke = rig.Instances(R::obj_smoke);
         ASSERT_EQ(smoke.size(), 1u);
-        EXPECT_EQ(Num(smoke[0], "xstart"), startX);
-        EXPECT_EQ(Num(smoke[0], "ystart"), kFloorY);
+        EXPECT_EQ(rig.Num(smoke[0], "xstart"), startX);
+        EXPECT_EQ(rig.Num(smoke[0], "ystart"), kFloorY);
     }
 }
 
@@ -155,16 +155,16 @@ TEST_F(SpringsTest, ATimedSpringDestroyedAnyWayComesBackOnce) {
     Kill(spring);
     std::vector<CInstance*> now = rig.Instances(R::obj_spring_timed);
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(Num(now[0], "x"), kX);
+    EXPECT_EQ(rig.Num(now[0], "x"), kX);
     EXPECT_EQ(Count(R::obj_smoke), 1u);
 
-    const double below = Num(ctrl, "room_height") + 32;
+    const double below = rig.Num(ctrl, "room_height") + 32;
     CInstance* last = Make(R::obj_spring_timed, 40, below);
     for (int k = 0; k < 10; ++k) {
         rig.Step();
         std::vector<CInstance*> fallen;
         for (CInstance* i : rig.Instances(R::obj_spring_timed))
-            if (Num(i, "ystart") == below) fallen.push_back(i);
+            if (rig.Num(i, "ystart") == below) fallen.push_back(i);
         ASSERT_EQ(fallen.size(), 1u) << "step " << k;
         EXPECT_NE(fallen[0], last) << "fell out and came back, step " << k;
         last = fallen[0];
@@ -200,11 +200,11 @@ TEST_F(SpringsTest, APropellerBlockHeldInTheAirHalvesThePull) {
             SetAll(player, {{"x", 88}, {"y", 40}, {"state", 2}, {"vspeed", 0}, {"hspeed", 0}});
             if (!held) SetAll(block, {{"x", kX}, {"y", kFloorY}});
             rig.Step(2);
-            const double v0 = Num(player, "vspeed");
+            const double v0 = rig.Num(player, "vspeed");
             rig.Step(4);
-            gain[held] = (Num(player, "vspeed") - v0) / 4;
-            if (held) EXPECT_FLOAT_EQ(Num(block, "image_speed"), 0.15);
-            else EXPECT_EQ(Num(block, "image_index"), 0);
+            gain[held] = (rig.Num(player, "vspeed") - v0) / 4;
+            if (held) EXPECT_FLOAT_EQ(rig.Num(block, "image_speed"), 0.15);
+            else EXPECT_EQ(rig.Num(block, "image_index"), 0);
         }
         EXPECT_GT(gain[0], 0);
         EXPECT_NEAR(gain[1], gain[0] / 2, 1e-9);
@@ -213,8 +213,8 @@ TEST_F(SpringsTest, APropellerBlockHeldInTheAirHalvesThePull) {
     Set(block, "held", 1);
     Away();
     rig.Step(3);
-    EXPECT_EQ(Num(block, "image_index"), 0);
-    EXPECT_EQ(Num(player, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(block, "image_index"), 0);
+    EXPECT_EQ(rig.Num(player, "vspeed"), 0);
     rig.Release(kControl);
 }
 
@@ -232,20 +232,20 @@ TEST_F(SpringsTest, TheMoonGivesThreeLivesAndLeavesTheFormAlone) {
         rig.Step();
         Set(player, "invincible", c.invincible);
         SetGlobal(V::powerup, 1);
-        const double lives = Num(player, "lives");
-        const double x = c.dx > 0 ? Num(player, "bbox_right") - 4 : c.dx < 0 ? Num(player, "bbox_left") - 11 : Num(player, "x");
-        const double y = c.dy < 0 ? Num(player, "bbox_top") - 12 : Num(player, "bbox_bottom") - 15;
+        const double lives = rig.Num(player, "lives");
+        const double x = c.dx > 0 ? rig.Num(player, "bbox_right") - 4 : c.dx < 0 ? rig.Num(player, "bbox_left") - 11 : rig.Num(player, "x");
+        const double y = c.dy < 0 ? rig.Num(player, "bbox_top") - 12 : rig.Num(player, "bbox_bottom") - 15;
         CInstance* moon = Make(R::obj_3upmoon, x, y);
-        EXPECT_FLOAT_EQ(Num(moon, "image_speed"), 0.15);
+        EXPECT_FLOAT_EQ(rig.Num(moon, "image_speed"), 0.15);
         for (CInstance* s : rig.Instances(R::obj_score)) Kill(s);
         rig.Step();
         EXPECT_FALSE(Alive(moon, R::obj_3upmoon));
-        EXPECT_EQ(Num(player, "lives"), lives + 3);
+        EXPECT_EQ(rig.Num(player, "lives"), lives + 3);
         EXPECT_EQ(Global(V::powerup), 1);
         const std::vector<CInstance*> popups = rig.Instances(R::obj_score);
         ASSERT_EQ(popups.size(), 1u);
-        EXPECT_EQ(Num(popups[0], "xstart"), x);
-        EXPECT_EQ(Num(popups[0], "sprite_index"), R::spr_3uppts);
+        EXPECT_EQ(rig.Num(popups[0], "xstart"), x);
+        EXPECT_EQ(rig.Num(popups[0], "sprite_index"), R::spr_3uppts);
         Set(player, "invincible", 0);
     }
 }

@@ -72,9 +72,9 @@ TEST_F(WarpsTest, AMouthTakesThePlayerWhoseBoxReachesItsStripWithTheKeyHeld) {
         } else if (CInstance* ride = Only(R::obj_warpvorlo)) {
             EXPECT_TRUE(warped);
             EXPECT_EQ(Count(R::obj_vorlo), 0u);
-            EXPECT_EQ(Num(ride, "xstart"), c.rx);
-            EXPECT_EQ(Num(ride, "ystart"), c.ry);
-            EXPECT_EQ(Num(ride, "direction"), c.direction);
+            EXPECT_EQ(rig.Num(ride, "xstart"), c.rx);
+            EXPECT_EQ(rig.Num(ride, "ystart"), c.ry);
+            EXPECT_EQ(rig.Num(ride, "direction"), c.direction);
         }
         Kill(mouth);
         rig.Step();
@@ -98,16 +98,16 @@ TEST_F(WarpsTest, AHeldItemTravelsWithTheRideAndComesOutHeld) {
     CInstance* ride = Only(R::obj_warpvorlo);
     ASSERT_NE(ride, nullptr);
     rig.Step();
-    EXPECT_EQ(Num(ride, "holding"), 2);
-    EXPECT_EQ(Num(ride, "myitem"), R::spr_key);
-    EXPECT_EQ(Num(key, "visible"), 0);
+    EXPECT_EQ(rig.Num(ride, "holding"), 2);
+    EXPECT_EQ(rig.Num(ride, "myitem"), R::spr_key);
+    EXPECT_EQ(rig.Num(key, "visible"), 0);
     for (int step = 0; step < 20 && Count(R::obj_vorlo) == 0; ++step) rig.Step();
     CInstance* out = Only(R::obj_vorlo);
     ASSERT_NE(out, nullptr);
     rig.Step();
-    EXPECT_EQ(Num(out, "holding"), 2);
-    EXPECT_EQ(Num(key, "held"), 1);
-    EXPECT_EQ(Num(key, "visible"), 1);
+    EXPECT_EQ(rig.Num(out, "holding"), 2);
+    EXPECT_EQ(rig.Num(key, "held"), 1);
+    EXPECT_EQ(rig.Num(key, "visible"), 1);
     rig.Release(17);
 }
 
@@ -120,23 +120,23 @@ TEST_F(WarpsTest, ARideHidesInsideSolidsAndComesOutAsThePlayer) {
     CInstance* ride = Ride(140, 64);
     Silence();
     const size_t mark = rig.Log().size();
-    double prev = Num(ride, "x");
+    double prev = rig.Num(ride, "x");
     bool wasHidden = false, cameOut = false;
     int warps = 0;
     for (int step = 1; step <= 150 && Count(R::obj_vorlo) == 0; ++step) {
         rig.Step();
         if (Count(R::obj_vorlo) > 0) {
             CInstance* p = Only(R::obj_vorlo);
-            EXPECT_EQ(Num(p, "xstart"), prev) << "out where the ride stood";
+            EXPECT_EQ(rig.Num(p, "xstart"), prev) << "out where the ride stood";
             EXPECT_GE(prev - 16, 256) << "clear of the solid";
-            EXPECT_EQ(Num(p, "hspeed"), 1);
-            EXPECT_EQ(Num(p, "direct"), 1);
+            EXPECT_EQ(rig.Num(p, "hspeed"), 1);
+            EXPECT_EQ(rig.Num(p, "direct"), 1);
             break;
         }
         const bool allIn = prev - 16 >= 160 && prev + 15 <= 255;
         SCOPED_TRACE("step " + std::to_string(step) + " from x " + std::to_string(prev));
-        EXPECT_EQ(Num(ride, "visible"), allIn ? 0 : 1);
-        EXPECT_EQ(Num(ride, "speed"), allIn ? 3 : 1);
+        EXPECT_EQ(rig.Num(ride, "visible"), allIn ? 0 : 1);
+        EXPECT_EQ(rig.Num(ride, "speed"), allIn ? 3 : 1);
         const std::vector<std::string> played = Effects(mark);
         const int now = static_cast<int>(std::count(played.begin(), played.end(), "snd_warp"));
         if (wasHidden && !allIn && !cameOut) {
@@ -145,7 +145,7 @@ TEST_F(WarpsTest, ARideHidesInsideSolidsAndComesOutAsThePlayer) {
         }
         warps = now;
         wasHidden = wasHidden || allIn;
-        prev = Num(ride, "x");
+        prev = rig.Num(ride, "x");
     }
     EXPECT_TRUE(cameOut);
     EXPECT_EQ(warps, 1);
@@ -163,15 +163,15 @@ TEST_F(WarpsTest, ARideInTheOpenGoesRightAndLeavesInItsTenthStep) {
         Set(ride, "holding", holding);
         rig.Step(9);
         ASSERT_EQ(Count(R::obj_vorlo), 0u);
-        EXPECT_EQ(Num(ride, "x"), 309);
-        EXPECT_EQ(Num(ride, "direct"), holding == 0 ? 1 : -1);
-        EXPECT_EQ(Num(ride, "sprite_index"), holding == 0 ? R::spr_vorlo_big_walk : R::spr_vorlo_big_hold);
+        EXPECT_EQ(rig.Num(ride, "x"), 309);
+        EXPECT_EQ(rig.Num(ride, "direct"), holding == 0 ? 1 : -1);
+        EXPECT_EQ(rig.Num(ride, "sprite_index"), holding == 0 ? R::spr_vorlo_big_walk : R::spr_vorlo_big_hold);
         rig.Step();
         EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
         if (CInstance* p = Only(R::obj_vorlo)) {
-            EXPECT_EQ(Num(p, "xstart"), 309);
-            EXPECT_EQ(Num(p, "direct"), holding == 0 ? 1 : -1);
-            EXPECT_EQ(Num(p, "holding"), holding);
+            EXPECT_EQ(rig.Num(p, "xstart"), 309);
+            EXPECT_EQ(rig.Num(p, "direct"), holding == 0 ? 1 : -1);
+            EXPECT_EQ(rig.Num(p, "holding"), holding);
         }
     }
 }
@@ -181,10 +181,10 @@ TEST_F(WarpsTest, AWarpPointWithoutADestinationLeadsToTheTopLeftCorner) {
     CInstance* ride = Ride(100, 100);
     Make(R::obj_postchange, 100, 100);
     rig.Step();
-    EXPECT_EQ(Num(ride, "x"), 16);
-    EXPECT_EQ(Num(ride, "y"), 0);
-    EXPECT_EQ(Num(ride, "direction"), 0) << "direction and speed go on";
-    EXPECT_EQ(Num(ride, "speed"), 1);
+    EXPECT_EQ(rig.Num(ride, "x"), 16);
+    EXPECT_EQ(rig.Num(ride, "y"), 0);
+    EXPECT_EQ(rig.Num(ride, "direction"), 0) << "direction and speed go on";
+    EXPECT_EQ(rig.Num(ride, "speed"), 1);
 }
 
 // A rider that never leaves solid ground rides on: no time limit.
@@ -195,7 +195,7 @@ TEST_F(WarpsTest, ARideInsideSolidsNeverEnds) {
     rig.Set(ride, "direction", kit::Value(270));
     rig.Step(40);
     EXPECT_EQ(Count(R::obj_vorlo), 0u);
-    EXPECT_EQ(Num(ride, "visible"), 0);
+    EXPECT_EQ(rig.Num(ride, "visible"), 0);
     Kill(block);
 }
 
@@ -204,14 +204,14 @@ TEST_F(WarpsTest, ADirectionMarkerTurnsAndSnapsTheRide) {
     CInstance* ride = Ride(100, 101);
     Make(R::obj_down, 112, 104);
     rig.Step();
-    EXPECT_EQ(Num(ride, "direction"), 270);
-    EXPECT_EQ(std::fmod(Num(ride, "x"), 8), 0);
-    EXPECT_EQ(std::fmod(Num(ride, "y"), 8), 0);
-    EXPECT_EQ(Num(ride, "x"), 104) << "101 moved to 102, then rounds to 104";
+    EXPECT_EQ(rig.Num(ride, "direction"), 270);
+    EXPECT_EQ(std::fmod(rig.Num(ride, "x"), 8), 0);
+    EXPECT_EQ(std::fmod(rig.Num(ride, "y"), 8), 0);
+    EXPECT_EQ(rig.Num(ride, "x"), 104) << "101 moved to 102, then rounds to 104";
     rig.Step();
-    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
-    EXPECT_EQ(Num(ride, "image_index"), 0);
-    EXPECT_EQ(Num(ride, "hspeed"), 0);
+    EXPECT_EQ(rig.Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
+    EXPECT_EQ(rig.Num(ride, "image_index"), 0);
+    EXPECT_EQ(rig.Num(ride, "hspeed"), 0);
 }
 
 // The warp cannon: stopped, fired straight up 16 steps later, markers ignored on the way up but
@@ -222,27 +222,27 @@ TEST_F(WarpsTest, AWarpCannonFiresTheRideUpToTheNextDownMarker) {
     Make(R::obj_right, 296, 96);
     Make(R::obj_down, 296, 16);
     rig.Step();
-    EXPECT_EQ(Num(ride, "cannon"), 1);
-    EXPECT_EQ(Num(ride, "speed"), 0);
-    const double x = Num(ride, "x"), y = Num(ride, "y");
+    EXPECT_EQ(rig.Num(ride, "cannon"), 1);
+    EXPECT_EQ(rig.Num(ride, "speed"), 0);
+    const double x = rig.Num(ride, "x"), y = rig.Num(ride, "y");
     Silence();
     const size_t mark = rig.Log().size();
     rig.Step(15);
-    EXPECT_EQ(Num(ride, "y"), y);
+    EXPECT_EQ(rig.Num(ride, "y"), y);
     EXPECT_TRUE(Effects(mark).empty());
     rig.Step();
     EXPECT_EQ(Effects(mark), std::vector<std::string>{"snd_explode"});
-    EXPECT_EQ(Num(ride, "vspeed"), -4);
-    EXPECT_EQ(Num(ride, "visible"), 1);
-    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
+    EXPECT_EQ(rig.Num(ride, "vspeed"), -4);
+    EXPECT_EQ(rig.Num(ride, "visible"), 1);
+    EXPECT_EQ(rig.Num(ride, "sprite_index"), R::spr_vorlo_big_warp);
     for (int step = 0; step < 40 && Count(R::obj_vorlo) == 0; ++step) {
-        EXPECT_EQ(Num(ride, "x"), x) << "the right marker does not turn it";
+        EXPECT_EQ(rig.Num(ride, "x"), x) << "the right marker does not turn it";
         rig.Step();
     }
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "xstart"), x);
-        EXPECT_EQ(Num(p, "vspeed"), -4);
-        EXPECT_LE(Num(p, "ystart"), 16 + 15) << "at the down marker";
+        EXPECT_EQ(rig.Num(p, "xstart"), x);
+        EXPECT_EQ(rig.Num(p, "vspeed"), -4);
+        EXPECT_LE(rig.Num(p, "ystart"), 16 + 15) << "at the down marker";
     }
     EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
 }
@@ -254,34 +254,34 @@ TEST_F(WarpsTest, ADiagonalCannonFiresUpAndRightAndHandsOverPastTheTop) {
     Set(ride, "holding", 0);
     CInstance* cannon = Make(R::obj_giantwarpcannon, 100, 160);
     rig.Step();
-    ASSERT_EQ(Num(ride, "cannon"), 2);
+    ASSERT_EQ(rig.Num(ride, "cannon"), 2);
     Kill(cannon);
     rig.Step(29);
-    EXPECT_EQ(Num(ride, "hspeed"), 0);
+    EXPECT_EQ(rig.Num(ride, "hspeed"), 0);
     rig.Step();   // the launch, 30 steps after the touch
-    EXPECT_EQ(Num(ride, "hspeed"), 4);
-    EXPECT_EQ(Num(ride, "vspeed"), -4);
-    EXPECT_EQ(Num(ride, "direct"), 1);
-    EXPECT_EQ(Num(ride, "visible"), 1);
-    EXPECT_EQ(Num(ride, "sprite_index"), R::spr_vorlo_big_runjump);
-    Make(R::obj_warpcannon, Num(ride, "x"), Num(ride, "y"));
+    EXPECT_EQ(rig.Num(ride, "hspeed"), 4);
+    EXPECT_EQ(rig.Num(ride, "vspeed"), -4);
+    EXPECT_EQ(rig.Num(ride, "direct"), 1);
+    EXPECT_EQ(rig.Num(ride, "visible"), 1);
+    EXPECT_EQ(rig.Num(ride, "sprite_index"), R::spr_vorlo_big_runjump);
+    Make(R::obj_warpcannon, rig.Num(ride, "x"), rig.Num(ride, "y"));
     rig.Step();
-    EXPECT_EQ(Num(ride, "cannon"), 2);
-    EXPECT_EQ(Num(ride, "alarm", 1), -1);
-    EXPECT_EQ(Num(ride, "hspeed"), 4);
+    EXPECT_EQ(rig.Num(ride, "cannon"), 2);
+    EXPECT_EQ(rig.Num(ride, "alarm", 1), -1);
+    EXPECT_EQ(rig.Num(ride, "hspeed"), 4);
     rig.Step(27);
-    EXPECT_EQ(Num(ride, "gravity"), 0) << "28 steps after the launch";
+    EXPECT_EQ(rig.Num(ride, "gravity"), 0) << "28 steps after the launch";
     rig.Step();
-    EXPECT_EQ(Num(ride, "gravity"), 0.25) << "29 steps after the launch";
-    double vspeed = Num(ride, "vspeed");
+    EXPECT_EQ(rig.Num(ride, "gravity"), 0.25) << "29 steps after the launch";
+    double vspeed = rig.Num(ride, "vspeed");
     for (int step = 0; step < 40 && Count(R::obj_vorlo) == 0; ++step) {
-        vspeed = Num(ride, "vspeed");
+        vspeed = rig.Num(ride, "vspeed");
         rig.Step();
     }
     EXPECT_GT(vspeed, 0) << "the step of the hand-over saw it falling";
     if (CInstance* p = Only(R::obj_vorlo)) {
-        EXPECT_EQ(Num(p, "hspeed"), 4);
-        EXPECT_EQ(Num(p, "vspeed"), vspeed);
+        EXPECT_EQ(rig.Num(p, "hspeed"), 4);
+        EXPECT_EQ(rig.Num(p, "vspeed"), vspeed);
     }
 }
 

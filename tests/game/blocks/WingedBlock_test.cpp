@@ -51,14 +51,14 @@ TEST_F(WingedBlockTest, TheCircleMarkersOnItsCellSetItsFlight) {
         SCOPED_TRACE(c.name);
         const double x0 = 160, y0 = 96;
         CInstance* block = Winged(x0, y0, c.markers);
-        EXPECT_FLOAT_EQ(Num(block, "image_speed"), 0.15);
-        EXPECT_EQ(Num(block, "speed"), c.speed);
-        EXPECT_EQ(Num(block, "direction"), c.direction);
-        EXPECT_EQ(Num(block, "type"), c.type);
+        EXPECT_FLOAT_EQ(rig.Num(block, "image_speed"), 0.15);
+        EXPECT_EQ(rig.Num(block, "speed"), c.speed);
+        EXPECT_EQ(rig.Num(block, "direction"), c.direction);
+        EXPECT_EQ(rig.Num(block, "type"), c.type);
         double worst = 0, back = 1e9;
         for (int k = 1; k <= c.steps; ++k) {
             rig.Step();
-            const double x = Num(block, "x"), y = Num(block, "y");
+            const double x = rig.Num(block, "x"), y = rig.Num(block, "y");
             if (c.speed == 0) {
                 ASSERT_EQ(std::make_pair(x, y), std::make_pair(x0, y0)) << "step " << k;
                 continue;
@@ -79,7 +79,7 @@ TEST_F(WingedBlockTest, ADirectionMarkerPushesOnlyAFreeBlock) {
     CInstance* circling = Winged(96, 64, {R::obj_clockwise});
     CInstance* marker = Make(R::obj_right, 96, 64);
     Collide(circling, marker, R::obj_right);
-    EXPECT_EQ(Num(circling, "hspeed"), 1);
+    EXPECT_EQ(rig.Num(circling, "hspeed"), 1);
     Clear();
 
     CInstance* block = Winged(96, 64, {});
@@ -87,14 +87,14 @@ TEST_F(WingedBlockTest, ADirectionMarkerPushesOnlyAFreeBlock) {
     int overlapping = 0;
     for (int k = 0; k < 60; ++k) {
         rig.Step();
-        if (Num(block, "bbox_left") <= 96 + 15) ++overlapping;
+        if (rig.Num(block, "bbox_left") <= 96 + 15) ++overlapping;
     }
     EXPECT_GT(overlapping, 10);
-    EXPECT_NEAR(Num(block, "hspeed"), 0.0324 * overlapping, 1e-6);
-    EXPECT_EQ(Num(block, "vspeed"), 0);
-    const double x = Num(block, "x"), hspeed = Num(block, "hspeed");
+    EXPECT_NEAR(rig.Num(block, "hspeed"), 0.0324 * overlapping, 1e-6);
+    EXPECT_EQ(rig.Num(block, "vspeed"), 0);
+    const double x = rig.Num(block, "x"), hspeed = rig.Num(block, "hspeed");
     rig.Step(5);
-    EXPECT_NEAR(Num(block, "x"), x + 5 * hspeed, 1e-4) << "flies on";
+    EXPECT_NEAR(rig.Num(block, "x"), x + 5 * hspeed, 1e-4) << "flies on";
     Clear();
 }
 
@@ -108,13 +108,13 @@ TEST_F(WingedBlockTest, ItCarriesItsRiderAndPushesThePlayerEvenIntoAWall) {
         Set(block, "hspeed", 1);
         SetAll(player, {{"state", 0}, {"hspeed", 0}, {"vspeed", 0}});
         PlaceBox(164, 96 - h);
-        if (wall) walls.push_back(Make(R::obj_solid, Num(player, "bbox_right") + 1, 96 - h + 4));
+        if (wall) walls.push_back(Make(R::obj_solid, rig.Num(player, "bbox_right") + 1, 96 - h + 4));
         std::vector<double> dx, feet;
         for (int k = 0; k < 3; ++k) {
-            const double px = Num(player, "x");
+            const double px = rig.Num(player, "x");
             rig.Step();
-            dx.push_back(Num(player, "x") - px);
-            feet.push_back(Num(player, "y") - std::ceil(Num(block, "bbox_top") - 32));
+            dx.push_back(rig.Num(player, "x") - px);
+            feet.push_back(rig.Num(player, "y") - std::ceil(rig.Num(block, "bbox_top") - 32));
         }
         EXPECT_EQ(dx, std::vector<double>(3, wall ? 0 : 1));
         EXPECT_EQ(feet, std::vector<double>(3, 0));
@@ -127,9 +127,9 @@ TEST_F(WingedBlockTest, ItCarriesItsRiderAndPushesThePlayerEvenIntoAWall) {
         SetAll(player, {{"state", 0}, {"hspeed", 0}, {"vspeed", 0}});
         PlaceBox(137, 192 - h);
         if (wall) walls.push_back(Make(R::obj_solid, 137 + w, 176));
-        const double px = Num(player, "x");
+        const double px = rig.Num(player, "x");
         rig.Step();
-        EXPECT_EQ(Num(player, "x"), px + 1);
+        EXPECT_EQ(rig.Num(player, "x"), px + 1);
         Clear();
     }
 }
@@ -142,23 +142,23 @@ TEST_F(WingedBlockTest, HitFromBelowItBecomesABumpedQuestionBlockWhereItWas) {
         CInstance* winged = Winged(160.5, 100.25, {});
         SetGlobal(V::coins, 0);
         SetAll(player, {{"state", 2}, {"vspeed", vspeed}});
-        PlaceBox(162, Num(winged, "bbox_bottom") + 1);
+        PlaceBox(162, rig.Num(winged, "bbox_bottom") + 1);
         kit::EventPerform(winged, winged, 3, 0);
         Away();
         EXPECT_FALSE(Alive(winged, R::obj_block_winged));
         const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
         ASSERT_EQ(blocks.size(), 1u);
         CInstance* block = blocks[0];
-        EXPECT_EQ(std::make_pair(Num(block, "x"), Num(block, "y")), std::make_pair(160.5, 100.25));
-        EXPECT_EQ(Num(block, "ready"), 1);
+        EXPECT_EQ(std::make_pair(rig.Num(block, "x"), rig.Num(block, "y")), std::make_pair(160.5, 100.25));
+        EXPECT_EQ(rig.Num(block, "ready"), 1);
         EXPECT_EQ(Global(V::coins), 1);
         for (int k = 1; k <= 6; ++k) {
             rig.Step();
-            EXPECT_EQ(Num(block, "sprite_index"), R::spr_qblock_winged) << "step s + " << k;
+            EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_qblock_winged) << "step s + " << k;
         }
         rig.Step();
-        EXPECT_EQ(Num(block, "sprite_index"), R::spr_qblock_empty);
-        EXPECT_EQ(Num(block, "y"), 100.25);
+        EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_qblock_empty);
+        EXPECT_EQ(rig.Num(block, "y"), 100.25);
         Clear();
     }
 }

@@ -62,8 +62,8 @@ TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
         // The sprite is drawn 11 px left of and 10 px above the block's cell.
         const double cellX = vx + l + 11, cellY = vy + t + 10;
         EXPECT_NEAR(std::hypot(cellX - x0, cellY - (y0 + radius)), radius, 2) << "at " << cellX << ", " << cellY;
-        EXPECT_NEAR(cellX, Num(block, "x"), 2);
-        EXPECT_NEAR(cellY, Num(block, "y"), 2);
+        EXPECT_NEAR(cellX, rig.Num(block, "x"), 2);
+        EXPECT_NEAR(cellY, rig.Num(block, "y"), 2);
         if (strip.empty()) {
             stripW = static_cast<int>(cropW * sx) * 8;
             stripH = static_cast<int>(cropH * sy);

@@ -9,15 +9,11 @@
 
 #include "EnemyKit.h"
 #include "Object/Instance.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
 
 namespace {
 
 constexpr int kJump = 'X', kRight = 39;
 constexpr double kItemX = 480, kItemY = 160;  // cell (30, 10)
-
-using enemykit::RigOptions;
 
 struct Put {
     int column, row;
@@ -25,29 +21,28 @@ struct Put {
 };
 
 // 64 × 13 cells: ground on rows 11 and 12 (its top at y 176) but in the columns of `pits`, the
-// player standing on it at cell (3, 9) (its box is two cells tall), and what `puts` says.
+// player standing on it in column 3, and what `puts` says.
 std::vector<std::string> Section(const std::vector<Put>& puts, const std::vector<int>& pits = {}) {
     std::vector<std::string> rows(13, std::string(64, '.'));
     rows[11] = rows[12] = std::string(64, '#');
     for (int c : pits) rows[11][c] = rows[12][c] = '.';
-    rows[9][3] = 'P';
+    rows[10][3] = 'P';
     for (const Put& p : puts) rows[p.row][p.column] = p.what;
     return rows;
 }
 
-class EndBossTest : public ::testing::Test {
+class EndBossTest : public enemykit::SectionTest {
 protected:
-    EndBossTest() : rig(RigOptions()) {}
-    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+    // The player walks and jumps on the keys.
+    EndBossTest() { stillPlayer = false; }
 
     // Builds the section; the items in the order of their columns.
     void Build(const std::vector<Put>& puts, const std::vector<int>& pits = {}, double gamemode = 1) {
-        ctrl = enemykit::BuildSection(rig, Section(puts, pits));
+        ctrl = SectionTest::Build(Section(puts, pits));
         ASSERT_NE(ctrl, nullptr);
         kit::SetGlobal(V::gamemode, gamemode);
         // The menu and the editor list the level files when the level is left.
         ASSERT_EQ(kit::CallScript(qvl_Script_FS_init, ctrl, ctrl).Real(), 0);
-        player = Player();
         ASSERT_NE(player, nullptr);
         items = rig.Instances(R::obj_endboss);
         std::sort(items.begin(), items.end(), [](CInstance* a, CInstance* b) { return a->x < b->x; });
@@ -57,12 +52,7 @@ protected:
         const std::vector<CInstance*> all = rig.Instances(R::obj_vorlo);
         return all.empty() ? nullptr : all[0];
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
     double Global(const CompiledVariable& v) { return kit::GetGlobal(v).Real(); }
-    bool Alive(CInstance* i) const {
-        const std::vector<CInstance*> all = rig.Instances(i->object_index);
-        return std::find(all.begin(), all.end(), i) != all.end();
-    }
     // Log lines stamped with a step after `from` (and up to `to`) that contain `part`.
     std::vector<std::string> Lines(const std::string& part, int from, int to = 1 << 30) const {
         std::vector<std::string> out;
@@ -83,13 +73,11 @@ protected:
         rig.Set(player, "x", item->x + 8);
         rig.Set(player, "y", item->y - 16);
         rig.Step();
-        EXPECT_EQ(Num(item, "ready"), 1) << "touched";
+        EXPECT_EQ(rig.Num(item, "ready"), 1) << "touched";
         return rig.StepNumber();
     }
 
-    gamerig::GameRig rig;
     CInstance* ctrl = nullptr;
-    CInstance* player = nullptr;
     std::vector<CInstance*> items;
     int built = 0;
 };
@@ -122,8 +110,8 @@ TEST_F(EndBossTest, ShowsItselfInTheStepTheViewReachesIt) {
     EXPECT_EQ(smoke[0].y, kItemY);
     rig.Step(30);
     EXPECT_EQ(item->y, kItemY);
-    EXPECT_EQ(Num(item, "vspeed"), 0);
-    EXPECT_EQ(Num(item, "gravity"), 0);
+    EXPECT_EQ(rig.Num(item, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(item, "gravity"), 0);
     EXPECT_EQ(Lines("play snd_chest", built).size(), 1u) << "shown once";
 }
 
@@ -136,7 +124,7 @@ TEST_F(EndBossTest, ShownInTheAirItFallsFromTheNextStepAndLands) {
     rig.Step();
     ASSERT_TRUE(item->visible);
     EXPECT_EQ(item->y, 96);
-    EXPECT_EQ(Num(item, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(item, "vspeed"), 0);
     enemykit::EnemyFall fall;
     fall.m.x = static_cast<float>(kItemX);
     fall.m.y = 96;
@@ -147,14 +135,14 @@ TEST_F(EndBossTest, ShownInTheAirItFallsFromTheNextStepAndLands) {
         trace.Step(rig);
         ASSERT_EQ(item->x, fall.m.x) << trace.Table();
         ASSERT_EQ(item->y, fall.m.y) << trace.Table();
-        ASSERT_EQ(static_cast<float>(Num(item, "vspeed")), fall.m.vspeed) << trace.Table();
+        ASSERT_EQ(static_cast<float>(rig.Num(item, "vspeed")), fall.m.vspeed) << trace.Table();
     }
     EXPECT_GT(fall.m.vspeed, 4) << "the fall reached its cap";
     trace.Step(rig, 5);
     EXPECT_EQ(item->y, kItemY) << trace.Table();
-    EXPECT_EQ(Num(item, "bbox_bottom"), 175) << trace.Table();
-    EXPECT_EQ(Num(item, "vspeed"), 0) << trace.Table();
-    EXPECT_EQ(Num(item, "gravity"), 0) << trace.Table();
+    EXPECT_EQ(rig.Num(item, "bbox_bottom"), 175) << trace.Table();
+    EXPECT_EQ(rig.Num(item, "vspeed"), 0) << trace.Table();
+    EXPECT_EQ(rig.Num(item, "gravity"), 0) << trace.Table();
 }
 
 // The touch, in one step: the item hides, every item is done, a puff, the level's music gives way
@@ -171,7 +159,7 @@ TEST_F(EndBossTest, TheTouchClearsTheLevelInOneStep) {
     ASSERT_EQ(music.size(), 1u) << "the section's music starts in step 2";
     const std::string musicName = music[0].substr(music[0].find("snd_"));
     ASSERT_EQ(Global(V::clear), 0);
-    ASSERT_EQ(Num(player, "disablecontrols"), 0);
+    ASSERT_EQ(rig.Num(player, "disablecontrols"), 0);
 
     const int touch = Touch(item);
     EXPECT_FALSE(item->visible);
@@ -182,7 +170,7 @@ TEST_F(EndBossTest, TheTouchClearsTheLevelInOneStep) {
     const std::string stop = "call audio_stop_sound(";
     const std::vector<std::string> expected = {
         "call instance_create(480, 160, " + std::to_string(R::obj_smoke) + ") obj_endboss",
-        stop + std::to_string(static_cast<int>(Num(ctrl, "sectionmusic"))) + ") obj_levelmanager",
+        stop + std::to_string(static_cast<int>(rig.Num(ctrl, "sectionmusic"))) + ") obj_levelmanager",
         stop + std::to_string(R::snd_glimmon) + ") obj_levelmanager",
         stop + std::to_string(R::snd_switchsong) + ") obj_levelmanager",
         "call audio_play_sound(" + std::to_string(R::snd_bossclear) + ", 1, 0) obj_endboss",
@@ -190,19 +178,19 @@ TEST_F(EndBossTest, TheTouchClearsTheLevelInOneStep) {
         "end " + musicName,
     };
     EXPECT_EQ(order, expected);
-    EXPECT_EQ(Num(ctrl, "musicdisabled"), 1);
-    EXPECT_EQ(Num(player, "disablecontrols"), 1);
-    EXPECT_EQ(Num(player, "invincible"), -1);
-    EXPECT_EQ(Num(player, "alarm", 3), -1);
+    EXPECT_EQ(rig.Num(ctrl, "musicdisabled"), 1);
+    EXPECT_EQ(rig.Num(player, "disablecontrols"), 1);
+    EXPECT_EQ(rig.Num(player, "invincible"), -1);
+    EXPECT_EQ(rig.Num(player, "alarm", 3), -1);
     EXPECT_EQ(Global(V::clear), 1);
-    EXPECT_EQ(Num(item, "alarm", 0), 350);
+    EXPECT_EQ(rig.Num(item, "alarm", 0), 350);
 
     const double y = player->y;
     rig.Press(kJump);
     rig.Step(10);
     rig.Release(kJump);
     EXPECT_EQ(player->y, y) << "no jump";
-    EXPECT_EQ(Num(player, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(player, "vspeed"), 0);
     EXPECT_FALSE(item->visible) << "a touched item is done";
     EXPECT_EQ(Lines("play snd_chest", touch).size(), 0u);
 }
@@ -246,8 +234,8 @@ TEST_F(EndBossTest, LeavesByTheGameModeOnceTheWaitAndTheJingleAreOver) {
         }
         if (row.gamemode == 0) {
             // The editor opens on the view the level was left with.
-            EXPECT_EQ(Num(nullptr, "view_xview", 0), 192);
-            EXPECT_EQ(Num(nullptr, "view_yview", 0), 16);
+            EXPECT_EQ(rig.Num(nullptr, "view_xview", 0), 192);
+            EXPECT_EQ(rig.Num(nullptr, "view_yview", 0), 16);
         }
     }
 }
@@ -310,14 +298,14 @@ TEST_F(EndBossTest, TouchingOneItemEndsTheOthers) {
     ASSERT_TRUE(shown->visible);
     ASSERT_FALSE(hidden->visible);
     const int touch = Touch(touched);
-    EXPECT_EQ(Num(shown, "ready"), 1);
-    EXPECT_EQ(Num(hidden, "ready"), 1);
+    EXPECT_EQ(rig.Num(shown, "ready"), 1);
+    EXPECT_EQ(rig.Num(hidden, "ready"), 1);
     rig.Set(player, "x", shown->x + 8);
     enemykit::PlaceView(rig, 600, 0);
     rig.Step(40);
     EXPECT_TRUE(shown->visible);
     EXPECT_EQ(shown->y, kItemY);
-    EXPECT_EQ(Num(shown, "alarm", 0), -1) << "not touched again";
+    EXPECT_EQ(rig.Num(shown, "alarm", 0), -1) << "not touched again";
     EXPECT_EQ(Lines("play snd_bossclear", built).size(), 1u);
     EXPECT_FALSE(hidden->visible);
     EXPECT_EQ(hidden->y, kItemY);
@@ -335,7 +323,7 @@ TEST_F(EndBossTest, AnItemFallenOutOfTheRoomIsGoneAndClearsNothing) {
     // Gone in the first step that starts with its box's top below the room.
     int gone = -1;
     for (int k = 0; k < 120 && gone < 0; ++k) {
-        const bool below = Num(item, "bbox_top") > Num(nullptr, "room_height");
+        const bool below = rig.Num(item, "bbox_top") > rig.Num(nullptr, "room_height");
         rig.Step();
         const std::vector<CInstance*> all = rig.Instances(R::obj_endboss);
         const bool alive = std::any_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
@@ -362,7 +350,7 @@ TEST_F(EndBossTest, TheClearedPlayerCannotBeHurtBeforeTheExit) {
     CInstance* pudro = enemykit::Spawn(rig, R::obj_pudro, player->x + 24, kItemY, [&](CInstance* p) { rig.Set(p, "hspeed", -0.5); });
     rig.ClearUserEvents();
     rig.Step(20);
-    EXPECT_EQ(Num(player, "invincible"), -1);
+    EXPECT_EQ(rig.Num(player, "invincible"), -1);
     rig.Step(100);
     ASSERT_TRUE(Alive(pudro));
     EXPECT_LT(pudro->x, player->x - 16) << "walked through the player";
@@ -389,17 +377,17 @@ TEST_F(EndBossTest, OnlyAShownItemHopsOffABumpedBlock) {
         for (int k = 0; k < 40; ++k) {
             rig.Step();
             top = std::min(top, static_cast<double>(item->y));
-            vspeed = std::min(vspeed, Num(item, "vspeed"));
+            vspeed = std::min(vspeed, rig.Num(item, "vspeed"));
         }
         return std::make_pair(top, vspeed);
     };
     double highest = kItemY;
     for (int n = 0; n < 30; ++n) highest = std::min(highest, bump().first);
-    EXPECT_EQ(Num(block, "y"), 176);
+    EXPECT_EQ(rig.Num(block, "y"), 176);
     EXPECT_FALSE(item->visible);
     EXPECT_EQ(highest, kItemY);
     EXPECT_EQ(item->y, kItemY);
-    EXPECT_EQ(Num(item, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(item, "vspeed"), 0);
 
     kit::Call(B::instance_destroy, boss, boss);
     rig.Step(5);
@@ -408,7 +396,7 @@ TEST_F(EndBossTest, OnlyAShownItemHopsOffABumpedBlock) {
     EXPECT_EQ(vspeed, -4);
     EXPECT_LT(top, kItemY - 16);
     EXPECT_EQ(item->y, kItemY);
-    EXPECT_EQ(Num(item, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(item, "vspeed"), 0);
 }
 
 }  // namespace
@@ -422,7 +410,7 @@ TEST_F(EndBossTest, ALevelFileEndingInTheItemIsWonByWalkingIntoIt) {
     gamerig::CellMap map;
     map.rows = std::vector<std::string>(13, std::string(40, '.'));
     map.rows[11] = map.rows[12] = std::string(40, '#');
-    map.rows[9][3] = 'P';
+    map.rows[10][3] = 'P';
     map.rows[10][30] = 'X';
     map.legend = enemykit::Legend();
     CInstance* self = rig.Create(R::obj_solid, 0, 0);
@@ -440,16 +428,13 @@ TEST_F(EndBossTest, ALevelFileEndingInTheItemIsWonByWalkingIntoIt) {
         self = rig.Create(R::obj_solid, 0, 0);
         ASSERT_EQ(kit::CallScript(qvl_Script_scr_level_load, self, self, "bossend").Real(), 0);
         kit::SetGlobal(V::gamemode, row.gamemode);
-        kit::SetGlobal(V::vorlostart, 1);   // no intro card
         if (row.gamemode == 2) {
             // A run of this one level, started from the challenge screen.
             kit::SetGlobal(V::level_list, kit::CallScript(qvl_Script_scr_level_get_levels, self, self));
             kit::SetGlobal(V::challenge, 1);
             kit::SetGlobal(V::challenge_count, 1);
         }
-        rig.GoTo(R::rm_template);
-        const CRoom* stored = Room_Find(R::rm_template);
-        if (stored && g_RunRoom && stored != g_RunRoom && stored->width != g_RunRoom->width) rig.Step();   // resized
+        rig.EnterLevel({.introCard = false});
         const int entered = rig.StepNumber();
         ASSERT_EQ(rig.Instances(R::obj_endboss).size(), 1u);
         rig.Press(kRight);
@@ -458,7 +443,7 @@ TEST_F(EndBossTest, ALevelFileEndingInTheItemIsWonByWalkingIntoIt) {
             rig.Step();
             const std::vector<CInstance*> item = rig.Instances(R::obj_endboss);
             if (item.empty()) break;
-            if (Num(item[0], "ready") == 1) touch = rig.StepNumber();
+            if (rig.Num(item[0], "ready") == 1) touch = rig.StepNumber();
         }
         rig.Release(kRight);
         std::string log;

@@ -80,13 +80,12 @@ public:
         const auto all = rig.Instances(R::obj_editor);
         return all.empty() ? nullptr : all[0];
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
     std::string Text(CInstance* i, const char* name) const {
         const kit::Value v = rig.Get(i, name);
         return v.Text() ? v.Text() : "<not text>";
     }
-    double ViewX() const { return Num(Ed(), "view_xview", 0); }
-    double ViewY() const { return Num(Ed(), "view_yview", 0); }
+    double ViewX() const { return rig.Num(Ed(), "view_xview", 0); }
+    double ViewY() const { return rig.Num(Ed(), "view_yview", 0); }
     void SetView(double x, double y) {
         rig.Set(Ed(), "view_xview", x, 0);
         rig.Set(Ed(), "view_yview", y, 0);
@@ -140,7 +139,7 @@ public:
     }
 
     // The section map the editor holds, one of its sub-maps, and the whole level as JSON.
-    int SectionData() const { return static_cast<int>(Num(Ed(), "section_data")); }
+    int SectionData() const { return static_cast<int>(rig.Num(Ed(), "section_data")); }
     int SubMap(const char* name) const { return level::NestedMap(SectionData(), name); }
     std::string LevelJson() const { return builtin::Text("json_encode", {N(kit::GetGlobal(V::leveldata).Real())}); }
     // The id of the tile at a depth and room point, -1 when none.

@@ -108,7 +108,7 @@ TEST_F(EditorDraw, TheLayerIsHighlightGridFillsFrameAndStripInThisOrder) {
         // Draw End's pointer comes last.
         ASSERT_FALSE(drawn.empty());
         EXPECT_EQ(drawn.back(), "call draw_sprite(" + std::to_string(R::spr_cursor) + ", 0, " +
-                                    G(r.vx + Num(Ed(), "x")) + ", " + G(r.vy + Num(Ed(), "y")) + ")");
+                                    G(r.vx + rig.Num(Ed(), "x")) + ", " + G(r.vy + rig.Num(Ed(), "y")) + ")");
         drawn.pop_back();
         EXPECT_EQ(drawn, r.expected);
         if (r.right) {

@@ -23,7 +23,7 @@ public:
         OpenSettled();
         rig.LogCalls({"audio_play_sound"});
     }
-    double LastKey() const { return Num(Ed(), "keyboard_lastkey"); }
+    double LastKey() const { return rig.Num(Ed(), "keyboard_lastkey"); }
     std::string LastChar() const { return Text(Ed(), "keyboard_lastchar"); }
     // A field of the mode; its owner, when wanted, an instance without events of its own.
     CInstance* Field(int mode, bool owned = true) {

@@ -37,7 +37,7 @@ TEST_F(EditorTest, TheLoadLaysTilesAndOnePlaceholderPerEntryInTheMapsOwnOrder) {
     rig.MovePointer(100, 100);
     Open();
     // The slot before the animator's first step.
-    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_starrynight_0);
+    EXPECT_EQ(rig.Num(Ed(), "background_index", 0), R::bg_starrynight_0);
     ToStep(1);
     EXPECT_GE(TileAt(9, 1, 33), 0);
     EXPECT_GE(TileAt(9, 17, 47), 0);
@@ -87,8 +87,8 @@ TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
         rig.MovePointer(100, 100);
         Open();
         ToStep(3);
-        EXPECT_EQ(Num(Ed(), "width"), c.expect);
-        EXPECT_EQ(Num(Ed(), "height"), c.said ? 27 : c.expect);
+        EXPECT_EQ(rig.Num(Ed(), "width"), c.expect);
+        EXPECT_EQ(rig.Num(Ed(), "height"), c.said ? 27 : c.expect);
         EXPECT_EQ(builtin::Number("ds_map_find_value", {N(SectionData()), S("WIDTH")}), c.expect) << "written back";
         EXPECT_EQ(rig.ConsoleLines().size() - lines, c.said ? 2u : 0u);
         EXPECT_TRUE(std::isfinite(ViewX()));
@@ -193,11 +193,11 @@ TEST_F(EditorTest, KeysPlaceByTheirColumnAndRowAndTheBackgroundStartsItsAnimator
     EXPECT_EQ(rig.Instances(R::obj_editor_modifier)[0]->sprite_index, R::spr_mushroom);
     // Options present are kept; the ice animates.
     EXPECT_NE(LevelJson().find("\"SNOW\": 1.000000"), std::string::npos);
-    EXPECT_EQ(Num(Ed(), "background_index", 0), R::bg_ice_0);
+    EXPECT_EQ(rig.Num(Ed(), "background_index", 0), R::bg_ice_0);
     const std::vector<CInstance*> animators = rig.Instances(R::obj_bganimator);
     ASSERT_EQ(animators.size(), 1u);
     EXPECT_EQ(std::make_pair(animators[0]->x, animators[0]->y), std::make_pair(0.0f, 0.0f));
-    EXPECT_EQ(Num(Ed(), "alarm", 1), 1);
+    EXPECT_EQ(rig.Num(Ed(), "alarm", 1), 1);
 
     // A background that does not animate: none.
     for (const char* back : {"CLASSIC", "METAL"}) {
@@ -209,8 +209,8 @@ TEST_F(EditorTest, KeysPlaceByTheirColumnAndRowAndTheBackgroundStartsItsAnimator
         EXPECT_TRUE(rig.Instances(R::obj_bganimator).empty()) << back;
         EXPECT_TRUE(All(R::obj_editor_placeparent).empty());
         EXPECT_LT(TileAt(9, 1, 1), 0);
-        EXPECT_EQ(Num(Ed(), "music"), R::snd_music_land);
-        EXPECT_EQ(Num(Ed(), "alarm", 1), 1);
+        EXPECT_EQ(rig.Num(Ed(), "music"), R::snd_music_land);
+        EXPECT_EQ(rig.Num(Ed(), "alarm", 1), 1);
     }
 }
 
@@ -232,12 +232,12 @@ TEST_F(EditorTest, TheAnimatorStepsSlotZeroThroughItsBackgroundsFrames) {
         Level(gamerig::LevelText({s}));
         rig.MovePointer(100, 100);
         Open();
-        std::vector<int> seen = {static_cast<int>(Num(Ed(), "background_index", 0))};
+        std::vector<int> seen = {static_cast<int>(rig.Num(Ed(), "background_index", 0))};
         for (size_t k = 1; k < c.frames.size(); ++k) {
             ToStep(1 + 7 * static_cast<int>(k - 1) - 1);
-            EXPECT_EQ(Num(Ed(), "background_index", 0), seen.back()) << c.name << ": not before its step";
+            EXPECT_EQ(rig.Num(Ed(), "background_index", 0), seen.back()) << c.name << ": not before its step";
             ToStep(1 + 7 * static_cast<int>(k - 1));
-            seen.push_back(static_cast<int>(Num(Ed(), "background_index", 0)));
+            seen.push_back(static_cast<int>(rig.Num(Ed(), "background_index", 0)));
         }
         EXPECT_EQ(seen, c.frames) << c.name;
     }

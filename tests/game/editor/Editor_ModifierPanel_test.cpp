@@ -42,7 +42,7 @@ public:
     Armed Cursor() const {
         CInstance* c = Only(R::obj_editor_sticky);
         if (!c) return {-1, "<no single cursor>", -1};
-        return {Num(c, "mode"), Text(c, "o_name"), static_cast<int>(Num(c, "current_map"))};
+        return {rig.Num(c, "mode"), Text(c, "o_name"), static_cast<int>(rig.Num(c, "current_map"))};
     }
     // The text drawn at view (x, y) in a step by the modifier panel.
     std::string DrawnAt(int step, int x, int y) const {
@@ -65,8 +65,8 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
     CInstance* panel = Only(R::obj_ewindow_modifier);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Text(panel, "text"), "MODIFIER");
-    EXPECT_EQ(Num(panel, "num_options"), 3);
-    EXPECT_EQ(Num(panel, "image_index"), 2);
+    EXPECT_EQ(rig.Num(panel, "num_options"), 3);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 2);
     std::vector<CInstance*> buttons = ButtonsOf(panel);
     ASSERT_EQ(buttons.size(), 47u);
     // The close button, then the three tabs.
@@ -78,8 +78,8 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
         EXPECT_EQ(buttons[i]->x, top[i].x);
         EXPECT_EQ(buttons[i]->y, 39);
         EXPECT_EQ(Text(buttons[i], "notify"), top[i].name);
-        EXPECT_EQ(Num(buttons[i], "frame"), top[i].frame);
-        if (i > 0) EXPECT_EQ(Num(buttons[i], "image"), R::spr_editor_modifier_icons);
+        EXPECT_EQ(rig.Num(buttons[i], "frame"), top[i].frame);
+        if (i > 0) EXPECT_EQ(rig.Num(buttons[i], "image"), R::spr_editor_modifier_icons);
     }
     int rows[3] = {};
     for (int i = 0; i < 43; ++i) {
@@ -88,7 +88,7 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
         EXPECT_EQ(b->y, 63 + 24 * (i / 15)) << i;
         EXPECT_EQ(Text(b, "notify"), level::ItemName(i));
         EXPECT_EQ(Text(b, "text"), level::ItemName(i));
-        EXPECT_EQ(Num(b, "frame"), i);
+        EXPECT_EQ(rig.Num(b, "frame"), i);
         ++rows[(static_cast<int>(b->y) - 63) / 24];
     }
     EXPECT_EQ(rows[0], 15);
@@ -98,7 +98,7 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
     const int step = Tab(1);
     EXPECT_EQ(SoundsAt(step), std::vector<std::string>{Play("snd_correct")});
     EXPECT_EQ(Text(panel, "text"), "MODIFIER - ARROW");
-    EXPECT_EQ(Num(panel, "image_index"), 0);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 0);
     buttons = ButtonsOf(panel);
     ASSERT_EQ(buttons.size(), 14u);
     const char* arrows[] = {"UP", "DOWN", "LEFT", "RIGHT", "END", "SPEED", "CLOCKWISE", "COUNTERCLOCKWISE",
@@ -108,7 +108,7 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
         EXPECT_EQ(b->x, 13 + 24 * i);
         EXPECT_EQ(b->y, 63);
         EXPECT_EQ(Text(b, "notify"), arrows[i]);
-        EXPECT_EQ(Num(b, "frame"), 43 + i);
+        EXPECT_EQ(rig.Num(b, "frame"), 43 + i);
     }
     EXPECT_EQ(ButtonsOf(Ed()).size(), 15u) << "the toolbar stays";
     EXPECT_EQ(All(R::obj_button).size(), 15u + 14u);
@@ -150,7 +150,7 @@ TEST_F(MarkerPanels, TheWarpPanelListsThirteenMarkersAndAnyOtherNoteOnlyCloses) 
     Tool(kWarpTool);
     CInstance* panel = Only(R::obj_ewindow_warp);
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(Num(panel, "image_index"), 0);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 0);
     const std::vector<CInstance*> buttons = ButtonsOf(panel);
     ASSERT_EQ(buttons.size(), 14u);
     for (int i = 0; i < 13; ++i) {
@@ -158,8 +158,8 @@ TEST_F(MarkerPanels, TheWarpPanelListsThirteenMarkersAndAnyOtherNoteOnlyCloses) 
         EXPECT_EQ(b->x, 13 + 24 * i);
         EXPECT_EQ(b->y, 63) << "one row";
         EXPECT_EQ(Text(b, "notify"), level::MarkerName(i));
-        EXPECT_EQ(Num(b, "image"), R::spr_editor_warp_icons);
-        EXPECT_EQ(Num(b, "frame"), i);
+        EXPECT_EQ(rig.Num(b, "image"), R::spr_editor_warp_icons);
+        EXPECT_EQ(rig.Num(b, "frame"), i);
     }
     EXPECT_EQ(Text(buttons[13], "notify"), "DIAGONAL WARP CANNON");
 
@@ -203,7 +203,7 @@ TEST_F(MarkerPanels, TheTextTabArmsTheTypedTextWithItsPrefix) {
         CInstance* panel = Only(R::obj_ewindow_modifier);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(Text(panel, "text"), "MODIFIER - TEXT");
-        EXPECT_EQ(Num(panel, "image_index"), 4);
+        EXPECT_EQ(rig.Num(panel, "image_index"), 4);
         ASSERT_EQ(All(R::obj_keyreader).size(), 2u);
         Keys(c.typed);
         EXPECT_EQ(Text(All(R::obj_keyreader)[0], "words"), c.field);

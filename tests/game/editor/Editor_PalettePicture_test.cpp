@@ -41,8 +41,8 @@ TEST_F(PalettePicture, TheTilePaletteShowsTheSheetAtItsScrollAndTheSelectionInGr
     rig.Step();
     rig.MovePointer(50, 84);
     rig.Step(2);
-    ASSERT_EQ(Num(w, "mtt_x"), 3);
-    ASSERT_EQ(Num(w, "mtt_y"), 2);
+    ASSERT_EQ(rig.Num(w, "mtt_x"), 3);
+    ASSERT_EQ(rig.Num(w, "mtt_y"), 2);
     const Shot shot = Take();
     Keep(shot, "editor_tile_palette.png");
     rig.ReleaseButton(1);

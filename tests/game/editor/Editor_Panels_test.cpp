@@ -33,16 +33,16 @@ TEST_F(EditorTest, QuitLeavesForTheMenuWithoutSavingAndEscapeKeepsTheEditor) {
     ASSERT_EQ(All(R::obj_ewindow_quit).size(), 1u);
     CInstance* strip = All(R::obj_ewindow_quit)[0];
     EXPECT_EQ(Text(strip, "text"), "ARE YOU SURE? all unsaved changes will be lost");
-    EXPECT_EQ(Num(strip, "num_options"), 0);
-    EXPECT_EQ(Num(strip, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(strip, "num_options"), 0);
+    EXPECT_EQ(rig.Num(strip, "image_speed"), 0);
     const std::vector<CInstance*> buttons = ButtonsOf(strip);
     ASSERT_EQ(buttons.size(), 1u) << "no close button";
     EXPECT_EQ(buttons[0]->x, 349);
     EXPECT_EQ(buttons[0]->y, 39);
     EXPECT_EQ(Text(buttons[0], "notify"), "QUIT");
     EXPECT_EQ(Text(buttons[0], "text"), "QUIT");
-    EXPECT_EQ(Num(buttons[0], "image"), R::spr_editor_top_icons);
-    EXPECT_EQ(Num(buttons[0], "frame"), 14);
+    EXPECT_EQ(rig.Num(buttons[0], "image"), R::spr_editor_top_icons);
+    EXPECT_EQ(rig.Num(buttons[0], "frame"), 14);
     const int opened = rig.StepNumber();
     rig.Press(kEscape);
     rig.Step();
@@ -122,7 +122,7 @@ TEST_F(Panels, TheMusicPanelPlaysTheChoiceAndStoresItsNameOnlyWhenTheTrackChange
     Tool(7);
     ASSERT_EQ(All(R::obj_ewindow_music).size(), 1u);
     CInstance* panel = All(R::obj_ewindow_music)[0];
-    EXPECT_EQ(Num(panel, "image_index"), 2);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 2);
     EXPECT_EQ(Text(panel, "text"), "MUSIC");
     const std::vector<CInstance*> buttons = ButtonsOf(panel);
     ASSERT_EQ(buttons.size(), 42u);
@@ -132,8 +132,8 @@ TEST_F(Panels, TheMusicPanelPlaysTheChoiceAndStoresItsNameOnlyWhenTheTrackChange
         EXPECT_EQ(b->y, 63 + 24 * (i / 15)) << i;
         EXPECT_EQ(Text(b, "notify"), level::MusicName(i));
         EXPECT_EQ(Text(b, "text"), level::MusicName(i));
-        EXPECT_EQ(Num(b, "image"), R::spr_editor_music_icons);
-        EXPECT_EQ(Num(b, "frame"), i);
+        EXPECT_EQ(rig.Num(b, "image"), R::spr_editor_music_icons);
+        EXPECT_EQ(rig.Num(b, "frame"), i);
     }
     // Anchors of the list's order (the choices are matched by name, never by position).
     EXPECT_EQ(level::MusicCount(), 41);
@@ -171,7 +171,7 @@ TEST_F(Panels, TheMusicPanelPlaysTheChoiceAndStoresItsNameOnlyWhenTheTrackChange
         EXPECT_TRUE(All(R::obj_ewindow_music).empty()) << "closed in every case";
         EXPECT_EQ(All(R::obj_button).size(), 15u);
     }
-    EXPECT_EQ(Num(Ed(), "music"), R::snd_bonusmusic);
+    EXPECT_EQ(rig.Num(Ed(), "music"), R::snd_bonusmusic);
 }
 
 TEST_F(Panels, TheBackgroundPanelKeepsExactlyOneAnimatorForAnAnimatedChoice) {
@@ -179,20 +179,20 @@ TEST_F(Panels, TheBackgroundPanelKeepsExactlyOneAnimatorForAnAnimatedChoice) {
     Tool(8);
     ASSERT_EQ(All(R::obj_ewindow_background).size(), 1u);
     CInstance* panel = All(R::obj_ewindow_background)[0];
-    EXPECT_EQ(Num(panel, "image_index"), 1);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 1);
     const std::vector<CInstance*> buttons = ButtonsOf(panel);
     ASSERT_EQ(buttons.size(), 31u);
     for (int i = 0; i < 30; ++i) {
         EXPECT_EQ(buttons[i + 1]->x, 13 + 24 * (i % 15)) << i;
         EXPECT_EQ(buttons[i + 1]->y, 63 + 24 * (i / 15)) << i;
         EXPECT_EQ(Text(buttons[i + 1], "notify"), level::BackgroundName(i));
-        EXPECT_EQ(Num(buttons[i + 1], "image"), R::spr_editor_background_icons);
-        EXPECT_EQ(Num(buttons[i + 1], "frame"), i);
+        EXPECT_EQ(rig.Num(buttons[i + 1], "image"), R::spr_editor_background_icons);
+        EXPECT_EQ(rig.Num(buttons[i + 1], "frame"), i);
     }
     EXPECT_EQ(level::BackgroundCount(), 30);
     for (const auto& [i, name] : {std::pair{0, "CLASSIC"}, {1, "STARRY NIGHT"}, {15, "ICE"}, {18, "WATERFALL"}, {29, "STORM"}})
         EXPECT_EQ(Text(buttons[i + 1], "notify"), name);
-    auto slot = [&] { return Num(Ed(), "background_index", 0); };
+    auto slot = [&] { return rig.Num(Ed(), "background_index", 0); };
     // A choice through the panel's own button.
     int step = Choose(Index(level::BackgroundName, level::BackgroundCount(), "WATERFALL"));
     EXPECT_EQ(SoundsAt(step), std::vector<std::string>{Play("snd_correct")});
@@ -249,7 +249,7 @@ TEST_F(Panels, TheSettingsPanelFlipsEachOptionIntoTheMapAndStaysOpen) {
     Tool(10);
     ASSERT_EQ(All(R::obj_ewindow_settings).size(), 1u);
     CInstance* panel = All(R::obj_ewindow_settings)[0];
-    EXPECT_EQ(Num(panel, "image_index"), 4);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 4);
     const std::vector<CInstance*> toggles = rig.Instances(R::obj_button_toggle);
     ASSERT_EQ(toggles.size(), 5u);
     const char* notify[5] = {"KEEP", "DAREDEVIL", "RAIN", "SNOW", "CLASSIC"};
@@ -258,10 +258,10 @@ TEST_F(Panels, TheSettingsPanelFlipsEachOptionIntoTheMapAndStaysOpen) {
         EXPECT_EQ(toggles[r]->x, 329);
         EXPECT_EQ(toggles[r]->y, 63 + 24 * r);
         EXPECT_EQ(Text(toggles[r], "notify"), notify[r]);
-        EXPECT_EQ(Num(toggles[r], "notifyto"), panel->id);
-        EXPECT_EQ(Num(toggles[r], "toggle"), 0);
+        EXPECT_EQ(rig.Num(toggles[r], "notifyto"), panel->id);
+        EXPECT_EQ(rig.Num(toggles[r], "toggle"), 0);
         EXPECT_EQ(Text(toggles[r], "text"), "") << "no label";
-        EXPECT_EQ(Num(toggles[r], "image"), -1) << "no icon";
+        EXPECT_EQ(rig.Num(toggles[r], "image"), -1) << "no icon";
     }
     // Each row writes its own key, twice: on, then off; the panel stays open.
     for (int r = 0; r < 5; ++r) {
@@ -269,7 +269,7 @@ TEST_F(Panels, TheSettingsPanelFlipsEachOptionIntoTheMapAndStaysOpen) {
             const int step = Click(329 + 20, 63 + 24 * r + 11);
             EXPECT_EQ(SoundsAt(step), std::vector<std::string>{Play("snd_correct")}) << keys[r];
             EXPECT_EQ(StoredValue(keys[r]).Real(), v) << keys[r];
-            EXPECT_EQ(Num(toggles[r], "toggle"), v) << keys[r];
+            EXPECT_EQ(rig.Num(toggles[r], "toggle"), v) << keys[r];
             for (int k = 0; k < 5; ++k)
                 if (k != r) EXPECT_EQ(StoredValue(keys[k]).Real(), 0) << keys[k] << " untouched";
             ASSERT_EQ(All(R::obj_ewindow_settings).size(), 1u);

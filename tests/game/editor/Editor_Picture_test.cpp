@@ -72,8 +72,8 @@ TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
     // The pointer on the message's cell (1, 4).
     rig.MovePointer(20, 68);
     rig.Step(2);
-    ASSERT_EQ(Num(Ed(), "xx"), 16);
-    ASSERT_EQ(Num(Ed(), "yy"), 64);
+    ASSERT_EQ(rig.Num(Ed(), "xx"), 16);
+    ASSERT_EQ(rig.Num(Ed(), "yy"), 64);
     const Shot on = Take();
     Keep(on, "editor_placed_things.png");
 

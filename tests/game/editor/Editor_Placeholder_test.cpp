@@ -30,8 +30,8 @@ TEST_F(Placeholders, CreateSetsTheLookDefaultsAndAModifiersTextComesFirst) {
     for (int object : {R::obj_editor_object, R::obj_editor_marker, R::obj_editor_modifier}) {
         CInstance* p = rig.Create(object, 32, 48);
         EXPECT_EQ(p->depth, object == R::obj_editor_object ? 8 : object == R::obj_editor_marker ? 7 : 6);
-        for (const char* v : {"image_speed", "x_offset", "y_offset", "a_l"}) EXPECT_EQ(Num(p, v), 0) << v;
-        for (const char* v : {"x_direct", "y_direct"}) EXPECT_EQ(Num(p, v), 1) << v;
+        for (const char* v : {"image_speed", "x_offset", "y_offset", "a_l"}) EXPECT_EQ(rig.Num(p, v), 0) << v;
+        for (const char* v : {"x_direct", "y_direct"}) EXPECT_EQ(rig.Num(p, v), 1) << v;
         EXPECT_EQ(p->sprite_index, -1);
         if (object == R::obj_editor_modifier) EXPECT_EQ(Text(p, "cc_text"), "");
         // The mask covers the cell and no other.

@@ -96,13 +96,13 @@ TEST_F(Placing, ACursorStartsWithItsDefaultsAndArmsOnlyOnceTheChoosingPressIsRel
              {"mode", 0}, {"tile_x", 0}, {"tile_y", 0}, {"tile_depth", 9}, {"mtt_x", 1}, {"mtt_y", 1}, {"x_offset", 0},
              {"y_offset", 0}, {"x_direct", 1}, {"y_direct", 1}, {"a_l", 0}, {"current_map", -4}, {"ready", 1},
              {"image_speed", 0}})
-        EXPECT_EQ(Num(c, name), value) << name;
+        EXPECT_EQ(rig.Num(c, name), value) << name;
     EXPECT_EQ(Text(c, "o_name"), "");
-    EXPECT_EQ(Num(c, "alarm", 0), 5);
+    EXPECT_EQ(rig.Num(c, "alarm", 0), 5);
     rig.Step(4);
-    EXPECT_EQ(Num(c, "ready"), 1) << "four steps after its making";
+    EXPECT_EQ(rig.Num(c, "ready"), 1) << "four steps after its making";
     rig.Step();
-    EXPECT_EQ(Num(c, "ready"), 0) << "the fifth, the button up";
+    EXPECT_EQ(rig.Num(c, "ready"), 0) << "the fifth, the button up";
 
     // A press that made the choice and is held for two seconds: the wait goes on one step at a time,
     // and the first step with the button up arms it.
@@ -110,11 +110,11 @@ TEST_F(Placing, ACursorStartsWithItsDefaultsAndArmsOnlyOnceTheChoosingPressIsRel
     CInstance* held = Cursor(0, "VORLO");
     rig.PressButton(1);
     rig.Step(120);
-    EXPECT_EQ(Num(held, "ready"), 1);
+    EXPECT_EQ(rig.Num(held, "ready"), 1);
     EXPECT_EQ(Entries("OBJECTS"), 0) << "nothing placed while the choosing press is held";
     rig.ReleaseButton(1);
     rig.Step();
-    EXPECT_EQ(Num(held, "ready"), 0);
+    EXPECT_EQ(rig.Num(held, "ready"), 0);
 }
 
 TEST_F(Placing, TheLeftButtonPlacesOnTheCellOfTheStepBeforeAndOnlyOncePerCell) {
@@ -127,7 +127,7 @@ TEST_F(Placing, TheLeftButtonPlacesOnTheCellOfTheStepBeforeAndOnlyOncePerCell) {
     EXPECT_EQ(Entry("OBJECTS", "10,2"), "VORLO");
     EXPECT_EQ(Entries("OBJECTS"), 1);
     ASSERT_EQ(StandingAt(R::obj_editor_object, 160, 32), 1);
-    EXPECT_EQ(Num(rig.Instances(R::obj_editor_object)[0], "x_offset"), Num(c, "x_offset")) << "dressed in the look";
+    EXPECT_EQ(rig.Num(rig.Instances(R::obj_editor_object)[0], "x_offset"), rig.Num(c, "x_offset")) << "dressed in the look";
     EXPECT_EQ(Sounds(t, "snd_kick"), 1) << "held ten more steps on the same cell";
     // The placeholder before the entry.
     const std::vector<std::string> calls = LinesAt(t, "call ");
@@ -175,7 +175,7 @@ TEST_F(Placing, OnlyCellsInsideTheSectionTakeAnEntryAndARefusalIsSilent) {
         Cursor(0, "CHECKPOINT");
         Arm();
         PointAt(k.column, k.row);
-        ASSERT_EQ(Num(Ed(), "ready"), 0) << "the cell is on the level, not under the strip";
+        ASSERT_EQ(rig.Num(Ed(), "ready"), 0) << "the cell is on the level, not under the strip";
         const int t = Hold(1);
         const std::string key = std::to_string(k.column) + "," + std::to_string(k.row);
         EXPECT_EQ(Entry("OBJECTS", key.c_str()), k.taken ? "CHECKPOINT" : "<none>");
@@ -320,7 +320,7 @@ TEST_F(Placing, AllFiveKindsGoInOneStepAndTheKeysOfTheCornersAreWholeNumbers) {
         std::string json = FiveKinds(193, 27);
         for (size_t at; (at = json.find("10,5")) != std::string::npos;) json.replace(at, 4, key);
         OpenOn(json, k.vx, k.vy);
-        ASSERT_EQ(Num(Ed(), "ready"), 0);
+        ASSERT_EQ(rig.Num(Ed(), "ready"), 0);
         PointAt(k.column, k.row);
         const int t = Hold(2);
         EXPECT_EQ(Count(SoundsAt(t), "play snd_kick2"), 5);
@@ -444,7 +444,7 @@ TEST_F(Placing, ThePreviewShowsTheSelectionOnThePointersCellOnlyWhileThePointerM
     CInstance* p = rig.Create(R::obj_editor_object, 160, 96);
     kit::CallScript(qvl_Script_scr_gen_object_editor, p, p, p->id, kit::Value("CHECKPOINT"));
     rig.Step();
-    ASSERT_EQ(Num(c, "ready"), 1);
+    ASSERT_EQ(rig.Num(c, "ready"), 1);
     std::vector<std::string> placeholder;
     for (const std::string& l : LinesAt(rig.StepNumber(), "call draw_"))
         if (l.find(") obj_editor_object") != std::string::npos) placeholder.push_back(l.substr(0, l.find(") obj_editor_object") + 1));

@@ -62,7 +62,7 @@ TEST_F(Resize, ShiftWithAnArrowGrowsAlwaysAndShrinksOnlyAnEmptyLastLineAboveTheM
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         OpenOn(r.json);
-        const double w0 = Num(Ed(), "width"), h0 = Num(Ed(), "height");
+        const double w0 = rig.Num(Ed(), "width"), h0 = rig.Num(Ed(), "height");
         rig.Press(kShift);
         rig.Press(r.key);
         rig.Step();
@@ -70,15 +70,15 @@ TEST_F(Resize, ShiftWithAnArrowGrowsAlwaysAndShrinksOnlyAnEmptyLastLineAboveTheM
         rig.Release(r.key);
         rig.Release(kShift);
         rig.Step();
-        EXPECT_EQ(Num(Ed(), "width"), r.w);
-        EXPECT_EQ(Num(Ed(), "height"), r.h);
+        EXPECT_EQ(rig.Num(Ed(), "width"), r.w);
+        EXPECT_EQ(rig.Num(Ed(), "height"), r.h);
         const bool changed = r.w != w0 || r.h != h0;
         EXPECT_EQ(Pickups(step), changed ? 1 : 0);
         EXPECT_EQ(Stored("WIDTH"), r.w);
         EXPECT_EQ(Stored("HEIGHT"), r.h);
         // A refusal arms nothing.
         if (!changed) {
-            EXPECT_EQ(Num(Ed(), "delay"), 0);
+            EXPECT_EQ(rig.Num(Ed(), "delay"), 0);
         }
         EXPECT_EQ(ViewX(), 0) << "Shift stops the arrows' scrolling";
     }
@@ -94,9 +94,9 @@ TEST_F(Resize, TapsChangeOnceEachAndAWindowStopsThem) {
         EXPECT_EQ(Stored("WIDTH"), 30 + tap) << "written at once";
         rig.Release(kRight);
         rig.Step();
-        EXPECT_EQ(Num(Ed(), "delay"), 0) << "a release ends the repeat";
+        EXPECT_EQ(rig.Num(Ed(), "delay"), 0) << "a release ends the repeat";
     }
-    EXPECT_EQ(Num(Ed(), "width"), 33);
+    EXPECT_EQ(rig.Num(Ed(), "width"), 33);
     // With a window open Shift and the arrows do nothing.
     rig.Release(kShift);
     rig.Step();
@@ -107,8 +107,8 @@ TEST_F(Resize, TapsChangeOnceEachAndAWindowStopsThem) {
     rig.Press(kRight);
     rig.Press(kDown);
     rig.Step(40);
-    EXPECT_EQ(Num(Ed(), "width"), 33);
-    EXPECT_EQ(Num(Ed(), "height"), 20);
+    EXPECT_EQ(rig.Num(Ed(), "width"), 33);
+    EXPECT_EQ(rig.Num(Ed(), "height"), 20);
     EXPECT_TRUE(LinesFrom(from, "play snd_pickup").empty());
 }
 
@@ -119,7 +119,7 @@ TEST_F(Resize, AHeldKeyRepeatsEveryStepFromThirtyStepsOnUntilAKeyIsLetGo) {
     auto run = [&](int n) {
         for (int i = 0; i < n; ++i) {
             rig.Step();
-            widths.push_back(Num(Ed(), "width"));
+            widths.push_back(rig.Num(Ed(), "width"));
         }
     };
     rig.Press(kShift);
@@ -149,7 +149,7 @@ TEST_F(Resize, AHeldKeyRepeatsEveryStepFromThirtyStepsOnUntilAKeyIsLetGo) {
     std::vector<double> views;
     for (int i = 0; i < 30; ++i) {
         rig.Step();
-        widths.push_back(Num(Ed(), "width"));
+        widths.push_back(rig.Num(Ed(), "width"));
         views.push_back(ViewX());
     }
     for (double w : widths) EXPECT_EQ(w, 45);

@@ -79,8 +79,8 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
     CInstance* panel = Panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(Text(panel, "text"), "SECTIONS");
-    EXPECT_EQ(Num(panel, "num_options"), 0);
-    EXPECT_EQ(Num(panel, "image_index"), 1);
+    EXPECT_EQ(rig.Num(panel, "num_options"), 0);
+    EXPECT_EQ(rig.Num(panel, "image_index"), 1);
     const struct {
         int x, y, sprite, image, frame;
         const char* notify;
@@ -95,9 +95,9 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
         SCOPED_TRACE(commands[i].notify);
         EXPECT_EQ(buttons[i]->x, commands[i].x);
         EXPECT_EQ(buttons[i]->y, commands[i].y);
-        EXPECT_EQ(Num(buttons[i], "sprite_index"), commands[i].sprite);
-        EXPECT_EQ(Num(buttons[i], "image"), commands[i].image);
-        EXPECT_EQ(Num(buttons[i], "frame"), commands[i].frame);
+        EXPECT_EQ(rig.Num(buttons[i], "sprite_index"), commands[i].sprite);
+        EXPECT_EQ(rig.Num(buttons[i], "image"), commands[i].image);
+        EXPECT_EQ(rig.Num(buttons[i], "frame"), commands[i].frame);
         EXPECT_EQ(Text(buttons[i], "notify"), commands[i].notify);
         EXPECT_EQ(Text(buttons[i], "text"), commands[i].text);
     }
@@ -119,7 +119,7 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{"CAVE", "MAIN", "TOWER"}));
     EXPECT_EQ(Listed(), MapOrder());
     for (CInstance* b : ButtonsOf(Panel()))
-        if (b->y > 80) EXPECT_EQ(Num(b, "frame"), Text(b, "notify") == "MAIN" ? 13 : 9);
+        if (b->y > 80) EXPECT_EQ(rig.Num(b, "frame"), Text(b, "notify") == "MAIN" ? 13 : 9);
 
     // Up to 16 sections: a second row, and a taller window; deleting one takes both back.
     for (int i = 4; i <= 16; ++i) {
@@ -128,7 +128,7 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
     }
     ASSERT_EQ(Listed().size(), 16u);
     EXPECT_EQ(Listed(), MapOrder());
-    EXPECT_EQ(Num(Panel(), "image_index"), 2);
+    EXPECT_EQ(rig.Num(Panel(), "image_index"), 2);
     int i = 0;
     for (CInstance* b : ButtonsOf(Panel())) {
         if (b->y <= 80) continue;
@@ -140,7 +140,7 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
     step = Delete();
     EXPECT_EQ(SoundsAt(step), std::vector<std::string>{Play("snd_correct")});
     EXPECT_EQ(Listed().size(), 15u);
-    EXPECT_EQ(Num(Panel(), "image_index"), 1);
+    EXPECT_EQ(rig.Num(Panel(), "image_index"), 1);
     EXPECT_EQ(ButtonsOf(Panel()).size(), 18u);
     EXPECT_EQ(All(R::obj_button).size(), 15u + 18u) << "the toolbar stays";
 }

@@ -54,20 +54,20 @@ TEST_F(EditorTest, ANewLevelOpensAtTheTopLeftWithGridOnAndItsMusicStartsOnceInSt
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ViewX(), 0);
     EXPECT_EQ(ViewY(), 0);
-    for (const char* v : {"ready", "t_x", "t_y", "xx", "yy", "delay", "music"}) EXPECT_EQ(Num(ed, v), v[0] == 'm' ? R::snd_music_land : 0) << v;
-    EXPECT_EQ(Num(ed, "grid"), 1);
+    for (const char* v : {"ready", "t_x", "t_y", "xx", "yy", "delay", "music"}) EXPECT_EQ(rig.Num(ed, v), v[0] == 'm' ? R::snd_music_land : 0) << v;
+    EXPECT_EQ(rig.Num(ed, "grid"), 1);
     EXPECT_EQ(Text(ed, "text"), "");
-    EXPECT_EQ(Num(ed, "width"), 192);
-    EXPECT_EQ(Num(ed, "height"), 27);
-    EXPECT_EQ(Num(ed, "background_index", 0), R::bg_classic);
+    EXPECT_EQ(rig.Num(ed, "width"), 192);
+    EXPECT_EQ(rig.Num(ed, "height"), 27);
+    EXPECT_EQ(rig.Num(ed, "background_index", 0), R::bg_classic);
     EXPECT_EQ(kit::GetGlobal(V::rememberview, 0).Real(), 0);
     ToStep(10);
     const std::string land = PlayCall(R::snd_music_land, 99, 1, "obj_editor");
     EXPECT_EQ(LinesAt(At(1), "call audio_play_sound"), std::vector<std::string>{land});
     EXPECT_EQ(Count(LinesFrom(At(0), "call audio_play_sound"), land), 1);
-    EXPECT_EQ(Num(Ed(), "ready"), 0);
-    EXPECT_EQ(Num(Ed(), "xx"), 96);
-    EXPECT_EQ(Num(Ed(), "yy"), 96);
+    EXPECT_EQ(rig.Num(Ed(), "ready"), 0);
+    EXPECT_EQ(rig.Num(Ed(), "xx"), 96);
+    EXPECT_EQ(rig.Num(Ed(), "yy"), 96);
     // The title music was stopped by the load inside Create (the stop is logged when its fade ends).
     EXPECT_EQ(LinesFrom(At(0), "stop snd_titlemusic").size(), 1u);
 }
@@ -81,7 +81,7 @@ TEST_F(EditorTest, ASectionWithoutMusicPlaysNothingAndEveryWayOutStopsTheMusic) 
         Open();
         ToStep(5);
         EXPECT_TRUE(LinesFrom(At(0), "call audio_play_sound").empty()) << music;
-        EXPECT_EQ(Num(Ed(), "music"), 44);
+        EXPECT_EQ(rig.Num(Ed(), "music"), 44);
     }
     // PLAY, a room change (the quit panel's way back to the menu) and a restart (a section switch)
     // all stop the section music through the room's end.
@@ -244,9 +244,9 @@ TEST_F(EditorTest, TheBackgroundFollowsTheViewAtHalfSpeedAndSpansATallSection) {
         Open(kit::Value("MAIN"), c.vx, c.vy);
         rig.Step();
         ASSERT_EQ(ViewY(), c.vy);
-        EXPECT_EQ(Num(Ed(), "background_height", 0), 432);
-        EXPECT_EQ(Num(Ed(), "background_x", 0), c.bx) << c.h << " " << c.vx << "," << c.vy;
-        EXPECT_EQ(Num(Ed(), "background_y", 0), c.by) << c.h << " " << c.vx << "," << c.vy;
+        EXPECT_EQ(rig.Num(Ed(), "background_height", 0), 432);
+        EXPECT_EQ(rig.Num(Ed(), "background_x", 0), c.bx) << c.h << " " << c.vx << "," << c.vy;
+        EXPECT_EQ(rig.Num(Ed(), "background_y", 0), c.by) << c.h << " " << c.vx << "," << c.vy;
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F(EditorTest, ReadyTellsTheStripFromTheLevelAndAWindowBlocksBoth) {
     for (const Point& p : points) {
         rig.MovePointer(p.px, p.py);
         rig.Step();
-        EXPECT_EQ(Num(Ed(), "ready"), p.ready) << p.px << "," << p.py;
+        EXPECT_EQ(rig.Num(Ed(), "ready"), p.ready) << p.px << "," << p.py;
     }
     // Space toggles the grid over the strip too, with its sound.
     rig.LogCalls({"audio_play_sound"});
@@ -276,20 +276,20 @@ TEST_F(EditorTest, ReadyTellsTheStripFromTheLevelAndAWindowBlocksBoth) {
     rig.Press(kSpace);
     rig.Step();
     rig.Release(kSpace);
-    EXPECT_EQ(Num(Ed(), "grid"), 0);
+    EXPECT_EQ(rig.Num(Ed(), "grid"), 0);
     EXPECT_EQ(SoundsAt(rig.StepNumber()), std::vector<std::string>{Play("snd_chest")});
     // A window: ready 2 from the step after the click that opened it; Space does nothing then.
     const int click = Tool(0);
-    EXPECT_EQ(Num(Ed(), "ready"), 1) << "the window is made after the controller's end step";
+    EXPECT_EQ(rig.Num(Ed(), "ready"), 1) << "the window is made after the controller's end step";
     rig.Step();
-    EXPECT_EQ(Num(Ed(), "ready"), 2);
+    EXPECT_EQ(rig.Num(Ed(), "ready"), 2);
     EXPECT_GT(rig.StepNumber(), click);
     rig.MovePointer(100, 100);
     rig.Press(kSpace);
     rig.Step();
     rig.Release(kSpace);
-    EXPECT_EQ(Num(Ed(), "ready"), 2);
-    EXPECT_EQ(Num(Ed(), "grid"), 0);
+    EXPECT_EQ(rig.Num(Ed(), "ready"), 2);
+    EXPECT_EQ(rig.Num(Ed(), "grid"), 0);
     EXPECT_TRUE(SoundsAt(rig.StepNumber()).empty());
 }
 
@@ -310,8 +310,8 @@ TEST_F(EditorTest, EachToolbarButtonRunsItsCommand) {
         EXPECT_EQ(tools[i]->y, 7);
         EXPECT_EQ(Text(tools[i], "text"), kLabels[i]);
         EXPECT_EQ(Text(tools[i], "notify"), kLabels[i]);
-        EXPECT_EQ(Num(tools[i], "image"), R::spr_editor_top_icons);
-        EXPECT_EQ(Num(tools[i], "frame"), i);
+        EXPECT_EQ(rig.Num(tools[i], "image"), R::spr_editor_top_icons);
+        EXPECT_EQ(rig.Num(tools[i], "frame"), i);
     }
     for (int i = 0; i < 15; ++i) {
         if (i == 12 || i == 13) continue;   // SAVE and PLAY have tests of their own
@@ -365,7 +365,7 @@ TEST_F(EditorTest, ACommandClosesTheOpenWindowWithItsButtonsAndTheCursorFirst) {
     EXPECT_EQ(Text(open[0], "text"), "TILES");
     EXPECT_TRUE(All(R::obj_editor_sticky).empty());
     for (CInstance* b : All(R::obj_button)) {
-        const double owner = Num(b, "notifyto");
+        const double owner = rig.Num(b, "notifyto");
         EXPECT_TRUE(owner == Ed()->id || owner == open[0]->id) << "a button of a gone owner: " << owner;
     }
     EXPECT_EQ(All(R::obj_button).size(), 15u + 3u) << "the toolbar, the tile palette's close and tab buttons";
@@ -475,7 +475,7 @@ TEST_F(EditorTest, ASectionNameThatNamesNoSectionFallsBackToMainWithoutTouchingO
         Open(c.section);
         ToStep(10);
         ASSERT_NE(Ed(), nullptr);
-        EXPECT_EQ(Num(Ed(), "width"), c.expectWidth);
+        EXPECT_EQ(rig.Num(Ed(), "width"), c.expectWidth);
         const kit::Value section = kit::GetGlobal(V::section);
         const std::string name = section.Text() ? section.Text() : "";
         EXPECT_GE(SectionData(), 0);
@@ -505,10 +505,10 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     EXPECT_EQ(own[0]->y, 39);
     EXPECT_EQ(Text(own[0], "notify"), "CLOSE");
     EXPECT_EQ(Text(own[0], "text"), "CLOSE");
-    EXPECT_EQ(Num(own[0], "frame"), 14);
-    EXPECT_EQ(Num(own[0], "image"), R::spr_editor_top_icons);
-    EXPECT_EQ(Num(w, "num_options"), 0);
-    EXPECT_EQ(Num(w, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(own[0], "frame"), 14);
+    EXPECT_EQ(rig.Num(own[0], "image"), R::spr_editor_top_icons);
+    EXPECT_EQ(rig.Num(w, "num_options"), 0);
+    EXPECT_EQ(rig.Num(w, "image_speed"), 0);
     // Another button of the window: heard, and the window stays.
     CInstance* other = rig.Create(R::obj_button, 100, 100);
     rig.Set(other, "notifyto", w->id);
@@ -537,7 +537,7 @@ TEST_F(EditorTest, APlainWindowHasOneCloseButtonThatClosesItWithItsButtonsOnly) 
     EXPECT_EQ(All(R::obj_button).size(), 15u);
     EXPECT_EQ(ButtonsOf(Ed()).size(), 15u);
     rig.Step();
-    EXPECT_EQ(Num(Ed(), "ready"), 0);
+    EXPECT_EQ(rig.Num(Ed(), "ready"), 0);
 }
 
 // --- buttons and toggles -----------------------------------------------------------------------
@@ -591,7 +591,7 @@ TEST_F(EditorTest, AButtonLightsUnderThePointerAndClicksOnARelease) {
         }
         rig.Step();
         const std::vector<std::string> sounds = SoundsAt(rig.StepNumber());
-        EXPECT_EQ(Num(b, "image_index"), r.frame) << r.what;
+        EXPECT_EQ(rig.Num(b, "image_index"), r.frame) << r.what;
         EXPECT_EQ(Count(sounds, Play("snd_move")), r.moves) << r.what;
         EXPECT_EQ(Count(sounds, Play("snd_correct")), r.clicks) << r.what;
     }
@@ -614,7 +614,7 @@ TEST_F(EditorTest, AButtonLightsUnderThePointerAndClicksOnARelease) {
     rig.ReleaseButton(1);
     rig.Step();
     EXPECT_EQ(Count(SoundsAt(rig.StepNumber()), Play("snd_correct")), 0);
-    EXPECT_EQ(Num(under, "image_index"), 1);
+    EXPECT_EQ(rig.Num(under, "image_index"), 1);
 
     // A destroyed owner (not a window, whose Destroy would take the button along): no click, hover
     // still works.
@@ -653,8 +653,8 @@ TEST_F(EditorTest, AToggleFlipsBeforeItsOwnerHearsAndShowsItsState) {
     ToStep(2);
     CInstance* owner = rig.Create(R::obj_editor_window, 0, 0);
     CInstance* t = rig.Create(R::obj_button_toggle, 100, 100);
-    EXPECT_EQ(Num(t, "toggle"), 0);
-    EXPECT_EQ(Num(t, "image"), -1) << "the parent's Create ran first";
+    EXPECT_EQ(rig.Num(t, "toggle"), 0);
+    EXPECT_EQ(rig.Num(t, "image"), -1) << "the parent's Create ran first";
     EXPECT_EQ(Text(t, "text"), "");
     EXPECT_EQ(t->sprite_index, R::spr_button_m);
     rig.Set(t, "notifyto", owner->id);
@@ -677,7 +677,7 @@ TEST_F(EditorTest, AToggleFlipsBeforeItsOwnerHearsAndShowsItsState) {
     Audio_SetObserver(WatchToggle, &watch);
     Click(105, 105);
     EXPECT_EQ(watch.seen, std::vector<double>{1});
-    EXPECT_EQ(Num(t, "toggle"), 1);
+    EXPECT_EQ(rig.Num(t, "toggle"), 1);
     EXPECT_EQ(Text(owner, "note"), "OPTION");
     EXPECT_EQ(Count(LinesAt(rig.StepNumber(), "call draw_text"), "call draw_text(113, 107, \"on\") obj_button_toggle"), 1);
     Click(105, 105);

@@ -32,8 +32,8 @@ TEST_F(ControlPalette, ItsEightEntriesStandInOneRowUnderTheTitle) {
     CInstance* w = OpenPalette();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->object_index, R::obj_ewindow_control);
-    EXPECT_EQ(Num(w, "image_index"), 0);
-    EXPECT_EQ(Num(w, "num_options"), 0);
+    EXPECT_EQ(rig.Num(w, "image_index"), 0);
+    EXPECT_EQ(rig.Num(w, "num_options"), 0);
     EXPECT_EQ(Text(w, "text"), "CONTROL");
     const std::vector<CInstance*> own = ButtonsOf(w);
     ASSERT_EQ(own.size(), 9u);
@@ -46,8 +46,8 @@ TEST_F(ControlPalette, ItsEightEntriesStandInOneRowUnderTheTitle) {
         EXPECT_EQ(b->y, 63);
         EXPECT_EQ(Text(b, "text"), kNames[i]);
         EXPECT_EQ(Text(b, "notify"), kNames[i]);
-        EXPECT_EQ(Num(b, "image"), R::spr_editor_control_icons);
-        EXPECT_EQ(Num(b, "frame"), i);
+        EXPECT_EQ(rig.Num(b, "image"), R::spr_editor_control_icons);
+        EXPECT_EQ(rig.Num(b, "frame"), i);
     }
 }
 
@@ -62,11 +62,11 @@ TEST_F(ControlPalette, APickBecomesACursorThatArmsOnTheReleaseAndThenPlaces) {
         const std::vector<CInstance*> cursors = rig.Instances(R::obj_editor_sticky);
         ASSERT_EQ(cursors.size(), 1u);
         CInstance* c = cursors[0];
-        EXPECT_EQ(Num(c, "mode"), 0);
+        EXPECT_EQ(rig.Num(c, "mode"), 0);
         EXPECT_EQ(Text(c, "o_name"), "VORLO");
-        EXPECT_EQ(Num(c, "current_map"), SubMap("OBJECTS"));
-        EXPECT_EQ(Num(c, "x_offset"), 8) << "dressed in the type's look";
-        EXPECT_EQ(Num(c, "ready"), 1);
+        EXPECT_EQ(rig.Num(c, "current_map"), SubMap("OBJECTS"));
+        EXPECT_EQ(rig.Num(c, "x_offset"), 8) << "dressed in the type's look";
+        EXPECT_EQ(rig.Num(c, "ready"), 1);
         const int objects = static_cast<int>(rig.Instances(R::obj_editor_object).size());
         int armed = r + 5;
         if (pressedAgain) {
@@ -74,16 +74,16 @@ TEST_F(ControlPalette, APickBecomesACursorThatArmsOnTheReleaseAndThenPlaces) {
             rig.MovePointer(120, 120);   // an empty cell of the level
             rig.PressButton(1);
             rig.Step(119);               // held from r + 2 to r + 120
-            EXPECT_EQ(Num(c, "ready"), 1);
+            EXPECT_EQ(rig.Num(c, "ready"), 1);
             EXPECT_EQ(static_cast<int>(rig.Instances(R::obj_editor_object).size()), objects) << "nothing while held";
             rig.ReleaseButton(1);
             armed = r + 121;
         }
         rig.Step(armed - 1 - rig.StepNumber());
-        EXPECT_EQ(Num(c, "ready"), 1) << "the step before arming";
+        EXPECT_EQ(rig.Num(c, "ready"), 1) << "the step before arming";
         rig.MovePointer(56, 184);
         rig.Step();
-        EXPECT_EQ(Num(c, "ready"), 0) << "armed in step " << armed;
+        EXPECT_EQ(rig.Num(c, "ready"), 0) << "armed in step " << armed;
         rig.PressButton(1);
         rig.Step();
         const int t = rig.StepNumber();
@@ -135,12 +135,12 @@ TEST_F(ControlPalette, CloseAPickOfCheckpointAndAPressReleasedElsewhere) {
     EXPECT_EQ(All(R::obj_button).size(), 15u);
     const std::vector<CInstance*> cursors = rig.Instances(R::obj_editor_sticky);
     ASSERT_EQ(cursors.size(), 1u);
-    EXPECT_EQ(Num(cursors[0], "mode"), 0);
+    EXPECT_EQ(rig.Num(cursors[0], "mode"), 0);
     EXPECT_EQ(Text(cursors[0], "o_name"), "CHECKPOINT");
-    EXPECT_EQ(Num(cursors[0], "current_map"), SubMap("OBJECTS"));
-    EXPECT_EQ(Num(cursors[0], "x_offset"), 10);
-    EXPECT_EQ(Num(cursors[0], "y_offset"), 16);
-    EXPECT_EQ(Num(cursors[0], "a_l"), 1);
+    EXPECT_EQ(rig.Num(cursors[0], "current_map"), SubMap("OBJECTS"));
+    EXPECT_EQ(rig.Num(cursors[0], "x_offset"), 10);
+    EXPECT_EQ(rig.Num(cursors[0], "y_offset"), 16);
+    EXPECT_EQ(rig.Num(cursors[0], "a_l"), 1);
 }
 
 TEST_F(ControlPalette, ANoteIsComparedAsExactBytesAndEveryNoteClosesTheWindow) {
@@ -172,7 +172,7 @@ TEST_F(ControlPalette, TheFramePlacesEntriesAndTabsAndATabSwitchTakesOnlyTheEntr
     CInstance* w = OpenPalette();
     ASSERT_NE(w, nullptr);
     palette::SwitchTab(w, w, 2);
-    EXPECT_EQ(Num(w, "tab"), 2);
+    EXPECT_EQ(rig.Num(w, "tab"), 2);
     const std::vector<CInstance*> left = ButtonsOf(w);
     ASSERT_EQ(left.size(), 1u) << "the close button stays, the entries go";
     EXPECT_EQ(Text(left[0], "notify"), "CLOSE");
@@ -192,7 +192,7 @@ TEST_F(ControlPalette, TheFixedButtonInAScrolledViewLightsHoldsAndClicksAndDraws
     rig.Set(b, "notify", kit::Value("GO"));
     rig.Set(b, "image", R::spr_editor_top_icons);
     rig.LogCalls({"draw_sprite_ext"});
-    const auto frame = [&] { return Num(b, "image_index"); };
+    const auto frame = [&] { return rig.Num(b, "image_index"); };
     const auto drawn = [&] {
         std::vector<std::string> out;
         for (const std::string& l : LinesAt(rig.StepNumber(), "call draw_sprite_ext("))

@@ -45,12 +45,12 @@ public:
         EXPECT_EQ(r.Real(), 0);
     }
     LookOf Read(CInstance* i) const {
-        LookOf l{Num(i, "sprite_index"), Num(i, "image_index"), Num(i, "image_speed"), Num(i, "image_alpha"),
-                 Num(i, "x_offset"),     Num(i, "y_offset"),    Num(i, "x_direct"),    Num(i, "y_direct"),
-                 Num(i, "image_blend"),  Num(i, "a_l"),         {}};
+        LookOf l{rig.Num(i, "sprite_index"), rig.Num(i, "image_index"), rig.Num(i, "image_speed"), rig.Num(i, "image_alpha"),
+                 rig.Num(i, "x_offset"),     rig.Num(i, "y_offset"),    rig.Num(i, "x_direct"),    rig.Num(i, "y_direct"),
+                 rig.Num(i, "image_blend"),  rig.Num(i, "a_l"),         {}};
         for (int r = 0; r < l.count; ++r)
-            l.parts.push_back({Num(i, "a_s", r * 32000), Num(i, "a_s", r * 32000 + 1), Num(i, "a_s", r * 32000 + 2),
-                               Num(i, "a_s", r * 32000 + 3), Num(i, "a_s", r * 32000 + 4)});
+            l.parts.push_back({rig.Num(i, "a_s", r * 32000), rig.Num(i, "a_s", r * 32000 + 1), rig.Num(i, "a_s", r * 32000 + 2),
+                               rig.Num(i, "a_s", r * 32000 + 3), rig.Num(i, "a_s", r * 32000 + 4)});
         return l;
     }
     LookOf Object(const kit::Value& name) {
@@ -204,14 +204,14 @@ TEST_F(Looks, ModifierValuesGiveItemsOrTheTextIconWithTheirText) {
     for (const Case& c : cases) {
         const std::string what = c.value.Text() ? c.value.Text() : "a number";
         CInstance* m = modifier(c.value);
-        EXPECT_EQ(Num(m, "sprite_index"), c.sprite) << what;
-        EXPECT_EQ(Num(m, "image_index"), c.frame) << what;
+        EXPECT_EQ(rig.Num(m, "sprite_index"), c.sprite) << what;
+        EXPECT_EQ(rig.Num(m, "image_index"), c.frame) << what;
         // The engine keeps speed and alpha in single precision.
-        EXPECT_FLOAT_EQ(Num(m, "image_speed"), c.speed) << what;
-        EXPECT_FLOAT_EQ(Num(m, "image_alpha"), 0.7) << what;
-        EXPECT_EQ(Num(m, "image_blend"), c.blend) << what;
+        EXPECT_FLOAT_EQ(rig.Num(m, "image_speed"), c.speed) << what;
+        EXPECT_FLOAT_EQ(rig.Num(m, "image_alpha"), 0.7) << what;
+        EXPECT_EQ(rig.Num(m, "image_blend"), c.blend) << what;
         EXPECT_EQ(Text(m, "cc_text"), c.text) << what;
-        if (c.font) EXPECT_EQ(Num(m, "cc_font"), kit::GetGlobal(V::font).Real()) << what;
+        if (c.font) EXPECT_EQ(rig.Num(m, "cc_font"), kit::GetGlobal(V::font).Real()) << what;
     }
     // A long message: line breaks only between words, every line within 280 px in the message font,
     // none that could have taken its next word; the font is left set.
@@ -219,7 +219,7 @@ TEST_F(Looks, ModifierValuesGiveItemsOrTheTextIconWithTheirText) {
     for (int i = 0; i < 40; ++i) words += (i ? " " : "") + std::string(i % 3 ? "WORD" : "LONGERWORD");
     CInstance* msg = modifier(kit::Value(("MESSAGE:" + words).c_str()));
     const std::string wrapped = Text(msg, "cc_text");
-    EXPECT_EQ(Num(msg, "cc_font"), kit::GetGlobal(V::messagefont).Real());
+    EXPECT_EQ(rig.Num(msg, "cc_font"), kit::GetGlobal(V::messagefont).Real());
     // Every word followed by one space; a line break "#" goes before a word.
     std::string joined;
     for (char ch : wrapped)
@@ -268,7 +268,7 @@ TEST_F(Looks, MarkerNamesGiveTheirIconsAndTheDoorsTheirLayer) {
     for (int i = 0; i < level::ItemCount(); ++i) {
         CInstance* m = Fresh(R::obj_editor_modifier);
         Apply(qvl_Script_scr_gen_modifier_editor, m, kit::Value(level::ItemName(i)));
-        EXPECT_NE(Num(m, "sprite_index"), R::spr_editor_modifier_icons) << level::ItemName(i);
+        EXPECT_NE(rig.Num(m, "sprite_index"), R::spr_editor_modifier_icons) << level::ItemName(i);
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(ObjectPalettes, EachTabShowsItsEntriesInRowsOfFifteenInTheFrameItsRowsNee
         CInstance* w = OpenPalette(p->tool);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->object_index, p->object);
-        EXPECT_EQ(Num(w, "num_options"), static_cast<double>(p->tabs.size()));
+        EXPECT_EQ(rig.Num(w, "num_options"), static_cast<double>(p->tabs.size()));
         // The close button, then the tab buttons on the title row.
         const std::vector<CInstance*> own = ButtonsOf(w);
         ASSERT_GT(own.size(), p->tabs.size());
@@ -79,8 +79,8 @@ TEST_F(ObjectPalettes, EachTabShowsItsEntriesInRowsOfFifteenInTheFrameItsRowsNee
             EXPECT_EQ(b->y, 39);
             EXPECT_EQ(Text(b, "text"), t.name);
             EXPECT_EQ(Text(b, "notify"), t.name);
-            EXPECT_EQ(Num(b, "image"), p->sprite);
-            EXPECT_EQ(Num(b, "frame"), t.icon) << "the icon of the tab's first entry";
+            EXPECT_EQ(rig.Num(b, "image"), p->sprite);
+            EXPECT_EQ(rig.Num(b, "frame"), t.icon) << "the icon of the tab's first entry";
         }
         // Every tab, the one shown (0) first: a click rebuilds the entries and sounds.
         for (size_t k = 0; k < p->tabs.size(); ++k) {
@@ -89,8 +89,8 @@ TEST_F(ObjectPalettes, EachTabShowsItsEntriesInRowsOfFifteenInTheFrameItsRowsNee
             const int at = Click(t.x + 11, 50);
             EXPECT_EQ(SoundsAt(at), std::vector<std::string>{"play snd_correct"});
             ASSERT_EQ(All(R::obj_editor_window).size(), 1u) << "a tab click keeps the window";
-            EXPECT_EQ(Num(w, "tab"), static_cast<double>(k));
-            EXPECT_EQ(Num(w, "image_index"), t.frame);
+            EXPECT_EQ(rig.Num(w, "tab"), static_cast<double>(k));
+            EXPECT_EQ(rig.Num(w, "image_index"), t.frame);
             EXPECT_EQ((t.count + 14) / 15 - 1, t.frame) << "the frame is the rows less one";
             EXPECT_EQ(Text(w, "text"), t.title);
             const std::vector<CInstance*> entries = EntriesOf(w);
@@ -98,8 +98,8 @@ TEST_F(ObjectPalettes, EachTabShowsItsEntriesInRowsOfFifteenInTheFrameItsRowsNee
             for (int i = 0; i < t.count; ++i) {
                 EXPECT_EQ(entries[i]->x, EntryX(i)) << i;
                 EXPECT_EQ(entries[i]->y, EntryY(i)) << i;
-                EXPECT_EQ(Num(entries[i], "frame"), t.icon + i) << i;
-                EXPECT_EQ(Num(entries[i], "image"), p->sprite);
+                EXPECT_EQ(rig.Num(entries[i], "frame"), t.icon + i) << i;
+                EXPECT_EQ(rig.Num(entries[i], "image"), p->sprite);
                 EXPECT_EQ(Text(entries[i], "text"), Text(entries[i], "notify"));
             }
             EXPECT_EQ(Text(entries.front(), "notify"), t.firstEntry);
@@ -166,9 +166,9 @@ TEST_F(ObjectPalettes, APickGivesACursorItsExactNameAndAnythingElseClosesWithout
         EXPECT_TRUE(All(R::obj_editor_window).empty());
         CInstance* c = OnlyCursor();
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(Num(c, "mode"), 0);
+        EXPECT_EQ(rig.Num(c, "mode"), 0);
         EXPECT_EQ(Text(c, "o_name"), p.name);
-        EXPECT_EQ(Num(c, "current_map"), SubMap("OBJECTS"));
+        EXPECT_EQ(rig.Num(c, "current_map"), SubMap("OBJECTS"));
         kit::Call(B::instance_destroy, c, c);
         rig.Step();
     }
@@ -190,8 +190,8 @@ TEST_F(ObjectPalettes, TheBlockPaletteShowsItsThirtyEightBlocksInThreeRows) {
     CInstance* w = OpenPalette(3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->object_index, R::obj_ewindow_block);
-    EXPECT_EQ(Num(w, "image_index"), 2);
-    EXPECT_EQ(Num(w, "num_options"), 0);
+    EXPECT_EQ(rig.Num(w, "image_index"), 2);
+    EXPECT_EQ(rig.Num(w, "num_options"), 0);
     EXPECT_EQ(Text(w, "text"), "BLOCK");
     const std::vector<CInstance*> entries = EntriesOf(w);
     ASSERT_EQ(entries.size(), 38u);
@@ -199,8 +199,8 @@ TEST_F(ObjectPalettes, TheBlockPaletteShowsItsThirtyEightBlocksInThreeRows) {
     for (int i = 0; i < 38; ++i) {
         EXPECT_EQ(entries[i]->x, EntryX(i));
         EXPECT_EQ(entries[i]->y, EntryY(i));
-        EXPECT_EQ(Num(entries[i], "image"), R::spr_editor_block_icons);
-        EXPECT_EQ(Num(entries[i], "frame"), i);
+        EXPECT_EQ(rig.Num(entries[i], "image"), R::spr_editor_block_icons);
+        EXPECT_EQ(rig.Num(entries[i], "frame"), i);
         ++rows[(static_cast<int>(entries[i]->y) - 63) / 24];
     }
     EXPECT_EQ(rows[0], 15);

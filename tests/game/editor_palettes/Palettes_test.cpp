@@ -65,7 +65,7 @@ TEST_F(EditorTest, TheFixedButtonClicksLikeAButtonAndDrawsAtItsOwnPosition) {
     SetView(400, 0);
     CInstance* owner = rig.Create(R::obj_editor_window, 0, 0);
     CInstance* b = rig.Create(R::obj_button_fixed, 100, 100);
-    EXPECT_EQ(Num(b, "image"), -1) << "the button's Create";
+    EXPECT_EQ(rig.Num(b, "image"), -1) << "the button's Create";
     rig.Set(b, "notifyto", owner->id);
     rig.Set(b, "notify", kit::Value("GO"));
     rig.Set(b, "image", R::spr_editor_top_icons);

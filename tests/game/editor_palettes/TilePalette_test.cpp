@@ -46,13 +46,13 @@ public:
     }
     void ExpectBlock(CInstance* c, double tx, double ty, double w, double h, bool back) const {
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(Num(c, "mode"), 3);
-        EXPECT_EQ(Num(c, "tile_x"), tx);
-        EXPECT_EQ(Num(c, "tile_y"), ty);
-        EXPECT_EQ(Num(c, "mtt_x"), w);
-        EXPECT_EQ(Num(c, "mtt_y"), h);
-        EXPECT_EQ(Num(c, "tile_depth"), back ? 12 : 9);
-        EXPECT_EQ(Num(c, "current_map"), SubMap(back ? "TILES_BG" : "TILES"));
+        EXPECT_EQ(rig.Num(c, "mode"), 3);
+        EXPECT_EQ(rig.Num(c, "tile_x"), tx);
+        EXPECT_EQ(rig.Num(c, "tile_y"), ty);
+        EXPECT_EQ(rig.Num(c, "mtt_x"), w);
+        EXPECT_EQ(rig.Num(c, "mtt_y"), h);
+        EXPECT_EQ(rig.Num(c, "tile_depth"), back ? 12 : 9);
+        EXPECT_EQ(rig.Num(c, "current_map"), SubMap(back ? "TILES_BG" : "TILES"));
     }
     void DropCursor() {
         for (CInstance* c : rig.Instances(R::obj_editor_sticky)) kit::Call(B::instance_destroy, c, c);
@@ -63,12 +63,12 @@ public:
 TEST_F(TilePalette, OpensWithTwoTabsAndItsViewportInsteadOfEntries) {
     CInstance* w = OpenTiles();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Num(w, "image_index"), 5);
-    EXPECT_EQ(Num(w, "num_options"), 2);
+    EXPECT_EQ(rig.Num(w, "image_index"), 5);
+    EXPECT_EQ(rig.Num(w, "num_options"), 2);
     for (const auto& [name, value] : std::vector<std::pair<const char*, double>>{
              {"x_offset", 0}, {"y_offset", 0}, {"ontile", 0}, {"cell_x", 0}, {"cell_y", 0}, {"mtt_mode", 0},
              {"mtt_x", 1}, {"mtt_y", 1}, {"tab", 0}})
-        EXPECT_EQ(Num(w, name), value) << name;
+        EXPECT_EQ(rig.Num(w, name), value) << name;
     const std::vector<CInstance*> own = ButtonsOf(w);
     ASSERT_EQ(own.size(), 3u);
     const struct {
@@ -79,8 +79,8 @@ TEST_F(TilePalette, OpensWithTwoTabsAndItsViewportInsteadOfEntries) {
         EXPECT_EQ(own[k + 1]->x, tabs[k].x);
         EXPECT_EQ(own[k + 1]->y, 39);
         EXPECT_EQ(Text(own[k + 1], "notify"), tabs[k].name);
-        EXPECT_EQ(Num(own[k + 1], "image"), R::spr_editor_music_icons);
-        EXPECT_EQ(Num(own[k + 1], "frame"), tabs[k].frame);
+        EXPECT_EQ(rig.Num(own[k + 1], "image"), R::spr_editor_music_icons);
+        EXPECT_EQ(rig.Num(own[k + 1], "frame"), tabs[k].frame);
     }
     // Its end step runs after the controller's, so it reads the pointer of the same step.
     EXPECT_GT(R::obj_ewindow_tile, R::obj_editor);
@@ -129,47 +129,47 @@ TEST_F(TilePalette, ArrowsCtrlAndTheEdgeZonesScrollWithinTheSheet) {
     rig.Press(kKeyLeft);
     rig.Step();
     rig.Release(kKeyLeft);
-    EXPECT_EQ(Num(w, "x_offset"), 0) << "clamped, not -2";
+    EXPECT_EQ(rig.Num(w, "x_offset"), 0) << "clamped, not -2";
     rig.Set(w, "x_offset", 460);
     rig.Press(kCtrl);
     rig.Press(kKeyRight);
     rig.Step();
-    EXPECT_EQ(Num(w, "x_offset"), 464);
+    EXPECT_EQ(rig.Num(w, "x_offset"), 464);
     rig.Release(kKeyRight);
     rig.Press(kKeyUp);
     rig.Set(w, "y_offset", 100);
     rig.Step();
-    EXPECT_EQ(Num(w, "y_offset"), 85) << "15 with Ctrl";
+    EXPECT_EQ(rig.Num(w, "y_offset"), 85) << "15 with Ctrl";
     rig.Release(kKeyUp);
     rig.Release(kCtrl);
     rig.Step();
     // The edge zones wait until the pointer has been over the sheet once.
     MoveTo(200, 34);
     MoveTo(200, 34);
-    EXPECT_EQ(Num(w, "y_offset"), 85);
-    EXPECT_EQ(Num(w, "ontile"), 0);
+    EXPECT_EQ(rig.Num(w, "y_offset"), 85);
+    EXPECT_EQ(rig.Num(w, "ontile"), 0);
     MoveTo(Px(3), Py(3));
-    EXPECT_EQ(Num(w, "ontile"), 1);
+    EXPECT_EQ(rig.Num(w, "ontile"), 1);
     MoveTo(200, 34);
-    EXPECT_EQ(Num(w, "y_offset"), 80);
+    EXPECT_EQ(rig.Num(w, "y_offset"), 80);
     MoveTo(200, 34);
-    EXPECT_EQ(Num(w, "y_offset"), 75);
+    EXPECT_EQ(rig.Num(w, "y_offset"), 75);
     // The scroll outlives the window while the editor stays.
     Click(360, 50);   // CLOSE
-    EXPECT_EQ(Num(Ed(), "t_x"), 464);
-    EXPECT_EQ(Num(Ed(), "t_y"), 75);
+    EXPECT_EQ(rig.Num(Ed(), "t_x"), 464);
+    EXPECT_EQ(rig.Num(Ed(), "t_y"), 75);
     w = OpenTiles();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Num(w, "x_offset"), 464);
-    EXPECT_EQ(Num(w, "y_offset"), 75);
-    EXPECT_EQ(Num(w, "ontile"), 0);
+    EXPECT_EQ(rig.Num(w, "x_offset"), 464);
+    EXPECT_EQ(rig.Num(w, "y_offset"), 75);
+    EXPECT_EQ(rig.Num(w, "ontile"), 0);
     // A new editor (a section switch restarts the room) starts at the sheet's corner.
     Open();
     ToStep(2);
     w = OpenTiles();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(Num(w, "x_offset"), 0);
-    EXPECT_EQ(Num(w, "y_offset"), 0);
+    EXPECT_EQ(rig.Num(w, "x_offset"), 0);
+    EXPECT_EQ(rig.Num(w, "y_offset"), 0);
 }
 
 TEST_F(TilePalette, TheBackgroundTabChangesTheLayerAndTheTitleOnly) {
@@ -177,9 +177,9 @@ TEST_F(TilePalette, TheBackgroundTabChangesTheLayerAndTheTitleOnly) {
     ASSERT_NE(w, nullptr);
     rig.Set(w, "x_offset", 32);
     Click(336, 50);   // BG TILES
-    EXPECT_EQ(Num(w, "tab"), 1);
+    EXPECT_EQ(rig.Num(w, "tab"), 1);
     EXPECT_EQ(Text(w, "text"), "BACKGROUND TILES");
-    EXPECT_EQ(Num(w, "x_offset"), 32);
+    EXPECT_EQ(rig.Num(w, "x_offset"), 32);
     int at = Drag(Px(1), Py(0), Px(2), Py(1));
     EXPECT_EQ(Count(SoundsAt(at), "play snd_correct"), 1);
     ExpectBlock(OnlyCursor(), 48, 0, 2, 2, true);
@@ -220,10 +220,10 @@ TEST_F(TilePalette, AReleaseOnTheViewportsEdgeAfterAJumpStaysOnTheSheet) {
         rig.Step();
         CInstance* c = OnlyCursor();
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(Num(c, "tile_x"), e.tx);
-        EXPECT_EQ(Num(c, "tile_y"), e.ty);
-        EXPECT_LE(Num(c, "tile_x") / 16, 50);
-        EXPECT_LE(Num(c, "tile_y") / 16, 31);
+        EXPECT_EQ(rig.Num(c, "tile_x"), e.tx);
+        EXPECT_EQ(rig.Num(c, "tile_y"), e.ty);
+        EXPECT_LE(rig.Num(c, "tile_x") / 16, 50);
+        EXPECT_LE(rig.Num(c, "tile_y") / 16, 31);
         DropCursor();
     }
 }
@@ -250,10 +250,10 @@ TEST_F(TilePalette, DrawsTheSheetAtItsScrollAndTheSelectionClippedToTheViewport)
     rig.PressButton(1);
     rig.Step();
     MoveTo(18 + 32, 68 + 16);
-    EXPECT_EQ(Num(w, "cell_x"), 0);
-    EXPECT_EQ(Num(w, "cell_y"), 16);
-    EXPECT_EQ(Num(w, "mtt_x"), 3);
-    EXPECT_EQ(Num(w, "mtt_y"), 2);
+    EXPECT_EQ(rig.Num(w, "cell_x"), 0);
+    EXPECT_EQ(rig.Num(w, "cell_y"), 16);
+    EXPECT_EQ(rig.Num(w, "mtt_x"), 3);
+    EXPECT_EQ(rig.Num(w, "mtt_y"), 2);
     EXPECT_EQ(drawn(), (std::vector<std::string>{sheet, "call draw_set_colour(32768)", "call draw_set_alpha(0.4)",
                                                  "call draw_rectangle(16, 66, 58, 92, 0)", "call draw_set_alpha(1)"}));
     rig.ReleaseButton(1);

@@ -6,8 +6,6 @@
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
 
 namespace enemykit {
 
@@ -26,31 +24,32 @@ std::map<char, gamerig::Cell> Legend() {
     return legend;
 }
 
-CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows) {
-    gamerig::CellMap map;
-    map.rows = rows;
-    map.legend = Legend();
-    rig.LevelGlobals();
-    kit::SetGlobal(V::vorlostart, 1);
-    rig.PutLevelData(map.LevelText());
-    const int room = Room_FindByName("rm_template");
-    rig.GoTo(room);
-    const CRoom* stored = Room_Find(room);
-    if (stored && g_RunRoom && stored != g_RunRoom &&
-        (stored->width != g_RunRoom->width || stored->height != g_RunRoom->height))
-        rig.Step();
-    const std::vector<CInstance*> controllers = rig.Instances(R::obj_levelmanager);
-    return controllers.empty() ? nullptr : controllers[0];
-}
+namespace {
 
-Bare BuildBare(gamerig::GameRig& rig, const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
+gamerig::CellMap Map(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
     gamerig::CellMap map;
     map.rows = rows;
     map.legend = Legend();
     for (const auto& [c, cell] : cells) map.legend[c] = cell;
+    return map;
+}
+
+}  // namespace
+
+std::vector<std::string> Flat(int width) {
+    std::vector<std::string> rows(13, std::string(width, '.'));
+    rows[12] = std::string(width, '#');
+    return rows;
+}
+
+CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
+    return rig.StartLevel(Map(rows, cells).LevelText(), {.introCard = false});
+}
+
+Bare BuildBare(gamerig::GameRig& rig, const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
     Bare bare;
     std::vector<CInstance*> made;
-    bare.anchor = gamerig::PlaceDirect(rig, map, &made, false);
+    bare.anchor = gamerig::PlaceDirect(rig, Map(rows, cells), &made, false);
     for (CInstance* i : made) bare.made.push_back(i->id);
     return bare;
 }
@@ -148,6 +147,40 @@ std::string Trace::Table() const {
         for (const char* name : names) out += std::string(" ") + name + "#" + std::to_string(i);
     for (const std::string& r : rows) out += "\n" + r;
     return out;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+CInstance* SectionTest::Build(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {
+    CInstance* ctrl = BuildSection(rig, rows, cells);
+    const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+    player = players.empty() ? nullptr : stillPlayer ? StillPlayer(rig) : players[0];
+    // A player that starts inside the ground is pushed out by its first move, which every step
+    // count of the test then carries.
+    if (player && kit::Cond(kit::Call(B::place_meeting, player, player, player->x, player->y, R::obj_solid)))
+        ADD_FAILURE() << "the player starts inside the ground: box " << rig.Num(player, "bbox_left") << ","
+                      << rig.Num(player, "bbox_top") << " to " << rig.Num(player, "bbox_right") << ","
+                      << rig.Num(player, "bbox_bottom") << "; write its 'P' on the row just above the floor";
+    return ctrl;
+}
+
+CInstance* SectionTest::Live(Ref r) const {
+    if (r.object < 0) return nullptr;
+    for (CInstance* i : rig.Instances(r.object))
+        if (i->id == r.id) return i;
+    return nullptr;
+}
+
+void SectionTest::Remove(Ref r) {
+    if (CInstance* i = Live(r)) kit::Destroy(i, i);
+}
+
+size_t SectionTest::Logged(size_t from, const std::string& part) const {
+    size_t n = 0;
+    for (size_t k = from; k < rig.Log().size(); ++k) n += rig.Log()[k].find(part) != std::string::npos;
+    return n;
 }
 
 }  // namespace enemykit

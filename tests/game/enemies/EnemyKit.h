@@ -4,15 +4,18 @@
 // culling are the game's own; the real player stands in the map; bare scenes skip the controller
 // for unit-style tests. On top of the rig: the enemy legend, the view seam, direct event calls, the
 // inventory of what was created since a mark, the creation contract, traces, the step an alarm goes
-// off in and the single-precision replay of an enemy's fall.
+// off in and the single-precision replay of an enemy's fall; and the fixture a family's tests
+// derive from (SectionTest).
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "CellMap.h"
 #include "GameRig.h"
+#include "Object/Instance.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -26,17 +29,24 @@ inline gamerig::Options RigOptions() {
     return o;
 }
 
-// The default legend with the pudro family: 'p' PUDRO, 'r' HOBRUN (the round pudro), 'b' BUBBLE PUDRO;
-// the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER KRENNO, 'j' JUMPING KRENNO; 's' SAUVRO;
-// 'm' MORVASH PLANT (the upward pipe plant); 'X' the END BOSS item. The player ('P') has its top at its
-// cell and is two cells tall: it stands on ground two rows lower (one row lower it starts inside the
-// floor and is pushed out by its first move).
+// The default legend with the letters of the families whose tests came first: 'p' PUDRO, 'r' HOBRUN
+// (the round pudro), 'b' BUBBLE PUDRO; the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER
+// KRENNO, 'j' JUMPING KRENNO; 's' SAUVRO; 'm' MORVASH PLANT (the upward pipe plant); 'X' the END BOSS
+// item. It stops growing here: a new family passes its own characters as `cells` to BuildSection,
+// Build or BuildBare. The player ('P') is two cells tall and placed one row above its character, so a
+// 'P' written on the row just above the floor stands on the floor.
 std::map<char, gamerig::Cell> Legend();
+
+// `width` × 13 cells with a floor of ground on row 12 (its top at y 192): a thing written on row 11
+// stands on it.
+std::vector<std::string> Flat(int width = 24);
 
 // Builds the map as the level section "MAIN" of a started rig, without the intro card, stepping
 // through the size restart: step 1 is then the first step after the build (with the game
-// controller, its start freeze follows). The level controller, or null.
-CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows);
+// controller, its start freeze follows). `cells` adds characters to the enemy legend (or replaces
+// some). The level controller, or null.
+CInstance* BuildSection(gamerig::GameRig& rig, const std::vector<std::string>& rows,
+                        const std::map<char, gamerig::Cell>& cells = {});
 
 // The bare mode, for unit-style scenes: the map's ground (obj_solid), one-way cells (obj_solidtop)
 // and objects created directly in the empty test room sized to the map, with no level controller,
@@ -125,6 +135,48 @@ struct EnemyFall {
         m.gravity = airborne ? 0.25f : 0.f;
         m.Step();
     }
+};
+
+// An instance by object and id, which outlives the instance itself.
+struct Ref {
+    int object = -1, id = -1;
+    Ref() = default;
+    Ref(CInstance* i) : object(i ? i->object_index : -1), id(i ? i->id : -1) {}
+    Ref(int object, int id) : object(object), id(id) {}
+};
+
+// Lines that contain `part`.
+size_t Count(const std::vector<std::string>& lines, const std::string& part);
+
+// What a family's tests share: the rig on RigOptions, started; sections built from cell maps with
+// the player kept still; the log and user events counted; instances referred to past their end.
+// Numbers and sounds are the rig's (rig.Num, rig.PlayedSince).
+class SectionTest : public ::testing::Test {
+protected:
+    SectionTest() : rig(RigOptions()) {}
+    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+
+    // BuildSection, then the player (`player`, null when the map has none) kept still unless
+    // `stillPlayer` is off. Fails the test when the player starts inside the ground. The level
+    // controller, or null.
+    CInstance* Build(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells = {});
+
+    // The live instance a reference names, or null once it is gone.
+    CInstance* Live(Ref r) const;
+    bool Alive(Ref r) const { return Live(r) != nullptr; }
+    // Destroyed (its Destroy event runs) if still there.
+    void Remove(Ref r);
+    // Log lines from line `from` on that contain `part`.
+    size_t Logged(size_t from, const std::string& part) const;
+    // User-event lines (since the rig's last ClearUserEvents) that contain `part`.
+    size_t UserEvents(const std::string& part) const { return Count(rig.UserEvents(), part); }
+    // The player as the user-event log names it ("obj_vorlo#<id>").
+    std::string PlayerTag() const { return "obj_vorlo#" + std::to_string(player->id); }
+
+    gamerig::GameRig rig;
+    CInstance* player = nullptr;
+    // Build turns the player's controls off; a fixture whose tests play with the keys clears this.
+    bool stillPlayer = true;
 };
 
 }  // namespace enemykit

@@ -1,9 +1,11 @@
 // The enemy kit's own checks on the game with the test objects: the bare mode and its Room Start,
 // traces of instances that go during a step, the alarm rule and the single-precision replay
 // against the engine.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,16 +15,12 @@
 
 namespace {
 
-class EnemyKitTest : public ::testing::Test {
+class EnemyKitTest : public enemykit::SectionTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.Start()); }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
     bool Alive(int id) {
         CInstance* i = Instance_FindById(id);
         return i && !i->marked;
     }
-
-    gamerig::GameRig rig{gamerig::Options{CompiledModule_Describe}};
 };
 
 // Rows of empty cells with a floor of ground cells on row 12 from column `from` to `to`.
@@ -30,6 +28,64 @@ std::vector<std::string> Floor(int rows, int columns, int from, int to) {
     std::vector<std::string> map(rows, std::string(columns, '.'));
     for (int c = from; c <= to; ++c) map[12][c] = '#';
     return map;
+}
+
+// A family's own characters go into the section by either route, added to the legend or replacing
+// a letter of it, and each member stands where its cell says; a 'P' written on the row above the
+// ground stands on it from the start, before any step: its box's bottom row just over the ground's
+// top, touching it, not inside it.
+TEST_F(EnemyKitTest, FamilyCellsAndThePlayerStandWhereTheMapSays) {
+    struct Case {
+        const char* what;
+        bool level;      // built by the level controller, or bare
+        int row, column;  // the 'P'
+        double ground;   // the top of the ground under it
+    };
+    const Case cases[] = {
+        {"level, on the floor", true, 11, 3, 192},
+        {"level, on a ledge", true, 6, 18, 112},
+        {"bare, on the floor", false, 11, 3, 192},
+        {"bare, on a ledge", false, 6, 18, 112},
+    };
+    const std::map<char, gamerig::Cell> cells = {{'q', {"PUDRO", "", "", ""}}, {'k', {"HOBRUN", "", "", ""}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows = enemykit::Flat();
+        rows[7].replace(17, 4, "####");   // the ledge, top at y 112
+        rows[11][10] = 'q';
+        rows[11][14] = 'k';
+        rows[c.row][c.column] = 'P';
+        if (c.level) {
+            ASSERT_NE(enemykit::BuildSection(rig, rows, cells), nullptr);
+        } else {
+            ASSERT_NE(enemykit::BuildBare(rig, rows, cells).anchor, nullptr);
+        }
+        ASSERT_EQ(rig.Instances(R::obj_pudro).size(), 1u);
+        EXPECT_EQ(rig.Instances(R::obj_pudro)[0]->x, 160);
+        EXPECT_EQ(rig.Instances(R::obj_pudro)[0]->y, 176);
+        ASSERT_EQ(rig.Instances(R::obj_roundpudro).size(), 1u) << "'k' replaced by the family's own";
+        EXPECT_EQ(rig.Instances(R::obj_roundpudro)[0]->x, 232);
+        EXPECT_TRUE(rig.Instances(R::obj_krenno).empty());
+        ASSERT_EQ(rig.Instances(R::obj_vorlo).size(), 1u);
+        CInstance* p = rig.Instances(R::obj_vorlo)[0];
+        EXPECT_EQ(p->x, c.column * 16 + 8);
+        EXPECT_EQ(rig.Num(p, "bbox_bottom") + 1, c.ground);
+        EXPECT_FALSE(kit::Cond(kit::Call(B::place_meeting, p, p, p->x, p->y, R::obj_solid))) << "inside the ground";
+        EXPECT_TRUE(kit::Cond(kit::Call(B::place_meeting, p, p, p->x, p->y + 1, R::obj_solid))) << "not on the ground";
+    }
+}
+
+// The fixture's build stops the trap coming back: a player that starts inside the ground (a player
+// cell without the rise, written on the row above the floor) fails the test with the reason; the
+// same map with 'P' builds quietly.
+TEST_F(EnemyKitTest, BuildFailsWhenThePlayerStartsInsideTheGround) {
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][3] = 'V';
+    EXPECT_NONFATAL_FAILURE(Build(rows, {{'V', {"VORLO", "", "", ""}}}), "the player starts inside the ground");
+    rows[11][3] = 'P';
+    Build(rows);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(rig.Num(player, "disablecontrols"), 1) << "kept still";
 }
 
 // The bare build makes the map's things and leaves Room Start to the test, which gets it once: a
@@ -50,14 +106,14 @@ TEST_F(EnemyKitTest, BareModePerformsRoomStartOnceOnRequest) {
     const std::vector<CInstance*> platforms = rig.Instances(R::obj_platform_moving);
     ASSERT_EQ(platforms.size(), 1u);
     CInstance* platform = platforms[0];
-    EXPECT_EQ(Num(platform, "speed"), 0) << "no Room Start before the request";
+    EXPECT_EQ(rig.Num(platform, "speed"), 0) << "no Room Start before the request";
 
     EXPECT_EQ(enemykit::RoomStart(bare), static_cast<int>(bare.made.size()));
-    EXPECT_EQ(Num(platform, "speed"), 1);
-    EXPECT_EQ(Num(platform, "direction"), 0);
+    EXPECT_EQ(rig.Num(platform, "speed"), 1);
+    EXPECT_EQ(rig.Num(platform, "direction"), 0);
     rig.Set(platform, "speed", 0);
     EXPECT_EQ(enemykit::RoomStart(bare), 0);
-    EXPECT_EQ(Num(platform, "speed"), 0) << "Room Start ran a second time";
+    EXPECT_EQ(rig.Num(platform, "speed"), 0) << "Room Start ran a second time";
 }
 
 // A traced instance destroyed in a step reads as gone from that step on, never through the freed
@@ -127,10 +183,10 @@ TEST_F(EnemyKitTest, AlarmRuleMatchesTheEngine) {
         const int id = made->id;
         const int expected = enemykit::AlarmStep(armedIn, row.value, row.armed);
         // The step its event ran in: the walker's first step with a speed, the body's last alive.
-        int went = row.object == R::obj_pudro && Num(made, "hspeed") != 0 ? armedIn : -1;
+        int went = row.object == R::obj_pudro && rig.Num(made, "hspeed") != 0 ? armedIn : -1;
         for (int k = 0; k < 40 && went < 0; ++k) {
             rig.Step();
-            if (row.object == R::obj_pudro ? Num(made, "hspeed") != 0 : !Alive(id)) went = rig.StepNumber();
+            if (row.object == R::obj_pudro ? rig.Num(made, "hspeed") != 0 : !Alive(id)) went = rig.StepNumber();
         }
         EXPECT_EQ(went, expected);
         if (Alive(id)) kit::Call(B::instance_destroy, made, made);
@@ -166,7 +222,7 @@ TEST_F(EnemyKitTest, ReplayEqualsTheEngineOffALedge) {
         ASSERT_EQ(rig.Instances(R::obj_pudro).size(), 1u) << trace.Table();
         ASSERT_EQ(pudro->x, replay.m.x) << "step " << step << "\n" << trace.Table();
         ASSERT_EQ(pudro->y, replay.m.y) << "step " << step << "\n" << trace.Table();
-        ASSERT_EQ(Num(pudro, "vspeed"), replay.m.vspeed) << "step " << step << "\n" << trace.Table();
+        ASSERT_EQ(rig.Num(pudro, "vspeed"), replay.m.vspeed) << "step " << step << "\n" << trace.Table();
     }
     EXPECT_TRUE(fell);
     EXPECT_EQ(replay.m.vspeed, 4.25f) << "falling at full speed by the end";

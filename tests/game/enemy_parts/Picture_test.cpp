@@ -3,7 +3,7 @@
 // killed body shows the pudro's own art upside down.
 #include <cstdlib>
 
-#include "EnemyPartsTest.h"
+#include "EnemyKit.h"
 #include "game/GameShot.h"
 #include "gamedata/Art.h"
 
@@ -13,12 +13,12 @@ namespace {
 
 
 TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
-    gamerig::Options options = parts::RigOptions();
+    gamerig::Options options = enemykit::RigOptions();
     options.opengl = true;
     gamerig::GameRig rig(options);
     ASSERT_TRUE(rig.Start());
-    std::vector<std::string> rows = parts::Section();
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][1] = 'P';
     for (int r = 8; r < 12; ++r) rows[r][20] = '#';
     ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
     enemykit::PlaceView(rig, 0, 0);

@@ -1,12 +1,12 @@
 // The remains of defeated enemies, each made as its creators make it: the falling bodies, the
 // segmented enemy's resting body, the flattened walker and the carried dream-world enemy.
-#include "EnemyPartsTest.h"
+#include "EnemyKit.h"
 
 namespace {
 
 using enemykit::Made;
-using parts::PartsTest;
-using parts::Ref;
+using PartsTest = enemykit::SectionTest;
+using enemykit::Ref;
 
 // Positions and speeds against the single-precision replay: the engine keeps speeds in double.
 constexpr double kEps = 1e-4;
@@ -24,8 +24,8 @@ struct BodyFall {
 // the position follows the replay, and the body goes in the first step that starts with its
 // flipped box wholly below the room, at once when it is made there.
 TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
-    ASSERT_NE(Build(parts::Section()), nullptr);
-    const double roomHeight = Num(nullptr, "room_height");
+    ASSERT_NE(Build(enemykit::Flat()), nullptr);
+    const double roomHeight = rig.Num(nullptr, "room_height");
     struct Row {
         const char* what;
         int object;
@@ -46,10 +46,10 @@ TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
         });
         const Ref ref(made);
         CInstance* body = made;
-        EXPECT_EQ(Num(body, "vspeed"), row.vspeed);
-        EXPECT_EQ(Num(body, "image_yscale"), -1);
-        EXPECT_EQ(Num(body, "image_speed"), 0);
-        EXPECT_EQ(Num(body, "bbox_bottom"), row.y - 1) << "the box is flipped above y";
+        EXPECT_EQ(rig.Num(body, "vspeed"), row.vspeed);
+        EXPECT_EQ(rig.Num(body, "image_yscale"), -1);
+        EXPECT_EQ(rig.Num(body, "image_speed"), 0);
+        EXPECT_EQ(rig.Num(body, "bbox_bottom"), row.y - 1) << "the box is flipped above y";
         BodyFall replay;
         replay.m.x = 100;
         replay.m.y = static_cast<float>(row.y);
@@ -59,7 +59,7 @@ TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
         double top = row.y;
         int steps = 0;
         for (; steps < 200 && !gone; ++steps) {
-            const bool below = Num(body, "bbox_top") > roomHeight;
+            const bool below = rig.Num(body, "bbox_top") > roomHeight;
             rig.Step();
             gone = !Alive(ref);
             ASSERT_EQ(gone, below) << "step " << steps + 1;
@@ -68,8 +68,8 @@ TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
             top = std::min<double>(top, body->y);
             ASSERT_NEAR(body->x, replay.m.x, kEps);
             ASSERT_NEAR(body->y, replay.m.y, kEps) << "step " << steps + 1;
-            ASSERT_NEAR(Num(body, "vspeed"), replay.m.vspeed, kEps);
-            ASSERT_LE(Num(body, "vspeed"), 4.2 + 1e-6) << "capped at 4 before the gravity of the step";
+            ASSERT_NEAR(rig.Num(body, "vspeed"), replay.m.vspeed, kEps);
+            ASSERT_LE(rig.Num(body, "vspeed"), 4.2 + 1e-6) << "capped at 4 before the gravity of the step";
             ASSERT_EQ(body->image_index, 1) << "the body does not animate";
         }
         EXPECT_TRUE(gone);
@@ -83,7 +83,7 @@ TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
 // frame 0 and still, hopping as a killed body does; the body itself shows the kill sprite mirrored
 // from its first step and goes in the step of its last release.
 TEST_F(PartsTest, SegmentedBodyReleasesItsCountOneEveryEightSteps) {
-    ASSERT_NE(Build(parts::Section()), nullptr);
+    ASSERT_NE(Build(enemykit::Flat()), nullptr);
     const double x = 100.5, y = 80.25;
     struct Row {
         int count;
@@ -124,7 +124,7 @@ TEST_F(PartsTest, SegmentedBodyReleasesItsCountOneEveryEightSteps) {
                 EXPECT_EQ(m.xscale, -1);
                 EXPECT_EQ(m.yscale, -1);
                 EXPECT_EQ(m.frame, 0);
-                EXPECT_EQ(Num(m.instance, "image_speed"), 0);
+                EXPECT_EQ(rig.Num(m.instance, "image_speed"), 0);
             }
         }
         EXPECT_EQ(released, row.steps);
@@ -135,7 +135,7 @@ TEST_F(PartsTest, SegmentedBodyReleasesItsCountOneEveryEightSteps) {
 // The flattened walker falls under the shared physics, lands with its box on the floor's top and
 // is gone in step 30 wherever it was made; a creator's sprite and facing stay.
 TEST_F(PartsTest, FlattenedWalkerLandsAndLiesThirtySteps) {
-    ASSERT_NE(Build(parts::Section()), nullptr);
+    ASSERT_NE(Build(enemykit::Flat()), nullptr);
     struct Row {
         const char* what;
         double y;
@@ -152,8 +152,8 @@ TEST_F(PartsTest, FlattenedWalkerLandsAndLiesThirtySteps) {
         enemykit::Trace trace{{flat}, {"y", "vspeed", "gravity", "bbox_bottom"}};
         trace.Step(rig, 29);
         ASSERT_TRUE(Alive(Ref(flat))) << trace.Table();
-        EXPECT_EQ(Num(flat, "bbox_bottom"), 191) << trace.Table();
-        EXPECT_EQ(Num(flat, "vspeed"), 0) << trace.Table();
+        EXPECT_EQ(rig.Num(flat, "bbox_bottom"), 191) << trace.Table();
+        EXPECT_EQ(rig.Num(flat, "vspeed"), 0) << trace.Table();
         EXPECT_EQ(flat->sprite_index, row.written ? R::spr_pudro : R::spr_pudro_sq);
         EXPECT_EQ(flat->image_xscale, row.written ? -1 : 1);
         if (row.y < 176) {
@@ -170,8 +170,8 @@ TEST_F(PartsTest, FlattenedWalkerLandsAndLiesThirtySteps) {
 // down where the carry parent keeps such an item, animating; thrown by a press of the control key,
 // it flies through a wall and is gone once out of the view.
 TEST_F(PartsTest, CarriedDreamWorldEnemyRidesUpsideDownAndFliesThroughWalls) {
-    std::vector<std::string> rows = parts::Section(40);
-    rows[10][4] = 'P';
+    std::vector<std::string> rows = enemykit::Flat(40);
+    rows[11][4] = 'P';
     for (int r = 4; r < 12; ++r) rows[r][5] = '#';
     ASSERT_NE(Build(rows), nullptr);
     ASSERT_NE(player, nullptr);
@@ -185,24 +185,24 @@ TEST_F(PartsTest, CarriedDreamWorldEnemyRidesUpsideDownAndFliesThroughWalls) {
     });
     rig.Step(4);
     const double small = kit::Eq(kit::GetGlobal(V::powerup), 0) ? 10 : 0;
-    EXPECT_EQ(Num(carried, "held"), 0);
-    EXPECT_EQ(Num(carried, "image_yscale"), -1);
-    EXPECT_NEAR(Num(carried, "image_speed"), 0.15, kEps);
+    EXPECT_EQ(rig.Num(carried, "held"), 0);
+    EXPECT_EQ(rig.Num(carried, "image_yscale"), -1);
+    EXPECT_NEAR(rig.Num(carried, "image_speed"), 0.15, kEps);
     EXPECT_EQ(carried->x, player->x - 8);
     // Not lifted by a height: the flipped body's top edge is the carry point.
-    EXPECT_EQ(Num(carried, "bbox_top"), player->y + 11 + small) << carried->y;
-    EXPECT_EQ(Num(player, "holding"), 1);
+    EXPECT_EQ(rig.Num(carried, "bbox_top"), player->y + 11 + small) << carried->y;
+    EXPECT_EQ(rig.Num(player, "holding"), 1);
     EXPECT_NE(carried->image_index, 1) << "it animates";
 
     rig.Press(17);
     rig.Step();
     rig.Release(17);
-    EXPECT_EQ(Num(carried, "held"), 1);
+    EXPECT_EQ(rig.Num(carried, "held"), 1);
     const Ref ref(carried);
     bool beyondWall = false;
     for (int k = 0; k < 120 && Alive(ref); ++k) {
         rig.Step();
-        if (CInstance* c = Live(ref)) beyondWall |= Num(c, "bbox_left") > 5 * 16 + 15;
+        if (CInstance* c = Live(ref)) beyondWall |= rig.Num(c, "bbox_left") > 5 * 16 + 15;
     }
     EXPECT_TRUE(beyondWall);
     EXPECT_FALSE(Alive(ref));

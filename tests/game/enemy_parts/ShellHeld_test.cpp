@@ -1,22 +1,21 @@
 // The shell in the player's hands, made as the loose shell's pick-up makes it: it breaks on the
 // first enemy it touches, ignores immune ones, is thrown the way the player faces, out of a floor
 // slope first, and comes along into the next section.
-#include "EnemyPartsTest.h"
+#include "EnemyKit.h"
 
 namespace {
 
 using enemykit::Made;
-using parts::PartsTest;
-using parts::Ref;
+using enemykit::Ref;
 
 constexpr int kControl = 17;
 
-class HeldShellTest : public PartsTest {
+class HeldShellTest : public enemykit::SectionTest {
 protected:
     // The player on the floor of a plain section with its controls on and the control key down, and
     // a shell of `sprite` put into its hands.
-    CInstance* Holding(int sprite, std::vector<std::string> rows = parts::Section()) {
-        rows[10][6] = 'P';
+    CInstance* Holding(int sprite, std::vector<std::string> rows = enemykit::Flat()) {
+        rows[11][6] = 'P';
         if (!Build(rows) || !player) return nullptr;
         rig.Step(3);
         rig.Set(player, "disablecontrols", 0);
@@ -33,12 +32,12 @@ protected:
 TEST_F(HeldShellTest, RidesInThePlayersHands) {
     CInstance* held = Holding(R::spr_shell_red);
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(Num(held, "held"), 1);
-    EXPECT_EQ(Num(held, "image_speed"), 0);
-    EXPECT_EQ(Num(held, "hitpoint"), 0);
-    EXPECT_EQ(Num(player, "holding"), 2);
+    EXPECT_EQ(rig.Num(held, "held"), 1);
+    EXPECT_EQ(rig.Num(held, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(held, "hitpoint"), 0);
+    EXPECT_EQ(rig.Num(player, "holding"), 2);
     EXPECT_EQ(held->depth, -4);
-    EXPECT_EQ(held->x, player->x - 8 + 10 * Num(player, "direct"));
+    EXPECT_EQ(held->x, player->x - 8 + 10 * rig.Num(player, "direct"));
     EXPECT_EQ(held->y, player->y + 15);
 }
 
@@ -64,7 +63,7 @@ TEST_F(HeldShellTest, BreaksOnTheFirstEnemyOnly) {
     EXPECT_EQ(std::count(sprites, sprites + 2, R::spr_pudro), 1);
     EXPECT_EQ(rig.Get(nullptr, "score").Real() - score, 100);
     EXPECT_EQ(Logged(from, "play snd_kick"), 1u);
-    EXPECT_EQ(Num(player, "holding"), 0);
+    EXPECT_EQ(rig.Num(player, "holding"), 0);
 }
 
 // An enemy at hardness 99 or more (a shell just off a wall) neither scores nor breaks it.
@@ -72,13 +71,13 @@ TEST_F(HeldShellTest, IgnoresImmuneEnemies) {
     CInstance* held = Holding(R::spr_shell);
     ASSERT_NE(held, nullptr);
     CInstance* immune = enemykit::Spawn(rig, R::obj_shell, held->x, held->y);
-    ASSERT_EQ(Num(immune, "hardness"), 100);
+    ASSERT_EQ(rig.Num(immune, "hardness"), 100);
     const int mark = enemykit::Mark(rig);
     rig.ClearUserEvents();
     enemykit::PerformCollision(held, immune);
     EXPECT_TRUE(enemykit::Inventory(rig, mark).empty());
     EXPECT_TRUE(rig.UserEvents().empty());
-    EXPECT_EQ(Num(player, "holding"), 2);
+    EXPECT_EQ(rig.Num(player, "holding"), 2);
     EXPECT_EQ(rig.Instances(R::obj_shell_held).size(), 1u);
 }
 
@@ -99,10 +98,10 @@ TEST_F(HeldShellTest, ThrownTheWayThePlayerFacesWhateverItsSpeed) {
     EXPECT_TRUE(rig.Instances(R::obj_shell_held).empty());
     EXPECT_EQ(shells[0].sprite, R::spr_shell_hyper);
     EXPECT_EQ(shells[0].hspeed, -3);
-    EXPECT_NEAR(Num(shells[0].instance, "image_speed"), 0.15, 1e-4);
-    EXPECT_EQ(Num(shells[0].instance, "harmvorlo"), 0);
-    EXPECT_EQ(Num(shells[0].instance, "hitpoint"), 0);
-    EXPECT_EQ(Num(player, "holding"), 0);
+    EXPECT_NEAR(rig.Num(shells[0].instance, "image_speed"), 0.15, 1e-4);
+    EXPECT_EQ(rig.Num(shells[0].instance, "harmvorlo"), 0);
+    EXPECT_EQ(rig.Num(shells[0].instance, "hitpoint"), 0);
+    EXPECT_EQ(rig.Num(player, "holding"), 0);
     EXPECT_EQ(UserEvents("ue 7 " + PlayerTag()), 1u);
 }
 
@@ -122,8 +121,8 @@ TEST_F(HeldShellTest, ThrowLiftsOutOfSlopesOnly) {
         ASSERT_EQ(shells.size(), 1u);
         CInstance* s = shells[0].instance;
         const auto bottomIn = [&](double dy) {
-            const double b = Num(s, "bbox_bottom") + dy;
-            return kit::Ne(kit::Call(B::collision_rectangle, s, s, Num(s, "bbox_left"), b, Num(s, "bbox_right"), b, R::obj_slopeparent, 1, 0),
+            const double b = rig.Num(s, "bbox_bottom") + dy;
+            return kit::Ne(kit::Call(B::collision_rectangle, s, s, rig.Num(s, "bbox_left"), b, rig.Num(s, "bbox_right"), b, R::obj_slopeparent, 1, 0),
                            kit::kNoone);
         };
         if (ground == R::obj_slope_r) {
@@ -142,8 +141,8 @@ TEST_F(HeldShellTest, ThrowLiftsOutOfSlopesOnly) {
 TEST_F(HeldShellTest, ComesAlongIntoTheNextSection) {
     CInstance* held = Holding(R::spr_shell_tolvic);
     ASSERT_NE(held, nullptr);
-    std::vector<std::string> next = parts::Section(30);
-    next[10][3] = 'P';
+    std::vector<std::string> next = enemykit::Flat(30);
+    next[11][3] = 'P';
     CInstance* ctrl = enemykit::BuildSection(rig, next);
     ASSERT_NE(ctrl, nullptr);
     rig.Step();
@@ -152,9 +151,9 @@ TEST_F(HeldShellTest, ComesAlongIntoTheNextSection) {
     ASSERT_EQ(shells.size(), 1u);
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(shells[0]->sprite_index, R::spr_shell_tolvic);
-    EXPECT_EQ(Num(shells[0], "held"), 1);
-    EXPECT_EQ(Num(players[0], "holding"), 2);
-    EXPECT_EQ(shells[0]->x, players[0]->x - 8 + 10 * Num(players[0], "direct"));
+    EXPECT_EQ(rig.Num(shells[0], "held"), 1);
+    EXPECT_EQ(rig.Num(players[0], "holding"), 2);
+    EXPECT_EQ(shells[0]->x, players[0]->x - 8 + 10 * rig.Num(players[0], "direct"));
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 // The loose shell, made as its creators make it: the player's contact (kick, pick-up, stomp, spin,
 // hurt), the kicked shell's chain of points, wall bounces that bump blocks, shells meeting head-on,
 // knock-over and kill, and settling.
-#include "EnemyPartsTest.h"
+#include "EnemyKit.h"
 
 namespace {
 
 using enemykit::Made;
-using parts::PartsTest;
-using parts::Ref;
+using enemykit::Ref;
 
 constexpr int kControl = 17;
 constexpr double kEps = 1e-4;
 
-class ShellTest : public PartsTest {
+class ShellTest : public enemykit::SectionTest {
 protected:
     // A sliding shell made as a throw or a creator that sends it off makes it.
     CInstance* Slider(double x, double y, double hspeed, int sprite = R::spr_shell) {
@@ -38,8 +37,8 @@ protected:
 // it is kicked, from the side picked up when the hands may take it, else kicked away from the
 // player's side of its centre (the centre itself kicks left).
 TEST_F(ShellTest, PlayerContactKicksPicksUpOrFollowsTheEnemyRules) {
-    std::vector<std::string> rows = parts::Section();
-    rows[10][20] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][20] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     ASSERT_NE(player, nullptr);
     rig.Set(player, "disablecontrols", 0);
@@ -107,24 +106,24 @@ TEST_F(ShellTest, PlayerContactKicksPicksUpOrFollowsTheEnemyRules) {
             EXPECT_EQ(shells[0].y, sy);
             EXPECT_EQ(shells[0].sprite, R::spr_shell_red);
             EXPECT_EQ(shells[0].hspeed, 0);
-            EXPECT_EQ(Num(shells[0].instance, "hitpoint"), 0);
-            EXPECT_EQ(Num(shells[0].instance, "harmvorlo"), 0);
+            EXPECT_EQ(rig.Num(shells[0].instance, "hitpoint"), 0);
+            EXPECT_EQ(rig.Num(shells[0].instance, "harmvorlo"), 0);
         }
         if (row.result == kPickUp && held.size() == 1) {
             EXPECT_EQ(held[0].x, sx);
             EXPECT_EQ(held[0].y, sy);
             EXPECT_EQ(held[0].sprite, R::spr_shell_red);
-            EXPECT_EQ(Num(player, "holding"), 2);
+            EXPECT_EQ(rig.Num(player, "holding"), 2);
         }
         if (kick) {
-            EXPECT_EQ(Num(shell, "hspeed"), row.result == kKickRight ? 3 : -3);
-            EXPECT_EQ(Num(shell, "kicked"), 1);
-            EXPECT_NEAR(Num(shell, "image_speed"), 0.15, kEps);
-            EXPECT_EQ(Num(shell, "alarm", 1), 1);
+            EXPECT_EQ(rig.Num(shell, "hspeed"), row.result == kKickRight ? 3 : -3);
+            EXPECT_EQ(rig.Num(shell, "kicked"), 1);
+            EXPECT_NEAR(rig.Num(shell, "image_speed"), 0.15, kEps);
+            EXPECT_EQ(rig.Num(shell, "alarm", 1), 1);
         }
         if (row.result == kNothing) {
             EXPECT_TRUE(made.empty());
-            EXPECT_EQ(Num(shell, "hspeed"), 0);
+            EXPECT_EQ(rig.Num(shell, "hspeed"), 0);
         }
         for (const Made& m : made) Remove(m.instance);
         Remove(ref);
@@ -135,8 +134,8 @@ TEST_F(ShellTest, PlayerContactKicksPicksUpOrFollowsTheEnemyRules) {
 // parted, a touch from the side kicks it, the player is hurt only from the first step they no
 // longer overlap, and a kicked shell is never kicked again.
 TEST_F(ShellTest, FreshShellWaitsForThePlayerToLetGoAndArmsOnceApart) {
-    std::vector<std::string> rows = parts::Section();
-    rows[10][10] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][10] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     ASSERT_NE(player, nullptr);
     rig.Step(3);
@@ -145,27 +144,27 @@ TEST_F(ShellTest, FreshShellWaitsForThePlayerToLetGoAndArmsOnceApart) {
     CInstance* shell = enemykit::Spawn(rig, R::obj_shell, px - 8, 176);
     for (int k = 1; k <= 10; ++k) {
         rig.Step();
-        ASSERT_EQ(Num(shell, "kicked"), 1) << k;
-        ASSERT_EQ(Num(shell, "hspeed"), 0) << k;
+        ASSERT_EQ(rig.Num(shell, "kicked"), 1) << k;
+        ASSERT_EQ(rig.Num(shell, "hspeed"), 0) << k;
     }
     EXPECT_TRUE(rig.Instances(R::obj_shell_held).empty());
-    EXPECT_EQ(Num(shell, "hardness"), 0);
+    EXPECT_EQ(rig.Num(shell, "hardness"), 0);
     // The player steps away; the shell lets go of it.
     rig.Set(player, "x", px - 48);
     rig.Step();
-    EXPECT_EQ(Num(shell, "kicked"), 0);
+    EXPECT_EQ(rig.Num(shell, "kicked"), 0);
     // Back, touching it from the left: kicked right, and still touching, not yet armed.
     rig.Set(player, "x", px - 12);
     rig.ClearUserEvents();
     rig.Step();
-    ASSERT_EQ(Num(shell, "hspeed"), 3);
+    ASSERT_EQ(rig.Num(shell, "hspeed"), 3);
     EXPECT_EQ(UserEvents("ue 7 " + PlayerTag()), 1u);
     int armedAt = -1, apartAt = -1;
     for (int k = 1; k <= 20 && armedAt < 0; ++k) {
         const bool touching = kit::Cond(kit::Call(B::place_meeting, shell, shell, shell->x, shell->y, R::obj_vorlo));
         if (!touching && apartAt < 0) apartAt = k;
         rig.Step();
-        if (Num(shell, "harmvorlo") == 1) armedAt = k;
+        if (rig.Num(shell, "harmvorlo") == 1) armedAt = k;
     }
     EXPECT_GT(apartAt, 1) << "it started out touching the player";
     EXPECT_EQ(armedAt, apartAt) << "armed in the first step that starts apart";
@@ -176,8 +175,8 @@ TEST_F(ShellTest, FreshShellWaitsForThePlayerToLetGoAndArmsOnceApart) {
 // A kicked shell through nine walkers: the chain's popups 100 … 4000 and then two lives, with the
 // rising notes, and its counter at 9.
 TEST_F(ShellTest, SlidingShellScoresARisingChain) {
-    std::vector<std::string> rows = parts::Section(48);
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat(48);
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     for (int k = 0; k < 9; ++k) enemykit::Spawn(rig, R::obj_pudro, 80 + 32 * k, 176);
     CInstance* shell = Slider(40, 176, 3);
@@ -191,15 +190,15 @@ TEST_F(ShellTest, SlidingShellScoresARisingChain) {
     EXPECT_EQ(popups, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 7}));
     EXPECT_EQ(Plays(from, "snd_kick"), (std::vector<std::string>{"snd_kick", "snd_kick2", "snd_kick3", "snd_kick4", "snd_kick5",
                                                                   "snd_kick6", "snd_kick7", "snd_kick7", "snd_kick7"}));
-    EXPECT_EQ(Num(shell, "hitpoint"), 9);
+    EXPECT_EQ(rig.Num(shell, "hitpoint"), 9);
 }
 
 // Off a wall: the block behind it is bumped once, the shell stays immune while its bumper or a
 // block meets it and survives its own bumper, the flash shows at the struck side; the bump sounds
 // only in view, the block is bumped either way.
 TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
-    std::vector<std::string> rows = parts::Section(40);
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat(40);
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     for (const bool inView : {true, false}) {
         SCOPED_TRACE(inView ? "in view" : "view away");
@@ -208,7 +207,7 @@ TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
         CInstance* shell = Slider(160, 176, 3);
         const Ref ref(shell);
         rig.Step(2);  // settled
-        ASSERT_EQ(Num(shell, "hardness"), 0);
+        ASSERT_EQ(rig.Num(shell, "hardness"), 0);
         rig.ClearUserEvents();
         const size_t from = rig.Log().size();
         int bounced = -1;
@@ -220,7 +219,7 @@ TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
             bx = shell->x;
             by = shell->y;
             rig.Step();
-            if (Num(shell, "hspeed") < 0) bounced = k;
+            if (rig.Num(shell, "hspeed") < 0) bounced = k;
         }
         ASSERT_GT(bounced, 0);
         made = enemykit::Inventory(rig, mark);
@@ -231,11 +230,11 @@ TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
         EXPECT_NEAR(flash[0].x, x + 3 + 8 + 8, kEps);
         EXPECT_NEAR(flash[0].y, shell->y + 8, kEps);
         EXPECT_EQ(enemykit::Of(made, "obj_blockbumper").size(), 1u);
-        EXPECT_EQ(Num(shell, "hardness"), 100);
+        EXPECT_EQ(rig.Num(shell, "hardness"), 100);
         (void)bx;
         (void)by;
         int immune = 0;
-        for (int k = 0; k < 12 && Num(shell, "hardness") == 100; ++k) {
+        for (int k = 0; k < 12 && rig.Num(shell, "hardness") == 100; ++k) {
             const bool bumper = !rig.Instances(R::obj_blockbumper).empty();
             rig.Step();
             ++immune;
@@ -254,8 +253,8 @@ TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
 
 // A sliding shell off a bare wall far outside the view: silent, still bouncing.
 TEST_F(ShellTest, BounceOutsideTheViewIsSilent) {
-    std::vector<std::string> rows = parts::Section(40);
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat(40);
+    rows[11][1] = 'P';
     for (int r = 8; r < 12; ++r) rows[r][30] = '#';
     ASSERT_NE(Build(rows), nullptr);
     for (const bool inView : {true, false}) {
@@ -264,8 +263,8 @@ TEST_F(ShellTest, BounceOutsideTheViewIsSilent) {
         CInstance* shell = Slider(400, 176, 3);
         const Ref ref(shell);
         const size_t from = rig.Log().size();
-        for (int k = 0; k < 40 && Num(shell, "hspeed") > 0; ++k) rig.Step();
-        EXPECT_EQ(Num(shell, "hspeed"), -3);
+        for (int k = 0; k < 40 && rig.Num(shell, "hspeed") > 0; ++k) rig.Step();
+        EXPECT_EQ(rig.Num(shell, "hspeed"), -3);
         EXPECT_EQ(Logged(from, "play snd_bump"), inView ? 1u : 0u);
         Remove(ref);
     }
@@ -274,8 +273,8 @@ TEST_F(ShellTest, BounceOutsideTheViewIsSilent) {
 // Two shells head-on: exactly one is knocked out (which one is the pair order's), the other slides
 // on with one point on its chain.
 TEST_F(ShellTest, HeadOnShellsLeaveExactlyOneBody) {
-    std::vector<std::string> rows = parts::Section(40);
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat(40);
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     const Ref a(Slider(200, 176, 3, R::spr_shell)), b(Slider(264, 176, -3, R::spr_shell_red));
     const int mark = enemykit::Mark(rig);
@@ -285,7 +284,7 @@ TEST_F(ShellTest, HeadOnShellsLeaveExactlyOneBody) {
     ASSERT_NE(Alive(a), Alive(b));
     CInstance* survivor = Live(Alive(a) ? a : b);
     EXPECT_EQ(dead[0].sprite, Alive(a) ? R::spr_shell_red : R::spr_shell);
-    EXPECT_EQ(Num(survivor, "hitpoint"), 1);
+    EXPECT_EQ(rig.Num(survivor, "hitpoint"), 1);
     const float x = survivor->x;
     rig.Step();
     EXPECT_NE(survivor->x, x) << "slides on";
@@ -295,8 +294,8 @@ TEST_F(ShellTest, HeadOnShellsLeaveExactlyOneBody) {
 // new shell hops from 2 px higher and comes to rest. Killed: a falling body at the rounded point
 // 16 px lower with the shell's sprite at frame 0.
 TEST_F(ShellTest, KnockOverTurnsTheKindAndKillLeavesABody) {
-    std::vector<std::string> rows = parts::Section();
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     const int table[][2] = {{R::spr_shell, R::spr_shell_down},
                             {R::spr_shell_red, R::spr_shell_red_down},
@@ -318,10 +317,10 @@ TEST_F(ShellTest, KnockOverTurnsTheKindAndKillLeavesABody) {
         EXPECT_EQ(made[0].y, 174);
         EXPECT_EQ(made[0].vspeed, -3);
         EXPECT_EQ(made[0].sprite, t[1]);
-        EXPECT_EQ(Num(made[0].instance, "hitpoint"), 0);
+        EXPECT_EQ(rig.Num(made[0].instance, "hitpoint"), 0);
         rig.Step(40);
         EXPECT_EQ(made[0].instance->y, 176) << "rests on the floor";
-        EXPECT_NEAR(Num(made[0].instance, "hspeed"), 0, kEps);
+        EXPECT_NEAR(rig.Num(made[0].instance, "hspeed"), 0, kEps);
         // Killed: at frame 2 of its spin it leaves its body at frame 0.
         rig.Set(made[0].instance, "x", 160.4);
         rig.Set(made[0].instance, "y", 175.6);
@@ -343,16 +342,16 @@ TEST_F(ShellTest, KnockOverTurnsTheKindAndKillLeavesABody) {
 // Settling: a tolvic shell to 1 (the player's fire leaves it alone; a sliding shell still knocks
 // it out), every other kind to 0; on a rising block it stays immune while the block meets it.
 TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
-    std::vector<std::string> rows = parts::Section();
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     for (const auto& [sprite, hardness] : std::vector<std::pair<int, double>>{
              {R::spr_shell, 0}, {R::spr_shell_red_down, 0}, {R::spr_shell_tolvic, 1}, {R::spr_shell_tolvic_down, 1}, {R::spr_pudro, 0}}) {
         SCOPED_TRACE(sprite);
         const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
-        EXPECT_EQ(Num(Live(s), "hardness"), 100);
+        EXPECT_EQ(rig.Num(Live(s), "hardness"), 100);
         rig.Step();
-        EXPECT_EQ(Num(Live(s), "hardness"), hardness);
+        EXPECT_EQ(rig.Num(Live(s), "hardness"), hardness);
         if (hardness == 1) {
             const int mark = enemykit::Mark(rig);
             CInstance* slider = Slider(60, 176, 3);
@@ -372,7 +371,7 @@ TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
         int at = -1;
         for (int k = 1; k <= 5 && at < 0; ++k) {
             rig.Step();
-            if (Num(Live(s), "hardness") == 0) at = k;
+            if (rig.Num(Live(s), "hardness") == 0) at = k;
         }
         EXPECT_EQ(at, settledAt);
         Remove(s);
@@ -396,29 +395,29 @@ TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
         ASSERT_EQ(shells.size(), 1u);
         turned = shells[0];
         if (turned->sprite_index != R::spr_shell_down) continue;
-        const bool meets = Num(block, "bbox_top") <= Num(turned, "bbox_bottom") && Num(block, "bbox_bottom") >= Num(turned, "bbox_top");
-        if (Num(turned, "hardness") == 100) ++immune;
+        const bool meets = rig.Num(block, "bbox_top") <= rig.Num(turned, "bbox_bottom") && rig.Num(block, "bbox_bottom") >= rig.Num(turned, "bbox_top");
+        if (rig.Num(turned, "hardness") == 100) ++immune;
         else settledWhileMeeting |= meets;
     }
     EXPECT_EQ(UserEvents("ue 5 obj_shell"), 1u) << ::testing::PrintToString(rig.UserEvents());
     EXPECT_GE(immune, 1);
     EXPECT_FALSE(settledWhileMeeting);
-    EXPECT_EQ(Num(turned, "hardness"), 0);
+    EXPECT_EQ(rig.Num(turned, "hardness"), 0);
 }
 
 // A real fireball thrown along the floor at a settled shell: a plain shell dies for 100 (its body
 // where the kill puts it, the shell's own sprite); a tolvic shell, settled at hardness 1, stays
 // where it lies untouched while the ball bursts on it.
 TEST_F(ShellTest, FireballKillsASettledShellAndBurstsOnATolvicOne) {
-    std::vector<std::string> rows = parts::Section();
-    rows[10][1] = 'P';
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][1] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     for (const auto& [sprite, hardness] : std::vector<std::pair<int, double>>{
              {R::spr_shell, 0}, {R::spr_shell_red_down, 0}, {R::spr_shell_tolvic, 1}, {R::spr_shell_tolvic_down, 1}}) {
         SCOPED_TRACE(sprite);
         const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
         rig.Step();
-        ASSERT_EQ(Num(Live(s), "hardness"), hardness);
+        ASSERT_EQ(rig.Num(Live(s), "hardness"), hardness);
         const int mark = enemykit::Mark(rig);
         const double scoreBefore = rig.Get(nullptr, "score").Real();
         const Ref ball(enemykit::Spawn(rig, R::obj_fireball, 40, 176, [&](CInstance* i) { rig.Set(i, "hspeed", 3); }));
@@ -445,7 +444,7 @@ TEST_F(ShellTest, FireballKillsASettledShellAndBurstsOnATolvicOne) {
             EXPECT_EQ(Live(s)->x, 96);
             EXPECT_EQ(Live(s)->y, 176);
             EXPECT_EQ(Live(s)->sprite_index, sprite);
-            EXPECT_EQ(Num(Live(s), "hspeed"), 0);
+            EXPECT_EQ(rig.Num(Live(s), "hspeed"), 0);
             EXPECT_TRUE(bodies.empty());
             EXPECT_TRUE(enemykit::Of(made, "obj_score").empty());
             EXPECT_EQ(rig.Get(nullptr, "score").Real(), scoreBefore);

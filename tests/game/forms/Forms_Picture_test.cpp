@@ -38,7 +38,6 @@ protected:
         CInstance* other = i;
         kit::With(self, other, static_cast<int>(rig.Get(i, "id").Real()), [&] { kit::Call(B::instance_destroy, self, other); });
     }
-    double Num(CInstance* i, const char* name) const { return rig.Get(i, name).Real(); }
 
     // The back buffer as 0xAARRGGBB rows, saved as `name`.
     std::vector<uint32_t> Shot(const std::string& name) {
@@ -69,7 +68,7 @@ protected:
 TEST_F(FormsPictureTest, AnItemRisesOutOfItsBlock) {
     const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
     ASSERT_EQ(blocks.size(), 1u);
-    const double bx = Num(blocks[0], "x"), by = Num(blocks[0], "y");
+    const double bx = rig.Num(blocks[0], "x"), by = rig.Num(blocks[0], "y");
     const std::vector<uint32_t> before = Shot("item_rising_0.png");
     ASSERT_FALSE(before.empty());
     CInstance* sprout = rig.Create(R::obj_powerupsprout, bx, by);
@@ -98,7 +97,7 @@ TEST_F(FormsPictureTest, TheLeafSwaysDown) {
         rig.Step(25);
         const std::vector<uint32_t> shot = Shot("leaf_" + std::to_string(k) + ".png");
         ASSERT_FALSE(shot.empty());
-        const double l = Num(leaf, "bbox_left"), t = Num(leaf, "bbox_top"), r = Num(leaf, "bbox_right"), b = Num(leaf, "bbox_bottom");
+        const double l = rig.Num(leaf, "bbox_left"), t = rig.Num(leaf, "bbox_top"), r = rig.Num(leaf, "bbox_right"), b = rig.Num(leaf, "bbox_bottom");
         EXPECT_GT(Changed(before, shot, l, t, r + 1, b + 1), 16) << "point " << k;
         EXPECT_EQ(Changed(before, shot, l - 40, t, l - 8, b + 1), 0) << "nothing left of it, point " << k;
     }

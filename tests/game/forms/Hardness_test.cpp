@@ -30,7 +30,7 @@ constexpr Row kRows[] = {
 class HardnessTest : public ShotsTest {
 protected:
     bool Played(size_t mark, const char* sound) const {
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         return std::find(played.begin(), played.end(), sound) != played.end();
     }
     // The shot burst where it stood: the bump, a puff 8 px left of it, the shot gone.
@@ -39,8 +39,8 @@ protected:
         EXPECT_TRUE(Played(log, "snd_bump"));
         const std::vector<CInstance*> puffs = Since(R::obj_smoke, mark);
         ASSERT_EQ(puffs.size(), 1u);
-        EXPECT_EQ(Num(puffs[0], "x"), x - 8);
-        EXPECT_EQ(Num(puffs[0], "y"), y);
+        EXPECT_EQ(rig.Num(puffs[0], "x"), x - 8);
+        EXPECT_EQ(rig.Num(puffs[0], "y"), y);
     }
 };
 
@@ -71,8 +71,8 @@ TEST_F(HardnessTest, EachShotByHardness) {
                 EXPECT_TRUE(Defeated(enemyId));
                 EXPECT_TRUE(Played(log, "snd_kick"));
                 ASSERT_EQ(popups.size(), 1u);
-                EXPECT_EQ(Num(popups[0], "x"), 160);
-                EXPECT_EQ(Num(popups[0], "y"), kStand);
+                EXPECT_EQ(rig.Num(popups[0], "x"), 160);
+                EXPECT_EQ(rig.Num(popups[0], "y"), kStand);
                 EXPECT_EQ(Score(), score + 100);
                 EXPECT_TRUE(blocks.empty());
                 if (want == Outcome::Kill) {
@@ -80,7 +80,7 @@ TEST_F(HardnessTest, EachShotByHardness) {
                 } else {
                     EXPECT_TRUE(Alive(ball, shot.object));
                     EXPECT_FALSE(Played(log, "snd_bump"));
-                    EXPECT_EQ(Num(ball, "hitpoint"), 1);
+                    EXPECT_EQ(rig.Num(ball, "hitpoint"), 1);
                 }
                 break;
             case Outcome::Freeze:

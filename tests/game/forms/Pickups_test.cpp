@@ -62,9 +62,9 @@ TEST_F(PickupsTest, EachPickupGrantsItsOwnWayOnTouchAndGoes) {
             EXPECT_EQ(Builtin("health"), std::clamp(health + g.health, 1.0, 3.0));
             EXPECT_EQ(Builtin("score"), g.score);
             EXPECT_EQ(Builtin("lives"), 3 + g.lives);
-            EXPECT_EQ(PlayedSince(mark), g.sounds);
-            EXPECT_EQ(Num(player, "invincible"), g.flash ? 1 : 0);
-            EXPECT_EQ(Num(player, "alarm", 3), g.flash ? 120 : -1);
+            EXPECT_EQ(rig.PlayedSince(mark), g.sounds);
+            EXPECT_EQ(rig.Num(player, "invincible"), g.flash ? 1 : 0);
+            EXPECT_EQ(rig.Num(player, "alarm", 3), g.flash ? 120 : -1);
             for (CInstance* i : rig.Instances(R::obj_invincibility)) Kill(i);
         }
     }
@@ -91,15 +91,15 @@ TEST_F(PickupsTest, PickupsSetOffTowardThePlayerFromTheirMiddle) {
         Set(player, "x", px);
         for (const Facing& f : pickups) {
             CInstance* p = Make(f.object, 100, 40);
-            EXPECT_EQ(Num(p, "hspeed"), f.faces ? side : 0) << "object " << f.object << " player x " << px;
-            EXPECT_FLOAT_EQ(Num(p, "image_speed"), f.imageSpeed) << "object " << f.object;
+            EXPECT_EQ(rig.Num(p, "hspeed"), f.faces ? side : 0) << "object " << f.object << " player x " << px;
+            EXPECT_FLOAT_EQ(rig.Num(p, "image_speed"), f.imageSpeed) << "object " << f.object;
             Kill(p);
         }
     }
     Kill(player);
     for (const Facing& f : pickups) {
         CInstance* p = Make(f.object, 100, 40);
-        EXPECT_EQ(Num(p, "hspeed"), f.faces ? -1 : 0) << "object " << f.object << " with no player";
+        EXPECT_EQ(rig.Num(p, "hspeed"), f.faces ? -1 : 0) << "object " << f.object << " with no player";
         Kill(p);
     }
 }
@@ -124,7 +124,7 @@ TEST_F(PickupsTest, TheStarStartsOneInvincibilityAndALaterStarRestartsItsCount) 
         const size_t mark = rig.Log().size();
         rig.Step();
         EXPECT_EQ(Count(R::obj_star), 0u);
-        EXPECT_EQ(PlayedSince(mark), sounds);
+        EXPECT_EQ(rig.PlayedSince(mark), sounds);
         std::vector<std::string> calls;
         for (size_t k = mark; k < rig.Log().size(); ++k)
             if (rig.Log()[k].find("call audio_play_sound(" + std::to_string(R::snd_glimmon) + ",") != std::string::npos)
@@ -136,30 +136,30 @@ TEST_F(PickupsTest, TheStarStartsOneInvincibilityAndALaterStarRestartsItsCount) 
     std::vector<CInstance*> running = rig.Instances(R::obj_invincibility);
     ASSERT_EQ(running.size(), 1u);
     // Standing, the star leapt from a pixel higher and moved once before the touch.
-    EXPECT_EQ(Num(running[0], "x"), 81);
-    EXPECT_EQ(Num(running[0], "y"), kOnFloor - 1 - 4);
-    EXPECT_EQ(Num(running[0], "alarm", 0), 1000);
-    EXPECT_EQ(Num(running[0], "alarm", 1), 1);
-    EXPECT_EQ(Num(running[0], "alarm", 2), 4);
-    EXPECT_EQ(Num(ctrl, "alarm", 1), 1) << "the level music stops in the next step";
+    EXPECT_EQ(rig.Num(running[0], "x"), 81);
+    EXPECT_EQ(rig.Num(running[0], "y"), kOnFloor - 1 - 4);
+    EXPECT_EQ(rig.Num(running[0], "alarm", 0), 1000);
+    EXPECT_EQ(rig.Num(running[0], "alarm", 1), 1);
+    EXPECT_EQ(rig.Num(running[0], "alarm", 2), 4);
+    EXPECT_EQ(rig.Num(ctrl, "alarm", 1), 1) << "the level music stops in the next step";
     EXPECT_EQ(Global(V::powerup), 2);
     EXPECT_EQ(Builtin("health"), 2);
     EXPECT_EQ(Builtin("score"), 0);
 
     rig.Step(100);
-    ASSERT_EQ(Num(running[0], "alarm", 0), 900);
+    ASSERT_EQ(rig.Num(running[0], "alarm", 0), 900);
     EXPECT_TRUE(touch({"snd_gotcha", "snd_powerup"}).empty());
     EXPECT_EQ(rig.Instances(R::obj_invincibility), running);
-    EXPECT_EQ(Num(running[0], "alarm", 0), 1000);
+    EXPECT_EQ(rig.Num(running[0], "alarm", 0), 1000);
 
     // During a P-switch its music plays on; the level music is still stopped.
     Kill(running[0]);
     Set(ctrl, "switchon", 1);
     rig.Step();
-    ASSERT_EQ(Num(ctrl, "alarm", 1), -1);
+    ASSERT_EQ(rig.Num(ctrl, "alarm", 1), -1);
     EXPECT_TRUE(touch({"snd_letsgo", "snd_powerup"}).empty());
     EXPECT_EQ(Count(R::obj_invincibility), 1u);
-    EXPECT_EQ(Num(ctrl, "alarm", 1), 1);
+    EXPECT_EQ(rig.Num(ctrl, "alarm", 1), 1);
 
     // Its end: the star music stops, the level music comes back a step later, and the player keeps
     // the short blinking invincibility.
@@ -175,10 +175,10 @@ TEST_F(PickupsTest, TheStarStartsOneInvincibilityAndALaterStarRestartsItsCount) 
     EXPECT_EQ(Count(R::obj_invincibility), 0u);
     // A looping sound only ends when it is stopped.
     EXPECT_EQ(CountLog("stop snd_glimmon", step) + CountLog("end snd_glimmon", step), 1) << "the star music stopped";
-    EXPECT_EQ(Num(player, "isflashing"), 0);
-    EXPECT_EQ(Num(player, "invincible"), 1);
-    EXPECT_EQ(Num(player, "alarm", 3), 119) << "set to 120 in the alarm phase, before the player's alarms tick";
-    EXPECT_EQ(Num(ctrl, "alarm", 0), 1);
+    EXPECT_EQ(rig.Num(player, "isflashing"), 0);
+    EXPECT_EQ(rig.Num(player, "invincible"), 1);
+    EXPECT_EQ(rig.Num(player, "alarm", 3), 119) << "set to 120 in the alarm phase, before the player's alarms tick";
+    EXPECT_EQ(rig.Num(ctrl, "alarm", 0), 1);
     rig.Step();
     EXPECT_EQ(CountLog("play snd_music", step), 1) << "the level music again";
 }
@@ -205,10 +205,10 @@ TEST_F(PickupsTest, TheStarBouncesAlongInFlatArcs) {
         }
         m.Step();
         rig.Step();
-        ASSERT_EQ(Num(star, "x"), m.x) << "step " << k;
-        ASSERT_EQ(Num(star, "y"), m.y) << "step " << k;
-        ASSERT_EQ(Num(star, "vspeed"), m.vspeed) << "step " << k;
-        ASSERT_EQ(Num(star, "gravity"), m.gravity) << "step " << k;
+        ASSERT_EQ(rig.Num(star, "x"), m.x) << "step " << k;
+        ASSERT_EQ(rig.Num(star, "y"), m.y) << "step " << k;
+        ASSERT_EQ(rig.Num(star, "vspeed"), m.vspeed) << "step " << k;
+        ASSERT_EQ(rig.Num(star, "gravity"), m.gravity) << "step " << k;
     }
     EXPECT_GE(leaps, 3);
 }
@@ -224,10 +224,10 @@ TEST_F(PickupsTest, ThePoisonMushroomHurtsUnlessTheSpinOrTheStatueStandsInTheWay
     EXPECT_EQ(Count(R::obj_poison), 0u);
     const std::vector<CInstance*> smoke = rig.Instances(R::obj_smoke);
     ASSERT_EQ(smoke.size(), 1u);
-    EXPECT_EQ(Num(smoke[0], "x"), 81) << "where the poison stood after its move";
-    EXPECT_EQ(Num(smoke[0], "y"), kOnFloor);
+    EXPECT_EQ(rig.Num(smoke[0], "x"), 81) << "where the poison stood after its move";
+    EXPECT_EQ(rig.Num(smoke[0], "y"), kOnFloor);
     EXPECT_EQ(Builtin("health"), 3);
-    EXPECT_EQ(Num(player, "invincible"), 0);
+    EXPECT_EQ(rig.Num(player, "invincible"), 0);
     Kill(spinner);
 
     CInstance* statue = Make(R::obj_statue, 0, 0);
@@ -260,24 +260,24 @@ TEST_F(PickupsTest, TheLeafRisesThenSwaysDownItsPathUntilItLeavesTheRoom) {
     CInstance* leaf = MadeByCreator(R::obj_leaf, bx, by);
     ASSERT_NE(leaf, nullptr);
     for (int k = 1; k <= 16; ++k) {
-        EXPECT_EQ(Num(leaf, "y"), by - 3 * k) << "rising, step " << k;
-        EXPECT_EQ(Num(leaf, "x"), bx);
-        EXPECT_EQ(Num(leaf, "image_index"), 2);
-        EXPECT_EQ(Num(leaf, "depth"), 2);
+        EXPECT_EQ(rig.Num(leaf, "y"), by - 3 * k) << "rising, step " << k;
+        EXPECT_EQ(rig.Num(leaf, "x"), bx);
+        EXPECT_EQ(rig.Num(leaf, "image_index"), 2);
+        EXPECT_EQ(rig.Num(leaf, "depth"), 2);
         rig.Step();
     }
     const double sx = bx, sy = by - 48;   // where it stopped
-    EXPECT_EQ(Num(leaf, "depth"), 0);
-    EXPECT_EQ(Num(leaf, "path_index"), R::pth_leafpath);
+    EXPECT_EQ(rig.Num(leaf, "depth"), 0);
+    EXPECT_EQ(rig.Num(leaf, "path_index"), R::pth_leafpath);
     struct Row {
         double x, y, pos, image;
     };
     std::vector<Row> rows;
-    const double roomHeight = Num(ctrl, "room_height");
+    const double roomHeight = rig.Num(ctrl, "room_height");
     int above = 0;
     while (Alive(leaf, R::obj_leaf) && rows.size() < 5000) {
-        rows.push_back({Num(leaf, "x"), Num(leaf, "y"), Num(leaf, "path_position"), Num(leaf, "image_index")});
-        above = Num(leaf, "bbox_top") > roomHeight ? above + 1 : 0;
+        rows.push_back({rig.Num(leaf, "x"), rig.Num(leaf, "y"), rig.Num(leaf, "path_position"), rig.Num(leaf, "image_index")});
+        above = rig.Num(leaf, "bbox_top") > roomHeight ? above + 1 : 0;
         rig.Step();
     }
     ASSERT_FALSE(Alive(leaf, R::obj_leaf));
@@ -327,15 +327,15 @@ TEST_F(PickupsTest, ThePropellerShroomFloatsWithItsPropellerTurningByItsVertical
         const float spin = static_cast<float>(static_cast<double>(m.vspeed) * 0.15);
         m.Step();
         rig.Step();
-        ASSERT_EQ(Num(shroom, "y"), m.y) << "step " << k;
-        ASSERT_EQ(Num(shroom, "vspeed"), m.vspeed) << "step " << k;
-        ASSERT_EQ(Num(shroom, "image_speed"), spin) << "step " << k;
+        ASSERT_EQ(rig.Num(shroom, "y"), m.y) << "step " << k;
+        ASSERT_EQ(rig.Num(shroom, "vspeed"), m.vspeed) << "step " << k;
+        ASSERT_EQ(rig.Num(shroom, "image_speed"), spin) << "step " << k;
     }
-    EXPECT_GT(Num(shroom, "vspeed"), 0) << "falling by now";
-    for (int k = 0; k < 400 && !(Num(shroom, "gravity") == 0 && Num(shroom, "vspeed") == 0); ++k) rig.Step();
+    EXPECT_GT(rig.Num(shroom, "vspeed"), 0) << "falling by now";
+    for (int k = 0; k < 400 && !(rig.Num(shroom, "gravity") == 0 && rig.Num(shroom, "vspeed") == 0); ++k) rig.Step();
     rig.Step();
-    EXPECT_EQ(Num(shroom, "y"), kOnFloor);
-    EXPECT_EQ(Num(shroom, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(shroom, "y"), kOnFloor);
+    EXPECT_EQ(rig.Num(shroom, "image_speed"), 0);
 }
 
 // The wall-jump shroom hops at every wall that turns it, in the air too, and never otherwise.
@@ -354,23 +354,23 @@ TEST_F(PickupsTest, TheWallJumpShroomHopsAtEveryTurn) {
     int turns = 0, inAir = 0;
     for (int k = 1; k <= 50; ++k) {
         rig.Step();
-        const bool turned = Num(shaft, "hspeed") != h;
+        const bool turned = rig.Num(shaft, "hspeed") != h;
         // Without a hop no upward speed grows: the pull adds, landings and the fall cap only cut a
         // downward speed.
-        const bool hopped = Num(shaft, "vspeed") < std::min(v, 0.0);
+        const bool hopped = rig.Num(shaft, "vspeed") < std::min(v, 0.0);
         ASSERT_EQ(turned, hopped) << "step " << k;
         turns += turned;
         inAir += turned && gravity != 0;
-        h = Num(shaft, "hspeed");
-        v = Num(shaft, "vspeed");
-        gravity = Num(shaft, "gravity");
-        ASSERT_EQ(Num(open, "vspeed"), 0) << "no wall, no hop; step " << k;
+        h = rig.Num(shaft, "hspeed");
+        v = rig.Num(shaft, "vspeed");
+        gravity = rig.Num(shaft, "gravity");
+        ASSERT_EQ(rig.Num(open, "vspeed"), 0) << "no wall, no hop; step " << k;
     }
     EXPECT_GE(turns, 3);
     EXPECT_GE(inAir, 2);
     for (int k = 51; k <= 120; ++k) {   // still on the floor by then
         rig.Step();
-        ASSERT_EQ(Num(open, "vspeed"), 0) << "no wall, no hop; step " << k;
+        ASSERT_EQ(rig.Num(open, "vspeed"), 0) << "no wall, no hop; step " << k;
     }
 }
 

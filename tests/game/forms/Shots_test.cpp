@@ -63,11 +63,11 @@ TEST_F(ShotsFlightTest, BallsBounceAlongTheFloorAsTheReplay) {
             replay.Step();
             SCOPED_TRACE("step " + std::to_string(step));
             ASSERT_TRUE(Alive(ball, shot.object));
-            ASSERT_EQ(Num(ball, "x"), replay.m.x);
-            ASSERT_EQ(Num(ball, "y"), replay.m.y);
-            ASSERT_EQ(Num(ball, "vspeed"), replay.m.vspeed);
-            if (step > 30) highest = std::min(highest, Num(ball, "y"));
-            fastest = std::max(fastest, Num(ball, "vspeed"));
+            ASSERT_EQ(rig.Num(ball, "x"), replay.m.x);
+            ASSERT_EQ(rig.Num(ball, "y"), replay.m.y);
+            ASSERT_EQ(rig.Num(ball, "vspeed"), replay.m.vspeed);
+            if (step > 30) highest = std::min(highest, rig.Num(ball, "y"));
+            fastest = std::max(fastest, rig.Num(ball, "vspeed"));
             if (step < 60) rig.Step();
         }
         EXPECT_EQ(fastest, 4.25) << "capped at 4 before gravity's pull of the step";
@@ -86,7 +86,7 @@ TEST_F(ShotsFlightTest, ABlockRisingUnderABallThrowsItUp) {
             Set(block, "vspeed", vspeed);
             Set(ball, "vspeed", -2.5);
             Collide(ball, block, R::obj_blockparent);
-            EXPECT_EQ(Num(ball, "vspeed"), vspeed < 0 ? -4 : -2.5);
+            EXPECT_EQ(rig.Num(ball, "vspeed"), vspeed < 0 ? -4 : -2.5);
         }
         Kill(block);
     }
@@ -140,8 +140,8 @@ TEST_F(ShotsWallTest, ABallBurstsAtAWallOnEitherSide) {
                 [](const std::string& l) { return l.find("play snd_bump") != std::string::npos; })) + 1);
             const std::vector<CInstance*> puffs = Since(R::obj_smoke, mark);
             ASSERT_EQ(puffs.size(), 1u);
-            EXPECT_EQ(Num(puffs[0], "x"), contact - 8);
-            EXPECT_EQ(Num(puffs[0], "y"), replay.yAtWall);
+            EXPECT_EQ(rig.Num(puffs[0], "x"), contact - 8);
+            EXPECT_EQ(rig.Num(puffs[0], "y"), replay.yAtWall);
         }
     }
 }
@@ -177,12 +177,12 @@ TEST_F(ShotsTest, BallsAndIceCoinsBesideThem) {
         EXPECT_EQ(coins.size(), row.melts ? 1u : 0u);
         EXPECT_EQ(puffs.size(), row.melts ? 1u : 0u);
         if (row.melts && coins.size() == 1 && puffs.size() == 1) {
-            EXPECT_EQ(Num(coins[0], "x"), cx);
-            EXPECT_EQ(Num(coins[0], "y"), cy);
-            EXPECT_EQ(Num(puffs[0], "x"), cx);
-            EXPECT_EQ(Num(puffs[0], "y"), cy);
+            EXPECT_EQ(rig.Num(coins[0], "x"), cx);
+            EXPECT_EQ(rig.Num(coins[0], "y"), cy);
+            EXPECT_EQ(rig.Num(puffs[0], "x"), cx);
+            EXPECT_EQ(rig.Num(puffs[0], "y"), cy);
         }
-        for (const std::string& s : PlayedSince(log)) EXPECT_NE(s, "snd_bump");
+        for (const std::string& s : rig.PlayedSince(log)) EXPECT_NE(s, "snd_bump");
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(ShotsTest, RollingAtAnIceCoin) {
         const bool fire = shot.object == R::obj_fireball;
         EXPECT_EQ(Alive(coin, R::obj_icecoin), !fire);
         EXPECT_EQ(Since(R::obj_coin, mark).size(), fire ? 1u : 0u);
-        const std::vector<std::string> played = PlayedSince(log);
+        const std::vector<std::string> played = rig.PlayedSince(log);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_bump"), fire ? 0 : 1);
     }
 }
@@ -217,7 +217,7 @@ TEST_F(ShotsTest, LeavingPlay) {
     rig.Set(nullptr, "view_object", -1, 0);
     rig.Set(nullptr, "view_xview", 0, 0);
     rig.Set(nullptr, "view_yview", 0, 0);
-    const double edge = Num(nullptr, "view_wview", 0);
+    const double edge = rig.Num(nullptr, "view_wview", 0);
     for (double beyond : {17.0, 16.0}) {
         SCOPED_TRACE("left edge " + std::to_string(static_cast<int>(beyond)) + " px beyond the view");
         Clean();
@@ -225,14 +225,14 @@ TEST_F(ShotsTest, LeavingPlay) {
         const int mark = Mark();
         CInstance* ball = Throw(R::obj_fireball, edge + beyond + 4, 180, 0);
         EXPECT_EQ(Alive(ball, R::obj_fireball), beyond == 16);
-        const std::vector<std::string> played = PlayedSince(log);
+        const std::vector<std::string> played = rig.PlayedSince(log);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_bump"), 0);
         EXPECT_TRUE(Since(R::obj_smoke, mark).empty());
     }
     Clean();
     // Below the room: the view is moved down so it does not decide.
     rig.Set(nullptr, "view_yview", 200, 0);
-    const double room = Num(nullptr, "room_height");
+    const double room = rig.Num(nullptr, "room_height");
     rows.back() = std::string(48, '#');
     CInstance* ball = Throw(R::obj_fireball, 200, room - 30, 0);
     Set(ball, "vspeed", 4);
@@ -240,7 +240,7 @@ TEST_F(ShotsTest, LeavingPlay) {
     // The box's top at the start of each step the ball was alive in.
     std::vector<double> tops;
     while (Alive(ball, R::obj_fireball) && tops.size() < 10) {
-        tops.push_back(Num(ball, "bbox_top"));
+        tops.push_back(rig.Num(ball, "bbox_top"));
         rig.Step();
     }
     EXPECT_FALSE(Alive(ball, R::obj_fireball));
@@ -262,10 +262,10 @@ TEST_F(ShotsTest, TheFrozenBlockCoversTheEnemysPicture) {
         Throw(R::obj_iceball, 100, 180, 0);
         const std::vector<CInstance*> blocks = Since(R::obj_enemy_frozen, mark);
         ASSERT_EQ(blocks.size(), 1u);
-        EXPECT_EQ(Num(blocks[0], "x"), 92);
-        EXPECT_EQ(Num(blocks[0], "y"), kStand);
-        EXPECT_EQ(Num(blocks[0], "sprite_index"), R::spr_fireball);
-        EXPECT_EQ(Num(blocks[0], "hardness"), 2);
+        EXPECT_EQ(rig.Num(blocks[0], "x"), 92);
+        EXPECT_EQ(rig.Num(blocks[0], "y"), kStand);
+        EXPECT_EQ(rig.Num(blocks[0], "sprite_index"), R::spr_fireball);
+        EXPECT_EQ(rig.Num(blocks[0], "hardness"), 2);
         const std::string shaped = ": ue 15 obj_enemy_frozen#" + std::to_string(blocks[0]->id) + " ";
         EXPECT_EQ(std::count_if(rig.UserEvents().begin(), rig.UserEvents().end(),
                                 [&](const std::string& l) { return l.find(shaped) != std::string::npos; }),
@@ -289,7 +289,7 @@ TEST_F(ShotsTest, ThePyreBallsComboAndFrozenBlocks) {
         EXPECT_TRUE(Alive(ball, R::obj_pyreball));
         EXPECT_EQ(Count(R::obj_test_enemy), 0u);
         std::vector<std::string> kicks;
-        for (const std::string& s : PlayedSince(log))
+        for (const std::string& s : rig.PlayedSince(log))
             if (s.rfind("snd_kick", 0) == 0) kicks.push_back(s);
         EXPECT_EQ(kicks, (std::vector<std::string>{"snd_kick", "snd_kick2", "snd_kick3"}));
         EXPECT_EQ(Score(), score + 700);
@@ -306,7 +306,7 @@ TEST_F(ShotsTest, ThePyreBallsComboAndFrozenBlocks) {
         const bool pyre = shot.object == R::obj_pyreball;
         EXPECT_EQ(Alive(block, R::obj_enemy_frozen), !pyre);
         EXPECT_EQ(Alive(ball, shot.object), pyre);
-        const std::vector<std::string> played = PlayedSince(log);
+        const std::vector<std::string> played = rig.PlayedSince(log);
         const std::vector<std::string> want = pyre ? std::vector<std::string>{"snd_fireball", "snd_kick", "snd_bump", "snd_shatter"}
                                                    : std::vector<std::string>{"snd_fireball", "snd_bump"};
         EXPECT_EQ(played, want);

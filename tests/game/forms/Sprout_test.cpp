@@ -46,8 +46,8 @@ TEST_F(SproutTest, TheSproutLeavesItsBlockByTheFreeSide) {
         if (std::isnan(c.playerX)) Kill(player);
         else Set(player, "x", c.playerX);
         CInstance* sprout = Make(R::obj_powerupsprout, kBx, kBy);
-        EXPECT_EQ(Num(sprout, "hspeed"), c.hspeed);
-        EXPECT_EQ(Num(sprout, "vspeed"), c.vspeed);
+        EXPECT_EQ(rig.Num(sprout, "hspeed"), c.hspeed);
+        EXPECT_EQ(rig.Num(sprout, "vspeed"), c.vspeed);
         Kill(sprout);
         for (CInstance* s : solids) Kill(s);
     }
@@ -63,24 +63,24 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     size_t mark = rig.Log().size();
     CInstance* sprout = Sprout(kBx, kBy, [&](CInstance* s) { Sprite(s, R::spr_fireflower); });
     ASSERT_NE(sprout, nullptr);
-    EXPECT_EQ(Num(sprout, "y"), kBy - 0.5);
-    EXPECT_TRUE(PlayedSince(mark).empty());
+    EXPECT_EQ(rig.Num(sprout, "y"), kBy - 0.5);
+    EXPECT_TRUE(rig.PlayedSince(mark).empty());
     for (int k = 2; k <= 32; ++k) {   // steps after the one that made it
         mark = rig.Log().size();
         rig.Step();
-        EXPECT_EQ(PlayedSince(mark), k == 2 ? std::vector<std::string>{"snd_sprout"} : std::vector<std::string>{})
+        EXPECT_EQ(rig.PlayedSince(mark), k == 2 ? std::vector<std::string>{"snd_sprout"} : std::vector<std::string>{})
             << "step " << k;
         ASSERT_TRUE(Alive(sprout, R::obj_powerupsprout)) << "step " << k;
-        EXPECT_EQ(Num(sprout, "image_index"), 0) << "step " << k;
-        EXPECT_EQ(Num(sprout, "y"), kBy - 0.5 * k) << "step " << k;
+        EXPECT_EQ(rig.Num(sprout, "image_index"), 0) << "step " << k;
+        EXPECT_EQ(rig.Num(sprout, "y"), kBy - 0.5 * k) << "step " << k;
     }
     EXPECT_EQ(Count(R::obj_fireflower), 0u);
     rig.Step();
     EXPECT_FALSE(Alive(sprout, R::obj_powerupsprout));
     std::vector<CInstance*> items = rig.Instances(R::obj_fireflower);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(Num(items[0], "x"), kBx);
-    EXPECT_EQ(Num(items[0], "y"), kBy - 16) << "standing on the block";
+    EXPECT_EQ(rig.Num(items[0], "x"), kBx);
+    EXPECT_EQ(rig.Num(items[0], "y"), kBy - 16) << "standing on the block";
     Kill(items[0]);
 
     mark = rig.Log().size();
@@ -89,9 +89,9 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
     std::vector<CInstance*> leaves = rig.Instances(R::obj_leaf);
     ASSERT_EQ(leaves.size(), 1u);
-    EXPECT_EQ(Num(leaves[0], "xstart"), kBx);
-    EXPECT_EQ(Num(leaves[0], "ystart"), kBy) << "from the block, not from where the sprout went";
-    EXPECT_TRUE(PlayedSince(mark).empty());
+    EXPECT_EQ(rig.Num(leaves[0], "xstart"), kBx);
+    EXPECT_EQ(rig.Num(leaves[0], "ystart"), kBy) << "from the block, not from where the sprout went";
+    EXPECT_TRUE(rig.PlayedSince(mark).empty());
     Kill(leaves[0]);
 
     mark = rig.Log().size();
@@ -100,9 +100,9 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     EXPECT_EQ(Count(R::obj_powerupsprout), 0u);
     std::vector<CInstance*> stalks = rig.Instances(R::obj_beanstalk);
     ASSERT_EQ(stalks.size(), 1u);
-    EXPECT_EQ(Num(stalks[0], "xstart"), kBx);
-    EXPECT_EQ(Num(stalks[0], "ystart"), kBy) << "made at the block (it grows from there at once)";
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_sprout"});
+    EXPECT_EQ(rig.Num(stalks[0], "xstart"), kBx);
+    EXPECT_EQ(rig.Num(stalks[0], "ystart"), kBy) << "made at the block (it grows from there at once)";
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_sprout"});
     Kill(stalks[0]);
 
     // The large block: 8 px in, and its item thrown up from a pixel higher.
@@ -113,16 +113,16 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     rig.Step(32);
     items = rig.Instances(R::obj_fireflower);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(Num(items[0], "ystart"), kBy - 16);
+    EXPECT_EQ(rig.Num(items[0], "ystart"), kBy - 16);
     gamerig::Float32Motion m;   // its first step, in the air
     m.x = kBx + 8;
     m.y = kBy - 17;
     m.SetV(-3);
     m.gravity = 0.25f;
     m.Step();
-    EXPECT_EQ(Num(items[0], "x"), m.x);
-    EXPECT_EQ(Num(items[0], "y"), m.y);
-    EXPECT_EQ(Num(items[0], "vspeed"), m.vspeed);
+    EXPECT_EQ(rig.Num(items[0], "x"), m.x);
+    EXPECT_EQ(rig.Num(items[0], "y"), m.y);
+    EXPECT_EQ(rig.Num(items[0], "vspeed"), m.vspeed);
     Kill(items[0]);
 
     // The note block's override after Create: down and out of the block's bottom.
@@ -133,14 +133,14 @@ TEST_F(SproutTest, TheSproutBecomesItsItemSixteenPixelsOutAfterThirtyTwoSteps) {
     rig.Step(32);
     items = rig.Instances(R::obj_fireflower);
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(Num(items[0], "xstart"), kBx);
-    EXPECT_EQ(Num(items[0], "ystart"), kBy + 16);
+    EXPECT_EQ(rig.Num(items[0], "xstart"), kBx);
+    EXPECT_EQ(rig.Num(items[0], "ystart"), kBy + 16);
 }
 
 // A sprite that stands for no item makes nothing: the release script answers 0, which must not be
 // taken for an instance (it would be the player's object). Both go at their usual steps.
 TEST_F(SproutTest, ASpriteOfNoItemReleasesNothingAndLeavesThePlayerAlone) {
-    const double px = Num(player, "x"), py = Num(player, "y");
+    const double px = rig.Num(player, "x"), py = rig.Num(player, "y");
     CInstance* sprout = Sprout(kBx + 8, kBy, [&](CInstance* s) {
         Sprite(s, R::spr_coin);
         Set(s, "bounce", 1);
@@ -153,10 +153,10 @@ TEST_F(SproutTest, ASpriteOfNoItemReleasesNothingAndLeavesThePlayerAlone) {
     const size_t before = instances();
     for (int k = 0; k < 60; ++k) {
         rig.Step();
-        ASSERT_EQ(Num(player, "x"), px) << "step " << k;
-        ASSERT_EQ(Num(player, "y"), py) << "step " << k;
-        ASSERT_EQ(Num(player, "hspeed"), 0) << "step " << k;
-        ASSERT_EQ(Num(player, "vspeed"), 0) << "step " << k;
+        ASSERT_EQ(rig.Num(player, "x"), px) << "step " << k;
+        ASSERT_EQ(rig.Num(player, "y"), py) << "step " << k;
+        ASSERT_EQ(rig.Num(player, "hspeed"), 0) << "step " << k;
+        ASSERT_EQ(rig.Num(player, "vspeed"), 0) << "step " << k;
     }
     EXPECT_FALSE(Alive(sprout, R::obj_powerupsprout));
     EXPECT_FALSE(Alive(hop, R::obj_grasspowerup));
@@ -189,18 +189,18 @@ TEST_F(SproutTest, TheGrassHopBecomesItsItemAtTheTopOfTheHop) {
         int steps = 1;
         double x = 0, y = 0, v = 0;
         for (; steps < 100 && Alive(hop, R::obj_grasspowerup); ++steps) {
-            x = Num(hop, "x");
-            y = Num(hop, "y");
-            v = Num(hop, "vspeed");
+            x = rig.Num(hop, "x");
+            y = rig.Num(hop, "y");
+            v = rig.Num(hop, "vspeed");
             rig.Step();
         }
         EXPECT_EQ(steps, c.turn);
         std::vector<CInstance*> stars = rig.Instances(R::obj_star);
         ASSERT_EQ(stars.size(), 1u);
-        EXPECT_EQ(Num(stars[0], "xstart"), x);
-        EXPECT_EQ(Num(stars[0], "ystart"), y);
-        EXPECT_EQ(Num(stars[0], "hspeed"), c.hspeed);
-        EXPECT_EQ(Num(stars[0], "vspeed"), v);
+        EXPECT_EQ(rig.Num(stars[0], "xstart"), x);
+        EXPECT_EQ(rig.Num(stars[0], "ystart"), y);
+        EXPECT_EQ(rig.Num(stars[0], "hspeed"), c.hspeed);
+        EXPECT_EQ(rig.Num(stars[0], "vspeed"), v);
         EXPECT_EQ(Count(R::obj_invincibility), 0u) << "the star still waits for a touch";
         Kill(stars[0]);
         if (lid) Kill(lid);
@@ -219,7 +219,7 @@ protected:
         gamerig::CellMap map;
         map.rows = std::vector<std::string>(14, "");
         map.rows[7] = "            Q";
-        map.rows[10] = "  P";
+        map.rows[11] = "  P";
         map.rows[12] = map.rows[13] = std::string(24, '#');
         map.legend['Q'] = {"QUESTION BLOCK", "", "", modifier};
         ctrl = gamerig::PlaceLevel(rig, map);
@@ -229,18 +229,18 @@ protected:
     }
     // Two steps in, the player jumps into the block and steps aside; the flower comes out and is taken.
     void BumpAndCollect(CInstance* block) {
-        const double bx = Num(block, "x"), by = Num(block, "y");
+        const double bx = rig.Num(block, "x"), by = rig.Num(block, "y");
         ASSERT_EQ(bx, 192);
         ASSERT_EQ(by, 112);
         rig.Step(2);
         CInstance* player = Player();
         ASSERT_NE(player, nullptr);
         SetGlobal(V::powerup, 1);
-        const double standY = Num(player, "y"), head = Num(player, "bbox_top") - standY;
+        const double standY = rig.Num(player, "y"), head = rig.Num(player, "bbox_top") - standY;
         // Jumping into it: the bump comes in this step, B.
         SetAll(player, {{"x", bx + 8}, {"y", by + 16 - head}, {"state", 2}, {"vspeed", -3}});
         rig.Step();
-        ASSERT_EQ(Num(block, "ready"), 1) << "bumped";
+        ASSERT_EQ(rig.Num(block, "ready"), 1) << "bumped";
         SetAll(player, {{"x", 40}, {"y", standY}, {"state", 0}, {"vspeed", 0}, {"hspeed", 0}});
         int sproutAt = -1, flowerAt = -1;
         for (int k = 1; k <= 45; ++k) {
@@ -252,8 +252,8 @@ protected:
         EXPECT_EQ(flowerAt, 39);
         const std::vector<CInstance*> flowers = rig.Instances(R::obj_fireflower);
         ASSERT_EQ(flowers.size(), 1u);
-        EXPECT_EQ(Num(flowers[0], "x"), bx);
-        EXPECT_EQ(Num(flowers[0], "y"), by - 16) << "in the cell above, standing on the block";
+        EXPECT_EQ(rig.Num(flowers[0], "x"), bx);
+        EXPECT_EQ(rig.Num(flowers[0], "y"), by - 16) << "in the cell above, standing on the block";
         SetAll(player, {{"x", bx + 8}, {"y", by - 32}});
         rig.Step();
         EXPECT_EQ(Count(R::obj_fireflower), 0u);
@@ -273,9 +273,9 @@ TEST_F(LevelItemTest, TheItemModifierOnTheBlocksCellGivesItTheFireFlower) {
     CInstance* block = Place("FIRE FLOWER");
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(Count(R::obj_cc_modifier), 1u);
-    ASSERT_NE(Num(block, "sprout"), 2) << "not the block's own item before the modifier meets it";
+    ASSERT_NE(rig.Num(block, "sprout"), 2) << "not the block's own item before the modifier meets it";
     rig.Step();
-    EXPECT_EQ(Num(block, "sprout"), 2);
+    EXPECT_EQ(rig.Num(block, "sprout"), 2);
     EXPECT_EQ(Count(R::obj_cc_modifier), 0u);
     BumpAndCollect(block);
 }

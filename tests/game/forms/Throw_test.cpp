@@ -45,22 +45,22 @@ protected:
 TEST_F(ThrowTest, TheFireFlowerThrowsTwoLiveBallsAtATime) {
     rig.Press(kRight);
     rig.Step(20);
-    ASSERT_GT(Num(player, "hspeed"), 1) << "running";
+    ASSERT_GT(rig.Num(player, "hspeed"), 1) << "running";
     std::vector<CInstance*> first = PressControl();
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(CountLog("play snd_fireball", rig.StepNumber() - 1), 1);
-    EXPECT_EQ(Num(player, "firing"), 8) << "set to 9 by the throw, counted down at the step's end";
+    EXPECT_EQ(rig.Num(player, "firing"), 8) << "set to 9 by the throw, counted down at the step's end";
     for (int k = 0; k < 10; ++k) {
-        const double x = Num(first[0], "x");
+        const double x = rig.Num(first[0], "x");
         rig.Step();
-        ASSERT_EQ(Num(first[0], "x"), x + 3);
+        ASSERT_EQ(rig.Num(first[0], "x"), x + 3);
     }
     rig.Release(kRight);
     ASSERT_EQ(PressControl().size(), 1u);
     rig.Step(20);
-    const double firing = Num(player, "firing");
+    const double firing = rig.Num(player, "firing");
     EXPECT_TRUE(PressControl().empty()) << "two alive";
-    EXPECT_EQ(Num(player, "firing"), firing);
+    EXPECT_EQ(rig.Num(player, "firing"), firing);
     EXPECT_EQ(Count(R::obj_fireball), 2u);
     UserEvent(first[0], 0);
     EXPECT_EQ(Count(R::obj_fireball), 1u) << "a burst ball is no longer counted";
@@ -78,14 +78,14 @@ TEST_F(ThrowTest, SpinThrowsComeAfterTenAndNineteenStepsEvenAfterARefusal) {
         SCOPED_TRACE(std::to_string(c.alive) + " alive");
         Clean();
         std::vector<CInstance*> waiting;
-        for (int n = 0; n < c.alive; ++n) waiting.push_back(Make(R::obj_fireball, Num(player, "x"), Num(player, "y") + 16));
+        for (int n = 0; n < c.alive; ++n) waiting.push_back(Make(R::obj_fireball, rig.Num(player, "x"), rig.Num(player, "y") + 16));
         rig.Step(10);
-        ASSERT_EQ(Num(player, "state"), 0);
+        ASSERT_EQ(rig.Num(player, "state"), 0);
         rig.Press(kUp);
         rig.Press(kJump);
         rig.Step();
         rig.Release(kUp);
-        ASSERT_EQ(Num(player, "stompstyle"), 1);
+        ASSERT_EQ(rig.Num(player, "stompstyle"), 1);
         std::vector<int> made;
         size_t count = Count(R::obj_fireball);
         for (int k = 1; k <= 25; ++k) {

@@ -13,36 +13,18 @@
 namespace {
 
 using enemykit::Made;
-using enemykit::RigOptions;
 
-class KrennoTest : public ::testing::Test {
+class KrennoTest : public enemykit::SectionTest {
 protected:
-    KrennoTest() : rig(RigOptions()) {}
-    void SetUp() override { ASSERT_TRUE(rig.Start()); }
-
     // `rows` as the section; the player kept still (controls off) and held where it stands.
     void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-        player = enemykit::StillPlayer(rig);
+        ASSERT_NE(SectionTest::Build(rows), nullptr);
         ASSERT_NE(player, nullptr);
-    }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
-    bool Alive(int object, int id) {
-        const auto all = rig.Instances(object);
-        return std::any_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
-    }
-    size_t Logged(size_t from, const std::string& part) {
-        size_t n = 0;
-        for (size_t i = from; i < rig.Log().size(); ++i) n += rig.Log()[i].find(part) != std::string::npos;
-        return n;
     }
     void Clear(const std::vector<Made>& made) {
         for (const Made& m : made)
             if (m.object != "obj_vorlo") kit::Call(B::instance_destroy, m.instance, m.instance);
     }
-
-    gamerig::GameRig rig;
-    CInstance* player = nullptr;
 };
 
 std::vector<std::string> Blank(int columns = 30) { return std::vector<std::string>(13, std::string(columns, '.')); }
@@ -58,7 +40,7 @@ TEST_F(KrennoTest, OnlyTheRedOneTurnsAtLedgesWhileStandingOnFlatGround) {
     rows[9].replace(13, 4, "####");    // a step down of one cell: top 144, then 160
     rows[10].replace(17, 3, "###");
     rows[5].replace(21, 3, "###");     // a platform (top 80) ended by a placed solid
-    rows[10][28] = 'P';
+    rows[11][28] = 'P';
     Build(rows);
 
     struct Row {
@@ -91,15 +73,15 @@ TEST_F(KrennoTest, OnlyTheRedOneTurnsAtLedgesWhileStandingOnFlatGround) {
         enemykit::Trace trace{{k}, {"x", "y", "hspeed", "gravity"}};
         bool turned = false;
         double lowest = row.y;
-        for (int s = 0; s < 100 && Alive(row.object, id); ++s) {
+        for (int s = 0; s < 100 && Alive({row.object, id}); ++s) {
             trace.Step(rig);
-            turned |= Num(k, "hspeed") < 0;
+            turned |= rig.Num(k, "hspeed") < 0;
             lowest = std::max<double>(lowest, k->y);
         }
         EXPECT_EQ(turned, row.turns) << trace.Table();
         EXPECT_EQ(lowest > row.y, row.falls) << trace.Table();
         if (row.solidTop && row.falls) EXPECT_EQ(k->y, row.solidTop - 16) << "walks on the lower solid\n" << trace.Table();
-        if (Alive(row.object, id)) kit::Call(B::instance_destroy, k, k);
+        if (Alive({row.object, id})) kit::Call(B::instance_destroy, k, k);
         if (solid) kit::Call(B::instance_destroy, solid, solid);
     }
 }
@@ -109,7 +91,7 @@ TEST_F(KrennoTest, OnlyTheRedOneTurnsAtLedgesWhileStandingOnFlatGround) {
 TEST_F(KrennoTest, RedOneDoesNotProbeOnSlopesOrInTheAir) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][28] = 'P';
+    rows[11][28] = 'P';
     Build(rows);
     enemykit::PlaceView(rig, 0, 0);
     // A 32 × 16 slope rising to the right, alone in the air; the krenno walks down it to the left.
@@ -120,9 +102,9 @@ TEST_F(KrennoTest, RedOneDoesNotProbeOnSlopesOrInTheAir) {
     bool stoodOnSlope = false;
     for (int s = 0; s < 60; ++s) {
         trace.Step(rig);
-        stoodOnSlope |= Num(onSlope, "gravity") == 0;
-        ASSERT_EQ(Num(onSlope, "hspeed"), -0.5) << trace.Table();
-        ASSERT_EQ(Num(falling, "hspeed"), 0.5) << trace.Table();
+        stoodOnSlope |= rig.Num(onSlope, "gravity") == 0;
+        ASSERT_EQ(rig.Num(onSlope, "hspeed"), -0.5) << trace.Table();
+        ASSERT_EQ(rig.Num(falling, "hspeed"), 0.5) << trace.Table();
     }
     EXPECT_TRUE(stoodOnSlope) << trace.Table();
     EXPECT_LT(onSlope->x, 184 - 10) << trace.Table();
@@ -154,15 +136,15 @@ TEST_F(KrennoTest, HyperChargesAsTheReplay) {
         trace.Step(rig);
         if (passed < 0) {
             if (step >= 2) h = std::min(1.5f, static_cast<float>(static_cast<double>(h) + 0.05));
-            ASSERT_EQ(Num(k, "chargenow"), step >= 2 ? 1 : 0) << trace.Table();
-            ASSERT_EQ(static_cast<float>(Num(k, "hspeed")), h) << trace.Table();
-            ASSERT_NEAR(Num(k, "image_speed"), h / 3.0, 1e-6) << trace.Table();
-            if (step == 31) ASSERT_EQ(static_cast<float>(Num(k, "hspeed")), 1.4999996f);
-            if (step == 32) ASSERT_EQ(Num(k, "hspeed"), 1.5);
-            if (k->x > Num(player, "x")) passed = step;
+            ASSERT_EQ(rig.Num(k, "chargenow"), step >= 2 ? 1 : 0) << trace.Table();
+            ASSERT_EQ(static_cast<float>(rig.Num(k, "hspeed")), h) << trace.Table();
+            ASSERT_NEAR(rig.Num(k, "image_speed"), h / 3.0, 1e-6) << trace.Table();
+            if (step == 31) ASSERT_EQ(static_cast<float>(rig.Num(k, "hspeed")), 1.4999996f);
+            if (step == 32) ASSERT_EQ(rig.Num(k, "hspeed"), 1.5);
+            if (k->x > rig.Num(player, "x")) passed = step;
         } else if (stopped < 0) {
-            if (Num(k, "hspeed") > 0) EXPECT_EQ(Num(k, "direct"), -1) << "faces the player while moving away";
-            if (Num(k, "hspeed") <= 0) stopped = step;
+            if (rig.Num(k, "hspeed") > 0) EXPECT_EQ(rig.Num(k, "direct"), -1) << "faces the player while moving away";
+            if (rig.Num(k, "hspeed") <= 0) stopped = step;
         }
     }
     ASSERT_GT(passed, 32) << trace.Table();
@@ -177,7 +159,7 @@ TEST_F(KrennoTest, HyperChargesAsTheReplay) {
 TEST_F(KrennoTest, HyperReboundsAtFullSpeed) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][28] = 'P';
+    rows[11][28] = 'P';
     Build(rows);
     enemykit::PlaceView(rig, 0, 0);
     rig.Create(R::obj_solid, 176, 160)->SetImageYScale(2);  // a wall whose face is at x 176
@@ -191,7 +173,7 @@ TEST_F(KrennoTest, HyperReboundsAtFullSpeed) {
         });
         rig.Set(k, "alarm", -1, 10);
         rig.Step();
-        EXPECT_EQ(static_cast<float>(Num(k, "hspeed")), static_cast<float>(after));
+        EXPECT_EQ(static_cast<float>(rig.Num(k, "hspeed")), static_cast<float>(after));
         kit::Call(B::instance_destroy, k, k);
     }
 
@@ -201,10 +183,10 @@ TEST_F(KrennoTest, HyperReboundsAtFullSpeed) {
     CInstance* alone = enemykit::Spawn(rig, R::obj_krenno_hyper, 40, 176);
     enemykit::Trace trace{{a, b, alone}, {"x", "hspeed", "chargenow"}};
     for (int s = 0; s < 40; ++s) trace.Step(rig);
-    EXPECT_EQ(Num(a, "hspeed"), -1.5) << trace.Table();
-    EXPECT_EQ(Num(b, "hspeed"), 1.5) << trace.Table();
-    EXPECT_EQ(Num(alone, "chargenow"), 1) << trace.Table();
-    EXPECT_EQ(Num(alone, "hspeed"), 0) << trace.Table();
+    EXPECT_EQ(rig.Num(a, "hspeed"), -1.5) << trace.Table();
+    EXPECT_EQ(rig.Num(b, "hspeed"), 1.5) << trace.Table();
+    EXPECT_EQ(rig.Num(alone, "chargenow"), 1) << trace.Table();
+    EXPECT_EQ(rig.Num(alone, "hspeed"), 0) << trace.Table();
     EXPECT_EQ(alone->x, 40) << trace.Table();
 }
 
@@ -214,7 +196,7 @@ TEST_F(KrennoTest, HyperReboundsAtFullSpeed) {
 TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][28] = 'P';
+    rows[11][28] = 'P';
     Build(rows);
     CInstance* plain = rig.Create(R::obj_shell, 0, 0);
     const int ownShell = plain->sprite_index;
@@ -257,7 +239,7 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         CInstance* enemy = enemykit::Spawn(rig, row.object, X, Y, [&](CInstance* i) { rig.Set(i, "hspeed", 0.5); });
         rig.Set(enemy, "image_index", 1);
         const int id = enemy->id;
-        const double bl = Num(enemy, "bbox_left"), br = Num(enemy, "bbox_right");
+        const double bl = rig.Num(enemy, "bbox_left"), br = rig.Num(enemy, "bbox_right");
         const int mark = enemykit::Mark(rig);
         const size_t from = rig.Log().size();
         switch (row.kind) {
@@ -271,7 +253,7 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         }
         case kKill: enemykit::PerformUser(enemy, player, 0); break;
         }
-        EXPECT_FALSE(Alive(row.object, id));
+        EXPECT_FALSE(Alive({row.object, id}));
         const std::vector<Made> made = enemykit::Inventory(rig, mark);
         const auto left = enemykit::Of(made, row.left);
         ASSERT_EQ(left.size(), 1u);
@@ -298,7 +280,7 @@ TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
     rows[12] = std::string(30, '#');
     rows[8].replace(13, 4, "====");  // one-way top at y 128
     rows[9].replace(21, 4, "####");  // a ceiling 16 px over a krenno on the floor
-    rows[10][27] = 'P';
+    rows[11][27] = 'P';
     Build(rows);
     enemykit::PlaceView(rig, 0, 0);
     rig.Create(R::obj_slope_r, 96, 176);
@@ -321,8 +303,8 @@ TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
         trace.Step(rig);
         for (Jumper& j : jumpers) {
             SCOPED_TRACE(j.what);
-            if (Num(j.k, "gravity") == 0) ASSERT_EQ(Num(j.k, "vspeed"), -6) << "stood at the end of step " << step << "\n" << trace.Table();
-            if (Num(j.k, "vspeed") == -6) j.takeoffs.push_back(step);
+            if (rig.Num(j.k, "gravity") == 0) ASSERT_EQ(rig.Num(j.k, "vspeed"), -6) << "stood at the end of step " << step << "\n" << trace.Table();
+            if (rig.Num(j.k, "vspeed") == -6) j.takeoffs.push_back(step);
             if (j.takeoffs.size() >= 2) j.top = std::min<double>(j.top, j.k->y);
         }
     }
@@ -353,7 +335,7 @@ TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
 TEST_F(KrennoTest, StompedJumperWalksOnAsAKrenno) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][26] = 'P';
+    rows[11][26] = 'P';
     Build(rows);
     enemykit::PlaceView(rig, 0, 0);
     CInstance* early = enemykit::Spawn(rig, R::obj_jumpingkrenno, 120, 176);
@@ -373,8 +355,8 @@ TEST_F(KrennoTest, StompedJumperWalksOnAsAKrenno) {
     EXPECT_EQ(walkers[1].hspeed, 0.5);
     enemykit::Trace trace{{walkers[0].instance, walkers[1].instance}, {"x", "y", "hspeed", "vspeed"}};
     trace.Step(rig, 3);
-    EXPECT_EQ(Num(walkers[0].instance, "hspeed"), 0.5) << "its own walk start, toward the player\n" << trace.Table();
-    EXPECT_EQ(Num(walkers[1].instance, "hspeed"), 0.5) << trace.Table();
+    EXPECT_EQ(rig.Num(walkers[0].instance, "hspeed"), 0.5) << "its own walk start, toward the player\n" << trace.Table();
+    EXPECT_EQ(rig.Num(walkers[1].instance, "hspeed"), 0.5) << trace.Table();
     EXPECT_GT(walkers[1].instance->y, fy) << trace.Table();
 }
 
@@ -385,15 +367,15 @@ TEST_F(KrennoTest, StompedJumperWalksOnAsAKrenno) {
 TEST_F(KrennoTest, SauvroTakesTwoStomps) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][26] = 'P';
+    rows[11][26] = 'P';
     Build(rows);
     enemykit::PlaceView(rig, 0, 0);
     for (const double h : {0.5, -0.5, 0.0}) {
         SCOPED_TRACE(h);
         CInstance* s = enemykit::Spawn(rig, R::obj_sauvro, 168.5, 160, [&](CInstance* i) { rig.Set(i, "hspeed", h); });
         if (h != 0) rig.Set(s, "direct", h > 0 ? 1 : -1);
-        const double bottom = Num(s, "bbox_bottom");
-        EXPECT_EQ(Num(s, "bbox_bottom") - Num(s, "bbox_top"), 31);
+        const double bottom = rig.Num(s, "bbox_bottom");
+        EXPECT_EQ(rig.Num(s, "bbox_bottom") - rig.Num(s, "bbox_top"), 31);
         rig.Set(player, "hitpoint", 0);
         const auto stomp = [&] {
             rig.Set(player, "x", 170);
@@ -411,17 +393,17 @@ TEST_F(KrennoTest, SauvroTakesTwoStomps) {
         EXPECT_EQ(Logged(from, "play snd_kick") - Logged(from, "play snd_kick2"), 1u);
         EXPECT_EQ(s->y, 176);
         EXPECT_EQ(s->sprite_index, R::spr_sauvro2);
-        EXPECT_EQ(Num(s, "mask_index"), R::spr_enemymask);
-        EXPECT_EQ(Num(s, "bbox_bottom"), bottom) << "the feet stay";
-        EXPECT_EQ(Num(s, "bbox_bottom") - Num(s, "bbox_top"), 15);
-        EXPECT_EQ(Num(s, "bbox_right") - Num(s, "bbox_left"), 15);
-        EXPECT_EQ(Num(s, "hspeed"), 2 * h);
+        EXPECT_EQ(rig.Num(s, "mask_index"), R::spr_enemymask);
+        EXPECT_EQ(rig.Num(s, "bbox_bottom"), bottom) << "the feet stay";
+        EXPECT_EQ(rig.Num(s, "bbox_bottom") - rig.Num(s, "bbox_top"), 15);
+        EXPECT_EQ(rig.Num(s, "bbox_right") - rig.Num(s, "bbox_left"), 15);
+        EXPECT_EQ(rig.Num(s, "hspeed"), 2 * h);
         if (h == 0) {
             rig.Step(2);
-            EXPECT_EQ(std::fabs(Num(s, "hspeed")), 0.5) << "the walk start after the squash";
+            EXPECT_EQ(std::fabs(rig.Num(s, "hspeed")), 0.5) << "the walk start after the squash";
             rig.Set(s, "hspeed", 0);
         }
-        const double direct = Num(s, "direct");
+        const double direct = rig.Num(s, "direct");
         const float x = s->x, y = s->y;
         const int mark = enemykit::Mark(rig);
         from = rig.Log().size();
@@ -463,7 +445,7 @@ TEST_F(KrennoTest, SauvroTakesTwoStomps) {
 TEST_F(KrennoTest, FireballKillsEachKindAndBursts) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
-    rows[10][28] = 'P';
+    rows[11][28] = 'P';
     Build(rows);
     struct Row {
         const char* what;
@@ -503,8 +485,8 @@ TEST_F(KrennoTest, FireballKillsEachKindAndBursts) {
         kit::Call(B::audio_stop_all, player, player);  // a long table never runs out of voices
         enemykit::PerformCollision(ball, enemy);
 
-        EXPECT_FALSE(Alive(row.object, id));
-        EXPECT_FALSE(Alive(R::obj_fireball, ballId));
+        EXPECT_FALSE(Alive({row.object, id}));
+        EXPECT_FALSE(Alive({R::obj_fireball, ballId}));
         const std::vector<Made> made = enemykit::Inventory(rig, mark);
         const auto body = enemykit::Of(made, "obj_enemy_dead");
         ASSERT_EQ(body.size(), 1u);

@@ -3,7 +3,6 @@
 // taken off the route), jumps over a pipe while its plant is hidden and runs to the goal pole.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,6 @@
 #include "EnemyKit.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
-#include "Run/Run_Main.h"
 #include "Services/ErrorReport.h"
 
 namespace {
@@ -21,17 +17,13 @@ namespace {
 constexpr int kJump = 'X', kRight = 39;
 constexpr int kColumns = 56, kPipeColumn = 36, kPoleColumn = 46;
 
-size_t Count(const std::vector<std::string>& lines, const std::string& part) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using enemykit::Count;
 
 TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
-    gamerig::Options o;
-    o.describe = CompiledModule_Describe;
-    gamerig::GameRig rig(o);
+    gamerig::GameRig rig(enemykit::RigOptions());
     ASSERT_TRUE(rig.Start());
 
-    // The floor on row 12, the player on row 10, a pudro and a krenno on the floor, an upward pipe
+    // The floor on row 12, the player standing on it, a pudro and a krenno on the floor, an upward pipe
     // two cells wide and two tall with its plant hidden in it, the goal pole standing on the floor.
     gamerig::CellMap map;
     map.legend = enemykit::Legend();
@@ -40,7 +32,7 @@ TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
     map.legend['F'] = {"FLAGPOLE", "", "", ""};
     map.rows.assign(13, std::string(kColumns, '.'));
     map.rows[12] = std::string(kColumns, '#');
-    map.rows[10][3] = 'P';
+    map.rows[11][3] = 'P';
     map.rows[11][12] = 'p';
     map.rows[11][26] = 'k';
     map.rows[10][kPipeColumn - 1] = 'T';
@@ -58,12 +50,7 @@ TEST(MainRoadTest, StompsTwoWalkersPassesAHiddenPlantAndReachesThePole) {
     ASSERT_EQ(kit::CallScript(qvl_Script_scr_level_save, self, self, "road").Real(), 0);
     kit::CallScript(qvl_Script_scr_level_new, self, self);
     ASSERT_EQ(kit::CallScript(qvl_Script_scr_level_load, self, self, "road").Real(), 0);
-    kit::SetGlobal(V::vorlostart, 1);
-    const int room = Room_FindByName("rm_template");
-    rig.GoTo(room);
-    const CRoom* stored = Room_Find(room);
-    if (stored && g_RunRoom && stored != g_RunRoom && (stored->width != g_RunRoom->width || stored->height != g_RunRoom->height))
-        rig.Step();
+    rig.EnterLevel({.introCard = false});
     ASSERT_EQ(rig.Instances(R::obj_pudro).size(), 1u);
     ASSERT_EQ(rig.Instances(R::obj_krenno).size(), 1u);
     ASSERT_EQ(rig.Instances(R::obj_morvashplant).size(), 1u);

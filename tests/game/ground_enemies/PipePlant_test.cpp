@@ -15,37 +15,31 @@
 namespace {
 
 using enemykit::Made;
-using enemykit::RigOptions;
 
 constexpr int kAlarm = 2, kDraw = 8;
 
-class PipePlantTest : public ::testing::Test {
+class PipePlantTest : public enemykit::SectionTest {
 protected:
-    PipePlantTest() : rig(RigOptions()) {}
     // A section 64 cells wide with a floor (top at y 192) and the player standing at (240, 160),
     // away from every plant the tests place; the view held at the left end.
     void SetUp() override {
-        ASSERT_TRUE(rig.Start());
-        std::vector<std::string> rows(13, std::string(64, '.'));
-        rows[12] = std::string(64, '#');
-        rows[10][15] = 'P';
-        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-        player = enemykit::StillPlayer(rig);
+        SectionTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> rows = enemykit::Flat(64);
+        rows[11][15] = 'P';
+        ASSERT_NE(Build(rows), nullptr);
         ASSERT_NE(player, nullptr);
         enemykit::PlaceView(rig, 0, 0);
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) { return rig.Get(i, name, index).Real(); }
+    // By id, whatever the object.
     bool Alive(int id) { return kit::Cond(kit::Call(B::instance_exists, nullptr, nullptr, id)); }
-    size_t Count(const std::vector<std::string>& lines, const std::string& part) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
     // Moves the player so that its box's edge lies at `edge` on the side given (0 bottom, 1 top,
     // 2 left, 3 right), centred on the other axis at (cx, cy).
     void PlacePlayer(int side, double edge, double cx, double cy) {
         rig.Set(player, "x", cx);
         rig.Set(player, "y", cy);
-        const double dl = Num(player, "bbox_left") - cx, dr = Num(player, "bbox_right") - cx;
-        const double dt = Num(player, "bbox_top") - cy, db = Num(player, "bbox_bottom") - cy;
+        const double dl = rig.Num(player, "bbox_left") - cx, dr = rig.Num(player, "bbox_right") - cx;
+        const double dt = rig.Num(player, "bbox_top") - cy, db = rig.Num(player, "bbox_bottom") - cy;
         switch (side) {
         case 0: rig.Set(player, "y", edge - db); rig.Set(player, "x", cx - (dl + dr) / 2); break;
         case 1: rig.Set(player, "y", edge - dt); rig.Set(player, "x", cx - (dl + dr) / 2); break;
@@ -57,9 +51,6 @@ protected:
         rig.Set(player, "x", 240);
         rig.Set(player, "y", 160);
     }
-
-    gamerig::GameRig rig;
-    CInstance* player = nullptr;
 };
 
 // One plant per direction, the player away (the red one with the player on its pipe): hidden until
@@ -83,15 +74,15 @@ TEST_F(PipePlantTest, CycleByTheRunnersAlarmCountsInEveryDirection) {
         {"red up beside the player", R::obj_morvashplant_red, 0, 192, false, -1},
     };
     // Close beside the player, whose box lies in the red plant's rectangle but never meets the plant.
-    rows[4].x = Num(player, "bbox_right") + 17;
+    rows[4].x = rig.Num(player, "bbox_right") + 17;
     std::vector<CInstance*> plants;
     for (Row& r : rows) {
         r.plant = enemykit::Spawn(rig, r.object, r.x, r.y);
         plants.push_back(r.plant);
     }
-    EXPECT_EQ(Num(rows[0].plant, "depth"), 10) << "behind the front tiles";
-    ASSERT_GE(Num(player, "bbox_bottom"), 192 - 64) << "the player stands in the red plant's rectangle";
-    ASSERT_GE(Num(player, "bbox_right"), rows[4].x - 32);
+    EXPECT_EQ(rig.Num(rows[0].plant, "depth"), 10) << "behind the front tiles";
+    ASSERT_GE(rig.Num(player, "bbox_bottom"), 192 - 64) << "the player stands in the red plant's rectangle";
+    ASSERT_GE(rig.Num(player, "bbox_right"), rows[4].x - 32);
     // How far out a plant is after step k, and whether it is out at all.
     const auto expected = [](int k, double* offset, bool* out) {
         *offset = 0;
@@ -119,8 +110,8 @@ TEST_F(PipePlantTest, CycleByTheRunnersAlarmCountsInEveryDirection) {
             const double y = r.sideways ? r.y : r.y + r.out * offset;
             ASSERT_EQ(r.plant->x, x) << trace.Table();
             ASSERT_EQ(r.plant->y, y) << trace.Table();
-            ASSERT_EQ(Num(r.plant, "hardness"), out ? 0 : 100) << trace.Table();
-            ASSERT_EQ(Num(r.plant, "stomp"), out ? 1 : -1) << trace.Table();
+            ASSERT_EQ(rig.Num(r.plant, "hardness"), out ? 0 : 100) << trace.Table();
+            ASSERT_EQ(rig.Num(r.plant, "stomp"), out ? 1 : -1) << trace.Table();
         }
     }
 }
@@ -154,22 +145,22 @@ TEST_F(PipePlantTest, NearnessIsTestedOnlyAtTheCheck) {
             PlacePlayer(row.side, edge, row.x, row.y);
             enemykit::Perform(plant, plant, kAlarm, 1);
             const char* moving = row.sideways ? "hspeed" : "vspeed";
-            EXPECT_EQ(Num(plant, moving), touching ? 0 : row.rise);
-            if (touching) EXPECT_EQ(Num(plant, "alarm", 1), 1) << "checks again next step";
-            EXPECT_EQ(Num(plant, "alarm", 2), touching ? -1 : 43);
-            EXPECT_EQ(Num(plant, "hardness"), touching ? 100 : 0);
+            EXPECT_EQ(rig.Num(plant, moving), touching ? 0 : row.rise);
+            if (touching) EXPECT_EQ(rig.Num(plant, "alarm", 1), 1) << "checks again next step";
+            EXPECT_EQ(rig.Num(plant, "alarm", 2), touching ? -1 : 43);
+            EXPECT_EQ(rig.Num(plant, "hardness"), touching ? 100 : 0);
             kit::Call(B::instance_destroy, plant, plant);
         }
 
     PlayerAway();
     CInstance* plant = enemykit::Spawn(rig, R::obj_morvashplant, 160, 192);
     enemykit::Perform(plant, plant, kAlarm, 1);
-    ASSERT_EQ(Num(plant, "vspeed"), -0.75);
+    ASSERT_EQ(rig.Num(plant, "vspeed"), -0.75);
     PlacePlayer(0, 192 - 10, 160, 192);
     rig.Set(player, "vspeed", 0);
     rig.Step(10);
     EXPECT_EQ(plant->y, 192 - 7.5f);
-    EXPECT_EQ(Num(plant, "vspeed"), -0.75);
+    EXPECT_EQ(rig.Num(plant, "vspeed"), -0.75);
 }
 
 // With no player at all, a plant and its red kind stay hidden and check every step.
@@ -183,11 +174,11 @@ TEST_F(PipePlantTest, WithoutAPlayerTheyStayHidden) {
         trace.Step(rig);
         for (CInstance* p : {plain, red, jumper}) {
             ASSERT_EQ(p->y, 192) << trace.Table();
-            ASSERT_EQ(Num(p, "hardness"), 100) << trace.Table();
+            ASSERT_EQ(rig.Num(p, "hardness"), 100) << trace.Table();
         }
         if (k >= 100) {
-            ASSERT_EQ(Num(plain, "alarm", 1), 1) << trace.Table();
-            ASSERT_EQ(Num(red, "alarm", 1), 1) << trace.Table();
+            ASSERT_EQ(rig.Num(plain, "alarm", 1), 1) << trace.Table();
+            ASSERT_EQ(rig.Num(red, "alarm", 1), 1) << trace.Table();
         }
     }
 }
@@ -226,9 +217,9 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
             rig.ClearUserEvents();
             rig.Set(player, "invincible", 0);
             rig.Set(player, "stompstyle", 0);
-            if (how == 0) PlacePlayer(2, Num(plant, "bbox_right") - 2, px, py + 8);
+            if (how == 0) PlacePlayer(2, rig.Num(plant, "bbox_right") - 2, px, py + 8);
             if (how == 1) {
-                PlacePlayer(0, Num(plant, "bbox_top") + 1, px, py);
+                PlacePlayer(0, rig.Num(plant, "bbox_top") + 1, px, py);
                 rig.Set(player, "vspeed", 3);
             }
             if (how <= 1) enemykit::PerformCollision(plant, player);
@@ -246,7 +237,7 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
             CInstance* plant = enemykit::Spawn(rig, row.object, px, py);
             const bool jumping = row.object == R::obj_jumpmorvash;
             enemykit::Perform(plant, plant, kAlarm, jumping ? 2 : 1);
-            ASSERT_EQ(Num(plant, "hardness"), 0);
+            ASSERT_EQ(rig.Num(plant, "hardness"), 0);
             const int id = plant->id;
             const int mark = enemykit::Mark(rig);
             rig.ClearUserEvents();
@@ -256,7 +247,7 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
             if (how == 2) {
                 kit::SetGlobal(V::pallik, 2);
                 rig.Set(player, "stompstyle", 1);
-                PlacePlayer(0, Num(plant, "bbox_top") + 1, px, py);
+                PlacePlayer(0, rig.Num(plant, "bbox_top") + 1, px, py);
                 rig.Set(player, "vspeed", 3);
                 enemykit::PerformCollision(plant, player);
                 kit::SetGlobal(V::pallik, 0);
@@ -295,13 +286,13 @@ TEST_F(PipePlantTest, CulledMidRiseResumesAndEndsAtItsPoint) {
     EXPECT_EQ(plant->y, midway);
     enemykit::PlaceView(rig, 0, 0);
     double top = 192;
-    for (int k = 0; k < 400 && !(Num(plant, "hardness") == 100 && plant->y == 192); ++k) {
+    for (int k = 0; k < 400 && !(rig.Num(plant, "hardness") == 100 && plant->y == 192); ++k) {
         rig.Step();
         top = std::min<double>(top, plant->y);
     }
     EXPECT_EQ(top, 160.5);
     EXPECT_EQ(plant->y, 192);
-    EXPECT_EQ(Num(plant, "hardness"), 100);
+    EXPECT_EQ(rig.Num(plant, "hardness"), 100);
 }
 
 // The downward plant draws upside down from round(y) + 32, the leftward one mirrored from
@@ -326,17 +317,17 @@ TEST_F(PipePlantTest, FlippedKindsDrawOverTheirBoxes) {
         enemykit::Perform(row.plant, row.plant, kDraw, 0);
         ASSERT_EQ(rig.Log().size(), from + 1);
         EXPECT_NE(rig.Log()[from].find(row.args), std::string::npos) << rig.Log()[from];
-        EXPECT_EQ(Num(row.plant, "bbox_left"), row.l);
-        EXPECT_EQ(Num(row.plant, "bbox_top"), row.t);
-        EXPECT_EQ(Num(row.plant, "bbox_right"), row.r);
-        EXPECT_EQ(Num(row.plant, "bbox_bottom"), row.b);
+        EXPECT_EQ(rig.Num(row.plant, "bbox_left"), row.l);
+        EXPECT_EQ(rig.Num(row.plant, "bbox_top"), row.t);
+        EXPECT_EQ(rig.Num(row.plant, "bbox_right"), row.r);
+        EXPECT_EQ(rig.Num(row.plant, "bbox_bottom"), row.b);
     }
     CInstance* shortUp = enemykit::Spawn(rig, R::obj_morvashplant_short, 160, 96);
     CInstance* shortDown = enemykit::Spawn(rig, R::obj_morvashplant_down_short, 200, 96);
-    EXPECT_EQ(Num(shortUp, "bbox_top"), 96 + 7);
-    EXPECT_EQ(Num(shortUp, "bbox_bottom"), 96 + 31);
-    EXPECT_EQ(Num(shortDown, "bbox_top"), 96);
-    EXPECT_EQ(Num(shortDown, "bbox_bottom"), 96 + 31);
+    EXPECT_EQ(rig.Num(shortUp, "bbox_top"), 96 + 7);
+    EXPECT_EQ(rig.Num(shortUp, "bbox_bottom"), 96 + 31);
+    EXPECT_EQ(rig.Num(shortDown, "bbox_top"), 96);
+    EXPECT_EQ(rig.Num(shortDown, "bbox_bottom"), 96 + 31);
 }
 
 // The jumping plant with the player away: checks in step 80, leaps 3 px a step to 120 px up by step
@@ -344,7 +335,7 @@ TEST_F(PipePlantTest, FlippedKindsDrawOverTheirBoxes) {
 // 239 at frame 0 and checks again in step 318.
 TEST_F(PipePlantTest, JumpingPlantLeapsAndSinksByTheRunnersCounts) {
     CInstance* plant = enemykit::Spawn(rig, R::obj_jumpmorvash, 160, 192);
-    EXPECT_EQ(Num(plant, "depth"), 10);
+    EXPECT_EQ(rig.Num(plant, "depth"), 10);
     enemykit::Trace trace{{plant}, {"y", "vspeed", "hardness", "image_speed", "image_index"}};
     for (int k = 1; k <= 330; ++k) {
         SCOPED_TRACE(k);
@@ -355,9 +346,9 @@ TEST_F(PipePlantTest, JumpingPlantLeapsAndSinksByTheRunnersCounts) {
         else if (k >= 318) y = 192 - 3 * (k - 317);
         const bool out = (k >= 80 && k <= 238) || k >= 318;
         ASSERT_EQ(plant->y, y) << trace.Table();
-        ASSERT_EQ(Num(plant, "hardness"), out ? 0 : 100) << trace.Table();
-        ASSERT_EQ(Num(plant, "image_speed"), k >= 120 && k <= 238 ? 0.15f : 0) << trace.Table();
-        if (k == 239) ASSERT_EQ(Num(plant, "image_index"), 0) << trace.Table();
+        ASSERT_EQ(rig.Num(plant, "hardness"), out ? 0 : 100) << trace.Table();
+        ASSERT_EQ(rig.Num(plant, "image_speed"), k >= 120 && k <= 238 ? 0.15f : 0) << trace.Table();
+        if (k == 239) ASSERT_EQ(rig.Num(plant, "image_index"), 0) << trace.Table();
     }
 }
 
@@ -370,12 +361,12 @@ TEST_F(PipePlantTest, JumpingPlantNearness) {
     PlacePlayer(0, 191, 160, 192);
     rig.Set(player, "vspeed", 0);
     rig.Step();
-    ASSERT_EQ(Num(plant, "vspeed"), 0) << "kept in";
+    ASSERT_EQ(rig.Num(plant, "vspeed"), 0) << "kept in";
     PlayerAway();
     int leap = -1;
     for (int k = 81; k <= 200 && leap < 0; ++k) {
         rig.Step();
-        if (Num(plant, "vspeed") < 0) leap = k;
+        if (rig.Num(plant, "vspeed") < 0) leap = k;
     }
     EXPECT_EQ(leap, 160);
     kit::Call(B::instance_destroy, plant, plant);
@@ -387,8 +378,8 @@ TEST_F(PipePlantTest, JumpingPlantNearness) {
         CInstance* p = enemykit::Spawn(rig, object, 160, 192);
         PlacePlayer(0, 192 - above, 160, 192);
         enemykit::Perform(p, p, kAlarm, 2);
-        EXPECT_EQ(Num(p, "vspeed"), leaps ? -3 : 0);
-        EXPECT_EQ(Num(p, "alarm", 1), leaps ? -1 : 1);
+        EXPECT_EQ(rig.Num(p, "vspeed"), leaps ? -3 : 0);
+        EXPECT_EQ(rig.Num(p, "alarm", 1), leaps ? -1 : 1);
         kit::Call(B::instance_destroy, p, p);
     }
 
@@ -401,7 +392,7 @@ TEST_F(PipePlantTest, JumpingPlantNearness) {
         PlacePlayer(0, 192 - 70, 160, 192);
         rig.Set(player, "vspeed", 0);
         rig.Step();
-        hit = Count(rig.UserEvents(), "ue 0 obj_vorlo") > 0;
+        hit = UserEvents("ue 0 obj_vorlo") > 0;
     }
     EXPECT_TRUE(hit);
 }
@@ -418,7 +409,7 @@ TEST_F(PipePlantTest, FireballPassesAHiddenPlantAndKillsAnOutOne) {
             SCOPED_TRACE(out ? "out" : "hidden");
             CInstance* plant = enemykit::Spawn(rig, row.object, px, py);
             if (out) enemykit::Perform(plant, plant, kAlarm, row.object == R::obj_jumpmorvash ? 2 : 1);
-            ASSERT_EQ(Num(plant, "hardness"), out ? 0 : 100);
+            ASSERT_EQ(rig.Num(plant, "hardness"), out ? 0 : 100);
             const int id = plant->id;
             CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, bx, by, [&](CInstance* i) { rig.Set(i, "hspeed", -3); });
             const int ballId = ball->id;
@@ -432,8 +423,8 @@ TEST_F(PipePlantTest, FireballPassesAHiddenPlantAndKillsAnOutOne) {
             const auto made = enemykit::Inventory(rig, mark);
             EXPECT_EQ(Alive(id), !out);
             EXPECT_EQ(Alive(ballId), !out);
-            EXPECT_EQ(Count(rig.UserEvents(), "#" + std::to_string(id) + " by obj_fireball"), out ? 1u : 0u) << "the plant's kill";
-            EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_fireball#"), out ? 1u : 0u) << "the ball's burst";
+            EXPECT_EQ(UserEvents("#" + std::to_string(id) + " by obj_fireball"), out ? 1u : 0u) << "the plant's kill";
+            EXPECT_EQ(UserEvents("ue 0 obj_fireball#"), out ? 1u : 0u) << "the ball's burst";
             EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, out ? 100 : 0);
             size_t sounds = 0;
             for (size_t i = from; i < rig.Log().size(); ++i) sounds += rig.Log()[i].find(": play ") != std::string::npos;

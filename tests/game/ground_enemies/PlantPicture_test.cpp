@@ -26,7 +26,7 @@ TEST(PlantPictureTest, FrontTilesHideThePlantInsideItsPipe) {
         rows[r].replace(14, 2, "##");
         rows[r].replace(20, 2, "##");
     }
-    rows[10][22] = 'P';
+    rows[11][22] = 'P';
     ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
     for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
     enemykit::PlaceView(rig, 0, 0);

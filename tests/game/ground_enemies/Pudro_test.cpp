@@ -15,39 +15,14 @@ namespace {
 
 using enemykit::Made;
 using enemykit::RigOptions;
+using PudroTest = enemykit::SectionTest;
 
-// 24 × 13 cells with a floor of front tiles on row 12 (top at y 192).
+// 24 × 13 cells with a floor of front tiles on row 12 (top at y 192), what stands on it on row 11.
 std::vector<std::string> Section(std::vector<std::pair<int, char>> row11) {
-    std::vector<std::string> rows(13, std::string(24, '.'));
-    rows[12] = std::string(24, '#');
+    std::vector<std::string> rows = enemykit::Flat();
     for (auto [c, ch] : row11) rows[11][c] = ch;
     return rows;
 }
-
-class PudroTest : public ::testing::Test {
-protected:
-    PudroTest() : rig(RigOptions()) {}
-    void SetUp() override { ASSERT_TRUE(rig.Start()); }
-
-    CInstance* Build(std::vector<std::string> rows) {
-        CInstance* ctrl = enemykit::BuildSection(rig, rows);
-        player = enemykit::StillPlayer(rig);
-        return ctrl;
-    }
-    double Num(CInstance* i, const char* name) { return rig.Get(i, name).Real(); }
-    size_t Count(const std::vector<std::string>& lines, const std::string& part) {
-        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
-    }
-    // Log lines from line `from` on that contain `part`.
-    size_t Logged(size_t from, const std::string& part) {
-        size_t n = 0;
-        for (size_t i = from; i < rig.Log().size(); ++i) n += rig.Log()[i].find(part) != std::string::npos;
-        return n;
-    }
-
-    gamerig::GameRig rig;
-    CInstance* player = nullptr;
-};
 
 // The map places each kind once, in its cell: the plain pudro at the cell's corner, the round one
 // on the cell's middle (its origin is centred).
@@ -61,9 +36,9 @@ TEST_F(PudroTest, SectionPlacesTheFamilyInTheirCells) {
     EXPECT_EQ(rounds[0]->x, 232);
     EXPECT_EQ(rounds[0]->y, 176);
     EXPECT_EQ(pudros[0]->sprite_index, R::spr_pudro);
-    EXPECT_EQ(Num(pudros[0], "bbox_left"), 160);
-    EXPECT_EQ(Num(rounds[0], "bbox_left"), 224);
-    EXPECT_EQ(Num(rounds[0], "bbox_bottom"), 191);
+    EXPECT_EQ(rig.Num(pudros[0], "bbox_left"), 160);
+    EXPECT_EQ(rig.Num(rounds[0], "bbox_left"), 224);
+    EXPECT_EQ(rig.Num(rounds[0], "bbox_bottom"), 191);
 }
 
 // Standing for the first step, then toward the player at half a pixel; a speed its creator gave
@@ -77,20 +52,20 @@ TEST_F(PudroTest, StartsWalkingTowardThePlayerInItsSecondStep) {
     CInstance* walker = pudros[0] == given ? pudros[1] : pudros[0];
     enemykit::Trace trace{{walker, given}, {"x", "y", "hspeed"}};
     trace.Step(rig);
-    EXPECT_EQ(Num(walker, "hspeed"), 0) << trace.Table();
+    EXPECT_EQ(rig.Num(walker, "hspeed"), 0) << trace.Table();
     trace.Step(rig);
-    EXPECT_EQ(Num(walker, "hspeed"), 0.5) << trace.Table();
-    EXPECT_EQ(Num(given, "hspeed"), -0.5) << trace.Table();
+    EXPECT_EQ(rig.Num(walker, "hspeed"), 0.5) << trace.Table();
+    EXPECT_EQ(rig.Num(given, "hspeed"), -0.5) << trace.Table();
     trace.Step(rig, 99);
     EXPECT_EQ(walker->x, 210) << trace.Table();
     EXPECT_EQ(walker->y, 176) << trace.Table();
-    EXPECT_EQ(Num(given, "hspeed"), -0.5) << trace.Table();
+    EXPECT_EQ(rig.Num(given, "hspeed"), -0.5) << trace.Table();
 
     // Without a player the next pudro goes left.
     CInstance* alone = enemykit::Spawn(rig, R::obj_pudro, 32, 176);
     for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
     rig.Step(3);
-    EXPECT_EQ(Num(alone, "hspeed"), -0.5);
+    EXPECT_EQ(rig.Num(alone, "hspeed"), -0.5);
 }
 
 // Contact and defeat, by direct event calls on enemies made where the row says: what was created
@@ -138,7 +113,7 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
         CInstance* enemy = enemykit::Spawn(rig, row.object, 170.5, 150.75, [&](CInstance* i) { rig.Set(i, "direct", 1); });
         rig.Set(enemy, "image_index", 1);
         const int mark = enemykit::Mark(rig);
-        const double bl = Num(enemy, "bbox_left"), br = Num(enemy, "bbox_right");
+        const double bl = rig.Num(enemy, "bbox_left"), br = rig.Num(enemy, "bbox_right");
         const int enemyId = enemy->id;
         const int sprite = enemy->sprite_index;
         rig.ClearUserEvents();
@@ -151,27 +126,23 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
             // the block's step, and the rising block meets the enemy.
             CInstance* block = rig.Create(R::obj_block, 160, 167);
             rig.Set(player, "x", 164);
-            rig.Set(player, "y", Num(player, "y") + Num(block, "bbox_bottom") + 1 - Num(player, "bbox_top"));
+            rig.Set(player, "y", rig.Num(player, "y") + rig.Num(block, "bbox_bottom") + 1 - rig.Num(player, "bbox_top"));
             rig.Set(player, "state", 2);
             rig.Set(player, "vspeed", -1);
             enemykit::Perform(block, block, 3 /* step */, 0);
             from = rig.Log().size();  // after the empty block's coin
-            EXPECT_EQ(Num(block, "vspeed"), -2) << "the head bumped the block: player box " << Num(player, "bbox_left") << ","
-                                                << Num(player, "bbox_top") << " block " << Num(block, "bbox_left") << ","
-                                                << Num(block, "bbox_bottom") << " state " << Num(player, "state");
+            EXPECT_EQ(rig.Num(block, "vspeed"), -2) << "the head bumped the block: player box " << rig.Num(player, "bbox_left") << ","
+                                                << rig.Num(player, "bbox_top") << " block " << rig.Num(block, "bbox_left") << ","
+                                                << rig.Num(block, "bbox_bottom") << " state " << rig.Num(player, "state");
             enemykit::PerformCollision(enemy, block);
             break;
         }
         case 3: enemykit::PerformUser(enemy, player, 0); break;
         }
         const std::vector<Made> made = enemykit::Inventory(rig, mark);
-        const std::vector<std::string>& ue = rig.UserEvents();
-        const std::string playerTag = "obj_vorlo#" + std::to_string(player->id);
-        EXPECT_EQ(Count(ue, "ue 1 " + playerTag), row.playerBounce ? 1u : 0u);
-        EXPECT_EQ(Count(ue, "ue 0 " + playerTag), row.playerHurt ? 1u : 0u);
-        std::vector<std::string> sounds;
-        for (size_t i = from; i < rig.Log().size(); ++i)
-            if (const size_t at = rig.Log()[i].find(": play "); at != std::string::npos) sounds.push_back(rig.Log()[i].substr(at + 7));
+        EXPECT_EQ(UserEvents("ue 1 " + PlayerTag()), row.playerBounce ? 1u : 0u);
+        EXPECT_EQ(UserEvents("ue 0 " + PlayerTag()), row.playerHurt ? 1u : 0u);
+        const std::vector<std::string> sounds = rig.PlayedSince(from);
         if (row.sound) {
             EXPECT_EQ(sounds, std::string(row.sound).empty() ? std::vector<std::string>{} : std::vector<std::string>{row.sound});
         }
@@ -196,7 +167,7 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
                 EXPECT_EQ(left[0].yscale, -1);
             }
             if (std::string(row.left) == "obj_roundpudro_hold") {
-                EXPECT_EQ(Num(left[0].instance, "direct"), 1);
+                EXPECT_EQ(rig.Num(left[0].instance, "direct"), 1);
             }
         }
         // The popup awards its points and shows them; a bump's stands where the enemy stood.
@@ -211,14 +182,14 @@ TEST_F(PudroTest, DefeatLeavesItsReplacement) {
             EXPECT_EQ(popups[0].y, 150.75);
         }
         if (row.kind == 1) {
-            EXPECT_EQ(Num(player, "vspeed"), 0);
+            EXPECT_EQ(rig.Num(player, "vspeed"), 0);
             EXPECT_EQ(made.size(), 1u) << "the smoke and nothing else";
         }
         if (row.kind == 0) {
             const auto thump = enemykit::Of(made, "obj_spinthump");
             ASSERT_EQ(thump.size(), 1u);
             EXPECT_EQ(thump[0].x, px);
-            EXPECT_EQ(thump[0].y, Num(player, "y") + 32);
+            EXPECT_EQ(thump[0].y, rig.Num(player, "y") + 32);
         }
         if (!gone) kit::Call(B::instance_destroy, enemy, enemy);
         for (const Made& m : made)
@@ -246,9 +217,7 @@ TEST_F(PudroTest, FireballKillsForAHundredAndBursts) {
         enemykit::PerformCollision(ball, enemy);
 
         const std::vector<Made> made = enemykit::Inventory(rig, mark);
-        std::vector<std::string> sounds;
-        for (size_t i = from; i < rig.Log().size(); ++i)
-            if (const size_t at = rig.Log()[i].find(": play "); at != std::string::npos) sounds.push_back(rig.Log()[i].substr(at + 7));
+        const std::vector<std::string> sounds = rig.PlayedSince(from);
         EXPECT_EQ(sounds, (std::vector<std::string>{"snd_kick", "snd_bump"}));
         EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
         const auto popups = enemykit::Of(made, "obj_score");
@@ -270,14 +239,9 @@ TEST_F(PudroTest, FireballKillsForAHundredAndBursts) {
         EXPECT_EQ(puffs[0].x, 158);
         EXPECT_EQ(puffs[0].y, 152);
         EXPECT_EQ(made.size(), 3u) << "the popup, the body and the puff";
-        const std::string playerTag = "obj_vorlo#" + std::to_string(player->id);
-        EXPECT_EQ(Count(rig.UserEvents(), playerTag), 0u);
-        const auto gone = [&](int obj, int id) {
-            const auto all = rig.Instances(obj);
-            return std::none_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
-        };
-        EXPECT_TRUE(gone(object, enemyId));
-        EXPECT_TRUE(gone(R::obj_fireball, ballId));
+        EXPECT_EQ(UserEvents(PlayerTag()), 0u);
+        EXPECT_FALSE(Alive({object, enemyId}));
+        EXPECT_FALSE(Alive({R::obj_fireball, ballId}));
         for (const Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
     }
 }
@@ -294,16 +258,12 @@ TEST_F(PudroTest, ThrownFireballMeetsAWalkingPudro) {
     const int ballId = ball->id;
     const double scoreBefore = rig.Get(nullptr, "score").Real();
     int steps = 0;
-    const auto alive = [&](int obj, int id) {
-        const auto all = rig.Instances(obj);
-        return std::any_of(all.begin(), all.end(), [&](CInstance* i) { return i->id == id; });
-    };
-    while (alive(R::obj_pudro, pudroId) && steps < 40) {
+    while (Alive({R::obj_pudro, pudroId}) && steps < 40) {
         rig.Step();
         ++steps;
     }
     EXPECT_LT(steps, 40) << "the ball never met the pudro";
-    EXPECT_FALSE(alive(R::obj_fireball, ballId));
+    EXPECT_FALSE(Alive({R::obj_fireball, ballId}));
     EXPECT_EQ(rig.Get(nullptr, "score").Real() - scoreBefore, 100);
     const std::vector<Made> made = enemykit::Inventory(rig, mark);
     EXPECT_EQ(enemykit::Of(made, "obj_enemy_dead").size(), 1u);
@@ -353,15 +313,15 @@ TEST_F(PudroTest, BubblePopReleasesAWalkingPudro) {
         EXPECT_EQ(made[0].hspeed, s[1]);
         EXPECT_TRUE(rig.Instances(R::obj_bubblepudro).empty());
         rig.Step(3);
-        EXPECT_EQ(Num(made[0].instance, "hspeed"), s[1]);
+        EXPECT_EQ(rig.Num(made[0].instance, "hspeed"), s[1]);
         kit::Call(B::instance_destroy, made[0].instance, made[0].instance);
     }
     // Touching the player pops it without hurting the player.
     CInstance* bubble = enemykit::Spawn(rig, R::obj_bubblepudro, 0, 0);
     rig.ClearUserEvents();
     enemykit::PerformCollision(bubble, player);
-    EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_vorlo"), 0u);
-    EXPECT_EQ(Count(rig.UserEvents(), "ue 0 obj_bubblepudro"), 1u);
+    EXPECT_EQ(UserEvents("ue 0 obj_vorlo"), 0u);
+    EXPECT_EQ(UserEvents("ue 0 obj_bubblepudro"), 1u);
 }
 
 // The round pudro faces its way, drawn at round(x) (half to even) with y as it is; the plain
@@ -400,12 +360,12 @@ TEST_F(PudroTest, KeepsApartAndTurnsOnlyAtWallsTallerThanFourPixels) {
     rig.Create(R::obj_solid, 64, 188)->SetImageYScale(4.0f / 16);
     rig.Create(R::obj_solid, 304, 187)->SetImageYScale(5.0f / 16);
     rig.Step(2);
-    EXPECT_EQ(Num(first, "hspeed"), -0.5);
-    EXPECT_EQ(Num(second, "hspeed"), 0.5);
+    EXPECT_EQ(rig.Num(first, "hspeed"), -0.5);
+    EXPECT_EQ(rig.Num(second, "hspeed"), 0.5);
     rig.Step(60);
-    EXPECT_EQ(Num(low, "hspeed"), 0.5);
+    EXPECT_EQ(rig.Num(low, "hspeed"), 0.5);
     EXPECT_EQ(low->x, 32 + 0.5 * 61) << "walked into the low obstacle without a stop";
-    EXPECT_EQ(Num(high, "hspeed"), -0.5);
+    EXPECT_EQ(rig.Num(high, "hspeed"), -0.5);
     EXPECT_LT(high->x, 304 - 16);
 }
 
@@ -427,7 +387,7 @@ TEST_F(PudroTest, FallsOffALedgeAsTheReplayAndLeavesNoTrace) {
     bool gone = false;
     for (int step = 1; step <= 200 && !gone; ++step) {
         SCOPED_TRACE(step);
-        const bool below = Num(pudro, "bbox_top") > roomHeight;
+        const bool below = rig.Num(pudro, "bbox_top") > roomHeight;
         rig.Step();
         const auto pudros = rig.Instances(R::obj_pudro);
         gone = std::none_of(pudros.begin(), pudros.end(), [&](CInstance* i) { return i->id == id; });
@@ -436,7 +396,7 @@ TEST_F(PudroTest, FallsOffALedgeAsTheReplayAndLeavesNoTrace) {
         replay.Step();
         ASSERT_EQ(pudro->x, replay.m.x);
         ASSERT_EQ(pudro->y, replay.m.y);
-        ASSERT_EQ(Num(pudro, "vspeed"), replay.m.vspeed);
+        ASSERT_EQ(rig.Num(pudro, "vspeed"), replay.m.vspeed);
     }
     EXPECT_TRUE(gone);
     const auto made = enemykit::Inventory(rig, mark);
@@ -461,7 +421,7 @@ TEST_F(PudroTest, LogStampsARealStompWithItsStep) {
         for (const std::string& l : rig.UserEvents())
             if (l.find("ue 1 " + pudroTag + " by obj_vorlo#") != std::string::npos) stompStep = std::stoi(l);
     }
-    ASSERT_GT(stompStep, 0) << ::testing::PrintToString(rig.UserEvents()) << " player " << player->x << ", " << player->y << " box bottom " << Num(player, "bbox_bottom") << " pudro " << pudro->x << ", " << pudro->y;
+    ASSERT_GT(stompStep, 0) << ::testing::PrintToString(rig.UserEvents()) << " player " << player->x << ", " << player->y << " box bottom " << rig.Num(player, "bbox_bottom") << " pudro " << pudro->x << ", " << pudro->y;
     EXPECT_EQ(stompStep, rig.StepNumber());
     EXPECT_TRUE(rig.Instances(R::obj_pudro).empty());
     EXPECT_EQ(rig.Instances(R::obj_stomped).size(), 1u);
@@ -538,7 +498,7 @@ TEST_F(PudroTest, FarBubblePudroStaysAwakeAndStill) {
     EXPECT_FALSE(bubble->deactivated);
     EXPECT_EQ(bubble->x, x);
     EXPECT_EQ(bubble->y, y);
-    EXPECT_EQ(Num(bubble, "speed"), 0);
+    EXPECT_EQ(rig.Num(bubble, "speed"), 0);
 }
 
 }  // namespace

@@ -68,15 +68,14 @@ protected:
             bool old = false;
             for (CInstance* b : baseline) old = old || b == i;
             if (old) continue;
-            byId.push_back({Id(i), {static_cast<int>(Num(i, "object_index")), Num(i, "x"), Num(i, "y")}});
+            byId.push_back({Id(i), {static_cast<int>(rig.Num(i, "object_index")), rig.Num(i, "x"), rig.Num(i, "y")}});
         }
         std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<Placed> out;
         for (const auto& p : byId) out.push_back(p.second);
         return out;
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
-    double Id(CInstance* i) const { return Num(i, "id"); }
+    double Id(CInstance* i) const { return rig.Num(i, "id"); }
     CInstance* Only(int object) const {
         const std::vector<CInstance*> all = rig.Instances(object);
         EXPECT_EQ(all.size(), 1u) << "instances of object " << object;

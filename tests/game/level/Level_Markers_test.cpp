@@ -21,7 +21,7 @@ protected:
 TEST_F(MarkersTest, ItemModifiersCarryTheirConstant) {
     Script(qvl_Script_scr_gen_modifier_level, "4,10", "MUSHROOM");
     ASSERT_EQ(Made(), (std::vector<Placed>{{R::obj_cc_modifier, 64, 160}}));
-    EXPECT_EQ(Num(Only(R::obj_cc_modifier), "modify"), 1);
+    EXPECT_EQ(rig.Num(Only(R::obj_cc_modifier), "modify"), 1);
 
     const std::pair<const char*, int> items[] = {
         {"MUSHROOM", 1},          {"FIRE FLOWER", 2},       {"HAMMER SUIT", 3},       {"LEAF", 4},
@@ -40,7 +40,7 @@ TEST_F(MarkersTest, ItemModifiersCarryTheirConstant) {
         Script(qvl_Script_scr_gen_modifier_level, "1,1", name);
         CInstance* m = Only(R::obj_cc_modifier);
         ASSERT_NE(m, nullptr) << name;
-        EXPECT_EQ(Num(m, "modify"), constant) << name;
+        EXPECT_EQ(rig.Num(m, "modify"), constant) << name;
         EXPECT_EQ(Made().size(), 1u) << name;
     }
 }
@@ -50,11 +50,11 @@ TEST_F(MarkersTest, ModifierRecordsAreInvisibleCellsOfTheirOwnSprite) {
                                            {R::obj_cc_dest, R::spr_square_d}, {R::obj_cc_message, R::spr_square_f}};
     for (const auto& [object, sprite] : records) {
         CInstance* m = rig.Create(object, 0, 0);
-        EXPECT_EQ(Num(m, "sprite_index"), sprite) << object;
-        EXPECT_EQ(Num(m, "mask_index"), -1) << object;
-        EXPECT_EQ(Num(m, "depth"), 0) << object;
-        EXPECT_EQ(Num(m, "visible"), 0) << object;
-        EXPECT_EQ(Num(m, "solid"), 0) << object;
+        EXPECT_EQ(rig.Num(m, "sprite_index"), sprite) << object;
+        EXPECT_EQ(rig.Num(m, "mask_index"), -1) << object;
+        EXPECT_EQ(rig.Num(m, "depth"), 0) << object;
+        EXPECT_EQ(rig.Num(m, "visible"), 0) << object;
+        EXPECT_EQ(rig.Num(m, "solid"), 0) << object;
         EXPECT_EQ(builtin::Number("object_get_parent", {N(object)}), -100) << object;
     }
 }
@@ -126,12 +126,12 @@ TEST_F(MarkersTest, EveryMarkerMakesItsObjectWithItsRecord) {
         Script(qvl_Script_scr_gen_marker_level, "10,5", r.name);
         ASSERT_EQ(Made(), (std::vector<Placed>{{r.object, r.x, r.y}}));
         CInstance* m = rig.Instances(r.object)[0];
-        EXPECT_EQ(Num(m, "depth"), r.depth);
-        EXPECT_EQ(Num(m, "visible") != 0, r.visible);
-        EXPECT_EQ(Num(m, "solid"), 0);
+        EXPECT_EQ(rig.Num(m, "depth"), r.depth);
+        EXPECT_EQ(rig.Num(m, "visible") != 0, r.visible);
+        EXPECT_EQ(rig.Num(m, "solid"), 0);
         EXPECT_EQ(builtin::Number("object_get_parent", {N(r.object)}), r.parent);
-        EXPECT_EQ(Num(m, "sprite_index"), r.sprite);
-        EXPECT_EQ(Num(m, "mask_index"), r.mask);
+        EXPECT_EQ(rig.Num(m, "sprite_index"), r.sprite);
+        EXPECT_EQ(rig.Num(m, "mask_index"), r.mask);
     }
     for (const char* name : {"WARP  TOP", "door", "LEFT ", "CLOCKWISEBOTTOM", ""}) {
         Enter(R::rm_template);

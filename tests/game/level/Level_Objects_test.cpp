@@ -79,11 +79,11 @@ TEST_F(ObjectsTest, EveryNameMakesItsObjectAtItsCellWithItsSetting) {
         EXPECT_EQ(made[0].x, 48 + r.offset);
         CInstance* i = rig.Instances(made[0].object)[0];
         // Made at its cell: the entrances from the room's bottom edge move there in their Create.
-        EXPECT_EQ(Num(i, "ystart"), 80);
+        EXPECT_EQ(rig.Num(i, "ystart"), 80);
         if (r.variable == "sprout" || r.variable == "image_index")
-            EXPECT_EQ(Num(i, r.variable.c_str()), std::stod(r.value));
+            EXPECT_EQ(rig.Num(i, r.variable.c_str()), std::stod(r.value));
         else if (r.variable == "sprite_index")
-            EXPECT_EQ(builtin::Text("sprite_get_name", {N(Num(i, "sprite_index"))}), r.value);
+            EXPECT_EQ(builtin::Text("sprite_get_name", {N(rig.Num(i, "sprite_index"))}), r.value);
         else
             EXPECT_TRUE(r.variable.empty()) << r.variable;
     }
@@ -141,8 +141,8 @@ TEST_F(ObjectsTest, AnUnsetNpcFrameIsTheOneCreateLeft) {
     Place(kit::Value("4,5"), kit::Value("NONE NPC"));
     const std::vector<CInstance*> npcs = rig.Instances(R::obj_npc);
     ASSERT_EQ(npcs.size(), 2u);
-    EXPECT_EQ(Num(npcs[0], "image_index"), 0);
-    EXPECT_EQ(Num(npcs[1], "image_index"), 18);
+    EXPECT_EQ(rig.Num(npcs[0], "image_index"), 0);
+    EXPECT_EQ(rig.Num(npcs[1], "image_index"), 18);
 }
 
 }  // namespace

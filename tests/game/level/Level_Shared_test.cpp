@@ -122,7 +122,7 @@ TEST_F(SharedTest, TurnTowardsDirectionStepsTheShorterWay) {
     for (const Case& c : cases) {
         rig.Set(self, "direction", kit::Value(c.direction));
         EXPECT_EQ(Script(qvl_Script_turn_towards_direction, c.target, c.step).Real(), 0);
-        EXPECT_NEAR(Num(self, "direction"), c.after, 1e-9) << c.direction << " toward " << c.target;
+        EXPECT_NEAR(rig.Num(self, "direction"), c.after, 1e-9) << c.direction << " toward " << c.target;
     }
 }
 

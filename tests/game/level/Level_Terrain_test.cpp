@@ -38,9 +38,9 @@ TEST_F(TerrainTest, EverySheetCellAtItsOwnRoomCellMakesItsLettersTerrain) {
     EXPECT_EQ(Everything().size(), baseline.size() + terrain) << "A cells make nothing";
     const std::vector<CInstance*> climbs = rig.Instances(R::obj_climb);
     ASSERT_EQ(climbs.size(), 2u);
-    EXPECT_EQ(Num(climbs[0], "x"), 43 * 16);
-    EXPECT_EQ(Num(climbs[0], "y"), 26 * 16);
-    EXPECT_EQ(Num(climbs[1], "y"), 27 * 16);
+    EXPECT_EQ(rig.Num(climbs[0], "x"), 43 * 16);
+    EXPECT_EQ(rig.Num(climbs[0], "y"), 26 * 16);
+    EXPECT_EQ(rig.Num(climbs[1], "y"), 27 * 16);
     ASSERT_EQ(Tiles(), 1632u);
     for (const RoomTile& t : g_RunRoom->tiles) {
         EXPECT_EQ(t.depth, 9);

@@ -70,11 +70,11 @@ TEST_F(EffectsTest, ASmokeKeepsTheSpriteDepthAndSpeedItsCreatorGivesIt) {
     for (int n = 0; n < 23; ++n) {
         rig.Step();
         ASSERT_TRUE(Alive(splash, R::obj_smoke)) << n;
-        frames.push_back(std::floor(Num(splash, "image_index")));
-        EXPECT_EQ(Num(splash, "depth"), -6);
-        EXPECT_EQ(Num(splash, "sprite_index"), R::spr_splash);
+        frames.push_back(std::floor(rig.Num(splash, "image_index")));
+        EXPECT_EQ(rig.Num(splash, "depth"), -6);
+        EXPECT_EQ(rig.Num(splash, "sprite_index"), R::spr_splash);
     }
-    EXPECT_DOUBLE_EQ(Num(splash, "x"), 200 + 23 * 1.5);
+    EXPECT_DOUBLE_EQ(rig.Num(splash, "x"), 200 + 23 * 1.5);
     EXPECT_EQ(frames.back(), 6) << "all seven splash images are shown";
     rig.Step();
     EXPECT_FALSE(Alive(splash, R::obj_smoke));
@@ -87,7 +87,7 @@ TEST_F(EffectsTest, TheSpinBurstPlaysItsSoundAndDrawsFourStarsUntilItsSixteenthS
     Silence();
     const size_t mark = rig.Log().size();
     CInstance* burst = Make(R::obj_spinsmoke, 200, 100);
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_spinstomp"});
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_spinstomp"});
     const std::string star = std::to_string(R::spr_spinstar) + " 0 ", puff = std::to_string(R::spr_smoke) + " ";
     for (int k = 1; k <= 20; ++k) {
         rig.Step();
@@ -122,7 +122,7 @@ TEST_F(EffectsTest, OnlyTheFireShoeThrowsTwoFireballsFromTheSpinBurst) {
         Make(R::obj_spinsmoke, 200, 100);
         std::vector<std::vector<double>> balls;
         const std::vector<CInstance*> all = rig.Instances(R::obj_fireball);
-        for (size_t k = before; k < all.size(); ++k) balls.push_back({Num(all[k], "x"), Num(all[k], "y"), Num(all[k], "hspeed")});
+        for (size_t k = before; k < all.size(); ++k) balls.push_back({rig.Num(all[k], "x"), rig.Num(all[k], "y"), rig.Num(all[k], "hspeed")});
         std::sort(balls.begin(), balls.end(), [](auto& a, auto& b) { return a[2] > b[2]; });
         if (c.throws)
             EXPECT_EQ(balls, (std::vector<std::vector<double>>{{208, 100, 3}, {208, 100, -3}}));
@@ -150,7 +150,7 @@ TEST_F(BubbleTest, ABubbleOutOfWaterOrInASolidIsGoneAfterItsFirstStep) {
     const std::pair<double, double> where[] = {{300, 150}, {194, 130}, {100, 176}};
     for (auto [x, y] : where) {
         CInstance* bubble = Make(R::obj_bubble, x, y);
-        EXPECT_FLOAT_EQ(Num(bubble, "image_alpha"), 0.8f);
+        EXPECT_FLOAT_EQ(rig.Num(bubble, "image_alpha"), 0.8f);
         rig.Step();
         EXPECT_FALSE(Alive(bubble, R::obj_bubble)) << x << ", " << y;
     }
@@ -167,13 +167,13 @@ TEST_F(BubbleTest, ABubbleRisesAlongItsPathToTheWaterTopOrTheFirstCeiling) {
     Make(R::obj_solid, 208, 112);
     for (auto [x0, stopY] : {std::pair{176.0, 96.0}, {200.0, 128.0}}) {
         CInstance* bubble = Make(R::obj_bubble, x0, 176);
-        double px = Num(bubble, "x"), py = Num(bubble, "y"), minX = px, maxX = px;
+        double px = rig.Num(bubble, "x"), py = rig.Num(bubble, "y"), minX = px, maxX = px;
         int steps = 0;
         while (Alive(bubble, R::obj_bubble) && steps < 400) {
             rig.Step();
             ++steps;
             if (!Alive(bubble, R::obj_bubble)) break;
-            const double x = Num(bubble, "x"), y = Num(bubble, "y");
+            const double x = rig.Num(bubble, "x"), y = rig.Num(bubble, "y");
             // One pixel of path a step; on the bends the step's chord is a little shorter.
             EXPECT_GT(std::hypot(x - px, y - py), 0.8) << "step " << steps;
             EXPECT_LE(std::hypot(x - px, y - py), 1.0 + 1e-4) << "step " << steps;
@@ -204,7 +204,7 @@ class BlastTest : public EffectsTest {
 protected:
     std::vector<std::string> Notes(size_t mark) const {
         std::vector<std::string> notes;
-        for (const std::string& s : PlayedSince(mark))
+        for (const std::string& s : rig.PlayedSince(mark))
             if (s.rfind("snd_kick", 0) == 0) notes.push_back(s);
         return notes;
     }
@@ -220,23 +220,23 @@ TEST_F(BlastTest, ABlastScoresItsOwnComboOnEveryEnemyInsideItWhileItLasts) {
     Set(enemies[3], "hardness", 99);
     rig.Step();
     Silence();
-    const double score = Num(player, "score");
+    const double score = rig.Num(player, "score");
     const size_t mark = rig.Log().size();
     CInstance* blast = Make(R::obj_explosion, 100, 170);
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_explode"});
-    EXPECT_FLOAT_EQ(Num(blast, "image_speed"), 0.3f);
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_explode"});
+    EXPECT_FLOAT_EQ(rig.Num(blast, "image_speed"), 0.3f);
     rig.Step();
     EXPECT_EQ(Notes(mark), (std::vector<std::string>{"snd_kick", "snd_kick2", "snd_kick3"}));
-    EXPECT_EQ(Num(player, "score"), score + 100 + 200 + 400);
-    EXPECT_EQ(Num(player, "hitpoint"), 5) << "the player's own combo is not the blast's";
-    EXPECT_EQ(Num(blast, "hitpoint"), 3);
+    EXPECT_EQ(rig.Num(player, "score"), score + 100 + 200 + 400);
+    EXPECT_EQ(rig.Num(player, "hitpoint"), 5) << "the player's own combo is not the blast's";
+    EXPECT_EQ(rig.Num(blast, "hitpoint"), 3);
     EXPECT_TRUE(Alive(enemies[3], R::obj_test_enemy)) << "hardness 99";
     rig.Step(5);
     const size_t later = rig.Log().size();
     Make(R::obj_test_enemy, 120, 176);
     rig.Step();
     EXPECT_EQ(Notes(later), std::vector<std::string>{"snd_kick4"});
-    EXPECT_EQ(Num(player, "score"), score + 100 + 200 + 400 + 800);
+    EXPECT_EQ(rig.Num(player, "score"), score + 100 + 200 + 400 + 800);
     EXPECT_TRUE(Alive(enemies[3], R::obj_test_enemy));
 }
 
@@ -244,16 +244,16 @@ TEST_F(BlastTest, ABlastBumpsABlockOnceAndHurtsThePlayerInsideIt) {
     CInstance* block = Make(R::obj_test_block, 200, 128);
     rig.Step();
     SetAll(player, {{"x", 200}, {"invincible", 0}});
-    const double health = Num(player, "health");
+    const double health = rig.Num(player, "health");
     Silence();
     const size_t mark = rig.Log().size();
     CInstance* blast = Make(R::obj_explosion, 200, 160);
     rig.Step();
     EXPECT_EQ(CountLog("block bumped"), 1);
-    EXPECT_EQ(Num(block, "ready"), 1);
-    const std::vector<std::string> played = PlayedSince(mark);
+    EXPECT_EQ(rig.Num(block, "ready"), 1);
+    const std::vector<std::string> played = rig.PlayedSince(mark);
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_bump"), 1);
-    EXPECT_EQ(Num(player, "health"), health - 1) << "the player's user event 0";
+    EXPECT_EQ(rig.Num(player, "health"), health - 1) << "the player's user event 0";
     rig.Step(3);
     EXPECT_EQ(CountLog("block bumped"), 1) << "a hopping block is not bumped again";
     EXPECT_TRUE(Alive(blast, R::obj_explosion));
@@ -272,7 +272,7 @@ TEST_F(BlastTest, ABlastFarOutsideTheViewIsSilentStillActsAndLastsThirtySteps) {
         Silence();
         const size_t mark = rig.Log().size();
         CInstance* blast = Make(R::obj_explosion, c.x, 170);
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_explode"), c.heard ? 1 : 0) << c.x;
         EXPECT_EQ(StepsToEnd(blast, R::obj_explosion), 30) << c.x;
         EXPECT_FALSE(Alive(enemy, R::obj_test_enemy)) << c.x;
@@ -287,16 +287,16 @@ TEST_F(EffectsTest, TheFlagStopsExactlyAtItsPolesFootWhateverItsSpeed) {
     SetAll(pole, {{"sprite_index", R::spr_square}, {"image_yscale", 10}});
     for (double speed : {1.5, 1.0, 4.0, 12.0}) {
         CInstance* flag = Make(R::obj_flag, 310, 33);
-        EXPECT_FLOAT_EQ(Num(flag, "image_speed"), 0.15f);
+        EXPECT_FLOAT_EQ(rig.Num(flag, "image_speed"), 0.15f);
         rig.Step(3);
-        EXPECT_EQ(Num(flag, "y"), 33) << "still until the pole sets it sliding";
+        EXPECT_EQ(rig.Num(flag, "y"), 33) << "still until the pole sets it sliding";
         Set(flag, "vspeed", speed);
         for (int n = 0; n < 200; ++n) {
             rig.Step();
-            ASSERT_LE(Num(flag, "y"), 16 + 144) << "speed " << speed << " step " << n;
+            ASSERT_LE(rig.Num(flag, "y"), 16 + 144) << "speed " << speed << " step " << n;
         }
-        EXPECT_EQ(Num(flag, "y"), 160) << speed;
-        EXPECT_EQ(Num(flag, "vspeed"), 0) << speed;
+        EXPECT_EQ(rig.Num(flag, "y"), 160) << speed;
+        EXPECT_EQ(rig.Num(flag, "vspeed"), 0) << speed;
         Kill(flag);
     }
 }

@@ -30,8 +30,7 @@ protected:
     }
     CInstance* Start(const gamerig::LevelSection& section) { return Start(std::vector<gamerig::LevelSection>{section}); }
 
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
-    double Id(CInstance* i) const { return Num(i, "id"); }
+    double Id(CInstance* i) const { return rig.Num(i, "id"); }
     std::vector<CInstance*> All(int object) const { return rig.Instances(object); }
     CInstance* Only(int object) const {
         const std::vector<CInstance*> all = rig.Instances(object);

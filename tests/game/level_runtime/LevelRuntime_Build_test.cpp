@@ -49,8 +49,8 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
         ASSERT_NE(Start(Sized(c.w, c.h)), nullptr);
         rig.Step(10);
         EXPECT_EQ(RestartsAfter(from), c.restarts);
-        EXPECT_EQ(Num(ctrl, "room_width"), c.width);
-        EXPECT_EQ(Num(ctrl, "room_height"), c.height);
+        EXPECT_EQ(rig.Num(ctrl, "room_width"), c.width);
+        EXPECT_EQ(rig.Num(ctrl, "room_height"), c.height);
         EXPECT_EQ(All(R::obj_vorlo).size(), 1u) << "built: the fallback player";
     }
     EXPECT_EQ(Count("dialog"), 0);
@@ -139,8 +139,8 @@ TEST_F(BuildTest, TerrainRunsMergeIntoOneInstanceEach) {
         for (const Run& r : c.runs) {
             bool found = false;
             for (CInstance* i : terrain)
-                found = found || (Num(i, "object_index") == r.object && Num(i, "x") == r.x && Num(i, "y") == r.y &&
-                                  Num(i, "image_xscale") == r.xscale && Num(i, "image_yscale") == r.yscale);
+                found = found || (rig.Num(i, "object_index") == r.object && rig.Num(i, "x") == r.x && rig.Num(i, "y") == r.y &&
+                                  rig.Num(i, "image_xscale") == r.xscale && rig.Num(i, "image_yscale") == r.yscale);
             EXPECT_TRUE(found) << "object " << r.object << " at " << r.x << "," << r.y << " scale " << r.xscale << " x "
                                << r.yscale;
         }
@@ -155,8 +155,8 @@ TEST_F(BuildTest, TheMergeIsTheSameForEveryWalkOrder) {
                        "\"MODIFIERS\":{},\"TILES_BG\":{}}}");
         std::vector<std::string> out;
         for (CInstance* i : All(R::obj_solid))
-            out.push_back(std::to_string(Num(i, "x")) + "," + std::to_string(Num(i, "y")) + "x" +
-                          std::to_string(Num(i, "image_yscale")));
+            out.push_back(std::to_string(rig.Num(i, "x")) + "," + std::to_string(rig.Num(i, "y")) + "x" +
+                          std::to_string(rig.Num(i, "image_yscale")));
         std::sort(out.begin(), out.end());
         return out;
     };
@@ -174,15 +174,15 @@ TEST_F(BuildTest, ObjectsComeBeforeMarkersAndMarkersBeforeModifiers) {
     ASSERT_NE(ctrl, nullptr);
     const CInstance* player = Only(R::obj_vorlo);
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ(Num(const_cast<CInstance*>(player), "x"), 24);
-    EXPECT_EQ(Num(const_cast<CInstance*>(player), "y"), 16);
+    EXPECT_EQ(rig.Num(const_cast<CInstance*>(player), "x"), 24);
+    EXPECT_EQ(rig.Num(const_cast<CInstance*>(player), "y"), 16);
     EXPECT_EQ(All(R::obj_coin).size(), 2u);
     EXPECT_EQ(All(R::obj_key).size(), 1u);
     EXPECT_EQ(All(R::obj_solid).size(), 7u);
     CInstance* door = Only(R::obj_door);
     ASSERT_NE(door, nullptr);
-    EXPECT_EQ(Num(door, "x"), 16);
-    EXPECT_EQ(Num(door, "y"), 64);
+    EXPECT_EQ(rig.Num(door, "x"), 16);
+    EXPECT_EQ(rig.Num(door, "y"), 64);
     ASSERT_EQ(All(R::obj_cc_modifier).size(), 1u);
     ASSERT_EQ(All(R::obj_cc_dest).size(), 1u);
     double maxObject = 0, minMarker = 1e18, maxMarker = 0, minModifier = 1e18;
@@ -198,8 +198,8 @@ TEST_F(BuildTest, ObjectsComeBeforeMarkersAndMarkersBeforeModifiers) {
 TEST_F(BuildTest, ThePlayerStartsAtTheSectionsStartTheCheckpointOrTheArrival) {
     // No start in the section: the fallback at the origin, and the intro card.
     Start(Rows({"", "  #"}, {{'#', kSolid}}));
-    EXPECT_EQ(Num(Only(R::obj_vorlo), "x"), 0);
-    EXPECT_EQ(Num(Only(R::obj_vorlo), "y"), 0);
+    EXPECT_EQ(rig.Num(Only(R::obj_vorlo), "x"), 0);
+    EXPECT_EQ(rig.Num(Only(R::obj_vorlo), "y"), 0);
     EXPECT_EQ(All(R::obj_vorlostart).size(), 1u);
 
     // The first entry of an attempt with a checkpoint: there, and the card all the same.
@@ -209,8 +209,8 @@ TEST_F(BuildTest, ThePlayerStartsAtTheSectionsStartTheCheckpointOrTheArrival) {
     rig.PutLevelData(gamerig::LevelText({Rows({"", " V"}, {{'V', "OBJECTS=VORLO"}})}));
     rig.GoTo(R::rm_template);
     ASSERT_EQ(All(R::obj_vorlo).size(), 1u);
-    EXPECT_EQ(Num(Only(R::obj_vorlo), "x"), 100);
-    EXPECT_EQ(Num(Only(R::obj_vorlo), "y"), 48);
+    EXPECT_EQ(rig.Num(Only(R::obj_vorlo), "x"), 100);
+    EXPECT_EQ(rig.Num(Only(R::obj_vorlo), "y"), 48);
     EXPECT_EQ(All(R::obj_vorlostart).size(), 1u);
 
     // Arrivals after a section change, by how the player came.
@@ -240,8 +240,8 @@ TEST_F(BuildTest, ThePlayerStartsAtTheSectionsStartTheCheckpointOrTheArrival) {
         CInstance* p = Only(c.object);
         ASSERT_NE(p, nullptr);
         // Where it was made: the entrances from the bottom edge move themselves there at once.
-        EXPECT_EQ(Num(p, "xstart"), c.x);
-        EXPECT_EQ(Num(p, "ystart"), c.y);
+        EXPECT_EQ(rig.Num(p, "xstart"), c.x);
+        EXPECT_EQ(rig.Num(p, "ystart"), c.y);
         EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::post_section), ""));
         EXPECT_EQ(All(R::obj_vorlostart).size(), 0u) << "a section change shows no card";
     }
@@ -256,11 +256,11 @@ TEST_F(BuildTest, ACarriedItemComesBackHeldAndAMountTakesItsPlace) {
     rig.GoTo(R::rm_template);
     CInstance* key = Only(R::obj_key);
     ASSERT_NE(key, nullptr);
-    EXPECT_EQ(Num(key, "x"), -8);
-    EXPECT_EQ(Num(key, "y"), 15);
-    EXPECT_EQ(Num(key, "held"), 1);
-    EXPECT_EQ(Num(key, "sprite_index"), R::spr_key);
-    EXPECT_EQ(Num(Only(R::obj_vorlo), "holding"), 2);
+    EXPECT_EQ(rig.Num(key, "x"), -8);
+    EXPECT_EQ(rig.Num(key, "y"), 15);
+    EXPECT_EQ(rig.Num(key, "held"), 1);
+    EXPECT_EQ(rig.Num(key, "sprite_index"), R::spr_key);
+    EXPECT_EQ(rig.Num(Only(R::obj_vorlo), "holding"), 2);
     EXPECT_EQ(kit::GetGlobal(V::carrieditem).Real(), -4);
     EXPECT_EQ(kit::GetGlobal(V::carriedsprite).Real(), -4);
     EXPECT_EQ(kit::GetGlobal(V::shallihold).Real(), 0);
@@ -281,17 +281,17 @@ TEST_F(BuildTest, AStarAndAPSwitchGoOnAndTheKeysAreMapped) {
     EXPECT_EQ(builtin::Number("keyboard_get_map", {builtin::N(88)}), 16);
     EXPECT_EQ(builtin::Number("keyboard_get_map", {builtin::N(90)}), 17);
     EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 1);
-    EXPECT_EQ(Num(ctrl, "alarm", 0), 2) << "the music starts two steps on";
+    EXPECT_EQ(rig.Num(ctrl, "alarm", 0), 2) << "the music starts two steps on";
     kit::SetGlobal(V::star, 500);
     rig.GoTo(R::rm_template);
     CInstance* star = Only(R::obj_invincibility);
     ASSERT_NE(star, nullptr);
-    EXPECT_EQ(Num(star, "alarm", 0), 500);
+    EXPECT_EQ(rig.Num(star, "alarm", 0), 500);
     EXPECT_EQ(kit::GetGlobal(V::star).Real(), 0);
-    EXPECT_EQ(Num(Only(R::obj_levelmanager), "alarm", 0), -1) << "no music start under a star";
+    EXPECT_EQ(rig.Num(Only(R::obj_levelmanager), "alarm", 0), -1) << "no music start under a star";
     kit::SetGlobal(V::star, 10);
     rig.GoTo(R::rm_template);
-    EXPECT_EQ(Num(Only(R::obj_invincibility), "alarm", 0), 30);
+    EXPECT_EQ(rig.Num(Only(R::obj_invincibility), "alarm", 0), 30);
 
     // A P-switch with 10 steps left at the change (kept by the Room End) goes on for 30, and the
     // section music waits for its end.
@@ -300,9 +300,9 @@ TEST_F(BuildTest, AStarAndAPSwitchGoOnAndTheKeysAreMapped) {
     rig.Set(c, "alarm", kit::Value(10), 10);
     rig.GoTo(R::rm_template);
     c = Only(R::obj_levelmanager);
-    EXPECT_EQ(Num(c, "switchon"), 1);
-    EXPECT_EQ(Num(c, "alarm", 10), 30);
-    EXPECT_EQ(Num(c, "alarm", 0), -1);
+    EXPECT_EQ(rig.Num(c, "switchon"), 1);
+    EXPECT_EQ(rig.Num(c, "alarm", 10), 30);
+    EXPECT_EQ(rig.Num(c, "alarm", 0), -1);
     EXPECT_EQ(kit::GetGlobal(V::pswitch).Real(), 0);
 }
 

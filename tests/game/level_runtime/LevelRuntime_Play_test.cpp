@@ -21,8 +21,8 @@ LevelSection Empty(int w, int h) {
 class PlayTest : public LevelTest {
 protected:
     CInstance* Player() const { return rig.Instances(R::obj_vorlo).empty() ? nullptr : rig.Instances(R::obj_vorlo)[0]; }
-    double ViewX() const { return Num(ctrl, "view_xview", 0); }
-    double ViewY() const { return Num(ctrl, "view_yview", 0); }
+    double ViewX() const { return rig.Num(ctrl, "view_xview", 0); }
+    double ViewY() const { return rig.Num(ctrl, "view_yview", 0); }
     static bool Playing(int sound) { return builtin::Number("audio_is_playing", {builtin::N(sound)}) > 0.5; }
     void Play(int sound) { builtin::Number("audio_play_sound", {builtin::N(sound), builtin::N(0), builtin::N(0)}); }
 };
@@ -40,16 +40,16 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     rig.Set(player, "x", kit::Value(300));
     rig.Set(player, "y", kit::Value(200));
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 300);
-    EXPECT_EQ(Num(ctrl, "y"), 216) << "the player forms are aimed at 16 below";
+    EXPECT_EQ(rig.Num(ctrl, "x"), 300);
+    EXPECT_EQ(rig.Num(ctrl, "y"), 216) << "the player forms are aimed at 16 below";
     for (double x : {10.5, 11.5}) {
         rig.Set(player, "x", kit::Value(x));
         rig.Step();
-        EXPECT_EQ(Num(ctrl, "x"), x == 10.5 ? 10 : 12) << "halves round to even";
+        EXPECT_EQ(rig.Num(ctrl, "x"), x == 10.5 ? 10 : 12) << "halves round to even";
     }
     CInstance* scroll = rig.Create(R::obj_classicscroll, 600, 0);
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 600) << "never left of the classic scroll";
+    EXPECT_EQ(rig.Num(ctrl, "x"), 600) << "never left of the classic scroll";
     builtin::Number("instance_destroy", {builtin::N(Id(scroll))});
     CInstance* goal = rig.Create(R::obj_goalvorlo, 700, 100);
     rig.Set(goal, "vspeed", kit::Value(0));   // held where it was made, off any pole
@@ -57,20 +57,20 @@ TEST_F(PlayTest, TheCameraStandsOnTheFirstTargetInOrder) {
     rig.Set(ride, "cannon", kit::Value(1));   // held still, as in a cannon before it fires
     rig.Set(ride, "speed", kit::Value(0));
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 12) << "the player comes before the other forms";
+    EXPECT_EQ(rig.Num(ctrl, "x"), 12) << "the player comes before the other forms";
     builtin::Number("instance_destroy", {builtin::N(Id(player))});
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 700);
-    EXPECT_EQ(Num(ctrl, "y"), 116);
+    EXPECT_EQ(rig.Num(ctrl, "x"), 700);
+    EXPECT_EQ(rig.Num(ctrl, "y"), 116);
     builtin::Number("instance_destroy", {builtin::N(Id(goal))});
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 900);
-    EXPECT_EQ(Num(ctrl, "y"), 66);
+    EXPECT_EQ(rig.Num(ctrl, "x"), 900);
+    EXPECT_EQ(rig.Num(ctrl, "y"), 66);
     // The autoscroll wins over every form, without the 16.
     rig.Set(rig.Create(R::obj_autoscroll, 1000, 300), "speed", kit::Value(0));   // a still target
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "x"), 1000);
-    EXPECT_EQ(Num(ctrl, "y"), 300);
+    EXPECT_EQ(rig.Num(ctrl, "x"), 1000);
+    EXPECT_EQ(rig.Num(ctrl, "y"), 300);
     rig.Step();
     EXPECT_EQ(ViewX(), 800) << "the target at the window's far corner (200, 116)";
     EXPECT_EQ(ViewY(), 184);
@@ -81,20 +81,20 @@ TEST_F(PlayTest, TheBackdropScrollsAtHalfSpeedAndVerticallyByItsHeight) {
     rig.Set(Player(), "x", kit::Value(300));
     rig.Step(5);
     EXPECT_EQ(ViewX(), 0);
-    EXPECT_EQ(Num(ctrl, "background_x", 0), 0) << "a room one view wide never scrolls";
+    EXPECT_EQ(rig.Num(ctrl, "background_x", 0), 0) << "a room one view wide never scrolls";
 
     Start(Empty(100, 40));   // 1600 × 640 over the 432-pixel backdrop
     CInstance* target = rig.Create(R::obj_autoscroll, 192, 0);
     rig.Set(target, "speed", kit::Value(0));   // a still target
     rig.Step(3);
     EXPECT_EQ(ViewY(), 0);
-    EXPECT_EQ(Num(ctrl, "background_y", 0), 0);
+    EXPECT_EQ(rig.Num(ctrl, "background_y", 0), 0);
     rig.Set(target, "y", kit::Value(640));
     rig.Set(target, "x", kit::Value(1000));
     rig.Step(3);
     EXPECT_EQ(ViewY(), 424);
-    EXPECT_EQ(Num(ctrl, "background_y", 0), 208);
-    EXPECT_EQ(Num(ctrl, "background_x", 0), ViewX() / 2);
+    EXPECT_EQ(rig.Num(ctrl, "background_y", 0), 208);
+    EXPECT_EQ(rig.Num(ctrl, "background_x", 0), ViewX() / 2);
     EXPECT_GT(ViewX(), 0);
 }
 
@@ -105,7 +105,7 @@ TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
     ASSERT_EQ(ViewX(), 800);
     const auto place = [&](double gap) {
         CInstance* m = rig.Create(R::obj_warptop, 0, 200);
-        const double right = Num(m, "bbox_right");
+        const double right = rig.Num(m, "bbox_right");
         rig.Set(m, "x", kit::Value(800 - gap - right));
         return Id(m);
     };
@@ -124,11 +124,11 @@ TEST_F(PlayTest, FarOffMarkersSleepAndThePlayerIsHeldInsideTheView) {
     rig.Set(ctrl, "barrier", kit::Value(1));
     rig.Set(ctrl, "alarm", kit::Value(-1), 6);
     rig.Step();
-    EXPECT_EQ(Num(player, "x"), 1) << "not while barrier is 1";
+    EXPECT_EQ(rig.Num(player, "x"), 1) << "not while barrier is 1";
     rig.Set(ctrl, "barrier", kit::Value(0));
     rig.Step();
-    EXPECT_EQ(Num(player, "x"), 5);
-    EXPECT_EQ(Num(player, "hspeed"), 0);
+    EXPECT_EQ(rig.Num(player, "x"), 5);
+    EXPECT_EQ(rig.Num(player, "hspeed"), 0);
 }
 
 TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
@@ -141,7 +141,7 @@ TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
     rig.Set(player, "x", kit::Value(100));
     rig.Set(player, "y", kit::Value(112));
     kit::SetGlobal(V::coins, 99);
-    const double lives = Num(ctrl, "lives");
+    const double lives = rig.Num(ctrl, "lives");
     rig.Step();
     EXPECT_TRUE(All(R::obj_score).empty());
     kit::SetGlobal(V::coins, 100);
@@ -149,10 +149,10 @@ TEST_F(PlayTest, AHundredCoinsBecomeALifeWithItsPopup) {
     EXPECT_EQ(kit::GetGlobal(V::coins).Real(), 0);
     CInstance* popup = Only(R::obj_score);
     ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(Num(popup, "x"), 100);
-    EXPECT_EQ(Num(popup, "y"), 104);
-    EXPECT_EQ(Num(popup, "sprite_index"), R::spr_1uppts);
-    EXPECT_EQ(Num(ctrl, "lives"), lives + 1);
+    EXPECT_EQ(rig.Num(popup, "x"), 100);
+    EXPECT_EQ(rig.Num(popup, "y"), 104);
+    EXPECT_EQ(rig.Num(popup, "sprite_index"), R::spr_1uppts);
+    EXPECT_EQ(rig.Num(ctrl, "lives"), lives + 1);
 }
 
 TEST_F(PlayTest, TheViewShakesEverySevenStepsWhileTheThudSounds) {
@@ -190,7 +190,7 @@ TEST_F(PlayTest, ThePMeterFillsFlashesAndEnds) {
             rig.Set(player, "y", kit::Value(200));
             rig.Set(player, "vspeed", kit::Value(0));
             rig.Step();
-            meter->push_back(Num(ctrl, "pmeter"));
+            meter->push_back(rig.Num(ctrl, "pmeter"));
         }
     };
     std::vector<double> m;
@@ -233,7 +233,7 @@ TEST_F(PlayTest, ThePMeterFillsFlashesAndEnds) {
     std::vector<double> drain;
     for (int k = 0; k < 45; ++k) {
         rig.Step();
-        drain.push_back(Num(ctrl, "pmeter"));
+        drain.push_back(rig.Num(ctrl, "pmeter"));
     }
     EXPECT_EQ(drain.back(), 1) << "one per 15-step tick";
 }
@@ -258,16 +258,16 @@ TEST_F(PlayTest, APSwitchSwapsBricksAndCoinsAndEndsAfterItsTime) {
     pswitch();
     ASSERT_EQ(All(R::obj_brick).size(), 1u);
     ASSERT_EQ(All(R::obj_coin).size(), 1u);
-    EXPECT_EQ(Num(Only(R::obj_coin), "x"), 32);
-    EXPECT_EQ(Num(Only(R::obj_brick), "x"), 64);
+    EXPECT_EQ(rig.Num(Only(R::obj_coin), "x"), 32);
+    EXPECT_EQ(rig.Num(Only(R::obj_brick), "x"), 64);
     EXPECT_NE(Id(Only(R::obj_coin)), oldBrick);
     EXPECT_TRUE(All(R::obj_coinchange).empty());
-    EXPECT_EQ(Num(pcoin, "visible"), 1);
-    EXPECT_EQ(Num(door, "visible"), 1);
-    EXPECT_EQ(Num(belt, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(pcoin, "visible"), 1);
+    EXPECT_EQ(rig.Num(door, "visible"), 1);
+    EXPECT_EQ(rig.Num(belt, "image_speed"), 0);
     ASSERT_EQ(All(R::obj_spring_blue).size(), 1u);
-    EXPECT_EQ(Num(Only(R::obj_spring_blue), "x"), 96);
-    EXPECT_EQ(Num(ctrl, "switchon"), 1);
+    EXPECT_EQ(rig.Num(Only(R::obj_spring_blue), "x"), 96);
+    EXPECT_EQ(rig.Num(ctrl, "switchon"), 1);
     EXPECT_EQ(Count("play snd_switchsong"), 1);
 
     // A second switch 500 steps in: the first does nothing more, the switch ends 800 steps later,
@@ -277,15 +277,15 @@ TEST_F(PlayTest, APSwitchSwapsBricksAndCoinsAndEndsAfterItsTime) {
     EXPECT_EQ(Count("play snd_switchsong"), 1);
     rig.Create(R::obj_invincibility, 0, 0);
     rig.Step(799);
-    EXPECT_EQ(Num(ctrl, "switchon"), 1);
+    EXPECT_EQ(rig.Num(ctrl, "switchon"), 1);
     rig.Step();
-    EXPECT_EQ(Num(ctrl, "switchon"), 0);
-    EXPECT_EQ(Num(Only(R::obj_coin), "x"), 64);
-    EXPECT_EQ(Num(Only(R::obj_brick), "x"), 32);
+    EXPECT_EQ(rig.Num(ctrl, "switchon"), 0);
+    EXPECT_EQ(rig.Num(Only(R::obj_coin), "x"), 64);
+    EXPECT_EQ(rig.Num(Only(R::obj_brick), "x"), 32);
     EXPECT_NE(Id(Only(R::obj_coin)), oldCoin);
-    EXPECT_EQ(Num(pcoin, "visible"), 0);
-    EXPECT_EQ(Num(door, "visible"), 0);
-    EXPECT_EQ(Num(belt, "image_speed"), -0.25);
+    EXPECT_EQ(rig.Num(pcoin, "visible"), 0);
+    EXPECT_EQ(rig.Num(door, "visible"), 0);
+    EXPECT_EQ(rig.Num(belt, "image_speed"), -0.25);
     EXPECT_TRUE(All(R::obj_spring_blue).empty());
     EXPECT_EQ(All(R::obj_smoke).size(), 1u);
     rig.Step(2);

@@ -16,8 +16,8 @@ protected:
         s.keys = {{"WIDTH", "24"}, {"HEIGHT", "14"}, {"MUSIC", "\"NO MUSIC\""}};
         Start(s);
     }
-    double Score() const { return Num(ctrl, "score"); }
-    double Lives() const { return Num(ctrl, "lives"); }
+    double Score() const { return rig.Num(ctrl, "score"); }
+    double Lives() const { return rig.Num(ctrl, "lives"); }
     std::vector<std::string> Sounds(int from) const {
         std::vector<std::string> out;
         for (const std::string& l : rig.Log())
@@ -44,7 +44,7 @@ TEST_F(ScoreTest, EachUserEventAwardsItsRungAndShowsItsLabel) {
         kit::EventUser(p, p, e);
         EXPECT_EQ(Score() - score, ladder[e].points);
         EXPECT_EQ(Lives() - lives, ladder[e].lives);
-        EXPECT_EQ(Num(p, "sprite_index"), ladder[e].label);
+        EXPECT_EQ(rig.Num(p, "sprite_index"), ladder[e].label);
         std::vector<std::string> sounds;
         for (size_t i = logged; i < rig.Log().size(); ++i)
             if (rig.Log()[i].find(": play ") != std::string::npos) sounds.push_back(rig.Log()[i].substr(rig.Log()[i].find("play ") + 5));
@@ -56,10 +56,10 @@ TEST_F(ScoreTest, EachUserEventAwardsItsRungAndShowsItsLabel) {
     kit::EventUser(p, p, 2);
     kit::EventUser(p, p, 1);
     EXPECT_EQ(Score() - score, 600);
-    EXPECT_EQ(Num(p, "sprite_index"), R::spr_200pts);
+    EXPECT_EQ(rig.Num(p, "sprite_index"), R::spr_200pts);
     CInstance* plain = rig.Create(R::obj_score, 0, 0);
     EXPECT_EQ(Score() - score, 600);
-    EXPECT_EQ(Num(plain, "sprite_index"), R::spr_100pts);
+    EXPECT_EQ(rig.Num(plain, "sprite_index"), R::spr_100pts);
 }
 
 // A popup rises, slows down and goes in the 60th step after the one that made it.
@@ -87,18 +87,18 @@ TEST_F(ScoreTest, AChainClimbsTheLadderThenGivesLives) {
         kit::CallScript(qvl_Script_scr_musicalscale, ctrl, ctrl, kit::Value(Id(scorer)), kit::Value(Id(victim)), 1);
     EXPECT_EQ(Score() - score, 100 + 200 + 400 + 800 + 1000 + 2000 + 4000);
     EXPECT_EQ(Lives() - lives, 2);
-    EXPECT_EQ(Num(scorer, "hitpoint"), 9);
+    EXPECT_EQ(rig.Num(scorer, "hitpoint"), 9);
     std::vector<std::string> notes;
     for (size_t i = logged; i < rig.Log().size(); ++i)
         if (rig.Log()[i].find("play snd_kick") != std::string::npos) notes.push_back(rig.Log()[i].substr(rig.Log()[i].find("snd_")));
     EXPECT_EQ(notes, (std::vector<std::string>{"snd_kick", "snd_kick2", "snd_kick3", "snd_kick4", "snd_kick5", "snd_kick6",
                                                "snd_kick7", "snd_kick7", "snd_kick7"}));
     (void)from;
-    ASSERT_EQ(Num(victim, "bbox_left"), 17);
-    ASSERT_EQ(Num(victim, "bbox_right"), 32);
+    ASSERT_EQ(rig.Num(victim, "bbox_left"), 17);
+    ASSERT_EQ(rig.Num(victim, "bbox_right"), 32);
     for (CInstance* p : All(R::obj_score)) {
-        EXPECT_EQ(Num(p, "x"), 16) << "16.5 rounds to even";
-        EXPECT_EQ(Num(p, "y"), 40);
+        EXPECT_EQ(rig.Num(p, "x"), 16) << "16.5 rounds to even";
+        EXPECT_EQ(rig.Num(p, "y"), 40);
     }
 
     // Silent with the flag off, the same awards; a negative step is a life.

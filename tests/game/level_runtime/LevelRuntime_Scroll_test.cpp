@@ -28,7 +28,7 @@ protected:
         std::vector<int> out;
         for (int n = 0; n < steps; ++n) {
             rig.Step();
-            const double b = Num(ctrl, "background_index", 0);
+            const double b = rig.Num(ctrl, "background_index", 0);
             int at = -1;
             for (size_t k = 0; k < frames.size(); ++k)
                 if (frames[k] == b) at = static_cast<int>(k);
@@ -55,7 +55,7 @@ TEST_F(ScrollTest, AnimatedBackdropsStepThroughTheirFramesEverySevenSteps) {
         CInstance* animator = Only(R::obj_bganimator);
         ASSERT_NE(animator, nullptr) << c.name;
         // Steps the animator has already lived through (its alarm counts down from 1, then 7).
-        const double left = Num(animator, "alarm", 0), numb = Num(animator, "numb");
+        const double left = rig.Num(animator, "alarm", 0), numb = rig.Num(animator, "numb");
         const int lived = numb == 0 ? 1 - static_cast<int>(left) : 8 - static_cast<int>(left);
         ASSERT_GE(lived, 0) << c.name;
         const std::vector<int> shown = Shown(60, c.frames);
@@ -89,9 +89,9 @@ TEST_F(ScrollTest, TheClassicScrollFollowsTheCameraThenHoldsItsFurthestPoint) {
         rig.Set(player, "x", kit::Value(m.playerX));
         rig.Set(player, "hspeed", kit::Value(0));
         rig.Step();
-        EXPECT_EQ(Num(ctrl, "x"), m.target) << "barrier " << m.barrier << " player at " << m.playerX;
-        EXPECT_EQ(Num(scroll, "x"), m.target) << "barrier " << m.barrier << " player at " << m.playerX;
-        EXPECT_EQ(Num(scroll, "y"), 0);
+        EXPECT_EQ(rig.Num(ctrl, "x"), m.target) << "barrier " << m.barrier << " player at " << m.playerX;
+        EXPECT_EQ(rig.Num(scroll, "x"), m.target) << "barrier " << m.barrier << " player at " << m.playerX;
+        EXPECT_EQ(rig.Num(scroll, "y"), 0);
     }
 }
 
@@ -114,15 +114,15 @@ TEST_F(ScrollTest, WalkingBackUnderTheClassicScrollLeavesTheViewWhereItWas) {
         rig.Step(steps);
         rig.Release(key);
         rig.Step(60);   // until it has slid to a stop
-        ASSERT_EQ(Num(player, "hspeed"), 0);
+        ASSERT_EQ(rig.Num(player, "hspeed"), 0);
     };
     walk(39, 400);
-    const double far = Num(ctrl, "view_xview", 0);
+    const double far = rig.Num(ctrl, "view_xview", 0);
     ASSERT_GT(far, 200) << "walking right scrolls";
     walk(37, 400);
-    EXPECT_EQ(Num(ctrl, "view_xview", 0), far);
-    EXPECT_EQ(Num(player, "x"), far + 5);
-    EXPECT_EQ(Num(Only(R::obj_classicscroll), "x"), Num(ctrl, "x"));
+    EXPECT_EQ(rig.Num(ctrl, "view_xview", 0), far);
+    EXPECT_EQ(rig.Num(player, "x"), far + 5);
+    EXPECT_EQ(rig.Num(Only(R::obj_classicscroll), "x"), rig.Num(ctrl, "x"));
 }
 
 // The scroll's own step, on its own: with the barrier down it pulls a controller that fell behind
@@ -141,8 +141,8 @@ TEST_F(ScrollTest, TheClassicScrollsStepHoldsOrFollowsTheControllerByItsBarrier)
         rig.Set(ctrl, "x", kit::Value(c.ctrlX));
         rig.Set(scroll, "x", kit::Value(c.scrollX));
         kit::EventPerform(scroll, scroll, 3, 2);
-        EXPECT_EQ(Num(ctrl, "x"), c.wantCtrl) << "barrier " << c.barrier << " controller " << c.ctrlX;
-        EXPECT_EQ(Num(scroll, "x"), c.wantScroll) << "barrier " << c.barrier << " controller " << c.ctrlX;
+        EXPECT_EQ(rig.Num(ctrl, "x"), c.wantCtrl) << "barrier " << c.barrier << " controller " << c.ctrlX;
+        EXPECT_EQ(rig.Num(scroll, "x"), c.wantScroll) << "barrier " << c.barrier << " controller " << c.ctrlX;
     }
 }
 
@@ -177,16 +177,16 @@ TEST_F(AutoscrollTest, TheAutoscrollerFollowsItsCourseAndTheCameraFollowsIt) {
     DestroyPlayer();
     CInstance* a = Scroller();
     ASSERT_NE(a, nullptr);
-    EXPECT_DOUBLE_EQ(Num(a, "speed"), 0.5);
+    EXPECT_DOUBLE_EQ(rig.Num(a, "speed"), 0.5);
     std::vector<std::pair<double, double>> turns;   // where the direction changed, and the stop
-    double dir = Num(a, "direction");
-    for (int n = 0; n < 2000 && Num(a, "speed") > 0; ++n) {
+    double dir = rig.Num(a, "direction");
+    for (int n = 0; n < 2000 && rig.Num(a, "speed") > 0; ++n) {
         rig.Step();
-        if (Num(a, "direction") != dir || Num(a, "speed") == 0) {
-            dir = Num(a, "direction");
-            turns.push_back({Num(a, "x"), Num(a, "y")});
+        if (rig.Num(a, "direction") != dir || rig.Num(a, "speed") == 0) {
+            dir = rig.Num(a, "direction");
+            turns.push_back({rig.Num(a, "x"), rig.Num(a, "y")});
         }
-        EXPECT_EQ(Num(ctrl, "x"), std::nearbyint(Num(a, "x"))) << "the camera's target, step " << n;
+        EXPECT_EQ(rig.Num(ctrl, "x"), std::nearbyint(rig.Num(a, "x"))) << "the camera's target, step " << n;
     }
     ASSERT_EQ(turns.size(), 3u);
     EXPECT_NEAR(turns[0].first, 320 - 15, 1e-3) << "up";
@@ -194,9 +194,9 @@ TEST_F(AutoscrollTest, TheAutoscrollerFollowsItsCourseAndTheCameraFollowsIt) {
     EXPECT_NEAR(turns[1].first, 320 - 15, 1e-3) << "right";
     EXPECT_NEAR(turns[1].second, 128 + 15, 1e-3);
     EXPECT_NEAR(turns[2].first, 640 - 15, 1e-3) << "end";
-    EXPECT_EQ(Num(a, "direction"), 0);
+    EXPECT_EQ(rig.Num(a, "direction"), 0);
     rig.Step(10);
-    EXPECT_NEAR(Num(a, "x"), 640 - 15, 1e-3) << "stopped";
+    EXPECT_NEAR(rig.Num(a, "x"), 640 - 15, 1e-3) << "stopped";
 }
 
 TEST_F(AutoscrollTest, ASpeedMarkerGivesItsSpeed) {
@@ -209,11 +209,11 @@ TEST_F(AutoscrollTest, ASpeedMarkerGivesItsSpeed) {
     CInstance* marker = rig.Instances(R::obj_speedmarker).at(0);
     rig.Set(marker, "setspeed", kit::Value(2));   // its text modifier's number
     CInstance* a = Scroller();
-    while (Num(a, "x") + 15 < 128) {
-        EXPECT_DOUBLE_EQ(Num(a, "speed"), 0.5);
+    while (rig.Num(a, "x") + 15 < 128) {
+        EXPECT_DOUBLE_EQ(rig.Num(a, "speed"), 0.5);
         rig.Step();
     }
-    EXPECT_DOUBLE_EQ(Num(a, "speed"), 2);
+    EXPECT_DOUBLE_EQ(rig.Num(a, "speed"), 2);
 }
 
 // The player's rules while it scrolls, the view standing at (0, 0) (a still autoscroller).
@@ -246,8 +246,8 @@ TEST_F(AutoscrollTest, ThePlayerIsKeptBelowTheViewsTopAndDiesPinnedOrBelowTheVie
         rig.Set(ctrl, "alarm", kit::Value(-1), 6);
         rig.Set(ctrl, "barrier", kit::Value(1));
         rig.Step(2);
-        ASSERT_EQ(Num(ctrl, "view_xview", 0), 0);
-        ASSERT_EQ(Num(ctrl, "view_yview", 0), 0);
+        ASSERT_EQ(rig.Num(ctrl, "view_xview", 0), 0);
+        ASSERT_EQ(rig.Num(ctrl, "view_yview", 0), 0);
         if (c.wallX >= 0)
             for (double y = 64; y < 224; y += 16) rig.Create(R::obj_solid, c.wallX, y);
         CInstance* player = Player();
@@ -261,13 +261,13 @@ TEST_F(AutoscrollTest, ThePlayerIsKeptBelowTheViewsTopAndDiesPinnedOrBelowTheVie
         ASSERT_EQ(dead.size(), c.dies ? 1u : 0u) << c.what;
         EXPECT_EQ(All(R::obj_vorlo).empty(), c.dies) << c.what;
         if (!c.dies) continue;
-        EXPECT_EQ(Num(dead[0], "x"), c.deadX) << c.what;
-        if (c.deadY >= 0) EXPECT_EQ(Num(dead[0], "y"), c.deadY) << c.what;
-        else EXPECT_NEAR(Num(dead[0], "y"), c.y, 2) << c.what << ": at the player's height";
+        EXPECT_EQ(rig.Num(dead[0], "x"), c.deadX) << c.what;
+        if (c.deadY >= 0) EXPECT_EQ(rig.Num(dead[0], "y"), c.deadY) << c.what;
+        else EXPECT_NEAR(rig.Num(dead[0], "y"), c.y, 2) << c.what << ": at the player's height";
         // Once the player is dying the course stops, whatever sets it going again.
         rig.Set(a, "speed", kit::Value(1));
         rig.Step();
-        EXPECT_EQ(Num(a, "speed"), 0) << c.what;
+        EXPECT_EQ(rig.Num(a, "speed"), 0) << c.what;
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(AutoscrollTest, AJumpAboveTheViewIsHeldFortyEightPixelsAboveItsTopEvenUnd
     rig.Set(Scroller(), "speed", kit::Value(0));
     rig.Set(ctrl, "alarm", kit::Value(-1), 6);
     rig.Step(2);
-    const double vy = Num(ctrl, "view_yview", 0);
+    const double vy = rig.Num(ctrl, "view_yview", 0);
     ASSERT_GT(vy, 100);
     for (double barrier : {0.0, 1.0}) {
         rig.Set(ctrl, "barrier", kit::Value(barrier));
@@ -289,7 +289,7 @@ TEST_F(AutoscrollTest, AJumpAboveTheViewIsHeldFortyEightPixelsAboveItsTopEvenUnd
         rig.Set(Player(), "vspeed", kit::Value(0));
         rig.Step();
         ASSERT_NE(Player(), nullptr);
-        EXPECT_NEAR(Num(Player(), "y"), vy - 48, 1) << "barrier " << barrier;
+        EXPECT_NEAR(rig.Num(Player(), "y"), vy - 48, 1) << "barrier " << barrier;
     }
 }
 

@@ -69,7 +69,7 @@ TEST_F(WeatherTest, TheStormsRainLoopsFromItsSecondStepUntilTheRoomEnds) {
 TEST_F(WeatherTest, RainFallsInThreesFromAboveTheViewUntilItPassesBelowTheRoom) {
     ASSERT_NE(Start(Section({{"RAIN", "1"}})), nullptr);
     rig.Step(5);
-    const double vx = Num(ctrl, "view_xview", 0), vy = Num(ctrl, "view_yview", 0);
+    const double vx = rig.Num(ctrl, "view_xview", 0), vy = rig.Num(ctrl, "view_yview", 0);
     const size_t before = All(R::obj_rain).size();
     std::vector<CInstance*> old = All(R::obj_rain);
     rig.Step();
@@ -79,19 +79,19 @@ TEST_F(WeatherTest, RainFallsInThreesFromAboveTheViewUntilItPassesBelowTheRoom) 
         if (std::find(old.begin(), old.end(), d) == old.end()) fresh.push_back(d);
     ASSERT_EQ(fresh.size(), 3u) << before;
     for (CInstance* d : fresh) {
-        EXPECT_GE(Num(d, "xstart"), vx);
-        EXPECT_LT(Num(d, "xstart"), vx + 864);
-        EXPECT_EQ(Num(d, "ystart"), vy - 8);
-        EXPECT_EQ(Num(d, "direction"), 225);
-        EXPECT_GE(Num(d, "speed"), 3);
-        EXPECT_LT(Num(d, "speed"), 4);
-        EXPECT_FLOAT_EQ(Num(d, "image_alpha"), 0.7f);
+        EXPECT_GE(rig.Num(d, "xstart"), vx);
+        EXPECT_LT(rig.Num(d, "xstart"), vx + 864);
+        EXPECT_EQ(rig.Num(d, "ystart"), vy - 8);
+        EXPECT_EQ(rig.Num(d, "direction"), 225);
+        EXPECT_GE(rig.Num(d, "speed"), 3);
+        EXPECT_LT(rig.Num(d, "speed"), 4);
+        EXPECT_FLOAT_EQ(rig.Num(d, "image_alpha"), 0.7f);
     }
     // A drop that leaves the view to the left still lives until it passes the room's bottom.
     CInstance* drop = fresh[0];
-    const double room = Num(ctrl, "room_height");
+    const double room = rig.Num(ctrl, "room_height");
     for (int n = 0; n < 400; ++n) {
-        const double y = Num(drop, "y");
+        const double y = rig.Num(drop, "y");
         rig.Step();
         const std::vector<CInstance*> rain = All(R::obj_rain);
         const bool alive = std::find(rain.begin(), rain.end(), drop) != rain.end();
@@ -106,12 +106,12 @@ TEST_F(WeatherTest, RainFallsInThreesFromAboveTheViewUntilItPassesBelowTheRoom) 
 TEST_F(WeatherTest, AFlashBrightensAndFadesByFifthsAndGoesInItsHundredthStep) {
     ASSERT_NE(Start(Section({})), nullptr);
     CInstance* flash = rig.Create(R::obj_lightningsheet, 0, 0);
-    EXPECT_EQ(Num(flash, "depth"), 20);
+    EXPECT_EQ(rig.Num(flash, "depth"), 20);
     rig.LogCalls({"draw_set_alpha", "draw_rectangle"});
     const double want[] = {0.2, 0.4, 0.6, 0.8, 1.0, 0.8, 0.6, 0.4, 0.2, 0};
     for (double w : want) {
         rig.Step();
-        EXPECT_NEAR(Num(flash, "image_alpha"), w, 1e-6) << "step " << rig.StepNumber();
+        EXPECT_NEAR(rig.Num(flash, "image_alpha"), w, 1e-6) << "step " << rig.StepNumber();
     }
     const std::string rect = "call draw_rectangle(0, 0, 384, 216, 0) obj_lightningsheet";
     EXPECT_EQ(std::count_if(rig.Log().begin(), rig.Log().end(), [&](const std::string& l) { return l.find(rect) != std::string::npos; }), 10);
@@ -158,17 +158,17 @@ TEST_F(WeatherTest, SnowFallsOneFlakeEveryFourStepsEachKeepingItsPicture) {
     int zero = 0;
     std::vector<double> frames;
     for (CInstance* f : flakes) {
-        EXPECT_FLOAT_EQ(Num(f, "image_alpha"), 0.7f);
-        EXPECT_EQ(Num(f, "image_speed"), 0);
-        frames.push_back(Num(f, "image_index"));
-        zero += Num(f, "image_index") == 0;
+        EXPECT_FLOAT_EQ(rig.Num(f, "image_alpha"), 0.7f);
+        EXPECT_EQ(rig.Num(f, "image_speed"), 0);
+        frames.push_back(rig.Num(f, "image_index"));
+        zero += rig.Num(f, "image_index") == 0;
     }
     EXPECT_GT(zero, static_cast<int>(flakes.size()) * 3 / 10);
     EXPECT_LT(zero, static_cast<int>(flakes.size()) * 7 / 10);
     rig.Step(20);
     for (CInstance* f : All(R::obj_snow)) {
         const auto at = std::find(flakes.begin(), flakes.end(), f);
-        if (at != flakes.end()) EXPECT_EQ(Num(f, "image_index"), frames[static_cast<size_t>(at - flakes.begin())]) << "never animates";
+        if (at != flakes.end()) EXPECT_EQ(rig.Num(f, "image_index"), frames[static_cast<size_t>(at - flakes.begin())]) << "never animates";
     }
 }
 
@@ -184,24 +184,24 @@ TEST_F(WeatherTest, TheSnowMakersFlakesComeEveryFourthStepAndSinkHalfAPixelAStep
     EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4}));
     // Where they came: just above the view, over the band (less the half pixel of their first step).
     for (int n = 0; n < 60; ++n) {
-        const double vx = Num(ctrl, "view_xview", 0), vy = Num(ctrl, "view_yview", 0);   // as the maker sees it
+        const double vx = rig.Num(ctrl, "view_xview", 0), vy = rig.Num(ctrl, "view_yview", 0);   // as the maker sees it
         const std::vector<CInstance*> before = All(R::obj_snow);
         rig.Step();
         for (CInstance* f : All(R::obj_snow)) {
             if (std::find(before.begin(), before.end(), f) != before.end()) continue;
-            EXPECT_GE(Num(f, "x"), vx - 384 - 0.5);
-            EXPECT_LT(Num(f, "x"), vx + 768 + 0.5);
+            EXPECT_GE(rig.Num(f, "x"), vx - 384 - 0.5);
+            EXPECT_LT(rig.Num(f, "x"), vx + 768 + 0.5);
             // The backwards run starts at the path's far end, 32 px above where the flake was made.
-            EXPECT_GE(Num(f, "y"), vy - 8 - 32 - 0.5);
-            EXPECT_LE(Num(f, "y"), vy - 8 + 0.5);
+            EXPECT_GE(rig.Num(f, "y"), vy - 8 - 32 - 0.5);
+            EXPECT_LE(rig.Num(f, "y"), vy - 8 + 0.5);
         }
     }
     CInstance* flake = All(R::obj_snow)[0];
-    const double y0 = Num(flake, "y");
-    double py = y0, px = Num(flake, "x");
+    const double y0 = rig.Num(flake, "y");
+    double py = y0, px = rig.Num(flake, "x");
     for (int n = 0; n < 200; ++n) {
         rig.Step();
-        const double x = Num(flake, "x"), y = Num(flake, "y");
+        const double x = rig.Num(flake, "x"), y = rig.Num(flake, "y");
         EXPECT_LE(std::hypot(x - px, y - py), 0.5 + 1e-4);
         px = x;
         py = y;

@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(ok);
     }
 
-    // A section from rows: '#' solid, '-' one-way, '/' a steep slope rising right, 'V' the player.
+    // A section from rows: '#' solid, '-' one-way, '/' a steep slope rising right, 'V' the player (its
+    // top: it stands on ground two rows lower).
     // The controller's start-up barrier and culling stay as the game has them.
     void Level(std::vector<std::string> rows) {
         gamerig::LevelSection s;
@@ -47,10 +48,11 @@ protected:
         ASSERT_NE(ctrl, nullptr);
     }
     // A flat solid floor whose top is at y 192 (rows 12 and 13), `width` cells wide, with no player
-    // unless `player` (then at (88, 160), standing).
+    // unless `player` (then at (88, 160), standing: 'V' is the player's top, two rows over the floor).
     void Flat(int width = 24, bool player = false) {
-        std::vector<std::string> rows(11, "");
+        std::vector<std::string> rows(10, "");
         rows.push_back(player ? "     V" : "");
+        rows.push_back("");
         rows.push_back(std::string(width, '#'));
         rows.push_back(std::string(width, '#'));
         Level(rows);
@@ -61,12 +63,11 @@ protected:
         const std::vector<CInstance*> all = rig.Instances(R::obj_vorlo);
         return all.empty() ? nullptr : all[0];
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
     void Set(CInstance* i, const char* name, double v, int index = ARRAY_INDEX_NONE) { rig.Set(i, name, kit::Value(v), index); }
     void SetAll(CInstance* i, std::initializer_list<std::pair<const char*, double>> values) {
         for (const auto& [name, v] : values) Set(i, name, v);
     }
-    double Id(CInstance* i) const { return Num(i, "id"); }
+    double Id(CInstance* i) const { return rig.Num(i, "id"); }
     size_t Count(int object) const { return rig.Instances(object).size(); }
     bool Alive(CInstance* i, int object) const {
         const std::vector<CInstance*> all = rig.Instances(object);
@@ -92,16 +93,6 @@ protected:
     // The collision event of `self` with `other`, as the step's collision phase runs it.
     void Collide(CInstance* self, CInstance* other, int otherObject) { kit::EventPerform(self, other, 4, otherObject); }
     void Alarm(CInstance* i, int n) { kit::EventPerform(i, i, 2, n); }
-    // The sounds played since a mark of the log (`size_t mark = rig.Log().size()`), by name.
-    std::vector<std::string> PlayedSince(size_t mark) const {
-        std::vector<std::string> out;
-        for (size_t k = mark; k < rig.Log().size(); ++k) {
-            const std::string& l = rig.Log()[k];
-            const size_t at = l.find(": play ");
-            if (at != std::string::npos) out.push_back(l.substr(at + 7));
-        }
-        return out;
-    }
     // Every voice stopped, so a long table of cases never runs out of voices.
     void Silence() { kit::Call(B::audio_stop_all, ctrl, ctrl); }
     static double Global(const CompiledVariable& v) { return kit::GetGlobal(v).Real(); }

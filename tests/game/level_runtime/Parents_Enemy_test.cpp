@@ -17,7 +17,7 @@ protected:
         Flat(24, true);
         player = Player();
         ASSERT_NE(player, nullptr);
-        feet = Num(player, "bbox_bottom") - Num(player, "y");
+        feet = rig.Num(player, "bbox_bottom") - rig.Num(player, "y");
     }
     // The player in the air over x 164 with its box's bottom edge at `bottom`, falling at 1, fresh:
     // no invulnerability, full health, no combo.
@@ -79,42 +79,42 @@ TEST_F(EnemyTest, ContactByStompSpinShoeAndSide) {
                     PlacePlayer(above ? line - 1 : line, spin);
                     CInstance* e = Enemy(row.stomp);
                     const size_t mark = rig.Log().size();
-                    const double score = Num(player, "score");
+                    const double score = rig.Num(player, "score");
                     const size_t stomped = Count(R::obj_enemy_stomped), dead = Count(R::obj_enemy_dead);
                     const size_t thumps = Count(R::obj_spinthump), smokes = Count(R::obj_spinsmoke);
                     Collide(e, player, R::obj_vorlo);
 
-                    const std::vector<std::string> played = PlayedSince(mark);
+                    const std::vector<std::string> played = rig.PlayedSince(mark);
                     const auto playedAny = [&](const std::string& s) { return std::count(played.begin(), played.end(), s); };
                     const bool stomp = want == Outcome::Stomp || want == Outcome::StompQuiet || want == Outcome::StompNoScore;
                     const bool gone = stomp || want == Outcome::SpinKill;
                     EXPECT_EQ(!Alive(e, R::obj_test_enemy), gone);
                     EXPECT_EQ(Count(R::obj_enemy_stomped) - stomped, stomp ? 1u : 0u);
                     EXPECT_EQ(Count(R::obj_enemy_dead), dead);
-                    EXPECT_EQ(Num(player, "score") - score, want == Outcome::Stomp || want == Outcome::StompQuiet ? 100 : 0);
+                    EXPECT_EQ(rig.Num(player, "score") - score, want == Outcome::Stomp || want == Outcome::StompQuiet ? 100 : 0);
                     EXPECT_EQ(playedAny("snd_kick"), want == Outcome::Stomp ? 1 : 0);
                     EXPECT_EQ(playedAny("snd_ow"), want == Outcome::Hurt ? 1 : 0);
                     EXPECT_EQ(playedAny("snd_stomp"), want == Outcome::SpinBounce ? 1 : 0);
                     const bool bounced = stomp || want == Outcome::SpinBounce;
-                    EXPECT_EQ(Num(player, "vspeed"), bounced ? -4 : want == Outcome::SpinKill ? 0 : 1);
+                    EXPECT_EQ(rig.Num(player, "vspeed"), bounced ? -4 : want == Outcome::SpinKill ? 0 : 1);
                     EXPECT_EQ(Count(R::obj_spinthump) - thumps, bounced ? 1u : 0u);
                     EXPECT_EQ(Count(R::obj_spinsmoke) - smokes, want == Outcome::SpinKill ? 1u : 0u);
                     if (stomp) {
                         CInstance* s = rig.Instances(R::obj_enemy_stomped).back();
-                        EXPECT_EQ(Num(s, "x"), 160);
-                        EXPECT_EQ(Num(s, "y"), 192) << "round(176.4 + the sprite's 16)";
-                        EXPECT_EQ(Num(s, "sprite_index"), R::spr_square);
-                        EXPECT_FLOAT_EQ(Num(s, "image_index"), 0.5);
+                        EXPECT_EQ(rig.Num(s, "x"), 160);
+                        EXPECT_EQ(rig.Num(s, "y"), 192) << "round(176.4 + the sprite's 16)";
+                        EXPECT_EQ(rig.Num(s, "sprite_index"), R::spr_square);
+                        EXPECT_FLOAT_EQ(rig.Num(s, "image_index"), 0.5);
                     }
                     if (bounced) {
                         CInstance* t = rig.Instances(R::obj_spinthump).back();
-                        EXPECT_EQ(Num(t, "x"), 164);
-                        EXPECT_EQ(Num(t, "y"), Num(player, "y") + 32) << "under the bounced player";
+                        EXPECT_EQ(rig.Num(t, "x"), 164);
+                        EXPECT_EQ(rig.Num(t, "y"), rig.Num(player, "y") + 32) << "under the bounced player";
                     }
                     if (want == Outcome::SpinKill) {
                         CInstance* s = rig.Instances(R::obj_spinsmoke).back();
-                        EXPECT_EQ(Num(s, "x"), (160 + 175) / 2.0 - 8);
-                        EXPECT_FLOAT_EQ(Num(s, "y"), 176.4);
+                        EXPECT_EQ(rig.Num(s, "x"), (160 + 175) / 2.0 - 8);
+                        EXPECT_FLOAT_EQ(rig.Num(s, "y"), 176.4);
                     }
                     if (!gone) Away(e);
                 }
@@ -131,11 +131,11 @@ TEST_F(EnemyTest, ARisingEnemyIsStompableUpTo8BelowItsTopAndIsPutBack) {
         SetAll(e, {{"vspeed", -3}, {"yprevious", 179.4}});
         const size_t mark = rig.Log().size();
         Collide(e, player, R::obj_vorlo);
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         if (bottom < 184) {
             EXPECT_FALSE(Alive(e, R::obj_test_enemy)) << bottom;
-            EXPECT_EQ(Num(rig.Instances(R::obj_enemy_stomped).back(), "y"), std::round(179.4 + 16)) << "from its previous y";
-            EXPECT_EQ(Num(player, "y"), bottom - feet - 3 - 1) << "the player's previous y, then the bounce's lift of 1";
+            EXPECT_EQ(rig.Num(rig.Instances(R::obj_enemy_stomped).back(), "y"), std::round(179.4 + 16)) << "from its previous y";
+            EXPECT_EQ(rig.Num(player, "y"), bottom - feet - 3 - 1) << "the player's previous y, then the bounce's lift of 1";
         } else {
             EXPECT_TRUE(Alive(e, R::obj_test_enemy)) << bottom;
             EXPECT_EQ(std::count(played.begin(), played.end(), "snd_ow"), 1) << bottom;
@@ -163,8 +163,8 @@ TEST_F(EnemyTest, NothingHappensToASwimmingPlayerAStarOrWhileTheSliderIsOut) {
         const size_t mark = rig.Log().size();
         Collide(e, player, R::obj_vorlo);
         EXPECT_TRUE(Alive(e, R::obj_test_enemy));
-        EXPECT_TRUE(PlayedSince(mark).empty());
-        EXPECT_EQ(Num(player, "vspeed"), 1);
+        EXPECT_TRUE(rig.PlayedSince(mark).empty());
+        EXPECT_EQ(rig.Num(player, "vspeed"), 1);
         Away(e);
         if (slider) Kill(slider);
     }
@@ -172,7 +172,7 @@ TEST_F(EnemyTest, NothingHappensToASwimmingPlayerAStarOrWhileTheSliderIsOut) {
     PlacePlayer(186);
     const size_t mark = rig.Log().size();
     Collide(Enemy(0), player, R::obj_vorlo);
-    const std::vector<std::string> played = PlayedSince(mark);
+    const std::vector<std::string> played = rig.PlayedSince(mark);
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_ow"), 1);
 }
 
@@ -185,7 +185,7 @@ TEST_F(EnemyTest, AFallingPlayerStompsAWalkingEnemyInAStep) {
     EXPECT_FALSE(Alive(e, R::obj_test_enemy));
     EXPECT_EQ(Count(R::obj_enemy_stomped), 1u);
     EXPECT_EQ(CountLog("play snd_kick"), 1);
-    EXPECT_LT(Num(player, "vspeed"), 0) << "bounced";
+    EXPECT_LT(rig.Num(player, "vspeed"), 0) << "bounced";
 }
 
 TEST_F(EnemyTest, EnemiesTurnAwayFromEachOtherByCentreAndIdAndKeepTheirSpeed) {
@@ -208,8 +208,8 @@ TEST_F(EnemyTest, EnemiesTurnAwayFromEachOtherByCentreAndIdAndKeepTheirSpeed) {
         Set(b, "hspeed", c.h2);
         UserEvent(a, 2);
         UserEvent(b, 2);
-        EXPECT_EQ(Num(a, "hspeed"), c.h1After) << c.x1 << " / " << c.x2;
-        EXPECT_EQ(Num(b, "hspeed"), c.h2After) << c.x1 << " / " << c.x2;
+        EXPECT_EQ(rig.Num(a, "hspeed"), c.h1After) << c.x1 << " / " << c.x2;
+        EXPECT_EQ(rig.Num(b, "hspeed"), c.h2After) << c.x1 << " / " << c.x2;
         Away(a);
         Away(b);
     }
@@ -228,14 +228,14 @@ TEST_F(EnemyTest, AShortEnemysInvertedSeparationRectangleStillFindsTheOther) {
         }
         CInstance* shortOne = Make(R::obj_test_enemy, 104, 186);
         Set(shortOne, "image_yscale", 3.0 / 16);
-        ASSERT_EQ(Num(shortOne, "bbox_bottom") - Num(shortOne, "bbox_top"), 2);
+        ASSERT_EQ(rig.Num(shortOne, "bbox_bottom") - rig.Num(shortOne, "bbox_top"), 2);
         CInstance* tall = Make(R::obj_test_enemy, 100, 176);
         SetAll(shortOne, {{"hspeed", -0.5}});
         SetAll(tall, {{"hspeed", 0.5}});
         UserEvent(shortOne, 2);
         UserEvent(tall, 2);
-        EXPECT_EQ(Num(shortOne, "hspeed"), 0.5) << "its centre is right of the other's";
-        EXPECT_EQ(Num(tall, "hspeed"), -0.5);
+        EXPECT_EQ(rig.Num(shortOne, "hspeed"), 0.5) << "its centre is right of the other's";
+        EXPECT_EQ(rig.Num(tall, "hspeed"), -0.5);
         Kill(shortOne);
         Kill(tall);
     }
@@ -256,7 +256,7 @@ TEST_F(EnemyTest, Alarm10StartsAStandingEnemyTowardThePlayer) {
         CInstance* e = Make(R::obj_test_enemy, c.enemyX, 176);
         Set(e, "hspeed", c.hspeed);
         Alarm(e, 10);
-        EXPECT_EQ(Num(e, "hspeed"), c.after) << c.enemyX << (c.player ? "" : " without a player");
+        EXPECT_EQ(rig.Num(e, "hspeed"), c.after) << c.enemyX << (c.player ? "" : " without a player");
         Away(e);
     }
 }
@@ -291,7 +291,7 @@ TEST_F(EnemyTest, ALedgeTurnsAnEnemyOnlyOnFlatGroundWhenTheProbeFindsNoFloor) {
         // A steep slope whose lowest row (y + 15) is on the row under the feet at its left column.
         CInstance* slope = c.slope ? Make(R::obj_slope_sr, c.x, 192 - 15 + 4) : nullptr;
         UserEvent(e, 6);
-        EXPECT_EQ(Num(e, "hspeed"), c.after);
+        EXPECT_EQ(rig.Num(e, "hspeed"), c.after);
         Away(e);
         if (lift) Away(lift);
         if (slope) Away(slope);
@@ -307,17 +307,17 @@ TEST_F(EnemyTest, ABlockBumpedUnderAnEnemyBelowHardness99KillsItForAHundredPoint
         Set(e, "hardness", hardness);
         rig.Step();
         const size_t mark = rig.Log().size();
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t dead = Count(R::obj_enemy_dead);
         Make(R::obj_blockbumper, 196, 168);   // over the block's lower half only
         rig.Step(3);
-        const std::vector<std::string> played = PlayedSince(mark);
+        const std::vector<std::string> played = rig.PlayedSince(mark);
         const bool hit = hardness < 99;
         EXPECT_EQ(Alive(e, R::obj_test_enemy), !hit);
         EXPECT_EQ(Count(R::obj_enemy_dead) - dead, hit ? 1u : 0u);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_kick"), hit ? 1 : 0);
-        EXPECT_EQ(Num(player, "score") - score, hit ? 100 : 0);
-        if (hit && Count(R::obj_enemy_dead) > dead) EXPECT_EQ(Num(rig.Instances(R::obj_enemy_dead).back(), "x"), 200);
+        EXPECT_EQ(rig.Num(player, "score") - score, hit ? 100 : 0);
+        if (hit && Count(R::obj_enemy_dead) > dead) EXPECT_EQ(rig.Num(rig.Instances(R::obj_enemy_dead).back(), "x"), 200);
         if (!hit) Away(e);
         Kill(block);
         rig.Step(8);
@@ -326,11 +326,11 @@ TEST_F(EnemyTest, ABlockBumpedUnderAnEnemyBelowHardness99KillsItForAHundredPoint
 
 TEST_F(EnemyTest, DirectFollowsTheSignOfTheSpeed) {
     CInstance* e = Make(R::obj_test_enemy, 120, 176);
-    EXPECT_EQ(Num(e, "direct"), -1);
+    EXPECT_EQ(rig.Num(e, "direct"), -1);
     for (const auto& [h, direct] : std::vector<std::pair<double, double>>{{0.5, 1}, {0, 1}, {-0.25, -1}, {0, -1}, {2, 1}}) {
         Set(e, "hspeed", h);
         rig.Step();
-        EXPECT_EQ(Num(e, "direct"), direct) << "hspeed " << h;
+        EXPECT_EQ(rig.Num(e, "direct"), direct) << "hspeed " << h;
     }
 }
 
@@ -349,8 +349,8 @@ TEST_F(EnemyTest, ABossTakesItsHitPointsThenIsDefeatedOnce) {
     for (double hitpoints : {3.0, 1.0, 0.0}) {
         SCOPED_TRACE(hitpoints);
         CInstance* boss = Make(R::obj_test_boss, 200, 176);
-        EXPECT_EQ(Num(boss, "hitpoints"), 0) << "the parent's start";
-        EXPECT_EQ(Num(boss, "stomp"), 0) << "the enemy's create ran first";
+        EXPECT_EQ(rig.Num(boss, "hitpoints"), 0) << "the parent's start";
+        EXPECT_EQ(rig.Num(boss, "stomp"), 0) << "the enemy's create ran first";
         SetAll(boss, {{"hitpoints", hitpoints}, {"ready", 0}});
         const int before = static_cast<int>(rig.Log().size());
         int hits = 0;
@@ -377,20 +377,20 @@ TEST_F(EnemyTest, AStompedBossScoresAndLosesAHitPointUnlessItIsStillReeling) {
     SetAll(boss, {{"hitpoints", 3}, {"ready", 1}, {"stomp", 5}});
     Silence();
     size_t mark = rig.Log().size();
-    double score = Num(player, "score");
+    double score = rig.Num(player, "score");
     UserEvent(boss, 1);
-    EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_stomp"});
-    EXPECT_EQ(Num(boss, "hitpoints"), 3);
-    EXPECT_EQ(Num(player, "score"), score);
+    EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_stomp"});
+    EXPECT_EQ(rig.Num(boss, "hitpoints"), 3);
+    EXPECT_EQ(rig.Num(player, "score"), score);
 
     Set(boss, "ready", 0);
     Set(player, "hitpoint", 1);   // the player's combo counts the boss
     mark = rig.Log().size();
     UserEvent(boss, 1);
-    EXPECT_EQ(PlayedSince(mark), (std::vector<std::string>{"snd_kick2", "snd_hurt"}));
-    EXPECT_EQ(Num(boss, "hitpoints"), 2);
-    EXPECT_EQ(Num(player, "score"), score + 200);
-    EXPECT_EQ(Num(player, "hitpoint"), 2);
+    EXPECT_EQ(rig.PlayedSince(mark), (std::vector<std::string>{"snd_kick2", "snd_hurt"}));
+    EXPECT_EQ(rig.Num(boss, "hitpoints"), 2);
+    EXPECT_EQ(rig.Num(player, "score"), score + 200);
+    EXPECT_EQ(rig.Num(player, "hitpoint"), 2);
 }
 
 TEST_F(EnemyTest, ABossNeverTurnsAtALedge) {
@@ -400,8 +400,8 @@ TEST_F(EnemyTest, ABossNeverTurnsAtALedge) {
     Set(e, "hspeed", 0.5);
     UserEvent(boss, 6);
     UserEvent(e, 6);
-    EXPECT_EQ(Num(boss, "hspeed"), 0.5);
-    EXPECT_EQ(Num(e, "hspeed"), -0.5) << "an enemy at the same ledge turns";
+    EXPECT_EQ(rig.Num(boss, "hspeed"), 0.5);
+    EXPECT_EQ(rig.Num(e, "hspeed"), -0.5) << "an enemy at the same ledge turns";
 }
 
 // ---- Power-ups ----
@@ -421,23 +421,23 @@ TEST_F(EnemyTest, APickupGivesItsFormAPopupBothSoundsAndTheShortInvulnerability)
         SCOPED_TRACE(c.sprite);
         Silence();
         CInstance* pickup = Make(R::obj_test_pickup, 300, 100);
-        EXPECT_FLOAT_EQ(Num(pickup, "image_speed"), 0.15);
+        EXPECT_FLOAT_EQ(rig.Num(pickup, "image_speed"), 0.15);
         Set(pickup, "sprite_index", c.sprite);
         SetAll(player, {{"health", c.health}, {"invincible", 0}});
         const size_t mark = rig.Log().size();
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t popups = Count(R::obj_score);
         Collide(pickup, player, R::obj_vorlo);
         EXPECT_FALSE(Alive(pickup, R::obj_test_pickup));
-        EXPECT_EQ(Num(player, "health"), c.healthAfter);
+        EXPECT_EQ(rig.Num(player, "health"), c.healthAfter);
         EXPECT_EQ(Global(V::powerup), c.powerup);
-        EXPECT_EQ(PlayedSince(mark), (std::vector<std::string>{"snd_powerup", "snd_gotcha"}));
-        EXPECT_EQ(Num(player, "invincible"), 1);
-        EXPECT_EQ(Num(player, "score"), score + 100);
+        EXPECT_EQ(rig.PlayedSince(mark), (std::vector<std::string>{"snd_powerup", "snd_gotcha"}));
+        EXPECT_EQ(rig.Num(player, "invincible"), 1);
+        EXPECT_EQ(rig.Num(player, "score"), score + 100);
         ASSERT_EQ(Count(R::obj_score), popups + 1);
         CInstance* popup = rig.Instances(R::obj_score).back();
-        EXPECT_EQ(Num(popup, "x"), 300);
-        EXPECT_EQ(Num(popup, "y"), 100);
+        EXPECT_EQ(rig.Num(popup, "x"), 300);
+        EXPECT_EQ(rig.Num(popup, "y"), 100);
     }
 }
 
@@ -449,7 +449,7 @@ TEST_F(EnemyTest, ThePlayerTouchingAPickupCollectsItInThatStep) {
     Set(pickup, "sprite_index", R::spr_fireflower);
     int step = -1;
     for (int i = 0; i < 20 && Alive(pickup, R::obj_test_pickup); ++i) {
-        Set(player, "x", Num(player, "x") + 2);
+        Set(player, "x", rig.Num(player, "x") + 2);
         rig.Step();
         step = rig.StepNumber();
     }

@@ -50,9 +50,9 @@ TEST_F(HandsTest, AThrownCarryableKillsWhatItFallsOn) {
         const size_t scores = Count(R::obj_score);
         rig.Step();
         EXPECT_EQ(Count(R::obj_score), scores + (c.hits ? 1 : 0)) << c.what;
-        EXPECT_EQ(Num(item, "hitpoint"), c.hits ? 1 : 0) << c.what;
-        EXPECT_EQ(Num(item, "hspeed"), c.hits ? 1 : 2) << c.what;
-        EXPECT_EQ(Num(item, "vspeed"), c.hits ? -3 : c.vspeed) << c.what;
+        EXPECT_EQ(rig.Num(item, "hitpoint"), c.hits ? 1 : 0) << c.what;
+        EXPECT_EQ(rig.Num(item, "hspeed"), c.hits ? 1 : 2) << c.what;
+        EXPECT_EQ(rig.Num(item, "vspeed"), c.hits ? -3 : c.vspeed) << c.what;
         Kill(item);
         if (Alive(enemy, R::obj_test_enemy)) Kill(enemy);
         rig.Step();
@@ -67,24 +67,24 @@ TEST_F(HandsTest, AThrownCarryablesSecondEnemyScoresOneComboStepHigher) {
     CInstance* first = Make(R::obj_test_enemy, 100, 176);
     CInstance* item = Make(R::obj_test_carry, 100, 150);
     SetAll(item, {{"held", 1}, {"hspeed", 0}, {"vspeed", 2}, {"gravity", 0.25}});
-    const double score = Num(ctrl, "score");
+    const double score = rig.Num(ctrl, "score");
     const size_t mark = rig.Log().size();
-    for (int n = 0; n < 10 && Num(item, "hitpoint") == 0; ++n) rig.Step();
-    ASSERT_EQ(Num(item, "hitpoint"), 1);
-    EXPECT_EQ(Num(ctrl, "score"), score + 100);
-    EXPECT_EQ(Num(item, "vspeed"), -3);
+    for (int n = 0; n < 10 && rig.Num(item, "hitpoint") == 0; ++n) rig.Step();
+    ASSERT_EQ(rig.Num(item, "hitpoint"), 1);
+    EXPECT_EQ(rig.Num(ctrl, "score"), score + 100);
+    EXPECT_EQ(rig.Num(item, "vspeed"), -3);
     if (Alive(first, R::obj_test_enemy)) Kill(first);
     CInstance* second = Make(R::obj_test_enemy, 100, 176);
     int steps = 0;
-    while (Num(item, "hitpoint") == 1 && Alive(item, R::obj_test_carry) && steps < 60) {
+    while (rig.Num(item, "hitpoint") == 1 && Alive(item, R::obj_test_carry) && steps < 60) {
         rig.Step();
         ++steps;
     }
     EXPECT_GT(steps, 12) << "it rose and fell again first";
-    EXPECT_EQ(Num(item, "hitpoint"), 2);
-    EXPECT_EQ(Num(ctrl, "score"), score + 100 + 200);
+    EXPECT_EQ(rig.Num(item, "hitpoint"), 2);
+    EXPECT_EQ(rig.Num(ctrl, "score"), score + 100 + 200);
     std::vector<std::string> notes;
-    for (const std::string& played : PlayedSince(mark))
+    for (const std::string& played : rig.PlayedSince(mark))
         if (played.rfind("snd_kick", 0) == 0) notes.push_back(played);
     EXPECT_EQ(notes, (std::vector<std::string>{"snd_kick", "snd_kick2"}));
     if (Alive(second, R::obj_test_enemy)) Kill(second);
@@ -101,18 +101,18 @@ TEST_F(HandsTest, AKickLiftsTheHeldObjectOutOfASlope) {
         Set(item, "held", 1);
         rig.Press(kControl);
         rig.Step();
-        ASSERT_EQ(Num(item, "y"), Num(player, "y") + 15) << slope;
-        const double held = Num(item, "y");
+        ASSERT_EQ(rig.Num(item, "y"), rig.Num(player, "y") + 15) << slope;
+        const double held = rig.Num(item, "y");
         const auto inSlope = [&](double y) {
-            const double l = Num(item, "bbox_left"), r = Num(item, "bbox_right");
-            const double b = Num(item, "bbox_bottom") - Num(item, "y") + y;
+            const double l = rig.Num(item, "bbox_left"), r = rig.Num(item, "bbox_right");
+            const double b = rig.Num(item, "bbox_bottom") - rig.Num(item, "y") + y;
             return kit::Ne(kit::Call(B::collision_rectangle, ctrl, ctrl, l, b, r, b, R::obj_slopeparent, 1, 1), kit::kNoone);
         };
         ASSERT_EQ(inSlope(held), slope) << "the hands' height reaches into the slope";
         rig.Release(kControl);
         rig.Step();
-        ASSERT_EQ(Num(item, "held"), 0) << slope;
-        const double y = Num(item, "y");
+        ASSERT_EQ(rig.Num(item, "held"), 0) << slope;
+        const double y = rig.Num(item, "y");
         if (!slope) {
             EXPECT_EQ(y, held);
             continue;
@@ -139,7 +139,7 @@ TEST_F(HandsTest, ARisingBlockKnocksAFreeHoldObjectUp) {
         SetAll(block, {{"vspeed", c.blockSpeed}, {"gravity", 0}});
         Set(item, "held", c.held);
         rig.Step();
-        EXPECT_EQ(Num(item, "vspeed") == -4, c.knocked) << c.what << ": " << Num(item, "vspeed");
+        EXPECT_EQ(rig.Num(item, "vspeed") == -4, c.knocked) << c.what << ": " << rig.Num(item, "vspeed");
         Kill(item);
         Kill(block);
         rig.Step();
@@ -186,21 +186,21 @@ TEST_F(HandsTest, EachStandInHoldsTheItemItsOwnWay) {
         Set(item, "held", c.item == R::obj_test_hold ? 1 : 0);
         rig.Step();
         CInstance* h = holders[0];
-        const double hx = Num(h, "x"), hy = Num(h, "y");
+        const double hx = rig.Num(h, "x"), hy = rig.Num(h, "y");
         double x = hx - 8;   // the carried item centred on it (16 px wide, origin 0), the held one 8 left
         if (c.item == R::obj_test_hold && c.holders[0] == R::obj_warpnoteblock) x = hx - 8 - 10;   // in front, facing left
         if (c.item == R::obj_test_hold && c.holders[0] == R::obj_jumpspawn) x = hx + 2;
-        EXPECT_EQ(Num(item, "x"), x);
-        EXPECT_EQ(Num(item, "y"), hy + c.dy);
-        EXPECT_EQ(Num(item, "held"), c.item == R::obj_test_hold ? 1 : 0) << "not dropped";
-        EXPECT_EQ(Num(item, "visible"), c.visible ? 1 : 0);
-        if (c.holding >= 0) EXPECT_EQ(Num(h, "holding"), c.holding);
-        if (c.named) EXPECT_EQ(Num(h, "myitem"), R::spr_square);
-        for (size_t k = 1; k < holders.size(); ++k) EXPECT_EQ(Num(holders[k], "holding"), 0) << "only the first holds";
+        EXPECT_EQ(rig.Num(item, "x"), x);
+        EXPECT_EQ(rig.Num(item, "y"), hy + c.dy);
+        EXPECT_EQ(rig.Num(item, "held"), c.item == R::obj_test_hold ? 1 : 0) << "not dropped";
+        EXPECT_EQ(rig.Num(item, "visible"), c.visible ? 1 : 0);
+        if (c.holding >= 0) EXPECT_EQ(rig.Num(h, "holding"), c.holding);
+        if (c.named) EXPECT_EQ(rig.Num(h, "myitem"), R::spr_square);
+        for (size_t k = 1; k < holders.size(); ++k) EXPECT_EQ(rig.Num(holders[k], "holding"), 0) << "only the first holds";
         for (CInstance* other : holders) Kill(other);
         rig.Step();
-        EXPECT_EQ(Num(item, "held"), c.item == R::obj_test_hold ? 0 : 1) << "nobody left: it drops";
-        if (c.item == R::obj_test_carry) EXPECT_EQ(Num(item, "gravity"), 0.25);
+        EXPECT_EQ(rig.Num(item, "held"), c.item == R::obj_test_hold ? 0 : 1) << "nobody left: it drops";
+        if (c.item == R::obj_test_carry) EXPECT_EQ(rig.Num(item, "gravity"), 0.25);
         Kill(item);
     }
 }
@@ -227,7 +227,7 @@ TEST_F(HandsTest, AnItemInTheHandsRidesThroughEachPassage) {
         Set(item, "held", hold ? 1 : 0);
         if (hold) rig.Press(kControl);   // held all the way, so it is never kicked
         rig.Step();
-        ASSERT_EQ(Num(player, "holding"), hold ? 2 : 1);
+        ASSERT_EQ(rig.Num(player, "holding"), hold ? 2 : 1);
         if (c.way == Pipe) {
             Make(R::obj_warptop, 160, 96);   // a mouth in the open: the ride comes out below it
             SetAll(player, {{"x", 176}, {"y", 64}, {"state", 2}, {"vspeed", 0}});
@@ -244,16 +244,16 @@ TEST_F(HandsTest, AnItemInTheHandsRidesThroughEachPassage) {
         const int stand = c.way == Pipe ? R::obj_warpvorlo : c.way == Door ? R::obj_doorvorlo : R::obj_jumpspawn;
         ASSERT_EQ(Count(stand), 1u);
         ASSERT_EQ(Count(R::obj_vorlo), 0u);
-        EXPECT_EQ(Num(item, "visible"), c.way == Jump ? 1 : 0);
-        if (c.way != Jump) EXPECT_EQ(Num(rig.Instances(stand)[0], "myitem"), R::spr_square);
+        EXPECT_EQ(rig.Num(item, "visible"), c.way == Jump ? 1 : 0);
+        if (c.way != Jump) EXPECT_EQ(rig.Num(rig.Instances(stand)[0], "myitem"), R::spr_square);
         for (int n = 0; n < 80 && Count(R::obj_vorlo) == 0; ++n) rig.Step();
         ASSERT_EQ(Count(R::obj_vorlo), 1u) << "the player is back";
         rig.Step();
         CInstance* back = Player();
-        EXPECT_EQ(Num(back, "holding"), hold ? 2 : 1);
-        EXPECT_EQ(Num(item, "held"), hold ? 1 : 0);
-        EXPECT_EQ(Num(item, "visible"), 1);
-        EXPECT_EQ(Num(item, "y"), Num(back, "y") + (hold ? 15 : 11));
+        EXPECT_EQ(rig.Num(back, "holding"), hold ? 2 : 1);
+        EXPECT_EQ(rig.Num(item, "held"), hold ? 1 : 0);
+        EXPECT_EQ(rig.Num(item, "visible"), 1);
+        EXPECT_EQ(rig.Num(item, "y"), rig.Num(back, "y") + (hold ? 15 : 11));
         rig.Release(kControl);
         rig.Step();
     }
@@ -269,7 +269,7 @@ TEST_F(HandsTest, ADreamWorldEnemyIsPulledUpFromUnderThePlayer) {
         ASSERT_NE(player, nullptr);
         CInstance* enemy = Make(R::obj_test_drowsk, 84, 176);
         SetAll(enemy, {{"stomp", -1}, {"image_index", 1}});
-        const double top = Num(enemy, "mytop");
+        const double top = rig.Num(enemy, "mytop");
         if (!platform) kit::Call(B::instance_destroy, ctrl, ctrl, top);
         SetAll(player, {{"x", 88}, {"y", 149}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}, {"invincible", 1000}});
         const size_t mark = rig.Log().size();
@@ -281,19 +281,19 @@ TEST_F(HandsTest, ADreamWorldEnemyIsPulledUpFromUnderThePlayer) {
             continue;
         }
         ASSERT_EQ(pullers.size(), 1u);
-        EXPECT_EQ(Num(pullers[0], "pulled"), Id(enemy));
-        EXPECT_EQ(Num(pullers[0], "alarm", 0), 20) << "the puller's start: a light pull";
-        EXPECT_EQ(PlayedSince(mark), std::vector<std::string>{"snd_ya"});
-        EXPECT_EQ(Num(player, "disablecontrols"), 1);
+        EXPECT_EQ(rig.Num(pullers[0], "pulled"), Id(enemy));
+        EXPECT_EQ(rig.Num(pullers[0], "alarm", 0), 20) << "the puller's start: a light pull";
+        EXPECT_EQ(rig.PlayedSince(mark), std::vector<std::string>{"snd_ya"});
+        EXPECT_EQ(rig.Num(player, "disablecontrols"), 1);
         rig.Step(20);
         EXPECT_FALSE(Alive(enemy, R::obj_test_drowsk));
         EXPECT_EQ(kit::Call(B::instance_exists, ctrl, ctrl, top).Real(), 0) << "the platform went with it";
         EXPECT_EQ(Count(R::obj_puller), 0u);
-        EXPECT_EQ(Num(player, "holding"), 1);
+        EXPECT_EQ(rig.Num(player, "holding"), 1);
         const std::vector<CInstance*> carried = rig.Instances(R::obj_vegenemy);
         ASSERT_EQ(carried.size(), 1u);
-        EXPECT_EQ(Num(carried[0], "sprite_index"), R::spr_square);
-        EXPECT_EQ(Num(carried[0], "image_index"), 1);
+        EXPECT_EQ(rig.Num(carried[0], "sprite_index"), R::spr_square);
+        EXPECT_EQ(rig.Num(carried[0], "image_index"), 1);
     }
 }
 
@@ -311,15 +311,15 @@ TEST_F(HandsTest, ASectionChangeKeepsWhatIsInTheHands) {
         Set(item, "sprite_index", R::spr_qblock);
         if (c.holding == 2) rig.Press('Z');   // the control key keeps a hold object held (and would throw a carryable)
         rig.Step();
-        ASSERT_EQ(Num(Player(), "holding"), c.holding) << c.object;
+        ASSERT_EQ(rig.Num(Player(), "holding"), c.holding) << c.object;
         rig.GoTo(R::rm_template);
         rig.Step();
         const std::vector<CInstance*> again = rig.Instances(c.object);
         ASSERT_EQ(again.size(), 1u) << c.object;
-        EXPECT_EQ(Num(again[0], "sprite_index"), R::spr_qblock) << c.object;
-        EXPECT_EQ(Num(again[0], "held"), c.held) << c.object;
+        EXPECT_EQ(rig.Num(again[0], "sprite_index"), R::spr_qblock) << c.object;
+        EXPECT_EQ(rig.Num(again[0], "held"), c.held) << c.object;
         ASSERT_NE(Player(), nullptr);
-        EXPECT_EQ(Num(Player(), "holding"), c.holding) << c.object;
+        EXPECT_EQ(rig.Num(Player(), "holding"), c.holding) << c.object;
         rig.Release('Z');
         rig.Step();
     }

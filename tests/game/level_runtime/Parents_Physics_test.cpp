@@ -15,18 +15,18 @@ TEST_F(PhysicsTest, ARestingMoverStaysAndOneWalkingOffAnEdgeFallsFromTheNextStep
     CInstance* rest = Make(R::obj_test_mover, 16, kOnFloor);
     for (int i = 0; i < 100; ++i) {
         rig.Step();
-        ASSERT_EQ(Num(rest, "gravity"), 0) << "step " << i;
-        ASSERT_EQ(Num(rest, "vspeed"), 0) << "step " << i;
-        ASSERT_EQ(Num(rest, "y"), kOnFloor) << "step " << i;
+        ASSERT_EQ(rig.Num(rest, "gravity"), 0) << "step " << i;
+        ASSERT_EQ(rig.Num(rest, "vspeed"), 0) << "step " << i;
+        ASSERT_EQ(rig.Num(rest, "y"), kOnFloor) << "step " << i;
     }
     // Walking right: the step sees the position of the step before; its left edge leaves the
     // floor's last column (63) when x reaches 64.
     Set(rest, "x", 40);
     Set(rest, "hspeed", 1);
     for (int i = 0; i < 30; ++i) {
-        const double before = Num(rest, "x");
+        const double before = rig.Num(rest, "x");
         rig.Step();
-        ASSERT_EQ(Num(rest, "gravity"), before >= 64 ? 0.25 : 0) << "x before the step " << before;
+        ASSERT_EQ(rig.Num(rest, "gravity"), before >= 64 ? 0.25 : 0) << "x before the step " << before;
     }
 }
 
@@ -41,12 +41,12 @@ TEST_F(PhysicsTest, AFallFromAnyHeightLandsWithTheBottomOnTheRowAboveTheFloor) {
         int still = 0;
         for (int i = 0; i < 200 && still < 5; ++i) {
             rig.Step();
-            fastest = std::max(fastest, Num(m, "vspeed"));
-            ASSERT_LE(Num(m, "bbox_bottom"), kFloor + 2) << "drop " << drop << ": fell into the floor";
-            still = Num(m, "vspeed") == 0 && Num(m, "gravity") == 0 ? still + 1 : 0;
+            fastest = std::max(fastest, rig.Num(m, "vspeed"));
+            ASSERT_LE(rig.Num(m, "bbox_bottom"), kFloor + 2) << "drop " << drop << ": fell into the floor";
+            still = rig.Num(m, "vspeed") == 0 && rig.Num(m, "gravity") == 0 ? still + 1 : 0;
         }
         EXPECT_EQ(still, 5) << "drop " << drop;
-        EXPECT_EQ(Num(m, "y"), kOnFloor) << "drop " << drop;
+        EXPECT_EQ(rig.Num(m, "y"), kOnFloor) << "drop " << drop;
         EXPECT_LE(fastest, 4.25) << "drop " << drop << ": the fall is cut to 4 each step before gravity adds 0.25";
         Set(m, "x", -1000);   // out of the next drop's way
         Set(m, "y", -1000);
@@ -60,8 +60,8 @@ TEST_F(PhysicsTest, AFallIsCutTo4AtEachStep) {
         CInstance* m = Make(R::obj_test_mover, 64, 20);
         Set(m, "vspeed", given);
         UserEvent(m, 4);
-        EXPECT_FLOAT_EQ(Num(m, "vspeed"), kept) << "vspeed " << given;
-        EXPECT_EQ(Num(m, "gravity"), 0.25) << "in the air";
+        EXPECT_FLOAT_EQ(rig.Num(m, "vspeed"), kept) << "vspeed " << given;
+        EXPECT_EQ(rig.Num(m, "gravity"), 0.25) << "in the air";
     }
 }
 
@@ -77,9 +77,9 @@ TEST_F(PhysicsTest, LandingIsJudgedOnThePlatformsPreviousTop) {
         rig.Step();
         const bool landed = below < 5;
         // Landed: the bottom on the row above the platform's top (82). Not landed: it moved by its speed.
-        if (landed) EXPECT_EQ(Num(m, "y"), 82 - 16) << below;
-        else EXPECT_NE(Num(m, "y"), 82 - 16) << below;
-        EXPECT_EQ(Num(m, "y") == 66, landed) << below;
+        if (landed) EXPECT_EQ(rig.Num(m, "y"), 82 - 16) << below;
+        else EXPECT_NE(rig.Num(m, "y"), 82 - 16) << below;
+        EXPECT_EQ(rig.Num(m, "y") == 66, landed) << below;
         Set(p, "x", -500);
         Set(m, "x", -800);
         Set(m, "hspeed", 0);
@@ -95,13 +95,13 @@ TEST_F(PhysicsTest, APlatformMovingDown2PixelsAStepStillCatchesAFallingMover) {
     // caught again each time its speed outruns the platform's.
     int landings = 0;
     for (int i = 0; i < 60; ++i) {
-        const double g = Num(m, "gravity");
+        const double g = rig.Num(m, "gravity");
         rig.Step();
-        const double top = Num(p, "y");
-        ASSERT_LE(Num(m, "bbox_bottom"), top + 4) << "step " << i << ": fell through the platform";
-        if (g != 0 && Num(m, "gravity") == 0) {
+        const double top = rig.Num(p, "y");
+        ASSERT_LE(rig.Num(m, "bbox_bottom"), top + 4) << "step " << i << ": fell through the platform";
+        if (g != 0 && rig.Num(m, "gravity") == 0) {
             ++landings;
-            EXPECT_EQ(Num(m, "bbox_bottom"), top - 1) << "put on the row above the platform's top";
+            EXPECT_EQ(rig.Num(m, "bbox_bottom"), top - 1) << "put on the row above the platform's top";
         }
     }
     EXPECT_GE(landings, 3);
@@ -117,15 +117,15 @@ TEST_F(PhysicsTest, AOneWayPlatformLetsARiseThroughAndIsLandedOnFallingBack) {
     double highest = 140;
     bool stoppedUnder = false;
     for (int i = 0; i < 100; ++i) {
-        const double v = Num(m, "vspeed");
+        const double v = rig.Num(m, "vspeed");
         rig.Step();
-        highest = std::min(highest, Num(m, "y"));
-        if (v < 0 && Num(m, "y") > 112 && Num(m, "vspeed") > v + 0.25 + 1e-6) stoppedUnder = true;
+        highest = std::min(highest, rig.Num(m, "y"));
+        if (v < 0 && rig.Num(m, "y") > 112 && rig.Num(m, "vspeed") > v + 0.25 + 1e-6) stoppedUnder = true;
     }
     EXPECT_FALSE(stoppedUnder) << "the rise was stopped under the one-way platform";
     EXPECT_LT(highest, 112);
-    EXPECT_EQ(Num(m, "y"), 128 - 16) << "on the platform after falling back";
-    EXPECT_EQ(Num(m, "gravity"), 0);
+    EXPECT_EQ(rig.Num(m, "y"), 128 - 16) << "on the platform after falling back";
+    EXPECT_EQ(rig.Num(m, "gravity"), 0);
 }
 
 TEST_F(PhysicsTest, ACeilingStopsARise) {
@@ -138,14 +138,14 @@ TEST_F(PhysicsTest, ACeilingStopsARise) {
         CInstance* m = Make(R::obj_test_mover, 64, top);
         Set(m, "vspeed", -4);
         UserEvent(m, 4);
-        EXPECT_EQ(Num(m, "vspeed"), 0) << top;
-        EXPECT_EQ(Num(m, "y"), after) << top;
+        EXPECT_EQ(rig.Num(m, "vspeed"), 0) << top;
+        EXPECT_EQ(rig.Num(m, "y"), after) << top;
         Set(m, "x", -500);
     }
     CInstance* clear = Make(R::obj_test_mover, 64, 120);   // 9 pixels below: this step's rise reaches 115
     Set(clear, "vspeed", -4);
     UserEvent(clear, 4);
-    EXPECT_EQ(Num(clear, "vspeed"), -4);
+    EXPECT_EQ(rig.Num(clear, "vspeed"), -4);
 }
 
 // Walls, one pass of user event 3: the wall on the right is the solid at x 96.
@@ -167,8 +167,8 @@ TEST_F(PhysicsTest, AWallAheadTurnsTheMoverAndPushesItOutAPixelAPass) {
         CInstance* m = Make(R::obj_test_mover, c.x, kOnFloor);
         Set(m, "hspeed", c.h);
         UserEvent(m, 3);
-        EXPECT_EQ(Num(m, "x"), c.xAfter) << "x " << c.x << " hspeed " << c.h;
-        EXPECT_EQ(Num(m, "hspeed"), c.hAfter) << "x " << c.x << " hspeed " << c.h;
+        EXPECT_EQ(rig.Num(m, "x"), c.xAfter) << "x " << c.x << " hspeed " << c.h;
+        EXPECT_EQ(rig.Num(m, "hspeed"), c.hAfter) << "x " << c.x << " hspeed " << c.h;
         Set(m, "y", -1000);
     }
 }
@@ -179,23 +179,23 @@ TEST_F(PhysicsTest, AMoverWalksUpASlopeOntoAPlateauAndBackDownWithoutLeavingTheG
     CInstance* m = Make(R::obj_test_mover, 40, kOnFloor);
     Set(m, "hspeed", 1);
     for (int i = 0; i < 80; ++i) rig.Step();
-    EXPECT_EQ(Num(m, "y"), 176 - 16) << "on the plateau";
-    EXPECT_EQ(Num(m, "hspeed"), 1) << "the slope is no wall";
+    EXPECT_EQ(rig.Num(m, "y"), 176 - 16) << "on the plateau";
+    EXPECT_EQ(rig.Num(m, "hspeed"), 1) << "the slope is no wall";
     // Down the slope it keeps contact as long as its box is over the slope; at the foot it stands a
     // pixel above the floor and drops that pixel, to rest on its box's rounded bottom edge.
     Set(m, "hspeed", -1);
     for (int i = 0; i < 80; ++i) {
-        const double x = Num(m, "x");
+        const double x = rig.Num(m, "x");
         rig.Step();
-        if (x >= 65) ASSERT_EQ(Num(m, "gravity"), 0) << "left the slope walking down from x " << x;
+        if (x >= 65) ASSERT_EQ(rig.Num(m, "gravity"), 0) << "left the slope walking down from x " << x;
     }
-    EXPECT_EQ(Num(m, "bbox_bottom"), kFloor - 1) << "back on the floor";
-    EXPECT_EQ(Num(m, "gravity"), 0);
+    EXPECT_EQ(rig.Num(m, "bbox_bottom"), kFloor - 1) << "back on the floor";
+    EXPECT_EQ(rig.Num(m, "gravity"), 0);
 }
 
 TEST_F(PhysicsTest, OnlyAMoverWhoseTopIsBelowTheRoomIsDestroyed) {
     Flat();
-    const double height = Num(ctrl, "room_height");
+    const double height = rig.Num(ctrl, "room_height");
     const std::pair<double, bool> cases[] = {{height, true}, {height + 1, false}, {height + 0.5, true}, {-400, true}};
     for (const auto& [top, survives] : cases) {
         CInstance* m = Make(R::obj_test_mover, 300, top);
@@ -210,16 +210,16 @@ TEST_F(PhysicsTest, AMoverOnABlockBumpedFromBelowIsThrownUp) {
     CInstance* block = Make(R::obj_test_block, 64, 128);
     CInstance* m = Make(R::obj_test_mover, 64, 112);
     rig.Step(3);
-    ASSERT_EQ(Num(m, "y"), 112) << "resting on the block's solid";
+    ASSERT_EQ(rig.Num(m, "y"), 112) << "resting on the block's solid";
     Make(R::obj_blockbumper, 64, 136);
     double lowest = 0;
     for (int i = 0; i < 4; ++i) {
         rig.Step();
-        lowest = std::min(lowest, Num(m, "vspeed"));
+        lowest = std::min(lowest, rig.Num(m, "vspeed"));
     }
     EXPECT_EQ(lowest, -4);
-    EXPECT_LT(Num(m, "y"), 112) << "off the block";
-    EXPECT_EQ(Num(block, "ready"), 1);
+    EXPECT_LT(rig.Num(m, "y"), 112) << "off the block";
+    EXPECT_EQ(rig.Num(block, "ready"), 1);
 }
 
 }  // namespace

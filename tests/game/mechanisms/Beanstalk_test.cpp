@@ -26,7 +26,7 @@ TEST_F(BeanstalkTest, GrowsOutOfItsBlockAndStopsAtTheFirstSolidAbove) {
         CInstance* stalk = CreateInStep(R::obj_beanstalk, 96 + dx, 128);
         ASSERT_NE(stalk, nullptr);
         ASSERT_EQ(Count(R::obj_beanstalk), 1u) << "its own block stops it";
-        EXPECT_EQ(Num(stalk, "vspeed"), -1);
+        EXPECT_EQ(rig.Num(stalk, "vspeed"), -1);
         std::vector<std::pair<double, double>> expected;
         for (int step = 1; step <= 48; ++step) {
             ASSERT_EQ(Count(R::obj_beanstalk), 1u) << "step " << step;
@@ -72,11 +72,11 @@ TEST_F(BeanstalkTest, ReachingTheTopLeavesAWarpWithTheMarkersNamesOfThatMoment) 
         if (marker) {
             Set(room, "my_section", kit::Value("OTHER"));
             Set(room, "my_dest", kit::Value("ELSEWHERE"));
-            EXPECT_EQ(Num(warps[0], "x"), 48);
-            EXPECT_EQ(Num(warps[0], "y"), -16);
+            EXPECT_EQ(rig.Num(warps[0], "x"), 48);
+            EXPECT_EQ(rig.Num(warps[0], "y"), -16);
             EXPECT_EQ(Text(rig.Get(warps[0], "my_section")), "BONUS");
             EXPECT_EQ(Text(rig.Get(warps[0], "my_dest")), "ARRIVE");
-            EXPECT_EQ(Num(warps[0], "visible"), 0);
+            EXPECT_EQ(rig.Num(warps[0], "visible"), 0);
             Instance_Destroy(room);
             KillAll(R::obj_vinewarp);
         }
@@ -103,8 +103,8 @@ TEST_F(BeanstalkTest, VineWarpTakesOnlyAClimbingPlayerAboveTheTop) {
         SCOPED_TRACE("state " + std::to_string(c.state) + " bottom " + std::to_string(c.bottom));
         Globals(-1, "MAIN", "");
         Set(player, "state", c.state);
-        Set(player, "y", Num(player, "y") + c.bottom - Num(player, "bbox_bottom"));
-        ASSERT_EQ(Num(player, "bbox_bottom"), c.bottom);
+        Set(player, "y", rig.Num(player, "y") + c.bottom - rig.Num(player, "bbox_bottom"));
+        ASSERT_EQ(rig.Num(player, "bbox_bottom"), c.bottom);
         const size_t mark = rig.Log().size();
         kit::EventPerform(warp, player, 4, R::obj_vorlo);
         EXPECT_EQ(kit::GetGlobal(V::postchange).Real(), c.goes ? 3 : -1);
@@ -167,7 +167,7 @@ TEST_F(VineTripTest, AWarpToAMissingSectionOrMarkerNeitherFailsNorLocks) {
         Set(warp, "my_section", kit::Value(c.section));
         Set(warp, "my_dest", kit::Value(c.dest));
         Set(player, "state", 3);
-        Set(player, "y", Num(player, "y") - Num(player, "bbox_bottom"));
+        Set(player, "y", rig.Num(player, "y") - rig.Num(player, "bbox_bottom"));
         const size_t mark = rig.Log().size();
         kit::EventPerform(warp, player, 4, R::obj_vorlo);
         rig.Step(300);
@@ -189,12 +189,12 @@ TEST_F(VineTripTest, ClimbingOutThroughTheTopArrivesByVineInTheMarkersSection) {
     ASSERT_EQ(Count(R::obj_warproom), 1u) << "the text made the marker a warp point into BONUS";
     CInstance* block = First(R::obj_block);
     ASSERT_NE(block, nullptr);
-    ASSERT_EQ(Num(block, "sprout"), -28) << "the block holds the beanstalk";
+    ASSERT_EQ(rig.Num(block, "sprout"), -28) << "the block holds the beanstalk";
     // Bumped from below: the player rising with its head just under the block.
     CInstance* player = Player();
     ASSERT_NE(player, nullptr);
-    Set(player, "x", Num(player, "x") + 88 - (Num(player, "bbox_left") + Num(player, "bbox_right")) / 2);
-    Set(player, "y", Num(player, "y") + 160 - Num(player, "bbox_top"));
+    Set(player, "x", rig.Num(player, "x") + 88 - (rig.Num(player, "bbox_left") + rig.Num(player, "bbox_right")) / 2);
+    Set(player, "y", rig.Num(player, "y") + 160 - rig.Num(player, "bbox_top"));
     Set(player, "state", 2);
     Set(player, "vspeed", -1);
     for (int s = 0; s < 400 && rig.Instances(R::obj_vinewarp).empty(); ++s) rig.Step();
@@ -203,8 +203,8 @@ TEST_F(VineTripTest, ClimbingOutThroughTheTopArrivesByVineInTheMarkersSection) {
     // Onto the vine, then up.
     player = Player();
     ASSERT_NE(player, nullptr);
-    Set(player, "x", Num(player, "x") + 84 - (Num(player, "bbox_left") + Num(player, "bbox_right")) / 2);
-    Set(player, "y", Num(player, "y") + 100 - Num(player, "bbox_bottom"));
+    Set(player, "x", rig.Num(player, "x") + 84 - (rig.Num(player, "bbox_left") + rig.Num(player, "bbox_right")) / 2);
+    Set(player, "y", rig.Num(player, "y") + 100 - rig.Num(player, "bbox_bottom"));
     Set(player, "vspeed", 0);
     rig.Press(stagetest::kUp);
     const size_t mark = rig.Log().size();
@@ -221,7 +221,7 @@ TEST_F(VineTripTest, ClimbingOutThroughTheTopArrivesByVineInTheMarkersSection) {
     EXPECT_EQ(kit::GetGlobal(V::postchange).Real(), 3);
     CInstance* arrival = First(R::obj_vinespawn);
     ASSERT_NE(arrival, nullptr);
-    EXPECT_EQ(Num(arrival, "xstart"), 168) << "8 px right of the destination";
+    EXPECT_EQ(rig.Num(arrival, "xstart"), 168) << "8 px right of the destination";
     EXPECT_EQ(Count(R::obj_beanstalk), 1u) << "its vine grows up the destination's column";
 }
 

@@ -9,7 +9,7 @@ class BlockCoinTest : public stagetest::StageTest {};
 // Each made at (160, 128) under a solid two cells up, which it passes through.
 TEST_F(BlockCoinTest, FinishesInTheStepAfterItsLastMotion) {
     std::vector<std::string> map(14, "");
-    map[11] = " P";
+    map[12] = " P";
     map[13] = std::string(20, '#');
     Level(map);
     rig.Step();
@@ -42,19 +42,19 @@ TEST_F(BlockCoinTest, FinishesInTheStepAfterItsLastMotion) {
         // The making step's motion was its first.
         rig.Step(c.motions - 1);
         ASSERT_EQ(Count(c.object), 1u);
-        EXPECT_EQ(Num(coin, "y"), 128 + c.lastDy);
-        EXPECT_EQ(Num(coin, "vspeed"), c.lastVspeed);
-        EXPECT_EQ(Num(coin, "sprite_index"), c.sprite >= 0 ? c.sprite : R::spr_coin);
+        EXPECT_EQ(rig.Num(coin, "y"), 128 + c.lastDy);
+        EXPECT_EQ(rig.Num(coin, "vspeed"), c.lastVspeed);
+        EXPECT_EQ(rig.Num(coin, "sprite_index"), c.sprite >= 0 ? c.sprite : R::spr_coin);
         EXPECT_EQ(Count(R::obj_score), 0u);
         rig.Step();
         EXPECT_EQ(Count(c.object), 0u);
         const std::vector<CInstance*> popups = rig.Instances(R::obj_score), sparkles = rig.Instances(R::obj_sparkletrail);
         ASSERT_EQ(popups.size(), 1u);
         ASSERT_EQ(sparkles.size(), 1u);
-        EXPECT_EQ(Num(popups[0], "xstart"), 160);
-        EXPECT_EQ(Num(popups[0], "ystart"), 128 + c.popupDy);
-        EXPECT_EQ(Num(sparkles[0], "xstart"), 168);
-        EXPECT_EQ(Num(sparkles[0], "ystart"), 128 + c.sparkleDy);
+        EXPECT_EQ(rig.Num(popups[0], "xstart"), 160);
+        EXPECT_EQ(rig.Num(popups[0], "ystart"), 128 + c.popupDy);
+        EXPECT_EQ(rig.Num(sparkles[0], "xstart"), 168);
+        EXPECT_EQ(rig.Num(sparkles[0], "ystart"), 128 + c.sparkleDy);
         EXPECT_EQ(kit::GetGlobal(V::coins).Real(), 1);
         KillAll(R::obj_score);
         KillAll(R::obj_sparkletrail);

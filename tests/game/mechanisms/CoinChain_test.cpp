@@ -17,9 +17,11 @@ protected:
     // 20 × 14 cells: a floor, the player far left, the block's cell solid at (160, 160).
     void Start(int rows = 14, double blockY = kBy) {
         std::vector<std::string> map(rows, "");
-        map[rows - 3] = " P";
+        map[rows - 2] = " P";
         map[rows - 1] = std::string(20, '#');
-        map[static_cast<size_t>(blockY / 16)] = std::string(10, ' ') + "#";
+        std::string& block = map[static_cast<size_t>(blockY / 16)];
+        block.resize(std::max<size_t>(block.size(), 11), ' ');
+        block[10] = '#';
         Level(map);
         rig.Step();
     }
@@ -39,17 +41,17 @@ TEST_F(CoinChainTest, FirstCellAfterSixteenStepsAboveTheBlock) {
     // Made in the creator's alarm 0, its alarm 1 already counts in that step (the runner walks the
     // alarms number by number): it comes out in front one step before its first cell.
     for (int s = 1; s < 16; ++s) {
-        ASSERT_EQ(Num(head, "depth"), 2) << "step " << s;
+        ASSERT_EQ(rig.Num(head, "depth"), 2) << "step " << s;
         rig.Step();
         ASSERT_EQ(Count(R::obj_coin), 0u) << "step " << s;
     }
-    EXPECT_EQ(Num(head, "depth"), -2);
+    EXPECT_EQ(rig.Num(head, "depth"), -2);
     rig.Step();
     EXPECT_EQ(Places(R::obj_coin), (Cells{{kBx, kBy - 16}}));
-    EXPECT_EQ(Num(head, "depth"), -2);
-    EXPECT_EQ(Num(head, "y"), kBy - 17) << "snapped to the cell, then moved on";
-    EXPECT_FLOAT_EQ(Num(First(R::obj_coin), "image_index"), Num(head, "image_index"));
-    EXPECT_EQ(Num(head, "sprite_index"), R::spr_coin);
+    EXPECT_EQ(rig.Num(head, "depth"), -2);
+    EXPECT_EQ(rig.Num(head, "y"), kBy - 17) << "snapped to the cell, then moved on";
+    EXPECT_FLOAT_EQ(rig.Num(First(R::obj_coin), "image_index"), rig.Num(head, "image_index"));
+    EXPECT_EQ(rig.Num(head, "sprite_index"), R::spr_coin);
 }
 
 // Keys pressed at steps after the making, and what lies around: the coins laid and the step the head
@@ -149,15 +151,15 @@ TEST_F(CoinChainTest, BricksWhileTheSwitchIsOn) {
         rig.Create(piece, kBx, kBy - 16);
         CInstance* head = Make();
         ASSERT_NE(head, nullptr);
-        EXPECT_EQ(Num(head, "sprite_index"), c.brick ? R::spr_brick : R::spr_coin);
+        EXPECT_EQ(rig.Num(head, "sprite_index"), c.brick ? R::spr_brick : R::spr_coin);
         rig.Step(16);
         const Cells one = {{kBx, kBy - 16}}, two = {{kBx, kBy - 16}, {kBx, kBy - 16}};
         EXPECT_EQ(Places(piece), c.brick ? two : one);
         EXPECT_EQ(Count(c.brick ? R::obj_coin : R::obj_brick), 0u);
-        if (c.brick) EXPECT_FLOAT_EQ(Num(rig.Instances(piece).back(), "image_index"), Num(head, "image_index"));
+        if (c.brick) EXPECT_FLOAT_EQ(rig.Num(rig.Instances(piece).back(), "image_index"), rig.Num(head, "image_index"));
         Set(ctrl, "switchon", 0);
         rig.Step();
-        EXPECT_EQ(Num(head, "sprite_index"), R::spr_coin) << "a coin again at the next end step";
+        EXPECT_EQ(rig.Num(head, "sprite_index"), R::spr_coin) << "a coin again at the next end step";
         KillAll(R::obj_coinchain);
         KillAll(piece);
         rig.Step();
@@ -171,7 +173,7 @@ TEST_F(CoinChainTest, NoControllerShowsACoin) {
     CInstance* head = Make();
     ASSERT_NE(head, nullptr);
     rig.Step(20);
-    EXPECT_EQ(Num(head, "sprite_index"), R::spr_coin);
+    EXPECT_EQ(rig.Num(head, "sprite_index"), R::spr_coin);
     EXPECT_EQ(Places(R::obj_coin), (Cells{{kBx, kBy - 16}}));
     EXPECT_TRUE(ConsoleQuiet(quiet));
 }

@@ -12,7 +12,7 @@ protected:
     void SetUp() override {
         StageTest::SetUp();
         std::vector<std::string> map(14, "");
-        map[11] = " P";
+        map[12] = " P";
         map[13] = std::string(20, '#');
         Level(map);
         rig.Step();
@@ -42,25 +42,25 @@ TEST_F(GrassCoinTest, HopsFallsAtHalfPullAndStopsOnLanding) {
     m.SetV(-4);
     m.gravity = 0.125f;
     m.Step();
-    ASSERT_EQ(static_cast<float>(Num(coin, "y")), m.y);
+    ASSERT_EQ(static_cast<float>(rig.Num(coin, "y")), m.y);
     int s = 0;
-    for (; s < 200 && Num(coin, "gravity") != 0; ++s) {
-        EXPECT_EQ(Num(coin, "gravity"), 0.125) << "step " << s;
+    for (; s < 200 && rig.Num(coin, "gravity") != 0; ++s) {
+        EXPECT_EQ(rig.Num(coin, "gravity"), 0.125) << "step " << s;
         rig.Step();
         if (m.vspeed > 4) m.SetV(4);   // the parent's cap on the fall, before the motion
         m.Step();
-        if (Num(coin, "gravity") == 0) break;
-        ASSERT_EQ(static_cast<float>(Num(coin, "x")), m.x) << "step " << s;
-        ASSERT_EQ(static_cast<float>(Num(coin, "y")), m.y) << "step " << s;
-        ASSERT_EQ(static_cast<float>(Num(coin, "vspeed")), m.vspeed) << "step " << s;
+        if (rig.Num(coin, "gravity") == 0) break;
+        ASSERT_EQ(static_cast<float>(rig.Num(coin, "x")), m.x) << "step " << s;
+        ASSERT_EQ(static_cast<float>(rig.Num(coin, "y")), m.y) << "step " << s;
+        ASSERT_EQ(static_cast<float>(rig.Num(coin, "vspeed")), m.vspeed) << "step " << s;
     }
     ASSERT_LT(s, 200) << "it landed";
-    EXPECT_EQ(Num(coin, "bbox_bottom"), 207);
-    EXPECT_EQ(Num(coin, "hspeed"), 0);
-    const double x = Num(coin, "x");
+    EXPECT_EQ(rig.Num(coin, "bbox_bottom"), 207);
+    EXPECT_EQ(rig.Num(coin, "hspeed"), 0);
+    const double x = rig.Num(coin, "x");
     rig.Step(10);
-    EXPECT_EQ(Num(coin, "x"), x) << "no sliding";
-    EXPECT_EQ(Num(coin, "bbox_bottom"), 207);
+    EXPECT_EQ(rig.Num(coin, "x"), x) << "no sliding";
+    EXPECT_EQ(rig.Num(coin, "bbox_bottom"), 207);
 }
 
 // A wall met in the air sends it back; a block rising under a resting coin throws it up.
@@ -72,8 +72,8 @@ TEST_F(GrassCoinTest, BouncesOffWallsAndIsThrownUpByABumpedBlock) {
     double least = 1;
     for (int s = 0; s < 30; ++s) {
         rig.Step();
-        least = std::min(least, Num(coin, "hspeed"));
-        EXPECT_LE(Num(coin, "bbox_right"), 192) << "step " << s;
+        least = std::min(least, rig.Num(coin, "hspeed"));
+        EXPECT_LE(rig.Num(coin, "bbox_right"), 192) << "step " << s;
     }
     EXPECT_EQ(least, -1) << "turned back by the wall";
     for (CInstance* w : wall) Instance_Destroy(w);
@@ -83,11 +83,11 @@ TEST_F(GrassCoinTest, BouncesOffWallsAndIsThrownUpByABumpedBlock) {
     coin = Make(96, 160);
     ASSERT_NE(coin, nullptr);
     rig.Step(100);
-    ASSERT_EQ(Num(coin, "gravity"), 0) << "resting on the block";
-    ASSERT_EQ(Num(coin, "bbox_bottom"), 175);
+    ASSERT_EQ(rig.Num(coin, "gravity"), 0) << "resting on the block";
+    ASSERT_EQ(rig.Num(coin, "bbox_bottom"), 175);
     Set(block, "vspeed", -2);
     rig.Step();
-    EXPECT_EQ(Num(coin, "vspeed"), -4);
+    EXPECT_EQ(rig.Num(coin, "vspeed"), -4);
 }
 
 // The touch: not while rising (by more than the comparison's epsilon), otherwise one coin, 100
@@ -104,17 +104,17 @@ TEST_F(GrassCoinTest, TakenOnlyOnceItNoLongerRises) {
         ASSERT_NE(coin, nullptr);
         Set(coin, "vspeed", c.vspeed);
         kit::SetGlobal(V::coins, 5);
-        const double score = Num(player, "score");
+        const double score = rig.Num(player, "score");
         const size_t mark = rig.Log().size();
-        const double x = Num(coin, "x"), y = Num(coin, "y");
+        const double x = rig.Num(coin, "x"), y = rig.Num(coin, "y");
         kit::EventPerform(coin, player, 4, R::obj_vorlo);
         EXPECT_EQ(Alive(coin), !c.taken);
         EXPECT_EQ(kit::GetGlobal(V::coins).Real(), c.taken ? 6 : 5);
-        EXPECT_EQ(Num(player, "score") - score, c.taken ? 100 : 0);
+        EXPECT_EQ(rig.Num(player, "score") - score, c.taken ? 100 : 0);
         const std::vector<std::string> log = LogSince(mark);
         EXPECT_EQ(std::count(log.begin(), log.end(), "play snd_coin"), c.taken ? 1 : 0);
         std::vector<std::pair<double, double>> sparkles;
-        for (CInstance* s : rig.Instances(R::obj_sparkletrail)) sparkles.push_back({Num(s, "xstart"), Num(s, "ystart")});
+        for (CInstance* s : rig.Instances(R::obj_sparkletrail)) sparkles.push_back({rig.Num(s, "xstart"), rig.Num(s, "ystart")});
         using Cells = std::vector<std::pair<double, double>>;
         const Cells at = {{x + 8, y - 8}};
         EXPECT_EQ(sparkles, c.taken ? at : Cells{});
@@ -134,16 +134,16 @@ TEST_F(GrassCoinTest, BlinksTenTimesAndGoesInSmokeAtStep170) {
         rig.Step();
         ASSERT_TRUE(Alive(coin)) << "step " << s;
         const bool faded = s >= 100 && (s - 100) % 7 < 3;
-        ASSERT_FLOAT_EQ(Num(coin, "image_alpha"), faded ? 0.6 : 1) << "step " << s;
+        ASSERT_FLOAT_EQ(rig.Num(coin, "image_alpha"), faded ? 0.6 : 1) << "step " << s;
     }
-    const double x = Num(coin, "x"), y = Num(coin, "y");
+    const double x = rig.Num(coin, "x"), y = rig.Num(coin, "y");
     EXPECT_EQ(Count(R::obj_smoke), 0u);
     rig.Step();
     EXPECT_FALSE(Alive(coin));
     const std::vector<CInstance*> smoke = rig.Instances(R::obj_smoke);
     ASSERT_EQ(smoke.size(), 1u);
-    EXPECT_EQ(Num(smoke[0], "xstart"), x);
-    EXPECT_EQ(Num(smoke[0], "ystart"), y);
+    EXPECT_EQ(rig.Num(smoke[0], "xstart"), x);
+    EXPECT_EQ(rig.Num(smoke[0], "ystart"), y);
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ protected:
         const std::vector<CInstance*> all = rig.Instances(R::obj_vorlo);
         return all.empty() ? nullptr : all[0];
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
     void Set(CInstance* i, const char* name, double v, int index = ARRAY_INDEX_NONE) { rig.Set(i, name, kit::Value(v), index); }
     static void EndStep(CInstance* i) { kit::EventPerform(i, i, kEvStep, kEvEndStep); }
     static void Collide(CInstance* self, CInstance* other, int object) { kit::EventPerform(self, other, 4, object); }
@@ -70,9 +69,9 @@ TEST_F(MechanismsTest, RidingTestBandAndStates) {
     Direct(Map({"", "", "", "", "", "", "", "", "   m", "", "", ""}));
     CInstance* p = Platform();
     ASSERT_NE(p, nullptr);
-    const double t = Num(p, "bbox_top");
+    const double t = rig.Num(p, "bbox_top");
     ASSERT_EQ(t, 128);
-    CInstance* player = rig.Create(R::obj_vorlo, Num(p, "x") + 24, 0);
+    CInstance* player = rig.Create(R::obj_vorlo, rig.Num(p, "x") + 24, 0);
     ASSERT_NE(player, nullptr);
     struct Row {
         double d;
@@ -88,15 +87,15 @@ TEST_F(MechanismsTest, RidingTestBandAndStates) {
             Set(player, "state", state);
             Set(player, "hspeed", 0.5);
             Set(player, "vspeed", 2);
-            ASSERT_EQ(Num(player, "bbox_bottom"), t + r.d);
+            ASSERT_EQ(rig.Num(player, "bbox_bottom"), t + r.d);
             EndStep(p);
             const bool carried = r.carried && state < 2;
-            EXPECT_EQ(Num(player, "y"), carried ? t - 32 : y);
-            EXPECT_EQ(Num(player, "x"), 72);
+            EXPECT_EQ(rig.Num(player, "y"), carried ? t - 32 : y);
+            EXPECT_EQ(rig.Num(player, "x"), 72);
             // The contract never touches the player's own motion or state.
-            EXPECT_FLOAT_EQ(Num(player, "hspeed"), 0.5);
-            EXPECT_FLOAT_EQ(Num(player, "vspeed"), 2);
-            EXPECT_EQ(Num(player, "state"), state);
+            EXPECT_FLOAT_EQ(rig.Num(player, "hspeed"), 0.5);
+            EXPECT_FLOAT_EQ(rig.Num(player, "vspeed"), 2);
+            EXPECT_EQ(rig.Num(player, "state"), state);
         }
     // Without a player the end step runs and nothing is reported.
     Instance_Destroy(player);
@@ -127,33 +126,33 @@ TEST_F(MechanismsTest, HorizontalCarryAndWallColumn) {
             std::vector<CInstance*> solids;
             if (wall) {
                 // A column beside the rider whose near side is one pixel beyond its leading edge.
-                const double edge = h > 0 ? Num(player, "bbox_right") + 1 : Num(player, "bbox_left") - 16;
+                const double edge = h > 0 ? rig.Num(player, "bbox_right") + 1 : rig.Num(player, "bbox_left") - 16;
                 solids = {rig.Create(R::obj_solid, edge, 96), rig.Create(R::obj_solid, edge, 112)};
             }
             int steps = 0;
             for (; steps < 40; ++steps) {
-                const double before = Num(player, "x");
-                Set(p, "x", Num(p, "x") + h);
+                const double before = rig.Num(player, "x");
+                Set(p, "x", rig.Num(p, "x") + h);
                 Set(p, "y", 128);
                 EndStep(p);
                 if (!wall) {
-                    EXPECT_EQ(Num(player, "x"), before + h);
-                    EXPECT_EQ(Num(player, "y"), 96);
+                    EXPECT_EQ(rig.Num(player, "x"), before + h);
+                    EXPECT_EQ(rig.Num(player, "y"), 96);
                     continue;
                 }
-                EXPECT_EQ(Num(player, "x"), 184) << "step " << steps;
+                EXPECT_EQ(rig.Num(player, "x"), 184) << "step " << steps;
                 // Held at the platform's height while the band still holds under it.
-                const bool under = Num(player, "bbox_right") >= Num(p, "bbox_left") &&
-                                   Num(player, "bbox_left") <= Num(p, "bbox_right");
+                const bool under = rig.Num(player, "bbox_right") >= rig.Num(p, "bbox_left") &&
+                                   rig.Num(player, "bbox_left") <= rig.Num(p, "bbox_right");
                 if (under) {
                     Set(player, "y", 100);
                     EndStep(p);
-                    EXPECT_EQ(Num(player, "y"), 96) << "step " << steps;
-                    EXPECT_EQ(Num(player, "x"), 184);
+                    EXPECT_EQ(rig.Num(player, "y"), 96) << "step " << steps;
+                    EXPECT_EQ(rig.Num(player, "x"), 184);
                 } else {
                     Set(player, "y", 100);
                     EndStep(p);
-                    EXPECT_EQ(Num(player, "y"), 100) << "dropped once the platform has left, step " << steps;
+                    EXPECT_EQ(rig.Num(player, "y"), 100) << "dropped once the platform has left, step " << steps;
                     break;
                 }
             }
@@ -166,13 +165,13 @@ TEST_F(MechanismsTest, HorizontalCarryAndWallColumn) {
     Set(p, "type", 1);
     Set(p, "speed", 1);
     Set(p, "direction", 0);
-    ASSERT_EQ(Num(p, "hspeed"), 1);
+    ASSERT_EQ(rig.Num(p, "hspeed"), 1);
     Set(player, "x", 184);
     Set(player, "y", 96);
     EndStep(p);
-    const double turned = Num(p, "hspeed");
+    const double turned = rig.Num(p, "hspeed");
     EXPECT_LT(turned, 1);
-    EXPECT_EQ(static_cast<float>(Num(player, "x")), static_cast<float>(184 + turned));
+    EXPECT_EQ(static_cast<float>(rig.Num(player, "x")), static_cast<float>(184 + turned));
 }
 
 // ---- Drift ----
@@ -203,24 +202,24 @@ TEST_F(MechanismsTest, DriftAccumulatesPerMarkerAndPerStepOfOverlap) {
         Direct(Map({"", "m", "", "", "", "", "", "", "", "", "", "", "", ""}));
         CInstance* p = Platform();
         ASSERT_NE(p, nullptr);
-        ASSERT_EQ(Num(p, "x"), 0);
-        ASSERT_EQ(Num(p, "y"), 16);
+        ASSERT_EQ(rig.Num(p, "x"), 0);
+        ASSERT_EQ(rig.Num(p, "y"), 16);
         for (int k = 0; k < c.rights; ++k) rig.Create(R::obj_right, 0, 16);
         for (int k = 0; k < c.lefts; ++k) rig.Create(R::obj_left, 0, 16);
         rig.Step(100);
         float h = 0;
         const float x = ReplayDriftX(100, c.rights, c.lefts, &h);
-        EXPECT_EQ(static_cast<float>(Num(p, "hspeed")), h);
-        EXPECT_EQ(static_cast<float>(Num(p, "x")), x);
-        EXPECT_EQ(Num(p, "y"), 16);
-        EXPECT_EQ(Num(p, "vspeed"), 0);
+        EXPECT_EQ(static_cast<float>(rig.Num(p, "hspeed")), h);
+        EXPECT_EQ(static_cast<float>(rig.Num(p, "x")), x);
+        EXPECT_EQ(rig.Num(p, "y"), 16);
+        EXPECT_EQ(rig.Num(p, "vspeed"), 0);
         // Opposite markers cancel to within single precision's rounding of the two additions: at
         // rest for all that can be seen.
-        if (c.lefts) EXPECT_LT(std::fabs(Num(p, "x")), 1e-6);
+        if (c.lefts) EXPECT_LT(std::fabs(rig.Num(p, "x")), 1e-6);
         if (c.rights == 1 && !c.lefts) {
             // 31 steps of overlap: the float32 sum of 31 drifts, not 31 × 0.0324.
-            EXPECT_FLOAT_EQ(Num(p, "hspeed"), 1.0044003f);
-            EXPECT_NE(static_cast<float>(Num(p, "hspeed")), static_cast<float>(31 * 0.0324));
+            EXPECT_FLOAT_EQ(rig.Num(p, "hspeed"), 1.0044003f);
+            EXPECT_NE(static_cast<float>(rig.Num(p, "hspeed")), static_cast<float>(31 * 0.0324));
         }
     }
 }
@@ -232,22 +231,22 @@ TEST_F(MechanismsTest, TurningPlatformsCircleAndIgnoreDirectionMarkers) {
     Direct(Map({"", "c", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
     CInstance* p = Platform();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Num(p, "type"), 1);
-    EXPECT_EQ(Num(p, "hspeed"), 1);
-    EXPECT_EQ(Num(p, "vspeed"), 0);
-    const double x0 = Num(p, "x"), y0 = Num(p, "y");
+    EXPECT_EQ(rig.Num(p, "type"), 1);
+    EXPECT_EQ(rig.Num(p, "hspeed"), 1);
+    EXPECT_EQ(rig.Num(p, "vspeed"), 0);
+    const double x0 = rig.Num(p, "x"), y0 = rig.Num(p, "y");
     double lo = y0, hi = y0;
     for (int s = 0; s < 402; ++s) {
         rig.Step();
         if (s == 20) {
-            EXPECT_GT(Num(p, "x"), x0);
-            EXPECT_GT(Num(p, "y"), y0);
+            EXPECT_GT(rig.Num(p, "x"), x0);
+            EXPECT_GT(rig.Num(p, "y"), y0);
         }
-        lo = std::min(lo, Num(p, "y"));
-        hi = std::max(hi, Num(p, "y"));
+        lo = std::min(lo, rig.Num(p, "y"));
+        hi = std::max(hi, rig.Num(p, "y"));
     }
-    EXPECT_NEAR(Num(p, "x") - x0, 0.33, 0.02);
-    EXPECT_NEAR(Num(p, "y"), y0, 0.01);
+    EXPECT_NEAR(rig.Num(p, "x") - x0, 0.33, 0.02);
+    EXPECT_NEAR(rig.Num(p, "y"), y0, 0.01);
     EXPECT_NEAR(hi - lo, 127.86, 0.01);
 
     // The replay of the turn (direction -= 0.89625 each end step, then the move) lands on the same
@@ -262,20 +261,20 @@ TEST_F(MechanismsTest, TurningPlatformsCircleAndIgnoreDirectionMarkers) {
             m.Step();
             m.SetDirection(static_cast<double>(m.direction) - 0.89625);
         }
-        EXPECT_EQ(m.x, static_cast<float>(Num(p, "x")));
-        EXPECT_EQ(m.y, static_cast<float>(Num(p, "y")));
+        EXPECT_EQ(m.x, static_cast<float>(rig.Num(p, "x")));
+        EXPECT_EQ(m.y, static_cast<float>(rig.Num(p, "y")));
     }
 
     // Clockwise from the bottom: left, curving up.
     Direct(Map({"", "", "", "", "", "", "", "", "", "", "b", "", "", "", "", ""}));
     p = Platform();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Num(p, "type"), 1);
-    EXPECT_EQ(Num(p, "hspeed"), -1);
-    const double bx = Num(p, "x"), by = Num(p, "y");
+    EXPECT_EQ(rig.Num(p, "type"), 1);
+    EXPECT_EQ(rig.Num(p, "hspeed"), -1);
+    const double bx = rig.Num(p, "x"), by = rig.Num(p, "y");
     rig.Step(20);
-    EXPECT_LT(Num(p, "x"), bx);
-    EXPECT_LT(Num(p, "y"), by);
+    EXPECT_LT(rig.Num(p, "x"), bx);
+    EXPECT_LT(rig.Num(p, "y"), by);
 
     // A turning marker and an obj_right in one cell: the turning marker wins, the right one is
     // ignored for ever after (the path is the same circle as without it).
@@ -286,9 +285,9 @@ TEST_F(MechanismsTest, TurningPlatformsCircleAndIgnoreDirectionMarkers) {
     p = Platform();
     ASSERT_NE(p, nullptr);
     rig.Step(402);
-    EXPECT_NEAR(Num(p, "x") - x0, 0.33, 0.02);
-    EXPECT_NEAR(Num(p, "y"), y0, 0.01);
-    EXPECT_EQ(Num(p, "type"), 1);
+    EXPECT_NEAR(rig.Num(p, "x") - x0, 0.33, 0.02);
+    EXPECT_NEAR(rig.Num(p, "y"), y0, 0.01);
+    EXPECT_EQ(rig.Num(p, "type"), 1);
 }
 
 // ---- Wrap ----
@@ -297,7 +296,7 @@ TEST_F(MechanismsTest, SinkingPlatformWrapsToTheTopWithItsSpeedAndDropsItsRider)
     Direct(Map({"", "d", "", "", "", "", "", "", "", ""}));
     CInstance* p = Platform();
     ASSERT_NE(p, nullptr);
-    const double H = Num(ctrl, "room_height");
+    const double H = rig.Num(ctrl, "room_height");
     ASSERT_EQ(H, 160);
     // Drift down until it passes the bottom margin; it comes back just above the top, once, with
     // the speed it had (the step's collision phase found no marker any more).
@@ -328,17 +327,17 @@ TEST_F(MechanismsTest, SinkingPlatformWrapsToTheTopWithItsSpeedAndDropsItsRider)
         Set(p, "y", y);
         Set(p, "vspeed", 0);
         // Two rows into the platform's top, where a carry would lift it back on top.
-        const double riderY = std::ceil(Num(p, "bbox_top") - 32);
+        const double riderY = std::ceil(rig.Num(p, "bbox_top") - 32);
         Set(player, "x", 32);
         Set(player, "y", riderY + 2);
         Set(player, "state", 0);
         EndStep(p);
         const bool wraps = y > H + 16;
-        EXPECT_EQ(Num(p, "y"), wraps ? y - H - 32 : y);
-        EXPECT_EQ(Num(player, "y"), wraps ? riderY + 2 : riderY);
+        EXPECT_EQ(rig.Num(p, "y"), wraps ? y - H - 32 : y);
+        EXPECT_EQ(rig.Num(player, "y"), wraps ? riderY + 2 : riderY);
         if (wraps) {
             // Nothing dragged the rider to the top.
-            EXPECT_GT(Num(player, "y"), Num(p, "y"));
+            EXPECT_GT(rig.Num(player, "y"), rig.Num(p, "y"));
         }
     }
 }
@@ -358,7 +357,7 @@ TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
         CInstance* mover = rig.Create(R::obj_test_touchmover, x, 32);
         if (s.marker >= 0) rig.Create(s.marker, x, 32);
         kit::EventPerform(mover, mover, kEvOther, kEvRoomStart);
-        EXPECT_EQ(Num(mover, "type"), s.type);
+        EXPECT_EQ(rig.Num(mover, "type"), s.type);
         x += 64;
     }
 
@@ -375,39 +374,39 @@ TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
         Set(m, "speed", 0);
         Set(m, "direction", 45);
         Collide(m, mk, t.marker);
-        EXPECT_EQ(Num(m, "direction"), 45) << "a resting mover keeps its heading";
-        EXPECT_EQ(Num(m, "speed"), 0);
+        EXPECT_EQ(rig.Num(m, "direction"), 45) << "a resting mover keeps its heading";
+        EXPECT_EQ(rig.Num(m, "speed"), 0);
         Set(m, "direction", 45);
         Set(m, "speed", 2.5);
         Collide(m, mk, t.marker);
-        EXPECT_EQ(Num(m, "direction"), t.direction);
-        EXPECT_FLOAT_EQ(Num(m, "speed"), 2.5);
+        EXPECT_EQ(rig.Num(m, "direction"), t.direction);
+        EXPECT_FLOAT_EQ(rig.Num(m, "speed"), 2.5);
     }
 
     // The speed marker: 1 from its Create; with setspeed 3 a resting mover starts at once heading right.
     CInstance* sm = rig.Create(R::obj_speedmarker, 200, 200);
-    EXPECT_EQ(Num(sm, "setspeed"), 1);
+    EXPECT_EQ(rig.Num(sm, "setspeed"), 1);
     Set(sm, "setspeed", 3);
     Set(m, "direction", 0);
     Set(m, "speed", 0);
     Collide(m, sm, R::obj_speedmarker);
-    EXPECT_EQ(Num(m, "speed"), 3);
-    EXPECT_EQ(Num(m, "hspeed"), 3);
-    EXPECT_EQ(Num(m, "direction"), 0);
+    EXPECT_EQ(rig.Num(m, "speed"), 3);
+    EXPECT_EQ(rig.Num(m, "hspeed"), 3);
+    EXPECT_EQ(rig.Num(m, "direction"), 0);
 
     // The end marker stops it once: type 4, speed 0, alarm 0 = 60; a second changes nothing.
     CInstance* end = rig.Create(R::obj_endmarker, 200, 200);
     Set(m, "type", 2);
     Collide(m, end, R::obj_endmarker);
-    EXPECT_EQ(Num(m, "type"), 4);
-    EXPECT_EQ(Num(m, "speed"), 0);
-    EXPECT_EQ(Num(m, "alarm", 0), 60);
+    EXPECT_EQ(rig.Num(m, "type"), 4);
+    EXPECT_EQ(rig.Num(m, "speed"), 0);
+    EXPECT_EQ(rig.Num(m, "alarm", 0), 60);
     Set(m, "alarm", 12, 0);
     Set(m, "speed", 1);
     Collide(m, end, R::obj_endmarker);
-    EXPECT_EQ(Num(m, "type"), 4);
-    EXPECT_EQ(Num(m, "speed"), 1);
-    EXPECT_EQ(Num(m, "alarm", 0), 12);
+    EXPECT_EQ(rig.Num(m, "type"), 4);
+    EXPECT_EQ(rig.Num(m, "speed"), 1);
+    EXPECT_EQ(rig.Num(m, "alarm", 0), 12);
 }
 
 // In real steps: a mover resting on a speed marker starts at once; at the largest speed a level text
@@ -420,18 +419,18 @@ TEST_F(MechanismsTest, TouchMoverOnASpeedMarkerInRealSteps) {
     CInstance* m = rig.Create(R::obj_test_touchmover, 0, 32);
     Set(markers[0], "setspeed", 3);
     rig.Step();
-    EXPECT_EQ(Num(m, "speed"), 3);
-    EXPECT_EQ(Num(m, "direction"), 0);
+    EXPECT_EQ(rig.Num(m, "speed"), 3);
+    EXPECT_EQ(rig.Num(m, "direction"), 0);
     rig.Step();
-    EXPECT_EQ(Num(m, "x"), 3) << "moving at 3 px a step after the first collision phase";
+    EXPECT_EQ(rig.Num(m, "x"), 3) << "moving at 3 px a step after the first collision phase";
 
     Set(m, "x", 0);
     Set(m, "speed", 0);
     Set(markers[0], "setspeed", 65535);
     const size_t mark = rig.ConsoleLines().size();
     rig.Step(1000);
-    EXPECT_TRUE(std::isfinite(Num(m, "x")));
-    EXPECT_GT(Num(m, "x"), 65535.0 * 900);
+    EXPECT_TRUE(std::isfinite(rig.Num(m, "x")));
+    EXPECT_GT(rig.Num(m, "x"), 65535.0 * 900);
     EXPECT_TRUE(ConsoleQuiet(mark));
 }
 
@@ -443,16 +442,16 @@ TEST_F(MechanismsTest, DirectAndLevelRoutesAgreeOnTheDrift) {
     CInstance* p = Platform();
     ASSERT_NE(p, nullptr);
     rig.Step(60);
-    const double lx = Num(p, "x"), ly = Num(p, "y"), lh = Num(p, "hspeed");
+    const double lx = rig.Num(p, "x"), ly = rig.Num(p, "y"), lh = rig.Num(p, "hspeed");
     EXPECT_GT(lh, 0);
 
     Direct(map);
     p = Platform();
     ASSERT_NE(p, nullptr);
     rig.Step(60);
-    EXPECT_EQ(Num(p, "x"), lx);
-    EXPECT_EQ(Num(p, "y"), ly);
-    EXPECT_EQ(Num(p, "hspeed"), lh);
+    EXPECT_EQ(rig.Num(p, "x"), lx);
+    EXPECT_EQ(rig.Num(p, "y"), ly);
+    EXPECT_EQ(rig.Num(p, "hspeed"), lh);
 }
 
 // ---- The replay of built-in motion ----
@@ -483,10 +482,10 @@ TEST_F(MechanismsTest, Float32ReplayFollowsFrictionGravityAndTheMove) {
         for (int s = 0; s < 30; ++s) {
             rig.Step();
             m.Step();
-            ASSERT_EQ(static_cast<float>(Num(p, "x")), m.x) << "step " << s;
-            ASSERT_EQ(static_cast<float>(Num(p, "y")), m.y) << "step " << s;
-            ASSERT_EQ(static_cast<float>(Num(p, "hspeed")), m.hspeed) << "step " << s;
-            ASSERT_EQ(static_cast<float>(Num(p, "vspeed")), m.vspeed) << "step " << s;
+            ASSERT_EQ(static_cast<float>(rig.Num(p, "x")), m.x) << "step " << s;
+            ASSERT_EQ(static_cast<float>(rig.Num(p, "y")), m.y) << "step " << s;
+            ASSERT_EQ(static_cast<float>(rig.Num(p, "hspeed")), m.hspeed) << "step " << s;
+            ASSERT_EQ(static_cast<float>(rig.Num(p, "vspeed")), m.vspeed) << "step " << s;
         }
         Instance_Destroy(p);
     }
@@ -507,18 +506,18 @@ TEST_F(MechanismsTest, CreatorMakesAndSetsInItsAlarm) {
     CInstance* made = testcreator::Made(creator);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(rig.Instances(R::obj_platform_moving).size(), 1u);
-    EXPECT_EQ(Num(made, "x"), 66) << "moved by its speed in the frame of its making";
-    EXPECT_EQ(Num(made, "hspeed"), 2);
+    EXPECT_EQ(rig.Num(made, "x"), 66) << "moved by its speed in the frame of its making";
+    EXPECT_EQ(rig.Num(made, "hspeed"), 2);
 }
 
 // The test room holds nothing of its own: a scene there has only what the test makes.
 TEST_F(MechanismsTest, FixtureRoomIsEmpty) {
     rig.GoTo(R::rm_fixture);
     rig.Step();
-    EXPECT_EQ(Num(rig.Create(R::obj_right, 0, 0), "room"), R::rm_fixture);
+    EXPECT_EQ(rig.Num(rig.Create(R::obj_right, 0, 0), "room"), R::rm_fixture);
     EXPECT_TRUE(rig.Instances(R::obj_levelmanager).empty());
     EXPECT_TRUE(rig.Instances(R::obj_vorlo).empty());
-    EXPECT_EQ(Num(Platform() ? Platform() : rig.Create(R::obj_platform_moving, 0, 0), "room_width"), 384);
+    EXPECT_EQ(rig.Num(Platform() ? Platform() : rig.Create(R::obj_platform_moving, 0, 0), "room_width"), 384);
 }
 
 // ---- Marker records ----
@@ -537,24 +536,24 @@ TEST_F(MechanismsTest, MarkerRecords) {
     for (const Rec& r : recs) {
         SCOPED_TRACE(r.object);
         CInstance* i = rig.Create(r.object, 48, 16);
-        EXPECT_EQ(Num(i, "sprite_index"), r.sprite);
-        EXPECT_EQ(Num(i, "mask_index"), R::spr_square);
-        EXPECT_EQ(Num(i, "depth"), -1);
-        EXPECT_EQ(Num(i, "visible"), 0);
-        EXPECT_EQ(Num(i, "solid"), 0);
-        EXPECT_EQ(Num(i, "persistent"), 0);
+        EXPECT_EQ(rig.Num(i, "sprite_index"), r.sprite);
+        EXPECT_EQ(rig.Num(i, "mask_index"), R::spr_square);
+        EXPECT_EQ(rig.Num(i, "depth"), -1);
+        EXPECT_EQ(rig.Num(i, "visible"), 0);
+        EXPECT_EQ(rig.Num(i, "solid"), 0);
+        EXPECT_EQ(rig.Num(i, "persistent"), 0);
         EXPECT_EQ(kit::Call(B::object_get_parent, ctrl, ctrl, r.object).Real(), -100) << "no parent";
         // The box is exactly its cell.
-        EXPECT_EQ(Num(i, "bbox_left"), 48);
-        EXPECT_EQ(Num(i, "bbox_right"), 63);
-        EXPECT_EQ(Num(i, "bbox_top"), 16);
-        EXPECT_EQ(Num(i, "bbox_bottom"), 31);
+        EXPECT_EQ(rig.Num(i, "bbox_left"), 48);
+        EXPECT_EQ(rig.Num(i, "bbox_right"), 63);
+        EXPECT_EQ(rig.Num(i, "bbox_top"), 16);
+        EXPECT_EQ(rig.Num(i, "bbox_bottom"), 31);
     }
     // The platform itself: its box is 48 × 16 from its corner, under the top-solid terrain.
     CInstance* p = rig.Create(R::obj_platform_moving, 32, 16);
-    EXPECT_EQ(Num(p, "bbox_right"), 79);
-    EXPECT_EQ(Num(p, "bbox_bottom"), 31);
-    EXPECT_EQ(Num(p, "depth"), 1);
+    EXPECT_EQ(rig.Num(p, "bbox_right"), 79);
+    EXPECT_EQ(rig.Num(p, "bbox_bottom"), 31);
+    EXPECT_EQ(rig.Num(p, "depth"), 1);
     EXPECT_EQ(kit::Call(B::object_get_parent, ctrl, ctrl, R::obj_platform_moving).Real(), R::obj_solidtop);
 }
 

@@ -44,7 +44,6 @@ protected:
     }
     CInstance* Player() const { return First(R::obj_vorlo); }
     size_t Count(int object) const { return rig.Instances(object).size(); }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
     void Set(CInstance* i, const char* name, const kit::Value& v, int index = ARRAY_INDEX_NONE) { rig.Set(i, name, v, index); }
     void KillAll(int object) {
         for (CInstance* i : rig.Instances(object)) Instance_Destroy(i);
@@ -67,7 +66,7 @@ protected:
     // Where the instances of an object stand, sorted.
     std::vector<std::pair<double, double>> Places(int object) const {
         std::vector<std::pair<double, double>> at;
-        for (CInstance* v : rig.Instances(object)) at.push_back({Num(v, "x"), Num(v, "y")});
+        for (CInstance* v : rig.Instances(object)) at.push_back({rig.Num(v, "x"), rig.Num(v, "y")});
         std::sort(at.begin(), at.end());
         return at;
     }

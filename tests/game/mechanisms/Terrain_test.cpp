@@ -10,9 +10,8 @@ class TerrainTest : public StageTest {
 protected:
     // A floor whose top is at 192, the player standing on it at column 2.
     void Floor() {
-        std::vector<std::string> rows(10, "");
+        std::vector<std::string> rows(11, "");
         rows.push_back("  P");
-        rows.push_back("");
         rows.push_back(std::string(30, '#'));
         rows.push_back(std::string(30, '#'));
         Level(rows);
@@ -30,8 +29,8 @@ protected:
         Set(p, "statedelay", 0);
         Set(p, "invincible", 0);
         Set(p, "health", 3);
-        Set(p, "x", Num(p, "x") + left - Num(p, "bbox_left"));
-        Set(p, "y", Num(p, "y") + bottom - Num(p, "bbox_bottom"));
+        Set(p, "x", rig.Num(p, "x") + left - rig.Num(p, "bbox_left"));
+        Set(p, "y", rig.Num(p, "y") + bottom - rig.Num(p, "bbox_bottom"));
     }
 };
 
@@ -40,20 +39,20 @@ TEST_F(TerrainTest, WaterfallColumnShowsItsCrestOnTopAndTheLooksAreKept) {
     const std::vector<CInstance*> falls = rig.Instances(R::obj_wfalltop);
     ASSERT_EQ(falls.size(), 4u);
     std::map<std::pair<double, double>, double> looks;
-    for (CInstance* f : falls) looks[{Num(f, "x"), Num(f, "y")}] = Num(f, "sprite_index");
+    for (CInstance* f : falls) looks[{rig.Num(f, "x"), rig.Num(f, "y")}] = rig.Num(f, "sprite_index");
     const std::map<std::pair<double, double>, double> expected = {
         {{32, 16}, R::spr_wfalltop}, {{32, 32}, R::spr_wfall}, {{32, 48}, R::spr_wfall}, {{80, 16}, R::spr_wfalltop}};
     EXPECT_EQ(looks, expected);
     CInstance* water = First(R::obj_watertop);
     ASSERT_NE(water, nullptr);
-    EXPECT_EQ(Num(water, "sprite_index"), R::spr_watertop_b);
+    EXPECT_EQ(rig.Num(water, "sprite_index"), R::spr_watertop_b);
     // Chosen once: a piece added above the lone one later changes nothing.
     rig.Create(R::obj_wfalltop, 80, 0);
     rig.Step(20);
     for (CInstance* f : falls)
-        if (Num(f, "x") == 80) EXPECT_EQ(Num(f, "sprite_index"), R::spr_wfalltop);
-    EXPECT_EQ(Num(water, "sprite_index"), R::spr_watertop_b);
-    EXPECT_NE(Num(falls[0], "image_index"), 0) << "the pieces animate";
+        if (rig.Num(f, "x") == 80) EXPECT_EQ(rig.Num(f, "sprite_index"), R::spr_wfalltop);
+    EXPECT_EQ(rig.Num(water, "sprite_index"), R::spr_watertop_b);
+    EXPECT_NE(rig.Num(falls[0], "image_index"), 0) << "the pieces animate";
 }
 
 // The house keeps the frame the builder gave it; everything else of the family animates at 0.15.
@@ -65,13 +64,13 @@ TEST_F(TerrainTest, PiecesAnimateAndTheHouseKeepsItsFrame) {
     CInstance* house = First(R::obj_mellophouse);
     ASSERT_NE(house, nullptr);
     rig.Step(100);
-    EXPECT_EQ(Num(house, "image_index"), 2);
-    EXPECT_EQ(Num(house, "image_speed"), 0);
+    EXPECT_EQ(rig.Num(house, "image_index"), 2);
+    EXPECT_EQ(rig.Num(house, "image_speed"), 0);
     for (int o : {R::obj_watertop, R::obj_vine, R::obj_gnarvel, R::obj_zappik, R::obj_lava, R::obj_lava_r, R::obj_lava_sr,
                   R::obj_lava_sl, R::obj_lava_l}) {
         CInstance* i = First(o);
         ASSERT_NE(i, nullptr) << o;
-        EXPECT_FLOAT_EQ(Num(i, "image_speed"), 0.15) << o;
+        EXPECT_FLOAT_EQ(rig.Num(i, "image_speed"), 0.15) << o;
     }
 }
 
@@ -80,8 +79,8 @@ TEST_F(TerrainTest, PiecesAnimateAndTheHouseKeepsItsFrame) {
 TEST_F(TerrainTest, GnarvelHurtsFromAboveZappikFromEverySide) {
     Floor();
     CInstance* p = Player();
-    const double h = Num(p, "bbox_bottom") - Num(p, "bbox_top") + 1;
-    const double w = Num(p, "bbox_right") - Num(p, "bbox_left") + 1;
+    const double h = rig.Num(p, "bbox_bottom") - rig.Num(p, "bbox_top") + 1;
+    const double w = rig.Num(p, "bbox_right") - rig.Num(p, "bbox_left") + 1;
     struct Case {
         const char* what;
         int object;
@@ -102,10 +101,10 @@ TEST_F(TerrainTest, GnarvelHurtsFromAboveZappikFromEverySide) {
         SCOPED_TRACE(c.what);
         CInstance* piece = rig.Create(c.object, c.ox, c.oy);
         Stand(c.left, c.bottom);
-        ASSERT_EQ(Num(p, "bbox_bottom"), c.bottom);
+        ASSERT_EQ(rig.Num(p, "bbox_bottom"), c.bottom);
         rig.Step();
-        EXPECT_EQ(Num(p, "invincible") != 0, c.hurt);
-        EXPECT_EQ(Num(p, "health"), c.hurt ? 2 : 3);
+        EXPECT_EQ(rig.Num(p, "invincible") != 0, c.hurt);
+        EXPECT_EQ(rig.Num(p, "health"), c.hurt ? 2 : 3);
         Instance_Destroy(piece);
         // The hurting object outlives its piece; it goes with the case.
         KillAll(R::obj_hurtsolid);
@@ -118,7 +117,7 @@ TEST_F(TerrainTest, GnarvelHurtsFromAboveZappikFromEverySide) {
 // its picture or the free corner of its box.
 TEST_F(TerrainTest, LavaKillsInsideItsMaskWhateverThePlayerHas) {
     Floor();
-    const double h = Num(Player(), "bbox_bottom") - Num(Player(), "bbox_top") + 1;
+    const double h = rig.Num(Player(), "bbox_bottom") - rig.Num(Player(), "bbox_top") + 1;
     struct Case {
         const char* what;
         int object;
@@ -145,18 +144,18 @@ TEST_F(TerrainTest, LavaKillsInsideItsMaskWhateverThePlayerHas) {
         ASSERT_NE(p, nullptr);
         Stand(40, 191);
         Set(p, "invincible", c.star);
-        const double l = Num(p, "bbox_left"), t = Num(p, "bbox_top");
+        const double l = rig.Num(p, "bbox_left"), t = rig.Num(p, "bbox_top");
         std::vector<CInstance*> lava;
         for (int k = 0; k < c.cells; ++k) lava.push_back(rig.Create(c.object, l + c.dx, t + c.dy + 16 * k));
-        const double x = Num(p, "x"), y = Num(p, "y");
+        const double x = rig.Num(p, "x"), y = rig.Num(p, "y");
         rig.Step();
         const std::vector<CInstance*> dead = rig.Instances(R::obj_deadvorlo);
         EXPECT_EQ(Player() == nullptr, c.dies);
         ASSERT_EQ(dead.size(), c.dies ? 1u : 0u);
         if (c.dies) {
             // Made at the player's place after the step's motion (a standing player does not move).
-            EXPECT_EQ(Num(dead[0], "xstart"), x);
-            EXPECT_EQ(Num(dead[0], "ystart"), y);
+            EXPECT_EQ(rig.Num(dead[0], "xstart"), x);
+            EXPECT_EQ(rig.Num(dead[0], "ystart"), y);
         }
         for (CInstance* i : lava) Instance_Destroy(i);
         KillAll(R::obj_deadvorlo);

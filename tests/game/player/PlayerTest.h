@@ -125,8 +125,8 @@ protected:
         const std::vector<CInstance*> all = rig.Instances(R::obj_vorlo);
         return all.empty() ? nullptr : all[0];
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
-    double Num(const char* name, int index = ARRAY_INDEX_NONE) const { return Num(player, name, index); }
+    // The player's variable as a number.
+    double Num(const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Num(player, name, index); }
     void Set(CInstance* i, const char* name, double v, int index = ARRAY_INDEX_NONE) { rig.Set(i, name, kit::Value(v), index); }
     void Set(const char* name, double v) { Set(player, name, v); }
     void SetAll(std::initializer_list<std::pair<const char*, double>> values) {
@@ -134,7 +134,7 @@ protected:
     }
     static double Global(const CompiledVariable& v) { return kit::GetGlobal(v).Real(); }
     static void SetGlobal(const CompiledVariable& v, double value) { kit::SetGlobal(v, value); }
-    double Id(CInstance* i) const { return Num(i, "id"); }
+    double Id(CInstance* i) const { return rig.Num(i, "id"); }
     size_t Count(int object) const { return rig.Instances(object).size(); }
 
     // Log lines after step `from` that contain `part`, without their stamp.

@@ -208,9 +208,9 @@ TEST_F(AirTest, CloudFlower) {
     PressJump();
     const std::vector<CInstance*> clouds = rig.Instances(R::obj_cloud);
     ASSERT_EQ(clouds.size(), 3u);
-    EXPECT_EQ(Num(clouds[2], "num"), 3);
-    EXPECT_EQ(Num(clouds[2], "x"), 64);
-    EXPECT_EQ(Num(clouds[2], "y"), 92);
+    EXPECT_EQ(rig.Num(clouds[2], "num"), 3);
+    EXPECT_EQ(rig.Num(clouds[2], "x"), 64);
+    EXPECT_EQ(rig.Num(clouds[2], "y"), 92);
     EXPECT_EQ(Num("stompstyle"), 1);
     EXPECT_NEAR(Num("hspeed"), 0, 1e-6) << "stopped; the gravity's sideways part is a rounding";
     EXPECT_EQ(Num("vspeed"), After(-3));
@@ -248,8 +248,8 @@ TEST_F(AirTest, CrownDoubleJumpAndHover) {
     EXPECT_EQ(Played(step), (std::vector<std::string>{"play snd_jump", "play snd_stomp"}));
     const std::vector<CInstance*> thumps = rig.Instances(R::obj_spinthump);
     ASSERT_EQ(thumps.size(), 1u);
-    EXPECT_EQ(Num(thumps[0], "x"), 88);
-    EXPECT_EQ(Num(thumps[0], "y"), 92);
+    EXPECT_EQ(rig.Num(thumps[0], "x"), 88);
+    EXPECT_EQ(rig.Num(thumps[0], "y"), 92);
 
     SetAll({{"vspeed", 1}, {"jumpnow", 2}, {"powerupfly", 5}});
     const double y = Num("y");

@@ -24,11 +24,11 @@ protected:
         ASSERT_NE(player, nullptr);
         const std::vector<CInstance*> all = rig.Instances(R::obj_checkpoint);
         ASSERT_EQ(all.size(), 2u);
-        first = Num(all[0], "x") < Num(all[1], "x") ? all[0] : all[1];
+        first = rig.Num(all[0], "x") < rig.Num(all[1], "x") ? all[0] : all[1];
         second = first == all[0] ? all[1] : all[0];
     }
     void Touch(CInstance* checkpoint) { kit::EventPerform(checkpoint, player, 4, R::obj_vorlo); }
-    double Flag(CInstance* c) const { return Num(c, "sprite_index"); }
+    double Flag(CInstance* c) const { return rig.Num(c, "sprite_index"); }
     void ClearSpin() {
         for (CInstance* i : rig.Instances(R::obj_spinthump)) kit::Call(B::instance_destroy, i, i);
     }
@@ -41,7 +41,7 @@ TEST_F(CheckpointTest, ATouchRaisesTheFlagStoresThePointAndMendsThePlayer) {
     StartWithCheckpoints();
     rig.Step();
     EXPECT_EQ(Flag(first), R::spr_flag_grothmar);
-    EXPECT_EQ(Num(first, "bbox_bottom") - Num(first, "bbox_top"), 47) << "the post is the mask";
+    EXPECT_EQ(rig.Num(first, "bbox_bottom") - rig.Num(first, "bbox_top"), 47) << "the post is the mask";
     struct Case {
         double health;
         std::vector<std::string> sounds;
@@ -58,22 +58,22 @@ TEST_F(CheckpointTest, ATouchRaisesTheFlagStoresThePointAndMendsThePlayer) {
         const size_t mark = rig.Log().size();
         Touch(first);
         EXPECT_EQ(Flag(first), R::spr_flag_vorlo);
-        EXPECT_EQ(Global(V::checkpoint_x), Num(first, "x") + 8);
-        EXPECT_EQ(Global(V::checkpoint_y), Num(first, "y") + 16);
+        EXPECT_EQ(Global(V::checkpoint_x), rig.Num(first, "x") + 8);
+        EXPECT_EQ(Global(V::checkpoint_y), rig.Num(first, "y") + 16);
         EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::checkpoint_section), "MAIN"));
         EXPECT_EQ(PlayedSince(mark), c.sounds);
-        EXPECT_EQ(Num(player, "health"), 3);
+        EXPECT_EQ(rig.Num(player, "health"), 3);
         const std::vector<CInstance*> mushrooms = rig.Instances(R::obj_mushroom);
         ASSERT_EQ(mushrooms.size(), c.mushrooms);
         if (c.mushrooms) {
-            EXPECT_EQ(Num(mushrooms[0], "x"), 100);
-            EXPECT_EQ(Num(mushrooms[0], "y"), 166);
+            EXPECT_EQ(rig.Num(mushrooms[0], "x"), 100);
+            EXPECT_EQ(rig.Num(mushrooms[0], "y"), 166);
             kit::Call(B::instance_destroy, mushrooms[0], mushrooms[0]);
         }
         const std::vector<CInstance*> spin = rig.Instances(R::obj_spinthump);
         ASSERT_EQ(spin.size(), 1u);
-        EXPECT_EQ(Num(spin[0], "x"), Num(first, "x") + 18);
-        EXPECT_EQ(Num(spin[0], "y"), Num(first, "y") + 24);
+        EXPECT_EQ(rig.Num(spin[0], "x"), rig.Num(first, "x") + 18);
+        EXPECT_EQ(rig.Num(spin[0], "y"), rig.Num(first, "y") + 24);
     }
 }
 
@@ -98,7 +98,7 @@ TEST_F(CheckpointTest, OneFlagAtATimeAndNothingWhileASpinEffectIsAbout) {
     Touch(second);
     EXPECT_EQ(Flag(second), R::spr_flag_vorlo);
     EXPECT_EQ(Flag(first), R::spr_flag_grothmar);
-    EXPECT_EQ(Global(V::checkpoint_x), Num(second, "x") + 8);
+    EXPECT_EQ(Global(V::checkpoint_x), rig.Num(second, "x") + 8);
 }
 
 // After a death the room is built again: the reached checkpoint shows the player's flag, the player
@@ -107,7 +107,7 @@ TEST_F(CheckpointTest, AfterADeathThePlayerStartsAtTheReachedCheckpoint) {
     StartWithCheckpoints();
     rig.Step();
     kit::Set(player, V::health, 3);
-    const double cx = Num(second, "x"), cy = Num(second, "y");
+    const double cx = rig.Num(second, "x"), cy = rig.Num(second, "y");
     Touch(second);
     rig.Create(R::obj_deadvorlo, Num("x"), Num("y"));
     kit::Call(B::instance_destroy, player, player);
@@ -120,9 +120,9 @@ TEST_F(CheckpointTest, AfterADeathThePlayerStartsAtTheReachedCheckpoint) {
     EXPECT_EQ(Num("x"), cx + 8);
     const std::vector<CInstance*> all = rig.Instances(R::obj_checkpoint);
     ASSERT_EQ(all.size(), 2u);
-    for (CInstance* k : all) EXPECT_EQ(Flag(k), Num(k, "x") == cx ? R::spr_flag_vorlo : R::spr_flag_grothmar) << Num(k, "x");
+    for (CInstance* k : all) EXPECT_EQ(Flag(k), rig.Num(k, "x") == cx ? R::spr_flag_vorlo : R::spr_flag_grothmar) << rig.Num(k, "x");
     // The same point stored for another section.
-    CInstance* reached = Num(all[0], "x") == cx ? all[0] : all[1];
+    CInstance* reached = rig.Num(all[0], "x") == cx ? all[0] : all[1];
     kit::Set(reached, V::sprite_index, R::spr_flag_grothmar);
     kit::SetGlobal(V::checkpoint_section, kit::Value("BONUS"));
     kit::EventPerform(reached, reached, 7, 4);

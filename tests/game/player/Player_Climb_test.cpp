@@ -228,8 +228,8 @@ TEST_F(WallTest, WallJumps) {
         EXPECT_EQ(Count(R::obj_spinthump), thumps + (c.thump ? 1 : 0)) << c.powerup;
         if (c.thump && Count(R::obj_spinthump) > thumps) {
             CInstance* t = rig.Instances(R::obj_spinthump).back();
-            EXPECT_EQ(Num(t, "x"), 88);
-            EXPECT_EQ(Num(t, "y"), 152);
+            EXPECT_EQ(rig.Num(t, "x"), 88);
+            EXPECT_EQ(rig.Num(t, "y"), 152);
         }
     }
     for (const double form : {11.0, 17.0}) {

@@ -43,7 +43,7 @@ TEST_F(DeathTest, AFallRestartsTheAttemptOrEndsTheChallengeWhenNoLifeIsLeft) {
         const size_t mark = rig.Log().size();
         CInstance* dead = Fall();
         rig.LogCalls({});
-        EXPECT_EQ(Num(dead, "lives"), c.livesAfter) << "at once";
+        EXPECT_EQ(rig.Num(dead, "lives"), c.livesAfter) << "at once";
         if (first) {   // the figure's motion and voice, once
             first = false;
             std::vector<std::string> calls;
@@ -51,27 +51,27 @@ TEST_F(DeathTest, AFallRestartsTheAttemptOrEndsTheChallengeWhenNoLifeIsLeft) {
                 if (rig.Log()[k].find("call audio_play_sound") != std::string::npos) calls.push_back(rig.Log()[k].substr(rig.Log()[k].find(": ") + 2));
             EXPECT_EQ(calls, (std::vector<std::string>{"call audio_play_sound(" + std::to_string(R::snd_dead) + ", 1, 0) obj_deadvorlo",
                                                        "call audio_play_sound(" + std::to_string(R::snd_mamamia) + ", 0, 0) obj_deadvorlo"}));
-            EXPECT_EQ(Num(dead, "health"), 0);
+            EXPECT_EQ(rig.Num(dead, "health"), 0);
             EXPECT_EQ(Global(V::died), 1);
-            const double y0 = Num(dead, "y");
+            const double y0 = rig.Num(dead, "y");
             rig.Step(59);
-            EXPECT_EQ(Num(dead, "y"), y0) << "still";
+            EXPECT_EQ(rig.Num(dead, "y"), y0) << "still";
             rig.Step();   // the hop at -6, pulled by 0.2 in the same step's motion
-            EXPECT_FLOAT_EQ(Num(dead, "vspeed"), -5.8);
-            EXPECT_FLOAT_EQ(Num(dead, "gravity"), 0.2);
-            EXPECT_FLOAT_EQ(Num(dead, "y"), y0 - 5.8);
+            EXPECT_FLOAT_EQ(rig.Num(dead, "vspeed"), -5.8);
+            EXPECT_FLOAT_EQ(rig.Num(dead, "gravity"), 0.2);
+            EXPECT_FLOAT_EQ(rig.Num(dead, "y"), y0 - 5.8);
             rig.Step(100);
-            EXPECT_EQ(Num(dead, "vspeed"), 4) << "the fall is held at 4";
-            EXPECT_EQ(Num(dead, "gravity"), 0);
-            const double y = Num(dead, "y");
+            EXPECT_EQ(rig.Num(dead, "vspeed"), 4) << "the fall is held at 4";
+            EXPECT_EQ(rig.Num(dead, "gravity"), 0);
+            const double y = rig.Num(dead, "y");
             rig.Step();
-            EXPECT_EQ(Num(dead, "y") - y, 4);
+            EXPECT_EQ(rig.Num(dead, "y") - y, 4);
         }
         rig.Step(born + 198 - rig.StepNumber());
         EXPECT_TRUE(Rooms(born).empty()) << "nothing before step 199";
         rig.Step();
         EXPECT_EQ(Rooms(born), std::vector<std::string>{c.room});
-        EXPECT_EQ(Num(ctrl ? ctrl : dead, "lives"), c.livesAfter);
+        EXPECT_EQ(rig.Num(ctrl ? ctrl : dead, "lives"), c.livesAfter);
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(DeathTest, TheFallResetsTheAttemptsStateToTheCheckpointsSection) {
         {&V::star, 0}, {&V::onoffblock, 0}, {&V::died, 0}, {&V::pallik, 0}, {&V::powerup, 1}, {&V::postchange, -1},
         {&V::clear, 0}};
     for (const auto& [v, value] : after) EXPECT_EQ(Global(*v), value) << v->name;
-    EXPECT_EQ(Num(dead, "health"), 3);
+    EXPECT_EQ(rig.Num(dead, "health"), 3);
     EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::section), "MAIN"));
 }
 

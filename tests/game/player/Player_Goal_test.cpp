@@ -53,15 +53,15 @@ TEST_F(GoalTest, ThePoleAwardsByTheHeightOfTheTouchAndPutsTheFigureAtThePole) {
         SCOPED_TRACE("touch at pole y + " + std::to_string(int(c.dy)));
         SetGlobal(V::clear, 0);
         CInstance* p = rig.Create(R::obj_vorlo, 325, kPoleY + c.dy);
-        const double score = Num(ctrl, "score"), lives = Num(ctrl, "lives");
+        const double score = rig.Num(ctrl, "score"), lives = rig.Num(ctrl, "lives");
         const size_t mark = rig.Log().size();
         kit::EventPerform(Pole(), p, 4, R::obj_vorlo);
-        EXPECT_EQ(Num(ctrl, "score") - score, c.points);
-        EXPECT_EQ(Num(ctrl, "lives") - lives, c.lives);
+        EXPECT_EQ(rig.Num(ctrl, "score") - score, c.points);
+        EXPECT_EQ(rig.Num(ctrl, "lives") - lives, c.lives);
         EXPECT_EQ(Count(R::obj_vorlo), 0u);
         ASSERT_NE(Figure(), nullptr);
-        EXPECT_EQ(Num(Figure(), "x"), kPoleX + 9);
-        EXPECT_EQ(Num(Figure(), "y"), kPoleY + c.dy);
+        EXPECT_EQ(rig.Num(Figure(), "x"), kPoleX + 9);
+        EXPECT_EQ(rig.Num(Figure(), "y"), kPoleY + c.dy);
         EXPECT_EQ(Global(V::clear), 1);
         const std::vector<std::string> played = PlayedSince(mark);
         EXPECT_NE(std::find(played.begin(), played.end(), "play snd_flagpole"), played.end());
@@ -99,16 +99,16 @@ TEST_F(GoalTest, TheFigureSlidesWalksOffAndLeavesWhenTheTuneHasEnded) {
         CInstance* figure = Figure();
         ASSERT_NE(figure, nullptr);
         const int touch = rig.StepNumber();
-        EXPECT_EQ(Num(figure, "x"), kPoleX + 9);
+        EXPECT_EQ(rig.Num(figure, "x"), kPoleX + 9);
         rig.Step(80);
-        EXPECT_EQ(Num(figure, "y"), kPoleY + 128) << "the slide stops at the bottom";
-        EXPECT_EQ(Num(figure, "x"), kPoleX + 6);
-        EXPECT_EQ(Num(figure, "image_xscale"), -1);
-        EXPECT_EQ(Num(figure, "ready"), 1);
+        EXPECT_EQ(rig.Num(figure, "y"), kPoleY + 128) << "the slide stops at the bottom";
+        EXPECT_EQ(rig.Num(figure, "x"), kPoleX + 6);
+        EXPECT_EQ(rig.Num(figure, "image_xscale"), -1);
+        EXPECT_EQ(rig.Num(figure, "ready"), 1);
         rig.Step(touch + 130 - rig.StepNumber());
         EXPECT_EQ(Played(touch + 129), (std::vector<std::string>{"play snd_flagsong", "play snd_yahoo"}));
-        EXPECT_EQ(Num(figure, "hspeed"), 1);
-        EXPECT_LT(Num(figure, "vspeed"), -2) << "the hop";
+        EXPECT_EQ(rig.Num(figure, "hspeed"), 1);
+        EXPECT_LT(rig.Num(figure, "vspeed"), -2) << "the hop";
         const int song = touch + 130;
         // An enemy appearing during the walk is smoke the next step.
         CInstance* enemy = rig.Create(R::obj_enemyparent, 200, 100);
@@ -117,13 +117,13 @@ TEST_F(GoalTest, TheFigureSlidesWalksOffAndLeavesWhenTheTuneHasEnded) {
         rig.Step();
         EXPECT_EQ(Count(R::obj_enemyparent), 0u);
         EXPECT_EQ(Count(R::obj_smoke), smokes + 1);
-        for (int k = 0; k < 200 && Num(figure, "ready") == 2; ++k) rig.Step();
-        EXPECT_EQ(Num(figure, "ready"), c.ready);
-        if (c.endX >= 0) EXPECT_EQ(Num(figure, "x"), c.endX);
+        for (int k = 0; k < 200 && rig.Num(figure, "ready") == 2; ++k) rig.Step();
+        EXPECT_EQ(rig.Num(figure, "ready"), c.ready);
+        if (c.endX >= 0) EXPECT_EQ(rig.Num(figure, "x"), c.endX);
         rig.Step(31);
-        if (c.ready == 4) EXPECT_LE(Num(figure, "image_alpha"), 0.00001) << "10 steps in the door, then 20 of fading";
-        EXPECT_EQ(Num(figure, "visible") != 0, c.visible);
-        if (!c.visible) EXPECT_LE(Num(figure, "y"), Num(ctrl, "room_height")) << "kept in the room";
+        if (c.ready == 4) EXPECT_LE(rig.Num(figure, "image_alpha"), 0.00001) << "10 steps in the door, then 20 of fading";
+        EXPECT_EQ(rig.Num(figure, "visible") != 0, c.visible);
+        if (!c.visible) EXPECT_LE(rig.Num(figure, "y"), rig.Num(ctrl, "room_height")) << "kept in the room";
         EXPECT_EQ(StepOf(c.room, from), -1) << "not before the tune ends";
         rig.Step(song + 290 - rig.StepNumber());
         int lastPlaying = -1;
@@ -169,7 +169,7 @@ TEST_F(GoalTest, AWalkRightWithOneJumpReachesTheGoalWithBothCoins) {
     for (CInstance* card : rig.Instances(R::obj_vorlostart)) kit::Call(B::instance_destroy, card, card);   // no intro card
     const std::vector<CInstance*> blocks = rig.Instances(R::obj_block);
     ASSERT_EQ(blocks.size(), 1u);
-    const double blockX = Num(blocks[0], "x");
+    const double blockX = rig.Num(blocks[0], "x");
     const int from = rig.StepNumber();
     rig.Press(kRight);
     int jumped = -1, touch = -1;
@@ -189,12 +189,12 @@ TEST_F(GoalTest, AWalkRightWithOneJumpReachesTheGoalWithBothCoins) {
     }
     rig.Release(kRight);
     ASSERT_GE(touch, 0) << "the goal was reached";
-    EXPECT_EQ(Num(blocks[0], "sprite_index"), R::spr_qblock_empty) << "the block was bumped";
+    EXPECT_EQ(rig.Num(blocks[0], "sprite_index"), R::spr_qblock_empty) << "the block was bumped";
     EXPECT_EQ(coinsAtGoal, 2) << "the block's coin and the coin on the way";
     EXPECT_EQ(Count(R::obj_coin), 0u);
     rig.Step(130 + 200);
     ASSERT_NE(Figure(), nullptr);
-    EXPECT_EQ(Num(Figure(), "ready"), 4) << "into the castle door";
+    EXPECT_EQ(rig.Num(Figure(), "ready"), 4) << "into the castle door";
     EXPECT_EQ(StepOf("room rm_mainmenu", from), -1);
     rig.Step(120);
     EXPECT_GT(StepOf("room rm_mainmenu", from), touch + 130 + 299) << "back to the menu after the tune";

@@ -84,31 +84,31 @@ TEST_F(HandsTest, HoldAndKick) {
         Set(item, "hspeed", 0);
         rig.Step(2);
         ASSERT_EQ(Num("holding"), 2) << cycle;
-        EXPECT_EQ(Num(item, "held"), 1) << cycle;
-        EXPECT_EQ(Num(item, "depth"), -4) << cycle;
-        EXPECT_EQ(Num(item, "gravity"), 0) << cycle;
-        EXPECT_EQ(Num(item, "x"), Num("x") - 8 + 10 * Num("direct")) << cycle;
-        EXPECT_EQ(Num(item, "y"), Num("y") + 15) << cycle;
-        EXPECT_EQ(Num(item, "direct"), Num("direct")) << cycle;
+        EXPECT_EQ(rig.Num(item, "held"), 1) << cycle;
+        EXPECT_EQ(rig.Num(item, "depth"), -4) << cycle;
+        EXPECT_EQ(rig.Num(item, "gravity"), 0) << cycle;
+        EXPECT_EQ(rig.Num(item, "x"), Num("x") - 8 + 10 * Num("direct")) << cycle;
+        EXPECT_EQ(rig.Num(item, "y"), Num("y") + 15) << cycle;
+        EXPECT_EQ(rig.Num(item, "direct"), Num("direct")) << cycle;
         const int from = rig.StepNumber();
         rig.Release(kRunKey);
         rig.Step();
         EXPECT_EQ(Sounds(from, {"snd_kick"}).size(), 1u) << cycle;
         EXPECT_EQ(Num("holding"), 0) << cycle;
         EXPECT_EQ(Num("iamkicking"), 1) << cycle;
-        EXPECT_EQ(Num(item, "held"), 0) << cycle;
-        EXPECT_EQ(Num(item, "depth"), 0) << cycle;
-        EXPECT_EQ(Num(item, "hspeed"), 1.5 * Num("direct")) << cycle;
-        EXPECT_EQ(Num(item, "vspeed"), -1) << cycle;
+        EXPECT_EQ(rig.Num(item, "held"), 0) << cycle;
+        EXPECT_EQ(rig.Num(item, "depth"), 0) << cycle;
+        EXPECT_EQ(rig.Num(item, "hspeed"), 1.5 * Num("direct")) << cycle;
+        EXPECT_EQ(rig.Num(item, "vspeed"), -1) << cycle;
         rig.Press(kRunKey);
     }
     rig.Release(kRunKey);
     // Free, it slows by 0.075 per frame.
     rig.Step();
-    EXPECT_NEAR(std::fabs(Num(item, "hspeed")), 1.425, 1e-6);
+    EXPECT_NEAR(std::fabs(rig.Num(item, "hspeed")), 1.425, 1e-6);
     Set(item, "hspeed", 0.1);
     rig.Step();
-    EXPECT_NEAR(Num(item, "hspeed"), 0, 1e-6) << "0.025 is inside the dead band (the rest: the gravity's sideways rounding)";
+    EXPECT_NEAR(rig.Num(item, "hspeed"), 0, 1e-6) << "0.025 is inside the dead band (the rest: the gravity's sideways rounding)";
 
     // Falling onto it with the key down: no pick-up.
     SetAll({{"x", 88}, {"y", 140}, {"vspeed", 2}, {"gravity", 0.3}, {"state", 2}, {"statedelay", 5}, {"jumpnow", 2}});
@@ -141,12 +141,12 @@ TEST_F(HandsTest, AKickInsideASolidHasNoHop) {
         SetAll({{"x", 88}, {"y", 160}, {"hspeed", 0}, {"direct", 1}, {"holding", 0}});
         rig.Press(kRunKey);
         rig.Step(2);
-        ASSERT_EQ(Num(item, "held"), 1) << inside;
+        ASSERT_EQ(rig.Num(item, "held"), 1) << inside;
         rig.Release(kRunKey);
         rig.Step();
-        EXPECT_EQ(Num(item, "held"), 0) << inside;
-        EXPECT_NEAR(Num(item, "vspeed"), inside ? 0 : -1, 0.3) << inside << ": the hop, give or take this frame's gravity";
-        EXPECT_EQ(Num(item, "vspeed") < -0.5, !inside) << inside;
+        EXPECT_EQ(rig.Num(item, "held"), 0) << inside;
+        EXPECT_NEAR(rig.Num(item, "vspeed"), inside ? 0 : -1, 0.3) << inside << ": the hop, give or take this frame's gravity";
+        EXPECT_EQ(rig.Num(item, "vspeed") < -0.5, !inside) << inside;
         Remove(item);
         if (block) Remove(block);
         rig.Step();
@@ -165,10 +165,10 @@ TEST_F(HandsTest, CarryAndThrow) {
         Set(item, "image_yscale", p.yscale);
         rig.Step();
         EXPECT_EQ(Num("holding"), 1);
-        EXPECT_EQ(Num(item, "x"), Num("x") - Num(item, "sprite_width") / 2 + Num(item, "sprite_xoffset"));
-        const double expected = Num("y") + 11 + (p.powerup == 0 ? 10 : 0) - (p.yscale == -1 ? Num(item, "sprite_height") : 0);
-        EXPECT_EQ(Num(item, "y"), expected) << p.powerup << " " << p.yscale;
-        if (p.yscale == -1) EXPECT_GT(Num(item, "y"), Num("y") + 11) << "a negative height moves it down";
+        EXPECT_EQ(rig.Num(item, "x"), Num("x") - rig.Num(item, "sprite_width") / 2 + rig.Num(item, "sprite_xoffset"));
+        const double expected = Num("y") + 11 + (p.powerup == 0 ? 10 : 0) - (p.yscale == -1 ? rig.Num(item, "sprite_height") : 0);
+        EXPECT_EQ(rig.Num(item, "y"), expected) << p.powerup << " " << p.yscale;
+        if (p.yscale == -1) EXPECT_GT(rig.Num(item, "y"), Num("y") + 11) << "a negative height moves it down";
         Remove(item);
         EXPECT_EQ(Num("holding"), 0) << "destroyed in the hands";
     }
@@ -180,7 +180,7 @@ TEST_F(HandsTest, CarryAndThrow) {
     rig.Press(kRunKey);
     rig.Step();
     rig.Release(kRunKey);
-    EXPECT_EQ(Num(item, "held"), 0) << "no throw with controls off";
+    EXPECT_EQ(rig.Num(item, "held"), 0) << "no throw with controls off";
     Set("disablecontrols", 0);
     rig.Step();
 
@@ -188,10 +188,10 @@ TEST_F(HandsTest, CarryAndThrow) {
     const int from = rig.StepNumber();
     rig.Press(kRunKey);
     rig.Step();
-    EXPECT_EQ(Num(item, "held"), 1);
+    EXPECT_EQ(rig.Num(item, "held"), 1);
     EXPECT_EQ(Sounds(from, {"snd_hah", "snd_throw"}), (std::vector<std::string>{"play snd_hah", "play snd_throw"}));
-    EXPECT_EQ(Num(item, "gravity"), 0.25);
-    EXPECT_EQ(Num(item, "hspeed"), F(Num("hspeed") - 2)) << "the player's speed when it threw, minus 2";
+    EXPECT_EQ(rig.Num(item, "gravity"), 0.25);
+    EXPECT_EQ(rig.Num(item, "hspeed"), F(Num("hspeed") - 2)) << "the player's speed when it threw, minus 2";
     EXPECT_EQ(Num("holding"), 1);
     rig.Step();
     EXPECT_EQ(Num("holding"), 1);
@@ -207,8 +207,8 @@ TEST_F(HandsTest, CarryAndThrow) {
     item = rig.Create(R::obj_carryparent, 40, 40);
     Remove(player);
     rig.Step();
-    EXPECT_EQ(Num(item, "held"), 1);
-    EXPECT_EQ(Num(item, "gravity"), 0.25);
+    EXPECT_EQ(rig.Num(item, "held"), 1);
+    EXPECT_EQ(rig.Num(item, "gravity"), 0.25);
 }
 
 }  // namespace
@@ -236,7 +236,7 @@ TEST_F(HandsTest, PullingFromTheGround) {
         rig.Release(kRunKey);
         const std::vector<CInstance*> pullers = rig.Instances(R::obj_puller);
         EXPECT_EQ(pullers.size(), c.pulls ? 1u : 0u) << c.what;
-        if (!pullers.empty()) EXPECT_EQ(Num(pullers[0], "pulled"), Id(tuft)) << c.what;
+        if (!pullers.empty()) EXPECT_EQ(rig.Num(pullers[0], "pulled"), Id(tuft)) << c.what;
         for (CInstance* p : pullers) Remove(p);
         Remove(tuft);
         rig.Step();
@@ -254,8 +254,8 @@ TEST_F(HandsTest, PullingFromTheGround) {
     EXPECT_EQ(Num("holding"), 1);
     ASSERT_EQ(Count(R::obj_vegetable_small), small + 1);
     CInstance* veg = rig.Instances(R::obj_vegetable_small).back();
-    EXPECT_EQ(Num(veg, "x"), Num("x") - 8);
-    EXPECT_EQ(Num(veg, "y"), Num("y") - 5);
+    EXPECT_EQ(rig.Num(veg, "x"), Num("x") - 8);
+    EXPECT_EQ(rig.Num(veg, "y"), Num("y") - 5);
 }
 
 // A dream-world enemy on the floor carries a platform on its top; a player standing on its top band
@@ -265,15 +265,15 @@ TEST_F(HandsTest, DreamWorldEnemies) {
         CInstance* enemy = rig.Create(R::obj_drowskenemyparent, 84, 176);
         Set(enemy, "stomp", -1);   // the children ride, they are not stomped
         Set(enemy, "hspeed", 1);
-        const double top = Num(enemy, "mytop");
+        const double top = rig.Num(enemy, "mytop");
         SetAll({{"x", 88}, {"y", py}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}, {"invincible", 1000}});
         rig.Step();
-        EXPECT_EQ(Num(rig.Instances(R::obj_solidtop).back(), "x"), Num(enemy, "bbox_left"));
+        EXPECT_EQ(rig.Num(rig.Instances(R::obj_solidtop).back(), "x"), rig.Num(enemy, "bbox_left"));
         if (py == 150) {
             EXPECT_EQ(Num("x"), 88) << "exactly 26 above: not set onto it";
         } else {
-            EXPECT_EQ(Num("y"), std::ceil(Num(enemy, "bbox_top") - 32));
-            EXPECT_EQ(Num(enemy, "hspeed"), 1);
+            EXPECT_EQ(Num("y"), std::ceil(rig.Num(enemy, "bbox_top") - 32));
+            EXPECT_EQ(rig.Num(enemy, "hspeed"), 1);
             EXPECT_EQ(Num("x"), 89) << "carried by the enemy's speed";
         }
         Remove(enemy);
@@ -286,11 +286,11 @@ TEST_F(HandsTest, DreamWorldEnemies) {
         CInstance* e = rig.Create(R::obj_drowskenemyparent, 84, 176);
         SetAll(e, {{"stomp", -1}, {"hspeed", 1}});
         CInstance* block = wall ? rig.Create(R::obj_solid, 93, 150) : nullptr;
-        if (!wall) builtin::Number("instance_destroy", {builtin::N(Num(e, "mytop"))});
+        if (!wall) builtin::Number("instance_destroy", {builtin::N(rig.Num(e, "mytop"))});
         SetAll({{"x", 88}, {"y", 149}, {"state", 0}, {"vspeed", 0}, {"gravity", 0}, {"hspeed", 0}, {"invincible", 1000}});
         rig.Step();
         EXPECT_EQ(Num("x"), 88) << wall;
-        EXPECT_EQ(Num("y") == std::ceil(Num(e, "bbox_top") - 32), wall) << wall;
+        EXPECT_EQ(Num("y") == std::ceil(rig.Num(e, "bbox_top") - 32), wall) << wall;
         Remove(e);
         if (block) Remove(block);
         rig.Step();
@@ -304,10 +304,10 @@ TEST_F(HandsTest, DreamWorldEnemies) {
     EXPECT_EQ(Num("holding"), 1);
     const std::vector<CInstance*> carried = rig.Instances(R::obj_vegenemy);
     ASSERT_EQ(carried.size(), 1u);
-    EXPECT_EQ(Num(carried[0], "x"), Num("x"));
-    EXPECT_EQ(Num(carried[0], "y"), Num("y") + 11);
-    EXPECT_EQ(Num(carried[0], "sprite_index"), R::spr_mushroom);
-    EXPECT_EQ(Num(carried[0], "image_index"), 2);
+    EXPECT_EQ(rig.Num(carried[0], "x"), Num("x"));
+    EXPECT_EQ(rig.Num(carried[0], "y"), Num("y") + 11);
+    EXPECT_EQ(rig.Num(carried[0], "sprite_index"), R::spr_mushroom);
+    EXPECT_EQ(rig.Num(carried[0], "image_index"), 2);
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(HazardTest, AnUnderwaterSectionIsWaterThroughout) {
     ASSERT_NE(Start(rows, {{"BACKGROUND", "\"UNDERWATER\""}, {"WIDTH", "192"}, {"HEIGHT", "27"}}), nullptr);
     const std::vector<CInstance*> water = rig.Instances(R::obj_fillwater);
     ASSERT_EQ(water.size(), 1u);
-    EXPECT_EQ(Num(water[0], "x"), 0);
-    EXPECT_EQ(Num(water[0], "y"), -96);
-    EXPECT_EQ(Num(water[0], "image_xscale"), 192);
-    EXPECT_EQ(Num(water[0], "image_yscale"), 33);
+    EXPECT_EQ(rig.Num(water[0], "x"), 0);
+    EXPECT_EQ(rig.Num(water[0], "y"), -96);
+    EXPECT_EQ(rig.Num(water[0], "image_xscale"), 192);
+    EXPECT_EQ(rig.Num(water[0], "image_yscale"), 33);
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, -96}, {3071, -96}, {0, 431}, {3071, 431}, {1500, 200}}) {
         const double found = builtin::Number(
             "collision_point", {builtin::N(x), builtin::N(y), builtin::N(R::obj_swim), builtin::N(0), builtin::N(0)});

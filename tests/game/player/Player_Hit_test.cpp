@@ -50,14 +50,14 @@ TEST_F(HitTest, AHitCostsTheMountTheShoeOrAHitPoint) {
         const size_t before = rig.Log().size();
         Fire(0);
         EXPECT_EQ(Global(V::powerup), c.powerup);
-        EXPECT_EQ(Num(ctrl, "health"), c.healthAfter);
+        EXPECT_EQ(rig.Num(ctrl, "health"), c.healthAfter);
         EXPECT_EQ(PlayedSince(before), c.sounds);
         EXPECT_EQ(Count(R::obj_vorlo), c.dies ? 0u : 1u);
         const std::vector<CInstance*> dead = rig.Instances(R::obj_deadvorlo);
         ASSERT_EQ(dead.size(), c.dies ? 1u : 0u);
         if (c.dies) {
-            EXPECT_EQ(Num(dead[0], "x"), 120);
-            EXPECT_EQ(Num(dead[0], "y"), 150);
+            EXPECT_EQ(rig.Num(dead[0], "x"), 120);
+            EXPECT_EQ(rig.Num(dead[0], "y"), 150);
             continue;
         }
         const bool shielded = c.invincible != 0;
@@ -68,15 +68,15 @@ TEST_F(HitTest, AHitCostsTheMountTheShoeOrAHitPoint) {
             EXPECT_EQ(Count(R::obj_pallik), 0u);
             const std::vector<CInstance*> away = rig.Instances(R::obj_pallik_runaway);
             ASSERT_EQ(away.size(), 1u);
-            EXPECT_EQ(Num(away[0], "x"), 60);
-            EXPECT_EQ(Num(away[0], "y"), 170);
+            EXPECT_EQ(rig.Num(away[0], "x"), 60);
+            EXPECT_EQ(rig.Num(away[0], "y"), 170);
         }
         if (c.pallik == 2) {
             EXPECT_EQ(Count(R::obj_pellodshoe), 0u) << "every shoe";
             const std::vector<CInstance*> smoke = rig.Instances(R::obj_statuesmoke);
             ASSERT_EQ(smoke.size(), 1u);
-            EXPECT_EQ(Num(smoke[0], "x"), 120);
-            EXPECT_EQ(Num(smoke[0], "y"), 166);
+            EXPECT_EQ(rig.Num(smoke[0], "x"), 120);
+            EXPECT_EQ(rig.Num(smoke[0], "y"), 166);
             EXPECT_EQ(Num("stompstyle"), 0);
         } else {
             EXPECT_EQ(Num("stompstyle"), 1);

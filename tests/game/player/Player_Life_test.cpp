@@ -17,7 +17,7 @@ TEST_F(LifeTest, CreateStartsEveryVariableAndBringsTheCarriedItemIn) {
     for (const Case& c : {Case{2, 2, 0}, Case{1, 1, 0}, Case{0, 0, 0}, Case{-1, 0, -1}}) {
         SetGlobal(V::shallihold, c.shallihold);
         CInstance* p = rig.Create(R::obj_vorlo, 200, 100);
-        EXPECT_EQ(Num(p, "holding"), c.holding) << c.shallihold;
+        EXPECT_EQ(rig.Num(p, "holding"), c.holding) << c.shallihold;
         EXPECT_EQ(Global(V::shallihold), c.after) << "the global is cleared only when taken: " << c.shallihold;
         builtin::Number("instance_destroy", {builtin::N(Id(p))});
     }
@@ -27,20 +27,20 @@ TEST_F(LifeTest, CreateStartsEveryVariableAndBringsTheCarriedItemIn) {
     for (int seed = 1; seed <= 40; ++seed) {
         rig.Seed(seed);
         CInstance* p = rig.Create(R::obj_vorlo, 200, 100);
-        EXPECT_EQ(Num(p, "state"), 0);
-        EXPECT_EQ(Num(p, "direct"), 1);
+        EXPECT_EQ(rig.Num(p, "state"), 0);
+        EXPECT_EQ(rig.Num(p, "direct"), 1);
         for (const char* zero : {"jumpnow", "skidnow", "isswim", "isduck", "invincible", "netsmack", "iamkicking",
                                  "stompstyle", "isslip", "disablecontrols", "isfloating", "floatnow", "powerupfly",
                                  "walljump", "squirrelpropel", "doublejump", "firing", "wiggle", "swimtype", "noisy",
                                  "isflashing", "hitpoint", "statedelay"})
-            EXPECT_EQ(Num(p, zero), 0) << zero;
-        EXPECT_EQ(Num(p, "alarm", 5), 8);
-        nines.push_back(Num(p, "alarm", 9));
+            EXPECT_EQ(rig.Num(p, zero), 0) << zero;
+        EXPECT_EQ(rig.Num(p, "alarm", 5), 8);
+        nines.push_back(rig.Num(p, "alarm", 9));
         // Before any end step has set a mask: the walk sprite's box is the big mask's.
-        EXPECT_EQ(Num(p, "bbox_left"), 195);
-        EXPECT_EQ(Num(p, "bbox_right"), 204);
-        EXPECT_EQ(Num(p, "bbox_top"), 105);
-        EXPECT_EQ(Num(p, "bbox_bottom"), 131);
+        EXPECT_EQ(rig.Num(p, "bbox_left"), 195);
+        EXPECT_EQ(rig.Num(p, "bbox_right"), 204);
+        EXPECT_EQ(rig.Num(p, "bbox_top"), 105);
+        EXPECT_EQ(rig.Num(p, "bbox_bottom"), 131);
         builtin::Number("instance_destroy", {builtin::N(Id(p))});
     }
     for (double n : nines) {

@@ -125,7 +125,7 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         ASSERT_NE(item, nullptr);
         ASSERT_EQ(Num("x"), c.onTop ? bx : px);
         ASSERT_EQ(Num("y"), c.onTop ? by : py);
-        EXPECT_EQ(Num(item, "isheavy"), c.heavy ? 1 : 0);
+        EXPECT_EQ(rig.Num(item, "isheavy"), c.heavy ? 1 : 0);
         const size_t solids = Count(R::obj_solid), tops = Count(R::obj_solidtop);
         SetAll({{"hspeed", 0.5}});
         rig.Create(R::obj_spinner, 20, 20);
@@ -133,7 +133,7 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         const int k = Pull();
         CInstance* puller = One(R::obj_puller);
         ASSERT_NE(puller, nullptr);
-        EXPECT_EQ(Num(puller, "pulled"), Id(item));
+        EXPECT_EQ(rig.Num(puller, "pulled"), Id(item));
         EXPECT_EQ(Count(R::obj_spinner), 0u);
         EXPECT_EQ(Num("visible"), 0);
         EXPECT_EQ(Num("disablecontrols"), 1);
@@ -156,7 +156,7 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
 
         if (c.index == R::obj_veggie_large || c.index == R::obj_veggie_multicoin) {
             std::vector<double> dirs;
-            for (CInstance* s : rig.Instances(R::obj_shard)) dirs.push_back(Num(s, "direction"));
+            for (CInstance* s : rig.Instances(R::obj_shard)) dirs.push_back(rig.Num(s, "direction"));
             // Thrown at 45, 60, 120 and 135 degrees at speed 3, already pulled down by one step of gravity 0.3.
             ASSERT_EQ(dirs.size(), 4u);
             const double thrown[] = {45, 60, 120, 135};
@@ -168,7 +168,7 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         if (c.index == R::obj_veggie_multicoin) {
             // One step of the coins' downward pull leaves single-precision dust on a zero hspeed.
             std::vector<double> speeds;
-            for (CInstance* m : rig.Instances(R::obj_multiveggiecoin)) speeds.push_back(Num(m, "hspeed"));
+            for (CInstance* m : rig.Instances(R::obj_multiveggiecoin)) speeds.push_back(rig.Num(m, "hspeed"));
             const std::vector<double> fan = {0, 1.5, 0.75, -0.75, -1.5};
             ASSERT_EQ(speeds.size(), fan.size());
             for (size_t m = 0; m < fan.size(); ++m) EXPECT_NEAR(speeds[m], fan[m], 1e-6) << m;
@@ -176,8 +176,8 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
         if (c.index == R::obj_veggie_sprout) {
             CInstance* star = One(R::obj_grasspowerup);
             ASSERT_NE(star, nullptr);
-            EXPECT_EQ(Num(star, "hspeed"), Num("direct"));
-            EXPECT_EQ(Num(star, "sprite_index"), R::spr_star);
+            EXPECT_EQ(rig.Num(star, "hspeed"), Num("direct"));
+            EXPECT_EQ(rig.Num(star, "sprite_index"), R::spr_star);
         }
         if (c.onTop && c.index != R::obj_digsand) {
             EXPECT_EQ(Count(R::obj_solid), solids - 1);
@@ -192,7 +192,7 @@ TEST_F(PullTest, EachItemYieldsItsResultAfterItsPullTime) {
             EXPECT_EQ(Count(R::obj_solidtop), tops - 1);
             const std::vector<CInstance*> smoke = rig.Instances(R::obj_smoke);
             ASSERT_FALSE(smoke.empty());
-            EXPECT_EQ(Num(smoke[0], "sprite_index"), R::spr_digsand);
+            EXPECT_EQ(rig.Num(smoke[0], "sprite_index"), R::spr_digsand);
             rig.Step(12);
             EXPECT_EQ(Num("y"), 160) << "fell through the hole onto the floor";
         }
@@ -204,14 +204,14 @@ TEST_F(PullTest, ASproutWithoutAValueYieldsTheMushroomLook) {
     Scene("SMALL TURNIP", false);
     Set("direct", -1);
     CInstance* sprout = rig.Create(R::obj_veggie_sprout, 200, 176);
-    EXPECT_EQ(Num(sprout, "sprout"), 1);
-    EXPECT_EQ(Num(sprout, "isheavy"), 0);
-    EXPECT_EQ(Num(sprout, "image_speed"), F(0.15));
+    EXPECT_EQ(rig.Num(sprout, "sprout"), 1);
+    EXPECT_EQ(rig.Num(sprout, "isheavy"), 0);
+    EXPECT_EQ(rig.Num(sprout, "image_speed"), F(0.15));
     kit::EventUser(sprout, sprout, 7);
     CInstance* item = One(R::obj_grasspowerup);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(Num(item, "sprite_index"), R::spr_mushroom);
-    EXPECT_EQ(Num(item, "hspeed"), -1);
+    EXPECT_EQ(rig.Num(item, "sprite_index"), R::spr_mushroom);
+    EXPECT_EQ(rig.Num(item, "hspeed"), -1);
 }
 
 // A pull ends early when the player leaves the item or the item goes: the player is back, visible

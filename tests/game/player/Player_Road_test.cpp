@@ -237,8 +237,8 @@ TEST_F(PictureTest, ABumpedBlockStandsEightPixelsHigherAtTheTopOfItsHop) {
     SetAll({{"x", 168}, {"y", 128 - head}, {"state", 2}, {"vspeed", -1}});   // jumping into it
     rig.Step();
     SetAll({{"x", standX}, {"y", standY}, {"state", 0}, {"vspeed", 0}});
-    for (int k = 0; k < 8 && Num(block, "y") > 104; ++k) rig.Step();
-    ASSERT_EQ(Num(block, "y"), 104);
+    for (int k = 0; k < 8 && rig.Num(block, "y") > 104; ++k) rig.Step();
+    ASSERT_EQ(rig.Num(block, "y"), 104);
     const std::vector<uint32_t> top = Shot(&w, &h);
     ASSERT_FALSE(top.empty());
     SavePng(top, w, h, "block_top_of_hop.png");
@@ -261,12 +261,12 @@ TEST_F(PictureTest, TheGoalFigureFadesInTheCastleDoor) {
     CInstance* figure = rig.Create(R::obj_goalvorlo, 200, 160);
     kit::Call(B::instance_destroy, player, player);
     rig.Set(figure, "vspeed", kit::Value(0));
-    rig.Set(figure, "x", kit::Value(Num(door, "x")));
+    rig.Set(figure, "x", kit::Value(rig.Num(door, "x")));
     rig.Set(figure, "ready", kit::Value(4));
     rig.Set(figure, "alarm", kit::Value(1), 1);
     rig.Set(figure, "alarm", kit::Value(-1), 0);
-    for (int k = 0; k < 40 && Num(figure, "image_alpha") > 0.5 + 0.00001; ++k) rig.Step();
-    EXPECT_NEAR(Num(figure, "image_alpha"), 0.5, 0.00001);
+    for (int k = 0; k < 40 && rig.Num(figure, "image_alpha") > 0.5 + 0.00001; ++k) rig.Step();
+    EXPECT_NEAR(rig.Num(figure, "image_alpha"), 0.5, 0.00001);
     int w = 0, h = 0;
     const std::vector<uint32_t> shot = Shot(&w, &h);
     ASSERT_FALSE(shot.empty());

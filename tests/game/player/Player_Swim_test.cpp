@@ -149,9 +149,9 @@ TEST_F(SwimTest, Surfacing) {
         EXPECT_EQ(Num("isswim"), 0) << jump;
         const std::vector<CInstance*> splashes = rig.Instances(R::obj_smoke);
         ASSERT_EQ(splashes.size(), 1u) << jump;
-        EXPECT_EQ(Num(splashes[0], "x"), 80);
-        EXPECT_EQ(Num(splashes[0], "y"), 96);
-        EXPECT_EQ(Num(splashes[0], "sprite_index"), R::spr_splash);
+        EXPECT_EQ(rig.Num(splashes[0], "x"), 80);
+        EXPECT_EQ(rig.Num(splashes[0], "y"), 96);
+        EXPECT_EQ(rig.Num(splashes[0], "sprite_index"), R::spr_splash);
         EXPECT_EQ(Num("jumpnow"), jump ? 1 : 0);
         EXPECT_EQ(Num("vspeed"), jump ? F(F(-3.85) + 0.125) : F(-2 + 0.125)) << jump;
         builtin::Number("instance_destroy", {builtin::N(Id(splashes[0]))});

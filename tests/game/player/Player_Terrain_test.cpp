@@ -214,10 +214,10 @@ TEST_F(TerrainTest, EnteringWater) {
     EXPECT_EQ(Num("vspeed"), m.v) << "stopped at the surface";
     const std::vector<CInstance*> splashes = rig.Instances(R::obj_smoke);
     ASSERT_EQ(splashes.size(), 1u);
-    EXPECT_EQ(Num(splashes[0], "x"), 80);
-    EXPECT_EQ(Num(splashes[0], "y"), 98);
-    EXPECT_EQ(Num(splashes[0], "sprite_index"), R::spr_splash);
-    EXPECT_EQ(Num(splashes[0], "depth"), -6);
+    EXPECT_EQ(rig.Num(splashes[0], "x"), 80);
+    EXPECT_EQ(rig.Num(splashes[0], "y"), 98);
+    EXPECT_EQ(rig.Num(splashes[0], "sprite_index"), R::spr_splash);
+    EXPECT_EQ(rig.Num(splashes[0], "depth"), -6);
     Remove(splashes[0]);
 
     // A climber on a vine that reaches into the water: the climb goes on in the frame, then water ends it.
@@ -267,8 +267,8 @@ TEST_F(TerrainTest, TheRoomsTopAndBottom) {
     EXPECT_EQ(Count(R::obj_vorlo), 0u);
     const std::vector<CInstance*> dead = rig.Instances(R::obj_deadvorlo);
     ASSERT_EQ(dead.size(), 2u);
-    EXPECT_EQ(Num(dead[1], "x"), 88);
-    EXPECT_EQ(Num(dead[1], "y"), 224 - 32);
+    EXPECT_EQ(rig.Num(dead[1], "x"), 88);
+    EXPECT_EQ(rig.Num(dead[1], "y"), 224 - 32);
 }
 
 // Swimming runs its own behaviour instead of the controller: a swimmer on the bottom walks at

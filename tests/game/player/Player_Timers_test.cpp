@@ -173,11 +173,11 @@ TEST_F(TimersTest, TheActionKeyThrowsOrChangesFormByTheTable) {
         if (c.made >= 0) {
             CInstance* made = nullptr;
             for (CInstance* i : rig.Instances(c.made))
-                if (!made || Num(i, "id") > Num(made, "id")) made = i;
+                if (!made || rig.Num(i, "id") > rig.Num(made, "id")) made = i;
             ASSERT_NE(made, nullptr);
-            EXPECT_NEAR(Num(made, "x"), 100.5 + c.dx, 1e-5);
-            EXPECT_NEAR(Num(made, "y"), 40 + c.dy, 1e-5);
-            EXPECT_NEAR(Num(made, "hspeed"), c.speed, 1e-5);
+            EXPECT_NEAR(rig.Num(made, "x"), 100.5 + c.dx, 1e-5);
+            EXPECT_NEAR(rig.Num(made, "y"), 40 + c.dy, 1e-5);
+            EXPECT_NEAR(rig.Num(made, "hspeed"), c.speed, 1e-5);
         }
         if (c.down) rig.Release(kDown);
     }
@@ -196,9 +196,9 @@ TEST_F(TimersTest, TheActionKeyActsInTheNextStep) {
     rig.Step();
     ASSERT_EQ(rig.Instances(R::obj_fireball).size(), 1u);
     CInstance* ball = rig.Instances(R::obj_fireball)[0];
-    EXPECT_EQ(Num(ball, "hspeed"), 3);
-    EXPECT_EQ(Num(ball, "x"), x + 3) << "made in the alarm phase, moved with the step";
-    EXPECT_EQ(Num(ball, "y"), y + 16 + 0.25) << "made at y + 16 in the air, pulled down with the step";
+    EXPECT_EQ(rig.Num(ball, "hspeed"), 3);
+    EXPECT_EQ(rig.Num(ball, "x"), x + 3) << "made in the alarm phase, moved with the step";
+    EXPECT_EQ(rig.Num(ball, "y"), y + 16 + 0.25) << "made at y + 16 in the air, pulled down with the step";
     EXPECT_EQ(Num("firing"), 8);
     EXPECT_EQ(Num("sprite_index"), R::spr_vorlo_fire_shoot);
 }
@@ -221,7 +221,7 @@ TEST_F(TimersTest, ASpinJumpThrowsAfterTenAndNineteenSteps) {
         rig.Step();
         if (rig.Instances(R::obj_fireball).size() > n) {
             thrown.push_back(k);
-            speeds.push_back(Num(rig.Instances(R::obj_fireball).back(), "hspeed"));
+            speeds.push_back(rig.Num(rig.Instances(R::obj_fireball).back(), "hspeed"));
         }
     }
     rig.Release(kJump);
@@ -252,7 +252,7 @@ TEST_F(TimersTest, ASpinJumpThrowsForwardThenBackward) {
             const std::vector<CInstance*> now = rig.Instances(R::obj_fireball);
             if (now.size() > count) {
                 thrown.push_back(k);
-                speeds.push_back(Num(now.back(), "hspeed"));
+                speeds.push_back(rig.Num(now.back(), "hspeed"));
             }
             count = now.size();
         }
@@ -299,9 +299,9 @@ TEST_F(TimersTest, SpinThrowsByForm) {
             ASSERT_EQ(made.size(), c.count);
             std::vector<double> speeds;
             for (CInstance* m : made) {
-                speeds.push_back(Num(m, "hspeed"));
-                EXPECT_EQ(Num(m, "x"), 60);
-                EXPECT_EQ(Num(m, "y"), 30 + c.dy);
+                speeds.push_back(rig.Num(m, "hspeed"));
+                EXPECT_EQ(rig.Num(m, "x"), 60);
+                EXPECT_EQ(rig.Num(m, "y"), 30 + c.dy);
             }
             std::sort(speeds.begin(), speeds.end());
             // Forward is to the left here; backward to the right.
@@ -329,10 +329,10 @@ TEST_F(TimersTest, SkidDustComesEveryEightStepsOnTheFacingSide) {
         qvl_Object_obj_vorlo_Alarm_5(player, player);
         ASSERT_EQ(rig.Instances(R::obj_smoke).size(), 1u);
         CInstance* puff = rig.Instances(R::obj_smoke)[0];
-        EXPECT_EQ(Num(puff, "x"), x + c.dx);
-        EXPECT_EQ(Num(puff, "y"), y + 24);
-        EXPECT_EQ(Num(puff, "sprite_index"), R::spr_skidsmoke);
-        EXPECT_EQ(Num(puff, "depth"), -6);
+        EXPECT_EQ(rig.Num(puff, "x"), x + c.dx);
+        EXPECT_EQ(rig.Num(puff, "y"), y + 24);
+        EXPECT_EQ(rig.Num(puff, "sprite_index"), R::spr_skidsmoke);
+        EXPECT_EQ(rig.Num(puff, "depth"), -6);
         EXPECT_EQ(Num("alarm", 5), 8);
     }
     Clear(R::obj_smoke);
@@ -358,8 +358,8 @@ TEST_F(TimersTest, SkidDustComesEveryEightStepsOnTheFacingSide) {
         const std::vector<CInstance*> now = rig.Instances(R::obj_smoke);
         if (now.size() > n) {
             at.push_back(k);
-            EXPECT_NEAR(Num(now.back(), "x"), lastX + 1, 1e-4);
-            EXPECT_NEAR(Num(now.back(), "y"), lastY + 24, 1e-4);
+            EXPECT_NEAR(rig.Num(now.back(), "x"), lastX + 1, 1e-4);
+            EXPECT_NEAR(rig.Num(now.back(), "y"), lastY + 24, 1e-4);
         }
         lastX = Num("x");
         lastY = Num("y");
@@ -376,8 +376,8 @@ TEST_F(TimersTest, BubblesRiseOnlyWhileSwimming) {
     qvl_Object_obj_vorlo_Step_2(player, player);  // the big mask
     qvl_Object_obj_vorlo_Alarm_9(player, player);
     ASSERT_EQ(rig.Instances(R::obj_bubble).size(), 1u);
-    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "x"), x - 8);
-    EXPECT_EQ(Num(rig.Instances(R::obj_bubble)[0], "y"), y + 5 + 7) << "7 below the big mask's top";
+    EXPECT_EQ(rig.Num(rig.Instances(R::obj_bubble)[0], "x"), x - 8);
+    EXPECT_EQ(rig.Num(rig.Instances(R::obj_bubble)[0], "y"), y + 5 + 7) << "7 below the big mask's top";
     const double next = Num("alarm", 9);
     EXPECT_GE(next, 24);
     EXPECT_LE(next, 120);

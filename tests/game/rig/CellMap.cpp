@@ -30,13 +30,13 @@ std::vector<CInstance*> AllInstances(GameRig& rig) {
     return all;
 }
 
-std::string Key(size_t x, size_t y) { return std::to_string(x) + "," + std::to_string(y); }
+std::string Key(size_t x, long y) { return std::to_string(x) + "," + std::to_string(y); }
 
 }  // namespace
 
 std::map<char, Cell> DefaultLegend() {
     return {
-        {'#', {"", "", "8,1", ""}},      {'=', {"", "", "30,0", ""}},  {'P', {"VORLO", "", "", ""}},
+        {'#', {"", "", "8,1", ""}},      {'=', {"", "", "30,0", ""}},  {'P', {"VORLO", "", "", "", 1}},
         {'>', {"", "RIGHT", "", ""}},    {'<', {"", "LEFT", "", ""}},  {'^', {"", "UP", "", ""}},
         {'v', {"", "DOWN", "", ""}},     {'E', {"", "END", "", ""}},   {'S', {"", "SPEED", "", ""}},
         {'w', {"WATER TOP", "", "", ""}},  {'W', {"WATER TOP 2", "", "", ""}},  {'f', {"WATERFALL", "", "", ""}},
@@ -67,7 +67,8 @@ std::string CellMap::LevelText() const {
             for (const auto& [name, value] : parts) {
                 if (value->empty()) continue;
                 std::string& into = entries[name];
-                into += std::string(into.empty() ? "" : ",") + "\"" + Key(x, y) + "\":\"" + *value + "\"";
+                const std::string key = value == &c.object ? Key(x, static_cast<long>(y) - c.rise) : Key(x, y);
+                into += std::string(into.empty() ? "" : ",") + "\"" + key + "\":\"" + *value + "\"";
             }
         }
     for (const auto& e : entries) s.keys[e.first] = "{" + e.second + "}";
@@ -110,7 +111,8 @@ CInstance* PlaceDirect(GameRig& rig, const CellMap& map, std::vector<CInstance*>
             CInstance* self = ctrl;
             CInstance* other = ctrl;
             if (!c.object.empty()) {
-                kit::CallScript(qvl_Script_scr_gen_object_level, self, other, key, c.object.c_str());
+                const kit::Value risen(Key(x, static_cast<long>(y) - c.rise).c_str());
+                kit::CallScript(qvl_Script_scr_gen_object_level, self, other, risen, c.object.c_str());
                 track();
             }
             if (!c.marker.empty()) {

@@ -23,9 +23,15 @@ struct Cell {
     std::string marker;    // marker name, or empty
     std::string tile;      // "C,R" of the tile sheet, or empty
     std::string modifier;  // modifier text ("TEXT:3"), or empty
+    // Rows above the character's cell the object is placed in, by both routes: an object taller
+    // than a cell whose top is at its cell is written where its feet are ('P' on the row above the
+    // floor stands on it). Keep such a character off the map's top rows.
+    int rise = 0;
 };
 
-// '#' ground, '=' one-way, 'P' the player, '>' '<' '^' 'v' direction markers, 'E' end, 'S' speed;
+// '#' ground, '=' one-way, 'P' the player (two cells tall, its top one row above the character: a
+// 'P' written on the row above the floor stands on the floor), '>' '<' '^' 'v' direction markers,
+// 'E' end, 'S' speed;
 // terrain: 'w' water top ('W' its second look), 'f' waterfall, '|' vine, 'g' gnarvel, 'z' zappik,
 // 'L' lava, '/' '\\' its slopes, ']' '[' its steep slopes; 'o' a coin.
 std::map<char, Cell> DefaultLegend();

@@ -468,9 +468,15 @@ void GameRig::LevelGlobals() {
             "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", 1, -1);
 }
 
-CInstance* GameRig::StartLevel(const std::string& text) {
+CInstance* GameRig::StartLevel(const std::string& text, LevelStart start) {
     LevelGlobals();
     PutLevelData(text);
+    return EnterLevel(start);
+}
+
+CInstance* GameRig::EnterLevel(LevelStart start) {
+    // The level controller makes the card at the level's first room start; the flag says it is behind.
+    if (!start.introCard) Variable_SetGlobal(VariableIdByName("vorlostart"), ARRAY_INDEX_NONE, kit::Value(1).get());
     const int room = Room_FindByName("rm_template");
     GoTo(room);
     // A section of another size restarts the room at the end of the next frame.
@@ -480,6 +486,15 @@ CInstance* GameRig::StartLevel(const std::string& text) {
         Step();
     const std::vector<CInstance*> controllers = Instances(Object_FindByName("obj_levelmanager"));
     return controllers.empty() ? nullptr : controllers[0];
+}
+
+std::vector<std::string> GameRig::PlayedSince(size_t line) const {
+    std::vector<std::string> out;
+    for (size_t k = line; k < m_log.size(); ++k) {
+        const size_t at = m_log[k].find(": play ");
+        if (at != std::string::npos) out.push_back(m_log[k].substr(at + 7));
+    }
+    return out;
 }
 
 int GameRig::LogStep(const std::string& what, int from) const {

@@ -39,6 +39,12 @@ struct Options {
     bool opengl = false;
 };
 
+// How a level is entered. Without the intro card the section's first step is the play's: the
+// level is entered as a section change of a level already under way enters it.
+struct LevelStart {
+    bool introCard = true;
+};
+
 class GameRig {
 public:
     explicit GameRig(Options options);
@@ -93,6 +99,8 @@ public:
     // in starts again), sounds played, stopped and ended, dialogs, and the built-in calls made
     // through the kit for the names given to LogCalls.
     const std::vector<std::string>& Log() const { return m_log; }
+    // The sounds played from log line `line` on (a mark taken as `Log().size()`), by name.
+    std::vector<std::string> PlayedSince(size_t line) const;
     // The step of the first log line that is `what` (after its "<step>: ") from step `from` on; -1
     // when none.
     int LogStep(const std::string& what, int from = 0) const;
@@ -123,9 +131,12 @@ public:
     int PutLevelData(const std::string& text);
     // Starts a level as the game does: the run globals as the controller's Create and a cleared
     // attempt leave them (the carried item, mount and level music none, section "MAIN"), the text
-    // into global.leveldata, then the play room, stepped once more when the section's size made
-    // it restart. The controller of the play room, or null.
-    CInstance* StartLevel(const std::string& text);
+    // into global.leveldata, then the play room as EnterLevel enters it. The controller of the play
+    // room, or null.
+    CInstance* StartLevel(const std::string& text, LevelStart start = {});
+    // The play room on the level already in global.leveldata (put there by the game's loader, say),
+    // stepped once more when the section's size made it restart. The controller, or null.
+    CInstance* EnterLevel(LevelStart start = {});
     // The level controller's start-up barrier lifted as when its intro has run (barrier 0, alarm 6
     // off), so the action key works from the first frame; nothing without a controller.
     void LiftStartBarrier(CInstance* ctrl);

@@ -147,7 +147,6 @@ protected:
                 if (p->object_index == object && !p->marked) return p;
         return nullptr;
     }
-    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Get(i, name, index).Real(); }
     std::string Text(CInstance* i, const char* name) const {
         const kit::Value v = rig.Get(i, name);
         return v.Text() ? v.Text() : "<not text>";
@@ -167,7 +166,7 @@ protected:
     }
     std::string Field() const {
         CInstance* menu = One(R::obj_mainmenu);
-        CInstance* reader = menu ? Instance_FindById(static_cast<int>(Num(menu, "readkeys"))) : nullptr;
+        CInstance* reader = menu ? Instance_FindById(static_cast<int>(rig.Num(menu, "readkeys"))) : nullptr;
         return reader ? Text(reader, "words") : "<no field>";
     }
     std::vector<std::string> RowNames() const {
@@ -178,7 +177,7 @@ protected:
     }
     // The editor's section map and one of its sub-maps.
     int SubMap(const char* name) const {
-        return level::NestedMap(static_cast<int>(Num(One(R::obj_editor), "section_data")), name);
+        return level::NestedMap(static_cast<int>(rig.Num(One(R::obj_editor), "section_data")), name);
     }
     std::vector<std::string> Keys(const char* map) const {
         std::vector<std::string> out;
@@ -217,11 +216,11 @@ protected:
                    y < std::max(top, top + h);
         };
         for (CInstance* p : rig.Instances(R::obj_editor_object)) {
-            if (inside(p->sprite_index, p->x + Num(p, "x_offset"), p->y + Num(p, "y_offset"), Num(p, "x_direct"), Num(p, "y_direct")))
+            if (inside(p->sprite_index, p->x + rig.Num(p, "x_offset"), p->y + rig.Num(p, "y_offset"), rig.Num(p, "x_direct"), rig.Num(p, "y_direct")))
                 return true;
             // The parts: rows of (sprite, frame, dx, dy, alpha) in a two-dimensional array.
-            for (int i = 0; i < Num(p, "a_l"); ++i) {
-                auto cell = [&](int k) { return Num(p, "a_s", i * 32000 + k); };
+            for (int i = 0; i < rig.Num(p, "a_l"); ++i) {
+                auto cell = [&](int k) { return rig.Num(p, "a_s", i * 32000 + k); };
                 if (inside(cell(0), p->x + cell(2), p->y + cell(3), 1, 1)) return true;
             }
         }
@@ -315,7 +314,7 @@ void Road::Run() {
     // 2. "new level", the name typed, "create": the editor on a new level.
     StepTo(menu + 30);
     const int named = Click(54, 18);
-    EXPECT_EQ(Num(One(R::obj_mainmenu), "mode"), 1) << "naming a new level";
+    EXPECT_EQ(rig.Num(One(R::obj_mainmenu), "mode"), 1) << "naming a new level";
     EXPECT_EQ(SoundsFrom(named), std::vector<std::string>{"play snd_correct"});
     TypeSteps("road1");
     EXPECT_EQ(Field(), "ROAD1");
@@ -337,7 +336,7 @@ void Road::Run() {
     EXPECT_EQ(GlobalText(V::section), "MAIN");
     EXPECT_EQ(ViewX(), 0);
     EXPECT_EQ(ViewY(), 0);
-    const double music = Num(One(R::obj_editor), "music");
+    const double music = rig.Num(One(R::obj_editor), "music");
     const std::string musicLine = std::string("play ") + (Audio_GetName(static_cast<int>(music)) ? Audio_GetName(static_cast<int>(music)) : "?");
     EXPECT_EQ(StepOf(musicLine, editor), editor + 31) << "the section music";
     const int building = rig.StepNumber() + 1;
@@ -350,9 +349,9 @@ void Road::Run() {
     Pick(152, 90);
     CInstance* cursor = One(R::obj_editor_sticky);
     ASSERT_NE(cursor, nullptr) << "the pick hands over a tile cursor";
-    EXPECT_EQ(Num(cursor, "mode"), 3);
-    EXPECT_EQ(Num(cursor, "tile_x"), 16 * kSheetColumn);
-    EXPECT_EQ(Num(cursor, "tile_y"), 16 * kSheetRow);
+    EXPECT_EQ(rig.Num(cursor, "mode"), 3);
+    EXPECT_EQ(rig.Num(cursor, "tile_x"), 16 * kSheetColumn);
+    EXPECT_EQ(rig.Num(cursor, "tile_y"), 16 * kSheetRow);
     EXPECT_EQ(rig.Instances(R::obj_ewindow_tile).size(), 0u) << "the palette closes with the pick";
     rig.Step(5);
     rig.MovePointer(8, 200);
@@ -471,7 +470,7 @@ void Road::Run() {
     EXPECT_EQ(ViewY(), playY);
     StepTo(back + 65);
     ASSERT_NE(One(R::obj_editor), nullptr);
-    const double w = 16 * Num(One(R::obj_editor), "width"), h = 16 * Num(One(R::obj_editor), "height");
+    const double w = 16 * rig.Num(One(R::obj_editor), "width"), h = 16 * rig.Num(One(R::obj_editor), "height");
     EXPECT_EQ(ViewX(), std::clamp(playX, -kMarginX, w + kMarginX - 384));
     EXPECT_EQ(ViewY(), std::clamp(playY, -kMarginY, h + kMarginY - 216));
     EXPECT_EQ(LevelJson() + "\n", file) << "the play changed nothing in the level";
@@ -509,8 +508,8 @@ void Road::Run() {
     PressAt(rig.StepNumber() + 1, kEnter);
     CInstance* screen = One(R::obj_challenge);
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(Num(screen, "mode"), 1) << "the level screen";
-    EXPECT_EQ(Num(screen, "lives"), 1);
+    EXPECT_EQ(rig.Num(screen, "mode"), 1) << "the level screen";
+    EXPECT_EQ(rig.Num(screen, "lives"), 1);
     // The lightning's flash over it lasts a hundred steps.
     rig.Step(100);
     EXPECT_TRUE(rig.Instances(R::obj_lightningsheet).empty());
@@ -533,7 +532,7 @@ void Road::Run() {
     ASSERT_GT(congratulation, 0) << "the goal leaves for the challenge screen";
     screen = Held(R::obj_challenge);
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(Num(screen, "mode"), 2) << "the congratulation";
+    EXPECT_EQ(rig.Num(screen, "mode"), 2) << "the congratulation";
     EXPECT_EQ(Text(screen, "name").rfind("CONGRATULATIONS", 0), 0u);
     StepTo(congratulation + 31);
     rig.Press(kEnter);

@@ -82,15 +82,12 @@ protected:
         rig.Seed(seed);
     }
 
-    double Num(CInstance* instance, const char* name, int index = ARRAY_INDEX_NONE) const {
-        return rig.Get(instance, name, index).Real();
-    }
     // The controller is carried into each new room as a new instance: found afresh every time.
     CInstance* Controller() const {
         const std::vector<CInstance*> found = rig.Instances(R::obj_persistent);
         return found.empty() ? nullptr : found[0];
     }
-    double Ctrl(const char* name, int index = ARRAY_INDEX_NONE) const { return Num(Controller(), name, index); }
+    double Ctrl(const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Num(Controller(), name, index); }
     double ViewX() const { return Ctrl("view_xview", 0); }
     bool SnapshotExists() const { return Background_Exists(static_cast<int>(Ctrl("back"))); }
 

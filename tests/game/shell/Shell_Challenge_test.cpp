@@ -125,7 +125,7 @@ TEST_F(Challenge, TheCountStartsAtTenOrTheLevelsThereAreAndMovesWithinThem) {
         const int change = Enter(Names(row.levels));
         EXPECT_EQ(Count(), row.start);
         EXPECT_EQ(kit::GetGlobal(V::challenge_count).Real(), 0);
-        EXPECT_EQ(Num(Screen(), "mode"), 0);
+        EXPECT_EQ(rig.Num(Screen(), "mode"), 0);
         StepTo(change + 35);
         double before = Count();
         for (size_t i = 0; i < row.keys.size(); ++i) {
@@ -187,7 +187,7 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
 
     // Alt with Enter is the controller's.
     PressAt(rig.StepNumber() + 1, {18, 13});
-    EXPECT_EQ(Num(Screen(), "mode"), 0);
+    EXPECT_EQ(rig.Num(Screen(), "mode"), 0);
 
     PressAt(rig.StepNumber() + 1, {13});
     EXPECT_TRUE(Has(rig.StepNumber(), "play snd_thunder"));
@@ -195,7 +195,7 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
     ASSERT_EQ(flash.size(), 1u);
     EXPECT_EQ(flash[0]->x, 0);
     EXPECT_EQ(flash[0]->y, 0);
-    EXPECT_EQ(Num(Screen(), "mode"), 1);
+    EXPECT_EQ(rig.Num(Screen(), "mode"), 1);
     EXPECT_EQ(std::string(rig.Get(Screen(), "name").Text()), "a");
     EXPECT_EQ(Ctrl("lives"), 2);
 
@@ -221,7 +221,7 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
     rig.Step();
     ASSERT_TRUE(Has(change, "room rm_challenge"));
     EXPECT_EQ(kit::GetGlobal(V::clear).Real(), 0);
-    EXPECT_EQ(Num(Screen(), "mode"), 1);
+    EXPECT_EQ(rig.Num(Screen(), "mode"), 1);
     StepTo(change + 35);
     rig.LogCalls({"draw_text", "draw_sprite"});
     rig.Step();
@@ -246,10 +246,10 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
 
     // The run is complete: the congratulation rises, the fanfare, then the music.
     const std::string text = "CONGRATULATIONS##YOU HAVE COMPLETED THE 2 VORLO CHALLENGE####A##B";
-    EXPECT_EQ(Num(Screen(), "mode"), 2);
+    EXPECT_EQ(rig.Num(Screen(), "mode"), 2);
     EXPECT_EQ(std::string(rig.Get(Screen(), "name").Text()), text);
     const double limit = -16 - Height(text);
-    double y = Num(Screen(), "y");
+    double y = rig.Num(Screen(), "y");
     EXPECT_EQ(y, 216);
     int left = -1;
     for (int k = 1; k <= 2000 && left < 0; ++k) {
@@ -263,7 +263,7 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
         // Held still in the freeze until the controller lets it go in step 30, then a quarter pixel a
         // step, four with Enter held.
         const double want = k < 30 ? 216 : y - (fast ? 4 : 0.25);
-        ASSERT_EQ(Num(Screen(), "y"), want) << k;
+        ASSERT_EQ(rig.Num(Screen(), "y"), want) << k;
         y = want;
         if (k == 100) EXPECT_EQ(y, 216 - 0.25 * 71);
     }
@@ -302,7 +302,7 @@ TEST_F(Challenge, ALevelThatCannotBeReadIsPassedOver) {
     EXPECT_EQ(StepOf("room rm_template", change), -1);
     EXPECT_EQ(kit::GetGlobal(V::challenge_count).Real(), 1);
     EXPECT_EQ(gamerig::LiveMaps(), maps);
-    EXPECT_EQ(Num(Screen(), "mode"), 1);
+    EXPECT_EQ(rig.Num(Screen(), "mode"), 1);
     EXPECT_EQ(std::string(rig.Get(Screen(), "name").Text()), order[1]);
     StepTo(at + 35);
     rig.LogCalls({"draw_text"});

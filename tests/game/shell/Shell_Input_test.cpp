@@ -206,9 +206,9 @@ TEST_F(Input, AltCommandsSwitchSettingsWithTheirNoticeAndDisplayUpdate) {
         rig.Set(c, "alarm", kit::Value(-1), 3);
         Alt(row.keys);
         const double* after = &row.after.fullscreen;
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(Num(c, names[i]), after[i]) << names[i];
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(rig.Num(c, names[i]), after[i]) << names[i];
         EXPECT_EQ(rig.Get(c, "message").Text(), std::string(row.message ? row.message : "OLD"));
-        EXPECT_EQ(Num(c, "alarm", 3), row.alarm ? 60 : -1);
+        EXPECT_EQ(rig.Num(c, "alarm", 3), row.alarm ? 60 : -1);
         const std::vector<std::string> lines = LinesAt(rig.StepNumber());
         if (row.window == 0) {
             EXPECT_TRUE(lines.empty());

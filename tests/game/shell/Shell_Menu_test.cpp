@@ -63,13 +63,13 @@ protected:
         const auto all = rig.Instances(R::obj_mainmenu);
         return all.empty() ? nullptr : all[0];
     }
-    double ViewY() const { return Num(Menu_(), "view_yview", 0); }
+    double ViewY() const { return rig.Num(Menu_(), "view_yview", 0); }
     std::string Text(CInstance* i, const char* name) const {
         const kit::Value v = rig.Get(i, name);
         return v.Text() ? v.Text() : "<not text>";
     }
     std::string Field() const {
-        CInstance* reader = Instance_FindById(static_cast<int>(Num(Menu_(), "readkeys")));
+        CInstance* reader = Instance_FindById(static_cast<int>(rig.Num(Menu_(), "readkeys")));
         return reader ? Text(reader, "words") : "<no field>";
     }
     std::vector<CInstance*> Rows() const { return rig.Instances(R::obj_mainmenu_level); }
@@ -81,7 +81,7 @@ protected:
     std::vector<CInstance*> ButtonsOf(CInstance* owner) const {
         std::vector<CInstance*> out;
         for (CInstance* b : rig.Instances(R::obj_button_fixed))
-            if (Num(b, "notifyto") == owner->id) out.push_back(b);
+            if (rig.Num(b, "notifyto") == owner->id) out.push_back(b);
         return out;
     }
     // Sound lines ("play x", "stop x") from step `from` on, in order.
@@ -188,9 +188,9 @@ TEST_F(Menu, TheMenuMakesOneRowPerLevelWithItsButtonsAndStartsARunAfresh) {
     EXPECT_EQ(rig.Instances(R::obj_button_fixed).size(), 16u);
     const std::vector<CInstance*> readers = rig.Instances(R::obj_keyreader);
     ASSERT_EQ(readers.size(), 1u);
-    EXPECT_EQ(Num(readers[0], "notifyto"), menu->id);
-    EXPECT_EQ(Num(menu, "readkeys"), readers[0]->id);
-    EXPECT_EQ(Num(menu, "mode"), 0);
+    EXPECT_EQ(rig.Num(readers[0], "notifyto"), menu->id);
+    EXPECT_EQ(rig.Num(menu, "readkeys"), readers[0]->id);
+    EXPECT_EQ(rig.Num(menu, "mode"), 0);
     EXPECT_EQ(Global(V::section), "MAIN");
     EXPECT_EQ(kit::GetGlobal(V::challenge).Real(), 0);
     EXPECT_EQ(kit::GetGlobal(V::rememberview, 0).Real(), 0);
@@ -452,7 +452,7 @@ TEST_F(Menu, TheHeaderButtonsFollowTheirModes) {
             continue;
         }
         EXPECT_EQ(gamerig::LiveMaps(), maps);
-        EXPECT_EQ(Num(Menu_(), "mode"), c.mode);
+        EXPECT_EQ(rig.Num(Menu_(), "mode"), c.mode);
         EXPECT_EQ(Field(), c.field);
         EXPECT_EQ(Text(Menu_(), "error"), c.error);
         // Rows unfiltered after leaving the search ("new level" with text rebuilds, "cancel" keeps).
@@ -499,7 +499,7 @@ TEST_F(Menu, AButtonLightsUnderTheCursorAndClicksOnARelease) {
     rig.Step();
     EXPECT_EQ(left->image_index, 1);
     EXPECT_EQ(Text(Menu_(), "note"), "NEW");
-    EXPECT_EQ(Num(Menu_(), "mode"), 1);
+    EXPECT_EQ(rig.Num(Menu_(), "mode"), 1);
     // Away: idle again; a press begun elsewhere and released over it still clicks.
     rig.MovePointer(200, 150);
     rig.PressButton(1);
@@ -510,7 +510,7 @@ TEST_F(Menu, AButtonLightsUnderTheCursorAndClicksOnARelease) {
     EXPECT_EQ(left->image_index, 2);
     rig.ReleaseButton(1);
     rig.Step();
-    EXPECT_EQ(Num(Menu_(), "mode"), 0) << "cancel clicked";
+    EXPECT_EQ(rig.Num(Menu_(), "mode"), 0) << "cancel clicked";
     // A press on it released elsewhere does nothing.
     rig.PressButton(1);
     rig.Step();
@@ -518,7 +518,7 @@ TEST_F(Menu, AButtonLightsUnderTheCursorAndClicksOnARelease) {
     rig.Step();
     rig.ReleaseButton(1);
     rig.Step(2);
-    EXPECT_EQ(Num(Menu_(), "mode"), 0);
+    EXPECT_EQ(rig.Num(Menu_(), "mode"), 0);
 }
 
 TEST_F(Menu, ARowsPlayAndEditOpenItsLevelInEitherMode) {
@@ -550,7 +550,7 @@ TEST_F(Menu, ARowsPlayAndEditOpenItsLevelInEitherMode) {
         if (c.naming) {
             Click(20, 12);
             TypeStep("zz");
-            ASSERT_EQ(Num(Menu_(), "mode"), 1);
+            ASSERT_EQ(rig.Num(Menu_(), "mode"), 1);
         }
         const int release = Click(c.x, 49);
         EXPECT_EQ(SoundsFrom(release), c.sounds);

@@ -63,7 +63,7 @@ protected:
         ASSERT_EQ(Count(R::obj_vorlostart), 0u);
         player = Single(R::obj_vorlo);
         ASSERT_NE(player, nullptr);
-        head = Num(player, "bbox_top") - Num(player, "y");
+        head = rig.Num(player, "bbox_top") - rig.Num(player, "y");
     }
     CInstance* Single(int object) const {
         const std::vector<CInstance*> all = rig.Instances(object);
@@ -78,7 +78,7 @@ protected:
     // Standing on the ground at x.
     void Stand(double x, double direct = 1) {
         Set(player, "x", x);
-        Set(player, "y", 192 - (Num(player, "bbox_bottom") + 1 - Num(player, "y")));
+        Set(player, "y", 192 - (rig.Num(player, "bbox_bottom") + 1 - rig.Num(player, "y")));
         Set(player, "state", 0);
         Set(player, "vspeed", 0);
         Set(player, "hspeed", 0);
@@ -136,7 +136,7 @@ TEST_F(Message, TheBlockOpensTheBoxWithItsTextOnceBackAtRestAndHoldsAllElse) {
     rig.Set(block, "varmsg", kit::Value("Hello there"));
     const size_t console = rig.ConsoleLines().size();
     const int k = Bump();
-    EXPECT_EQ(Num(block, "ready"), 1);
+    EXPECT_EQ(rig.Num(block, "ready"), 1);
     StepTo(k + 6);
     EXPECT_EQ(Count(R::obj_messagebox), 0u);
     StepTo(k + 7);
@@ -147,7 +147,7 @@ TEST_F(Message, TheBlockOpensTheBoxWithItsTextOnceBackAtRestAndHoldsAllElse) {
     CInstance* box = Single(R::obj_messagebox);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Str(box, "varmsg"), "Hello there");
-    EXPECT_EQ(Num(block, "alarm", 2), 24);
+    EXPECT_EQ(rig.Num(block, "alarm", 2), 24);
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next) {
         if (p->marked) continue;
         const bool runs = p->object_index == R::obj_messagebox || p->object_index == R::obj_persistent;
@@ -228,12 +228,12 @@ protected:
 
 TEST_F(Typing, PagesOfFiveLinesTypeOneCharacterAFrameWithATickEverySevenSteps) {
     Open();
-    EXPECT_EQ(Num(box, "showing"), 0);
+    EXPECT_EQ(rig.Num(box, "showing"), 0);
     rig.Step();
     EXPECT_EQ(Str(box, "text"), Page(0, 5));
     EXPECT_EQ(Str(box, "text").back(), '#');
     EXPECT_EQ(Str(box, "new_text"), Page(5, 7));
-    EXPECT_EQ(Num(box, "a"), 1);
+    EXPECT_EQ(rig.Num(box, "a"), 1);
     EXPECT_EQ(Shown(k + 8), Page(0, 5).substr(0, 1));
     StepTo(k + 44);
     EXPECT_EQ(Shown(k + 44), Page(0, 5).substr(0, 37)) << "the line break counts as a character";
@@ -259,7 +259,7 @@ TEST_F(Typing, ShiftBeforeTheLayoutDoesNothing) {
     Open(true);
     rig.Step();
     EXPECT_EQ(Str(box, "text"), Page(0, 5));
-    EXPECT_EQ(Num(box, "a"), 1);
+    EXPECT_EQ(rig.Num(box, "a"), 1);
 }
 
 TEST_F(Typing, ShiftCompletesAPageTurnsToTheNextAndActsOncePerPress) {
@@ -280,7 +280,7 @@ TEST_F(Typing, ShiftCompletesAPageTurnsToTheNextAndActsOncePerPress) {
     rig.Step(40);
     rig.Release(kShift);
     EXPECT_EQ(Str(box, "text"), Page(5, 5));
-    EXPECT_EQ(Num(box, "a"), Page(5, 5).size() + 1);
+    EXPECT_EQ(rig.Num(box, "a"), Page(5, 5).size() + 1);
 }
 
 TEST_F(Typing, ClosingAfterTheLastPageRestoresTheGameAndTheBlockWaitsBeforeTheNextBump) {
@@ -288,7 +288,7 @@ TEST_F(Typing, ClosingAfterTheLastPageRestoresTheGameAndTheBlockWaitsBeforeTheNe
     rig.Step();
     for (int i = 0; i < 5; ++i) Tap(kShift);   // complete, turn, complete, turn, complete
     ASSERT_EQ(Str(box, "text"), Page(10, 2));
-    ASSERT_EQ(Num(box, "a"), Page(10, 2).size() + 1);
+    ASSERT_EQ(rig.Num(box, "a"), Page(10, 2).size() + 1);
     EXPECT_EQ(LiveBackgrounds(), backgrounds + 1);
     Tap(kShift);
     const int c = rig.StepNumber();
@@ -299,8 +299,8 @@ TEST_F(Typing, ClosingAfterTheLastPageRestoresTheGameAndTheBlockWaitsBeforeTheNe
     const std::vector<std::string> closing = LinesAt(c);
     EXPECT_EQ(std::count(closing.begin(), closing.end(), "call part_system_automatic_update(1, 1) obj_messagebox"), 1);
     EXPECT_EQ(LiveBackgrounds(), backgrounds);
-    EXPECT_EQ(Num(player, "state"), 0) << "the closing press is no jump";
-    EXPECT_GE(Num(player, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(player, "state"), 0) << "the closing press is no jump";
+    EXPECT_GE(rig.Num(player, "vspeed"), 0);
 
     CInstance* block = Single(R::obj_messageblock);
     ASSERT_NE(block, nullptr);
@@ -310,11 +310,11 @@ TEST_F(Typing, ClosingAfterTheLastPageRestoresTheGameAndTheBlockWaitsBeforeTheNe
     Set(player, "state", 2);
     Set(player, "vspeed", -3);
     rig.Step();   // c + 23: still waiting
-    EXPECT_EQ(Num(block, "vspeed"), 0);
+    EXPECT_EQ(rig.Num(block, "vspeed"), 0);
     Stand(40);
     Bump();   // c + 24
     EXPECT_EQ(rig.StepNumber(), c + 24);
-    EXPECT_LT(Num(block, "vspeed"), 0);
+    EXPECT_LT(rig.Num(block, "vspeed"), 0);
 }
 
 // ---- The sign character ----
@@ -341,7 +341,7 @@ protected:
     // The player standing with its box's near edge `gap` px left of the character, facing `direct`.
     void Before(double gap, double direct) {
         Stand(0, direct);
-        Set(player, "x", kNpcX - gap - (Num(player, "bbox_right") - Num(player, "x")));
+        Set(player, "x", kNpcX - gap - (rig.Num(player, "bbox_right") - rig.Num(player, "x")));
         rig.Step(3);   // the level controller follows, the character turns
     }
     CInstance* npc = nullptr;
@@ -387,8 +387,8 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
         Before(c.gap, c.direct);
         Set(player, "disablecontrols", c.disable);
         rig.Step();
-        EXPECT_EQ(Num(npc, "direct"), -1) << c.name;
-        EXPECT_EQ(Num(npc, "seesplayer"), c.sees ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.Num(npc, "direct"), -1) << c.name;
+        EXPECT_EQ(rig.Num(npc, "seesplayer"), c.sees ? 1 : 0) << c.name;
         const std::vector<std::string> at = LinesAt(rig.StepNumber());
         EXPECT_EQ(std::count(at.begin(), at.end(), mark), c.sees ? 1 : 0) << c.name;
         EXPECT_EQ(std::count(at.begin(), at.end(), look), 1) << c.name;
@@ -402,16 +402,16 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
     }
     // In the air in front of it: the mark shows, and Ctrl waits for the landing.
     Before(20, 1);
-    Set(player, "y", Num(player, "y") - 8);
+    Set(player, "y", rig.Num(player, "y") - 8);
     Set(player, "state", 2);
     Set(player, "vspeed", -3);
     rig.Step();
-    EXPECT_EQ(Num(npc, "seesplayer"), 1);
+    EXPECT_EQ(rig.Num(npc, "seesplayer"), 1);
     Tap(kCtrl);
-    ASSERT_EQ(Num(player, "state"), 2);
+    ASSERT_EQ(rig.Num(player, "state"), 2);
     EXPECT_EQ(Count(R::obj_dialoguebox), 0u);
     StepTo(rig.StepNumber() + 40);
-    ASSERT_EQ(Num(player, "state"), 0);
+    ASSERT_EQ(rig.Num(player, "state"), 0);
     Tap(kCtrl);
     EXPECT_EQ(Count(R::obj_dialoguebox), 1u);
     kit::Call(B::instance_destroy, Single(R::obj_dialoguebox), Single(R::obj_dialoguebox));
@@ -419,7 +419,7 @@ TEST_F(Sign, ShowsItsMarkWhenThePlayerStandsInFrontFacingIt) {
     // With the player exactly at its x it faces right.
     Stand(kNpcX, -1);
     rig.Step(3);
-    EXPECT_EQ(Num(npc, "direct"), 1);
+    EXPECT_EQ(rig.Num(npc, "direct"), 1);
 }
 
 TEST_F(Sign, ConversationHandsEachMessageToTheBoxThenClosesIt) {
@@ -431,35 +431,35 @@ TEST_F(Sign, ConversationHandsEachMessageToTheBoxThenClosesIt) {
     EXPECT_EQ(LinesAt(s).front(), "play snd_hello");
     CInstance* box = Single(R::obj_dialoguebox);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(Num(box, "spk"), 1);
-    EXPECT_EQ(Num(box, "listener"), npc->id);
-    EXPECT_EQ(Num(box, "portrait") + Num(box, "anim"), 30);
+    EXPECT_EQ(rig.Num(box, "spk"), 1);
+    EXPECT_EQ(rig.Num(box, "listener"), npc->id);
+    EXPECT_EQ(rig.Num(box, "portrait") + rig.Num(box, "anim"), 30);
     EXPECT_TRUE(Texts(s, "obj_dialoguebox").empty());
     EXPECT_EQ(Str(box, "varmsg"), "A");
     rig.Step();
     EXPECT_EQ(StepsOf("play snd_message", s, s + 1), (std::vector<int>{s + 1}));
     EXPECT_EQ(Str(box, "text"), "A ");
-    EXPECT_EQ(Num(box, "portrait") + Num(box, "anim"), 5) << "the speaker's pair, second frame after the first tick";
+    EXPECT_EQ(rig.Num(box, "portrait") + rig.Num(box, "anim"), 5) << "the speaker's pair, second frame after the first tick";
     StepTo(s + 8);
-    EXPECT_EQ(Num(box, "portrait") + Num(box, "anim"), 4) << "back to the first frame once the page is complete";
+    EXPECT_EQ(rig.Num(box, "portrait") + rig.Num(box, "anim"), 4) << "back to the first frame once the page is complete";
     // While the box is open the character finds no player: Ctrl starts nothing.
     Tap(kCtrl);
     EXPECT_EQ(Count(R::obj_dialoguebox), 1u);
     // The page is whole: Shift asks the character for the next line, the answer.
     Tap(kShift);
-    EXPECT_EQ(Num(box, "showing"), 0);
+    EXPECT_EQ(rig.Num(box, "showing"), 0);
     rig.Step();
     EXPECT_EQ(StepsOf("play snd_message", s + 2, rig.StepNumber()), (std::vector<int>{rig.StepNumber()}));
     EXPECT_EQ(Str(box, "text"), "B ");
-    EXPECT_EQ(Num(box, "portrait"), 0);
+    EXPECT_EQ(rig.Num(box, "portrait"), 0);
     StepTo(rig.StepNumber() + 10);
     // Past the last line: the box closes and the game runs again.
     Tap(kShift);
     EXPECT_EQ(Count(R::obj_dialoguebox), 0u);
     EXPECT_FALSE(player->deactivated);
     EXPECT_FALSE(level->deactivated);
-    EXPECT_EQ(Num(player, "state"), 0);
-    EXPECT_EQ(Num(npc, "ready"), 0);
+    EXPECT_EQ(rig.Num(player, "state"), 0);
+    EXPECT_EQ(rig.Num(npc, "ready"), 0);
 }
 
 // ---- A room change under an open box ----
@@ -528,7 +528,7 @@ TEST_F(MessagePicture, TheMessageBoxLiesOverTheFrameBeforeItOpened) {
 
 TEST_F(MessagePicture, TheDialogueBoxLiesOverTheFrameBeforeItOpened) {
     Play(false, {"n"}, {{'n', {"GRUSK NPC", "", "", "MESSAGE:Hello there"}}});
-    Stand(kNpcX - 20 - (Num(player, "bbox_right") - Num(player, "x")), 1);
+    Stand(kNpcX - 20 - (rig.Num(player, "bbox_right") - rig.Num(player, "x")), 1);
     StepTo(rig.StepNumber() + 3);
     const std::vector<uint32_t> frozen = shelltest::Presented(kW, kH);
     Tap(kCtrl);

@@ -119,7 +119,7 @@ TEST_F(Pause, UpAndDownMoveTheHighlightWithinTheItemsAndEnterResumesFromAnyOfThe
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.key) + " to " + std::to_string(row.choice));
         PressAt(rig.StepNumber() + 1, {row.key});
-        EXPECT_EQ(Num(Menu(), "menu_choice"), row.choice);
+        EXPECT_EQ(rig.Num(Menu(), "menu_choice"), row.choice);
         EXPECT_EQ(Has(rig.StepNumber(), "play snd_move"), row.sound);
         rig.Step();
         std::vector<std::string> want = {"continue", "restart level", "return to main menu"};

@@ -174,7 +174,7 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
     StepTo(change + 60);
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
         boxes.push_back({p->bbox_left, p->bbox_top, p->bbox_right, p->bbox_bottom});
-    ASSERT_EQ(Num(title, "blink"), 1);
+    ASSERT_EQ(rig.Num(title, "blink"), 1);
     ASSERT_EQ(Ctrl("mode"), 0);
     EXPECT_GE(Ctrl("done"), 1 - 1e-9);
     std::vector<uint32_t> shot = shelltest::Presented(kW, kH);
@@ -186,7 +186,7 @@ TEST_F(ShellScreen, TheTitleShowsTheFirstSceneWithTheNoticeBlinkingOverIt) {
     EXPECT_GT(glyphs, 0);
 
     StepTo(change + 80);
-    ASSERT_EQ(Num(title, "blink"), 0);
+    ASSERT_EQ(rig.Num(title, "blink"), 0);
     shot = shelltest::Presented(kW, kH);
     ASSERT_EQ(shot.size(), static_cast<size_t>(kW * kH));
     worst = look(shot, &glyphs);
@@ -202,7 +202,7 @@ TEST_F(ShellScreen, TheIntroCardAndTheFiveTitleScenesAreKeptAsPictures) {
     ASSERT_EQ(rig.Instances(R::obj_vorlostart).size(), 1u);
     CInstance* card = rig.Instances(R::obj_vorlostart)[0];
     StepTo(change + 31);
-    ASSERT_EQ(Num(card, "visible"), 1);
+    ASSERT_EQ(rig.Num(card, "visible"), 1);
     std::vector<uint32_t> shot = shelltest::Presented(kW, kH);
     ASSERT_EQ(shot.size(), static_cast<size_t>(kW * kH));
     shelltest::KeepPicture("intro_card.png", shot, kW, kH);

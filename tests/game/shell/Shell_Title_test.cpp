@@ -100,7 +100,7 @@ TEST_F(Title, TheMusicStartsOnceTheRoomRunsAndTheNoticeBlinksEveryTwentySteps) {
         rig.Step();
         const int k = step - shown;
         const int blink = k < 0 ? 0 : (k / 20) % 2 == 0 ? 1 : 0;
-        ASSERT_EQ(Num(title, "blink"), blink) << "step " << step - change;
+        ASSERT_EQ(rig.Num(title, "blink"), blink) << "step " << step - change;
         const std::vector<std::string> lines = LinesAt(step);
         const auto drawn = std::find(lines.begin(), lines.end(), text);
         ASSERT_EQ(drawn != lines.end(), blink == 1) << "step " << step - change;

@@ -117,17 +117,17 @@ TEST_F(Transition, TheNewRoomIsHeldForTwentyNineStepsAndItsPictureIsDeletedAfter
     EXPECT_EQ(LiveBackgrounds(), start + 1);
     for (int k = 1; k <= 29; ++k) {
         rig.Step();
-        ASSERT_EQ(Num(probe, "x"), 10) << "step " << k;
+        ASSERT_EQ(rig.Num(probe, "x"), 10) << "step " << k;
     }
     EXPECT_EQ(Ctrl("mode"), 1);
     rig.Step();
     EXPECT_EQ(rig.StepNumber(), change + 30);
-    EXPECT_EQ(Num(probe, "x"), 11);
+    EXPECT_EQ(rig.Num(probe, "x"), 11);
     EXPECT_EQ(Ctrl("mode"), 0);
     EXPECT_FALSE(SnapshotExists());
     EXPECT_EQ(LiveBackgrounds(), start);
     rig.Step();
-    EXPECT_EQ(Num(probe, "x"), 12);
+    EXPECT_EQ(rig.Num(probe, "x"), 12);
 }
 
 TEST_F(Transition, AFreezeAskedForAgainKeepsItsPictureAndRestartsItsCount) {
@@ -190,13 +190,13 @@ protected:
 
 TEST_F(IntroCard, TheCardShowsFromStepThirtyAndReleasesTheLevelAtEightyNine) {
     EnterLevel();
-    EXPECT_EQ(Num(card, "visible"), 0);
+    EXPECT_EQ(rig.Num(card, "visible"), 0);
     const int start = LiveBackgrounds() - 1;
     for (int k = 1; k <= 88; ++k) {
         rig.Step();
-        ASSERT_EQ(Num(probe, "x"), 10) << "step " << k;
+        ASSERT_EQ(rig.Num(probe, "x"), 10) << "step " << k;
         ASSERT_TRUE(CardAlive()) << "step " << k;
-        ASSERT_EQ(Num(card, "visible"), k >= 30 ? 1 : 0) << "step " << k;
+        ASSERT_EQ(rig.Num(card, "visible"), k >= 30 ? 1 : 0) << "step " << k;
         if (k == 30) {
             // The controller saw the card: the picture is gone, nothing else runs, no fade.
             EXPECT_EQ(Ctrl("mode"), 0);
@@ -210,9 +210,9 @@ TEST_F(IntroCard, TheCardShowsFromStepThirtyAndReleasesTheLevelAtEightyNine) {
     EXPECT_EQ(rig.StepNumber(), change + 89);
     EXPECT_FALSE(CardAlive());
     EXPECT_LT(Ctrl("done"), 0.05);
-    EXPECT_EQ(Num(probe, "x"), 11);
+    EXPECT_EQ(rig.Num(probe, "x"), 11);
     rig.Step();
-    EXPECT_EQ(Num(probe, "x"), 12);
+    EXPECT_EQ(rig.Num(probe, "x"), 12);
 }
 
 TEST_F(IntroCard, WhileVisibleTheCardBlackensTheFrameAndDrawsTheBannerInTheView) {
