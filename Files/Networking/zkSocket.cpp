@@ -251,14 +251,32 @@ int zkSocket::HandshakeStep() {
 
 // --- reading ----------------------------------------------------------------------------------------
 
+namespace {
+// Whether the n bytes (fewer than a header) could still begin a header the stream would take as
+// one: the first two words of a framed or a debugger packet, or of the login while one is awaited.
+bool CouldStartHeader(const uint8_t* bytes, int n, bool awaitingLogin) {
+    const uint32_t starts[3][2] = {{kPacketMagic, kPacketHeaderSize}, {kDebugPacketMagic, 44}, {kLoginWord1, kLoginWord2}};
+    const size_t compared = static_cast<size_t>(std::min(n, 8));
+    for (int k = 0; k < (awaitingLogin ? 3 : 2); ++k) {
+        uint8_t start[8];
+        Net_WriteU32(start, starts[k][0]);
+        Net_WriteU32(start + 4, starts[k][1]);
+        if (std::memcmp(bytes, start, compared) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool zkSocket::ReadHeader() {
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
     if (m_debugger && m_state == 2) return ReadDebuggerHeader();
-    const long got = RecvWaiting(m_receive, kPacketHeaderSize);
+    // A header may arrive over several reads (and frames): bytes that can still begin one are kept
+    // until it is whole, so a read ending inside a header never turns a framed stream unframed.
+    const long got = RecvWaiting(m_receive + m_received, kPacketHeaderSize - m_received);
     if (got <= 0) return false;
-    m_received = static_cast<int32_t>(got);
-    if (got < kPacketHeaderSize) {
-        m_expected = -1;
+    m_received += static_cast<int32_t>(got);
+    if (m_received < kPacketHeaderSize) {
+        if (!CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
         return true;
     }
     const uint32_t magic = Net_ReadU32(m_receive), headerSize = Net_ReadU32(m_receive + 4);
@@ -337,7 +355,7 @@ bool zkSocket::ReadStream(zkServer* server) {
         if (m_expected == 0) {
             if (!ReadHeader()) break;
             any = true;
-            if (m_expected == 0) continue;  // a debugger header not yet whole: read on while bytes wait
+            if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
         }
         const int64_t room = m_expected > 0 ? int64_t(m_expected) - m_received : int64_t(m_receiveCapacity) - m_received;
         const bool complete = m_expected > 0 && m_received >= m_expected;
@@ -365,7 +383,8 @@ bool zkSocket::ReadStream(zkServer* server) {
 
 void zkSocket::DeliverPending(zkServer* server) {
     // A debugger's bytes are only ever whole packets; a header in pieces waits for the rest.
-    if (m_expected >= 1 || m_received <= 0 || (m_debugger && m_state == 2)) return;
+    // A header still in pieces (expected length 0) waits for the rest as well.
+    if (m_expected >= 0 || m_received <= 0 || (m_debugger && m_state == 2)) return;
     const int size = m_received;
     m_expected = 0;
     m_received = 0;

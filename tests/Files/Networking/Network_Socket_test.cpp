@@ -2,6 +2,7 @@
 // the announced-length cap, the handshake steps, destroying a socket inside its own event.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "Files/Networking/NetworkTestSupport.h"
 
@@ -19,6 +20,32 @@ protected:
         EXPECT_EQ(peer.Ask("accept"), "0");
         return id;
     }
+    // A stream socket of the table reading one end of a local socket pair; the other end is kept
+    // in `feed`, blocking, for the test to write into.
+    int OverSocketPair() {
+        const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+        EXPECT_GE(id, 0);
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        HostNet_SetNonBlocking(ends[0], true);
+        g_SocketSlots[id].socket->m_handle = ends[0];
+        feed = ends[1];
+        return id;
+    }
+    void Feed(const std::string& bytes) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = write(feed, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+    }
+    void TearDown() override {
+        if (feed >= 0) close(feed);
+        NetTest::TearDown();
+    }
+    int feed = -1;
+
     // Sends from the peer and gives the bytes a moment to arrive before the next frame.
     void PeerSend(LoopbackPeer& peer, const std::string& hex) {
         EXPECT_EQ(peer.Ask("send 0 " + hex), "ok");
@@ -52,6 +79,49 @@ TEST_F(SocketTest, FramedPacketsAreDeliveredWholeInTheFrameOfTheirLastByte) {
     Frame();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].Get("size"), "0");
+}
+
+std::string Bytes(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// A read may end anywhere, inside a header too: every framed packet is still one event, whole and
+// in order, whichever byte the stream is cut at and however many packets follow back to back.
+TEST_F(SocketTest, FramedPacketsCutAtAnyByteOrSentInAFloodAreEachOneEventInOrder) {
+    const int id = OverSocketPair();
+    const std::string stream = Bytes(Framed("010203") + Framed("") + Framed("04"));
+    const std::vector<std::string> want = {"010203", "", "04"};
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        events.clear();
+        Feed(stream.substr(0, cut));
+        Frame();
+        Feed(stream.substr(cut));
+        Frame();
+        std::vector<std::string> got;
+        for (const Event& e : events) got.push_back(Hex(e.bytes));
+        EXPECT_EQ(got, want) << "cut at byte " << cut;
+    }
+
+    // One-byte packets back to back, written in pieces that end at every offset of a header.
+    constexpr int kPackets = 12000;
+    std::string flood;
+    for (int i = 0; i < kPackets; ++i) flood += Bytes(Framed(Hex({static_cast<uint8_t>(i)})));
+    events.clear();
+    std::thread writer([&] {
+        for (size_t at = 0, piece = 1; at < flood.size(); at += piece, piece = piece % 4093 + 7)
+            Feed(flood.substr(at, piece));
+    });
+    const bool all = Until([&] { return events.size() >= static_cast<size_t>(kPackets); }, 4000);
+    writer.join();
+    Frames(2);
+    ASSERT_TRUE(all) << events.size() << " events";
+    ASSERT_EQ(events.size(), static_cast<size_t>(kPackets));
+    int wrong = 0;
+    for (int i = 0; i < kPackets; ++i)
+        wrong += events[i].bytes != std::vector<uint8_t>{static_cast<uint8_t>(i)} || events[i].Num("id") != id;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerFrame) {
