@@ -229,8 +229,8 @@ void zkServer::PollUDP() {
     for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
         while (!m_stopped) {
+            // As for a datagram socket: an empty datagram (a waiting count of 0) is taken and dropped.
             const int waiting = listener->BytesAvailable();
-            if (waiting <= 0) break;
             if (waiting > m_receiveCapacity) {
                 m_receive = static_cast<uint8_t*>(
                     MemoryManager::Realloc(m_receive, static_cast<size_t>(m_receiveCapacity) + 32768, __FILE__, __LINE__));
@@ -238,7 +238,8 @@ void zkServer::PollUDP() {
             }
             int port = 0;
             const long got = listener->RecvFrom(m_receive, m_receiveCapacity, listener->m_ip, sizeof listener->m_ip, &port);
-            if (got <= 0) break;
+            if (got < 0) break;
+            if (got == 0) continue;
             listener->m_port = port;
             listener->m_otherPort = static_cast<uint32_t>(port);
             HandlePacket(listener, m_receive, static_cast<int>(got));

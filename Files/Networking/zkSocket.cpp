@@ -423,12 +423,14 @@ void zkSocket::DeliverData(int size, const uint8_t* data) {
 
 void zkSocket::ReadDatagrams() {
     while (!m_stopped && m_handle >= 0) {
+        // The waiting count is the next datagram's size, 0 for an empty datagram as for none: the
+        // receive tells them apart, so an empty one is taken out of the way instead of blocking the queue.
         const int waiting = BytesAvailable();
-        if (waiting <= 0) break;
         if (waiting > m_receiveCapacity) GrowReceive(int64_t(m_receiveCapacity) + 32768);
         int port = 0;
         const long got = RecvFrom(m_receive, m_receiveCapacity, m_ip, sizeof m_ip, &port);
-        if (got <= 0) break;
+        if (got < 0) break;
+        if (got == 0) continue;  // an empty datagram carries nothing to deliver
         m_port = port;
         if (m_reliable) {
             int offset = 0;

@@ -36,6 +36,7 @@ public:
     // What is waiting, up to size bytes, without waiting: 0 when nothing is, -1 on failure. One call
     // where asking the count first and then reading would take two.
     long RecvWaiting(void* into, int size);
+    // One waiting datagram, without waiting: its size (0 for an empty one), -1 when none waits.
     long RecvFrom(void* into, int size, char* ip, int ipSize, int* port);
     long Send(const void* data, int length);
     int Shutdown();
