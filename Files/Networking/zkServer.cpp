@@ -154,6 +154,11 @@ void zkServer::Accept() {
         if (connection->Send(kGreeting, kGreetingSize) != kGreetingSize) {
             RemoveClient(connection);
             Network_Console()->Output("send error");
+            // Out of the set a debugger connection has no other owner.
+            if (connection->m_debugger) {
+                delete connection;
+                return;
+            }
         }
         if (connection->m_debugger) {
             connection->m_debuggerBuffer =
@@ -218,6 +223,12 @@ void zkServer::PollTCP() {
         }
         // Destroyed by its own event: the destroy has run and nothing more is read from it.
         if (destroyed) continue;
+        // A debugger connection whose login failed has left the set; it has no slot to free it, so
+        // it goes here, now that its reading has returned.
+        if (connection->m_debugger && connection->Stopped() && m_clients->clients[i] != connection) {
+            delete connection;
+            continue;
+        }
         if (!read && m_clients->clients[i] == connection) Disconnect(connection);
     }
 }

@@ -31,6 +31,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/DebugCapture.h"
@@ -763,6 +764,46 @@ TEST_F(LinkTest, UnframedBytesAreSkippedUpToTheNextRequest) {
     ASSERT_EQ(peer->Ask("expect 1"), "ok");
     EXPECT_EQ(Fields(AwaitReply())["echo"], "12");
     EXPECT_TRUE(Debug_IsConnected());
+}
+
+// Every connection whose login fails is closed and freed: what the server holds does not grow with
+// the attempts, and the real debugger still gets in afterwards.
+TEST_F(LinkTest, FailedLoginsAreClosedAndFreed) {
+    tagIConsole* savedNetwork = dbg_output_csol;
+    Collect network;
+    dbg_output_csol = &network;
+    peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+    const char* const wrongLogins[] = {
+        "00112233445566778899aabbccddeeff",          // no login at all
+        "314c4b5a020000001000000000000000",          // the acceptance words sent back
+        "314c4b5a0100000011000000000000000000",      // a login of the wrong length
+        "dec0adde0c00000004000000010203040506",      // a game packet
+    };
+    int64_t baseline = 0;
+    int attempts = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* login : wrongLogins) {
+            ASSERT_EQ(peer->Ask("connect"), "ok");
+            ServeUntil([] { return false; }, 5);
+            ASSERT_EQ(peer->Ask("greeting"), "ok");
+            ASSERT_EQ(peer->Ask("raw " + std::string(login)), "ok");
+            // The runner is served while the client waits for the connection to end.
+            peer->Command("closed 3000");
+            std::string line;
+            for (int i = 0; i < 6000 && !peer->TryReadLine(&line, 1); ++i) Debug_Update();
+            EXPECT_EQ(line, "closed") << login;
+            ++attempts;
+            // The first attempt makes what a server keeps for good; the rest must make nothing.
+            if (attempts == 1) baseline = MemoryManager::TotalBytes();
+        }
+    }
+    dbg_output_csol = savedNetwork;
+    EXPECT_EQ(network.Count("ERROR: login failed\n"), attempts);
+    EXPECT_LT(MemoryManager::TotalBytes() - baseline, 16384) << "after " << attempts << " failed logins";
+    EXPECT_FALSE(Debug_IsConnected());
+    peer.reset();   // before the next client starts, which would inherit its pipe
+    Connect();
+    EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
 }
 
 TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {
