@@ -299,7 +299,6 @@ bool zkSocket::ReadHeader() {
     // A debugger header whose length does not even cover itself is read as unframed data.
     if (expected >= 0 && expected < kPacketHeaderSize) expected = -1;
     m_expected = static_cast<int32_t>(expected);
-    if (m_expected > m_receiveCapacity) GrowReceive(m_expected);
     return true;
 }
 
@@ -340,7 +339,6 @@ bool zkSocket::ReadDebuggerHeader() {
                 return false;
             }
             m_expected = static_cast<int32_t>(n);
-            if (m_expected > m_receiveCapacity) GrowReceive(m_expected);
             return true;
         }
         // A length that does not even cover the header: no header starts here after all.
@@ -357,7 +355,14 @@ bool zkSocket::ReadStream(zkServer* server) {
             any = true;
             if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
         }
-        const int64_t room = m_expected > 0 ? int64_t(m_expected) - m_received : int64_t(m_receiveCapacity) - m_received;
+        // The buffer follows what has arrived, not what a header announces: it doubles when full, up to
+        // the packet's length, so a peer's length word alone commits no memory.
+        if (m_received >= m_receiveCapacity && (m_expected < 0 || m_receiveCapacity < m_expected)) {
+            const int64_t doubled = int64_t(m_receiveCapacity) * 2;
+            GrowReceive(m_expected > 0 ? std::min<int64_t>(doubled, m_expected) : doubled);
+        }
+        const int64_t end = m_expected > 0 ? std::min<int64_t>(m_expected, m_receiveCapacity) : m_receiveCapacity;
+        const int64_t room = end - m_received;
         const bool complete = m_expected > 0 && m_received >= m_expected;
         const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
         if (got > 0) {
@@ -374,7 +379,6 @@ bool zkSocket::ReadStream(zkServer* server) {
             else DeliverData(size, nullptr);
             continue;
         }
-        if (m_received >= m_receiveCapacity) GrowReceive(int64_t(m_receiveCapacity) * 2);
     }
     if (m_handle < 0) return false;
     if (!m_stopped) DeliverPending(server);

@@ -124,6 +124,39 @@ TEST_F(SocketTest, FramedPacketsCutAtAnyByteOrSentInAFloodAreEachOneEventInOrder
     EXPECT_EQ(wrong, 0);
 }
 
+// A header's length word is the peer's claim: the receive buffer grows with the bytes that came,
+// whatever was announced, and the packet is still one event once whole.
+TEST_F(SocketTest, TheReceiveBufferGrowsWithWhatArrivesNotWithWhatIsAnnounced) {
+    const int id = OverSocketPair();
+    const zkSocket* socket = g_SocketSlots[id].socket;
+    const int start = socket->m_receiveCapacity;
+    constexpr uint32_t kAnnounced = 4u << 20;
+    Feed(Bytes(U32(kPacketMagic) + U32(12) + U32(kAnnounced)));
+    Frame();
+    EXPECT_EQ(socket->m_receiveCapacity, start) << "a bare header";
+    std::string payload(kAnnounced, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + (i >> 12));
+    // Steps of what has arrived: the buffer holds it and at most twice as much.
+    size_t sent = 0;
+    for (size_t upTo : {size_t{1000}, size_t{100000}, size_t{300000}, size_t{1500000}}) {
+        std::thread writer([&] { Feed(payload.substr(sent, upTo - sent)); });
+        Until([&] { return socket->m_received >= static_cast<int>(upTo + 12); }, 400);
+        writer.join();
+        sent = upTo;
+        EXPECT_GE(socket->m_receiveCapacity, static_cast<int>(upTo + 12));
+        EXPECT_LE(socket->m_receiveCapacity, std::max<int>(start, static_cast<int>(2 * (upTo + 12)))) << upTo;
+    }
+    EXPECT_EQ(events.size(), 0u);
+    std::thread writer([&] { Feed(payload.substr(sent)); });
+    Until([&] { return !events.empty(); }, 2000);
+    writer.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes.size(), payload.size());
+    EXPECT_TRUE(std::equal(events[0].bytes.begin(), events[0].bytes.end(), payload.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+    EXPECT_LE(socket->m_receiveCapacity, static_cast<int>(kAnnounced + 12));
+}
+
 TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerFrame) {
     LoopbackPeer peer(PeerScript(), {"server"});
     ConnectRaw(peer);
