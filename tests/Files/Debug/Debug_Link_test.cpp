@@ -3,6 +3,7 @@
 // bytecode from the assembler. Every wait is a bounded loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -655,6 +656,42 @@ TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
     EXPECT_EQ(peer->Ask("raw 6869207468657265"), "ok");
     ServeUntil([] { return false; }, 20);
     EXPECT_EQ(Fields(Status(5, 0))["echo"], "5");
+    EXPECT_EQ(RunNumber(c), 1.5);
+}
+
+// Watches and conditions run inside the game's frame: one that loops is stopped after its branch
+// budget and answered as not evaluable, promptly, and the runner goes on; a plain one is unchanged.
+TEST_F(LinkTest, AWatchOrConditionThatLoopsIsStoppedAndAnsweredAsAnError) {
+    CCode* c = Load1("push.d 1.5\nconv.d.v\nret.v");
+    Connect();
+    struct Case {
+        const char* what;
+        std::string code;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a branch to itself", "top: b top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a loop with work in it", "top: push.d 1\npopz.d\nb top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a conditional branch back", "top: push.i.e 1\nconv.i.b\nbt top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a loop that ends", "push.i.e 20000\nconv.i.v\npop.v.v local 100000\ntop: push.l.v 100000\npush.i.e 1\nsub.i.v\n"
+                             "pop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nset.i.v gt\nbt top\npush.d 2.5\nret.d",
+         "2.5"},
+        {"no loop", "push.d 4.5\nret.d", "4.5"},
+    };
+    for (const Case& k : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto w = Fields(Exchange(10, Payload().U32(1).U32(1).Append(Expression(k.code))));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(w["watches.0.value.v"], k.value) << k.what;
+        EXPECT_LT(took, std::chrono::seconds(10)) << k.what;
+        // The same code as a breakpoint's condition: a stopped one counts as not evaluable.
+        const Payload block = Expression(k.code);
+        double value = -1;
+        const bool evaluated = Debug_EvaluateCondition(block.bytes.data(), static_cast<int>(block.bytes.size()), &value);
+        EXPECT_EQ(evaluated, std::string(k.value) != "Unable_to_evaluate") << k.what;
+    }
+    EXPECT_EQ(debugOut.Count("Debugger: expression stopped after 100000 branches\n"), 6);
+    EXPECT_EQ(Fields(Status(8, 0))["echo"], "8");
     EXPECT_EQ(RunNumber(c), 1.5);
 }
 
