@@ -2,12 +2,14 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Networking/Network_Main.h"
 #include "Networking/zkSocket.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
+#include "Support/Support_Timer.h"
 
 zkServerHooks g_ServerHooks;
 
@@ -134,6 +136,7 @@ void zkServer::Accept() {
     HostNet_SetNonBlocking(handle, true);
     auto* connection = new zkSocket(handle, m_kind, true);
     connection->m_peer = peer;
+    connection->m_acceptedAt = Timer_GetMicros();
     if (m_clientCount >= m_maxClients) return Refuse(connection);
     int slot = -1;
     if (m_listener->m_debugger) {
@@ -192,7 +195,25 @@ void zkServer::Disconnect(zkSocket* connection) {
     if (state == 2) Network_EventConnect(static_cast<int>(m_id), slot, port, otherPort, ip, false);
 }
 
+void zkServer::CloseSilentLogins() {
+    const uint64_t now = Timer_GetMicros();
+    const uint64_t limit = static_cast<uint64_t>(std::max<int32_t>(g_NetworkLoginTimeout, 0)) * 1000;
+    for (int i = 0; i < m_clients->used; ++i) {
+        zkSocket* connection = m_clients->clients[i];
+        if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
+            now - connection->m_acceptedAt <= limit)
+            continue;
+        Network_Console()->Output("Client(%d) did not log in: %s\n", connection->m_debugger ? -1 : connection->m_id,
+                                  connection->m_ip);
+        RemoveClient(connection);
+        connection->Shutdown();
+        if (connection->m_debugger) delete connection;
+        else Network_FreeSocketSlot(connection);
+    }
+}
+
 void zkServer::PollTCP() {
+    if (!m_raw) CloseSilentLogins();
     m_working->CopyFrom(*m_clients);
     const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
     if (ready == 0) return;

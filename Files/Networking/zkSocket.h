@@ -84,6 +84,7 @@ public:
     int32_t m_handshakeStep = 0;
     uint64_t m_handshakeStart = 0;
     uint64_t m_connectStart = 0;
+    uint64_t m_acceptedAt = 0;  // on a server: when the connection was accepted (microseconds)
     uint8_t* m_debuggerBuffer = nullptr;
     int m_debuggerCapacity = 0;
     uint8_t* m_receive = nullptr;

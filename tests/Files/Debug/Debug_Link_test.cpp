@@ -32,6 +32,7 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
+#include "Networking/Network_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
@@ -841,6 +842,30 @@ TEST_F(LinkTest, FailedLoginsAreClosedAndFreed) {
     peer.reset();   // before the next client starts, which would inherit its pipe
     Connect();
     EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
+}
+
+// The server takes one debugger: a client that connects and does not log in is closed after the
+// login time, and the real debugger gets in after it.
+TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 300;
+    for (const char* sent : {"", "314c4b5a01000000"}) {   // nothing; half a login
+        peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+        ASSERT_EQ(peer->Ask("connect"), "ok");
+        ServeUntil([] { return false; }, 5);
+        ASSERT_EQ(peer->Ask("greeting"), "ok");
+        if (*sent) ASSERT_EQ(peer->Ask("raw " + std::string(sent)), "ok");
+        peer->Command("closed 5000");
+        std::string line;
+        for (int i = 0; i < 10000 && !peer->TryReadLine(&line, 1); ++i) Debug_Update();
+        EXPECT_EQ(line, "closed") << sent;
+        peer.reset();
+        Connect();
+        EXPECT_EQ(Fields(Status(4, 0))["echo"], "4");
+        peer.reset();
+        ServeUntil([] { return !Debug_IsConnected(); });
+    }
+    g_NetworkLoginTimeout = saved;
 }
 
 TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {
