@@ -260,7 +260,8 @@ void zkServer::PollUDP() {
     zkSocket* listener = m_listener;
     for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
-        while (!m_stopped) {
+        int64_t taken = 0;
+        for (int packets = 0; !m_stopped && packets < kPollPacketShare && taken < kPollByteShare; ++packets) {
             // As for a datagram socket: an empty datagram (a waiting count of 0) is taken and dropped.
             const int waiting = listener->BytesAvailable();
             if (waiting > m_receiveCapacity) {
@@ -272,6 +273,7 @@ void zkServer::PollUDP() {
             const long got = listener->RecvFrom(m_receive, m_receiveCapacity, listener->m_ip, sizeof listener->m_ip, &port);
             if (got < 0) break;
             if (got == 0) continue;
+            taken += got;
             listener->m_port = port;
             listener->m_otherPort = static_cast<uint32_t>(port);
             HandlePacket(listener, m_receive, static_cast<int>(got));

@@ -349,9 +349,13 @@ bool zkSocket::ReadDebuggerHeader() {
 
 bool zkSocket::ReadStream(zkServer* server) {
     bool any = false;
-    while (!m_stopped && m_handle >= 0) {
+    int64_t taken = 0;
+    int packets = 0;
+    while (!m_stopped && m_handle >= 0 && taken < kPollByteShare && packets < kPollPacketShare) {
         if (m_expected == 0) {
+            const int32_t before = m_received;
             if (!ReadHeader()) break;
+            taken += std::max(m_received - before, 0);
             any = true;
             if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
         }
@@ -362,11 +366,12 @@ bool zkSocket::ReadStream(zkServer* server) {
             GrowReceive(m_expected > 0 ? std::min<int64_t>(doubled, m_expected) : doubled);
         }
         const int64_t end = m_expected > 0 ? std::min<int64_t>(m_expected, m_receiveCapacity) : m_receiveCapacity;
-        const int64_t room = end - m_received;
+        const int64_t room = std::min<int64_t>(end - m_received, kPollByteShare - taken);
         const bool complete = m_expected > 0 && m_received >= m_expected;
         const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
         if (got > 0) {
             m_received += static_cast<int32_t>(got);
+            taken += got;
             any = true;
         } else if (!complete) {
             break;
@@ -375,6 +380,7 @@ bool zkSocket::ReadStream(zkServer* server) {
             const int size = m_received;
             m_expected = 0;
             m_received = 0;
+            ++packets;
             if (server) server->HandlePacket(this, m_receive, size);
             else DeliverData(size, nullptr);
             continue;
@@ -426,7 +432,8 @@ void zkSocket::DeliverData(int size, const uint8_t* data) {
 }
 
 void zkSocket::ReadDatagrams() {
-    while (!m_stopped && m_handle >= 0) {
+    int64_t taken = 0;
+    for (int packets = 0; !m_stopped && m_handle >= 0 && packets < kPollPacketShare && taken < kPollByteShare; ++packets) {
         // The waiting count is the next datagram's size, 0 for an empty datagram as for none: the
         // receive tells them apart, so an empty one is taken out of the way instead of blocking the queue.
         const int waiting = BytesAvailable();
@@ -435,6 +442,7 @@ void zkSocket::ReadDatagrams() {
         const long got = RecvFrom(m_receive, m_receiveCapacity, m_ip, sizeof m_ip, &port);
         if (got < 0) break;
         if (got == 0) continue;  // an empty datagram carries nothing to deliver
+        taken += got;
         m_port = port;
         if (m_reliable) {
             int offset = 0;

@@ -16,6 +16,10 @@ constexpr uint32_t kDebugPacketMagic = 0xbe11c0deu;
 constexpr int kPacketHeaderSize = 12;
 // The largest packet a stream header may announce; a peer announcing more is dropped.
 constexpr int64_t kMaxPacketLength = 16 * 1024 * 1024;
+// What one poll takes from one socket at most: a peer that keeps sending costs a fixed share of a
+// frame, and the rest waits in the system's buffer for the next frame (nothing is dropped).
+constexpr int64_t kPollByteShare = 1 << 20;
+constexpr int kPollPacketShare = 1024;
 
 class zkSocket {
 public:

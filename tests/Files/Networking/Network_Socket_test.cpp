@@ -157,6 +157,43 @@ TEST_F(SocketTest, TheReceiveBufferGrowsWithWhatArrivesNotWithWhatIsAnnounced) {
     EXPECT_LE(socket->m_receiveCapacity, static_cast<int>(kAnnounced + 12));
 }
 
+// A peer that has sent far more than one frame should take: the frame takes its share, the next
+// frames the rest, in order and without loss.
+TEST_F(SocketTest, OneFrameTakesABoundedShareOfAFloodAndLaterFramesTheRest) {
+    OverSocketPair();
+    constexpr int kPackets = 3 * kPollPacketShare + 100;
+    std::string flood;
+    for (int i = 0; i < kPackets; ++i) flood += Bytes(Framed(Hex({static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)})));
+    Feed(flood);   // fits in the pair's buffer: all of it is waiting before the first frame
+    std::vector<size_t> perFrame;
+    for (int frame = 0; frame < 10 && events.size() < static_cast<size_t>(kPackets); ++frame) {
+        const size_t before = events.size();
+        Frame();
+        perFrame.push_back(events.size() - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<size_t>{kPollPacketShare, kPollPacketShare, kPollPacketShare, 100}));
+    ASSERT_EQ(events.size(), static_cast<size_t>(kPackets));
+    int wrong = 0;
+    for (int i = 0; i < kPackets; ++i)
+        wrong += events[i].bytes != std::vector<uint8_t>{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    EXPECT_EQ(wrong, 0);
+
+    // Unframed bytes: no event holds more than the share; together they hold everything sent.
+    events.clear();
+    std::string raw(3 * kPollByteShare + 5, 'x');
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>('a' + i % 26);
+    std::thread writer([&] { Feed(raw); });
+    std::string got;
+    Until([&] {
+        got.clear();
+        for (const Event& e : events) got.append(e.bytes.begin(), e.bytes.end());
+        return got.size() >= raw.size();
+    }, 2000);
+    writer.join();
+    EXPECT_TRUE(got == raw) << got.size() << " of " << raw.size() << " bytes";
+    for (const Event& e : events) EXPECT_LE(static_cast<int64_t>(e.bytes.size()), kPollByteShare);
+}
+
 TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerFrame) {
     LoopbackPeer peer(PeerScript(), {"server"});
     ConnectRaw(peer);
