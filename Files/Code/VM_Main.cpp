@@ -1622,6 +1622,9 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
             sp = g_VMSlots[VM_Slot(word)](word, sp, CodeBytes(frame) + pc + 4, frame);
             VM_SPEND_FUZZ_BUDGET(frame);
             if (g_JSExceptionPending) sp = JS_ResumeInFrame(frame, sp);
+            // Ended from inside a handler (the message pump of a branch may end a budgeted run):
+            // a jump made after that does not revive it.
+            if (frame->aborted) break;
         }
         if (frame->aborted || frame->depth == 0) break;
         sp = ReturnZero(frame);

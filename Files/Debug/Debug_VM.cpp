@@ -15,6 +15,7 @@
 #include "Code/Code_VariableNames.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
+#include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 
@@ -244,6 +245,22 @@ bool RunExpressionBlock(DebugReader& r, RValue* result) {
 }
 }  // namespace
 
+namespace {
+// A watch or a condition is the debugger's code run inside the game's frame, so a loop in it would
+// hold the runner: its run is ended once it has taken this many branches (looked at where the VM
+// pumps messages, every 4,096 branches) and the request is answered as one that could not be
+// evaluated.
+constexpr uint32_t kExpressionBranchBudget = 100000;
+uint32_t g_expressionStart = 0;
+bool g_expressionSpent = false;
+
+void SpendExpressionBudget() {
+    if (g_expressionSpent || g_VMBranchCount - g_expressionStart < kExpressionBranchBudget) return;
+    g_expressionSpent = true;
+    VMError(g_VMFrame, "Debugger expression stopped after %u branches", kExpressionBranchBudget);
+}
+}  // namespace
+
 bool Debug_RunExpression(uint8_t* code, int size, RValue* result) {
     if (!g_placeholder) g_placeholder = new CInstance(0, 0, 0, -1, false);
     *result = RValue_MakeUnset();
@@ -256,12 +273,19 @@ bool Debug_RunExpression(uint8_t* code, int size, RValue* result) {
     VMFrame* frame = g_VMFrame;
     CInstance* self = frame && frame->self ? frame->self : g_placeholder;
     CInstance* other = frame && frame->other ? frame->other : g_placeholder;
+    void (*pump)() = g_VMPumpMessages;
+    g_VMPumpMessages = SpendExpressionBudget;
+    g_expressionStart = g_VMBranchCount;
+    g_expressionSpent = false;
     {
         StepHold hold;
         VM_Exec(&expression, self, other, result, frame ? frame->locals : nullptr, 0, nullptr, nullptr);
     }
+    g_VMPumpMessages = pump;
+    if (g_expressionSpent && dbg_csol)
+        dbg_csol->Output("Debugger: expression stopped after %u branches\n", kExpressionBranchBudget);
     g_VMFrame = frame;
-    const bool failed = g_ErrorAbort || expression.m_pVM->m_handlerState < 0;
+    const bool failed = g_ErrorAbort || g_expressionSpent || expression.m_pVM->m_handlerState < 0;
     g_ErrorAbort = false;
     g_ErrorSuppressed = suppressed;
     if (failed) {

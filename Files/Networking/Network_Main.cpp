@@ -14,6 +14,7 @@
 
 SocketSlot g_SocketSlots[kSocketSlots];
 int32_t g_NetworkConnectTimeout = 50000;
+int32_t g_NetworkLoginTimeout = 5000;
 bool g_NetworkNonBlocking = false;
 bool g_NetworkStarted = false;
 int g_NetworkEventMap = -1;

@@ -35,6 +35,9 @@ extern SocketSlot g_SocketSlots[kSocketSlots];
 
 // Settings of network_set_config.
 extern int32_t g_NetworkConnectTimeout;  // milliseconds
+// How long a server's connection may wait before it logs in (milliseconds); then it is closed, so a
+// silent client cannot hold a place that a real one needs.
+extern int32_t g_NetworkLoginTimeout;
 extern bool g_NetworkNonBlocking;
 extern bool g_NetworkStarted;
 // The event map's id (-1 until the first event).

@@ -2,12 +2,14 @@
 
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Networking/Network_Main.h"
 #include "Networking/zkSocket.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
+#include "Support/Support_Timer.h"
 
 zkServerHooks g_ServerHooks;
 
@@ -134,6 +136,7 @@ void zkServer::Accept() {
     HostNet_SetNonBlocking(handle, true);
     auto* connection = new zkSocket(handle, m_kind, true);
     connection->m_peer = peer;
+    connection->m_acceptedAt = Timer_GetMicros();
     if (m_clientCount >= m_maxClients) return Refuse(connection);
     int slot = -1;
     if (m_listener->m_debugger) {
@@ -154,6 +157,11 @@ void zkServer::Accept() {
         if (connection->Send(kGreeting, kGreetingSize) != kGreetingSize) {
             RemoveClient(connection);
             Network_Console()->Output("send error");
+            // Out of the set a debugger connection has no other owner.
+            if (connection->m_debugger) {
+                delete connection;
+                return;
+            }
         }
         if (connection->m_debugger) {
             connection->m_debuggerBuffer =
@@ -187,7 +195,25 @@ void zkServer::Disconnect(zkSocket* connection) {
     if (state == 2) Network_EventConnect(static_cast<int>(m_id), slot, port, otherPort, ip, false);
 }
 
+void zkServer::CloseSilentLogins() {
+    const uint64_t now = Timer_GetMicros();
+    const uint64_t limit = static_cast<uint64_t>(std::max<int32_t>(g_NetworkLoginTimeout, 0)) * 1000;
+    for (int i = 0; i < m_clients->used; ++i) {
+        zkSocket* connection = m_clients->clients[i];
+        if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
+            now - connection->m_acceptedAt <= limit)
+            continue;
+        Network_Console()->Output("Client(%d) did not log in: %s\n", connection->m_debugger ? -1 : connection->m_id,
+                                  connection->m_ip);
+        RemoveClient(connection);
+        connection->Shutdown();
+        if (connection->m_debugger) delete connection;
+        else Network_FreeSocketSlot(connection);
+    }
+}
+
 void zkServer::PollTCP() {
+    if (!m_raw) CloseSilentLogins();
     m_working->CopyFrom(*m_clients);
     const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
     if (ready == 0) return;
@@ -218,6 +244,12 @@ void zkServer::PollTCP() {
         }
         // Destroyed by its own event: the destroy has run and nothing more is read from it.
         if (destroyed) continue;
+        // A debugger connection whose login failed has left the set; it has no slot to free it, so
+        // it goes here, now that its reading has returned.
+        if (connection->m_debugger && connection->Stopped() && m_clients->clients[i] != connection) {
+            delete connection;
+            continue;
+        }
         if (!read && m_clients->clients[i] == connection) Disconnect(connection);
     }
 }
@@ -228,9 +260,10 @@ void zkServer::PollUDP() {
     zkSocket* listener = m_listener;
     for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
-        while (!m_stopped) {
+        int64_t taken = 0;
+        for (int packets = 0; !m_stopped && packets < kPollPacketShare && taken < kPollByteShare; ++packets) {
+            // As for a datagram socket: an empty datagram (a waiting count of 0) is taken and dropped.
             const int waiting = listener->BytesAvailable();
-            if (waiting <= 0) break;
             if (waiting > m_receiveCapacity) {
                 m_receive = static_cast<uint8_t*>(
                     MemoryManager::Realloc(m_receive, static_cast<size_t>(m_receiveCapacity) + 32768, __FILE__, __LINE__));
@@ -238,7 +271,9 @@ void zkServer::PollUDP() {
             }
             int port = 0;
             const long got = listener->RecvFrom(m_receive, m_receiveCapacity, listener->m_ip, sizeof listener->m_ip, &port);
-            if (got <= 0) break;
+            if (got < 0) break;
+            if (got == 0) continue;
+            taken += got;
             listener->m_port = port;
             listener->m_otherPort = static_cast<uint32_t>(port);
             HandlePacket(listener, m_receive, static_cast<int>(got));

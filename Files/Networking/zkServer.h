@@ -64,5 +64,6 @@ private:
     void Refuse(zkSocket* connection);
     void Accept();
     void Disconnect(zkSocket* connection);
+    void CloseSilentLogins();
     bool m_stopped = false;
 };

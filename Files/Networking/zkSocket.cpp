@@ -251,14 +251,32 @@ int zkSocket::HandshakeStep() {
 
 // --- reading ----------------------------------------------------------------------------------------
 
+namespace {
+// Whether the n bytes (fewer than a header) could still begin a header the stream would take as
+// one: the first two words of a framed or a debugger packet, or of the login while one is awaited.
+bool CouldStartHeader(const uint8_t* bytes, int n, bool awaitingLogin) {
+    const uint32_t starts[3][2] = {{kPacketMagic, kPacketHeaderSize}, {kDebugPacketMagic, 44}, {kLoginWord1, kLoginWord2}};
+    const size_t compared = static_cast<size_t>(std::min(n, 8));
+    for (int k = 0; k < (awaitingLogin ? 3 : 2); ++k) {
+        uint8_t start[8];
+        Net_WriteU32(start, starts[k][0]);
+        Net_WriteU32(start + 4, starts[k][1]);
+        if (std::memcmp(bytes, start, compared) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool zkSocket::ReadHeader() {
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
     if (m_debugger && m_state == 2) return ReadDebuggerHeader();
-    const long got = RecvWaiting(m_receive, kPacketHeaderSize);
+    // A header may arrive over several reads (and frames): bytes that can still begin one are kept
+    // until it is whole, so a read ending inside a header never turns a framed stream unframed.
+    const long got = RecvWaiting(m_receive + m_received, kPacketHeaderSize - m_received);
     if (got <= 0) return false;
-    m_received = static_cast<int32_t>(got);
-    if (got < kPacketHeaderSize) {
-        m_expected = -1;
+    m_received += static_cast<int32_t>(got);
+    if (m_received < kPacketHeaderSize) {
+        if (!CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
         return true;
     }
     const uint32_t magic = Net_ReadU32(m_receive), headerSize = Net_ReadU32(m_receive + 4);
@@ -281,7 +299,6 @@ bool zkSocket::ReadHeader() {
     // A debugger header whose length does not even cover itself is read as unframed data.
     if (expected >= 0 && expected < kPacketHeaderSize) expected = -1;
     m_expected = static_cast<int32_t>(expected);
-    if (m_expected > m_receiveCapacity) GrowReceive(m_expected);
     return true;
 }
 
@@ -322,7 +339,6 @@ bool zkSocket::ReadDebuggerHeader() {
                 return false;
             }
             m_expected = static_cast<int32_t>(n);
-            if (m_expected > m_receiveCapacity) GrowReceive(m_expected);
             return true;
         }
         // A length that does not even cover the header: no header starts here after all.
@@ -333,17 +349,29 @@ bool zkSocket::ReadDebuggerHeader() {
 
 bool zkSocket::ReadStream(zkServer* server) {
     bool any = false;
-    while (!m_stopped && m_handle >= 0) {
+    int64_t taken = 0;
+    int packets = 0;
+    while (!m_stopped && m_handle >= 0 && taken < kPollByteShare && packets < kPollPacketShare) {
         if (m_expected == 0) {
+            const int32_t before = m_received;
             if (!ReadHeader()) break;
+            taken += std::max(m_received - before, 0);
             any = true;
-            if (m_expected == 0) continue;  // a debugger header not yet whole: read on while bytes wait
+            if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
         }
-        const int64_t room = m_expected > 0 ? int64_t(m_expected) - m_received : int64_t(m_receiveCapacity) - m_received;
+        // The buffer follows what has arrived, not what a header announces: it doubles when full, up to
+        // the packet's length, so a peer's length word alone commits no memory.
+        if (m_received >= m_receiveCapacity && (m_expected < 0 || m_receiveCapacity < m_expected)) {
+            const int64_t doubled = int64_t(m_receiveCapacity) * 2;
+            GrowReceive(m_expected > 0 ? std::min<int64_t>(doubled, m_expected) : doubled);
+        }
+        const int64_t end = m_expected > 0 ? std::min<int64_t>(m_expected, m_receiveCapacity) : m_receiveCapacity;
+        const int64_t room = std::min<int64_t>(end - m_received, kPollByteShare - taken);
         const bool complete = m_expected > 0 && m_received >= m_expected;
         const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
         if (got > 0) {
             m_received += static_cast<int32_t>(got);
+            taken += got;
             any = true;
         } else if (!complete) {
             break;
@@ -352,11 +380,11 @@ bool zkSocket::ReadStream(zkServer* server) {
             const int size = m_received;
             m_expected = 0;
             m_received = 0;
+            ++packets;
             if (server) server->HandlePacket(this, m_receive, size);
             else DeliverData(size, nullptr);
             continue;
         }
-        if (m_received >= m_receiveCapacity) GrowReceive(int64_t(m_receiveCapacity) * 2);
     }
     if (m_handle < 0) return false;
     if (!m_stopped) DeliverPending(server);
@@ -365,7 +393,8 @@ bool zkSocket::ReadStream(zkServer* server) {
 
 void zkSocket::DeliverPending(zkServer* server) {
     // A debugger's bytes are only ever whole packets; a header in pieces waits for the rest.
-    if (m_expected >= 1 || m_received <= 0 || (m_debugger && m_state == 2)) return;
+    // A header still in pieces (expected length 0) waits for the rest as well.
+    if (m_expected >= 0 || m_received <= 0 || (m_debugger && m_state == 2)) return;
     const int size = m_received;
     m_expected = 0;
     m_received = 0;
@@ -403,13 +432,17 @@ void zkSocket::DeliverData(int size, const uint8_t* data) {
 }
 
 void zkSocket::ReadDatagrams() {
-    while (!m_stopped && m_handle >= 0) {
+    int64_t taken = 0;
+    for (int packets = 0; !m_stopped && m_handle >= 0 && packets < kPollPacketShare && taken < kPollByteShare; ++packets) {
+        // The waiting count is the next datagram's size, 0 for an empty datagram as for none: the
+        // receive tells them apart, so an empty one is taken out of the way instead of blocking the queue.
         const int waiting = BytesAvailable();
-        if (waiting <= 0) break;
         if (waiting > m_receiveCapacity) GrowReceive(int64_t(m_receiveCapacity) + 32768);
         int port = 0;
         const long got = RecvFrom(m_receive, m_receiveCapacity, m_ip, sizeof m_ip, &port);
-        if (got <= 0) break;
+        if (got < 0) break;
+        if (got == 0) continue;  // an empty datagram carries nothing to deliver
+        taken += got;
         m_port = port;
         if (m_reliable) {
             int offset = 0;

@@ -16,6 +16,10 @@ constexpr uint32_t kDebugPacketMagic = 0xbe11c0deu;
 constexpr int kPacketHeaderSize = 12;
 // The largest packet a stream header may announce; a peer announcing more is dropped.
 constexpr int64_t kMaxPacketLength = 16 * 1024 * 1024;
+// What one poll takes from one socket at most: a peer that keeps sending costs a fixed share of a
+// frame, and the rest waits in the system's buffer for the next frame (nothing is dropped).
+constexpr int64_t kPollByteShare = 1 << 20;
+constexpr int kPollPacketShare = 1024;
 
 class zkSocket {
 public:
@@ -36,6 +40,7 @@ public:
     // What is waiting, up to size bytes, without waiting: 0 when nothing is, -1 on failure. One call
     // where asking the count first and then reading would take two.
     long RecvWaiting(void* into, int size);
+    // One waiting datagram, without waiting: its size (0 for an empty one), -1 when none waits.
     long RecvFrom(void* into, int size, char* ip, int ipSize, int* port);
     long Send(const void* data, int length);
     int Shutdown();
@@ -83,6 +88,7 @@ public:
     int32_t m_handshakeStep = 0;
     uint64_t m_handshakeStart = 0;
     uint64_t m_connectStart = 0;
+    uint64_t m_acceptedAt = 0;  // on a server: when the connection was accepted (microseconds)
     uint8_t* m_debuggerBuffer = nullptr;
     int m_debuggerCapacity = 0;
     uint8_t* m_receive = nullptr;

@@ -200,13 +200,23 @@ long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags) {
     return Fail();
 }
 
-long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from) {
+namespace {
+long RecvFromWithFlags(int handle, void* into, size_t size, HostNetAddress* from, int flags) {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    ssize_t n = recvfrom(handle, into, size, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+    ssize_t n = recvfrom(handle, into, size, flags, reinterpret_cast<sockaddr*>(&sa), &len);
     if (n < 0) return Fail();
     FromSockaddr(sa, from);
     return static_cast<long>(n);
+}
+}  // namespace
+
+long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from) {
+    return RecvFromWithFlags(handle, into, size, from, 0);
+}
+
+long HostNet_RecvFromWaiting(int handle, void* into, size_t size, HostNetAddress* from) {
+    return RecvFromWithFlags(handle, into, size, from, MSG_DONTWAIT);
 }
 
 long HostNet_Send(int handle, const void* data, size_t size, int flags) {

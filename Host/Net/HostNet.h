@@ -87,6 +87,9 @@ long HostNet_Recv(int handle, void* into, size_t size, int flags);
 // ended, as a byte count of 0 would say), -1 on failure.
 long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags);
 long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from);
+// One datagram if one is waiting, without waiting: its size (0 for an empty datagram, which is
+// consumed), or -1 when none is waiting (WouldBlock) or on failure.
+long HostNet_RecvFromWaiting(int handle, void* into, size_t size, HostNetAddress* from);
 long HostNet_Send(int handle, const void* data, size_t size, int flags);
 long HostNet_SendTo(int handle, const void* data, size_t size, const HostNetAddress& to);
 

@@ -124,7 +124,7 @@ long zkSocket::RecvWaiting(void* into, int size) {
 long zkSocket::RecvFrom(void* into, int size, char* ip, int ipSize, int* port) {
     if (m_handle < 0 || size < 0) return -1;
     HostNetAddress from;
-    const long n = HostNet_RecvFrom(m_handle, into, static_cast<size_t>(size), &from);
+    const long n = HostNet_RecvFromWaiting(m_handle, into, static_cast<size_t>(size), &from);
     if (n >= 0) {
         if (ip) HostNet_AddressText(from.address, ip, static_cast<size_t>(ipSize));
         if (port) *port = from.port;

@@ -3,6 +3,7 @@
 // bytecode from the assembler. Every wait is a bounded loop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
@@ -31,6 +32,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
+#include "Networking/Network_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/DebugCapture.h"
@@ -657,6 +660,42 @@ TEST_F(LinkTest, MalformedRequestsGetTheNothingFormAndTheRunnerGoesOn) {
     EXPECT_EQ(RunNumber(c), 1.5);
 }
 
+// Watches and conditions run inside the game's frame: one that loops is stopped after its branch
+// budget and answered as not evaluable, promptly, and the runner goes on; a plain one is unchanged.
+TEST_F(LinkTest, AWatchOrConditionThatLoopsIsStoppedAndAnsweredAsAnError) {
+    CCode* c = Load1("push.d 1.5\nconv.d.v\nret.v");
+    Connect();
+    struct Case {
+        const char* what;
+        std::string code;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a branch to itself", "top: b top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a loop with work in it", "top: push.d 1\npopz.d\nb top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a conditional branch back", "top: push.i.e 1\nconv.i.b\nbt top\npush.d 1\nret.d", "Unable_to_evaluate"},
+        {"a loop that ends", "push.i.e 20000\nconv.i.v\npop.v.v local 100000\ntop: push.l.v 100000\npush.i.e 1\nsub.i.v\n"
+                             "pop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nset.i.v gt\nbt top\npush.d 2.5\nret.d",
+         "2.5"},
+        {"no loop", "push.d 4.5\nret.d", "4.5"},
+    };
+    for (const Case& k : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto w = Fields(Exchange(10, Payload().U32(1).U32(1).Append(Expression(k.code))));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(w["watches.0.value.v"], k.value) << k.what;
+        EXPECT_LT(took, std::chrono::seconds(10)) << k.what;
+        // The same code as a breakpoint's condition: a stopped one counts as not evaluable.
+        const Payload block = Expression(k.code);
+        double value = -1;
+        const bool evaluated = Debug_EvaluateCondition(block.bytes.data(), static_cast<int>(block.bytes.size()), &value);
+        EXPECT_EQ(evaluated, std::string(k.value) != "Unable_to_evaluate") << k.what;
+    }
+    EXPECT_EQ(debugOut.Count("Debugger: expression stopped after 100000 branches\n"), 6);
+    EXPECT_EQ(Fields(Status(8, 0))["echo"], "8");
+    EXPECT_EQ(RunNumber(c), 1.5);
+}
+
 TEST_F(LinkTest, TheGameStructureInBothFormats) {
     for (uint32_t major : {2u, 1u}) {
         SCOPED_TRACE(major);
@@ -763,6 +802,70 @@ TEST_F(LinkTest, UnframedBytesAreSkippedUpToTheNextRequest) {
     ASSERT_EQ(peer->Ask("expect 1"), "ok");
     EXPECT_EQ(Fields(AwaitReply())["echo"], "12");
     EXPECT_TRUE(Debug_IsConnected());
+}
+
+// Every connection whose login fails is closed and freed: what the server holds does not grow with
+// the attempts, and the real debugger still gets in afterwards.
+TEST_F(LinkTest, FailedLoginsAreClosedAndFreed) {
+    tagIConsole* savedNetwork = dbg_output_csol;
+    Collect network;
+    dbg_output_csol = &network;
+    peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+    const char* const wrongLogins[] = {
+        "00112233445566778899aabbccddeeff",          // no login at all
+        "314c4b5a020000001000000000000000",          // the acceptance words sent back
+        "314c4b5a0100000011000000000000000000",      // a login of the wrong length
+        "dec0adde0c00000004000000010203040506",      // a game packet
+    };
+    int64_t baseline = 0;
+    int attempts = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* login : wrongLogins) {
+            ASSERT_EQ(peer->Ask("connect"), "ok");
+            ServeUntil([] { return false; }, 5);
+            ASSERT_EQ(peer->Ask("greeting"), "ok");
+            ASSERT_EQ(peer->Ask("raw " + std::string(login)), "ok");
+            // The runner is served while the client waits for the connection to end.
+            peer->Command("closed 3000");
+            std::string line;
+            for (int i = 0; i < 6000 && !peer->TryReadLine(&line, 1); ++i) Debug_Update();
+            EXPECT_EQ(line, "closed") << login;
+            ++attempts;
+            // The first attempt makes what a server keeps for good; the rest must make nothing.
+            if (attempts == 1) baseline = MemoryManager::TotalBytes();
+        }
+    }
+    dbg_output_csol = savedNetwork;
+    EXPECT_EQ(network.Count("ERROR: login failed\n"), attempts);
+    EXPECT_LT(MemoryManager::TotalBytes() - baseline, 16384) << "after " << attempts << " failed logins";
+    EXPECT_FALSE(Debug_IsConnected());
+    peer.reset();   // before the next client starts, which would inherit its pipe
+    Connect();
+    EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
+}
+
+// The server takes one debugger: a client that connects and does not log in is closed after the
+// login time, and the real debugger gets in after it.
+TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 300;
+    for (const char* sent : {"", "314c4b5a01000000"}) {   // nothing; half a login
+        peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+        ASSERT_EQ(peer->Ask("connect"), "ok");
+        ServeUntil([] { return false; }, 5);
+        ASSERT_EQ(peer->Ask("greeting"), "ok");
+        if (*sent) ASSERT_EQ(peer->Ask("raw " + std::string(sent)), "ok");
+        peer->Command("closed 5000");
+        std::string line;
+        for (int i = 0; i < 10000 && !peer->TryReadLine(&line, 1); ++i) Debug_Update();
+        EXPECT_EQ(line, "closed") << sent;
+        peer.reset();
+        Connect();
+        EXPECT_EQ(Fields(Status(4, 0))["echo"], "4");
+        peer.reset();
+        ServeUntil([] { return !Debug_IsConnected(); });
+    }
+    g_NetworkLoginTimeout = saved;
 }
 
 TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "Files/Networking/NetworkTestSupport.h"
+#include "Support/Support_Crc32.h"
 
 using namespace nettest;
 
@@ -176,6 +178,59 @@ TEST_F(ServerTest, DatagramServerEventsCarryEachSendersAddressAndPort) {
     Frames(10);
     EXPECT_EQ(events.size(), 2u);
     EXPECT_NE(console.text.find("claims 100 bytes"), std::string::npos);
+}
+
+// An empty datagram reads as "nothing waiting" by its count alone: it must be taken out of the way,
+// or every datagram behind it waits for good. Each kind of datagram reader, from one sender.
+TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
+    // A reliable datagram of type 0: its payload starts at byte 8.
+    auto reliable = [](const std::string& payload) {
+        std::string d = std::string(4, '\0') + std::string(4, '\0') + payload;
+        const uint32_t crc = CRC32_HashData(d.data() + 4, d.size() - 4);
+        for (int i = 0; i < 4; ++i) d[static_cast<size_t>(i)] = static_cast<char>(crc >> (8 * i));
+        return d;
+    };
+    auto plain = [](const std::string& payload) { return payload; };
+    struct Case {
+        const char* what;
+        std::function<int()> make;  // the reader's id
+        std::function<std::string(const std::string&)> wrap;
+    };
+    int serverPort = 0;
+    const Case cases[] = {
+        {"datagram server", [&] { return Server(false, 3, 1, &serverPort); }, plain},
+        {"datagram socket", [&] { return static_cast<int>(Call("network_create_socket_ext", {N(1), N(0)})); }, plain},
+        {"reliable socket",
+         [&] {
+             const int id = static_cast<int>(Call("network_create_socket_ext", {N(1), N(0)}));
+             Call("network_set_config", {N(2), N(id)});
+             return id;
+         },
+         reliable},
+    };
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    for (const Case& c : cases) {
+        events.clear();
+        const int id = c.make();
+        ASSERT_GE(id, 0) << c.what;
+        zkSocket* reader = g_SocketSlots[id].server ? g_SocketSlots[id].server->m_listener : g_SocketSlots[id].socket;
+        HostNetAddress local;
+        ASSERT_EQ(HostNet_LocalName(reader->m_handle, &local), 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(local.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (const std::string& d : {c.wrap("a1"), std::string(), c.wrap("b2"), std::string(), std::string(), c.wrap("c3")})
+            ASSERT_EQ(sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      static_cast<ssize_t>(d.size()));
+        Until([&] { return events.size() >= 3; }, 100);
+        std::vector<std::string> got;
+        for (const Event& e : events) got.push_back(e.Get("type") == "3" ? std::string(e.bytes.begin(), e.bytes.end()) : "");
+        EXPECT_EQ(got, (std::vector<std::string>{"a1", "b2", "c3"})) << c.what;
+        Call("network_destroy", {N(id)});
+    }
+    close(sender);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the announced-length cap, the handshake steps, destroying a socket inside its own event.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "Files/Networking/NetworkTestSupport.h"
 
@@ -19,6 +20,32 @@ protected:
         EXPECT_EQ(peer.Ask("accept"), "0");
         return id;
     }
+    // A stream socket of the table reading one end of a local socket pair; the other end is kept
+    // in `feed`, blocking, for the test to write into.
+    int OverSocketPair() {
+        const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+        EXPECT_GE(id, 0);
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        HostNet_SetNonBlocking(ends[0], true);
+        g_SocketSlots[id].socket->m_handle = ends[0];
+        feed = ends[1];
+        return id;
+    }
+    void Feed(const std::string& bytes) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = write(feed, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) break;
+            at += static_cast<size_t>(n);
+        }
+    }
+    void TearDown() override {
+        if (feed >= 0) close(feed);
+        NetTest::TearDown();
+    }
+    int feed = -1;
+
     // Sends from the peer and gives the bytes a moment to arrive before the next frame.
     void PeerSend(LoopbackPeer& peer, const std::string& hex) {
         EXPECT_EQ(peer.Ask("send 0 " + hex), "ok");
@@ -52,6 +79,119 @@ TEST_F(SocketTest, FramedPacketsAreDeliveredWholeInTheFrameOfTheirLastByte) {
     Frame();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].Get("size"), "0");
+}
+
+std::string Bytes(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// A read may end anywhere, inside a header too: every framed packet is still one event, whole and
+// in order, whichever byte the stream is cut at and however many packets follow back to back.
+TEST_F(SocketTest, FramedPacketsCutAtAnyByteOrSentInAFloodAreEachOneEventInOrder) {
+    const int id = OverSocketPair();
+    const std::string stream = Bytes(Framed("010203") + Framed("") + Framed("04"));
+    const std::vector<std::string> want = {"010203", "", "04"};
+    for (size_t cut = 1; cut < stream.size(); ++cut) {
+        events.clear();
+        Feed(stream.substr(0, cut));
+        Frame();
+        Feed(stream.substr(cut));
+        Frame();
+        std::vector<std::string> got;
+        for (const Event& e : events) got.push_back(Hex(e.bytes));
+        EXPECT_EQ(got, want) << "cut at byte " << cut;
+    }
+
+    // One-byte packets back to back, written in pieces that end at every offset of a header.
+    constexpr int kPackets = 12000;
+    std::string flood;
+    for (int i = 0; i < kPackets; ++i) flood += Bytes(Framed(Hex({static_cast<uint8_t>(i)})));
+    events.clear();
+    std::thread writer([&] {
+        for (size_t at = 0, piece = 1; at < flood.size(); at += piece, piece = piece % 4093 + 7)
+            Feed(flood.substr(at, piece));
+    });
+    const bool all = Until([&] { return events.size() >= static_cast<size_t>(kPackets); }, 4000);
+    writer.join();
+    Frames(2);
+    ASSERT_TRUE(all) << events.size() << " events";
+    ASSERT_EQ(events.size(), static_cast<size_t>(kPackets));
+    int wrong = 0;
+    for (int i = 0; i < kPackets; ++i)
+        wrong += events[i].bytes != std::vector<uint8_t>{static_cast<uint8_t>(i)} || events[i].Num("id") != id;
+    EXPECT_EQ(wrong, 0);
+}
+
+// A header's length word is the peer's claim: the receive buffer grows with the bytes that came,
+// whatever was announced, and the packet is still one event once whole.
+TEST_F(SocketTest, TheReceiveBufferGrowsWithWhatArrivesNotWithWhatIsAnnounced) {
+    const int id = OverSocketPair();
+    const zkSocket* socket = g_SocketSlots[id].socket;
+    const int start = socket->m_receiveCapacity;
+    constexpr uint32_t kAnnounced = 4u << 20;
+    Feed(Bytes(U32(kPacketMagic) + U32(12) + U32(kAnnounced)));
+    Frame();
+    EXPECT_EQ(socket->m_receiveCapacity, start) << "a bare header";
+    std::string payload(kAnnounced, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7 + (i >> 12));
+    // Steps of what has arrived: the buffer holds it and at most twice as much.
+    size_t sent = 0;
+    for (size_t upTo : {size_t{1000}, size_t{100000}, size_t{300000}, size_t{1500000}}) {
+        std::thread writer([&] { Feed(payload.substr(sent, upTo - sent)); });
+        Until([&] { return socket->m_received >= static_cast<int>(upTo + 12); }, 400);
+        writer.join();
+        sent = upTo;
+        EXPECT_GE(socket->m_receiveCapacity, static_cast<int>(upTo + 12));
+        EXPECT_LE(socket->m_receiveCapacity, std::max<int>(start, static_cast<int>(2 * (upTo + 12)))) << upTo;
+    }
+    EXPECT_EQ(events.size(), 0u);
+    std::thread writer([&] { Feed(payload.substr(sent)); });
+    Until([&] { return !events.empty(); }, 2000);
+    writer.join();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].bytes.size(), payload.size());
+    EXPECT_TRUE(std::equal(events[0].bytes.begin(), events[0].bytes.end(), payload.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+    EXPECT_LE(socket->m_receiveCapacity, static_cast<int>(kAnnounced + 12));
+}
+
+// A peer that has sent far more than one frame should take: the frame takes its share, the next
+// frames the rest, in order and without loss.
+TEST_F(SocketTest, OneFrameTakesABoundedShareOfAFloodAndLaterFramesTheRest) {
+    OverSocketPair();
+    constexpr int kPackets = 3 * kPollPacketShare + 100;
+    std::string flood;
+    for (int i = 0; i < kPackets; ++i) flood += Bytes(Framed(Hex({static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)})));
+    Feed(flood);   // fits in the pair's buffer: all of it is waiting before the first frame
+    std::vector<size_t> perFrame;
+    for (int frame = 0; frame < 10 && events.size() < static_cast<size_t>(kPackets); ++frame) {
+        const size_t before = events.size();
+        Frame();
+        perFrame.push_back(events.size() - before);
+    }
+    EXPECT_EQ(perFrame, (std::vector<size_t>{kPollPacketShare, kPollPacketShare, kPollPacketShare, 100}));
+    ASSERT_EQ(events.size(), static_cast<size_t>(kPackets));
+    int wrong = 0;
+    for (int i = 0; i < kPackets; ++i)
+        wrong += events[i].bytes != std::vector<uint8_t>{static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
+    EXPECT_EQ(wrong, 0);
+
+    // Unframed bytes: no event holds more than the share; together they hold everything sent.
+    events.clear();
+    std::string raw(3 * kPollByteShare + 5, 'x');
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>('a' + i % 26);
+    std::thread writer([&] { Feed(raw); });
+    std::string got;
+    Until([&] {
+        got.clear();
+        for (const Event& e : events) got.append(e.bytes.begin(), e.bytes.end());
+        return got.size() >= raw.size();
+    }, 2000);
+    writer.join();
+    EXPECT_TRUE(got == raw) << got.size() << " of " << raw.size() << " bytes";
+    for (const Event& e : events) EXPECT_LE(static_cast<int64_t>(e.bytes.size()), kPollByteShare);
 }
 
 TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerFrame) {
