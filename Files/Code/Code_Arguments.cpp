@@ -2,18 +2,16 @@
 
 #include <cstring>
 
+CodeArguments g_CodeCurrentArgs;
+
 namespace {
-CodeArguments g_current;
 bool g_pendingError = false;
 char g_pendingText[kPendingErrorMax + 1] = "";
 }  // namespace
 
-const CodeArguments& Code_CurrentArgs() { return g_current; }
-
 CodeArguments Code_SetCurrentArgs(RValue* values, int count) {
-    CodeArguments previous = g_current;
-    g_current.values = values;
-    g_current.count = values ? count : 0;
+    CodeArguments previous = g_CodeCurrentArgs;
+    Code_SwitchCurrentArgs(values, values ? count : 0);
     return previous;
 }
 

@@ -9,9 +9,17 @@ struct CodeArguments {
     int count = 0;
 };
 
-const CodeArguments& Code_CurrentArgs();
+// Read through Code_CurrentArgs and written through the two setters below.
+extern CodeArguments g_CodeCurrentArgs;
+inline const CodeArguments& Code_CurrentArgs() { return g_CodeCurrentArgs; }
 // Makes the given arguments current and answers the ones they replace.
 CodeArguments Code_SetCurrentArgs(RValue* values, int count);
+// The same for the interpreter's calls and returns, which keep the replaced ones themselves and
+// pass a count of 0 with any array: two stores, inline on the call path.
+inline void Code_SwitchCurrentArgs(RValue* values, int count) {
+    g_CodeCurrentArgs.values = values;
+    g_CodeCurrentArgs.count = count;
+}
 
 // The pending error: set by a run that fails, cleared when a run starts. The text is kept to at
 // most kPendingErrorMax characters.

@@ -145,7 +145,7 @@ int Code_AddToTable(int index, int flag) {
     return g_tableCount++;
 }
 
-bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag, int argc, RValue* args) {
     if (!g_NewExecution) return true;
     g_ErrorAbort = false;
     Code_ClearPendingError();
@@ -155,7 +155,7 @@ bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, in
         if (code->m_pCompiled != nullptr) {
             if (code->m_pCompiled->function != nullptr) code->m_pCompiled->function(self, other);
         } else if (code->m_pVM != nullptr && code->m_pVM->m_size != 0) {
-            VM_Exec(code, self, other, result, nullptr, 0, nullptr, nullptr);
+            VM_Exec(code, self, other, result, nullptr, argc, args, nullptr);
         }
     }
     if (code->m_kind == 3 && result != nullptr) {
@@ -171,9 +171,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
     return ok;
 }
 
-bool Code_TryRun(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag) {
+bool Code_TryRun(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag, int argc,
+                 RValue* args) {
     // A run-time error of the run marks it failed, whatever the runner answered.
-    bool ok = Code_Run(self, other, code, result, flag) && !g_ErrorAbort && !Code_HasPendingError();
+    bool ok = Code_Run(self, other, code, result, flag, argc, args) && !g_ErrorAbort && !Code_HasPendingError();
     if (!ok) {
         if (!Code_HasPendingError()) Code_SetPendingError("");
         if (result != nullptr) {

@@ -106,11 +106,14 @@ int Code_TableCapacity();
 int Code_AddToTable(int index, int flag);
 
 // Runs a code object for self and other; answers true. Clears the error-abort flag and the pending
-// error first. Errors reach the caller through the run-time error reports.
-bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
+// error first. Errors reach the caller through the run-time error reports. A script's run is given
+// its arguments (see VM_Exec); event code runs with none.
+bool Code_Run(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag, int argc = 0,
+              RValue* args = nullptr);
 // Code_Run, counting a run that left a run-time error as failed: the pending error is then set
 // and the result value released (left undefined).
-bool Code_TryRun(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
+bool Code_TryRun(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag, int argc = 0,
+                 RValue* args = nullptr);
 // Event, room-start and global-initialisation code: Code_Run, reporting a failed run (not fatal).
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flag);
 // Script calls.

@@ -346,7 +346,9 @@ int VMString_Live();
 uint32_t VM_GameStringCount();
 bool VM_GameString(uint32_t index, const char** text);
 
-// Runs a code object's bytecode. args are copied bitwise (the caller keeps them).
+// Runs a code object's bytecode. args are copied bitwise onto the run's stack and are the current
+// arguments while it runs; at its end the caller's array takes what the run left in them, and the
+// caller keeps (and releases) them.
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
              RValue* args, CScriptRef* function);
 void VM_ExecLoopFast(VMFrame* frame, RValue* result);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Code/Code_Arguments.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_CallStack.h"
 #include "Code/Code_Function.h"
@@ -608,7 +609,11 @@ uint8_t* Grow(uint8_t* sp, VMFrame* frame, size_t extra) {
     frame->stackBase += delta;
     if (frame->execSp) frame->execSp += delta;
     if (frame->execBase) frame->execBase += delta;
-    if (frame->args) frame->args = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
+    if (frame->args) {
+        RValue* moved = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(frame->args) + delta);
+        if (Code_CurrentArgs().values == frame->args) Code_SwitchCurrentArgs(moved, Code_CurrentArgs().count);
+        frame->args = moved;
+    }
     if (frame->fromPool) VMStackPool_Free(frame->stack);
     else MemoryManager::Free(frame->stack);
     frame->stack = block;
@@ -832,6 +837,8 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
     frame->stackBase = reinterpret_cast<uint8_t*>(record);
     frame->args = reinterpret_cast<RValue*>(args);
     frame->argc = argc;
+    // The argument variables read the current arguments; the record keeps the caller's.
+    Code_SwitchCurrentArgs(frame->args, argc);
     if (callee.argFlags & 4) {
         frame->locals = nullptr;
         frame->localsOwnedByCaller = true;
@@ -898,6 +905,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
     frame->args = args;
     frame->argc = argc;
+    Code_SwitchCurrentArgs(args, argc);
     return top - record->argsEnd;
 }
 }  // namespace
@@ -1648,6 +1656,14 @@ void StackOverflow(const char* name) {
     std::exit(1);
 }
 
+// The caller's arguments take what the run left in its copies (a script may assign its arguments):
+// the caller releases them as they are now, and an array the copy owned is owned by the caller's slot.
+void HandBackArgs(RValue* copies, RValue* args, int argc) {
+    std::memcpy(args, copies, 16 * static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        if (RValue_Kind(&args[i]) == VALUE_ARRAY && args[i].pRefArray && args[i].pRefArray->pOwner == &copies[i])
+            args[i].pRefArray->pOwner = &args[i];
+}
 }  // namespace
 
 void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKObjectBase* locals, int argc,
@@ -1703,10 +1719,16 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     }
     SetFunctionSlot(frame.locals, function, code);
 
+    // The run's arguments are the current ones until it ends (none for event code); its calls and
+    // returns switch them, and the caller's come back however the run ends.
+    const CodeArguments outerArgs = Code_CurrentArgs();
+    Code_SwitchCurrentArgs(frame.args, argc);
     ++g_VMNestedRuns;
     if (Debug_VMAttached()) VM_ExecLoop(&frame, result, false);
     else VM_ExecLoopFast(&frame, result);
     --g_VMNestedRuns;
+    Code_SwitchCurrentArgs(outerArgs.values, outerArgs.count);
+    if (argc > 0) HandBackArgs(frame.args, args, argc);
 
     g_VMFrame = frame.older;
     if (g_VMFrame) g_VMFrame->newer = nullptr;

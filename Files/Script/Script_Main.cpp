@@ -185,7 +185,7 @@ bool Script_Execute(int index, CInstance* self, CInstance* other, int argc, RVal
             for (int i = 0; list && i < argc; ++i) list[i] = &args[i];
             if (list) f->AsScript()(self, other, *result, argc, list);
             if (list != pointers) MM_Free(list);
-        } else if (!Code_TryRun(self, other, code, result, 0)) {
+        } else if (!Code_TryRun(self, other, code, result, 0, argc, args)) {
             ok = false;
             // The caller reports or passes on the pending text; it now names the script.
             char text[kPendingErrorMax + 1];

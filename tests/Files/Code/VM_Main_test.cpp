@@ -12,6 +12,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Main.h"
+#include "Files/Code/HandLaidGame.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
 #include "Services/Console.h"
@@ -95,7 +96,7 @@ TEST_F(VmTest, StringPushesMakeTheirOwnRecordsAndNullForEmptyEntries) {
 // A game file laid out by hand, byte by byte, from the format (not by the project's writer): a
 // general chunk, one code entry whose bytecode shows a string constant, the function binding of
 // show_debug_message and the string list, whose entries give each string's length word.
-class HandLaidGame {
+class HandLaidGame : public HandLaidBytes {
 public:
     // Offsets in the block.
     static constexpr uint32_t kCode = 184;         // the bytecode
@@ -109,31 +110,7 @@ public:
         HandLaidGame g;
         g.Tag("FORM");
         g.U32(kSize - 8);
-        // General chunk, format version 16, major version 1: 132 bytes up to an empty room order.
-        g.Tag("GEN8");
-        g.U32(132);
-        g.U8(0);          // debugger-disabled flag
-        g.U8(16);         // format version
-        g.U8(0), g.U8(0);
-        g.U32(0);         // file name
-        g.U32(0);         // configuration name
-        g.U32(100000);    // last instance id
-        g.U32(10000000);  // last tile id
-        g.U32(0);         // game id
-        g.Zeros(16);      // identifiers
-        g.U32(0);         // game name
-        g.U32(1), g.U32(0), g.U32(0), g.U32(0);  // major, minor, release, build
-        g.U32(800), g.U32(480), g.U32(2);        // window width, height, flags
-        g.U32(0);         // copied word
-        g.Zeros(16);      // user digest
-        g.Zeros(8);       // copied word
-        g.U32(0);         // display name
-        g.Zeros(8);       // copied word
-        g.U32(0xFFFFFFFF), g.U32(0xFFFFFFFF);  // feature mask
-        g.U32(0);         // Steam application id
-        g.U32(6502);      // debugger port
-        g.U32(0);         // room count
-        g.At(148);
+        g.General();
         // Code chunk: one entry, its bytecode after it inside the chunk.
         g.Tag("CODE");
         g.U32(56);
@@ -172,62 +149,8 @@ public:
         g.At(kShowName);
         g.Counted("show_debug_message");
         g.At(kSize);
-        return g.b_;
+        return g.Take();
     }
-
-private:
-    void U8(uint8_t v) { b_.push_back(v); }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void Zeros(size_t n) { b_.insert(b_.end(), n, 0); }
-    void Tag(const char* t) { b_.insert(b_.end(), t, t + 4); }
-    // A length word, the text and its zero byte, padded to a multiple of 4.
-    void Counted(const std::string& text) {
-        U32(static_cast<uint32_t>(text.size()));
-        b_.insert(b_.end(), text.begin(), text.end());
-        U8(0);
-        while (b_.size() % 4 != 0) U8(0);
-    }
-    // The layout above is checked as it is laid.
-    void At(uint32_t offset) {
-        if (b_.size() != offset) throw std::logic_error("the hand-laid game is off at " + std::to_string(offset));
-    }
-    std::vector<uint8_t> b_;
-};
-
-// Collects console lines.
-class LinesConsole : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, fmt, ap);
-        text += line;
-    }
-    std::string text;
-};
-
-class HandLaidGameTest : public VmTest {
-protected:
-    void SetUp() override {
-        VmTest::SetUp();
-        savedMain_ = main_csol;
-        savedDebugOutput_ = dbg_output_csol;
-        main_csol = &main_;
-        dbg_output_csol = &debugOutput_;
-    }
-    void TearDown() override {
-        main_csol = savedMain_;
-        dbg_output_csol = savedDebugOutput_;
-        VmTest::TearDown();
-    }
-    bool LoadBlock(std::vector<uint8_t> bytes) {
-        block_ = std::move(bytes);
-        return Code_Load(block_.data(), block_.size()) && LoadGameData(block_.data(), block_.size());
-    }
-    LinesConsole main_, debugOutput_;
-    tagIConsole* savedMain_ = nullptr;
-    tagIConsole* savedDebugOutput_ = nullptr;
 };
 
 TEST_F(HandLaidGameTest, AStringConstantShowsItsText) {
