@@ -33,6 +33,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Object/Instance.h"
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Array_Proto.h"

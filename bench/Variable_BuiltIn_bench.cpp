@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Object/Instance.h"
 #include "Runner/Runner_Globals.h"
 #include "Variable/Variable_Support.h"

@@ -10,7 +10,6 @@
 #include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
-#include "Function/Function_Families.h"
 #include "Function/Function_Result.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"

@@ -20,3 +20,6 @@ void Buffer_Free(int index);
 int Buffer_Write(int index, int dataType, const RValue* value);
 // Destroys every buffer and gives the table back (shut-down).
 void Buffer_FreeAll();
+
+// Registers the buffer built-ins, which live with the buffers.
+void Function_Buffer_Init();

@@ -9,11 +9,11 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_VariableNames.h"
-#include "Function/Function_Game.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
+#include "Services/RunLoop.h"
 
 namespace {
 constexpr int32_t kArgumentsId = 10000000;
@@ -139,7 +139,7 @@ void BindFailed(bool newFormat, const char* fmt, const char* name) {
     std::snprintf(text, sizeof text, fmt, name);
     Error_Show(text, true);
     if (!g_Relaunched) std::exit(1);
-    F_GameEnd();
+    Run_EndGame();
 }
 }  // namespace
 

@@ -19,7 +19,6 @@
 #include "Run/Run_Deferred.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
-#include "Variable/Variable_BuiltIn.h"
 #include "javascript/JS_Accessor.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
@@ -34,6 +33,7 @@ uint8_t* g_declared = nullptr;
 int g_declaredCount = 0;
 char* g_workingDirectory = nullptr;
 bool g_workingDirectorySet = false;
+int g_firstGlobalId = -1;
 
 bool GrowEntries() {
     int capacity = g_capacity == 0 ? 64 : g_capacity * 2;
@@ -134,7 +134,6 @@ void Variable_BuiltIn_FreeAll() {
     MM_Free(g_workingDirectory);
     g_workingDirectory = nullptr;
     g_workingDirectorySet = false;
-    Variable_BuiltIn_ReleaseGlobal();
     Variable_BuiltIn_SetFirstGlobalId(-1);
 }
 
@@ -587,10 +586,5 @@ void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
 
 const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }
 
-void Variable_BuiltIn_Init() {
-    Variable_BuiltIn_FreeAll();
-    g_names.Init(128);
-    Variable_BuiltIn_InitInstance();
-    Variable_BuiltIn_SetFirstGlobalId(g_count);
-    Variable_BuiltIn_InitGlobal();
-}
+int Variable_BuiltIn_FirstGlobalId() { return g_firstGlobalId; }
+void Variable_BuiltIn_SetFirstGlobalId(int id) { g_firstGlobalId = id; }

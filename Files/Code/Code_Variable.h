@@ -37,9 +37,10 @@ int Variable_BuiltIn_Count();
 bool Variable_IsBuiltInName(const char* name);
 // Frees every name and entry and the declared-global table (shut-down).
 void Variable_BuiltIn_FreeAll();
-// Start-up: the table is made empty and the built-in instance and global variables are registered,
-// the first global id recorded between them.
-void Variable_BuiltIn_Init();
+// The id of the first global built-in variable, recorded when the global rows start (-1 before
+// any registration). Ids below it are instance variables.
+int Variable_BuiltIn_FirstGlobalId();
+void Variable_BuiltIn_SetFirstGlobalId(int id);
 
 // Declared-global table: one flag per variable slot id (index = id - 100000).
 // (Re)creates the table with 10000 clear entries; run when the game is prepared.

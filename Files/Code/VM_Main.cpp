@@ -29,7 +29,7 @@
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/Options.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "Debug/Debug_FontTable.h"
-#include "Debug/Debug_VM.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
@@ -17,7 +16,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Main.h"
 #include "Object/Object_Main.h"
-#include "Run/Run_Main.h"
+#include "Services/DebugPause.h"
+#include "Services/RunLoop.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
 #include "Services/RunSettings.h"

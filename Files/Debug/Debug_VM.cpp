@@ -30,7 +30,6 @@ int g_stepDepth = 0;
 const CCode* g_stepCode = nullptr;
 int g_stepLine = -1;
 bool g_pauseRequest = false;
-std::atomic<bool> g_paused{false};
 int g_instructions = 0;
 uint64_t g_lastService = 0;
 int g_updates = 0;
@@ -64,7 +63,7 @@ void Debug_VMInit() {
     g_stepMode = -1;
     g_stepCode = nullptr;
     g_pauseRequest = false;
-    g_paused = false;
+    Debug_SetPaused(false);
     g_instructions = 0;
     g_lastService = 0;
     g_updates = g_stops = 0;
@@ -380,8 +379,6 @@ void Debug_CancelStep() {
 
 int Debug_StepMode() { return g_stepMode; }
 void Debug_RequestPause() { g_pauseRequest = true; }
-bool Debug_Paused() { return g_paused; }
-void Debug_SetPaused(bool paused) { g_paused = paused; }
 
 void Debug_LastStop(const char** codeName, int* line) {
     *codeName = g_stopCode;

@@ -4,6 +4,8 @@
 // The debugger loop runs while a debugger server exists (or a test switches it on).
 #include <cstdint>
 
+#include "Services/DebugPause.h"
+
 struct VMFrame;
 struct RValue;
 class DebugReader;
@@ -57,8 +59,6 @@ void Debug_RequestStep(int mode);
 void Debug_CancelStep();
 int Debug_StepMode();
 void Debug_RequestPause();
-bool Debug_Paused();
-void Debug_SetPaused(bool paused);
 void Debug_WaitWhilePausedVM();
 // Before each instruction of the debugger loop: services the link and answers whether to stop.
 bool Debug_VMShouldStop(VMFrame* frame);

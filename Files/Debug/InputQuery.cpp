@@ -37,7 +37,6 @@ struct DialogRecord {
 };
 
 DialogRecord* g_queue = nullptr;
-ErrorRecord g_errorRecord;
 
 void Wipe(std::string& s) {
     if (!s.empty()) explicit_bzero(&s[0], s.size());
@@ -285,23 +284,4 @@ const char* Dialog_GetOpenFileName(const char*, const char*, const char*, const 
 }
 const char* Dialog_GetSaveFileName(const char*, const char*, const char*, const char*) {
     return NoFileDialog("get_save_filename");
-}
-
-ErrorRecord& ErrorDialog_Record() { return g_errorRecord; }
-
-int ErrorDialog_ShowRecord() {
-    for (;;) {
-        const char* shown = g_errorRecord.text ? g_errorRecord.text : " ";
-        switch (Host_ShowErrorDialog("Code Error", shown, g_errorRecord.ignoreAllowed)) {
-            case HOST_DIALOG_COPY:
-                if (g_errorRecord.text) HostWindow::setClipboardText(g_errorRecord.text);
-                break;
-            case HOST_DIALOG_CLEAR:
-                g_errorRecord.text = nullptr;
-                break;
-            case HOST_DIALOG_IGNORE: return 0;
-            case HOST_DIALOG_ABORT: return 1;
-            case HOST_DIALOG_FAILED: return -1;
-        }
-    }
 }

@@ -4,6 +4,8 @@
 // (none on this platform), and the error dialog with its record. Main thread only.
 #include <cstdint>
 
+#include "Support/Support_Dialog.h"  // the error dialog's record
+
 // Modal. True when OK was pressed; *text then holds a new memory-manager copy of the answer (its
 // previous block freed). Cancel leaves *text alone.
 bool Dialog_InputQuery(const char* caption, const char* prompt, const char* defaultText, char** text);
@@ -26,14 +28,3 @@ int Dialog_QueuedCount();
 // ever joins the open or save lists.
 const char* Dialog_GetOpenFileName(const char* filter, const char* fileName, const char* folder, const char* title);
 const char* Dialog_GetSaveFileName(const char* filter, const char* fileName, const char* folder, const char* title);
-
-// The error dialog's record: the text shown (null after Clear) and whether Ignore is offered.
-struct ErrorRecord {
-    const char* text = nullptr;
-    bool ignoreAllowed = false;
-};
-ErrorRecord& ErrorDialog_Record();
-// Shows the record until Abort or Ignore: Copy puts the record's text (nothing after Clear) on the
-// clipboard, Clear forgets it and shows a single space. 1 Abort, 0 Ignore, -1 when no dialog could
-// be shown.
-int ErrorDialog_ShowRecord();

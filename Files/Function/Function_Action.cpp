@@ -37,7 +37,7 @@
 #include "Run/Run_Main.h"
 #include "Services/ErrorReport.h"
 #include "Runner/Runner_Splash.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
 #include "Sound/Audio_Main.h"

@@ -3,6 +3,8 @@
 // fixed order, which fixes the built-ins' indices. Each lives in its family's source file; a family
 // whose built-ins do not exist yet registers nothing.
 
+#include "Buffer/Buffer_Manager.h"  // Function_Buffer_Init: the buffer built-ins live with the buffers
+
 void Function_Game_Init();
 void Function_Math_Init();
 void Function_Graphics_Init();
@@ -19,7 +21,6 @@ void Function_Data_Structures_Init();
 void Function_Sound_Init();
 void Function_Physics_Init();
 void Function_Gamepad_Init();
-void Function_Buffer_Init();
 void Function_VertexBuffer_Init();
 // Installs the validating (true) or the release forms of the vertex writers, vertex_submit and
 // vertex_freeze under their registered names.

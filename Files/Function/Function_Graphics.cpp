@@ -42,7 +42,7 @@
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Image.h"

@@ -24,11 +24,11 @@
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Text.h"
 #include "Runner/Runner_Splash.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Main.h"
 #include "Services/RunSettings.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 
 namespace {
 

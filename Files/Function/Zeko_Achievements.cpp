@@ -13,6 +13,7 @@
 #include "Script/Script_Main.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
+#include "Services/Process.h"
 
 namespace {
 
@@ -230,3 +231,8 @@ void CallbackQueue_Step() {
         RValue_Free(&result);
     }
 }
+
+namespace {
+// The process runs the queued script calls on the main thread.
+[[maybe_unused]] const bool g_queueHookInstalled = (g_ProcessHooks.runQueuedScripts = CallbackQueue_Step, true);
+}  // namespace

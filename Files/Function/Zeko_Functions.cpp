@@ -45,6 +45,7 @@
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
 #include "javascript/JS_Main.h"
+#include "Services/Process.h"
 
 namespace {
 
@@ -847,3 +848,8 @@ void Push_Functions_Init() {
     Function_Add("push_get_next_local_notification", F_MinusOne, 1, 0);
     Function_Add("push_cancel_local_notification", F_MinusOne, 1, 0);
 }
+
+namespace {
+// The process steps the platform's services once a step.
+[[maybe_unused]] const bool g_stepHookInstalled = (g_ProcessHooks.stepServices = Platform_FrameStep, true);
+}  // namespace

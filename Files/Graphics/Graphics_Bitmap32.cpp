@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "Graphics_API/GR_Matrix.h"
-#include "Graphics_API/Graphics_Texture.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 
@@ -260,54 +258,4 @@ void CBitmap32::SmoothEdges() {
             }
         }
     }
-}
-
-// ---- Read-back ------------------------------------------------------------------------------
-
-// The integer scale of an entry's page against its drawn size: a zero width cannot be read back,
-// and a scale below 1 counts as 1.
-namespace {
-bool EntryScale(const TexturePageEntry& e, int* scale) {
-    if (e.width <= 0 || e.height <= 0) return false;
-    *scale = std::max(e.target_width / e.width, 1);
-    return true;
-}
-}  // namespace
-
-CBitmap32* Bitmap32_FromEntry(const TexturePageEntry& e, int* scaleOut) {
-    int scale = 1;
-    if (!EntryScale(e, &scale)) return nullptr;
-    const int page = GR_Texture_FromPageField(static_cast<uint16_t>(e.texture_page));
-    DeviceTexture* texture = GR_Texture_GetObject(page);
-    if (texture == nullptr) return nullptr;
-    uint32_t* px = GR_Surface_ReadPixels(texture, e.x, e.y, e.width, e.height);
-    if (px == nullptr) return nullptr;
-    const int bw = std::max(e.bounding_width / scale, 1), bh = std::max(e.bounding_height / scale, 1);
-    const int ox = e.target_x / scale, oy = e.target_y / scale;
-    TBitmap tb;
-    tb.SetWidth(bw);
-    tb.SetHeight(bh);
-    int32_t stride = 0;
-    uint8_t* dst = tb.Lock(0, nullptr, &stride);
-    if (dst != nullptr) {
-        for (int r = 0; r < e.height; ++r) {
-            const int y = oy + r;
-            if (y < 0 || y >= bh) continue;
-            for (int c = 0; c < e.width; ++c) {
-                const int x = ox + c;
-                if (x < 0 || x >= bw) continue;
-                std::memcpy(dst + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x),
-                            px + static_cast<size_t>(r) * e.width + c, 4);
-            }
-        }
-    }
-    MM_Free(px);
-    auto* b = new CBitmap32();
-    b->FromTBitmapAlpha(tb, false, false);
-    if (!b->IsValid()) {
-        delete b;
-        return nullptr;
-    }
-    if (scaleOut) *scaleOut = scale;
-    return b;
 }

@@ -71,9 +71,3 @@ private:
     int32_t byteSize = 0;
     uint32_t* pixels = nullptr;
 };
-
-// Reads a texture page entry's source rectangle back from its page into a new bitmap of the
-// entry's bounding size divided by its integer scale e = target_width / width (below 1 counts as 1),
-// placed at the target offset divided by e; gives e. Null for an entry of zero width or height or
-// when the page cannot be read.
-CBitmap32* Bitmap32_FromEntry(const TexturePageEntry& entry, int* scale);

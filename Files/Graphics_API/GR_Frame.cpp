@@ -33,7 +33,7 @@
 #include "Run/Run_Event.h"
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 

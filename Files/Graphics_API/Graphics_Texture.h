@@ -131,3 +131,9 @@ void GR_TexturePages_Release();
 
 // Remembers the runner's table of built-in images.
 void GR_BuiltinImages_Register();
+
+// Reads a texture page entry's source rectangle back from its page into a new bitmap of the
+// entry's bounding size divided by its integer scale e = target_width / width (below 1 counts as 1),
+// placed at the target offset divided by e; gives e. Null for an entry of zero width or height or
+// when the page cannot be read.
+CBitmap32* Bitmap32_FromEntry(const TexturePageEntry& entry, int* scale);

@@ -6,15 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "IO/IO_LoadSave.h"
 #include "IO/IO_ScriptFiles.h"
+#include "IO/IO_Zip.h"
 #include "Platform/MemoryManager.h"
-#include "Run/Run_Commands.h"
 #include "Services/Console.h"
+#include "Support/Support_Stream.h"
 
 namespace {
 
@@ -266,4 +268,103 @@ std::string Filename_ChangeExt(const char* name, const char* extension) {
     if (const char* dot = std::strrchr(name, '.')) return std::string(name, dot) + ext;
     if (!ext.empty() && ext[0] != '.') return std::string(name) + "." + ext;
     return name + ext;
+}
+
+namespace {
+
+constexpr size_t kUnzipPathSize = 1024;
+
+// An entry name that stays inside the destination: relative, no ".." component, no backslash and
+// no drive part.
+bool SafeEntryName(const char* name) {
+    if (name[0] == '\0' || name[0] == '/' || std::strchr(name, '\\') || std::strchr(name, ':')) return false;
+    for (const char* p = name; *p;) {
+        const char* end = std::strchr(p, '/');
+        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+        if (end == nullptr) break;
+        p = end + 1;
+    }
+    return true;
+}
+
+// An entry read as it comes onto the disk, never trusting its declared size: more bytes than it
+// declares, a read error, or fewer bytes than it declares fail it.
+struct EntrySource {
+    ZipEntry* entry;
+    uint64_t declared;
+    uint64_t got;
+    bool failed;
+};
+
+int64_t ReadEntryChunk(void* context, void* buffer, uint64_t size) {
+    auto* s = static_cast<EntrySource*>(context);
+    const int64_t n = Zip_Read(s->entry, buffer, size);
+    if (n == 0 && s->got < s->declared) dbg_output_csol->Output("read underflow detected\n");
+    if (n < 0 || (n == 0 && s->got < s->declared) || static_cast<uint64_t>(n) > s->declared - s->got) {
+        s->failed = true;
+        return -1;
+    }
+    s->got += static_cast<uint64_t>(n);
+    return n;
+}
+
+// The sum of the sizes the entries declare, held at limit + 1 once it passes the limit.
+uint64_t DeclaredTotal(ZipArchive* zip, int64_t count, uint64_t limit) {
+    uint64_t total = 0;
+    for (int64_t i = 0; i < count && total <= limit; ++i) {
+        const char* name = nullptr;
+        uint64_t size = 0;
+        if (Zip_EntryInfo(zip, i, &name, &size)) total = size > limit - total ? limit + 1 : total + size;
+    }
+    return total;
+}
+
+}  // namespace
+
+int Run_Unzip(const char* archive, const char* destination) {
+    char path[kUnzipPathSize];
+    if (archive == nullptr || destination == nullptr || !LoadSave_ResolveSavePath(path, sizeof path, archive) ||
+        !LoadSave_SaveFileExists(archive)) {
+        if (archive == nullptr || !LoadSave_ResolveBundlePath(path, sizeof path, archive)) path[0] = '\0';
+    }
+    // The archive is opened beneath its folder, so a link cannot lead the read out of it.
+    const int fd = path[0] ? LoadSave_OpenResolved(path, O_RDONLY | O_NONBLOCK) : -1;
+    ZipArchive* zip = Zip_OpenDescriptor(fd);
+    if (zip == nullptr) {
+        if (fd >= 0) close(fd);
+        dbg_output_csol->Output("Unable to open %s for decompression\n", archive ? archive : "");
+        return 0;
+    }
+    const int64_t count = Zip_EntryCount(zip);
+    // An entry never inflates past the size it declares, so the declared sizes bound the whole: an
+    // archive that would pass the engine's inflation limit is refused before anything is written.
+    const uint64_t limit = CStream_GetInflateLimit();
+    if (DeclaredTotal(zip, count, limit) > limit) {
+        dbg_output_csol->Output("UNZIP: %s inflates past %llu bytes; nothing unpacked\n", archive,
+                                static_cast<unsigned long long>(limit));
+        Zip_Close(zip);
+        return 0;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        uint64_t size = 0;
+        if (!Zip_EntryInfo(zip, i, &name, &size) || size == 0) continue;  // folders write nothing
+        char target[kUnzipPathSize];
+        const int n = std::snprintf(target, sizeof target, "%s/%s", destination, name);
+        if (!SafeEntryName(name) || n < 0 || static_cast<size_t>(n) >= sizeof target) {
+            dbg_output_csol->Output("UNZIP: refused entry %s\n", name);
+            continue;
+        }
+        // Written as it inflates; a failure leaves no part of the entry behind.
+        EntrySource source{Zip_OpenEntry(zip, i), size, 0, false};
+        const bool written = source.entry && LoadSave_WriteSaveFileFrom(target, ReadEntryChunk, &source);
+        Zip_CloseEntry(source.entry);
+        if (!source.entry || source.failed)
+            dbg_output_csol->Output("UNZIP: skipped entry %s that could not be read whole\n", name);
+        else if (!written)
+            dbg_output_csol->Output("UNZIP: Failed to write compressed file entry :o\n");
+    }
+    Zip_Close(zip);
+    return static_cast<int>(count > INT_MAX ? INT_MAX : count);
 }

@@ -11,7 +11,7 @@
 #include "IO/IO_Joystick.h"
 #include "IO/IO_Recording.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/ErrorReport.h"
 
 IO_State g_IOPending;

@@ -7,7 +7,7 @@
 
 #include "Host/Process/HostProcess.h"
 #include "IO/IO_LoadSave.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 
 bool Process_Run(const char* program, const char* arguments, const char* folder, bool wait) {
     if (program == nullptr || *program == '\0') return false;

@@ -10,7 +10,6 @@
 #include "Run/Run_Dispatch.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
-#include "Variable/Variable_BuiltIn.h"
 
 SocketSlot g_SocketSlots[kSocketSlots];
 int32_t g_NetworkConnectTimeout = 50000;

@@ -27,7 +27,6 @@
 #include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
 #include "Services/Console.h"
-#include "Runner/Runner_Load.h"
 
 int g_RoomPendingRemovals = 0;
 

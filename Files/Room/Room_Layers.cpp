@@ -10,8 +10,8 @@
 #include "Object/Instance_Geometry.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Commands.h"
-#include "Run/Run_Main.h"
+#include "Run/Run_Event.h"
+#include "Services/RunLoop.h"
 #include "Services/Console.h"
 #include "Services/RunSettings.h"
 

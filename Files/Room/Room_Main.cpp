@@ -9,7 +9,6 @@
 #include "Graphics_API/GR_GUI.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
-#include "Run/Run_Main.h"
 #include "Services/Console.h"
 
 namespace {
@@ -148,12 +147,6 @@ uint32_t Room_GetLastTileId() { return g_lastTileId; }
 
 CRoom* g_RunRoom = nullptr;
 
-void Room_ReleaseCurrent() {
-    Run_ReleaseRoomStore(g_RunRoom);
-    delete g_RunRoom;
-    g_RunRoom = nullptr;
-}
-
 namespace {
 // Names in game code resolve to this registry's indices through the constant table.
 [[maybe_unused]] const bool g_nameLookupEntered = (Code_Constant_SetAssetFinder(ASSET_NAME_ROOM, Room_FindByName), true);
@@ -163,4 +156,9 @@ int Room_BackgroundHeight(int n) {
     if (!g_RunRoom || n < 0 || n >= 8) return 0;
     const CBackground* b = Background_Find(g_RunRoom->backgrounds[n].index);
     return b ? b->GetHeight() : 0;
+}
+
+int Run_RoomSpeed() {
+    if (g_RunRoom == nullptr) return 60;
+    return g_RunRoom->speed > 0 ? g_RunRoom->speed : 1;
 }

@@ -52,9 +52,9 @@ uint32_t Room_GetLastTileId();
 // The room being played, or null (before the first room and between games). Owned here.
 extern CRoom* g_RunRoom;
 
-// Destroys the rooms the run stores other than the running one, then deletes the running room
-// record (not its instances, which the instance-id table holds).
-void Room_ReleaseCurrent();
+// The speed of the current room, corrected to 1 when 0 or less; 60 without a room.
+int Run_RoomSpeed();
+
 
 // The height of the background resource that background n of the running room shows; 0 when it
 // shows none or there is no running room.

@@ -22,7 +22,7 @@
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Image.h"
 #include "Support/Support_Stream.h"
@@ -45,14 +45,6 @@ bool ObjectForCreate(int object) {
     if (Object_Exists(object)) return true;
     Error_Report(Run_NumberedMessage("Creating instance for non-existing object: ", object), false);
     return false;
-}
-
-void DestroyEvents(CInstance* p) {
-    p->destroyEventsDone = true;
-    Instance_PerformEvent(p, p, EVENT_DESTROY, 0);
-    Instance_PerformEvent(p, p, EVENT_CLEANUP, 0);
-    p->marked = true;
-    ++g_RoomPendingRemovals;
 }
 
 // Walks the live instances of the target (-3 the room's active list, else the object's
@@ -129,11 +121,6 @@ CInstance* Instance_CreateLayerByName(int object, float x, float y, const char* 
     return Created(Room_CreateInstanceOnLayer(g_RunRoom, x, y, layer, object));
 }
 
-void Instance_Destroy(CInstance* p) {
-    if (p == nullptr || p->destroyEventsDone) return;
-    DestroyEvents(p);
-}
-
 void Instance_Change(CInstance* p, int object, bool performEvents) {
     if (!Object_Exists(object)) {
         Error_Report(Run_NumberedMessage("Asking to change into non-existing object: ", object), false);
@@ -164,7 +151,7 @@ void Instance_DestroyAtPosition(float x, float y) {
     CInstance* next;
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = next) {
         next = p->next;
-        if (!p->destroyEventsDone && p->CollisionPoint(x, y, true)) DestroyEvents(p);
+        if (!p->destroyEventsDone && p->CollisionPoint(x, y, true)) Instance_Destroy(p);
     }
 }
 
@@ -246,10 +233,6 @@ void Room_GotoNext() {
 
 void Room_Restart() { Room_Goto(g_RunLoop.currentRoom); }
 
-void Run_EndGame() { Run_SetPendingRoom(ROOM_PENDING_END_GAME); }
-
-void Run_RestartGame() { Run_SetPendingRoom(ROOM_PENDING_RESTART); }
-
 // --- screen and archive --------------------------------------------------------------------------------
 
 void Run_SaveScreen(const char* name) {
@@ -265,103 +248,4 @@ void Run_SaveScreen(const char* name) {
     Image_SwapRedBlue(pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
     write_png_file(name, reinterpret_cast<const uint8_t*>(pixels), width, height);
     MM_Free(pixels);
-}
-
-namespace {
-
-constexpr size_t kUnzipPathSize = 1024;
-
-// An entry name that stays inside the destination: relative, no ".." component, no backslash and
-// no drive part.
-bool SafeEntryName(const char* name) {
-    if (name[0] == '\0' || name[0] == '/' || std::strchr(name, '\\') || std::strchr(name, ':')) return false;
-    for (const char* p = name; *p;) {
-        const char* end = std::strchr(p, '/');
-        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
-        if (end == nullptr) break;
-        p = end + 1;
-    }
-    return true;
-}
-
-// An entry read as it comes onto the disk, never trusting its declared size: more bytes than it
-// declares, a read error, or fewer bytes than it declares fail it.
-struct EntrySource {
-    ZipEntry* entry;
-    uint64_t declared;
-    uint64_t got;
-    bool failed;
-};
-
-int64_t ReadEntryChunk(void* context, void* buffer, uint64_t size) {
-    auto* s = static_cast<EntrySource*>(context);
-    const int64_t n = Zip_Read(s->entry, buffer, size);
-    if (n == 0 && s->got < s->declared) dbg_output_csol->Output("read underflow detected\n");
-    if (n < 0 || (n == 0 && s->got < s->declared) || static_cast<uint64_t>(n) > s->declared - s->got) {
-        s->failed = true;
-        return -1;
-    }
-    s->got += static_cast<uint64_t>(n);
-    return n;
-}
-
-// The sum of the sizes the entries declare, held at limit + 1 once it passes the limit.
-uint64_t DeclaredTotal(ZipArchive* zip, int64_t count, uint64_t limit) {
-    uint64_t total = 0;
-    for (int64_t i = 0; i < count && total <= limit; ++i) {
-        const char* name = nullptr;
-        uint64_t size = 0;
-        if (Zip_EntryInfo(zip, i, &name, &size)) total = size > limit - total ? limit + 1 : total + size;
-    }
-    return total;
-}
-
-}  // namespace
-
-int Run_Unzip(const char* archive, const char* destination) {
-    char path[kUnzipPathSize];
-    if (archive == nullptr || destination == nullptr || !LoadSave_ResolveSavePath(path, sizeof path, archive) ||
-        !LoadSave_SaveFileExists(archive)) {
-        if (archive == nullptr || !LoadSave_ResolveBundlePath(path, sizeof path, archive)) path[0] = '\0';
-    }
-    // The archive is opened beneath its folder, so a link cannot lead the read out of it.
-    const int fd = path[0] ? LoadSave_OpenResolved(path, O_RDONLY | O_NONBLOCK) : -1;
-    ZipArchive* zip = Zip_OpenDescriptor(fd);
-    if (zip == nullptr) {
-        if (fd >= 0) close(fd);
-        dbg_output_csol->Output("Unable to open %s for decompression\n", archive ? archive : "");
-        return 0;
-    }
-    const int64_t count = Zip_EntryCount(zip);
-    // An entry never inflates past the size it declares, so the declared sizes bound the whole: an
-    // archive that would pass the engine's inflation limit is refused before anything is written.
-    const uint64_t limit = CStream_GetInflateLimit();
-    if (DeclaredTotal(zip, count, limit) > limit) {
-        dbg_output_csol->Output("UNZIP: %s inflates past %llu bytes; nothing unpacked\n", archive,
-                                static_cast<unsigned long long>(limit));
-        Zip_Close(zip);
-        return 0;
-    }
-    for (int64_t i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        uint64_t size = 0;
-        if (!Zip_EntryInfo(zip, i, &name, &size) || size == 0) continue;  // folders write nothing
-        char target[kUnzipPathSize];
-        const int n = std::snprintf(target, sizeof target, "%s/%s", destination, name);
-        if (!SafeEntryName(name) || n < 0 || static_cast<size_t>(n) >= sizeof target) {
-            dbg_output_csol->Output("UNZIP: refused entry %s\n", name);
-            continue;
-        }
-        // Written as it inflates; a failure leaves no part of the entry behind.
-        EntrySource source{Zip_OpenEntry(zip, i), size, 0, false};
-        const bool written = source.entry && LoadSave_WriteSaveFileFrom(target, ReadEntryChunk, &source);
-        Zip_CloseEntry(source.entry);
-        if (!source.entry || source.failed)
-            dbg_output_csol->Output("UNZIP: skipped entry %s that could not be read whole\n", name);
-        else if (!written)
-            dbg_output_csol->Output("UNZIP: Failed to write compressed file entry :o\n");
-    }
-    Zip_Close(zip);
-    return static_cast<int>(count > INT_MAX ? INT_MAX : count);
 }

@@ -2,6 +2,10 @@
 // The instance and room commands that scripts and compiled game code call: create, destroy and
 // change instances, count and search them, move between rooms, end or restart the game. Room moves
 // only set the run loop's pending room-change code; the run loop carries them out.
+#include "IO/IO_FileSystem.h"  // Run_Unzip
+#include "Run/Run_Event.h"  // Instance_Destroy
+#include "Services/RunLoop.h"  // Run_EndGame, Run_RestartGame
+
 class CInstance;
 
 // Messages that carry a number: the text followed directly by the number, in one run-wide buffer
@@ -18,8 +22,6 @@ CInstance* Instance_CreateDepth(int object, float x, float y, float depth);
 // console, none made, when there is none), or with that name (a fatal error when there is none).
 CInstance* Instance_CreateLayer(int object, float x, float y, int layerId);
 CInstance* Instance_CreateLayerByName(int object, float x, float y, const char* name);
-// Destroy and clean-up events once, then the destroyed mark; the purge deletes it later.
-void Instance_Destroy(CInstance* instance);
 void Instance_Change(CInstance* instance, int object, bool performEvents);
 void Instance_SetSprite(CInstance* instance, int sprite);
 void Instance_DestroyAtPosition(float x, float y);
@@ -37,16 +39,7 @@ bool Room_Goto(int room);
 void Room_GotoPrevious();
 void Room_GotoNext();
 void Room_Restart();
-void Run_EndGame();
-void Run_RestartGame();
 
 // Writes the display as a PNG file under the name in the save area; an empty name is reported and a
 // name outside the save area writes nothing.
 void Run_SaveScreen(const char* name);
-// Unpacks every entry of the archive into the destination folder of the save area, each written to
-// disk as it inflates; answers the number of entries in the archive (0 when it cannot be opened, or
-// when the sizes its entries declare add up to more than the inflation limit of Support_Stream.h: it
-// is then refused whole, logged, and nothing is written). Entries whose names could leave the
-// destination are refused and logged, as are entries that read short or long; no part of those is
-// left on disk.
-int Run_Unzip(const char* archive, const char* destination);

@@ -16,11 +16,10 @@
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Event.h"
 #include "Services/RunSettings.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Thread.h"
-#include "Variable/Variable_BuiltIn.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Object/TimeLine_Main.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Main.h"
+#include "Services/RunLoop.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 
@@ -134,3 +134,18 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int timeLine, int
 }
 
 int Event_Depth() { return g_depth; }
+
+namespace {
+void DestroyEvents(CInstance* p) {
+    p->destroyEventsDone = true;
+    Instance_PerformEvent(p, p, EVENT_DESTROY, 0);
+    Instance_PerformEvent(p, p, EVENT_CLEANUP, 0);
+    p->marked = true;
+    ++g_RoomPendingRemovals;
+}
+}  // namespace
+
+void Instance_Destroy(CInstance* p) {
+    if (p == nullptr || p->destroyEventsDone) return;
+    DestroyEvents(p);
+}

@@ -49,3 +49,6 @@ void TimeLine_PerformMoment(CInstance* self, CInstance* other, int timeLine, int
 
 // Nested PerformEvent calls now in progress.
 int Event_Depth();
+
+// Destroy and clean-up events once, then the destroyed mark; the purge deletes it later.
+void Instance_Destroy(CInstance* instance);

@@ -26,7 +26,7 @@
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/RunSettings.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 
 namespace {
 

@@ -50,15 +50,14 @@
 #include "Services/ErrorReport.h"
 #include "Services/FrameTimer.h"
 #include "Services/RunSettings.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/Options.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
 #include "Networking/Network_Main.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Sound_Main.h"
 #include "Support/Support_Timer.h"
 
-RunLoopState g_RunLoop;
 
 namespace {
 
@@ -105,14 +104,6 @@ const bool kParticleLayersInstalled =
 
 }  // namespace
 
-namespace {
-int g_pendingRoom = ROOM_PENDING_NONE;
-}
-
-int Run_GetPendingRoom() { return g_pendingRoom; }
-
-void Run_SetPendingRoom(int code) { g_pendingRoom = code; }
-
 uint64_t Run_FrameWait(double rate, uint64_t elapsed) {
     if (!(rate > 0.0)) return 0;
     double w = 1000000.0 / rate - static_cast<double>(elapsed);
@@ -122,11 +113,6 @@ uint64_t Run_FrameWait(double rate, uint64_t elapsed) {
     if (w >= 1000000.0) return 1000000;
     float f = static_cast<float>(static_cast<int64_t>(w));
     return f > 1000000.0f ? 1000000 : static_cast<uint64_t>(f);
-}
-
-int Run_RoomSpeed() {
-    if (g_RunRoom == nullptr) return 60;
-    return g_RunRoom->speed > 0 ? g_RunRoom->speed : 1;
 }
 
 int RunFrame() {
@@ -678,3 +664,9 @@ void AbortRunOnError() { Run_SetPendingRoom(ROOM_PENDING_ABORT); }
 [[maybe_unused]] const bool g_physicsHooksInstalled =
     (g_PhysicsHooks.performEvent = Instance_PerformEvent, g_PhysicsHooks.markMoved = Collision_MarkMoved, true);
 }  // namespace
+
+void Room_ReleaseCurrent() {
+    Run_ReleaseRoomStore(g_RunRoom);
+    delete g_RunRoom;
+    g_RunRoom = nullptr;
+}

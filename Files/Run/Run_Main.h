@@ -4,48 +4,13 @@
 // the pending room-change code. The game is started by Run_Start and ended by Run_GameEnd.
 #include <cstdint>
 
+#include "Services/RunLoop.h"
+
 class CInstance;
-
-// The run loop's pending room-change code: set by room commands, game end, restart and error
-// aborts, acted on by the run loop after the frame.
-enum {
-    ROOM_PENDING_NONE = -1,      // nothing pending; 0 and above name a room to go to
-    ROOM_PENDING_END_GAME = -100,
-    ROOM_PENDING_RESTART = -200,
-    ROOM_PENDING_ABORT = -400,   // error abort, failed room change or launch request
-};
-
-int Run_GetPendingRoom();
-void Run_SetPendingRoom(int code);
-
-// Frame clock and counters of the run loop (main thread only). Times are microseconds of
-// Timer_GetMicros.
-struct RunLoopState {
-    uint64_t frameStart = 0;     // start of the current frame
-    uint64_t secondStart = 0;    // start of the current second
-    int framesThisSecond = 0;
-    int fps = 0;                 // frames of the last whole second
-    int targetFps = 60;          // the rate the last frame was paced to
-    uint64_t lastWait = 0;       // the wait computed for the last frame
-    int64_t wallClock = 0;       // seconds since 1970 at the last frame
-    uint64_t deltaTime = 0;      // between the starts of the last two steps
-    float fpsReal = 0.0f;        // fps_real: 1,000,000 over the last frame's work, kept by the debug overlay
-    uint64_t lastStepStart = 0;
-    int roomStepCount = 0;       // completed steps since the game started
-    bool waitingForDebugger = false;
-    bool pacing = true;          // frames wait out their time (the remote debugger can switch it off)
-    bool roomStarted = false;    // a room has started since the game started
-    int roomStarts = 0;          // rooms started, restarts of the same room included; never reset
-    int currentRoom = -1;        // index of the room being run, -1 between rooms
-};
-extern RunLoopState g_RunLoop;
 
 // The wait before a frame at `rate` frames per second when `elapsed` microseconds of it have gone:
 // 1,000,000 / rate - elapsed, no less than 0, truncated, and never above one second (1,000,000).
 uint64_t Run_FrameWait(double rate, uint64_t elapsed);
-
-// The speed of the current room, corrected to 1 when 0 or less; 60 without a room.
-int Run_RoomSpeed();
 
 // One frame: pace, count, step and act on the pending code. Answers the target frames per second.
 int RunFrame();
@@ -85,3 +50,7 @@ void Run_ReleaseRoomStore(CRoom* keep);
 void Run_FreeCarriedInstances();
 // Empties the deferred object-change and depth-change lists.
 void Run_ClearChangeLists();
+
+// Destroys the rooms the run stores other than the running one, then deletes the running room
+// record (not its instances, which the instance-id table holds).
+void Room_ReleaseCurrent();

@@ -25,6 +25,7 @@
 #include "Room/Room_Main.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Functions.h"
+#include "Runner/Runner_General.h"
 #include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Sound/Audio_Main.h"

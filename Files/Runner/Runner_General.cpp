@@ -1,4 +1,4 @@
-#include "Services/RunSettings.h"
+#include "Runner/Runner_General.h"
 
 #include <cmath>
 #include <cstring>

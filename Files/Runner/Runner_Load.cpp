@@ -23,8 +23,6 @@
 #include "Support/Support_Dialog.h"
 #include "Support/Support_Ini.h"
 
-uint8_t* g_pGameFile = nullptr;
-size_t g_GameFileSize = 0;
 DebugInfoFile g_DebugInfo;
 
 namespace {

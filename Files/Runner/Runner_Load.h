@@ -7,12 +7,9 @@
 #include <cstdint>
 
 #include "Code/Code_CompiledModule.h"
+#include "Services/RunSettings.h"
 
 class IniFile;
-
-// The data block of this pass (null before RunnerLoadGame found one) and its size.
-extern uint8_t* g_pGameFile;
-extern size_t g_GameFileSize;
 
 // Builds the compiled-module descriptor through `describe` (null: no compiled module), chooses and
 // reads the game file, the options file and the debug file. True with a block. Without one the

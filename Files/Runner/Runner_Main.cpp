@@ -32,19 +32,13 @@
 #include "Runner/Runner_StartUp.h"
 #include "Support/Support_Thread.h"
 
-uint8_t g_RunState = 0;
-
 namespace {
 constexpr size_t kPathSize = 2048;        // the longest path a pass is handed, terminator included
 constexpr size_t kCommandLineSize = 4096; // the relaunch line as text, terminator included
 constexpr size_t kSaveFolderSize = 256;   // one path component and its terminator
 
-std::thread::id g_mainThread;
-
 bool g_restart = false;   // another pass follows this one
 bool g_firstRun = true;   // cleared at the end of every pass
-bool g_quitPosted = false;
-bool g_quitReceived = false;
 int g_frameLimit = 0;
 
 // The arguments the current pass parses: the process's own, replaced by a relaunch.
@@ -58,6 +52,8 @@ struct LaunchRequest {
     char* saveFolder = nullptr;  // the launched game's save-folder name
 };
 LaunchRequest g_launch;
+
+bool LaunchPending() { return g_launch.pending; }
 
 void FreeArgs() {
     for (int i = 0; i < g_argCount; ++i) MM_Free(g_args[i]);
@@ -118,8 +114,7 @@ void MakeGamePathFull() {
 }
 
 void DiscardQuit() {
-    g_quitPosted = false;
-    g_quitReceived = false;
+    Runner_ClearQuit();
     Host_DiscardQuit();
 }
 
@@ -225,38 +220,6 @@ int Runner_Main(int argc, const char* const* argv, CompiledModuleDescribeFn desc
 
 void Runner_SetFrameLimit(int frames) { g_frameLimit = frames > 0 ? frames : 0; }
 
-void Runner_PostQuit() {
-    g_quitPosted = true;
-    Host_PostQuit();
-}
-
-void Platform_StepServices() { Platform_FrameStep(); }
-void Platform_RunQueuedScripts() { CallbackQueue_Step(); }
-
-void Platform_ProcessMessages() {
-    if (std::this_thread::get_id() != g_mainThread) return;
-    GR_Window_DeliverInjectedKeys();
-    GR_Window_PumpMessages();
-    if (Host_QuitSignalled()) g_quitPosted = true;
-    if (g_quitPosted || g_GRWindow.quitPosted) {
-        g_quitPosted = false;
-        g_RunState = 0;
-        g_quitReceived = true;
-    }
-}
-
-void Platform_WaitMessages(uint32_t micros) {
-    Host_WaitEvents(micros, std::this_thread::get_id() == g_mainThread && g_GRWindow.window != nullptr);
-}
-
-bool Runner_QuitReceived() { return g_quitReceived; }
-
-void Runner_RecordMainThread() { g_mainThread = std::this_thread::get_id(); }
-
-void Runner_MarkMainThread() { Thread_SetTlsValue(TLS_SLOT_MAIN_THREAD, &g_mainThread); }
-
-bool Runner_IsMainThread() { return Thread_GetTlsValue(TLS_SLOT_MAIN_THREAD) != nullptr; }
-
 bool Runner_PlayerRun(const char* game, const char* saveFolder) {
     if (game == nullptr || game[0] == '\0') return false;
     if (saveFolder != nullptr && std::strlen(saveFolder) >= kSaveFolderSize) return false;
@@ -280,8 +243,6 @@ bool Runner_PlayerRun(const char* game, const char* saveFolder) {
 }
 
 int Runner_PlayerRestarted() { return g_firstRun ? 0 : 1; }
-
-bool Runner_LaunchPending() { return g_launch.pending; }
 
 void Runner_PrepareRelaunch() {
     if (g_launch.pending) {
@@ -382,7 +343,7 @@ void Runner_ProcessRelease() {
     g_RunState = 0;
     g_restart = false;
     g_firstRun = true;
-    g_quitPosted = g_quitReceived = false;
+    Runner_ClearQuit();
     g_Relaunched = false;
 }
 
@@ -390,4 +351,6 @@ namespace {
 // An error that aborts asks the main loop to quit.
 [[maybe_unused]] const bool g_errorHookInstalled = (g_ErrorHooks.postQuit = Runner_PostQuit, true);
 [[maybe_unused]] const bool g_debugQuitInstalled = (g_DebugQuitRequested = Runner_QuitReceived, true);
+// The frame ends early while a launch request waits.
+[[maybe_unused]] const bool g_launchHookInstalled = (g_ProcessHooks.launchPending = LaunchPending, true);
 }  // namespace

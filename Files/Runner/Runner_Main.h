@@ -5,9 +5,7 @@
 #include <cstdint>
 
 #include "Code/Code_CompiledModule.h"
-
-// Run state: 1 while the main loop runs, 0 when it must stop.
-extern uint8_t g_RunState;
+#include "Services/Process.h"
 
 // The process: records the main thread, keeps the arguments (argv[0] is the program), moves the '@'
 // files once, then runs passes until none asks for another. `describe` builds the compiled module's
@@ -18,25 +16,8 @@ int Runner_Main(int argc, const char* const* argv, CompiledModuleDescribeFn desc
 // Test option: every pass's main loop ends after this many frames (0: no limit).
 void Runner_SetFrameLimit(int frames);
 
-// Posts the quit request; the main loop stops when Platform_ProcessMessages reads it.
-void Runner_PostQuit();
-// Handles every waiting window message; a quit request stops the run. Only on the main thread.
-void Platform_ProcessMessages();
-// Waits at most `micros` microseconds for a window message to arrive (a plain sleep without a
-// window or off the main thread); Platform_ProcessMessages handles what came.
-void Platform_WaitMessages(uint32_t micros);
-// The platform's per-step services, and the script calls it queued for the main thread. First
-// forms: the platform queues nothing and has no per-step service.
-void Platform_StepServices();
-void Platform_RunQueuedScripts();
-// Whether the quit request was read in this pass.
-bool Runner_QuitReceived();
-
-// The main thread: recorded at entry (and by the run-wide start); the start sequence marks it in
-// thread-local storage too.
-void Runner_RecordMainThread();
-void Runner_MarkMainThread();
-bool Runner_IsMainThread();
+// The quit request, the message pump, the main thread and the per-step services are the process's
+// services (Services/Process.h); the runner installs the launch request's hook.
 
 // zkg_player_run: asks for another game to be run (resolved in the game's folder, else in the save
 // area), with its own save-folder name; the current game is run again when it ends. Logs "Launching
@@ -45,8 +26,6 @@ bool Runner_IsMainThread();
 bool Runner_PlayerRun(const char* game, const char* saveFolder);
 // zkg_player_restarted: 0 in the first pass of the process, 1 in every later one.
 int Runner_PlayerRestarted();
-// A launch request waits for the end of the frame.
-bool Runner_LaunchPending();
 
 // End of a pass: a launch request makes the next pass run the requested game (relaunched, with
 // "-exit" naming the game to return to); else an "-exit" game makes the next pass run that game

@@ -12,7 +12,7 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/Options.h"
 #include "Services/Paths.h"
 

@@ -17,6 +17,7 @@
 #include "Debug/Debug_Tags.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Code/Code_VariableNames.h"
 #include "Code/VM.h"
 #include "Extension/Extension_Main.h"
@@ -59,7 +60,6 @@
 #include "Support/Support_Platform.h"
 #include "Support/Support_Timer.h"
 
-RunValues g_RunValues;
 int64_t g_GameStartTime = 0;
 
 namespace {

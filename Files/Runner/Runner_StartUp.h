@@ -6,29 +6,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_RValue.h"
-
-// The values a game starts from (the built-in variables read and write them).
-struct RunValues {
-    RValue captionScore{};    // "Score: '"
-    RValue captionLives{};    // "Lives: "
-    RValue captionHealth{};   // "Health: "
-    int transitionKind = 0;
-    double score = 0;
-    bool showScore = true;
-    bool captionsSet = false; // set with show_score; kept in saved games
-    double lives = -1;
-    bool showLives = false;
-    double health = 100.0;
-    bool showHealth = false;
-    int viewCurrent = 0;
-    int cursorSprite = -1;
-    bool drawEvents = true;   // draw_enable_drawevent
-    int gameId = 0;
-    uint32_t applicationSurface = 0xFEEEDEADu;  // the mark of "no surface yet"
-};
-extern RunValues g_RunValues;
-
-constexpr uint32_t kNoApplicationSurface = 0xFEEEDEADu;
+#include "Run/Run_Values.h"
 
 // Seconds since 1970 when the game file was loaded.
 extern int64_t g_GameStartTime;

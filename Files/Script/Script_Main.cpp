@@ -12,9 +12,8 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Support.h"
 #include "Debug/Debug_Link.h"
-#include "Debug/Debug_VM.h"
 #include "Platform/MemoryManager.h"
-#include "Run/Run_Main.h"
+#include "Services/RunLoop.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Class.h"
 

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct DataView;
-
 constexpr char kDefaultCaption[] = "Made with Tessel Studio";
 
 // Flag bits of the general chunk.
@@ -61,23 +59,10 @@ struct GeneralInfo {
 
 extern GeneralInfo g_General;
 
-// Defaults before any general chunk: window 800 by 480, flags 2, debugger port 6502, the default
-// caption. Frees the copies held.
-void General_Reset();
-void General_Release();
+// The data block of this pass (null before RunnerLoadGame found one) and its size: the loaded file
+// whose bytes resources may point into.
+extern uint8_t* g_pGameFile;
+extern size_t g_GameFileSize;
 
 // The caption the window starts with: the display name when the game has one, else the default.
 const char* General_Caption();
-
-// Offset of the room order's count from the start of the payload for a format version.
-uint32_t General_RoomOrderOffset(uint8_t version);
-
-// Pre-pass: the header fields (versions, names, ids, window size and flags, the version-dependent
-// fields). False, leaving the settings as they were where unread, when the chunk is too short for
-// its version or a string reference leads outside the block.
-bool General_ReadHeader(const DataView& block, size_t offset, size_t length);
-
-// Chunk walk: the header again, then the room order, script-object prototypes and, in the newer
-// form, the game speed (which sets the frame timer) and the usage-report block. False when the
-// chunk does not hold what its version promises.
-bool General_Load(const DataView& block, size_t offset, size_t length);

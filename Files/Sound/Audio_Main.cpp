@@ -17,7 +17,7 @@
 #include "IO/IO_Http.h"
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
-#include "Run/Run_Main.h"
+#include "Services/RunLoop.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"

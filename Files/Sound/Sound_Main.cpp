@@ -8,7 +8,7 @@
 #include "IO/IO_LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
-#include "Run/Run_Main.h"
+#include "Services/RunLoop.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/FrameTimer.h"

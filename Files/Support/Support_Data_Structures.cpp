@@ -21,9 +21,9 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Stream.h"
 #include "Support/Support_Thread.h"
-#include "Variable/Variable_BuiltIn.h"
 
 double g_DsPrecision = 1e-8;
+int g_AsyncLoad = -1;
 
 // Structures a clear has taken out of their slots' reach and still has to destroy. Destroying walks
 // this list rather than recursing, so deep or self-referring nesting cannot exhaust the stack.

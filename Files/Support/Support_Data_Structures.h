@@ -23,6 +23,9 @@ public:
 // The tolerance the structures pass to RValue_Compare (ds_set_precision).
 extern double g_DsPrecision;
 
+// async_load: the ds_map of the asynchronous event being performed, -1 outside one.
+extern int g_AsyncLoad;
+
 // Kinds, numbered as ds_exists takes them.
 enum DsKind : int { DS_KIND_MAP = 1, DS_KIND_LIST = 2, DS_KIND_STACK = 3, DS_KIND_QUEUE = 4, DS_KIND_GRID = 5,
                     DS_KIND_PRIORITY = 6 };

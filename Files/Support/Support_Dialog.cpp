@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "Debug/InputQuery.h"
 #include "Host/Host_Dialog.h"
 #include "Host/Host_Events.h"
 #include "Host/Host_Message.h"
+#include "Host/Window/HostWindow.h"
 #include "Services/Options.h"
 
 int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
@@ -27,3 +27,26 @@ int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
 void Platform_ShowMessage(const char* text) { Host_ShowWindowMessage(text, g_OptHeadless); }
 
 char* Runner_ChooseGameFile() { return nullptr; }
+
+namespace {
+ErrorRecord g_errorRecord;
+}  // namespace
+
+ErrorRecord& ErrorDialog_Record() { return g_errorRecord; }
+
+int ErrorDialog_ShowRecord() {
+    for (;;) {
+        const char* shown = g_errorRecord.text ? g_errorRecord.text : " ";
+        switch (Host_ShowErrorDialog("Code Error", shown, g_errorRecord.ignoreAllowed)) {
+            case HOST_DIALOG_COPY:
+                if (g_errorRecord.text) HostWindow::setClipboardText(g_errorRecord.text);
+                break;
+            case HOST_DIALOG_CLEAR:
+                g_errorRecord.text = nullptr;
+                break;
+            case HOST_DIALOG_IGNORE: return 0;
+            case HOST_DIALOG_ABORT: return 1;
+            case HOST_DIALOG_FAILED: return -1;
+        }
+    }
+}

@@ -13,3 +13,14 @@ void Platform_ShowMessage(const char* text);
 // The open-file dialog for the game file ("All Files (*.*)"): a path (the caller frees it with
 // MM_Free) or null. There is no such dialog on this platform: always null.
 char* Runner_ChooseGameFile();
+
+// The error dialog's record: the text shown (null after Clear) and whether Ignore is offered.
+struct ErrorRecord {
+    const char* text = nullptr;
+    bool ignoreAllowed = false;
+};
+ErrorRecord& ErrorDialog_Record();
+// Shows the record until Abort or Ignore: Copy puts the record's text (nothing after Clear) on the
+// clipboard, Clear forgets it and shows a single space. 1 Abort, 0 Ignore, -1 when no dialog could
+// be shown.
+int ErrorDialog_ShowRecord();

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "Host/Host_Dialog.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/Options.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Host/Host_Events.h"
-#include "Runner/Runner_Main.h"
+#include "Services/Process.h"
 #include "Services/Options.h"
 
 namespace {

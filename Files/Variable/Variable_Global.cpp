@@ -28,7 +28,8 @@
 #include "Services/RunSettings.h"
 #include "Support/Support_Platform.h"
 #include "Services/Paths.h"
-#include "Runner/Runner_StartUp.h"
+#include "Run/Run_Values.h"
+#include "Support/Support_Data_Structures.h"
 #include "Support/Support_Date.h"
 #include "Support/Support_Timer.h"
 #include "Support/Support_UTF8.h"
@@ -43,7 +44,6 @@ constexpr int kEventOther = 7;
 constexpr int kOtherNoMoreLives = 6;
 constexpr int kOtherNoMoreHealth = 9;
 
-int g_firstGlobalId = -1;
 constexpr int kFontTexturePageSize = 2048;
 int g_fontTexturePageSize = kFontTexturePageSize;
 
@@ -597,8 +597,6 @@ bool SV_FontTexturePageSize(CInstance*, int, RValue* value) {
 
 // --- values in the instance range -----------------------------------------------------------------
 
-int g_AsyncLoad = -1;
-
 bool GV_AsyncLoad(CInstance*, int, RValue* result) {
     Var_ResultReal(result, g_AsyncLoad);
     return true;
@@ -625,9 +623,6 @@ void Var_ResultDirectory(RValue* result, const char* folder) {
     if (!text.empty() && text.back() != '/' && text.back() != '\\') text += '/';
     Var_ResultString(result, text.c_str());
 }
-
-int Variable_BuiltIn_FirstGlobalId() { return g_firstGlobalId; }
-void Variable_BuiltIn_SetFirstGlobalId(int id) { g_firstGlobalId = id; }
 
 void Variable_BuiltIn_InitGlobal() {
     g_fontTexturePageSize = kFontTexturePageSize;
@@ -726,3 +721,11 @@ void Variable_BuiltIn_InitGlobal() {
 }
 
 void Variable_BuiltIn_ReleaseGlobal() { g_fontTexturePageSize = kFontTexturePageSize; }
+
+void Variable_BuiltIn_Init() {
+    Variable_BuiltIn_FreeAll();
+    Variable_BuiltIn_ReleaseGlobal();
+    Variable_BuiltIn_InitInstance();
+    Variable_BuiltIn_SetFirstGlobalId(Variable_BuiltIn_Count());
+    Variable_BuiltIn_InitGlobal();
+}

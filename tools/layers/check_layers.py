@@ -3,7 +3,10 @@
 
 A file of Files/, Platform/ or Host/ may include headers of its own layer and of the layers below.
 An include of a higher layer is reported, grouped per pair of folders, unless a knot of the same
-document holds it; a knot holds as many includes as its row says, so one more is reported too.
+document holds it; a knot holds as many includes as its row says, so one more is reported too. A
+declaration of a function that only a higher layer defines (in a header, or an extern in a source
+file) is an upward include in all but name: it counts as one include of the defining file, once per
+declaring file and defining file.
 Exits 1 when anything is reported, 2 when the document cannot be read.
 
     python3 tools/layers/check_layers.py [--root DIR] [--doc FILE] [--count]
@@ -19,6 +22,16 @@ SOURCE_DIRS = ("Files", "Platform", "Host")
 SOURCE_EXT = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 CODE_RE = re.compile(r"`([^`]+)`")
+# A free function declared or defined at the start of a line: a return type, the name, the
+# parameters, then ';' (a declaration) or '{' (a definition). Members (Class::name) are left out.
+_NOT_A_FUNCTION = r"(?!return\b|else\b|if\b|for\b|while\b|switch\b|case\b|delete\b|new\b|typedef\b|using\b|friend\b|static\b|namespace\b|class\b|struct\b|enum\b|template\b)"
+_HEAD = r"^(?:extern\s+)?" + _NOT_A_FUNCTION + r"[A-Za-z_][\w<>,\s\*&]*?\b([A-Za-z_]\w*)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+DECL_RE = re.compile(_HEAD + r"(?:__attribute__\(\(.*\)\)\s*)?;")
+DEF_RE = re.compile(_HEAD + r"\{")
+ANON_OPEN_RE = re.compile(r"^namespace\s*\{")
+NAMED_OPEN_RE = re.compile(r"^namespace\s+[\w:]+\s*\{")
+NAMESPACE_CLOSE_RE = re.compile(r"^\}\s*//\s*namespace")
+HEADER_EXT = (".h", ".hpp", ".inl")
 
 
 def norm(path):
@@ -92,6 +105,34 @@ def resolve(root, including, name):
     return None
 
 
+def functions(path, rel):
+    """The free functions a file declares and defines outside anonymous namespaces: two lists of
+    (name, line). A source file's declarations count only when they are extern."""
+    declared, defined = [], []
+    namespaces = []  # True for an anonymous one
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for lineno, line in enumerate(f, 1):
+            if ANON_OPEN_RE.match(line):
+                namespaces.append(True)
+                continue
+            if NAMED_OPEN_RE.match(line):
+                namespaces.append(False)
+                continue
+            if NAMESPACE_CLOSE_RE.match(line) and namespaces:
+                namespaces.pop()
+                continue
+            if any(namespaces):
+                continue
+            m = DECL_RE.match(line)
+            if m and (rel.endswith(HEADER_EXT) or line.startswith("extern")):
+                declared.append((m.group(1), lineno))
+                continue
+            m = DEF_RE.match(line)
+            if m and not rel.endswith(HEADER_EXT):
+                defined.append((m.group(1), lineno))
+    return declared, defined
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -113,6 +154,21 @@ def main():
     upward = defaultdict(list)  # (from folder, to folder) -> [(file, line, header)]
     held = defaultdict(list)  # knot label -> [(from folder, to folder, (file, line, header))]
     unplaced = set()
+    declarations = []  # (file, its folder, line, function name)
+    definitions = defaultdict(list)  # function name -> [(file, its folder)]
+
+    def upward_reference(rel, src, lineno, target, text):
+        """An include, or a declaration, of `target` from `rel`: reported or held when it runs up."""
+        dst = folder_of(target, rank)
+        if dst is None or rank[dst] <= rank[src]:
+            return
+        hit = (rel, lineno, text)
+        knot = next((k for k in knots if under(rel, k[1]) and under(target, k[2])), None)
+        if knot is None:
+            upward[(src, dst)].append(hit)
+        else:
+            held[knot[0]].append((src, dst, hit))
+
     for top in SOURCE_DIRS:
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()
@@ -131,17 +187,24 @@ def main():
                         if not m:
                             continue
                         target = resolve(root, path, m.group(1))
-                        if target is None:
-                            continue
-                        dst = folder_of(target, rank)
-                        if dst is None or rank[dst] <= rank[src]:
-                            continue
-                        hit = (rel, lineno, m.group(1))
-                        knot = next((k for k in knots if under(rel, k[1]) and under(target, k[2])), None)
-                        if knot is None:
-                            upward[(src, dst)].append(hit)
-                        else:
-                            held[knot[0]].append((src, dst, hit))
+                        if target is not None:
+                            upward_reference(rel, src, lineno, target, m.group(1))
+                declared, defined = functions(path, rel)
+                declarations += [(rel, src, lineno, name) for name, lineno in declared]
+                for name, _ in defined:
+                    definitions[name].append((rel, src))
+
+    # A declaration whose function no file at or below its own layer defines reaches up to the files
+    # that do, once per declaring and defining file.
+    seen = set()
+    for rel, src, lineno, name in declarations:
+        homes = definitions.get(name, [])
+        if not homes or any(rank[folder] <= rank[src] for _, folder in homes):
+            continue
+        for target, _ in homes:
+            if (rel, target) not in seen:
+                seen.add((rel, target))
+                upward_reference(rel, src, lineno, target, f"declares {name}, defined in {target}")
 
     # A knot holds the includes it had when it was listed; one more is reported like any other.
     allowed = 0

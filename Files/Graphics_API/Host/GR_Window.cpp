@@ -21,6 +21,7 @@
 #include "Room/Room_Main.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
+#include "Services/Process.h"
 
 GR_WindowState g_GRWindow;
 
@@ -612,3 +613,15 @@ int GR_Window_MouseToRoomY(int device) {
     GR_Window_DeviceMouseToRoom(device, &x, &y);
     return y;
 }
+
+namespace {
+// The process's message pump and its wait reach the window through these.
+bool PumpForProcess() {
+    GR_Window_DeliverInjectedKeys();
+    GR_Window_PumpMessages();
+    return g_GRWindow.quitPosted;
+}
+bool OpenForProcess() { return g_GRWindow.window != nullptr; }
+[[maybe_unused]] const bool g_processHooksInstalled =
+    (g_ProcessHooks.pumpWindow = PumpForProcess, g_ProcessHooks.windowOpen = OpenForProcess, true);
+}  // namespace

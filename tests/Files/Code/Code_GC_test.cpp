@@ -7,6 +7,7 @@
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Code/WorldTestSupport.h"
+#include "Run/Run_Main.h"
 #include "Support/Support_Data_Structures.h"
 
 using namespace varstest;

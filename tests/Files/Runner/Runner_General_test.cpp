@@ -8,6 +8,7 @@
 #include "Code/Code_Support.h"
 #include "Room/Room_Main.h"
 #include "Services/FrameTimer.h"
+#include "Runner/Runner_General.h"
 #include "Services/RunSettings.h"
 #include "Services/Paths.h"
 

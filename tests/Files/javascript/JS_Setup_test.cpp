@@ -13,6 +13,7 @@
 #include "Code/Code_GC.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Object/Instance.h"

@@ -1,0 +1,3 @@
+#include "Run/Run_Values.h"
+
+RunValues g_RunValues;
