@@ -13,6 +13,7 @@
 #include "Files/Code/HandLaidGame.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Script/Script_Main.h"
+#include "Variable/Variable_BuiltIn.h"
 
 namespace vmtest {
 namespace {
