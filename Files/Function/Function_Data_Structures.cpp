@@ -504,6 +504,15 @@ RValue* GridCell(const RValue* args, bool report) {
 
 ZK_BUILTIN(F_DsGridCreate) {
     int w = ZKGetInt32(args, 0), h = ZKGetInt32(args, 1);
+    // A NaN or infinite size is refused: the argument readers turn it into 0, which would make an
+    // empty grid the script never asked for, so the raw numbers are looked at here.
+    double rw = RValue_Kind(&args[0]) == VALUE_REAL ? args[0].val : w;
+    double rh = RValue_Kind(&args[1]) == VALUE_REAL ? args[1].val : h;
+    if (!std::isfinite(rw) || !std::isfinite(rh)) {
+        dbg_csol->Output("ds_grid_create: a grid of %g x %g cells cannot be made\n", rw, rh);
+        Function_SetReal(result, -1);
+        return;
+    }
     int index = DS_CreateGrid(w, h);
     if (index < 0) dbg_csol->Output("ds_grid_create: a grid of %d x %d cells cannot be made\n", w, h);
     Function_SetReal(result, index);

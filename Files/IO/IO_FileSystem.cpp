@@ -346,10 +346,17 @@ int Run_Unzip(const char* archive, const char* destination) {
         Zip_Close(zip);
         return 0;
     }
+    // The answer counts the entries that were unpacked, so a caller sees a failed write as a failure
+    // rather than the archive's full count.
+    int64_t unpacked = 0;
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
-        if (!Zip_EntryInfo(zip, i, &name, &size) || size == 0) continue;  // folders write nothing
+        if (!Zip_EntryInfo(zip, i, &name, &size)) continue;
+        if (size == 0) {  // folders write nothing
+            ++unpacked;
+            continue;
+        }
         char target[kUnzipPathSize];
         const int n = std::snprintf(target, sizeof target, "%s/%s", destination, name);
         if (!SafeEntryName(name) || n < 0 || static_cast<size_t>(n) >= sizeof target) {
@@ -364,7 +371,9 @@ int Run_Unzip(const char* archive, const char* destination) {
             dbg_output_csol->Output("UNZIP: skipped entry %s that could not be read whole\n", name);
         else if (!written)
             dbg_output_csol->Output("UNZIP: Failed to write compressed file entry :o\n");
+        else
+            ++unpacked;
     }
     Zip_Close(zip);
-    return static_cast<int>(count > INT_MAX ? INT_MAX : count);
+    return static_cast<int>(unpacked > INT_MAX ? INT_MAX : unpacked);
 }

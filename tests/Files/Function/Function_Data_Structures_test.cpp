@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdarg>
 #include <cstdio>
@@ -386,6 +387,13 @@ TEST_F(DsBuiltins, AGridTooLargeToAllocateIsRefused) {
     EXPECT_EQ(console.text, "ds_grid_create: a grid of 16384 x 16384 cells cannot be made\n");
     Call("ds_grid_set", {N(0), N(16383), N(16383), N(1)});
     EXPECT_NE(errors.text.find(kNoStructure), std::string::npos);
+
+    // A size that is no number at all would otherwise read as 0 and make an empty grid.
+    for (auto [w, h] : {std::pair{NAN, 1.0}, {1.0, NAN}, {INFINITY, 2.0}, {3.0, -INFINITY}}) {
+        console.text.clear();
+        EXPECT_EQ(Num("ds_grid_create", {N(w), N(h)}), -1) << w << " x " << h;
+        EXPECT_NE(console.text.find("cannot be made"), std::string::npos);
+    }
 
     const int g = static_cast<int>(Num("ds_grid_create", {N(4), N(3)}));
     ASSERT_GE(g, 0);

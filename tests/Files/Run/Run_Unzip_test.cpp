@@ -1,5 +1,6 @@
 // Unpacking a zip archive into the save area: folders write nothing, files are written whole, names
-// that could leave the destination are refused, an archive that does not open gives 0.
+// that could leave the destination are refused, an archive that does not open gives 0, and the answer
+// counts only the entries that were unpacked.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -89,7 +90,7 @@ TEST_F(Unzip, AFolderAndAFileGiveTwoEntriesAndOnlyTheFileIsWritten) {
 TEST_F(Unzip, NamesThatCouldLeaveTheDestinationAreRefusedAndNothingLandsOutside) {
     MakeZip("evil.zip", {{"../up.txt", "x"}, {"/abs.txt", "x"}, {"a\\..\\..\\b.txt", "x"}, {"C:c.txt", "x"},
                          {"deep/../../d.txt", "x"}, {"fine.txt", "ok"}});
-    EXPECT_EQ(Run_Unzip("evil.zip", "out"), 6);
+    EXPECT_EQ(Run_Unzip("evil.zip", "out"), 1) << "only the file that was written counts";
     EXPECT_EQ(ReadText(save_ + "out/fine.txt"), "ok");
     for (const char* p : {"up.txt", "out/up.txt", "d.txt", "b.txt"}) EXPECT_FALSE(fs::exists(save_ + p)) << p;
     EXPECT_FALSE(fs::exists(root_ / "save/up.txt"));
@@ -176,7 +177,7 @@ TEST_F(Unzip, AnEntryThatFailsPartWayLeavesNoPartOfItAndTheOldFileWhole) {
     fs::create_directories(save_ + "out");
     std::ofstream(save_ + "out/data.bin") << "old data";
 
-    EXPECT_EQ(Run_Unzip("damaged.zip", "out"), 2);
+    EXPECT_EQ(Run_Unzip("damaged.zip", "out"), 1);
     EXPECT_EQ(ReadText(save_ + "out/one.txt"), "first");
     EXPECT_EQ(ReadText(save_ + "out/data.bin"), "old data");
     EXPECT_EQ(Listing(save_ + "out"), (std::vector<std::string>{"data.bin", "one.txt"})) << "no temporary file left";
@@ -194,6 +195,18 @@ TEST_F(Unzip, AnArchiveThatIsALinkOutOfTheSaveAreaIsNotRead) {
     EXPECT_EQ(Run_Unzip("pack.zip", "out"), 0);
     EXPECT_EQ(Run_Unzip("shipped.zip", "out"), 0);
     EXPECT_FALSE(fs::exists(save_ + "out"));
+}
+
+// A destination that is a link leading out of the save area cannot be written through: the write
+// fails, and the answer says so instead of counting the entry as unpacked.
+TEST_F(Unzip, ADestinationThatIsALinkOutOfTheSaveAreaAnswersTheFailure) {
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_symlink(root_ / "elsewhere", save_ + "out");
+    MakeZip("pack.zip", {{"a.txt", "hello"}});
+    EXPECT_EQ(Run_Unzip("pack.zip", "out"), 0);
+    EXPECT_FALSE(fs::exists(root_ / "elsewhere/a.txt"));
+    EXPECT_NE(std::string(log_.Text()).find("UNZIP: Failed to write compressed file entry :o"), std::string::npos)
+        << log_.Text();
 }
 
 }  // namespace
