@@ -7,9 +7,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -208,6 +210,41 @@ bool HostFiles_BeginReplace(int root, const char* relative, HostFilesReplacement
     std::memcpy(r->name, name.c_str(), name.size() + 1);
     r->dir = dir.release();
     return true;
+}
+
+namespace {
+// ".<name>.<8 hex digits>.tmp", the form BeginReplace gives its new files.
+bool IsReplacementName(const char* name) {
+    const size_t n = std::strlen(name);
+    const size_t tail = 1 + 8 + 4;   // ".xxxxxxxx.tmp"
+    if (n < 2 + tail || name[0] != '.' || std::strcmp(name + n - 4, ".tmp") != 0 || name[n - tail] != '.') return false;
+    for (size_t i = n - tail + 1; i < n - 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+}  // namespace
+
+int HostFiles_RemoveStaleReplacements(int root, const char* relative, long minAgeSeconds) {
+    if (root < 0 || !relative) return 0;
+    const int fd = *relative ? HostFiles_OpenBeneath(root, relative, O_RDONLY | O_DIRECTORY, 0, false)
+                             : fcntl(root, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return 0;
+    }
+    const time_t now = time(nullptr);
+    int removed = 0;
+    while (dirent* e = readdir(dir)) {
+        if (!IsReplacementName(e->d_name)) continue;
+        struct stat st;
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < minAgeSeconds) continue;
+        if (unlinkat(fd, e->d_name, 0) == 0) ++removed;
+    }
+    closedir(dir);
+    return removed;
 }
 
 bool HostFiles_CommitReplace(HostFilesReplacement* r, bool flush) {

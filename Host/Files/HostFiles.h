@@ -57,6 +57,11 @@ bool HostFiles_BeginReplace(int root, const char* relative, HostFilesReplacement
 // the old one; false, with the new file removed, when any step fails. The replacement is then spent.
 bool HostFiles_CommitReplace(HostFilesReplacement* replacement, bool flush);
 void HostFiles_AbandonReplace(HostFilesReplacement* replacement);
+// Removes the new files a replacement left in the folder at relative ("" for the root itself) when
+// its writer died between the write and the rename: only names of the replacement's own form, only
+// regular files not changed for minAgeSeconds (a writer in another process may still be busy), never
+// through a link. Answers how many were removed.
+int HostFiles_RemoveStaleReplacements(int root, const char* relative, long minAgeSeconds);
 
 // Writes all the bytes to fd (through the test writer when one is set).
 bool HostFiles_WriteAll(int fd, const void* data, size_t size);

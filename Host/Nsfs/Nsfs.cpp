@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct OpenFile {
     FILE* file = nullptr;
     bool writing = false;
     bool failed = false;
+    bool started = false;   // a line has been read (a byte-order mark is skipped only before the first)
     HostFilesReplacement replacement;   // the text being written and the file it replaces at close
 };
 
@@ -42,6 +44,12 @@ std::vector<OpenFile> g_files;
 std::string g_line;
 std::vector<std::string> g_found;
 size_t g_foundNext = 0;
+std::vector<std::string> g_swept;   // save area and folder, for those cleared of stale new files this run
+
+// A save that died between writing its new file and the rename leaves that hidden file behind; the
+// first search of a folder in a run removes such leftovers (a minute old at least, so another
+// process's save in progress is left alone).
+constexpr long kStaleSeconds = 60;
 std::string g_foundName;
 
 // One of the runner's folders, opened for the call; -1 when the runner names none or it is missing.
@@ -250,8 +258,11 @@ NSFS_API const char* file_text_read_line_ns(double handle) {
     if (n > 0) {
         if (buffer[n - 1] == '\n') --n;
         if (n > 0 && buffer[n - 1] == '\r') --n;
-        g_line.assign(buffer, static_cast<size_t>(n));
+        // Editors that write UTF-8 may put a byte-order mark first; it is no part of the text.
+        const ssize_t skip = !f->started && n >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        g_line.assign(buffer + skip, static_cast<size_t>(n - skip));
     }
+    f->started = true;
     std::free(buffer);
     return g_line.c_str();
 }
@@ -291,6 +302,13 @@ NSFS_API const char* file_find_first_ns(const char* mask) {
         size_t slash = rel.rfind('/');
         std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
         std::string pattern = rel.substr(slash == std::string::npos ? 0 : slash + 1);
+        Root save(zk_runner_save_folder);
+        const std::string key = std::string(zk_runner_save_folder ? zk_runner_save_folder() : "") + '\n' + folder;
+        if (save.fd >= 0 && std::find(g_swept.begin(), g_swept.end(), key) == g_swept.end()) {
+            HostFiles_RemoveStaleReplacements(save.fd, folder.empty() ? "" : folder.substr(0, folder.size() - 1).c_str(),
+                                              kStaleSeconds);
+            g_swept.push_back(key);
+        }
         for (const auto query : {zk_runner_save_folder, zk_runner_game_folder}) ListInto(Root(query).fd, folder, pattern, &g_found);
         std::sort(g_found.begin(), g_found.end());
         g_found.erase(std::unique(g_found.begin(), g_found.end()), g_found.end());

@@ -1,6 +1,7 @@
 // The game's file library loaded on its own, with this program answering its two folder queries.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,43 @@ TEST_F(Nsfs, AFailedWriteKeepsTheOldFile) {
     std::vector<std::string> found;
     for (std::string n = findFirst("*"); !n.empty(); n = findNext()) found.push_back(n);
     EXPECT_EQ(found, std::vector<std::string>{"level.json"});
+}
+
+// A text editor's byte-order mark before the first line is no part of it; later lines keep their bytes.
+TEST_F(Nsfs, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    TempFolder::Write(g_save + "marked.json", "\xEF\xBB\xBF{\"MAIN\":1}\n\xEF\xBB\xBFsecond\n");
+    TempFolder::Write(g_save + "short.txt", "\xEF\xBB");
+    double f = openRead("marked.json", -1);
+    ASSERT_GE(f, 0);
+    EXPECT_STREQ(readLine(f), "{\"MAIN\":1}");
+    EXPECT_STREQ(readLine(f), "\xEF\xBB\xBFsecond");
+    close(f);
+    EXPECT_EQ(ReadFirst("short.txt"), "\xEF\xBB") << "a partial mark is text";
+}
+
+// The hidden new file of a save that died before its rename is removed at the folder's first search
+// once it is stale; a fresh one (a save in progress elsewhere), other hidden files and the game
+// folder are left alone.
+TEST_F(Nsfs, StaleNewFilesOfDeadSavesAreRemovedAtTheFirstSearch) {
+    mkdir((g_save + "Level").c_str(), 0777);
+    mkdir((g_game + "Level").c_str(), 0777);
+    ASSERT_TRUE(Write("Level/a.json", {"{}"}));
+    const std::string old1 = g_save + "Level/.a.json.0123abcd.tmp", fresh = g_save + "Level/.b.json.89abcdef.tmp";
+    const std::string others[] = {g_save + "Level/.notes.tmp", g_save + "Level/.c.json.0123ABCD.tmp",
+                                  g_save + "Level/.c.json.0123abc.tmp", g_game + "Level/.d.json.0123abcd.tmp"};
+    for (const std::string& p : {old1, fresh}) TempFolder::Write(p, "half");
+    for (const std::string& p : others) TempFolder::Write(p, "keep");
+    mkdir((g_save + "Level/.e.json.0123abcd.tmp").c_str(), 0777);   // a folder of that form is not ours
+    const struct timespec twoMinutesAgo[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    for (const std::string& p : {old1, others[0], others[1], others[2], others[3], g_save + "Level/.e.json.0123abcd.tmp"})
+        ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), twoMinutesAgo, 0), 0) << p;
+
+    EXPECT_STREQ(findFirst("Level/*.json"), "a.json");
+    EXPECT_FALSE(TempFolder::Exists(old1));
+    EXPECT_TRUE(TempFolder::Exists(fresh));
+    for (const std::string& p : others) EXPECT_TRUE(TempFolder::Exists(p)) << p;
+    EXPECT_TRUE(TempFolder::Exists(g_save + "Level/.e.json.0123abcd.tmp"));
+    EXPECT_EQ(ReadFirst("Level/a.json"), "{}");
 }
 
 }  // namespace
