@@ -22,6 +22,11 @@ void OnQuitSignal(int sig) {
 
 }  // namespace
 
+void Host_UseDummyDevices() {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_DEFAULT);
+}
+
 void Host_PumpEvents() {
     if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_PumpEvents();
 }

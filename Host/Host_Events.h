@@ -25,3 +25,9 @@ void Host_DiscardQuit();
 void Host_CatchQuitSignals();
 // True from the first such signal on: a quit asked for during start-up is not lost.
 bool Host_QuitSignalled();
+
+// For a run with neither window nor sound (headless): the window system and the audio, should
+// anything start them (a desktop-size query, the gamepads' event queue), use their dummy back ends, so
+// no display or sound server is contacted and none of their clients' complaints are printed. A
+// driver named in the environment still wins.
+void Host_UseDummyDevices();

@@ -124,7 +124,10 @@ int RunPass(CompiledModuleDescribeFn describe) {
     FindDataBesideProgram();
     Runner_ParseArguments(g_argCount, g_args);
     Console_ApplyOptions();
-    if (g_OptHeadless) Runner_InstallCrashHooks();
+    if (g_OptHeadless) {
+        Runner_InstallCrashHooks();
+        Host_UseDummyDevices();
+    }
     MakeGamePathFull();
 
     Runner_InitSubsystems();

@@ -262,6 +262,19 @@ TEST_F(RunnerProcess, WithoutAVideoDriverOnlyAHeadlessRunSucceeds) {
     EXPECT_EQ(headless.code, 0) << headless.err;
 }
 
+// On a machine without a desktop login (no display, no runtime folder, no driver named), a headless
+// run contacts no display or sound server, so none of their clients print their complaints.
+TEST_F(RunnerProcess, AHeadlessRunWithoutADesktopPrintsNothingOfTheWindowSystem) {
+    WriteBlock(dir_ / "game.win", FixtureGame());
+    const ProcessResult r = Run({"-headless", "-game", "game.win", "-frames", "3"},
+                                {{"SDL_VIDEODRIVER", nullptr}, {"SDL_AUDIODRIVER", nullptr}, {"XDG_RUNTIME_DIR", nullptr},
+                                 {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}});
+    ASSERT_TRUE(r.exited) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    EXPECT_TRUE(NoSanitizerReport(r)) << r.err;
+}
+
 TEST_F(RunnerProcess, DataWinBesideTheProgramIsTheGameWhenNoneIsNamed) {
     const fs::path program = dir_ / "bin" / "runner";
     fs::create_directories(program.parent_path());
