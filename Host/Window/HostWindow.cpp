@@ -259,6 +259,9 @@ void HostWindow::translate(const SDL_Event& e, HostWindowSink& sink) {
         }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // Alt with a key is a system key and types nothing. Right Alt alone or with Ctrl is AltGr on
+        // many layouts, which does type, so only the left Alt without Ctrl or AltGr counts here.
+        m_altHeld = (e.key.keysym.mod & KMOD_LALT) != 0 && (e.key.keysym.mod & (KMOD_CTRL | KMOD_MODE)) == 0;
         bool extended = false;
         int vk = virtualKey(e.key.keysym.sym, e.key.keysym.scancode, &extended,
                             (e.key.keysym.mod & KMOD_NUM) != 0);
@@ -283,6 +286,7 @@ void HostWindow::translate(const SDL_Event& e, HostWindowSink& sink) {
         return;
     }
     case SDL_TEXTINPUT: {
+        if (m_altHeld) return;
         const unsigned char* p = reinterpret_cast<const unsigned char*>(e.text.text);
         while (*p) {
             // Character messages carry 16-bit codes: characters beyond them are not typed.

@@ -144,4 +144,5 @@ private:
     uint32_t m_style = 0;
     bool m_shown = false;
     bool m_cursorHidden = false;
+    bool m_altHeld = false;   // the last key event had the left Alt down: its text is a system key's, not typing
 };

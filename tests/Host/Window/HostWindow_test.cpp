@@ -143,6 +143,38 @@ TEST_F(HostWindowTest, TextAndControlKeysBecomeCharacters) {
     EXPECT_EQ(chars, (std::vector<int>{'a', 0xE9, 8, 27})) << "characters beyond 16 bits are not typed";
 }
 
+// A key with the left Alt held is a system key: its text types nothing, so Alt+2 in a search field
+// toggles what it toggles and leaves the field alone. AltGr (right Alt, or Ctrl with Alt) still types.
+TEST_F(HostWindowTest, TextTypedWithTheLeftAltHeldIsNoCharacter) {
+    struct Case {
+        Uint16 mod;
+        const char* text;
+        bool typed;
+    } cases[] = {{KMOD_LALT, "2", false}, {KMOD_LALT | KMOD_LSHIFT, "V", false}, {KMOD_RALT, "@", true},
+                 {KMOD_LALT | KMOD_LCTRL, "@", true}, {KMOD_NONE, "g", true}};
+    for (const Case& c : cases) {
+        rec.seen.clear();
+        Key(SDL_KEYDOWN, SDL_SCANCODE_2, SDLK_2, c.mod);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strcpy(e.text.text, c.text);
+        SDL_PushEvent(&e);
+        Key(SDL_KEYUP, SDL_SCANCODE_2, SDLK_2, c.mod);
+        w->pumpEvents(rec);
+        EXPECT_EQ(rec.Of({HostMsg::Char}).size(), c.typed ? 1u : 0u) << c.text << " with modifiers " << c.mod;
+        EXPECT_EQ(rec.Of({HostMsg::KeyDown}).size(), 1u) << "the key itself still arrives";
+    }
+    // Once Alt is let go, typing is back.
+    rec.seen.clear();
+    Key(SDL_KEYUP, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "2");
+    SDL_PushEvent(&e);
+    w->pumpEvents(rec);
+    EXPECT_EQ(rec.Of({HostMsg::Char}).size(), 1u);
+}
+
 TEST_F(HostWindowTest, ButtonsWheelAndMotion) {
     SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
