@@ -1,5 +1,6 @@
 // Level storage: the file library's eight functions (FS_init and its one-line wrappers) and the
 // level map's life cycle on top of them (new, add a section, load, save, list).
+#include <cstring>
 #include <string>
 
 #include "kit/Kit.h"
@@ -29,9 +30,11 @@ std::string LevelFile(const kit::Value& name) {
 }
 
 // A listed file name that may become a level name: no folder separator in either spelling, no
-// control character, not hidden (which also keeps "." and ".." out).
+// control character, and a name left once ".json" is taken off. A name starting with "." is a level
+// like any other: the menu lets one be made, so it must come back as a row (the search lists files
+// only, so "." and ".." never arrive here).
 bool ListableName(const char* f) {
-    if (!f || f[0] == '.' || f[0] == '\0') return false;
+    if (!f || f[0] == '\0' || std::strcmp(f, ".json") == 0) return false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(f); *p; ++p) {
         if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7F) return false;
     }

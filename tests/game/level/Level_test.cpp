@@ -370,7 +370,7 @@ TEST_F(LevelTest, TheListingKeepsOnlyNamesThatStayInsideTheLevelFolder) {
         TempFolder::Write(rig.GameFolder() + "Level/" + f, "{ \"MAIN\": { \"WIDTH\": 30 } }\n");
     fs::create_directories(rig.GameFolder() + "Level/sub");
     TempFolder::Write(rig.GameFolder() + "Level/sub/x.json", "{ }\n");
-    EXPECT_EQ(Levels(), (std::vector<std::string>{"a", "a.json", "b"}));
+    EXPECT_EQ(Levels(), (std::vector<std::string>{".hidden", "a", "a.json", "b"}));
     ASSERT_EQ(Script(qvl_Script_scr_level_load, "a.json").Real(), 0) << "a.json.json";
 
     Script(qvl_Script_scr_level_new);
@@ -378,6 +378,15 @@ TEST_F(LevelTest, TheListingKeepsOnlyNamesThatStayInsideTheLevelFolder) {
         EXPECT_EQ(Script(qvl_Script_scr_level_save, name).Real(), -1) << name;
     EXPECT_FALSE(fs::exists(rig.SaveFolder() + "x.json"));
     EXPECT_FALSE(fs::exists(fs::path(rig.SaveFolder()).parent_path().parent_path() / "x.json"));
+}
+
+// Every name the menu lets a level be made under comes back as a row once saved, leading dots too.
+TEST_F(LevelTest, EveryLevelSavedUnderAnAcceptedNameIsListed) {
+    ASSERT_TRUE(BindLibrary());
+    Script(qvl_Script_scr_level_new);
+    for (const char* name : {".A", "..", "A.B", "ABC"}) ASSERT_EQ(Script(qvl_Script_scr_level_save, name).Real(), 0) << name;
+    EXPECT_EQ(Levels(), (std::vector<std::string>{"..", ".A", "A.B", "ABC"}));
+    for (const char* name : {".A", ".."}) EXPECT_EQ(Script(qvl_Script_scr_level_load, name).Real(), 0) << name;
 }
 
 TEST_F(LevelTest, LevelNamesFindTheirFileWhateverTheCase) {
