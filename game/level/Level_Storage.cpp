@@ -1,7 +1,10 @@
 // Level storage: the file library's eight functions (FS_init and its one-line wrappers) and the
 // level map's life cycle on top of them (new, add a section, load, save, list).
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/Kit.h"
 #include "level/Level_Tree.h"
@@ -186,14 +189,22 @@ RValue& qvl_Script_scr_level_save(CInstance* self, CInstance* other, RValue& res
     return kit::Return(result, kit::Value(ok ? 0 : -1));
 }
 
-// A new list of the level names in the search's order; the caller owns it.
+// A new list of the level names in the search's order; the caller owns it. Names are looked up
+// without regard to case, so files differing only in case are one level: the first in the search's
+// (byte) order gives its row, and opening that name opens that file.
 RValue& qvl_Script_scr_level_get_levels(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     QVL_TRACE();
     const kit::Value list = kit::Call(B::ds_list_create, self, other);
+    std::vector<std::string> seen;
     // A call through a missing library answers a number: the string-literal rule ends the loop then.
     for (kit::Value f = kit::CallScript(qvl_Script_FS_file_find_first, self, other, "Level/*.json"); kit::Ne(f, "");
          f = kit::CallScript(qvl_Script_FS_file_find_next, self, other)) {
-        if (ListableName(f.Text())) kit::Call(B::ds_list_add, self, other, list, kit::Call(B::string_replace, self, other, f, ".json", ""));
+        if (!ListableName(f.Text())) continue;
+        const kit::Value name = kit::Call(B::string_replace, self, other, f, ".json", "");
+        std::string upper = kit::Call(B::string_upper, self, other, name).Text();
+        if (std::find(seen.begin(), seen.end(), upper) != seen.end()) continue;
+        seen.push_back(std::move(upper));
+        kit::Call(B::ds_list_add, self, other, list, name);
     }
     return kit::Return(result, list);
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -407,6 +408,9 @@ TEST_F(LevelTest, LevelNamesFindTheirFileWhateverTheCase) {
         ASSERT_EQ(Script(qvl_Script_scr_level_load, c.opened).Real(), 0) << c.opened;
         EXPECT_EQ(builtin::Text("ds_map_find_value", {N(level::SectionMap("MAIN")), S("MUSIC")}), c.found) << c.opened;
         EXPECT_EQ(Script(qvl_Script_FS_file_exists, (std::string("Level/") + c.opened + ".json").c_str()).Real(), 1);
+        // One row per level: the first spelling in byte order, which opening the row's name finds.
+        const std::string first = *std::min_element(c.files.begin(), c.files.end());
+        EXPECT_EQ(Levels(), std::vector<std::string>{first}) << c.opened;
     }
     EXPECT_EQ(Script(qvl_Script_FS_file_exists, "level/abc.json").Real(), 0) << "folders stay exact";
 
