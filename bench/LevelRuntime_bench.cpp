@@ -2,8 +2,8 @@
 // BM_SectionBuild times the room start through the real section build (targets: a 192 × 27 section
 // full of tiles under 30 ms, 1000 × 27 under 150 ms, linear in entries; 2,000 objects reported);
 // BM_LevelStep times one step with its frame render of a generated 400 × 27 level (two-row ground,
-// 1,000 coins, 400 question blocks, the player standing) after 60 warm-up steps (target under 2 ms a
-// step) and reports the instance count; BM_StormFrame times one step with its frame render of a
+// 1,000 coins, 400 question blocks, the player standing on the ground, or running right along it)
+// after 60 warm-up steps (target under 2 ms a step) and reports the instance count; BM_StormFrame times one step with its frame render of a
 // raining 60-cell-wide section of 27, 100 or 1,000 rows, the view at its top, once the number of
 // drops falling has settled (target under 0.5 ms at 27 rows; the taller ones reported with their
 // drop counts, since every drop lives until it passes below the room). Each scene is checked once
@@ -68,20 +68,36 @@ BENCHMARK(BM_SectionBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 
 void BM_LevelStep(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
+    const bool running = state.range(0) != 0;
     gamerig::LevelSection s = Section(400, 27);
     s.rows[25].assign(400, '#');
     s.rows[26].assign(400, '#');
     for (int k = 0; k < 1000; ++k) s.rows[10 + k / 400][k % 400] = 'c';
     for (int k = 0; k < 400; ++k) s.rows[20][k] = '?';
-    s.rows[24][10] = 'V';
-    rig.StartLevel(gamerig::LevelText({s}));
+    s.rows[23][10] = 'V';   // two cells tall: on rows 23 and 24, standing on the ground
+    // Without the intro card, whose pause would keep the player from running in the warm-up.
+    rig.StartLevel(gamerig::LevelText({s}), gamerig::LevelStart{.introCard = false});
     if (Count(rig, R::obj_coin) != 1000 || Count(rig, R::obj_block) != 400 || Count(rig, R::obj_vorlo) != 1)
         Fail("the level was not built as asked");
-    rig.Step(60);
+    const size_t logged = rig.Log().size();
+    rig.Step(40);
+    CInstance* const player = rig.Instances(R::obj_vorlo).at(0);
+    const double x = rig.Num(player, "x"), y = rig.Num(player, "y");
+    if (running) rig.Press(0x27);   // Right
+    rig.Step(20);
+    // The scene is the one asked for only while the player stays on the ground: no restart, the same
+    // height, and (running) some way to the right.
+    for (size_t i = logged; i < rig.Log().size(); ++i)
+        if (rig.Log()[i].find("restart") != std::string::npos) Fail("the room restarted during the warm-up");
+    if (Count(rig, R::obj_vorlo) != 1 || rig.Instances(R::obj_vorlo).at(0) != player) Fail("the player is not the one placed");
+    if (rig.Num(player, "y") != y) Fail("the player does not stand on the ground");
+    if (running != (rig.Num(player, "x") > x + 8)) Fail(running ? "the player does not run" : "the player does not stand still");
     for (auto _ : state) rig.Step();
+    if (rig.Num(player, "y") != y) Fail("the player left the ground during the timed steps");
+    if (running) rig.Release(0x27);
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
-BENCHMARK(BM_LevelStep)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_LevelStep)->ArgName("running")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_StormFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
