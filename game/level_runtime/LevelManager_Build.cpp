@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "level/Level_Build.h"
 #include "qvl_resources.h"
@@ -118,9 +119,26 @@ void BuildSection(CInstance* self, CInstance* other, int sec) {
     kit::Set(self, V::visible, 1);
 }
 
-// The section's own size, or false when the section cannot be built.
-bool SectionSize(CInstance* self, CInstance* other, int sec, double* w, double* h) {
-    return SizeInPixels(Find(self, other, sec, "WIDTH"), w) && SizeInPixels(Find(self, other, sec, "HEIGHT"), h);
+// The section's own size; false, with what is wrong in `why`, when the section cannot be built.
+bool SectionSize(CInstance* self, CInstance* other, int sec, double* w, double* h, std::string* why) {
+    for (const auto& [key, px] : {std::pair{"WIDTH", w}, std::pair{"HEIGHT", h}}) {
+        if (SizeInPixels(Find(self, other, sec, key), px)) continue;
+        *why = Has(self, other, sec, key) ? std::string("a ") + key + " that is no usable number" : std::string("no ") + key;
+        return false;
+    }
+    return true;
+}
+
+// A level whose section cannot be built has no room a player could be placed in: one console line
+// says why, and the level is left as the menu leaves one it cannot read (the wrong-answer sound,
+// the level data gone, back to the menu).
+void LeaveUnbuildable(CInstance* self, CInstance* other, const std::string& why) {
+    const std::string line = "level cannot be built: " + why;
+    kit::Call(B::show_debug_message, self, other, kit::Value(line.c_str()));
+    kit::Call(B::audio_play_sound, self, other, R::snd_wrong, 0, 0);
+    level::DestroyLevelData(self, other);
+    kit::SetGlobal(V::leveldata, -1);
+    kit::Call(B::room_goto, self, other, R::rm_mainmenu);
 }
 
 }  // namespace
@@ -154,23 +172,31 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::SetGlobal(V::section, kit::Value("MAIN"));
         sec = level::SectionMap("MAIN");
     }
+    // A section that cannot be built leaves the level rather than run a room without a player.
     double w = 0, h = 0;
-    if (sec >= 0 && SectionSize(self, other, sec, &w, &h)) {
-        if (kit::Ne(kit::Get(self, V::room_width), w) || kit::Ne(kit::Get(self, V::room_height), h)) {
-            const kit::Value room = kit::Get(self, V::room);
-            kit::Call(B::room_set_height, self, other, room, h);
-            kit::Call(B::room_set_width, self, other, room, w);
-            kit::Call(B::room_restart, self, other);
-            CInstance* s = self;
-            CInstance* o = other;
-            kit::With(s, o, R::obj_persistent, [&] {
-                kit::Set(s, V::mode, 0);
-                kit::Set(s, V::alarm, 0, 1);
-            });
-            return;
-        }
-        BuildSection(self, other, sec);
+    std::string why;
+    if (sec < 0) {
+        LeaveUnbuildable(self, other, "the level has no section MAIN");
+        return;
     }
+    if (!SectionSize(self, other, sec, &w, &h, &why)) {
+        LeaveUnbuildable(self, other, "section " + std::string(kit::GetGlobal(V::section).Text()) + " has " + why);
+        return;
+    }
+    if (kit::Ne(kit::Get(self, V::room_width), w) || kit::Ne(kit::Get(self, V::room_height), h)) {
+        const kit::Value room = kit::Get(self, V::room);
+        kit::Call(B::room_set_height, self, other, room, h);
+        kit::Call(B::room_set_width, self, other, room, w);
+        kit::Call(B::room_restart, self, other);
+        CInstance* s = self;
+        CInstance* o = other;
+        kit::With(s, o, R::obj_persistent, [&] {
+            kit::Set(s, V::mode, 0);
+            kit::Set(s, V::alarm, 0, 1);
+        });
+        return;
+    }
+    BuildSection(self, other, sec);
 
     if (kit::Eq(kit::Call(B::keyboard_get_map, self, other, 'X'), 'X')) {
         kit::Call(B::keyboard_set_map, self, other, 'X', kVkShift);

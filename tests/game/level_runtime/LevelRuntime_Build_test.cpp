@@ -1,7 +1,9 @@
 // The section build at room start: the room's size, terrain merged into runs, the order of what is
 // made, where the player starts, what comes back after a section change, and files of the wrong shape.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "BuiltinCall.h"
@@ -30,7 +32,24 @@ LevelSection Rows(std::vector<std::string> rows, std::map<char, std::string> leg
 // A section of w × h cells (rows 0 to 13 of a 24 × 14 section unless said).
 LevelSection Sized(const std::string& w, const std::string& h) { return Rows({}, {}, {{"WIDTH", w}, {"HEIGHT", h}}); }
 
-class BuildTest : public LevelTest {};
+class BuildTest : public LevelTest {
+protected:
+    // The console lines since line `from`, without their step stamps.
+    std::vector<std::string> ConsoleSince(size_t from) const {
+        std::vector<std::string> out;
+        for (size_t i = from; i < rig.ConsoleLines().size(); ++i) {
+            const std::string& l = rig.ConsoleLines()[i];
+            const size_t cut = l.find(": ");
+            out.push_back(cut == std::string::npos ? l : l.substr(cut + 2));
+        }
+        return out;
+    }
+    // The game's file library, which the menu lists the levels through, as the game binds it at start.
+    void BindFileLibrary() {
+        CInstance* self = rig.Create(R::obj_climb, -64, -64);
+        ASSERT_EQ(kit::CallScript(qvl_Script_FS_init, self, self).Real(), 0);
+    }
+};
 
 TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     struct Case {
@@ -56,50 +75,73 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     EXPECT_EQ(Count("dialog"), 0);
 }
 
-// Sizes that are no finite number leave the section unbuilt; none restarts the room again and again.
-TEST_F(BuildTest, ASizeThatIsNoNumberLeavesTheSectionUnbuiltWithoutRestarting) {
-    for (const auto& [w, h] : std::vector<std::pair<std::string, std::string>>{
-             {"\"abc\"", "14"}, {"1e400", "14"}, {"24", "-"}, {"24", "\"14\""}}) {
+// A section that cannot be built (no section, a size that is no finite number) is left as the menu
+// leaves a level it cannot read: one console line says why, the wrong-answer sound plays, the level
+// data is gone and the menu comes back; the room is never restarted again and again, and no room
+// runs without a player.
+TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
+    BindFileLibrary();
+    for (const auto& [w, h, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"\"abc\"", "14", "section MAIN has a WIDTH that is no usable number"},
+             {"1e400", "14", "section MAIN has a WIDTH that is no usable number"},
+             {"24", "-", "section MAIN has no HEIGHT"},
+             {"24", "\"14\"", "section MAIN has a HEIGHT that is no usable number"}}) {
         SCOPED_TRACE(w + " x " + h);
         const int from = rig.StepNumber();
+        const size_t log = rig.Log().size(), console = rig.ConsoleLines().size();
         Start(Rows({"V"}, {{'V', "OBJECTS=VORLO"}}, {{"WIDTH", w}, {"HEIGHT", h}}));
-        rig.Step(10);
+        rig.Step(3);
         EXPECT_EQ(RestartsAfter(from), 0);
-        EXPECT_EQ(All(R::obj_vorlo).size(), 0u);
-        EXPECT_EQ(kit::GetGlobal(V::vorlostart).Real(), 1) << "the rest of the room start still ran";
-        EXPECT_EQ(All(R::obj_vorlostart).size(), 1u);
+        int menus = 0;
+        for (size_t i = log; i < rig.Log().size(); ++i) menus += rig.Log()[i].find(": room rm_mainmenu") != std::string::npos;
+        EXPECT_EQ(menus, 1) << "back at the menu";
+        const std::vector<std::string> lines = ConsoleSince(console);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "level cannot be built: " + why), 1) << testing::PrintToString(lines);
+        const std::vector<std::string> played = rig.PlayedSince(log);
+        EXPECT_NE(std::find(played.begin(), played.end(), "snd_wrong"), played.end()) << testing::PrintToString(played);
+        EXPECT_EQ(kit::GetGlobal(V::leveldata).Real(), -1);
     }
     EXPECT_EQ(Count("dialog"), 0);
 }
 
 // Files of the wrong shape: with another level's map alive to be misread, each builds only its
-// valid parts and the room runs on.
+// valid parts and the room runs on, or, with no section or no size to build, goes back to the menu.
 TEST_F(BuildTest, SectionsOfTheWrongShapeBuildOnlyTheirValidParts) {
     // Map 0, the one a number or text misread as a map index names, holds entries every builder takes.
     const int decoy = Json_Decode("{\"1,1\":\"8,1\",\"3,3\":\"COIN\",\"2,2\":\"DOOR\"}");
     ASSERT_EQ(decoy, 0);
+    BindFileLibrary();
     const std::string valid = "\"HEIGHT\":14,\"KEEP_POWERUP\":0,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"RAIN\":0,"
                               "\"CLASSIC_SCROLL\":0,\"TILES_BG\":{},\"MARKERS\":{},\"MODIFIERS\":{}";
     struct Case {
         const char* what;
         std::string text;
         size_t solids, coins;
+        const char* left;   // the console line's reason when the level is left, else null
     };
     const Case cases[] = {
-        {"no MAIN", "{\"OTHER\":{\"WIDTH\":24," + valid + "}}", 0, 0},
-        {"an array", "[1,2]", 0, 0},
-        {"no WIDTH", "{\"MAIN\":{" + valid + ",\"TILES\":{\"0,0\":\"8,1\"},\"OBJECTS\":{}}}", 0, 0},
-        {"WIDTH text", "{\"MAIN\":{\"WIDTH\":\"x\"," + valid + ",\"TILES\":{\"0,0\":\"8,1\"},\"OBJECTS\":{}}}", 0, 0},
-        {"TILES a number", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":5,\"OBJECTS\":{\"3,3\":\"COIN\"}}}", 0, 1},
-        {"TILES a text", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":\"x\",\"OBJECTS\":{\"3,3\":\"COIN\"}}}", 0, 1},
-        {"OBJECTS an array", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":{\"0,5\":\"8,1\"},\"OBJECTS\":[]}}", 1, 0},
+        {"no MAIN", "{\"OTHER\":{\"WIDTH\":24," + valid + "}}", 0, 0, "the level has no section MAIN"},
+        {"an array", "[1,2]", 0, 0, "the level has no section MAIN"},
+        {"MAIN a number", "{\"MAIN\":3}", 0, 0, "the level has no section MAIN"},
+        {"no WIDTH", "{\"MAIN\":{" + valid + ",\"TILES\":{\"0,0\":\"8,1\"},\"OBJECTS\":{}}}", 0, 0, "section MAIN has no WIDTH"},
+        {"WIDTH text", "{\"MAIN\":{\"WIDTH\":\"x\"," + valid + ",\"TILES\":{\"0,0\":\"8,1\"},\"OBJECTS\":{}}}", 0, 0,
+         "section MAIN has a WIDTH that is no usable number"},
+        {"TILES a number", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":5,\"OBJECTS\":{\"3,3\":\"COIN\"}}}", 0, 1, nullptr},
+        {"TILES a text", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":\"x\",\"OBJECTS\":{\"3,3\":\"COIN\"}}}", 0, 1, nullptr},
+        {"OBJECTS an array", "{\"MAIN\":{\"WIDTH\":24," + valid + ",\"TILES\":{\"0,5\":\"8,1\"},\"OBJECTS\":[]}}", 1, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const size_t console = rig.ConsoleLines().size();
         rig.StartLevel(c.text);
         rig.Step(5);
         EXPECT_EQ(All(R::obj_solid).size(), c.solids);
         EXPECT_EQ(All(R::obj_coin).size(), c.coins);
+        EXPECT_EQ(All(R::obj_vorlo).size(), c.left ? 0u : 1u);
+        const std::vector<std::string> lines = ConsoleSince(console);
+        const long leaving = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("level cannot be built: ", 0) == 0; });
+        EXPECT_EQ(leaving, c.left ? 1 : 0) << testing::PrintToString(lines);
+        if (c.left) EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("level cannot be built: ") + c.left), 1);
         EXPECT_EQ(Count("dialog"), 0);
     }
     EXPECT_TRUE(DS_Exists(decoy, DS_KIND_MAP));
