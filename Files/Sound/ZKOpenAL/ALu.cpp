@@ -127,7 +127,8 @@ int Resample(const ALsource_rec* s, const ALbuffer_rec* b, int64_t step, int n, 
         uint64_t sum = fraction + static_cast<uint64_t>(step);
         fraction = sum & 0x3FFF;
         cur += sum >> 14;
-        if (cur >= static_cast<uint64_t>(b->frameCount) && !Settle(b, cur, s->looping)) return i;
+        // Frame i is written: it counts, so a source's last frame is heard.
+        if (cur >= static_cast<uint64_t>(b->frameCount) && !Settle(b, cur, s->looping)) return i + 1;
         next = NextFrame(b, cur, s->looping);
     }
     return n;

@@ -203,6 +203,8 @@ TEST(ALQueueTest, ABufferOfAnotherFormatIsRefused) {
     alSourcePlay(s);
     rig.device->Pump(1600);  // 200 frames, then the end (ASan would see a read past the buffer)
     EXPECT_EQ(rig.Out(150, 1), 1000);
+    EXPECT_EQ(rig.Out(199, 1), 1000) << "the last frame plays";
+    EXPECT_EQ(rig.Out(200, 1), 0);
     EXPECT_EQ(rig.Out(250, 0), 0);
     EXPECT_EQ(rig.State(s), AL_STOPPED);
 

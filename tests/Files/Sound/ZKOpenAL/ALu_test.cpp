@@ -176,7 +176,8 @@ TEST(ALuEndTest, NonLoopingBufferEndsWithinTheBlock) {
     ALuint s = PlayAtListener(rig, rig.Buffer<int16_t>(AL_FORMAT_MONO16, std::vector<int16_t>(100, kHalf)));
     rig.device->Pump(1600);
     EXPECT_EQ(rig.Out(98, 0), 11585);
-    EXPECT_EQ(rig.Out(99, 0), 0);  // 99 frames: the last one read is not counted
+    EXPECT_EQ(rig.Out(99, 0), 11585) << "every frame plays, the last one too";
+    EXPECT_EQ(rig.Out(100, 0), 0);
     EXPECT_EQ(rig.Out(1599, 1), 0);
     EXPECT_EQ(rig.State(s), AL_STOPPED);
     EXPECT_EQ(rig.context->sourceFirst->playPosition, 0u);
