@@ -495,9 +495,15 @@ bool GR_Texture_DrawPart(int page, float left, float top, float width, float hei
                          float ys, float angle, uint32_t colour, float alpha) {
     TexturePage* p = GR_Texture_GetPage(page);
     if (!p) return false;
+    // The part is clipped to the page as an entry's part is to its frame, so nothing beyond the
+    // texture is read; a part wholly outside draws nothing.
+    const TexturePageEntry whole{0, 0, p->width, p->height, 0, 0, p->width, p->height, p->width, p->height,
+                                 static_cast<int16_t>(page)};
+    float sx, sy;
+    if (!ClipPart(&whole, &left, &top, &width, &height, &x, &y, xs, ys, angle, &sx, &sy)) return true;
     Quad q;
     Place(&q, x, y, 0, 0, width * xs, height * ys, angle, 0.001f);
-    TexRect(&q, p, left, top, left + width, top + height);
+    TexRect(&q, p, sx, sy, sx + width, sy + height);
     SetColour(&q, GR_Colour_ToARGB(colour, alpha));
     Emit(p, q, kOrderStandard, nullptr);
     return true;

@@ -113,6 +113,36 @@ TEST_F(Quads, PartsClipToTheTargetRectangle) {
     EXPECT_FLOAT_EQ(v[0].u, 2.0f / 32);
 }
 
+// A page part reaching past the page is cut at its edges, the anchor moving by what was cut on the
+// left and top; a part wholly outside draws nothing. The page is 32 x 16.
+TEST_F(Quads, PagePartsClipToThePage) {
+    struct Case {
+        float left, top, width, height;
+        float x0, y0, x1, y1;   // the drawn rectangle, anchored at (100, 100)
+        float u0, v0, u1, v1;
+    } cases[] = {
+        {4, 2, 8, 6, 100, 100, 108, 106, 4.0f / 32, 2.0f / 16, 12.0f / 32, 8.0f / 16},   // inside: as asked
+        {24, 10, 20, 20, 100, 100, 108, 106, 24.0f / 32, 10.0f / 16, 1, 1},            // past right and bottom
+        {-5, -3, 10, 10, 105, 103, 110, 110, 0, 0, 5.0f / 32, 7.0f / 16},              // before left and top
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(GR_Texture_DrawPart(page, c.left, c.top, c.width, c.height, 100, 100, 1, 1, 0, 0xFFFFFF, 1));
+        std::vector<BatchVertex> v = Vertices();
+        ASSERT_EQ(v.size(), 6u) << c.left << "," << c.top;
+        EXPECT_EQ(v[0].x, c.x0);
+        EXPECT_EQ(v[0].y, c.y0);
+        EXPECT_EQ(v[2].x, c.x1) << "bottom-right";
+        EXPECT_EQ(v[2].y, c.y1);
+        EXPECT_FLOAT_EQ(v[0].u, c.u0);
+        EXPECT_FLOAT_EQ(v[0].v, c.v0);
+        EXPECT_FLOAT_EQ(v[2].u, c.u1);
+        EXPECT_FLOAT_EQ(v[2].v, c.v1);
+    }
+    EXPECT_TRUE(GR_Texture_DrawPart(page, 40, 0, 8, 8, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_TRUE(GR_Texture_DrawPart(page, 0, -20, 8, 8, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
+    EXPECT_TRUE(Vertices().empty()) << "wholly outside the page";
+}
+
 TEST_F(Quads, CornerIdsGoToTheLowBitsOfBlueAndRed) {
     GR_Texture_SetCornerIds(true);
     GR_Draw_SetAlpha(1);
