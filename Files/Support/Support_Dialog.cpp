@@ -9,11 +9,17 @@
 #include "Host/Window/HostWindow.h"
 #include "Services/Options.h"
 
+namespace {
+int g_settleMs = 100;
+}  // namespace
+
+void ErrorDialog_SetSettleMs(int ms) { g_settleMs = ms > 0 ? ms : 0; }
+
 int ErrorDialog_Run(const char* text, bool ignoreAllowed) {
     // An injected answer needs no settling time.
-    const bool wait = !Host_HasDialogAnswerHook();
+    const bool wait = !Host_HasDialogAnswerHook() && g_settleMs > 0;
     for (int i = 0; i < 2; ++i) {
-        if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (wait) std::this_thread::sleep_for(std::chrono::milliseconds(g_settleMs));
         Host_PumpEvents();
     }
     ErrorRecord& record = ErrorDialog_Record();

@@ -5,6 +5,9 @@
 // window settle for two rounds of 100 ms and event pumping. 1 for Abort, 0 for Ignore, -1 when no
 // dialog could be shown.
 int ErrorDialog_Run(const char* text, bool ignoreAllowed);
+// The length of each of those two settling rounds (100 ms unless set); test programs, which show no
+// window to settle, set 0.
+void ErrorDialog_SetSettleMs(int ms);
 
 // A modal message box with the text under the game's caption, or a line on standard error when
 // there is no window; never a box with -headless.
