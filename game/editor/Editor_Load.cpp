@@ -3,10 +3,11 @@
 // every object, marker and modifier, each given its look by its look script.
 //
 // Level files are outside input (shared, hand-edited, written by other versions), so what the
-// editor will later read or write is made sound here: a size that is not a usable number, and an
-// entry map that is missing or not a map, are replaced in the level (one console line each); an
-// entry whose cell key cannot be placed is left in its map, unbuilt, so the file saves back as it
-// came.
+// editor will later read or write is made sound here: a size that is not a usable number, an entry
+// map that is missing or not a map, and (in every section, since a save writes them all) a setting
+// that is missing, of the wrong kind or not finite, are replaced in the level (one console line
+// each); an entry whose cell key cannot be placed is left in its map, unbuilt, so the file saves
+// back as it came.
 #include <cmath>
 #include <string>
 
@@ -42,6 +43,39 @@ kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const 
                          Shown(self, other, kit::Value(fallback)));
     kit::Call(B::ds_map_replace, self, other, sec, key, fallback);
     return kit::Value(fallback);
+}
+
+// The settings every saved section has, with their defaults (a new level's). A text setting holds a
+// name; the others are numbers.
+struct Setting {
+    const char* key;
+    const char* name;   // the default of a text setting; null for a number (default 0)
+    bool older;         // missing from levels of an older version, which are otherwise sound
+};
+constexpr Setting kSettings[] = {{"MUSIC", "LAND", false},       {"BACKGROUND", "CLASSIC", false}, {"KEEP_POWERUP", nullptr, false},
+                                 {"RAIN", nullptr, false},       {"SNOW", nullptr, true},          {"CLASSIC_SCROLL", nullptr, false},
+                                 {"DAREDEVIL", nullptr, true}};
+
+// Every setting the section lacks, or holds as the wrong kind, gets its default, and a number that
+// is not finite (which the JSON writer would write as no JSON reader reads it) becomes 0: what the
+// editor later saves is always a whole, readable section. One console line each, except for the
+// settings an older version's level simply lacks.
+void Settings(CInstance* self, CInstance* other, int sec, const std::string& section) {
+    for (const Setting& s : kSettings) {
+        double number = 0;
+        const level::Held held = level::HeldAt(sec, s.key, &number);
+        const bool sound = s.name ? held == level::Held::Text : held == level::Held::Number && std::isfinite(number);
+        if (sound) continue;
+        const kit::Value fallback = s.name ? kit::Value(s.name) : kit::Value(0);
+        if (held == level::Held::Nothing) {
+            if (!s.older) Say(self, other, "the section " + section + " has no " + s.key + "; it is now " + Shown(self, other, fallback));
+        } else {
+            const char* why = held == level::Held::Number && !s.name ? " is not a finite number" : s.name ? " is not a name" : " is not a number";
+            Say(self, other, "the section " + section + "'s " + s.key + why + "; it is now " + Shown(self, other, fallback));
+            kit::Call(B::ds_map_delete, self, other, sec, s.key);
+        }
+        kit::Call(B::ds_map_add, self, other, sec, s.key, fallback);
+    }
 }
 
 // The entry map `name` of the section, made anew (empty) when it is missing or not a map of the
@@ -95,9 +129,12 @@ void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
     // The music about to be replaced (at the room's start, sound 0: the title music).
     kit::Call(B::audio_stop_sound, self, other, kit::Get(self, V::music));
     const kit::Value sec = kit::Get(self, V::section_data);
-    // Options a level from an older version lacks; they stay and are saved.
-    kit::Call(B::ds_map_add, self, other, sec, "SNOW", 0);
-    kit::Call(B::ds_map_add, self, other, sec, "DAREDEVIL", 0);
+    const kit::Value data = kit::GetGlobal(V::leveldata);
+    for (kit::Value name = kit::Call(B::ds_map_find_first, self, other, data); !name.IsUndefined();
+         name = kit::Call(B::ds_map_find_next, self, other, data, name)) {
+        const int section = name.IsString() ? level::SectionMap(name.Text()) : -1;
+        if (section >= 0) Settings(self, other, section, name.Text());
+    }
     kit::Set(self, V::height, Size(self, other, sec, "HEIGHT", 27));
     kit::Set(self, V::width, Size(self, other, sec, "WIDTH", 192));
     kit::Set(self, V::music, kit::CallScript(qvl_Script_scr_gen_music, self, other, Find(self, other, sec, "MUSIC")));

@@ -67,6 +67,30 @@ int NestedMap(int map, const char* key) {
     return index;
 }
 
+Held HeldAt(int map, const char* key, double* number) {
+    if (!key) return Held::Nothing;
+    DsMutexGuard lock;
+    const CDS_Map* m = DS_FindMap(map);
+    if (!m) return Held::Nothing;
+    KeyView k(key);
+    const RValue* v = m->Find(&k.value);
+    if (!v) return Held::Nothing;
+    if (v->kind & DS_MARK_BITS) return Held::Other;   // a nested map or list
+    switch (v->kind & KIND_MASK) {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    {
+        RValue plain = *v;
+        *number = RValue_GetReal(&plain);
+        return Held::Number;
+    }
+    case VALUE_STRING: return Held::Text;
+    default: return Held::Other;
+    }
+}
+
 int SectionMap(const char* name) {
     const kit::Value data = kit::GetGlobal(V::leveldata);
     if (!data.IsNumber()) return -1;

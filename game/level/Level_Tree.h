@@ -44,6 +44,11 @@ int SectionMap(const char* name);
 // The nested map under `key` of an existing map (a section's entry map), else -1.
 int NestedMap(int map, const char* key);
 
+// What an existing map holds under `key`, for settings read from files: nothing, a plain number
+// (`*number` set, finite or not), a text, or anything else (a nested map or list, an undefined).
+enum class Held { Nothing, Number, Text, Other };
+Held HeldAt(int map, const char* key, double* number);
+
 // global.leveldata destroyed when it names a map (its nested maps go with it), and global.level_list
 // when it names a list. The holders are left for the caller to set.
 void DestroyLevelData(CInstance* self, CInstance* other);

@@ -1,7 +1,10 @@
 // The section load into the editor's room: size, music, background and its animator, the tiles and
 // one placeholder per entry in each map's own order; and what it makes sound of a level from
-// outside: sizes that are not sizes, entry maps that are not maps, keys that give no place and
-// values that are not sheet cells.
+// outside: sizes that are not sizes, entry maps that are not maps, settings missing or of the wrong
+// kind, keys that give no place and values that are not sheet cells.
+#include <json-c/json.h>
+
+#include <algorithm>
 #include <cmath>
 
 #include "EditorRig.h"
@@ -93,6 +96,65 @@ TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
         EXPECT_EQ(rig.ConsoleLines().size() - lines, c.said ? 2u : 0u);
         EXPECT_TRUE(std::isfinite(ViewX()));
     }
+}
+
+// Settings a section lacks or holds as the wrong kind get their defaults and a number that is not
+// finite becomes 0, in every section (a save writes them all), one console line each except for the
+// settings an older level simply lacks; the level as it is then written reads back in a strict JSON
+// reader with every setting of its kind.
+TEST_F(EditorTest, SettingsThatAreMissingOrOfTheWrongKindAreRepairedInEverySection) {
+    const std::string maps = "\"TILES\":{},\"TILES_BG\":{},\"OBJECTS\":{},\"MARKERS\":{},\"MODIFIERS\":{}";
+    Level("{\"MAIN\":{\"WIDTH\":30,\"HEIGHT\":20,\"BACKGROUND\":{},\"KEEP_POWERUP\":\"yes\",\"SNOW\":[1],\"RAIN\":1e999," +
+          maps + "},\"B\":{\"WIDTH\":30,\"HEIGHT\":20,\"MUSIC\":7,\"BACKGROUND\":\"ICE\",\"KEEP_POWERUP\":1e309,\"RAIN\":1,"
+          "\"SNOW\":0,\"CLASSIC_SCROLL\":1,\"DAREDEVIL\":-1e400," + maps + "}}");
+    const size_t lines = rig.ConsoleLines().size();
+    rig.MovePointer(100, 100);
+    Open();
+    ToStep(3);
+    std::vector<std::string> said;
+    for (size_t i = lines; i < rig.ConsoleLines().size(); ++i) said.push_back(rig.ConsoleLines()[i].substr(rig.ConsoleLines()[i].find(": ") + 2));
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Editor: the section B's DAREDEVIL is not a finite number; it is now 0",
+                        "Editor: the section B's KEEP_POWERUP is not a finite number; it is now 0",
+                        "Editor: the section B's MUSIC is not a name; it is now LAND",
+                        "Editor: the section MAIN has no CLASSIC_SCROLL; it is now 0",
+                        "Editor: the section MAIN has no MUSIC; it is now LAND",
+                        "Editor: the section MAIN's BACKGROUND is not a name; it is now CLASSIC",
+                        "Editor: the section MAIN's KEEP_POWERUP is not a number; it is now 0",
+                        "Editor: the section MAIN's RAIN is not a finite number; it is now 0",
+                        "Editor: the section MAIN's SNOW is not a number; it is now 0"}));
+
+    const std::string written = LevelJson();
+    json_tokener* tok = json_tokener_new();
+    json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
+    json_object* root = json_tokener_parse_ex(tok, written.c_str(), static_cast<int>(written.size()) + 1);
+    EXPECT_EQ(json_tokener_get_error(tok), json_tokener_success) << written;
+    json_tokener_free(tok);
+    ASSERT_NE(root, nullptr) << written;
+    struct Want {
+        const char* section;
+        const char* key;
+        const char* text;   // a name, or null for a number
+        double number;
+    } wants[] = {{"MAIN", "MUSIC", "LAND", 0},    {"MAIN", "BACKGROUND", "CLASSIC", 0}, {"MAIN", "KEEP_POWERUP", nullptr, 0},
+                 {"MAIN", "RAIN", nullptr, 0},    {"MAIN", "SNOW", nullptr, 0},          {"MAIN", "CLASSIC_SCROLL", nullptr, 0},
+                 {"MAIN", "DAREDEVIL", nullptr, 0}, {"B", "MUSIC", "LAND", 0},           {"B", "BACKGROUND", "ICE", 0},
+                 {"B", "KEEP_POWERUP", nullptr, 0}, {"B", "RAIN", nullptr, 1},           {"B", "CLASSIC_SCROLL", nullptr, 1},
+                 {"B", "DAREDEVIL", nullptr, 0}};
+    for (const Want& w : wants) {
+        json_object *sec = nullptr, *v = nullptr;
+        ASSERT_TRUE(json_object_object_get_ex(root, w.section, &sec)) << w.section;
+        ASSERT_TRUE(json_object_object_get_ex(sec, w.key, &v)) << w.section << " " << w.key;
+        if (w.text) {
+            ASSERT_TRUE(json_object_is_type(v, json_type_string)) << w.section << " " << w.key;
+            EXPECT_STREQ(json_object_get_string(v), w.text);
+        } else {
+            ASSERT_TRUE(json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int)) << w.section << " " << w.key;
+            EXPECT_EQ(json_object_get_double(v), w.number) << w.section << " " << w.key;
+        }
+    }
+    json_object_put(root);
 }
 
 TEST_F(EditorTest, EntryMapsThatAreNotMapsAreMadeAnewWithoutTouchingOtherMaps) {
