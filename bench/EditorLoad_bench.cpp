@@ -3,13 +3,16 @@
 // placed entries of mixed kinds and looks, from the room change to the end of the first step
 // (target: 10,000 and 2,000 under 50 ms); BM_EditorFrame/P times one frame of the editor with P
 // placeholders of mixed looks, the toolbar and a window of 43 buttons (target: P = 5,000 within a
-// quarter of a 60 Hz frame, 4.2 ms). Each scene is checked once outside the timed loop.
+// quarter of a 60 Hz frame, 4.2 ms); BM_EditorShrinkKey/T times the step of a section-shrinking key
+// on a section 2^20 cells a side with T tiles (target: within a 60 Hz frame). Each scene is checked
+// once outside the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "GameBench.h"
 #include "GameRig.h"
@@ -128,5 +131,39 @@ void BM_EditorFrame(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One step with Shift+Up pressed on a section of 2^20 cells a side holding T tiles near its top-left:
+// the key asks whether anything lies in the last row, which costs what the tiles cost, not what the
+// row's million cells would (target: within a 60 Hz frame, 16.7 ms).
+void BM_EditorShrinkKey(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    std::string text = Scene(static_cast<int>(state.range(0)), 0);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"WIDTH\":" + std::to_string(kWidth), "\"WIDTH\":1048576"},
+                                   {"\"HEIGHT\":" + std::to_string(kHeight), "\"HEIGHT\":1048576"}}) {
+        const size_t at = text.find(from);
+        if (at == std::string::npos) Fail("no size in the level text");
+        text.replace(at, from.size(), to);
+    }
+    Open(rig, text);
+    rig.Step(2);
+    CInstance* editor = rig.Instances(R::obj_editor).at(0);
+    const double height = rig.Num(editor, "height");
+    if (height != 1048576) Fail("the section is not 2^20 cells tall");
+    rig.Press(16);   // Shift
+    rig.Step();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.Release(38);
+        rig.Step();
+        state.ResumeTiming();
+        rig.Press(38);   // Up: one row fewer
+        rig.Step();
+    }
+    rig.Release(38);
+    rig.Release(16);
+    rig.Step();
+    if (rig.Num(editor, "height") != height - static_cast<double>(state.iterations())) Fail("a key did not take one row off");
+}
+BENCHMARK(BM_EditorShrinkKey)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
