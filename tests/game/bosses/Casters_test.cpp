@@ -58,12 +58,20 @@ std::map<char, gamerig::Cell> Letters() {
 }
 
 // `width` cells, a floor on row 12 (top y 192), the boss on row 10 in column `boss`, the player
-// standing in column `playerAt` (none when negative), and ground blocks in `walls` (rows 9 to 11).
+// standing in column `playerAt` (where the level starts it when negative), and ground blocks in
+// `walls` (rows 9 to 11).
 std::vector<std::string> Section(char boss, int column, int playerAt, int width = 48, std::vector<int> walls = {}) {
     std::vector<std::string> rows = enemykit::Flat(width);
     rows[11][column] = boss;
     if (playerAt >= 0) rows[11][playerAt] = 'P';
     for (int w : walls) rows[9][w] = rows[10][w] = rows[11][w] = '#';
+    return rows;
+}
+
+// The player standing on a ledge high over column `column`, out of every boss's reach.
+std::vector<std::string> Perched(std::vector<std::string> rows, int column) {
+    rows[3][column - 1] = rows[3][column] = rows[3][column + 1] = '#';
+    rows[2][column] = 'P';
     return rows;
 }
 
@@ -246,7 +254,7 @@ TEST_F(CastersTest, HurtLeapRecoverAndFall) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.letter);
         // The player stands right of the boss, out of its reach.
-        CInstance* boss = Build(Section(row.letter, 12, 40), row.object);
+        CInstance* boss = Build(Perched(Section(row.letter, 12, -1), 40), row.object);
         ASSERT_NE(boss, nullptr);
         enemykit::PlaceView(rig, 0, 0);
         rig.Step(10);
@@ -279,7 +287,7 @@ TEST_F(CastersTest, HurtLeapRecoverAndFall) {
             EXPECT_EQ(boss->sprite_index, row.shell);
             rig.Step();
             EXPECT_EQ(boss->sprite_index, row.jump);
-            EXPECT_EQ(rig.Num(boss, "hspeed"), 1.5) << "toward the player";
+            EXPECT_EQ(rig.Num(boss, "hspeed"), player->x >= boss->x ? 1.5 : -1.5) << "toward the player";
             EXPECT_EQ(rig.Num(boss, "vspeed"), row.leap + 0.25);
             EXPECT_EQ(rig.Num(boss, "alarm", 10), 99);
             bool bounced = false;
@@ -369,7 +377,7 @@ TEST_F(CastersTest, WallsTurnItLedgesDoNot) {
             trace.Step(rig);
             if (rig.Num(boss, "hspeed") > 0) {
                 turned = true;
-                EXPECT_EQ(rig.Num(boss, "hspeed"), 1.45) << "turned at 1.5, then one pull back\n" << trace.Table();
+                EXPECT_EQ(rig.Num(boss, "hspeed"), static_cast<float>(1.45)) << "turned at 1.5, then one pull back\n" << trace.Table();
                 EXPECT_EQ(rig.Num(boss, "direct"), -1) << "still facing the player" << trace.Table();
             }
         }
@@ -397,6 +405,7 @@ TEST_F(CastersTest, WallsTurnItLedgesDoNot) {
 TEST_F(CastersTest, WithoutAPlayerItLeapsLeft) {
     CInstance* boss = Build(Section('t', 12, -1), R::obj_trimbo);
     ASSERT_NE(boss, nullptr);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
     enemykit::PlaceView(rig, 0, 0);
     rig.Step(10);
     EXPECT_EQ(rig.Num(boss, "hardness"), 2);
@@ -441,6 +450,49 @@ TEST_F(CastersTest, WobrinsBallFollowsAndGoesWithIt) {
             EXPECT_EQ(smoke[0].x, bx);
             EXPECT_EQ(smoke[0].y, by);
         }
+    }
+}
+
+// The whole road: a level with one caster, its END BOSS item and the player. Three real stomps in
+// the frame beat it; the item shows itself in the step after the one the boss is destroyed in.
+// The view follows the boss (as the camera does the player) and keeps the item in sight.
+TEST_F(CastersTest, TheItemFollowsTheBeatenBoss) {
+    std::vector<std::string> rows = Perched(Section('l', 12, -1), 40);
+    rows[10][30] = 'X';
+    CInstance* boss = Build(rows, R::obj_lisquet);
+    ASSERT_NE(boss, nullptr);
+    const std::vector<CInstance*> items = rig.Instances(R::obj_endboss);
+    ASSERT_EQ(items.size(), 1u);
+    CInstance* item = items[0];
+    enemykit::PlaceView(rig, 0, 0);
+    const double px = player->x, py = player->y;
+    const Ref ref(boss);
+    rig.Step(10);
+    for (int hit = 1; hit <= 3; ++hit) {
+        SCOPED_TRACE(hit);
+        // Awake again before each stomp, the view kept on the boss and the item.
+        for (int i = 0; i < 200 && rig.Num(boss, "hardness") != 2; ++i) {
+            enemykit::PlaceView(rig, std::clamp(double{boss->x} - 192, 0.0, double{item->x} - 16), 0);
+            rig.Step();
+        }
+        ASSERT_EQ(rig.Num(boss, "hardness"), 2);
+        ASSERT_EQ(rig.Num(boss, "hitpoints"), 4 - hit);
+        rig.Set(player, "x", boss->x + rig.Num(boss, "hspeed"));
+        rig.Set(player, "y", rig.Num(boss, "bbox_top") - 34);
+        rig.Set(player, "vspeed", 3);
+        rig.Step();
+        const int stomped = rig.StepNumber();
+        rig.Set(player, "x", px);
+        rig.Set(player, "y", py);
+        rig.Set(player, "vspeed", 0);
+        EXPECT_FALSE(item->visible);
+        if (hit < 3) {
+            EXPECT_EQ(rig.Num(boss, "hitpoints"), 3 - hit);
+            continue;
+        }
+        EXPECT_FALSE(Alive(ref)) << "destroyed in step " << stomped;
+        rig.Step();
+        EXPECT_TRUE(item->visible) << "shown in the next step";
     }
 }
 

@@ -131,6 +131,9 @@ TEST_F(VumbaTest, StartsTowardThePlayerAndTurnsAtWalls) {
         SCOPED_TRACE(row.what);
         CInstance* boss = Build(Section(30, row.playerAt, row.walls));
         ASSERT_NE(boss, nullptr);
+        if (row.playerAt < 0) {
+            for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+        }
         enemykit::PlaceView(rig, 120, 0);
         rig.Step(2);
         EXPECT_EQ(rig.Num(boss, "hspeed"), row.start);
