@@ -226,6 +226,35 @@ TEST_F(CastersTest, EachMemberWakesChasesHopsAndCasts) {
     }
 }
 
+// Every role's sprite, negative origins included, keeps the box's bottom row at y + 31 (the box
+// follows the sprite): walking from y, the big attack from y - 4, the shell from y + 16, the jump
+// from y + 12.
+TEST_F(CastersTest, EveryPoseStandsOnTheSameFeet) {
+    ASSERT_NE(Build(Section('t', 30, 4), R::obj_trimbo), nullptr);
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        CInstance* boss = rig.Create(m.object, 200, 100);
+        ASSERT_NE(boss, nullptr);
+        const bool big = m.object == R::obj_havrel || m.object == R::obj_galk || m.object == R::obj_ambrisk;
+        const struct {
+            int sprite;
+            double top, left, right;
+        } poses[] = {{m.walk, 0, big ? -24.0 : -16.0, big ? 23.0 : 15.0},
+                     {m.attack, big ? -4.0 : 0.0, -16, big ? 23.0 : 19.0},
+                     {m.shell, 16, -11, 10},
+                     {m.jump, 12, -8, 7}};
+        for (const auto& p : poses) {
+            rig.Set(boss, "sprite_index", p.sprite);
+            const double y = boss->y;
+            EXPECT_EQ(rig.Num(boss, "bbox_bottom"), y + 31) << p.sprite;
+            EXPECT_EQ(rig.Num(boss, "bbox_top"), y + p.top) << p.sprite;
+            EXPECT_EQ(rig.Num(boss, "bbox_left"), 200 + p.left) << p.sprite;
+            EXPECT_EQ(rig.Num(boss, "bbox_right"), 200 + p.right) << p.sprite;
+        }
+        kit::Call(B::instance_destroy, boss, boss);
+    }
+}
+
 // Asleep, the boss is hard but stompable: a stomp costs it a hit point and hurts it.
 TEST_F(CastersTest, AsleepItIsStompable) {
     CInstance* boss = Build(Section('t', 30, 4), R::obj_trimbo);
