@@ -27,6 +27,8 @@ const Member kMembers[] = {
     {"ambrisk.png", R::obj_ambrisk, R::spr_ambrisk, R::spr_ambrisk_attack, R::spr_trimbo_shell, R::spr_trimbo_jump},
 };
 
+constexpr int kBelowHud = 40;
+
 class BossPictureTest : public ::testing::Test {
 protected:
     BossPictureTest() : rig(Opts()) {}
@@ -44,10 +46,11 @@ protected:
         enemykit::PlaceView(rig, 0, 0);
         rig.Step(2);
     }
-    // The rows in columns [l, r] where `with` differs from `without`: the lowest and highest.
+    // The rows in columns [l, r] where `with` differs from `without`: the lowest and highest. The
+    // HUD's top rows are left out, as its clock may tick between the two pictures.
     static std::pair<int, int> Rows(const gameshot::Shot& with, const gameshot::Shot& without, int l, int r) {
         int top = 1 << 30, bottom = -1;
-        for (int y = 0; y < with.h; ++y)
+        for (int y = kBelowHud; y < with.h; ++y)
             for (int x = std::max(l, 0); x <= std::min(r, with.w - 1); ++x)
                 if (with.px[static_cast<size_t>(y) * with.w + x] != without.px[static_cast<size_t>(y) * without.w + x]) {
                     top = std::min(top, y);
@@ -112,7 +115,7 @@ TEST_F(BossPictureTest, TheWheelAfterAHundredSteps) {
     ASSERT_FALSE(with.px.empty());
     ASSERT_EQ(with.w, without.w);
     int changed = 0, outside = 0;
-    for (int y = 0; y < with.h; ++y)
+    for (int y = kBelowHud; y < with.h; ++y)
         for (int x = 0; x < with.w; ++x) {
             if (with.px[static_cast<size_t>(y) * with.w + x] == without.px[static_cast<size_t>(y) * with.w + x]) continue;
             ++changed;

@@ -430,6 +430,26 @@ TEST_F(CastersTest, WallsTurnItLedgesDoNot) {
     }
 }
 
+// The heavy members' landings thud only where they can be seen: awake and hopping out of view,
+// they land in silence and do not cast; back in view, the next landing thuds.
+TEST_F(CastersTest, TheThudIsHeardOnlyInView) {
+    CInstance* boss = Build(Perched(Section('h', 20, -1), 4), R::obj_havrel);
+    ASSERT_NE(boss, nullptr);
+    enemykit::PlaceView(rig, 120, 0);
+    rig.Step(2);
+    ASSERT_EQ(rig.Num(boss, "hardness"), 2);
+    enemykit::PlaceView(rig, 900, 0);
+    const int away = rig.StepNumber();
+    rig.Step(150);
+    EXPECT_EQ(Played("snd_krumpf", away), 0);
+    EXPECT_EQ(Played("snd_magic", away), 0) << "out of view it does not cast";
+    EXPECT_GT(rig.Num(boss, "alarm", 1), 0) << "but keeps trying";
+    const int back = rig.StepNumber();
+    enemykit::PlaceView(rig, std::max(0.0, double{boss->x} - 192), 0);
+    rig.Step(100);
+    EXPECT_GE(Played("snd_krumpf", back), 1);
+}
+
 // With no player: awake, it keeps still; out of the shell it leaps left.
 TEST_F(CastersTest, WithoutAPlayerItLeapsLeft) {
     CInstance* boss = Build(Section('t', 12, -1), R::obj_trimbo);
