@@ -21,4 +21,18 @@ namespace bosses {
 // True when no active boss instance exists.
 bool NoBossLeft(CInstance* self, CInstance* other);
 
+// ---- The mini-bosses (the casters and the vumba) ----
+// They stand asleep where the level puts them, stompable but hard, until they first come into view;
+// three hits end them. Each one is drawn mirrored by `direct`, never by image_xscale, so its box
+// stays unmirrored (ground::FacingDraw).
+
+// Create: asleep, facing left, three hit points, the wake-up check from the second step on.
+void MiniBossStart(CInstance* self);
+// The wake-up check of Alarm 10 (also the end of a recovery and a boss door's start signal): outside
+// the view grown by 16 it checks again next step and answers false; inside, the boss is active
+// (`ready` 0, `hardness` 2, `stomp` 5) and the caller sets the rest.
+bool Wake(CInstance* self, CInstance* other);
+// 1 when a player exists and stands at or right of the boss, else -1.
+double TowardPlayer(CInstance* self, CInstance* other);
+
 }  // namespace bosses

@@ -1,0 +1,106 @@
+// A boss fight's frames in the headless rig (recording device, seeded). BM_BossFrame/casters: the
+// seven casting mini-bosses awake in one view, chasing, hopping and casting at a player perched out
+// of their reach; BM_BossFrame/wheel: two platform wheels with their formations. Each runs a fight of
+// 1,200 steps, one step an iteration; "busiest_ms" is the mean step of its busiest second (the 60
+// steps in a row that took longest). Target: under 0.5 ms. Each scene is checked once outside the
+// timed loop: every boss there and awake, and the casters' first shots made.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "GameBench.h"
+#include "GameRig.h"
+#include "Object/Instance.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+using gamebench::Fail;
+using gamebench::Rig;
+
+constexpr int kFight = 1200;
+constexpr int kSecond = 60;
+
+const int kCasters[] = {R::obj_trimbo, R::obj_havrel, R::obj_lisquet, R::obj_nozek, R::obj_galk, R::obj_wobrin, R::obj_ambrisk};
+
+// 24 × 13 cells, one view: the floor on row 12, the player on a ledge high in the middle, the seven
+// casters spread over the floor (or two wheels in the air).
+void CastersScene(gamerig::GameRig& rig) {
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[3][11] = rows[3][12] = rows[3][13] = '#';
+    rows[2][12] = 'P';
+    const char letters[] = "thlngwa";
+    const char* names[] = {"TRIMBO KRENNO", "HAVREL KRENNO", "LISQUET KRENNO", "NOZEK KRENNO", "GALK KRENNO", "WOBRIN KRENNO", "AMBRISK VON KRENNO"};
+    std::map<char, gamerig::Cell> cells;
+    for (int k = 0; k < 7; ++k) {
+        rows[11][2 + 3 * k] = letters[k];
+        cells[letters[k]] = {names[k], "", "", "", 1};
+    }
+    if (!enemykit::BuildSection(rig, rows, cells)) Fail("the casters' level did not start");
+}
+
+void WheelScene(gamerig::GameRig& rig) {
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[11][1] = 'P';
+    rows[5][7] = rows[5][17] = 'M';
+    if (!enemykit::BuildSection(rig, rows, {{'M', {"MALGRIX", "", "", "", 0}}})) Fail("the wheels' level did not start");
+}
+
+// The player stays where it is and nothing hurts it, so the fight runs its whole length.
+void Shield(gamerig::GameRig& rig) {
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) {
+        rig.Set(p, "disablecontrols", kit::Value(1));
+        rig.Set(p, "invincible", kit::Value(-1));
+        rig.Set(p, "alarm", kit::Value(-1), 3);
+    }
+}
+
+void BM_BossFrame(benchmark::State& state, bool casters) {
+    gamerig::GameRig& rig = Rig();
+    rig.Seed(11);
+    if (casters) CastersScene(rig);
+    else WheelScene(rig);
+    Shield(rig);
+    enemykit::PlaceView(rig, 0, 0);
+    // Checked once: everything there; the casters awake and their first shots out.
+    rig.Step(40);
+    if (casters) {
+        for (int object : kCasters)
+            if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hardness") != 2)
+                Fail("a caster is missing or asleep");
+        if (rig.Instances(R::obj_magiccircle).empty() || rig.Instances(R::obj_magicring).size() != 1 ||
+            rig.Instances(R::obj_magicball).size() != 1)
+            Fail("the first shots are not out");
+    } else if (rig.Instances(R::obj_malgrix).size() != 2 || rig.Instances(R::obj_malgrix_platform).size() != 8 ||
+               rig.Instances(R::obj_malgrix_enemy).size() != 8) {
+        Fail("the wheels are not set out");
+    }
+    std::vector<double> ms;
+    ms.reserve(kFight);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.Step();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    double busiest = 0, window = 0;
+    for (size_t i = 0; i < ms.size(); ++i) {
+        window += ms[i];
+        if (i >= kSecond) window -= ms[i - kSecond];
+        if (i + 1 >= kSecond) busiest = std::max(busiest, window / kSecond);
+    }
+    state.counters["busiest_ms"] = busiest;
+    if (casters)
+        state.counters["shots"] = static_cast<double>(rig.Instances(R::obj_magiccircle).size() + rig.Instances(R::obj_magicring).size() +
+                                                      rig.Instances(R::obj_magicball).size());
+}
+BENCHMARK_CAPTURE(BM_BossFrame, casters, true)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+BENCHMARK_CAPTURE(BM_BossFrame, wheel, false)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The casting mini-bosses and the platform wheel on the offscreen OpenGL device, kept as pictures in
+// the artefacts: each caster in its four poses, facing right and left, and the wheel after 100 steps.
+// Coarse check: what each figure adds to the picture lies in its own column band and its lowest row
+// is its box's bottom, y + 31, whatever the pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "GameShot.h"
+
+namespace {
+
+struct Member {
+    const char* file;
+    int object, walk, attack, shell, jump;
+};
+const Member kMembers[] = {
+    {"trimbo.png", R::obj_trimbo, R::spr_trimbo, R::spr_trimbo_attack, R::spr_trimbo_shell, R::spr_trimbo_jump},
+    {"havrel.png", R::obj_havrel, R::spr_havrel, R::spr_havrel_attack, R::spr_havrel_shell, R::spr_havrel_jump},
+    {"lisquet.png", R::obj_lisquet, R::spr_lisquet, R::spr_lisquet_attack, R::spr_lisquet_shell, R::spr_lisquet_jump},
+    {"nozek.png", R::obj_nozek, R::spr_nozek, R::spr_nozek_attack, R::spr_nozek_shell, R::spr_nozek_jump},
+    {"galk.png", R::obj_galk, R::spr_galk, R::spr_galk_attack, R::spr_galk_shell, R::spr_galk_jump},
+    {"wobrin.png", R::obj_wobrin, R::spr_wobrin, R::spr_wobrin_attack, R::spr_trimbo_shell, R::spr_trimbo_jump},
+    {"ambrisk.png", R::obj_ambrisk, R::spr_ambrisk, R::spr_ambrisk_attack, R::spr_trimbo_shell, R::spr_trimbo_jump},
+};
+
+constexpr int kBelowHud = 40;
+
+class BossPictureTest : public ::testing::Test {
+protected:
+    BossPictureTest() : rig(Opts()) {}
+    static gamerig::Options Opts() {
+        gamerig::Options o = enemykit::RigOptions();
+        o.opengl = true;
+        return o;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(rig.Start());
+        std::vector<std::string> rows = enemykit::Flat(40);
+        rows[11][35] = 'P';  // out of the picture
+        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
+        for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
+        enemykit::PlaceView(rig, 0, 0);
+        rig.Step(2);
+    }
+    // The rows in columns [l, r] where `with` differs from `without`: the lowest and highest. The
+    // HUD's top rows are left out, as its clock may tick between the two pictures.
+    static std::pair<int, int> Rows(const gameshot::Shot& with, const gameshot::Shot& without, int l, int r) {
+        int top = 1 << 30, bottom = -1;
+        for (int y = kBelowHud; y < with.h; ++y)
+            for (int x = std::max(l, 0); x <= std::min(r, with.w - 1); ++x)
+                if (with.px[static_cast<size_t>(y) * with.w + x] != without.px[static_cast<size_t>(y) * without.w + x]) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return {top, bottom};
+    }
+    gamerig::GameRig rig;
+};
+
+// Eight figures a picture, 48 px apart: walking, attack, shell and jump facing right, then the same
+// facing left. Standing poses stand on the floor; the jump pose is drawn in the air, as it is seen.
+TEST_F(BossPictureTest, EachCasterInItsFourPosesBothWays) {
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.file);
+        const int poses[] = {m.walk, m.attack, m.shell, m.jump};
+        std::vector<CInstance*> figures;
+        for (int i = 0; i < 8; ++i) {
+            CInstance* f = rig.Create(m.object, 24 + 48 * i, poses[i % 4] == m.jump ? 120 : 160);
+            ASSERT_NE(f, nullptr);
+            rig.Set(f, "y", poses[i % 4] == m.jump ? 120 : 160);  // wobrin's Create lifts it onto its ball
+            rig.Set(f, "sprite_index", poses[i % 4]);
+            rig.Set(f, "image_index", 0);
+            rig.Set(f, "image_speed", 0);
+            rig.Set(f, "direct", i < 4 ? 1 : -1);
+            rig.Set(f, "alarm", -1, 10);
+            rig.Set(f, "visible", 0);
+            figures.push_back(f);
+        }
+        for (CInstance* b : rig.Instances(R::obj_wobrinball)) kit::Call(B::instance_destroy, b, b);
+        rig.Step();
+        const gameshot::Shot without = gameshot::Take();
+        ASSERT_FALSE(without.px.empty());
+        for (CInstance* f : figures) rig.Set(f, "visible", 1);
+        rig.Step();
+        const gameshot::Shot with = gameshot::Keep(ZK_FAMILY_ARTEFACTS, m.file);
+        ASSERT_EQ(with.w, without.w);
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            CInstance* f = figures[i];
+            const int x = static_cast<int>(std::lround(f->x));
+            const auto [top, bottom] = Rows(with, without, x - 23, x + 23);
+            ASSERT_GE(bottom, 0) << "drawn";
+            EXPECT_EQ(bottom, static_cast<int>(std::floor(rig.Num(f, "bbox_bottom")))) << "feet on the box's bottom";
+            EXPECT_GE(top, static_cast<int>(std::floor(rig.Num(f, "bbox_top"))) - 1);
+        }
+        for (CInstance* f : figures) kit::Call(B::instance_destroy, f, f);
+    }
+}
+
+// The wheel turns behind where its platforms and riders are set out; what it adds to the picture
+// stays within its turned frame's reach of the centre.
+TEST_F(BossPictureTest, TheWheelAfterAHundredSteps) {
+    CInstance* wheel = rig.Create(R::obj_malgrix, 192, 104);
+    ASSERT_NE(wheel, nullptr);
+    rig.Set(wheel, "visible", 0);
+    rig.Step(99);
+    const gameshot::Shot without = gameshot::Take();
+    rig.Set(wheel, "visible", 1);
+    rig.Step();
+    const gameshot::Shot with = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "wheel.png");
+    ASSERT_FALSE(with.px.empty());
+    ASSERT_EQ(with.w, without.w);
+    int changed = 0, outside = 0;
+    for (int y = kBelowHud; y < with.h; ++y)
+        for (int x = 0; x < with.w; ++x) {
+            if (with.px[static_cast<size_t>(y) * with.w + x] == without.px[static_cast<size_t>(y) * with.w + x]) continue;
+            ++changed;
+            if (std::hypot(x + 0.5 - 192, y + 0.5 - 104) > 64) ++outside;
+        }
+    EXPECT_GT(changed, 88 * 60) << "most of the wheel's frame shows";
+    EXPECT_EQ(outside, 0);
+    EXPECT_NE(rig.Num(wheel, "image_angle"), 0);
+}
+
+}  // namespace
