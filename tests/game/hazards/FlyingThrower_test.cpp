@@ -154,6 +154,7 @@ TEST_F(HazardTest, PlatformBouncesOnceWhenJumpedIntoFromBelow) {
     std::vector<double> offsets;
     for (int k = 0; k < 9; ++k) {
         if (k == 2) touch(2);
+        if (k == 3) rig.Set(player, "x", p->x + 200);  // out of the way: a touch after the end restarts it
         const double before = p->x;
         rig.Step();
         offsets.push_back(rig.Num(p, "offset"));
@@ -171,7 +172,8 @@ TEST_F(HazardTest, PlatformLeavesAJumpingPlayerAlone) {
     CInstance* p = OnlyPlatform(rig);
     ASSERT_NE(p, nullptr);
     ASSERT_NE(player, nullptr);
-    rig.Step(5);
+    enemykit::PlaceView(rig, 0, 0);  // the view's left edge holds the player back otherwise
+    rig.Step(20);
     // Its feet three rows over the top, rising.
     rig.Set(player, "x", p->x + 8);
     rig.Set(player, "y", player->y + rig.Num(p, "bbox_top") - 3 - rig.Num(player, "bbox_bottom"));

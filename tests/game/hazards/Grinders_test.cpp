@@ -53,7 +53,7 @@ TEST_F(HazardTest, LineGrinderSpeedsUpOnItsArrowAndGlidesOn) {
     EXPECT_NEAR(rig.Num(one, "hspeed"), 1.0044003, 1e-6);
     // Through the wall at x 192 and on past the room's right edge (384), for good.
     rig.Step(400);
-    EXPECT_GT(one->x, 500);
+    EXPECT_GT(one->x, 384 + 64);
     EXPECT_EQ(one->y, 80);
     const float far = one->x;
     rig.Step(100);

@@ -61,26 +61,33 @@ TEST(HazardPictureTest, LargeFireBarIsOneStraightRadius) {
     ASSERT_EQ(shot.w, 384);
 
     // The balls' art centres (8 px under each ball's y) lie on the line from the bar's centre
-    // (104, 104); every fire pixel left of the disc's half lies within a ball's half-diagonal of it.
+    // (104, 104); every fire pixel left of the disc's half lies within a ball's half-diagonal of it (the view's
+    // labels and the disc lie outside the bar's circle).
     const uint32_t fire = MainColour(R::spr_fireball, 0);
     CInstance* bar = rig.Instances(R::obj_firebar_large).at(0);
     const double cx = bar->x, cy = bar->y + 8;
-    double outerX = cx, outerY = cy, far = 0;
+    double far = 0;
     std::vector<std::pair<int, int>> pixels;
     for (int y = 0; y < shot.h; ++y)
         for (int x = 0; x < 190; ++x)
-            if (Distance(shot.px[static_cast<size_t>(y) * shot.w + x], fire) <= 2) {
+            if (std::hypot(x - cx, y - cy) <= 92 && Distance(shot.px[static_cast<size_t>(y) * shot.w + x], fire) <= 2) {
                 pixels.push_back({x, y});
-                const double d = std::hypot(x - cx, y - cy);
-                if (d > far) far = d, outerX = x, outerY = y;
+                far = std::max(far, std::hypot(x - cx, y - cy));
             }
     ASSERT_GT(pixels.size(), 100u) << "the balls are drawn";
     EXPECT_GT(far, 70) << "out to the tenth ball";
+    // The outer ball's art centre gives the radius.
+    CInstance* outer = nullptr;
+    for (CInstance* b : rig.Instances(R::obj_firebarball))
+        if (!outer || std::hypot(b->x - bar->x, b->y - bar->y) > std::hypot(outer->x - bar->x, outer->y - bar->y)) outer = b;
+    ASSERT_NE(outer, nullptr);
+    const double outerX = outer->x, outerY = outer->y + 8;
     const double dx = outerX - cx, dy = outerY - cy, len = std::hypot(dx, dy);
     int off = 0;
+    std::string where;
     for (const auto& [x, y] : pixels)
-        if (std::fabs(dx * (y - cy) - dy * (x - cx)) / len > 12) ++off;
-    EXPECT_EQ(off, 0) << "fire pixels off the radius";
+        if (std::fabs(dx * (y - cy) - dy * (x - cx)) / len > 12 && ++off < 6) where += " " + std::to_string(x) + "," + std::to_string(y);
+    EXPECT_EQ(off, 0) << "fire pixels off the radius:" << where << " outer " << outerX << "," << outerY;
 }
 
 TEST(HazardPictureTest, PlatformWithRiderAndAThrowerInItsPose) {

@@ -141,7 +141,7 @@ TEST_F(HazardTest, LargeBarStaysStraightInViewAndFarOut) {
     std::vector<std::string> rows = enemykit::Flat(90);
     rows[8][6] = '2';
     rows[8][6 + 63] = '2';
-    rows[11][2] = 'P';
+    rows[11][40] = 'P';  // clear of both circles
     ASSERT_NE(BuildHazards(rows), nullptr);
     enemykit::PlaceView(rig, 0, 0);
     const double nearX = 6 * 16 + 8, farX = nearX + 63 * 16, y = 128;
