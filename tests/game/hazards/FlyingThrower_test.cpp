@@ -18,20 +18,24 @@ float PathY(double xstart, double ystart, double xBefore) {
     return static_cast<float>(ystart + 64 * std::sin((xBefore - xstart) / 128 * 3.14159265358979));
 }
 
-CInstance* OnlyPlatform(gamerig::GameRig& rig) {
-    const auto all = rig.Instances(R::obj_flyingzenk);
-    return all.size() == 1 ? all[0] : nullptr;
-}
+class PlatformTest : public HazardTest {
+protected:
+    // The map's one platform, the section built with its player; null when either is missing.
+    CInstance* BuildPlatform(const std::vector<std::string>& rows) {
+        if (!BuildHazards(rows) || !player) return nullptr;
+        const auto all = rig.Instances(R::obj_flyingzenk);
+        return all.size() == 1 ? all[0] : nullptr;
+    }
+};
 
 // The rider stands on it from the build; then two legs of 128 steps: x from xstart - 1 to
 // xstart + 127 (the turn comes before the move), y from the x before each step's move, 64 px low
 // halfway.
-TEST_F(HazardTest, PlatformSwingsAlongItsPath) {
+TEST_F(PlatformTest, PlatformSwingsAlongItsPath) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[4][4] = 'Y';
     rows[11][26] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* p = OnlyPlatform(rig);
+    CInstance* p = BuildPlatform(rows);
     ASSERT_NE(p, nullptr);
     const double xs = rig.Num(p, "xstart"), ys = rig.Num(p, "ystart");
     ASSERT_EQ(xs, 64);
@@ -66,15 +70,13 @@ TEST_F(HazardTest, PlatformSwingsAlongItsPath) {
 
 // A player standing on it is held on its top and carried a pixel a step while it dips; a wall
 // one step ahead of the player stops the carry while the platform slides on.
-TEST_F(HazardTest, PlatformCarriesTheStandingPlayerUpToAWall) {
+TEST_F(PlatformTest, PlatformCarriesTheStandingPlayerUpToAWall) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[4][4] = 'Y';
     rows[3][5] = 'P';
     for (int r = 0; r <= 11; ++r) rows[r][11] = '#';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* p = OnlyPlatform(rig);
+    CInstance* p = BuildPlatform(rows);
     ASSERT_NE(p, nullptr);
-    ASSERT_NE(player, nullptr);
     const double wall = 11 * 16;
     int stopped = -1;
     for (int k = 1; k <= 120; ++k) {
@@ -100,15 +102,13 @@ TEST_F(HazardTest, PlatformCarriesTheStandingPlayerUpToAWall) {
 }
 
 // The leading side pushes a player standing in front of it a pixel a step, into a wall too.
-TEST_F(HazardTest, PlatformSidePushesThePlayerEvenIntoAWall) {
+TEST_F(PlatformTest, PlatformSidePushesThePlayerEvenIntoAWall) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[10][2] = 'Y';
     rows[11][7] = 'P';
     for (int r = 8; r <= 11; ++r) rows[r][9] = '#';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* p = OnlyPlatform(rig);
+    CInstance* p = BuildPlatform(rows);
     ASSERT_NE(p, nullptr);
-    ASSERT_NE(player, nullptr);
     // The player against the wall, the platform's path started two pixels short of the player at
     // the player's height: its first move touches the player.
     const double wall = 9 * 16;
@@ -125,14 +125,12 @@ TEST_F(HazardTest, PlatformSidePushesThePlayerEvenIntoAWall) {
 // The head into the underside of a player in the air starts the bounce next step: the drawing's
 // offsets 2, 4, 6, 8, 6, 4, 0 on seven steps, the box on its path all along. A second touch during
 // the bounce changes nothing; a touch by a player that stands (state below 2) starts nothing.
-TEST_F(HazardTest, PlatformBouncesOnceWhenJumpedIntoFromBelow) {
+TEST_F(PlatformTest, PlatformBouncesOnceWhenJumpedIntoFromBelow) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[4][4] = 'Y';
     rows[11][26] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* p = OnlyPlatform(rig);
+    CInstance* p = BuildPlatform(rows);
     ASSERT_NE(p, nullptr);
-    ASSERT_NE(player, nullptr);
     const double xs = rig.Num(p, "xstart"), ys = rig.Num(p, "ystart");
     // Puts the player's head on the row under the platform's box, in the air, in `state`.
     const auto touch = [&](double state) {
@@ -164,14 +162,12 @@ TEST_F(HazardTest, PlatformBouncesOnceWhenJumpedIntoFromBelow) {
 }
 
 // A player in the air inside the band over the top is neither held nor carried.
-TEST_F(HazardTest, PlatformLeavesAJumpingPlayerAlone) {
+TEST_F(PlatformTest, PlatformLeavesAJumpingPlayerAlone) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[8][4] = 'Y';
     rows[11][26] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* p = OnlyPlatform(rig);
+    CInstance* p = BuildPlatform(rows);
     ASSERT_NE(p, nullptr);
-    ASSERT_NE(player, nullptr);
     enemykit::PlaceView(rig, 0, 0);  // the view's left edge holds the player back otherwise
     rig.Step(20);
     // Its feet three rows over the top, rising.

@@ -37,25 +37,29 @@ uint32_t MainColour(int sprite, int frame) {
     return best;
 }
 
-std::vector<std::string> Rows(int width) {
-    std::vector<std::string> rows(13, std::string(width, '.'));
-    rows[12] = std::string(width, '#');
-    return rows;
+// The map built on the OpenGL device with the player kept still and the view at the room's corner,
+// then `steps` steps; false when the section did not build.
+bool Scene(gamerig::GameRig& rig, const std::vector<std::string>& rows, int steps) {
+    if (!rig.Start() || !enemykit::BuildSection(rig, rows, hazardkit::Cells())) return false;
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
+    enemykit::PlaceView(rig, 0, 0);
+    rig.Step(steps);
+    return true;
+}
+
+gamerig::Options OpenGl() {
+    gamerig::Options o = enemykit::RigOptions();
+    o.opengl = true;
+    return o;
 }
 
 TEST(HazardPictureTest, LargeFireBarIsOneStraightRadius) {
-    gamerig::Options o = enemykit::RigOptions();
-    o.opengl = true;
-    gamerig::GameRig rig(o);
-    ASSERT_TRUE(rig.Start());
-    std::vector<std::string> rows = Rows(24);
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
     rows[6][6] = '2';
     rows[8][17] = 'D';
     rows[11][22] = 'P';
-    ASSERT_NE(enemykit::BuildSection(rig, rows, hazardkit::Cells()), nullptr);
-    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
-    enemykit::PlaceView(rig, 0, 0);
-    rig.Step(40);
+    ASSERT_TRUE(Scene(rig, rows, 40));
     ASSERT_EQ(rig.Instances(R::obj_spindral_path).size(), 1u);
     const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "firebar_and_disc.png");
     ASSERT_EQ(shot.w, 384);
@@ -91,18 +95,12 @@ TEST(HazardPictureTest, LargeFireBarIsOneStraightRadius) {
 }
 
 TEST(HazardPictureTest, PlatformWithRiderAndAThrowerInItsPose) {
-    gamerig::Options o = enemykit::RigOptions();
-    o.opengl = true;
-    gamerig::GameRig rig(o);
-    ASSERT_TRUE(rig.Start());
-    std::vector<std::string> rows = Rows(24);
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
     rows[5][3] = 'Y';
     rows[11][16] = 'H';
     rows[11][22] = 'P';
-    ASSERT_NE(enemykit::BuildSection(rig, rows, hazardkit::Cells()), nullptr);
-    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", 1);
-    enemykit::PlaceView(rig, 0, 0);
-    rig.Step(30);
+    ASSERT_TRUE(Scene(rig, rows, 30));
     CInstance* t = rig.Instances(R::obj_hammerzenk).at(0);
     ASSERT_EQ(t->sprite_index, R::spr_hammerzenk_throw);
     ASSERT_EQ(rig.Num(t, "direct"), 1);
