@@ -136,6 +136,45 @@ TEST_F(HazardTest, ThrowerFacesThePlayerAndThrowsThatWay) {
     EXPECT_EQ(rig.Num(alone, "direct"), -1);
 }
 
+// The sprites' origin is their left edge, so a thrower facing left is drawn mirrored from
+// round(x) + 16 over the same 16 columns; the heavy one, centred, from round(x) either way.
+TEST_F(HazardTest, ThrowersDrawOverTheirOwnColumns) {
+    std::vector<std::string> rows = enemykit::Flat(30);
+    rows[11][6] = 'H';
+    rows[11][14] = 'U';
+    rows[11][26] = 'P';
+    ASSERT_NE(BuildHazards(rows), nullptr);
+    rig.LogCalls({"draw_sprite_ext"});
+    rig.Step();
+    struct Row {
+        int object;
+        double direct;
+        const char* args;  // x, y, xscale, yscale, angle as the call shows them
+    };
+    const Row table[] = {
+        {R::obj_hammerzenk, 1, ", 100, 150.25, 1, 1, 0,"},
+        {R::obj_hammerzenk, -1, ", 116, 150.25, -1, 1, 0,"},
+        {R::obj_bruntzenk, 1, ", 100, 150.25, 1, 1, 0,"},
+        {R::obj_bruntzenk, -1, ", 100, 150.25, -1, 1, 0,"},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(::testing::Message() << r.object << " facing " << r.direct);
+        CInstance* t = rig.Instances(r.object).at(0);
+        rig.Set(t, "x", 100.4);
+        rig.Set(t, "y", 150.25);
+        rig.Set(t, "direct", r.direct);
+        const size_t from = rig.Log().size();
+        enemykit::Perform(t, t, 8 /* draw */, 0);
+        size_t calls = 0;
+        for (size_t k = from; k < rig.Log().size(); ++k)
+            if (rig.Log()[k].find("call draw_sprite_ext(") != std::string::npos) {
+                ++calls;
+                EXPECT_NE(rig.Log()[k].find(r.args), std::string::npos) << rig.Log()[k];
+            }
+        EXPECT_EQ(calls, 1u);
+    }
+}
+
 // The jumps, 150 steps after the build: a hop on open ground that never passes a floor; the high
 // jump under a block row 55 px over the feet, floors ignored from the next step to 14 steps later;
 // the hop from a block row, then the drop through it from 27 steps after the jump to 43, the fall
@@ -193,7 +232,12 @@ TEST_F(HazardTest, JumpsHopThroughAndDown) {
             EXPECT_EQ(passing.front(), row.passFrom) << trace.Table();
             EXPECT_EQ(passing.back(), row.passTo) << trace.Table();
             EXPECT_EQ(passing.size(), static_cast<size_t>(row.passTo - row.passFrom + 1)) << trace.Table();
-            EXPECT_LE(fastest, 4.25) << trace.Table();
+            // The drop reaches the cap and no more: 4 after the Step, 4.25 once the runner adds gravity.
+            if (row.passFrom > 1) {
+                EXPECT_EQ(fastest, 4.25) << trace.Table();
+            } else {
+                EXPECT_LE(fastest, 4.25) << trace.Table();
+            }
         }
         EXPECT_EQ(t->y, row.endY) << trace.Table();
         EXPECT_EQ(rig.Num(t, "gravity"), 0) << trace.Table();
