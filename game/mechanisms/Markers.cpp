@@ -41,7 +41,10 @@ void TurningRoomStart(CInstance* self, CInstance* other, bool laterWins) {
 }
 
 void Drift(CInstance* self, int marker) {
-    if (!kit::Eq(kit::Get(self, V::type), 0)) return;
+    if (kit::Eq(kit::Get(self, V::type), 0)) Push(self, marker);
+}
+
+void Push(CInstance* self, int marker) {
     if (marker == R::obj_right) Add(self, V::hspeed, kDrift);
     else if (marker == R::obj_left) Add(self, V::hspeed, -kDrift);
     else if (marker == R::obj_down) Add(self, V::vspeed, kDrift);

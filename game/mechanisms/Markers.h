@@ -23,6 +23,8 @@ constexpr double kTurnRate = 0.89625;
 void TurningRoomStart(CInstance* self, CInstance* other, bool laterWins = false);
 // Collision with a direction marker (`marker` its object): a drifting mover gains speed towards it.
 void Drift(CInstance* self, int marker);
+// The same push for a mover that only ever drifts (it has no `type`).
+void Push(CInstance* self, int marker);
 // End step, before anything else: a turning mover turns.
 void Turn(CInstance* self);
 

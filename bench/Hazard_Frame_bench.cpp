@@ -1,0 +1,95 @@
+// Level frames full of hazards in the headless rig (recording device). BM_ThrowerFrame/N: N throwers
+// (hammer, fire, boomerang and heavy in turn) on one floor, the view widened over all of them so none
+// sleeps; target under 2 ms a step at N = 200, per thrower within 1.5 times a pudro's
+// (BM_EnemyFrame/0/200). The shots they throw stand still where they were made until their own
+// flight comes, so the frame carries a few hundred of them by the end. BM_FireBars/N: N large fire
+// bars (eleven instances each, never culled) spread over a 192 × 27 section with the view at its
+// left end; target under 1 ms a step at N = 100, N = 1,000 reported, the cost linear in N. Each scene
+// is checked once outside the timed loop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "GameBench.h"
+#include "GameRig.h"
+#include "Object/Instance.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "kit/Kit.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+using gamebench::Fail;
+using gamebench::Rig;
+
+const int kThrowers[] = {R::obj_hammerzenk, R::obj_firezenk, R::obj_boomerangzenk, R::obj_bruntzenk};
+
+size_t Count(gamerig::GameRig& rig, const int* objects, size_t n) {
+    size_t total = 0;
+    for (size_t k = 0; k < n; ++k) total += rig.Instances(objects[k]).size();
+    return total;
+}
+
+void BM_ThrowerFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double width = 40.0 * n + 400;
+    gamebench::FloorScene(rig, 24, 11, width);
+    if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
+    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
+    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
+    rig.Set(nullptr, "view_wview", kit::Value(width), 0);
+    for (int k = 0; k < n; ++k) {
+        const int object = kThrowers[k % 4];
+        // The heavy one is two cells tall with its origin at its foot's middle.
+        if (object == R::obj_bruntzenk) rig.Create(object, 208 + 40.0 * k, 160);
+        else rig.Create(object, 200 + 40.0 * k, 176);
+    }
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    // Past the first throws of every member: each has thrown once and all still stand on the floor.
+    rig.Step(60);
+    if (Count(rig, kThrowers, 4) != static_cast<size_t>(n)) Fail("the throwers are not as built");
+    const size_t shots = rig.Instances(R::obj_zenkhammer).size() + rig.Instances(R::obj_zenkfire).size() +
+                         rig.Instances(R::obj_boomerang).size();
+    if (shots != static_cast<size_t>(n)) Fail("not every thrower threw once");
+    for (CInstance* t : rig.Instances(R::obj_hammerzenk))
+        if (t->y != 176 || rig.Get(t, "gravity").Real() != 0) Fail("a thrower is off the floor");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Count(rig, kThrowers, 4));
+}
+BENCHMARK(BM_ThrowerFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_FireBars(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const int columns = 192, rows = 27;
+    std::vector<std::string> map(rows, std::string(columns, '.'));
+    map[rows - 1] = std::string(columns, '#');
+    map[rows - 2][2] = 'P';
+    // Spread evenly over the cells above the floor, the player's corner left free.
+    const int cells = columns * (rows - 3);
+    for (int k = 0; k < n; ++k) {
+        const int at = static_cast<int>(static_cast<long long>(k) * cells / n);
+        map[at / columns][at % columns] = '2';
+    }
+    if (!enemykit::BuildSection(rig, map, {{'2', {"LARGE FIREBAR", "", "", ""}}})) Fail("the section did not build");
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    enemykit::PlaceView(rig, 0, 0);
+    if (rig.Instances(R::obj_firebar_large).size() != static_cast<size_t>(n) ||
+        rig.Instances(R::obj_firebarball).size() != static_cast<size_t>(10 * n))
+        Fail("the bars are not as built");
+    // Every ball turns, in view or not.
+    rig.Step(10);
+    for (CInstance* b : rig.Instances(R::obj_firebarball))
+        if (b->deactivated || rig.Get(b, "direction").Real() == 0 || rig.Get(b, "direction").Real() == 180)
+            Fail("a ball stands still");
+    for (auto _ : state) rig.Step();
+    state.counters["instances"] = static_cast<double>(11 * n);
+}
+BENCHMARK(BM_FireBars)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace

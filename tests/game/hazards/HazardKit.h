@@ -1,0 +1,72 @@
+#pragma once
+// What the hazards' tests share: the folder's own map characters.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+
+namespace hazardkit {
+
+// 'H' HAMMER ZENK, 'F' FIRE ZENK, 'B' BOOMERANG ZENK, 'U' BRUNT ZENK (two cells tall: written where
+// its feet are), 'Y' SOARING HAMMER ZENK (the flying platform), '1' FIREBAR, '2' LARGE FIREBAR,
+// 'D' SPINDRAL, 'Q' BALL & CHAIN, 'G' GRINDER, 'N' LINE GRINDER, 'x' BRICK; the turning markers
+// 'c' CLOCKWISE and 'a' COUNTERCLOCKWISE alone, 'C' a FIREBAR on a CLOCKWISE marker, 'R' a LINE
+// GRINDER on a RIGHT marker.
+inline std::map<char, gamerig::Cell> Cells() {
+    return {
+        {'H', {"HAMMER ZENK", "", "", ""}},
+        {'F', {"FIRE ZENK", "", "", ""}},
+        {'B', {"BOOMERANG ZENK", "", "", ""}},
+        {'U', {"BRUNT ZENK", "", "", "", 1}},
+        {'Y', {"SOARING HAMMER ZENK", "", "", ""}},
+        {'1', {"FIREBAR", "", "", ""}},
+        {'2', {"LARGE FIREBAR", "", "", ""}},
+        {'D', {"SPINDRAL", "", "", ""}},
+        {'Q', {"BALL & CHAIN", "", "", ""}},
+        {'G', {"GRINDER", "", "", ""}},
+        {'N', {"LINE GRINDER", "", "", ""}},
+        {'x', {"BRICK", "", "", ""}},
+        {'c', {"", "CLOCKWISE", "", ""}},
+        {'a', {"", "COUNTERCLOCKWISE", "", ""}},
+        {'C', {"FIREBAR", "CLOCKWISE", "", ""}},
+        {'R', {"LINE GRINDER", "RIGHT", "", ""}},
+    };
+}
+
+// The section fixture with the folder's characters.
+class HazardTest : public enemykit::SectionTest {
+protected:
+    CInstance* BuildHazards(const std::vector<std::string>& rows, std::map<char, gamerig::Cell> extra = {}) {
+        std::map<char, gamerig::Cell> cells = Cells();
+        for (auto& [c, cell] : extra) cells[c] = cell;
+        CInstance* ctrl = Build(rows, cells);
+        built = rig.StepNumber();
+        return ctrl;
+    }
+    // The rig's number of step k counted from the build.
+    int StepOf(int k) const { return built + k; }
+    // Step k counted from the build, for the rig's current step.
+    int Now() const { return rig.StepNumber() - built; }
+    // The first instance of `object` whose start is (x, y), or null.
+    CInstance* At(int object, double x, double y) const {
+        for (CInstance* i : rig.Instances(object))
+            if (rig.Num(i, "xstart") == x && rig.Num(i, "ystart") == y) return i;
+        return nullptr;
+    }
+    // The steps in which `sound` was played, once per play, from log line `from` on.
+    std::vector<int> PlaySteps(const std::string& sound, size_t from = 0) const {
+        const std::string what = ": play " + sound;
+        std::vector<int> steps;
+        for (size_t k = from; k < rig.Log().size(); ++k) {
+            const std::string& l = rig.Log()[k];
+            const size_t at = l.find(": ");
+            if (at != std::string::npos && l.compare(at, std::string::npos, what) == 0) steps.push_back(std::stoi(l.substr(0, at)));
+        }
+        return steps;
+    }
+
+    int built = 0;
+};
+
+}  // namespace hazardkit
