@@ -11,16 +11,37 @@
 
 namespace {
 
-TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
-    gamerig::Options options = enemykit::RigOptions();
-    options.opengl = true;
-    gamerig::GameRig rig(options);
-    ASSERT_TRUE(rig.Start());
+// The game on the offscreen OpenGL device; a flat section with the player at its left end, shown
+// from its top left.
+class EnemyPartsPicture : public ::testing::Test {
+protected:
+    EnemyPartsPicture() : rig(Options()) {}
+    static gamerig::Options Options() {
+        gamerig::Options options = enemykit::RigOptions();
+        options.opengl = true;
+        return options;
+    }
+    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+    // `rows` from enemykit::Flat, the player written in.
+    void Scene(std::vector<std::string> rows) {
+        rows[11][1] = 'P';
+        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
+        enemykit::PlaceView(rig, 0, 0);
+    }
+    gamerig::GameRig rig;
+};
+
+// A picture pixel against a painted one: each colour channel within 2.
+bool SameColour(uint32_t got, uint32_t want) {
+    for (int ch = 0; ch < 24; ch += 8)
+        if (std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) > 2) return false;
+    return true;
+}
+
+TEST_F(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
     std::vector<std::string> rows = enemykit::Flat();
-    rows[11][1] = 'P';
     for (int r = 8; r < 12; ++r) rows[r][20] = '#';
-    ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
+    Scene(rows);
 
     // A killed pudro's body and a stomped body, held still in the air for the picture.
     CInstance* pudro = enemykit::Spawn(rig, R::obj_pudro, 96, 176);
@@ -68,13 +89,8 @@ TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
         for (int c = 0; c < 16; ++c) {
             const uint32_t want = art.frames[0].At(c, r);
             if ((want >> 24) != 0xFF) continue;
-            const uint32_t got = at(bx + c, by - 1 - r);
             ++compared;
-            for (int ch = 0; ch < 24; ch += 8)
-                if (std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) > 2) {
-                    ++off;
-                    break;
-                }
+            off += !SameColour(at(bx + c, by - 1 - r), want);
         }
     EXPECT_GT(compared, 100);
     EXPECT_EQ(off, 0) << "of " << compared << " pixels";
@@ -83,15 +99,8 @@ TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
 // The four flames burning, each from a jet marked by the picture's coordinates, and below them a
 // bullet of each kind held still (a horizontal, a vertical flying down, a homing one turning left),
 // the large ball, a cannonball and a lit cannon bomb.
-TEST(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
-    gamerig::Options options = enemykit::RigOptions();
-    options.opengl = true;
-    gamerig::GameRig rig(options);
-    ASSERT_TRUE(rig.Start());
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][1] = 'P';
-    ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
+TEST_F(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
+    Scene(enemykit::Flat());
 
     struct Jet {
         int object;
@@ -140,11 +149,7 @@ TEST(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
                 const uint32_t want = frame.At(c, r);
                 if ((want >> 24) != 0xFF) continue;
                 ++solid;
-                const uint32_t got = at(left + c, flame->y + r);
-                bool match = true;
-                for (int ch = 0; ch < 24; ch += 8)
-                    match &= std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) <= 2;
-                same += match;
+                same += SameColour(at(left + c, flame->y + r), want);
             }
         return solid ? static_cast<double>(same) / solid : 0.0;
     };
