@@ -3,16 +3,22 @@
 // sliding far right of the view in a long section, against BM_Walkers/N, N walkers inside the
 // culling band (N = 0 is the bare frame both subtract). Target: a sliding shell costs no more than
 // 1.5 times a walker per step, and the cost grows linearly with N (compare the per-enemy counters).
-// BM_ShellThroughWalkers: one shell knocking out 100 walkers. Each scene is checked once outside the
-// timed loop: what is alive, and one shell's x against its replay.
+// BM_ShellThroughWalkers: one shell knocking out 100 walkers. BM_Shots/N: N enemy shots (half
+// bullets, half cannonballs) in view, held still so they live through the run, with 50 five-ball fire
+// bars circling all along a long section (never culled); N = 0 is the fire bars alone. Target: under
+// 1 ms of logic a frame at N = 100, a shot within 1.5 walkers (the per-enemy counters, each less
+// its N = 0). Each scene is checked once outside the timed loop: what is alive,
+// and one shell's x or one ball's position against its replay.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CellMap.h"
 #include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
@@ -94,5 +100,51 @@ void BM_ShellThroughWalkers(benchmark::State& state) {
     state.counters["knocked_out"] = rig.Get(shell, "hitpoint").Real();
 }
 BENCHMARK(BM_ShellThroughWalkers)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Fire bars every 64 px along the section, five balls each made as the bar makes them; the first
+// ball of the first bar.
+CInstance* FireBars(gamerig::GameRig& rig, int bars) {
+    CInstance* first = nullptr;
+    for (int b = 0; b < bars; ++b)
+        for (int k = 1; k <= 5; ++k) {
+            CInstance* ball = rig.Create(R::obj_firebarball, 96 + 64.0 * b, 96 - 8.0 * k);
+            rig.Set(ball, "hspeed", kit::Value(0.25 * k));
+            rig.Set(ball, "ready", kit::Value(1));
+            if (!first) first = ball;
+        }
+    return first;
+}
+
+void BM_Shots(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 400);
+    CInstance* ball = FireBars(rig, 50);
+    gamerig::Float32Motion replay;
+    replay.x = ball->x;
+    replay.y = ball->y;
+    replay.SetH(0.25);
+    // In view, above the player's head, standing: a bullet or a cannonball still runs its whole Step.
+    for (int k = 0; k < n; ++k) {
+        CInstance* shot = rig.Create(k % 2 ? R::obj_cannonball : R::obj_bullet, 120 + 2.0 * k, 40 + (k % 4) * 16);
+        rig.Set(shot, "hspeed", kit::Value(0));
+        rig.Set(shot, "vspeed", kit::Value(0));
+    }
+    const int steps = 30;
+    for (int s = 0; s < steps; ++s) {
+        replay.SetDirection(replay.direction - 1.7925);
+        replay.Move();
+    }
+    rig.Step(steps);
+    if (rig.Instances(R::obj_firebarball).size() != 250) Fail("a fire bar ball is gone");
+    if (rig.Instances(R::obj_bullet).size() + rig.Instances(R::obj_cannonball).size() != static_cast<size_t>(n))
+        Fail("a shot is gone");
+    if (std::fabs(ball->x - replay.x) > 1e-3 || std::fabs(ball->y - replay.y) > 1e-3) Fail("the first ball is not where its replay is");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_bullet).size() + rig.Instances(R::obj_cannonball).size() != static_cast<size_t>(n))
+        Fail("a shot went during the run");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_Shots)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -1,8 +1,22 @@
-// The parts of the rotating hazards: a fire bar's balls, the ball-and-chain's links and the
-// spinning disc's trail. Each is made by its centre, which writes its sense and speed right after
-// its Create, and from then on turns on its own.
+// Parts that circle a fixed centre: a fire bar's balls, a ball and chain's links and the spinning
+// disc's faded trail. Each turns its direction by the same angle every step (`orbit::Turn`, which the
+// hazards' moving centres share) and lets the built-in motion carry it on at the speed its creator
+// gave, so a part started above the centre at distance d with speed d / 32 runs on a circle of about
+// radius d, and the parts of one bar stay in line.
+// `ready` 1 turns clockwise on screen, anything else anticlockwise. None of them is an enemy.
+#include "enemy_parts/EnemyShot.h"
 #include "enemy_parts/Orbit.h"
-#include "qvl_resources.h"
+
+void qvl_Object_obj_spindral_path_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::image_speed, 0.3);
+    kit::Set(self, V::image_alpha, 0.25);
+}
+
+void qvl_Object_obj_spindral_path_Step_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    orbit::Turn(self);
+}
 
 void qvl_Object_obj_firebarball_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
@@ -17,9 +31,7 @@ void qvl_Object_obj_firebarball_Step_0(CInstance* self, CInstance*) {
 static_assert(R::obj_vorlo == 0);
 void qvl_Object_obj_firebarball_Collision_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    CInstance* player = other;
-    CInstance* ball = self;
-    kit::EventUser(player, ball, 0);
+    enemyshot::HurtPlayer(self, other);
 }
 
 void qvl_Object_obj_chains_Create_0(CInstance* self, CInstance*) {
@@ -29,17 +41,6 @@ void qvl_Object_obj_chains_Create_0(CInstance* self, CInstance*) {
 }
 
 void qvl_Object_obj_chains_Step_0(CInstance* self, CInstance*) {
-    QVL_TRACE();
-    orbit::Turn(self);
-}
-
-void qvl_Object_obj_spindral_path_Create_0(CInstance* self, CInstance*) {
-    QVL_TRACE();
-    kit::Set(self, V::image_speed, 0.3);
-    kit::Set(self, V::image_alpha, 0.25);
-}
-
-void qvl_Object_obj_spindral_path_Step_0(CInstance* self, CInstance*) {
     QVL_TRACE();
     orbit::Turn(self);
 }

@@ -1,7 +1,12 @@
 #pragma once
-// What defeated enemies leave, and the shells. One source file per family of objects: the remains
-// (dead, stomped and multi-segment bodies, the flattened walker, the carried dream-world enemy) in
-// Remains.cpp, the loose shell in Shell.cpp, the shell in the player's hands in ShellHeld.cpp.
+// What defeated enemies leave, the shells, and the enemies' shots and parts. One source file per
+// family of objects: the remains (dead, stomped and multi-segment bodies, the flattened walker, the
+// carried dream-world enemy) in Remains.cpp, the loose shell in Shell.cpp, the shell in the player's
+// hands in ShellHeld.cpp; the bullets and cannon shots in Bullets.cpp, the circling parts of fire
+// bars, chains and the spinning disc in Orbiters.cpp, the caster's copy and its bolt in
+// QuazzelCopy.cpp, the statue's flame in StatueFire.cpp, the airship's engine flames in
+// EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
+// Torpedo.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right

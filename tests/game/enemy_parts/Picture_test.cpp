@@ -1,6 +1,8 @@
-// The remains on the offscreen OpenGL device, kept as a picture for a person to judge: a killed
-// pudro's body, a stomped body, a flattened pudro and a shell's flash at a wall. Coarse check: the
-// killed body shows the pudro's own art upside down.
+// The remains and the enemies' shots on the offscreen OpenGL device, kept as pictures for a person
+// to judge: a killed pudro's body, a stomped body, a flattened pudro and a shell's flash at a wall
+// (coarse check: the killed body shows the pudro's own art upside down); the four engine flames
+// burning beside a shot of each kind (coarse check: each running horizontal flame reaches from its
+// jet its own way).
 #include <cstdlib>
 
 #include "EnemyKit.h"
@@ -9,19 +11,37 @@
 
 namespace {
 
+// The game on the offscreen OpenGL device; a flat section with the player at its left end, shown
+// from its top left.
+class EnemyPartsPicture : public ::testing::Test {
+protected:
+    EnemyPartsPicture() : rig(Options()) {}
+    static gamerig::Options Options() {
+        gamerig::Options options = enemykit::RigOptions();
+        options.opengl = true;
+        return options;
+    }
+    void SetUp() override { ASSERT_TRUE(rig.Start()); }
+    // `rows` from enemykit::Flat, the player written in.
+    void Scene(std::vector<std::string> rows) {
+        rows[11][1] = 'P';
+        ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
+        enemykit::PlaceView(rig, 0, 0);
+    }
+    gamerig::GameRig rig;
+};
 
+// A picture pixel against a painted one: each colour channel within 2.
+bool SameColour(uint32_t got, uint32_t want) {
+    for (int ch = 0; ch < 24; ch += 8)
+        if (std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) > 2) return false;
+    return true;
+}
 
-
-TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
-    gamerig::Options options = enemykit::RigOptions();
-    options.opengl = true;
-    gamerig::GameRig rig(options);
-    ASSERT_TRUE(rig.Start());
+TEST_F(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
     std::vector<std::string> rows = enemykit::Flat();
-    rows[11][1] = 'P';
     for (int r = 8; r < 12; ++r) rows[r][20] = '#';
-    ASSERT_NE(enemykit::BuildSection(rig, rows), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
+    Scene(rows);
 
     // A killed pudro's body and a stomped body, held still in the air for the picture.
     CInstance* pudro = enemykit::Spawn(rig, R::obj_pudro, 96, 176);
@@ -69,16 +89,74 @@ TEST(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
         for (int c = 0; c < 16; ++c) {
             const uint32_t want = art.frames[0].At(c, r);
             if ((want >> 24) != 0xFF) continue;
-            const uint32_t got = at(bx + c, by - 1 - r);
             ++compared;
-            for (int ch = 0; ch < 24; ch += 8)
-                if (std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) > 2) {
-                    ++off;
-                    break;
-                }
+            off += !SameColour(at(bx + c, by - 1 - r), want);
         }
     EXPECT_GT(compared, 100);
     EXPECT_EQ(off, 0) << "of " << compared << " pixels";
+}
+
+// The four flames burning, each from a jet marked by the picture's coordinates, and below them a
+// bullet of each kind held still (a horizontal, a vertical flying down, a homing one turning left),
+// the large ball, a cannonball and a lit cannon bomb.
+TEST_F(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
+    Scene(enemykit::Flat());
+
+    struct Jet {
+        int object;
+        double x, y;
+    };
+    const Jet jets[] = {{R::obj_engines, 112, 24}, {R::obj_engines2, 176, 24}, {R::obj_vengines, 264, 80}, {R::obj_vengines2, 312, 24}};
+    std::vector<CInstance*> flames;
+    for (const Jet& j : jets) flames.push_back(enemykit::Spawn(rig, j.object, j.x, j.y));
+    const auto still = [&](CInstance* i) {
+        rig.Set(i, "hspeed", 0);
+        rig.Set(i, "vspeed", 0);
+    };
+    enemykit::Spawn(rig, R::obj_bullet, 48, 120, still);
+    enemykit::Spawn(rig, R::obj_bullet_side, 88, 120, still);
+    enemykit::Spawn(rig, R::obj_bullet_homing, 128, 120, [&](CInstance* i) {
+        still(i);
+        rig.Set(i, "direct", -1);
+    });
+    enemykit::Spawn(rig, R::obj_largeball, 168, 112, still);
+    enemykit::Spawn(rig, R::obj_cannonball, 224, 120, still);
+    CInstance* bomb = enemykit::Spawn(rig, R::obj_cannonbomb, 272, 176);
+    rig.Set(bomb, "alarm", 1, 0);
+    // Burning: past the flare-up, a frame into the running cycle.
+    rig.Step(8);
+    for (CInstance* f : flames) ASSERT_EQ(rig.Num(f, "ready"), 1);
+    const gameshot::Shot picture = gameshot::Keep(ZK_PARTS_ARTEFACTS, "engine_flames_and_shots.png");
+    ASSERT_FALSE(picture.px.empty());
+    const double sx = picture.w / 384.0, sy = picture.h / 216.0;
+    const auto at = [&](double rx, double ry) {
+        return picture.px[static_cast<size_t>((ry + 0.5) * sy) * picture.w + static_cast<size_t>((rx + 0.5) * sx)];
+    };
+    // How many of the running sprite's solid pixels the picture shows when the art is laid with its
+    // first column at room x `left`; the share of the solid ones.
+    const auto shown = [&](const char* sprite, int originX, CInstance* flame, double left) {
+        gamedata::SpriteRec rec;
+        rec.name = sprite;
+        rec.width = 48;
+        rec.height = 16;
+        rec.originX = originX;
+        rec.frames = 2;
+        const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
+        const gamedata::Image& frame = art.frames[static_cast<size_t>(flame->image_index) % 2];
+        int solid = 0, same = 0;
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 48; ++c) {
+                const uint32_t want = frame.At(c, r);
+                if ((want >> 24) != 0xFF) continue;
+                ++solid;
+                same += SameColour(at(left + c, flame->y + r), want);
+            }
+        return solid ? static_cast<double>(same) / solid : 0.0;
+    };
+    EXPECT_GT(shown("spr_engine", 48, flames[0], flames[0]->x - 48), 0.95) << "left of its jet";
+    EXPECT_LT(shown("spr_engine", 48, flames[0], flames[0]->x), 0.5) << "nothing of it right of its jet";
+    EXPECT_GT(shown("spr_engine2", 0, flames[1], flames[1]->x), 0.95) << "right of its jet";
+    EXPECT_LT(shown("spr_engine2", 0, flames[1], flames[1]->x - 48), 0.5) << "nothing of it left of its jet";
 }
 
 }  // namespace
