@@ -252,7 +252,9 @@ TEST_F(AirPipe, BubblesSweepTheirLanesAndFadeAfterThirtySteps) {
         for (const auto& [id, bubble] : seen[k]) {
             lanes[bubble.lane].push_back(bubble.across);
             steps[bubble.lane].push_back(bubble.made);
-            if (bubble.gone >= 0) EXPECT_EQ(bubble.gone, bubble.made + 30) << "bubble " << id;
+            if (bubble.gone >= 0) {
+                EXPECT_EQ(bubble.gone, bubble.made + 30) << "bubble " << id;
+            }
         }
         for (int lane = 0; lane < 2; ++lane) {
             SCOPED_TRACE("lane " + std::to_string(lane));

@@ -110,8 +110,11 @@ TEST_F(FallingSpike, ShakesThenFallsThroughEverythingAndLeavesTheView) {
         const float before = fall.m.y;
         fall.Step();
         ASSERT_EQ(static_cast<float>(rig.Num(spike, "y")), fall.m.y) << "fall step " << steps + 1 << "\n" << trace.Table();
-        if (steps + 1 == 16) EXPECT_EQ(fall.m.y - before, 4.0f);
-        if (steps + 1 > 16) EXPECT_EQ(fall.m.y - before, 4.25f);
+        if (steps + 1 == 16) {
+            EXPECT_EQ(fall.m.y - before, 4.0f);
+        } else if (steps + 1 > 16) {
+            EXPECT_EQ(fall.m.y - before, 4.25f);
+        }
         outside = rig.Num(spike, "bbox_top") > viewBottom + 16;
     }
     EXPECT_TRUE(rig.Instances(R::obj_fallingspike).empty()) << "gone the step after it was outside\n" << trace.Table();

@@ -64,8 +64,11 @@ TEST_F(RidingTest, RideAndShoveVariantsTable) {
         }
         rig.Set(player, "x", x);
         rig.Set(player, "y", y);
-        if (r.place == Place::Right) ASSERT_EQ(rig.Num(player, "bbox_left"), right);
-        if (r.place == Place::Left) ASSERT_EQ(rig.Num(player, "bbox_right"), left);
+        if (r.place == Place::Right) {
+            ASSERT_EQ(rig.Num(player, "bbox_left"), right);
+        } else if (r.place == Place::Left) {
+            ASSERT_EQ(rig.Num(player, "bbox_right"), left);
+        }
         enemykit::Perform(r.mover, r.mover, kEndStep, kEnd);
         EXPECT_EQ(rig.Num(player, "x"), x + r.dx);
         EXPECT_EQ(rig.Num(player, "y"), r.snapped ? top - 32 : y);
