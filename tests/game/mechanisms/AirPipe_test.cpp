@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -55,15 +55,11 @@ protected:
     CInstance* Pipe(const Side& s) const { return rig.Instances(s.object).at(0); }
     // The player's box put with its top-left corner at (left, top), at rest.
     void PlaceBox(double left, double top) {
-        const double dy = rig.Num(player, "bbox_top") - rig.Num(player, "y");
-        rig.Set(player, "x", left + 5);
-        rig.Set(player, "y", top - dy);
-        rig.Set(player, "hspeed", 0);
-        rig.Set(player, "vspeed", 0);
+        pieces::PlaceBox(rig, player, left, top);
         ASSERT_EQ(rig.Num(player, "bbox_left"), left);
         ASSERT_EQ(rig.Num(player, "bbox_top"), top);
     }
-    double Height() const { return rig.Num(player, "bbox_bottom") - rig.Num(player, "bbox_top") + 1; }
+    double Height() const { return pieces::BoxHeight(rig, player); }
     // The player's box in the middle of the stream.
     void Centre(const Side& s, CInstance* pipe) {
         PlaceBox(pipe->x + (s.l + s.r) / 2 - 5, pipe->y + (s.t + s.b) / 2 - std::floor(Height() / 2));
@@ -170,11 +166,7 @@ TEST_F(AirPipe, StreamsAddAndACulledPipeDoesNothing) {
     EXPECT_EQ(culled, nullptr) << "the left pipe at x 432 lies beyond the view and its margin";
     // One step from rest with the box at `left` and top 40 (inside the streams' rows 16 to 96).
     const auto change = [&](double left, double top) {
-        const double dy = rig.Num(player, "bbox_top") - rig.Num(player, "y");
-        rig.Set(player, "x", left + 5);
-        rig.Set(player, "y", top - dy);
-        rig.Set(player, "hspeed", 0);
-        rig.Set(player, "vspeed", 0);
+        pieces::PlaceBox(rig, player, left, top);
         rig.Set(player, "gravity", 0);
         rig.Step();
         return rig.Num(player, "vspeed");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -60,11 +60,7 @@ protected:
     Blocks BlocksOf(CInstance* platform) {
         Blocks out{};
         const char* names[] = {"myblock1", "myblock2", "myblock3", "myblock4"};
-        for (int k = 0; k < 4; ++k) {
-            const int id = rig.Get(platform, names[k]).Int();
-            for (CInstance* i : rig.Instances(R::obj_expandplatblock))
-                if (i->id == id) out.b[k] = i;
-        }
+        for (int k = 0; k < 4; ++k) out.b[k] = pieces::Kept(rig, platform, names[k], R::obj_expandplatblock);
         return out;
     }
     int base = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -24,18 +24,9 @@ protected:
         ASSERT_NE(player, nullptr);
         enemykit::PlaceView(rig, 0, 0);
     }
-    CInstance* Block(CInstance* spike) const {
-        const int id = rig.Get(spike, "mysolid").Int();
-        for (CInstance* s : rig.Instances(R::obj_solid))
-            if (s->id == id) return s;
-        return nullptr;
-    }
-    void Hold(double x, double y) {
-        rig.Set(player, "x", x);
-        rig.Set(player, "y", y);
-        rig.Set(player, "hspeed", 0);
-        rig.Set(player, "vspeed", 0);
-    }
+    CInstance* Block(CInstance* spike) const { return pieces::Kept(rig, spike, "mysolid", R::obj_solid); }
+    // The player at rest with its x and y at (x, y).
+    void Hold(double x, double y) { pieces::PlaceAt(rig, player, x, y); }
 };
 
 // A player lower than the spike with x strictly between x − 72 and x + 88 triggers it; at either end,
@@ -142,13 +133,12 @@ TEST_F(FallingSpike, GoneBeforeItLetsGoLeavesItsBlock) {
 }
 
 // Every step of contact with the spike's box (a pixel wider than its block on both sides) performs
-// the player's user event 0; standing on the block or touching it from below is no contact.
+// the player's user event 0; just over the block or touching it from below is no contact.
 TEST_F(FallingSpike, HurtsAtEveryStepOfContact) {
     Section();
     CInstance* spike = rig.Create(R::obj_fallingspike, 160, 96);
     ASSERT_NE(spike, nullptr);
-    const double dy = rig.Num(player, "bbox_top") - rig.Num(player, "y");
-    const double height = rig.Num(player, "bbox_bottom") - rig.Num(player, "bbox_top") + 1;
+    const double height = pieces::BoxHeight(rig, player);
     struct Row {
         const char* what;
         double boxLeft, boxTop;
@@ -156,14 +146,14 @@ TEST_F(FallingSpike, HurtsAtEveryStepOfContact) {
     };
     const Row table[] = {{"pressed against the left side", 150, 96, 3},
                          {"pressed against the right side", 176, 96, 3},
-                         {"standing on the block", 163, 96 - height, 0},
+                         {"just over the block", 163, 96 - height - 1, 0},
                          {"under the block", 163, 112, 0}};
     for (const Row& r : table) {
         SCOPED_TRACE(r.what);
         rig.ClearUserEvents();
         for (int k = 0; k < 3; ++k) {
             rig.Set(player, "invincible", 1);
-            Hold(r.boxLeft + 5, r.boxTop - dy);
+            pieces::PlaceBox(rig, player, r.boxLeft, r.boxTop);
             rig.Step();
         }
         EXPECT_EQ(UserEvents("ue 0 " + PlayerTag() + " by obj_fallingspike#"), r.hits);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -18,21 +18,10 @@ const std::map<char, gamerig::Cell> kCells = {{'t', {"TOP FLIPPERS", "", "", ""}
 class FlipperGate : public enemykit::SectionTest {
 protected:
     // The player's box with its top-left corner at (left, top), at rest.
-    void PlaceBox(double left, double top) {
-        const double dy = rig.Num(player, "bbox_top") - rig.Num(player, "y");
-        rig.Set(player, "x", left + 5);
-        rig.Set(player, "y", top - dy);
-        rig.Set(player, "hspeed", 0);
-        rig.Set(player, "vspeed", 0);
-    }
-    double Height() const { return rig.Num(player, "bbox_bottom") - rig.Num(player, "bbox_top") + 1; }
+    void PlaceBox(double left, double top) { pieces::PlaceBox(rig, player, left, top); }
+    double Height() const { return pieces::BoxHeight(rig, player); }
     // The gate's block, or null while it has none.
-    CInstance* Block(CInstance* gate) const {
-        const int id = rig.Get(gate, "mysolid").Int();
-        for (CInstance* s : rig.Instances(R::obj_solid))
-            if (s->id == id) return s;
-        return nullptr;
-    }
+    CInstance* Block(CInstance* gate) const { return pieces::Kept(rig, gate, "mysolid", R::obj_solid); }
     bool Overlaps(CInstance* block) const {
         return rig.Num(player, "bbox_right") >= rig.Num(block, "bbox_left") &&
                rig.Num(player, "bbox_left") <= rig.Num(block, "bbox_right") &&

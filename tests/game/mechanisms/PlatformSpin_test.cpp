@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -33,19 +33,9 @@ protected:
         while (Now() < k) trace.Step(rig);
     }
     // The standing strip the platform keeps while it rests, or null.
-    CInstance* Strip(CInstance* platform) {
-        const int id = rig.Get(platform, "myspin").Int();
-        for (CInstance* s : rig.Instances(R::obj_solidtop))
-            if (s->id == id) return s;
-        return nullptr;
-    }
-    // The player hanging still with the top of its figure at (x, y).
-    void Hold(double x, double y) {
-        rig.Set(player, "x", x);
-        rig.Set(player, "y", y);
-        rig.Set(player, "hspeed", 0);
-        rig.Set(player, "vspeed", 0);
-    }
+    CInstance* Strip(CInstance* platform) { return pieces::Kept(rig, platform, "myspin", R::obj_solidtop); }
+    // The player at rest with the top of its figure at (x, y).
+    void Hold(double x, double y) { pieces::PlaceAt(rig, player, x, y); }
     int base = 0;
 };
 
