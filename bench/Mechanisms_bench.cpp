@@ -6,6 +6,11 @@
 // BM_WaterfallRoomStart: N waterfall cells in columns of 20, the room start the level controller
 // performs on each of them (each looks for a piece above it among all the pieces; target at most
 // 10 ms at 500). The looks of the built section are checked once before the timed loop.
+// BM_MechanismLevel/S: a 1000 × 27 section built by the level controller and stocked by scale S
+// with 8 S groups of stage pieces (an expanding platform, a spinning platform, an air pipe, a flipper
+// gate, a wall triangle and a falling spike), the player at its left, one step per iteration with the
+// frame (target at most 2 ms at S = 5, about 250 pieces). Before the timed loop the section is
+// checked as built and every expanding platform in its unfolded rest.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +23,7 @@
 #include "CellMap.h"
 #include "GameBench.h"
 #include "GameRig.h"
+#include "Object/Instance.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -90,5 +96,47 @@ void BM_WaterfallRoomStart(benchmark::State& state) {
     state.counters["cells"] = cells;
 }
 BENCHMARK(BM_WaterfallRoomStart)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Groups in slots of 12 × 9 cells, three bands of slots down the section, each band's last row floor.
+void BM_MechanismLevel(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int groups = 8 * static_cast<int>(state.range(0));
+    gamerig::CellMap map;
+    map.rows.assign(27, std::string(1000, ' '));
+    for (int band = 0; band < 3; ++band) map.rows[static_cast<size_t>(9 * band + 8)] = std::string(1000, '#');
+    map.rows[25][1] = 'P';
+    map.legend['Y'] = {"HV EXPAND PLATFORM", "", "", ""};
+    map.legend['O'] = {"SPINNING PLATFORM", "", "", ""};
+    map.legend['T'] = {"TOP BLOWPIPE", "", "", ""};
+    map.legend['t'] = {"TOP FLIPPERS", "", "", ""};
+    map.legend['A'] = {"RIGHT WALL TRIANGLE", "", "", ""};
+    map.legend['F'] = {"FALLING SPIKE", "", "", ""};
+    struct Piece {
+        char c;
+        int col, row;
+    };
+    const Piece slot[] = {{'Y', 2, 2}, {'O', 6, 2}, {'T', 1, 7}, {'t', 6, 6}, {'A', 4, 7}, {'F', 10, 1}};
+    for (int g = 0; g < groups; ++g) {
+        const int top = 9 * (g % 3), left = 4 + 12 * (g / 3);
+        for (const Piece& p : slot) map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(left + p.col)] = p.c;
+    }
+    if (!rig.StartLevel(map.LevelText(), {.introCard = false})) Fail("the level did not start");
+    const std::vector<CInstance*> platforms = rig.Instances(R::obj_expandplatform_hv);
+    if (platforms.size() != static_cast<size_t>(groups) || rig.Instances(R::obj_flippers_top).size() != platforms.size() ||
+        rig.Instances(R::obj_expandplatblock).size() != 4 * platforms.size())
+        Fail("the section is not as built");
+    rig.Step(100);   // unfolded sideways from step 91 to step 150
+    for (CInstance* p : platforms)
+        for (const char* name : {"myblock1", "myblock2", "myblock3", "myblock4"}) {
+            const int id = rig.Get(p, name).Int();
+            double dx = -1;
+            for (CInstance* b : rig.Instances(R::obj_expandplatblock))
+                if (b->id == id) dx = std::fabs(b->x - p->x);
+            if (dx != 16 && dx != 32) Fail("an expanding platform is not unfolded");
+        }
+    for (auto _ : state) rig.Step();
+    state.counters["pieces"] = 6.0 * groups;
+}
+BENCHMARK(BM_MechanismLevel)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace

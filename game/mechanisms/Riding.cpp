@@ -26,8 +26,13 @@ void Ride(CInstance* self, CInstance* other, const RideOptions& o) {
     if (!Finds(self, other, left, top - 5, right, top + 4, o.rider)) return;
     if (!kit::Lt(kit::GetOf(o.rider, V::y), kit::Get(self, V::y).Real() - 26)) return;
     if (!kit::Lt(kit::GetOf(o.rider, V::state), 2)) return;
+    if (o.wholeVspeed) {
+        const double v = kit::Get(self, V::vspeed).Real();
+        if (!kit::Eq(v, std::floor(v))) return;
+    }
 
     kit::SetOf(o.rider, V::y, std::ceil(top - 32));
+    if (!o.carryX) return;
 
     const double h = kit::Get(self, V::hspeed).Real();
     double edge;
@@ -38,6 +43,22 @@ void Ride(CInstance* self, CInstance* other, const RideOptions& o) {
     const double riderBottom = kit::GetOf(o.rider, V::bbox_bottom).Real();
     if (Finds(self, other, edge, riderTop, edge, riderBottom - 1, o.wall)) return;
     kit::SetOf(o.rider, V::x, kit::GetOf(o.rider, V::x).Real() + h);
+}
+
+void Shove(CInstance* self, CInstance* other, int rider, double only) {
+    const double h = kit::Get(self, V::hspeed).Real();
+    if (only > 0 && !kit::Eq(std::fabs(h), only)) return;
+    const double top = kit::Get(self, V::bbox_top).Real() + 1;
+    const double bottom = kit::Get(self, V::bbox_bottom).Real();
+    bool found = false;
+    if (kit::Gt(h, 0)) {
+        const double right = kit::Get(self, V::bbox_right).Real();
+        found = Finds(self, other, right, top, right + h, bottom, rider);
+    } else if (kit::Lt(h, 0)) {
+        const double left = kit::Get(self, V::bbox_left).Real();
+        found = Finds(self, other, left + h, top, left, bottom, rider);
+    }
+    if (found) kit::SetOf(rider, V::x, kit::GetOf(rider, V::x).Real() + h);
 }
 
 }  // namespace mechanisms

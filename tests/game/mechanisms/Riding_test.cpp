@@ -1,0 +1,78 @@
+// The riding contract's variants, one row each: the moving platform's default ride, and the
+// expanding platforms' block, which holds a rider only while its vspeed is whole, never carries it
+// sideways and shoves a player in its way only at an hspeed of ±1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+
+namespace {
+
+using RidingTest = enemykit::SectionTest;
+
+constexpr int kEndStep = 3, kEnd = 2;
+
+enum class Place { Top, Right, Left };
+
+TEST_F(RidingTest, RideAndShoveVariantsTable) {
+    std::vector<std::string> rows = enemykit::Flat();
+    rows[11][2] = 'P';
+    ASSERT_NE(Build(rows), nullptr);
+    ASSERT_NE(player, nullptr);
+    CInstance* platform = rig.Create(R::obj_platform_moving, 160, 96);
+    CInstance* block = rig.Create(R::obj_expandplatblock, 288, 96);
+    ASSERT_NE(platform, nullptr);
+    ASSERT_NE(block, nullptr);
+
+    struct Row {
+        const char* what;
+        CInstance* mover;
+        double h, v;
+        Place place;
+        double dx;
+        bool snapped;
+    };
+    const Row table[] = {
+        {"platform carries sideways", platform, 1, 0, Place::Top, 1, true},
+        {"platform holds whatever its vspeed", platform, 0, 0.5, Place::Top, 0, true},
+        {"block never carries sideways", block, 1, 0, Place::Top, 0, true},
+        {"fast block going down holds", block, 0, 1, Place::Top, 0, true},
+        {"fast block going up holds", block, 0, -1, Place::Top, 0, true},
+        {"slow block going down lets go", block, 0, 0.5, Place::Top, 0, false},
+        {"slow block going up lets go", block, 0, -0.5, Place::Top, 0, false},
+        {"fast block shoves right", block, 1, 0, Place::Right, 1, false},
+        {"fast block shoves left", block, -1, 0, Place::Left, -1, false},
+        {"slow block never shoves right", block, 0.5, 0, Place::Right, 0, false},
+        {"slow block never shoves left", block, -0.5, 0, Place::Left, 0, false},
+        {"nothing pulls from behind", block, 1, 0, Place::Left, 0, false},
+    };
+    for (const Row& r : table) {
+        SCOPED_TRACE(r.what);
+        rig.Set(r.mover, "hspeed", r.h);
+        rig.Set(r.mover, "vspeed", r.v);
+        const double top = rig.Num(r.mover, "bbox_top");
+        const double left = rig.Num(r.mover, "bbox_left"), right = rig.Num(r.mover, "bbox_right");
+        rig.Set(player, "state", 0);
+        // The player's box is 10 px wide around its x and ends at y + 31.
+        double x = 0, y = 0;
+        switch (r.place) {
+            case Place::Top: x = (left + right) / 2, y = top - 3 - 31; break;
+            case Place::Right: x = right + 5, y = rig.Num(r.mover, "bbox_bottom") - 31; break;
+            case Place::Left: x = left - 4, y = rig.Num(r.mover, "bbox_bottom") - 31; break;
+        }
+        rig.Set(player, "x", x);
+        rig.Set(player, "y", y);
+        if (r.place == Place::Right) {
+            ASSERT_EQ(rig.Num(player, "bbox_left"), right);
+        } else if (r.place == Place::Left) {
+            ASSERT_EQ(rig.Num(player, "bbox_right"), left);
+        }
+        enemykit::Perform(r.mover, r.mover, kEndStep, kEnd);
+        EXPECT_EQ(rig.Num(player, "x"), x + r.dx);
+        EXPECT_EQ(rig.Num(player, "y"), r.snapped ? top - 32 : y);
+    }
+}
+
+}  // namespace

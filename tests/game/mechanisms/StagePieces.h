@@ -1,0 +1,35 @@
+#pragma once
+// What the stage pieces' tests share on top of the enemy kit: the player's box put where a test
+// wants it, and an instance a piece keeps by id (its block, its strip, its companions).
+#include "EnemyKit.h"
+
+namespace pieces {
+
+// The player's box height (its form decides it).
+inline double BoxHeight(const gamerig::GameRig& rig, CInstance* player) {
+    return rig.Num(player, "bbox_bottom") - rig.Num(player, "bbox_top") + 1;
+}
+
+// The player at rest with the top-left corner of its box (10 px wide around its x) at (left, top).
+inline void PlaceBox(gamerig::GameRig& rig, CInstance* player, double left, double top) {
+    const double dy = rig.Num(player, "bbox_top") - rig.Num(player, "y");
+    rig.Set(player, "x", left + 5);
+    rig.Set(player, "y", top - dy);
+    rig.Set(player, "hspeed", 0);
+    rig.Set(player, "vspeed", 0);
+}
+
+// The player at rest with its x and y (the middle of its box, the top of its figure) at (x, y).
+inline void PlaceAt(gamerig::GameRig& rig, CInstance* player, double x, double y) {
+    PlaceBox(rig, player, x - 5, y + rig.Num(player, "bbox_top") - rig.Num(player, "y"));
+}
+
+// The active instance of `object` whose id the piece keeps in `variable`, or null once it is gone.
+inline CInstance* Kept(const gamerig::GameRig& rig, CInstance* piece, const char* variable, int object) {
+    const int id = rig.Get(piece, variable).Int();
+    for (CInstance* i : rig.Instances(object))
+        if (i->id == id) return i;
+    return nullptr;
+}
+
+}  // namespace pieces
