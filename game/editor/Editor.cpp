@@ -18,9 +18,6 @@ constexpr int kMiddle = 3;
 // The view may show this much beyond the section on either side.
 constexpr double kMarginX = 160, kMarginY = 120;
 
-kit::Value Find(CInstance* self, CInstance* other, const kit::Value& map, const char* key) {
-    return kit::Call(B::ds_map_find_value, self, other, map, key);
-}
 bool Held(CInstance* self, CInstance* other, int key) { return kit::Cond(kit::Call(B::keyboard_check, self, other, key)); }
 void Say(CInstance* self, CInstance* other, const std::string& line) {
     kit::Call(B::show_debug_message, self, other, kit::Value(line.c_str()));
