@@ -18,14 +18,15 @@ struct Shot {
     double x, y, hspeed;
 };
 
-// Runs `steps` steps, noting every ball made in each of them.
-std::vector<Shot> ShotsOver(gamerig::GameRig& rig, int steps, enemykit::Trace* trace) {
+// Runs `steps` steps, noting every ball made in each of them, with the step counted from `base`
+// and where it is at the end of that step (it has moved once).
+std::vector<Shot> ShotsOver(gamerig::GameRig& rig, int steps, enemykit::Trace* trace, int base) {
     std::vector<Shot> shots;
     for (int k = 0; k < steps; ++k) {
         const int mark = enemykit::Mark(rig);
         trace->Step(rig);
         for (const enemykit::Made& m : enemykit::Of(enemykit::Inventory(rig, mark), "obj_puffnikball"))
-            shots.push_back({rig.StepNumber(), m.x, m.y, m.hspeed});
+            shots.push_back({rig.StepNumber() - base, m.x, m.y, m.hspeed});
     }
     return shots;
 }
@@ -52,7 +53,7 @@ std::vector<Cycle> Cycles(int until) {
 // frame stays as it was while it stands.
 TEST_F(BallShooterTest, WalkersStopShootTheWayTheyWalkAndWalkOn) {
     const std::vector<Cycle> cycles = Cycles(600);
-    ASSERT_EQ(cycles.size(), 4u);
+    ASSERT_EQ(cycles.size(), 3u);
     EXPECT_EQ(cycles[0].stop, 150);
     EXPECT_EQ(cycles[0].shot, 164);
     EXPECT_EQ(cycles[0].walk, 179);
@@ -67,33 +68,34 @@ TEST_F(BallShooterTest, WalkersStopShootTheWayTheyWalkAndWalkOn) {
         enemykit::PlaceView(rig, 0, 0);
         rig.Set(nullptr, "view_wview", 16 * 64, 0);  // none of it sleeps
         enemykit::Trace trace{{e}, {"x", "y", "hspeed", "direct", "image_speed", "image_index"}};
+        const int base = rig.StepNumber();
 
         std::vector<Shot> shots;
         double frozen = -1;
         int step = 0;
         for (const Cycle& c : cycles) {
             // Walking up to the stop.
-            shots = ShotsOver(rig, c.stop - 1 - step, &trace);
+            shots = ShotsOver(rig, c.stop - 1 - step, &trace, base);
             EXPECT_TRUE(shots.empty()) << trace.Table();
             ASSERT_NE(rig.Num(e, "hspeed"), 0) << trace.Table();
             const double way = rig.Num(e, "direct");
             EXPECT_EQ(way, 1) << "turned by the wall, away from the player" << trace.Table();
-            ShotsOver(rig, 1, &trace);
+            ShotsOver(rig, 1, &trace, base);
             EXPECT_EQ(rig.Num(e, "hspeed"), 0) << c.stop << trace.Table();
             EXPECT_EQ(rig.Num(e, "image_speed"), 0) << trace.Table();
             frozen = rig.Num(e, "image_index");
             // Standing: one ball, then walking on the same way.
-            shots = ShotsOver(rig, c.walk - 1 - c.stop, &trace);
+            shots = ShotsOver(rig, c.walk - 1 - c.stop, &trace, base);
             ASSERT_EQ(shots.size(), 1u) << trace.Table();
             EXPECT_EQ(shots[0].step, c.shot);
-            EXPECT_EQ(shots[0].x, e->x);
+            EXPECT_EQ(shots[0].x, e->x + 1.5f * static_cast<float>(way));
             EXPECT_EQ(shots[0].y, e->y + 10);
             EXPECT_EQ(shots[0].hspeed, 1.5 * way);
             EXPECT_EQ(rig.Num(e, "hspeed"), 0) << trace.Table();
             EXPECT_EQ(rig.Num(e, "image_index"), frozen) << trace.Table();
-            ShotsOver(rig, 1, &trace);
+            ShotsOver(rig, 1, &trace, base);
             EXPECT_EQ(rig.Num(e, "hspeed"), 0.5 * way) << c.walk << trace.Table();
-            EXPECT_EQ(rig.Num(e, "image_speed"), 0.15) << trace.Table();
+            EXPECT_EQ(rig.Num(e, "image_speed"), 0.15f) << trace.Table();
             step = c.walk;
         }
     }
@@ -112,18 +114,19 @@ TEST_F(BallShooterTest, GreyShooterShootsEvery180StepsTowardThePlayer) {
     CInstance* e = One(R::obj_puffnik_g);
     ASSERT_NE(e, nullptr);
     const double ground = e->y;
-    enemykit::Trace trace{{e, player}, {"x", "y", "vspeed", "direct", "hopcount", "image_index"}};
-    std::vector<Shot> shots = ShotsOver(rig, 200, &trace);
+    enemykit::Trace trace{{e, player}, {"x", "y", "vspeed", "direct", "image_index"}};
+    const int base = rig.StepNumber();
+    std::vector<Shot> shots = ShotsOver(rig, 200, &trace, base);
     rig.Set(player, "x", 3 * 16 + 8);
-    const std::vector<Shot> later = ShotsOver(rig, 320, &trace);
+    const std::vector<Shot> later = ShotsOver(rig, 320, &trace, base);
     shots.insert(shots.end(), later.begin(), later.end());
     ASSERT_EQ(shots.size(), 3u) << trace.Table();
     const int at[] = {150, 330, 510};
     for (size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(at[k]);
         EXPECT_EQ(shots[k].step, at[k]);
-        EXPECT_EQ(shots[k].x, e->x);
         EXPECT_EQ(shots[k].hspeed, k == 0 ? 1.5 : -1.5);
+        EXPECT_EQ(shots[k].x, e->x + static_cast<float>(shots[k].hspeed));
     }
     EXPECT_EQ(shots[0].y, ground - 1 + 10) << "lifted by the hop of the same step";
     EXPECT_EQ(shots[1].y, ground + 10);

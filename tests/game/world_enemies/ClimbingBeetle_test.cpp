@@ -20,7 +20,8 @@ struct Seen {
 
 // A vine in column 10 from row `from` down to row 10, the beetle at its foot, the floor a row below;
 // `rider` puts the player on the beetle, `ceiling` a solid cell over the vine's top. The cells the
-// beetle and the player take get their vine afterwards.
+// beetle and the player take (the player is placed a row above its character) get their vine
+// afterwards.
 class BeetleOnVine : public BeetleTest {
 protected:
     CInstance* beetle = nullptr;
@@ -35,7 +36,8 @@ protected:
         if (ceiling) map[static_cast<size_t>(from - 1)][10] = '#';
         ASSERT_NE(Build(map), nullptr);
         rig.Create(R::obj_vine, 160, 160);
-        if (rider) rig.Create(R::obj_vine, 160, 144);
+        if (rider)
+            for (double y : {144, 128}) rig.Create(R::obj_vine, 160, y);
         beetle = One(R::obj_redpelmunk);
         ASSERT_NE(beetle, nullptr);
         vineTop = 16.0 * from;

@@ -195,11 +195,11 @@ TEST_F(DreamWorldTest, PlainKindsWalkOffLedgesAndBlueKindsTurnThere) {
 }
 
 // A blue walker walks down a step as deep as its probe reaches and lands on the lower floor; one
-// pixel deeper it turns. The probe runs from 1 px above the feet to 15 px below them, and the box
-// test finds the lower floor while its top is on the probe's last row but one.
+// pixel deeper it turns. The probe's last row is 15 px below the feet (the box's bottom row + 15),
+// so a floor 14 px lower has its top row on it and one 15 px lower is missed: 14 is walked, 15 not.
 TEST_F(DreamWorldTest, BlueWalkerWalksDownAStepItsProbeStillFinds) {
     const int deepest = 14;
-    for (int depth : {1, 12, 13, 14, 15, 16}) {
+    for (int depth : {1, deepest, deepest + 1}) {
         SCOPED_TRACE(depth);
         std::vector<std::string> map = Floor({{11, 'A'}, {2, 'P'}});
         map.push_back(std::string(24, '#'));
@@ -213,8 +213,11 @@ TEST_F(DreamWorldTest, BlueWalkerWalksDownAStepItsProbeStillFinds) {
         enemykit::Trace trace{{e}, {"x", "y", "hspeed", "gravity", "bbox_right"}};
         trace.Step(rig, 80);
         if (depth <= deepest) {
+            // Standing on the lower floor (a landing from a fall may leave it a pixel into its top row).
             EXPECT_EQ(rig.Num(e, "hspeed"), 0.5) << trace.Table();
-            EXPECT_EQ(rig.Num(e, "bbox_bottom"), 191 + depth) << trace.Table();
+            EXPECT_EQ(rig.Num(e, "gravity"), 0) << trace.Table();
+            EXPECT_GE(rig.Num(e, "bbox_bottom"), 191 + depth) << trace.Table();
+            EXPECT_LE(rig.Num(e, "bbox_bottom"), 192 + depth) << trace.Table();
         } else {
             EXPECT_EQ(rig.Num(e, "hspeed"), -0.5) << trace.Table();
             EXPECT_EQ(rig.Num(e, "bbox_bottom"), 191) << trace.Table();

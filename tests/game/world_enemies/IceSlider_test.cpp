@@ -57,8 +57,10 @@ TEST_F(SliderTest, ChasesThePlayerWithInertia) {
         ASSERT_EQ(e->x, replay.m.x) << trace.Table();
         ASSERT_EQ(rig.Num(e, "hspeed"), replay.m.hspeed) << trace.Table();
         ASSERT_LE(std::fabs(rig.Num(e, "hspeed")), 1.5) << trace.Table();
-        ASSERT_EQ(rig.Num(e, "image_speed"), static_cast<float>(std::fabs(replay.m.hspeed) / 3)) << trace.Table();
-        if (step >= 2) ASSERT_EQ(rig.Num(e, "direct"), px > before + kEpsilon ? 1 : -1) << trace.Table();
+        ASSERT_EQ(rig.Num(e, "image_speed"), static_cast<float>(replay.m.speed / 3)) << trace.Table();
+        if (step >= 2) {
+            ASSERT_EQ(rig.Num(e, "direct"), px > before + kEpsilon ? 1 : -1) << trace.Table();
+        }
         if (top < 0 && std::fabs(rig.Num(e, "hspeed") - 1.5) <= kEpsilon) top = step;
         if (passed < 0 && e->x > px) passed = step;
         if (passed > 0 && back < 0 && rig.Num(e, "hspeed") < 0) back = step;
