@@ -12,8 +12,6 @@
 #include "GameBench.h"
 #include "GameRig.h"
 #include "Object/Instance.h"
-#include "Room/Room_Class.h"
-#include "Room/Room_Main.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -30,10 +28,7 @@ void Scene(gamerig::GameRig& rig, double width) {
     gamebench::FloorScene(rig, 24, 2, width);
     CInstance* shelf = rig.Create(R::obj_solid, 64, 64);
     rig.Set(shelf, "image_xscale", kit::Value(3));
-    if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
-    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
-    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
-    rig.Set(nullptr, "view_wview", kit::Value(width), 0);
+    gamebench::WideView(rig, width);
 }
 
 size_t Count(gamerig::GameRig& rig, const std::vector<int>& objects) {

@@ -150,12 +150,7 @@ TEST_F(BeetleTest, DrawnUpsideDownOnItsWayDown) {
         rig.Set(beetle, "direct", direct);
         const size_t from = rig.Log().size();
         enemykit::Perform(beetle, beetle, 8 /* draw */, 0);
-        auto draws = Draws(from);
-        ASSERT_EQ(draws.size(), 1u);
-        ASSERT_EQ(draws[0].size(), 9u);
-        EXPECT_NEAR(draws[0][7], 0xFFFFFF, 16);
-        draws[0][7] = 0xFFFFFF;
-        EXPECT_EQ(draws[0], (std::vector<double>{R::spr_redpelmunk, 1, 168.5, drawn, 1, direct, 0, 0xFFFFFF, 1}));
+        EXPECT_EQ(DrawnOnce(from), (std::vector<double>{R::spr_redpelmunk, 1, 168.5, drawn, 1, direct, 0, 0xFFFFFF, 1}));
     }
 }
 

@@ -145,12 +145,7 @@ TEST_F(DreamWorldTest, FacingDrawRoundsXHalfToEven) {
             rig.Set(walker, "direct", direct);
             const size_t from = rig.Log().size();
             enemykit::Perform(walker, walker, 8 /* draw */, 0);
-            auto draws = Draws(from);
-            ASSERT_EQ(draws.size(), 1u);
-            ASSERT_EQ(draws[0].size(), 9u);
-            EXPECT_NEAR(draws[0][7], 0xFFFFFF, 16) << "white (the log keeps six digits)";
-            draws[0][7] = 0xFFFFFF;
-            EXPECT_EQ(draws[0], (std::vector<double>{R::spr_hushloguy, 1, drawn, 100.25, direct, 1, 0, 0xFFFFFF, 1}));
+            EXPECT_EQ(DrawnOnce(from), (std::vector<double>{R::spr_hushloguy, 1, drawn, 100.25, direct, 1, 0, 0xFFFFFF, 1}));
         }
 }
 

@@ -12,13 +12,6 @@
 
 namespace {
 
-int Distance(uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return most;
-}
-
 TEST(WorldEnemiesPicture, EveryKindFacingBothWaysWithItsPlatform) {
     gamerig::Options options = enemykit::RigOptions();
     options.opengl = true;
@@ -77,7 +70,7 @@ TEST(WorldEnemiesPicture, EveryKindFacingBothWaysWithItsPlatform) {
                 const double px = direct > 0 || beetle ? x - ox + c : x + ox - 1 - c;
                 const double py = beetle && direct < 0 ? y + art.height - 1 - r : y + r;
                 ++compared;
-                if (Distance(at(px, py), want) > 2) ++off;
+                if (gameart::Distance(at(px, py), want) > 2) ++off;
             }
         EXPECT_GT(compared, art.width * art.height / 2);
         EXPECT_LE(off, compared / 10) << "of " << compared;

@@ -3,6 +3,7 @@
 // the level's catalogue), the fixture on the enemy kit, and the draw log read back as numbers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -67,6 +68,14 @@ protected:
             out.push_back(args);
         }
         return out;
+    }
+    // The arguments of the one draw_sprite_ext call logged from line `from` on (empty when there
+    // is not exactly one), the blend colour taken as white when the log's six digits say so.
+    std::vector<double> DrawnOnce(size_t from) const {
+        std::vector<std::vector<double>> draws = Draws(from);
+        if (draws.size() != 1 || draws[0].size() != 9) return {};
+        if (std::abs(draws[0][7] - 0xFFFFFF) < 16) draws[0][7] = 0xFFFFFF;
+        return draws[0];
     }
 };
 
