@@ -34,10 +34,7 @@ using gamebench::Rig;
 // 192) and the view over all of it.
 void Scene(gamerig::GameRig& rig, double width) {
     gamebench::FloorScene(rig, 24, 11, width);
-    if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
-    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
-    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
-    rig.Set(nullptr, "view_wview", kit::Value(width), 0);
+    gamebench::WideView(rig, width);
 }
 
 size_t Active(gamerig::GameRig& rig, const std::vector<int>& objects) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "GameRig.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"
@@ -50,6 +52,15 @@ inline void FloorScene(gamerig::GameRig& rig, int cells, int playerRow, double f
     CInstance* floor = rig.Create(R::obj_solid, 0, 192);
     rig.Set(floor, "image_xscale", kit::Value(floorWidth / 16));
     rig.Set(floor, "image_yscale", kit::Value(2));
+}
+
+// The room `width` px wide and view 0 over all of it, no longer following anything, so that nothing
+// in the room sleeps.
+inline void WideView(gamerig::GameRig& rig, double width) {
+    if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
+    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
+    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
+    rig.Set(nullptr, "view_wview", kit::Value(width), 0);
 }
 
 }  // namespace gamebench

@@ -42,6 +42,13 @@ int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprit
     return Body(self, other, R::obj_enemy_stomped, x, y, sprite, frame, xscale);
 }
 
+void CarriedUpsideDown(CInstance* self) {
+    kit::Set(self, V::image_speed, 0.15);
+    kit::Set(self, V::held, 0);
+    kit::Set(self, V::hitpoint, 0);
+    kit::Set(self, V::image_yscale, -1);
+}
+
 }  // namespace remains
 
 // ---- Falling bodies ----
@@ -117,8 +124,5 @@ void qvl_Object_obj_stomped_Alarm_0(CInstance* self, CInstance* other) {
 // height; the flipped sprite reaches up over the player's head from there.
 void qvl_Object_obj_vegenemy_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::image_speed, 0.15);
-    kit::Set(self, V::held, 0);
-    kit::Set(self, V::hitpoint, 0);
-    kit::Set(self, V::image_yscale, -1);
+    remains::CarriedUpsideDown(self);
 }

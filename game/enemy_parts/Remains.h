@@ -27,4 +27,8 @@ int DeadBody(CInstance* self, CInstance* other, double x, double y, int sprite, 
 // The same for a stomped enemy without a stomp form of its own (obj_enemy_stomped: drops from rest).
 int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprite, double frame = 0, double xscale = 1);
 
+// The start of what the player carries upside down after pulling up a dream-world enemy: the carry
+// parent's start set here (the parent's Create does not run), animating, hanging upside down.
+void CarriedUpsideDown(CInstance* self);
+
 }  // namespace remains

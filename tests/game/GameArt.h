@@ -3,6 +3,7 @@
 // it, for the GL checks that compare what the engine drew with the art the builder packed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -78,6 +79,16 @@ inline Art SpriteArt(const std::vector<uint8_t>& b, int sprite, int frame) {
             art.pixels[static_cast<size_t>(ty + r) * bw + tx + c] = px[static_cast<size_t>(y + r) * pw + x + c];
     GR_PNG_Release();
     return art;
+}
+
+// How far two colours are apart: the largest of their red, green and blue differences.
+inline int Distance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        most = std::max(most, d < 0 ? -d : d);
+    }
+    return most;
 }
 
 }  // namespace gameart

@@ -14,13 +14,6 @@
 
 namespace {
 
-// How far two colours are apart, in the largest of their channels' differences.
-int Distance(uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    return most;
-}
-
 TEST(PudroPictureTest, RoundPudroFacingLeftIsItsFrameMirrored) {
     gamerig::Options o{CompiledModule_Describe};
     o.opengl = true;
@@ -63,7 +56,7 @@ TEST(PudroPictureTest, RoundPudroFacingLeftIsItsFrameMirrored) {
             const uint32_t art = frame.pixels[static_cast<size_t>(r) * 16 + (207 - s)];
             if (art >> 24 != 0xFF) continue;  // clear or blended: the ground behind shows
             ++compared;
-            EXPECT_LE(Distance(shot.At(s, 176 + r), art), 2) << "at " << s << "," << 176 + r;
+            EXPECT_LE(gameart::Distance(shot.At(s, 176 + r), art), 2) << "at " << s << "," << 176 + r;
         }
     EXPECT_GT(compared, 128) << "most of the frame is opaque";
 }

@@ -1,0 +1,82 @@
+#pragma once
+// What the world enemies' tests share: the family's characters for the cell maps (placed through
+// the level's catalogue), the fixture on the enemy kit, and the draw log read back as numbers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EnemyKit.h"
+#include "Object/Instance.h"
+
+namespace worldtest {
+
+// 'a' HUSHLO GUY, 'A' BLUE HUSHLO GUY, 'c' BIG HUSHLO GUY, 'C' BIG BLUE HUSHLO GUY (the big kinds
+// are two cells tall and wide: written on the row above the floor, they stand on it), 'n' PUFFNIK,
+// 'N' BLUE PUFFNIK, 'G' GREY PUFFNIK, 'B' BOMB GUY, 'Z' ZIBBIT, 'F' FLITZO, 'R' PELMUNK, 'I' GLAZZO,
+// 'Q' QUILLOP.
+inline std::map<char, gamerig::Cell> Cells() {
+    return {{'a', {"HUSHLO GUY", "", "", ""}},        {'A', {"BLUE HUSHLO GUY", "", "", ""}},
+            {'c', {"BIG HUSHLO GUY", "", "", "", 1}}, {'C', {"BIG BLUE HUSHLO GUY", "", "", "", 1}},
+            {'n', {"PUFFNIK", "", "", ""}},           {'N', {"BLUE PUFFNIK", "", "", ""}},
+            {'G', {"GREY PUFFNIK", "", "", ""}},      {'B', {"BOMB GUY", "", "", ""}},
+            {'Z', {"ZIBBIT", "", "", ""}},            {'F', {"FLITZO", "", "", ""}},
+            {'R', {"PELMUNK", "", "", ""}},           {'I', {"GLAZZO", "", "", ""}},
+            {'Q', {"QUILLOP", "", "", ""}}};
+}
+
+// enemykit::Flat() with `row11` (column, character) standing on the floor.
+inline std::vector<std::string> Floor(const std::vector<std::pair<int, char>>& row11, int width = 24) {
+    std::vector<std::string> rows = enemykit::Flat(width);
+    for (auto [c, ch] : row11) rows[11][static_cast<size_t>(c)] = ch;
+    return rows;
+}
+
+class WorldTest : public enemykit::SectionTest {
+protected:
+    CInstance* Build(const std::vector<std::string>& rows) { return SectionTest::Build(rows, Cells()); }
+
+    // The one active instance of the object, or null when there are none or several.
+    CInstance* One(int object) const {
+        const std::vector<CInstance*> all = rig.Instances(object);
+        return all.size() == 1 ? all[0] : nullptr;
+    }
+    // Destroys the section's player, so what comes next runs without one.
+    void NoPlayer() {
+        for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+        player = nullptr;
+    }
+    // The arguments of the draw_sprite_ext calls logged from line `from` on (turn the call log on
+    // with rig.LogCalls({"draw_sprite_ext"}) first).
+    std::vector<std::vector<double>> Draws(size_t from) const {
+        std::vector<std::vector<double>> out;
+        for (size_t i = from; i < rig.Log().size(); ++i) {
+            const std::string& l = rig.Log()[i];
+            const size_t open = l.find("call draw_sprite_ext(");
+            if (open == std::string::npos) continue;
+            std::vector<double> args;
+            const char* p = l.c_str() + l.find('(', open) + 1;
+            while (*p && *p != ')') {
+                char* end = nullptr;
+                args.push_back(std::strtod(p, &end));
+                p = end;
+                while (*p == ',' || *p == ' ') ++p;
+            }
+            out.push_back(args);
+        }
+        return out;
+    }
+    // The arguments of the one draw_sprite_ext call logged from line `from` on (empty when there
+    // is not exactly one), the blend colour taken as white when the log's six digits say so.
+    std::vector<double> DrawnOnce(size_t from) const {
+        std::vector<std::vector<double>> draws = Draws(from);
+        if (draws.size() != 1 || draws[0].size() != 9) return {};
+        if (std::abs(draws[0][7] - 0xFFFFFF) < 16) draws[0][7] = 0xFFFFFF;
+        return draws[0];
+    }
+};
+
+}  // namespace worldtest
