@@ -57,4 +57,9 @@ void FireballHit(CInstance* self, CInstance* enemy) {
     if (kit::Lt(kit::Get(enemy, V::hardness), kPassHardness)) kit::EventUser(self, enemy, 0);
 }
 
+void ComboHit(CInstance* self, CInstance* enemy) {
+    Combo(self, enemy, kit::Num(self, V::id), kit::Num(enemy, V::id), 1);
+    UserOf(self, enemy, kit::kOther, 0);
+}
+
 }  // namespace projectile

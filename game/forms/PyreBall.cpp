@@ -27,8 +27,7 @@ static_assert(R::obj_enemyparent == 321);
 void qvl_Object_obj_pyreball_Collision_321(CInstance* self, CInstance* other) {
     QVL_TRACE();
     if (!kit::Lt(kit::Get(other, V::hardness), kBurnable)) return;
-    Combo(self, other, kit::Num(self, V::id), kit::Num(other, V::id), 1);
-    UserOf(self, other, kit::kOther, 0);
+    projectile::ComboHit(self, other);
 }
 
 void qvl_Object_obj_pyreball_Other_10(CInstance* self, CInstance* other) {

@@ -35,11 +35,24 @@ protected:
         ParentsTest::Level(std::move(rows));
         creator = nullptr;
     }
-    void Flat(int width = 24) {
-        ParentsTest::Flat(width);
+    void Flat(int width = 24, bool player = false) {
+        ParentsTest::Flat(width, player);
         creator = nullptr;
     }
 
+    // View 0 still, with (x, y) at its top left.
+    void PinView(double x = 0, double y = 0) {
+        rig.Set(nullptr, "view_object", kit::Value(-1), 0);
+        rig.Set(nullptr, "view_xview", kit::Value(x), 0);
+        rig.Set(nullptr, "view_yview", kit::Value(y), 0);
+    }
+    // The sounds played since log line `mark` whose names start with `prefix`.
+    std::vector<std::string> Sounds(size_t mark, const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& s : rig.PlayedSince(mark))
+            if (s.rfind(prefix, 0) == 0) out.push_back(s);
+        return out;
+    }
     // A shot thrown at (x, y) with `hspeed`, made in the next step's alarms; that step is run.
     CInstance* Throw(int object, double x, double y, double hspeed) {
         if (creator == nullptr) creator = Make(R::obj_test_creator, 0, 0);
@@ -54,14 +67,17 @@ protected:
         Set(e, "hardness", hardness);
         return e;
     }
-    // The instance of this id ran its defeat (its user event 0) since the user-event log was last
-    // cleared (by id: a defeated instance is freed at the end of its step).
-    bool Defeated(int id) const {
-        const std::string mark = "#" + std::to_string(id) + " by";
+    // How many times the instance of this id ran user event n since the user-event log was last
+    // cleared (by id: a destroyed instance is freed at the end of its step).
+    int UserEventsOf(int id, int n) const {
+        const std::string event = ": ue " + std::to_string(n) + " ", mark = "#" + std::to_string(id) + " by";
+        int count = 0;
         for (const std::string& l : rig.UserEvents())
-            if (l.find(": ue 0 ") != std::string::npos && l.find(mark) != std::string::npos) return true;
-        return false;
+            count += l.find(event) != std::string::npos && l.find(mark) != std::string::npos;
+        return count;
     }
+    // It ran its defeat (its user event 0).
+    bool Defeated(int id) const { return UserEventsOf(id, 0) > 0; }
     // Everything made since `mark` (ids only grow) of one object.
     std::vector<CInstance*> Since(int object, int mark) const {
         std::vector<CInstance*> out;
@@ -77,10 +93,12 @@ protected:
         Kill(probe);
         return id;
     }
-    // Every shot, enemy, popup, puff and frozen block gone, the voices stopped and the logs cleared.
+    // Every shot, explosion, enemy, popup, puff and frozen block gone, the voices stopped and the logs cleared.
     void Clean() {
-        for (int object : {R::obj_fireball, R::obj_iceball, R::obj_pyreball, R::obj_test_enemy, R::obj_test_toughenemy,
-                           R::obj_enemy_frozen, R::obj_score, R::obj_smoke, R::obj_enemy_dead, R::obj_icecoin, R::obj_coin})
+        for (int object : {R::obj_fireball, R::obj_iceball, R::obj_pyreball, R::obj_superball, R::obj_shuriken,
+                           R::obj_hammer, R::obj_boomerang_b, R::obj_minibomb, R::obj_explosion, R::obj_test_enemy,
+                           R::obj_test_toughenemy, R::obj_enemy_frozen, R::obj_score, R::obj_smoke, R::obj_enemy_dead,
+                           R::obj_icecoin, R::obj_coin})
             for (CInstance* i : rig.Instances(object)) Kill(i);
         Silence();
         rig.ClearUserEvents();

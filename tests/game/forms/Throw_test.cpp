@@ -1,11 +1,13 @@
 // The fire flower's throw end to end: real keys to a live player in a section, the balls flying
 // and bursting as they do in play, and the limits counting only live balls.
+#include <algorithm>
+
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
 namespace {
 
-constexpr int kControl = 17, kUp = 38, kRight = 39, kJump = 'X';
+constexpr int kControl = 17, kLeft = 37, kUp = 38, kRight = 39, kJump = 'X';
 
 class ThrowTest : public ShotsTest {
 protected:
@@ -37,7 +39,36 @@ protected:
         return Since(R::obj_fireball, mark);
     }
 
+    // The shots of `object` made by one press of Control (the throw comes in the step after the
+    // press); the player's speed and facing as the throw finds them.
+    std::vector<CInstance*> Press(int object, double* hspeed = nullptr, double* direct = nullptr) {
+        const int mark = Mark();
+        rig.Press(kControl);
+        rig.Step();
+        rig.Release(kControl);
+        if (hspeed) *hspeed = rig.Num(player, "hspeed");
+        if (direct) *direct = rig.Num(player, "direct");
+        rig.Step();
+        return Since(object, mark);
+    }
+
     CInstance* player = nullptr;
+};
+
+// The other shots' power-ups: each first press makes its shot where the throw puts it, at its
+// speed for a player standing facing right.
+struct Thrower {
+    const char* name;
+    int powerup, object;
+    double dx, dy, hspeed;
+    bool spins;   // a spin jump throws it too
+};
+constexpr Thrower kThrowers[] = {
+    {"hammer suit", 3, R::obj_hammer, 0, 16, 1.5, true},
+    {"bomb shroom", 7, R::obj_minibomb, -4, 16, 1.5, false},
+    {"super flower", 9, R::obj_superball, 0, 16, 2, true},
+    {"ninja suit", 11, R::obj_shuriken, 0, 20, 5, true},
+    {"boomerang flower", 16, R::obj_boomerang_b, -8, 16, 1.5, false},
 };
 
 // Two balls at a time; a press beyond that makes nothing and leaves the pose; once one has burst
@@ -98,6 +129,111 @@ TEST_F(ThrowTest, SpinThrowsComeAfterTenAndNineteenStepsEvenAfterARefusal) {
         EXPECT_EQ(made, c.made);
         rig.Step(60);
     }
+}
+
+TEST_F(ThrowTest, EachPowerUpsFirstPressMakesItsShot) {
+    for (const Thrower& t : kThrowers) {
+        SCOPED_TRACE(t.name);
+        Clean();
+        SetGlobal(V::powerup, t.powerup);
+        rig.Step(12);   // the last pose over
+        const double x = rig.Num(player, "x"), y = rig.Num(player, "y");
+        const size_t log = rig.Log().size();
+        const std::vector<CInstance*> made = Press(t.object);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(rig.Num(made[0], "xstart"), x + t.dx);
+        EXPECT_EQ(rig.Num(made[0], "ystart"), y + t.dy);
+        EXPECT_EQ(rig.Num(made[0], "hspeed"), t.hspeed);
+        EXPECT_EQ(Sounds(log, "snd_fireball").size(), 1u);
+    }
+}
+
+// The hammer and the bomb add the player's speed: faster running the same way, slower or even
+// backwards thrown just after turning while the player still slides the other way.
+TEST_F(ThrowTest, TheHammerAndTheBombTakeThePlayersSpeed) {
+    struct Case {
+        const char* name;
+        int powerup, object;
+        bool turn;
+    };
+    for (const Case& c : {Case{"hammer running", 3, R::obj_hammer, false}, Case{"hammer after turning", 3, R::obj_hammer, true},
+                          Case{"bomb running", 7, R::obj_minibomb, false}}) {
+        SCOPED_TRACE(c.name);
+        Clean();
+        SetGlobal(V::powerup, c.powerup);
+        rig.Press(kRight);
+        rig.Step(25);
+        if (c.turn) {
+            rig.Release(kRight);
+            rig.Press(kLeft);
+            rig.Step(2);
+        }
+        double hspeed = 0, direct = 0;
+        const std::vector<CInstance*> made = Press(c.object, &hspeed, &direct);
+        rig.Release(kRight);
+        rig.Release(kLeft);
+        ASSERT_EQ(made.size(), 1u);
+        ASSERT_GT(hspeed, 1) << "still moving right";
+        EXPECT_EQ(direct, c.turn ? -1 : 1);
+        EXPECT_EQ(rig.Num(made[0], "hspeed"), static_cast<float>(1.5 * direct + hspeed));
+        if (c.turn) {
+            EXPECT_LT(rig.Num(made[0], "hspeed"), 1.5);
+        } else {
+            EXPECT_GT(rig.Num(made[0], "hspeed"), 1.5);
+        }
+        rig.Step(40);
+    }
+}
+
+// A spin jump throws the hammer, the super ball and the shuriken forward 10 steps after the jump
+// and backward 9 steps later, without the player's speed; the bomb and the boomerang not at all.
+TEST_F(ThrowTest, SpinThrowsOfTheOtherShots) {
+    for (const Thrower& t : kThrowers) {
+        SCOPED_TRACE(t.name);
+        Clean();
+        SetGlobal(V::powerup, t.powerup);
+        rig.Step(10);
+        ASSERT_EQ(rig.Num(player, "state"), 0);
+        const double direct = rig.Num(player, "direct");
+        rig.Press(kUp);
+        rig.Press(kJump);
+        rig.Step();
+        rig.Release(kUp);
+        ASSERT_EQ(rig.Num(player, "stompstyle"), 1);
+        std::vector<std::pair<int, double>> made;   // step after the jump, hspeed
+        std::vector<int> seen;
+        const int mark = Mark();
+        for (int k = 1; k <= 25; ++k) {
+            rig.Step();
+            for (CInstance* i : Since(t.object, mark))
+                if (std::find(seen.begin(), seen.end(), i->id) == seen.end()) {
+                    seen.push_back(i->id);
+                    made.push_back({k, rig.Num(i, "hspeed")});
+                }
+        }
+        rig.Release(kJump);
+        const std::vector<std::pair<int, double>> want =
+            t.spins ? std::vector<std::pair<int, double>>{{10, t.hspeed * direct}, {19, -t.hspeed * direct}}
+                    : std::vector<std::pair<int, double>>{};
+        EXPECT_EQ(made, want);
+        rig.Step(60);
+    }
+}
+
+// A bomb carried out of the view by the view's move is gone without exploding, and the next press
+// throws a new one at once.
+TEST_F(ThrowTest, ABombLostOutOfViewLetsTheNextOneGoAtOnce) {
+    SetGlobal(V::powerup, 7);
+    ASSERT_EQ(Press(R::obj_minibomb).size(), 1u);
+    EXPECT_TRUE(Press(R::obj_minibomb).empty()) << "one at a time";
+    const int mark = Mark();
+    PinView(400, 0);
+    rig.Step();
+    EXPECT_TRUE(rig.Instances(R::obj_minibomb).empty());
+    PinView(0, 0);
+    rig.Step(12);
+    EXPECT_EQ(Press(R::obj_minibomb).size(), 1u);
+    EXPECT_TRUE(Since(R::obj_explosion, mark).empty());
 }
 
 // In play: a ball thrown at a walking pudro defeats it for 100 points and bursts.
