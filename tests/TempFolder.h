@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,7 +20,13 @@ public:
         const char* base = std::getenv("TEST_TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/zk-files-XXXXXX";
         char* made = mkdtemp(pattern.data());
-        m_path = made ? made : "";
+        // Without its folder a test would write beneath the root of the file system ("" + "/game"):
+        // stop the program instead, saying why.
+        if (!made) {
+            std::perror(("TempFolder: cannot make " + pattern).c_str());
+            std::abort();
+        }
+        m_path = made;
     }
     ~TempFolder() {
         if (m_path.empty()) return;
