@@ -264,6 +264,18 @@ TEST_F(BallPlantTest, NoAttackRemovesTheBall) {
     EXPECT_EQ(ball->y, 144);
 }
 
+// A ball whose owner is gone still turns on time; only the owner's answer is missing.
+TEST_F(BallPlantTest, BallWithItsOwnerGoneStillTurns) {
+    BuildWith([](std::vector<std::string>&) {});
+    CInstance* ball = enemykit::Spawn(rig, R::obj_plantball, 160, 100, [&](CInstance* i) { rig.Set(i, "parent", 100999); });
+    rig.ClearUserEvents();
+    rig.Step(100);
+    EXPECT_EQ(rig.Num(ball, "vspeed"), 1);
+    EXPECT_EQ(rig.Num(ball, "alarm", 0), 100);
+    EXPECT_EQ(ball->y, 100 - 99 + 1);  // 99 up, then the turn's first step down
+    EXPECT_EQ(UserEvents("ue 15"), 0u);
+}
+
 // A ball plant 40 px below the top of a still view: its ball rises beyond the culling band above
 // the view. It still turns every 100 steps and stays on its 100-px track; killed while its ball
 // sleeps up there, the plant still takes the ball with it.
