@@ -128,7 +128,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
-    if (kind >= 3) return WalkerFrame(state, rig, kind, n);
+    if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
     Scene(rig, 40.0 * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
