@@ -6,7 +6,9 @@
 // Kind 3 N walkers, pudros and round pudros in turn, in the enemy kit's bare scene (no level
 // controller, so none of them sleeps), kind 4 N of them in a section the level controller built
 // and culls: targets kind 3 at N = 200 under 2 ms a step, N = 1000 within 5.5 times that; both
-// report the collision_rectangle calls a step ("rects", about 11 a walker).
+// report the collision_rectangle calls a step ("rects", about 11 a walker). Kind 5 N fire-spitting
+// plants in the floor going through their cycle and spitting, kind 6 N shoe pudros standing,
+// crouching and leaping: targets at N = 200 under 2 ms a step, within 1.5 times the pudros' cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -123,14 +125,18 @@ void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
-    if (kind >= 3) return WalkerFrame(state, rig, kind, n);
+    if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
     Scene(rig, 40.0 * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
     for (int k = 0; k < n; ++k) {
         const double x = 200 + 40.0 * k;
-        if (kind == 2) {
-            rig.Create(R::obj_morvashplant, x, 192);
+        if (kind == 2 || kind == 5) {
+            rig.Create(kind == 2 ? R::obj_morvashplant : R::obj_firemorvash, x, 192);
+            continue;
+        }
+        if (kind == 6) {
+            rig.Create(R::obj_shoepudro, x - 8, 176);
             continue;
         }
         const int object = kind == 0 ? R::obj_pudro : walkers[k % walkers.size()];
@@ -139,6 +145,8 @@ void BM_EnemyFrame(benchmark::State& state) {
         if (object != R::obj_krenno_hyper) rig.Set(e, "hspeed", kit::Value(k % 2 ? 0.5 : -0.5));
     }
     if (kind == 2) objects = {R::obj_morvashplant};
+    else if (kind == 5) objects = {R::obj_firemorvash};
+    else if (kind == 6) objects = {R::obj_shoepudro};
     else if (kind == 0) objects = {R::obj_pudro};
     else objects = walkers;
     rig.Step(30);
@@ -156,6 +164,8 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({3, 200})
     ->Args({3, 1000})
     ->Args({4, 200})
+    ->Args({5, 200})
+    ->Args({6, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 

@@ -22,6 +22,10 @@ void WalkerStart(CInstance* self) {
     kit::Set(self, V::alarm, 2, 10);
 }
 
+bool PlayerFrom(CInstance* self, CInstance* other, double x) {
+    return kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo)) && kit::Ge(kit::GetOf(R::obj_vorlo, V::x), x);
+}
+
 int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
     const int shell = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
     if (sprite >= 0) kit::SetOf(shell, V::sprite_index, sprite);
@@ -49,10 +53,10 @@ void Hidden(CInstance* self) {
 const CompiledVariable& Moving(const PlantWay& way) { return way.sideways ? V::hspeed : V::vspeed; }
 }  // namespace
 
-const PlantWay kPlantUp{false, -kPlantSpeed, {-32, -64, 32, 32}, -8, 0};
-const PlantWay kPlantDown{false, kPlantSpeed, {-32, 0, 32, 96}, -8, 16};
-const PlantWay kPlantRight{true, kPlantSpeed, {0, -32, 96, 32}, 16, -8};
-const PlantWay kPlantLeft{true, -kPlantSpeed, {-64, -32, 32, 32}, 0, -8};
+const PlantWay kPlantUp{false, -kPlantSpeed, {-32, -64, 32, 32}, -8, 0, 0, -1};
+const PlantWay kPlantDown{false, kPlantSpeed, {-32, 0, 32, 96}, -8, 16, 0, 17};
+const PlantWay kPlantRight{true, kPlantSpeed, {0, -32, 96, 32}, 16, -8, 25, -8};
+const PlantWay kPlantLeft{true, -kPlantSpeed, {-64, -32, 32, 32}, 0, -8, 7, -8};
 
 void PlantCreate(CInstance* self, const PlantTimes& times) {
     Hidden(self);
@@ -103,6 +107,16 @@ void PlantHide(CInstance* self, const PlantWay& way, const PlantTimes& times) {
 void PlantSmoke(CInstance* self, CInstance* other, double dx, double dy) {
     kit::Create(self, other, kit::Get(self, V::x).Real() + dx, kit::Get(self, V::y).Real() + dy, R::obj_smoke);
     kit::Destroy(self, other);
+}
+
+void PlantFlippedDraw(CInstance* self, CInstance* other, const PlantWay& way) {
+    if (way.sideways) {
+        const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
+        DrawExt(self, other, x.Real() + 32, kit::Get(self, V::y), -1, 1);
+    } else {
+        const kit::Value y = kit::Call(B::round, self, other, kit::Get(self, V::y));
+        DrawExt(self, other, kit::Get(self, V::x), y.Real() + 32, 1, -1);
+    }
 }
 
 }  // namespace ground

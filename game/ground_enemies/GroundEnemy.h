@@ -25,6 +25,8 @@ void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::
 void FacingDraw(CInstance* self, CInstance* other);
 // A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).
 void WalkerStart(CInstance* self);
+// True when the player exists and its x is at least `x`.
+bool PlayerFrom(CInstance* self, CInstance* other, double x);
 
 // ---- Shelled enemies ----
 // The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given
@@ -43,6 +45,7 @@ struct PlantWay {
     double rise;           // the speed out of the pipe (the way back is its negation)
     double near[4];        // the nearness rectangle from the hidden point: x1, y1, x2, y2 offsets
     double smokeX, smokeY; // the puff over the head, from (x, y)
+    double spawnX, spawnY; // where a spitting plant's fireball starts, from (x, y)
 };
 extern const PlantWay kPlantUp, kPlantDown, kPlantRight, kPlantLeft;
 
@@ -68,5 +71,8 @@ void PlantWithdraw(CInstance* self, const PlantWay& way, const PlantTimes& times
 void PlantHide(CInstance* self, const PlantWay& way, const PlantTimes& times = {});
 // Killed: a puff of smoke at (x + dx, y + dy) and no body.
 void PlantSmoke(CInstance* self, CInstance* other, double dx, double dy);
+// The downward and leftward kinds draw flipped over the box their mask covers, head toward the way
+// out: upside down from round(y) + 32, or mirrored from round(x) + 32.
+void PlantFlippedDraw(CInstance* self, CInstance* other, const PlantWay& way);
 
 }  // namespace ground

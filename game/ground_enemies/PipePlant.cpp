@@ -151,14 +151,11 @@ void qvl_Object_obj_morvashplant_down_short_Other_10(CInstance* self, CInstance*
     PlantSmoke(self, other, -8, 9);
 }
 
-// The flipped kinds draw over the same box their mask covers, head toward the way out.
 void qvl_Object_obj_morvashplant_down_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const kit::Value y = kit::Call(B::round, self, other, kit::Get(self, V::y));
-    DrawExt(self, other, kit::Get(self, V::x), y.Real() + 32, 1, -1);
+    PlantFlippedDraw(self, other, kPlantDown);
 }
 void qvl_Object_obj_morvashplant_left_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    DrawExt(self, other, x.Real() + 32, kit::Get(self, V::y), -1, 1);
+    PlantFlippedDraw(self, other, kPlantLeft);
 }
