@@ -69,56 +69,180 @@ void Aim(CInstance* self, CInstance* other, Kind k) {
 }  // namespace
 
 // Every direction object has the same handlers on its own row; only the red kinds' check differs.
-#define FIRE_PLANT(object, kind)                                                                    \
-    void qvl_Object_##object##_Create_0(CInstance* self, CInstance*) {                              \
-        QVL_TRACE();                                                                                \
-        Create(self);                                                                               \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_0(CInstance* self, CInstance*) {                               \
-        QVL_TRACE();                                                                                \
-        PlantHide(self, *kWays[kind], kFireTimes);                                                  \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_1(CInstance* self, CInstance* other) {                         \
-        QVL_TRACE();                                                                                \
-        PlantCheck(self, other, *kWays[kind], true, kFireTimes);                                    \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_2(CInstance* self, CInstance*) {                               \
-        QVL_TRACE();                                                                                \
-        Out(self, kind);                                                                            \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_3(CInstance* self, CInstance*) {                               \
-        QVL_TRACE();                                                                                \
-        PlantWithdraw(self, *kWays[kind], kFireTimes);                                              \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_4(CInstance* self, CInstance* other) {                         \
-        QVL_TRACE();                                                                                \
-        Spit(self, other, kind);                                                                    \
-        kit::Set(self, V::alarm, kShotGap, 5);                                                      \
-    }                                                                                               \
-    void qvl_Object_##object##_Alarm_5(CInstance* self, CInstance* other) {                         \
-        QVL_TRACE();                                                                                \
-        Spit(self, other, kind);                                                                    \
-    }                                                                                               \
-    /* Replaces the parent's walking and falling: the plant moves only by its own speed. */        \
-    void qvl_Object_##object##_Step_0(CInstance* self, CInstance* other) {                          \
-        QVL_TRACE();                                                                                \
-        Aim(self, other, kind);                                                                     \
-    }                                                                                               \
-    void qvl_Object_##object##_Other_10(CInstance* self, CInstance* other) {                        \
-        QVL_TRACE();                                                                                \
-        PlantSmoke(self, other, kWays[kind]->smokeX, kWays[kind]->smokeY);                          \
-    }                                                                                               \
-    void qvl_Object_##object##_red_Alarm_1(CInstance* self, CInstance* other) {                     \
-        QVL_TRACE();                                                                                \
-        PlantCheck(self, other, *kWays[kind], false, kFireTimes);                                   \
-    }
+// Each Step replaces the parent's walking and falling: the plant moves only by its own speed.
+// (Written out, not generated, so the data builder finds every handler by its name.)
 
-FIRE_PLANT(obj_firemorvash, kUp)
-FIRE_PLANT(obj_firemorvash_down, kDown)
-FIRE_PLANT(obj_firemorvash_right, kRight)
-FIRE_PLANT(obj_firemorvash_left, kLeft)
+// obj_firemorvash
+void qvl_Object_obj_firemorvash_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Create(self);
+}
+void qvl_Object_obj_firemorvash_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, *kWays[kUp], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kUp], true, kFireTimes);
+}
+void qvl_Object_obj_firemorvash_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Out(self, kUp);
+}
+void qvl_Object_obj_firemorvash_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, *kWays[kUp], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_Alarm_4(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kUp);
+    kit::Set(self, V::alarm, kShotGap, 5);
+}
+void qvl_Object_obj_firemorvash_Alarm_5(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kUp);
+}
+void qvl_Object_obj_firemorvash_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Aim(self, other, kUp);
+}
+void qvl_Object_obj_firemorvash_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kWays[kUp]->smokeX, kWays[kUp]->smokeY);
+}
+void qvl_Object_obj_firemorvash_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kUp], false, kFireTimes);
+}
 
-#undef FIRE_PLANT
+// obj_firemorvash_down
+void qvl_Object_obj_firemorvash_down_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Create(self);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, *kWays[kDown], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kDown], true, kFireTimes);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Out(self, kDown);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, *kWays[kDown], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_4(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kDown);
+    kit::Set(self, V::alarm, kShotGap, 5);
+}
+void qvl_Object_obj_firemorvash_down_Alarm_5(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kDown);
+}
+void qvl_Object_obj_firemorvash_down_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Aim(self, other, kDown);
+}
+void qvl_Object_obj_firemorvash_down_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kWays[kDown]->smokeX, kWays[kDown]->smokeY);
+}
+void qvl_Object_obj_firemorvash_down_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kDown], false, kFireTimes);
+}
+
+// obj_firemorvash_right
+void qvl_Object_obj_firemorvash_right_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Create(self);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, *kWays[kRight], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kRight], true, kFireTimes);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Out(self, kRight);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, *kWays[kRight], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_4(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kRight);
+    kit::Set(self, V::alarm, kShotGap, 5);
+}
+void qvl_Object_obj_firemorvash_right_Alarm_5(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kRight);
+}
+void qvl_Object_obj_firemorvash_right_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Aim(self, other, kRight);
+}
+void qvl_Object_obj_firemorvash_right_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kWays[kRight]->smokeX, kWays[kRight]->smokeY);
+}
+void qvl_Object_obj_firemorvash_right_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kRight], false, kFireTimes);
+}
+
+// obj_firemorvash_left
+void qvl_Object_obj_firemorvash_left_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Create(self);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantHide(self, *kWays[kLeft], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kLeft], true, kFireTimes);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_2(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    Out(self, kLeft);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_3(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    PlantWithdraw(self, *kWays[kLeft], kFireTimes);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_4(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kLeft);
+    kit::Set(self, V::alarm, kShotGap, 5);
+}
+void qvl_Object_obj_firemorvash_left_Alarm_5(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Spit(self, other, kLeft);
+}
+void qvl_Object_obj_firemorvash_left_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    Aim(self, other, kLeft);
+}
+void qvl_Object_obj_firemorvash_left_Other_10(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantSmoke(self, other, kWays[kLeft]->smokeX, kWays[kLeft]->smokeY);
+}
+void qvl_Object_obj_firemorvash_left_red_Alarm_1(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    PlantCheck(self, other, *kWays[kLeft], false, kFireTimes);
+}
 
 void qvl_Object_obj_firemorvash_down_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();

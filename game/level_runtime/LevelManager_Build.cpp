@@ -15,6 +15,7 @@ constexpr int kFrontTiles = 9, kBackTiles = 12;
 constexpr int kEvOther = 7, kEvRoomStart = 4;
 constexpr int kVkShift = 16, kVkControl = 17;
 constexpr double kMaxRoomPixels = 16777216;   // 2^24
+constexpr int kDsTypeMap = 1;
 
 kit::Value Find(CInstance* self, CInstance* other, int map, const char* key) {
     return kit::Call(B::ds_map_find_value, self, other, map, key);
@@ -172,31 +173,36 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::SetGlobal(V::section, kit::Value("MAIN"));
         sec = level::SectionMap("MAIN");
     }
-    // A section that cannot be built leaves the level rather than run a room without a player.
+    // A loaded level whose section cannot be built is left rather than run as a room without a
+    // player. With no level loaded at all (only the room itself is wanted) nothing is built.
     double w = 0, h = 0;
     std::string why;
-    if (sec < 0) {
+    const kit::Value data = kit::GetGlobal(V::leveldata);
+    const bool loaded = data.IsNumber() && kit::Cond(kit::Call(B::ds_exists, self, other, data, kDsTypeMap));
+    if (sec < 0 && loaded) {
         LeaveUnbuildable(self, other, "the level has no section MAIN");
         return;
     }
-    if (!SectionSize(self, other, sec, &w, &h, &why)) {
+    if (sec >= 0 && !SectionSize(self, other, sec, &w, &h, &why)) {
         LeaveUnbuildable(self, other, "section " + std::string(kit::GetGlobal(V::section).Text()) + " has " + why);
         return;
     }
-    if (kit::Ne(kit::Get(self, V::room_width), w) || kit::Ne(kit::Get(self, V::room_height), h)) {
-        const kit::Value room = kit::Get(self, V::room);
-        kit::Call(B::room_set_height, self, other, room, h);
-        kit::Call(B::room_set_width, self, other, room, w);
-        kit::Call(B::room_restart, self, other);
-        CInstance* s = self;
-        CInstance* o = other;
-        kit::With(s, o, R::obj_persistent, [&] {
-            kit::Set(s, V::mode, 0);
-            kit::Set(s, V::alarm, 0, 1);
-        });
-        return;
+    if (sec >= 0) {
+        if (kit::Ne(kit::Get(self, V::room_width), w) || kit::Ne(kit::Get(self, V::room_height), h)) {
+            const kit::Value room = kit::Get(self, V::room);
+            kit::Call(B::room_set_height, self, other, room, h);
+            kit::Call(B::room_set_width, self, other, room, w);
+            kit::Call(B::room_restart, self, other);
+            CInstance* s = self;
+            CInstance* o = other;
+            kit::With(s, o, R::obj_persistent, [&] {
+                kit::Set(s, V::mode, 0);
+                kit::Set(s, V::alarm, 0, 1);
+            });
+            return;
+        }
+        BuildSection(self, other, sec);
     }
-    BuildSection(self, other, sec);
 
     if (kit::Eq(kit::Call(B::keyboard_get_map, self, other, 'X'), 'X')) {
         kit::Call(B::keyboard_set_map, self, other, 'X', kVkShift);

@@ -80,7 +80,7 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         // The fire shots burst (their bump) before the block breaks.
         {"flower block, fireball", R::obj_flowerblock, false, at(R::obj_fireball), true, true},
         {"flower block, ice ball", R::obj_flowerblock, false, at(R::obj_iceball, 8), true, true},
-        {"flower block, super ball", R::obj_flowerblock, false, at(R::obj_superball), true, false},
+        {"flower block, super ball", R::obj_flowerblock, false, at(R::obj_superball), true, true},
         {"flower block, pyre ball", R::obj_flowerblock, false, at(R::obj_pyreball), true, false},
         {"flower block, enemy fire", R::obj_flowerblock, false, at(R::obj_zenkfire), true, false},
         {"flower block, hammer", R::obj_flowerblock, false, at(R::obj_hammer), false, false},

@@ -285,7 +285,7 @@ TEST_F(Panels, TheSettingsPanelFlipsEachOptionIntoTheMapAndStaysOpen) {
 }
 
 TEST_F(Panels, ASettingThatIsNotTheNumberZeroFlipsToZero) {
-    // KEEP_POWERUP missing from the file; RAIN 0.7.
+    // KEEP_POWERUP missing from the file (the load makes it 0); RAIN 0.7.
     OpenOn("NO MUSIC", "CLASSIC", "");
     builtin::Number("ds_map_replace", {N(SectionData()), builtin::S("RAIN"), N(0.7)});
     Tool(10);
@@ -295,11 +295,12 @@ TEST_F(Panels, ASettingThatIsNotTheNumberZeroFlipsToZero) {
     rig.Step();
     EXPECT_EQ(Count(LinesAt(rig.StepNumber(), "call draw_text"), "call draw_text(339, 70, \"off\") obj_button_toggle"), 1)
         << "a missing key shows off";
-    Click(349, 74);
-    EXPECT_EQ(StoredValue("KEEP_POWERUP").Real(), 0);
+    EXPECT_EQ(StoredValue("KEEP_POWERUP").Real(), 0) << "the load gave the missing key its default";
     EXPECT_TRUE(StoredValue("KEEP_POWERUP").IsNumber());
     Click(349, 74);
     EXPECT_EQ(StoredValue("KEEP_POWERUP").Real(), 1);
+    Click(349, 74);
+    EXPECT_EQ(StoredValue("KEEP_POWERUP").Real(), 0);
     Click(349, 63 + 48 + 11);
     EXPECT_EQ(StoredValue("RAIN").Real(), 0);
 }
