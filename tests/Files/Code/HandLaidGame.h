@@ -10,6 +10,7 @@
 
 #include "Files/Code/VmTestSupport.h"
 #include "Services/Console.h"
+#include "CapturedConsole.h"
 
 namespace vmtest {
 
@@ -67,16 +68,7 @@ private:
     std::vector<uint8_t> b_;
 };
 
-// Collects console lines.
-class LinesConsole : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, fmt, ap);
-        text += line;
-    }
-    std::string text;
-};
+using LinesConsole = CapturedConsole;
 
 // Loads a hand-laid block; what the game prints goes to main_, the loader's reports to debugOutput_.
 class HandLaidGameTest : public VmTest {

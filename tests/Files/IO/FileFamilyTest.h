@@ -13,18 +13,11 @@
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
+#include "CapturedConsole.h"
 
 class FileFamilyTest : public ::testing::Test {
 protected:
-    class Lines : public tagIConsole {
-    public:
-        void OutputV(const char* fmt, va_list ap) override {
-            char buf[4096];
-            std::vsnprintf(buf, sizeof buf, fmt, ap);
-            text += buf;
-        }
-        std::string text;
-    };
+    using Lines = CapturedConsole;
 
     void SetUp() override {
         previous = main_csol;

@@ -28,20 +28,13 @@
 #include "Runner/Runner_StartUp.h"
 #include "Sprite/Sprite_Registry.h"
 #include "TempFolder.h"
+#include "CapturedConsole.h"
 
 using namespace roomtest;
 
 namespace {
 
-class Captured : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, fmt, ap);
-        text += line;
-    }
-    std::string text;
-};
+using Captured = CapturedConsole;
 
 class GameSaveTest : public RoomTest {
 protected:

@@ -20,6 +20,7 @@
 #include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 #include "Script/Script_Options.h"
+#include "CapturedConsole.h"
 
 using namespace roomtest;
 using Lines = std::vector<std::string>;
@@ -71,15 +72,7 @@ void AddExtension(const char* init, const char* final) {
     ExtensionCalls().clear();
 }
 
-class ErrorLines : public tagIConsole {
-public:
-    void OutputV(const char* fmt, va_list ap) override {
-        char line[2048];
-        std::vsnprintf(line, sizeof line, fmt, ap);
-        text += line;
-    }
-    std::string text;
-};
+using ErrorLines = CapturedConsole;
 
 TEST_F(RoomTest, ExtensionsInitialiseBeforeTheFirstRoomAndFinaliseAtTheEnd) {
     zkdata::RoomEntry r{.name = "r"};
