@@ -247,15 +247,16 @@ TEST_F(EndBossTest, ShowsOnlyOnceNoBossIsLeft) {
         const char* what;
         int object;
         int end;  // 0 its hit, 1 destroyed by the test, 2 deactivated at the start
+        double y;  // standing on the ground
     };
-    const Row rows[] = {{"boss parent", R::obj_bossparent, 0},
-                        {"classic boss", R::obj_classicgrothmar, 1},
-                        {"deactivated boss", R::obj_bossparent, 2}};
+    const Row rows[] = {{"boss parent", R::obj_bossparent, 0, 160},
+                        {"classic boss", R::obj_classicgrothmar, 1, 176 - 48},
+                        {"deactivated boss", R::obj_bossparent, 2, 160}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Build({{30, 10, 'X'}});
         CInstance* item = items.at(0);
-        CInstance* boss = rig.Create(row.object, 880, 160);
+        CInstance* boss = rig.Create(row.object, 880, row.y);
         ASSERT_NE(boss, nullptr);
         enemykit::PlaceView(rig, 80, 0);
         if (row.end == 2) {
