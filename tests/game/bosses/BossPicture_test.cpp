@@ -1,9 +1,12 @@
 // The casting mini-bosses and the platform wheel on the offscreen OpenGL device, kept as pictures in
 // the artefacts: each caster in its four poses, facing right and left, and the wheel after 100 steps.
 // Coarse check: what each figure adds to the picture lies in its own column band and its lowest row
-// is its box's bottom, y + 31, whatever the pose.
+// is its box's bottom, y + 31, whatever the pose. Then the classic boss on its bridge with the axe
+// (the bridge drawn 8 px above its box), the classic boss sunk behind the lava, and the bomb thrower
+// mid-stride with the bomb it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -124,6 +127,91 @@ TEST_F(BossPictureTest, TheWheelAfterAHundredSteps) {
     EXPECT_GT(changed, 88 * 60) << "most of the wheel's frame shows";
     EXPECT_EQ(outside, 0);
     EXPECT_NE(rig.Num(wheel, "image_angle"), 0);
+}
+
+// The bridge's pieces are drawn 8 px above their square boxes: what they add is the rows 8 above
+// the box's top to 8 above its bottom. The boss stands on them, the axe beside them.
+TEST_F(BossPictureTest, TheBridgeWithTheAxeAndTheClassicBoss) {
+    std::vector<CInstance*> pieces;
+    for (int c = 2; c <= 12; ++c) {
+        CInstance* b = rig.Create(R::obj_bridge, 16 * c, 144);
+        ASSERT_NE(b, nullptr);
+        rig.Set(b, "visible", 0);
+        pieces.push_back(b);
+    }
+    ASSERT_NE(rig.Create(R::obj_axe, 208, 128), nullptr);
+    CInstance* boss = rig.Create(R::obj_classicgrothmar, 120, 96);
+    ASSERT_NE(boss, nullptr);
+    for (int a = 0; a < 3; ++a) rig.Set(boss, "alarm", -1, a);
+    rig.Set(boss, "hspeed", 0);
+    rig.Step();
+    const gameshot::Shot without = gameshot::Take();
+    for (CInstance* b : pieces) rig.Set(b, "visible", 1);
+    rig.Step();
+    const gameshot::Shot with = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "bridge.png");
+    ASSERT_FALSE(with.px.empty());
+    ASSERT_EQ(with.w, without.w);
+    ASSERT_EQ(rig.Num(boss, "bbox_bottom"), 143) << "the boss stands on the bridge";
+    const auto [top, bottom] = Rows(with, without, 32, 207);
+    EXPECT_EQ(top, rig.Num(pieces[0], "bbox_top") - 8);
+    EXPECT_EQ(bottom, rig.Num(pieces[0], "bbox_bottom") - 8);
+}
+
+// Sunk into the lava at depth 10, the boss is hidden by the lava's cells: over the boss they look as
+// a cell away from it does, while above the lava the boss shows.
+TEST_F(BossPictureTest, TheClassicBossBehindTheLava) {
+    for (int c = 4; c <= 14; ++c) ASSERT_NE(rig.Create(R::obj_lava, 16 * c, 160), nullptr);
+    CInstance* boss = rig.Create(R::obj_classicgrothmar, 104, 100);
+    ASSERT_NE(boss, nullptr);
+    for (int a = 0; a < 3; ++a) rig.Set(boss, "alarm", -1, a);
+    int k = 0;
+    while (rig.Num(boss, "ready") == 0 && k++ < 60) rig.Step();
+    ASSERT_EQ(rig.Num(boss, "depth"), 10);
+    rig.Step(2);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "sinking.png");
+    ASSERT_FALSE(shot.px.empty());
+    const auto at = [&](int x, int y) { return shot.px[static_cast<size_t>(y) * shot.w + x]; };
+    const int top = static_cast<int>(std::floor(boss->y));
+    ASSERT_LT(top, 156) << "part of it above the lava";
+    int hidden = 0, shown = 0;
+    for (int x = 96; x < 112; ++x) {
+        for (int y = 160; y < 176; ++y) {
+            ASSERT_EQ(at(x, y), at(x + 96, y)) << x << "," << y;  // the cell six to the right
+            ++hidden;
+        }
+        for (int y = std::max(top, kBelowHud); y < 160; ++y)
+            if (at(x, y) != at(x + 96, y)) ++shown;
+    }
+    EXPECT_EQ(hidden, 256);
+    EXPECT_GT(shown, 0) << "its top shows above the lava";
+}
+
+// Walking and awake, the bomb thrower shows its stride frame and the bomb it is about to throw,
+// behind it: left of its own figure when it faces right.
+TEST_F(BossPictureTest, TheBombThrowerMidStrideWithItsBomb) {
+    CInstance* boss = rig.Create(R::obj_vintrob, 160, 160);
+    ASSERT_NE(boss, nullptr);
+    rig.Set(boss, "visible", 0);
+    rig.Step(3);
+    ASSERT_EQ(rig.Num(boss, "hardness"), 2);
+    for (int a : {0, 1, 2}) rig.Set(boss, "alarm", -1, a);
+    rig.Set(boss, "hspeed", 0);
+    rig.Set(boss, "anim", 1);
+    rig.Set(boss, "direct", 1);
+    rig.Step();
+    const gameshot::Shot without = gameshot::Take();
+    rig.Set(boss, "visible", 1);
+    rig.Step();
+    const gameshot::Shot with = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "vintrob.png");
+    ASSERT_FALSE(with.px.empty());
+    ASSERT_EQ(rig.Num(boss, "direct"), 1) << "it faces the player on its right";
+    const int x = static_cast<int>(std::lround(boss->x));
+    const auto [bombTop, bombBottom] = Rows(with, without, x - 16, x - 13);  // the bomb alone
+    EXPECT_EQ(bombTop, 159) << "the bomb's origin row is 1 below its top";
+    EXPECT_EQ(bombBottom, 175);
+    const auto [top, bottom] = Rows(with, without, x, x + 11);  // the figure's half without the bomb
+    EXPECT_EQ(top, 160);
+    EXPECT_EQ(bottom, 191);
 }
 
 }  // namespace
