@@ -1,9 +1,11 @@
 // A boss fight's frames in the headless rig (recording device, seeded). BM_BossFrame/casters: the
 // seven casting mini-bosses awake in one view, chasing, hopping and casting at a player perched out
-// of their reach; BM_BossFrame/wheel: two platform wheels with their formations. Each runs a fight of
-// 1,200 steps, one step an iteration; "busiest_ms" is the mean step of its busiest second (the 60
-// steps in a row that took longest). Target: under 0.5 ms. Each scene is checked once outside the
-// timed loop: every boss there and awake, and the casters' first shots made.
+// of their reach; BM_BossFrame/wheel: two platform wheels with their formations; BM_BossFrame/dream:
+// the egg spitter and the bomb thrower pacing, hopping and attacking, each struck by an explosion
+// twice (set between two timed steps). Each runs a fight of 1,200 steps, one step an iteration;
+// "busiest_ms" is the mean step of its busiest second (the 60 steps in a row that took longest).
+// Target: under 0.5 ms. Each scene is checked once outside the timed loop: every boss there and
+// awake, and the first shots made.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,6 +55,23 @@ void WheelScene(gamerig::GameRig& rig) {
     if (!enemykit::BuildSection(rig, rows, {{'M', {"MALGRIX", "", "", "", 0}}})) Fail("the wheels' level did not start");
 }
 
+void DreamScene(gamerig::GameRig& rig) {
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[3][11] = rows[3][12] = rows[3][13] = '#';
+    rows[2][12] = 'P';
+    rows[11][8] = 'Q';
+    rows[11][20] = 'V';
+    if (!enemykit::BuildSection(rig, rows, {{'Q', {"QUENNA", "", "", "", 1}}, {'V', {"VINTROB", "", "", "", 1}}}))
+        Fail("the dream bosses' level did not start");
+}
+
+// The steps of the fight an explosion strikes a dream boss at, and whom.
+struct Strike {
+    size_t step;
+    int boss;
+};
+const Strike kStrikes[] = {{200, R::obj_quenna}, {300, R::obj_vintrob}, {600, R::obj_quenna}, {700, R::obj_vintrob}};
+
 // The player stays where it is and nothing hurts it, so the fight runs its whole length.
 void Shield(gamerig::GameRig& rig) {
     for (CInstance* p : rig.Instances(R::obj_vorlo)) {
@@ -62,16 +81,26 @@ void Shield(gamerig::GameRig& rig) {
     }
 }
 
-void BM_BossFrame(benchmark::State& state, bool casters) {
+enum class Scene { casters, wheel, dream };
+
+void BM_BossFrame(benchmark::State& state, Scene scene) {
+    const bool casters = scene == Scene::casters;
     gamerig::GameRig& rig = Rig();
     rig.Seed(11);
     if (casters) CastersScene(rig);
-    else WheelScene(rig);
+    else if (scene == Scene::wheel) WheelScene(rig);
+    else DreamScene(rig);
     Shield(rig);
     enemykit::PlaceView(rig, 0, 0);
-    // Checked once: everything there; the casters awake and their first shots out.
-    rig.Step(40);
-    if (casters) {
+    // Checked once: everything there; the bosses awake and their first shots out.
+    rig.Step(scene == Scene::dream ? 70 : 40);
+    if (scene == Scene::dream) {
+        for (int object : {R::obj_quenna, R::obj_vintrob})
+            if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hardness") != 2)
+                Fail("a dream boss is missing or asleep");
+        if (rig.Instances(R::obj_quenna_egg).size() != 1 || rig.Instances(R::obj_vintrob_thrownbomb).size() != 1)
+            Fail("the first egg and bomb are not out");
+    } else if (casters) {
         for (int object : kCasters)
             if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hardness") != 2)
                 Fail("a caster is missing or asleep");
@@ -85,6 +114,10 @@ void BM_BossFrame(benchmark::State& state, bool casters) {
     std::vector<double> ms;
     ms.reserve(kFight);
     for (auto _ : state) {
+        if (scene == Scene::dream)
+            for (const Strike& s : kStrikes)
+                if (s.step == ms.size())
+                    for (CInstance* b : rig.Instances(s.boss)) rig.Create(R::obj_explosion, b->x - 8, b->y + 8);
         const auto start = std::chrono::steady_clock::now();
         rig.Step();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -96,11 +129,16 @@ void BM_BossFrame(benchmark::State& state, bool casters) {
         if (i + 1 >= kSecond) busiest = std::max(busiest, window / kSecond);
     }
     state.counters["busiest_ms"] = busiest;
+    if (scene == Scene::dream)
+        for (int object : {R::obj_quenna, R::obj_vintrob})
+            if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hitpoints") != 1)
+                Fail("the explosions did not take one hit point each");
     if (casters)
         state.counters["shots"] = static_cast<double>(rig.Instances(R::obj_magiccircle).size() + rig.Instances(R::obj_magicring).size() +
                                                       rig.Instances(R::obj_magicball).size());
 }
-BENCHMARK_CAPTURE(BM_BossFrame, casters, true)->Unit(benchmark::kMillisecond)->Iterations(kFight);
-BENCHMARK_CAPTURE(BM_BossFrame, wheel, false)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+BENCHMARK_CAPTURE(BM_BossFrame, casters, Scene::casters)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+BENCHMARK_CAPTURE(BM_BossFrame, wheel, Scene::wheel)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+BENCHMARK_CAPTURE(BM_BossFrame, dream, Scene::dream)->Unit(benchmark::kMillisecond)->Iterations(kFight);
 
 }  // namespace
