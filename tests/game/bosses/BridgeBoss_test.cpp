@@ -63,6 +63,14 @@ protected:
         std::sort(out.begin(), out.end(), [](CInstance* a, CInstance* b) { return a->id < b->id; });
         return out;
     }
+    // The boss on the bridge in column 14, the player on the right bank, the view at the left.
+    CInstance* OnTheBridge() {
+        std::vector<std::string> rows = Castle(14);
+        rows[kBridgeRow - 1][50] = 'P';
+        CInstance* boss = Build(rows);
+        enemykit::PlaceView(rig, 0, 0);
+        return boss;
+    }
     double ViewRight() const {
         return rig.Num(nullptr, "view_xview", 0) + rig.Num(nullptr, "view_wview", 0);
     }
@@ -74,11 +82,8 @@ protected:
 // steps after each breath; it hops at 15, 75, ... from the bridge and shows frames 0 and 1 in turn
 // every 7 steps while standing, frame 0 in the air.
 TEST_F(BridgeBossTest, PacesBreathesAndHopsOnAFlatBridge) {
-    std::vector<std::string> rows = Castle(14);
-    rows[kBridgeRow - 1][50] = 'P';
-    CInstance* boss = Build(rows);
+    CInstance* boss = OnTheBridge();
     ASSERT_NE(boss, nullptr);
-    enemykit::PlaceView(rig, 0, 0);
     const double xs = rig.Num(boss, "xstart");
     ASSERT_EQ(xs, 224);
     ASSERT_EQ(rig.Num(boss, "bbox_bottom"), 143) << "stands on the bridge";
@@ -135,11 +140,8 @@ TEST_F(BridgeBossTest, PacesBreathesAndHopsOnAFlatBridge) {
 
 // A hop that falls due in the air only re-arms; the next one is 60 steps later.
 TEST_F(BridgeBossTest, HopsOnlyWhileStanding) {
-    std::vector<std::string> rows = Castle(14);
-    rows[kBridgeRow - 1][50] = 'P';
-    CInstance* boss = Build(rows);
+    CInstance* boss = OnTheBridge();
     ASSERT_NE(boss, nullptr);
-    enemykit::PlaceView(rig, 0, 0);
     rig.Step(12);
     rig.Set(boss, "y", boss->y - 30);  // lifted off the bridge: falling when its hop falls due
     rig.Step(3);

@@ -61,6 +61,11 @@ protected:
         }
         return -1;
     }
+    // The boss built in the arena with the player on its right, and woken; null when either failed.
+    CInstance* Awake(const Boss& b) {
+        CInstance* boss = Build(b, Arena(b, 34));
+        return boss && Wake(boss) > 0 ? boss : nullptr;
+    }
     CInstance* Top(CInstance* boss) const {
         for (CInstance* t : rig.Instances(R::obj_solidtop))
             if (t->id == rig.Num(boss, "mytop")) return t;
@@ -77,7 +82,8 @@ protected:
 };
 
 // From waking in view, over 600 steps with the player on its right: quenna spits at 10, 210, 410
-// (an egg at its mouth flying right at 2, with the sound) and hops at 15, 75, 135, ...; vintrob hops
+// (an egg at its mouth flying right at 2, with the sound; the spit pose until its animation ends)
+// and hops at 15, 75, 135, ...; vintrob hops
 // at 15, throws at 60, 270, 480 (a bomb from behind it, flying right at 2.5 to 5, with the sound)
 // and drops its pose at 119, 329, 539; its hop due at 75 falls in the pose and ends its hopping.
 // Both pace within their stretch left of the start and face the player.
@@ -98,6 +104,8 @@ TEST_F(DreamBossTest, TimelinesFromWaking) {
         const double xs = rig.Num(boss, "xstart");
         EXPECT_EQ(xs, row.boss.object == R::obj_quenna ? 328 : 320);
         std::set<int> attacks, hops, poseEnds;
+        bool shooting = false;
+        int poseEndsQuenna = 0;
         int lastShot = enemykit::Mark(rig);
         enemykit::Trace trace{{boss}, {"x", "y", "hspeed", "vspeed", "gravity", "image_index", "direct"}};
         for (int k = 1; k <= 600; ++k) {
@@ -131,11 +139,19 @@ TEST_F(DreamBossTest, TimelinesFromWaking) {
                 }
             }
             if (standing && rig.Num(boss, "vspeed") < 0 && boss->y < by - 1) hops.insert(k);
+            // The spit pose lasts until its animation ends (it wraps), then the walk shows again.
+            if (boss->sprite_index == R::spr_quenna_shoot) shooting = true;
+            if (shooting && boss->sprite_index == R::spr_quenna) {
+                shooting = false;
+                EXPECT_LT(rig.Num(boss, "image_index"), frame) << "at the animation's end" << trace.Table();
+                ++poseEndsQuenna;
+            }
             if (row.boss.object == R::obj_vintrob && frame == 2 && rig.Num(boss, "image_index") == 0) poseEnds.insert(k);
         }
         EXPECT_EQ(attacks, row.attacks) << trace.Table();
         EXPECT_EQ(hops, row.hops) << trace.Table();
         EXPECT_EQ(poseEnds, row.poseEnds) << trace.Table();
+        EXPECT_EQ(poseEndsQuenna, row.boss.object == R::obj_quenna ? 3 : 0) << trace.Table();
         EXPECT_EQ(rig.Num(boss, "hitpoints"), 3);
     }
 }
@@ -177,9 +193,8 @@ TEST_F(DreamBossTest, OutOfViewItWaitsAndHoldsItsFire) {
 // Another enemy touching its side turns it away inside the stretch, and the turn stands until it
 // passes the far end (the egg it spits does this by the same rule).
 TEST_F(DreamBossTest, AnotherEnemyReversesItsPacing) {
-    CInstance* boss = Build(kQuenna, Arena(kQuenna, 34));
+    CInstance* boss = Awake(kQuenna);
     ASSERT_NE(boss, nullptr);
-    ASSERT_GT(Wake(boss), 0);
     rig.Step(20);
     ASSERT_EQ(rig.Num(boss, "hspeed"), -0.5);
     const double xs = rig.Num(boss, "xstart");
@@ -307,9 +322,8 @@ TEST_F(DreamBossTest, EachHitCostsOnePointAndItRecoversAfterThirtySteps) {
     for (const Row& row : table) {
         SCOPED_TRACE(row.boss.name);
         SCOPED_TRACE(row.explosion ? "explosion" : "thrown item");
-        CInstance* boss = Build(row.boss, Arena(row.boss, 34));
+        CInstance* boss = Awake(row.boss);
         ASSERT_NE(boss, nullptr);
-        ASSERT_GT(Wake(boss), 0);
         rig.Step(20);
         const size_t sounds = rig.Log().size();
         if (row.explosion) {
@@ -358,9 +372,8 @@ TEST_F(DreamBossTest, EachHitCostsOnePointAndItRecoversAfterThirtySteps) {
 TEST_F(DreamBossTest, TheThirdHitLeavesTheBody) {
     for (const Boss* b : {&kQuenna, &kVintrob}) {
         SCOPED_TRACE(b->name);
-        CInstance* boss = Build(*b, Arena(*b, 34));
+        CInstance* boss = Awake(*b);
         ASSERT_NE(boss, nullptr);
-        ASSERT_GT(Wake(boss), 0);
         rig.Step(3);
         const std::vector<CInstance*> items = rig.Instances(R::obj_endboss);
         ASSERT_EQ(items.size(), 1u);
@@ -399,9 +412,8 @@ TEST_F(DreamBossTest, TheThirdHitLeavesTheBody) {
 TEST_F(DreamBossTest, ATopRemovedUnderItIsLeftAlone) {
     for (const Boss* b : {&kQuenna, &kVintrob}) {
         SCOPED_TRACE(b->name);
-        CInstance* boss = Build(*b, Arena(*b, 34));
+        CInstance* boss = Awake(*b);
         ASSERT_NE(boss, nullptr);
-        ASSERT_GT(Wake(boss), 0);
         CInstance* top = Top(boss);
         ASSERT_NE(top, nullptr);
         kit::Call(B::instance_destroy, top, top);
