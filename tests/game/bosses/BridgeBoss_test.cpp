@@ -352,4 +352,39 @@ TEST_F(BridgeBossTest, LavaOnAFloorDoesNotHoldTheBoss) {
     EXPECT_TRUE(items[0]->visible);
 }
 
+// Played: the player walks right along the bridge onto the axe and stops at a wall on the far bank;
+// the bridge goes behind it, the boss sinks in the lava and the END BOSS item beyond the wall shows.
+TEST_F(BridgeBossTest, WalkingOntoTheAxeEndsTheFight) {
+    constexpr int kRight = 39;
+    stillPlayer = false;
+    std::vector<std::string> rows = Castle(14);
+    rows[kBridgeRow - 1][20] = 'P';
+    rows[kBridgeRow - 1][kBridgeTo + 2] = 'A';
+    rows[kBridgeRow - 1][kBridgeTo + 4] = rows[kBridgeRow - 2][kBridgeTo + 4] = '#';
+    rows[kBridgeRow - 1][kBridgeTo + 7] = 'X';
+    CInstance* boss = Build(rows);
+    ASSERT_NE(boss, nullptr);
+    const Ref ref(boss);
+    const std::vector<CInstance*> items = rig.Instances(R::obj_endboss);
+    ASSERT_EQ(items.size(), 1u);
+    const size_t from = rig.Log().size();
+    rig.Press(kRight);
+    int touched = -1, gone = -1, shown = -1;
+    for (int k = 1; k <= 900 && shown < 0; ++k) {
+        rig.Step();
+        if (touched < 0 && rig.Instances(R::obj_axe).empty()) touched = k;
+        if (gone < 0 && !Alive(ref)) gone = k;
+        if (items[0]->visible) shown = k;
+    }
+    rig.Release(kRight);
+    ASSERT_GT(touched, 0) << "the axe was reached";
+    ASSERT_GT(gone, touched) << "the boss is gone";
+    EXPECT_EQ(shown, gone + 1);
+    EXPECT_EQ(Logged(from, "play snd_grothmarfall"), 1u);
+    EXPECT_EQ(Logged(from, "dialog"), 0u);
+    const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
+    ASSERT_EQ(players.size(), 1u) << "the player came through";
+    EXPECT_GT(players[0]->x, kBridgeTo * 16 + 16) << "on the far bank";
+}
+
 }  // namespace
