@@ -133,6 +133,53 @@ TEST_F(RockRoll, JumpsOnlyFromTheGround) {
     EXPECT_EQ(Played(log, "snd_jump"), 1u);
 }
 
+// A jump under a ceiling stops rising when the boulder's top meets it, with the bump sound; under
+// a question block the block is bumped once, however long the boulder touches it.
+TEST_F(RockRoll, CeilingsStopTheJumpBlocksAreBumpedOnce) {
+    std::vector<std::string> rows = Floor(60);
+    for (int c = 10; c <= 13; ++c) rows[8][c] = '#';   // a ceiling at y 128..143 over x 160..223
+    rows[8][30] = 'Q';                                  // a block at (480, 128)
+    Play(rows, {{'Q', {"QUESTION BLOCK", "", "", ""}}});
+    CInstance* block = One(R::obj_block);
+    ASSERT_NE(block, nullptr);
+    struct Row {
+        const char* what;
+        double x;
+        bool block;
+    };
+    for (const Row r : {Row{"ceiling", 176, false}, Row{"block", 472, true}}) {
+        SCOPED_TRACE(r.what);
+        PowerUp(20);
+        Put(player, "x", r.x);
+        rig.Step(30);   // the view has followed
+        CInstance* rock = Rolling();
+        ASSERT_NE(rock, nullptr);
+        const enemykit::Ref ref(rock);
+        rig.ClearUserEvents();
+        const size_t log = rig.Log().size();
+        rig.Press(kShift);
+        rig.Step();
+        rig.Release(kShift);
+        int stopped = -1;
+        for (int k = 0; k < 12 && stopped < 0; ++k) {
+            const size_t before = rig.Log().size();
+            rig.Step();
+            if (Played(before, "snd_bump") > 0) stopped = k;
+        }
+        ASSERT_GE(stopped, 0) << "the boulder met the ceiling";
+        EXPECT_NEAR(P("vspeed"), P("gravity"), 1e-5) << "stopped, then one step of gravity";
+        rig.Step(20);
+        EXPECT_TRUE(Alive(ref)) << "a ceiling is no wall";
+        if (r.block) {
+            EXPECT_EQ(UserEvents("ue 0 obj_block#"), 1u) << "bumped once";
+        } else {
+            EXPECT_EQ(Played(log, "snd_bump"), 1u);
+        }
+        kit::Destroy(rock, rock);
+        rig.Step(5);
+    }
+}
+
 // Control breaks it two steps later into four shards where the player is; the player shows, in
 // control again and still rolling on at about 3. Another power-up breaks it the same way.
 TEST_F(RockRoll, BreaksByControlOrAnotherPowerUp) {
