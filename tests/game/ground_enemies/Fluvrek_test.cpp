@@ -1,6 +1,7 @@
 // The winged shelled walkers in sections built by the level controller: the flight chosen at the
 // section's start from the circle markers, one lap of a circle, the drift through direction markers,
-// the end outside the room, the hyper kind's float and chase, and what each defeat leaves.
+// the end outside the room, and the hyper kind's float and chase (what each defeat leaves is in the
+// shelled walkers' table).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,10 +50,6 @@ protected:
     }
     // Room Start as the level controller's pass performs it, for a fluvrek made by hand.
     void RoomStart(CInstance* f) { kit::EventPerform(f, f, 7, 4); }
-    void Clear(const std::vector<Made>& made) {
-        for (const Made& m : made)
-            if (m.object != "obj_vorlo") kit::Call(B::instance_destroy, m.instance, m.instance);
-    }
 };
 
 // Each circle marker under its box sets the circle's speed, start direction and sense; with none
@@ -371,81 +368,6 @@ TEST_F(FluvrekTest, HyperFloatsAndChasesOnBothAxes) {
     }
     EXPECT_TRUE(rebounded) << trace.Table();
     EXPECT_EQ(rig.Num(rising, "chargenow"), 1);
-}
-
-// What each defeat leaves, through the player's real contact, a bumped block and the kill event,
-// for fluvreks flying right at (168.5, 150.75): the kind's walker where it was, freshly placed
-// (facing left, standing until its walk start); the kind's upside-down shell thrown up from 2 px
-// higher; the falling shell at the rounded point; after a spin only the smoke.
-TEST_F(FluvrekTest, DefeatLeavesTheWalkerOrShellOfItsKind) {
-    std::vector<std::string> rows = Blank(30);
-    rows[11][28] = 'P';
-    Build(rows);
-    enum Kind { kStomp, kBump, kKill, kSpin };
-    struct Row {
-        const char* what;
-        int object;
-        Kind kind;
-        const char* left;
-        double x, y, vspeed;
-        int sprite;  // -2: don't care
-    };
-    const double X = 168.5, Y = 150.75;
-    const Row table[] = {
-        {"plain stomped", R::obj_fluvrek, kStomp, "obj_krenno", X, Y, 0, R::spr_krenno},
-        {"red stomped", R::obj_fluvrek_red, kStomp, "obj_krenno_red", X, Y, 0, R::spr_krenno_red},
-        {"hyper stomped", R::obj_fluvrek_hyper, kStomp, "obj_krenno_hyper", X, Y, 0, R::spr_krenno_hyper},
-        {"plain bumped", R::obj_fluvrek, kBump, "obj_shell", X - 8, Y - 2, -3, R::spr_shell_down},
-        {"red bumped", R::obj_fluvrek_red, kBump, "obj_shell", X - 8, Y - 2, -3, R::spr_shell_red_down},
-        {"hyper bumped", R::obj_fluvrek_hyper, kBump, "obj_shell", X - 8, Y - 2, -3, R::spr_shell_hyper_down},
-        {"plain killed", R::obj_fluvrek, kKill, "obj_enemy_dead", 160, 167, -6, R::spr_shell},
-        {"red killed", R::obj_fluvrek_red, kKill, "obj_enemy_dead", 160, 167, -6, R::spr_shell_red},
-        {"hyper killed", R::obj_fluvrek_hyper, kKill, "obj_enemy_dead", 160, 167, -6, R::spr_shell_hyper},
-        {"plain spun", R::obj_fluvrek, kSpin, "obj_spinsmoke", 0, Y, 0, -2},
-        {"red spun", R::obj_fluvrek_red, kSpin, "obj_spinsmoke", 0, Y, 0, -2},
-        {"hyper spun", R::obj_fluvrek_hyper, kSpin, "obj_spinsmoke", 0, Y, 0, -2},
-    };
-    for (const Row& row : table) {
-        SCOPED_TRACE(row.what);
-        rig.Set(player, "x", 170);
-        rig.Set(player, "y", 110);
-        rig.Set(player, "vspeed", 2);
-        rig.Set(player, "stompstyle", row.kind == kSpin ? 1 : 0);
-        rig.Set(player, "invincible", 0);
-        rig.Set(player, "isswim", 0);
-        CInstance* enemy = enemykit::Spawn(rig, row.object, X, Y, [&](CInstance* i) { rig.Set(i, "hspeed", 0.5); });
-        rig.Set(enemy, "direct", 1);
-        const int id = enemy->id;
-        const double bl = rig.Num(enemy, "bbox_left"), br = rig.Num(enemy, "bbox_right");
-        const int mark = enemykit::Mark(rig);
-        switch (row.kind) {
-        case kStomp: case kSpin: enemykit::PerformCollision(enemy, player); break;
-        case kBump: {
-            CInstance* block = rig.Create(R::obj_blockparent, 160, 167);
-            rig.Set(block, "vspeed", -2);
-            enemykit::PerformCollision(enemy, block);
-            kit::Call(B::instance_destroy, block, block);
-            break;
-        }
-        case kKill: enemykit::PerformUser(enemy, player, 0); break;
-        }
-        EXPECT_FALSE(Alive({row.object, id}));
-        const std::vector<Made> made = enemykit::Inventory(rig, mark);
-        const auto left = enemykit::Of(made, row.left);
-        ASSERT_EQ(left.size(), 1u);
-        EXPECT_EQ(left[0].x, static_cast<float>(row.kind == kSpin ? (bl + br) / 2 - 8 : row.x));
-        EXPECT_EQ(left[0].y, static_cast<float>(row.y));
-        EXPECT_EQ(left[0].hspeed, 0);
-        EXPECT_EQ(left[0].vspeed, row.vspeed);
-        if (row.sprite != -2) { EXPECT_EQ(left[0].sprite, row.sprite); }
-        if (row.kind == kStomp) {
-            EXPECT_EQ(rig.Num(left[0].instance, "direct"), -1) << "the walker's own start";
-            EXPECT_EQ(rig.Num(left[0].instance, "alarm", 10), 2);
-        }
-        if (row.kind == kSpin || row.kind == kStomp) { EXPECT_TRUE(enemykit::Of(made, "obj_shell").empty()); }
-        if (row.kind == kSpin) { EXPECT_TRUE(enemykit::Of(made, "obj_enemy_dead").empty()); }
-        Clear(made);
-    }
 }
 
 }  // namespace
