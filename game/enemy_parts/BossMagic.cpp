@@ -1,13 +1,9 @@
 // The casting bosses' shots and wobrin's ball. The circle is aimed once by its caster and sends two
-// copies along the same line; the ring flies off upward for 200 steps; the ball is an enemy that keeps
-// hopping at one height drawn at its making; wobrin's ball rolls under its rider and carries the
-// one-way top the rider stands on.
-//
-// So far these hold what their casters rely on: the shots as made, the circle's copies, the ball's
-// hopping and the rider's ball. The ring's bounces off the terrain are still to come.
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+// copies along the same line; the ring flies off upward and bounces off the terrain for 200 steps;
+// the ball is an enemy that keeps hopping at one height drawn at its making; wobrin's ball rolls
+// under its rider and carries the one-way top the rider stands on.
+#include "enemy_parts/EnemyShot.h"
+#include "level_runtime/Parents.h"
 
 namespace {
 
@@ -90,6 +86,30 @@ void qvl_Object_obj_magicring_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_magicring_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Smoke(self, other);
+}
+
+// Each speed checks the terrain one step ahead and turns back: the sides at walls, the way down at
+// anything standable (one-way tops too), the way up only at walls, and a way down into a slope
+// turns both at once.
+void qvl_Object_obj_magicring_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    using parents::Rect;
+    const parents::Box b = parents::BoxOf(self);
+    const double h = kit::Num(self, V::hspeed);
+    if ((kit::Gt(h, 0) && Rect(self, other, b.r + h, b.t, b.r + h, b.b, R::obj_solid, false)) ||
+        (kit::Lt(h, 0) && Rect(self, other, b.l + h, b.t, b.l + h, b.b, R::obj_solid, false)))
+        kit::Set(self, V::hspeed, -h);
+    const double v = kit::Num(self, V::vspeed);
+    if ((kit::Gt(v, 0) && Rect(self, other, b.l, b.b + v, b.r, b.b + v, R::obj_solidtop, false)) ||
+        (kit::Lt(v, 0) && Rect(self, other, b.l, b.t + v, b.r, b.t + v, R::obj_solid, false)))
+        kit::Set(self, V::vspeed, -v);
+    const double h2 = kit::Num(self, V::hspeed), v2 = kit::Num(self, V::vspeed);
+    if (kit::Gt(v2, 0) && kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) + h2,
+                                              kit::Num(self, V::y) + v2, R::obj_slopeparent))) {
+        kit::Set(self, V::hspeed, -h2);
+        kit::Set(self, V::vspeed, -v2);
+    }
+    enemyshot::EndOutsideView(self, other);
 }
 
 static_assert(R::obj_vorlo == 0);
