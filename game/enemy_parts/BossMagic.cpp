@@ -88,27 +88,10 @@ void qvl_Object_obj_magicring_Alarm_0(CInstance* self, CInstance* other) {
     Smoke(self, other);
 }
 
-// Each speed checks the terrain one step ahead and turns back: the sides at walls, the way down at
-// anything standable (one-way tops too), the way up only at walls, and a way down into a slope
-// turns both at once.
+// It bounces about the terrain like the super ball, until its time is up or it is off view.
 void qvl_Object_obj_magicring_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    using parents::Rect;
-    const parents::Box b = parents::BoxOf(self);
-    const double h = kit::Num(self, V::hspeed);
-    if ((kit::Gt(h, 0) && Rect(self, other, b.r + h, b.t, b.r + h, b.b, R::obj_solid, false)) ||
-        (kit::Lt(h, 0) && Rect(self, other, b.l + h, b.t, b.l + h, b.b, R::obj_solid, false)))
-        kit::Set(self, V::hspeed, -h);
-    const double v = kit::Num(self, V::vspeed);
-    if ((kit::Gt(v, 0) && Rect(self, other, b.l, b.b + v, b.r, b.b + v, R::obj_solidtop, false)) ||
-        (kit::Lt(v, 0) && Rect(self, other, b.l, b.t + v, b.r, b.t + v, R::obj_solid, false)))
-        kit::Set(self, V::vspeed, -v);
-    const double h2 = kit::Num(self, V::hspeed), v2 = kit::Num(self, V::vspeed);
-    if (kit::Gt(v2, 0) && kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) + h2,
-                                              kit::Num(self, V::y) + v2, R::obj_slopeparent))) {
-        kit::Set(self, V::hspeed, -h2);
-        kit::Set(self, V::vspeed, -v2);
-    }
+    parents::BounceOffTerrain(self, other);
     enemyshot::EndOutsideView(self, other);
 }
 
