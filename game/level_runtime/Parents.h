@@ -83,6 +83,10 @@ void Bump(CInstance* block, CInstance* other);
 // left, wearing `sprite` (-1: the shard's own).
 void Shatter(CInstance* self, CInstance* other, int sprite);
 
+// A pulled-up dream-world enemy's carried form in the player's hands: an obj_vegenemy showing the
+// enemy's sprite and frame, the player holding it. Its id; the enemy is left to go.
+int CarriedForm(CInstance* self, CInstance* other);
+
 // The combo step of `scorer` for hitting `victim`, with its note when `note`.
 inline void Combo(CInstance* self, CInstance* other, double scorer, double victim, int note) {
     kit::CallScript(qvl_Script_scr_musicalscale, self, other, scorer, victim, note);
