@@ -23,7 +23,9 @@ void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::
              const kit::Value& yscale);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
-// A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).
+// An enemy's start: hardness 0, stomp 0, turned left.
+void EnemyStart(CInstance* self);
+// A walker's start: EnemyStart, walking after two steps (alarm 10).
 void WalkerStart(CInstance* self);
 // True when the player exists and its x is at least `x`.
 bool PlayerFrom(CInstance* self, CInstance* other, double x);
@@ -35,6 +37,19 @@ int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite);
 // The falling shell of a killed walker: obj_enemy_dead at (round(x - 8), round(y + 16)) showing
 // `sprite` from frame 0. The body's id.
 int LeaveBody(CInstance* self, CInstance* other, int sprite);
+
+// Knocked over from below: the shell at (x - 8, y - 2) thrown up at 3 px a step, wearing `sprite`;
+// the enemy goes.
+void Knocked(CInstance* self, CInstance* other, int sprite);
+
+// ---- Hyper kinds: charge at the player ----
+// Around the parent's step: anything that turned it (a wall, another enemy) sends it off at full
+// speed (1.5) the new way.
+void HyperReboundStep(CInstance* self, CInstance* other);
+// Once charging (`chargenow` 1) and with a player: 0.05 a step toward the player's side, facing
+// it (an equal x counts as left), and, when `vertical`, 0.05 toward its height too; each speed
+// held within 1.5.
+void HyperChase(CInstance* self, CInstance* other, bool vertical);
 
 // ---- Plants in pipes ----
 // A plant waits hidden at its creation point (hardness 100, stomp -1: nothing touches it), comes
