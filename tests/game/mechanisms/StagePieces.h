@@ -1,6 +1,9 @@
 #pragma once
 // What the stage pieces' tests share on top of the enemy kit: the player's box put where a test
 // wants it, and an instance a piece keeps by id (its block, its strip, its companions).
+#include <string>
+#include <vector>
+
 #include "EnemyKit.h"
 
 namespace pieces {
@@ -22,6 +25,15 @@ inline void PlaceBox(gamerig::GameRig& rig, CInstance* player, double left, doub
 // The player at rest with its x and y (the middle of its box, the top of its figure) at (x, y).
 inline void PlaceAt(gamerig::GameRig& rig, CInstance* player, double x, double y) {
     PlaceBox(rig, player, x - 5, y + rig.Num(player, "bbox_top") - rig.Num(player, "y"));
+}
+
+// The sounds played from log line `line` on, without the section's music (which starts on its own
+// clock).
+inline std::vector<std::string> EffectsSince(const gamerig::GameRig& rig, size_t line) {
+    std::vector<std::string> out;
+    for (const std::string& s : rig.PlayedSince(line))
+        if (s.rfind("snd_music", 0) != 0) out.push_back(s);
+    return out;
 }
 
 // The active instance of `object` whose id the piece keeps in `variable`, or null once it is gone.
