@@ -22,17 +22,21 @@ protected:
         std::sort(all.begin(), all.end(), [](CInstance* a, CInstance* b) { return a->x < b->x; });
         return all;
     }
+    // One pad on the floor at column 10 (x 160, y 176), or null.
+    CInstance* OnePad() {
+        std::vector<std::string> rows = enemykit::Flat();
+        rows[11][10] = 'B';
+        const std::vector<CInstance*> bs = Section(rows);
+        return bs.size() == 1 ? bs[0] : nullptr;
+    }
 };
 
 // Falling (vspeed > 0) with its y strictly between the pad's y - 25 and y - 20, the player is
 // launched: its user event 1, then vspeed -5.2, snd_spring, and the pad's animation; at the band's
 // ends, or not falling, nothing happens.
 TEST_F(Bouncer, LaunchesOnlyAFallingPlayerInsideTheStrictBand) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'B';
-    const std::vector<CInstance*> bs = Section(rows);
-    ASSERT_EQ(bs.size(), 1u);
-    CInstance* b = bs[0];
+    CInstance* b = OnePad();
+    ASSERT_NE(b, nullptr);
     const double y = rig.Num(b, "y");
     struct Row {
         double dy, vspeed;
@@ -61,11 +65,8 @@ TEST_F(Bouncer, LaunchesOnlyAFallingPlayerInsideTheStrictBand) {
 // In real steps: a player dropped onto the pad is launched once and goes up; one rising through it
 // from below is left alone.
 TEST_F(Bouncer, FallingOntoItLaunchesRisingThroughDoesNot) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'B';
-    const std::vector<CInstance*> bs = Section(rows);
-    ASSERT_EQ(bs.size(), 1u);
-    CInstance* b = bs[0];
+    CInstance* b = OnePad();
+    ASSERT_NE(b, nullptr);
     const double y = rig.Num(b, "y");
     pieces::PlaceAt(rig, player, rig.Num(b, "x"), y - 60);
     rig.Set(player, "state", 2);
@@ -116,11 +117,8 @@ TEST_F(Bouncer, MirroredBesideASolid) {
 // keeps the frame it shows, so the pad still rests 16 advances after the first, and each launch
 // plays snd_spring.
 TEST_F(Bouncer, ASecondLaunchKeepsTheAnimationGoing) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'B';
-    const std::vector<CInstance*> bs = Section(rows);
-    ASSERT_EQ(bs.size(), 1u);
-    CInstance* b = bs[0];
+    CInstance* b = OnePad();
+    ASSERT_NE(b, nullptr);
     const double y = rig.Num(b, "y");
     const auto launch = [&] {
         pieces::PlaceAt(rig, player, 24, 160);

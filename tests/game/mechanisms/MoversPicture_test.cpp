@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "game/GameShot.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -44,27 +43,14 @@ TEST(MoversPicture, BeltDonutAndTimedPlatform) {
     const gameshot::Shot hidden = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "movers_hidden.png");
     ASSERT_EQ(hidden.px.size(), shown.px.size());
 
-    const double scale = shown.w / 384.0;
-    const auto at = [&](const gameshot::Shot& s, double x, double y) {
-        return s.px[static_cast<size_t>(y * scale) * static_cast<size_t>(s.w) + static_cast<size_t>(x * scale)];
-    };
-    struct Point {
-        const char* what;
-        double x, y;
-    };
-    const Point points[] = {
-        {"belt's left end", 32 + 8, 192 + 8}, {"belt's middle", 48 + 8, 192 + 8}, {"belt's right end", 64 + 8, 192 + 8},
-        {"lone belt cell", 112 + 8, 192 + 8}, {"donut", 192 + 8, 128 + 8},         {"timed platform", 256 + 4, 96 + 12},
-        {"its digit", 256 + 16, 96 + 8},
-    };
-    for (const Point& p : points) {
-        SCOPED_TRACE(p.what);
-        EXPECT_NE(at(shown, p.x, p.y), at(hidden, p.x, p.y));
-    }
+    pieces::ExpectDrawnAt(shown, hidden,
+                          {{"belt's left end", 32 + 8, 192 + 8}, {"belt's middle", 48 + 8, 192 + 8},
+                           {"belt's right end", 64 + 8, 192 + 8}, {"lone belt cell", 112 + 8, 192 + 8},
+                           {"donut", 192 + 8, 128 + 8}, {"timed platform", 256 + 4, 96 + 12}, {"its digit", 256 + 16, 96 + 8}});
     // The shaken picture covers the column just outside the box on its side, not the one opposite.
     const double covered = offset > 0 ? 192 + 16 : 192 - 1, bare = offset > 0 ? 192 - 1 : 192 + 16;
-    EXPECT_NE(at(shown, covered + 0.5, 128 + 8), at(hidden, covered + 0.5, 128 + 8));
-    EXPECT_EQ(at(shown, bare + 0.5, 128 + 8), at(hidden, bare + 0.5, 128 + 8));
+    EXPECT_NE(pieces::At(shown, covered + 0.5, 128 + 8), pieces::At(hidden, covered + 0.5, 128 + 8));
+    EXPECT_EQ(pieces::At(shown, bare + 0.5, 128 + 8), pieces::At(hidden, bare + 0.5, 128 + 8));
 }
 
 }  // namespace

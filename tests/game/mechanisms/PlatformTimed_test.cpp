@@ -39,6 +39,15 @@ protected:
     }
     void StandOn(CInstance* p, double dx = 16) { pieces::PlaceAt(rig, player, rig.Num(p, "x") + dx, rig.Num(p, "bbox_top") - 32); }
     void Away() { pieces::PlaceAt(rig, player, 24, 160); }
+    // The player stands on p for one step (the view brought over it, as the player is kept in the
+    // view) and leaves: the step of the start.
+    int Start(CInstance* p) {
+        enemykit::PlaceView(rig, rig.Num(p, "x") - 100, 0);
+        StandOn(p);
+        rig.Step();
+        Away();
+        return rig.StepNumber();
+    }
     // The digit frames drawn on platform p in the next step, as "frame@x,y".
     std::vector<std::string> DigitsNextStep(CInstance* p) {
         const size_t from = rig.Log().size();
@@ -96,11 +105,7 @@ TEST_F(PlatformTimed, CountFromItsTextShownAndRunDown) {
     }
     // The 5: the stand starts it right and shows 5, 4, ... one second each, and drops it after 300.
     CInstance* p = ps[3];
-    enemykit::PlaceView(rig, rig.Num(p, "x") - 100, 0);  // the player is kept in the view
-    StandOn(p);
-    rig.Step();
-    const int start = rig.StepNumber();
-    Away();
+    const int start = Start(p);
     EXPECT_EQ(rig.Num(p, "ready"), 1);
     EXPECT_EQ(rig.Num(p, "hspeed"), 1);
     int at = start;
@@ -121,11 +126,7 @@ TEST_F(PlatformTimed, CountFromItsTextShownAndRunDown) {
     EXPECT_EQ(rig.Num(p, "time"), 0);
     // The "0" drops one second after its stand, and shows no digit before.
     CInstance* zero = ps[2];
-    enemykit::PlaceView(rig, rig.Num(zero, "x") - 100, 0);  // the player is kept in the view
-    StandOn(zero);
-    rig.Step();
-    const int zeroStart = rig.StepNumber();
-    Away();
+    const int zeroStart = Start(zero);
     while (rig.StepNumber() < zeroStart + 59) {
         ASSERT_TRUE(DigitsNextStep(zero).empty());
     }
@@ -187,9 +188,7 @@ TEST_F(PlatformTimed, HugeCountIsCappedAndCounts) {
     rig.Step();
     EXPECT_EQ(rig.Num(p, "time"), 65535);
     EXPECT_EQ(DigitsNextStep(p), std::vector<std::string>{"65535"});
-    StandOn(p);
-    rig.Step();
-    Away();
+    Start(p);
     rig.Step(125);
     EXPECT_EQ(rig.Num(p, "time"), 65533);
     EXPECT_EQ(DigitsNextStep(p), std::vector<std::string>{"65533"});

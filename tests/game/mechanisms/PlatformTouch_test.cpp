@@ -37,6 +37,12 @@ protected:
     // The player standing still on the platform's middle.
     void StandOn(CInstance* p) { pieces::PlaceAt(rig, player, rig.Num(p, "x") + 24, rig.Num(p, "bbox_top") - 32); }
     void Away() { pieces::PlaceAt(rig, player, 40, 160); }
+    // The player stands on it for one step and leaves.
+    void Start(CInstance* p) {
+        StandOn(p);
+        rig.Step();
+        Away();
+    }
 };
 
 // Dropped onto a waiting platform, the player lands: the end step in which its box first reaches
@@ -208,9 +214,7 @@ TEST_F(PlatformTouch, MarkersStillTurnItWhileItSinks) {
     const std::vector<CInstance*> ps = Section(rows);
     ASSERT_EQ(ps.size(), 1u);
     CInstance* p = ps[0];
-    StandOn(p);
-    rig.Step();
-    Away();
+    Start(p);
     enemykit::Trace trace{{p}, {"x", "y", "hspeed", "vspeed", "type"}};
     int k = 0;
     while (rig.Num(p, "type") != 4 && k++ < 100) trace.Step(rig);
@@ -231,9 +235,7 @@ TEST_F(PlatformTouch, LeavingTheRoomSidewaysDestroysIt) {
     const std::vector<CInstance*> ps = Section(rows);
     ASSERT_EQ(ps.size(), 1u);
     enemykit::Ref p = ps[0];
-    StandOn(ps[0]);
-    rig.Step();
-    Away();
+    Start(ps[0]);
     // Room width 384: gone once its box (x .. x + 47) has passed the last column.
     double last = 0;
     for (int k = 0; k < 100 && Alive(p); ++k) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "EnemyKit.h"
+#include "game/GameShot.h"
 
 namespace pieces {
 
@@ -42,6 +43,22 @@ inline CInstance* Kept(const gamerig::GameRig& rig, CInstance* piece, const char
     for (CInstance* i : rig.Instances(object))
         if (i->id == id) return i;
     return nullptr;
+}
+
+// A picture of the 384-px-wide view at the room's origin: its pixel at the room point (x, y).
+inline uint32_t At(const gameshot::Shot& s, double x, double y) {
+    const double scale = s.w / 384.0;
+    return s.px[static_cast<size_t>(y * scale) * static_cast<size_t>(s.w) + static_cast<size_t>(x * scale)];
+}
+
+// A point of a piece's picture, by name.
+struct Spot {
+    const char* what;
+    double x, y;
+};
+// Each spot's pixel differs between the picture with the pieces shown and with them hidden.
+inline void ExpectDrawnAt(const gameshot::Shot& shown, const gameshot::Shot& hidden, const std::vector<Spot>& spots) {
+    for (const Spot& p : spots) EXPECT_NE(At(shown, p.x, p.y), At(hidden, p.x, p.y)) << p.what;
 }
 
 }  // namespace pieces
