@@ -138,9 +138,7 @@ TEST_F(HazardTest, TerrainCannonsFireOnlyNearTheView) {
         EXPECT_TRUE(PlaySteps("snd_krumpf", from).empty());
         enemykit::PlaceView(rig, 960 - 384 - 16, 0);
         while (Now() < 300) rig.Step();
-        std::vector<int> heard = PlaySteps("snd_krumpf", from);
-        for (int& s : heard) s -= built;
-        EXPECT_EQ(heard, (std::vector<int>{110, 290}));
+        EXPECT_EQ(HeardSince("snd_krumpf", from), (std::vector<int>{110, 290}));
     }
 }
 
@@ -200,9 +198,7 @@ TEST_F(HazardTest, FourWayCannonAlternatesItsVolleys) {
         EXPECT_EQ(seen[k].balls, expected[k].balls) << "volley at " << seen[k].step;
     }
     EXPECT_EQ(smokes, 12);
-    std::vector<int> heard = PlaySteps("snd_krumpf", from);
-    for (int& s : heard) s -= built;
-    EXPECT_EQ(heard, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(HeardSince("snd_krumpf", from), (std::vector<int>{100, 200, 300}));
     EXPECT_EQ(frames, (std::vector<std::pair<int, double>>{{149, 1}, {249, 2}, {250, 0}}));
 }
 

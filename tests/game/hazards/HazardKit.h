@@ -83,6 +83,12 @@ protected:
         }
         return steps;
     }
+    // The steps, counted from the build, in which `sound` was played from log line `from` on.
+    std::vector<int> HeardSince(const std::string& sound, size_t from) const {
+        std::vector<int> steps = PlaySteps(sound, from);
+        for (int& s : steps) s -= built;
+        return steps;
+    }
 
     int built = 0;
 };

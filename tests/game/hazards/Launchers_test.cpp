@@ -158,9 +158,7 @@ TEST_F(HazardTest, LaunchersTryEvery200Steps) {
         while (Now() < 150) rig.Step();
         rig.Set(player, "x", 40);
         while (Now() < 320) rig.Step();
-        std::vector<int> heard = PlaySteps("snd_krumpf", from);
-        for (int& s : heard) s -= built;
-        EXPECT_EQ(heard, r.heard);
+        EXPECT_EQ(HeardSince("snd_krumpf", from), r.heard);
     }
 }
 
@@ -185,9 +183,7 @@ TEST_F(HazardTest, GiantBulletFliesOnceInViewAndEndsBehindIt) {
     EXPECT_EQ(rig.Num(seen, "hspeed"), -1.5);
     EXPECT_EQ(seen->x, 222.5f);
     EXPECT_EQ(seen->y, 64) << "no gravity";
-    std::vector<int> heard = PlaySteps("snd_krumpf", from);
-    for (int& s : heard) s -= built;
-    EXPECT_EQ(heard, std::vector<int>{1});
+    EXPECT_EQ(HeardSince("snd_krumpf", from), std::vector<int>{1});
 
     rig.Step(20);
     ASSERT_TRUE(Alive(waitingRef));

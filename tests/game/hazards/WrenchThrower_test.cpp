@@ -16,16 +16,24 @@ using hazardkit::HazardTest;
 
 constexpr int kAlarm = 2;
 
+// A thrower in the floor at (160, 176) and the player standing at column 20, to its right.
+class WrenchTest : public HazardTest {
+protected:
+    CInstance* BuildThrower() {
+        std::vector<std::string> rows = enemykit::Flat(40);
+        rows[11][10] = 'V';
+        rows[11][20] = 'P';
+        if (!BuildHazards(rows) || !player) return nullptr;
+        return At(R::obj_korripwrench, 160, 176);
+    }
+};
+
 // A thrower in the floor at (160, 176), the player well to its right. Sinking from step 2 to 44,
 // hidden from 45 (32.25 px down), the rise test at 144, risen at 186 exactly on its start height
 // (42 steps of 0.75 and the snap), the wrench when the throw has played through (20 steps at
 // 0.15), sinking again at 245. The player crossing to the left during the rise changes nothing.
-TEST_F(HazardTest, WrenchThrowerCycle) {
-    std::vector<std::string> rows = enemykit::Flat(40);
-    rows[11][10] = 'V';
-    rows[11][20] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* t = At(R::obj_korripwrench, 160, 176);
+TEST_F(WrenchTest, Cycle) {
+    CInstance* t = BuildThrower();
     ASSERT_NE(t, nullptr);
     struct Check {
         int step;
@@ -64,7 +72,7 @@ TEST_F(HazardTest, WrenchThrowerCycle) {
 
 // The rise test (Alarm 1 performed once) for a thrower at x 160: the span 128 ... 208 keeps it
 // hidden at both ends and asks again next step; just outside, it rises facing the player.
-TEST_F(HazardTest, WrenchThrowerKeepOutSpan) {
+TEST_F(WrenchTest, KeepOutSpan) {
     struct Row {
         const char* what;
         double playerX;  // < 0: no player
@@ -75,10 +83,7 @@ TEST_F(HazardTest, WrenchThrowerKeepOutSpan) {
         {"127.9", 127.9, true, -1}, {"128", 128, false, -1}, {"over the hole", 160, false, -1},
         {"208", 208, false, -1},    {"208.1", 208.1, true, 1}, {"no player", -1, false, -1},
     };
-    std::vector<std::string> rows = enemykit::Flat(40);
-    rows[11][10] = 'V';
-    rows[11][20] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
+    ASSERT_NE(BuildThrower(), nullptr);
     for (const Row& r : table) {
         SCOPED_TRACE(r.what);
         CInstance* t = enemykit::Spawn(rig, R::obj_korripwrench, 160, 208.25);
@@ -98,12 +103,8 @@ TEST_F(HazardTest, WrenchThrowerKeepOutSpan) {
 
 // A player standing by the hole keeps the thrower hidden past its rise test; it rises in the step
 // after the player has left the span.
-TEST_F(HazardTest, WrenchThrowerWaitsForThePlayerToLeave) {
-    std::vector<std::string> rows = enemykit::Flat(40);
-    rows[11][10] = 'V';
-    rows[11][20] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
-    CInstance* t = At(R::obj_korripwrench, 160, 176);
+TEST_F(WrenchTest, WaitsForThePlayerToLeave) {
+    CInstance* t = BuildThrower();
     ASSERT_NE(t, nullptr);
     rig.Set(player, "x", 200);
     int rose = 0;
@@ -118,10 +119,8 @@ TEST_F(HazardTest, WrenchThrowerWaitsForThePlayerToLeave) {
 
 // Stomped, killed or hit from below on the way up (y 206.75): upright remains at its rounded
 // place showing the dead sprite animated, and the thrower gone.
-TEST_F(HazardTest, WrenchThrowerLeavesUprightRemains) {
-    std::vector<std::string> rows = enemykit::Flat(40);
-    rows[11][20] = 'P';
-    ASSERT_NE(BuildHazards(rows), nullptr);
+TEST_F(WrenchTest, LeavesUprightRemains) {
+    ASSERT_NE(BuildThrower(), nullptr);
     struct Row {
         const char* what;
         int event;
