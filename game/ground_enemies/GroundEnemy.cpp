@@ -30,6 +30,13 @@ bool PlayerFrom(CInstance* self, CInstance* other, double x) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo)) && kit::Ge(kit::GetOf(R::obj_vorlo, V::x), x);
 }
 
+int Stun(CInstance* self, CInstance* other, int object, bool hop) {
+    const int held = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() - (hop ? 2 : 0), object);
+    kit::SetOf(held, V::direct, kit::Get(self, V::direct));
+    if (hop) kit::SetOf(held, V::vspeed, -3);
+    return held;
+}
+
 int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
     const int shell = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy, R::obj_shell);
     if (sprite >= 0) kit::SetOf(shell, V::sprite_index, sprite);

@@ -29,6 +29,10 @@ void EnemyStart(CInstance* self);
 void WalkerStart(CInstance* self);
 // True when the player exists and its x is at least `x`.
 bool PlayerFrom(CInstance* self, CInstance* other, double x);
+// A walker stunned into the held form `object`, whose origin is its box's corner, so it covers the
+// walker's box and faces its way: at (x - 8, y), or knocked up from 2 px higher at vspeed -3 when
+// `hop` (a hit from below). The held form's id; the walker stays for its caller to destroy.
+int Stun(CInstance* self, CInstance* other, int object, bool hop);
 
 // ---- Shelled enemies ----
 // The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given
