@@ -7,8 +7,11 @@
 // bullets, half cannonballs) in view, held still so they live through the run, with 50 five-ball fire
 // bars circling all along a long section (never culled); N = 0 is the fire bars alone. Target: under
 // 1 ms of logic a frame at N = 100, a shot within 1.5 walkers (the per-enemy counters, each less
-// its N = 0). Each scene is checked once outside the timed loop: what is alive,
-// and one shell's x or one ball's position against its replay.
+// its N = 0). BM_WheelWithWalkers/N: N platform wheels (eight instances each: four platforms that
+// every walker tests as moving terrain, four riders spitting fire) over 100 walkers, all in view;
+// N = 0 is the walkers alone. Target: the four wheels add under 1.5 ms of logic a frame. Each scene
+// is checked once outside the timed loop: what is alive, and one shell's x, one ball's or one
+// platform's position against its replay.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -146,5 +149,40 @@ void BM_Shots(benchmark::State& state) {
     PerEnemy(state, n);
 }
 BENCHMARK(BM_Shots)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_WheelWithWalkers(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    // The riders' fire would wear the player down over the run.
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(100000));
+    Walkers(rig, 100);
+    for (int k = 0; k < n; ++k) rig.Create(R::obj_malgrix, 130 + 60.0 * k, 80);
+    std::vector<CInstance*> platforms = rig.Instances(R::obj_malgrix_platform);
+    if (platforms.size() != static_cast<size_t>(4 * n) || rig.Instances(R::obj_malgrix_enemy).size() != platforms.size())
+        Fail("a wheel is not whole");
+    CInstance* platform = platforms.empty() ? nullptr : platforms[0];
+    gamerig::Float32Motion replay;
+    if (platform) {
+        replay.x = platform->x;
+        replay.y = platform->y;
+        replay.SetSpeed(0.75);
+        replay.SetDirection(rig.Get(platform, "direction").Real());
+    }
+    const int steps = 30;
+    for (int s = 0; s < steps; ++s) {
+        replay.SetDirection(replay.direction - 0.89625);
+        replay.Step();
+    }
+    rig.Step(steps);
+    if (rig.Instances(R::obj_pudro).size() != 100) Fail("the walkers are not all awake");
+    if (rig.Instances(R::obj_malgrix_enemy).size() != static_cast<size_t>(4 * n)) Fail("a rider fell");
+    if (platform && (std::fabs(platform->x - replay.x) > 1e-3 || std::fabs(platform->y - replay.y) > 1e-3))
+        Fail("the first platform is not where its replay is");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_pudro).size() != 100) Fail("a walker fell asleep");
+    state.counters["wheels"] = n;
+}
+BENCHMARK(BM_WheelWithWalkers)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -9,10 +9,16 @@
 // report the collision_rectangle calls a step ("rects", about 11 a walker). Kind 5 N fire-spitting
 // plants in the floor going through their cycle and spitting, kind 6 N shoe pudros standing,
 // crouching and leaping: targets at N = 200 under 2 ms a step, within 1.5 times the pudros' cost.
+// Kind 7 N tolvic beetles and queneks in turn walking in a section the level controller built and
+// culls (as kind 4), kind 8 N fluvreks circling on their markers over a wide section, never culled
+// (as kind 3, where none sleeps): targets at N = 200 under 2 ms a step, each within 1.5 times the
+// cost of the pudros of its counterpart.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,11 +127,56 @@ void WalkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n
     state.counters["rects"] = rects;
 }
 
+// Kind 7: the walkers from column 25 on, three cells apart, the player behind a wall as in the
+// walkers' scene; kind 8: each fluvrek on its own clockwise marker from column 25 on, three cells
+// apart on row 2, circling down to row 10. Checked: every one of them there (the view widened over
+// all for a step), and the fluvreks on their circle at one pixel a step. The objects counted.
+std::vector<int> MarkerScene(gamerig::GameRig& rig, int kind, int n) {
+    const int columns = 25 + 3 * n + 25;
+    std::vector<std::string> rows(14, std::string(static_cast<size_t>(columns), '.'));
+    rows[11][5] = 'P';
+    rows[10][7] = rows[11][7] = '#';
+    rows[12] = rows[13] = std::string(static_cast<size_t>(columns), '#');
+    for (int k = 0; k < n; ++k) {
+        if (kind == 7) rows[11][25 + 3 * k] = k % 2 ? 'q' : 't';
+        else rows[2][25 + 3 * k] = 'c';
+    }
+    const std::map<char, gamerig::Cell> cells = {
+        {'t', {"TOLVIC BEETLE", "", "", ""}},
+        {'q', {"QUENK", "", "", ""}},
+        {'c', {"FLUVREK", "CLOCKWISE", "", ""}},
+    };
+    if (!enemykit::BuildSection(rig, rows, cells)) return {};
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    const std::vector<int> objects = kind == 7 ? std::vector<int>{R::obj_tolvicbeetle, R::obj_quenek} : std::vector<int>{R::obj_fluvrek};
+    rig.Step(10);
+    enemykit::PlaceView(rig, 0, 0);
+    rig.Set(nullptr, "view_wview", kit::Value(16.0 * columns), 0);
+    rig.Step();
+    const size_t all = Active(rig, objects);
+    rig.Set(nullptr, "view_wview", kit::Value(384), 0);
+    rig.Set(nullptr, "view_object", kit::Value(R::obj_vorlo), 0);
+    if (all != static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1) return {};
+    if (kind == 8)
+        for (CInstance* f : rig.Instances(R::obj_fluvrek))
+            if (std::abs(rig.Num(f, "speed") - 1) > 1e-6 || rig.Num(f, "type") != 1) return {};
+    return objects;
+}
+
+void MarkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n) {
+    const std::vector<int> objects = MarkerScene(rig, kind, n);
+    if (objects.empty()) Fail("the scene is not as built");
+    rig.Step(20);
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Active(rig, objects));
+}
+
 void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
+    if (kind == 7 || kind == 8) return MarkerFrame(state, rig, kind, n);
     Scene(rig, 40.0 * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
@@ -166,6 +217,8 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({4, 200})
     ->Args({5, 200})
     ->Args({6, 200})
+    ->Args({7, 200})
+    ->Args({8, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 

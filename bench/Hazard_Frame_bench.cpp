@@ -4,10 +4,16 @@
 // (BM_EnemyFrame/0/200). The shots they throw stand still where they were made until their own
 // flight comes, so the frame carries a few hundred of them by the end. BM_FireBars/N: N large fire
 // bars (eleven instances each, never culled) spread over a 192 × 27 section with the view at its
-// left end; target under 1 ms a step at N = 100, N = 1,000 reported, the cost linear in N. Each scene
-// is checked once outside the timed loop.
+// left end; target under 1 ms a step at N = 100, N = 1,000 reported, the cost linear in N.
+// BM_AirshipSection/N: N cannons, launchers and walkers (the ten airship kinds in turn) over a
+// section 1,000 cells wide, the player at its left end, so most sleep and the terrain cannons hold
+// their fire out of sight; target under 1 ms a step at N = 500. BM_AirshipWalkers/N: N wind-up
+// walkers and walking bombs in turn on one floor, the view over all; target under 2 ms a step at
+// N = 200, per walker within 1.5 times a pudro's (BM_EnemyFrame/0/200). Each scene is checked once
+// outside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,5 +97,83 @@ void BM_FireBars(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(11 * n);
 }
 BENCHMARK(BM_FireBars)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The ten airship kinds, by their level names, and the row each is placed on (the floor is row 13).
+struct AirshipKind {
+    char cell;
+    const char* name;
+    int row, object;
+};
+const AirshipKind kAirship[] = {
+    {'t', "TINKREL", 12, R::obj_tinkrel},
+    {'d', "DIAGONAL CANNON", 12, R::obj_diacannon},
+    {'l', "BULLET KRABBO", 5, R::obj_bulletkrabbo},
+    {'I', "SIDE CANNON", 8, R::obj_sidecannon},
+    {'u', "FUSKO", 12, R::obj_fusko},
+    {'e', "FUSKO CANNON", 12, R::obj_bombcannon},
+    {'i', "SIDE BULLET KRABBO", 5, R::obj_bulletkrabbo_side},
+    {'4', "QUAD CANNON", 8, R::obj_quadcannon},
+    {'n', "HOMING BULLET KRABBO", 5, R::obj_bulletkrabbo_homing},
+    {'Z', "LARGE CANNONBALL", 8, R::obj_largecannon},
+};
+
+size_t AirshipCount(gamerig::GameRig& rig) {
+    size_t n = 0;
+    for (const AirshipKind& k : kAirship) n += rig.Instances(k.object).size();
+    return n;
+}
+
+void BM_AirshipSection(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const int columns = 1000;
+    std::vector<std::string> map(14, std::string(columns, '.'));
+    map[13] = std::string(columns, '#');
+    map[12][3] = 'P';
+    std::map<char, gamerig::Cell> cells;
+    for (const AirshipKind& k : kAirship) cells[k.cell] = {k.name, "", "", ""};
+    // From column 40 on, evenly; the two-cell kinds are never next to each other.
+    for (int k = 0; k < n; ++k) {
+        const AirshipKind& kind = kAirship[k % 10];
+        map[kind.row][40 + k * (columns - 50) / n] = kind.cell;
+    }
+    if (!enemykit::BuildSection(rig, map, cells)) Fail("the section did not build");
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    if (AirshipCount(rig) != static_cast<size_t>(n)) Fail("the airship is not as built");
+    rig.Step(100);
+    // Past the first tries: the terrain cannons, never asleep, looked out of sight and held; most
+    // of the rest sleep.
+    size_t awake = 0;
+    for (const AirshipKind& k : kAirship)
+        for (CInstance* i : rig.Instances(k.object))
+            if (!i->deactivated && k.object != R::obj_diacannon && k.object != R::obj_bombcannon) ++awake;
+    if (awake * 10 > static_cast<size_t>(n) || rig.Instances(R::obj_cannonball).size() > 0 ||
+        rig.Instances(R::obj_diacannon).size() != static_cast<size_t>(n / 10))
+        Fail("the far airship is awake or firing");
+    for (auto _ : state) rig.Step();
+    state.counters["awake"] = static_cast<double>(awake);
+}
+BENCHMARK(BM_AirshipSection)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_AirshipWalkers(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    // All walk left toward the player; the first is 600 px away, so none reaches it in the run.
+    const double width = 40.0 * n + 1000;
+    gamebench::FloorScene(rig, 24, 11, width);
+    gamebench::WideView(rig, width);
+    const int walkers[] = {R::obj_tinkrel, R::obj_fusko};
+    for (int k = 0; k < n; ++k) rig.Create(walkers[k % 2], 688 + 40.0 * k, 176);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    rig.Step(30);
+    if (rig.Instances(R::obj_tinkrel).size() + rig.Instances(R::obj_fusko).size() != static_cast<size_t>(n))
+        Fail("the walkers are not as built");
+    for (int object : walkers)
+        for (CInstance* w : rig.Instances(object))
+            if (w->deactivated || w->y != 176 || rig.Get(w, "hspeed").Real() != -0.5) Fail("a walker is not walking on the floor");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(n);
+}
+BENCHMARK(BM_AirshipWalkers)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -8,9 +8,12 @@
 // 10 ms at 500). The looks of the built section are checked once before the timed loop.
 // BM_MechanismLevel/S: a 1000 × 27 section built by the level controller and stocked by scale S
 // with 8 S groups of stage pieces (an expanding platform, a spinning platform, an air pipe, a flipper
-// gate, a wall triangle and a falling spike), the player at its left, one step per iteration with the
-// frame (target at most 2 ms at S = 5, about 250 pieces). Before the timed loop the section is
-// checked as built and every expanding platform in its unfolded rest.
+// gate, a wall triangle and a falling spike) and 8 S groups of movers (a touch-started, a falling and
+// a timed platform, a plain and a red donut, an arrow platform, a flezzer, a bouncer and a left and a
+// right belt cell), the player at its left, one step per iteration with the frame (target at most
+// 2 ms at S = 5, per member within 1.5 times a pudro's). Before the timed loop the section is
+// checked as built, every expanding platform in its unfolded rest, the movers that nobody touched
+// at their places and each flezzer flown or waiting as its distance from the view says.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -97,7 +100,8 @@ void BM_WaterfallRoomStart(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterfallRoomStart)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// Groups in slots of 12 × 9 cells, three bands of slots down the section, each band's last row floor.
+// Groups in slots of 12 × 9 cells (the movers' 6 × 9), three bands of slots down the section, each
+// band's last row floor.
 void BM_MechanismLevel(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int groups = 8 * static_cast<int>(state.range(0));
@@ -115,12 +119,33 @@ void BM_MechanismLevel(benchmark::State& state) {
         char c;
         int col, row;
     };
+    map.legend['M'] = {"TOUCH-START MOVING PLATFORM", "", "", ""};
+    map.legend['V'] = {"FALLING PLATFORM", "", "", ""};
+    map.legend['D'] = {"DONUT", "", "", ""};
+    map.legend['R'] = {"RED DONUT", "", "", ""};
+    map.legend['I'] = {"TIMED PLATFORM", "", "", ""};
+    map.legend['K'] = {"ARROW PLATFORM", "", "", ""};
+    map.legend['Z'] = {"FLEZZER", "", "", ""};
+    map.legend['B'] = {"BOUNCER", "", "", ""};
+    map.legend['{'] = {"LEFT CONVEYOR BELT", "", "", ""};
+    map.legend['}'] = {"RIGHT CONVEYOR BELT", "", "", ""};
     const Piece slot[] = {{'Y', 2, 2}, {'O', 6, 2}, {'T', 1, 7}, {'t', 6, 6}, {'A', 4, 7}, {'F', 10, 1}};
-    for (int g = 0; g < groups; ++g) {
-        const int top = 9 * (g % 3), left = 4 + 12 * (g / 3);
-        for (const Piece& p : slot) map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(left + p.col)] = p.c;
+    // The movers' slots, 6 cells wide, follow the pieces'; the belt cells lie in the band's floor.
+    const Piece movers[] = {{'M', 0, 1}, {'V', 3, 1}, {'D', 0, 3}, {'R', 1, 3}, {'I', 3, 3},
+                            {'K', 0, 5}, {'Z', 4, 5}, {'B', 3, 7}, {'{', 1, 8}, {'}', 4, 8}};
+    const int moversLeft = 4 + 12 * ((groups + 2) / 3);
+    for (int k = 0; k < groups; ++k) {
+        const int top = 9 * (k % 3);
+        for (const Piece& p : slot) map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(4 + 12 * (k / 3) + p.col)] = p.c;
+        for (const Piece& p : movers)
+            map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(moversLeft + 6 * (k / 3) + p.col)] = p.c;
     }
     if (!rig.StartLevel(map.LevelText(), {.introCard = false})) Fail("the level did not start");
+    for (int object : {R::obj_platform_touch, R::obj_platform_falling, R::obj_donut, R::obj_donut_red, R::obj_platformtimed,
+                       R::obj_arrowplatform, R::obj_flezzer, R::obj_bouncer, R::obj_conveyor_left, R::obj_conveyor_right})
+        if (rig.Instances(object).size() != static_cast<size_t>(groups)) Fail("the movers are not as built");
+    std::vector<std::pair<CInstance*, double>> flezzers;
+    for (CInstance* z : rig.Instances(R::obj_flezzer)) flezzers.push_back({z, rig.Get(z, "x").Real()});
     const std::vector<CInstance*> platforms = rig.Instances(R::obj_expandplatform_hv);
     if (platforms.size() != static_cast<size_t>(groups) || rig.Instances(R::obj_flippers_top).size() != platforms.size() ||
         rig.Instances(R::obj_expandplatblock).size() != 4 * platforms.size())
@@ -134,8 +159,24 @@ void BM_MechanismLevel(benchmark::State& state) {
                 if (b->id == id) dx = std::fabs(b->x - p->x);
             if (dx != 16 && dx != 32) Fail("an expanding platform is not unfolded");
         }
+    // Untouched, the platforms and donuts rest where they were built; a flezzer flies left at half a
+    // pixel a step only while it is within 16 px of the view.
+    const auto inCell = [&](int object) {
+        for (CInstance* i : rig.Instances(object))
+            if (std::fmod(i->x, 16) != 0 || std::fmod(i->y, 16) != 0 || rig.Get(i, "speed").Real() != 0) return false;
+        return true;
+    };
+    for (int object : {R::obj_platform_touch, R::obj_platform_falling, R::obj_donut, R::obj_donut_red, R::obj_platformtimed})
+        if (!inCell(object)) Fail("an untouched mover moved");
+    const double viewRight = rig.Get(rig.Instances(R::obj_vorlo)[0], "view_xview", 0).Real() +
+                             rig.Get(rig.Instances(R::obj_vorlo)[0], "view_wview", 0).Real();
+    for (const auto& [z, x] : flezzers) {
+        const double now = rig.Get(z, "x").Real();
+        if ((x > viewRight + 16 && now != x - 0.5) || (x < viewRight - 32 && now > x - 45)) Fail("a flezzer is not where its view says");
+    }
     for (auto _ : state) rig.Step();
     state.counters["pieces"] = 6.0 * groups;
+    state.counters["movers"] = 10.0 * groups;
 }
 BENCHMARK(BM_MechanismLevel)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(200);
 

@@ -1,5 +1,8 @@
 // Level-sized JSON: S sections of 5,184 tiles and 500 objects. Targets: decoding within 2x of json-c's
 // parse alone of the same text; encoding no slower than json-c printing the parsed tree.
+// BM_JsonDecode1MB and BM_JsonEncode1MB: json_decode and json_encode of a 1 MB document (level
+// sections and a list of records) at least as fast as Python's json module on the same text; set
+// ZK_JSON_DOCUMENT to a path to have the text written there, then run bench/Json_reference.py on it.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -68,11 +71,12 @@ std::string LevelText(benchmark::State& state) {
     return text;
 }
 
-void BM_JsonDecodeLevel(benchmark::State& state) {
-    // The runner's allocator set-up: small blocks come from the pools (see Host/Main.cpp).
+// json_decode of the text, the new map destroyed each time, with the runner's allocator set-up:
+// small blocks come from the pools (see Host/Main.cpp).
+void TimeDecode(benchmark::State& state, std::string (*makeText)(benchmark::State&)) {
     MemoryManager::EnablePools();
     RunWide_Init();
-    std::string text = LevelText(state);
+    std::string text = makeText(state);
     for (auto _ : state) {
         int map = Json_Decode(text.c_str());
         benchmark::DoNotOptimize(map);
@@ -81,6 +85,8 @@ void BM_JsonDecodeLevel(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     RunWide_Release();
 }
+
+void BM_JsonDecodeLevel(benchmark::State& state) { TimeDecode(state, LevelText); }
 
 void BM_JsonCParseLevel(benchmark::State& state) {
     RunWide_Init();
@@ -118,8 +124,70 @@ void BM_JsonCPrintLevel(benchmark::State& state) {
     RunWide_Release();
 }
 
+// Eight level sections plus a list of 2,000 records (names, coordinates with fractions, flags and a
+// short list each): about 1 MB of text.
+int BuildDocument() {
+    int document = BuildLevel(8);
+    int records = DS_CreateList();
+    char text[32];
+    for (int i = 0; i < 2000; ++i) {
+        int record = DS_CreateMap();
+        CDS_Map* m = DS_FindMap(record);
+        std::snprintf(text, sizeof text, "enemy_%d", i);
+        RValue name = RValue_MakeUndefined();
+        RValue_SetString(&name, text);
+        Put(m, "name", name);
+        Put(m, "x", RValue_MakeReal(i * 16.25));
+        Put(m, "y", RValue_MakeReal(-(i % 300) * 0.5));
+        Put(m, "alive", RValue_MakeReal(i % 3 == 0));
+        int tags = DS_CreateList();
+        for (int t = 0; t < 3; ++t) {
+            RValue tag = RValue_MakeUndefined();
+            RValue_SetString(&tag, t == 0 ? "walker" : t == 1 ? "stompable" : "drop \"coin\"");
+            DS_FindList(tags)->Add(&tag);
+            RValue_Free(&tag);
+        }
+        Put(m, "tags", Owned(DS_KIND_LIST, tags));
+        RValue v = Owned(DS_KIND_MAP, record);
+        DS_FindList(records)->Add(&v);
+    }
+    Put(DS_FindMap(document), "RECORDS", Owned(DS_KIND_LIST, records));
+    return document;
+}
+
+std::string DocumentText(benchmark::State& state) {
+    int document = BuildDocument();
+    std::string text = Json_EncodeMapText(document);
+    DS_DestroyMap(document);
+    int back = Json_Decode(text.c_str());
+    if (Json_EncodeMapText(back) != text) state.SkipWithError("decode then encode changed the text");
+    DS_DestroyMap(back);
+    if (const char* path = std::getenv("ZK_JSON_DOCUMENT")) {
+        if (FILE* f = std::fopen(path, "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+    return text;
+}
+
+void BM_JsonDecode1MB(benchmark::State& state) { TimeDecode(state, DocumentText); }
+
+void BM_JsonEncode1MB(benchmark::State& state) {
+    MemoryManager::EnablePools();
+    RunWide_Init();
+    std::string text = DocumentText(state);
+    int document = Json_Decode(text.c_str());
+    for (auto _ : state) benchmark::DoNotOptimize(Json_EncodeMapText(document));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    DS_DestroyMap(document);
+    RunWide_Release();
+}
+
 }  // namespace
 
+BENCHMARK(BM_JsonDecode1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,12 @@
 // shooters' line. BM_DreamWorldFrame/N; BM_PudroFrame/N is the same scene with pudros, the
 // reference for the cost of one instance. Targets: N = 200 under 2 ms a step, and each dream-world
 // enemy within 1.5 times a pudro. The scene is checked once outside the timed loop.
+//
+// BM_CactusColumn/H: one desert cactus column H segments high standing in a tall room, only its top
+// in view, so every frame the level controller puts the segments below the view to sleep and the
+// top's chain wakes them again. Target: at most 1 ms at H = 128, growing linearly with H.
+// BM_Ghosts/N: N small and big ghosts chasing the player's back across a wide view. Target: N = 200
+// under 2 ms a step, each ghost within 1.5 times a pudro (BM_PudroFrame).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -86,5 +92,67 @@ BENCHMARK(BM_DreamWorldFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iteratio
 
 void BM_PudroFrame(benchmark::State& state) { Frame(state, {R::obj_pudro}, false); }
 BENCHMARK(BM_PudroFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// ---- Cactus column ----
+
+constexpr double kColumnX = 200;
+
+void BM_CactusColumn(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int h = static_cast<int>(state.range(0));
+    gamebench::FloorScene(rig, 24, 2, 384);
+    // The room grown downward to hold the column; its floor at the bottom.
+    const double floorTop = 16.0 * (h + 20);
+    if (g_RunRoom) g_RunRoom->height = static_cast<int>(floorTop + 32);
+    CInstance* floor = rig.Create(R::obj_solid, 0, floorTop);
+    rig.Set(floor, "image_xscale", kit::Value(24));
+    std::vector<CInstance*> column;
+    for (int k = 0; k < h; ++k) column.push_back(rig.Create(R::obj_stakko, kColumnX, floorTop - 16 * (k + 1)));
+    const double top = floorTop - 16 * h;
+    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
+    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
+    rig.Set(nullptr, "view_yview", kit::Value(top - 200), 0);
+    rig.Step(30);
+    // Checked: every segment linked to the one below, only the top ones awake, the bottom walking.
+    for (int k = 1; k < h; ++k)
+        if (rig.Get(column[static_cast<size_t>(k)], "mebelow").Int() != column[static_cast<size_t>(k) - 1]->id)
+            Fail("a segment is not linked");
+    if (h > 4 && rig.Instances(R::obj_stakko).size() >= static_cast<size_t>(h)) Fail("nothing sleeps");
+    const double x = column[0]->x;
+    rig.Step();
+    if (column[0]->x == x || column[static_cast<size_t>(h) - 1]->y != column[0]->y - 16 * (h - 1)) Fail("the column stands");
+    for (auto _ : state) rig.Step();
+    state.counters["segments"] = h;
+}
+BENCHMARK(BM_CactusColumn)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// ---- Ghosts ----
+
+// N ghosts (every tenth a big one) to the right of the player, who faces left: all of them chase.
+void BM_Ghosts(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double first = 700, apart = 10;
+    const double width = first + apart * n + 200;
+    Scene(rig, width);
+    std::vector<CInstance*> ghosts;
+    for (int k = 0; k < n; ++k) {
+        const bool big = k % 10 == 9;
+        CInstance* g = rig.Create(big ? R::obj_bigsprook : R::obj_sprook, first + apart * k, big ? 20 : 20 + (k % 8) * 16);
+        rig.Set(g, "ready", kit::Value(1));
+        rig.Set(g, "alarm", kit::Value(-1), 0);
+        ghosts.push_back(g);
+    }
+    CInstance* player = rig.Instances(R::obj_vorlo)[0];
+    rig.Set(player, "disablecontrols", kit::Value(1));
+    rig.Set(player, "direct", kit::Value(-1));
+    rig.Step(5);
+    for (CInstance* g : ghosts)
+        if (rig.Get(g, "image_index").Real() != 1 || rig.Get(g, "speed").Real() != 1) Fail("a ghost does not chase");
+    for (auto _ : state) rig.Step();
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Ghosts)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Code/Code_VariableNames.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
+#include "javascript/JS_Iterator.h"
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
@@ -95,6 +96,8 @@ void MarkRoots(const BitSet& set) {
     }
     // Data structures hold script objects whether or not a room is current.
     DS_MarkAll(set.bits, set.count);
+    // So does a for-in loop still walking its object.
+    JS_MarkLiveIterators(set.bits, set.count);
 }
 
 // A new mark of everything reachable, in a new collection stamp.
@@ -195,6 +198,7 @@ bool GC_Collect() {
 
 void GC_Shutdown() {
     if (!g_ScriptObjectsInUse) return;
+    JS_ReleaseLiveIterators();
     g_DisposeCallsEnabled = false;
     // Freeing an object can release the last hold on others; pass until nothing is left to free.
     bool freedAny = true;

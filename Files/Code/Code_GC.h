@@ -14,8 +14,8 @@ class CScriptRef;
 //
 // Roots, whether or not a room is current: the global object, every live instance (those of the
 // current room, active and deactivated, the layer-script and camera-script instances, the instances
-// kept by stored persistent rooms and the carried persistent ones) and every data structure's
-// contents. The unreachable set is fixed before any "dispose" handler runs; objects the handlers
+// kept by stored persistent rooms and the carried persistent ones), every data structure's
+// contents and the objects of for-in loops still running. The unreachable set is fixed before any "dispose" handler runs; objects the handlers
 // create, or make reachable again, survive, and an object's handler runs at most once.
 bool GC_Collect();
 

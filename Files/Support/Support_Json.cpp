@@ -353,9 +353,8 @@ private:
 
     // A copy of the shared string value of the text (json-c's, alive while the document is), and
     // the text's key hash (DS_HashValue of the value).
-    uint32_t Text(const char* text, RValue* out) {
+    uint32_t Text(const char* text, size_t length, RValue* out) {
         if (m_used * 2 >= m_texts.size()) GrowTexts();
-        size_t length = std::strlen(text);
         uint32_t hash = CRC32_HashData(text, length);
         size_t mask = m_texts.size() - 1;
         size_t i = (hash * size_t{0x9E3779B1u}) & mask;
@@ -387,13 +386,12 @@ private:
 
     // The value of a member or element; a container is made, marked and queued for filling.
     bool Make(json_object* j, RValue* out) {
-        enum json_type t = json_object_get_type(j);
-        if (t == json_type_string) {
-            Text(json_object_get_string(j), out);
+        switch (json_object_get_type(j)) {
+        case json_type_string:
+            // json-c keeps the length: no second pass over the text.
+            Text(json_object_get_string(j), static_cast<size_t>(json_object_get_string_len(j)), out);
             return true;
-        }
-        if (Json_ToScalar(j, out)) return true;
-        if (t == json_type_object) {
+        case json_type_object: {
             CDS_Map* map = new CDS_Map;
             int index = DS_NewMapIndex();
             DS_SetMap(index, map);
@@ -402,14 +400,15 @@ private:
             Push(j, map, nullptr);
             return true;
         }
-        if (t == json_type_array) {
+        case json_type_array: {
             int index = DS_CreateList();
             *out = RValue_MakeReal(index);
             DS_SetMark(out, DS_KIND_LIST, index);
             Push(j, nullptr, DS_FindList(index));
             return true;
         }
-        return false;
+        default: return Json_ToScalar(j, out);
+        }
     }
 
     void Run() {
@@ -426,7 +425,8 @@ private:
                 if (!j) continue;   // null members are left out
                 CDS_Map* map = s.map;
                 RValue key;
-                uint32_t hash = Text(static_cast<const char*>(lh_entry_k(e)), &key);
+                const char* name = static_cast<const char*>(lh_entry_k(e));
+                uint32_t hash = Text(name, std::strlen(name), &key);
                 RValue value;
                 if (!Make(j, &value)) value = RValue_MakeReal(0);
                 if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);
@@ -479,6 +479,11 @@ bool IsWordChar(char c) {
 // the nearest double instead. The text with ".0" after each such token, or empty when it has none.
 std::string WidenHugeIntegers(const char* text, size_t length) {
     std::string out;
+    // Every integer with fewer than 19 digits fits: text without a run of 19 digits needs no pass.
+    size_t run = 0;
+    size_t k = 0;
+    for (; k < length && run < 19; ++k) run = static_cast<unsigned>(text[k] - '0') < 10 ? run + 1 : 0;
+    if (run < 19) return out;
     size_t copied = 0;
     size_t i = 0;
     while (i < length) {

@@ -29,12 +29,6 @@ CInstance* AsInstance(ZKObjectBase* o) { return reinterpret_cast<CInstance*>(o);
 // call is left to the collector.
 uint32_t g_captureCount = 0;
 
-CScriptRef* FunctionOf(const RValue* v) {
-    uint32_t kind = RValue_Kind(v);
-    if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !JS_IsFunction(v->pObj)) return nullptr;
-    return static_cast<CScriptRef*>(v->pObj);
-}
-
 // A script call's status: an exception waits for its handler, or went uncaught during the call.
 int StatusAfter(uint32_t uncaughtBefore) {
     return g_JSExceptionPending || JS_UncaughtCount() != uncaughtBefore ? 2 : 0;

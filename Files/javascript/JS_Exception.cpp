@@ -87,7 +87,6 @@ void ThrowError(int type, const char* fmt, va_list ap) {
     RValue_Free(&error);
 }
 
-CInstance* AsInstance(ZKObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 ZKObjectBase* AsObject(CInstance* i) { return reinterpret_cast<ZKObjectBase*>(i); }
 }  // namespace
 

@@ -22,6 +22,28 @@ bool SameFind(const RValue* a, const RValue* b) {
     return RValue_Kind(a) == RValue_Kind(b) && a->v64 == b->v64 && (a->flags & JS_ATTR_ALL) == (b->flags & JS_ATTR_ALL);
 }
 
+// Every iterator a for-in loop made and has not deleted.
+JSPropertyIterator* g_liveIterators = nullptr;
+
+void LinkLive(JSPropertyIterator* it) {
+    it->nextLive = g_liveIterators;
+    if (g_liveIterators) g_liveIterators->previousLive = it;
+    g_liveIterators = it;
+}
+
+void UnlinkLive(JSPropertyIterator* it) {
+    if (it->previousLive) it->previousLive->nextLive = it->nextLive;
+    else if (g_liveIterators == it) g_liveIterators = it->nextLive;
+    if (it->nextLive) it->nextLive->previousLive = it->previousLive;
+    it->previousLive = it->nextLive = nullptr;
+}
+
+void DeleteLive(JSPropertyIterator* it) {
+    UnlinkLive(it);
+    JS_PropertyIterator_Release(it);
+    delete it;
+}
+
 JSPropertyIterator* IteratorOf(const RValue* value) {
     if (RValue_Kind(value) != VALUE_ITERATOR) {
         ZKError("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
@@ -127,6 +149,20 @@ bool JS_PropertyIterator_Next(JSPropertyIterator* it, const char** name) {
     }
 }
 
+void JS_MarkLiveIterators(uint32_t* bits, int32_t bitCount) {
+    for (JSPropertyIterator* live = g_liveIterators; live; live = live->nextLive) {
+        // The root's prototypes are marked with it; a prototype walk's own object is among them.
+        for (JSPropertyIterator* it = live; it; it = it->prototypeIterator) {
+            if (it->object) it->object->Mark(bits, bitCount);
+            if (it->root) it->root->Mark(bits, bitCount);
+        }
+    }
+}
+
+void JS_ReleaseLiveIterators() {
+    while (g_liveIterators) DeleteLive(g_liveIterators);
+}
+
 void JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = RValue_MakeUndefined();
     if (argc < 1) return;
@@ -140,6 +176,7 @@ void JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     }
     auto* it = new JSPropertyIterator;
     JS_ForInIterator_Init(it, object.pObj);
+    LinkLive(it);
     result.ptr = it;
     result.flags = 0;
     result.kind = VALUE_ITERATOR;
@@ -160,8 +197,7 @@ void JS_ForInIteratorDelete(RValue& result, CInstance*, CInstance*, int argc, RV
     result = RValue_MakeUndefined();
     if (argc < 1 || RValue_Kind(&args[0]) == VALUE_UNDEFINED) return;
     if (JSPropertyIterator* it = IteratorOf(&args[0])) {
-        JS_PropertyIterator_Release(it);
-        delete it;
+        DeleteLive(it);
         args[0] = RValue_MakeUndefined();
     }
 }

@@ -22,6 +22,9 @@ struct JSPropertyIterator {
     ZKObjectBase* root = nullptr;                     // where a prototype walk began
     JSPropertyIterator* prototypeIterator = nullptr;  // made on demand
     char elementName[12] = {};                        // the text of the last element index
+    // The list of live for-in loops, whose objects the collector keeps while they are walked.
+    JSPropertyIterator* previousLive = nullptr;
+    JSPropertyIterator* nextLive = nullptr;
 };
 
 void JS_PropertyIterator_Init(JSPropertyIterator* it, ZKObjectBase* object, uint32_t mask);
@@ -38,6 +41,13 @@ bool JS_PropertyIterator_Next(JSPropertyIterator* it, const char** name);
 const char* JS_SlotName(ZKObjectBase* object, int32_t id);
 // "[[" and at least one more character.
 bool JS_IsInternalName(const char* name);
+
+// Marks the objects every live for-in loop walks (a collector root: a loop's object may be held by
+// nothing else).
+void JS_MarkLiveIterators(uint32_t* bits, int32_t bitCount);
+// Frees the for-in iterators no loop deleted (a loop left by an exception), with the objects they
+// point at about to go.
+void JS_ReleaseLiveIterators();
 
 // "@@ForInIterator@@", "@@ForInIteratorGetNext@@" and "@@ForInIteratorDelete@@".
 void JS_ForInIterator(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

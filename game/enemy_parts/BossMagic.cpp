@@ -1,13 +1,9 @@
 // The casting bosses' shots and wobrin's ball. The circle is aimed once by its caster and sends two
-// copies along the same line; the ring flies off upward for 200 steps; the ball is an enemy that keeps
-// hopping at one height drawn at its making; wobrin's ball rolls under its rider and carries the
-// one-way top the rider stands on.
-//
-// So far these hold what their casters rely on: the shots as made, the circle's copies, the ball's
-// hopping and the rider's ball. The ring's bounces off the terrain are still to come.
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+// copies along the same line; the ring flies off upward and bounces off the terrain for 200 steps;
+// the ball is an enemy that keeps hopping at one height drawn at its making; wobrin's ball rolls
+// under its rider and carries the one-way top the rider stands on.
+#include "enemy_parts/EnemyShot.h"
+#include "level_runtime/Parents.h"
 
 namespace {
 
@@ -90,6 +86,13 @@ void qvl_Object_obj_magicring_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_magicring_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Smoke(self, other);
+}
+
+// It bounces about the terrain like the super ball, until its time is up or it is off view.
+void qvl_Object_obj_magicring_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    parents::BounceOffTerrain(self, other);
+    enemyshot::EndOutsideView(self, other);
 }
 
 static_assert(R::obj_vorlo == 0);

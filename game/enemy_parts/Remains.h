@@ -6,7 +6,9 @@
 // bars, chains and the spinning disc in Orbiters.cpp, the caster's copy and its bolt in
 // QuazzelCopy.cpp, the statue's flame in StatueFire.cpp, the airship's engine flames in
 // EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
-// Torpedo.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
+// Torpedo.cpp; the casting bosses' shots and wobrin's ball in BossMagic.cpp, the wheel's platforms,
+// riders and fire in MalgrixWheel.cpp, the vintrob's bombs in VintrobBombs.cpp, the quenna's egg in
+// QuennaEgg.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right

@@ -24,21 +24,7 @@ void qvl_Object_obj_superball_Create_0(CInstance* self, CInstance* other) {
 // under a falling ball sends it back the way it came.
 void qvl_Object_obj_superball_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const double h = kit::Num(self, V::hspeed);
-    Box b = BoxOf(self);
-    if ((kit::Gt(h, 0) && Rect(self, other, b.r + h, b.t, b.r + h, b.b, R::obj_solid, false)) ||
-        (kit::Lt(h, 0) && Rect(self, other, b.l + h, b.t, b.l + h, b.b, R::obj_solid, false)))
-        kit::Set(self, V::hspeed, -h);
-    const double v = kit::Num(self, V::vspeed);
-    if ((kit::Gt(v, 0) && Rect(self, other, b.l, b.b + v, b.r, b.b + v, R::obj_solidtop, false)) ||
-        (kit::Lt(v, 0) && Rect(self, other, b.l, b.t + v, b.r, b.t + v, R::obj_solid, false)))
-        kit::Set(self, V::vspeed, -v);
-    const double hNow = kit::Num(self, V::hspeed), vNow = kit::Num(self, V::vspeed);
-    if (kit::Gt(vNow, 0) && kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) + hNow,
-                                                  kit::Num(self, V::y) + vNow, R::obj_slopeparent))) {
-        kit::Set(self, V::hspeed, -hNow);
-        kit::Set(self, V::vspeed, -vNow);
-    }
+    BounceOffTerrain(self, other);
     if (kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other))) kit::Destroy(self, other);
 }
 

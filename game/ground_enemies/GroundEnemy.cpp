@@ -15,15 +15,26 @@ void FacingDraw(CInstance* self, CInstance* other) {
     DrawExt(self, other, x, kit::Get(self, V::y), kit::Get(self, V::direct), 1);
 }
 
-void WalkerStart(CInstance* self) {
+void EnemyStart(CInstance* self) {
     kit::Set(self, V::hardness, 0);
     kit::Set(self, V::stomp, 0);
     kit::Set(self, V::direct, -1);
+}
+
+void WalkerStart(CInstance* self) {
+    EnemyStart(self);
     kit::Set(self, V::alarm, 2, 10);
 }
 
 bool PlayerFrom(CInstance* self, CInstance* other, double x) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo)) && kit::Ge(kit::GetOf(R::obj_vorlo, V::x), x);
+}
+
+int Stun(CInstance* self, CInstance* other, int object, bool hop) {
+    const int held = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() - (hop ? 2 : 0), object);
+    kit::SetOf(held, V::direct, kit::Get(self, V::direct));
+    if (hop) kit::SetOf(held, V::vspeed, -3);
+    return held;
 }
 
 int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite) {
@@ -38,6 +49,46 @@ int LeaveBody(CInstance* self, CInstance* other, int sprite) {
     const int body = kit::Create(self, other, x.Real(), y.Real(), R::obj_enemy_dead);
     kit::SetOf(body, V::sprite_index, sprite);
     return body;
+}
+
+void Knocked(CInstance* self, CInstance* other, int sprite) {
+    const int shell = LeaveShell(self, other, -2, sprite);
+    kit::SetOf(shell, V::vspeed, -3);
+    kit::Destroy(self, other);
+}
+
+// ---- Hyper kinds ----
+
+namespace {
+constexpr double kCharge = 1.5;
+constexpr double kPull = 0.05;
+
+void Clamp(CInstance* self, const CompiledVariable& v) {
+    if (kit::Gt(kit::Get(self, v), kCharge)) kit::Set(self, v, kCharge);
+    if (kit::Lt(kit::Get(self, v), -kCharge)) kit::Set(self, v, -kCharge);
+}
+}  // namespace
+
+void HyperReboundStep(CInstance* self, CInstance* other) {
+    kit::Set(self, V::prevhspeed, kit::Get(self, V::hspeed));
+    kit::EventInherited(self, other);
+    const kit::Value h = kit::Get(self, V::hspeed);
+    if (kit::Ne(h, kit::Get(self, V::prevhspeed)))
+        kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
+}
+
+void HyperChase(CInstance* self, CInstance* other, bool vertical) {
+    if (!kit::Eq(kit::Get(self, V::chargenow), 1) || !kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo)))
+        return;
+    const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
+    kit::Set(self, V::hspeed, kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull));
+    kit::Set(self, V::direct, left ? -1 : 1);
+    if (vertical) {
+        const bool up = kit::Le(kit::GetOf(R::obj_vorlo, V::y), kit::Get(self, V::y));
+        kit::Set(self, V::vspeed, kit::Get(self, V::vspeed).Real() + (up ? -kPull : kPull));
+    }
+    Clamp(self, V::hspeed);
+    if (vertical) Clamp(self, V::vspeed);
 }
 
 // ---- Plants in pipes ----

@@ -23,10 +23,16 @@ void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::
              const kit::Value& yscale);
 // The enemy's sprite and frame at round(x), y, mirrored by `direct`.
 void FacingDraw(CInstance* self, CInstance* other);
-// A walker's start: hardness 0, stomp 0, turned left, walking after two steps (alarm 10).
+// An enemy's start: hardness 0, stomp 0, turned left.
+void EnemyStart(CInstance* self);
+// A walker's start: EnemyStart, walking after two steps (alarm 10).
 void WalkerStart(CInstance* self);
 // True when the player exists and its x is at least `x`.
 bool PlayerFrom(CInstance* self, CInstance* other, double x);
+// A walker stunned into the held form `object`, whose origin is its box's corner, so it covers the
+// walker's box and faces its way: at (x - 8, y), or knocked up from 2 px higher at vspeed -3 when
+// `hop` (a hit from below). The held form's id; the walker stays for its caller to destroy.
+int Stun(CInstance* self, CInstance* other, int object, bool hop);
 
 // ---- Shelled enemies ----
 // The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given
@@ -35,6 +41,19 @@ int LeaveShell(CInstance* self, CInstance* other, double dy, int sprite);
 // The falling shell of a killed walker: obj_enemy_dead at (round(x - 8), round(y + 16)) showing
 // `sprite` from frame 0. The body's id.
 int LeaveBody(CInstance* self, CInstance* other, int sprite);
+
+// Knocked over from below: the shell at (x - 8, y - 2) thrown up at 3 px a step, wearing `sprite`;
+// the enemy goes.
+void Knocked(CInstance* self, CInstance* other, int sprite);
+
+// ---- Hyper kinds: charge at the player ----
+// Around the parent's step: anything that turned it (a wall, another enemy) sends it off at full
+// speed (1.5) the new way.
+void HyperReboundStep(CInstance* self, CInstance* other);
+// Once charging (`chargenow` 1) and with a player: 0.05 a step toward the player's side, facing
+// it (an equal x counts as left), and, when `vertical`, 0.05 toward its height too; each speed
+// held within 1.5.
+void HyperChase(CInstance* self, CInstance* other, bool vertical);
 
 // ---- Plants in pipes ----
 // A plant waits hidden at its creation point (hardness 100, stomp -1: nothing touches it), comes

@@ -36,9 +36,7 @@ void qvl_Object_obj_jumpingkrenno_Other_11(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_jumpingkrenno_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int shell = LeaveShell(self, other, -2, R::spr_shell_down);
-    kit::SetOf(shell, V::vspeed, -3);
-    kit::Destroy(self, other);
+    Knocked(self, other, R::spr_shell_down);
 }
 
 void qvl_Object_obj_jumpingkrenno_Draw_0(CInstance* self, CInstance* other) {

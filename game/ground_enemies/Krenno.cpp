@@ -15,19 +15,11 @@ const Kind kGreen{-1, R::spr_shell_down, R::spr_shell};
 const Kind kRed{R::spr_shell_red, R::spr_shell_red_down, R::spr_shell_red};
 const Kind kHyper{R::spr_shell_hyper, R::spr_shell_hyper_down, R::spr_shell_hyper};
 
-constexpr double kCharge = 1.5;
-constexpr double kPull = 0.05;
-
 void Stomped(CInstance* self, CInstance* other, const Kind& k) {
     LeaveShell(self, other, 0, k.stomped);
     kit::Destroy(self, other);
 }
 
-void Knocked(CInstance* self, CInstance* other, const Kind& k) {
-    const int shell = LeaveShell(self, other, -2, k.knocked);
-    kit::SetOf(shell, V::vspeed, -3);
-    kit::Destroy(self, other);
-}
 
 void Killed(CInstance* self, CInstance* other, const Kind& k) {
     LeaveBody(self, other, k.body);
@@ -53,7 +45,7 @@ void qvl_Object_obj_krenno_Other_11(CInstance* self, CInstance* other) {
 }
 void qvl_Object_obj_krenno_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Knocked(self, other, kGreen);
+    Knocked(self, other, kGreen.knocked);
 }
 void qvl_Object_obj_krenno_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
@@ -82,7 +74,7 @@ void qvl_Object_obj_krenno_red_Other_11(CInstance* self, CInstance* other) {
 }
 void qvl_Object_obj_krenno_red_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Knocked(self, other, kRed);
+    Knocked(self, other, kRed.knocked);
 }
 void qvl_Object_obj_krenno_red_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
@@ -107,18 +99,8 @@ void qvl_Object_obj_krenno_hyper_Alarm_10(CInstance* self, CInstance*) {
 // toward the player's side, facing the player even while it still moves away.
 void qvl_Object_obj_krenno_hyper_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::Set(self, V::prevhspeed, kit::Get(self, V::hspeed));
-    kit::EventInherited(self, other);
-    const kit::Value h = kit::Get(self, V::hspeed);
-    if (kit::Ne(h, kit::Get(self, V::prevhspeed)))
-        kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
-    if (kit::Eq(kit::Get(self, V::chargenow), 1) && kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) {
-        const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
-        kit::Set(self, V::hspeed, kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull));
-        kit::Set(self, V::direct, left ? -1 : 1);
-        if (kit::Gt(kit::Get(self, V::hspeed), kCharge)) kit::Set(self, V::hspeed, kCharge);
-        if (kit::Lt(kit::Get(self, V::hspeed), -kCharge)) kit::Set(self, V::hspeed, -kCharge);
-    }
+    HyperReboundStep(self, other);
+    HyperChase(self, other, false);
     kit::Set(self, V::image_speed, kit::Get(self, V::speed).Real() / 3);
 }
 void qvl_Object_obj_krenno_hyper_Other_10(CInstance* self, CInstance* other) {
@@ -131,7 +113,7 @@ void qvl_Object_obj_krenno_hyper_Other_11(CInstance* self, CInstance* other) {
 }
 void qvl_Object_obj_krenno_hyper_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Knocked(self, other, kHyper);
+    Knocked(self, other, kHyper.knocked);
 }
 void qvl_Object_obj_krenno_hyper_Draw_0(CInstance* self, CInstance* other) {
     QVL_TRACE();

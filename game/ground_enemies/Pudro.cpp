@@ -13,14 +13,6 @@ void WalkerCreate(CInstance* self) {
     kit::Set(self, V::image_speed, 0.15);
 }
 
-// The stunned round pudro takes the walker's box (its origin is the corner) and facing.
-int Stun(CInstance* self, CInstance* other, double dy) {
-    const int held = kit::Create(self, other, kit::Get(self, V::x).Real() - 8, kit::Get(self, V::y).Real() + dy,
-                                 R::obj_roundpudro_hold);
-    kit::SetOf(held, V::direct, kit::Get(self, V::direct));
-    return held;
-}
-
 }  // namespace
 
 void qvl_Object_obj_pudro_Create_0(CInstance* self, CInstance*) {
@@ -43,15 +35,14 @@ void qvl_Object_obj_roundpudro_Create_0(CInstance* self, CInstance*) {
 
 void qvl_Object_obj_roundpudro_Other_11(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    Stun(self, other, 0);
+    Stun(self, other, R::obj_roundpudro_hold, false);
     kit::Destroy(self, other);
 }
 
 // Hit from below: stunned and knocked up instead of killed.
 void qvl_Object_obj_roundpudro_Other_15(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    const int held = Stun(self, other, -2);
-    kit::SetOf(held, V::vspeed, -3);
+    Stun(self, other, R::obj_roundpudro_hold, true);
     kit::Destroy(self, other);
 }
 

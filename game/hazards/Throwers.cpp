@@ -122,12 +122,9 @@ void Step(CInstance* self, CInstance* other, const Member& m) {
 
 void PassFloors(CInstance* self, bool through) { kit::Set(self, V::throughsolid, through ? 1 : 0); }
 
-// The sprites' origin is their left edge, so the mirrored one is shifted back over the same columns.
 void Draw(CInstance* self, CInstance* other, const Member& m) {
     if (m.heavy) return ground::FacingDraw(self, other);
-    const double direct = kit::Num(self, V::direct);
-    const double x = kit::Call(B::round, self, other, kit::Get(self, V::x)).Real() + 8 - 8 * direct;
-    ground::DrawExt(self, other, x, kit::Get(self, V::y), direct, 1);
+    hazards::ColumnDraw(self, other);
 }
 
 }  // namespace

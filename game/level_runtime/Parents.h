@@ -33,6 +33,27 @@ inline bool Rect(CInstance* self, CInstance* other, double l, double t, double r
     return kit::Ne(Find(self, other, l, t, r, b, object, precise), kit::kNoone);
 }
 
+// A diagonal bouncer's turn against the terrain one step ahead (the super ball, the magic ring): a
+// side speed at walls, a falling speed at anything standable (one-way tops too), a rising speed at
+// walls only; then a fall into a slope turns both speeds at once.
+inline void BounceOffTerrain(CInstance* self, CInstance* other) {
+    const Box b = BoxOf(self);
+    const double h = kit::Num(self, V::hspeed);
+    if ((kit::Gt(h, 0) && Rect(self, other, b.r + h, b.t, b.r + h, b.b, R::obj_solid, false)) ||
+        (kit::Lt(h, 0) && Rect(self, other, b.l + h, b.t, b.l + h, b.b, R::obj_solid, false)))
+        kit::Set(self, V::hspeed, -h);
+    const double v = kit::Num(self, V::vspeed);
+    if ((kit::Gt(v, 0) && Rect(self, other, b.l, b.b + v, b.r, b.b + v, R::obj_solidtop, false)) ||
+        (kit::Lt(v, 0) && Rect(self, other, b.l, b.t + v, b.r, b.t + v, R::obj_solid, false)))
+        kit::Set(self, V::vspeed, -v);
+    const double hNow = kit::Num(self, V::hspeed), vNow = kit::Num(self, V::vspeed);
+    if (kit::Gt(vNow, 0) && kit::Cond(kit::Call(B::place_meeting, self, other, kit::Num(self, V::x) + hNow,
+                                                  kit::Num(self, V::y) + vNow, R::obj_slopeparent))) {
+        kit::Set(self, V::hspeed, -hNow);
+        kit::Set(self, V::vspeed, -vNow);
+    }
+}
+
 // with (target) event_user(n)
 inline void UserOf(CInstance* self, CInstance* other, int target, int n) {
     kit::With(self, other, target, [&] { kit::EventUser(self, other, n); });
@@ -61,6 +82,10 @@ void Bump(CInstance* block, CInstance* other);
 // A broken block's four shards, two from its middle flying right and two from its left edge flying
 // left, wearing `sprite` (-1: the shard's own).
 void Shatter(CInstance* self, CInstance* other, int sprite);
+
+// A pulled-up dream-world enemy's carried form in the player's hands: an obj_vegenemy showing the
+// enemy's sprite and frame, the player holding it. Its id; the enemy is left to go.
+int CarriedForm(CInstance* self, CInstance* other);
 
 // The combo step of `scorer` for hitting `victim`, with its note when `note`.
 inline void Combo(CInstance* self, CInstance* other, double scorer, double victim, int note) {

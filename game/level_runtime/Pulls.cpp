@@ -93,14 +93,18 @@ void qvl_Object_obj_drowskenemyparent_Step_2(CInstance* self, CInstance* other) 
     OfferPull(self, other);
 }
 
-// Pulled up: the enemy becomes the carried form in the player's hands.
-void qvl_Object_obj_drowskenemyparent_Other_17(CInstance* self, CInstance* other) {
-    QVL_TRACE();
+int parents::CarriedForm(CInstance* self, CInstance* other) {
     const int carried = kit::Create(self, other, kit::GetOf(R::obj_vorlo, V::x).Real(),
-                                    kit::GetOf(R::obj_vorlo, V::y).Real() + kHands,
-                               R::obj_vegenemy);
+                                    kit::GetOf(R::obj_vorlo, V::y).Real() + kHands, R::obj_vegenemy);
     kit::SetOf(carried, V::sprite_index, kit::Get(self, V::sprite_index));
     kit::SetOf(carried, V::image_index, kit::Get(self, V::image_index));
     kit::SetOf(R::obj_vorlo, V::holding, 1);
+    return carried;
+}
+
+// Pulled up: the enemy becomes the carried form in the player's hands.
+void qvl_Object_obj_drowskenemyparent_Other_17(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    parents::CarriedForm(self, other);
     kit::Destroy(self, other);
 }

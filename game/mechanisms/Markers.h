@@ -5,7 +5,7 @@
 // Drifting and turning movers (`type` 0 drifting, 1 turning clockwise, 2 counter-clockwise):
 //   room start     TurningRoomStart
 //   collision with obj_up / obj_down / obj_left / obj_right     Drift
-//   end step, first of all     Turn
+//   end step, first of all (or the mover's own step)     Turn
 // Touch-started movers (`type` 0..3 the start heading, 4 stopped for good):
 //   room start     TouchRoomStart
 //   collision with a direction marker, the speed marker or the end marker     TouchReact
@@ -25,7 +25,7 @@ void TurningRoomStart(CInstance* self, CInstance* other, bool laterWins = false)
 void Drift(CInstance* self, int marker);
 // The same push for a mover that only ever drifts (it has no `type`).
 void Push(CInstance* self, int marker);
-// End step, before anything else: a turning mover turns.
+// Once a step, before the mover's other work: a turning mover turns.
 void Turn(CInstance* self);
 
 // Room start: the start heading from an up, down or left marker at the mover's place (right by default).

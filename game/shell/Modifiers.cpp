@@ -203,11 +203,11 @@ void qvl_Object_obj_cc_text_Collision_258(CInstance* self, CInstance* other) {
     });
 }
 
-// A timed platform takes no text.
+// A timed platform takes its count of seconds.
 static_assert(R::obj_platformtimed == 247);
 void qvl_Object_obj_cc_text_Collision_247(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::Destroy(self, other);
+    NumberRule(self, other, [&](double n) { kit::Set(other, V::time, n); });
 }
 
 static_assert(R::obj_door == 309);

@@ -40,6 +40,7 @@ class GameSaveTest : public RoomTest {
 protected:
     void SetUp() override {
         RoomTest::SetUp();
+        drawEvents_ = g_RunValues.drawEvents;
         previous_ = dbg_output_csol;
         dbg_output_csol = &console_;
         // A game folder and a save area beside it.
@@ -58,6 +59,8 @@ protected:
         Options_SetText(&g_GameFilePath, nullptr);
         Runner_PathsReleasePass();
         dbg_output_csol = previous_;
+        // A test here switches the draw events off; left off, the suites after it never present a frame.
+        g_RunValues.drawEvents = drawEvents_;
         RoomTest::TearDown();
     }
 
@@ -119,6 +122,7 @@ protected:
 
     Captured console_;
     tagIConsole* previous_ = nullptr;
+    bool drawEvents_ = true;
     TempFolder tmp_;
 };
 

@@ -130,6 +130,7 @@ TEST_F(Json, IntegersBeyondSixtyFourBitsAreReadAsDoubles) {
         {"99999999999999999999", 1e20},
         {"18446744073709551615", 18446744073709551615.0},   // the largest unsigned still an integer
         {"-9223372036854775808", -9223372036854775808.0},
+        {"-9999999999999999999", -1e19},   // the fewest digits that can leave the range
         {"-12345678901234567890123", -1.2345678901234568e22},
     };
     for (const Case& c : cases) {

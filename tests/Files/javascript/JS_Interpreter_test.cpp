@@ -206,5 +206,59 @@ TEST_F(JSInterpreter, ForInWalksTheChainOnceForEachVisibleName) {
     EXPECT_EQ(RValue_Kind(&none), VALUE_UNDEFINED);
 }
 
+// A for-in loop's object may be held by nothing but the loop (a value on the interpreter's stack,
+// which the collector does not walk): the loop keeps it, and its prototypes, until it is deleted.
+TEST_F(JSInterpreter, TheCollectorKeepsWhatALiveForInLoopWalks) {
+    auto live = [](const ZKObjectBase* o) { return o->tableIndex >= 0 && g_ObjectTable.objects[o->tableIndex] == o; };
+    RValue walkedValue, protoValue;
+    ZKObjectBase* walked = JS_NewPlainObject(&walkedValue);
+    ZKObjectBase* proto = JS_NewPlainObject(&protoValue);
+    walked->prototype = proto;
+    RValue one = RValue_MakeReal(1), two = RValue_MakeReal(2);
+    one.flags = two.flags = 7;
+    ASSERT_EQ(JS_DefineOwnProperty(walked, "own", &one, false), 1);
+    ASSERT_EQ(JS_DefineOwnProperty(proto, "inherited", &two, false), 1);
+    RValue loop;
+    JS_ForInIterator(loop, nullptr, nullptr, 1, &walkedValue);
+    ASSERT_EQ(RValue_Kind(&loop), VALUE_ITERATOR);
+    auto next = [&loop] {
+        RValue name;
+        JS_ForInIteratorGetNext(name, nullptr, nullptr, 1, &loop);
+        std::string text = RValue_Kind(&name) == VALUE_STRING ? RValue_GetCString(&name) : "<end>";
+        RValue_Free(&name);
+        return text;
+    };
+
+    GC_Collect();
+    EXPECT_TRUE(live(walked));
+    EXPECT_TRUE(live(proto));
+    EXPECT_EQ(next(), "own");
+    GC_Collect();   // the loop has moved on to the prototype
+    EXPECT_TRUE(live(walked));
+    EXPECT_TRUE(live(proto));
+    EXPECT_EQ(next(), "inherited");
+    EXPECT_EQ(next(), "<end>");
+    RValue deleted;
+    JS_ForInIteratorDelete(deleted, nullptr, nullptr, 1, &loop);
+    GC_Collect();
+    EXPECT_FALSE(live(walked));
+    EXPECT_FALSE(live(proto));
+}
+
+// A loop left by an exception never deletes its iterator: the shutdown frees it, and a later run's
+// collection does not reach back to the objects the shutdown freed.
+TEST_F(JSInterpreter, AForInLoopNeverDeletedEndsWithTheScriptObjects) {
+    RValue walkedValue;
+    JS_NewPlainObject(&walkedValue);
+    RValue loop;
+    JS_ForInIterator(loop, nullptr, nullptr, 1, &walkedValue);
+    ASSERT_EQ(RValue_Kind(&loop), VALUE_ITERATOR);
+    GC_Shutdown();
+    GlobalObject_Create(0);
+    GC_Collect();
+    EXPECT_EQ(g_GCStats.freed, 0);
+    EXPECT_GE(g_GCStats.marked, 1) << "the new global object";
+}
+
 }  // namespace
 }  // namespace vmtest

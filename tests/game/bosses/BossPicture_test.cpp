@@ -105,11 +105,17 @@ TEST_F(BossPictureTest, EachCasterInItsFourPosesBothWays) {
 }
 
 // The wheel turns behind where its platforms and riders are set out; what it adds to the picture
-// stays within its turned frame's reach of the centre.
+// stays within its turned frame's reach of the centre. The platforms and riders, which move between
+// the two pictures, are kept out of both (hidden, the riders never started, so no fire either).
 TEST_F(BossPictureTest, TheWheelAfterAHundredSteps) {
     CInstance* wheel = rig.Create(R::obj_malgrix, 192, 104);
     ASSERT_NE(wheel, nullptr);
     rig.Set(wheel, "visible", 0);
+    for (CInstance* p : rig.Instances(R::obj_malgrix_platform)) rig.Set(p, "visible", 0);
+    for (CInstance* r : rig.Instances(R::obj_malgrix_enemy)) {
+        rig.Set(r, "visible", 0);
+        rig.Set(r, "alarm", -1, 10);
+    }
     rig.Step(99);
     const gameshot::Shot without = gameshot::Take();
     rig.Set(wheel, "visible", 1);

@@ -2,7 +2,10 @@
 // to judge: a killed pudro's body, a stomped body, a flattened pudro and a shell's flash at a wall
 // (coarse check: the killed body shows the pudro's own art upside down); the four engine flames
 // burning beside a shot of each kind (coarse check: each running horizontal flame reaches from its
-// jet its own way).
+// jet its own way); the wheel with a platform in mid-bump and its rider falling (coarse check: the
+// bumped platform is drawn 8 px above its box).
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "EnemyKit.h"
@@ -157,6 +160,64 @@ TEST_F(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
     EXPECT_LT(shown("spr_engine", 48, flames[0], flames[0]->x), 0.5) << "nothing of it right of its jet";
     EXPECT_GT(shown("spr_engine2", 0, flames[1], flames[1]->x), 0.95) << "right of its jet";
     EXPECT_LT(shown("spr_engine2", 0, flames[1], flames[1]->x - 48), 0.5) << "nothing of it left of its jet";
+}
+
+// The wheel round its hub with its top platform at the height of its bump, drawn 8 px above its box
+// as its rider falls away; held still for the picture (the platform and the body stop where they
+// are).
+TEST_F(EnemyPartsPicture, WheelWithAPlatformInMidBump) {
+    Scene(enemykit::Flat());
+    enemykit::Spawn(rig, R::obj_malgrix, 192, 104);
+    std::vector<CInstance*> platforms = rig.Instances(R::obj_malgrix_platform);
+    ASSERT_EQ(platforms.size(), 4u);
+    CInstance* top = *std::min_element(platforms.begin(), platforms.end(), [](CInstance* a, CInstance* b) { return a->y < b->y; });
+    // The contact the platform's Step looks for, then the ticks up to the highest.
+    rig.Set(top, "alarm", 1, 0);
+    rig.Step(4);
+    ASSERT_EQ(rig.Num(top, "offset"), 8);
+    const std::vector<CInstance*> bodies = rig.Instances(R::obj_enemy_dead);
+    ASSERT_EQ(bodies.size(), 1u) << "its rider falling";
+    ASSERT_EQ(rig.Instances(R::obj_malgrix_enemy).size(), 3u);
+    for (CInstance* p : platforms) {
+        rig.Set(p, "speed", 0);
+        rig.Set(p, "x", std::round(p->x));
+        rig.Set(p, "y", std::round(p->y));
+    }
+    rig.Set(top, "alarm", -1, 0);  // held at the top of its bump
+    rig.Set(bodies[0], "gravity", 0);
+    rig.Set(bodies[0], "vspeed", 0);
+    rig.Step();
+    ASSERT_EQ(rig.Num(top, "offset"), 8);
+
+    const gameshot::Shot picture = gameshot::Keep(ZK_PARTS_ARTEFACTS, "wheel_mid_bump.png");
+    ASSERT_FALSE(picture.px.empty());
+    const double sx = picture.w / 384.0, sy = picture.h / 216.0;
+    const auto at = [&](double rx, double ry) {
+        return picture.px[static_cast<size_t>((ry + 0.5) * sy) * picture.w + static_cast<size_t>((rx + 0.5) * sx)];
+    };
+    gamedata::SpriteRec rec;
+    rec.name = "spr_malgrix_platform";
+    rec.width = 32;
+    rec.originX = 16;
+    const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
+    // The platform's art laid with its top row `rise` px above its box: pixels that differ.
+    const auto off = [&](int rise, int& compared) {
+        const int left = static_cast<int>(rig.Num(top, "bbox_left")), row = static_cast<int>(rig.Num(top, "bbox_top")) - rise;
+        int differ = 0;
+        compared = 0;
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 32; ++c) {
+                const uint32_t want = art.frames[0].At(c, r);
+                if ((want >> 24) != 0xFF) continue;
+                ++compared;
+                differ += !SameColour(at(left + c, row + r), want);
+            }
+        return differ;
+    };
+    int compared = 0;
+    EXPECT_EQ(off(8, compared), 0) << "drawn 8 px up, of " << compared << " pixels";
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(off(0, compared), compared / 4) << "not where its box is";
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(PickupsTest, TheStarBouncesAlongInFlatArcs) {
 // Under a tail spin the poison mushroom goes up in smoke; while a statue stands it stays and its
 // touch is a damage event the statue's invincibility turns away; otherwise the player is hurt.
 TEST_F(PickupsTest, ThePoisonMushroomHurtsUnlessTheSpinOrTheStatueStandsInTheWay) {
-    SetGlobal(V::powerup, 2);
+    SetGlobal(V::powerup, 4);   // the spin lasts only while its suit does
     SetBuiltin("health", 3);
     CInstance* spinner = Make(R::obj_spinner, 0, 0);
     Make(R::obj_poison, 80, kOnFloor);
@@ -230,6 +230,10 @@ TEST_F(PickupsTest, ThePoisonMushroomHurtsUnlessTheSpinOrTheStatueStandsInTheWay
     EXPECT_EQ(rig.Num(player, "invincible"), 0);
     Kill(spinner);
 
+    // The statue stands while Control and Down are held.
+    SetGlobal(V::powerup, 2);
+    rig.Press(17);
+    rig.Press(40);
     CInstance* statue = Make(R::obj_statue, 0, 0);
     Set(player, "invincible", 1);
     CInstance* poison = Make(R::obj_poison, 80, kOnFloor);
@@ -244,6 +248,8 @@ TEST_F(PickupsTest, ThePoisonMushroomHurtsUnlessTheSpinOrTheStatueStandsInTheWay
     EXPECT_EQ(Global(V::powerup), 2);
     Kill(statue);
     Kill(poison);
+    rig.Release(17);
+    rig.Release(40);
 
     Set(player, "invincible", 0);
     Make(R::obj_poison, 80, kOnFloor);

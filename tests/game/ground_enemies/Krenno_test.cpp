@@ -190,9 +190,10 @@ TEST_F(KrennoTest, HyperReboundsAtFullSpeed) {
     EXPECT_EQ(alone->x, 40) << trace.Table();
 }
 
-// What each defeat leaves, by direct event calls on walkers at (168.5, 150.75): the shell where the
-// walker's box was (unrounded), the upside-down shell thrown up after the bump's kick and popup,
-// the falling shell at the rounded point (half to even), nothing but smoke after a spin.
+// What each defeat leaves, by direct event calls on walkers and winged walkers at (168.5, 150.75)
+// moving right: the shell where the walker's box was (unrounded), the walking kind of a winged one
+// freshly placed, the upside-down shell thrown up after the bump's kick and popup, the falling
+// shell at the rounded point (half to even), nothing but smoke after a spin.
 TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
     std::vector<std::string> rows = Blank();
     rows[12] = std::string(30, '#');
@@ -227,6 +228,19 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         {"jumping stomped", R::obj_jumpingkrenno, kStomp, "obj_krenno", X, Y, 0.5, 0, R::spr_krenno},
         {"jumping bumped", R::obj_jumpingkrenno, kBump, "obj_shell", X - 8, Y - 2, 0, -3, R::spr_shell_down},
         {"jumping killed", R::obj_jumpingkrenno, kKill, "obj_enemy_dead", 160, 167, 0, -6, R::spr_shell},
+        // The winged kinds flying right: a stomp leaves the walking kind freshly placed, standing.
+        {"fluvrek stomped", R::obj_fluvrek, kStomp, "obj_krenno", X, Y, 0, 0, R::spr_krenno},
+        {"red fluvrek stomped", R::obj_fluvrek_red, kStomp, "obj_krenno_red", X, Y, 0, 0, R::spr_krenno_red},
+        {"hyper fluvrek stomped", R::obj_fluvrek_hyper, kStomp, "obj_krenno_hyper", X, Y, 0, 0, R::spr_krenno_hyper},
+        {"fluvrek bumped", R::obj_fluvrek, kBump, "obj_shell", X - 8, Y - 2, 0, -3, R::spr_shell_down},
+        {"red fluvrek bumped", R::obj_fluvrek_red, kBump, "obj_shell", X - 8, Y - 2, 0, -3, R::spr_shell_red_down},
+        {"hyper fluvrek bumped", R::obj_fluvrek_hyper, kBump, "obj_shell", X - 8, Y - 2, 0, -3, R::spr_shell_hyper_down},
+        {"fluvrek killed", R::obj_fluvrek, kKill, "obj_enemy_dead", 160, 167, 0, -6, R::spr_shell},
+        {"red fluvrek killed", R::obj_fluvrek_red, kKill, "obj_enemy_dead", 160, 167, 0, -6, R::spr_shell_red},
+        {"hyper fluvrek killed", R::obj_fluvrek_hyper, kKill, "obj_enemy_dead", 160, 167, 0, -6, R::spr_shell_hyper},
+        {"fluvrek spun", R::obj_fluvrek, kSpin, "obj_spinsmoke", 0, Y, 0, 0, -2},
+        {"red fluvrek spun", R::obj_fluvrek_red, kSpin, "obj_spinsmoke", 0, Y, 0, 0, -2},
+        {"hyper fluvrek spun", R::obj_fluvrek_hyper, kSpin, "obj_spinsmoke", 0, Y, 0, 0, -2},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
@@ -263,6 +277,10 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         EXPECT_EQ(left[0].vspeed, row.vspeed);
         if (row.sprite != -2) EXPECT_EQ(left[0].sprite, row.sprite);
         if (row.kind == kKill) EXPECT_EQ(left[0].frame, 0) << "the body shows the shell from its first frame";
+        if (row.kind == kStomp && left[0].object != "obj_shell") {
+            EXPECT_EQ(rig.Num(left[0].instance, "direct"), -1) << "the walker's own start";
+            EXPECT_EQ(rig.Num(left[0].instance, "alarm", 10), 2);
+        }
         EXPECT_EQ(Logged(from, "play snd_kick"), row.kind == kStomp || row.kind == kBump ? 1u : 0u);
         EXPECT_EQ(enemykit::Of(made, "obj_score").size(), row.kind == kBump || row.kind == kStomp ? 1u : 0u)
             << "the bump's popup, the stomp's combo step";

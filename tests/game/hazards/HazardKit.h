@@ -12,7 +12,10 @@ namespace hazardkit {
 // its feet are), 'Y' SOARING HAMMER ZENK (the flying platform), '1' FIREBAR, '2' LARGE FIREBAR,
 // 'D' SPINDRAL, 'Q' BALL & CHAIN, 'G' GRINDER, 'N' LINE GRINDER, 'x' BRICK; the turning markers
 // 'c' CLOCKWISE and 'a' COUNTERCLOCKWISE alone, 'C' a FIREBAR on a CLOCKWISE marker, 'R' a LINE
-// GRINDER on a RIGHT marker.
+// GRINDER on a RIGHT marker. The airship: 't' TINKREL, 'u' FUSKO, 'A' PARACHUTE FUSKO, 'l' BULLET
+// KRABBO, 'i' SIDE BULLET KRABBO, 'n' HOMING BULLET KRABBO, 'M' MEGA KRABBO, 'd' DIAGONAL CANNON (']' one
+// on a RIGHT marker, '[' one on a LEFT marker), 'e' FUSKO CANNON, 'I' SIDE CANNON, '4'
+// QUAD CANNON, 'Z' LARGE CANNONBALL, 'V' KORRIP WRENCH.
 inline std::map<char, gamerig::Cell> Cells() {
     return {
         {'H', {"HAMMER ZENK", "", "", ""}},
@@ -31,6 +34,21 @@ inline std::map<char, gamerig::Cell> Cells() {
         {'a', {"", "COUNTERCLOCKWISE", "", ""}},
         {'C', {"FIREBAR", "CLOCKWISE", "", ""}},
         {'R', {"LINE GRINDER", "RIGHT", "", ""}},
+        {'t', {"TINKREL", "", "", ""}},
+        {'u', {"FUSKO", "", "", ""}},
+        {'A', {"PARACHUTE FUSKO", "", "", ""}},
+        {'l', {"BULLET KRABBO", "", "", ""}},
+        {'i', {"SIDE BULLET KRABBO", "", "", ""}},
+        {'n', {"HOMING BULLET KRABBO", "", "", ""}},
+        {'M', {"MEGA KRABBO", "", "", ""}},
+        {'d', {"DIAGONAL CANNON", "", "", ""}},
+        {']', {"DIAGONAL CANNON", "RIGHT", "", ""}},
+        {'[', {"DIAGONAL CANNON", "LEFT", "", ""}},
+        {'e', {"FUSKO CANNON", "", "", ""}},
+        {'I', {"SIDE CANNON", "", "", ""}},
+        {'4', {"QUAD CANNON", "", "", ""}},
+        {'Z', {"LARGE CANNONBALL", "", "", ""}},
+        {'V', {"KORRIP WRENCH", "", "", ""}},
     };
 }
 
@@ -63,6 +81,12 @@ protected:
             const size_t at = l.find(": ");
             if (at != std::string::npos && l.compare(at, std::string::npos, what) == 0) steps.push_back(std::stoi(l.substr(0, at)));
         }
+        return steps;
+    }
+    // The steps, counted from the build, in which `sound` was played from log line `from` on.
+    std::vector<int> HeardSince(const std::string& sound, size_t from) const {
+        std::vector<int> steps = PlaySteps(sound, from);
+        for (int& s : steps) s -= built;
         return steps;
     }
 

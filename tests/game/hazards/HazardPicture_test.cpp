@@ -1,6 +1,8 @@
 // The hazards on the offscreen OpenGL device, kept as pictures among the artefacts: a large fire bar
 // and a disc with its faded trail 40 steps after the build, whose bar's fire pixels lie along one
-// radius; the flying platform with its rider and a thrower in its pose, drawn over its own columns.
+// radius; the flying platform with its rider and a thrower in its pose, drawn over its own columns;
+// the airship cannons after their volleys, each showing the frame it fires by; the wrench thrower
+// half sunk into the floor, hidden by the front tiles below the floor's top.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +122,88 @@ TEST(HazardPictureTest, PlatformWithRiderAndAThrowerInItsPose) {
         }
     EXPECT_GT(compared, 100);
     EXPECT_GE(same, compared * 9 / 10);
+}
+
+// The sprite frame whose art the picture shows best at (x, y): the frames differ only by their
+// marker, so the best match is the frame drawn. -1 when nothing of the sprite is there.
+// `counts` receives each frame's matching pixels.
+int DrawnFrame(const gameshot::Shot& shot, int sprite, int frames, int x, int y, std::string* counts = nullptr) {
+    int best = -1, most = 0;
+    for (int f = 0; f < frames; ++f) {
+        const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), sprite, f);
+        int same = 0;
+        for (int r = 0; r < art.height; ++r)
+            for (int c = 0; c < art.width; ++c) {
+                const uint32_t a = art.pixels[static_cast<size_t>(r) * art.width + c];
+                if (a >> 24 == 0xFF && Distance(shot.px[static_cast<size_t>(y + r) * shot.w + x + c], a) <= 2) ++same;
+            }
+        if (same > most) most = same, best = f;
+        if (counts) *counts += " " + std::to_string(same);
+    }
+    return best;
+}
+
+// Step 140: the diagonal, bomb and side cannons fired at 80 and the four-way cannon at 100, their
+// smoke gone, the four-way cannon not yet turned. Each is drawn with the frame of the way it fired:
+// up-left (0), down-right under its block (3), the bomb to the left (0), the side cannon's up-right
+// barrel toward the player (0) and the four diagonal barrels (0).
+TEST(HazardPictureTest, AirshipCannonsShowTheirFiringFrames) {
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[6][2] = 'd';
+    rows[5][5] = '#';
+    rows[6][5] = 'd';
+    rows[6][20] = 'e';
+    rows[2][12] = 'I';
+    rows[7][14] = '4';
+    rows[9][19] = 'Z';
+    rows[11][22] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 140));
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "airship_cannons.png");
+    ASSERT_EQ(shot.w, 384);
+    struct Cannon {
+        const char* what;
+        int sprite, frames, x, y, frame;
+    };
+    const Cannon cannons[] = {
+        {"diagonal", R::spr_diacannon, 4, 32, 96, 0},
+        {"diagonal under a block", R::spr_diacannon, 4, 80, 96, 3},
+        {"bomb cannon", R::spr_diacannon, 4, 320, 96, 0},
+        {"side cannon", R::spr_sidecannon, 2, 192, 32, 0},
+        {"four-way cannon", R::spr_quadcannon, 2, 224, 112, 0},
+    };
+    // The picture shows the view, which the camera may have settled off the room's corner.
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    for (const Cannon& c : cannons) {
+        SCOPED_TRACE(c.what);
+        std::string counts;
+        EXPECT_EQ(DrawnFrame(shot, c.sprite, c.frames, c.x - vx, c.y - vy, &counts), c.frame)
+            << "matching pixels by frame:" << counts << " view at " << vx << "," << vy;
+    }
+    // The large cannon (the player stands within its span, so it holds its fire) is unseen.
+    EXPECT_EQ(DrawnFrame(shot, R::spr_largeball, 1, 304 - vx, 144 - vy), -1);
+}
+
+// Step 14 of its first sink, 9.75 px down: its top rows show above the floor, the rest is behind
+// the floor's front tiles.
+TEST(HazardPictureTest, WrenchThrowerSinksBehindTheFrontTiles) {
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[11][10] = 'V';
+    rows[11][20] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 14));
+    CInstance* t = rig.Instances(R::obj_korripwrench).at(0);
+    ASSERT_EQ(t->y, 185.75f);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "wrench_thrower_sinking.png");
+    ASSERT_EQ(shot.w, 384);
+    const uint32_t body = MainColour(R::spr_korripwrench, 0);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    int above = 0, below = 0;
+    for (int y = 176; y < 208; ++y)
+        for (int x = 160; x < 176; ++x)
+            if (Distance(shot.px[static_cast<size_t>(y - vy) * shot.w + x - vx], body) <= 2) ++(y < 192 ? above : below);
+    EXPECT_GT(above, 40) << "its top rows over the floor";
+    EXPECT_EQ(below, 0) << "hidden under the front tiles";
 }
 
 }  // namespace

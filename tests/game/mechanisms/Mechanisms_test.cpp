@@ -342,7 +342,7 @@ TEST_F(MechanismsTest, SinkingPlatformWrapsToTheTopWithItsSpeedAndDropsItsRider)
     }
 }
 
-// ---- The touch-started protocol, through the test mover ----
+// ---- The touch-started protocol, on the touch-started platform ----
 
 TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
     Direct(Map({"", "", "", "", "", "", "", "", "", "", "", ""}));
@@ -354,7 +354,7 @@ TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
     double x = 0;
     for (const Start& s : starts) {
         SCOPED_TRACE(s.marker);
-        CInstance* mover = rig.Create(R::obj_test_touchmover, x, 32);
+        CInstance* mover = rig.Create(R::obj_platform_touch, x, 32);
         if (s.marker >= 0) rig.Create(s.marker, x, 32);
         kit::EventPerform(mover, mover, kEvOther, kEvRoomStart);
         EXPECT_EQ(rig.Num(mover, "type"), s.type);
@@ -362,7 +362,7 @@ TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
     }
 
     // Marker reactions, one collision each, as the collision phase runs it.
-    CInstance* m = rig.Create(R::obj_test_touchmover, 0, 96);
+    CInstance* m = rig.Create(R::obj_platform_touch, 0, 96);
     struct Turn {
         int marker;
         double direction;
@@ -409,8 +409,9 @@ TEST_F(MechanismsTest, TouchStartedRoomStartAndReactions) {
     EXPECT_EQ(rig.Num(m, "alarm", 0), 12);
 }
 
-// In real steps: a mover resting on a speed marker starts at once; at the largest speed a level text
-// can give it runs 1,000 steps without a fault or a non-finite position.
+// In real steps, on the test mover (the protocol alone, which no room edge ends): a mover resting on
+// a speed marker starts at once; at the largest speed a level text can give it runs 1,000 steps
+// without a fault or a non-finite position.
 TEST_F(MechanismsTest, TouchMoverOnASpeedMarkerInRealSteps) {
     CellMap map = Map({"", "", "S", "", "", "", "", ""});
     Direct(map);

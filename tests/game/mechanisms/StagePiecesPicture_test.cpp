@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "game/GameShot.h"
+#include "StagePieces.h"
 
 namespace {
 
@@ -50,31 +49,20 @@ TEST(StagePiecesPicture, ExpandedSpinningAndGatesInEachFrame) {
     const gameshot::Shot hidden = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "stage_pieces_hidden.png");
     ASSERT_EQ(hidden.px.size(), shown.px.size());
 
-    const double scale = shown.w / 384.0;
-    const auto at = [&](const gameshot::Shot& s, double x, double y) {
-        return s.px[static_cast<size_t>(y * scale) * static_cast<size_t>(s.w) + static_cast<size_t>(x * scale)];
-    };
-    struct Point {
-        const char* what;
-        double x, y;
-    };
-    const Point points[] = {
-        {"left fast block", 64 - 32 + 12, 80 + 12}, {"left slow block", 64 - 16 + 12, 80 + 12},
-        {"platform", 64 + 12, 80 + 12},             {"right slow block", 64 + 16 + 12, 80 + 12},
-        {"right fast block", 64 + 32 + 12, 80 + 12}, {"spinning platform", 176 + 40, 96 + 20},
-        {"gate in frame 0", 0 + 56, 160 + 26},      {"gate in frame 1", 80 + 56, 160 + 26},
-        {"gate in frame 2", 160 + 56, 160 + 26},    {"pressed bottom gate", 240 + 56, 160 - 16 + 26},
-    };
-    for (const Point& p : points) {
-        SCOPED_TRACE(p.what);
-        EXPECT_NE(at(shown, p.x, p.y), at(hidden, p.x, p.y));
-    }
+    pieces::ExpectDrawnAt(shown, hidden,
+                          {
+                              {"left fast block", 64 - 32 + 12, 80 + 12}, {"left slow block", 64 - 16 + 12, 80 + 12},
+                              {"platform", 64 + 12, 80 + 12},             {"right slow block", 64 + 16 + 12, 80 + 12},
+                              {"right fast block", 64 + 32 + 12, 80 + 12}, {"spinning platform", 176 + 40, 96 + 20},
+                              {"gate in frame 0", 0 + 56, 160 + 26},      {"gate in frame 1", 80 + 56, 160 + 26},
+                              {"gate in frame 2", 160 + 56, 160 + 26},    {"pressed bottom gate", 240 + 56, 160 - 16 + 26},
+                          });
     // The three top gates' pictures differ pairwise somewhere in their boxes (the frame shows).
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b) {
             int differ = 0;
             for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 64; ++x) differ += at(shown, 80 * a + x, 160 + y) != at(shown, 80 * b + x, 160 + y);
+                for (int x = 0; x < 64; ++x) differ += pieces::At(shown, 80 * a + x, 160 + y) != pieces::At(shown, 80 * b + x, 160 + y);
             EXPECT_GT(differ, 0) << "frames " << a << " and " << b;
         }
 }

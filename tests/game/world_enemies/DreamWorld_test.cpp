@@ -246,30 +246,8 @@ TEST_F(DreamWorldTest, BlueWalkerMakesNoTurnOverASlopeOrInTheAir) {
 
 // ---- Riding and pulling, with the player's own keys ----
 
-constexpr int kJump = 'X', kAction = 'Z', kUp = 38;
-
-class RidingTest : public worldtest::WorldTest {
-protected:
-    RidingTest() { stillPlayer = false; }
-
-    CInstance* Start(const std::vector<std::string>& rows) {
-        CInstance* ctrl = Build(rows);
-        if (ctrl) rig.LiftStartBarrier(ctrl);
-        return ctrl;
-    }
-    // Waits (at most `limit` steps) until the walker coming from the right is `gap` px from the
-    // player, then jumps straight up (spinning with `spin`), holding the key for `hold` steps.
-    bool JumpAsItComes(CInstance* walker, double gap, bool spin, int hold = 8, int limit = 200) {
-        for (int k = 0; k < limit && rig.Num(walker, "bbox_left") - rig.Num(player, "bbox_right") > gap; ++k) rig.Step();
-        if (rig.Num(walker, "bbox_left") - rig.Num(player, "bbox_right") > gap) return false;
-        if (spin) rig.Press(kUp);
-        rig.Press(kJump);
-        rig.Step(hold);
-        rig.Release(kJump);
-        if (spin) rig.Release(kUp);
-        return true;
-    }
-};
+using worldtest::kAction;
+using worldtest::RidingTest;
 
 // A plain jump onto a walker lands on its platform: the player is neither hurt nor bounced and the
 // walker is unharmed; standing there the player goes along at the walker's pace.

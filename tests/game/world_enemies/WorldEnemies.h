@@ -3,6 +3,7 @@
 // the level's catalogue), the fixture on the enemy kit, and the draw log read back as numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -25,7 +26,20 @@ inline std::map<char, gamerig::Cell> Cells() {
             {'G', {"GREY PUFFNIK", "", "", ""}},      {'B', {"BOMB GUY", "", "", ""}},
             {'Z', {"ZIBBIT", "", "", ""}},            {'F', {"FLITZO", "", "", ""}},
             {'R', {"PELMUNK", "", "", ""}},           {'I', {"GLAZZO", "", "", ""}},
-            {'Q', {"QUILLOP", "", "", ""}}};
+            {'Q', {"QUILLOP", "", "", ""}},           {'t', {"STAKKO", "", "", ""}},
+            {'T', {"GREEN STAKKO", "", "", ""}},      {'y', {"SPROOK", "", "", ""}},
+            {'Y', {"BIG SPROOK", "", "", ""}},        {'O', {"BLOCK SPROOK", "", "", ""}}};
+}
+
+// The direction from (x1, y1) to (x2, y2), y growing downward, in [0, 360).
+inline double Direction(double x1, double y1, double x2, double y2) {
+    const double d = std::atan2(y1 - y2, x2 - x1) * 180 / M_PI;
+    return d < 0 ? d + 360 : d;
+}
+// The angle between two directions, the shorter way round.
+inline double Apart(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360 - d);
 }
 
 // enemykit::Flat() with `row11` (column, character) standing on the floor.
@@ -76,6 +90,33 @@ protected:
         if (draws.size() != 1 || draws[0].size() != 9) return {};
         if (std::abs(draws[0][7] - 0xFFFFFF) < 16) draws[0][7] = 0xFFFFFF;
         return draws[0];
+    }
+};
+
+// The player's own keys: the jump, the action (pull up) and up (with the jump, a spin jump).
+constexpr int kJump = 'X', kAction = 'Z', kUp = 38;
+
+// A section played with the player's keys, its start freeze lifted.
+class RidingTest : public WorldTest {
+protected:
+    RidingTest() { stillPlayer = false; }
+
+    CInstance* Start(const std::vector<std::string>& rows) {
+        CInstance* ctrl = Build(rows);
+        if (ctrl) rig.LiftStartBarrier(ctrl);
+        return ctrl;
+    }
+    // Waits (at most `limit` steps) until the walker coming from the right is `gap` px from the
+    // player, then jumps straight up (spinning with `spin`), holding the key for `hold` steps.
+    bool JumpAsItComes(CInstance* walker, double gap, bool spin, int hold = 8, int limit = 200) {
+        for (int k = 0; k < limit && rig.Num(walker, "bbox_left") - rig.Num(player, "bbox_right") > gap; ++k) rig.Step();
+        if (rig.Num(walker, "bbox_left") - rig.Num(player, "bbox_right") > gap) return false;
+        if (spin) rig.Press(kUp);
+        rig.Press(kJump);
+        rig.Step(hold);
+        rig.Release(kJump);
+        if (spin) rig.Release(kUp);
+        return true;
     }
 };
 
