@@ -112,6 +112,7 @@ TEST_F(DreamBossTest, TimelinesFromWaking) {
             const size_t sounds = rig.Log().size();
             const double bx = boss->x, by = boss->y, frame = rig.Num(boss, "image_index");
             const bool standing = rig.Num(boss, "gravity") == 0;
+            rig.Set(player, "invincible", 1);  // its own eggs and bombs reach the player
             trace.Step(rig);
             SCOPED_TRACE(k);
             ASSERT_GE(boss->x, xs - row.boss.stretch - 0.5) << trace.Table();
@@ -225,6 +226,9 @@ TEST_F(DreamBossTest, ThePlayerRidesTheBoss) {
         CInstance* boss = Build(*b, rows);
         ASSERT_NE(boss, nullptr);
         ASSERT_GT(Wake(boss), 0);
+        // Its attacks held off: a spat egg would turn it away from the wall by the enemies'
+        // separation, and a bomb thrown from under the rider rises into it and blows up.
+        rig.Set(boss, "alarm", -1, 0);
         OnTop(boss);
         rig.ClearUserEvents();
         const double wall = 18 * 16;  // the first column right of the wall
@@ -367,6 +371,48 @@ TEST_F(DreamBossTest, EachHitCostsOnePointAndItRecoversAfterThirtySteps) {
     }
 }
 
+// The egg spitter's own egg, pulled up by the player and thrown back at it, costs it one hit point: the egg flies on after the hit, and the boss, immune, takes no second.
+TEST_F(DreamBossTest, ItsOwnEggThrownBackCostsOnePoint) {
+    CInstance* boss = Awake(kQuenna);
+    ASSERT_NE(boss, nullptr);
+    rig.Set(boss, "alarm", -1, 0);  // no spit of its own in the thrown egg's way
+    rig.Step(5);
+    // The player on the ground 40 px left of the boss, facing it, an egg under its feet pulled up.
+    rig.Set(player, "x", boss->x - 40);
+    rig.Set(player, "direct", 1);
+    CInstance* egg = enemykit::Spawn(rig, R::obj_quenna_egg, player->x, 180, [&](CInstance* i) { rig.Set(i, "hspeed", 0); });
+    ASSERT_NE(egg, nullptr);
+    const int mark = enemykit::Mark(rig);
+    enemykit::PerformUser(egg, player, 7);
+    const std::vector<enemykit::Made> carried = enemykit::Of(enemykit::Inventory(rig, mark), "obj_vegenemy");
+    ASSERT_EQ(carried.size(), 1u);
+    const Ref thrown(carried[0].instance);
+    EXPECT_EQ(carried[0].sprite, R::spr_quenna_egg);
+    rig.Set(player, "invincible", 1);
+    rig.Step();
+    ASSERT_TRUE(Alive(thrown));
+    // The throw as the carry parent makes it on the control key: let go, falling, sent forward.
+    rig.Set(Live(thrown), "held", 1);
+    rig.Set(Live(thrown), "gravity", 0.25);
+    enemykit::PerformUser(Live(thrown), player, 2);
+    ASSERT_EQ(rig.Num(Live(thrown), "hspeed"), 2) << "thrown toward the boss";
+    const size_t sounds = rig.Log().size();
+    int hit = -1;
+    enemykit::Trace trace{{boss, Live(thrown)}, {"x", "y", "hspeed", "vspeed"}};
+    for (int k = 0; k < 40; ++k) {
+        rig.Set(player, "invincible", 1);
+        trace.Step(rig);
+        if (hit < 0 && rig.Num(boss, "hitpoints") < 3) {
+            hit = rig.StepNumber();
+            EXPECT_EQ(boss->sprite_index, R::spr_quenna_hurt);
+        }
+    }
+    ASSERT_GT(hit, 0) << trace.Table();
+    EXPECT_EQ(rig.Num(boss, "hitpoints"), 2) << trace.Table();
+    const std::vector<std::string> played = rig.PlayedSince(sounds);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "snd_hurt"), 1);
+}
+
 // The third hit: the body falls from the boss's feet with the hurt sprite and the boss's facing, the
 // top goes with the boss (a rider falls), and the END BOSS item shows the next step.
 TEST_F(DreamBossTest, TheThirdHitLeavesTheBody) {
@@ -450,7 +496,7 @@ TEST_F(DreamBossTest, WithoutAPlayerTheFightGoesOn) {
         int lastShot = enemykit::Mark(rig);
         bool turned = false;
         for (int k = 1; k <= 300; ++k) {
-            const double walking = rig.Num(boss, "hspeed");  // what the inherited Step faces by
+            const double walking = rig.Num(boss, "hspeed");  // its walking direction before the step
             rig.Step();
             const std::vector<enemykit::Made> made = enemykit::Of(
                 enemykit::Inventory(rig, lastShot),
@@ -461,7 +507,13 @@ TEST_F(DreamBossTest, WithoutAPlayerTheFightGoesOn) {
             }
             ASSERT_GE(boss->x, xs - row.boss.stretch - 0.5);
             ASSERT_LE(boss->x, xs + 0.5);
-            ASSERT_EQ(rig.Num(boss, "direct"), walking > 0 ? 1 : -1) << k;
+            // It faces its walking direction; in a step its own egg's separation turns it, the new one.
+            const double now = rig.Num(boss, "hspeed");
+            if (now == walking) {
+                ASSERT_EQ(rig.Num(boss, "direct"), walking > 0 ? 1 : -1) << k;
+            } else {
+                ASSERT_TRUE(rig.Num(boss, "direct") == (walking > 0 ? 1 : -1) || rig.Num(boss, "direct") == (now > 0 ? 1 : -1)) << k;
+            }
             if (rig.Num(boss, "hspeed") > 0) turned = true;
         }
         EXPECT_EQ(attacks, row.attacks);

@@ -276,7 +276,8 @@ TEST_F(BossMagicTest, WobrinBallFollowsItsBossCarryingItsTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ready) + " " + std::to_string(c.direct));
         Box();
-        CInstance* boss = rig.Create(R::obj_vintrob, 200, 100);  // a stand-in: no events of its own yet
+        // A stand-in that only holds what the ball reads: the castle backdrop has no events at all.
+        CInstance* boss = rig.Create(R::obj_incastle, 200, 100);
         rig.Set(boss, "direct", c.direct);
         rig.Set(boss, "ready", c.ready);
         rig.Set(boss, "hspeed", 1.5 * c.direct);

@@ -73,8 +73,12 @@ TEST_F(PartsTest, FallingBodiesFollowTheReplayAndLeaveBelowTheRoom) {
             ASSERT_EQ(body->image_index, 1) << "the body does not animate";
         }
         EXPECT_TRUE(gone);
-        if (row.y < roomHeight) EXPECT_EQ(top < row.y, row.vspeed < 0) << "a killed body hops first";
-        if (row.y > roomHeight) EXPECT_EQ(steps, 0) << "gone in its first step";
+        if (row.y < roomHeight) {
+            EXPECT_EQ(top < row.y, row.vspeed < 0) << "a killed body hops first";
+        }
+        if (row.y > roomHeight) {
+            EXPECT_EQ(steps, 0) << "gone in its first step";
+        }
     }
 }
 

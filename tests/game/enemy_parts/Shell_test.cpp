@@ -238,7 +238,9 @@ TEST_F(ShellTest, WallBounceBumpsTheBlockAndFlashesAtTheStruckSide) {
             const bool bumper = !rig.Instances(R::obj_blockbumper).empty();
             rig.Step();
             ++immune;
-            if (bumper) ASSERT_TRUE(Alive(ref)) << "survives its own bumper";
+            if (bumper) {
+                ASSERT_TRUE(Alive(ref)) << "survives its own bumper";
+            }
         }
         EXPECT_GE(immune, 2);
         EXPECT_TRUE(rig.Instances(R::obj_blockbumper).empty()) << "settled only once the bumper was gone";

@@ -101,24 +101,29 @@ TEST_F(VintrobBombsTest, AThrowEndsOnTheFloorAtAWallOnThePlayerOrOffView) {
 // on the boss's head, hovering there, and never lies down.
 TEST_F(VintrobBombsTest, OnTheBossItKeepsRising) {
     Section();
-    CInstance* boss = rig.Create(R::obj_vintrob, 200, 160);
+    // The real boss standing on the floor, kept asleep (its wake-up alarm cleared) so it neither
+    // paces nor throws, and without the one-way top it carries, so the bomb meets the boss's own box
+    // (rows 160 to 191) rather than landing on the top.
+    CInstance* boss = enemykit::Spawn(rig, R::obj_vintrob, 200, 160, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });
     ASSERT_NE(boss, nullptr);
-    rig.Set(boss, "sprite_index", R::spr_square);  // a stand-in body: a 16-px square
-    rig.Set(boss, "mask_index", R::spr_square);
+    ASSERT_EQ(rig.Num(boss, "bbox_top"), 160);
+    Remove(Ref(R::obj_solidtop, static_cast<int>(rig.Num(boss, "mytop"))));
+    ASSERT_TRUE(rig.Instances(R::obj_solidtop).empty());
     CInstance* bomb = enemykit::Spawn(rig, R::obj_vintrob_thrownbomb, 200, 120, [&](CInstance* i) { rig.Set(i, "hspeed", 0); });
     const Ref ref(bomb);
     const int mark = enemykit::Mark(rig);
     int lifts = 0;
+    enemykit::Trace trace{{bomb, boss}, {"y", "vspeed", "gravity", "bbox_bottom", "bbox_top"}};
     for (int step = 0; step < 60; ++step) {
-        rig.Step();
+        trace.Step(rig);
         ASSERT_TRUE(Alive(ref));
-        ASSERT_LE(rig.Num(bomb, "bbox_bottom"), 160) << "never into the boss";
+        ASSERT_LE(rig.Num(bomb, "bbox_bottom"), 160) << "never into the boss" << trace.Table();
         if (rig.Num(bomb, "vspeed") == -0.75 && rig.Num(bomb, "bbox_bottom") >= 158) ++lifts;
         if (step >= 20) {
             ASSERT_GE(rig.Num(bomb, "bbox_bottom"), 156) << "hovering on its head";
         }
     }
-    EXPECT_GE(lifts, 4);
+    EXPECT_GE(lifts, 4) << trace.Table();
     EXPECT_TRUE(enemykit::Of(enemykit::Inventory(rig, mark), "obj_vintrob_bomb").empty());
 }
 
