@@ -12,6 +12,10 @@
 //
 // The observers (the end-boss item, the boss-locked door) ask every step, each also waiting until it
 // is near the view.
+//
+// The boss door (obj_bossdoor, placed only by tests) starts a fight: once it is whole, every
+// obj_bossparent instance gets alarm[10] = 1, so a boss's Alarm 10 must be safe to run again (an
+// awake boss restarts its timers). The classic boss is not armed; it runs from its creation.
 #include "kit/Kit.h"
 #include "qvl_module.h"
 #include "qvl_resources.h"

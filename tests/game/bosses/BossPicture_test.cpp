@@ -3,7 +3,7 @@
 // Coarse check: what each figure adds to the picture lies in its own column band and its lowest row
 // is its box's bottom, y + 31, whatever the pose. Then the classic boss on its bridge with the axe
 // (the bridge drawn 8 px above its box), the classic boss sunk behind the lava, and the bomb thrower
-// mid-stride with the bomb it holds.
+// mid-stride with the bomb it holds. Last the boss door building up, and the view locked on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +218,42 @@ TEST_F(BossPictureTest, TheBombThrowerMidStrideWithItsBomb) {
     const auto [top, bottom] = Rows(with, without, x, x + 11);  // the figure's half without the bomb
     EXPECT_EQ(top, 160);
     EXPECT_EQ(bottom, 191);
+}
+
+// The boss door at each of its frames (the trigger and the build-up's crashes 20, 39 and 58 steps
+// on), with the view following the controller and locked on the door. Coarse check once the puffs
+// are gone: the door adds a 16 × 64 column at the view's left edge, where the door stands.
+TEST_F(BossPictureTest, TheBossDoorBuildsUpAndTheViewLocksOnIt) {
+    rig.Set(nullptr, "view_object", R::obj_levelmanager, 0);
+    // At the view's left edge, where the room's end holds the view: the player is already past it.
+    CInstance* door = enemykit::Spawn(rig, R::obj_bossdoor, 256, 128);
+    ASSERT_NE(door, nullptr);
+    rig.Step();
+    ASSERT_TRUE(door->visible);
+    const int t = rig.StepNumber();
+    for (int k : {0, 20, 39, 58}) {
+        while (rig.StepNumber() < t + k) rig.Step();
+        ASSERT_EQ(rig.Num(door, "image_index"), k == 0 ? 0 : k == 20 ? 1 : k == 39 ? 2 : 3);
+        ASSERT_FALSE(gameshot::Keep(ZK_FAMILY_ARTEFACTS, "bossdoor_" + std::to_string(k) + ".png").px.empty());
+    }
+    rig.Step(60);
+    const gameshot::Shot with = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "bossdoor_locked.png");
+    ASSERT_EQ(rig.Get(nullptr, "view_xview", 0).Real(), 256) << "the view's left edge on the door";
+    const int top = static_cast<int>(door->y - rig.Get(nullptr, "view_yview", 0).Real());
+    rig.Set(door, "image_alpha", 0);  // hidden by its alpha: made invisible it would trigger again
+    rig.Step();
+    const gameshot::Shot without = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "bossdoor_hidden.png");
+    ASSERT_FALSE(with.px.empty());
+    ASSERT_EQ(with.w, without.w);
+    int inside = 0, outside = 0;
+    for (int y = kBelowHud; y < with.h; ++y)
+        for (int x = 0; x < with.w; ++x) {
+            const size_t i = static_cast<size_t>(y) * with.w + x;
+            if (with.px[i] == without.px[i]) continue;
+            (x < 16 && y >= top && y < top + 64 ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 16 * 64 * 9 / 10) << "the column is filled";
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
