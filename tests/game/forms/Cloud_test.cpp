@@ -64,8 +64,10 @@ TEST_F(Cloud, AChainOfThreeThenNothingUntilTheGround) {
     while (Alive(third) && Num(clouds[2], "x") != -1000) rig.Step();
     ASSERT_TRUE(Alive(third));
     EXPECT_EQ(Count(R::obj_cloud), 1u) << "the first two are gone";
-    rig.Step(3);
-    ASSERT_EQ(P("state"), 2) << "falling where it was";
+    // Falling where it was (the player takes a few steps to call it the air).
+    for (int k = 0; k < 10 && P("state") != 2; ++k) rig.Step();
+    ASSERT_EQ(P("state"), 2);
+    EXPECT_GT(P("vspeed"), 0);
     Press();
     EXPECT_EQ(Count(R::obj_cloud), 1u) << "still counted";
     Land(200);
@@ -163,10 +165,11 @@ TEST_F(Cloud, AFireballBouncesOnIt) {
     CInstance* c = ByCreator(R::obj_cloud, 300, 120);
     CInstance* ball = ByCreator(R::obj_fireball, 320, 90, [](CInstance* i) { kit::Set(i, V::hspeed, 0); });
     ASSERT_NE(ball, nullptr);
+    const enemykit::Ref ballRef = ball;
     bool fell = false, rose = false;
     for (int k = 0; k < 40; ++k) {
         rig.Step();
-        ASSERT_TRUE(Alive(enemykit::Ref(ball)));
+        ASSERT_TRUE(Alive(ballRef));
         ASSERT_LE(Num(ball, "bbox_bottom"), Num(c, "y") + 5) << k;
         if (Num(ball, "vspeed") > 0) fell = true;
         if (fell && Num(ball, "vspeed") < 0) rose = true;

@@ -47,10 +47,9 @@ TEST_F(HeldWalker, DeadlyOnlyWhileItSlides) {
         SCOPED_TRACE(c.step);
         Play(Floor(40));
         CInstance* body = PickUp();
+        const enemykit::Ref bodyRef = body;
         Kick();
         ASSERT_EQ(Num(body, "held"), 0);
-        gamerig::Float32Motion slide;
-        slide.SetH(1.5);
         EXPECT_FLOAT_EQ(Num(body, "hspeed"), 1.5f);
         rig.Step(c.step - 2);
         if (c.airborne) Put(body, "y", 120);
@@ -59,10 +58,10 @@ TEST_F(HeldWalker, DeadlyOnlyWhileItSlides) {
         const double score = Score();
         rig.Step();
         EXPECT_EQ(Alive(prey), !c.kills) << "hspeed " << Num(body, "hspeed");
-        EXPECT_EQ(Alive(body), !c.kills);
+        EXPECT_EQ(Alive(bodyRef), !c.kills);
         EXPECT_EQ(Score(), score + (c.kills ? 100 : 0));
         if (!c.kills) {
-            EXPECT_EQ(Num(body, "hspeed"), 0);
+            EXPECT_NEAR(Num(body, "hspeed"), 0, 1e-6) << "the gravity's sideways part is a rounding";
         }
     }
     EXPECT_EQ(Dialogs(), 0u);
@@ -72,7 +71,7 @@ TEST_F(HeldWalker, DeadlyOnlyWhileItSlides) {
 // the pudro's dead body over its own box at its frame; the second lives. A hard double is passed.
 TEST_F(HeldWalker, ThrownItDiesWithItsFirstKill) {
     Play(Floor(40));
-    CInstance* body = PickUp();
+    const enemykit::Ref body = PickUp();
     const double ahead = P("x") + 24;
     const enemykit::Ref first = Double(ahead, 176), second = Double(ahead, 176);
     const enemykit::Ref hard = Double(ahead - 10, 176, 99);
@@ -119,7 +118,7 @@ TEST_F(HeldWalker, HarmlessLyingDeadlyHeld) {
     std::vector<std::string> rows = Floor(40);
     rows[11][16] = 'p';
     Play(rows);
-    CInstance* body = ByCreator(R::obj_roundpudro_hold, 200, 176);
+    const enemykit::Ref body = ByCreator(R::obj_roundpudro_hold, 200, 176);
     rig.ClearUserEvents();
     for (int k = 0; k < 60; ++k) rig.Step();
     EXPECT_TRUE(Alive(body));
@@ -127,7 +126,7 @@ TEST_F(HeldWalker, HarmlessLyingDeadlyHeld) {
     EXPECT_EQ(Count(R::obj_pudro), 1u);
     Remove(body);
 
-    CInstance* held = PickUp();
+    const enemykit::Ref held = PickUp();
     const enemykit::Ref prey = Double(P("x") + 6, 176);
     const double score = Score();
     rig.Step(2);

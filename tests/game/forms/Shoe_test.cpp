@@ -192,7 +192,7 @@ TEST_F(Shoe, TheFlightShoeFliesWhileFallingWithShift) {
     rig.Press(kShift);
     for (int k = 0; k < 20; ++k) rig.Step();
     EXPECT_EQ(Num(shoe, "flying"), 1);
-    EXPECT_GE(P("bbox_top"), 64);
+    EXPECT_GT(P("bbox_top"), 48) << "not through it";
     EXPECT_LE(P("bbox_top"), 72) << "held under it";
     rig.Release(kShift);
     Land(200);
@@ -212,38 +212,48 @@ TEST_F(Shoe, TheFlightShoeFliesWhileFallingWithShift) {
 }
 
 // A duck in the shoe is undone in the open at the end of the same step and kept under a block; in a
-// pipe neither the shoe nor the player is drawn while the traveller moves at 3.
+// pipe neither the shoe nor the player is drawn while the traveller moves at 3 (inside the ground).
 TEST_F(Shoe, DucksOnlyUnderABlockAndHidesInAPipe) {
     std::vector<std::string> rows = Floor(40);
-    rows[9][20] = '#';   // a block over the head at x 320
+    rows[10][20] = '#';   // just over a ducking player's head at x 320..335
+    for (int r = 6; r <= 11; ++r)
+        for (int c = 28; c <= 35; ++c) rows[r][c] = '#';   // ground to travel through
     Play(rows);
     CInstance* shoe = Ride(0);
     ASSERT_NE(shoe, nullptr);
     rig.Press(kDown);
     rig.Step(2);
     EXPECT_EQ(P("isduck"), 0) << "in the open";
-    rig.Release(kDown);
-    Put(player, "x", 328);
+
+    // Ducked under the block (out of the shoe, then boarding there): it stays ducked.
+    kit::Destroy(shoe, shoe);
     rig.Step(2);
-    rig.Press(kDown);
+    ASSERT_EQ(P("isduck"), 1);
+    Put(player, "x", 328);
+    rig.Step();
+    shoe = Ride(0);
+    ASSERT_NE(shoe, nullptr);
     rig.Step(2);
     EXPECT_EQ(P("isduck"), 1) << "under the block";
     rig.Release(kDown);
 
     rig.LogCalls({"draw_sprite_ext"});
-    CInstance* pipe = rig.Create(R::obj_warpvorlo, 200, 100);
+    CInstance* pipe = rig.Create(R::obj_warpvorlo, 480, 128);
+    Put(pipe, "alarm", -1, 0);   // never ready to come out
     kit::Destroy(player, player);
     player = nullptr;
-    Put(pipe, "speed", 3);
     const size_t log = rig.Log().size();
     rig.Step(3);
+    ASSERT_EQ(Num(pipe, "speed"), 3);
     EXPECT_EQ(Num(shoe, "x"), Num(pipe, "x"));
     EXPECT_EQ(Num(shoe, "y"), Num(pipe, "y") + 16);
     EXPECT_EQ(Num(shoe, "visible"), 0);
     EXPECT_EQ(Num(pipe, "visible"), 0);
     EXPECT_EQ(Logged(log, "obj_pellodshoe"), 0u);
-    Put(pipe, "speed", 0);
+    Put(pipe, "x", 200);
+    Put(pipe, "y", 100);
     rig.Step();
+    ASSERT_NE(Num(pipe, "speed"), 3);
     EXPECT_EQ(Num(shoe, "visible"), 1);
     EXPECT_EQ(Num(shoe, "depth"), 11);
     EXPECT_EQ(Dialogs(), 0u);

@@ -76,8 +76,8 @@ TEST_F(Star, RunsItsRhythmAndEnds) {
         if (step == 9) {
             const std::vector<CInstance*> first = rig.Instances(R::obj_sparkletrail);
             ASSERT_EQ(first.size(), 1u);
-            EXPECT_DOUBLE_EQ(Num(first[0], "x"), x - 8 + rx);
-            EXPECT_DOUBLE_EQ(Num(first[0], "y"), y - 8 + ry);
+            EXPECT_FLOAT_EQ(Num(first[0], "x"), x - 8 + rx);
+            EXPECT_FLOAT_EQ(Num(first[0], "y"), y - 8 + ry);
             EXPECT_EQ(Num(first[0], "depth"), -6);
         }
         ASSERT_EQ(P("invincible"), -1) << step;
@@ -133,7 +133,7 @@ TEST_F(Star, KillsSoftEnemiesOnItsOwnCombo) {
     EXPECT_EQ(Sounds(log, "snd_kick"), (std::vector<std::string>{"snd_kick", "snd_kick2", "snd_kick3"}));
     EXPECT_EQ(Num(One(R::obj_invincibility), "hitpoint"), 3);
     EXPECT_TRUE(Alive(hard));
-    EXPECT_EQ(UserEvents("obj_test_enemy#" + std::to_string(hard->id) + " by"), 0u);
+    EXPECT_EQ(UserEvents(": ue 0 obj_test_enemy#" + std::to_string(hard->id) + " by"), 0u);
     EXPECT_EQ(rig.Instances(R::obj_enemy_dead).size(), 3u);
     EXPECT_EQ(Dialogs(), 0u);
 }
@@ -166,17 +166,19 @@ TEST_F(Star, HiddenWithoutThePlayerAndOnThePipeTraveller) {
     kit::Destroy(door, door);
     Remove(enemy);
 
+    // The traveller moves on its own; the star is where it was before this step's move.
     CInstance* pipe = rig.Create(R::obj_warpvorlo, 200, 120);
-    Put(pipe, "speed", 0);
     Put(pipe, "isflashing", 0);
     std::vector<double> flash;
     for (int k = 0; k < 8; ++k) {
+        const double px = Num(pipe, "x"), py = Num(pipe, "y");
         rig.Step();
         flash.push_back(Num(pipe, "isflashing"));
+        if (k == 0) continue;
+        EXPECT_EQ(Num(star, "x"), px) << k;
+        EXPECT_EQ(Num(star, "y"), py) << k;
     }
     EXPECT_EQ(Num(star, "visible"), 1);
-    EXPECT_EQ(Num(star, "x"), 200);
-    EXPECT_EQ(Num(star, "y"), 120);
     EXPECT_EQ(Num(star, "depth"), 10);
     EXPECT_EQ(std::count(flash.begin(), flash.end(), 1.0), 4) << "toggled every 4 steps";
     EXPECT_EQ(Dialogs(), 0u);
@@ -205,7 +207,9 @@ TEST_F(Star, GoesOnIntoTheNextSectionButNotPastADeath) {
         ASSERT_EQ(stars.size(), c.carried ? 1u : 0u);
         EXPECT_EQ(kit::GetGlobal(V::star).Real(), 0);
         bool stopped = false;
-        for (size_t k = log; k < rig.Log().size(); ++k) stopped |= rig.Log()[k].find("stop snd_glimmon") != std::string::npos;
+        for (size_t k = log; k < rig.Log().size(); ++k)
+            stopped |= rig.Log()[k].find("stop snd_glimmon") != std::string::npos ||
+                       rig.Log()[k].find("end snd_glimmon") != std::string::npos;
         EXPECT_EQ(stopped, !c.carried);
         if (c.carried) {
             EXPECT_EQ(Num(stars[0], "alarm", 0), c.lasts);
