@@ -24,6 +24,14 @@ void DrawInPlace(CInstance* self, CInstance* other, double sprite, double frame,
     if (flash) kit::Call(B::shader_reset, self, other);
 }
 
+double Round(CInstance* self, CInstance* other, double v) { return kit::Call(B::round, self, other, v).Real(); }
+
+void DrawFacingInBox(CInstance* self, CInstance* other, double dx) {
+    const double direct = kit::Num(self, V::direct);
+    kit::DrawSpriteExt(B::draw_sprite_ext, self, kit::Num(self, V::sprite_index), kit::Num(self, V::image_index),
+                       Round(self, other, kit::Num(self, V::x)) + 8 - 8 * direct + dx, kit::Num(self, V::y), direct, 1, 0, kWhite, 1);
+}
+
 bool Rect(CInstance* self, CInstance* other, double l, double t, double r, double b, int object, bool precise) {
     return parents::Rect(self, other, l, t, r, b, object, precise);
 }

@@ -47,6 +47,13 @@ bool Forward(CInstance* self, CInstance* other, double direct);
 void DrawInPlace(CInstance* self, CInstance* other, double sprite, double frame, double x, double y, double xscale,
                  double angle, double alpha);
 
+// round(v) as scripts round.
+double Round(CInstance* self, CInstance* other, double v);
+
+// The Draw of a 16-px carried item that faces `direct`: its sprite at its frame, mirrored about the
+// middle of its box when facing left, `dx` further right.
+void DrawFacingInBox(CInstance* self, CInstance* other, double dx = 0);
+
 // The moves of a collision test: an instance of `object` in the rectangle.
 bool Rect(CInstance* self, CInstance* other, double l, double t, double r, double b, int object, bool precise);
 // place_meeting: self's mask at (x, y) meets `object`.

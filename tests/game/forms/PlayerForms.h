@@ -46,9 +46,9 @@ protected:
         rig.Step(3);
     }
     void PowerUp(double p) { kit::SetGlobal(V::powerup, p); }
-    double Num(CInstance* i, const char* name) const { return rig.Num(i, name); }
+    double Num(CInstance* i, const char* name, int index = ARRAY_INDEX_NONE) const { return rig.Num(i, name, index); }
     double P(const char* name) const { return rig.Num(player, name); }
-    void Put(CInstance* i, const char* name, double v) { rig.Set(i, name, kit::Value(v)); }
+    void Put(CInstance* i, const char* name, double v, int index = ARRAY_INDEX_NONE) { rig.Set(i, name, kit::Value(v), index); }
     Flags PlayerFlags() const { return {P("visible"), P("disablecontrols"), P("invincible")}; }
     CInstance* One(int object) const {
         const std::vector<CInstance*> all = rig.Instances(object);

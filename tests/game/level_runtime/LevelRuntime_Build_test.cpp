@@ -331,7 +331,8 @@ TEST_F(BuildTest, AStarAndAPSwitchGoOnAndTheKeysAreMapped) {
     EXPECT_EQ(rig.Num(star, "alarm", 0), 500);
     EXPECT_EQ(kit::GetGlobal(V::star).Real(), 0);
     EXPECT_EQ(rig.Num(Only(R::obj_levelmanager), "alarm", 0), -1) << "no music start under a star";
-    kit::SetGlobal(V::star, 10);
+    // The running star hands its own time left to the next section at the change.
+    rig.Set(Only(R::obj_invincibility), "alarm", kit::Value(10), 0);
     rig.GoTo(R::rm_template);
     EXPECT_EQ(rig.Num(Only(R::obj_invincibility), "alarm", 0), 30);
 
