@@ -82,24 +82,29 @@ float BoomerangY(float y0, int moves) {
 
 enum Kind { kFireballs, kSuperBalls, kHammers, kShurikens, kBoomerangs, kBombs };
 
-void BM_ShotsFrame(benchmark::State& state) {
-    gamerig::GameRig& rig = Rig();
-    const int kind = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
+// The 192 x 27 section: `rows` over two rows of ground, the view over the floor, still.
+void FloorSection(gamerig::GameRig& rig, std::vector<std::string> rows) {
     gamerig::LevelSection s;
-    s.rows.assign(25, "");
-    if (kind == kSuperBalls) {
-        s.rows[15] = " " + std::string(22, '#');
-        for (int r = 16; r < 25; ++r) s.rows[r] = " #                     #";
-    }
+    s.rows = std::move(rows);
     s.rows.push_back(std::string(192, '#'));
     s.rows.push_back(std::string(192, '#'));
     s.legend = {{'#', "TILES=8,1"}};
     if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    // The view over the floor, still.
     rig.Set(nullptr, "view_object", kit::Value(-1), 0);
     rig.Set(nullptr, "view_xview", kit::Value(0), 0);
     rig.Set(nullptr, "view_yview", kit::Value(432 - 216), 0);
+}
+
+void BM_ShotsFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int kind = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    std::vector<std::string> rows(25, "");
+    if (kind == kSuperBalls) {
+        rows[15] = " " + std::string(22, '#');
+        for (int r = 16; r < 25; ++r) rows[r] = " #                     #";
+    }
+    FloorSection(rig, rows);
     const int objects[] = {R::obj_fireball, R::obj_superball, R::obj_hammer, R::obj_shuriken, R::obj_boomerang_b, R::obj_minibomb};
     const int object = objects[kind];
     // Thrown by the test creator as the player throws, each from its own height so the flights are
@@ -196,16 +201,9 @@ struct Shuttle {
 void BM_ThrowablesFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int n = static_cast<int>(state.range(0));
-    gamerig::LevelSection s;
-    s.rows.assign(25, "");
-    for (int r = 20; r < 25; ++r) s.rows[r] = "#                      #";
-    s.rows.push_back(std::string(192, '#'));
-    s.rows.push_back(std::string(192, '#'));
-    s.legend = {{'#', "TILES=8,1"}};
-    if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    rig.Set(nullptr, "view_object", kit::Value(-1), 0);
-    rig.Set(nullptr, "view_xview", kit::Value(0), 0);
-    rig.Set(nullptr, "view_yview", kit::Value(432 - 216), 0);
+    std::vector<std::string> rows(25, "");
+    for (int r = 20; r < 25; ++r) rows[r] = "#                      #";
+    FloorSection(rig, rows);
     for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "x", kit::Value(1000));
     std::vector<CInstance*> bricks;
     std::vector<Shuttle> replay;

@@ -150,6 +150,7 @@ TEST_F(PulledThrowables, AThrownShellSlidesOffAtItsOwnSpeed) {
         ASSERT_NE(carried, nullptr);
         const Ref ref(carried);
         EXPECT_EQ(rig.Num(carried, "image_yscale"), -1);
+        const double carriedY = rig.Num(carried, "y");
         rig.Set(player, "direct", c.direct);
         rig.Set(player, "hspeed", c.playerSpeed);
         rig.ClearUserEvents();
@@ -163,7 +164,7 @@ TEST_F(PulledThrowables, AThrownShellSlidesOffAtItsOwnSpeed) {
         CInstance* shell = shells[0].instance;
         // Where the carried shell stood over the head in this step's end step.
         EXPECT_EQ(rig.Num(shell, "xstart"), rig.Num(player, "x") - 8);
-        EXPECT_EQ(rig.Num(shell, "ystart"), rig.Num(carried, "y") - 16);
+        EXPECT_EQ(rig.Num(shell, "ystart"), carriedY - 16);
         EXPECT_EQ(rig.Num(shell, "hspeed"), 3 * c.direct);
         EXPECT_EQ(shell->sprite_index, R::spr_vexo2shell);
         EXPECT_NEAR(rig.Num(shell, "image_speed"), 0.15, 1e-6);

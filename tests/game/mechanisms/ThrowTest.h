@@ -3,6 +3,7 @@
 // origin, the leftovers of a case cleared away, the player's keys, and what was made since a mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
