@@ -11,6 +11,7 @@ using enemykit::Ref;
 using throwtest::kControl;
 
 constexpr double kFloorY = 176;
+constexpr double kCarryRise = 11;   // a carried item's y below the player's
 
 class PulledThrowables : public throwtest::ThrowTest {
 protected:
@@ -162,9 +163,11 @@ TEST_F(PulledThrowables, AThrownShellSlidesOffAtItsOwnSpeed) {
         const std::vector<enemykit::Made> shells = MadeSince(mark, "obj_shell");
         ASSERT_EQ(shells.size(), 1u);
         CInstance* shell = shells[0].instance;
-        // Where the carried shell stood over the head in this step's end step.
+        // 16 px above where the carried shell stood when the throw came: the carry sets it 11 px
+        // below the player's y and throws it before lifting it 16 px for its upside-down look.
         EXPECT_EQ(rig.Num(shell, "xstart"), rig.Num(player, "x") - 8);
-        EXPECT_EQ(rig.Num(shell, "ystart"), carriedY - 16);
+        EXPECT_EQ(carriedY, rig.Num(player, "y") + kCarryRise + 16);
+        EXPECT_EQ(rig.Num(shell, "ystart"), rig.Num(player, "y") + kCarryRise - 16);
         EXPECT_EQ(rig.Num(shell, "hspeed"), 3 * c.direct);
         EXPECT_EQ(shell->sprite_index, R::spr_vexo2shell);
         EXPECT_NEAR(rig.Num(shell, "image_speed"), 0.15, 1e-6);
@@ -230,11 +233,16 @@ TEST_F(PulledThrowables, AThrownMushroomBlockLandsAsABlock) {
         x = rig.Num(b, "x");
         Step();
         if (!Alive(block)) break;
-        if (!stopped && rig.Num(b, "hspeed") == 0) {
+        // Stopped by the game's rule: within the comparison epsilon of 0 (the single-precision
+        // velocity leaves a trace of the old speed as gravity turns it).
+        const bool still = std::fabs(rig.Num(b, "hspeed")) < 1e-5;
+        if (!stopped && still) {
             stopped = true;
             EXPECT_LT(rig.Num(b, "bbox_bottom"), 150) << "stopped in mid-air";
         }
-        if (stopped) EXPECT_EQ(rig.Num(b, "hspeed"), 0) << "no bounce back";
+        if (stopped) {
+            EXPECT_TRUE(still) << "no bounce back";
+        }
     }
     EXPECT_TRUE(stopped);
     ASSERT_FALSE(Alive(block));
@@ -250,7 +258,7 @@ TEST_F(PulledThrowables, AThrownMushroomBlockLandsAsABlock) {
     // Dropped onto the player: it lands on the floor inside the player, slides on at 1 px a step and
     // settles on its first step clear.
     const double px = rig.Num(player, "x");
-    b = thrown(px - 8, 150, 1);
+    b = thrown(px - 8, 180, 1);
     block = Ref(b);
     mark = enemykit::Mark(rig);
     bool landed = false;

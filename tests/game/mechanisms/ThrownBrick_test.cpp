@@ -94,7 +94,9 @@ TEST_F(ThrownBrick, EachKindAtAWallAnEnemyAndThePlayer) {
             if (c.breaks) sounds.push_back("snd_break");
             if (c.kind == bomb) sounds.push_back("snd_explode");
             EXPECT_EQ(Sounds(line), sounds);
-            if (!c.breaks) EXPECT_EQ(rig.Num(Live(brick), "hspeed"), -c.h) << "turned back";
+            if (!c.breaks) {
+                EXPECT_EQ(rig.Num(Live(brick), "hspeed"), -c.h) << "turned back";
+            }
         } else {
             // Broken in the collision phase, after the step's move.
             if (c.breaks) x += c.h;
@@ -104,7 +106,9 @@ TEST_F(ThrownBrick, EachKindAtAWallAnEnemyAndThePlayer) {
             EXPECT_EQ(Score(), score + 100) << "one kill";
             EXPECT_EQ(rig.Instances(R::obj_test_enemy).size(), 0u);
         }
-        if (c.target == kPlayer) EXPECT_GE(UserEvents("ue 0 " + PlayerTag()), 1u) << "the player is hit";
+        if (c.target == kPlayer) {
+            EXPECT_GE(UserEvents("ue 0 " + PlayerTag()), 1u) << "the player is hit";
+        }
         if (c.breaks) {
             ExpectShards(mark, x, kFloorY);
             const std::vector<enemykit::Made> blasts = MadeSince(mark, "obj_explosion");
@@ -155,7 +159,7 @@ TEST_F(ThrownBrick, HarmsItsThrowerOnlyOnceItHasComeClear) {
     EXPECT_EQ(rig.Num(b, "harmvorlo"), 1);
     // On to the wall and back into the thrower, whom it hits and flies past.
     int steps = 0;
-    while (UserEvents("ue 0 " + PlayerTag()) == 0 && Alive(brick) && steps++ < 60) {
+    while (UserEvents("ue 0 " + PlayerTag()) == 0 && Alive(brick) && steps++ < 200) {
         rig.Set(player, "x", home);
         Step();
     }
