@@ -7,7 +7,8 @@
 // thrown, kind 3 shurikens spinning in place, kind 4 boomerangs thrown standing (level again at their
 // starting height from their loop's end), kind 5 mini bombs resting on the floor. Lives and fuses
 // are lengthened so that all stay. The shots' places after the untimed steps are checked once,
-// outside the timed loop, against a single-precision replay of their flight.
+// outside the timed loop, against a single-precision replay of their flight. BM_ThrowablesFrame: the
+// thrown bricks (see below).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -81,24 +82,29 @@ float BoomerangY(float y0, int moves) {
 
 enum Kind { kFireballs, kSuperBalls, kHammers, kShurikens, kBoomerangs, kBombs };
 
-void BM_ShotsFrame(benchmark::State& state) {
-    gamerig::GameRig& rig = Rig();
-    const int kind = static_cast<int>(state.range(0));
-    const int n = static_cast<int>(state.range(1));
+// The 192 x 27 section: `rows` over two rows of ground, the view over the floor, still.
+void FloorSection(gamerig::GameRig& rig, std::vector<std::string> rows) {
     gamerig::LevelSection s;
-    s.rows.assign(25, "");
-    if (kind == kSuperBalls) {
-        s.rows[15] = " " + std::string(22, '#');
-        for (int r = 16; r < 25; ++r) s.rows[r] = " #                     #";
-    }
+    s.rows = std::move(rows);
     s.rows.push_back(std::string(192, '#'));
     s.rows.push_back(std::string(192, '#'));
     s.legend = {{'#', "TILES=8,1"}};
     if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    // The view over the floor, still.
     rig.Set(nullptr, "view_object", kit::Value(-1), 0);
     rig.Set(nullptr, "view_xview", kit::Value(0), 0);
     rig.Set(nullptr, "view_yview", kit::Value(432 - 216), 0);
+}
+
+void BM_ShotsFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int kind = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(1));
+    std::vector<std::string> rows(25, "");
+    if (kind == kSuperBalls) {
+        rows[15] = " " + std::string(22, '#');
+        for (int r = 16; r < 25; ++r) rows[r] = " #                     #";
+    }
+    FloorSection(rig, rows);
     const int objects[] = {R::obj_fireball, R::obj_superball, R::obj_hammer, R::obj_shuriken, R::obj_boomerang_b, R::obj_minibomb};
     const int object = objects[kind];
     // Thrown by the test creator as the player throws, each from its own height so the flights are
@@ -177,5 +183,50 @@ BENCHMARK(BM_ShotsFrame)
     ->Args({kBombs, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
+
+// A green brick sliding in the chamber over the view: walls' faces at x 16 and 368, turned by the
+// wall it is about to meet before it moves (its box is x .. x + 15).
+struct Shuttle {
+    int x, h;
+    void Step() {
+        if ((h > 0 && x + 16 >= 368) || (h < 0 && x - 1 <= 15)) h = -h;
+        x += h;
+    }
+};
+
+// BM_ThrowablesFrame/N: N free green bricks thrown along the floor of a chamber over the view,
+// turning at its walls (bumping, flashing) for ever, their lives lengthened; half of them start the
+// other way. Target: under 2 ms a step at 200, a brick's cost within 1.5 times a pudro's in
+// BM_EnemyFrame/0/200. Their places after the untimed steps are checked once against the replay.
+void BM_ThrowablesFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::string> rows(25, "");
+    for (int r = 20; r < 25; ++r) rows[r] = "#                      #";
+    FloorSection(rig, rows);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "x", kit::Value(1000));
+    std::vector<CInstance*> bricks;
+    std::vector<Shuttle> replay;
+    for (int k = 0; k < n; ++k) {
+        const int x = 20 + 3 * ((k * 100) / n), h = k % 2 ? 3 : -3;
+        CInstance* b = rig.Create(R::obj_thrownbrick, x, kFloor - 16);
+        rig.Set(b, "sprite_index", kit::Value(R::spr_greenbrick_th));
+        rig.Set(b, "hspeed", kit::Value(h));
+        rig.Set(b, "alarm", kit::Value(1000000), 0);
+        rig.Set(b, "alarm", kit::Value(1000000), 1);
+        bricks.push_back(b);
+        replay.push_back({x, h});
+    }
+    rig.Step(300);
+    if (rig.Instances(R::obj_thrownbrick).size() != static_cast<size_t>(n)) Fail("a brick was lost");
+    for (size_t k = 0; k < bricks.size(); ++k) {
+        for (int s2 = 0; s2 < 300; ++s2) replay[k].Step();
+        if (rig.Get(bricks[k], "x").Real() != replay[k].x || rig.Get(bricks[k], "y").Real() != kFloor - 16)
+            Fail("a brick is not where its replay is");
+    }
+    for (auto _ : state) rig.Step();
+    state.counters["bricks"] = static_cast<double>(rig.Instances(R::obj_thrownbrick).size());
+}
+BENCHMARK(BM_ThrowablesFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
     // A catalogued sprite font, a defaulted sprite and a player-scheme sprite keep their geometry through the loader.
     struct Geometry { int index, width, height, frames, xorigin; };
     const Geometry sprites[] = {{R::spr_messagefont, 8, 16, 94, 0},
-                                {R::spr_powsquish, 16, 16, 1, 0},
+                                {R::spr_endmarker, 16, 16, 1, 0},
                                 {R::spr_vorlo_big_jump, 32, 32, 4, 16}};
     for (const Geometry& g : sprites) {
         const CSprite* s = Sprite_Find(g.index);

@@ -15,7 +15,8 @@ protected:
     std::vector<double> View() const { return {rig.Num(ctrl, "view_xview", 0), rig.Num(ctrl, "view_yview", 0)}; }
 };
 
-// Each bump shakes once with one killer over the view; the block is back for the next bump at s + 7.
+// Each bump shakes once with one killer over the view, gone two steps later; the block is back for
+// the next bump at s + 7.
 TEST_F(PowRouletteTest, EveryBumpOfThePowBlockMakesOneKillerAtTheViewsCorner) {
     CInstance* block = Make(R::obj_block_pow, kX, kY);
     EXPECT_FLOAT_EQ(rig.Num(block, "image_speed"), 0.15);
@@ -28,9 +29,9 @@ TEST_F(PowRouletteTest, EveryBumpOfThePowBlockMakesOneKillerAtTheViewsCorner) {
     EXPECT_EQ(Killers(), std::vector<std::vector<double>>{View()});
     rig.Step(5);
     JumpInto();   // s + 6: still on its way down
-    EXPECT_EQ(Killers().size(), 1u);
+    EXPECT_TRUE(Killers().empty()) << "the first killer lasts two steps";
     JumpInto();   // s + 7: at rest again
-    EXPECT_EQ(Killers().size(), 2u);
+    EXPECT_EQ(Killers(), std::vector<std::vector<double>>{View()});
     EXPECT_EQ(rig.Num(block, "ready"), 1);
     EXPECT_EQ(rig.Num(block, "sprite_index"), R::spr_block_pow) << "never used up";
 }

@@ -247,6 +247,7 @@ TEST_F(PlayTest, APSwitchSwapsBricksAndCoinsAndEndsAfterItsTime) {
     CInstance* pcoin = rig.Create(R::obj_pcoin, 80, 48);
     rig.Set(pcoin, "visible", kit::Value(0));
     rig.Create(R::obj_spring_hidden, 96, 32);
+    rig.Create(R::obj_solid, 96, 48);   // the blue spring is a real spring: it stands or it falls
     CInstance* door = rig.Create(R::obj_door_hidden, 112, 32);
     CInstance* belt = rig.Create(R::obj_conveyor_left, 128, 32);
     const double oldBrick = Id(brick), oldCoin = Id(coin);
