@@ -117,7 +117,9 @@ TEST_F(ChainBiterTest, DriftsHomeAndLungesAgainOnTheRunnersBeat) {
         HoldUntil(k, 300, 20);
         ys.push_back(b->y);
         ASSERT_EQ(b->x, kPostX);
-        if (k < 168) EXPECT_EQ(rig.Num(b, "direct"), -1) << "not turned before it is home, step " << k;
+        if (k < 168) {
+            EXPECT_EQ(rig.Num(b, "direct"), -1) << "not turned before it is home, step " << k;
+        }
     }
     for (size_t i = 0; i < ys.size(); ++i) ASSERT_EQ(ys[i], 57 + 0.5 * static_cast<double>(i));
     EXPECT_EQ(b->y, kPostY);
@@ -172,6 +174,7 @@ TEST_F(ChainBiterTest, DrawsFourLinksThenTheBiter) {
         {183.5, 100, 1, {"160, 96)", "165.875, 97)", "171.75, 98)", "177.625, 99)"}, ", 184, 100, 1, 1,"},
     };
     rig.LogCalls({"draw_sprite", "draw_sprite_ext"});
+    rig.Step();
     for (const Row& r : table) {
         SCOPED_TRACE(r.x);
         rig.Set(b, "x", r.x);

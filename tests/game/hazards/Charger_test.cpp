@@ -73,14 +73,14 @@ TEST_F(ChargerTest, ChargesOnTheRunnersBeat) {
     EXPECT_EQ(c->sprite_index, R::spr_chargingtunbar);
     EXPECT_EQ(rig.Num(c, "direct"), -1);
     EXPECT_EQ(rig.Num(c, "hspeed"), -1);
-    EXPECT_EQ(rig.Num(c, "image_speed"), 0.15);
+    EXPECT_EQ(rig.Num(c, "image_speed"), static_cast<float>(0.15));
     StepTo(259);
     EXPECT_EQ(c->sprite_index, R::spr_chargingtunbar);
     EXPECT_EQ(c->x, 120);
     StepTo(260);
     EXPECT_EQ(c->sprite_index, R::spr_chargingtunbar_paused);
     EXPECT_EQ(rig.Num(c, "hspeed"), 0);
-    EXPECT_EQ(rig.Num(c, "image_speed"), 0.1);
+    EXPECT_EQ(rig.Num(c, "image_speed"), static_cast<float>(0.1));
     StepTo(318);
     EXPECT_EQ(c->sprite_index, R::spr_chargingtunbar_paused);
     EXPECT_EQ(c->x, 120);
@@ -189,6 +189,8 @@ TEST_F(ChargerTest, ThreeStompsEachScoreAndTheThirdKills) {
         SCOPED_TRACE(hit);
         const size_t from = rig.Log().size();
         const int at = Now();
+        // The hurt sprite goes on from the frame the running one was at: from 0 it takes 40 advances.
+        rig.Set(c, "image_index", 0);
         const std::vector<Made> made = Stomp(c);
         EXPECT_EQ(enemykit::Of(made, "obj_score").size(), 1u);
         EXPECT_EQ(Logged(from, "play snd_hurt"), 1u);
@@ -205,7 +207,7 @@ TEST_F(ChargerTest, ThreeStompsEachScoreAndTheThirdKills) {
         EXPECT_EQ(rig.Num(c, "hitpoints"), 3 - hit);
 
         StepTo(at + 39);
-        EXPECT_EQ(rig.Num(c, "image_speed"), 0.15) << "still animating";
+        EXPECT_EQ(rig.Num(c, "image_speed"), static_cast<float>(0.15)) << "still animating";
         StepTo(at + 40);
         EXPECT_EQ(rig.Num(c, "image_speed"), 0);
         EXPECT_EQ(rig.Num(c, "image_index"), 5);

@@ -85,7 +85,7 @@ TEST_F(FireBiterTest, LivesByTheRunnersCounts) {
         if (k == 100 || k == 205 || k == 300 || k == 1000) frames[k] = rig.Num(b, "image_index");
         if (flashFrom < 0 && b->sprite_index == R::spr_firemawgrit_flash) {
             flashFrom = k;
-            EXPECT_EQ(rig.Num(b, "image_speed"), 0.3);
+            EXPECT_EQ(rig.Num(b, "image_speed"), static_cast<float>(0.3));
         }
     }
     EXPECT_EQ(shots, (std::vector<int>{210, 448, 686, 924}));

@@ -48,9 +48,15 @@ TEST_F(SumoTest, StompsTurnsAndWalksByTheRunnersCounts) {
         if (rig.Num(s, "hspeed") != 0 && rig.Num(s, "hspeed") != hspeed) turns.push_back(k);
         hspeed = rig.Num(s, "hspeed");
         if (k == 36 || k == 190 || k == 344) stompDirect.push_back(rig.Num(s, "direct"));
-        if (k == 169) EXPECT_EQ(s->x, 127.75) << "the left end keeps the walk's drift";
-        if (k == 322) EXPECT_EQ(s->x, 160.25);
-        if (k == 323) EXPECT_EQ(s->x, 160) << "the right end is the start exactly";
+        if (k == 169) {
+            EXPECT_EQ(s->x, 127.75) << "the left end keeps the walk's drift";
+        }
+        if (k == 322) {
+            EXPECT_EQ(s->x, 160.25);
+        }
+        if (k == 323) {
+            EXPECT_EQ(s->x, 160) << "the right end is the start exactly";
+        }
         ASSERT_EQ(s->y, 160) << "step " << k;
     }
     EXPECT_EQ(HeardSince("snd_krumpf", from), (std::vector<int>{36, 190, 344}));
@@ -77,16 +83,17 @@ TEST_F(SumoTest, FootRisesToFrameOneThenStompHoldsFrameZero) {
     EXPECT_EQ(rig.Num(s, "image_index"), 0) << "held through the wait";
     rig.Step();
     EXPECT_EQ(s->sprite_index, R::spr_sumozenk);
-    EXPECT_EQ(rig.Num(s, "image_speed"), 0.3);
+    EXPECT_EQ(rig.Num(s, "image_speed"), static_cast<float>(0.3));
 }
 
-// Off screen but inside the band the level controller keeps awake, it still thuds.
+// More than 16 px off the view's left edge, but inside the 32-px band the level controller keeps
+// awake, it still thuds.
 TEST_F(SumoTest, ThudIsHeardOffScreenWhileAwake) {
     CInstance* s = BuildSumo();
     ASSERT_NE(s, nullptr);
     const size_t from = rig.Log().size();
     for (int k = 1; k <= 36; ++k) {
-        enemykit::PlaceView(rig, 180, 0);
+        enemykit::PlaceView(rig, 200, 0);
         rig.Step();
     }
     EXPECT_TRUE(kit::Cond(kit::CallScript(qvl_Script_outside_view, s, s)));
