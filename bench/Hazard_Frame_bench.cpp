@@ -9,8 +9,11 @@
 // section 1,000 cells wide, the player at its left end, so most sleep and the terrain cannons hold
 // their fire out of sight; target under 1 ms a step at N = 500. BM_AirshipWalkers/N: N wind-up
 // walkers and walking bombs in turn on one floor, the view over all; target under 2 ms a step at
-// N = 200, per walker within 1.5 times a pudro's (BM_EnemyFrame/0/200). Each scene is checked once
-// outside the timed loop.
+// N = 200, per walker within 1.5 times a pudro's (BM_EnemyFrame/0/200). BM_BitersAndHeavies/N: N
+// chained biters, fire biters (each with its four flames), sumos and chargers in turn on one floor,
+// the view over all, lunging, flying, stomping and charging; target under 2 ms a step at N = 200,
+// per member within 1.5 times a pudro's (BM_EnemyFrame/0/200). Each scene is checked once outside
+// the timed loop.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -175,5 +178,39 @@ void BM_AirshipWalkers(benchmark::State& state) {
     state.counters["active"] = static_cast<double>(n);
 }
 BENCHMARK(BM_AirshipWalkers)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+const int kBitersAndHeavies[] = {R::obj_chainmawgrit, R::obj_firemawgrit, R::obj_sumozenk, R::obj_chargingtunbar};
+
+void BM_BitersAndHeavies(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    // From x 400 on, 40 px apart: no charge reaches the player at the left end within the run.
+    const double width = 40.0 * n + 800;
+    gamebench::FloorScene(rig, 24, 11, width);
+    gamebench::WideView(rig, width);
+    for (int k = 0; k < n; ++k) {
+        const int object = kBitersAndHeavies[k % 4];
+        const bool heavy = object == R::obj_sumozenk || object == R::obj_chargingtunbar;
+        rig.Create(object, 400 + 40.0 * k, heavy ? 160 : 96);
+    }
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    // Past the first lunges, charges and stomps: every member at work.
+    rig.Step(70);
+    if (Count(rig, kBitersAndHeavies, 4) != static_cast<size_t>(n) ||
+        rig.Instances(R::obj_firemawgrit_tail).size() != rig.Instances(R::obj_firemawgrit).size() * 4)
+        Fail("the members are not as built");
+    for (CInstance* b : rig.Instances(R::obj_chainmawgrit))
+        if (rig.Get(b, "ready").Real() != 1) Fail("a chained biter is not lunging");
+    for (CInstance* b : rig.Instances(R::obj_firemawgrit))
+        if (rig.Get(b, "speed").Real() != 1) Fail("a fire biter is not flying");
+    for (CInstance* s : rig.Instances(R::obj_sumozenk))
+        if (s->sprite_index != R::spr_sumozenk_stomp || rig.Get(s, "image_speed").Real() != 0 || s->y != 160)
+            Fail("a sumo has not stomped on the floor");
+    for (CInstance* c : rig.Instances(R::obj_chargingtunbar))
+        if (c->sprite_index != R::spr_chargingtunbar || rig.Get(c, "hspeed").Real() != -1) Fail("a charger is not charging");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Count(rig, kBitersAndHeavies, 4));
+}
+BENCHMARK(BM_BitersAndHeavies)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

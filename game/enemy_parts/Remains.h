@@ -8,7 +8,8 @@
 // EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
 // Torpedo.cpp; the casting bosses' shots and wobrin's ball in BossMagic.cpp, the wheel's platforms,
 // riders and fire in MalgrixWheel.cpp, the vintrob's bombs in VintrobBombs.cpp, the quenna's egg in
-// QuennaEgg.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
+// QuennaEgg.cpp, the fire biter's tail in FireTail.cpp. What the shots share (ending off view,
+// hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right

@@ -15,7 +15,9 @@ namespace hazardkit {
 // GRINDER on a RIGHT marker. The airship: 't' TINKREL, 'u' FUSKO, 'A' PARACHUTE FUSKO, 'l' BULLET
 // KRABBO, 'i' SIDE BULLET KRABBO, 'n' HOMING BULLET KRABBO, 'M' MEGA KRABBO, 'd' DIAGONAL CANNON (']' one
 // on a RIGHT marker, '[' one on a LEFT marker), 'e' FUSKO CANNON, 'I' SIDE CANNON, '4'
-// QUAD CANNON, 'Z' LARGE CANNONBALL, 'V' KORRIP WRENCH.
+// QUAD CANNON, 'Z' LARGE CANNONBALL, 'V' KORRIP WRENCH. The biters: 'O' CHAIN MAWGRIT (its post),
+// 'J' FIRE MAWGRIT; the heavy walkers, two cells tall and written where their feet are: 'y' SUMO
+// ZENK, 'T' CHARGING TUNBAR.
 inline std::map<char, gamerig::Cell> Cells() {
     return {
         {'H', {"HAMMER ZENK", "", "", ""}},
@@ -49,6 +51,10 @@ inline std::map<char, gamerig::Cell> Cells() {
         {'4', {"QUAD CANNON", "", "", ""}},
         {'Z', {"LARGE CANNONBALL", "", "", ""}},
         {'V', {"KORRIP WRENCH", "", "", ""}},
+        {'O', {"CHAIN MAWGRIT", "", "", ""}},
+        {'J', {"FIRE MAWGRIT", "", "", ""}},
+        {'y', {"SUMO ZENK", "", "", "", 1}},
+        {'T', {"CHARGING TUNBAR", "", "", "", 1}},
     };
 }
 

@@ -206,4 +206,93 @@ TEST(HazardPictureTest, WrenchThrowerSinksBehindTheFrontTiles) {
     EXPECT_EQ(below, 0) << "hidden under the front tiles";
 }
 
+// Mid-lunge at step 66, the chained biter 40 px left of and below its post at (160, 96): every
+// pixel in the links' colour lies in the box from the post to the biter, and the links between
+// them show (not only the one the biter covers at its end).
+TEST(HazardPictureTest, ChainBiterWithItsLinksMidLunge) {
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[6][10] = 'O';
+    rows[11][2] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 66));
+    CInstance* b = rig.Instances(R::obj_chainmawgrit).at(0);
+    ASSERT_EQ(rig.Num(b, "ready"), 1);
+    ASSERT_EQ(b->x, 120);
+    ASSERT_EQ(b->y, 136);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "chain_biter_lunging.png");
+    ASSERT_EQ(shot.w, 384);
+    const uint32_t link = MainColour(R::spr_chain, 0);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    int inside = 0, outside = 0, between = 0;
+    for (int y = 0; y < 192 - vy; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            if (Distance(shot.px[static_cast<size_t>(y) * shot.w + x], link) > 2) continue;
+            const int rx = x + vx, ry = y + vy;
+            if (rx >= 120 && rx < 176 && ry >= 96 && ry < 152) ++inside;
+            else ++outside;
+            // Off both the post's cell and the biter's.
+            if (!(rx >= 160 && ry < 112) && !(rx < 136 && ry >= 136)) ++between;
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(between, 10) << "the middle links";
+}
+
+// 120 steps into its first flight the fire biter trails its four flames: the flames' colour shows
+// only within their boxes, drawn behind the biter.
+TEST(HazardPictureTest, FireBiterWithItsFourFlames) {
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[3][4] = 'J';
+    rows[11][20] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 120));
+    ASSERT_EQ(rig.Instances(R::obj_firemawgrit).size(), 1u);
+    const std::vector<CInstance*> flames = rig.Instances(R::obj_firemawgrit_tail);
+    ASSERT_EQ(flames.size(), 4u);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "fire_biter_and_tail.png");
+    ASSERT_EQ(shot.w, 384);
+    const uint32_t fire = MainColour(R::spr_fireball, 0);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 192 - vy; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            if (Distance(shot.px[static_cast<size_t>(y) * shot.w + x], fire) > 2) continue;
+            bool in = false;
+            for (CInstance* f : flames) {
+                const double left = std::round(f->x) - 8, top = std::round(f->y);
+                in |= x + vx >= left - 1 && x + vx <= left + 16 && y + vy >= top - 1 && y + vy <= top + 16;
+            }
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+}
+
+// The charger facing right in the air over a 5-px wall, 7 steps after its jump began (y 128): the
+// jump sprite is drawn from round(x) - 16, y.
+TEST(HazardPictureTest, ChargerInItsJump) {
+    gamerig::GameRig rig(OpenGl());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[11][4] = 'T';
+    rows[11][22] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 60));
+    rig.Create(R::obj_solid, 144, 187);
+    CInstance* c = rig.Instances(R::obj_chargingtunbar).at(0);
+    for (int k = 0; k < 100 && c->sprite_index != R::spr_chargingtunbar_jump; ++k) rig.Step();
+    ASSERT_EQ(c->sprite_index, R::spr_chargingtunbar_jump);
+    rig.Step(7);
+    ASSERT_EQ(c->y, 128);
+    ASSERT_EQ(rig.Num(c, "direct"), 1);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "charger_jumping.png");
+    ASSERT_EQ(shot.w, 384);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    const int left = static_cast<int>(std::lround(c->x)) - 16 - vx, top = 128 - vy;
+    std::string counts;
+    EXPECT_EQ(DrawnFrame(shot, R::spr_chargingtunbar_jump, 1, left, top, &counts), 0) << counts;
+    const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), R::spr_chargingtunbar_jump, 0);
+    int opaque = 0;
+    for (uint32_t p : art.pixels) opaque += p >> 24 == 0xFF;
+    EXPECT_GE(std::stoi(counts), opaque * 9 / 10) << "the whole frame, unmirrored";
+}
+
 }  // namespace

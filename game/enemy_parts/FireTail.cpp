@@ -1,0 +1,41 @@
+// The fire biter's tail: four flames, each following the one ahead of it (the first follows the
+// biter) at 1 px a step, turning at most 8 degrees a step, and resting while it overlaps its leader
+// or once the leader is gone. The biter makes them, spends them and removes them.
+#include "enemy_parts/Remains.h"
+
+namespace {
+
+constexpr double kTurn = 8;  // degrees a step
+
+// Toward the leader's centre line, 8 px right of its origin.
+double AimAtLeader(CInstance* self, CInstance* other, int leader) {
+    return kit::Call(B::point_direction, self, other, kit::Get(self, V::x), kit::Get(self, V::y),
+                     kit::NumOf(leader, V::x) + 8, kit::GetOf(leader, V::y))
+        .Real();
+}
+
+}  // namespace
+
+void qvl_Object_obj_firemawgrit_tail_Create_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    kit::Set(self, V::direct, -1);
+    kit::Set(self, V::image_speed, 0.3);
+}
+
+// A resting flame sets off straight at its leader; a moving one swings round toward it.
+void qvl_Object_obj_firemawgrit_tail_Step_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    const kit::Value leader = kit::Get(self, V::parent);
+    if (!kit::Cond(kit::Call(B::instance_exists, self, other, leader)) ||
+        kit::Cond(kit::Call(B::place_meeting, self, other, kit::Get(self, V::x), kit::Get(self, V::y), leader))) {
+        kit::Set(self, V::speed, 0);
+        return;
+    }
+    const int id = leader.Int();
+    if (kit::Eq(kit::Get(self, V::speed), 0)) {
+        kit::Set(self, V::speed, 1);
+        kit::Set(self, V::direction, AimAtLeader(self, other, id));
+    }
+    kit::Set(self, V::direct, kit::GetOf(id, V::direct));
+    kit::CallScript(qvl_Script_turn_towards_direction, self, other, AimAtLeader(self, other, id), kTurn);
+}
