@@ -1069,6 +1069,13 @@ inline RValue* ExistingSlot(ZKObjectBase* o, int slot) {
     int32_t i = o->slotMap->FindIndex(slot);
     return i >= 0 ? o->slotMap->elements[i].value : nullptr;
 }
+// The general store of a computed number into a plain slot of self or the global object: a global
+// slot keeps its own flags.
+inline void StoreNumber(RValue* slot, double d, bool keepFlags) {
+    uint32_t flags = slot->flags;
+    VM_StoreReal(reinterpret_cast<uint8_t*>(slot), d);
+    if (keepFlags) slot->flags = flags;
+}
 }  // namespace
 
 const void* const* VM_FormLabels() {
@@ -1577,9 +1584,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
         double l = slot->val, r = in[1].arg;                                                              \
-        uint32_t flags = to->flags;                                                                       \
-        VM_StoreReal(reinterpret_cast<uint8_t*>(to), expr);                                               \
-        if (keepFlags) to->flags = flags;                                                                 \
+        StoreNumber(to, expr, keepFlags);                                                                 \
         VM_STEP(4);                                                                                       \
     }
         VM_OBJECT_OPERATOR_POPV(VM_INLINE_PUSHVS_ADD_POPV, pushvs_add_popv, frame->self, false, l + r)
@@ -1601,9 +1606,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         double l = VM_Load<double>(sp + rs);                                                              \
         sp += rs + 16;                                                                                    \
         g_ArrayIndexError.failed = false;                                                                 \
-        uint32_t flags = to->flags;                                                                       \
-        VM_StoreReal(reinterpret_cast<uint8_t*>(to), expr);                                               \
-        if (keepFlags) to->flags = flags;                                                                 \
+        StoreNumber(to, expr, keepFlags);                                                                 \
         VM_STEP(2);                                                                                       \
     }
         VM_NUMBER_OPERATOR_POPV(VM_INLINE_ADD_POPVS, add_popvs, frame->self, false, l + r)
