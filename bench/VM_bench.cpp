@@ -110,21 +110,28 @@ void BM_VmLoop(benchmark::State& state) {
 BENCHMARK(BM_VmLoop)->Arg(20000000)->Unit(benchmark::kMillisecond);
 
 // The loop of BM_VmLoop as compiled code writes it: s and i reached through the general push.v and
-// pop.v.v with the scope in the instruction (local -7, self -1, global -5), push.d constants, the
-// operators on .v operands with a .d right side, and n a constant compared each pass.
-std::string GeneralLoop(const char* scope, int64_t n) {
+// pop.v.v with the scope in the instruction (local -7, self -1, global -5), the operators on .v
+// operands, and n a constant compared each pass. Its constants are push.d doubles with .d right
+// operands, or the integer immediates compiled code emits for whole numbers: push.i.e (the value in
+// the word) and push.i (an int32 operand) with .i right operands.
+std::string GeneralLoop(const char* scope, int64_t n, bool integers) {
     std::string s(scope), sv = s + " 100000", iv = s + " 100001";
-    return "push.d 0\nconv.d.v\npop.v.v " + sv + "\npush.d 0\nconv.d.v\npop.v.v " + iv +
-           "\ntop:\npush.v " + iv + "\npush.d " + std::to_string(n) + "\nset.d.v lt\nbf done\n"
-           "push.v " + sv + "\npush.v " + iv + "\npush.d 3\nmul.d.v\nadd.v.v\n"
-           "push.v " + iv + "\npush.d 7\nmod.d.v\nsub.v.v\npop.v.v " + sv + "\n"
-           "push.v " + iv + "\npush.d 1\nadd.d.v\npop.v.v " + iv + "\nb top\n"
+    auto k = [&](const char* value, bool wide) {
+        if (!integers) return "push.d " + std::string(value) + "\n";
+        return std::string(wide ? "push.i " : "push.i.e ") + value + "\n";
+    };
+    const std::string t = integers ? ".i.v" : ".d.v", zero = integers ? "push.i.e 0\nconv.i.v\n" : "push.d 0\nconv.d.v\n";
+    return zero + "pop.v.v " + sv + "\n" + zero + "pop.v.v " + iv + "\ntop:\npush.v " + iv + "\n" +
+           k(std::to_string(n).c_str(), true) + "set" + t + " lt\nbf done\n"
+           "push.v " + sv + "\npush.v " + iv + "\n" + k("3", false) + "mul" + t + "\nadd.v.v\n"
+           "push.v " + iv + "\n" + k("7", true) + "mod" + t + "\nsub.v.v\npop.v.v " + sv + "\n"
+           "push.v " + iv + "\n" + k("1", false) + "add" + t + "\npop.v.v " + iv + "\nb top\n"
            "done:\npush.v " + sv + "\nret.v";
 }
 
-void RunGeneralLoop(benchmark::State& state, const char* scope) {
+void RunGeneralLoop(benchmark::State& state, const char* scope, bool integers) {
     const int64_t n = state.range(0);
-    std::string text = GeneralLoop(scope, n);
+    std::string text = GeneralLoop(scope, n, integers);
     Game game({Entry("loop", text.c_str(), 2)});
     CInstance* self = nullptr;
     if (std::string(scope) == "self") {
@@ -144,12 +151,48 @@ void RunGeneralLoop(benchmark::State& state, const char* scope) {
     }
     delete self;
 }
-void BM_VmLocalVars(benchmark::State& state) { RunGeneralLoop(state, "local"); }
-void BM_VmSelfVars(benchmark::State& state) { RunGeneralLoop(state, "self"); }
-void BM_VmGlobalVars(benchmark::State& state) { RunGeneralLoop(state, "global"); }
+// With ZK_VM_LOOP_FILES set to a folder, the loops of local variables are written there as whole
+// games for the runner, "loop_double.win" and "loop_integer.win": one room whose creation code is
+// the loop, so `runner -headless -frames 1 -game loop_integer.win` times it as a whole process.
+[[maybe_unused]] const bool g_loopFilesWritten = [] {
+    const char* folder = std::getenv("ZK_VM_LOOP_FILES");
+    if (!folder) return false;
+    for (bool integers : {false, true}) {
+        std::string text = GeneralLoop("local", 20000000, integers);
+        zkdata::DataFileWriter w;
+        zkdata::General g;
+        g.gameName = "VmLoop";
+        g.major = 1;
+        g.roomOrder = {0};
+        w.GeneralChunk(g);
+        w.CodeChunk(16, {Entry("loop", text.c_str(), 2)});
+        w.ScriptChunk({});
+        zkdata::RoomEntry room;
+        room.name = "rm_loop";
+        room.creationCode = 0;
+        w.RoomChunk({room});
+        w.StringPoolChunk();
+        std::vector<uint8_t> block = w.Finish();
+        std::string path = std::string(folder) + (integers ? "/loop_integer.win" : "/loop_double.win");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(block.data(), 1, block.size(), f) != block.size()) std::abort();
+        std::fclose(f);
+    }
+    return true;
+}();
+
+void BM_VmLocalVars(benchmark::State& state) { RunGeneralLoop(state, "local", false); }
+void BM_VmSelfVars(benchmark::State& state) { RunGeneralLoop(state, "self", false); }
+void BM_VmGlobalVars(benchmark::State& state) { RunGeneralLoop(state, "global", false); }
+void BM_VmIntLocals(benchmark::State& state) { RunGeneralLoop(state, "local", true); }
+void BM_VmIntSelf(benchmark::State& state) { RunGeneralLoop(state, "self", true); }
+void BM_VmIntGlobals(benchmark::State& state) { RunGeneralLoop(state, "global", true); }
 BENCHMARK(BM_VmLocalVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VmSelfVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VmGlobalVars)->Arg(20000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VmIntLocals)->Arg(20000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VmIntSelf)->Arg(20000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VmIntGlobals)->Arg(20000000)->Unit(benchmark::kMillisecond);
 
 void BM_VmFibCalls(benchmark::State& state) {
     const int k = static_cast<int>(state.range(0));

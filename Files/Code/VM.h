@@ -99,8 +99,8 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHL,         // push.l of a plain local (arg: slot)
     VM_INLINE_POPL,          // pop.v.v local of a plain value into a plain slot (arg: slot)
     VM_INLINE_PUSHARG,       // push.v args N of this level holding a plain value (arg: N)
-    VM_INLINE_PUSHI,         // push.i (arg: value)
-    VM_INLINE_PUSHI_ADD,     // push.i with the add, sub, mul or mod after it (arg: value)
+    VM_INLINE_PUSHI,         // push.i, push.i.e or push.e: an int32 constant (arg: value)
+    VM_INLINE_PUSHI_ADD,     // the int32 constant with the add, sub, mul or mod after it (arg: value)
     VM_INLINE_PUSHI_SUB,
     VM_INLINE_PUSHI_MUL,
     VM_INLINE_PUSHI_MOD,
@@ -112,6 +112,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_BT,
     VM_INLINE_BF,
     VM_INLINE_PUSHL2,        // push.l with a push.l after it (arg: slot; the next entry's arg: its slot)
+    // The forms named PUSHL below read their locals through push.l or push.v local (of a number).
     VM_INLINE_PUSHL_ADD,     // push.l with a push.i and its operator after it (arg: slot)
     VM_INLINE_PUSHL_SUB,
     VM_INLINE_PUSHL_MUL,
@@ -179,6 +180,30 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_ADD_RET,       // add, sub, mul of values with the ret of a value after it (arg: right size)
     VM_INLINE_SUB_RET,
     VM_INLINE_MUL_RET,
+    // push.v self / global of a number with an int32 constant and its operator, or its comparison
+    // and branch, after it (arg: slot)
+    VM_INLINE_PUSHVS_ADD,
+    VM_INLINE_PUSHVS_SUB,
+    VM_INLINE_PUSHVS_MUL,
+    VM_INLINE_PUSHVS_MOD,
+    VM_INLINE_PUSHVG_ADD,
+    VM_INLINE_PUSHVG_SUB,
+    VM_INLINE_PUSHVG_MUL,
+    VM_INLINE_PUSHVG_MOD,
+    VM_INLINE_PUSHVS_PUSHI_SETBRANCH,
+    VM_INLINE_PUSHVG_PUSHI_SETBRANCH,
+    // the same with add or sub, and the pop.v.v of the same scope after them (arg: slot)
+    VM_INLINE_PUSHVS_ADD_POPV,
+    VM_INLINE_PUSHVS_SUB_POPV,
+    VM_INLINE_PUSHVG_ADD_POPV,
+    VM_INLINE_PUSHVG_SUB_POPV,
+    // add, sub, mul of number values with the pop.v.v self / global after it (arg: right size)
+    VM_INLINE_ADD_POPVS,
+    VM_INLINE_SUB_POPVS,
+    VM_INLINE_MUL_POPVS,
+    VM_INLINE_ADD_POPVG,
+    VM_INLINE_SUB_POPVG,
+    VM_INLINE_MUL_POPVG,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc
@@ -191,6 +216,9 @@ struct VMInstruction {
     int32_t nextPc;
     int32_t arg;
     uint8_t form;            // VMInlineForm
+    // The form reads a local through push.v (alone or with others), whose general read also clears
+    // the variable read flags; push.l reads leave them.
+    uint8_t clearsReadFlags;
     const void* label;
 };
 static_assert(sizeof(void*) != 8 || sizeof(VMInstruction) == 32, "entries are found by a shift");

@@ -265,7 +265,8 @@ inline uint32_t WrittenWord(const uint8_t* at) {
 
 // The inline form of an instruction whose handler is chosen; its plain case must be the plain case
 // of that handler.
-void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, const int32_t* map) {
+void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, const uint8_t* end,
+                      const int32_t* map) {
     in->form = VM_INLINE_CALL;
     in->arg = 0;
     VMHandler h = in->handler;
@@ -278,6 +279,7 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
         (operandWord() & 0xF0000000u) == 0xA0000000u) {
         in->form = VM_INLINE_PUSHV_LOCAL;
         in->arg = static_cast<int32_t>(operandWord() & 0x0FFFFFFF) - kVariableIdBase;
+        in->clearsReadFlags = 1;
     } else if ((h == DoPush || h == DoPop) && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) &&
                (VM_Value(word) == -1 || VM_Value(word) == -5) && (operandWord() & 0xF0000000u) == 0xA0000000u &&
                (operandWord() & 0x0FFFFFFF) >= static_cast<uint32_t>(kVariableIdBase) &&
@@ -301,15 +303,20 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
                VM_ArgumentLevels(operandWord() & 0x0FFFFFFF) == 0) {
         in->form = VM_INLINE_PUSHARG;
         in->arg = static_cast<int32_t>(VM_ArgumentNumber(operandWord() & 0x0FFFFFFF));
-    } else if (h == DoPushI) {
+    } else if (h == DoPushI || h == DoPushIArithmetic || (h == DoPush && VM_Type1(word) == VM_TYPE_E) ||
+               (h == DoPush && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG))) {
+        // The int32 constants: in the word (push.i.e, push.e) or in the operand (push.i). With the
+        // operator push.i.e fuses with after it, the constant runs with it; the handler of the
+        // operand form pushes alone and leaves the operator to its own entry.
         in->form = VM_INLINE_PUSHI;
-        in->arg = VM_Value(word);
-    } else if (h == DoPushIArithmetic) {
-        static constexpr uint8_t kForms[4] = {VM_INLINE_PUSHI_MUL, VM_INLINE_PUSHI_MOD, VM_INLINE_PUSHI_ADD,
-                                              VM_INLINE_PUSHI_SUB};   // slots 8, 11, 12, 13
-        uint32_t slot = VM_Slot(VM_Load<uint32_t>(operand));
-        in->form = kForms[slot == 8 ? 0 : slot - 10];
-        in->arg = VM_Value(word);
+        in->arg = h == DoPush && VM_Type1(word) == VM_TYPE_I ? VM_Load<int32_t>(operand) : VM_Value(word);
+        const uint8_t* next = operand + VM_FetchOperandSize(word);
+        if (h == DoPushIArithmetic || (h == DoPush && next + 4 <= end && VM_FusesWithPushI(VM_Load<uint32_t>(next)))) {
+            static constexpr uint8_t kForms[4] = {VM_INLINE_PUSHI_MUL, VM_INLINE_PUSHI_MOD, VM_INLINE_PUSHI_ADD,
+                                                  VM_INLINE_PUSHI_SUB};   // slots 8, 11, 12, 13
+            uint32_t slot = VM_Slot(VM_Load<uint32_t>(next));
+            in->form = kForms[slot == 8 ? 0 : slot - 10];
+        }
     } else if ((h == DoAdd || h == DoSub || h == DoMul) && mode == 0 && numberPair) {
         in->form = h == DoAdd ? VM_INLINE_ADD : h == DoSub ? VM_INLINE_SUB : VM_INLINE_MUL;
         in->arg = static_cast<int32_t>(rightSize());
@@ -398,8 +405,8 @@ bool VMBuffer::BuildHandlerTable() {
     for (int pc = 0, i = 0, site = 0; pc < m_size; ++i) {
         uint32_t word = WrittenWord(m_pCode + pc);
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
-        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, nullptr};
-        ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, map);
+        handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, 0, nullptr};
+        ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, m_pCode + m_size, map);
         if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
             VMCallSite* at = &sites[site++];
             *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
@@ -407,7 +414,7 @@ bool VMBuffer::BuildHandlerTable() {
         }
         pc = next;
     }
-    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, nullptr};
+    handlers[count] = VMInstruction{nullptr, m_size, m_size, 0, VM_INLINE_END, 0, nullptr};
     // The mod after a push.i constant keeps the constant's multiplier (its own handler reads no arg).
     for (int i = 0; i + 1 < count; ++i)
         if (handlers[i].form == VM_INLINE_PUSHI_MOD)
@@ -441,20 +448,46 @@ bool VMBuffer::BuildHandlerTable() {
     }
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
-    // A number operator with the store into a local after it writes the local itself.
+    // A number operator with the store into a local, self's or a global slot after it writes the
+    // slot itself.
     for (int i = 0; i + 1 < count; ++i) {
-        uint8_t form = handlers[i].form;
-        if (form >= VM_INLINE_ADD && form <= VM_INLINE_MUL && handlers[i + 1].form == VM_INLINE_POPL)
+        uint8_t form = handlers[i].form, next = handlers[i + 1].form;
+        if (form < VM_INLINE_ADD || form > VM_INLINE_MUL) continue;
+        if (next == VM_INLINE_POPL)
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_POPL + (form - VM_INLINE_ADD));
+        else if (next == VM_INLINE_POPV_SELF || next == VM_INLINE_POPV_GLOBAL)
+            handlers[i].form = static_cast<uint8_t>(
+                (next == VM_INLINE_POPV_SELF ? VM_INLINE_ADD_POPVS : VM_INLINE_ADD_POPVG) + (form - VM_INLINE_ADD));
     }
     // A comparison with a constant or of two locals, with its branch, runs with the pushes before it.
+    // Locals are read by push.l or by push.v local (of a number, which the fused forms ask anyway).
+    auto isLocalRead = [&](int at) {
+        return handlers[at].form == VM_INLINE_PUSHL || handlers[at].form == VM_INLINE_PUSHV_LOCAL;
+    };
     for (int i = 0; i + 2 < count; ++i) {
         if (handlers[i + 1].form != VM_INLINE_SETBRANCH) continue;
         int rightSize = handlers[i + 1].arg >> 8;
-        if (handlers[i].form == VM_INLINE_PUSHI && rightSize == 4) handlers[i].form = VM_INLINE_PUSHI_SETBRANCH;
-        else if (i > 0 && handlers[i].form == VM_INLINE_PUSHL && handlers[i - 1].form == VM_INLINE_PUSHL &&
-                 rightSize == 16)
+        if (handlers[i].form == VM_INLINE_PUSHI && rightSize == 4) {
+            handlers[i].form = VM_INLINE_PUSHI_SETBRANCH;
+        } else if (i > 0 && isLocalRead(i) && isLocalRead(i - 1) && rightSize == 16) {
             handlers[i - 1].form = VM_INLINE_PUSHL2_SETBRANCH;
+            handlers[i - 1].clearsReadFlags |= handlers[i].clearsReadFlags;
+        }
+    }
+    for (int i = 0; i + 1 < count; ++i) {
+        uint8_t form = handlers[i].form, next = handlers[i + 1].form;
+        if (form != VM_INLINE_PUSHV_SELF && form != VM_INLINE_PUSHV_GLOBAL) continue;
+        bool self = form == VM_INLINE_PUSHV_SELF;
+        uint8_t store = self ? VM_INLINE_POPV_SELF : VM_INLINE_POPV_GLOBAL;
+        if ((next == VM_INLINE_PUSHI_ADD || next == VM_INLINE_PUSHI_SUB) && i + 3 < count &&
+            handlers[i + 3].form == store)
+            handlers[i].form = static_cast<uint8_t>((self ? VM_INLINE_PUSHVS_ADD_POPV : VM_INLINE_PUSHVG_ADD_POPV) +
+                                                    (next - VM_INLINE_PUSHI_ADD));
+        else if (next >= VM_INLINE_PUSHI_ADD && next <= VM_INLINE_PUSHI_MOD)
+            handlers[i].form = static_cast<uint8_t>((self ? VM_INLINE_PUSHVS_ADD : VM_INLINE_PUSHVG_ADD) +
+                                                    (next - VM_INLINE_PUSHI_ADD));
+        else if (next == VM_INLINE_PUSHI_SETBRANCH)
+            handlers[i].form = self ? VM_INLINE_PUSHVS_PUSHI_SETBRANCH : VM_INLINE_PUSHVG_PUSHI_SETBRANCH;
     }
     for (int i = 0; i + 1 < count; ++i) {
         uint8_t next = handlers[i + 1].form;
@@ -464,9 +497,9 @@ bool VMBuffer::BuildHandlerTable() {
             handlers[i].form = VM_INLINE_PUSHARG_PUSHI_SETBRANCH;
     }
     for (int i = 0; i + 1 < count; ++i) {
-        if (handlers[i].form != VM_INLINE_PUSHL) continue;
+        if (!isLocalRead(i)) continue;
         uint8_t next = handlers[i + 1].form;
-        if (next == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
+        if (next == VM_INLINE_PUSHL && handlers[i].form == VM_INLINE_PUSHL) handlers[i].form = VM_INLINE_PUSHL2;
         else if (next == VM_INLINE_PUSHI_SETBRANCH) handlers[i].form = VM_INLINE_PUSHL_PUSHI_SETBRANCH;
         else if ((next == VM_INLINE_PUSHI_ADD || next == VM_INLINE_PUSHI_SUB) && i + 3 < count &&
                  handlers[i + 3].form == VM_INLINE_POPL)
@@ -481,10 +514,12 @@ bool VMBuffer::BuildHandlerTable() {
     };
     for (int i = 0; i + 4 < count; ++i) {
         uint8_t form = handlers[i].form, next = handlers[i + 1].form;
-        if (form == VM_INLINE_PUSHL2 && next >= VM_INLINE_PUSHL_ADD && next <= VM_INLINE_PUSHL_MOD &&
-            isValueOperator(i + 4, VM_INLINE_ADD))
+        if ((form == VM_INLINE_PUSHL2 || isLocalRead(i)) && next >= VM_INLINE_PUSHL_ADD &&
+            next <= VM_INLINE_PUSHL_MOD && isValueOperator(i + 4, VM_INLINE_ADD)) {
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHL_PUSHLADD_ADD + 3 * (next - VM_INLINE_PUSHL_ADD) +
                                                     (handlers[i + 4].form - VM_INLINE_ADD));
+            handlers[i].clearsReadFlags |= handlers[i + 1].clearsReadFlags;
+        }
     }
     for (int i = 0; i + 4 < count; ++i) {
         uint8_t form = handlers[i].form;
@@ -1008,6 +1043,13 @@ uint8_t* ReturnZero(VMFrame* frame) {
         VM_RELOAD();                                         \
     }
 
+// What the general read of the entry's locals does besides: push.v local clears the read flags.
+#define VM_LOCAL_READ()                      \
+    if (in->clearsReadFlags) {               \
+        g_VariableNoInstance = false;        \
+        g_ArrayIndexError.failed = false;    \
+    }
+
 // The end of a comparison fused with its branch: the bt or bf entry is `at` entries on.
 #define VM_TAKE_BRANCH(truth, at)                                              \
     VM_COUNT_BRANCH();                                                         \
@@ -1026,6 +1068,13 @@ inline RValue* ExistingSlot(ZKObjectBase* o, int slot) {
     if (!o->slotMap) return nullptr;
     int32_t i = o->slotMap->FindIndex(slot);
     return i >= 0 ? o->slotMap->elements[i].value : nullptr;
+}
+// The general store of a computed number into a plain slot of self or the global object: a global
+// slot keeps its own flags.
+inline void StoreNumber(RValue* slot, double d, bool keepFlags) {
+    uint32_t flags = slot->flags;
+    VM_StoreReal(reinterpret_cast<uint8_t*>(slot), d);
+    if (keepFlags) slot->flags = flags;
 }
 }  // namespace
 
@@ -1061,6 +1110,10 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushv_self, &&pushv_global, &&popv_self, &&popv_global,
         &&pushvl_pushd_add, &&pushvl_pushd_sub, &&pushvl_pushd_mul, &&pushvl_pushd_mod, &&pushvl_pushd_setbranch,
         &&conv_v, &&pusharg_ret, &&add_ret, &&sub_ret, &&mul_ret,
+        &&pushvs_add, &&pushvs_sub, &&pushvs_mul, &&pushvs_mod, &&pushvg_add, &&pushvg_sub, &&pushvg_mul, &&pushvg_mod,
+        &&pushvs_pushi_setbranch, &&pushvg_pushi_setbranch,
+        &&pushvs_add_popv, &&pushvs_sub_popv, &&pushvg_add_popv, &&pushvg_sub_popv,
+        &&add_popvs, &&sub_popvs, &&mul_popvs, &&add_popvg, &&sub_popvg, &&mul_popvg,
     };
     g_formLabels = kForms;
 #endif
@@ -1195,10 +1248,10 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_ARGUMENT_READ()        \
     g_VariableNoInstance = false; \
     g_ArrayIndexError.failed = false
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, localSlots, localCount, (void)0, l + r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, localSlots, localCount, (void)0, l - r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, localSlots, localCount, (void)0, l * r, true)
-        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, (void)0, VM_MOD_CONSTANT(1, 2),
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_ADD, pushl_add, localSlots, localCount, VM_LOCAL_READ(), l + r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_SUB, pushl_sub, localSlots, localCount, VM_LOCAL_READ(), l - r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MUL, pushl_mul, localSlots, localCount, VM_LOCAL_READ(), l * r, true)
+        VM_SLOT_OPERATOR(VM_INLINE_PUSHL_MOD, pushl_mod, localSlots, localCount, VM_LOCAL_READ(), VM_MOD_CONSTANT(1, 2),
                          in[1].arg != 0)
 #define VM_ARGC static_cast<uint32_t>(frame->argc)
         VM_SLOT_OPERATOR(VM_INLINE_PUSHARG_ADD, pusharg_add, frame->args, VM_ARGC, VM_ARGUMENT_READ(), l + r, true)
@@ -1217,6 +1270,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
             g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
+        VM_LOCAL_READ();                                                                                  \
         double l = localSlots[in->arg].val, r = in[1].arg;                                                \
         VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
         VM_STEP(4);                                                                                       \
@@ -1234,6 +1288,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             !(guard) || g_VMCodePatched)                                                                  \
             goto call_handler;                                                                            \
+        VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[2].arg;                                                      \
         (void)r; /* the remainder reads the constant itself */                                           \
         double x = localSlots[a].val, y = inner;                                                          \
@@ -1267,6 +1322,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
             !VM_IsNumberTarget(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
             goto call_handler;                                                                            \
+        VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
         (void)r; /* the remainder reads the constant itself */                                           \
         double x = VM_Load<double>(sp), y = inner;                                                        \
@@ -1347,7 +1403,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), (slots)[in->arg].val - in[1].arg); \
         VM_TAKE_BRANCH(truth, 3);                                                                         \
     }
-        VM_SLOT_SETBRANCH(VM_INLINE_PUSHL_PUSHI_SETBRANCH, pushl_pushi_setbranch, localSlots, localCount, (void)0)
+        VM_SLOT_SETBRANCH(VM_INLINE_PUSHL_PUSHI_SETBRANCH, pushl_pushi_setbranch, localSlots, localCount,
+                          VM_LOCAL_READ())
         VM_SLOT_SETBRANCH(VM_INLINE_PUSHARG_PUSHI_SETBRANCH, pusharg_pushi_setbranch, frame->args,
                           static_cast<uint32_t>(frame->argc),
                           g_VariableNoInstance = false;
@@ -1361,6 +1418,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 (localSlots[in[1].arg].kind & KIND_MASK) != VALUE_REAL ||
                 g_VMCodePatched)
                 goto call_handler;
+            VM_LOCAL_READ();
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
                                            localSlots[in->arg].val - localSlots[in[1].arg].val);
             VM_TAKE_BRANCH(truth, 3);
@@ -1490,6 +1548,88 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHV_OBJECT(VM_INLINE_PUSHV_SELF, pushv_self, frame->self)
         VM_PUSHV_OBJECT(VM_INLINE_PUSHV_GLOBAL, pushv_global, g_pGlobal)
 #undef VM_PUSHV_OBJECT
+        // push.v self or global of a number, push.i and the operator after them: the result is pushed.
+#define VM_OBJECT_OPERATOR(form, label, object, expr, guard)                                              \
+    VM_FORM(form, label) {                                                                                \
+        const RValue* slot = ExistingSlot(object, in->arg);                                               \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || !(guard) ||          \
+            g_VMCodePatched)                                                                              \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        double l = slot->val, r = in[1].arg;                                                              \
+        (void)r; /* the remainder reads the constant itself */                                           \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        VM_STEP(3);                                                                                       \
+    }
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVS_ADD, pushvs_add, frame->self, l + r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVS_SUB, pushvs_sub, frame->self, l - r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVS_MUL, pushvs_mul, frame->self, l * r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVS_MOD, pushvs_mod, frame->self, VM_MOD_CONSTANT(1, 2), in[1].arg != 0)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVG_ADD, pushvg_add, g_pGlobal, l + r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVG_SUB, pushvg_sub, g_pGlobal, l - r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVG_MUL, pushvg_mul, g_pGlobal, l * r, true)
+        VM_OBJECT_OPERATOR(VM_INLINE_PUSHVG_MOD, pushvg_mod, g_pGlobal, VM_MOD_CONSTANT(1, 2), in[1].arg != 0)
+#undef VM_OBJECT_OPERATOR
+        // push.v self or global of a number, push.i, add or sub, and the store into the same scope:
+        // the slot after them takes the result as the general store writes it.
+#define VM_OBJECT_OPERATOR_POPV(form, label, object, keepFlags, expr)                                     \
+    VM_FORM(form, label) {                                                                                \
+        const RValue* slot = ExistingSlot(object, in->arg);                                               \
+        RValue* to = ExistingSlot(object, in[3].arg);                                                     \
+        if (!slot || !to || (slot->kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(to->kind) ||        \
+            g_VMCodePatched)                                                                              \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        double l = slot->val, r = in[1].arg;                                                              \
+        StoreNumber(to, expr, keepFlags);                                                                 \
+        VM_STEP(4);                                                                                       \
+    }
+        VM_OBJECT_OPERATOR_POPV(VM_INLINE_PUSHVS_ADD_POPV, pushvs_add_popv, frame->self, false, l + r)
+        VM_OBJECT_OPERATOR_POPV(VM_INLINE_PUSHVS_SUB_POPV, pushvs_sub_popv, frame->self, false, l - r)
+        VM_OBJECT_OPERATOR_POPV(VM_INLINE_PUSHVG_ADD_POPV, pushvg_add_popv, g_pGlobal, true, l + r)
+        VM_OBJECT_OPERATOR_POPV(VM_INLINE_PUSHVG_SUB_POPV, pushvg_sub_popv, g_pGlobal, true, l - r)
+#undef VM_OBJECT_OPERATOR_POPV
+        // add, sub, mul of a number value and a number value or int32, and the store into self's or a
+        // global slot after it.
+#define VM_NUMBER_OPERATOR_POPV(form, label, object, keepFlags, expr)                                     \
+    VM_FORM(form, label) {                                                                                \
+        int rs = in->arg;                                                                                 \
+        RValue* to = ExistingSlot(object, in[1].arg);                                                     \
+        if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
+            (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || !to ||                 \
+            !VM_IsPlainKind(to->kind) || g_VMCodePatched)                                                 \
+            goto call_handler;                                                                            \
+        double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
+        double l = VM_Load<double>(sp + rs);                                                              \
+        sp += rs + 16;                                                                                    \
+        g_ArrayIndexError.failed = false;                                                                 \
+        StoreNumber(to, expr, keepFlags);                                                                 \
+        VM_STEP(2);                                                                                       \
+    }
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_ADD_POPVS, add_popvs, frame->self, false, l + r)
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_SUB_POPVS, sub_popvs, frame->self, false, l - r)
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_MUL_POPVS, mul_popvs, frame->self, false, l * r)
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_ADD_POPVG, add_popvg, g_pGlobal, true, l + r)
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_SUB_POPVG, sub_popvg, g_pGlobal, true, l - r)
+        VM_NUMBER_OPERATOR_POPV(VM_INLINE_MUL_POPVG, mul_popvg, g_pGlobal, true, l * r)
+#undef VM_NUMBER_OPERATOR_POPV
+        // push.v self or global of a number compared with the push.i constant after it, and the branch.
+#define VM_OBJECT_SETBRANCH(form, label, object)                                                          \
+    VM_FORM(form, label) {                                                                                \
+        const RValue* slot = ExistingSlot(object, in->arg);                                               \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)     \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), slot->val - in[1].arg);   \
+        VM_TAKE_BRANCH(truth, 3);                                                                         \
+    }
+        VM_OBJECT_SETBRANCH(VM_INLINE_PUSHVS_PUSHI_SETBRANCH, pushvs_pushi_setbranch, frame->self)
+        VM_OBJECT_SETBRANCH(VM_INLINE_PUSHVG_PUSHI_SETBRANCH, pushvg_pushi_setbranch, g_pGlobal)
+#undef VM_OBJECT_SETBRANCH
         // pop.v.v self or global of a number into an existing slot holding a plain kind: the general
         // store's copy; a global slot keeps its own flags.
 #define VM_POPV_OBJECT(form, label, object, keepFlags)                                                    \
@@ -1613,6 +1753,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_TAKE_BRANCH
 #undef VM_MOD_CONSTANT
 #undef VM_RELOAD
+#undef VM_LOCAL_READ
 
 void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
     uint8_t* sp = frame->stackBase;

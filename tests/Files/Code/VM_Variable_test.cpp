@@ -18,6 +18,15 @@ void Visit(RValue& r, CInstance* self, CInstance*, int, RValue*) {
     r = RValue_MakeReal(0);
 }
 
+// What a run gives, compared across the loops: its report, its result's kind and bits, and the slots
+// it leaves.
+struct Outcome {
+    std::string error;
+    uint32_t kind = 0;
+    uint64_t bits = 0;
+    std::vector<uint64_t> state;
+};
+
 class VmVars : public VmTest {
 protected:
     void SetUp() override {
@@ -43,6 +52,64 @@ protected:
     CInstance* i1 = nullptr;
     CInstance* i2 = nullptr;
     int visit = -1;
+
+    // The bits a number, int32, int64 or bool holds (an int32 fills half the payload).
+    static uint64_t NumberBits(const RValue* v) {
+        uint32_t k = RValue_Kind(v);
+        if (k == VALUE_INT32) return static_cast<uint32_t>(v->v32);
+        return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL ? v->v64 : 0;
+    }
+    Outcome RunOnce(CCode* c, std::vector<RValue>& args, const std::vector<int>& ids) {
+        Outcome o;
+        RValue r = RValue_MakeReal(-1);
+        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
+        o.kind = RValue_Kind(&r);
+        o.bits = NumberBits(&r);
+        RValue_Free(&r);
+        for (int id : ids) {
+            for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
+                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
+                o.state.push_back(s ? NumberBits(s) : 0);
+            }
+        }
+        return o;
+    }
+    // Runs the program in the fast loop, in the debugger's plain loop, and in the fast loop with a
+    // break word patched over one instruction; the results, errors and the self and global slots of
+    // `ids` agree bit for bit. Answers whether the fast loop's run ended at an error.
+    bool RunsAlike(const std::string& text, std::mt19937& rng, std::vector<RValue>& args, const std::vector<int>& ids,
+                   int locals) {
+        SCOPED_TRACE(text);
+        Outcome plain[2];
+        for (bool attached : {false, true}) {
+            Debug_VMSetAttached(attached);
+            GlobalObject_Create(4);
+            plain[attached] = RunOnce(Direct(text, locals), args, ids);
+        }
+        Debug_VMSetAttached(false);
+        // The same code with a break word over one instruction after its table was built.
+        GlobalObject_Create(4);
+        CCode* c = Direct(text, locals);
+        RunOnce(c, args, ids);
+        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+        std::vector<int> starts;
+        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
+            starts.push_back(pc);
+        Debug_VMInit();
+        int at = starts[rng() % starts.size()];
+        SCOPED_TRACE("break word at " + std::to_string(at));
+        Debug_SetBreakpoint(code + at, nullptr, 0);
+        Outcome patched = RunOnce(c, args, ids);
+        Debug_RemoveBreakpoints();
+        for (const Outcome* o : {&plain[1], &patched}) {
+            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
+            EXPECT_EQ(plain[0].error, o->error);
+            EXPECT_EQ(plain[0].kind, o->kind);
+            EXPECT_EQ(plain[0].bits, o->bits);
+            EXPECT_EQ(plain[0].state, o->state);
+        }
+        return !plain[0].error.empty();
+    }
 };
 
 TEST_F(VmVars, EachScopeReadsWhatItsStoreWrote) {
@@ -330,9 +397,7 @@ TEST_F(VmVars, OuterLocalsFindTheFirstSetSlotAlongThePrototypes) {
 }
 
 // Random programs of the general variable forms (push.v and pop.v.v through local, self and global,
-// push.d constants, operators and comparisons on .v and .d operands) run in the fast loop, in the
-// debugger's plain loop, and in the fast loop with a break word patched over one instruction; the
-// results, errors and variable states agree bit for bit.
+// push.d constants, operators and comparisons on .v and .d operands).
 TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakWord) {
     std::mt19937 rng(20261214);
     auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
@@ -360,27 +425,6 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
         default: return rng() % 6 ? "push.d " + k + "\npop.v.d " + v + "\n" : "push.v local 100003\npopz.v\n";
         }
     };
-    struct Outcome {
-        std::string error;
-        uint32_t kind = 0;
-        uint64_t bits = 0;
-        std::vector<uint64_t> state;
-    };
-    auto run = [&](CCode* c) {
-        Outcome o;
-        RValue r = RValue_MakeReal(-1);
-        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
-        o.kind = RValue_Kind(&r);
-        if (o.kind == VALUE_REAL) o.bits = r.v64;
-        RValue_Free(&r);
-        for (int id : {100000, 100001}) {
-            for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
-                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
-                o.state.push_back(s && RValue_Kind(s) == VALUE_REAL ? s->v64 : 0);
-            }
-        }
-        return o;
-    };
     int withErrors = 0;
     for (int n = 0; n < 300; ++n) {
         std::string text;
@@ -388,34 +432,7 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
         int count = 4 + static_cast<int>(rng() % 10);
         for (int s = 0; s < count; ++s) text += statement(s);
         text += "push.v " + std::string(pick(vars)) + "\nret.v";
-        SCOPED_TRACE(text);
-        Outcome plain[2];
-        for (bool attached : {false, true}) {
-            Debug_VMSetAttached(attached);
-            plain[attached] = run(Prog(text));
-        }
-        Debug_VMSetAttached(false);
-        // The same code with a break word over one instruction after its table was built.
-        CCode* c = Prog(text);
-        run(c);
-        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
-        std::vector<int> starts;
-        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
-            starts.push_back(pc);
-        Debug_VMInit();
-        int at = starts[rng() % starts.size()];
-        SCOPED_TRACE("break word at " + std::to_string(at));
-        Debug_SetBreakpoint(code + at, nullptr, 0);
-        Outcome patched = run(c);
-        Debug_RemoveBreakpoints();
-        for (const Outcome* o : {&plain[1], &patched}) {
-            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
-            EXPECT_EQ(plain[0].error, o->error);
-            EXPECT_EQ(plain[0].kind, o->kind);
-            EXPECT_EQ(plain[0].bits, o->bits);
-            EXPECT_EQ(plain[0].state, o->state);
-        }
-        withErrors += !plain[0].error.empty();
+        withErrors += RunsAlike(text, rng, args, {100000, 100001}, 4);
         if (HasFailure()) break;
     }
     EXPECT_GT(withErrors, 20) << "the programs reach the error paths too";
@@ -423,6 +440,123 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
     // The text held by the variables goes with them; runs that ended at an error keep theirs.
     std::string clear;
     for (const char* v : vars) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
+    Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
+    while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
+    for (RValue& a : args) RValue_Free(&a);
+}
+
+// The same over integer and mixed constants as compiled code emits them: push.i.e (in the word),
+// push.i (an int32 operand) and push.e with .i right operands, conv.i.v, int32 values stored by
+// pop.v.i, locals read by push.v local and by push.l in the sequences the fast loop runs together
+// (a local's operation on a constant, two locals and the operator of both, the store after them, a
+// comparison with its branch), and counted loops that jump back to their test. The locals end in
+// self's slots, so every one of them is compared.
+TEST_F(VmVars, RandomProgramsOfIntegerAndMixedConstantsRunAlikeInBothLoopsAndUnderABreakWord) {
+    std::mt19937 rng(20261215);
+    auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
+    const char* locals[] = {"100000", "100001", "100002"};
+    const char* others[] = {"self 100000", "global 100000", "global 100001"};
+    const char* small[] = {"0", "1", "-1", "2", "3", "7", "-7", "16", "32767", "-32768"};
+    const char* wide[] = {"0", "1", "-3", "7", "40000", "-100000", "2147483647", "-2147483648"};
+    const char* doubles[] = {"0.5", "-2.5", "3", "1e300", "-0"};
+    const char* ops[] = {"add", "sub", "mul", "mod"};
+    const char* cmps[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    std::vector<RValue> args = {varstest::Str("text"), RValue_MakeInt32(5), RValue_MakeReal(2.5)};
+    // A read of a local, mostly through push.v local.
+    auto readLocal = [&]() -> std::string {
+        return rng() % 4 ? "push.v local " + std::string(pick(locals)) + "\n" : "push.l.v " + std::string(pick(locals)) + "\n";
+    };
+    auto read = [&]() -> std::string { return rng() % 3 ? readLocal() : "push.v " + std::string(pick(others)) + "\n"; };
+    // An int32 constant in one of its three forms, with its .i type; now and then a double.
+    auto constant = [&](std::string* type) -> std::string {
+        *type = ".i.v";
+        switch (rng() % 6) {
+        case 0:
+        case 1:
+        case 2: return "push.i.e " + std::string(pick(small)) + "\n";
+        case 3:
+        case 4: return "push.i " + std::string(pick(wide)) + "\n";
+        default:
+            if (rng() % 2) return "push.e " + std::string(pick(small)) + "\n";
+            *type = ".d.v";
+            return "push.d " + std::string(pick(doubles)) + "\n";
+        }
+    };
+    auto store = [&]() -> std::string {
+        return rng() % 3 ? "pop.v.v local " + std::string(pick(locals)) + "\n" : "pop.v.v " + std::string(pick(others)) + "\n";
+    };
+    auto statement = [&](int label) -> std::string {
+        std::string t, k;
+        switch (rng() % 10) {
+        case 0:   // x = k, as a number value or as an int32
+            k = constant(&t);
+            if (t == ".d.v") return k + "conv.d.v\n" + store();
+            return k + (rng() % 3 ? "conv.i.v\n" + store() : "pop.v.i local " + std::string(pick(locals)) + "\n");
+        case 1:
+        case 2: {   // x = a op k
+            std::string a = read();
+            k = constant(&t);
+            return a + k + pick(ops) + t + "\n" + store();
+        }
+        case 3:
+        case 4: {   // x = a op2 (b op1 k), or the value left on the stack by it
+            std::string a = read(), b = read();
+            k = constant(&t);
+            std::string op2 = std::string(pick(ops)).substr(0, 3);
+            if (op2 == "mod") op2 = "add";
+            return a + b + k + pick(ops) + t + "\n" + op2 + ".v.v\n" + (rng() % 4 ? store() : "popz.v\n");
+        }
+        case 5:
+        case 6: {   // a comparison with a constant or another variable, with its branch
+            std::string l = "l" + std::to_string(label), a = read();
+            std::string test = rng() % 3 ? (k = constant(&t), a + k + "set" + t + " " + pick(cmps) + "\n")
+                                         : a + read() + "set.v.v " + pick(cmps) + "\n";
+            std::string body = read() + "push.i.e 1\nadd.i.v\n" + store();
+            return test + (rng() % 2 ? "bf " : "bt ") + l + "\n" + body + l + ":\n";
+        }
+        case 7: {   // a counted loop of a few passes that jumps back to its test
+            std::string c = "local 100003", top = "t" + std::to_string(label), end = "e" + std::to_string(label);
+            std::string passes = std::to_string(1 + rng() % 4);
+            std::string test = rng() % 2 ? "push.v " + c + "\npush.i " + passes + "\nset.i.v lt\n"
+                                         : "push.v " + c + "\npush.l.v 100004\nset.v.v lt\n";
+            std::string a = read();
+            k = constant(&t);
+            return "push.i.e " + passes + "\nconv.i.v\npop.v.v local 100004\npush.i.e 0\nconv.i.v\npop.v.v " + c +
+                   "\n" + top + ":\n" + test + "bf " + end + "\n" + a + k +
+                   pick(ops) + t + "\n" + store() + "push.v " + c + "\npush.i.e 1\nadd.i.v\npop.v.v " + c + "\nb " + top +
+                   "\n" + end + ":\n";
+        }
+        case 8:   // an argument: a text (later arithmetic fails), an int32 or a number
+            return "push.v args " + std::to_string(rng() % 3) + "\n" + store();
+        default: {   // int32 arithmetic on items, its result made a value
+            std::string k1, k2;
+            k1 = constant(&t);
+            if (t != ".i.v") return k1 + "conv.d.v\n" + store();
+            k2 = constant(&t);
+            if (t != ".i.v") return k2 + "conv.d.v\n" + store();
+            return k1 + k2 + pick(ops) + ".i.i\nconv.i.v\n" + store();
+        }
+        }
+    };
+    int withErrors = 0;
+    for (int n = 0; n < 300; ++n) {
+        std::string text;
+        for (const char* v : locals) text += "push.i.e 1\nconv.i.v\npop.v.v local " + std::string(v) + "\n";
+        for (const char* v : others) text += "push.i.e 2\nconv.i.v\npop.v.v " + std::string(v) + "\n";
+        int count = 4 + static_cast<int>(rng() % 10);
+        for (int s = 0; s < count; ++s) text += statement(s);
+        for (int i = 0; i < 3; ++i)
+            text += "push.v local " + std::string(locals[i]) + "\npop.v.v self " + std::to_string(100001 + i) + "\n";
+        text += read() + "ret.v";
+        withErrors += RunsAlike(text, rng, args, {100000, 100001, 100002, 100003}, 5);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(withErrors, 20) << "the programs reach the error paths too";
+    EXPECT_LT(withErrors, 250) << "and mostly run to their end";
+    std::string clear;
+    for (const char* v : locals) clear += "push.d 0\nconv.d.v\npop.v.v local " + std::string(v) + "\n";
+    for (const char* v : others) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
+    for (int i = 1; i < 4; ++i) clear += "push.d 0\nconv.d.v\npop.v.v self " + std::to_string(100000 + i) + "\n";
     Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
     while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
     for (RValue& a : args) RValue_Free(&a);
