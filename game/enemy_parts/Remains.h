@@ -8,7 +8,12 @@
 // EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
 // Torpedo.cpp; the casting bosses' shots and wobrin's ball in BossMagic.cpp, the wheel's platforms,
 // riders and fire in MalgrixWheel.cpp, the vintrob's bombs in VintrobBombs.cpp, the quenna's egg in
-// QuennaEgg.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
+// QuennaEgg.cpp. The world enemies' parts and states: the mole's leap and walker in Durgle.cpp, the
+// cloud riders' egg and ticker in NimbalEgg.cpp, the blossoms' balls in BlossomBalls.cpp, the torch's
+// jet in TorchFlames.cpp, the fire snake's tail in FireSnakePart.cpp, the scorch sun's pace-maker in
+// ScorchSunPace.cpp, the ghost ring and trail in SprookRing.cpp, the bone pile in CrumbleBones.cpp,
+// the carried bomb in BombGuyUp.cpp, the fumbrels' fire in FumbrelFire.cpp. What the shots share
+// (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right
