@@ -1,6 +1,7 @@
 // The mole out of its hole: the leap rises out of the ground or the wall it hid in, lighter than
 // other enemies in the air, and on the first step it stands while no longer rising it becomes the
 // walker, which charges the player as the hyper shelled walker does, from its first step on.
+#include "enemy_parts/Remains.h"
 #include "ground_enemies/GroundEnemy.h"
 
 namespace {
@@ -21,13 +22,8 @@ void qvl_Object_obj_durglejump_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_durglejump_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventInherited(self, other);
-    if (!kit::Eq(kit::Get(self, V::gravity), 0)) {
-        kit::Set(self, V::gravity, kLeapGravity);
-        return;
-    }
-    if (!kit::Ge(kit::Get(self, V::vspeed), 0)) return;
-    kit::Create(self, other, kit::Num(self, V::x) + kWalkerOffset, kit::Num(self, V::y), R::obj_durgle);
-    kit::Destroy(self, other);
+    if (remains::StandsElseFloats(self, kLeapGravity) && kit::Ge(kit::Get(self, V::vspeed), 0))
+        remains::BecomeAt(self, other, R::obj_durgle, kWalkerOffset);
 }
 
 void qvl_Object_obj_durgle_Create_0(CInstance* self, CInstance*) {

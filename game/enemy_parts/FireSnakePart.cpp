@@ -1,9 +1,7 @@
 // A segment of the fire snake's tail: snapped onto the head's take-off point at each hop, it repeats
 // the hop after its own delay and stops where it lands, so the tail follows the head's path. Nothing
 // touches it and it touches nothing; only its head ends it.
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+#include "enemy_parts/Remains.h"
 
 namespace {
 constexpr double kHop = -3.85;
@@ -31,6 +29,5 @@ void qvl_Object_obj_firesnake_part_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventUser(self, other, 3);
     kit::EventUser(self, other, 4);
-    if (kit::Eq(kit::Get(self, V::gravity), 0)) kit::Set(self, V::hspeed, 0);
-    else kit::Set(self, V::gravity, kAirGravity);
+    if (remains::StandsElseFloats(self, kAirGravity)) kit::Set(self, V::hspeed, 0);
 }

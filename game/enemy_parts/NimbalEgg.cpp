@@ -2,9 +2,7 @@
 // stands (the ball kind bounces on every landing instead, for as long as it lives), and the ticker
 // a beaten rider leaves, which brings the same kind back with the same zone while the level's music
 // still plays.
-#include "kit/Kit.h"
-#include "qvl_module.h"
-#include "qvl_resources.h"
+#include "enemy_parts/Remains.h"
 
 namespace {
 constexpr double kToss = -4;
@@ -25,17 +23,13 @@ void qvl_Object_obj_nimbal_egg_Create_0(CInstance* self, CInstance*) {
 void qvl_Object_obj_nimbal_egg_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::EventInherited(self, other);
-    if (!kit::Eq(kit::Get(self, V::gravity), 0)) {
-        kit::Set(self, V::gravity, kEggGravity);
-        return;
-    }
+    if (!remains::StandsElseFloats(self, kEggGravity)) return;
     if (kit::Eq(kit::Get(self, V::sprite_index), R::spr_nimbal_ball)) {
         kit::Set(self, V::vspeed, kToss);
         kit::Set(self, V::y, kit::Num(self, V::y) - 1);
-        return;
+    } else {
+        remains::BecomeAt(self, other, R::obj_quenek, kWalkerOffset);
     }
-    kit::Create(self, other, kit::Num(self, V::x) + kWalkerOffset, kit::Num(self, V::y), R::obj_quenek);
-    kit::Destroy(self, other);
 }
 
 void qvl_Object_obj_nimbalticker_Create_0(CInstance* self, CInstance*) {

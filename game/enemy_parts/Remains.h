@@ -38,4 +38,17 @@ int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprit
 // parent's start set here (the parent's Create does not run), animating, hanging upside down.
 void CarriedUpsideDown(CInstance* self);
 
+// For the parts that fall lighter than an enemy: true when the vertical move just found self
+// standing (gravity 0); otherwise the parent's pull in the air is replaced by `airGravity`.
+inline bool StandsElseFloats(CInstance* self, double airGravity) {
+    if (kit::Eq(kit::Get(self, V::gravity), 0)) return true;
+    kit::Set(self, V::gravity, airGravity);
+    return false;
+}
+// What a landed leap or egg turns into: `object` at (x + dx, y), and self gone.
+inline void BecomeAt(CInstance* self, CInstance* other, int object, double dx) {
+    kit::Create(self, other, kit::Num(self, V::x) + dx, kit::Num(self, V::y), object);
+    kit::Destroy(self, other);
+}
+
 }  // namespace remains

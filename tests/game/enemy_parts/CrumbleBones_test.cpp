@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "Untouched.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using enemykit::AlarmStep;
 using enemykit::Armed;
 using enemykit::Ref;
 
-class CrumbleBonesTest : public enemykit::SectionTest {
+class CrumbleBonesTest : public partskit::UntouchedTest {
 protected:
     void Section() {
         std::vector<std::string> rows = enemykit::Flat(30);
@@ -115,15 +115,7 @@ TEST_F(CrumbleBonesTest, OnlyAnAttackEndsIt) {
     Section();
     CInstance* pile = Pile(false, 200, 176, 1);
     const Ref ref(pile);
-    for (const double vs : {0.0, 3.0}) {
-        rig.Set(player, "x", 200);
-        rig.Set(player, "y", vs > 0 ? 150 : 160);
-        rig.Set(player, "vspeed", vs);
-        rig.ClearUserEvents();
-        enemykit::PerformCollision(pile, player);
-        EXPECT_EQ(UserEvents("obj_crumblebones"), 0u);
-        EXPECT_TRUE(Alive(ref));
-    }
+    ExpectContactDoesNothing(pile, 200);
     rig.Set(player, "x", 400);
     rig.Set(player, "y", 160);
     const int mark = enemykit::Mark(rig);

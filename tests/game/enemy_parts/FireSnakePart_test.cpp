@@ -5,13 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "EnemyKit.h"
+#include "Untouched.h"
 
 namespace {
 
-using enemykit::Ref;
-
-class FireSnakePartTest : public enemykit::SectionTest {
+class FireSnakePartTest : public partskit::UntouchedTest {
 protected:
     void Section(std::vector<std::string> rows = enemykit::Flat(30)) {
         rows[11][2] = 'P';
@@ -103,18 +101,7 @@ TEST_F(FireSnakePartTest, AWallTurnsASegmentBack) {
 // The player walking into a segment is neither hurt nor hurts it, whichever way they meet.
 TEST_F(FireSnakePartTest, ContactDoesNothing) {
     Section();
-    CInstance* p = Tail(200, -1)[3];
-    const Ref ref(p);
-    for (const double vs : {0.0, 3.0}) {
-        rig.Set(player, "x", 208);
-        rig.Set(player, "y", vs > 0 ? 150 : 160);
-        rig.Set(player, "vspeed", vs);
-        rig.ClearUserEvents();
-        enemykit::PerformCollision(p, player);
-        EXPECT_EQ(UserEvents(PlayerTag()), 0u);
-        EXPECT_EQ(UserEvents("obj_firesnake_part"), 0u);
-        EXPECT_TRUE(Alive(ref));
-    }
+    ExpectContactDoesNothing(Tail(200, -1)[3], 208);
 }
 
 }  // namespace
