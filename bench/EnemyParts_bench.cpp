@@ -226,14 +226,15 @@ void BM_RingGhosts(benchmark::State& state) {
 }
 BENCHMARK(BM_RingGhosts)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// N ball eggs bouncing for ever between the walkers' two walls, as the ball rider throws them.
+// N ball eggs bouncing for ever between two walls 14 cells apart, as the ball rider throws them.
 void BM_BallEggs(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int n = static_cast<int>(state.range(0));
     Scene(rig, 60);
-    for (const double x : {104.0, 336.0}) rig.Set(rig.Create(R::obj_solid, x, 160), "image_yscale", kit::Value(2));
+    // Far right of the player, whom the spiked eggs would hurt; taller than a bounce (40 px).
+    for (const double x : {600.0, 832.0}) rig.Set(rig.Create(R::obj_solid, x, 96), "image_yscale", kit::Value(6));
     for (int k = 0; k < n; ++k) {
-        CInstance* e = rig.Create(R::obj_nimbal_egg, 120 + 0.6 * k, 150);
+        CInstance* e = rig.Create(R::obj_nimbal_egg, 616 + 0.6 * k, 150);
         rig.Set(e, "sprite_index", kit::Value(R::spr_nimbal_ball));
         rig.Set(e, "hspeed", kit::Value(k % 2 ? 1 : -1));
     }
