@@ -11,7 +11,11 @@
 // every walker tests as moving terrain, four riders spitting fire) over 100 walkers, all in view;
 // N = 0 is the walkers alone. Target: the four wheels add under 1.5 ms of logic a frame. Each scene
 // is checked once outside the timed loop: what is alive, and one shell's x, one ball's or one
-// platform's position against its replay.
+// platform's position against its replay. BM_RingGhosts/N: N ghost rings (ten ghosts each, never
+// culled) along a long section with the player at one end; BM_BallEggs/N: N ball eggs bouncing
+// between two walls (they never hatch and never end). Target: under 1 ms of logic a frame for 20
+// rings and for 300 eggs, a ghost or an egg within 1.5 walkers (the per-enemy counters, each less
+// its N = 0); each checked once: the inventory, and one ghost's place against the replay.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -184,5 +188,64 @@ void BM_WheelWithWalkers(benchmark::State& state) {
     state.counters["wheels"] = n;
 }
 BENCHMARK(BM_WheelWithWalkers)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Ghost rings every 256 px along a long section, far from the player at its left end; ring ghosts
+// are never culled, so all 10 × N circle every step. The first ghost of the first ring.
+CInstance* Rings(gamerig::GameRig& rig, int rings) {
+    constexpr double kTrig[] = {0, 0.523598775598299, 1.0471975511966, 1.5707963267949, 2.0943951023932,
+                                2.61799387799149, 3.14159265358979, 3.66519142918809, 4.18879020478639,
+                                4.71238898038469};
+    CInstance* first = nullptr;
+    for (int r = 0; r < rings; ++r)
+        for (const double t : kTrig) {
+            CInstance* g = rig.Create(R::obj_sprookcircle_sprook, 800 + 256.0 * r, 96);
+            rig.Set(g, "trig", kit::Value(t));
+            rig.Set(g, "ready", kit::Value(1));
+            if (!first) first = g;
+        }
+    return first;
+}
+
+void BM_RingGhosts(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int rings = static_cast<int>(state.range(0));
+    Scene(rig, 400);
+    CInstance* ghost = Rings(rig, rings);
+    const int steps = 30;
+    rig.Step(steps);
+    if (rig.Instances(R::obj_sprookcircle_sprook).size() != static_cast<size_t>(10 * rings)) Fail("a ring ghost is gone");
+    if (ghost) {
+        // The runner's cos and sin in single precision, of the angle after `steps` turns.
+        const float a = static_cast<float>(rig.Get(ghost, "trig").Real());
+        const double want = 800 + static_cast<double>(static_cast<float>(std::cos(static_cast<double>(a)))) * 72;
+        if (std::fabs(a - 0.02 * steps) > 1e-6 || std::fabs(ghost->x - want) > 1e-4) Fail("the first ghost is not where its replay is");
+    }
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_sprookcircle_sprook).size() != static_cast<size_t>(10 * rings)) Fail("a ghost went during the run");
+    PerEnemy(state, 10 * rings);
+}
+BENCHMARK(BM_RingGhosts)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N ball eggs bouncing for ever between two walls 14 cells apart, as the ball rider throws them.
+void BM_BallEggs(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    // Far right of the player, whom the spiked eggs would hurt; taller than a bounce (40 px).
+    for (const double x : {600.0, 832.0}) rig.Set(rig.Create(R::obj_solid, x, 96), "image_yscale", kit::Value(6));
+    for (int k = 0; k < n; ++k) {
+        CInstance* e = rig.Create(R::obj_nimbal_egg, 616 + 0.6 * k, 150);
+        rig.Set(e, "sprite_index", kit::Value(R::spr_nimbal_ball));
+        rig.Set(e, "hspeed", kit::Value(k % 2 ? 1 : -1));
+    }
+    rig.Step(60);
+    if (rig.Instances(R::obj_nimbal_egg).size() != static_cast<size_t>(n)) Fail("an egg is gone");
+    if (!rig.Instances(R::obj_quenek).empty()) Fail("a ball egg hatched");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_nimbal_egg).size() != static_cast<size_t>(n)) Fail("an egg went during the run");
+    if (!rig.Instances(R::obj_quenek).empty()) Fail("a ball egg hatched during the run");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_BallEggs)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -8,8 +8,12 @@
 // EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
 // Torpedo.cpp; the casting bosses' shots and wobrin's ball in BossMagic.cpp, the wheel's platforms,
 // riders and fire in MalgrixWheel.cpp, the vintrob's bombs in VintrobBombs.cpp, the quenna's egg in
-// QuennaEgg.cpp, the fire biter's tail in FireTail.cpp. What the shots share (ending off view,
-// hurting the player) is in EnemyShot.h.
+// QuennaEgg.cpp, the fire biter's tail in FireTail.cpp. The world enemies' parts and states: the
+// mole's leap and walker in Durgle.cpp, the cloud riders' egg and ticker in NimbalEgg.cpp, the
+// blossoms' balls in BlossomBalls.cpp, the torch's jet in TorchFlames.cpp, the fire snake's tail in
+// FireSnakePart.cpp, the scorch sun's pace-maker in ScorchSunPace.cpp, the ghost ring and trail in
+// SprookRing.cpp, the bone pile in CrumbleBones.cpp, the carried bomb in BombGuyUp.cpp, the fumbrels'
+// fire in FumbrelFire.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right
@@ -33,5 +37,18 @@ int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprit
 // The start of what the player carries upside down after pulling up a dream-world enemy: the carry
 // parent's start set here (the parent's Create does not run), animating, hanging upside down.
 void CarriedUpsideDown(CInstance* self);
+
+// For the parts that fall lighter than an enemy: true when the vertical move just found self
+// standing (gravity 0); otherwise the parent's pull in the air is replaced by `airGravity`.
+inline bool StandsElseFloats(CInstance* self, double airGravity) {
+    if (kit::Eq(kit::Get(self, V::gravity), 0)) return true;
+    kit::Set(self, V::gravity, airGravity);
+    return false;
+}
+// What a landed leap or egg turns into: `object` at (x + dx, y), and self gone.
+inline void BecomeAt(CInstance* self, CInstance* other, int object, double dx) {
+    kit::Create(self, other, kit::Num(self, V::x) + dx, kit::Num(self, V::y), object);
+    kit::Destroy(self, other);
+}
 
 }  // namespace remains

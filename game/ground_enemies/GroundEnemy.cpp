@@ -77,9 +77,9 @@ void HyperReboundStep(CInstance* self, CInstance* other) {
         kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
 }
 
-void HyperChase(CInstance* self, CInstance* other, bool vertical) {
-    if (!kit::Eq(kit::Get(self, V::chargenow), 1) || !kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo)))
-        return;
+namespace {
+void Chase(CInstance* self, CInstance* other, bool vertical) {
+    if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
     const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
     kit::Set(self, V::hspeed, kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull));
     kit::Set(self, V::direct, left ? -1 : 1);
@@ -89,6 +89,18 @@ void HyperChase(CInstance* self, CInstance* other, bool vertical) {
     }
     Clamp(self, V::hspeed);
     if (vertical) Clamp(self, V::vspeed);
+}
+}  // namespace
+
+void HyperChase(CInstance* self, CInstance* other, bool vertical) {
+    if (kit::Eq(kit::Get(self, V::chargenow), 1)) Chase(self, other, vertical);
+}
+
+void HyperWalkerStep(CInstance* self, CInstance* other, bool always) {
+    HyperReboundStep(self, other);
+    if (always) Chase(self, other, false);
+    else HyperChase(self, other, false);
+    kit::Set(self, V::image_speed, kit::Get(self, V::speed).Real() / 3);
 }
 
 // ---- Plants in pipes ----

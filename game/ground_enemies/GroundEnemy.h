@@ -54,6 +54,9 @@ void HyperReboundStep(CInstance* self, CInstance* other);
 // it (an equal x counts as left), and, when `vertical`, 0.05 toward its height too; each speed
 // held within 1.5.
 void HyperChase(CInstance* self, CInstance* other, bool vertical);
+// The whole step of a walker that charges along the ground: HyperReboundStep, the chase (from its
+// first step when `always`, else once charging), then the animation at a third of the speed.
+void HyperWalkerStep(CInstance* self, CInstance* other, bool always);
 
 // ---- Plants in pipes ----
 // A plant waits hidden at its creation point (hardness 100, stomp -1: nothing touches it), comes

@@ -99,9 +99,7 @@ void qvl_Object_obj_krenno_hyper_Alarm_10(CInstance* self, CInstance*) {
 // toward the player's side, facing the player even while it still moves away.
 void qvl_Object_obj_krenno_hyper_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    HyperReboundStep(self, other);
-    HyperChase(self, other, false);
-    kit::Set(self, V::image_speed, kit::Get(self, V::speed).Real() / 3);
+    HyperWalkerStep(self, other, false);
 }
 void qvl_Object_obj_krenno_hyper_Other_10(CInstance* self, CInstance* other) {
     QVL_TRACE();
