@@ -8,7 +8,9 @@
 // EngineFlames.cpp, the wrench and the puffnik ball in ThrownShots.cpp, the torpedo launcher in
 // Torpedo.cpp; the casting bosses' shots and wobrin's ball in BossMagic.cpp, the wheel's platforms,
 // riders and fire in MalgrixWheel.cpp, the vintrob's bombs in VintrobBombs.cpp, the quenna's egg in
-// QuennaEgg.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
+// QuennaEgg.cpp; the frozen enemy's block of ice in EnemyFrozen.cpp and its carried form in
+// FrozenPickup.cpp; the throwers' hammer and fire in ThrowerWeapons.cpp, their boomerang in
+// Boomerang.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right
@@ -32,5 +34,9 @@ int StompedBody(CInstance* self, CInstance* other, double x, double y, int sprit
 // The start of what the player carries upside down after pulling up a dream-world enemy: the carry
 // parent's start set here (the parent's Create does not run), animating, hanging upside down.
 void CarriedUpsideDown(CInstance* self);
+
+// A block of ice breaking, frozen or carried: the bump and the shatter, four ice shards from (x, y)
+// thrown at 45, 60, 120 and 135 degrees, and self gone.
+void ShatterIce(CInstance* self, CInstance* other, double x, double y);
 
 }  // namespace remains
