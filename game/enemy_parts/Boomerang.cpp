@@ -2,43 +2,32 @@
 // down, then level at exactly its throwing height), through terrain; it hurts the player and flies
 // on, and is gone only once it leaves the view. Never mirrored.
 #include "enemy_parts/EnemyShot.h"
-
-namespace {
-
-constexpr int kClimb = 32, kCruise = 40, kLeg = 16;  // steps, each link armed by the one before
-
-}  // namespace
+#include "forms/Projectile.h"
 
 void qvl_Object_obj_boomerang_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
     kit::Set(self, V::image_speed, 0.3);
-    kit::Set(self, V::vspeed, -1);
-    kit::Set(self, V::alarm, kClimb, 0);
+    projectile::LoopStart(self);
 }
 
 void qvl_Object_obj_boomerang_Alarm_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 0);
-    kit::Set(self, V::alarm, kCruise, 1);
+    projectile::LoopAlarm(self, 0);
 }
 
 void qvl_Object_obj_boomerang_Alarm_1(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 1);
-    kit::Set(self, V::alarm, kLeg, 2);
+    projectile::LoopAlarm(self, 1);
 }
 
 void qvl_Object_obj_boomerang_Alarm_2(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::hspeed, -kit::Num(self, V::hspeed));
-    kit::Set(self, V::alarm, kLeg, 3);
+    projectile::LoopAlarm(self, 2);
 }
 
-// The climb and the dips need not cancel to the pixel: the return leg is put at the throwing height.
 void qvl_Object_obj_boomerang_Alarm_3(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 0);
-    kit::Set(self, V::y, kit::Get(self, V::ystart));
+    projectile::LoopAlarm(self, 3);
 }
 
 void qvl_Object_obj_boomerang_Step_0(CInstance* self, CInstance* other) {

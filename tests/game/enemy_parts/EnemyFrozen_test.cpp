@@ -60,27 +60,40 @@ protected:
 // The ice takes the size of the enemy's box: 19 px is short, 20 px tall (or wide); only the big
 // block is heavy. At the first end step its top lies on it, as wide as the block and 9.6 px high
 // (12.8 on a tall block). One enemy is frozen by a real ice ball, its block at its drawn corner.
+// No enemy picture is 19 px or 20 px wide, so those rows stretch the 16-px square with the block's
+// own scale, put back to 1 once the block is shaped.
 TEST_F(FrozenTest, IceShapeFollowsTheEnemysBox) {
     ASSERT_NE(Build(enemykit::Flat()), nullptr);
     enemykit::PlaceView(rig, 0, 0);
     struct Row {
-        int enemySprite, ice;
-        double width, height;
+        const char* name;
+        int enemySprite;
+        double xscale, yscale;
+        int ice;
+        double width, height, topHeight;
         bool heavy;
     };
     const Row rows[] = {
-        {R::spr_test_box16x19, R::spr_frozenenemy, 16, 9.6, false},
-        {R::spr_test_box16x20, R::spr_frozenenemy_tall, 16, 12.8, false},
-        {R::spr_test_box19x16, R::spr_frozenenemy, 16, 9.6, false},
-        {R::spr_test_box20x16, R::spr_frozenenemy_wide, 32, 9.6, false},
-        {R::spr_test_box20x20, R::spr_frozenenemy_big, 32, 12.8, true},
+        {"16 x 19", R::spr_square, 1, 19 / 16.0, R::spr_frozenenemy, 16, 16, 9.6, false},
+        {"16 x 20", R::spr_korripwrench, 1, 1, R::spr_frozenenemy_tall, 16, 32, 12.8, false},
+        {"19 x 16", R::spr_square, 19 / 16.0, 1, R::spr_frozenenemy, 16, 16, 9.6, false},
+        {"20 x 16", R::spr_square, 20 / 16.0, 1, R::spr_frozenenemy_wide, 32, 16, 9.6, false},
+        {"20 x 20", R::spr_square, 20 / 16.0, 20 / 16.0, R::spr_frozenenemy_big, 32, 32, 12.8, true},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.enemySprite);
-        CInstance* block = Freeze(100, 60, r.enemySprite);
+        SCOPED_TRACE(r.name);
+        CInstance* block = enemykit::Spawn(rig, R::obj_enemy_frozen, 100, 60, [&](CInstance* b) {
+            rig.Set(b, "sprite_index", r.enemySprite);
+            rig.Set(b, "image_xscale", r.xscale);
+            rig.Set(b, "image_yscale", r.yscale);
+            enemykit::PerformUser(b, b, 15);
+            rig.Set(b, "image_xscale", 1);
+            rig.Set(b, "image_yscale", 1);
+        });
         EXPECT_EQ(block->sprite_index, r.ice);
         EXPECT_EQ(rig.Num(block, "isheavy"), r.heavy ? 1 : 0);
-        EXPECT_EQ(rig.Num(block, "bbox_right") - rig.Num(block, "bbox_left") + 1, r.width);
+        EXPECT_EQ(rig.Num(block, "bbox_right") - rig.Num(block, "bbox_left") + 1, r.width) << "the whole picture";
+        EXPECT_EQ(rig.Num(block, "bbox_bottom") - rig.Num(block, "bbox_top") + 1, r.height) << "the whole picture";
         const Ref top = Top(block);
         ASSERT_TRUE(Alive(top));
         EXPECT_EQ(Live(top)->y, -1000) << "out of the way until the first end step";
@@ -89,7 +102,7 @@ TEST_F(FrozenTest, IceShapeFollowsTheEnemysBox) {
         EXPECT_EQ(Live(top)->x, rig.Num(block, "bbox_left"));
         EXPECT_EQ(Live(top)->y, std::round(block->y));
         EXPECT_NEAR(rig.Num(Live(top), "sprite_width"), r.width, 1e-5);
-        EXPECT_NEAR(rig.Num(Live(top), "sprite_height"), r.height, 1e-5);
+        EXPECT_NEAR(rig.Num(Live(top), "sprite_height"), r.topHeight, 1e-5);
         Remove(Ref(block));
         EXPECT_FALSE(Alive(top)) << "the top goes with the block";
     }
@@ -129,7 +142,7 @@ TEST_F(FrozenTest, TheBlockLeavesTheWallsItWasMadeIn) {
         {"wall on the left", 76, 80, R::spr_square, 80, 80},
         {"sunk in the floor", 160, 184, R::spr_square, 160, 176},
         {"stuck in the ceiling", 160, 40, R::spr_square, 160, 48},
-        {"floor and ceiling both", 272, 90, R::spr_test_box16x20, 272, 90},
+        {"floor and ceiling both", 272, 90, R::spr_korripwrench, 272, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +197,7 @@ TEST_F(FrozenTest, ContactsPlayerShellAndBumpedBlock) {
     rows[11][2] = 'P';
     ASSERT_NE(Build(rows), nullptr);
     enemykit::PlaceView(rig, 0, 0);
-    CInstance* block = Freeze(160, 176, R::spr_square);
+    const Ref block(Freeze(160, 176, R::spr_square));
     rig.Step(2);
     rig.ClearUserEvents();
     DropPlayer(160, 176, 12);
@@ -206,8 +219,8 @@ TEST_F(FrozenTest, ContactsPlayerShellAndBumpedBlock) {
     const Ref shellRef(shell);
     int mark = enemykit::Mark(rig);
     double score = Score();
-    for (int k = 0; k < 20 && Alive(Ref(block)); ++k) rig.Step();
-    EXPECT_FALSE(Alive(Ref(block)));
+    for (int k = 0; k < 20 && Alive(block); ++k) rig.Step();
+    EXPECT_FALSE(Alive(block));
     ASSERT_TRUE(Alive(shellRef));
     EXPECT_EQ(rig.Num(shell, "hitpoint"), 1) << "one step up the shell's chain";
     EXPECT_EQ(enemykit::Of(enemykit::Inventory(rig, mark), "obj_shard").size(), 4u);
@@ -216,15 +229,15 @@ TEST_F(FrozenTest, ContactsPlayerShellAndBumpedBlock) {
 
     // A block under it bumped from below.
     CInstance* under = enemykit::Spawn(rig, R::obj_test_block, 240, 112);
-    CInstance* onTop = Freeze(240, 96, R::spr_square);
+    const Ref onTop(Freeze(240, 96, R::spr_square));
     rig.Step(2);
-    ASSERT_TRUE(Alive(Ref(onTop)));
+    ASSERT_TRUE(Alive(onTop));
     mark = enemykit::Mark(rig);
     score = Score();
-    const double x = onTop->x, y = onTop->y;
+    const double x = Live(onTop)->x, y = Live(onTop)->y;
     parents::Bump(under, under);
     rig.Step();
-    EXPECT_FALSE(Alive(Ref(onTop)));
+    EXPECT_FALSE(Alive(onTop));
     EXPECT_EQ(Score(), score + 100);
     ExpectShards(mark, x, y);
 }
@@ -285,7 +298,7 @@ TEST_F(PullTest, PulledUpCarriedAndThrown) {
         int steps;
         int ice;
     };
-    const Row rows[] = {{R::spr_square, 16, 20, R::spr_frozenenemy}, {R::spr_test_box20x20, 32, 90, R::spr_frozenenemy_big}};
+    const Row rows[] = {{R::spr_square, 16, 20, R::spr_frozenenemy}, {R::spr_hushloguybig, 32, 90, R::spr_frozenenemy_big}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.steps);
         CInstance* block = StandOn(r.sprite, r.height);
@@ -303,7 +316,7 @@ TEST_F(PullTest, PulledUpCarriedAndThrown) {
     }
 
     // The trip into the next section keeps the ice.
-    CInstance* block = StandOn(R::spr_test_box16x20, 32);
+    CInstance* block = StandOn(R::spr_korripwrench, 32);
     ASSERT_NE(block, nullptr);
     ASSERT_NE(PullUp(block, 20), nullptr);
     rig.Step(3);
@@ -338,12 +351,14 @@ TEST_F(PullTest, ThrownRunningAndAtAWall) {
     rig.Release(kAction);
     rig.Release(kRight);
     EXPECT_NEAR(rig.Num(carried, "hspeed"), rig.Num(player, "hspeed") + 2, 1e-5);
-    for (int k = 0; k < 30 && Alive(ref); ++k) {
+    bool reached = false;
+    for (int k = 0; k < 30 && Alive(ref) && !reached; ++k) {
         EXPECT_GT(rig.Num(carried, "hspeed"), 0) << "no turn at the wall";
-        EXPECT_LT(rig.Num(carried, "bbox_right"), 336);
+        reached = rig.Num(carried, "bbox_right") + 1 >= 336;
         rig.Step();
     }
-    EXPECT_FALSE(Alive(ref));
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(Alive(ref)) << "gone in the step it meets the wall";
     EXPECT_EQ(enemykit::Of(enemykit::Inventory(rig, mark), "obj_shard").size(), 4u);
     EXPECT_EQ(Breaks(log), (std::vector<std::string>{"snd_bump", "snd_shatter"}));
 }

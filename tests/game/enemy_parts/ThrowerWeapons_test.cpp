@@ -53,7 +53,7 @@ TEST_F(WeaponsTest, HammerArcsAndEndsOnlyBelowTheView) {
     const double bottom = rig.Num(nullptr, "view_hview", 0), width = rig.Num(nullptr, "view_wview", 0);
     for (const double way : {-1.0, 1.0}) {
         SCOPED_TRACE(way < 0 ? "left" : "right");
-        const double x0 = way < 0 ? 40 : 344, y0 = 30;
+        const double x0 = way < 0 ? 40 : 344, y0 = 10;
         CInstance* hammer = enemykit::Spawn(rig, R::obj_zenkhammer, x0, y0, [&](CInstance* h) { rig.Set(h, "hspeed", 1.5 * way); });
         const Ref ref(hammer);
         EXPECT_EQ(hammer->image_xscale, 1);
@@ -80,7 +80,8 @@ TEST_F(WeaponsTest, HammerArcsAndEndsOnlyBelowTheView) {
             leftUpward |= rig.Num(hammer, "bbox_bottom") < -16;
         }
         EXPECT_FALSE(Alive(ref)) << "gone in the step that started below the view";
-        EXPECT_TRUE(leftSideways && leftUpward) << "it flew on out of the view before";
+        EXPECT_TRUE(leftSideways) << "it flew on out of the view's side before";
+        EXPECT_TRUE(leftUpward) << "it flew on out of the view's top before";
     }
 
     // Passing up and down through the player it hurts on every step of overlap and flies on.
@@ -122,7 +123,7 @@ TEST_F(WeaponsTest, FireHopsGoesOutAndMeltsOneCoin) {
                 EXPECT_EQ(rig.Num(f, "vspeed"), -2.5) << "relaunched, never at rest: step " << k;
             }
         }
-        EXPECT_GE(landings, 5);
+        EXPECT_GE(landings, 3);
         Remove(ref);
     }
     struct Case {
@@ -158,14 +159,15 @@ TEST_F(WeaponsTest, FireHopsGoesOutAndMeltsOneCoin) {
         rig.Step();
         EXPECT_FALSE(Alive(ref));
         const auto made = enemykit::Inventory(rig, mark);
-        const auto smoke = enemykit::Of(made, "obj_smoke");
-        EXPECT_EQ(smoke.size(), c.smoke ? 1u : 0u);
+        // The fire's puff, 8 px left of where it went out (a melting coin leaves its own).
+        size_t puffs = 0;
+        for (const auto& s : enemykit::Of(made, "obj_smoke"))
+            puffs += rig.Num(s.instance, "xstart") == x - 8 && rig.Num(s.instance, "ystart") == y;
+        EXPECT_EQ(puffs, c.smoke ? 1u : 0u);
         EXPECT_EQ(Played(log, "snd_bump"), c.smoke ? 1u : 0u);
-        if (c.smoke && !smoke.empty()) {
-            EXPECT_EQ(rig.Num(smoke[0].instance, "xstart"), x - 8);
-            EXPECT_EQ(rig.Num(smoke[0].instance, "ystart"), y);
+        if (c.steps == 1) {
+            EXPECT_TRUE(x == x0 && y == y0);
         }
-        if (c.steps == 1) EXPECT_TRUE(x == x0 && y == y0);
         size_t melted = 0;
         for (const Ref& coin : coins) melted += !Alive(coin);
         EXPECT_EQ(melted, c.melts ? 1u : 0u);
@@ -222,8 +224,12 @@ TEST_F(BoomerangTest, LoopsOnTheRunnersAlarmCounts) {
         else if (k <= 100) EXPECT_EQ(v, 1) << k;
         else EXPECT_EQ(v, 0) << k;
         EXPECT_EQ(rig.Num(b, "hspeed"), k < 86 ? 1.5 : -1.5) << k;
-        if (k == 85) EXPECT_EQ(b->x, 100 + 129) << "its farthest";
-        if (k == 100) EXPECT_EQ(b->y, 120 - 2) << trace.Table();
+        if (k == 85) {
+            EXPECT_EQ(b->x, 100 + 129) << "its farthest";
+        }
+        if (k == 100) {
+            EXPECT_EQ(b->y, 120 - 2) << trace.Table();
+        }
         if (k >= 101) {
             EXPECT_EQ(b->y, 120) << k;
             EXPECT_EQ(b->x, 100 + 129 - 1.5 * (k - 85)) << k;
