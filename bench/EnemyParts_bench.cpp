@@ -16,6 +16,8 @@
 // between two walls (they never hatch and never end). Target: under 1 ms of logic a frame for 20
 // rings and for 300 eggs, a ghost or an egg within 1.5 walkers (the per-enemy counters, each less
 // its N = 0); each checked once: the inventory, and one ghost's place against the replay.
+// platform's position against its replay. BM_ThrowerWeapons/N and BM_FrozenBlocks/N: the throwers'
+// weapons in flight and resting frozen blocks (targets at each).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -247,5 +249,66 @@ void BM_BallEggs(benchmark::State& state) {
     PerEnemy(state, n);
 }
 BENCHMARK(BM_BallEggs)->Arg(0)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(300);
+// N of the throwers' weapons in flight, in thirds: hammers (held at the top of their arc, so they
+// never fall out of the view), fires hopping on the spot and boomerangs looping on the spot; N = 0 is
+// the bare frame. Target: under 2 ms a frame at N = 200, a weapon within 1.5 walkers (per_enemy).
+void BM_ThrowerWeapons(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    std::vector<CInstance*> boomerangs;
+    for (int k = 0; k < n; ++k) {
+        const double x = 120 + 1.0 * (k / 3);
+        if (k % 3 == 0) {
+            CInstance* h = rig.Create(R::obj_zenkhammer, x, 100);
+            rig.Set(h, "hspeed", kit::Value(0));
+            rig.Set(h, "vspeed", kit::Value(0));
+            rig.Set(h, "gravity", kit::Value(0));
+        } else if (k % 3 == 1) {
+            rig.Set(rig.Create(R::obj_zenkfire, x, 160), "hspeed", kit::Value(0));
+        } else {
+            boomerangs.push_back(rig.Create(R::obj_boomerang, x, 120));
+        }
+    }
+    rig.Step(120);
+    const size_t alive = rig.Instances(R::obj_zenkhammer).size() + rig.Instances(R::obj_zenkfire).size() +
+                         rig.Instances(R::obj_boomerang).size();
+    if (alive != static_cast<size_t>(n)) Fail("a weapon is gone");
+    if (!boomerangs.empty() && boomerangs[0]->y != 120) Fail("the first boomerang is not back at its height");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_zenkfire).size() != static_cast<size_t>(n / 3 + (n % 3 > 1))) Fail("a fire went out");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_ThrowerWeapons)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N frozen blocks resting on the floor in the view, each moving its slippery top onto itself every
+// step (their end put off past the run); N = 0 is the bare frame. Target: under 2 ms a frame at
+// N = 200, a block within 1.5 walkers (per_enemy).
+void BM_FrozenBlocks(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    std::vector<CInstance*> blocks;
+    for (int k = 0; k < n; ++k) {
+        CInstance* b = rig.Create(R::obj_enemy_frozen, 120 + 1.0 * k, 176);
+        rig.Set(b, "sprite_index", kit::Value(R::spr_square));
+        kit::EventUser(b, b, 15);
+        rig.Set(b, "alarm", kit::Value(100000), 2);
+        blocks.push_back(b);
+    }
+    rig.Step(30);
+    if (rig.Instances(R::obj_enemy_frozen).size() != static_cast<size_t>(n)) Fail("a block is gone");
+    if (n > 0) {
+        CInstance* top = nullptr;
+        const int id = rig.Get(blocks[0], "mytop").Int();
+        for (CInstance* t : rig.Instances(R::obj_slippery))
+            if (t->id == id) top = t;
+        if (!top || top->x != 120 || top->y != 176) Fail("the first block's top is not on it");
+    }
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_enemy_frozen).size() != static_cast<size_t>(n)) Fail("a block is gone");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_FrozenBlocks)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

@@ -13,7 +13,9 @@
 // blossoms' balls in BlossomBalls.cpp, the torch's jet in TorchFlames.cpp, the fire snake's tail in
 // FireSnakePart.cpp, the scorch sun's pace-maker in ScorchSunPace.cpp, the ghost ring and trail in
 // SprookRing.cpp, the bone pile in CrumbleBones.cpp, the carried bomb in BombGuyUp.cpp, the fumbrels'
-// fire in FumbrelFire.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
+// fire in FumbrelFire.cpp; the frozen enemy's block of ice in EnemyFrozen.cpp and its carried form
+// in FrozenPickup.cpp; the throwers' hammer and fire in ThrowerWeapons.cpp, their boomerang in
+// Boomerang.cpp. What the shots share (ending off view, hurting the player) is in EnemyShot.h.
 //
 // Every object here is made by someone else: an enemy's defeat, a pick-up, another shell. Each one
 // is written and tested through what its creator does, create it and write a few variables right
@@ -50,5 +52,8 @@ inline void BecomeAt(CInstance* self, CInstance* other, int object, double dx) {
     kit::Create(self, other, kit::Num(self, V::x) + dx, kit::Num(self, V::y), object);
     kit::Destroy(self, other);
 }
+// A block of ice breaking, frozen or carried: the bump and the shatter, four ice shards from (x, y)
+// thrown at 45, 60, 120 and 135 degrees, and self gone.
+void ShatterIce(CInstance* self, CInstance* other, double x, double y);
 
 }  // namespace remains

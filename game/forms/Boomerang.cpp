@@ -6,47 +6,34 @@
 
 using namespace parents;
 
-namespace {
-
-constexpr double kClimb = 32;   // steps climbing at 1 px a step
-constexpr double kCruise = 40;  // steps level
-constexpr double kLeg = 16;     // steps sinking before the turn, and after it
-
-}  // namespace
-
 void qvl_Object_obj_boomerang_b_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::hitpoint, 0);
     kit::Play(self, other, R::snd_fireball);
     kit::Set(self, V::image_speed, 0.3);
-    kit::Set(self, V::vspeed, -1);
     kit::Set(self, V::ready, 0);
-    kit::Set(self, V::alarm, kClimb, 0);
+    projectile::LoopStart(self);
 }
 
 void qvl_Object_obj_boomerang_b_Alarm_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 0);
-    kit::Set(self, V::alarm, kCruise, 1);
+    projectile::LoopAlarm(self, 0);
 }
 
 void qvl_Object_obj_boomerang_b_Alarm_1(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 1);
-    kit::Set(self, V::alarm, kLeg, 2);
+    projectile::LoopAlarm(self, 1);
 }
 
 void qvl_Object_obj_boomerang_b_Alarm_2(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::hspeed, -kit::Num(self, V::hspeed));
-    kit::Set(self, V::alarm, kLeg, 3);
+    projectile::LoopAlarm(self, 2);
 }
 
-// Back level at the height it was thrown from, whatever the loop's steps added up to.
+// Back level at its throwing height, and from now on the player may catch it.
 void qvl_Object_obj_boomerang_b_Alarm_3(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::vspeed, 0);
-    kit::Set(self, V::y, kit::Get(self, V::ystart));
+    projectile::LoopAlarm(self, 3);
     kit::Set(self, V::ready, 1);
 }
 

@@ -12,12 +12,42 @@ namespace {
 constexpr double kBounce = -2.5;        // the relaunch from the ground
 constexpr double kMeltReachX = 6;       // how near an ice coin must be to melt, beside the box
 constexpr double kMeltReachY = 4;       // and above or below it
+constexpr int kClimb = 32;              // the loop's steps climbing at 1 px a step
+constexpr int kCruise = 40;             // level
+constexpr int kLeg = 16;                // sinking before the turn, and after it
 
 }  // namespace
 
 void BallCreate(CInstance* self, CInstance* other) {
     kit::Play(self, other, R::snd_fireball);
     kit::Set(self, V::image_speed, 0.15);
+}
+
+void LoopStart(CInstance* self) {
+    kit::Set(self, V::vspeed, -1);
+    kit::Set(self, V::alarm, kClimb, 0);
+}
+
+// The climb and the sinking need not cancel to the pixel: the way back is put at the throwing height.
+void LoopAlarm(CInstance* self, int alarm) {
+    switch (alarm) {
+    case 0:
+        kit::Set(self, V::vspeed, 0);
+        kit::Set(self, V::alarm, kCruise, 1);
+        break;
+    case 1:
+        kit::Set(self, V::vspeed, 1);
+        kit::Set(self, V::alarm, kLeg, 2);
+        break;
+    case 2:
+        kit::Set(self, V::hspeed, -kit::Num(self, V::hspeed));
+        kit::Set(self, V::alarm, kLeg, 3);
+        break;
+    default:
+        kit::Set(self, V::vspeed, 0);
+        kit::Set(self, V::y, kit::Get(self, V::ystart));
+        break;
+    }
 }
 
 void Burst(CInstance* self, CInstance* other) {

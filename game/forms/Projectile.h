@@ -10,6 +10,8 @@
 //  - FireballHit: the collision with an enemy of the fireball, the super ball and the shuriken.
 //  - ComboHit: the kill of the shots that fly on through what they kill (hammer, boomerang, pyre
 //    ball): a popup one step up the shot's own combo, then the enemy's defeat.
+//  - LoopStart, LoopAlarm: the boomerangs' loop on alarms 0 to 3 (the player's and the throwers'):
+//    climbing, level, sinking, turned back and sinking, then level at exactly the throwing height.
 // A destroyed shot is only marked: the handler that destroyed it still runs to its end.
 class CInstance;
 
@@ -28,5 +30,9 @@ void FireballHit(CInstance* self, CInstance* enemy);
 void ComboHit(CInstance* self, CInstance* enemy);
 // Create of the balls: the throw's sound and the animation speed.
 void BallCreate(CInstance* self, CInstance* other);
+// The climb and the first alarm, from Create.
+void LoopStart(CInstance* self);
+// Alarm `alarm` (0 to 3) of the loop, each arming the next.
+void LoopAlarm(CInstance* self, int alarm);
 
 }  // namespace projectile

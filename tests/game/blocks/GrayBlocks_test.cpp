@@ -82,7 +82,7 @@ TEST_F(GrayBlocksTest, EachKindBreaksOnlyForItsOwnAttack) {
         {"flower block, ice ball", R::obj_flowerblock, false, at(R::obj_iceball, 8), true, true},
         {"flower block, super ball", R::obj_flowerblock, false, at(R::obj_superball), true, true},
         {"flower block, pyre ball", R::obj_flowerblock, false, at(R::obj_pyreball), true, false},
-        {"flower block, enemy fire", R::obj_flowerblock, false, at(R::obj_zenkfire), true, false},
+        {"flower block, enemy fire", R::obj_flowerblock, false, at(R::obj_zenkfire), true, true},
         {"flower block, hammer", R::obj_flowerblock, false, at(R::obj_hammer), false, false},
         {"hammer block, hammer", R::obj_hammerblock, false, at(R::obj_hammer), true, true},
         {"hammer block, enemy hammer", R::obj_hammerblock, false, at(R::obj_zenkhammer), true, true},

@@ -220,4 +220,75 @@ TEST_F(EnemyPartsPicture, WheelWithAPlatformInMidBump) {
     EXPECT_GT(off(0, compared), compared / 4) << "not where its box is";
 }
 
+// The four sizes of frozen block standing on the floor, the smallest in its faint blink, and a
+// block carried upside down over the player (coarse check: each block shows its own ice in the
+// middle of its box, the blinking one the ice faded over the backdrop, the carried one its ice
+// flipped above the carry point).
+TEST_F(EnemyPartsPicture, FrozenBlocksAndACarriedOne) {
+    Scene(enemykit::Flat());
+    struct Block {
+        const char* ice;
+        int width, height;
+        double x;
+        CInstance* block;
+    };
+    Block blocks[] = {{"spr_frozenenemy", 16, 16, 80, nullptr}, {"spr_frozenenemy_tall", 16, 32, 128, nullptr},
+                      {"spr_frozenenemy_wide", 32, 16, 176, nullptr}, {"spr_frozenenemy_big", 32, 32, 240, nullptr}};
+    const int enemySprite[] = {R::spr_square, R::spr_korripwrench, R::spr_malgrix_platform, R::spr_hushloguybig};
+    for (size_t i = 0; i < 4; ++i) {
+        blocks[i].block = enemykit::Spawn(rig, R::obj_enemy_frozen, blocks[i].x, 192 - blocks[i].height, [&](CInstance* b) {
+            rig.Set(b, "sprite_index", enemySprite[i]);
+            enemykit::PerformUser(b, b, 15);
+        });
+    }
+    rig.Set(blocks[0].block, "alarm", 1, 0);  // the blink starts in the next step
+    CInstance* player = rig.Instances(R::obj_vorlo).at(0);
+    CInstance* carried = enemykit::Spawn(rig, R::obj_frozenenemy_pickup, player->x, player->y + 11,
+                                         [&](CInstance* c) { rig.Set(c, "sprite_index", R::spr_frozenenemy_tall); });
+    rig.Step();
+    ASSERT_NEAR(rig.Num(blocks[0].block, "image_alpha"), 0.4, 1e-6);
+
+    const gameshot::Shot picture = gameshot::Keep(ZK_PARTS_ARTEFACTS, "frozen_blocks.png");
+    ASSERT_FALSE(picture.px.empty());
+    const double sx = picture.w / 384.0, sy = picture.h / 216.0;
+    const auto at = [&](double rx, double ry) {
+        return picture.px[static_cast<size_t>((ry + 0.5) * sy) * picture.w + static_cast<size_t>((rx + 0.5) * sx)];
+    };
+    const auto art = [](const char* name, int w, int h) {
+        gamedata::SpriteRec rec;
+        rec.name = name;
+        rec.width = w;
+        rec.height = h;
+        return gamedata::PaintSprite(rec, "").frames[0];
+    };
+    for (size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(blocks[i].ice);
+        const Block& b = blocks[i];
+        const gamedata::Image ice = art(b.ice, b.width, b.height);
+        const int cx = b.width / 2, cy = b.height / 2;
+        const uint32_t want = ice.At(cx, cy), got = at(b.block->x + cx, b.block->y + cy);
+        EXPECT_TRUE(SameColour(got, want)) << std::hex << got << " " << want;
+    }
+    // Drawn upside down: sprite row r on room row y - 1 - r.
+    const gamedata::Image tall = art("spr_frozenenemy_tall", 16, 32);
+    EXPECT_TRUE(SameColour(at(carried->x + 8, carried->y - 1 - 20), tall.At(8, 20)));
+
+    // The blinking block is its ice laid at 0.4 over what lies behind it, read once it is hidden.
+    const double fx = blocks[0].block->x + 8, fy = blocks[0].block->y + 8;
+    const uint32_t faint = at(fx, fy), small = art("spr_frozenenemy", 16, 16).At(8, 8);
+    rig.Set(blocks[0].block, "visible", 0);
+    rig.Step();
+    const gameshot::Shot behind = gameshot::Take();
+    ASSERT_EQ(behind.px.size(), picture.px.size());
+    const uint32_t backdrop =
+        behind.px[static_cast<size_t>((fy + 0.5) * sy) * behind.w + static_cast<size_t>((fx + 0.5) * sx)];
+    uint32_t faded = 0;
+    for (int ch = 0; ch < 24; ch += 8) {
+        const double mix = 0.4 * ((small >> ch) & 0xFF) + 0.6 * ((backdrop >> ch) & 0xFF);
+        faded |= static_cast<uint32_t>(std::lround(mix)) << ch;
+    }
+    EXPECT_FALSE(SameColour(faint, small)) << "fainter than the ice";
+    EXPECT_TRUE(SameColour(faint, faded)) << std::hex << faint << " ice " << small << " behind " << backdrop;
+}
+
 }  // namespace

@@ -249,8 +249,8 @@ TEST_F(ShotsTest, LeavingPlay) {
     EXPECT_LE(tops[tops.size() - 2], room);
 }
 
-// The block of a frozen enemy covers the enemy's picture as drawn, mirrored or not, shows the
-// enemy's sprite and is shaped after it is made.
+// The block of a frozen enemy covers the enemy's picture as drawn, mirrored or not, and is shaped
+// after it is made: the ice of the enemy's size (a fireball-sized enemy gives the smallest).
 TEST_F(ShotsTest, TheFrozenBlockCoversTheEnemysPicture) {
     for (double xscale : {1.0, -1.0}) {
         SCOPED_TRACE(xscale > 0 ? "facing right" : "mirrored");
@@ -264,7 +264,7 @@ TEST_F(ShotsTest, TheFrozenBlockCoversTheEnemysPicture) {
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(rig.Num(blocks[0], "x"), 92);
         EXPECT_EQ(rig.Num(blocks[0], "y"), kStand);
-        EXPECT_EQ(rig.Num(blocks[0], "sprite_index"), R::spr_fireball);
+        EXPECT_EQ(rig.Num(blocks[0], "sprite_index"), R::spr_frozenenemy);
         EXPECT_EQ(rig.Num(blocks[0], "hardness"), 2);
         const std::string shaped = ": ue 15 obj_enemy_frozen#" + std::to_string(blocks[0]->id) + " ";
         EXPECT_EQ(std::count_if(rig.UserEvents().begin(), rig.UserEvents().end(),
