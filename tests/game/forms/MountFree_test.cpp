@@ -37,18 +37,23 @@ TEST_F(FreeMount, ARedEggHatchesAndIsRidden) {
     ASSERT_EQ(pieces.size(), 4u);
     const std::vector<CInstance*> shards = rig.Instances(R::obj_shard);
     ASSERT_EQ(shards.size(), 4u);
-    const double direction[4] = {45, 135, 225, 315}, frame[4] = {1, 0, 3, 2};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(pieces[k][0], where[k][0]);
         EXPECT_EQ(pieces[k][1], where[k][1]);
     }
+    // Each has moved once (gravity bends its direction a little): its quadrant names its piece,
+    // 45 up-right, 135 up-left, 225 down-left, 315 down-right.
+    const double frame[4] = {1, 0, 3, 2};
+    bool seen[4] = {};
     for (CInstance* s : shards) {
         EXPECT_EQ(Num(s, "sprite_index"), R::spr_eggbits);
-        int k = 0;
-        while (k < 4 && Num(s, "direction") != direction[k]) ++k;
-        ASSERT_LT(k, 4) << Num(s, "direction");
-        EXPECT_EQ(Frame(s), frame[k]) << direction[k];
+        const bool right = Num(s, "hspeed") > 0, up = Num(s, "y") < 176;
+        const int k = up ? (right ? 0 : 1) : (right ? 3 : 2);
+        seen[k] = true;
+        EXPECT_EQ(Frame(s), frame[k]) << "piece " << k;
+        EXPECT_EQ(Num(s, "x") > (right ? 168 : 160), right) << "piece " << k;
     }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2] && seen[3]);
 
     // The six frames at 0.15 (single precision) end in the 40th advance.
     StepUntil([&] { return rig.StepNumber() == m + 39; });
@@ -132,12 +137,13 @@ TEST_F(FreeMount, GettingOn) {
         Put(player, "state", 2);
         if (r.walk) rig.Press(kRight);
         bool on = false, met = false;
-        for (int k = 0; k < (r.vspeed < 0 ? 4 : 40) && !on; ++k) {
+        for (int k = 0; k < (r.vspeed < 0 ? 4 : 60) && !on; ++k) {
             Put(player, "holding", r.holding);
             Put(player, "visible", r.visible);
             rig.Step();
             on = Count(R::obj_pallik) > 0;
-            met = met || std::fabs(P("x") - 200) < 8;
+            met = met || (Alive(ref) && P("bbox_right") >= Num(free, "bbox_left") && P("bbox_left") <= Num(free, "bbox_right") &&
+                          P("bbox_bottom") >= Num(free, "bbox_top"));
         }
         if (r.walk) rig.Release(kRight);
         EXPECT_TRUE(met || on) << "the player reached the mount";
