@@ -310,9 +310,11 @@ TEST_F(BuildTest, ACarriedItemComesBackHeldAndAMountTakesItsPlace) {
     kit::SetGlobal(V::carrieditem, R::obj_key);
     kit::SetGlobal(V::pallik, 1);
     rig.GoTo(R::rm_template);
-    EXPECT_EQ(All(R::obj_pallik).size(), 1u);
+    ASSERT_EQ(All(R::obj_pallik).size(), 1u);
     EXPECT_EQ(All(R::obj_key).size(), 0u);
-    EXPECT_EQ(kit::GetGlobal(V::carrieditem).Real(), R::obj_key);
+    // The ridden mount takes the carried item into its mouth instead.
+    EXPECT_EQ(rig.Num(All(R::obj_pallik)[0], "inmouth"), R::obj_key);
+    EXPECT_EQ(kit::GetGlobal(V::carrieditem).Real(), -4);
 }
 
 // A star and a P-switch go on in the next section for what they had left, at least 30 steps; X and Z are

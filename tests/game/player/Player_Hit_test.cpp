@@ -26,7 +26,7 @@ TEST_F(HitTest, AHitCostsTheMountTheShoeOrAHitPoint) {
         {"one hit kills, 1.9 truncated", 0, 0, 3, 0, 1.9, 1, 0, true, {"play snd_dead", "play snd_mamamia"}},
         {"daredevil 0.9 is no one-hit kill", 0, 0, 3, 0, 0.9, 1, 2, false, {"play snd_warp", "play snd_ow"}},
         {"the last hit point", 0, 0, 1, 0, 0, 1, 0, true, {"play snd_dead", "play snd_mamamia"}},
-        {"riding: the mount runs off", 0, 1, 3, 0, 0, 5, 3, false, {}},
+        {"riding: the mount runs off", 0, 1, 3, 0, 0, 5, 3, false, {"play snd_losepallik", "play snd_pallik_hurt"}},
         {"in the shoe: the shoe is gone", 0, 2, 3, 0, 0, 5, 3, false, {"play snd_magic", "play snd_ow"}},
         {"short invulnerability", 1, 0, 3, 0, 0, 5, 3, false, {}},
         {"the star", -1, 0, 3, 0, 0, 5, 3, false, {}},

@@ -231,13 +231,14 @@ TEST_F(MovementTest, SpinJumpsByUpInTheAirAndOffAMount) {
     };
     const Case cases[] = {{"up and jump spins", 0, 0, true, true, 1},
                           {"holding on foot: plain", 1, 0, true, false, 0},
-                          {"holding on a mount: spin and off, flag dropped for the held item", 1, 1, true, true, 0},
+                          // Getting off frees the hands (the mount's end), so the spin flag stays.
+                          {"holding on a mount: spin and off", 1, 1, true, true, 1},
                           {"on a mount without up: plain, mount kept", 0, 1, false, false, 0}};
     for (const Case& c : cases) {
         Reset();
         Set("holding", c.holding);
         SetGlobal(V::pallik, c.pallik);
-        CInstance* mount = c.pallik > 0 ? rig.Create(R::obj_pallik, 88, 176) : nullptr;
+        if (c.pallik > 0) rig.Create(R::obj_pallik, 88, 176);
         if (c.up) rig.Press(kUp);
         const int from = rig.StepNumber();
         Tap(kJump);
@@ -247,8 +248,11 @@ TEST_F(MovementTest, SpinJumpsByUpInTheAirAndOffAMount) {
         EXPECT_EQ(Played(from), std::vector<std::string>{c.spin ? "play snd_spin" : "play snd_jump"}) << c.what;
         EXPECT_EQ(Num("state"), 2);
         Flush();
+        EXPECT_EQ(rig.Instances(R::obj_pallik_abandon).size(), c.spin && c.pallik > 0 ? 1u : 0u) << c.what;
+        // The mount, or the free one it left, goes before the next case lands on it.
+        for (const int mount : {R::obj_pallik, R::obj_pallik_abandon})
+            for (CInstance* m : rig.Instances(mount)) builtin::Number("instance_destroy", {builtin::N(Id(m))});
         SetGlobal(V::pallik, 0);
-        if (mount) builtin::Number("instance_destroy", {builtin::N(Id(mount))});
         Set(player, "alarm", -1, 7);
     }
 }
