@@ -197,7 +197,8 @@ int ObjectOf(Form form) {
 }
 
 // The section built again with the player free, for the slide with its 200 pudros on the floor, one
-// every 13 px from x 400 (ahead of the player's run-up).
+// every 13 px from x 220 (just ahead of the player's run-up; the level controller wakes those near
+// the view).
 bool Build(gamerig::GameRig& rig, FormScene& scene) {
     for (int key : {kRunKey, kControl, kLeft, kRight, kDown}) rig.Release(key);
     CInstance* ctrl = rig.StartLevel(FormMap(scene.form).LevelText(), {.introCard = false});
@@ -207,7 +208,7 @@ bool Build(gamerig::GameRig& rig, FormScene& scene) {
     if (players.size() != 1) return false;
     scene.player = players[0];
     if (scene.form == kSlide)
-        for (int k = 0; k < 200; ++k) rig.Create(R::obj_pudro, 400 + 13 * k, 384);
+        for (int k = 0; k < 200; ++k) rig.Create(R::obj_pudro, 220 + 13 * k, 384);
     kit::SetGlobal(V::powerup, PowerUpOf(scene.form));
     rig.Step(3);
     return true;
@@ -255,11 +256,13 @@ bool Make(gamerig::GameRig& rig, FormScene& scene) {
     return Running(rig, scene);
 }
 
-// What the form has done over `frames` frames from its making, checked once outside the timing.
-bool DidItsPart(gamerig::GameRig& rig, FormScene& scene) {
-    if (!Build(rig, scene) || !Make(rig, scene)) return false;
+// What the form has done from its making, checked once outside the timing: what it failed to do,
+// or null.
+const char* DidItsPart(gamerig::GameRig& rig, FormScene& scene) {
+    if (!Build(rig, scene)) return "the section was not built";
+    if (!Make(rig, scene)) return "the player's keys did not make the form";
+    const double score = kit::Get(scene.player, V::score).Real();
     const float x0 = scene.player->x;
-    const int pudros = static_cast<int>(rig.Instances(R::obj_pudro).size());
     bool hidden = true;
     int frames = 0;
     for (; frames < 300 && Running(rig, scene); ++frames) {
@@ -267,17 +270,21 @@ bool DidItsPart(gamerig::GameRig& rig, FormScene& scene) {
         rig.Step();
     }
     const bool shown = kit::Cond(rig.Get(scene.player, "visible"));
+    bool done = true;
     switch (scene.form) {
-        case kSpin: return frames == 17 && hidden && shown;
-        case kStatue: return frames >= 118 && shown;
-        case kRock: return frames == 300 && std::fabs(scene.player->x - x0) > 600;
-        case kKarate: return frames > 10 && frames < 60 && shown;
-        case kWallRun: return frames > 60 && frames < 300 && shown;
+        case kSpin: done = frames == 17 && hidden && shown; break;
+        case kStatue: done = frames >= 118 && shown; break;
+        case kRock: done = frames == 300 && std::fabs(scene.player->x - x0) > 600; break;
+        case kKarate: done = frames > 10 && frames < 60 && shown; break;
+        case kWallRun: done = frames > 60 && frames < 300 && shown; break;
         case kSlide:
-            return pudros == 200 && static_cast<int>(rig.Instances(R::obj_pudro).size()) < pudros &&
-                   scene.player->x > x0 + 100;
-        default: return true;
+            done = kit::Get(scene.player, V::score).Real() >= score + 100 && scene.player->x > x0 + 100;
+            break;
+        default: break;
     }
+    if (done) return nullptr;
+    std::fprintf(stderr, "form %d: %d frames, the player from x %g to %g\n", scene.form, frames, x0, scene.player->x);
+    return "the form did not do its part";
 }
 
 void BM_PlayerForm(benchmark::State& state) {
@@ -292,7 +299,8 @@ void BM_PlayerForm(benchmark::State& state) {
     }();
     FormScene scene{static_cast<Form>(state.range(0))};
     scene.object = ObjectOf(scene.form);
-    if (scene.form != kNone && !DidItsPart(rig, scene)) Fail("the form did not do its part");
+    if (scene.form != kNone)
+        if (const char* failed = DidItsPart(rig, scene)) Fail(failed);
     if (!Build(rig, scene) || !Make(rig, scene)) Fail("the form was not made");
     int frames = 0;
     for (auto _ : state) {
@@ -306,7 +314,6 @@ void BM_PlayerForm(benchmark::State& state) {
         }
         rig.Step();
     }
-    state.counters["pudros"] = static_cast<double>(rig.Instances(R::obj_pudro).size());
 }
 BENCHMARK(BM_PlayerForm)->DenseRange(-1, 5)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
