@@ -128,15 +128,16 @@ TEST_F(FormPictures, TheSpinPlainAndFlashing) {
     EXPECT_EQ(Pixels(flash, fill.colour), 0) << "no plain copy beside the flash";
 }
 
-// The statue once it shows (step 8), the player hidden behind it.
+// The statue once it shows and its smoke has cleared, the player hidden behind it.
 TEST_F(FormPictures, TheStatue) {
     Scene(Floor());
     PowerUp(5);
     rig.Press(kDown);
     CInstance* statue = Action(R::obj_statue, true);
     ASSERT_NE(statue, nullptr);
-    rig.Step(10);
+    rig.Step(40);
     ASSERT_EQ(Num(statue, "visible"), 1);
+    ASSERT_EQ(Count(R::obj_statuesmoke), 0u) << "the smoke has cleared";
     const gameshot::Shot s = Keep("statue.png");
     ExpectForm(s, FillOf(R::spr_statue, 0), Num(statue, "x"), Num(statue, "y") + 16, 0.02);
     ExpectNoPlayer(s);
