@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "Graphics_API/GR_PNG.h"
@@ -89,6 +90,19 @@ inline int Distance(uint32_t a, uint32_t b) {
         most = std::max(most, d < 0 ? -d : d);
     }
     return most;
+}
+
+// The most common opaque colour of a sprite frame's art (its placeholder fill).
+inline uint32_t MainColour(const std::vector<uint8_t>& b, int sprite, int frame) {
+    const Art art = SpriteArt(b, sprite, frame);
+    std::map<uint32_t, int> counts;
+    for (uint32_t p : art.pixels)
+        if (p >> 24 == 0xFF) ++counts[p];
+    uint32_t best = 0;
+    int most = 0;
+    for (const auto& [c, n] : counts)
+        if (n > most) most = n, best = c;
+    return best;
 }
 
 }  // namespace gameart

@@ -35,6 +35,8 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
                                 const std::filesystem::path& cwd,
                                 const std::vector<std::pair<std::string, const char*>>& env = {}) {
     const std::filesystem::path out = cwd / ".stdout", err = cwd / ".stderr";
+    // The program's path is the caller's, not the child's working folder's.
+    const std::string path = program.find('/') == std::string::npos ? program : std::filesystem::absolute(program).string();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
@@ -48,10 +50,10 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
         dup2(o, STDOUT_FILENO);
         dup2(e, STDERR_FILENO);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
+        argv.push_back(const_cast<char*>(path.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     ProcessResult r;

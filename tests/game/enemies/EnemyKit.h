@@ -154,6 +154,8 @@ size_t Count(const std::vector<std::string>& lines, const std::string& part);
 class SectionTest : public ::testing::Test {
 protected:
     SectionTest() : rig(RigOptions()) {}
+    // The rig on other options (the OpenGL device for pictures, say).
+    explicit SectionTest(const gamerig::Options& options) : rig(options) {}
     void SetUp() override { ASSERT_TRUE(rig.Start()); }
 
     // BuildSection, then the player (`player`, null when the map has none) kept still unless

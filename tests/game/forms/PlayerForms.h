@@ -5,6 +5,7 @@
 // player shows of the hand-over.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,32 @@ inline std::vector<std::string> Floor(int width = 30) {
     return rows;
 }
 
+// The wall triangles of the level format.
+inline const std::map<char, gamerig::Cell> kWallTriangles = {{'A', {"RIGHT WALL TRIANGLE", "", "", ""}},
+                                                             {'a', {"LEFT WALL TRIANGLE", "", "", ""}},
+                                                             {'C', {"INVERTED RIGHT WALL TRIANGLE", "", "", ""}},
+                                                             {'c', {"INVERTED LEFT WALL TRIANGLE", "", "", ""}}};
+
+// 24 × 13 cells: a box whose walls are columns 3 (x 48..63) and 20 (x 320..335), its ceiling row 1
+// (y 16..31) and its floor row 12; a triangle in each inner corner; a short wall at column 12 whose
+// top is at row 7 (y 112), for running past a top; the player at column 6.
+inline std::vector<std::string> WallBox() {
+    std::vector<std::string> rows = enemykit::Flat();
+    for (int c = 3; c <= 20; ++c) rows[1][c] = '#';
+    for (int r = 1; r <= 11; ++r) rows[r][3] = rows[r][20] = '#';
+    for (int r = 7; r <= 11; ++r) rows[r][12] = '#';
+    rows[11][19] = 'A';   // (304, 176)
+    rows[2][19] = 'C';    // (304, 32)
+    rows[2][4] = 'c';     // (64, 32)
+    rows[11][4] = 'a';    // (64, 176)
+    rows[11][6] = 'P';
+    return rows;
+}
+
 class FormsPlay : public enemykit::SectionTest {
 protected:
     FormsPlay() { stillPlayer = false; }
+    explicit FormsPlay(const gamerig::Options& options) : SectionTest(options) { stillPlayer = false; }
 
     // The section with the player free and the action key usable at once; a few steps to settle.
     void Play(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells = {}) {
@@ -77,6 +101,22 @@ protected:
         CInstance* form = testcreator::Made(creator);
         kit::Destroy(creator, creator);
         return form;
+    }
+    // In WallBox, the player put at x 240 and run right at 3 with Control and Right held (they stay held)
+    // into the right floor triangle: the runner it makes, null if none within 60 steps.
+    CInstance* RunIntoTheBox() {
+        PowerUp(1);
+        Put(player, "x", 240);
+        Put(player, "hspeed", 3);
+        rig.Press(kControl);
+        rig.Press(kRight);
+        CInstance* runner = nullptr;
+        for (int k = 0; k < 60 && !runner; ++k) {
+            Put(player, "hspeed", 3);
+            rig.Step();
+            runner = One(R::obj_wallrunner);
+        }
+        return runner;
     }
     // Error reports show as dialogs in the log.
     size_t Dialogs() const { return Logged(0, ": dialog "); }

@@ -8,27 +8,6 @@
 namespace playerforms {
 namespace {
 
-const std::map<char, gamerig::Cell> kTriangles = {{'A', {"RIGHT WALL TRIANGLE", "", "", ""}},
-                                                   {'a', {"LEFT WALL TRIANGLE", "", "", ""}},
-                                                   {'C', {"INVERTED RIGHT WALL TRIANGLE", "", "", ""}},
-                                                   {'c', {"INVERTED LEFT WALL TRIANGLE", "", "", ""}}};
-
-// 24 × 13 cells: a box whose walls are columns 3 (x 48..63) and 20 (x 320..335), its ceiling row 1
-// (y 16..31) and its floor row 12; a triangle in each inner corner; a short wall at column 12 whose
-// top is at row 7 (y 112), for running past a top.
-std::vector<std::string> Box() {
-    std::vector<std::string> rows = enemykit::Flat();
-    for (int c = 3; c <= 20; ++c) rows[1][c] = '#';
-    for (int r = 1; r <= 11; ++r) rows[r][3] = rows[r][20] = '#';
-    for (int r = 7; r <= 11; ++r) rows[r][12] = '#';
-    rows[11][19] = 'A';   // (304, 176)
-    rows[2][19] = 'C';    // (304, 32)
-    rows[2][4] = 'c';     // (64, 32)
-    rows[11][4] = 'a';    // (64, 176)
-    rows[11][6] = 'P';
-    return rows;
-}
-
 class WallRun : public FormsPlay {
 protected:
     // A runner as a floor triangle makes it, with its facing and direction written right after.
@@ -46,18 +25,8 @@ protected:
 // climbs 3 px a step with the player 2 px above its place, turns left under the ceiling, down the
 // left wall and ends on the left floor piece giving the player its speed to the right.
 TEST_F(WallRun, AroundTheBoxWithTheKeys) {
-    Play(Box(), kTriangles);
-    PowerUp(1);
-    Put(player, "x", 240);
-    Put(player, "hspeed", 3);
-    rig.Press(kControl);
-    rig.Press(kRight);
-    CInstance* runner = nullptr;
-    for (int k = 0; k < 60 && !runner; ++k) {
-        Put(player, "hspeed", 3);
-        rig.Step();
-        runner = One(R::obj_wallrunner);
-    }
+    Play(WallBox(), kWallTriangles);
+    CInstance* runner = RunIntoTheBox();
     ASSERT_NE(runner, nullptr);
     const enemykit::Ref ref(runner);
     EXPECT_EQ(Num(runner, "xstart"), 304);
@@ -98,7 +67,7 @@ TEST_F(WallRun, AroundTheBoxWithTheKeys) {
 // Without the keys the speed falls by 0.05 a step from 3: still 1.6 after 28 steps, below it in the
 // 29th, when the player gets the runner's speed upward.
 TEST_F(WallRun, WithoutTheKeysItGivesUpInStep29) {
-    Play(Box(), kTriangles);
+    Play(WallBox(), kWallTriangles);
     float s = 3;
     int steps = 0;
     while (!(s < 1.6f && std::fabs(s - 1.6f) > 1e-5f)) {
@@ -125,7 +94,7 @@ TEST_F(WallRun, WithoutTheKeysItGivesUpInStep29) {
 // Shift: off the up wall the player springs away from it (hspeed -3) with the runner's upward
 // speed; off the ceiling it drops at 3 with the runner's speed along it; the jump sound once.
 TEST_F(WallRun, JumpingOff) {
-    Play(Box(), kTriangles);
+    Play(WallBox(), kWallTriangles);
     struct Row {
         const char* what;
         double x, y, direction;
@@ -157,7 +126,7 @@ TEST_F(WallRun, JumpingOff) {
 // Up the short wall's left face (x 192): past its top the upward speed becomes the player's speed
 // toward the wall's side, so it lands on top.
 TEST_F(WallRun, PastTheTopOfAWall) {
-    Play(Box(), kTriangles);
+    Play(WallBox(), kWallTriangles);
     CInstance* runner = Runner(176, 144);
     ASSERT_NE(runner, nullptr);
     const enemykit::Ref ref(runner);
@@ -179,7 +148,7 @@ TEST_F(WallRun, PastTheTopOfAWall) {
 
 // An enemy touching the player on the wall hurts it, and the run goes on.
 TEST_F(WallRun, AnEnemyOnTheWayHurtsThePlayer) {
-    Play(Box(), kTriangles);
+    Play(WallBox(), kWallTriangles);
     PowerUp(2);
     CInstance* runner = Runner(kUpX, kUpY);
     ASSERT_NE(runner, nullptr);
@@ -199,7 +168,7 @@ TEST_F(WallRun, AnEnemyOnTheWayHurtsThePlayer) {
 // The picture turned by facing and direction, feet on the surface, mirrored for a left runner,
 // from the rounded place, at the player's alpha.
 TEST_F(WallRun, DrawsTurnedAgainstTheWall) {
-    Play(Box(), kTriangles);
+    Play(WallBox(), kWallTriangles);
     CInstance* runner = Runner(kUpX, kUpY);
     ASSERT_NE(runner, nullptr);
     rig.LogCalls({"draw_sprite_ext"});

@@ -27,17 +27,7 @@ int Distance(uint32_t a, uint32_t b) {
 }
 
 // The most common opaque colour of a sprite frame's art.
-uint32_t MainColour(int sprite, int frame) {
-    const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), sprite, frame);
-    std::map<uint32_t, int> counts;
-    for (uint32_t p : art.pixels)
-        if (p >> 24 == 0xFF) ++counts[p];
-    uint32_t best = 0;
-    int most = 0;
-    for (const auto& [c, n] : counts)
-        if (n > most) most = n, best = c;
-    return best;
-}
+uint32_t MainColour(int sprite, int frame) { return gameart::MainColour(gameart::DataFile(), sprite, frame); }
 
 // The map built on the OpenGL device with the player kept still and the view at the room's corner,
 // then `steps` steps; false when the section did not build.
