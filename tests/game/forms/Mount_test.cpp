@@ -147,6 +147,7 @@ TEST_F(Riding, WhatTheTongueCatches) {
         {"power-up", R::obj_test_pickup, -1, kPowerUp, 0},
         {"held item", R::obj_test_hold, -1, kInMouth, R::obj_test_hold},
         {"timed spring", R::obj_spring_timed, -1, kIgnored, 0},
+        {"blue spring", R::obj_spring_blue, -1, kIgnored, 0},
         {"blue brick", R::obj_bluebrick, -1, kInMouth, R::obj_thrownbrick},
     };
     for (const double colour : {kGreen, kRed}) {
