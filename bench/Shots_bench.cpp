@@ -185,11 +185,16 @@ BENCHMARK(BM_ShotsFrame)
     ->Iterations(300);
 
 // A green brick sliding in the chamber over the view: walls' faces at x 16 and 368, turned by the
-// wall it is about to meet before it moves (its box is x .. x + 15).
+// wall it is about to meet before it moves (its box is x .. x + 15), and pushed out of a wall it has
+// run into.
 struct Shuttle {
     int x, h;
     void Step() {
-        if ((h > 0 && x + 16 >= 368) || (h < 0 && x - 1 <= 15)) h = -h;
+        if ((h > 0 && x + 16 >= 368) || (h < 0 && x - 1 <= 15)) {
+            h = -h;
+            while (x + 15 >= 368) --x;
+            while (x <= 15) ++x;
+        }
         x += h;
     }
 };
@@ -221,8 +226,11 @@ void BM_ThrowablesFrame(benchmark::State& state) {
     if (rig.Instances(R::obj_thrownbrick).size() != static_cast<size_t>(n)) Fail("a brick was lost");
     for (size_t k = 0; k < bricks.size(); ++k) {
         for (int s2 = 0; s2 < 300; ++s2) replay[k].Step();
-        if (rig.Get(bricks[k], "x").Real() != replay[k].x || rig.Get(bricks[k], "y").Real() != kFloor - 16)
+        if (rig.Get(bricks[k], "x").Real() != replay[k].x || rig.Get(bricks[k], "y").Real() != kFloor - 16) {
+            std::fprintf(stderr, "brick %zu at (%g, %g), its replay at (%d, %g)\n", k, rig.Get(bricks[k], "x").Real(),
+                         rig.Get(bricks[k], "y").Real(), replay[k].x, kFloor - 16.0);
             Fail("a brick is not where its replay is");
+        }
     }
     for (auto _ : state) rig.Step();
     state.counters["bricks"] = static_cast<double>(rig.Instances(R::obj_thrownbrick).size());
