@@ -48,37 +48,16 @@ TEST_F(Pow, AThrownPowGoesOffAtItsFirstFloorWallOrEnemy) {
     Section(enemykit::Flat(40), 6);
     Controls();
     enemykit::PlaceView(rig, 32, 8);
-    enum Stop { kFloor, kWall, kEnemy };
-    struct Case {
-        const char* name;
-        Stop stop;
-        double hardness;
-    };
-    const Case cases[] = {{"floor", kFloor, -1}, {"wall", kWall, -1}, {"enemy", kEnemy, 0}, {"hard enemy", kFloor, 100}};
-    for (const Case& c : cases) {
+    const StopCase cases[] = {{"floor", kFloor, -1}, {"wall", kWall, -1}, {"enemy", kEnemy, 0}, {"hard enemy", kFloor, 100}};
+    for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const double px = rig.Num(player, "x");
-        std::vector<Ref> walls;
-        if (c.stop == kWall)
-            for (double y : {160.0, 144.0}) walls.push_back(Ref(rig.Create(R::obj_solid, px + 12, y)));
-        if (c.hardness >= 0) Enemy(px + 8, kFloorY, c.hardness);
+        const std::vector<Ref> walls = PutInTheWay(c, kFloorY);
         CInstance* pow = Carry();
         ASSERT_NE(pow, nullptr);
-        const Ref ref(pow);
-        rig.Press(kControl);
-        Step();
-        rig.Release(kControl);
-        ASSERT_EQ(rig.Num(pow, "held"), 1);
+        Throw(pow);
         const int mark = enemykit::Mark(rig);
         const size_t line = rig.Log().size();
-        double x = 0, y = 0, v = 0;
-        for (int k = 0; k < 40 && Alive(ref); ++k) {
-            x = rig.Num(pow, "x");
-            y = rig.Num(pow, "y");
-            v = rig.Num(pow, "vspeed");
-            Step();
-        }
-        ASSERT_FALSE(Alive(ref));
+        const auto [x, y, v] = FollowToItsEnd(pow);
         const std::vector<std::string> sounds = Sounds(line);
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "snd_krumpf"), 1);
         const std::vector<enemykit::Made> killers = MadeSince(mark, "obj_powkiller");

@@ -80,37 +80,16 @@ TEST_F(PulledThrowables, ABombHandedOnKeepsTheRemainingFuse) {
 TEST_F(PulledThrowables, AThrownGrassBombBlastsAtTheFirstFloorWallOrEnemy) {
     Section(enemykit::Flat(24), 6);
     Controls();
-    enum Stop { kFloor, kWall, kEnemy };
-    struct Case {
-        const char* name;
-        Stop stop;
-        double hardness;   // of an enemy on the floor in front of the player; < 0: none
-    };
-    const Case cases[] = {{"floor", kFloor, -1}, {"wall", kWall, -1}, {"enemy", kEnemy, 0}, {"hard enemy", kFloor, 99}};
-    for (const Case& c : cases) {
+    const StopCase cases[] = {{"floor", kFloor, -1}, {"wall", kWall, -1}, {"enemy", kEnemy, 0}, {"hard enemy", kFloor, 99}};
+    for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const double px = rig.Num(player, "x");
-        std::vector<Ref> walls;
-        if (c.stop == kWall)
-            for (double y : {160.0, 144.0}) walls.push_back(Ref(rig.Create(R::obj_solid, px + 12, y)));
-        if (c.hardness >= 0) Enemy(px + 8, kFloorY, c.hardness);
+        const std::vector<Ref> walls = PutInTheWay(c, kFloorY);
         CInstance* bomb = Carry(R::obj_veggie_bomb, R::obj_grassbomb);
         ASSERT_NE(bomb, nullptr);
-        const Ref ref(bomb);
-        rig.Press(kControl);
-        Step();
-        rig.Release(kControl);
-        ASSERT_EQ(rig.Num(bomb, "held"), 1);
+        Throw(bomb);
         EXPECT_EQ(rig.Num(bomb, "hspeed"), 2);
         const int mark = enemykit::Mark(rig);
-        double x = 0, y = 0, v = 0;
-        for (int k = 0; k < 40 && Alive(ref); ++k) {
-            x = rig.Num(bomb, "x");
-            y = rig.Num(bomb, "y");
-            v = rig.Num(bomb, "vspeed");
-            Step();
-        }
-        ASSERT_FALSE(Alive(ref));
+        const auto [x, y, v] = FollowToItsEnd(bomb);
         const std::vector<enemykit::Made> blasts = MadeSince(mark, "obj_explosion");
         ASSERT_EQ(blasts.size(), 1u);
         const double bx = rig.Num(blasts[0].instance, "xstart"), by = rig.Num(blasts[0].instance, "ystart");

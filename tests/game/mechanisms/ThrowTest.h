@@ -84,6 +84,46 @@ protected:
         return found;
     }
 
+    // Where a thrown thing is stopped: by the floor, by a wall in mid-air or by an enemy it can harm.
+    enum Stop { kFloor, kWall, kEnemy };
+    struct StopCase {
+        const char* name;
+        Stop stop;
+        double hardness;   // of an enemy on the floor in front of the player; < 0: none
+    };
+    // What a case puts in the way: a wall 12 px ahead of the player, two cells high above the floor,
+    // or an enemy 8 px ahead. The wall's pieces, to remove after the case.
+    std::vector<enemykit::Ref> PutInTheWay(const StopCase& c, double floorY) {
+        const double px = rig.Num(player, "x");
+        std::vector<enemykit::Ref> walls;
+        if (c.stop == kWall)
+            for (double y : {160.0, 144.0}) walls.push_back(enemykit::Ref(rig.Create(R::obj_solid, px + 12, y)));
+        if (c.hardness >= 0) Enemy(px + 8, floorY, c.hardness);
+        return walls;
+    }
+    // The carried `thing` thrown with Control.
+    void Throw(CInstance* thing) {
+        rig.Press(kControl);
+        Step();
+        rig.Release(kControl);
+        EXPECT_EQ(rig.Num(thing, "held"), 1);
+    }
+    // A thrown thing followed until it is gone (at most 40 steps): its place and vertical speed
+    // before its last step.
+    struct LastSeen {
+        double x = 0, y = 0, vspeed = 0;
+    };
+    LastSeen FollowToItsEnd(CInstance* thing) {
+        const enemykit::Ref ref(thing);
+        LastSeen seen;
+        for (int k = 0; k < 40 && Alive(ref); ++k) {
+            seen = {rig.Num(thing, "x"), rig.Num(thing, "y"), rig.Num(thing, "vspeed")};
+            Step();
+        }
+        EXPECT_FALSE(Alive(ref)) << "still there after 40 steps";
+        return seen;
+    }
+
     // The broken brick's four shards since `mark`: a pair flying right from (x + 8, y) and a pair
     // flying left from (x, y), all in the thrown brick's pieces.
     void ExpectShards(int mark, double x, double y) {
