@@ -28,6 +28,12 @@ inline gamerig::Options RigOptions() {
     o.describe = CompiledModule_Describe;
     return o;
 }
+// The same on the OpenGL device (offscreen), for the pictures.
+inline gamerig::Options OpenGlOptions() {
+    gamerig::Options o = RigOptions();
+    o.opengl = true;
+    return o;
+}
 
 // The default legend with the letters of the families whose tests came first: 'p' PUDRO, 'r' HOBRUN
 // (the round pudro), 'b' BUBBLE PUDRO; the shelled walkers 'k' KRENNO, 'K' RED KRENNO, 'h' HYPER

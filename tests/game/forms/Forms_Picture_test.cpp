@@ -2,6 +2,7 @@
 // (steps 1, 16 and 32 of its way out) and the leaf at four points of its sway. A coarse check on
 // each: the item's picture shows where its box is, against the same scene without it.
 
+#include "EnemyKit.h"
 #include "game/GameShot.h"
 #include "level_runtime/ParentsTest.h"
 
@@ -11,11 +12,6 @@ constexpr double kViewW = 384, kViewH = 216;
 
 class FormsPictureTest : public ::testing::Test {
 protected:
-    static gamerig::Options Gl() {
-        gamerig::Options o{CompiledModule_Describe};
-        o.opengl = true;
-        return o;
-    }
     void SetUp() override {
         ASSERT_TRUE(rig.Start());
         gamerig::LevelSection s;
@@ -59,7 +55,7 @@ protected:
         return n;
     }
 
-    gamerig::GameRig rig{Gl()};
+    gamerig::GameRig rig{enemykit::OpenGlOptions()};
     CInstance* ctrl = nullptr;
     int w = 0, h = 0;
 };

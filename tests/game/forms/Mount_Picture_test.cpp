@@ -14,11 +14,6 @@ constexpr int kViewW = 384;
 
 class MountPicture : public ::testing::Test {
 protected:
-    static gamerig::Options Gl() {
-        gamerig::Options o{CompiledModule_Describe};
-        o.opengl = true;
-        return o;
-    }
     void SetUp() override {
         ASSERT_TRUE(rig.Start());
         std::vector<std::string> rows = enemykit::Flat(30);
@@ -55,7 +50,7 @@ protected:
         return n;
     }
 
-    gamerig::GameRig rig{Gl()};
+    gamerig::GameRig rig{enemykit::OpenGlOptions()};
     std::vector<uint8_t> data = gameart::DataFile();
     CInstance* ctrl = nullptr;
     CInstance* player = nullptr;

@@ -11,15 +11,9 @@
 namespace playerforms {
 namespace {
 
-gamerig::Options OpenGl() {
-    gamerig::Options o = enemykit::RigOptions();
-    o.opengl = true;
-    return o;
-}
-
 class FormPictures : public FormsPlay {
 protected:
-    FormPictures() : FormsPlay(OpenGl()) {}
+    FormPictures() : FormsPlay(enemykit::OpenGlOptions()) {}
 
     // The section with the view at the room's top left, so that room and screen pixels coincide.
     void Scene(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells = {}) {

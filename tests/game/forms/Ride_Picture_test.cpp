@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EnemyKit.h"
 #include "GameArt.h"
 #include "GameRig.h"
 #include "game/GameShot.h"
@@ -20,11 +21,6 @@ namespace {
 
 class RidePicture : public ::testing::Test {
 protected:
-    static gamerig::Options Gl() {
-        gamerig::Options o{CompiledModule_Describe};
-        o.opengl = true;
-        return o;
-    }
     void SetUp() override {
         ASSERT_TRUE(rig.Start());
         gamerig::LevelSection s;
@@ -72,7 +68,7 @@ protected:
             << what << ": " << std::hex << Seen(shot, m.x, m.y) << " against " << want;
     }
 
-    gamerig::GameRig rig{Gl()};
+    gamerig::GameRig rig{enemykit::OpenGlOptions()};
     CInstance* ctrl = nullptr;
     CInstance* player = nullptr;
     std::vector<uint8_t> data;

@@ -39,14 +39,9 @@ bool Scene(gamerig::GameRig& rig, const std::vector<std::string>& rows, int step
     return true;
 }
 
-gamerig::Options OpenGl() {
-    gamerig::Options o = enemykit::RigOptions();
-    o.opengl = true;
-    return o;
-}
 
 TEST(HazardPictureTest, LargeFireBarIsOneStraightRadius) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[6][6] = '2';
     rows[8][17] = 'D';
@@ -87,7 +82,7 @@ TEST(HazardPictureTest, LargeFireBarIsOneStraightRadius) {
 }
 
 TEST(HazardPictureTest, PlatformWithRiderAndAThrowerInItsPose) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[5][3] = 'Y';
     rows[11][16] = 'H';
@@ -138,7 +133,7 @@ int DrawnFrame(const gameshot::Shot& shot, int sprite, int frames, int x, int y,
 // up-left (0), down-right under its block (3), the bomb to the left (0), the side cannon's up-right
 // barrel toward the player (0) and the four diagonal barrels (0).
 TEST(HazardPictureTest, AirshipCannonsShowTheirFiringFrames) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[6][2] = 'd';
     rows[5][5] = '#';
@@ -177,7 +172,7 @@ TEST(HazardPictureTest, AirshipCannonsShowTheirFiringFrames) {
 // Step 14 of its first sink, 9.75 px down: its top rows show above the floor, the rest is behind
 // the floor's front tiles.
 TEST(HazardPictureTest, WrenchThrowerSinksBehindTheFrontTiles) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[11][10] = 'V';
     rows[11][20] = 'P';
@@ -200,7 +195,7 @@ TEST(HazardPictureTest, WrenchThrowerSinksBehindTheFrontTiles) {
 // pixel in the links' colour lies in the box from the post to the biter, and the links between
 // them show (not only the one the biter covers at its end).
 TEST(HazardPictureTest, ChainBiterWithItsLinksMidLunge) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[6][10] = 'O';
     rows[11][2] = 'P';
@@ -231,7 +226,7 @@ TEST(HazardPictureTest, ChainBiterWithItsLinksMidLunge) {
 // 120 steps into its first flight the fire biter trails its four flames: the flames' colour shows
 // only within their boxes, drawn behind the biter.
 TEST(HazardPictureTest, FireBiterWithItsFourFlames) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[3][4] = 'J';
     rows[11][20] = 'P';
@@ -261,7 +256,7 @@ TEST(HazardPictureTest, FireBiterWithItsFourFlames) {
 // The charger facing right in the air over a 5-px wall, 7 steps after its jump began (y 128): the
 // jump sprite is drawn from round(x) - 16, y.
 TEST(HazardPictureTest, ChargerInItsJump) {
-    gamerig::GameRig rig(OpenGl());
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[11][4] = 'T';
     rows[11][22] = 'P';
