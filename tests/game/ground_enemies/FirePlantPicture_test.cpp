@@ -16,9 +16,7 @@ namespace {
 constexpr int kAlarm = 2;
 
 TEST(FirePlantPictureTest, PlantsOutSpittingAndTheBallPlant) {
-    gamerig::Options o{CompiledModule_Describe};
-    o.opengl = true;
-    gamerig::GameRig rig(o);
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     ASSERT_TRUE(rig.Start());
     // Pipes of ground tiles: up (columns 4-5, rows 9-10), down from above (10-11, 2-3), right and
     // left (14-15 and 20-21, rows 6-7); the floor's tiles on row 12.

@@ -15,9 +15,7 @@
 namespace {
 
 TEST(PudroPictureTest, RoundPudroFacingLeftIsItsFrameMirrored) {
-    gamerig::Options o{CompiledModule_Describe};
-    o.opengl = true;
-    gamerig::GameRig rig(o);
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
     ASSERT_TRUE(rig.Start());
     std::vector<std::string> rows(13, std::string(24, '.'));
     rows[12] = std::string(24, '#');
