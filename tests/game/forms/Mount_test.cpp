@@ -57,6 +57,34 @@ TEST_F(Riding, CarriesTheHiddenRiderAndShowsWhatItDoes) {
     EXPECT_EQ(M("sprite_index"), R::spr_pallik_hold);
 }
 
+// In a pipe the mount follows the traveller at depth 11, hidden while it moves at 3 inside the
+// ground and seen again once it is out in the open.
+TEST_F(Riding, InAPipeTheMountFollowsTheTraveller) {
+    std::vector<std::string> rows = playerforms::Floor();
+    for (int r = 6; r <= 11; ++r)
+        for (int c = 20; c <= 27; ++c) rows[r][c] = '#';   // ground to travel through
+    Ride(rows, kGreen);
+    CInstance* pipe = rig.Create(R::obj_warpvorlo, 384, 128);
+    Put(pipe, "alarm", -1, 0);   // never ready to come out
+    kit::Destroy(player, player);
+    player = nullptr;
+    rig.Step(3);
+    ASSERT_EQ(Num(pipe, "speed"), 3);
+    EXPECT_EQ(M("x"), Num(pipe, "x"));
+    EXPECT_EQ(M("y"), Num(pipe, "y"));
+    EXPECT_EQ(M("visible"), 0);
+    EXPECT_EQ(M("depth"), 11);
+    EXPECT_EQ(Num(pipe, "visible"), 0);
+    Put(pipe, "x", 120);
+    Put(pipe, "y", 100);
+    rig.Step();
+    ASSERT_NE(Num(pipe, "speed"), 3);
+    EXPECT_EQ(M("x"), Num(pipe, "x"));
+    EXPECT_EQ(M("visible"), 1);
+    EXPECT_EQ(M("depth"), 11);
+    EXPECT_EQ(Count(R::obj_pallik), 1u);
+}
+
 // A duck is undone in the open and kept under a solid within 16 px above the player's box.
 TEST_F(Riding, TheDuckNeedsALowCeiling) {
     Ride(playerforms::Floor(), kGreen);
@@ -374,21 +402,28 @@ TEST_F(Riding, BlueFliesWithAFullMouthWhileShiftIsHeld) {
 TEST_F(Riding, BlueFlightLimits) {
     struct Row {
         const char* what;
-        bool full, ceiling;
-        double isswim;
+        bool full, ceiling, water;
         bool flies;
     };
-    const Row rows[] = {{"ceiling", true, true, 0, true}, {"empty mouth", false, false, 0, false}};
+    const Row rows[] = {{"ceiling", true, true, false, true},
+                        {"empty mouth", false, false, false, false},
+                        {"swimming", true, false, true, false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<std::string> rows = playerforms::Floor();
         if (r.ceiling) rows[7] = std::string(30, '#');   // bottom at y 128
         Ride(rows, kBlue);
         if (r.full) Mouth(R::obj_shell, R::spr_shell);
+        if (r.water) {
+            CInstance* water = rig.Create(R::obj_swim, 0, 0);
+            Put(water, "image_xscale", 30);
+            Put(water, "image_yscale", 13);
+            rig.Step(2);
+            ASSERT_EQ(P("isswim"), 1);
+        }
         rig.Press(kShift);
         bool flew = false, pushedUnderRoof = false;
         for (int k = 0; k < 60; ++k) {
-            if (r.isswim) Put(player, "isswim", 1);
             rig.Step();
             flew = flew || M("flying") == 1;
             if (r.ceiling && M("flying") == 1 && P("bbox_top") <= 128 + 2) pushedUnderRoof = pushedUnderRoof || P("vspeed") == -2;
