@@ -25,6 +25,14 @@ RoomTile* TileArg(const RValue* args, int argc) {
     return &g_RunRoom->tiles[static_cast<size_t>(index)];
 }
 
+// The same, for a write that moves the tile, resizes it or changes its depth: the room's search by
+// place forgets where its tiles were.
+RoomTile* MovedTileArg(const RValue* args, int argc) {
+    RoomTile* t = TileArg(args, argc);
+    if (t) Room_TilesChanged(g_RunRoom);
+    return t;
+}
+
 int TileCount() { return g_RunRoom ? static_cast<int>(g_RunRoom->tiles.size()) : 0; }
 
 // A getter gives 0 for a missing tile.
@@ -58,7 +66,7 @@ F(tile_set_background) {
     if (RoomTile* t = TileArg(args, argc)) t->background = ZKGetInt32(argc, args, 1);
 }
 F(tile_set_region) {
-    if (RoomTile* t = TileArg(args, argc)) {
+    if (RoomTile* t = MovedTileArg(args, argc)) {
         t->left = ZKGetInt32(argc, args, 1);
         t->top = ZKGetInt32(argc, args, 2);
         t->width = ZKGetInt32(argc, args, 3);
@@ -66,17 +74,17 @@ F(tile_set_region) {
     }
 }
 F(tile_set_position) {
-    if (RoomTile* t = TileArg(args, argc)) {
+    if (RoomTile* t = MovedTileArg(args, argc)) {
         t->x = ZKGetFloat(argc, args, 1);
         t->y = ZKGetFloat(argc, args, 2);
     }
 }
 // The depth only: the room sorts its tiles again before it draws them.
 F(tile_set_depth) {
-    if (RoomTile* t = TileArg(args, argc)) t->depth = ZKGetFloat(argc, args, 1);
+    if (RoomTile* t = MovedTileArg(args, argc)) t->depth = ZKGetFloat(argc, args, 1);
 }
 F(tile_set_scale) {
-    if (RoomTile* t = TileArg(args, argc)) {
+    if (RoomTile* t = MovedTileArg(args, argc)) {
         t->xscale = ZKGetFloat(argc, args, 1);
         t->yscale = ZKGetFloat(argc, args, 2);
     }

@@ -139,6 +139,7 @@ CRoom::~CRoom() {
     FreeText(&creationCodeText);
     FreeText(&name);
     delete physicsWorldObject;
+    Room_FreeTileFinder(this);
 }
 
 void Room_Clear(CRoom* room) {
@@ -168,6 +169,7 @@ void Room_Clear(CRoom* room) {
     room->tiles.clear();
     room->tiles.shrink_to_fit();
     room->lastTileIndex = -1;
+    Room_TilesChanged(room);
     RoomLayers_Clear(room);
 }
 
@@ -404,6 +406,7 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
         }
         if (source->tileDefinitions) {
             target->tiles.clear();
+            Room_TilesChanged(target);
             for (const uint8_t* record : source->tileDefinitions->records) {
                 const RoomTileDef d = RoomTileDef_Read(record);
                 RoomTile t;
@@ -426,6 +429,7 @@ void Room_Copy(CRoom* target, CRoom* source, bool clearFirst, bool createInstanc
         }
     } else if (!target->ownsDefinitions) {
         target->tiles = source->tiles;
+        Room_TilesChanged(target);
     }
 
     for (CInstance* s = source->activeInstances.first; s; s = s->next) {

@@ -57,6 +57,9 @@ struct RoomView {
     int32_t camera = -1;
 };
 
+// The grid a room keeps over its legacy tiles once it has many (Room_Tiles.cpp).
+struct RoomTileFinder;
+
 // A live legacy tile.
 struct RoomTile {
     float x = 0, y = 0;
@@ -134,6 +137,7 @@ public:
     uint8_t* data = nullptr;        // the ROOM entry in the data image, or the room's own record
     CPhysicsWorld* physicsWorldObject = nullptr;  // owned; null for a room without physics
     std::vector<RoomTile> tiles;
+    RoomTileFinder* tileFinder = nullptr;   // owned; made by the first search of many tiles
     RoomDefinitions* tileDefinitions = nullptr;
     RoomDefinitions* instanceDefinitions = nullptr;
     char* name = nullptr;
@@ -216,7 +220,13 @@ void Room_ShowTileLayer(CRoom* room, float depth);
 void Room_ShiftTileLayer(CRoom* room, float depth, float dx, float dy);
 void Room_SetTileLayerDepth(CRoom* room, float depth, float newDepth);
 void Room_DeleteTileLayer(CRoom* room, float depth);
+// The index of the tile of that depth over (x, y) whose centre is nearest, the first on a tie; -1
+// for none.
 int Room_FindTileAt(CRoom* room, float depth, float x, float y);
+// Whoever moves, resizes or re-depths tiles in place, or replaces the list, says so here: the
+// search grid forgets them.
+void Room_TilesChanged(CRoom* room);
+void Room_FreeTileFinder(CRoom* room);
 void Room_DeleteTilesAt(CRoom* room, float depth, float x, float y);
 // Whether the tile covers the point (half open on the far edges, negative scales honoured).
 bool RoomTile_Covers(const RoomTile& tile, float px, float py);

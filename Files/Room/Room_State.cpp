@@ -130,6 +130,7 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
         for (int32_t* n : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object, &v.surfaceId, &v.camera}) *n = r.Int();
     }
     const int32_t tiles = r.Count(kTileBytes);
+    Room_TilesChanged(room);
     room->tiles.reserve(static_cast<size_t>(tiles));
     for (int32_t i = 0; r.ok && i < tiles; ++i) {
         RoomTile t;

@@ -188,6 +188,41 @@ TEST_F(TileBuiltins, LayerOperationsWorkOnEveryTileOfOneDepth) {
     builtin::Number("tile_layer_delete", {N(-77)});   // no tile at that depth: nothing
 }
 
+// With many tiles the search by place goes through a grid: a tile moved, resized, scaled or given
+// another depth in place is found where it is now, not where it was.
+TEST_F(TileBuiltins, ATileChangedInPlaceIsFoundWhereItIsNow) {
+    struct Case {
+        const char* setter;
+        std::vector<double> values;
+        double depth, x, y;   // where the tile is found afterwards (it was over 8,8 at depth 3)
+    };
+    const Case cases[] = {
+        {"tile_set_position", {400, 400}, 3, 408, 408},
+        {"tile_set_depth", {7}, 7, 8, 8},
+        {"tile_set_scale", {30, 1}, 3, 460, 8},
+        {"tile_set_region", {0, 0, 480, 16}, 3, 460, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        builtin::Number("tile_layer_delete", {N(3)});
+        for (int k = 0; k < 100; ++k) Add(16.0 * (k % 10), 32 + 16.0 * (k / 10), 3);
+        const int tile = Add(0, 0, 3);
+        ASSERT_EQ(Num("tile_layer_find", {N(3), N(8), N(8)}), tile);
+        const std::vector<double>& v = c.values;
+        if (v.size() == 1) builtin::Number(c.setter, {N(tile), N(v[0])});
+        if (v.size() == 2) builtin::Number(c.setter, {N(tile), N(v[0]), N(v[1])});
+        if (v.size() == 4) builtin::Number(c.setter, {N(tile), N(v[0]), N(v[1]), N(v[2]), N(v[3])});
+        EXPECT_EQ(Num("tile_layer_find", {N(c.depth), N(c.x), N(c.y)}), tile);
+        if (c.x != 8) {
+            EXPECT_EQ(Num("tile_layer_find", {N(3), N(c.x), N(c.y + 0.5)}), tile);
+        }
+        if (std::string(c.setter) != "tile_set_scale" && std::string(c.setter) != "tile_set_region") {
+            EXPECT_EQ(Num("tile_layer_find", {N(3), N(8), N(8)}), -1);
+        }
+        builtin::Number("tile_layer_delete", {N(7)});
+    }
+}
+
 TEST_F(TileBuiltins, WithoutARoomEveryTileIsMissing) {
     CRoom* room = g_RunRoom;
     g_RunRoom = nullptr;

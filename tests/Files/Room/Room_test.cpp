@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "Code/Code_Main.h"
 #include "Files/Code/VarsTestSupport.h"
@@ -308,6 +309,67 @@ TEST(RoomTiles, FindAtPicksTheNearestCentreOfTheDepthAndTheFirstOnATie) {
     Room_DeleteTilesAt(&room, 7, 12, 12);
     ASSERT_EQ(room.tiles.size(), 1u);
     EXPECT_EQ(room.tiles[0].depth, 3.0f);
+}
+
+// Past a few dozen tiles the search goes through a grid kept across adds and deletes; whatever the
+// changes, it must answer as asking every tile does (nearest centre of the depth, first on a tie).
+TEST(RoomTiles, FindAtOnManyTilesAnswersAsAskingEveryTile) {
+    auto scan = [](const CRoom& room, float depth, float x, float y) {
+        int best = -1;
+        double bestD = 0;
+        for (int i = 0; i < static_cast<int>(room.tiles.size()); ++i) {
+            const RoomTile& t = room.tiles[static_cast<size_t>(i)];
+            if (t.depth != depth || !RoomTile_Covers(t, x, y)) continue;
+            const double cx = (2.0 * t.x + t.width * static_cast<double>(t.xscale)) / 2.0 - x;
+            const double cy = (2.0 * t.y + t.height * static_cast<double>(t.yscale)) / 2.0 - y;
+            if (best < 0 || cx * cx + cy * cy < bestD) {
+                best = i;
+                bestD = cx * cx + cy * cy;
+            }
+        }
+        return best;
+    };
+    for (unsigned seed = 0; seed < 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        const float depths[] = {0.0f, -0.0f, 5, 9};
+        auto randomTile = [&] {
+            switch (pick(8)) {
+                case 0: return Tile(16.0f * pick(12) + 8, 16.0f * pick(12), depths[pick(4)], 40, 24);   // over several cells
+                case 1: return Tile(16.0f * pick(12), 16.0f * pick(12), depths[pick(4)], 16, 16, -1, 2);   // mirrored
+                case 2: return Tile(0, 0, depths[pick(4)], 16, 16, 30, 30);   // too large for the grid
+                case 3: return Tile(-16.0f * pick(3), 16.0f * pick(12), depths[pick(4)], 16, 16);
+                default: return Tile(16.0f * pick(12), 16.0f * pick(12), depths[pick(4)], 16, 16);   // the editor's cell
+            }
+        };
+        CRoom room;
+        for (int k = 0; k < 150; ++k) Room_AddTile(&room, randomTile());
+        for (int op = 0; op < 300; ++op) {
+            const int n = static_cast<int>(room.tiles.size());
+            switch (pick(20)) {
+                case 0: Room_SortTiles(&room); break;
+                case 1: Room_ShiftTileLayer(&room, depths[pick(4)], 16, -8); break;
+                case 2: Room_SetTileLayerDepth(&room, depths[pick(4)], depths[pick(4)]); break;
+                case 3: Room_DeleteTilesAt(&room, depths[pick(4)], 16.0f * pick(12), 16.0f * pick(12)); break;
+                case 4:
+                    if (n) {
+                        room.tiles[static_cast<size_t>(pick(n))].x += 24;   // as tile_set_position writes it
+                        Room_TilesChanged(&room);
+                    }
+                    break;
+                case 5: case 6: case 7: case 8: case 9:
+                    if (n) Room_DeleteTile(&room, pick(n));
+                    break;
+                default: Room_AddTile(&room, randomTile());
+            }
+            for (int q = 0; q < 20; ++q) {
+                const float depth = depths[pick(4)], x = pick(220) - 20.0f + 0.5f * pick(2), y = pick(200) - 4.0f;
+                ASSERT_EQ(Room_FindTileAt(&room, depth, x, y), scan(room, depth, x, y))
+                    << "op " << op << ", " << room.tiles.size() << " tiles, depth " << depth << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST(RoomTiles, DepthLayerOperationsActOnThatDepthOnly) {
