@@ -76,6 +76,16 @@ void NetRoomStart(CInstance* self, CInstance* other) {
     CrawlAlong(self, kit::Get(self, V::ready));
 }
 
+// The climber's, red kind's and spark's start: the way by the grid, the contact class, animating;
+// the two that turn through the net with their edge test armed.
+void CrawlerStart(CInstance* self, CInstance* other, double hardness, double stomp, bool turns) {
+    NetDirectionCode(self, other);
+    kit::Set(self, V::hardness, hardness);
+    kit::Set(self, V::stomp, stomp);
+    kit::Set(self, V::image_speed, kAnim);
+    if (turns) kit::Set(self, V::turnaround, 0);
+}
+
 // The climber and the spark, once the whole box is off every climbable cell: stopped, the turn due.
 bool NetEdgeReached(CInstance* self, CInstance* other) {
     if (!kit::Eq(kit::Get(self, V::turnaround), 0) || Meets(self, other, R::obj_climb)) return false;
@@ -85,8 +95,18 @@ bool NetEdgeReached(CInstance* self, CInstance* other) {
     return true;
 }
 
-// Back the way it came; the edge test waits until alarm 1.
-void NetTurnBack(CInstance* self) {
+// Through the net to the other side (the climber changing its look), and back the way it came; the
+// edge test waits until alarm 1. On the front the spark is stomp 1, not the 2 it was created with:
+// a spin jump in a shoe destroys it.
+void NetTurnBack(CInstance* self, bool climber) {
+    const bool front = kit::Eq(kit::Get(self, V::depth), kFront);
+    kit::Set(self, V::depth, front ? kBehind : kFront);
+    kit::Set(self, V::hardness, front ? 100 : climber ? 0 : 1);
+    kit::Set(self, V::stomp, front ? -1 : climber ? 0 : 1);
+    if (climber) {
+        kit::Set(self, V::sprite_index, front ? R::spr_netkrenno2 : R::spr_netkrenno);
+        kit::Set(self, V::image_speed, kAnim);
+    }
     const kit::Value ready = kit::Get(self, V::ready);
     // Tested in this order, the first match only: the reversed way's speed.
     const std::pair<int, int> reverse[] = {{kUp, kDown}, {kLeft, kRight}, {kDown, kUp}, {kRight, kLeft}};
@@ -105,11 +125,7 @@ void NetTurnBack(CInstance* self) {
 
 void qvl_Object_obj_netkrenno_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    NetDirectionCode(self, other);
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::image_speed, kAnim);
-    kit::Set(self, V::turnaround, 0);
+    CrawlerStart(self, other, 0, 0, true);
 }
 
 void qvl_Object_obj_netkrenno_Other_4(CInstance* self, CInstance* other) {
@@ -134,16 +150,9 @@ void qvl_Object_obj_netkrenno_Step_0(CInstance* self, CInstance* other) {
     kit::EventUser(self, other, 0);
 }
 
-// Through the net to the other side, and back the way it came.
 void qvl_Object_obj_netkrenno_Alarm_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    const bool front = kit::Eq(kit::Get(self, V::depth), kFront);
-    kit::Set(self, V::depth, front ? kBehind : kFront);
-    kit::Set(self, V::sprite_index, front ? R::spr_netkrenno2 : R::spr_netkrenno);
-    kit::Set(self, V::hardness, front ? 100 : 0);
-    kit::Set(self, V::stomp, front ? -1 : 0);
-    kit::Set(self, V::image_speed, kAnim);
-    NetTurnBack(self);
+    NetTurnBack(self, true);
 }
 
 void qvl_Object_obj_netkrenno_Alarm_1(CInstance* self, CInstance*) {
@@ -170,10 +179,7 @@ void qvl_Object_obj_netkrenno_Other_0(CInstance* self, CInstance* other) {
 
 void qvl_Object_obj_netkrenno_red_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    NetDirectionCode(self, other);
-    kit::Set(self, V::hardness, 0);
-    kit::Set(self, V::stomp, 0);
-    kit::Set(self, V::image_speed, kAnim);
+    CrawlerStart(self, other, 0, 0, false);
 }
 
 void qvl_Object_obj_netkrenno_red_Other_4(CInstance* self, CInstance* other) {
@@ -237,11 +243,7 @@ void qvl_Object_obj_netkrenno_hyper_Other_11(CInstance* self, CInstance* other) 
 
 void qvl_Object_obj_netspark_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    NetDirectionCode(self, other);
-    kit::Set(self, V::hardness, 1);
-    kit::Set(self, V::stomp, 2);
-    kit::Set(self, V::image_speed, kAnim);
-    kit::Set(self, V::turnaround, 0);
+    CrawlerStart(self, other, 1, 2, true);
 }
 
 void qvl_Object_obj_netspark_Other_4(CInstance* self, CInstance* other) {
@@ -254,14 +256,9 @@ void qvl_Object_obj_netspark_Step_0(CInstance* self, CInstance* other) {
     NetEdgeReached(self, other);
 }
 
-// Back on the front it is stomp 1, not the 2 it was created with: a spin jump in a shoe destroys it.
 void qvl_Object_obj_netspark_Alarm_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    const bool front = kit::Eq(kit::Get(self, V::depth), kFront);
-    kit::Set(self, V::depth, front ? kBehind : kFront);
-    kit::Set(self, V::hardness, front ? 100 : 1);
-    kit::Set(self, V::stomp, front ? -1 : 1);
-    NetTurnBack(self);
+    NetTurnBack(self, false);
 }
 
 void qvl_Object_obj_netspark_Alarm_1(CInstance* self, CInstance*) {
