@@ -11,6 +11,9 @@
 // top's chain wakes them again. Target: at most 1 ms at H = 128, growing linearly with H.
 // BM_Ghosts/N: N small and big ghosts chasing the player's back across a wide view. Target: N = 200
 // under 2 ms a step, each ghost within 1.5 times a pudro (BM_PudroFrame).
+// BM_NetCrawlers/N: N net climbers, red and hyper kinds and net sparks crawling over one large net,
+// turning at its edges. BM_LittleSparks/N: N little sparks each running around its own block.
+// Targets: N = 200 under 2 ms a step, each within 1.5 times a pudro (BM_PudroFrame).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -154,5 +157,71 @@ void BM_Ghosts(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Ghosts)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// ---- Net crawlers and sparks ----
+
+// N crawlers of the four kinds, 40 px apart over a net 8 cells high above the floor, each started
+// as the level controller's Room Start pass starts it. Checked: all there and moving.
+void BM_NetCrawlers(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double width = kFirst + kApart * n + 200;
+    Scene(rig, width);
+    CInstance* net = rig.Create(R::obj_climb_net, 0, 32);
+    rig.Set(net, "image_xscale", kit::Value(width / 16));
+    rig.Set(net, "image_yscale", kit::Value(8));
+    const int kinds[] = {R::obj_netkrenno, R::obj_netkrenno_red, R::obj_netspark, R::obj_netkrenno_hyper};
+    std::vector<CInstance*> made;
+    for (int k = 0; k < n; ++k) {
+        CInstance* c = rig.Create(kinds[k % 4], kFirst + kApart * k, 48 + 16 * (k % 5));
+        kit::EventPerform(c, c, 7, 4);
+        made.push_back(c);
+    }
+    rig.Step(30);
+    if (Count(rig, {kinds[0], kinds[1], kinds[2], kinds[3]}) != static_cast<size_t>(n)) Fail("the scene is not as built");
+    for (CInstance* c : made)
+        if (rig.Get(c, "speed").Real() == 0 && rig.Get(c, "turnaround").Real() == 0) Fail("a crawler stands");
+    for (auto _ : state) rig.Step();
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NetCrawlers)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N little sparks, each on top of its own 2 × 2-cell block, 80 px apart. Checked: all there, and
+// the first one's lap turns where the recorded run turns, relative to its block.
+void BM_LittleSparks(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double apart = 80, by = 80;
+    const double width = kFirst + apart * n + 200;
+    Scene(rig, width);
+    std::vector<CInstance*> sparks;
+    for (int k = 0; k < n; ++k) {
+        const double bx = kFirst + apart * k;
+        CInstance* block = rig.Create(R::obj_solid, bx, by);
+        rig.Set(block, "image_xscale", kit::Value(2));
+        rig.Set(block, "image_yscale", kit::Value(2));
+        sparks.push_back(rig.Create(R::obj_littlespark, bx + 8, by - 16));
+    }
+    // Right, down the far face, left underneath, up the near face, right again: its box 3 px into
+    // the block once past the first corner.
+    const double lap[][3] = {{kFirst + 27, by - 14, 270}, {kFirst + 27, by + 27, 180}, {kFirst - 11, by + 27, 90},
+                             {kFirst - 11, by - 11, 0},   {kFirst + 27, by - 11, 270}};
+    CInstance* first = sparks[0];
+    size_t turn = 0;
+    for (int k = 0; k < 300 && turn < 5; ++k) {
+        const double x = first->x, y = first->y, dir = rig.Get(first, "direction").Real();
+        rig.Step();
+        const double now = rig.Get(first, "direction").Real();
+        if (now == dir) continue;
+        if (x != lap[turn][0] || y != lap[turn][1] || now != lap[turn][2]) Fail("the spark's lap is not the recorded one");
+        ++turn;
+    }
+    if (turn < 5 || Count(rig, {R::obj_littlespark}) != static_cast<size_t>(n)) Fail("the scene is not as built");
+    for (auto _ : state) rig.Step();
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LittleSparks)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
