@@ -233,13 +233,7 @@ void BM_RingSection(benchmark::State& state) {
     if (!rig.Instances(R::obj_sprookcircle).empty() ||
         rig.Instances(R::obj_sprookcircle_sprook).size() != static_cast<size_t>(10 * rings))
         Fail("the rings were not built as asked");
-    for (auto _ : state) {
-        state.PauseTiming();
-        rig.LevelGlobals();
-        rig.PutLevelData(text);
-        state.ResumeTiming();
-        rig.GoTo(R::rm_template);
-    }
+    gamebench::TimeSectionBuilds(state, rig, text);
     state.counters["per_ring"] =
         benchmark::Counter(static_cast<double>(rings), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

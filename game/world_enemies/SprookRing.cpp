@@ -53,14 +53,10 @@ void qvl_Object_obj_sprookcircle_Other_4(CInstance* self, CInstance* other) {
 
 // ---- The snake ----
 
-// Never stomped, always the chasing face; right from an even cell column, down from an even row.
+// Right from an even cell column, down from an even row.
 void qvl_Object_obj_sprooksnake_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    kit::Set(self, V::hardness, 1);
-    kit::Set(self, V::stomp, 2);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::image_speed, 0);
-    kit::Set(self, V::image_index, 1);
+    ghost::ChasingFace(self);
     kit::Set(self, V::hspeed, FromCell(self, other, 32, 1));
     kit::Set(self, V::vspeed, FromCell(self, other, 1, 32));
     kit::Set(self, V::alarm, kTrailEvery, 0);
