@@ -1,6 +1,8 @@
 #pragma once
 // The game's benchmarks in the headless rig (recording device): a scene that is not as built stops
 // the program, and the game starts once for the whole program.
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,6 +63,18 @@ inline void WideView(gamerig::GameRig& rig, double width) {
     rig.Set(nullptr, "view_object", kit::Value(-1), 0);
     rig.Set(nullptr, "view_xview", kit::Value(0), 0);
     rig.Set(nullptr, "view_wview", kit::Value(width), 0);
+}
+
+// The timed loop of a section build: each iteration puts the level `text` in place (untimed) and
+// times the play room's start, which builds the section.
+inline void TimeSectionBuilds(benchmark::State& state, gamerig::GameRig& rig, const std::string& text) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.LevelGlobals();
+        rig.PutLevelData(text);
+        state.ResumeTiming();
+        rig.GoTo(R::rm_template);
+    }
 }
 
 }  // namespace gamebench

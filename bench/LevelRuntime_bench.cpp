@@ -55,13 +55,7 @@ void BM_SectionBuild(benchmark::State& state) {
     rig.StartLevel(text);   // the size's restart, once
     const size_t expected = which == 2 ? 2000 : static_cast<size_t>(which == 0 ? 192 : 1000);
     if (Count(rig, which == 2 ? R::obj_coin : R::obj_solid) != expected) Fail("the section was not built as asked");
-    for (auto _ : state) {
-        state.PauseTiming();
-        rig.LevelGlobals();
-        rig.PutLevelData(text);
-        state.ResumeTiming();
-        rig.GoTo(R::rm_template);
-    }
+    gamebench::TimeSectionBuilds(state, rig, text);
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_SectionBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);

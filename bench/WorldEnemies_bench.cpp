@@ -14,8 +14,14 @@
 // BM_NetCrawlers/N: N net climbers, red and hyper kinds and net sparks crawling over one large net,
 // turning at its edges. BM_LittleSparks/N: N little sparks each running around its own block.
 // Targets: N = 200 under 2 ms a step, each within 1.5 times a pudro (BM_PudroFrame).
+// BM_SprookSnakes/N: N ghost snakes bouncing in a walled arena, each with its trail; BM_Murvos/N: N
+// murvos bobbing and drifting. Targets: N = 200 under 2 ms a step, each within 1.5 times a pudro.
+// BM_RingSection/N: the level controller building a section with N ghost rings (10 N ring ghosts
+// made at room start). Target: the time per ring at N = 100 within 1.5 times that at N = 10.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "GameBench.h"
@@ -223,5 +229,83 @@ void BM_LittleSparks(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_LittleSparks)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// ---- Ghost snakes, murvos and rings ----
+
+// N snakes in an arena right of the player, walled at x 192 and x `width` - 16, under a ceiling
+// along y 0 to 15 and over the floor at 192, each flying one of the four diagonals. Checked: all of
+// them there, inside the arena, still at 1 px a step each way, each with a trail four pieces long.
+void BM_SprookSnakes(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double left = 192, width = 16 * 60;
+    Scene(rig, width);
+    for (const double x : {left, width - 16}) rig.Set(rig.Create(R::obj_solid, x, 0), "image_yscale", kit::Value(12));
+    rig.Set(rig.Create(R::obj_solid, left, 0), "image_xscale", kit::Value((width - left) / 16));
+    for (int k = 0; k < n; ++k) {
+        CInstance* s = rig.Create(R::obj_sprooksnake, left + 28 + (k * 37) % 700, 100 + (k * 13) % 60);
+        rig.Set(s, "hspeed", kit::Value(k % 2 ? 1 : -1));
+        rig.Set(s, "vspeed", kit::Value(k % 4 < 2 ? 1 : -1));
+    }
+    rig.Step(60);
+    const std::vector<CInstance*> snakes = rig.Instances(R::obj_sprooksnake);
+    if (snakes.size() != static_cast<size_t>(n)) Fail("a snake is gone");
+    for (CInstance* s : snakes) {
+        if (s->x < left + 16 || s->x > width - 32 || s->y < 16 || s->y > 176) Fail("a snake left the arena");
+        if (std::fabs(rig.Get(s, "hspeed").Real()) != 1 || std::fabs(rig.Get(s, "vspeed").Real()) != 1) Fail("a snake changed speed");
+    }
+    if (rig.Instances(R::obj_sprooksnake_trail).size() != static_cast<size_t>(4 * n)) Fail("the trails are not four pieces long");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_sprooksnake).size() != static_cast<size_t>(n)) Fail("a snake went during the run");
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SprookSnakes)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N murvos 10 px apart on two rows right of the player, drifting toward it (never reaching it in
+// the run). Checked: all of them there, drifting.
+void BM_Murvos(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double first = 400, apart = 10;
+    Scene(rig, first + apart * n + 400);
+    for (int k = 0; k < n; ++k) rig.Create(R::obj_murvo, first + apart * k, k % 2 ? 40 : 100);
+    rig.Step(30);
+    const std::vector<CInstance*> murvos = rig.Instances(R::obj_murvo);
+    if (murvos.size() != static_cast<size_t>(n)) Fail("a murvo is gone");
+    for (CInstance* m : murvos)
+        if (rig.Get(m, "hspeed").Real() != -0.5) Fail("a murvo does not drift toward the player");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_murvo).size() != static_cast<size_t>(n)) Fail("a murvo went during the run");
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Murvos)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// A section of N rings, one every other cell along rows 2 to 10 of a 256-cell section. Checked once:
+// no ring left and ten ghosts for each.
+std::string RingSection(int rings) {
+    gamerig::LevelSection s;
+    s.rows.assign(14, std::string(256, ' '));
+    s.rows[12].assign(256, '#');
+    s.rows[10][5] = 'V';  // two cells tall, standing on the ground
+    for (int k = 0; k < rings; ++k) s.rows[2 + 2 * (k / 120) % 10][4 + 2 * (k % 120)] = 'o';
+    s.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}, {'o', "OBJECTS=SPROOK CIRCLE"}};
+    return gamerig::LevelText({s});
+}
+
+void BM_RingSection(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int rings = static_cast<int>(state.range(0));
+    const std::string text = RingSection(rings);
+    rig.StartLevel(text);
+    if (!rig.Instances(R::obj_sprookcircle).empty() ||
+        rig.Instances(R::obj_sprookcircle_sprook).size() != static_cast<size_t>(10 * rings))
+        Fail("the rings were not built as asked");
+    gamebench::TimeSectionBuilds(state, rig, text);
+    state.counters["per_ring"] =
+        benchmark::Counter(static_cast<double>(rings), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RingSection)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -13,11 +13,7 @@ constexpr double kTrailAlpha = 0.6;
 
 void qvl_Object_obj_sprookcircle_sprook_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
-    kit::Set(self, V::hardness, 1);
-    kit::Set(self, V::stomp, 2);
-    kit::Set(self, V::direct, -1);
-    kit::Set(self, V::image_speed, 0);
-    kit::Set(self, V::image_index, 1);
+    ghost::ChasingFace(self);
     kit::Set(self, V::trig, 0);
 }
 

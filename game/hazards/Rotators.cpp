@@ -14,21 +14,10 @@ constexpr double kDiscRadius = 80;
 constexpr double kChainRadius = 56;
 constexpr double kLinkGap = 16;
 
-// The sense the placement grid gives: snapped to (h, v) turns clockwise. The level puts fire bars
-// half a cell off the grid, so level-placed bars turn counter-clockwise unless a marker says.
-void SenseFromGrid(CInstance* self, CInstance* other, int h, int v) {
-    kit::Set(self, V::ready, kit::Cond(kit::Call(B::place_snapped, self, other, h, v)) ? 1 : -1);
-}
-
-bool MarkerHere(CInstance* self, CInstance* other, int marker) {
-    return kit::Cond(kit::Call(B::place_meeting, self, other, kit::Get(self, V::x), kit::Get(self, V::y), marker));
-}
-
-// A turning marker on the centre's own place has the last word, clockwise first.
-void SenseFromMarkers(CInstance* self, CInstance* other) {
-    if (MarkerHere(self, other, R::obj_clockwise)) kit::Set(self, V::ready, 1);
-    else if (MarkerHere(self, other, R::obj_cclockwise)) kit::Set(self, V::ready, -1);
-}
+// The level puts fire bars half a cell off the grid, so level-placed bars turn counter-clockwise
+// unless a marker says.
+using orbit::SenseFromGrid;
+using orbit::SenseFromMarkers;
 
 // A part `r` px straight above the centre, turning the centre's way.
 void Part(CInstance* self, CInstance* other, int object, double r) {

@@ -25,6 +25,14 @@ void Start(CInstance* self, double hardness) {
 
 void Ready(CInstance* self) { kit::Set(self, V::ready, 1); }
 
+void ChasingFace(CInstance* self) {
+    kit::Set(self, V::hardness, 1);
+    kit::Set(self, V::stomp, 2);
+    kit::Set(self, V::direct, -1);
+    kit::Set(self, V::image_speed, 0);
+    kit::Set(self, V::image_index, 1);
+}
+
 bool Awake(CInstance* self, CInstance* other) {
     return PlayerExists(self, other) && !kit::Cond(kit::CallScript(qvl_Script_outside_view, self, other)) &&
            kit::Eq(kit::Get(self, V::ready), 1);

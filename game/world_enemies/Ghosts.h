@@ -22,6 +22,9 @@ constexpr double kSmall = 8, kBig = 32;
 void Start(CInstance* self, double hardness);
 // ready = 1.
 void Ready(CInstance* self);
+// The ghosts that never hide (the ring's and the snake): hardness 1, stomp 2, facing left, the
+// chasing face (frame 1) held.
+void ChasingFace(CInstance* self);
 // The ghost may react to the player: there is one, the ghost is not outside the view and is ready.
 bool Awake(CInstance* self, CInstance* other);
 // Whether the player has its back to the ghost whose centre line is x + h.
