@@ -4,7 +4,7 @@
 // and its facing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,24 +22,17 @@ protected:
         const auto all = rig.Instances(object);
         return all.size() == 1 ? all[0] : nullptr;
     }
-    // The draw_sprite_ext calls logged from line `from` on, as numbers.
-    std::vector<std::vector<double>> Draws(size_t from) const {
-        std::vector<std::vector<double>> out;
-        for (size_t i = from; i < rig.Log().size(); ++i) {
-            const std::string& l = rig.Log()[i];
-            const size_t open = l.find("call draw_sprite_ext(");
-            if (open == std::string::npos) continue;
-            std::vector<double> args;
-            const char* p = l.c_str() + l.find('(', open) + 1;
-            while (*p && *p != ')') {
-                char* end = nullptr;
-                args.push_back(std::strtod(p, &end));
-                p = end;
-                while (*p == ',' || *p == ' ') ++p;
-            }
-            out.push_back(args);
-        }
-        return out;
+    // The flat section with `c` at column 10 of `row`, the player at column `playerAt` and `more`
+    // writing the rest; the view at the left end. The one `object` there, or null.
+    CInstance* Place(char c, size_t row, size_t playerAt, int object,
+                     const std::function<void(std::vector<std::string>&)>& more = nullptr) {
+        std::vector<std::string> rows = enemykit::Flat();
+        rows[row][10] = c;
+        rows[11][playerAt] = 'P';
+        if (more) more(rows);
+        if (Build(rows, kCells) == nullptr) return nullptr;
+        enemykit::PlaceView(rig, 0, 0);
+        return One(object);
     }
 };
 
@@ -48,15 +41,11 @@ protected:
 // turns up when the row just below leaves it. The replay takes the box the engine reports before
 // each step.
 TEST_F(ClimbersTest, PelmunkPatrolsItsColumnAsTheReplay) {
-    std::vector<std::string> rows = enemykit::Flat();
-    for (int r = 7; r < 10; ++r) rows[static_cast<size_t>(r)][10] = '|';
-    rows[10][10] = 'u';
-    rows[11][2] = 'P';
-    ASSERT_NE(Build(rows, kCells), nullptr);
-    rig.Create(R::obj_vine, 160, 160);
-    enemykit::PlaceView(rig, 0, 0);
-    CInstance* p = One(R::obj_pelmunk);
+    CInstance* p = Place('u', 10, 2, R::obj_pelmunk, [](std::vector<std::string>& rows) {
+        for (size_t r = 7; r < 10; ++r) rows[r][10] = '|';
+    });
     ASSERT_NE(p, nullptr);
+    rig.Create(R::obj_vine, 160, 160);
     ASSERT_EQ(p->x, 160);
     enemykit::Trace trace{{p}, {"y", "vspeed", "direct", "bbox_top", "bbox_bottom"}};
     float y = p->y;
@@ -88,12 +77,7 @@ TEST_F(ClimbersTest, PelmunkPatrolsItsColumnAsTheReplay) {
 // With nothing climbable around it turns every step, down then up, never both in one step, and
 // drifts down 0.75 px every two steps through the ground.
 TEST_F(ClimbersTest, PelmunkOffAnyColumnDriftsDown) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'u';
-    rows[11][2] = 'P';
-    ASSERT_NE(Build(rows, kCells), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
-    CInstance* p = One(R::obj_pelmunk);
+    CInstance* p = Place('u', 11, 2, R::obj_pelmunk);
     ASSERT_NE(p, nullptr);
     float y = p->y;
     for (int k = 1; k <= 60; ++k) {
@@ -125,7 +109,7 @@ TEST_F(ClimbersTest, PelmunkDrawsUpsideDownOverTheSameCell) {
         rig.Set(p, "direct", direct);
         const size_t from = rig.Log().size();
         enemykit::Perform(p, p, 8 /* draw */, 0);
-        const auto draws = Draws(from);
+        const auto draws = enemykit::DrawCalls(rig, from);
         ASSERT_EQ(draws.size(), 1u);
         ASSERT_EQ(draws[0].size(), 9u);
         EXPECT_EQ(draws[0][0], R::spr_pelmunk);
@@ -142,12 +126,7 @@ TEST_F(ClimbersTest, PelmunkDrawsUpsideDownOverTheSameCell) {
 // first so the step's own move finds it airborne: frame 1 from the hop's step for as long as it is
 // in the air, frame 0 once it stands. Each arc follows the kit's fall replay and lands on the floor.
 TEST_F(ClimbersTest, ZibbitHopsThreeLowAndOneHigh) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'd';
-    rows[11][20] = 'P';
-    ASSERT_NE(Build(rows, kCells), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
-    CInstance* z = One(R::obj_zibbit_red);
+    CInstance* z = Place('d', 11, 20, R::obj_zibbit_red);
     ASSERT_NE(z, nullptr);
     ASSERT_EQ(z->x, 168);
     ASSERT_EQ(z->y, 176);
@@ -191,12 +170,7 @@ TEST_F(ClimbersTest, ZibbitHopsThreeLowAndOneHigh) {
 
 // Every step it faces the player: right only when the player is strictly right of it.
 TEST_F(ClimbersTest, ZibbitFacesThePlayer) {
-    std::vector<std::string> rows = enemykit::Flat();
-    rows[11][10] = 'd';
-    rows[11][20] = 'P';
-    ASSERT_NE(Build(rows, kCells), nullptr);
-    enemykit::PlaceView(rig, 0, 0);
-    CInstance* z = One(R::obj_zibbit_red);
+    CInstance* z = Place('d', 11, 20, R::obj_zibbit_red);
     ASSERT_NE(z, nullptr);
     const std::pair<double, double> cases[] = {{169, 1}, {168, -1}, {167, -1}, {20, -1}, {168.5, 1}, {300, 1}};
     for (const auto& [px, direct] : cases) {

@@ -26,9 +26,10 @@ struct Stamp {
         return {gameart::SpriteArt(gameart::DataFile(), i->sprite_index, frame), ox, oy, static_cast<int>(x), static_cast<int>(y),
                 rig.Num(i, "direct") < 0 ? -1 : 1};
     }
-    // The frame's pixel that lands on (px, py), clear outside the frame.
+    // The frame's pixel that lands on (px, py), clear outside the frame. Mirrored, pixel column c
+    // covers x − (c − ox) − 1: the frame turns about the origin's left edge.
     uint32_t At(int px, int py) const {
-        const int c = ox + (px - x) * scale, r = oy + (py - y);
+        const int c = scale > 0 ? ox + (px - x) : ox - 1 - (px - x), r = oy + (py - y);
         if (c < 0 || r < 0 || c >= art.width || r >= art.height) return 0;
         return art.pixels[static_cast<size_t>(r) * static_cast<size_t>(art.width) + static_cast<size_t>(c)];
     }
@@ -112,7 +113,7 @@ TEST(CrawlersPictureTest, FoldedCrawmelThrowingSpikeAndPelmunkUpsideDown) {
         ASSERT_EQ(me.art.height, 17);
         int compared = 0, fits = 0;
         for (int py = me.y - 1; py < me.y + 16; ++py)
-            for (int px = me.x - 6; px <= me.x + 6; ++px) {
+            for (int px = me.x - 7; px <= me.x + 6; ++px) {
                 const uint32_t art = me.At(px, py);
                 if (art >> 24 != 0xFF) continue;
                 bool covered = false;

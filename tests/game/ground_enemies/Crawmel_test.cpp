@@ -427,6 +427,19 @@ TEST_F(CrawmelTest, HeadDestroyedWhileASegmentSleepsTakesItAlong) {
     enemykit::PlaceView(rig, 0, 0);
     rig.Step(3);
     EXPECT_EQ(Anywhere(R::obj_crawmel_body), 0);
+
+    // A segment whose head is gone for good (none answers to its id) goes at its next Begin Step
+    // rather than pinning itself at x = −offset × direct.
+    CInstance* orphan = enemykit::Spawn(rig, R::obj_crawmel_body, 100, 176, [&](CInstance* i) {
+        rig.Set(i, "parent", 999999);
+        rig.Set(i, "offset", 10);
+        rig.Set(i, "nextdirect", -1);
+    });
+    const enemykit::Ref ref(orphan);
+    const int mark = enemykit::Mark(rig);
+    rig.Step();
+    EXPECT_FALSE(Alive(ref));
+    EXPECT_TRUE(enemykit::Inventory(rig, mark).empty()) << "without remains";
 }
 
 }  // namespace
