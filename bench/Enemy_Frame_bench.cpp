@@ -13,6 +13,9 @@
 // culls (as kind 4), kind 8 N fluvreks circling on their markers over a wide section, never culled
 // (as kind 3, where none sleeps): targets at N = 200 under 2 ms a step, each within 1.5 times the
 // cost of the pudros of its counterpart.
+// Kind 9 N crawmels (each a head and four segments, 60 px apart) and kind 10 N spikes walking and
+// throwing, all awake under the widened view: targets the spikes at N = 200 under 2 ms a step, the
+// crawmels' cost per instance (reported per head and per instance) within 1.5 times a pudro's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -177,11 +180,16 @@ void BM_EnemyFrame(benchmark::State& state) {
     const int n = static_cast<int>(state.range(1));
     if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
     if (kind == 7 || kind == 8) return MarkerFrame(state, rig, kind, n);
-    Scene(rig, 40.0 * n + 400);
+    const double gap = kind == 9 ? 60 : 40;  // a crawmel's segments trail 34 px behind its head
+    Scene(rig, gap * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
     for (int k = 0; k < n; ++k) {
-        const double x = 200 + 40.0 * k;
+        const double x = 200 + gap * k;
+        if (kind == 9 || kind == 10) {
+            rig.Create(kind == 9 ? R::obj_crawmel : R::obj_spike, x, 176);
+            continue;
+        }
         if (kind == 2 || kind == 5) {
             rig.Create(kind == 2 ? R::obj_morvashplant : R::obj_firemorvash, x, 192);
             continue;
@@ -199,12 +207,20 @@ void BM_EnemyFrame(benchmark::State& state) {
     else if (kind == 5) objects = {R::obj_firemorvash};
     else if (kind == 6) objects = {R::obj_shoepudro};
     else if (kind == 0) objects = {R::obj_pudro};
+    else if (kind == 9) objects = {R::obj_crawmel, R::obj_crawmel_body};
+    else if (kind == 10) objects = {R::obj_spike};
     else objects = walkers;
+    const size_t each = kind == 9 ? 5 : 1;
     rig.Step(30);
-    if (Active(rig, objects) != static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1)
+    if (Active(rig, objects) != each * static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1)
         Fail("the scene is not as built");
     for (auto _ : state) rig.Step();
     state.counters["active"] = static_cast<double>(Active(rig, objects));
+    if (kind == 9) {
+        const auto per = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+        state.counters["per_head"] = benchmark::Counter(n, per);
+        state.counters["per_instance"] = benchmark::Counter(static_cast<double>(each) * n, per);
+    }
 }
 BENCHMARK(BM_EnemyFrame)
     ->Args({0, 200})
@@ -219,6 +235,8 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({6, 200})
     ->Args({7, 200})
     ->Args({8, 200})
+    ->Args({9, 200})
+    ->Args({10, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 

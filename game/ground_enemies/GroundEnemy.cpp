@@ -57,6 +57,78 @@ void Knocked(CInstance* self, CInstance* other, int sprite) {
     kit::Destroy(self, other);
 }
 
+// ---- Hoppers ----
+
+namespace {
+constexpr int kFirstHop = 50, kHopEvery = 100;
+constexpr double kSmallHop = -3, kBigHop = -5, kSmallHops = 2;  // a big hop once the count passes 2
+}  // namespace
+
+void HopStart(CInstance* self) {
+    kit::Set(self, V::alarm, kFirstHop, 0);
+    kit::Set(self, V::hopcount, 0);
+}
+
+void Hop(CInstance* self, bool airFrame) {
+    kit::Set(self, V::y, kit::Num(self, V::y) - 1);
+    const kit::Value count = kit::Get(self, V::hopcount);
+    if (kit::Gt(count, kSmallHops)) {
+        kit::Set(self, V::vspeed, kBigHop);
+        kit::Set(self, V::hopcount, 0);
+    } else {
+        kit::Set(self, V::vspeed, kSmallHop);
+        kit::Set(self, V::hopcount, count.Real() + 1);
+    }
+    if (airFrame) kit::Set(self, V::image_index, 1);
+    kit::Set(self, V::alarm, kHopEvery, 0);
+}
+
+void StandAndFace(CInstance* self, CInstance* other) {
+    kit::EventInherited(self, other);
+    if (kit::Eq(kit::Get(self, V::gravity), 0)) kit::Set(self, V::image_index, 0);
+    if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
+    kit::Set(self, V::direct, kit::Gt(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x)) ? 1 : -1);
+}
+
+// ---- Climbers ----
+
+namespace {
+constexpr double kClimbUp = -0.75, kClimbDown = 1.5;
+
+void Climb(CInstance* self, double speed) {
+    kit::Set(self, V::vspeed, speed);
+    kit::Set(self, V::direct, speed < 0 ? 1 : -1);
+}
+
+// Something climbable touches the 1-px row from the box's left to its right edge at `y`.
+bool ClimbableRow(CInstance* self, CInstance* other, double y) {
+    const double l = kit::Num(self, V::bbox_left), r = kit::Num(self, V::bbox_right);
+    return kit::Ne(kit::Call(B::collision_rectangle, self, other, l, y, r, y, R::obj_climb, 0, 0), kit::kNoone);
+}
+}  // namespace
+
+void ClimbStart(CInstance* self) { kit::Set(self, V::vspeed, kClimbUp); }
+void ClimbDown(CInstance* self) { Climb(self, kClimbDown); }
+
+bool ClimbTurn(CInstance* self, CInstance* other) {
+    const kit::Value v = kit::Get(self, V::vspeed);
+    if (kit::Lt(v, 0) && !ClimbableRow(self, other, kit::Num(self, V::bbox_top) - 1)) {
+        ClimbDown(self);
+        return true;
+    }
+    if (kit::Gt(v, 0) && !ClimbableRow(self, other, kit::Num(self, V::bbox_bottom) + 1)) {
+        Climb(self, kClimbUp);
+        return true;
+    }
+    return false;
+}
+
+void ClimberDraw(CInstance* self, CInstance* other) {
+    const double direct = kit::Num(self, V::direct);
+    const double y = kit::Call(B::round, self, other, kit::Get(self, V::y)).Real() + 8 - 8 * direct;
+    DrawExt(self, other, kit::Get(self, V::x), y, 1, direct);
+}
+
 // ---- Hyper kinds ----
 
 namespace {

@@ -34,6 +34,30 @@ bool PlayerFrom(CInstance* self, CInstance* other, double x);
 // `hop` (a hit from below). The held form's id; the walker stays for its caller to destroy.
 int Stun(CInstance* self, CInstance* other, int object, bool hop);
 
+// ---- Hoppers: one hop every 100 steps, three small ones and then a big one ----
+
+// The first hop 50 steps on, the count at 0.
+void HopStart(CInstance* self);
+// Lifted 1 px off the ground so the next move finds it airborne, then -3 (or -5 after three small
+// hops, counting again); in the air too. `airFrame`: frame 1 until it stands again.
+void Hop(CInstance* self, bool airFrame);
+// The step of a hopper that stays on its spot: the enemy parent's step, frame 0 while standing, then
+// turned to the player (left at equal x); with no player it keeps its facing.
+void StandAndFace(CInstance* self, CInstance* other);
+
+// ---- Climbers: up a climbable column at 0.75, down at 1.5 ----
+
+// The climber's start speed (up, facing up).
+void ClimbStart(CInstance* self);
+// Turned down (facing down).
+void ClimbDown(CInstance* self);
+// Turned down when the row just over the box holds nothing climbable, else turned up when the row
+// just under it holds nothing: at most one turn a step. True when it turned.
+bool ClimbTurn(CInstance* self, CInstance* other);
+// Upright while climbing; upside down on the way down, over the same 16 px (round(y) + 16). Never
+// mirrored sideways, x as it is.
+void ClimberDraw(CInstance* self, CInstance* other);
+
 // ---- Shelled enemies ----
 // The shell left where the walker's box was: obj_shell at (x - 8, y + dy), unrounded, given
 // `sprite` unless it is negative (the shell keeps its own). The shell's id.

@@ -6,8 +6,6 @@ namespace {
 constexpr double kHalfWidth = 8;        // from x to the 16-px body's left edge
 constexpr double kBigHalfWidth = 16;
 constexpr int kWalkStart = 2;
-constexpr int kFirstHop = 50, kHopEvery = 100;
-constexpr double kSmallHop = -3, kBigHop = -5, kSmallHops = 2;  // a big hop once the count passes 2
 }  // namespace
 
 void Write(CInstance* self, const Setup& setup) {
@@ -36,32 +34,6 @@ void Start(CInstance* self, CInstance* other, const Setup& setup, bool big) {
 void StepTurningAtLedges(CInstance* self, CInstance* other) {
     kit::EventInherited(self, other);
     kit::EventUser(self, other, 6);
-}
-
-void HopStart(CInstance* self) {
-    kit::Set(self, V::alarm, kFirstHop, 0);
-    kit::Set(self, V::hopcount, 0);
-}
-
-void Hop(CInstance* self, bool airFrame) {
-    kit::Set(self, V::y, kit::Num(self, V::y) - 1);
-    const kit::Value count = kit::Get(self, V::hopcount);
-    if (kit::Gt(count, kSmallHops)) {
-        kit::Set(self, V::vspeed, kBigHop);
-        kit::Set(self, V::hopcount, 0);
-    } else {
-        kit::Set(self, V::vspeed, kSmallHop);
-        kit::Set(self, V::hopcount, count.Real() + 1);
-    }
-    if (airFrame) kit::Set(self, V::image_index, 1);
-    kit::Set(self, V::alarm, kHopEvery, 0);
-}
-
-void StandAndFace(CInstance* self, CInstance* other) {
-    kit::EventInherited(self, other);
-    if (kit::Eq(kit::Get(self, V::gravity), 0)) kit::Set(self, V::image_index, 0);
-    if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
-    kit::Set(self, V::direct, kit::Gt(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x)) ? 1 : -1);
 }
 
 }  // namespace dream

@@ -41,15 +41,9 @@ void Start(CInstance* self, CInstance* other, const Setup& setup, bool big = fal
 // The enemy parent's step, then its ledge turn.
 void StepTurningAtLedges(CInstance* self, CInstance* other);
 
-// ---- Hoppers: one hop every 100 steps, three small ones and then a big one ----
-
-// The first hop 50 steps on, the count at 0.
-void HopStart(CInstance* self);
-// Lifted 1 px off the ground so the next move finds it airborne, then -3 (or -5 after three small
-// hops, counting again); in the air too. `airFrame`: frame 1 until it stands again.
-void Hop(CInstance* self, bool airFrame);
-// The step of a hopper that stays on its spot: the enemy parent's step, frame 0 while standing, then
-// turned to the player (left at equal x); with no player it keeps its facing.
-void StandAndFace(CInstance* self, CInstance* other);
+// The hoppers' rhythm is the ground hoppers' (GroundEnemy.h).
+using ground::Hop;
+using ground::HopStart;
+using ground::StandAndFace;
 
 }  // namespace dream

@@ -589,8 +589,9 @@ std::string ModuleSource(const Catalogue& c, const std::vector<FunctionEntry>& t
     o << "    nullptr};\nCompiledBuiltin* g_builtins[] = {\n";
     for (const std::string& b : c.builtins) o << "    &B::" << Identifier(b) << ",\n";
     o << "    nullptr};\n\n"
-         "// A catalogued function that no game source defines yet says so once.\n"
-         "void NotImplemented(const char* name, bool* said) {\n"
+         "// A catalogued function that no game source defines yet says so once (once every one is\n"
+         "// defined, nothing calls it).\n"
+         "[[maybe_unused]] void NotImplemented(const char* name, bool* said) {\n"
          "    if (*said) return;\n    *said = true;\n    dbg_csol->Output(\"not implemented: %s\\n\", name);\n}\n}  // namespace\n\n";
     const std::set<std::string> stubSet(stubs.begin(), stubs.end());
     for (const FunctionEntry& f : table) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
@@ -151,6 +152,25 @@ std::string Trace::Table() const {
 
 size_t Count(const std::vector<std::string>& lines, const std::string& part) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+std::vector<std::vector<double>> DrawCalls(const gamerig::GameRig& rig, size_t from) {
+    std::vector<std::vector<double>> out;
+    for (size_t i = from; i < rig.Log().size(); ++i) {
+        const std::string& l = rig.Log()[i];
+        const size_t open = l.find("call draw_sprite_ext(");
+        if (open == std::string::npos) continue;
+        std::vector<double> args;
+        const char* p = l.c_str() + l.find('(', open) + 1;
+        while (*p && *p != ')') {
+            char* end = nullptr;
+            args.push_back(std::strtod(p, &end));
+            p = end;
+            while (*p == ',' || *p == ' ') ++p;
+        }
+        out.push_back(args);
+    }
+    return out;
 }
 
 CInstance* SectionTest::Build(const std::vector<std::string>& rows, const std::map<char, gamerig::Cell>& cells) {

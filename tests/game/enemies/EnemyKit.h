@@ -154,6 +154,10 @@ struct Ref {
 // Lines that contain `part`.
 size_t Count(const std::vector<std::string>& lines, const std::string& part);
 
+// The arguments of the draw_sprite_ext calls logged from line `from` on, as numbers (turn the call
+// log on with rig.LogCalls({"draw_sprite_ext"}) first).
+std::vector<std::vector<double>> DrawCalls(const gamerig::GameRig& rig, size_t from);
+
 // What a family's tests share: the rig on RigOptions, started; sections built from cell maps with
 // the player kept still; the log and user events counted; instances referred to past their end.
 // Numbers and sounds are the rig's (rig.Num, rig.PlayedSince).

@@ -65,24 +65,7 @@ protected:
     }
     // The arguments of the draw_sprite_ext calls logged from line `from` on (turn the call log on
     // with rig.LogCalls({"draw_sprite_ext"}) first).
-    std::vector<std::vector<double>> Draws(size_t from) const {
-        std::vector<std::vector<double>> out;
-        for (size_t i = from; i < rig.Log().size(); ++i) {
-            const std::string& l = rig.Log()[i];
-            const size_t open = l.find("call draw_sprite_ext(");
-            if (open == std::string::npos) continue;
-            std::vector<double> args;
-            const char* p = l.c_str() + l.find('(', open) + 1;
-            while (*p && *p != ')') {
-                char* end = nullptr;
-                args.push_back(std::strtod(p, &end));
-                p = end;
-                while (*p == ',' || *p == ' ') ++p;
-            }
-            out.push_back(args);
-        }
-        return out;
-    }
+    std::vector<std::vector<double>> Draws(size_t from) const { return enemykit::DrawCalls(rig, from); }
     // The arguments of the one draw_sprite_ext call logged from line `from` on (empty when there
     // is not exactly one), the blend colour taken as white when the log's six digits say so.
     std::vector<double> DrawnOnce(size_t from) const {
