@@ -12,7 +12,9 @@
 // Kind 7 N tolvic beetles and queneks in turn walking in a section the level controller built and
 // culls (as kind 4), kind 8 N fluvreks circling on their markers over a wide section, never culled
 // (as kind 3, where none sleeps): targets at N = 200 under 2 ms a step, each within 1.5 times the
-// cost of the pudros of its counterpart.
+// cost of the pudros of its counterpart. Kind 9 N finbos swimming on their line in one wide pool,
+// kind 10 N varnoxes each going round its own block (as kind 0, where none sleeps): targets at
+// N = 200 under 2 ms a step, within 1.5 times the cost of kind 0's pudros.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -171,12 +173,57 @@ void MarkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n
     state.counters["active"] = static_cast<double>(Active(rig, objects));
 }
 
+// Kind 9: one pool three cells deep over the floor, its top at y 144, the finbos on that line 40 px
+// apart (the player on the floor is never 32 px above them, so none leaps); kind 10: 3 x 2 blocks
+// 80 px apart, a varnox starting on top of each. Checked after 30 steps: every one there, the finbos
+// still on their line, each varnox still beside its block. The object counted.
+int CrawlerScene(gamerig::GameRig& rig, int kind, int n) {
+    const double width = 80.0 * n + 400;
+    Scene(rig, width);
+    if (kind == 9) {
+        CInstance* pool = rig.Create(R::obj_swim, 0, 144);
+        rig.Set(pool, "image_xscale", kit::Value(width / 16));
+        rig.Set(pool, "image_yscale", kit::Value(3));
+    }
+    std::vector<CInstance*> made;
+    for (int k = 0; k < n; ++k) {
+        if (kind == 9) {
+            CInstance* fish = rig.Create(R::obj_finbofinbo, 200 + 40.0 * k, 144);
+            rig.Set(fish, "hspeed", kit::Value(k % 2 ? 0.5 : -0.5));
+            made.push_back(fish);
+            continue;
+        }
+        const double x = 200 + 80.0 * k;
+        CInstance* block = rig.Create(R::obj_solid, x, 96);
+        rig.Set(block, "image_xscale", kit::Value(3));
+        rig.Set(block, "image_yscale", kit::Value(2));
+        made.push_back(rig.Create(R::obj_varnox, x + 24, 80));
+    }
+    const int object = kind == 9 ? R::obj_finbofinbo : R::obj_varnox;
+    rig.Step(30);
+    if (Active(rig, {object}) != static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1) return -1;
+    for (int k = 0; k < n; ++k) {
+        CInstance* e = made[static_cast<size_t>(k)];
+        if (kind == 9 && e->y != 144) return -1;
+        if (kind == 10 && (std::abs(e->x - (224 + 80.0 * k)) > 40 || e->y < 64 || e->y > 128)) return -1;
+    }
+    return object;
+}
+
+void CrawlerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n) {
+    const int object = CrawlerScene(rig, kind, n);
+    if (object < 0) Fail("the scene is not as built");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Active(rig, {object}));
+}
+
 void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
     if (kind == 7 || kind == 8) return MarkerFrame(state, rig, kind, n);
+    if (kind == 9 || kind == 10) return CrawlerFrame(state, rig, kind, n);
     Scene(rig, 40.0 * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
     std::vector<int> objects;
@@ -219,6 +266,8 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({6, 200})
     ->Args({7, 200})
     ->Args({8, 200})
+    ->Args({9, 200})
+    ->Args({10, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
