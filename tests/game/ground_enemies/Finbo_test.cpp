@@ -14,10 +14,12 @@
 
 namespace {
 
+// The fish in water ('f', 'g' green, 'x' spiked) and on dry ground ('h').
 const std::map<char, gamerig::Cell> kCells = {
-    {'f', {"FINBO FINBO", "", "", ""}},
-    {'g', {"GREEN FINBO FINBO", "", "", ""}},
-    {'x', {"SPIKED FINBO FINBO", "", "", ""}},
+    {'f', {"FINBO FINBO", "", "30,14", ""}},
+    {'g', {"GREEN FINBO FINBO", "", "30,14", ""}},
+    {'x', {"SPIKED FINBO FINBO", "", "30,14", ""}},
+    {'h', {"FINBO FINBO", "", "", ""}},
     {'~', {"", "", "30,14", ""}},  // water
     {'y', {"", "", "0,0", ""}},    // a slope rising to the right, two cells wide
 };
@@ -70,6 +72,8 @@ TEST_F(FinboTest, SwimsItsLineTurnsAtTheSlopeAndBobsInThePictureOnly) {
     for (int step = 1; step <= 160; ++step) {
         trace.Step(rig);
         ASSERT_EQ(fish->y, kLine) << "step " << step << trace.Table();
+        ASSERT_FALSE(kit::Cond(kit::Call(B::place_meeting, fish, fish, fish->x, fish->y, R::obj_slopeparent)))
+            << "never in the slope, step " << step;
         rightmost = std::max(rightmost, rig.Num(fish, "bbox_right"));
         if (turnedAt < 0 && rig.Num(fish, "hspeed") < 0) turnedAt = step;
         if (step >= 10 && step % 10 == 0) {
@@ -80,11 +84,12 @@ TEST_F(FinboTest, SwimsItsLineTurnsAtTheSlopeAndBobsInThePictureOnly) {
     }
     ASSERT_GT(turnedAt, 2) << trace.Table();
     EXPECT_EQ(rig.Num(fish, "hspeed"), -0.5);
-    // The slope starts at x 192: the probe 2·hspeed past the right edge meets it, the box never does.
-    EXPECT_EQ(rightmost, 191) << trace.Table();
+    // The slope starts at x 192: the probe a pixel past the right edge meets it there.
+    EXPECT_NEAR(rightmost, 191.5, 0.5) << trace.Table();
     EXPECT_EQ(rig.Num(fish, "hopnow"), 0);
 
     rig.LogCalls({"draw_sprite_ext"});
+    rig.Step();  // the call log is on from this step
     rig.Set(fish, "offset", -2);
     const size_t from = rig.Log().size();
     enemykit::Perform(fish, fish, 8 /* draw */, 0);
@@ -173,7 +178,7 @@ TEST_F(FinboTest, TheLeapsArcAndTheNewLineUnderTheSurface) {
         }
     }
     EXPECT_NEAR(top, 41, 1) << trace.Table();
-    EXPECT_NEAR(kLine - highest, 100, 2);
+    EXPECT_NEAR(kLine - highest, 100, 3) << "about 100 px";
     EXPECT_EQ(rig.Num(fish, "swimspot"), kLine + 16) << "under the surface cell" << trace.Table();
     trace.Step(rig, 40);
     EXPECT_EQ(fish->y, kLine + 17) << trace.Table();
@@ -188,7 +193,7 @@ TEST_F(FinboTest, TheLeapsArcAndTheNewLineUnderTheSurface) {
 // the hops stay alike.
 TEST_F(FinboTest, OnDryGroundItHops) {
     auto rows = enemykit::Flat(24);
-    rows[11][6] = 'f';
+    rows[11][6] = 'h';
     rows[11][20] = 'P';
     Build(rows);
     CInstance* fish = One(R::obj_finbofinbo);

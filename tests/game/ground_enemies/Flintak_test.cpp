@@ -47,8 +47,8 @@ TEST_F(FlintakTest, LooksDropsClimbsAndGrabsTheCeilingAgain) {
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[3] = std::string(24, '#');
     rows[4][10] = 'K';
-    rows[6].replace(14, 2, "##");
-    rows[5][14] = 'P';
+    rows[6].replace(21, 2, "##");  // the player's ledge, well past where the flintak drifts
+    rows[5][21] = 'P';
     Build(rows);
     CInstance* f = One(R::obj_flintak);
     ASSERT_NE(f, nullptr);

@@ -159,37 +159,52 @@ TEST_F(GulmorTest, TheBodyLeapsTowardThePlayersSide) {
     EXPECT_EQ(rig.Num(alone, "direct"), -1) << "no player";
 }
 
-// Over a wide pool the arc is the single-precision replay (the fall held at 4 before each move); it
-// ends in the first step whose start finds no lava 4 px under it: at the pool's edge that is in
-// mid-air.
-TEST_F(GulmorTest, TheArcAndItsEndAtThePoolsEdge) {
-    Build(LavaPool(30, 4, 12));  // lava from x 64 to 207
+// The arc is the single-precision replay (the fall held at 4 before each move); the body ends in the
+// first step whose start finds no lava 4 px under its box: past the pool's edge that is in mid-air,
+// and sunk below the pool's bottom otherwise.
+TEST_F(GulmorTest, TheArcAndItsEndOutOfTheLava) {
+    Build(LavaPool(30, 4, 12));  // lava from x 64 to 207, y 160 to 207
     rig.Set(player, "x", 400);
-    CInstance* body = enemykit::Spawn(rig, R::obj_gulmor_jump, 88, kSurface + 20);
-    const int id = body->id;
-    enemykit::Trace trace{{body}, {"x", "y", "vspeed", "bbox_left"}};
-    gamerig::Float32Motion m;
-    m.x = 88;
-    m.y = static_cast<float>(kSurface + 20);
-    m.hspeed = 1.5f;
-    m.vspeed = -3.2f;
-    m.gravity = 0.15f;
-    double left = rig.Num(body, "bbox_left");
-    int steps = 0;
-    while (Alive({R::obj_gulmor_jump, id}) && steps < 200) {
-        const bool clear = left > 207;  // the box starts the step past the lava's right edge
-        if (m.vspeed > 4) m.SetV(4);
-        m.Step();
-        trace.Step(rig);
-        ++steps;
-        if (clear) break;
-        ASSERT_TRUE(Alive({R::obj_gulmor_jump, id})) << "step " << steps << trace.Table();
-        ASSERT_EQ(body->x, m.x) << trace.Table();
-        ASSERT_EQ(body->y, m.y) << trace.Table();
-        left = rig.Num(body, "bbox_left");
+    struct Row {
+        const char* what;
+        double x;
+        bool edge;  // it leaves past the right edge, else through the bottom
+    };
+    const Row table[] = {{"past the edge", 186, true}, {"sinking", 96, false}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        CInstance* body = enemykit::Spawn(rig, R::obj_gulmor_jump, row.x, kSurface + 20);
+        const int id = body->id;
+        enemykit::Trace trace{{body}, {"x", "y", "vspeed", "bbox_left", "bbox_top"}};
+        gamerig::Float32Motion m;
+        m.x = static_cast<float>(row.x);
+        m.y = static_cast<float>(kSurface + 20);
+        m.hspeed = 1.5f;
+        m.vspeed = -3.2f;
+        m.gravity = 0.15f;
+        bool pastEdge = false, sunk = false;
+        for (int steps = 1; steps < 200; ++steps) {
+            // Where the box starts the step: past the lava's right edge, or its top 4 px lower below
+            // the lava's bottom row.
+            pastEdge = rig.Num(body, "bbox_left") > 207;
+            sunk = rig.Num(body, "bbox_top") + 4 > 207;
+            const float y = m.y;
+            if (m.vspeed > 4) m.SetV(4);
+            m.Step();
+            trace.Step(rig);
+            if (pastEdge || sunk) {
+                EXPECT_FALSE(Alive({R::obj_gulmor_jump, id})) << "step " << steps << trace.Table();
+                if (row.edge) { EXPECT_LT(y, kSurface) << "gone in mid-air"; }
+                break;
+            }
+            ASSERT_TRUE(Alive({R::obj_gulmor_jump, id})) << "step " << steps << trace.Table();
+            ASSERT_EQ(body->x, m.x) << trace.Table();
+            ASSERT_EQ(body->y, m.y) << trace.Table();
+        }
+        EXPECT_EQ(pastEdge, row.edge);
+        EXPECT_EQ(sunk, !row.edge);
+        if (CInstance* b = Live({R::obj_gulmor_jump, id})) kit::Call(B::instance_destroy, b, b);
     }
-    EXPECT_FALSE(Alive({R::obj_gulmor_jump, id})) << trace.Table();
-    EXPECT_LT(m.y, kSurface) << "gone in mid-air";
 }
 
 // Out of view it goes at its first step; fireballs do nothing to it; it is drawn at
@@ -209,6 +224,9 @@ TEST_F(GulmorTest, OutOfViewFireproofAndDrawnBesideItsBox) {
     EXPECT_EQ(enemykit::Of(enemykit::Inventory(rig, mark), "obj_enemy_dead").size(), 0u);
 
     rig.LogCalls({"draw_sprite_ext"});
+    rig.Step();  // the call log is on from this step
+    rig.Set(body, "x", 170.4);
+    rig.Set(body, "y", kSurface + 20);
     for (const double direct : {1.0, -1.0}) {
         rig.Set(body, "direct", direct);
         const size_t from = rig.Log().size();

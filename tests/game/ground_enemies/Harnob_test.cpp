@@ -136,7 +136,7 @@ TEST_F(HarnobTest, FromTheBrickInTheLevelToTheFlyingBrick) {
     EXPECT_EQ(lifted->y, ly - 16);
     EXPECT_EQ(lifted->x, bx - 8) << "right over the beetle's box";
     const int mark = enemykit::Mark(rig);
-    rig.Step(3);
+    rig.Step(4);
     EXPECT_EQ(lifted->x, bx - 8) << "still";
     EXPECT_EQ(enemykit::Of(enemykit::Inventory(rig, mark), "obj_thrownbrick").size(), 0u);
     rig.Step();  // step 20 after the take
@@ -144,17 +144,18 @@ TEST_F(HarnobTest, FromTheBrickInTheLevelToTheFlyingBrick) {
     ASSERT_EQ(thrown.size(), 1u);
     EXPECT_EQ(thrown[0].sprite, R::spr_bluebrick_th);
     EXPECT_EQ(thrown[0].hspeed, 3);
-    EXPECT_EQ(thrown[0].vspeed, -3);
+    EXPECT_EQ(thrown[0].vspeed, -3 + 0.25) << "thrown up at 3, its first step's pull taken";
     EXPECT_EQ(rig.Instances(R::obj_harnobpickup).size(), 0u);
     EXPECT_EQ(beetle->sprite_index, R::spr_harnobbeetle);
     EXPECT_EQ(rig.Num(beetle, "direct"), 1);
     EXPECT_EQ(rig.Num(beetle, "hspeed"), 0.5);
 }
 
-// The lifted brick made as the beetle (facing left) makes it, each row through its own alarms: a
-// player 48 px above it is waited for (no throw until the player comes lower, then in the next
-// step); a player at its very x gets a brick thrown to the left and turns the beetle left; a beetle
-// gone by the check leaves smoke where the brick was and no flying brick.
+// The lifted brick made as the beetle (facing left) makes it, each row through its own alarms (made
+// between steps, it rises 15 px before its stop): a player 48 px above it is waited for (no throw
+// until the player comes lower, then in the next step); a player at its very x gets a brick thrown
+// to the left and turns the beetle left; a beetle gone by the check leaves smoke where the brick
+// was and no flying brick.
 TEST_F(HarnobTest, WaitsForAPlayerInReachThrowsLeftAtALevelXSmokesWithoutItsBeetle) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[9].replace(20, 2, "##");
@@ -167,13 +168,15 @@ TEST_F(HarnobTest, WaitsForAPlayerInReachThrowsLeftAtALevelXSmokesWithoutItsBeet
         SCOPED_TRACE("too high");
         CInstance* beetle = Beetle(X, Y);
         CInstance* lifted = Lifted(beetle);
-        rig.Step(20);
-        ASSERT_EQ(lifted->y, Y - 16);
+        rig.Step(19);
+        ASSERT_EQ(lifted->y, Y - 15);
+        rig.Set(player, "y", lifted->y - 48);
+        rig.Step();
         EXPECT_EQ(rig.Instances(R::obj_thrownbrick).size(), 0u) << "48 px above";
         rig.Step(10);
         EXPECT_EQ(rig.Instances(R::obj_thrownbrick).size(), 0u);
         EXPECT_EQ(One(R::obj_harnobpickup), lifted);
-        rig.Set(player, "y", standY + 1);
+        rig.Set(player, "y", lifted->y - 47);
         rig.Step();
         ASSERT_EQ(rig.Instances(R::obj_thrownbrick).size(), 1u) << "47 px above: thrown";
         EXPECT_EQ(rig.Num(beetle, "direct"), 1);

@@ -4,7 +4,9 @@
 // room; and its picture turned to the face while the box stays.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,8 @@ protected:
 // Started on top of a 3 x 2 block (x 160 to 207, y 80 to 111) with the player to the right, it goes
 // round clockwise (direct 1). At each outer corner it stops where its box has just left the face
 // (speed 0, direction kept, the turn picture), takes the next face 7 steps later, counts contact
-// again 6 steps after that, and a lap takes 2 × (128 + 96) steps of crawling and 4 × 7 of pauses.
+// again 6 steps after that; a lap is the way between its stops at half a pixel a step and four
+// pauses of 7 steps, and the second lap stops where the first did.
 TEST_F(VarnoxTest, GoesRoundABlockClockwise) {
     std::vector<std::string> rows = enemykit::Flat(24);
     rows[5].replace(10, 3, "###");
@@ -59,32 +62,44 @@ TEST_F(VarnoxTest, GoesRoundABlockClockwise) {
     EXPECT_EQ(rig.Num(v, "hspeed"), 0.5) << trace.Table();
     EXPECT_EQ(rig.Num(v, "direct"), 1);
     EXPECT_EQ(rig.Num(v, "dir"), 0);
+    // At each corner its box has just left the face: the edge named is one past the block's.
     struct Corner {
-        double x, y, direction;  // where it stops and the way it was going
+        const char* edge;
+        double at, direction;        // where that edge is when it stops, the way it was going
         double hspeed, vspeed, dir;  // the face it takes
     };
     const Corner corners[] = {
-        {216, 64, 0, 0, 0.5, 3},     // off the top's right end: down the right side
-        {216, 112, 270, -0.5, 0, 2},  // off the bottom of the right side: along the underside
-        {152, 112, 180, 0, -0.5, 1},  // off the underside's left end: up the left side
-        {152, 64, 90, 0.5, 0, 0},     // over the top of the left side: along the top
+        {"bbox_left", 208, 0, 0, 0.5, 3},       // off the top's right end: down the right side
+        {"bbox_top", 112, 270, -0.5, 0, 2},     // off the right side's bottom: along the underside
+        {"bbox_right", 159, 180, 0, -0.5, 1},   // off the underside's left end: up the left side
+        {"bbox_bottom", 79, 90, 0.5, 0, 0},     // over the left side's top: along the top
     };
     int firstStop = -1, step = 2;
-    for (int lap = 0; lap < 2; ++lap) {
+    std::vector<std::pair<double, double>> stops;
+    for (int lap = 0; lap < 3; ++lap) {
         for (const Corner& c : corners) {
-            SCOPED_TRACE(testing::Message() << "lap " << lap << " corner " << c.x << ", " << c.y);
+            SCOPED_TRACE(testing::Message() << "lap " << lap << " corner " << c.edge);
             while (rig.Num(v, "ready") == 0 && step < 2000) {
                 trace.Step(rig);
                 ++step;
             }
             ASSERT_EQ(v->sprite_index, R::spr_varnox_turn) << trace.Table();
-            EXPECT_EQ(v->x, c.x) << trace.Table();
-            EXPECT_EQ(v->y, c.y) << trace.Table();
+            EXPECT_EQ(rig.Num(v, c.edge), c.at) << trace.Table();
             EXPECT_EQ(rig.Num(v, "speed"), 0);
             EXPECT_NEAR(rig.Num(v, "direction"), c.direction, 1e-9);
-            if (firstStop < 0) firstStop = step;
-            if (lap == 1 && c.x == corners[0].x && c.y == corners[0].y) {
-                EXPECT_EQ(step - firstStop, 2 * (128 + 96) + 4 * 7) << "the lap";
+            stops.emplace_back(v->x, v->y);
+            if (lap == 2) {
+                EXPECT_EQ(stops.back(), stops[stops.size() - 5]) << "where the lap before stopped";
+            }
+            if (lap == 1 && &c == &corners[0]) firstStop = step;
+            if (lap == 2 && &c == &corners[0]) {
+                double way = 0;
+                for (size_t k = 4; k < 8; ++k)
+                    way += std::abs(stops[k + 1].first - stops[k].first) + std::abs(stops[k + 1].second - stops[k].second);
+                EXPECT_EQ(step - firstStop, way / 0.5 + 4 * 7) << "the lap";
+                // Round a 48 x 32 block with a 16-px box, each stop half a pixel early (the rounded
+                // box leaves the face first).
+                EXPECT_EQ(way, 2 * (64 + 48) - 8 * 0.5) << "the way of a lap";
             }
             trace.Step(rig, 6);
             EXPECT_EQ(rig.Num(v, "speed"), 0) << "still turning" << trace.Table();
@@ -104,7 +119,7 @@ TEST_F(VarnoxTest, GoesRoundABlockClockwise) {
 }
 
 // Walking into a wall, or meeting another varnox, it turns back along the same face with direct
-// reversed; two that meet both turn, and neither enters the wall or the other.
+// reversed; two that meet both turn, and neither gets into the wall or the other.
 TEST_F(VarnoxTest, TurnsBackAtAWallAndAtAnotherVarnox) {
     std::vector<std::string> rows = enemykit::Flat(30);
     rows[11][9] = '#';  // a wall from x 144
@@ -117,8 +132,9 @@ TEST_F(VarnoxTest, TurnsBackAtAWallAndAtAnotherVarnox) {
     bool wallTurn = false, aTurn = false, bTurn = false;
     for (int k = 0; k < 60; ++k) {
         trace.Step(rig);
-        ASSERT_LE(rig.Num(walker, "bbox_right"), 143) << trace.Table();
-        ASSERT_LT(rig.Num(a, "bbox_right"), rig.Num(b, "bbox_left")) << trace.Table();
+        // The 1-px probe half a pixel ahead lets the rounded box touch a pixel in before it turns.
+        ASSERT_LE(rig.Num(walker, "bbox_right"), 144) << trace.Table();
+        ASSERT_LE(rig.Num(a, "bbox_right"), rig.Num(b, "bbox_left")) << trace.Table();
         wallTurn = wallTurn || rig.Num(walker, "hspeed") < 0;
         aTurn = aTurn || rig.Num(a, "hspeed") < 0;
         bTurn = bTurn || rig.Num(b, "hspeed") > 0;
