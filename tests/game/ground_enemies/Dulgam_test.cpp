@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
@@ -16,25 +15,9 @@ using enemykit::Made;
 
 const std::map<char, gamerig::Cell> kCells = {{'d', {"DULGAM", "", "", ""}}};
 
-class DulgamTest : public enemykit::SectionTest {
+class DulgamTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-    }
-    // The player above (x, y) coming down, ready to land on an enemy there.
-    void PlayerAbove(double x, double y, bool spin) {
-        rig.Set(player, "x", x + 2);
-        rig.Set(player, "y", y - 40);
-        rig.Set(player, "vspeed", 2);
-        rig.Set(player, "stompstyle", spin ? 1 : 0);
-        rig.Set(player, "invincible", 0);
-        rig.Set(player, "isswim", 0);
-        rig.Set(player, "hitpoint", 0);
-        rig.Set(player, "health", 3);
-        rig.Set(player, "hspeed", 0);
-    }
+    DulgamTest() : Section(kCells) {}
 };
 
 TEST_F(DulgamTest, WhatEachAttackLeaves) {

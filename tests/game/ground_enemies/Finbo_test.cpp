@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
@@ -39,16 +38,9 @@ std::vector<std::string> Pool() {
     return rows;
 }
 
-class FinboTest : public enemykit::SectionTest {
+class FinboTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-    }
-    CInstance* One(int object) {
-        const auto all = rig.Instances(object);
-        return all.size() == 1 ? all[0] : nullptr;
-    }
+    FinboTest() : Section(kCells) {}
     // A fish as the level makes it, still until the test moves it.
     CInstance* Fish(double x, double y) {
         return enemykit::Spawn(rig, R::obj_finbofinbo, x, y, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });
@@ -253,13 +245,7 @@ TEST_F(FinboTest, TheGreenLooksDifferentTheSpikedHurtsFromAbove) {
         SCOPED_TRACE(row.object);
         CInstance* fish = enemykit::Spawn(rig, row.object, 296, 176, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });
         const enemykit::Ref ref(fish);
-        rig.Set(player, "x", 298);
-        rig.Set(player, "y", 136);
-        rig.Set(player, "vspeed", 2);
-        rig.Set(player, "isswim", 0);
-        rig.Set(player, "invincible", 0);
-        rig.Set(player, "stompstyle", 0);
-        rig.Set(player, "health", 3);
+        PlayerAbove(296, 176);
         rig.ClearUserEvents();
         const std::string tag = PlayerTag();
         for (int k = 0; k < 30 && UserEvents("ue 0 " + tag) + UserEvents("ue 1 " + tag) == 0; ++k) rig.Step();

@@ -8,34 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
 const std::map<char, gamerig::Cell> kCells = {{'K', {"FLINTAK", "", "", ""}}};
 
-class FlintakTest : public enemykit::SectionTest {
+class FlintakTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-        built = rig.StepNumber();
-    }
-    void To(int k) {
-        while (rig.StepNumber() - built < k) rig.Step();
-    }
-    CInstance* One(int object) {
-        const auto all = rig.Instances(object);
-        return all.size() == 1 ? all[0] : nullptr;
-    }
-    size_t Played(size_t from, const char* sound) const {
-        size_t n = 0;
-        for (const std::string& s : rig.PlayedSince(from)) n += s == sound;
-        return n;
-    }
-    int built = 0;
+    FlintakTest() : Section(kCells) {}
 };
 
 // Hanging under the ceiling (its bottom at y 63) facing the player, it looks at step 200: the player

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
@@ -30,29 +29,9 @@ std::vector<std::string> LavaPool(int columns, int from, int to) {
     return rows;
 }
 
-class GulmorTest : public enemykit::SectionTest {
+class GulmorTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-        built = rig.StepNumber();
-    }
-    // Steps on to step k after the build.
-    void To(int k) {
-        while (rig.StepNumber() - built < k) rig.Step();
-    }
-    int Now() const { return rig.StepNumber() - built; }
-    CInstance* One(int object) {
-        const auto all = rig.Instances(object);
-        return all.size() == 1 ? all[0] : nullptr;
-    }
-    size_t Played(size_t from, const char* sound) const {
-        size_t n = 0;
-        for (const std::string& s : rig.PlayedSince(from)) n += s == sound;
-        return n;
-    }
-    int built = 0;
+    GulmorTest() : Section(kCells) {}
 };
 
 // The eyes hidden 20 px down, then (steps from the build, the player away): the rise at step 60, the

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
@@ -20,17 +19,9 @@ const std::map<char, gamerig::Cell> kCells = {
     {'B', {"BLUE BRICK", "", "", ""}},
 };
 
-class HarnobTest : public enemykit::SectionTest {
+class HarnobTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-    }
-    CInstance* One(int object) {
-        const auto all = rig.Instances(object);
-        return all.size() == 1 ? all[0] : nullptr;
-    }
+    HarnobTest() : Section(kCells) {}
     // A beetle standing (its start off), facing left as it is made.
     CInstance* Beetle(double x, double y) {
         return enemykit::Spawn(rig, R::obj_harnobbeetle, x, y, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });

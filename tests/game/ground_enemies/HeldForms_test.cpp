@@ -9,22 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 #include "Object/Object_Main.h"
 
 namespace {
 
 using enemykit::Made;
 
-class HeldFormsTest : public enemykit::SectionTest {
+class HeldFormsTest : public groundtest::Section {
 protected:
     void Build() {
         std::vector<std::string> rows = enemykit::Flat(30);
         rows[11][26] = 'P';
-        ASSERT_NE(SectionTest::Build(rows), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
+        Section::Build(rows);
     }
     // Stomped (user event 1) as the level's walker: the held form it leaves.
     CInstance* StompedWalker(int walker, int held, double x, double direct) {

@@ -10,24 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "EnemyKit.h"
-#include "Object/Instance.h"
+#include "GroundSection.h"
 
 namespace {
 
 const std::map<char, gamerig::Cell> kCells = {{'V', {"VARNOX", "", "", ""}}};
 
-class VarnoxTest : public enemykit::SectionTest {
+class VarnoxTest : public groundtest::Section {
 protected:
-    void Build(const std::vector<std::string>& rows) {
-        ASSERT_NE(SectionTest::Build(rows, kCells), nullptr);
-        ASSERT_NE(player, nullptr);
-        enemykit::PlaceView(rig, 0, 0);
-    }
-    CInstance* One(int object) {
-        const auto all = rig.Instances(object);
-        return all.size() == 1 ? all[0] : nullptr;
-    }
+    VarnoxTest() : Section(kCells) {}
     // A varnox that has not started yet (its alarm 10 off).
     CInstance* Waiting(double x, double y) {
         return enemykit::Spawn(rig, R::obj_varnox, x, y, [&](CInstance* i) { rig.Set(i, "alarm", -1, 10); });
