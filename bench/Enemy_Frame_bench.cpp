@@ -16,6 +16,9 @@
 // Kind 9 N crawmels (each a head and four segments, 60 px apart) and kind 10 N spikes walking and
 // throwing, all awake under the widened view: targets the spikes at N = 200 under 2 ms a step, the
 // crawmels' cost per instance (reported per head and per instance) within 1.5 times a pudro's.
+// Kind 11 N finbos swimming on their line in one wide pool, kind 12 N varnoxes each going round its
+// own block (as kind 0, where none sleeps): targets at N = 200 under 2 ms a step, within 1.5 times
+// the cost of kind 0's pudros.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -174,12 +177,57 @@ void MarkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n
     state.counters["active"] = static_cast<double>(Active(rig, objects));
 }
 
+// Kind 11: one pool three cells deep over the floor, its top at y 144, the finbos on that line 40 px
+// apart (the player on the floor is never 32 px above them, so none leaps); kind 12: 3 x 2 blocks
+// 80 px apart, a varnox starting on top of each. Checked after 30 steps: every one there, the finbos
+// still on their line, each varnox still beside its block. The object counted.
+int CrawlerScene(gamerig::GameRig& rig, int kind, int n) {
+    const double width = 80.0 * n + 400;
+    Scene(rig, width);
+    if (kind == 11) {
+        CInstance* pool = rig.Create(R::obj_swim, 0, 144);
+        rig.Set(pool, "image_xscale", kit::Value(width / 16));
+        rig.Set(pool, "image_yscale", kit::Value(3));
+    }
+    std::vector<CInstance*> made;
+    for (int k = 0; k < n; ++k) {
+        if (kind == 11) {
+            CInstance* fish = rig.Create(R::obj_finbofinbo, 200 + 40.0 * k, 144);
+            rig.Set(fish, "hspeed", kit::Value(k % 2 ? 0.5 : -0.5));
+            made.push_back(fish);
+            continue;
+        }
+        const double x = 200 + 80.0 * k;
+        CInstance* block = rig.Create(R::obj_solid, x, 96);
+        rig.Set(block, "image_xscale", kit::Value(3));
+        rig.Set(block, "image_yscale", kit::Value(2));
+        made.push_back(rig.Create(R::obj_varnox, x + 24, 80));
+    }
+    const int object = kind == 11 ? R::obj_finbofinbo : R::obj_varnox;
+    rig.Step(30);
+    if (Active(rig, {object}) != static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1) return -1;
+    for (int k = 0; k < n; ++k) {
+        CInstance* e = made[static_cast<size_t>(k)];
+        if (kind == 11 && e->y != 144) return -1;
+        if (kind == 12 && (std::abs(e->x - (224 + 80.0 * k)) > 40 || e->y < 64 || e->y > 128)) return -1;
+    }
+    return object;
+}
+
+void CrawlerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n) {
+    const int object = CrawlerScene(rig, kind, n);
+    if (object < 0) Fail("the scene is not as built");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Active(rig, {object}));
+}
+
 void BM_EnemyFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int kind = static_cast<int>(state.range(0));
     const int n = static_cast<int>(state.range(1));
     if (kind == 3 || kind == 4) return WalkerFrame(state, rig, kind, n);
     if (kind == 7 || kind == 8) return MarkerFrame(state, rig, kind, n);
+    if (kind == 11 || kind == 12) return CrawlerFrame(state, rig, kind, n);
     const double gap = kind == 9 ? 60 : 40;  // a crawmel's segments trail 34 px behind its head
     Scene(rig, gap * n + 400);
     const std::vector<int> walkers = {R::obj_pudro, R::obj_krenno, R::obj_krenno_red, R::obj_krenno_hyper};
@@ -237,6 +285,8 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({8, 200})
     ->Args({9, 200})
     ->Args({10, 200})
+    ->Args({11, 200})
+    ->Args({12, 200})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(300);
 
