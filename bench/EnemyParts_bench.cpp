@@ -331,6 +331,7 @@ void BM_Storm(benchmark::State& state) {
     int landed = 0;
     while (n > 0 && rig.Get(bolts[0], "visible").Real() != 0 && landed < 60) {
         rig.Step();
+        if (replay.vspeed > 4) replay.SetV(4);  // the shared fall's cap
         replay.Step();
         if (rig.Get(bolts[0], "visible").Real() != 0 && bolts[0]->y != replay.y) Fail("the first bolt is not where its replay is");
         ++landed;
@@ -357,6 +358,7 @@ void BM_FireTails(benchmark::State& state) {
         CInstance* leader = rig.Create(R::obj_firebarball, 150 + 20.0 * (t % 10), 40 + 24.0 * (t / 10));
         rig.Set(leader, "hspeed", kit::Value(1));
         rig.Set(leader, "ready", kit::Value(1));
+        rig.Set(leader, "direct", kit::Value(1));  // the facing the flames copy, as a biter's
         if (!lead) lead = leader;
         int ahead = leader->id;
         for (int k = 0; k < 4; ++k) {
@@ -393,7 +395,8 @@ void BM_LeapingFish(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene(rig, 60);
     if (g_RunRoom) g_RunRoom->height = 4000;
-    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(100000));
+    // Out of the contact rule: fish leaping past the player's feet would count as stomped.
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(-1));
     rig.Seed(3);
     const double bottom = rig.Get(nullptr, "view_yview", 0).Real() + rig.Get(nullptr, "view_hview", 0).Real() - 4;
     const double left = rig.Get(nullptr, "view_xview", 0).Real();
