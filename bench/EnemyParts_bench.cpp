@@ -17,7 +17,9 @@
 // rings and for 300 eggs, a ghost or an egg within 1.5 walkers (the per-enemy counters, each less
 // its N = 0); each checked once: the inventory, and one ghost's place against the replay.
 // platform's position against its replay. BM_ThrowerWeapons/N and BM_FrozenBlocks/N: the throwers'
-// weapons in flight and resting frozen blocks (targets at each).
+// weapons in flight and resting frozen blocks (targets at each). BM_Storm/N, BM_FireTails/N and
+// BM_LeapingFish/N: lightning bolts with their spreading flames, fire biter tails behind leaders on
+// circles, and leaping fish (targets at each).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -310,5 +312,115 @@ void BM_FrozenBlocks(benchmark::State& state) {
     PerEnemy(state, n);
 }
 BENCHMARK(BM_FrozenBlocks)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N bolts struck along a long floor, 90 px apart so their fires never meet, timed from the landing
+// through the spread to the step before the first flames go out: a bolt for 29 steps, then its
+// flames, one, three and five. N = 0 is the bare frame. Target: under 2 ms a frame at N = 200, an
+// instance within 1.5 walkers (per_enemy counts the average number alive, 336 / 79 per bolt).
+void BM_Storm(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 1200);
+    gamebench::WideView(rig, 1200 * 16);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(100000));
+    std::vector<CInstance*> bolts;
+    for (int k = 0; k < n; ++k) bolts.push_back(rig.Create(R::obj_lightning, 160 + 90.0 * k, 192 - 16 - 40));
+    gamerig::Float32Motion replay;
+    replay.y = 192 - 16 - 40;
+    replay.gravity = 0.3f;
+    int landed = 0;
+    while (n > 0 && rig.Get(bolts[0], "visible").Real() != 0 && landed < 60) {
+        rig.Step();
+        if (replay.vspeed > 4) replay.SetV(4);  // the shared fall's cap
+        replay.Step();
+        if (rig.Get(bolts[0], "visible").Real() != 0 && bolts[0]->y != replay.y) Fail("the first bolt is not where its replay is");
+        ++landed;
+    }
+    if (n > 0 && (bolts[0]->y != 176 || landed >= 60)) Fail("the first bolt did not land on the floor");
+    if (rig.Instances(R::obj_lightning).size() != static_cast<size_t>(n) || rig.Instances(R::obj_sumoflame).size() != static_cast<size_t>(n))
+        Fail("not every bolt struck");
+    for (auto _ : state) rig.Step();
+    if (!rig.Instances(R::obj_lightning).empty() || rig.Instances(R::obj_sumoflame).size() != static_cast<size_t>(5 * n))
+        Fail("the fires did not spread");
+    PerEnemy(state, n * 336 / 79);
+}
+BENCHMARK(BM_Storm)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(78);
+
+// N tails of four flames, each chained as the biter chains it behind a leader circling 32 px round
+// its centre at 1 px a step (a fire bar's ball), all in the view so none sleeps. N = 0 is the bare
+// frame. Target: under 2 ms a frame at N = 50, a flame within 1.5 walkers (per_enemy).
+void BM_FireTails(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    CInstance* lead = nullptr;
+    for (int t = 0; t < n; ++t) {
+        CInstance* leader = rig.Create(R::obj_firebarball, 150 + 20.0 * (t % 10), 40 + 24.0 * (t / 10));
+        rig.Set(leader, "hspeed", kit::Value(1));
+        rig.Set(leader, "ready", kit::Value(1));
+        rig.Set(leader, "direct", kit::Value(1));  // the facing the flames copy, as a biter's
+        if (!lead) lead = leader;
+        int ahead = leader->id;
+        for (int k = 0; k < 4; ++k) {
+            CInstance* flame = rig.Create(R::obj_firemawgrit_tail, leader->x + 8, leader->y);
+            rig.Set(flame, "parent", kit::Value(ahead));
+            ahead = flame->id;
+        }
+    }
+    gamerig::Float32Motion replay;
+    if (lead) {
+        replay.x = lead->x;
+        replay.y = lead->y;
+        replay.SetH(1);
+    }
+    const int steps = 30;
+    for (int s = 0; s < steps; ++s) {
+        replay.SetDirection(replay.direction - 1.7925);
+        replay.Move();
+    }
+    rig.Step(steps);
+    if (rig.Instances(R::obj_firemawgrit_tail).size() != static_cast<size_t>(4 * n)) Fail("a flame is asleep or gone");
+    if (lead && (std::fabs(lead->x - replay.x) > 1e-3 || std::fabs(lead->y - replay.y) > 1e-3)) Fail("the first leader is not where its replay is");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_firemawgrit_tail).size() != static_cast<size_t>(4 * n)) Fail("a flame fell asleep during the run");
+    PerEnemy(state, 4 * n);
+}
+BENCHMARK(BM_FireTails)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N fish leaping from the view's bottom edge as the generator makes them, 1.5 px apart across the
+// view, in a room made deep enough that none falls out during the run. N = 0 is the
+// bare frame. Target: under 2 ms a frame at N = 200, a fish within 1.5 walkers (per_enemy).
+void BM_LeapingFish(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 60);
+    if (g_RunRoom) g_RunRoom->height = 4000;
+    // Out of the contact rule: fish leaping past the player's feet would count as stomped.
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(-1));
+    rig.Seed(3);
+    const double bottom = rig.Get(nullptr, "view_yview", 0).Real() + rig.Get(nullptr, "view_hview", 0).Real() - 4;
+    const double left = rig.Get(nullptr, "view_xview", 0).Real();
+    std::vector<CInstance*> fish;
+    for (int k = 0; k < n; ++k) fish.push_back(rig.Create(R::obj_generatorfinbo, left + 1.5 * k, bottom));
+    gamerig::Float32Motion replay;
+    if (!fish.empty()) {
+        replay.x = fish[0]->x;
+        replay.y = fish[0]->y;
+        replay.SetDirection(rig.Get(fish[0], "direction").Real());
+        replay.SetSpeed(rig.Get(fish[0], "speed").Real());
+        replay.gravity = 0.1f;
+    }
+    for (int s = 0; s < 60; ++s) {
+        if (replay.vspeed > 4) replay.SetV(4);
+        replay.Step();
+    }
+    rig.Step(60);
+    if (rig.Instances(R::obj_generatorfinbo).size() != static_cast<size_t>(n)) Fail("a fish is gone");
+    if (!fish.empty() && (fish[0]->x != replay.x || fish[0]->y != replay.y)) Fail("the first fish is not where its replay is");
+    for (auto _ : state) rig.Step();
+    if (rig.Instances(R::obj_generatorfinbo).size() != static_cast<size_t>(n)) Fail("a fish fell out during the run");
+    PerEnemy(state, n);
+}
+BENCHMARK(BM_LeapingFish)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

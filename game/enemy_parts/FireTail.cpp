@@ -1,7 +1,9 @@
 // The fire biter's tail: four flames, each following the one ahead of it (the first follows the
 // biter) at 1 px a step, turning at most 8 degrees a step, and resting while it overlaps its leader
-// or once the leader is gone. The biter makes them, spends them and removes them.
-#include "enemy_parts/Remains.h"
+// or once the leader is gone. They hurt the player. The biter makes them, spends them and removes
+// them; it also wakes those the view culling put to sleep, so none outlives it.
+#include "enemy_parts/EnemyShot.h"
+#include "ground_enemies/GroundEnemy.h"
 
 namespace {
 
@@ -38,4 +40,15 @@ void qvl_Object_obj_firemawgrit_tail_Step_0(CInstance* self, CInstance* other) {
     }
     kit::Set(self, V::direct, kit::GetOf(id, V::direct));
     kit::CallScript(qvl_Script_turn_towards_direction, self, other, AimAtLeader(self, other, id), kTurn);
+}
+
+static_assert(R::obj_vorlo == 0);
+void qvl_Object_obj_firemawgrit_tail_Collision_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    enemyshot::HurtPlayer(self, other);
+}
+
+void qvl_Object_obj_firemawgrit_tail_Draw_0(CInstance* self, CInstance* other) {
+    QVL_TRACE();
+    ground::FacingDraw(self, other);
 }

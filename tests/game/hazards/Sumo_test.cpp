@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,11 +41,16 @@ TEST_F(SumoTest, StompsTurnsAndWalksByTheRunnersCounts) {
     const int mark = enemykit::Mark(rig);
     std::vector<int> turns;
     std::vector<double> stompDirect;
+    // The bolts where they were made: below this floor they fall out of the room at once.
+    std::vector<XY> bolts;
+    std::set<int> seen;
     double hspeed = 0;
     for (int k = 1; k <= 350; ++k) {
         if (k == 150) rig.Set(s, "x", s->x - 0.25);
         if (k == 300) rig.Set(s, "x", s->x + 0.5);
         rig.Step();
+        for (CInstance* b : rig.Instances(R::obj_lightning))
+            if (b->id > mark && seen.insert(b->id).second) bolts.push_back({rig.Num(b, "xstart"), rig.Num(b, "ystart")});
         if (rig.Num(s, "hspeed") != 0 && rig.Num(s, "hspeed") != hspeed) turns.push_back(k);
         hspeed = rig.Num(s, "hspeed");
         if (k == 36 || k == 190 || k == 344) stompDirect.push_back(rig.Num(s, "direct"));
@@ -62,8 +68,6 @@ TEST_F(SumoTest, StompsTurnsAndWalksByTheRunnersCounts) {
     EXPECT_EQ(HeardSince("snd_krumpf", from), (std::vector<int>{36, 190, 344}));
     EXPECT_EQ(turns, (std::vector<int>{105, 259}));
     EXPECT_EQ(stompDirect, (std::vector<double>{1, -1, 1}));
-    std::vector<XY> bolts;
-    for (const auto& m : enemykit::Of(enemykit::Inventory(rig, mark), "obj_lightning")) bolts.push_back({m.x, m.y});
     EXPECT_EQ(bolts, (std::vector<XY>{{160, 208}, {111.75, 208}, {160, 208}}));
 }
 
