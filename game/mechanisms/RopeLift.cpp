@@ -115,9 +115,13 @@ void qvl_Object_obj_movingrope_Draw_0(CInstance* self, CInstance* other) {
         kit::Call(B::draw_sprite, self, other, R::spr_movingrope, kit::Eq(i, length) ? 2 : 1, x, y + 16 * i);
 }
 
+// Still until the lift's first end step hands it the lift's speeds: a climber caught on it before
+// then (in the section's first collision phase) is not moved.
 void qvl_Object_obj_movingrope_rope_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
     kit::Set(self, V::ison, 0);
+    kit::Set(self, V::xspeed, 0);
+    kit::Set(self, V::yspeed, 0);
 }
 
 // A climber goes with the velocity the block had at the last end step.

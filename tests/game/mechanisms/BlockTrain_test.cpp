@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,7 @@ TEST_F(BlockTrain, StopsAndTheClock) {
     const auto byY = [&](CInstance* a, CInstance* b) { return rig.Num(a, "y") < rig.Num(b, "y"); };
     std::sort(fronts.begin(), fronts.end(), byY);
     std::sort(backs.begin(), backs.end(), byY);
-    enemykit::Trace trace{{fronts[0], fronts[1], fronts[2], backs[2]}, {"x", "speed", "alarm"}};
+    enemykit::Trace trace{{fronts[0], fronts[1], fronts[2], backs[2]}, {"x", "speed"}};
     while (rig.Num(fronts[2], "speed") == 1 && rig.StepNumber() < 300) trace.Step(rig);
     const int mark = enemykit::Mark(rig);
     const size_t from = rig.Log().size();
@@ -180,14 +181,21 @@ TEST_F(BlockTrain, StopsAndTheClock) {
         EXPECT_EQ(rig.Num(backs[k], "speed"), c.speed) << trace.Table();
         EXPECT_EQ(pending[k] > 0, c.lastBeat) << "a beat pending\n" << trace.Table();
         EXPECT_EQ(rig.Num(fronts[k], "x"), x[k] + 40 * c.speed) << trace.Table();
-        size_t laid = 0, erasers = 0, body = 0;
+        size_t laid = 0, body = 0;
+        std::set<double> cells;
         const double y = 16.0 * static_cast<double>(c.row);
-        for (const enemykit::Made& m : enemykit::Of(made, "obj_blocktrain_middle")) laid += m.y == y;
-        for (const enemykit::Made& m : enemykit::Of(made, "obj_blocktrain_killer")) erasers += m.y == y;
-        for (CInstance* i : rig.Instances(R::obj_blocktrain_middle)) body += rig.Num(i, "y") == y;
+        for (const enemykit::Made& m : enemykit::Of(made, "obj_blocktrain_middle")) laid += m.y == y && m.x == x[k];
+        for (CInstance* i : rig.Instances(R::obj_blocktrain_middle))
+            if (rig.Num(i, "y") == y) {
+                ++body;
+                cells.insert(rig.Num(i, "x"));
+            }
         EXPECT_EQ(laid, c.lastBeat ? 1u : 0u) << trace.Table();
-        EXPECT_EQ(erasers, c.lastBeat ? 1u : 0u) << trace.Table();
-        EXPECT_EQ(body, 7u) << trace.Table();
+        EXPECT_EQ(cells.size(), 7u) << trace.Table();
+        // At one pixel a step an end marker on the grid is met in the step after a beat: the last
+        // beat lays a second block on the front's cell and snaps the back to the cell it has just
+        // cleared, so nothing is erased.
+        EXPECT_EQ(body, c.lastBeat ? 8u : 7u) << trace.Table();
     }
 }
 

@@ -42,7 +42,7 @@ TEST_F(LiftsPicture, PipeBelowTheRoomAndAThreeCellRope) {
     EXPECT_EQ(pieces::At(shown, 224 + 8, 96 + 8), pieces::At(hidden, 224 + 8, 96 + 8)) << "nothing below the rope's end";
 }
 
-// The train, started, runs right and turns down at a marker; a frame every 24 steps shows its front
+// The train, started, runs right and turns down at a marker; a frame every 26 steps shows its front
 // going round the corner.
 TEST_F(LiftsPicture, ATrainTurningACorner) {
     std::vector<std::string> rows = enemykit::Flat();
@@ -57,12 +57,16 @@ TEST_F(LiftsPicture, ATrainTurningACorner) {
     ASSERT_EQ(rig.Instances(R::obj_blocktrain_front).size(), 1u);
     CInstance* front = rig.Instances(R::obj_blocktrain_front).at(0);
     for (int frame = 0; frame < 5; ++frame) {
+        SCOPED_TRACE(frame);
         rig.Step(24);
         const double fx = rig.Num(front, "x"), fy = rig.Num(front, "y");
         const gameshot::Shot shown = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "train_" + std::to_string(frame) + ".png");
         ASSERT_FALSE(shown.px.empty());
-        HideAll({R::obj_blocktrain_front, R::obj_blocktrain_middle, R::obj_blocktrain_back});
-        rig.Step();
+        // A block laid in the hiding step shows; hidden too, it is gone from the next picture.
+        for (int pass = 0; pass < 2; ++pass) {
+            HideAll({R::obj_blocktrain_front, R::obj_blocktrain_middle, R::obj_blocktrain_back});
+            rig.Step();
+        }
         const gameshot::Shot hidden = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "train_hidden.png");
         pieces::ExpectDrawnAt(shown, hidden, {{"front", fx + 8, fy + 8}});
         for (int o : {R::obj_blocktrain_front, R::obj_blocktrain_middle, R::obj_blocktrain_back})

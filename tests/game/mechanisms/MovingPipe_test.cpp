@@ -96,7 +96,7 @@ TEST_F(MovingPipe, CarriesARiderUntilAWallAndShovesOneBesideIt) {
     CInstance* pusher = pipes[1];
     rig.Set(pipe, "hspeed", 1);
     pieces::PlaceAt(rig, player, 80, 128 - 32);
-    enemykit::Trace trace{{pipe, player}, {"x", "y", "state"}};
+    enemykit::Trace trace{{pipe, player}, {"x", "y"}};
     // The wall's left edge is at 224; the rider's box ends 5 px right of its x.
     int held = 0;
     for (int k = 1; k <= 155; ++k) {
@@ -109,9 +109,10 @@ TEST_F(MovingPipe, CarriesARiderUntilAWallAndShovesOneBesideIt) {
     }
     EXPECT_GT(held, 10) << "the wall held the rider\n" << trace.Table();
 
-    // Beside the second pipe's body (384 .. 415), on the floor.
+    // Beside the second pipe's body (384 .. 415), on the floor, in the view (which holds the player).
     rig.Set(pipe, "hspeed", 0);
     rig.Set(pusher, "hspeed", 1);
+    enemykit::PlaceView(rig, 200, 0);
     pieces::PlaceAt(rig, player, 416 + 5, 192 - 32);
     const double x0 = rig.Num(player, "x");
     enemykit::Trace shove{{pusher, player}, {"x", "bbox_left"}};

@@ -3,6 +3,7 @@
 // one beside it is shoved; the engine noise only near the view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST_F(MovingSaw, ARiderIsHurtAndCarriedInOneEndStep) {
     ASSERT_NE(saw, nullptr);
     ASSERT_EQ(rig.Num(saw, "type"), 1);
     pieces::PlaceAt(rig, player, 168, 64 - 32);
-    enemykit::Trace trace{{saw, player}, {"x", "y", "state"}};
+    enemykit::Trace trace{{saw, player}, {"x", "y"}};
     rig.ClearUserEvents();
     for (int k = 1; k <= 20; ++k) {
         trace.Step(rig);

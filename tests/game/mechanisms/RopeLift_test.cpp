@@ -60,8 +60,8 @@ protected:
         for (size_t k = from; k < rig.Log().size(); ++k)
             if (const size_t at = rig.Log()[k].find(head); at != std::string::npos) {
                 std::string args = rig.Log()[k].substr(at + head.size());
+                args = args.substr(0, args.find(')'));
                 args.erase(std::remove(args.begin(), args.end(), ' '), args.end());
-                if (!args.empty() && args.back() == ')') args.pop_back();
                 out.push_back(args);
             }
         return out;
@@ -130,7 +130,7 @@ TEST_F(RopeLift, AClimberGoesWithTheLiftOneStepLate) {
     Climb(lift);
     CInstance* rope = Rope(lift);
     ASSERT_NE(rope, nullptr);
-    enemykit::Trace trace{{lift, rope, player}, {"x", "y", "xspeed", "yspeed", "state", "ison"}};
+    enemykit::Trace trace{{lift, rope, player}, {"x", "y"}};
     float px = static_cast<float>(rig.Num(player, "x")), py = static_cast<float>(rig.Num(player, "y"));
     float h = static_cast<float>(rig.Num(rope, "xspeed")), v = static_cast<float>(rig.Num(rope, "yspeed"));
     for (int k = 1; k <= 120; ++k) {
@@ -145,7 +145,7 @@ TEST_F(RopeLift, AClimberGoesWithTheLiftOneStepLate) {
         h = static_cast<float>(rig.Num(rope, "xspeed"));
         v = static_cast<float>(rig.Num(rope, "yspeed"));
         ASSERT_EQ(rig.Num(rope, "x"), rig.Num(lift, "x")) << trace.Table();
-        ASSERT_EQ(rig.Num(rope, "y"), rig.Num(lift, "y") + 16) << trace.Table();
+        ASSERT_EQ(rig.Num(rope, "y"), static_cast<float>(rig.Num(lift, "y") + 16)) << trace.Table();
     }
     EXPECT_GT(rig.Num(lift, "y"), 32 + 20) << "it has curved down\n" << trace.Table();
 }
@@ -249,7 +249,8 @@ TEST_F(TouchRopeLift, AClimbStartsItAStepLater) {
 
 // Started by a climb, it meets a speed marker of 2 (the noise then every 8 steps), a direction marker
 // that turns it down on first touch, and an end marker: stopped there, the pending beat sounds once
-// more and no other follows; climbing again does not restart it.
+// more and no other follows; climbing again does not restart it. The first climb comes before the
+// lift's first end step, while the rope has no speeds from it yet: it moves the climber by nothing.
 TEST_F(TouchRopeLift, SpeedTurnAndEndMarkersOnItsWay) {
     std::vector<std::string> rows = enemykit::Flat(40);
     rows[1][2] = 'T';
@@ -261,9 +262,14 @@ TEST_F(TouchRopeLift, SpeedTurnAndEndMarkersOnItsWay) {
     CInstance* lift = lifts[0];
     ASSERT_EQ(rig.Num(lift, "y"), 16);
     Climb(lift);
+    const double climberX = rig.Num(player, "x"), climberY = rig.Num(player, "y");
     const size_t from = rig.Log().size();
     enemykit::Trace trace{{lift}, {"x", "y", "speed", "direction", "type"}};
-    trace.Step(rig, 2);
+    trace.Step(rig);
+    EXPECT_EQ(rig.Num(player, "x"), climberX);
+    EXPECT_EQ(rig.Num(player, "y"), climberY);
+    EXPECT_EQ(Logged(from, "dialog"), 0u);
+    trace.Step(rig);
     rig.Set(player, "x", 40);
     rig.Set(player, "y", 160);
     rig.Set(player, "state", 0);

@@ -53,7 +53,7 @@ TEST_F(SkullRaft, ARowStartsAsOneSailsAndClosesUpAtAWall) {
     for (CInstance* r : rafts) ASSERT_EQ(rig.Num(r, "y"), 164) << "afloat with the lava in its lowest four rows";
 
     StandOn(rafts[0]);
-    enemykit::Trace trace{{rafts[0], rafts[1], rafts[2], rafts[3], player}, {"x", "hspeed", "ready"}};
+    enemykit::Trace trace{{rafts[0], rafts[1], rafts[2], rafts[3], player}, {"x", "hspeed"}};
     trace.Step(rig);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(rig.Num(rafts[k], "hspeed"), 1) << trace.Table();
@@ -66,6 +66,8 @@ TEST_F(SkullRaft, ARowStartsAsOneSailsAndClosesUpAtAWall) {
         for (int r = 0; r < 3; ++r) ASSERT_EQ(rig.Num(rafts[r], "x"), 97 + 16 * r + k) << trace.Table();
         ASSERT_EQ(rig.Num(player, "x"), px + k) << "carried\n" << trace.Table();
     }
+    // Off the row before it leaves the view (which holds the player back).
+    pieces::PlaceAt(rig, player, 24, 160);
     EXPECT_EQ(rig.Num(rafts[3], "hspeed"), 0);
     EXPECT_EQ(rig.Num(rafts[3], "ready"), 0);
     // Wall at 480; the front's right edge reaches it at x 465.
@@ -75,6 +77,7 @@ TEST_F(SkullRaft, ARowStartsAsOneSailsAndClosesUpAtAWall) {
     EXPECT_EQ(rig.Num(rafts[0], "x"), 480 - 48) << trace.Table();
     for (int r = 0; r < 3; ++r) EXPECT_EQ(rig.Num(rafts[r], "hspeed"), 0) << trace.Table();
     // Never again, even stood on.
+    enemykit::PlaceView(rig, 300, 0);
     StandOn(rafts[1]);
     trace.Step(rig, 10);
     EXPECT_EQ(rig.Num(rafts[2], "x"), 464) << trace.Table();
