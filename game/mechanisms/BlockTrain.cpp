@@ -144,18 +144,22 @@ void qvl_Object_obj_blocktrain_back_Step_2(CInstance* self, CInstance* other) {
     Lift(self, other);
 }
 
+static_assert(R::obj_right == 541);
 void qvl_Object_obj_blocktrain_back_Collision_541(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 0);
 }
+static_assert(R::obj_left == 540);
 void qvl_Object_obj_blocktrain_back_Collision_540(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 180);
 }
+static_assert(R::obj_down == 539);
 void qvl_Object_obj_blocktrain_back_Collision_539(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 270);
 }
+static_assert(R::obj_up == 538);
 void qvl_Object_obj_blocktrain_back_Collision_538(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Turn(self, other, 90);
