@@ -11,9 +11,15 @@
 // gate, a wall triangle and a falling spike) and 8 S groups of movers (a touch-started, a falling and
 // a timed platform, a plain and a red donut, an arrow platform, a flezzer, a bouncer and a left and a
 // right belt cell), the player at its left, one step per iteration with the frame (target at most
-// 2 ms at S = 5, per member within 1.5 times a pudro's). Before the timed loop the section is
-// checked as built, every expanding platform in its unfolded rest, the movers that nobody touched
-// at their places and each flezzer flown or waiting as its distance from the view says.
+// 2 ms at S = 5, per member within 1.5 times a pudro's), and 8 S groups of lifts and trains (a moving
+// pipe, a plain and a touch-started rope lift, a moving saw, a row of three skull rafts on lava and a
+// waiting block train). Before the timed loop the section is checked as built, every expanding
+// platform in its unfolded rest, the movers that nobody touched at their places and each flezzer
+// flown or waiting as its distance from the view says.
+// BM_RopeDraw/N: one rope lift whose text gives it a rope of N cells, one step with the frame per
+// iteration: only the pieces in the view are drawn, so the cost stays flat in N.
+// BM_RaftRoomStart: 20 rows of 30 skull rafts on lava, the room start of every raft (each finds its
+// neighbours; each row's front measures its row, linear in the row).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -133,17 +139,33 @@ void BM_MechanismLevel(benchmark::State& state) {
     // The movers' slots, 6 cells wide, follow the pieces'; the belt cells lie in the band's floor.
     const Piece movers[] = {{'M', 0, 1}, {'V', 3, 1}, {'D', 0, 3}, {'R', 1, 3}, {'I', 3, 3},
                             {'K', 0, 5}, {'Z', 4, 5}, {'B', 3, 7}, {'{', 1, 8}, {'}', 4, 8}};
+    // The lifts' slots, 9 cells wide, follow the movers': the pipe's body reaches down through the
+    // bands below, the rafts float on the lava under them, the train lies waiting.
+    map.legend['p'] = {"MOVING PIPE", "", "", ""};
+    map.legend['r'] = {"MOVING ROPE", "", "", ""};
+    map.legend['u'] = {"TOUCH-START MOVING ROPE", "", "", ""};
+    map.legend['s'] = {"MOVING SAW", "", "", ""};
+    map.legend['k'] = {"SKULL RAFT", "", "", ""};
+    map.legend['n'] = {"BLOCK TRAIN", "", "", ""};
+    const Piece lifts[] = {{'p', 0, 1}, {'r', 3, 1}, {'u', 5, 1}, {'s', 7, 2}, {'n', 0, 4},
+                           {'k', 0, 6}, {'k', 1, 6}, {'k', 2, 6}, {'L', 0, 7}, {'L', 1, 7}, {'L', 2, 7}};
     const int moversLeft = 4 + 12 * ((groups + 2) / 3);
+    const int liftsLeft = moversLeft + 6 * ((groups + 2) / 3);
     for (int k = 0; k < groups; ++k) {
         const int top = 9 * (k % 3);
         for (const Piece& p : slot) map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(4 + 12 * (k / 3) + p.col)] = p.c;
         for (const Piece& p : movers)
             map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(moversLeft + 6 * (k / 3) + p.col)] = p.c;
+        for (const Piece& p : lifts)
+            map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(liftsLeft + 9 * (k / 3) + p.col)] = p.c;
     }
     if (!rig.StartLevel(map.LevelText(), {.introCard = false})) Fail("the level did not start");
     for (int object : {R::obj_platform_touch, R::obj_platform_falling, R::obj_donut, R::obj_donut_red, R::obj_platformtimed,
                        R::obj_arrowplatform, R::obj_flezzer, R::obj_bouncer, R::obj_conveyor_left, R::obj_conveyor_right})
         if (rig.Instances(object).size() != static_cast<size_t>(groups)) Fail("the movers are not as built");
+    for (int object : {R::obj_movingpipe, R::obj_movingrope, R::obj_movingrope_touch, R::obj_movingsaw, R::obj_blocktrain})
+        if (rig.Instances(object).size() != static_cast<size_t>(groups)) Fail("the lifts are not as built");
+    if (rig.Instances(R::obj_skullraft).size() != 3u * groups) Fail("the rafts are not as built");
     std::vector<std::pair<CInstance*, double>> flezzers;
     for (CInstance* z : rig.Instances(R::obj_flezzer)) flezzers.push_back({z, rig.Get(z, "x").Real()});
     const std::vector<CInstance*> platforms = rig.Instances(R::obj_expandplatform_hv);
@@ -166,8 +188,12 @@ void BM_MechanismLevel(benchmark::State& state) {
             if (std::fmod(i->x, 16) != 0 || std::fmod(i->y, 16) != 0 || rig.Get(i, "speed").Real() != 0) return false;
         return true;
     };
-    for (int object : {R::obj_platform_touch, R::obj_platform_falling, R::obj_donut, R::obj_donut_red, R::obj_platformtimed})
+    for (int object : {R::obj_platform_touch, R::obj_platform_falling, R::obj_donut, R::obj_donut_red, R::obj_platformtimed,
+                       R::obj_movingpipe, R::obj_movingrope, R::obj_movingrope_touch, R::obj_movingsaw})
         if (!inCell(object)) Fail("an untouched mover moved");
+    // Afloat, 4 px below the top of their cells.
+    for (CInstance* r : rig.Instances(R::obj_skullraft))
+        if (std::fmod(r->y, 16) != 4 || rig.Get(r, "hspeed").Real() != 0) Fail("a raft is not afloat at rest");
     const double viewRight = rig.Get(rig.Instances(R::obj_vorlo)[0], "view_xview", 0).Real() +
                              rig.Get(rig.Instances(R::obj_vorlo)[0], "view_wview", 0).Real();
     for (const auto& [z, x] : flezzers) {
@@ -177,7 +203,58 @@ void BM_MechanismLevel(benchmark::State& state) {
     for (auto _ : state) rig.Step();
     state.counters["pieces"] = 6.0 * groups;
     state.counters["movers"] = 10.0 * groups;
+    state.counters["lifts"] = 8.0 * groups;
 }
 BENCHMARK(BM_MechanismLevel)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_RopeDraw(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const long length = state.range(0);
+    gamerig::CellMap map;
+    map.rows.assign(13, std::string(24, ' '));
+    map.rows[12] = std::string(24, '#');
+    map.rows[11][1] = 'P';
+    map.legend['r'] = {"MOVING ROPE", "", "", "TEXT:" + std::to_string(length)};
+    map.rows[2][10] = 'r';
+    if (!rig.StartLevel(map.LevelText(), {.introCard = false})) Fail("the level did not start");
+    rig.Step(2);
+    const std::vector<CInstance*> lifts = rig.Instances(R::obj_movingrope);
+    if (lifts.size() != 1 || rig.Get(lifts[0], "ropelength").Real() != static_cast<double>(length))
+        Fail("the rope is not as long as its text");
+    for (auto _ : state) rig.Step();
+    state.counters["cells"] = static_cast<double>(length);
+}
+BENCHMARK(BM_RopeDraw)->Arg(1)->Arg(100)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_RaftRoomStart(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    constexpr int kRows = 20, kPerRaftRow = 30;
+    gamerig::CellMap map;
+    map.rows.assign(2 * kRows + 2, std::string(kPerRaftRow + 4, ' '));
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kPerRaftRow; ++c) {
+            map.rows[static_cast<size_t>(2 * r + 1)][static_cast<size_t>(2 + c)] = 'k';
+            map.rows[static_cast<size_t>(2 * r + 2)][static_cast<size_t>(2 + c)] = 'L';
+        }
+    map.legend['k'] = {"SKULL RAFT", "", "", ""};
+    if (!rig.StartLevel(map.LevelText())) Fail("the level did not start");
+    const std::vector<CInstance*> rafts = rig.Instances(R::obj_skullraft);
+    if (rafts.size() != static_cast<size_t>(kRows * kPerRaftRow)) Fail("the rafts are not as built");
+    int fronts = 0;
+    for (CInstance* r : rafts)
+        if (rig.Get(r, "myright").Real() == -4) {
+            ++fronts;
+            if (rig.Get(r, "length").Real() != 16.0 * (kPerRaftRow - 1)) Fail("a front raft measured its row wrong");
+        }
+    if (fronts != kRows) Fail("not one front raft per row");
+    constexpr int kRoomStart = 4, kOther = 7;
+    for (auto _ : state)
+        for (CInstance* r : rafts) {
+            rig.Set(r, "length", 0);
+            kit::EventPerform(r, r, kOther, kRoomStart);
+        }
+    state.counters["rafts"] = static_cast<double>(rafts.size());
+}
+BENCHMARK(BM_RaftRoomStart)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -65,7 +65,7 @@ void TouchRoomStart(CInstance* self, CInstance* other) {
     kit::Set(self, V::type, type);
 }
 
-void TouchReact(CInstance* self, CInstance* other, int marker) {
+void TouchReact(CInstance* self, CInstance* other, int marker, bool endAlarm) {
     double heading = -1;
     if (marker == R::obj_up) heading = 90;
     else if (marker == R::obj_down) heading = 270;
@@ -79,7 +79,7 @@ void TouchReact(CInstance* self, CInstance* other, int marker) {
         if (!kit::Lt(kit::Get(self, V::type), 4)) return;
         kit::Set(self, V::type, 4);
         kit::Set(self, V::speed, 0);
-        kit::Set(self, V::alarm, 60, 0);
+        if (endAlarm) kit::Set(self, V::alarm, 60, 0);
     }
 }
 

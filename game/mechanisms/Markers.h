@@ -32,7 +32,7 @@ void Turn(CInstance* self);
 void TouchRoomStart(CInstance* self, CInstance* other);
 // Collision with any marker (`marker` the other's object, `other` the marker instance): direction
 // markers turn a moving mover, the speed marker sets the speed always, the end marker stops it once
-// and sets its alarm 0 to 60.
-void TouchReact(CInstance* self, CInstance* other, int marker);
+// and sets its alarm 0 to 60 (unless `endAlarm` is off).
+void TouchReact(CInstance* self, CInstance* other, int marker, bool endAlarm = true);
 
 }  // namespace mechanisms

@@ -2,7 +2,9 @@
 // platforms' block, which holds a rider only while its vspeed is whole, never carries it sideways
 // and shoves a player in its way only at an hspeed of ±1; the falling platform and the donut, which
 // only hold a rider without other footing (the donut yields to a higher or older falling donut) and
-// never carry it sideways.
+// never carry it sideways; the moving pipe's plain ride and shove at any speed; the block train's
+// ends, which only lift a rider and of which only the front shoves; the skull raft, which yields a
+// rider across two rafts to the higher (or older) one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,6 +40,17 @@ TEST_F(RidingTest, RideAndShoveVariantsTable) {
     for (CInstance* i : {falling, ground, lowDonut, older, donut, newer}) ASSERT_NE(i, nullptr);
     ASSERT_LT(older->id, donut->id);
     ASSERT_LT(donut->id, newer->id);
+    // The pipe (16 .. 47, one cell tall without its room start), the train's front and back, and a
+    // raft (224 .. 239, top 144) between an older and a newer raft.
+    CInstance* pipe = rig.Create(R::obj_movingpipe, 16, 144);
+    CInstance* front = rig.Create(R::obj_blocktrain_front, 64, 144);
+    CInstance* back = rig.Create(R::obj_blocktrain_back, 96, 144);
+    CInstance* olderRaft = rig.Create(R::obj_skullraft, 208, 140);
+    CInstance* raft = rig.Create(R::obj_skullraft, 224, 140);
+    CInstance* newerRaft = rig.Create(R::obj_skullraft, 240, 140);
+    for (CInstance* i : {pipe, front, back, olderRaft, raft, newerRaft}) ASSERT_NE(i, nullptr);
+    ASSERT_LT(olderRaft->id, raft->id);
+    ASSERT_LT(raft->id, newerRaft->id);
 
     struct Row {
         const char* what;
@@ -72,6 +85,18 @@ TEST_F(RidingTest, RideAndShoveVariantsTable) {
         {"donut yields to a higher donut", donut, 0, 2, Place::Top, 0, false, 366, newer, 95},
         {"donut holds over a newer donut as high", donut, 0, 2, Place::Top, 0, true, 366, newer, 96},
         {"donut yields to an older donut as high", donut, 0, 2, Place::Top, 0, false, 350, older, 96},
+        {"pipe carries sideways", pipe, 1, 0, Place::Top, 1, true},
+        {"pipe shoves at any speed, right", pipe, 0.5, 0, Place::Right, 0.5, false},
+        {"pipe shoves at any speed, left", pipe, -2, 0, Place::Left, -2, false},
+        {"train front lifts, never carries sideways", front, 1, 0, Place::Top, 0, true},
+        {"train front shoves", front, 1, 0, Place::Right, 1, false},
+        {"train back lifts, never carries sideways", back, 1, 0, Place::Top, 0, true},
+        {"train back never shoves", back, 1, 0, Place::Right, 0, false},
+        {"raft carries sideways", raft, 1, 0, Place::Top, 1, true},
+        {"raft holds over a lower raft", raft, 0, 0, Place::Top, 0, true, 236, newerRaft, 145},
+        {"raft yields to a higher raft", raft, 0, 0, Place::Top, 0, false, 236, newerRaft, 143},
+        {"raft holds over a newer raft as high", raft, 0, 0, Place::Top, 0, true, 236, newerRaft, 144},
+        {"raft yields to an older raft as high", raft, 0, 0, Place::Top, 0, false, 226, olderRaft, 144},
     };
     for (const Row& r : table) {
         SCOPED_TRACE(r.what);
