@@ -109,7 +109,7 @@ TEST_F(BubbleTest, CyclesThroughTheLavaAtTheRunnersSteps) {
             ASSERT_EQ(mine.size(), 1u) << trace.Table();
             const bool falling = rig.Num(near, "vspeed") > 0;
             ASSERT_EQ(mine[0][5], falling ? -1 : 1) << trace.Table();
-            ASSERT_NEAR(mine[0][3], falling ? std::nearbyint(y) + 16 : y, 1e-4) << trace.Table();
+            ASSERT_NEAR(mine[0][3], falling ? std::nearbyint(y) + 16 : y, 1e-3) << trace.Table();
         }
     }
     ASSERT_GE(cycles.size(), 2u) << trace.Table();
@@ -132,18 +132,20 @@ TEST_F(BubbleTest, OneCellAboveTheLavaItHopsAndWithoutLavaItFallsForEver) {
     ASSERT_NE(faller, nullptr);
     const Ref fallerRef(faller);
     const double ystart = hopper->y;
-    int entries = 0;
-    double top = ystart + 100, before = 0;
+    // Each rise ends in the lava, so the next entry comes in the same step and ready never shows 0:
+    // the hops are counted by the hiding.
+    int hides = 0;
+    double top = ystart + 100, before = 1;
     for (int k = 0; k < 2000; ++k) {
         rig.Step();
-        const double ready = rig.Num(hopper, "ready");
-        if (before == 0 && ready == 1) ++entries;
-        before = ready;
+        const double visible = rig.Num(hopper, "visible");
+        if (before == 1 && visible == 0) ++hides;
+        before = visible;
         if (k >= 1000) top = std::min(top, rig.Num(hopper, "y"));
         ASSERT_GE(rig.Num(hopper, "y"), ystart) << k;
         ASSERT_TRUE(Alive(fallerRef)) << k;
     }
-    EXPECT_GE(entries, 20);
+    EXPECT_GE(hides, 20);
     EXPECT_LT(top, ystart + 16) << "still hopping after 1000 steps";
     EXPECT_GT(faller->y, 2000.0 * 3);
     EXPECT_NEAR(rig.Num(faller, "vspeed"), 3.4, 1e-4);

@@ -24,6 +24,9 @@ TEST_F(SunTest, ShowsAtTheViewCornerPlusThePaceMaker) {
         EXPECT_EQ(rig.Num(s, "stomp"), 2);
     }
     EXPECT_TRUE(rig.Instances(R::obj_scorchsun_movement).empty());
+    // The camera moves the view in its End Step, after the suns' Step: held still, the view is the
+    // one the suns read.
+    enemykit::PlaceView(rig, 0, 0);
     rig.Step();
     const std::vector<CInstance*> pacers = rig.Instances(R::obj_scorchsun_movement);
     ASSERT_EQ(pacers.size(), 2u);

@@ -88,7 +88,9 @@ TEST_F(SquidTest, ThrustsOnlyWhenLowerTowardThePlayersSideOfItsCentre) {
 TEST_F(SquidTest, AThrustIsExactAndThrustsCome59StepsApart) {
     ASSERT_NE(Build(HighShelf()), nullptr);
     ASSERT_NE(player, nullptr);
-    CInstance* squid = enemykit::Spawn(rig, R::obj_squelm, player->x - 60, player->y + 150);
+    // Far enough below that the climb of three thrusts stays clear of the shelf, and still inside
+    // the band of the view where enemies stay awake.
+    CInstance* squid = enemykit::Spawn(rig, R::obj_squelm, player->x - 60, player->y + 190);
     enemykit::Trace trace{{squid}, {"x", "y", "hspeed", "vspeed", "gravity", "ready"}};
     std::vector<int> thrusts;
     // A thrust turns the sink off; the lock may end and the next thrust start in one step, so ready
