@@ -18,8 +18,14 @@
 // murvos bobbing and drifting. Targets: N = 200 under 2 ms a step, each within 1.5 times a pudro.
 // BM_RingSection/N: the level controller building a section with N ghost rings (10 N ring ghosts
 // made at room start). Target: the time per ring at N = 100 within 1.5 times that at N = 10.
+// BM_FishFrame/N: N sleeping fish all awake, chasing the player in a crowd around it. BM_BubbleFrame/N:
+// N lava bubbles cycling over one long pool far right of the view (they are never put to sleep).
+// Targets for both: N = 200 under 2 ms a step, each within 1.5 times a pudro. BM_BallRiderSoak: one
+// ball rider over a section closed by walls for 36,000 steps, a ball thrown every 150 steps and
+// none ever removed; the counters give the balls at the end and the last frame's time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -307,5 +313,82 @@ void BM_RingSection(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(rings), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RingSection)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- Swimmers and lava bubbles ----
+
+void PerInstance(benchmark::State& state, int n) {
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// N fish woken around the player on its shelf, in rows of 20, 8 px apart.
+void BM_FishFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Scene(rig, 1200);
+    CInstance* player = rig.Instances(R::obj_vorlo)[0];
+    rig.Set(player, "disablecontrols", kit::Value(1));
+    const double px = player->x, py = player->y;
+    std::vector<CInstance*> fish;
+    for (int k = 0; k < n; ++k)
+        fish.push_back(rig.Create(R::obj_ripglornfish, px - 76 + 8 * (k % 20), py - 60 + 8 * (k / 20)));
+    rig.Step(20);
+    if (rig.Instances(R::obj_ripglornfish).size() != static_cast<size_t>(n)) Fail("the fish are not all there");
+    for (CInstance* f : fish)
+        if (rig.Get(f, "chase").Real() != 1) Fail("a fish sleeps");
+    for (auto _ : state) rig.Step();
+    PerInstance(state, n);
+}
+BENCHMARK(BM_FishFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// N bubbles three cells above a pool of lava cells, 40 px apart, from x 2000 on; the view stays at
+// the left.
+void BM_BubbleFrame(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const double first = 2000, width = first + kApart * n + 200;
+    gamebench::FloorScene(rig, 24, 2, width);
+    if (g_RunRoom) g_RunRoom->width = static_cast<int>(width);
+    for (double x = first - 40; x < first + kApart * n; x += 16) rig.Create(R::obj_lava, x, 176);
+    std::vector<CInstance*> bubbles;
+    for (int k = 0; k < n; ++k) bubbles.push_back(rig.Create(R::obj_magmo, first + kApart * k, 128));
+    rig.Step(120);
+    if (rig.Instances(R::obj_magmo).size() != static_cast<size_t>(n)) Fail("the bubbles are not all there");
+    if (rig.Get(nullptr, "view_xview", 0).Real() + rig.Get(nullptr, "view_wview", 0).Real() >= first)
+        Fail("the pool is in view");
+    for (CInstance* b : bubbles)
+        if (rig.Get(b, "ready").Real() != 1 && b->y > 128) Fail("a bubble fell past the lava");
+    for (auto _ : state) rig.Step();
+    PerInstance(state, n);
+}
+BENCHMARK(BM_BubbleFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// The growth a level author can cause: the balls of a ball rider are never removed while the
+// player stays in its zone. The soak runs outside the timed loop; the one timed step is the last.
+void BM_BallRiderSoak(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int steps = 36000;
+    Scene(rig, 384);
+    for (double x : {-16.0, 384.0}) {
+        CInstance* wall = rig.Create(R::obj_solid, x, 0);
+        rig.Set(wall, "image_yscale", kit::Value(14));
+    }
+    CInstance* player = rig.Instances(R::obj_vorlo)[0];
+    rig.Set(player, "disablecontrols", kit::Value(1));
+    rig.Create(R::obj_nimbal_ball, 200, 16);
+    rig.Step(steps - 1);
+    const size_t balls = rig.Instances(R::obj_nimbal_egg).size();
+    if (rig.Instances(R::obj_nimbal_ball).size() != 1 || balls < static_cast<size_t>(steps / 150 - 2))
+        Fail("the rider did not throw a ball every 150 steps");
+    double last = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.Step();
+        last = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["balls"] = static_cast<double>(rig.Instances(R::obj_nimbal_egg).size());
+    state.counters["last_frame_ms"] = last;
+}
+BENCHMARK(BM_BallRiderSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -134,12 +134,12 @@ void ClimberDraw(CInstance* self, CInstance* other) {
 namespace {
 constexpr double kCharge = 1.5;
 constexpr double kPull = 0.05;
+}  // namespace
 
-void Clamp(CInstance* self, const CompiledVariable& v) {
+void HoldCharge(CInstance* self, const CompiledVariable& v) {
     if (kit::Gt(kit::Get(self, v), kCharge)) kit::Set(self, v, kCharge);
     if (kit::Lt(kit::Get(self, v), -kCharge)) kit::Set(self, v, -kCharge);
 }
-}  // namespace
 
 void HyperReboundStep(CInstance* self, CInstance* other) {
     kit::Set(self, V::prevhspeed, kit::Get(self, V::hspeed));
@@ -149,7 +149,6 @@ void HyperReboundStep(CInstance* self, CInstance* other) {
         kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
 }
 
-namespace {
 void Chase(CInstance* self, CInstance* other, bool vertical) {
     if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
     const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
@@ -159,10 +158,9 @@ void Chase(CInstance* self, CInstance* other, bool vertical) {
         const bool up = kit::Le(kit::GetOf(R::obj_vorlo, V::y), kit::Get(self, V::y));
         kit::Set(self, V::vspeed, kit::Get(self, V::vspeed).Real() + (up ? -kPull : kPull));
     }
-    Clamp(self, V::hspeed);
-    if (vertical) Clamp(self, V::vspeed);
+    HoldCharge(self, V::hspeed);
+    if (vertical) HoldCharge(self, V::vspeed);
 }
-}  // namespace
 
 void HyperChase(CInstance* self, CInstance* other, bool vertical) {
     if (kit::Eq(kit::Get(self, V::chargenow), 1)) Chase(self, other, vertical);

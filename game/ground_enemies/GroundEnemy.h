@@ -74,9 +74,12 @@ void Knocked(CInstance* self, CInstance* other, int sprite);
 // Around the parent's step: anything that turned it (a wall, another enemy) sends it off at full
 // speed (1.5) the new way.
 void HyperReboundStep(CInstance* self, CInstance* other);
-// Once charging (`chargenow` 1) and with a player: 0.05 a step toward the player's side, facing
-// it (an equal x counts as left), and, when `vertical`, 0.05 toward its height too; each speed
-// held within 1.5.
+// `v` (a speed) held within 1.5 either way.
+void HoldCharge(CInstance* self, const CompiledVariable& v);
+// With a player: 0.05 a step toward the player's side, facing it (an equal x counts as left), and,
+// when `vertical`, 0.05 toward its height too (an equal y counts as up); each speed held within 1.5.
+void Chase(CInstance* self, CInstance* other, bool vertical);
+// Chase, once charging (`chargenow` 1).
 void HyperChase(CInstance* self, CInstance* other, bool vertical);
 // The whole step of a walker that charges along the ground: HyperReboundStep, the chase (from its
 // first step when `always`, else once charging), then the animation at a third of the speed.
