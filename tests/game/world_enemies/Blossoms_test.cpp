@@ -126,7 +126,9 @@ TEST_F(BlossomTest, SpitsOnTheAnimationClockWhereverPut) {
         for (size_t k = 0; k < 2; ++k) {
             ASSERT_EQ(lava[k]->y, lavaY[k]) << "the lava blossom never moves";
             ASSERT_EQ(rig.Num(lava[k], "sprite_index"), pose ? R::spr_lavablossom_spit : R::spr_lavablossom) << s;
-            if (pose) ASSERT_EQ(rig.Num(lava[k], "ready"), 0) << s;
+            if (pose) {
+                ASSERT_EQ(rig.Num(lava[k], "ready"), 0) << s;
+            }
         }
     });
     EXPECT_EQ(seen.lava, Expect(spits, 8));

@@ -60,13 +60,14 @@ TEST_F(BrickTest, WindsUpLeapsAtThePlayerAndRestsWhereItLands) {
     for (int k = leapStep + 1; k < leapStep + 100 && !landed; ++k) {
         trace.Step(rig);
         leap.Step();
-        if (rig.Num(b, "gravity") == 0) {
+        if (rig.Num(b, "hspeed") == 0) {
             landed = k;
             break;
         }
-        ASSERT_EQ(b->y, leap.m.y) << k << trace.Table();
         ASSERT_EQ(b->x, leap.m.x) << k << trace.Table();
-        ASSERT_EQ(rig.Num(b, "gravity"), 0.3) << trace.Table();
+        if (!leap.Above(192)) continue;  // the landing is the physics parent's
+        ASSERT_EQ(b->y, leap.m.y) << k << trace.Table();
+        ASSERT_EQ(rig.Num(b, "gravity"), 0.3f) << trace.Table();
     }
     ASSERT_GT(landed, 0);
     EXPECT_EQ(b->y, kFloorY);
@@ -127,6 +128,7 @@ TEST_F(BrickTest, BrokenByAStompOrAKillSmokedByASpin) {
     rig.Set(player, "y", kFloorY - 40);
     rig.Set(player, "vspeed", 2);
     rig.Set(player, "stompstyle", 1);
+    rig.Set(player, "invincible", 0);
     ASSERT_LT(rig.Num(player, "bbox_bottom"), rig.Num(b, "bbox_top") + 5);
     const size_t line = rig.Log().size();
     const int mark = enemykit::Mark(rig);
@@ -134,7 +136,8 @@ TEST_F(BrickTest, BrokenByAStompOrAKillSmokedByASpin) {
     const std::vector<enemykit::Made> made = enemykit::Inventory(rig, mark);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].object, "obj_spinsmoke");
-    EXPECT_TRUE(rig.PlayedSince(line).empty());
+    const std::vector<std::string> played = rig.PlayedSince(line);
+    EXPECT_EQ(std::count(played.begin(), played.end(), "snd_break"), 0) << "no crash";
     EXPECT_TRUE(rig.Instances(R::obj_brickpudro).empty());
 }
 

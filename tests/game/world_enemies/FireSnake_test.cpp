@@ -3,6 +3,8 @@
 // again 100 steps from its landing. Its four tail flames sit at the head until the first hop, then
 // each repeats the hop from the take-off point 5 steps after the one before, so the tail traces the
 // head's arc. Killed, it leaves its body and four tail bodies however many flames were left.
+#include <tuple>
+
 #include "LandEnemies.h"
 
 namespace {
@@ -61,12 +63,12 @@ TEST_F(SnakeTest, HopsWithItsTailOnTheHeadsArc) {
     for (int k = 100; k <= 300 && !landed; ++k) {
         rig.Step();
         if (k > 100) leap.Step();
-        if (head->y < kFloorY) {
+        if (leap.Above(192)) {
             ASSERT_EQ(head->x, leap.m.x) << k;
             ASSERT_EQ(head->y, leap.m.y) << k;
-            ASSERT_EQ(rig.Num(head, "gravity"), 0.15) << k;
+            ASSERT_EQ(rig.Num(head, "gravity"), 0.15f) << k;
             headPath.emplace_back(head->x, head->y);
-        } else if (k > 100) {
+        } else if (rig.Num(head, "hspeed") == 0) {
             landed = k;
         }
         for (size_t i = 0; i < 4; ++i) {
@@ -75,7 +77,7 @@ TEST_F(SnakeTest, HopsWithItsTailOnTheHeadsArc) {
         }
     }
     ASSERT_GT(landed, 0);
-    EXPECT_EQ(rig.Num(head, "hspeed"), 0) << "stopped on landing";
+    EXPECT_EQ(head->y, kFloorY) << "stopped on landing";
     EXPECT_EQ(rig.Num(head, "direct"), 1);
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(takeOff[i] - takeOff[i - 1], 5) << i;
     EXPECT_GT(takeOff[0], 100);
@@ -153,8 +155,9 @@ TEST_F(SnakeTest, KilledItLeavesFourTailBodies) {
     ASSERT_EQ(parts.size(), 4u);
     kit::Call(B::instance_destroy, parts[0], parts[0]);
     kit::Call(B::instance_destroy, parts[2], parts[2]);
+    rig.Set(head, "x", head->x + 0.5);  // a half: rounded to the even neighbour
     const double x = head->x, y = head->y;
-    ASSERT_NE(x, std::round(x));
+    ASSERT_NE(y, std::round(y));
     const double frame = rig.Num(head, "image_index");
     const int mark = enemykit::Mark(rig);
     enemykit::PerformUser(head, head, 0);
@@ -177,28 +180,24 @@ TEST_F(SnakeTest, KilledItLeavesFourTailBodies) {
     EXPECT_EQ(rig.Instances(R::obj_enemy_dead).size(), 5u) << "its body and four tail bodies";
 }
 
-// Drawn mirrored in place: at round(x) + 8 - 8 direct, y, scaled by direct.
+// Drawn mirrored in place: at round(x) + 8 - 8 direct (a half to the even neighbour), y, scaled by
+// direct.
 TEST_F(SnakeTest, DrawnMirroredInPlace) {
     ASSERT_NE(Build(worldtest::Floor({{4, 'f'}, {20, 'P'}})), nullptr);
     CInstance* head = One(R::obj_firesnake);
     ASSERT_NE(head, nullptr);
-    Quiet(head);
     rig.LogCalls({"draw_sprite_ext"});
-    for (const auto& [x, direct] : {std::pair{64.5, -1.0}, std::pair{65.5, 1.0}, std::pair{70.25, -1.0}}) {
+    rig.Step();  // the call log is on from this step
+    rig.Set(head, "y", 100.25);
+    rig.Set(head, "image_index", 1);
+    for (const auto& [x, direct, drawn] : {std::tuple{64.5, -1.0, 80.0}, std::tuple{65.5, 1.0, 66.0}, std::tuple{70.25, -1.0, 86.0}}) {
         SCOPED_TRACE(x);
         rig.Set(head, "x", x);
-        rig.Set(head, "hspeed", 0);
         rig.Set(head, "direct", direct);
-        rig.Set(player, "x", direct > 0 ? 300 : 8);
         const size_t line = rig.Log().size();
-        rig.Step();
-        const std::vector<double> d = DrawnOnce(line);
-        ASSERT_EQ(d.size(), 9u);
-        EXPECT_EQ(d[0], R::spr_firesnake);
-        EXPECT_EQ(d[2], std::nearbyint(x) + 8 - 8 * direct);
-        EXPECT_EQ(d[3], head->y);
-        EXPECT_EQ(d[4], direct);
-        EXPECT_EQ(d[5], 1);
+        enemykit::Perform(head, head, 8 /* draw */, 0);
+        EXPECT_EQ(DrawnOnce(line), (std::vector<double>{R::spr_firesnake, 1, drawn, 100.25,
+                                                        direct, 1, 0, 0xFFFFFF, 1}));
     }
 }
 

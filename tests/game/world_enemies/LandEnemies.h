@@ -2,6 +2,7 @@
 // What the tests of the blossoms, the hopping plant, the mole's nest, the fire snake, the dinosaur,
 // the brick hopper and the fire-spitting flowers share: their characters for the cell maps, the
 // fixture, and the single-precision replays of an animation and of a leap under its own gravity.
+#include <algorithm>
 #include <cmath>
 
 #include "WorldEnemies.h"
@@ -54,6 +55,10 @@ struct Leap {
         m.gravity = gravity;
         m.Step();
     }
+    // True while the physics parent's landing cannot reach it yet: its 16-px box, with the coming
+    // fall added, still above the floor whose top is `floorTop` (the landing puts it on the floor
+    // from there, by its own rule).
+    bool Above(double floorTop) const { return m.y + 16 + std::max(m.vspeed, 0.f) + 1 < floorTop; }
 };
 
 class LandTest : public worldtest::WorldTest {

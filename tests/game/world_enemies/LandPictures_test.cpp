@@ -8,12 +8,16 @@
 
 namespace {
 
-// How many pixels of the box (view coordinates, the picture at the view's size) show `colour`.
+// How many view pixels of the box (view coordinates; the picture may be the view scaled up) show
+// `colour`, each read at its middle.
 int Showing(const gameshot::Shot& shot, double l, double t, double r, double b, uint32_t colour) {
+    const double sx = shot.w / 384.0, sy = shot.h / 216.0;
     int n = 0;
-    for (int y = std::max(0, static_cast<int>(t)); y <= std::min(shot.h - 1, static_cast<int>(b)); ++y)
-        for (int x = std::max(0, static_cast<int>(l)); x <= std::min(shot.w - 1, static_cast<int>(r)); ++x)
-            n += gameart::Distance(shot.px[static_cast<size_t>(y) * shot.w + x], colour) <= 2;
+    for (int y = std::max(0, static_cast<int>(t)); y <= std::min(215, static_cast<int>(b)); ++y)
+        for (int x = std::max(0, static_cast<int>(l)); x <= std::min(383, static_cast<int>(r)); ++x) {
+            const size_t at = static_cast<size_t>((y + 0.5) * sy) * shot.w + static_cast<size_t>((x + 0.5) * sx);
+            n += gameart::Distance(shot.px[at], colour) <= 2;
+        }
     return n;
 }
 
@@ -22,19 +26,22 @@ uint32_t Colour(gamerig::GameRig& rig, CInstance* i) {
 }
 
 TEST(LandPictures, TheTitleSceneWithItsTwoPlants) {
-    gamerig::GameRig rig(enemykit::OpenGlOptions());
+    gamerig::Options o = enemykit::OpenGlOptions();
+    o.controller = true;  // the title runs under the game controller
+    gamerig::GameRig rig(o);
     ASSERT_TRUE(rig.Start());
     rig.GoTo(R::rm_title);
-    rig.Set(nullptr, "view_xview", 0, 0);
-    rig.Step(30);
-    rig.Set(nullptr, "view_xview", 0, 0);
-    rig.Step();
+    for (int k = 0; k < 10 && rig.Instances(R::obj_titlescreen).empty(); ++k) rig.Step();
+    // The title picks one of its scenes at random; the plants stand on the ground cells of the first.
+    CInstance* title = rig.Instances(R::obj_titlescreen).at(0);
+    rig.Set(title, "view_xview", kit::Value(0), 0);
+    rig.Step(90);  // past the fade-in
     const std::vector<CInstance*> snibble = rig.Instances(R::obj_snibble);
     const std::vector<CInstance*> blossom = rig.Instances(R::obj_vulcanoblossom);
     ASSERT_EQ(snibble.size(), 1u);
     ASSERT_EQ(blossom.size(), 1u);
     const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "title_plants.png");
-    ASSERT_EQ(shot.w, 384);
+    ASSERT_EQ(shot.w * 216, shot.h * 384);
     CInstance* s = snibble[0];
     CInstance* b = blossom[0];
     EXPECT_GT(Showing(shot, s->x - 8, s->y, s->x + 7, s->y + 15, Colour(rig, s)), 40) << "the hopping plant";

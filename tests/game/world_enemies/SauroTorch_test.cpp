@@ -66,15 +66,15 @@ TEST_F(TorchTest, TheFlameTableAndTheEndOfTheBreath) {
         EXPECT_EQ(rig.Num(d, "hspeed"), 0);
         refs.emplace_back(f.instance);
     }
-    rig.Step(97);
+    rig.Step(98);
     for (size_t k = 0; k < 4; ++k) {
-        EXPECT_TRUE(Alive(refs[k])) << k << " burning at the breath's 98th step";
+        EXPECT_TRUE(Alive(refs[k])) << k << " burning 98 steps after the breath's step";
         EXPECT_EQ(rig.Num(dinos[k], "hspeed"), 0) << k;
     }
     rig.Step();
     for (size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_FALSE(Alive(refs[k])) << "gone at the 99th";
+        EXPECT_FALSE(Alive(refs[k])) << "gone 99 steps after";
         EXPECT_EQ(rig.Num(dinos[k], "hspeed"), kFlames[k].direct / 2);
         EXPECT_EQ(rig.Num(dinos[k], "direct"), kFlames[k].direct);
         EXPECT_EQ(rig.Num(dinos[k], "sprite_index"), R::spr_saurotorch);
@@ -107,9 +107,14 @@ TEST_F(TorchTest, NoBreathWithinReachOrInTheAir) {
     int landed = 0;
     for (int k = 1; k < 100 && rig.Num(falling, "sprite_index") != R::spr_saurotorch_blow; ++k) {
         rig.Step();
-        if (!landed && rig.Num(falling, "gravity") == 0) landed = k;
-        else if (!landed) ASSERT_EQ(rig.Num(falling, "alarm", 0), 1) << "trying every step";
-        if (rig.Num(falling, "sprite_index") == R::spr_saurotorch_blow) EXPECT_EQ(k, landed + 1);
+        if (!landed && rig.Num(falling, "gravity") == 0) {
+            landed = k;
+        } else if (!landed) {
+            ASSERT_EQ(rig.Num(falling, "alarm", 0), 1) << "trying every step";
+        }
+        if (rig.Num(falling, "sprite_index") == R::spr_saurotorch_blow) {
+            EXPECT_EQ(k, landed + 1);
+        }
     }
     EXPECT_GT(landed, 0);
     EXPECT_EQ(rig.Num(falling, "sprite_index"), R::spr_saurotorch_blow);
