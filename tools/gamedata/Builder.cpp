@@ -590,7 +590,7 @@ std::string ModuleSource(const Catalogue& c, const std::vector<FunctionEntry>& t
     for (const std::string& b : c.builtins) o << "    &B::" << Identifier(b) << ",\n";
     o << "    nullptr};\n\n"
          "// A catalogued function that no game source defines yet says so once.\n"
-         "void NotImplemented(const char* name, bool* said) {\n"
+         "[[maybe_unused]] void NotImplemented(const char* name, bool* said) {\n"
          "    if (*said) return;\n    *said = true;\n    dbg_csol->Output(\"not implemented: %s\\n\", name);\n}\n}  // namespace\n\n";
     const std::set<std::string> stubSet(stubs.begin(), stubs.end());
     for (const FunctionEntry& f : table) {
