@@ -23,6 +23,9 @@
 // Targets for both: N = 200 under 2 ms a step, each within 1.5 times a pudro. BM_BallRiderSoak: one
 // ball rider over a section closed by walls for 36,000 steps, a ball thrown every 150 steps and
 // none ever removed; the counters give the balls at the end and the last frame's time.
+// BM_FireSnakes/N: N fire snakes (five instances each: the head and its four tail flames) hopping on
+// the floor; BM_Fumbrels/N: N fire-spitting flowers of the three kinds in turn, volleying (their
+// fires in the air). Targets: N = 200 under 2 ms a step, each instance within 1.5 times a pudro.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -390,5 +393,50 @@ void BM_BallRiderSoak(benchmark::State& state) {
     state.counters["last_frame_ms"] = last;
 }
 BENCHMARK(BM_BallRiderSoak)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Fire snakes and fire-spitting flowers ----
+
+// N of `objects` in turn on the floor, 40 px apart from x 200 on, stepped `settle` steps.
+std::vector<CInstance*> Row(gamerig::GameRig& rig, const std::vector<int>& objects, int n, int settle) {
+    Scene(rig, kFirst + kApart * n + 200);
+    std::vector<CInstance*> made;
+    for (int k = 0; k < n; ++k)
+        made.push_back(rig.Create(objects[static_cast<size_t>(k) % objects.size()], kFirst + kApart * k, 176));
+    rig.Step(settle);
+    return made;
+}
+
+// Checked: every head with its four flames, and some of them in the air at the 10th step of a hop.
+void BM_FireSnakes(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    Row(rig, {R::obj_firesnake}, n, 110);
+    if (Count(rig, {R::obj_firesnake}) != static_cast<size_t>(n) ||
+        Count(rig, {R::obj_firesnake_part}) != static_cast<size_t>(4 * n))
+        Fail("a snake is not whole");
+    size_t air = 0;
+    for (CInstance* s : rig.Instances(R::obj_firesnake)) air += s->y < 176;
+    if (air != static_cast<size_t>(n)) Fail("the snakes are not hopping");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Count(rig, {R::obj_firesnake, R::obj_firesnake_part}));
+    state.counters["per_instance"] = benchmark::Counter(static_cast<double>(5 * n),
+                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FireSnakes)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// Checked: every flower there and fires in the air from their volleys.
+void BM_Fumbrels(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<int> kinds = {R::obj_fumbrel_red, R::obj_fumbrel_green, R::obj_fumbrel_blue};
+    Row(rig, kinds, n, 100);
+    if (Count(rig, kinds) != static_cast<size_t>(n)) Fail("the flowers are not as built");
+    if (rig.Instances(R::obj_fumbrelfire).empty()) Fail("no fire in the air");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Count(rig, kinds));
+    state.counters["per_instance"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Fumbrels)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

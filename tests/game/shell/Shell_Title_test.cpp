@@ -56,9 +56,9 @@ TEST_F(Title, TheTitleAndGameOverRoomsAreBuiltAsTheScreensNeed) {
     ASSERT_EQ(title.size(), 1u);
     EXPECT_EQ(title[0]->x, 0);
     EXPECT_EQ(title[0]->y, 0);
-    // Only scenery that needs no player: no enemy reads a missing one.
+    // Only scenery that needs no player: the two plants run without one.
     const std::set<int> scenery = {R::obj_persistent, R::obj_titlescreen, R::obj_solid, R::obj_noteblock,
-                                   R::obj_block_view};
+                                   R::obj_block_view, R::obj_snibble, R::obj_vulcanoblossom};
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
         EXPECT_TRUE(scenery.count(p->object_index)) << p->object_index;
 
