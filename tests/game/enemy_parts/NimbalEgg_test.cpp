@@ -121,8 +121,9 @@ TEST_F(NimbalEggTest, TickerBringsTheRiderBackWhileTheMusicPlays) {
         if (c == kMusic) {
             EXPECT_FALSE(Alive(ref));
             ASSERT_EQ(riders.size(), 1u);
-            EXPECT_EQ(riders[0].x, 200.5);
-            EXPECT_EQ(riders[0].y, 64);
+            // Made at the ticker's place; the real rider moves on in that same step (its entry).
+            EXPECT_EQ(rig.Num(riders[0].instance, "xstart"), 200.5);
+            EXPECT_EQ(rig.Num(riders[0].instance, "ystart"), 64);
             EXPECT_EQ(rig.Num(riders[0].instance, "xmin"), 40);
             EXPECT_EQ(rig.Num(riders[0].instance, "xmax"), 300);
         } else {
