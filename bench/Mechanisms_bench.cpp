@@ -6,8 +6,8 @@
 // BM_WaterfallRoomStart: N waterfall cells in columns of 20, the room start the level controller
 // performs on each of them (each looks for a piece above it among all the pieces; target at most
 // 10 ms at 500). The looks of the built section are checked once before the timed loop.
-// BM_MechanismLevel/S: a 1000 × 27 section built by the level controller and stocked by scale S
-// with 8 S groups of stage pieces (an expanding platform, a spinning platform, an air pipe, a flipper
+// BM_MechanismLevel/S: a 27-row section at least 1000 cells wide built by the level controller and
+// stocked by scale S with 8 S groups of stage pieces (an expanding platform, a spinning platform, an air pipe, a flipper
 // gate, a wall triangle and a falling spike) and 8 S groups of movers (a touch-started, a falling and
 // a timed platform, a plain and a red donut, an arrow platform, a flezzer, a bouncer and a left and a
 // right belt cell), the player at its left, one step per iteration with the frame (target at most
@@ -22,6 +22,7 @@
 // neighbours; each row's front measures its row, linear in the row).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,9 +112,15 @@ BENCHMARK(BM_WaterfallRoomStart)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark:
 void BM_MechanismLevel(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int groups = 8 * static_cast<int>(state.range(0));
+    // The pieces' slots (12 cells), then the movers' (6), then the lifts' (9), a column of each per
+    // three groups: the section is as wide as they need, at least 1000 cells.
+    const int perBand = (groups + 2) / 3;
+    const int moversLeft = 4 + 12 * perBand;
+    const int liftsLeft = moversLeft + 6 * perBand;
+    const size_t width = static_cast<size_t>(std::max(1000, liftsLeft + 9 * perBand + 4));
     gamerig::CellMap map;
-    map.rows.assign(27, std::string(1000, ' '));
-    for (int band = 0; band < 3; ++band) map.rows[static_cast<size_t>(9 * band + 8)] = std::string(1000, '#');
+    map.rows.assign(27, std::string(width, ' '));
+    for (int band = 0; band < 3; ++band) map.rows[static_cast<size_t>(9 * band + 8)] = std::string(width, '#');
     map.rows[25][1] = 'P';
     map.legend['Y'] = {"HV EXPAND PLATFORM", "", "", ""};
     map.legend['O'] = {"SPINNING PLATFORM", "", "", ""};
@@ -149,8 +156,6 @@ void BM_MechanismLevel(benchmark::State& state) {
     map.legend['n'] = {"BLOCK TRAIN", "", "", ""};
     const Piece lifts[] = {{'p', 0, 1}, {'r', 3, 1}, {'u', 5, 1}, {'s', 7, 2}, {'n', 0, 4},
                            {'k', 0, 6}, {'k', 1, 6}, {'k', 2, 6}, {'L', 0, 7}, {'L', 1, 7}, {'L', 2, 7}};
-    const int moversLeft = 4 + 12 * ((groups + 2) / 3);
-    const int liftsLeft = moversLeft + 6 * ((groups + 2) / 3);
     for (int k = 0; k < groups; ++k) {
         const int top = 9 * (k % 3);
         for (const Piece& p : slot) map.rows[static_cast<size_t>(top + p.row)][static_cast<size_t>(4 + 12 * (k / 3) + p.col)] = p.c;

@@ -324,7 +324,9 @@ void PerInstance(benchmark::State& state, int n) {
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// N fish woken around the player on its shelf, in rows of 20, 8 px apart.
+// N fish woken around the player on its shelf, in rows of 25, 6 px apart, just under the shelf (the
+// player stands near the room's top: fish above it would start outside the room), all within the
+// 80 px a fish sees upwards.
 void BM_FishFrame(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int n = static_cast<int>(state.range(0));
@@ -334,7 +336,7 @@ void BM_FishFrame(benchmark::State& state) {
     const double px = player->x, py = player->y;
     std::vector<CInstance*> fish;
     for (int k = 0; k < n; ++k)
-        fish.push_back(rig.Create(R::obj_ripglornfish, px - 76 + 8 * (k % 20), py - 60 + 8 * (k / 20)));
+        fish.push_back(rig.Create(R::obj_ripglornfish, px - 72 + 6 * (k % 25), py + 48 + 8 * (k / 25)));
     rig.Step(20);
     if (rig.Instances(R::obj_ripglornfish).size() != static_cast<size_t>(n)) Fail("the fish are not all there");
     for (CInstance* f : fish)
