@@ -27,6 +27,7 @@
 namespace {
 
 using gamebench::Fail;
+using gamebench::Solid;
 
 constexpr int kFrames = 600, kKickEvery = 20, kCount = 200;
 constexpr int kRunKey = 'Z', kControl = 17, kRight = 39;
@@ -49,13 +50,6 @@ int Object(Kind kind) {
 CInstance* Player(gamerig::GameRig& rig) {
     const std::vector<CInstance*> players = rig.Instances(R::obj_vorlo);
     return players.size() == 1 ? players[0] : nullptr;
-}
-
-CInstance* Solid(gamerig::GameRig& rig, double x, double y, double cellsWide, double cellsHigh) {
-    CInstance* s = rig.Create(R::obj_solid, x, y);
-    rig.Set(s, "image_xscale", kit::Value(cellsWide));
-    rig.Set(s, "image_yscale", kit::Value(cellsHigh));
-    return s;
 }
 
 void Kick(gamerig::GameRig& rig, int frame) {

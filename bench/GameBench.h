@@ -42,6 +42,14 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
     return *rig;
 }
 
+// A solid `cellsWide` x `cellsHigh` cells with its top left at (x, y).
+inline CInstance* Solid(gamerig::GameRig& rig, double x, double y, double cellsWide, double cellsHigh) {
+    CInstance* s = rig.Create(R::obj_solid, x, y);
+    rig.Set(s, "image_xscale", kit::Value(cellsWide));
+    rig.Set(s, "image_yscale", kit::Value(cellsHigh));
+    return s;
+}
+
 // A level of one section `cells` wide and 14 rows high, the player standing at column 5 of
 // `playerRow`, and one floor solid `floorWidth` pixels wide and two cells high from x 0, top at
 // 192, under everything.
@@ -51,9 +59,7 @@ inline void FloorScene(gamerig::GameRig& rig, int cells, int playerRow, double f
     s.rows[playerRow][5] = 'V';
     s.legend = {{'V', "OBJECTS=VORLO"}};
     if (!rig.StartLevel(gamerig::LevelText({s}))) Fail("the level did not start");
-    CInstance* floor = rig.Create(R::obj_solid, 0, 192);
-    rig.Set(floor, "image_xscale", kit::Value(floorWidth / 16));
-    rig.Set(floor, "image_yscale", kit::Value(2));
+    Solid(rig, 0, 192, floorWidth / 16, 2);
 }
 
 // The room `width` px wide and view 0 over all of it, no longer following anything, so that nothing

@@ -28,7 +28,6 @@
 // fires in the air). Targets: N = 200 under 2 ms a step, each instance within 1.5 times a pudro.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -375,20 +374,15 @@ void BM_BallRiderSoak(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int steps = 36000;
     Scene(rig, 384);
-    for (double x : {-16.0, 384.0}) {
-        CInstance* wall = rig.Create(R::obj_solid, x, 0);
-        rig.Set(wall, "image_yscale", kit::Value(14));
-    }
+    for (double x : {-16.0, 384.0}) gamebench::Solid(rig, x, 0, 1, 14);
     CInstance* player = rig.Instances(R::obj_vorlo)[0];
     rig.Set(player, "disablecontrols", kit::Value(1));
     // The player shut in a box on the floor (walls either side, a roof over it): in the rider's zone,
     // so it keeps throwing, and out of reach of the rider and its balls, so the level goes on.
     rig.Set(player, "y", kit::Value(160));
-    for (const auto& [x, y, w, h] : {std::array<double, 4>{64, 144, 1, 3}, {112, 144, 1, 3}, {80, 144, 2, 1}}) {
-        CInstance* s = rig.Create(R::obj_solid, x, y);
-        rig.Set(s, "image_xscale", kit::Value(w));
-        rig.Set(s, "image_yscale", kit::Value(h));
-    }
+    gamebench::Solid(rig, 64, 144, 1, 3);
+    gamebench::Solid(rig, 112, 144, 1, 3);
+    gamebench::Solid(rig, 80, 144, 2, 1);
     rig.Create(R::obj_nimbal_ball, 200, 16);
     rig.Step(steps - 1);
     const size_t balls = rig.Instances(R::obj_nimbal_egg).size();
