@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "gamedata/Draw.h"
 #include "level/Level_CollisionMap.h"
 
 namespace gamedata {
@@ -87,13 +88,7 @@ bool InShape(const std::string& shape, int x, int y, int w, int h) {
     return true;
 }
 
-Image Blank(int w, int h) {
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.pixels.assign(static_cast<size_t>(w) * h, 0);
-    return img;
-}
+using draw::Blank;
 
 std::string ShortName(const std::string& name) {
     size_t a = name.find('_');
