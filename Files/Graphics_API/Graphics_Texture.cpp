@@ -184,7 +184,7 @@ int GR_Texture_CreatePageEmpty(int width, int height, bool renderTarget, int for
     TexturePage* p = NewPage(&id);
     if (!p) return -1;
     int format = formatSelector == 1 ? GR_TEXFMT_R16F : formatSelector == 2 ? GR_TEXFMT_R32F : GR_TEXFMT_A8R8G8B8;
-    p->texture = GR_Texture_Create(width, height, renderTarget ? GR_TEX_RENDERTARGET : 0, format);
+    p->texture = GR_Texture_Create(width, height, renderTarget ? int{GR_TEX_RENDERTARGET} : 0, format);
     p->width = static_cast<int16_t>(width);
     p->height = static_cast<int16_t>(height);
     if (p->texture) TexelsFrom(p, p->texture->width, p->texture->height);

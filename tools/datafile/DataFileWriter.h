@@ -18,6 +18,9 @@
 
 namespace zkdata {
 
+// Every member of the records below has an initialiser, so a designated initialiser may name only
+// the fields it sets.
+
 // A place in the file that references can name before it is known.
 struct Label {
     uint32_t id = 0;  // 0: no target, written as a null reference
@@ -28,15 +31,15 @@ inline constexpr Label kNone{};
 
 // Where a code entry's bytecode lies (its first byte) and how long it is.
 struct CodeRef {
-    Label entry;
-    Label bytecode;
+    Label entry{};
+    Label bytecode{};
     uint32_t length = 0;
 };
 
 // One use of a variable or function: the instruction at `offset` bytes into the code; its operand
 // word follows 4 bytes later.
 struct Occurrence {
-    CodeRef code;
+    CodeRef code{};
     uint32_t offset = 0;
 };
 
@@ -48,24 +51,24 @@ struct General {
     uint8_t debuggerDisabled = 0;
     uint8_t version = 16;
     uint16_t unused2 = 0;
-    std::optional<std::string> fileName;
-    std::optional<std::string> configName;
+    std::optional<std::string> fileName{};
+    std::optional<std::string> configName{};
     uint32_t lastInstanceId = 100000;
     uint32_t lastTileId = 10000000;
     uint32_t gameId = 0;
     std::array<uint8_t, 16> identifiers{};
-    std::optional<std::string> gameName;
+    std::optional<std::string> gameName{};
     uint32_t major = 2, minor = 0, release = 0, build = 0;
     uint32_t width = 800, height = 480, flags = 2;  // version 8 and later
     uint32_t word72 = 0;
     std::array<uint8_t, 16> userDigest{};
     uint64_t word92 = 0;
-    std::optional<std::string> displayName;  // version 10 and later
+    std::optional<std::string> displayName{};  // version 10 and later
     uint64_t word104 = 0;                    // version 11 and later
     uint64_t featureMask = ~0ull;            // version 12 and later
     uint32_t steamAppId = 0;                 // version 13 and later
     uint32_t debuggerPort = 6502;            // version 14 and later
-    std::vector<uint32_t> roomOrder;
+    std::vector<uint32_t> roomOrder{};
     std::array<uint8_t, 40> skipped{};       // newer tail
     float gameSpeed = 60.0f;
     uint32_t usageSend = 0;
@@ -80,8 +83,8 @@ bool GeneralHasNewerTail(uint8_t version, uint32_t major);
 // before the entries and the entry points at it. `sharedWith` (15 and later) makes this entry use
 // the block of an earlier entry of the same chunk, starting `codeStart` bytes into it.
 struct CodeEntry {
-    std::string name;
-    std::vector<uint32_t> words;
+    std::string name{};
+    std::vector<uint32_t> words{};
     uint16_t locals = 0;
     uint16_t argWord = 0;  // argument count in the low 13 bits, flags in the top 3
     int sharedWith = -1;
@@ -89,10 +92,10 @@ struct CodeEntry {
 };
 
 struct VariEntry {
-    std::string name;
+    std::string name{};
     int32_t scope = -1;  // version 15 and later
     int32_t id = 0;      // version 15 and later
-    std::vector<Occurrence> occurrences;
+    std::vector<Occurrence> occurrences{};
 };
 
 struct VariCounts {
@@ -100,27 +103,27 @@ struct VariCounts {
 };
 
 struct FuncEntry {
-    std::string name;
-    std::vector<Occurrence> occurrences;
+    std::string name{};
+    std::vector<Occurrence> occurrences{};
 };
 
 // One record of the code-local name tables that follow the FUNC entries (version 15 and later).
 struct LocalsRecord {
-    std::string codeName;
-    std::vector<std::pair<uint32_t, std::string>> locals;  // {first word, name}
+    std::string codeName{};
+    std::vector<std::pair<uint32_t, std::string>> locals{};  // {first word, name}
 };
 
 struct TextureEntry {
     uint32_t flags = 0;
     uint32_t scaled = 0;  // written only when major >= 2
-    std::vector<uint8_t> image;  // empty: a null image reference
+    std::vector<uint8_t> image{};  // empty: a null image reference
 };
 
 using TexturePageEntry = std::array<int16_t, 11>;  // the eleventh field is the texture index
 
 // A script: its name and its code index (absent: an empty slot in the list).
 struct ScriptEntry {
-    std::string name;
+    std::string name{};
     uint32_t codeIndex = 0;
     bool present = true;
 };  // the eleventh field is the texture index
@@ -128,10 +131,10 @@ struct ScriptEntry {
 // A sound entry of the "SOND" chunk (36 bytes). Flags: 100 streamed, 101 WAV, 102 Ogg in memory,
 // 103 Ogg decoded when prepared.
 struct SoundEntry {
-    std::string name;
+    std::string name{};
     uint32_t flags = 101;
     std::string type = ".wav";
-    std::string file;
+    std::string file{};
     uint32_t effects = 0;
     float volume = 1.0f;
     float pitch = 1.0f;
@@ -143,7 +146,7 @@ struct SoundEntry {
 // A slot of a resource chunk list whose records hold only their name (the kinds whose bodies other
 // writers add): absent is an empty slot, no name a name offset of 0.
 struct NamedEntry {
-    std::string name;
+    std::string name{};
     bool present = true;
     bool hasName = true;
 };
@@ -162,28 +165,28 @@ struct FontGlyph {
     int16_t kerning = 0;
 };
 struct FontEntry {
-    std::string name;
-    std::string face;
+    std::string name{};
+    std::string face{};
     int32_t size = 12;
     int32_t bold = 0, italic = 0;
     uint32_t firstWord = 32;
     int32_t last = 128;
-    Label texture;   // a TPAG entry, or none
+    Label texture{};   // a TPAG entry, or none
     float xscale = 1, yscale = 1;
-    std::vector<FontGlyph> glyphs;
+    std::vector<FontGlyph> glyphs{};
 };
 // A PATH entry: kind, closed flag, precision and the control points {x, y, speed} as stored.
 struct PathEntry {
-    std::string name;
+    std::string name{};
     int32_t kind = 0;
     int32_t closed = 1;
     int32_t precision = 4;
-    std::vector<std::array<float, 3>> points;
+    std::vector<std::array<float, 3>> points{};
     bool present = true;
 };
 struct TimeLineEntry {
-    std::string name;
-    std::vector<Moment> moments;
+    std::string name{};
+    std::vector<Moment> moments{};
     bool present = true;
 };
 
@@ -198,7 +201,7 @@ struct ObjectEvent {
 // list of event type t; the event block lists types 0 .. events.size() - 1 (typeCount, when
 // given, is written in place of that number).
 struct ObjectEntry {
-    std::string name;
+    std::string name{};
     bool present = true;
     bool hasName = true;
     uint32_t sprite = 0xFFFFFFFFu;
@@ -214,10 +217,10 @@ struct ObjectEntry {
     float linearDamping = 0.1f, angularDamping = 0.1f;
     float friction = 0.2f;
     uint32_t awake = 1, kinematic = 0;
-    std::vector<std::pair<float, float>> points;
-    std::optional<uint32_t> pointCount;
-    std::vector<std::vector<ObjectEvent>> events;
-    std::optional<uint32_t> typeCount;
+    std::vector<std::pair<float, float>> points{};
+    std::optional<uint32_t> pointCount{};
+    std::vector<std::vector<ObjectEvent>> events{};
+    std::optional<uint32_t> typeCount{};
 };
 
 // A ROOM entry. Backgrounds (10 words) and views (14 words) are written as given, at most 8 each
@@ -239,12 +242,12 @@ struct RoomTileRecord {
 // background (its 10 words from word 9), type 2 instance ids, type 3 legacy tile records (12 words)
 // and sprite records (name, then 10 words), type 4 a tile set, width, height and the cells.
 struct RoomLayerSprite {
-    std::string name;
+    std::string name{};
     bool hasName = true;
     std::array<uint32_t, 10> words{};   // sprite, x, y, xscale, yscale, colour, speed, speed type, index, angle
 };
 struct RoomLayerRecord {
-    std::string name;
+    std::string name{};
     bool hasName = true;
     int32_t id = 0;
     int32_t type = 2;
@@ -252,63 +255,63 @@ struct RoomLayerRecord {
     float xOffset = 0, yOffset = 0, hSpeed = 0, vSpeed = 0;
     uint32_t visible = 1;
     std::array<uint32_t, 10> background{};           // type 1
-    std::vector<int32_t> instances;                  // type 2
-    std::vector<std::array<uint32_t, 12>> tiles;     // type 3
-    std::vector<RoomLayerSprite> sprites;            // type 3
+    std::vector<int32_t> instances{};                  // type 2
+    std::vector<std::array<uint32_t, 12>> tiles{};     // type 3
+    std::vector<RoomLayerSprite> sprites{};            // type 3
     int32_t tileset = -1, width = 0, height = 0;     // type 4
-    std::vector<uint32_t> cells;                     // type 4, written as given
-    std::optional<uint32_t> instanceCount;           // written in place of the number of instances
+    std::vector<uint32_t> cells{};                     // type 4, written as given
+    std::optional<uint32_t> instanceCount{};           // written in place of the number of instances
 };
 struct RoomEntry {
-    std::string name;
-    std::string caption;
+    std::string name{};
+    std::string caption{};
     int32_t width = 640, height = 480, speed = 30;
     uint32_t persistent = 0;
     uint32_t colour = 0xC0C0C0;
     uint32_t showColour = 1;
     int32_t creationCode = -1;
     uint32_t flags = 0;
-    std::vector<std::array<int32_t, 10>> backgrounds;
-    std::vector<std::array<int32_t, 14>> views;
-    std::vector<RoomInstanceRecord> instances;
-    std::vector<RoomTileRecord> tiles;
+    std::vector<std::array<int32_t, 10>> backgrounds{};
+    std::vector<std::array<int32_t, 14>> views{};
+    std::vector<RoomInstanceRecord> instances{};
+    std::vector<RoomTileRecord> tiles{};
     uint32_t physics = 0;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
     bool present = true;
     bool hasName = true;
     // With a value the entry carries word 22, the layer list (give the flags' data version 2).
-    std::optional<std::vector<RoomLayerRecord>> layers;
+    std::optional<std::vector<RoomLayerRecord>> layers{};
 };
 // Where a room's parts were placed.
 struct RoomLabels {
-    Label entry;
-    std::vector<Label> instances;
+    Label entry{};
+    std::vector<Label> instances{};
 };
 
 // Extension records. An absent file is a file offset of 0; argCount, when given, is written in place
 // of the number of argTypes.
 struct ExtFunction {
-    std::string name;
+    std::string name{};
     int32_t id = 0;
     int32_t kind = 12;
     int32_t returnType = 2;
-    std::string externalName;
-    std::vector<int32_t> argTypes;
-    std::optional<int32_t> argCount;
+    std::string externalName{};
+    std::vector<int32_t> argTypes{};
+    std::optional<int32_t> argCount{};
 };
 struct ExtFile {
-    std::string name;
-    std::string finalFunction;
-    std::string initFunction;
+    std::string name{};
+    std::string finalFunction{};
+    std::string initFunction{};
     int32_t kind = 1;
-    std::vector<ExtFunction> functions;
+    std::vector<ExtFunction> functions{};
     bool present = true;
 };
 struct ExtPackage {
-    std::string name;
-    std::string text2;
-    std::string text3;
-    std::vector<ExtFile> files;
+    std::string name{};
+    std::string text2{};
+    std::string text3{};
+    std::vector<ExtFile> files{};
     bool present = true;
 };
 
@@ -316,9 +319,9 @@ struct ExtPackage {
 // GLSL vertex and fragment, two HLSL pairs; absent: a null reference), the attribute names, and for
 // extended entries the version and its (offset, size) blob pairs (4 from version 1, 6 from 2).
 struct ShaderEntry {
-    std::string name;
+    std::string name{};
     uint32_t type = 0x80000001u;
-    std::array<std::optional<std::string>, 8> sources;
+    std::array<std::optional<std::string>, 8> sources{};
     std::vector<std::string> attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
     uint32_t version = 2;
     std::array<std::pair<uint32_t, uint32_t>, 6> blobs{};
@@ -327,9 +330,9 @@ struct ShaderEntry {
 
 // The language table: every language has one text per entry.
 struct LanguageEntry {
-    std::string name;
-    std::string region;
-    std::vector<std::string> texts;
+    std::string name{};
+    std::string region{};
+    std::vector<std::string> texts{};
 };
 
 class DataFileWriter {
@@ -435,10 +438,10 @@ public:
 
 private:
     struct Chain {
-        uint32_t firstField;
-        std::vector<Occurrence> occurrences;
-        bool wholeWord;
-        int bits;
+        uint32_t firstField{};
+        std::vector<Occurrence> occurrences{};
+        bool wholeWord{};
+        int bits{};
     };
     void EventRecordWords(int64_t codeIndex);
     void PutU32At(size_t pos, uint32_t v);

@@ -21,7 +21,7 @@ namespace {
 class ViewConversion : public ::testing::Test {
 protected:
     void Open(int w, int h, int aw, int ah, bool keepAspect = true) {
-        ASSERT_TRUE(r.Open(w, h, keepAspect ? GR_OPTION_KEEP_ASPECT : 0));
+        ASSERT_TRUE(r.Open(w, h, keepAspect ? int{GR_OPTION_KEEP_ASPECT} : 0));
         g_GRAppSurface.width = aw;
         g_GRAppSurface.height = ah;
         g_GRAppSurface.inUse = true;
@@ -67,7 +67,7 @@ TEST_F(ViewConversion, TheApplicationSurfaceIsLetterboxedOrPillarboxedInTheBackB
     };
     Open(800, 600, 400, 200);
     for (const Case& c : cases) {
-        g_GROptions.gameOptionFlags = c.keep ? GR_OPTION_KEEP_ASPECT : 0;
+        g_GROptions.gameOptionFlags = c.keep ? int{GR_OPTION_KEEP_ASPECT} : 0;
         g_GRAppSurface.width = c.aw;
         g_GRAppSurface.height = c.ah;
         g_GRAppSurface.inUse = c.inUse;

@@ -13,12 +13,6 @@ using namespace roomtest;
 
 namespace {
 
-float Bits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
 TEST_F(RoomTest, AnEntryReadsItsFlagsGravityAndViewsAndAnEmptyInstanceListZeroesItsWord) {
     zkdata::RoomEntry a{.name = "rm_a", .caption = "A", .width = 320, .height = 200, .speed = 50, .persistent = 1,
                         .colour = 0x123456, .showColour = 0, .creationCode = kRoomCode, .flags = 1};

@@ -38,8 +38,8 @@ protected:
             int16_t l, r;
             std::memcpy(&l, &cap[4 * i], 2);
             std::memcpy(&r, &cap[4 * i + 2], 2);
-            p.left += double{l} * l / frames;
-            p.right += double{r} * r / frames;
+            p.left += static_cast<double>(l) * l / frames;
+            p.right += static_cast<double>(r) * r / frames;
         }
         return p;
     }

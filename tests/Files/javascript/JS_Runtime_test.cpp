@@ -293,7 +293,7 @@ TEST_F(JSRuntime, UncaughtExceptionsAreReportedWithTheirTextOrDropped) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.text);
-        generalFlags_ = k.scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        generalFlags_ = k.scriptObjects ? uint32_t{GENERAL_FLAG_SCRIPT_OBJECTS} : 0u;
         auto codes = LoadScripts({{"main", k.text, 4}});
         RValue bare;
         JS_NewPlainObject(&bare)->prototype = nullptr;   // no toString, no valueOf
@@ -1081,7 +1081,7 @@ TEST_F(JSRuntime, TheRegisteredFunctionsFollowTheFamilysOwnNamesInEveryGame) {
     };
     for (bool scriptObjects : {false, true}) {
         SCOPED_TRACE(scriptObjects ? "script objects on" : "script objects off");
-        generalFlags_ = scriptObjects ? GENERAL_FLAG_SCRIPT_OBJECTS : 0;
+        generalFlags_ = scriptObjects ? uint32_t{GENERAL_FLAG_SCRIPT_OBJECTS} : 0u;
         auto codes = LoadScripts({{"make", "push.v args 1\npush.v args 0\ncall.i {@@NewObject@@} 2\nret.v", 4},
                                   {"throw", "push.i.e 4\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\nexit.i", 4}});
         int first = -1;

@@ -179,7 +179,7 @@ TEST_F(EditorTest, PointerKeysAndDragScrollTheViewOneStepAtATime) {
         Settle(1000, 100);
         ASSERT_EQ(ViewX(), 1000) << r.what;
         ASSERT_EQ(ViewY(), 100) << r.what;
-        CInstance* window = r.window ? rig.Create(R::obj_editor_window, 0, 0) : nullptr;
+        if (r.window) rig.Create(R::obj_editor_window, 0, 0);
         rig.MovePointer(r.px, r.py);
         for (int k : r.keys) rig.Press(k);
         rig.Step();

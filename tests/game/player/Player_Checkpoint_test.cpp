@@ -107,7 +107,7 @@ TEST_F(CheckpointTest, AfterADeathThePlayerStartsAtTheReachedCheckpoint) {
     StartWithCheckpoints();
     rig.Step();
     kit::Set(player, V::health, 3);
-    const double cx = rig.Num(second, "x"), cy = rig.Num(second, "y");
+    const double cx = rig.Num(second, "x");
     Touch(second);
     rig.Create(R::obj_deadvorlo, Num("x"), Num("y"));
     kit::Call(B::instance_destroy, player, player);
