@@ -83,7 +83,7 @@ TEST(CHash, AKeyIndexAnswersAsTheChainsDo) {
         for (int32_t probe : {key, key + 1, key - 8})
             ASSERT_EQ(indexed.Find(probe), plain.Find(probe)) << "key " << probe << " after operation " << op;
         ASSERT_EQ(indexed.count, plain.count);
-        if (op % 97 == 0) ASSERT_EQ(chains(indexed), chains(plain)) << "after operation " << op;
+        if (op % 97 == 0) { ASSERT_EQ(chains(indexed), chains(plain)) << "after operation " << op; }
     }
     ASSERT_EQ(chains(indexed), chains(plain));
     for (int32_t key = -800; key < 3000; ++key) ASSERT_EQ(indexed.Find(key), plain.Find(key)) << key;

@@ -697,7 +697,7 @@ TEST_F(VectorDraw, ShapeCollisionTestsFillsOnlyWithTheArgumentsInOrder) {
         const bool direct = Math_PointInTriangle(k.px, k.py, c[0][0], c[0][1], c[1][0], c[1][1], c[2][0], c[2][1]);
         const bool got = sp.ShapeCollision(1, k.x, k.y, k.angle, k.xs, k.ys, k.px, k.py);
         EXPECT_EQ(got, direct) << k.what;
-        if (k.what[0] != '\0') EXPECT_EQ(got, k.hit) << k.what;
+        if (k.what[0] != '\0') { EXPECT_EQ(got, k.hit) << k.what; }
     }
     // A quarter turn: the point test follows the rotation however it turns.
     for (const auto& p : {std::pair<float, float>{102, 108}, {98, 108}, {102, 92}, {98, 92}}) {

@@ -204,7 +204,7 @@ TEST_F(BufferAsync, ImpossibleGroupsAreFatal) {
             last = builtintest::Call(name, args);
         }
         EXPECT_TRUE(Fatal()) << c.name;
-        if (!std::isnan(c.lastResult)) EXPECT_EQ(RValue_GetReal(&last), c.lastResult) << c.name;
+        if (!std::isnan(c.lastResult)) { EXPECT_EQ(RValue_GetReal(&last), c.lastResult) << c.name; }
         RValue_Free(&last);
     }
     BufferAsync_Release();

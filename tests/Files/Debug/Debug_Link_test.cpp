@@ -854,7 +854,7 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
         ASSERT_EQ(peer->Ask("connect"), "ok");
         ServeUntil([] { return false; }, 5);
         ASSERT_EQ(peer->Ask("greeting"), "ok");
-        if (*sent) ASSERT_EQ(peer->Ask("raw " + std::string(sent)), "ok");
+        if (*sent) { ASSERT_EQ(peer->Ask("raw " + std::string(sent)), "ok"); }
         peer->Command("closed 5000");
         std::string line;
         for (int i = 0; i < 10000 && !peer->TryReadLine(&line, 1); ++i) Debug_Update();

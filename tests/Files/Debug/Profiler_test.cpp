@@ -253,7 +253,7 @@ TEST_F(ProfilerTest, InstanceAndSpritePlacesReachTheProfilerThroughItsHooks) {
         std::vector<uint32_t> sections;
         for (const Node& n : s.nodes) {
             sections.push_back(n.section);
-            if (n.section != 0) EXPECT_EQ(n.calls, 1u) << n.section;
+            if (n.section != 0) { EXPECT_EQ(n.calls, 1u) << n.section; }
         }
         EXPECT_EQ(sections, (std::vector<uint32_t>{0, 600016, 600015, 600003, 600001, 600002}));
 

@@ -142,7 +142,7 @@ TEST_F(Actions, MoveSetsSpeedThenDirectionFromTheGrid) {
         Do("action_move", {S(c.cells), N(4)}, p);
         g_ArgumentRelative = false;
         EXPECT_FLOAT_EQ(p->speed, c.speed) << c.cells;
-        if (c.speed != 1) EXPECT_FLOAT_EQ(p->direction, c.direction) << c.cells;
+        if (c.speed != 1) { EXPECT_FLOAT_EQ(p->direction, c.direction) << c.cells; }
         EXPECT_EQ(LastError().find("Wrong argument to action_move().") != std::string::npos, c.error) << c.cells;
     }
 }
@@ -501,7 +501,7 @@ TEST_F(ActionDraw, HealthBarBackAndBarColours) {
         const size_t barAt = c.backDrawn ? colours.size() - withoutBack + 5 : 5;
         ASSERT_GT(colours.size(), barAt);
         EXPECT_EQ(colours.size() > withoutBack, c.backDrawn) << c.back;
-        if (c.backDrawn) EXPECT_EQ(colours[0], c.backColour) << c.back;
+        if (c.backDrawn) { EXPECT_EQ(colours[0], c.backColour) << c.back; }
         EXPECT_EQ(colours[barAt], c.barColour) << c.back << " " << c.bar;
     }
 }

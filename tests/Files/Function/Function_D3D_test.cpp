@@ -482,7 +482,7 @@ TEST_F(D3DBuiltins, TheStateSnapshotHas98KeysAndRestoresEveryEntry) {
     for (int i = 0; i < GR_STATE_RENDER_COUNT; ++i) {
         const bool inSnapshot = i == 1 || (i >= 4 && i <= 13) || i == 15 || i == 17 || i == 18 || i == 24 ||
                                 (i >= 33 && i <= 35);
-        if (inSnapshot) EXPECT_EQ(GR_State_GetRenderState(i), render[i]) << "render state " << i;
+        if (inSnapshot) { EXPECT_EQ(GR_State_GetRenderState(i), render[i]) << "render state " << i; }
     }
     for (int s = 0; s < GR_STATE_STAGES; ++s)
         for (int e = 0; e < GR_STATE_SAMPLER_PER_STAGE; ++e)

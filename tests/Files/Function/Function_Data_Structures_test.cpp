@@ -506,7 +506,7 @@ TEST_F(SecureMaps, RefusesOtherMachinesDamagedShortAndMissingFiles) {
     for (const auto& [what, bytes] : cases) {
         TempFolder::Write(SavePath("bad.dat"), bytes);
         EXPECT_EQ(Num("ds_map_secure_load", {S("bad.dat")}), -1) << what;
-        if (!bytes.empty()) EXPECT_EQ(Num("ds_map_secure_load_buffer", {N(BufferOf(bytes))}), -1) << what;
+        if (!bytes.empty()) { EXPECT_EQ(Num("ds_map_secure_load_buffer", {N(BufferOf(bytes))}), -1) << what; }
     }
     EXPECT_EQ(Num("ds_map_secure_load", {S("missing.dat")}), -1);
     EXPECT_EQ(Num("ds_map_secure_load_buffer", {N(777)}), -1) << "no such buffer";

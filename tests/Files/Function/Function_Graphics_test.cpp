@@ -723,7 +723,7 @@ TEST_F(Screenshots, PartsAreClippedToTheWindow) {
         Shot s = Saved(c.name);
         EXPECT_EQ(s.w, c.wantW) << c.name;
         EXPECT_EQ(s.h, c.wantH) << c.name;
-        if (s.w > 0) EXPECT_EQ(s.first, 0xFFFF0000u) << "opaque red, red and blue in place";
+        if (s.w > 0) { EXPECT_EQ(s.first, 0xFFFF0000u) << "opaque red, red and blue in place"; }
     }
 }
 

@@ -554,7 +554,7 @@ TEST_F(PathBuiltins, EditsAndTransformsChangeThePointsAndTheDerivedLength) {
             p.y = std::round(p.y * 1000) / 1000 + 0.0f;
         }
         EXPECT_EQ(Describe(got), c.points);
-        if (c.length >= 0) EXPECT_NEAR(Number("path_get_length", {N(1)}), c.length, 1e-3);
+        if (c.length >= 0) { EXPECT_NEAR(Number("path_get_length", {N(1)}), c.length, 1e-3); }
         EXPECT_EQ(Describe(Points(0)), "(0,0,100)(10,0,50)(10,20,100)");
         EXPECT_EQ(TakeError(), "");
         MakePath();

@@ -226,7 +226,7 @@ TEST_F(AudioBuiltinTest, VoiceAndSoundBuiltInsPassArgumentsInOrderAndStoreResult
         RValue res = Call(r.name, r.args);
         EXPECT_EQ(g_calls, r.calls) << r.name;
         EXPECT_EQ(RValue_Kind(&res), r.kind) << r.name;
-        if (r.kind == VALUE_REAL) EXPECT_DOUBLE_EQ(res.val, r.value) << r.name;
+        if (r.kind == VALUE_REAL) { EXPECT_DOUBLE_EQ(res.val, r.value) << r.name; }
     }
     RValue name = Call("audio_get_name", {i7});
     ASSERT_EQ(RValue_Kind(&name), static_cast<uint32_t>(VALUE_STRING));
@@ -252,7 +252,7 @@ protected:
             RValue res = Call(r.name, r.args);
             EXPECT_EQ(g_calls, r.calls) << r.name;
             EXPECT_EQ(RValue_Kind(&res), r.kind) << r.name;
-            if (r.kind == VALUE_REAL) EXPECT_DOUBLE_EQ(res.val, r.value) << r.name;
+            if (r.kind == VALUE_REAL) { EXPECT_DOUBLE_EQ(res.val, r.value) << r.name; }
             RValue_Free(&res);
         }
     }

@@ -595,8 +595,8 @@ TEST_F(VertexBuiltins, FrozenBuffersDrawFromTheirDeviceStream) {
         std::vector<std::pair<int, int>> draws = Draws();
         ASSERT_EQ(draws.size(), 1u) << prim;
         EXPECT_EQ(draws[0].first, prim);
-        if (prim == 4) EXPECT_EQ(draws[0].second, 3);
-        if (prim == 5) EXPECT_EQ(d->drawVertices(0), bytes);
+        if (prim == 4) { EXPECT_EQ(draws[0].second, 3); }
+        if (prim == 5) { EXPECT_EQ(d->drawVertices(0), bytes); }
     }
     EXPECT_TRUE(Has(Err("vertex_submit", {N(b), N(6), N(-1)}), "vertex_submit: Primitive type error."));
     EXPECT_EQ(Num("vertex_delete_buffer", {N(b)}), -1);
@@ -633,7 +633,7 @@ TEST_F(VertexBuiltins, DeviceObjectsGoWithTheDeviceAndLayoutsComeBackWithTheNext
     const VertexFormat* f = GR_VertexFormat_Find(static_cast<int32_t>(fmt));
     ASSERT_NE(f->declaration, nullptr);
     for (const gpu::Call& c : d->calls())
-        if (c.op == gpu::Op::Draw) EXPECT_EQ(c.d, 20);   // the layout's stride
+        if (c.op == gpu::Op::Draw) { EXPECT_EQ(c.d, 20); }  // the layout's stride
 }
 
 TEST_F(VertexBuiltins, BuffersFromByteBuffersCopyTheBytes) {

@@ -200,7 +200,7 @@ TEST_F(MotionTest, LinearPathsKeepEveryStepAndTheLengthOfTheirPoints) {
         const double step = std::hypot(p->controlPoints[k].x - p->controlPoints[k - 1].x,
                                        p->controlPoints[k].y - p->controlPoints[k - 1].y);
         ASSERT_LT(step, 0.0201) << k;
-        if (k + 1 < p->controlCount) ASSERT_GT(step, 0.0199) << k;
+        if (k + 1 < p->controlCount) { ASSERT_GT(step, 0.0199) << k; }
     }
     EXPECT_EQ(p->controlPoints[0].x, 0.0f);
     EXPECT_EQ(p->controlPoints[0].y, 0.0f);

@@ -296,7 +296,7 @@ TEST_F(BuiltinsTest, ABindOnABusyPortRetriesOnceWithAddressReuse) {
         if (holderReuses) {
             EXPECT_GE(id, 0);
             EXPECT_EQ(console.text.find(again), std::string::npos) << console.text;
-            if (id >= 0) EXPECT_EQ(BoundPort(g_SocketSlots[id].socket->m_handle), port);
+            if (id >= 0) { EXPECT_EQ(BoundPort(g_SocketSlots[id].socket->m_handle), port); }
             Call("network_destroy", {N(id)});
         } else {
             EXPECT_EQ(id, -1);

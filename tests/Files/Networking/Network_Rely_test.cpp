@@ -75,7 +75,7 @@ TEST_F(RelyTest, IncomingDatagramsAreCheckedUnwrappedAndRepeatsDropped) {
             ASSERT_EQ(events.size(), 1u) << c.command;
             EXPECT_EQ(Hex(events[0].bytes), c.payload);
         }
-        if (!c.message.empty()) EXPECT_NE(console.text.find(c.message), std::string::npos) << c.command << console.text;
+        if (!c.message.empty()) { EXPECT_NE(console.text.find(c.message), std::string::npos) << c.command << console.text; }
     }
     // A new sender's record starts with a ring of zeros: its sequence 0 counts as a repeat.
     LoopbackPeer stranger(PeerScript(), {"udp"});

@@ -268,7 +268,7 @@ TEST_F(SocketTest, HandshakeStepsFailOnAnOversizedGreetingAndWaitForeverOnALongA
             Frames(3);
         }
         ASSERT_EQ(Events("4"), c.typeFourEvents);
-        if (c.typeFourEvents) EXPECT_EQ(events[0].Get("succeeded"), "0");
+        if (c.typeFourEvents) { EXPECT_EQ(events[0].Get("succeeded"), "0"); }
         Call("network_destroy", {N(id)});
     }
 }

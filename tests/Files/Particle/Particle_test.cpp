@@ -85,7 +85,7 @@ TEST_F(Particles, ColourAndAlphaFollowTheLifetime) {
         }
         EXPECT_NEAR(First().alpha, c.alpha, 1e-6f) << "step " << c.step;
         // 127.5 rounds to even, 128.
-        if (c.step == 5) EXPECT_EQ(First().colour, 0x800080u);
+        if (c.step == 5) { EXPECT_EQ(First().colour, 0x800080u); }
     }
 }
 
@@ -181,10 +181,10 @@ TEST_F(Particles, EmitterShapesKeepTheirPointsInside) {
         ASSERT_EQ(Particle_Count(system_), 2000);
         for (const CParticle& p : Particle_SystemFind(system_)->particles) {
             const float u = p.x / 100 - 0.5f, v = p.y / 100 - 0.5f;
-            if (c.shape == 1) ASSERT_FALSE(p.x < 14 && p.y < 14) << "the ellipse's corner";
-            if (c.shape == 1) ASSERT_LE(u * u + v * v, 0.25f + 1e-5f);
-            if (c.shape == 2) ASSERT_LE(std::fabs(u) + std::fabs(v), 0.5f + 1e-5f);
-            if (c.shape == 3) ASSERT_FLOAT_EQ(p.x, p.y);
+            if (c.shape == 1) { ASSERT_FALSE(p.x < 14 && p.y < 14) << "the ellipse's corner"; }
+            if (c.shape == 1) { ASSERT_LE(u * u + v * v, 0.25f + 1e-5f); }
+            if (c.shape == 2) { ASSERT_LE(std::fabs(u) + std::fabs(v), 0.5f + 1e-5f); }
+            if (c.shape == 3) { ASSERT_FLOAT_EQ(p.x, p.y); }
         }
     }
     // A stream bursts on every update; a negative one is a chance.

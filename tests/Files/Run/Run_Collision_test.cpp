@@ -38,7 +38,7 @@ std::set<CInstance*> SearchAll(const RTree& tree, RTreeRect r) {
 // 2 to 6 branches. Returns the number of leaf entries.
 int CheckNode(const RTree::Node* node, bool root) {
     EXPECT_LE(node->count, RTree::kMaxBranches);
-    if (!root) EXPECT_GE(node->count, RTree::kMinBranches);
+    if (!root) { EXPECT_GE(node->count, RTree::kMinBranches); }
     if (node->level == 0) return node->count;
     int leaves = 0;
     for (int i = 0; i < node->count; ++i) {

@@ -140,7 +140,7 @@ TEST(RunProcess, AnInterruptOrTerminationSignalEndsAHeadlessRunCleanly) {
         const std::string log = ReadText(dir / "log.txt");
         EXPECT_NE(done, 0) << "still running after the signal\n" << log;
         EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself\n" << log;
-        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+        if (WIFEXITED(status)) { EXPECT_EQ(WEXITSTATUS(status), 0) << log; }
         EXPECT_NE(log.find("game end of 100001"), std::string::npos) << log;
         HighScore_InitTexts();
         HighScore_Clear();

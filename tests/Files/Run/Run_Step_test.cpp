@@ -247,7 +247,7 @@ TEST_F(StepTest, DeletingTheObjectOfALiveInstanceKeepsTheRecordForItsInstances) 
     CInstance* child = New(1);
     CObject* record = Object_Lookup(0);
     g_hook = [&](int handler, CInstance* self) {
-        if (handler == 0 && self == gone) EXPECT_TRUE(Object_Delete(0));
+        if (handler == 0 && self == gone) { EXPECT_TRUE(Object_Delete(0)); }
     };
     StepFrame();
     EXPECT_FALSE(Object_Exists(0));
@@ -327,7 +327,7 @@ TEST_F(StepTest, AnimationWrapsAndSignalsTheEnd) {
         Instance_AdvanceAnimation(p);
         EXPECT_FLOAT_EQ(p->image_index, c.after) << c.index << " " << c.speed;
         EXPECT_EQ(g_runs.size(), c.event ? 1u : 0u) << c.index << " " << c.speed;
-        if (c.event) EXPECT_EQ(g_runs[0].other, p);
+        if (c.event) { EXPECT_EQ(g_runs[0].other, p); }
     }
 }
 

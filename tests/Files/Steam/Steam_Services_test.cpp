@@ -466,7 +466,7 @@ TEST_F(SteamTest, ItemContentRefusesAFolderLinkLeadingOutOfItsPlace) {
         const int before = steam->Count("SetItemContent");
         EXPECT_EQ(Call("steam_ugc_set_item_content", {I64(1), S(c.folder)}), c.given[0] ? 1 : 0) << c.folder;
         ASSERT_EQ(steam->Count("SetItemContent"), before + (c.given[0] ? 1 : 0)) << c.folder;
-        if (c.given[0]) EXPECT_EQ(steam->calls.back(), "SetItemContent(1," + (folders.tmp / c.given) + ")");
+        if (c.given[0]) { EXPECT_EQ(steam->calls.back(), "SetItemContent(1," + (folders.tmp / c.given) + ")"); }
     }
 }
 

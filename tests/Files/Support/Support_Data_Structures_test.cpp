@@ -611,8 +611,8 @@ struct ListModel {
 
 void ExpectCell(const ListModel::Cell& want, const RValue* got, const std::string& where) {
     ASSERT_EQ(RValue_Kind(got), want.kind) << where;
-    if (want.kind == VALUE_REAL) EXPECT_EQ(got->val, want.num) << where;
-    if (want.kind == VALUE_STRING) EXPECT_STREQ(RValue_GetCString(got), want.text.c_str()) << where;
+    if (want.kind == VALUE_REAL) { EXPECT_EQ(got->val, want.num) << where; }
+    if (want.kind == VALUE_STRING) { EXPECT_STREQ(RValue_GetCString(got), want.text.c_str()) << where; }
 }
 
 // Cells beyond the count are left unwritten by adds and written as 0 only where an operation needs

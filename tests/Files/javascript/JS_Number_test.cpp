@@ -98,7 +98,7 @@ TEST(JSIntegers, TruncationTo64BitsThenWrapping) {
         ASSERT_EQ(F_JS_ToUint32(&b, &v), 0);
         EXPECT_EQ(a.val, c.int32) << c.in;
         EXPECT_EQ(b.val, c.uint32) << c.in;
-        if (c.int32 == 0) EXPECT_FALSE(std::signbit(a.val)) << c.in;
+        if (c.int32 == 0) { EXPECT_FALSE(std::signbit(a.val)) << c.in; }
     }
     // A failed conversion leaves the output as it was.
     RValue none = RValue_MakeObject(nullptr), out = RValue_MakeInt32(9);

@@ -176,7 +176,7 @@ TEST_F(JSObjects, ChainLookupsAcrossHooks) {
         RValue found;
         JS_FindProperty(top, &found, c.name);
         EXPECT_EQ(RValue_Kind(&found), c.kind) << c.name;
-        if (c.kind == VALUE_REAL) EXPECT_EQ(found.val, c.value) << c.name;
+        if (c.kind == VALUE_REAL) { EXPECT_EQ(found.val, c.value) << c.name; }
     }
     // Default objects add a name they look up for the first time.
     EXPECT_GE(VariableName_FindSlot(false, "nowhere"), 0);

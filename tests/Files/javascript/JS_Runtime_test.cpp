@@ -779,7 +779,7 @@ TEST_F(JSArrayMethods, EdgeCasesThroughBytecodeCalls) {
             RValue_Free(&r);
         });
         EXPECT_EQ(report, "");
-        if (k.after) EXPECT_EQ(Show(self), k.after);
+        if (k.after) { EXPECT_EQ(Show(self), k.after); }
         EXPECT_EQ(s_log, k.log);
     }
 

@@ -359,7 +359,7 @@ TEST_F(JSSetUp, ReadingAVariableNeverSetIsReportedOnlyWithTheFlagClear) {
         const bool reported = report.find("neverSetAnywhere") != std::string::npos &&
                               report.find("not set before reading it.") != std::string::npos;
         EXPECT_EQ(reported, !scriptObjects) << report;
-        if (scriptObjects) EXPECT_EQ(report, "");
+        if (scriptObjects) { EXPECT_EQ(report, ""); }
         JS_ResetExceptions();
         GC_Shutdown();
         g_ScriptObjectsInUse = false;

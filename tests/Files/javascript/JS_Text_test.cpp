@@ -94,7 +94,7 @@ TEST(JSText, TextBufferGrowsPastItsFirstBlock) {
             EXPECT_EQ(JS_TextBuffer_AppendChar(&buffer, '|'), 2u);
             expected += '|';
         }
-        if (expected.size() < 32767) EXPECT_EQ(buffer.capacity, 32768u) << "the first block holds short texts";
+        if (expected.size() < 32767) { EXPECT_EQ(buffer.capacity, 32768u) << "the first block holds short texts"; }
     }
     EXPECT_EQ(std::string(buffer.text), expected);
     JS_TextBuffer_Free(&buffer);

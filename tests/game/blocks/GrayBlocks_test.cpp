@@ -217,7 +217,7 @@ TEST_F(GrayBlocksTest, TheFireShotsOfTheirOwnShapeBreakAFlowerBlock) {
         const auto left = rig.Instances(c.shot);
         const bool flies = std::any_of(left.begin(), left.end(), [&](CInstance* i) { return Id(i) == id; });
         EXPECT_EQ(flies, !c.bursts);
-        if (flies) EXPECT_NEAR(rig.Num(shot, "hspeed"), hspeed, 1e-6) << "gravity's direction leaves a residue in single precision";
+        if (flies) { EXPECT_NEAR(rig.Num(shot, "hspeed"), hspeed, 1e-6) << "gravity's direction leaves a residue in single precision"; }
         for (CInstance* i : rig.Instances(R::obj_smoke)) Kill(i);
         Clear();
     }

@@ -65,7 +65,7 @@ TEST_F(IceBlocksTest, AMeltFreesWhatWasFrozenInTheCell) {
         EXPECT_EQ(rig.Num(freed[1], "x"), 320);
         EXPECT_EQ(rig.Num(freed[1], "y"), 96);
         EXPECT_EQ(rig.Num(freed[1], "image_index"), 3);
-        if (c.look >= 0) EXPECT_EQ(rig.Num(freed[1], "sprite_index"), c.look);
+        if (c.look >= 0) { EXPECT_EQ(rig.Num(freed[1], "sprite_index"), c.look); }
         EXPECT_EQ(Count(R::obj_smoke), smoke + 1);
         for (CInstance* f : freed) Kill(f);
     }

@@ -50,7 +50,7 @@ TEST_F(ModifiersTest, AnItemModifierHandsItsCodeToTheBlockOnItsCell) {
         EXPECT_EQ(rig.Num(block, "sprite_index"), c.sprite);
         EXPECT_EQ(rig.Num(block, "x"), 160);
         EXPECT_EQ(rig.Num(block, "y"), 128);
-        if (c.replaced >= 0) EXPECT_EQ(Count(c.replaced), 0u);
+        if (c.replaced >= 0) { EXPECT_EQ(Count(c.replaced), 0u); }
         int solids = 0;
         for (CInstance* s : rig.Instances(R::obj_solid)) solids += rig.Num(s, "x") == 160 && rig.Num(s, "y") == 128;
         EXPECT_EQ(solids, c.solids);

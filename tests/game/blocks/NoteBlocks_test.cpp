@@ -170,7 +170,7 @@ TEST_F(NoteBlocksTest, ABumpFromBelowHopsSilentlyAndTheItemRises) {
         rig.Step();
         const bool visible = kind == R::obj_noteblock;
         EXPECT_EQ(Sounds(before), visible ? std::vector<std::string>{"snd_bump"} : std::vector<std::string>{});
-        if (visible) EXPECT_EQ(rig.Num(other, "ready"), 1);
+        if (visible) { EXPECT_EQ(rig.Num(other, "ready"), 1); }
         EXPECT_EQ(rig.Num(other, "vspeed"), visible ? -2 : 0);
         rig.Step(10);
         Kill(other);

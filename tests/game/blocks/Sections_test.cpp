@@ -99,7 +99,7 @@ TEST_F(SectionsTest, AMissingDestinationLeavesTheSectionsOwnStart) {
     int lines = 0;
     for (const std::string& l : rig.ConsoleLines()) lines += l.find("destination marker not found: NOPE") != std::string::npos;
     EXPECT_EQ(lines, 1);
-    if (CInstance* p = Only(R::obj_vorlo)) EXPECT_EQ(rig.Num(p, "xstart"), 3 * 16 + 8);
+    if (CInstance* p = Only(R::obj_vorlo)) { EXPECT_EQ(rig.Num(p, "xstart"), 3 * 16 + 8); }
     rig.GoTo(R::rm_template);
     rig.Step();
     EXPECT_EQ(Count(R::obj_warpvorlo), 0u);
@@ -148,7 +148,7 @@ TEST_F(EntrancesTest, TheJumpAndTheVineBringThePlayerUpFromTheBottomEdge) {
         const double y = rig.Num(jump, "y");
         rig.Step();
         ++steps;
-        if (Count(R::obj_vorlo) == 0) EXPECT_EQ(rig.Num(jump, "y"), y - 6);
+        if (Count(R::obj_vorlo) == 0) { EXPECT_EQ(rig.Num(jump, "y"), y - 6); }
     }
     EXPECT_EQ(steps, 57) << "432 - 56 x 6 = 96 is the first height above 100; the step after sees it";
     if (CInstance* p = Only(R::obj_vorlo)) {

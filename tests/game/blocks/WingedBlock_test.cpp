@@ -66,8 +66,8 @@ TEST_F(WingedBlockTest, TheCircleMarkersOnItsCellSetItsFlight) {
             worst = std::max(worst, std::fabs(std::hypot(x - x0, y - (y0 + c.centreDy)) - kRadius));
             if (k >= 401) back = std::min(back, std::hypot(x - x0, y - y0));
         }
-        if (c.speed != 0) EXPECT_LT(worst, 1) << "off its circle";
-        if (c.speed != 0 && c.steps == 402) EXPECT_LT(back, 1) << "back at the start";
+        if (c.speed != 0) { EXPECT_LT(worst, 1) << "off its circle"; }
+        if (c.speed != 0 && c.steps == 402) { EXPECT_LT(back, 1) << "back at the start"; }
         Clear();
     }
 }

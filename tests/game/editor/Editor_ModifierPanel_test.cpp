@@ -79,7 +79,7 @@ TEST_F(MarkerPanels, TheModifierPanelOpensOnItsItemsAndSwitchesTabs) {
         EXPECT_EQ(buttons[i]->y, 39);
         EXPECT_EQ(Text(buttons[i], "notify"), top[i].name);
         EXPECT_EQ(rig.Num(buttons[i], "frame"), top[i].frame);
-        if (i > 0) EXPECT_EQ(rig.Num(buttons[i], "image"), R::spr_editor_modifier_icons);
+        if (i > 0) { EXPECT_EQ(rig.Num(buttons[i], "image"), R::spr_editor_modifier_icons); }
     }
     int rows[3] = {};
     for (int i = 0; i < 43; ++i) {

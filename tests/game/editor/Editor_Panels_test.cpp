@@ -167,7 +167,7 @@ TEST_F(Panels, TheMusicPanelPlaysTheChoiceAndStoresItsNameOnlyWhenTheTrackChange
         const int step = i < 0 ? Click(360, 50) : Choose(i);
         EXPECT_EQ(AudioCalls(step), r.calls);
         EXPECT_EQ(Stored("MUSIC"), r.stored);
-        if (r.calls.size() == 1) EXPECT_EQ(LevelJson(), before) << "the map untouched";
+        if (r.calls.size() == 1) { EXPECT_EQ(LevelJson(), before) << "the map untouched"; }
         EXPECT_TRUE(All(R::obj_ewindow_music).empty()) << "closed in every case";
         EXPECT_EQ(All(R::obj_button).size(), 15u);
     }
@@ -233,7 +233,7 @@ TEST_F(Panels, TheBackgroundPanelKeepsExactlyOneAnimatorForAnAnimatedChoice) {
         EXPECT_TRUE(All(R::obj_ewindow_background).empty());
         const std::vector<CInstance*> now = Animators();
         ASSERT_EQ(now.size(), static_cast<size_t>(r.animators));
-        if (!now.empty() && !old.empty()) EXPECT_EQ(now[0] != old[0], r.newAnimator);
+        if (!now.empty() && !old.empty()) { EXPECT_EQ(now[0] != old[0], r.newAnimator); }
         EXPECT_EQ(Stored("BACKGROUND"), r.stored);
         if (std::string(r.choice) != "CLOSE" && r.slotBefore < 0) {
             EXPECT_EQ(slot(), kit::CallScript(qvl_Script_scr_gen_background, Ed(), Ed(), r.choice).Real());
@@ -271,7 +271,7 @@ TEST_F(Panels, TheSettingsPanelFlipsEachOptionIntoTheMapAndStaysOpen) {
             EXPECT_EQ(StoredValue(keys[r]).Real(), v) << keys[r];
             EXPECT_EQ(rig.Num(toggles[r], "toggle"), v) << keys[r];
             for (int k = 0; k < 5; ++k)
-                if (k != r) EXPECT_EQ(StoredValue(keys[k]).Real(), 0) << keys[k] << " untouched";
+                if (k != r) { EXPECT_EQ(StoredValue(keys[k]).Real(), 0) << keys[k] << " untouched"; }
             ASSERT_EQ(All(R::obj_ewindow_settings).size(), 1u);
         }
     }

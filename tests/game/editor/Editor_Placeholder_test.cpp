@@ -33,7 +33,7 @@ TEST_F(Placeholders, CreateSetsTheLookDefaultsAndAModifiersTextComesFirst) {
         for (const char* v : {"image_speed", "x_offset", "y_offset", "a_l"}) EXPECT_EQ(rig.Num(p, v), 0) << v;
         for (const char* v : {"x_direct", "y_direct"}) EXPECT_EQ(rig.Num(p, v), 1) << v;
         EXPECT_EQ(p->sprite_index, -1);
-        if (object == R::obj_editor_modifier) EXPECT_EQ(Text(p, "cc_text"), "");
+        if (object == R::obj_editor_modifier) { EXPECT_EQ(Text(p, "cc_text"), ""); }
         // The mask covers the cell and no other.
         EXPECT_EQ(builtin::Number("instance_position", {builtin::N(47), builtin::N(63), builtin::N(object)}), p->id);
         EXPECT_EQ(builtin::Number("instance_position", {builtin::N(48), builtin::N(63), builtin::N(object)}), -4);

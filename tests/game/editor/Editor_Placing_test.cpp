@@ -233,7 +233,7 @@ TEST_F(Placing, ATileBlockIsStampedColumnByColumnOnFreeCellsInsideTheSection) {
         EXPECT_EQ(calls.size(), 2 * added.size());
         EXPECT_EQ(added, k.added);
         EXPECT_EQ(Entries("TILES"), static_cast<int>(k.added.size()) + (k.taken ? 1 : 0));
-        if (k.taken) EXPECT_EQ(Entry("TILES", k.taken), "9,9") << "a stamp never overwrites";
+        if (k.taken) { EXPECT_EQ(Entry("TILES", k.taken), "9,9") << "a stamp never overwrites"; }
         EXPECT_EQ(LinesAt(t, "play ").size(), k.added.empty() ? 0u : 1u) << "one sound for the whole block";
         if (k.column == 4 && !k.taken) {
             // The map's own order, as the saved line keeps it.

@@ -119,7 +119,7 @@ TEST_F(SectionPanel, ItListsTheSectionsInTheMapsOrderFifteenToARow) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{"CAVE", "MAIN", "TOWER"}));
     EXPECT_EQ(Listed(), MapOrder());
     for (CInstance* b : ButtonsOf(Panel()))
-        if (b->y > 80) EXPECT_EQ(rig.Num(b, "frame"), Text(b, "notify") == "MAIN" ? 13 : 9);
+        if (b->y > 80) { EXPECT_EQ(rig.Num(b, "frame"), Text(b, "notify") == "MAIN" ? 13 : 9); }
 
     // Up to 16 sections: a second row, and a taller window; deleting one takes both back.
     for (int i = 4; i <= 16; ++i) {

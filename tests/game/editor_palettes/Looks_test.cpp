@@ -69,7 +69,7 @@ void ExpectDefaultsBut(const LookOf& l, const std::set<std::string>& changed, co
         {"x_direct", {l.xDirect, 1}},   {"y_direct", {l.yDirect, 1}}, {"blend", {l.blend, 16777215}},
         {"a_l", {l.count, 0}}};
     for (const auto& [name, v] : all)
-        if (!changed.count(name)) EXPECT_EQ(v.first, v.second) << what << ": " << name;
+        if (!changed.count(name)) { EXPECT_EQ(v.first, v.second) << what << ": " << name; }
 }
 
 TEST_F(Looks, AnObjectTypeSetsOnlyWhatItsRowNamesAndOtherNamesChangeNothing) {
@@ -211,7 +211,7 @@ TEST_F(Looks, ModifierValuesGiveItemsOrTheTextIconWithTheirText) {
         EXPECT_FLOAT_EQ(rig.Num(m, "image_alpha"), 0.7) << what;
         EXPECT_EQ(rig.Num(m, "image_blend"), c.blend) << what;
         EXPECT_EQ(Text(m, "cc_text"), c.text) << what;
-        if (c.font) EXPECT_EQ(rig.Num(m, "cc_font"), kit::GetGlobal(V::font).Real()) << what;
+        if (c.font) { EXPECT_EQ(rig.Num(m, "cc_font"), kit::GetGlobal(V::font).Real()) << what; }
     }
     // A long message: line breaks only between words, every line within 280 px in the message font,
     // none that could have taken its next word; the font is left set.

@@ -76,7 +76,7 @@ TEST_F(FormsPictureTest, AnItemRisesOutOfItsBlock) {
         const std::vector<uint32_t> shot = Shot("item_rising_" + std::to_string(step) + ".png");
         ASSERT_FALSE(shot.empty());
         const double out = step == 32 ? 16 : 0.5 * step;   // the last step makes the item itself
-        if (out >= 1) EXPECT_GT(Changed(before, shot, bx + 2, by - out + 0.5, bx + 14, by - 0.5), 0) << "the part out, step " << step;
+        if (out >= 1) { EXPECT_GT(Changed(before, shot, bx + 2, by - out + 0.5, bx + 14, by - 0.5), 0) << "the part out, step " << step; }
         EXPECT_EQ(Changed(before, shot, bx, by - 32, bx + 16, by - out - 1), 0) << "nothing above it yet, step " << step;
         EXPECT_EQ(Changed(before, shot, bx + 1, by + 1, bx + 15, by + 15), 0) << "the block hides the rest, step " << step;
     }

@@ -80,7 +80,7 @@ TEST_F(KrennoTest, OnlyTheRedOneTurnsAtLedgesWhileStandingOnFlatGround) {
         }
         EXPECT_EQ(turned, row.turns) << trace.Table();
         EXPECT_EQ(lowest > row.y, row.falls) << trace.Table();
-        if (row.solidTop && row.falls) EXPECT_EQ(k->y, row.solidTop - 16) << "walks on the lower solid\n" << trace.Table();
+        if (row.solidTop && row.falls) { EXPECT_EQ(k->y, row.solidTop - 16) << "walks on the lower solid\n" << trace.Table(); }
         if (Alive({row.object, id})) kit::Call(B::instance_destroy, k, k);
         if (solid) kit::Call(B::instance_destroy, solid, solid);
     }
@@ -139,11 +139,11 @@ TEST_F(KrennoTest, HyperChargesAsTheReplay) {
             ASSERT_EQ(rig.Num(k, "chargenow"), step >= 2 ? 1 : 0) << trace.Table();
             ASSERT_EQ(static_cast<float>(rig.Num(k, "hspeed")), h) << trace.Table();
             ASSERT_NEAR(rig.Num(k, "image_speed"), h / 3.0, 1e-6) << trace.Table();
-            if (step == 31) ASSERT_EQ(static_cast<float>(rig.Num(k, "hspeed")), 1.4999996f);
-            if (step == 32) ASSERT_EQ(rig.Num(k, "hspeed"), 1.5);
+            if (step == 31) { ASSERT_EQ(static_cast<float>(rig.Num(k, "hspeed")), 1.4999996f); }
+            if (step == 32) { ASSERT_EQ(rig.Num(k, "hspeed"), 1.5); }
             if (k->x > rig.Num(player, "x")) passed = step;
         } else if (stopped < 0) {
-            if (rig.Num(k, "hspeed") > 0) EXPECT_EQ(rig.Num(k, "direct"), -1) << "faces the player while moving away";
+            if (rig.Num(k, "hspeed") > 0) { EXPECT_EQ(rig.Num(k, "direct"), -1) << "faces the player while moving away"; }
             if (rig.Num(k, "hspeed") <= 0) stopped = step;
         }
     }
@@ -275,8 +275,8 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         EXPECT_EQ(left[0].y, static_cast<float>(row.y));
         EXPECT_EQ(left[0].hspeed, row.hspeed);
         EXPECT_EQ(left[0].vspeed, row.vspeed);
-        if (row.sprite != -2) EXPECT_EQ(left[0].sprite, row.sprite);
-        if (row.kind == kKill) EXPECT_EQ(left[0].frame, 0) << "the body shows the shell from its first frame";
+        if (row.sprite != -2) { EXPECT_EQ(left[0].sprite, row.sprite); }
+        if (row.kind == kKill) { EXPECT_EQ(left[0].frame, 0) << "the body shows the shell from its first frame"; }
         if (row.kind == kStomp && left[0].object != "obj_shell") {
             EXPECT_EQ(rig.Num(left[0].instance, "direct"), -1) << "the walker's own start";
             EXPECT_EQ(rig.Num(left[0].instance, "alarm", 10), 2);
@@ -284,7 +284,7 @@ TEST_F(KrennoTest, DefeatLeavesTheShellOfItsKind) {
         EXPECT_EQ(Logged(from, "play snd_kick"), row.kind == kStomp || row.kind == kBump ? 1u : 0u);
         EXPECT_EQ(enemykit::Of(made, "obj_score").size(), row.kind == kBump || row.kind == kStomp ? 1u : 0u)
             << "the bump's popup, the stomp's combo step";
-        if (row.kind == kSpin) EXPECT_TRUE(enemykit::Of(made, "obj_shell").empty());
+        if (row.kind == kSpin) { EXPECT_TRUE(enemykit::Of(made, "obj_shell").empty()); }
         Clear(made);
     }
 }
@@ -321,7 +321,7 @@ TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
         trace.Step(rig);
         for (Jumper& j : jumpers) {
             SCOPED_TRACE(j.what);
-            if (rig.Num(j.k, "gravity") == 0) ASSERT_EQ(rig.Num(j.k, "vspeed"), -6) << "stood at the end of step " << step << "\n" << trace.Table();
+            if (rig.Num(j.k, "gravity") == 0) { ASSERT_EQ(rig.Num(j.k, "vspeed"), -6) << "stood at the end of step " << step << "\n" << trace.Table(); }
             if (rig.Num(j.k, "vspeed") == -6) j.takeoffs.push_back(step);
             if (j.takeoffs.size() >= 2) j.top = std::min<double>(j.top, j.k->y);
         }

@@ -146,7 +146,7 @@ TEST_F(PipePlantTest, NearnessIsTestedOnlyAtTheCheck) {
             enemykit::Perform(plant, plant, kAlarm, 1);
             const char* moving = row.sideways ? "hspeed" : "vspeed";
             EXPECT_EQ(rig.Num(plant, moving), touching ? 0 : row.rise);
-            if (touching) EXPECT_EQ(rig.Num(plant, "alarm", 1), 1) << "checks again next step";
+            if (touching) { EXPECT_EQ(rig.Num(plant, "alarm", 1), 1) << "checks again next step"; }
             EXPECT_EQ(rig.Num(plant, "alarm", 2), touching ? -1 : 43);
             EXPECT_EQ(rig.Num(plant, "hardness"), touching ? 100 : 0);
             kit::Call(B::instance_destroy, plant, plant);
@@ -260,7 +260,7 @@ TEST_F(PipePlantTest, HiddenIsUntouchableAndOutDiesInSmoke) {
             const auto killed = std::count_if(rig.UserEvents().begin(), rig.UserEvents().end(), [&](const std::string& l) {
                 return l.find("ue 0 ") != std::string::npos && l.find(tag + " by") != std::string::npos;
             });
-            if (how != 1) EXPECT_EQ(killed, how == 0 ? 1 : 0) << ::testing::PrintToString(rig.UserEvents());
+            if (how != 1) { EXPECT_EQ(killed, how == 0 ? 1 : 0) << ::testing::PrintToString(rig.UserEvents()); }
             const auto smoke = enemykit::Of(made, how == 2 ? "obj_spinsmoke" : "obj_smoke");
             ASSERT_EQ(smoke.size(), 1u);
             if (how != 2) {
@@ -348,7 +348,7 @@ TEST_F(PipePlantTest, JumpingPlantLeapsAndSinksByTheRunnersCounts) {
         ASSERT_EQ(plant->y, y) << trace.Table();
         ASSERT_EQ(rig.Num(plant, "hardness"), out ? 0 : 100) << trace.Table();
         ASSERT_EQ(rig.Num(plant, "image_speed"), k >= 120 && k <= 238 ? 0.15f : 0) << trace.Table();
-        if (k == 239) ASSERT_EQ(rig.Num(plant, "image_index"), 0) << trace.Table();
+        if (k == 239) { ASSERT_EQ(rig.Num(plant, "image_index"), 0) << trace.Table(); }
     }
 }
 

@@ -65,7 +65,7 @@ TEST_F(ItemsTest, SpritesMakeTheirItemsObject) {
         // Only the marked rows change the sprite Create left.
         const double own = rig.Num(rig.Create(i.object, 0, 0), "sprite_index");
         EXPECT_EQ(rig.Num(made, "sprite_index"), i.marked ? i.sprite : own);
-        if (i.marked) EXPECT_NE(own, i.sprite);
+        if (i.marked) { EXPECT_NE(own, i.sprite); }
     }
     for (int sprite : {R::spr_leaf, R::spr_beanstalk, R::spr_pswitch_press, -1}) {
         Enter(R::rm_template);

@@ -109,7 +109,7 @@ TEST_F(SharedTest, MakeWidthGivesTheWholeTextWrapMeasuringOnlyTheOpenLine) {
     for (const Case& c : cases) {
         const std::string got = Text(Script(qvl_Script_string_make_width, c.text.c_str(), 280));
         EXPECT_EQ(got, WholeTextWrap(c.text, 280)) << c.name;
-        if (c.breaks != any) EXPECT_EQ(Count(got, '#'), c.breaks) << c.name;
+        if (c.breaks != any) { EXPECT_EQ(Count(got, '#'), c.breaks) << c.name; }
     }
     EXPECT_EQ(Text(Script(qvl_Script_string_make_width, (long40 + " ab").c_str(), 280)).front(), '#');
 }

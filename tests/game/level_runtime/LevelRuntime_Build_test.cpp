@@ -141,7 +141,7 @@ TEST_F(BuildTest, SectionsOfTheWrongShapeBuildOnlyTheirValidParts) {
         const std::vector<std::string> lines = ConsoleSince(console);
         const long leaving = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("level cannot be built: ", 0) == 0; });
         EXPECT_EQ(leaving, c.left ? 1 : 0) << testing::PrintToString(lines);
-        if (c.left) EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("level cannot be built: ") + c.left), 1);
+        if (c.left) { EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("level cannot be built: ") + c.left), 1); }
         EXPECT_EQ(Count("dialog"), 0);
     }
     EXPECT_TRUE(DS_Exists(decoy, DS_KIND_MAP));

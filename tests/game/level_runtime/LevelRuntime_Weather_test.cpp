@@ -168,7 +168,7 @@ TEST_F(WeatherTest, SnowFallsOneFlakeEveryFourStepsEachKeepingItsPicture) {
     rig.Step(20);
     for (CInstance* f : All(R::obj_snow)) {
         const auto at = std::find(flakes.begin(), flakes.end(), f);
-        if (at != flakes.end()) EXPECT_EQ(rig.Num(f, "image_index"), frames[static_cast<size_t>(at - flakes.begin())]) << "never animates";
+        if (at != flakes.end()) { EXPECT_EQ(rig.Num(f, "image_index"), frames[static_cast<size_t>(at - flakes.begin())]) << "never animates"; }
     }
 }
 

@@ -317,7 +317,7 @@ TEST_F(EnemyTest, ABlockBumpedUnderAnEnemyBelowHardness99KillsItForAHundredPoint
         EXPECT_EQ(Count(R::obj_enemy_dead) - dead, hit ? 1u : 0u);
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_kick"), hit ? 1 : 0);
         EXPECT_EQ(rig.Num(player, "score") - score, hit ? 100 : 0);
-        if (hit && Count(R::obj_enemy_dead) > dead) EXPECT_EQ(rig.Num(rig.Instances(R::obj_enemy_dead).back(), "x"), 200);
+        if (hit && Count(R::obj_enemy_dead) > dead) { EXPECT_EQ(rig.Num(rig.Instances(R::obj_enemy_dead).back(), "x"), 200); }
         if (!hit) Away(e);
         Kill(block);
         rig.Step(8);

@@ -194,13 +194,13 @@ TEST_F(HandsTest, EachStandInHoldsTheItemItsOwnWay) {
         EXPECT_EQ(rig.Num(item, "y"), hy + c.dy);
         EXPECT_EQ(rig.Num(item, "held"), c.item == R::obj_test_hold ? 1 : 0) << "not dropped";
         EXPECT_EQ(rig.Num(item, "visible"), c.visible ? 1 : 0);
-        if (c.holding >= 0) EXPECT_EQ(rig.Num(h, "holding"), c.holding);
-        if (c.named) EXPECT_EQ(rig.Num(h, "myitem"), R::spr_square);
+        if (c.holding >= 0) { EXPECT_EQ(rig.Num(h, "holding"), c.holding); }
+        if (c.named) { EXPECT_EQ(rig.Num(h, "myitem"), R::spr_square); }
         for (size_t k = 1; k < holders.size(); ++k) EXPECT_EQ(rig.Num(holders[k], "holding"), 0) << "only the first holds";
         for (CInstance* other : holders) Kill(other);
         rig.Step();
         EXPECT_EQ(rig.Num(item, "held"), c.item == R::obj_test_hold ? 0 : 1) << "nobody left: it drops";
-        if (c.item == R::obj_test_carry) EXPECT_EQ(rig.Num(item, "gravity"), 0.25);
+        if (c.item == R::obj_test_carry) { EXPECT_EQ(rig.Num(item, "gravity"), 0.25); }
         Kill(item);
     }
 }
@@ -245,7 +245,7 @@ TEST_F(HandsTest, AnItemInTheHandsRidesThroughEachPassage) {
         ASSERT_EQ(Count(stand), 1u);
         ASSERT_EQ(Count(R::obj_vorlo), 0u);
         EXPECT_EQ(rig.Num(item, "visible"), c.way == Jump ? 1 : 0);
-        if (c.way != Jump) EXPECT_EQ(rig.Num(rig.Instances(stand)[0], "myitem"), R::spr_square);
+        if (c.way != Jump) { EXPECT_EQ(rig.Num(rig.Instances(stand)[0], "myitem"), R::spr_square); }
         for (int n = 0; n < 80 && Count(R::obj_vorlo) == 0; ++n) rig.Step();
         ASSERT_EQ(Count(R::obj_vorlo), 1u) << "the player is back";
         rig.Step();

@@ -187,7 +187,7 @@ TEST_F(PhysicsTest, AMoverWalksUpASlopeOntoAPlateauAndBackDownWithoutLeavingTheG
     for (int i = 0; i < 80; ++i) {
         const double x = rig.Num(m, "x");
         rig.Step();
-        if (x >= 65) ASSERT_EQ(rig.Num(m, "gravity"), 0) << "left the slope walking down from x " << x;
+        if (x >= 65) { ASSERT_EQ(rig.Num(m, "gravity"), 0) << "left the slope walking down from x " << x; }
     }
     EXPECT_EQ(rig.Num(m, "bbox_bottom"), kFloor - 1) << "back on the floor";
     EXPECT_EQ(rig.Num(m, "gravity"), 0);

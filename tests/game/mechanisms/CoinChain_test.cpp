@@ -156,7 +156,7 @@ TEST_F(CoinChainTest, BricksWhileTheSwitchIsOn) {
         const Cells one = {{kBx, kBy - 16}}, two = {{kBx, kBy - 16}, {kBx, kBy - 16}};
         EXPECT_EQ(Places(piece), c.brick ? two : one);
         EXPECT_EQ(Count(c.brick ? R::obj_coin : R::obj_brick), 0u);
-        if (c.brick) EXPECT_FLOAT_EQ(rig.Num(rig.Instances(piece).back(), "image_index"), rig.Num(head, "image_index"));
+        if (c.brick) { EXPECT_FLOAT_EQ(rig.Num(rig.Instances(piece).back(), "image_index"), rig.Num(head, "image_index")); }
         Set(ctrl, "switchon", 0);
         rig.Step();
         EXPECT_EQ(rig.Num(head, "sprite_index"), R::spr_coin) << "a coin again at the next end step";

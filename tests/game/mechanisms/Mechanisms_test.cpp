@@ -156,7 +156,7 @@ TEST_F(MechanismsTest, HorizontalCarryAndWallColumn) {
                     break;
                 }
             }
-            if (wall) EXPECT_LT(steps, 40) << "the platform never left the rider";
+            if (wall) { EXPECT_LT(steps, 40) << "the platform never left the rider"; }
             for (CInstance* solid : solids) Instance_Destroy(solid);
         }
     // A turning platform turns before it carries: the rider goes with the turned hspeed.
@@ -215,7 +215,7 @@ TEST_F(MechanismsTest, DriftAccumulatesPerMarkerAndPerStepOfOverlap) {
         EXPECT_EQ(rig.Num(p, "vspeed"), 0);
         // Opposite markers cancel to within single precision's rounding of the two additions: at
         // rest for all that can be seen.
-        if (c.lefts) EXPECT_LT(std::fabs(rig.Num(p, "x")), 1e-6);
+        if (c.lefts) { EXPECT_LT(std::fabs(rig.Num(p, "x")), 1e-6); }
         if (c.rights == 1 && !c.lefts) {
             // 31 steps of overlap: the float32 sum of 31 drifts, not 31 × 0.0324.
             EXPECT_FLOAT_EQ(rig.Num(p, "hspeed"), 1.0044003f);

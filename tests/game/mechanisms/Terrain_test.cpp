@@ -50,7 +50,7 @@ TEST_F(TerrainTest, WaterfallColumnShowsItsCrestOnTopAndTheLooksAreKept) {
     rig.Create(R::obj_wfalltop, 80, 0);
     rig.Step(20);
     for (CInstance* f : falls)
-        if (rig.Num(f, "x") == 80) EXPECT_EQ(rig.Num(f, "sprite_index"), R::spr_wfalltop);
+        if (rig.Num(f, "x") == 80) { EXPECT_EQ(rig.Num(f, "sprite_index"), R::spr_wfalltop); }
     EXPECT_EQ(rig.Num(water, "sprite_index"), R::spr_watertop_b);
     EXPECT_NE(rig.Num(falls[0], "image_index"), 0) << "the pieces animate";
 }

@@ -82,7 +82,7 @@ TEST_F(AirTest, TailWag) {
         PressJump();
         EXPECT_EQ(Calls("play snd_spin", from), c.wags ? 1 : 0) << c.what;
         EXPECT_EQ(Num("vspeed"), c.after) << c.what;
-        if (c.wags) EXPECT_EQ(Num("wiggle"), 15) << c.what << ": 16, then one counted down";
+        if (c.wags) { EXPECT_EQ(Num("wiggle"), 15) << c.what << ": 16, then one counted down"; }
     }
 }
 

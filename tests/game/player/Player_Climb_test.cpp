@@ -199,7 +199,7 @@ TEST_F(WallTest, LettingGo) {
         rig.Step();
         if (c.key) rig.Release(c.key);
         EXPECT_EQ(Num("state"), c.state) << c.what;
-        if (c.state == 2) EXPECT_EQ(Num("jumpnow"), 0) << c.what;
+        if (c.state == 2) { EXPECT_EQ(Num("jumpnow"), 0) << c.what; }
     }
 }
 

@@ -119,11 +119,11 @@ TEST_F(GoalTest, TheFigureSlidesWalksOffAndLeavesWhenTheTuneHasEnded) {
         EXPECT_EQ(Count(R::obj_smoke), smokes + 1);
         for (int k = 0; k < 200 && rig.Num(figure, "ready") == 2; ++k) rig.Step();
         EXPECT_EQ(rig.Num(figure, "ready"), c.ready);
-        if (c.endX >= 0) EXPECT_EQ(rig.Num(figure, "x"), c.endX);
+        if (c.endX >= 0) { EXPECT_EQ(rig.Num(figure, "x"), c.endX); }
         rig.Step(31);
-        if (c.ready == 4) EXPECT_LE(rig.Num(figure, "image_alpha"), 0.00001) << "10 steps in the door, then 20 of fading";
+        if (c.ready == 4) { EXPECT_LE(rig.Num(figure, "image_alpha"), 0.00001) << "10 steps in the door, then 20 of fading"; }
         EXPECT_EQ(rig.Num(figure, "visible") != 0, c.visible);
-        if (!c.visible) EXPECT_LE(rig.Num(figure, "y"), rig.Num(ctrl, "room_height")) << "kept in the room";
+        if (!c.visible) { EXPECT_LE(rig.Num(figure, "y"), rig.Num(ctrl, "room_height")) << "kept in the room"; }
         EXPECT_EQ(StepOf(c.room, from), -1) << "not before the tune ends";
         rig.Step(song + 290 - rig.StepNumber());
         int lastPlaying = -1;

@@ -168,7 +168,7 @@ TEST_F(HandsTest, CarryAndThrow) {
         EXPECT_EQ(rig.Num(item, "x"), Num("x") - rig.Num(item, "sprite_width") / 2 + rig.Num(item, "sprite_xoffset"));
         const double expected = Num("y") + 11 + (p.powerup == 0 ? 10 : 0) - (p.yscale == -1 ? rig.Num(item, "sprite_height") : 0);
         EXPECT_EQ(rig.Num(item, "y"), expected) << p.powerup << " " << p.yscale;
-        if (p.yscale == -1) EXPECT_GT(rig.Num(item, "y"), Num("y") + 11) << "a negative height moves it down";
+        if (p.yscale == -1) { EXPECT_GT(rig.Num(item, "y"), Num("y") + 11) << "a negative height moves it down"; }
         Remove(item);
         EXPECT_EQ(Num("holding"), 0) << "destroyed in the hands";
     }
@@ -236,7 +236,7 @@ TEST_F(HandsTest, PullingFromTheGround) {
         rig.Release(kRunKey);
         const std::vector<CInstance*> pullers = rig.Instances(R::obj_puller);
         EXPECT_EQ(pullers.size(), c.pulls ? 1u : 0u) << c.what;
-        if (!pullers.empty()) EXPECT_EQ(rig.Num(pullers[0], "pulled"), Id(tuft)) << c.what;
+        if (!pullers.empty()) { EXPECT_EQ(rig.Num(pullers[0], "pulled"), Id(tuft)) << c.what; }
         for (CInstance* p : pullers) Remove(p);
         Remove(tuft);
         rig.Step();

@@ -81,8 +81,8 @@ TEST_F(MovementTest, GroundSpeedsFollowTheSinglePrecisionReplay) {
             h = WalkFrame(h, c.dir, c.top, c.ice);
             ASSERT_EQ(Num("hspeed"), h) << "frame " << f;
         }
-        if (c.flag && std::string(c.flag) == "walljump") EXPECT_EQ(Num("direct"), 1) << "never turned";
-        if (c.flag && std::string(c.flag) == "disablecontrols") EXPECT_EQ(Num("direct"), 1);
+        if (c.flag && std::string(c.flag) == "walljump") { EXPECT_EQ(Num("direct"), 1) << "never turned"; }
+        if (c.flag && std::string(c.flag) == "disablecontrols") { EXPECT_EQ(Num("direct"), 1); }
         for (int k : c.keys) rig.Release(k);
     }
     // The replay's own landmarks: walking settles at 1.4999995 in frame 25, running at 2.999998 in 50.
@@ -90,7 +90,7 @@ TEST_F(MovementTest, GroundSpeedsFollowTheSinglePrecisionReplay) {
     for (int f = 1; f <= 50; ++f) {
         walk = WalkFrame(walk, 1, 1.5, false);
         run = WalkFrame(run, 1, 3, false);
-        if (f == 25) EXPECT_NEAR(walk, 1.4999995, 1e-7);
+        if (f == 25) { EXPECT_NEAR(walk, 1.4999995, 1e-7); }
     }
     EXPECT_NEAR(walk, 1.4999995, 1e-7);
     EXPECT_NEAR(run, 2.999998, 1e-6);

@@ -100,7 +100,7 @@ TEST_F(SwimTest, FrogAndPenguinSwimFreely) {
         EXPECT_EQ(Num("hspeed"), c.h) << c.what;
         EXPECT_EQ(Num("vspeed"), c.v) << c.what;
         EXPECT_EQ(Num("gravity"), 0) << c.what;
-        if (c.h != 0 || c.v != 0) EXPECT_EQ(Num("swimtype"), c.swimtype) << c.what;
+        if (c.h != 0 || c.v != 0) { EXPECT_EQ(Num("swimtype"), c.swimtype) << c.what; }
         EXPECT_EQ(Num("noisy"), c.loop ? 1 : 0) << c.what;
         EXPECT_EQ(Calls(Loop(), from), c.loop ? 1 : 0) << c.what;
         Keys(c.keys, false);

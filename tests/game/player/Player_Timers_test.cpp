@@ -257,8 +257,8 @@ TEST_F(TimersTest, ASpinJumpThrowsForwardThenBackward) {
             count = now.size();
         }
         EXPECT_EQ(thrown, c.throws);
-        if (!speeds.empty()) EXPECT_EQ(speeds[0], -3);
-        if (speeds.size() > 1) EXPECT_EQ(speeds[1], 3);
+        if (!speeds.empty()) { EXPECT_EQ(speeds[0], -3); }
+        if (speeds.size() > 1) { EXPECT_EQ(speeds[1], 3); }
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(TimersTest, SpinThrowsByForm) {
             std::sort(speeds.begin(), speeds.end());
             // Forward is to the left here; backward to the right.
             EXPECT_NEAR(speeds[0], -c.factor, 1e-6);
-            if (c.count == 2) EXPECT_NEAR(speeds[1], c.factor, 1e-6);
+            if (c.count == 2) { EXPECT_NEAR(speeds[1], c.factor, 1e-6); }
         }
         EXPECT_EQ(Num("firing"), 0);
     }

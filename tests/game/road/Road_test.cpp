@@ -425,7 +425,7 @@ void Road::Run() {
     // The pointer away from the ground for the picture (the pole's cursor it carries ends above it).
     rig.MovePointer(100, 40);
     rig.Step(2);
-    if (pictures) EXPECT_EQ(ExpectGround(Picture("road_editor_placed.png"), 0, 0, 100, 40), kColumns) << "no look reaches the ground";
+    if (pictures) { EXPECT_EQ(ExpectGround(Picture("road_editor_placed.png"), 0, 0, 100, 40), kColumns) << "no look reaches the ground"; }
 
     // 5. SAVE: the level file is the tree as JSON with a line end.
     const int save = Click(312, 18);
@@ -487,7 +487,7 @@ void Road::Run() {
     rig.Step(2);
     EXPECT_LT(ViewY(), storedY);
     EXPECT_LT(ViewX(), storedX);
-    if (pictures) EXPECT_GE(ExpectGround(Picture("road_editor_back_scrolled.png"), ViewX(), ViewY(), 192, 120), 12);
+    if (pictures) { EXPECT_GE(ExpectGround(Picture("road_editor_back_scrolled.png"), ViewX(), ViewY(), 192, 120), 12); }
 
     // 8. QUIT and the strip's QUIT: the menu lists the saved level.
     Click(360, 18);

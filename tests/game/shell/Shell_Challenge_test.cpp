@@ -265,7 +265,7 @@ TEST_F(Challenge, ATwoLevelRunGoesThroughBothLevelsToTheCongratulation) {
         const double want = k < 30 ? 216 : y - (fast ? 4 : 0.25);
         ASSERT_EQ(rig.Num(Screen(), "y"), want) << k;
         y = want;
-        if (k == 100) EXPECT_EQ(y, 216 - 0.25 * 71);
+        if (k == 100) { EXPECT_EQ(y, 216 - 0.25 * 71); }
     }
     rig.Release(13);
     ASSERT_GT(left, 0);

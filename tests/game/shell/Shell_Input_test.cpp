@@ -272,13 +272,13 @@ TEST_F(Input, AltRResetsTheRunAndGoesToTheTitleFromAnyRoom) {
         builtin::Number("audio_play_sound", {N(R::snd_titlemusic), N(99), N(1)});
         StepTo(change + 40);
         ASSERT_EQ(builtin::Number("audio_is_playing", {N(R::snd_titlemusic)}), 1);
-        if (room == R::rm_challenge) ASSERT_EQ(builtin::Number("audio_is_playing", {N(R::snd_bonusmusic)}), 1);
+        if (room == R::rm_challenge) { ASSERT_EQ(builtin::Number("audio_is_playing", {N(R::snd_bonusmusic)}), 1); }
         Alt({82});
         const int at = rig.StepNumber();
         // Every sound is let go in that step (the stopped voices are found ended after it).
         const std::vector<std::string> lines = LinesAt(at);
         EXPECT_NE(std::find(lines.begin(), lines.end(), "end snd_titlemusic"), lines.end());
-        if (room == R::rm_challenge) EXPECT_NE(std::find(lines.begin(), lines.end(), "end snd_bonusmusic"), lines.end());
+        if (room == R::rm_challenge) { EXPECT_NE(std::find(lines.begin(), lines.end(), "end snd_bonusmusic"), lines.end()); }
         EXPECT_EQ(StepOf("room rm_title", change + 1), at);
         EXPECT_EQ(Ctrl("lives"), 5);
         EXPECT_EQ(kit::GetGlobal(V::challenge).Real(), 0);

@@ -255,7 +255,7 @@ TEST_F(Menu, ThePageScrollsFromStepThirtyUntilTheLastRowLeavesTheBottomStrip) {
         if (name == "DownHeld" || name == "NoLevelsDown") {
             rig.Press(kDown);
             rig.Step();
-            if (c.levels) EXPECT_EQ(ViewY(), 5) << "from step 30";
+            if (c.levels) { EXPECT_EQ(ViewY(), 5) << "from step 30"; }
             rig.Step(40);
             rig.Release(kDown);
         } else if (name == "CtrlDown") {
@@ -332,7 +332,7 @@ TEST_F(Menu, TypingFiltersTheRowsAndPutsThePageBackAtTheTop) {
         EXPECT_EQ(Field(), k.field);
         EXPECT_EQ(RowNames(), k.rows);
         EXPECT_EQ(SoundsFrom(step), k.sound ? std::vector<std::string>{k.sound} : std::vector<std::string>{});
-        if (k.sound) EXPECT_EQ(ViewY(), 0);
+        if (k.sound) { EXPECT_EQ(ViewY(), 0); }
         rig.Set(Menu_(), "view_yview", 30, 0);
         // Each row's two buttons went with it; the header's stay.
         EXPECT_EQ(rig.Instances(R::obj_button_fixed).size(), 2 + 2 * k.rows.size());
@@ -457,7 +457,7 @@ TEST_F(Menu, TheHeaderButtonsFollowTheirModes) {
         EXPECT_EQ(Text(Menu_(), "error"), c.error);
         // Rows unfiltered after leaving the search ("new level" with text rebuilds, "cancel" keeps).
         EXPECT_EQ(Rows().size(), c.levels.size());
-        if (std::string(c.name) == "Cancel") EXPECT_EQ(Rows().size(), rows);
+        if (std::string(c.name) == "Cancel") { EXPECT_EQ(Rows().size(), rows); }
         rig.LogCalls({"draw_text"});
         rig.Step();
         rig.LogCalls({});

@@ -186,7 +186,7 @@ TEST(ShellStartTest, AMissingOrBrokenLibraryEndsTheGameInStepOneWithoutSoundOrSa
         for (const std::string& d : dialogs)
             if (d.find("Error defining an external function.") == std::string::npos) boxes.push_back(d);
         EXPECT_EQ(boxes, std::vector<std::string>{std::to_string(row.messageStep) + ": dialog Vorlo: " + row.message});
-        if (row.removeLink) EXPECT_EQ(dialogs.size(), 1u);
+        if (row.removeLink) { EXPECT_EQ(dialogs.size(), 1u); }
         EXPECT_TRUE(sounds.empty()) << sounds[0];
         CInstance* c = shelltest::Controller(rig);
         ASSERT_NE(c, nullptr);
@@ -278,6 +278,6 @@ TEST(ShellStartTest, AnyBytesAsSettingsAreReadIntoTheValuesTheDisplayKnows) {
     for (const std::string& input : corpus) {
         EXPECT_EQ(Fuzz_SettingsFile(reinterpret_cast<const uint8_t*>(input.data()), input.size()), 0);
         // The values a file held exactly stay; "2.0000001" is no filter of its own.
-        if (input == "0\n2\n0\n") EXPECT_EQ(rig.Get(c, "filter").Real(), 2);
+        if (input == "0\n2\n0\n") { EXPECT_EQ(rig.Get(c, "filter").Real(), 2); }
     }
 }
