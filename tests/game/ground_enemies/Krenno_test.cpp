@@ -306,7 +306,7 @@ TEST_F(KrennoTest, JumpingKrennoTakesOffInTheStepItLands) {
         const char* what;
         double x, y;
         CInstance* k = nullptr;
-        std::vector<int> takeoffs;
+        std::vector<int> takeoffs{};
         double top = 1e9;
     };
     Jumper jumpers[] = {{"floor", 168, 176}, {"one-way top", 232, 112}, {"slope", 112, 160}, {"ceiling", 360, 176}};
