@@ -245,11 +245,12 @@ void* MemoryManager::AllocBlock(size_t size, const char*, int, bool zero) {
     if (size >= kMaxRequest) return nullptr;
     MutexLock lock(TheLock());
     if (void* p = PoolTake(size, zero)) return p;
-    auto* h = static_cast<BlockHeader*>(std::malloc(size + sizeof(BlockHeader)));
+    // calloc clears only what it must: a large block's fresh pages come zeroed already.
+    auto* h = static_cast<BlockHeader*>(zero ? std::calloc(1, size + sizeof(BlockHeader))
+                                             : std::malloc(size + sizeof(BlockHeader)));
     if (!h) Platform_OutOfMemory(size + sizeof(BlockHeader));
     *h = BlockHeader{static_cast<uint32_t>(size), kGuard1, kGuard2, 0};
     void* p = h + 1;
-    if (zero) std::memset(p, 0, size);
     g_tracked.Insert(p, size);
     g_totalBytes += static_cast<int64_t>(size);
     g_totalBlocks += 1;

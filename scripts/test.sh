@@ -8,7 +8,9 @@ if git grep -nE 'piece''-[0-9]|Part'' [0-9]+\.[0-9]'; then echo "test.sh: the li
 bash scripts/setup.sh
 python3 tools/layers/check_layers.py  # includes between the engine's folders run one way (docs/layers.md)
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH=ON
+# The benchmarks are timed on a release build, never run here: ZK_BENCH=ON builds them too, which
+# checks that they still compile under the sanitizers (about a tenth more to build).
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH="${ZK_BENCH:-OFF}"
 jobs="${ZK_JOBS:-$(nproc)}"
 start=$SECONDS
 cmake --build "$build" -j "$jobs"

@@ -78,8 +78,7 @@ DeviceTexture* NewRecord(int width, int height, int format) {
 
 void AllocPixels(DeviceTexture* t) {
     size_t bytes = static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4 + 16;
-    t->pixelBlock = static_cast<uint8_t*>(MM_Alloc(bytes));
-    std::memset(t->pixelBlock, 0, bytes);
+    t->pixelBlock = static_cast<uint8_t*>(MM_Alloc(bytes));  // cleared by the allocation
     auto a = reinterpret_cast<uintptr_t>(t->pixelBlock);
     t->pixels = t->pixelBlock + ((16 - (a & 15)) & 15);
 }

@@ -24,9 +24,31 @@ struct Cache {
     const uint8_t* key;
     size_t keySize;
     bool scaled;
+    bool kept;  // the pixels belong to a kept decode, not to the cache
 };
 Cache g_cache;
 int g_globalScale = 1;
+
+// Decodes kept by their images' bytes for the rest of the process, when asked for: a process that
+// starts the same game again and again decodes each texture page once.
+struct Kept {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> pixels;
+    int width, height, scale;
+};
+bool g_keepDecodes = false;
+std::vector<Kept>& KeptDecodes() {
+    static std::vector<Kept> kept;
+    return kept;
+}
+const Kept* FindKept(const uint8_t* data, size_t size, int scale) {
+    for (const Kept& k : KeptDecodes())
+        if (k.scale == scale && k.bytes.size() == size && std::memcmp(k.bytes.data(), data, size) == 0) return &k;
+    return nullptr;
+}
+void UseKept(const Kept& k, const uint8_t* data, size_t size, bool scaled) {
+    g_cache = Cache{const_cast<uint32_t*>(k.pixels.data()), k.width, k.height, data, size, scaled, true};
+}
 
 struct Reader {
     const uint8_t* data;
@@ -91,7 +113,8 @@ bool ReadPng(const uint8_t* data, size_t size, bool pixels, int* width, int* hei
         png_set_interlace_handling(png);
         png_read_update_info(png, info);
         if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) png_error(png, "unexpected row layout");
-        block = static_cast<uint32_t*>(MM_Alloc(static_cast<size_t>(w) * h * 4));
+        // Every row is written by the decode, so the block is not cleared first.
+        block = static_cast<uint32_t*>(MemoryManager::Alloc(static_cast<size_t>(w) * h * 4, __FILE__, __LINE__, false));
         rows = static_cast<png_bytep*>(MM_Alloc(sizeof(png_bytep) * h));
         for (png_uint_32 y = 0; y < h; ++y) rows[y] = reinterpret_cast<png_bytep>(block + static_cast<size_t>(y) * w);
         png_read_image(png, rows);
@@ -150,12 +173,25 @@ uint32_t* GR_PNG_Decode(const uint8_t* data, size_t size, int* width, int* heigh
     const bool cached = g_cache.pixels && g_cache.key == data && g_cache.keySize == size && g_cache.scaled == applyScale;
     if (!cached) {
         GR_PNG_Release();
-        if (!ReadPng(data, size, true, &w, &h)) {
-            *width = *height = -1;
-            return nullptr;
+        const int scale = applyScale ? g_globalScale : 1;
+        if (const Kept* k = g_keepDecodes ? FindKept(data, size, scale) : nullptr) {
+            UseKept(*k, data, size, applyScale);
+        } else {
+            if (!ReadPng(data, size, true, &w, &h)) {
+                *width = *height = -1;
+                return nullptr;
+            }
+            if (applyScale) Reduce(g_globalScale);
+            g_cache.scaled = applyScale;
+            if (g_keepDecodes) {
+                const size_t count = static_cast<size_t>(g_cache.width) * g_cache.height;
+                KeptDecodes().push_back(Kept{std::vector<uint8_t>(data, data + size),
+                                             std::vector<uint32_t>(g_cache.pixels, g_cache.pixels + count),
+                                             g_cache.width, g_cache.height, scale});
+                GR_PNG_Release();
+                UseKept(KeptDecodes().back(), data, size, applyScale);
+            }
         }
-        if (applyScale) Reduce(g_globalScale);
-        g_cache.scaled = applyScale;
     }
     *width = g_cache.width;
     *height = g_cache.height;
@@ -163,9 +199,11 @@ uint32_t* GR_PNG_Decode(const uint8_t* data, size_t size, int* width, int* heigh
 }
 
 void GR_PNG_Release() {
-    MM_Free(g_cache.pixels);
+    if (!g_cache.kept) MM_Free(g_cache.pixels);
     g_cache = Cache{};
 }
+
+void GR_PNG_KeepDecodes(bool keep) { g_keepDecodes = keep; }
 
 void GR_PNG_SetGlobalScale(int scale) { g_globalScale = scale >= 1 ? scale : 1; }
 int GR_PNG_GetGlobalScale() { return g_globalScale; }

@@ -11,6 +11,9 @@ bool GR_PNG_GetSize(const uint8_t* data, size_t size, int* width, int* height, b
 // The decoded pixels, valid until GR_PNG_Release; null (and -1, -1) on failure.
 uint32_t* GR_PNG_Decode(const uint8_t* data, size_t size, int* width, int* height, bool applyScale);
 void GR_PNG_Release();
+// Every decode from now on is kept for the rest of the process and answers a later decode of the
+// same bytes (a process that starts the same game many times); off by default.
+void GR_PNG_KeepDecodes(bool keep);
 // The texture global scale: a power of 2, 1 by default.
 void GR_PNG_SetGlobalScale(int scale);
 int GR_PNG_GetGlobalScale();

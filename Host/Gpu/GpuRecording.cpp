@@ -7,12 +7,40 @@
 #include <cstdlib>
 #include <cstring>
 #include <regex>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace gpu {
 
+namespace {
+// Storage taken zeroed from calloc, whose elements a resize leaves as they came: a texture's pixels
+// are then written once, by their upload, instead of cleared first (a large page's memory arrives
+// from the system already zeroed). Only a resize of an empty vector may rely on the zeroes.
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    bool operator==(const ZeroedAllocator&) const { return true; }
+};
+}  // namespace
+
 struct RecordingDevice::MemTexture : Texture {
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels;
 };
 
 struct RecordingDevice::MemDepth : DepthBuffer {
@@ -162,7 +190,7 @@ void RecordingDevice::endFrame() { Record(Op::EndFrame); }
 bool RecordingDevice::present() {
     Record(Op::Present);
     ++m_presents;
-    m_window = m_back->pixels;
+    m_window.assign(m_back->pixels.begin(), m_back->pixels.end());
     m_windowW = m_back->width;
     m_windowH = m_back->height;
     return true;
@@ -178,7 +206,7 @@ Texture* RecordingDevice::createTexture(const TextureSpec& spec) {
     t->format = spec.format;
     t->colourTarget = spec.colourTarget;
     t->samples = spec.colourTarget ? SupportedSamples(spec.samples) : 0;
-    t->pixels.assign(static_cast<size_t>(spec.width) * spec.height, 0);
+    t->pixels.resize(static_cast<size_t>(spec.width) * spec.height);  // a new texture: zeroed storage
     m_textures.push_back(t);
     return t;
 }

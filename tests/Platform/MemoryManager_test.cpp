@@ -95,6 +95,24 @@ TEST_F(PoolsOff, EveryRequestIsATrackedBlockBeforePoolsAreEnabled) {
     }
 }
 
+// A tracked block asked for zeroed is zero throughout, also in memory a freed block had written.
+TEST_F(PoolsOff, TrackedBlocksAskedForZeroedAreZeroEvenInReusedMemory) {
+    for (size_t size : {size_t{24}, size_t{4096}, size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 3; ++round) {
+            void* dirty = Get(size, false);
+            ASSERT_NE(dirty, nullptr);
+            std::memset(dirty, 0xA5, size);
+            MemoryManager::Free(dirty);
+            void* p = Get(size);
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(AllBytes(p, 0, size, 0));
+            EXPECT_TRUE(MemoryManager::IsAllocated(p));
+            MemoryManager::Free(p);
+        }
+    }
+}
+
 TEST(MemoryManager, SizesFrom2To32Minus17GiveNullAndChangeNothing) {
     for (bool pools : {false, true}) {
         pools ? MemoryManager::EnablePools() : MemoryManager::DisablePools();

@@ -77,6 +77,44 @@ TEST_F(PngFiles, ADecodeOfOtherDataWithoutAReleaseGetsTheNewImage) {
     EXPECT_EQ(second[0], 0xFF0000FFu);
 }
 
+// Kept decodes answer the same bytes from any buffer, per scale, and a release never frees them.
+TEST_F(PngFiles, KeptDecodesAnswerTheSameBytesFromAnyBufferPerScale) {
+    const uint8_t a[2 * 2 * 4] = {0x10, 0, 0, 0xFF, 0x30, 0, 0, 0xFF, 0x50, 0, 0, 0xFF, 0x70, 0, 0, 0xFF};
+    const uint8_t b[4] = {0, 0, 0xFF, 0xFF};
+    ASSERT_TRUE(write_png_file("a.png", a, 2, 2));
+    ASSERT_TRUE(write_png_file("b.png", b, 1, 1));
+    std::vector<uint8_t> fa = Read(save + "a.png"), again = fa, fb = Read(save + "b.png");
+    GR_PNG_KeepDecodes(true);
+    int w, h;
+    uint32_t* first = GR_PNG_Decode(fa.data(), fa.size(), &w, &h, false);
+    ASSERT_NE(first, nullptr);
+    GR_PNG_Release();
+    fa.assign(fa.size(), 0);  // the kept decode does not depend on the first buffer
+    uint32_t* second = GR_PNG_Decode(again.data(), again.size(), &w, &h, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second, first) << "the same bytes are not decoded again";
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(second[0], 0xFF100000u);
+    EXPECT_EQ(second[3], 0xFF700000u);
+    uint32_t* other = GR_PNG_Decode(fb.data(), fb.size(), &w, &h, false);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(other[0], 0xFF0000FFu);
+    GR_PNG_SetGlobalScale(2);
+    uint32_t* halved = GR_PNG_Decode(again.data(), again.size(), &w, &h, true);
+    ASSERT_NE(halved, nullptr);
+    EXPECT_EQ(w, 1);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ((halved[0] >> 16) & 0xFF, 0x40u);
+    GR_PNG_Release();
+    uint32_t* whole = GR_PNG_Decode(again.data(), again.size(), &w, &h, false);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(w, 2) << "the halved decode is kept apart from the whole one";
+    EXPECT_EQ(whole[1], 0xFF300000u);
+    GR_PNG_KeepDecodes(false);
+}
+
 TEST_F(PngFiles, GlobalScaleHalvesWithABoxFilterUntilASideIsBelowTwo) {
     std::vector<uint8_t> px(64 * 48 * 4);
     for (int y = 0; y < 48; ++y)

@@ -1,4 +1,5 @@
 // The recording device and what both back ends share: vertex layouts and injected faults.
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,24 @@ TEST(GpuRecording, UploadDownloadAndCopyStayInsideTheirTextures) {
     ASSERT_TRUE(d.download(b, 0, 0, 2, 2, out));
     EXPECT_EQ(std::vector<uint32_t>(out, out + 4), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_FALSE(d.download(b, 3, 0, 2, 1, out));
+}
+
+// A new texture reads back zero everywhere, also where a destroyed one's written pixels were.
+TEST(GpuRecording, ANewTextureIsClearEvenInAFreedTexturesMemory) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    for (int side : {4, 64, 1024}) {
+        gpu::Texture* old = d.createTexture({side, side});
+        ASSERT_NE(old, nullptr);
+        const std::vector<uint32_t> full(static_cast<size_t>(side) * side, 0xDEADBEEFu);
+        ASSERT_TRUE(d.upload(old, 0, 0, side, side, full.data(), side * 4));
+        d.destroy(old);
+        gpu::Texture* fresh = d.createTexture({side, side});
+        ASSERT_NE(fresh, nullptr);
+        std::vector<uint32_t> out(full.size(), 1);
+        ASSERT_TRUE(d.download(fresh, 0, 0, side, side, out.data()));
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0u), static_cast<std::ptrdiff_t>(out.size())) << side;
+        d.destroy(fresh);
+    }
 }
 
 TEST(GpuRecording, OnlyOfferedPowerOfTwoSampleCountsAreTaken) {

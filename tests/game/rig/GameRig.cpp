@@ -16,6 +16,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Function/Function_Math.h"
+#include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_Shader.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -240,6 +241,8 @@ bool GameRig::Start(int room) {
     g_brokenShaders = m_options.brokenShaders;
     Shader_SetCompileFault(g_brokenShaders.empty() ? nullptr : BrokenShader);
 
+    // Every case starts the game anew: its texture pages are decoded once a program.
+    GR_PNG_KeepDecodes(true);
     RunWide_Init();
     Runner_RecordMainThread();
     Runner_InitPass();
