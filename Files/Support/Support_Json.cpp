@@ -346,17 +346,25 @@ private:
     };
 
     // json-c's members lie scattered over its table in the order they were read: the walk would wait
-    // for memory at every member, so the members a few places ahead are fetched while it works.
+    // for memory at every member. The table is fetched front to back first (an order the memory
+    // system streams), and the names and values of the members a few places ahead while it works.
     static constexpr int kFetchAhead = 8;
     static void Fetch(const lh_entry* e) {
         __builtin_prefetch(lh_entry_k(e));
         __builtin_prefetch(lh_entry_v(e));
     }
+    static void FetchTable(const lh_table* t) {
+        const char* p = reinterpret_cast<const char*>(t->table);
+        const char* end = p + sizeof(lh_entry) * static_cast<size_t>(t->size);
+        for (; p < end; p += 64) __builtin_prefetch(p);
+    }
 
     void Push(json_object* source, CDS_Map* map, CDS_List* list) {
         Step s{source, map, list, nullptr, nullptr, 0};
         if (map) {
-            s.member = s.ahead = lh_table_head(json_object_get_object(source));
+            lh_table* table = json_object_get_object(source);
+            FetchTable(table);
+            s.member = s.ahead = lh_table_head(table);
             for (int i = 0; i < kFetchAhead && s.ahead; ++i, s.ahead = lh_entry_next(s.ahead)) Fetch(s.ahead);
         }
         m_steps.push_back(s);
