@@ -3,6 +3,7 @@
 // BM_JsonDecode1MB and BM_JsonEncode1MB: json_decode and json_encode of a 1 MB document (level
 // sections and a list of records) at least as fast as Python's json module on the same text; set
 // ZK_JSON_DOCUMENT to a path to have the text written there, then run bench/Json_reference.py on it.
+// BM_JsonCParse1MB is json-c's own share of BM_JsonDecode1MB: its parse and release of the same text.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
@@ -173,6 +174,21 @@ std::string DocumentText(benchmark::State& state) {
 
 void BM_JsonDecode1MB(benchmark::State& state) { TimeDecode(state, DocumentText); }
 
+// json-c's own parse and release of the same document: the part of BM_JsonDecode1MB that is the
+// library's, set up as json_decode sets its tokener.
+void BM_JsonCParse1MB(benchmark::State& state) {
+    MemoryManager::EnablePools();
+    RunWide_Init();
+    std::string text = DocumentText(state);
+    for (auto _ : state) {
+        json_object* o = Json_Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(o);
+        json_object_put(o);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    RunWide_Release();
+}
+
 void BM_JsonEncode1MB(benchmark::State& state) {
     MemoryManager::EnablePools();
     RunWide_Init();
@@ -187,6 +203,7 @@ void BM_JsonEncode1MB(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_JsonDecode1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonCParse1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -249,10 +249,6 @@ void DS_SetMark(RValue* value, int kind, int index) {
 void* CDS_Map::operator new(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, true); }
 void CDS_Map::operator delete(void* block) { MemoryManager::Free(block); }
 
-CDS_Map::CDS_Map(int32_t buckets) : m_table(buckets) {}
-
-CDS_Map::~CDS_Map() { Clear(); }
-
 // --- the full-hash index --------------------------------------------------------------------------
 
 namespace {
@@ -334,6 +330,25 @@ BlockCache& StoreBlocks() {
     return *cache;
 }
 }  // namespace
+
+// The bucket array is one of the store's large blocks, kept between maps: a program that makes and
+// drops many small maps (the records of a decoded document) would otherwise pay for a fresh zeroed
+// block of the memory manager, and its pages, per map. The table is made with one bucket and given
+// the array at once, so only the small first block is the memory manager's.
+CDS_Map::CDS_Map(int32_t buckets) : m_table(1) {
+    MemoryManager::Free(m_table.buckets);
+    const size_t bytes = sizeof(*m_table.buckets) * static_cast<size_t>(buckets);
+    size_t capacity = 0;
+    m_table.buckets = static_cast<decltype(m_table.buckets)>(StoreBlocks().Take(bytes, &capacity));
+    std::memset(static_cast<void*>(m_table.buckets), 0, bytes);
+    m_table.mask = buckets - 1;
+}
+
+CDS_Map::~CDS_Map() {
+    Clear();
+    StoreBlocks().Give(m_table.buckets, sizeof(*m_table.buckets) * static_cast<size_t>(m_table.mask + 1));
+    m_table.buckets = nullptr;   // the table's own release then has nothing to free
+}
 
 CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
 

@@ -321,8 +321,7 @@ class Builder {
 public:
     Builder() = default;
     ~Builder() {
-        for (Shared& t : m_texts)
-            if (t.text) RValue_Free(&t.value);
+        for (Shared& t : m_texts) RValue_Free(&t.value);
     }
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
@@ -342,17 +341,37 @@ private:
         CDS_Map* map;
         CDS_List* list;
         lh_entry* member;   // next member of an object
+        lh_entry* ahead;    // a member some places after it, whose memory is being fetched
         size_t next;        // next element of an array
     };
 
+    // json-c's members lie scattered over its table in the order they were read: the walk would wait
+    // for memory at every member. The table is fetched front to back first (an order the memory
+    // system streams), and the names and values of the members a few places ahead while it works.
+    static constexpr int kFetchAhead = 8;
+    static void Fetch(const lh_entry* e) {
+        __builtin_prefetch(lh_entry_k(e));
+        __builtin_prefetch(lh_entry_v(e));
+    }
+    static void FetchTable(const lh_table* t) {
+        const char* p = reinterpret_cast<const char*>(t->table);
+        const char* end = p + sizeof(lh_entry) * static_cast<size_t>(t->size);
+        for (; p < end; p += 64) __builtin_prefetch(p);
+    }
+
     void Push(json_object* source, CDS_Map* map, CDS_List* list) {
-        Step s{source, map, list, nullptr, 0};
-        if (map) s.member = lh_table_head(json_object_get_object(source));
+        Step s{source, map, list, nullptr, nullptr, 0};
+        if (map) {
+            lh_table* table = json_object_get_object(source);
+            FetchTable(table);
+            s.member = s.ahead = lh_table_head(table);
+            for (int i = 0; i < kFetchAhead && s.ahead; ++i, s.ahead = lh_entry_next(s.ahead)) Fetch(s.ahead);
+        }
         m_steps.push_back(s);
     }
 
-    // A copy of the shared string value of the text (json-c's, alive while the document is), and
-    // the text's key hash (DS_HashValue of the value).
+    // A copy of the shared string value of the text, and the text's key hash (DS_HashValue of the
+    // value).
     uint32_t Text(const char* text, size_t length, RValue* out) {
         if (m_used * 2 >= m_texts.size()) GrowTexts();
         uint32_t hash = CRC32_HashData(text, length);
@@ -360,13 +379,19 @@ private:
         size_t i = (hash * size_t{0x9E3779B1u}) & mask;
         for (;; i = (i + 1) & mask) {
             Shared& t = m_texts[i];
-            if (!t.text) {
-                t = Shared{hash, length, text, RValue_MakeUndefined()};
+            if (RValue_Kind(&t.value) != VALUE_STRING) {
+                // The record's own length: a text with a zero byte in it is cut there, and then
+                // matches nothing later.
+                t.hash = hash;
                 RValue_SetString(&t.value, text);
+                const RefString* r = t.value.pRefString;
+                t.length = RValue_Kind(&t.value) == VALUE_STRING && r ? static_cast<uint32_t>(r->m_Size) : 0;
                 ++m_used;
                 break;
             }
-            if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) break;
+            if (t.hash == hash && t.length == length &&
+                (length == 0 || std::memcmp(t.value.pRefString->m_Thing, text, length) == 0))
+                break;
         }
         RValue_Copy(out, &m_texts[i].value);
         return hash;
@@ -377,9 +402,9 @@ private:
         old.swap(m_texts);
         size_t mask = m_texts.size() - 1;
         for (Shared& t : old) {
-            if (!t.text) continue;
+            if (RValue_Kind(&t.value) != VALUE_STRING) continue;
             size_t i = (t.hash * size_t{0x9E3779B1u}) & mask;
-            while (m_texts[i].text) i = (i + 1) & mask;
+            while (RValue_Kind(&m_texts[i].value) == VALUE_STRING) i = (i + 1) & mask;
             m_texts[i] = t;
         }
     }
@@ -421,6 +446,10 @@ private:
                     continue;
                 }
                 s.member = lh_entry_next(e);
+                if (s.ahead) {
+                    Fetch(s.ahead);
+                    s.ahead = lh_entry_next(s.ahead);
+                }
                 json_object* j = static_cast<json_object*>(lh_entry_v(e));
                 if (!j) continue;   // null members are left out
                 CDS_Map* map = s.map;
@@ -458,11 +487,11 @@ private:
         *value = RValue_MakeReal(0);
     }
 
+    // Small, so that more of the table stays in the cache.
     struct Shared {
-        uint32_t hash;
-        size_t length;
-        const char* text;   // null: a free place
-        RValue value;
+        uint32_t hash = 0;
+        uint32_t length = 0;
+        RValue value = RValue_MakeUndefined();   // not a string: a free place
     };
     std::vector<Step> m_steps;
     std::vector<Shared> m_texts;   // open addressing, at most half full

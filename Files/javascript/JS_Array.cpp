@@ -19,8 +19,6 @@ ZKObjectBase* g_JSArrayPrototype = nullptr;
 
 namespace {
 
-constexpr int kElementSlot = 1;
-
 bool IsClass(const ZKObjectBase* object, const char* name) {
     return object && object->className && std::strcmp(object->className, name) == 0;
 }
@@ -71,7 +69,7 @@ uint32_t Length(const ZKObjectBase* object) {
 
 ZKObjectBase* JS_ElementsOf(const ZKObjectBase* object) {
     if (!object || !object->slotMap) return nullptr;
-    int32_t place = object->slotMap->FindIndex(kElementSlot);
+    int32_t place = object->slotMap->FindIndex(JS_SLOT_ELEMENTS);
     if (place < 0) return nullptr;
     const RValue* v = object->slotMap->elements[place].value;
     return RValue_Kind(v) == VALUE_OBJECT ? v->pObj : nullptr;
@@ -89,9 +87,9 @@ ZKObjectBase* JS_CreateArray(RValue* out, uint32_t capacity) {
     RValue constructorHolder;
     ZKObjectBase* holder = JS_NewPlainObject(&constructorHolder);
     holder->AddObjectProperty("constructor", array, JS_ELEMENT_STORED);
-    *array->GetSlot(0) = constructorHolder;
+    *array->GetSlot(JS_SLOT_LINK) = constructorHolder;
     ZKObjectBase* elements = NewElementObject(capacity);
-    *array->GetSlot(kElementSlot) = RValue_MakeObject(elements);
+    *array->GetSlot(JS_SLOT_ELEMENTS) = RValue_MakeObject(elements);
     OwnerStack_Pop();
     return array;
 }
@@ -318,8 +316,8 @@ void JS_Array_Init() {
     CScriptRef* isArray = JS_CreateNativeFunction(JS_Array_IsArray, 0, false);
     function->AddObjectProperty("isArray", isArray, 0);
     prototype->AddObjectProperty("constructor", function, 0);
-    RValue* slot0 = function->GetSlot(0);
-    *slot0 = RValue_MakeObject(prototype);
-    slot0->flags = 0;
+    RValue* link = function->GetSlot(JS_SLOT_LINK);
+    *link = RValue_MakeObject(prototype);
+    link->flags = 0;
     if (g_pGlobal) g_pGlobal->AddObjectProperty("Array", function, 0);
 }

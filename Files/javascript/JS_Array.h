@@ -1,6 +1,6 @@
 #pragma once
 // Arrays and argument lists of the script-object runtime. An "Array" or "Arguments" object keeps its
-// elements in an element object held in its slot 1: element n is slot n of that object's flat array,
+// elements in an element object held in its slot JS_SLOT_ELEMENTS: element n is slot n of that object's flat array,
 // its slotCount is the length and its slotCapacity the allocated element count. A hole is an unset
 // element below the length.
 #include <cstdint>

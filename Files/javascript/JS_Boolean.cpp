@@ -17,12 +17,12 @@ ZKObjectBase* JS_BooleanWrap(RValue* out, bool value) {
     object->prototype = g_JSBooleanPrototype;
     object->className = "Boolean";
     object->AddBoolProperty("[[PrimitiveValue]]", value, 0);
-    // Slot 0 holds an object naming this one as its constructor, as the other wrapped values do.
+    // The linked slot holds an object naming this one as its constructor, as the other wrapped values do.
     RValue backValue;
     ZKObjectBase* back = JS_NewPlainObject(&backValue);
     back->AddObjectProperty("constructor", object, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
-    if (RValue* slot0 = object->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(back);
+    if (RValue* link = object->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(back);
         GC_WriteBarrier(object, back);
     }
     return object;
@@ -80,9 +80,9 @@ void JS_InitBoolean() {
     CScriptRef* constructor = JS_CreateNativeFunction(JS_Boolean_Call, 0, false);
     constructor->construct = JS_BooleanConstruct;
     prototype->AddObjectProperty("constructor", constructor, 0);
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
         GC_WriteBarrier(constructor, prototype);
     }
     if (g_pGlobal) g_pGlobal->AddObjectProperty("Boolean", constructor, 0);

@@ -155,8 +155,8 @@ void JS_CreateArgumentsObject(RValue* out, CScriptRef* callee, int argc, RValue*
     ZKObjectBase* elements = ZKObjectBase_New(n, VALUE_UNDEFINED, true);
     elements->slotCount = n;
     for (int i = 0; i < n; ++i) elements->slots[i] = RValue_MakeUndefined();
-    if (RValue* slot1 = arguments->GetSlot(1)) {
-        *slot1 = RValue_MakeObject(elements);
+    if (RValue* elementsSlot = arguments->GetSlot(JS_SLOT_ELEMENTS)) {
+        *elementsSlot = RValue_MakeObject(elements);
         GC_WriteBarrier(arguments, elements);
     }
     for (int i = argc - 1; i >= 0; --i) {
@@ -178,8 +178,8 @@ void JS_ConstructScriptObject(RValue& result, CInstance* functionObject, CInstan
     ZKObjectBase* object = JS_NewPlainObject(&result);
     ZKObjectBase* f = AsObject(functionObject);
     if (!JS_IsFunction(f)) return;
-    RValue* slot0 = f->slots ? nullptr : f->GetSlot(0);
-    object->prototype = slot0 && RValue_Kind(slot0) == VALUE_OBJECT ? slot0->pObj : nullptr;
+    RValue* link = f->slots ? nullptr : f->GetSlot(JS_SLOT_LINK);
+    object->prototype = link && RValue_Kind(link) == VALUE_OBJECT ? link->pObj : nullptr;
     auto* function = static_cast<CScriptRef*>(f);
     if (!function->code) return;
     OwnerStack_Push(object);
@@ -286,9 +286,9 @@ void JS_ScriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     ZKObjectBase* prototype = JS_NewPlainObject(&prototypeValue);
     prototype->className = "FunctionPrototype";
     prototype->AddObjectProperty("constructor", function, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
-    if (RValue* slot0 = function->GetSlot(0)) {
-        *slot0 = prototypeValue;
-        slot0->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+    if (RValue* link = function->GetSlot(JS_SLOT_LINK)) {
+        *link = prototypeValue;
+        link->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
         GC_WriteBarrier(function, prototype);
     }
     OwnerStack_Pop();

@@ -35,7 +35,7 @@ int JS_CallFunction(ZKObjectBase* self, RValue* result, CScriptRef* function, in
 void JS_CreateArgumentsObject(RValue* out, CScriptRef* callee, int argc, RValue* args, bool strict);
 
 // The construct hook of compiled script functions: a new plain object whose prototype is the
-// function's slot 0, initialised by calling the function on it; the result is always that object.
+// function's linked slot (JS_SLOT_LINK), initialised by calling the function on it; the result is always that object.
 void JS_ConstructScriptObject(RValue& result, CInstance* function, CInstance* other, int argc, RValue* args);
 
 // Registered functions.

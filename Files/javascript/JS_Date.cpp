@@ -239,9 +239,9 @@ void JS_Date_Init() {
     }
     CScriptRef* constructor = JS_CreateNativeFunction(JS_Date_Call, 7, false);
     constructor->construct = JS_Date_Construct;
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kMethodFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kMethodFlags;
     }
     prototype->AddObjectProperty("constructor", constructor, 0);
     JS_AddMethod(constructor, "now", JS_Date_Now, 0, 0);

@@ -225,10 +225,10 @@ void JS_CreateErrorObject(const char* name, ZKObjectBase* prototype, RValue& res
     RValue holderValue;
     ZKObjectBase* holder = JS_NewPlainObject(&holderValue);
     holder->AddObjectProperty("constructor", error, JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE);
-    if (RValue* slot0 = error->GetSlot(0)) {
-        RValue_Free(slot0);
-        *slot0 = holderValue;
-        slot0->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
+    if (RValue* link = error->GetSlot(JS_SLOT_LINK)) {
+        RValue_Free(link);
+        *link = holderValue;
+        link->flags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
         GC_WriteBarrier(error, holder);
     }
     OwnerStack_Pop();
@@ -282,9 +282,9 @@ CScriptRef* JS_CreateErrorType(const char* name, void (*construct)(RValue&, CIns
     CScriptRef* constructor = JS_CreateNativeFunction(construct, 0, false);
     constructor->construct = construct;
     prototype->AddObjectProperty("constructor", constructor, 0);
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kFlags;
     }
     return constructor;
 }

@@ -63,7 +63,7 @@ void JS_ThrowReferenceError(const char* fmt, ...) __attribute__((format(printf, 
 void JS_FreeHandlerRecord(void* record);
 
 // Error objects: a plain object of className "Error" with "message" (argument 0's text or ""),
-// "name" and "callstack" (flags 0), slot 0 an object whose "constructor" is the error.
+// "name" and "callstack" (flags 0), the linked slot (JS_SLOT_LINK) an object whose "constructor" is the error.
 void JS_CreateErrorObject(const char* name, ZKObjectBase* prototype, RValue& result, int argc, RValue* args);
 void JS_Error_Construct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_EvalError_Construct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -47,10 +47,10 @@ void AddMethod(ZKObjectBase* object, const char* name, JSNativeFunctionPtr funct
 
 int JS_Function_HasInstance(ZKObjectBase* function, const RValue* value) {
     if (RValue_Kind(value) != VALUE_OBJECT || !value->pObj) return 0;
-    RValue* slot0 = function->slots ? nullptr : function->GetSlot(0);
-    if (!slot0 || RValue_Kind(slot0) != VALUE_OBJECT || !slot0->pObj) return 2;
+    RValue* link = function->slots ? nullptr : function->GetSlot(JS_SLOT_LINK);
+    if (!link || RValue_Kind(link) != VALUE_OBJECT || !link->pObj) return 2;
     for (ZKObjectBase* o = value->pObj->prototype; o; o = o->prototype)
-        if (o == slot0->pObj) return 1;
+        if (o == link->pObj) return 1;
     return 0;
 }
 
@@ -210,9 +210,9 @@ void JS_Function_Init() {
     constructor->construct = JS_Function_Nothing;
     constructor->hasInstance = JS_Function_HasInstance;
     constructor->AddRealProperty("length", 0, 0);
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kMethodFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kMethodFlags;
     }
 
     AddMethod(prototype, "toString", JS_Function_ToString, 0);

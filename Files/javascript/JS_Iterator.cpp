@@ -57,6 +57,7 @@ JSPropertyIterator* IteratorOf(const RValue* value) {
 bool JS_IsInternalName(const char* name) { return name[0] == '[' && name[1] == '[' && name[2] != '\0'; }
 
 const char* JS_SlotName(ZKObjectBase* object, int32_t id) {
+    if (id < 0) return nullptr;   // an object's own parts (JS_SLOT_LINK, JS_SLOT_ELEMENTS) have no name
     if (object == g_pGlobal && !g_ScriptObjectsInUse)
         return VariableName_FromId(nullptr, kScopeGlobal, id + kVariableIdBase);
     const char* name = VariableName_FromId(nullptr, kScopeSelf, id + kVariableIdBase);
@@ -93,7 +94,7 @@ bool JS_PropertyIterator_NextRaw(JSPropertyIterator* it, const char** name, RVal
             *value = **cell;
             return true;
         }
-        // Only arrays and argument lists keep elements: slot 1 of any other object is a property.
+        // Only arrays and argument lists keep elements.
         it->state = JS_HasElementStore(it->object) ? 1 : 2;
         it->position = 0;
         if (it->state == 2) return true;

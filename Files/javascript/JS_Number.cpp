@@ -460,9 +460,9 @@ void JS_Number_Init() {
     CScriptRef* constructor = JS_CreateNativeFunction(JS_Number_Call, 0, false);
     constructor->construct = JS_Number_Construct;
     constructor->prototype = g_JSObjectPrototype;
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kMethodFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kMethodFlags;
     }
     prototype->AddObjectProperty("constructor", constructor, 0);
     constructor->AddRealProperty("MAX_VALUE", std::numeric_limits<double>::max(), 0);

@@ -14,6 +14,13 @@ class CScriptRef;
 using JSNativeFunctionPtr = void (*)(RValue& result, class CInstance* self, class CInstance* other, int argc,
                                      RValue* args);
 
+// Slot ids of the script objects' own parts, below every name's slot (names take slots from 0 up in
+// the order they are first met), so that no property name reaches them whatever that order was: the
+// linked object (a function's prototype object; for arrays, wrapped values and errors an object whose
+// "constructor" names the owner's constructor) and the element object of an array or argument list.
+constexpr int32_t JS_SLOT_LINK = -2;
+constexpr int32_t JS_SLOT_ELEMENTS = -3;
+
 // Attribute bits of a property's flags word.
 constexpr uint32_t JS_ATTR_ENUMERABLE = 0x1;
 constexpr uint32_t JS_ATTR_CONFIGURABLE = 0x2;

@@ -386,9 +386,9 @@ void JS_Object_Init() {
 
     CScriptRef* constructor = JS_CreateNativeFunction(JS_Object_Call, 1, false);
     constructor->construct = JS_Object_Construct;
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kMethodFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kMethodFlags;
     }
     prototype->AddObjectProperty("constructor", constructor, kMethodFlags);
     AddMethod(prototype, "toString", JS_Object_ToString, 0);

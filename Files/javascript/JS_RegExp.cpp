@@ -294,9 +294,9 @@ void JS_RegExp_Init() {
     JS_AddMethod(prototype, "test", JS_RegExp_Test, 1, kMethodFlags);
     CScriptRef* constructor = JS_CreateNativeFunction(JS_RegExp_Call, 2, false);
     constructor->construct = JS_RegExp_Construct;
-    if (RValue* slot0 = constructor->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = kMethodFlags;
+    if (RValue* link = constructor->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = kMethodFlags;
     }
     prototype->AddObjectProperty("constructor", constructor, 0);
     if (g_pGlobal) g_pGlobal->AddObjectProperty("RegExp", constructor, 0);

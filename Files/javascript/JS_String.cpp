@@ -223,9 +223,9 @@ void JS_String_Init() {
 
     CScriptRef* function = JS_CreateNativeFunction(JS_String_Call, 1, false);
     function->construct = JS_String_Construct;
-    if (RValue* slot0 = function->GetSlot(0)) {
-        *slot0 = RValue_MakeObject(prototype);
-        slot0->flags = 0;
+    if (RValue* link = function->GetSlot(JS_SLOT_LINK)) {
+        *link = RValue_MakeObject(prototype);
+        link->flags = 0;
     }
     JS_AddMethod(function, "fromCharCode", JS_String_FromCharCode, 1, 0);
     prototype->AddObjectProperty("constructor", function, 0);

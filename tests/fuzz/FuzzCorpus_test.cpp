@@ -1,12 +1,15 @@
 // The fuzz entry points over the seeds and damaged copies of them: nothing may crash, read out of
 // bounds or leak (the sanitizers watch).
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Buffer/IBuffer.h"
@@ -62,6 +65,7 @@ extern "C" int Fuzz_Model3D(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SkeletonAtlas(const uint8_t* data, size_t size);
 extern "C" int Fuzz_SkeletonJson(const uint8_t* data, size_t size);
 extern "C" int Fuzz_VM_Code(const uint8_t* data, size_t size);
+extern "C" int Fuzz_Zip(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -463,6 +467,50 @@ TEST(FuzzCorpus, SecureMapBytesFromDamagedData) {
     texts.push_back("e30=====\n\xff");
     for (const std::vector<uint8_t>& input : TextCorpus(texts)) EXPECT_EQ(Fuzz_SecureMap(input.data(), input.size()), 0);
     RunWide_Release();
+}
+
+// Archives written by libzip: a folder, a stored and a deflated file, names that would leave the
+// destination, an archive without entries; each with damaged copies and a cut every few bytes (an archive is
+// read from its end, so every cut loses its directory alike).
+std::vector<uint8_t> ZipBytes(const std::vector<std::pair<std::string, std::string>>& entries, zip_int32_t method) {
+    const std::string path = testing::TempDir() + "zk_fuzz_corpus_seed.zip";
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) return {};
+    for (const auto& [name, text] : entries) {
+        if (!name.empty() && name.back() == '/') {
+            zip_dir_add(z, name.c_str(), ZIP_FL_ENC_UTF_8);
+            continue;
+        }
+        zip_source_t* source = zip_source_buffer(z, text.data(), text.size(), 0);
+        const zip_int64_t index = zip_file_add(z, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index >= 0) zip_set_file_compression(z, static_cast<zip_uint64_t>(index), method, 0);
+    }
+    zip_close(z);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    return bytes;
+}
+
+TEST(FuzzCorpus, ZipArchivesFromDamagedData) {
+    const std::string text(300, 'z');
+    std::vector<std::vector<uint8_t>> seeds;
+    for (zip_int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE})
+        seeds.push_back(ZipBytes({{"docs/", ""}, {"docs/a.txt", "hello"}, {"b.txt", text}}, method));
+    seeds.push_back(ZipBytes({{"../up.txt", "x"}, {"/abs.txt", "x"}, {"ok.txt", "ok"}}, ZIP_CM_STORE));
+    // libzip writes no file for an archive without entries: its end record alone, by hand.
+    std::vector<uint8_t> empty(22, 0);
+    std::memcpy(empty.data(), "PK\x05\x06", 4);
+    seeds.push_back(empty);
+    for (const std::vector<uint8_t>& seed : seeds) ASSERT_FALSE(seed.empty());
+    std::vector<std::vector<uint8_t>> corpus = seeds;
+    for (const std::vector<uint8_t>& d : zkimage::Damaged(seeds)) corpus.push_back(d);
+    for (const std::vector<uint8_t>& seed : seeds)
+        for (size_t cut = 1; cut < seed.size(); cut += 9)
+            corpus.emplace_back(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(cut));
+    corpus.push_back({});
+    for (const std::vector<uint8_t>& input : corpus) EXPECT_EQ(Fuzz_Zip(input.data(), input.size()), 0);
 }
 
 // A group file of three audio entries, damaged copies and every cut of it.

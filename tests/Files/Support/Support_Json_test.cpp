@@ -267,6 +267,52 @@ TEST_F(Json, ValuesAndNonFiniteNumbers) {
     EXPECT_EQ(Json_EncodeMapText(m), R"({ "v": null })");
 }
 
+// The writer's text, byte for byte: the six-decimal number form, escapes, the names of non-finite
+// numbers, what each kind prints as, and nesting.
+TEST_F(Json, EncodedTextOfEachKindOfValue) {
+    auto text = [](const char* s) {
+        RValue v = RValue_MakeUndefined();
+        RValue_SetString(&v, s);
+        return v;
+    };
+    struct Case {
+        RValue value;
+        const char* json;
+    } cases[] = {
+        {RValue_MakeReal(0), "0.000000"},
+        {RValue_MakeReal(-0.0), "-0.000000"},
+        {RValue_MakeReal(-1234.5), "-1234.500000"},
+        {RValue_MakeReal(0.0000016), "0.000002"},
+        {RValue_MakeReal(1e21), "1000000000000000000000.000000"},
+        {RValue_MakeReal(NAN), "NaN"},
+        {RValue_MakeReal(INFINITY), "Infinity"},
+        {RValue_MakeReal(-INFINITY), "-Infinity"},
+        {RValue_MakeInt32(-7), "-7"},
+        {RValue_MakeInt64(5000000000), "705032704"},   // the low 32 bits
+        {RValue_MakeBool(true), "true"},
+        {RValue_MakeUndefined(), "null"},
+        {text(""), R"("")"},
+        {text("a\"b\\c/d"), R"("a\"b\\c\/d")"},
+        {text("\b\f\n\r\t\x01\x1f "), R"("\b\u000c\n\r\t\u0001\u001f ")"},
+        {text("\xc3\xa9\x7f"), "\"\xc3\xa9\x7f\""},   // bytes from 0x7f up are copied as they are
+    };
+    for (Case& c : cases) {
+        std::string out = "<";
+        EXPECT_TRUE(Json_FromValue(&c.value, &out)) << c.json;
+        EXPECT_EQ(out, std::string("<") + c.json) << "appends to what is there";
+        RValue_Free(&c.value);
+    }
+
+    // Nesting, written by hand: lists keep their order, a map of one member has one order.
+    const char* fixture =
+        R"({ "level": [ { "name": "W1 \"the first\"" }, [ 1.000000, -2.500000, [ ], { } ], "tab\there", )"
+        R"({ "rows": [ [ 0.000000, 1.000000 ], [ 2.000000, 3.000000 ] ] } ] })";
+    const int m = Json_Decode(fixture);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(Json_EncodeMapText(m), fixture);
+    DS_DestroyMap(m);
+}
+
 TEST_F(Json, StructuresThatHoldThemselvesEnd) {
     // A map that holds itself, and two maps that hold each other through a list.
     int self = DS_CreateMap();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
+#include "javascript/JS_Function.h"
+#include "javascript/JS_Iterator.h"
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
@@ -24,14 +27,16 @@ protected:
     void SetUp() override {
         RunWideTest::SetUp();
         g_ScriptObjectsInUse = true;
-        // Slot ids 0 and 1 have fixed roles on objects; a game's own instance variables take them
-        // as names, so property names start above.
-        VariableNames_Init(0, 2);
-        VariableName_Register("firstInstanceVariable", kScopeSelf, 0);
-        VariableName_Register("secondInstanceVariable", kScopeSelf, 1);
+        RegisterNames();
         GlobalObject_Create(0);
         JS_ResetExceptions();
         s_calls.clear();
+    }
+    // A game's own instance variables come first, as in a game; property names start above them.
+    virtual void RegisterNames() {
+        VariableNames_Init(0, 2);
+        VariableName_Register("firstInstanceVariable", kScopeSelf, 0);
+        VariableName_Register("secondInstanceVariable", kScopeSelf, 1);
     }
     void TearDown() override {
         GC_Shutdown();
@@ -477,6 +482,55 @@ TEST_F(JSObjects, ScriptSizedArraysAreRefusedBeforeAllocating) {
         message = varstest::FatalMessageOf([&] { JS_Array_Construct(result, nullptr, nullptr, 1, &arg); });
         EXPECT_NE(message.find("RangeError: NoMessage"), std::string::npos) << d;
     }
+}
+
+// Property names take slot ids from 0 up in the order they are first met: here no game variables
+// come first, so the first property names take ids 0 and 1.
+class JSObjectsNamesFromZero : public JSObjects {
+protected:
+    void RegisterNames() override { VariableNames_Init(0, 0); }
+};
+
+// The objects' own parts (an array's elements, a constructor's prototype link, a wrapped value's
+// link) stay apart from every property, whatever ids the names took.
+TEST_F(JSObjectsNamesFromZero, PropertiesNamedFirstLeaveTheObjectsOwnPartsAlone) {
+    RValue one = RValue_MakeReal(1), two = RValue_MakeReal(2);
+    ZKObjectBase* plain = Plain();
+    JS_PutProperty(plain, &one, "metFirst", false);
+    JS_PutProperty(plain, &two, "metSecond", false);
+    ASSERT_EQ(VariableName_FindSlot(false, "metFirst"), 0);
+    ASSERT_EQ(VariableName_FindSlot(false, "metSecond"), 1);
+
+    JS_Array_Init();
+    RValue literal[2] = {RValue_MakeReal(3), RValue_MakeReal(4)}, array;
+    JS_NewArray(array, nullptr, nullptr, 2, literal);
+    RValue constructor = Own(g_pGlobal, "Array");
+    ASSERT_EQ(constructor.kind, VALUE_OBJECT);
+    for (ZKObjectBase* o : {array.pObj, constructor.pObj}) {
+        JS_PutProperty(o, &one, "metFirst", false);
+        JS_PutProperty(o, &two, "metSecond", false);
+    }
+    // The array keeps its elements and its length; the properties read back.
+    ZKObjectBase* elements = JS_ElementsOf(array.pObj);
+    ASSERT_NE(elements, nullptr);
+    EXPECT_EQ(elements->slotCount, 2);
+    EXPECT_EQ(elements->slots[1].val, 4.0);
+    EXPECT_EQ(Get(array.pObj, "length").val, 2.0);
+    EXPECT_EQ(Get(array.pObj, "1").val, 4.0);
+    EXPECT_EQ(Get(array.pObj, "metFirst").val, 1.0);
+    EXPECT_EQ(Get(array.pObj, "metSecond").val, 2.0);
+    // The constructor keeps its prototype link: the array is still an instance of it.
+    EXPECT_EQ(JS_Function_HasInstance(constructor.pObj, &array), 1);
+    EXPECT_EQ(Get(constructor.pObj, "metFirst").val, 1.0);
+    // The parts have no names: the array's names are its elements, "length" and its own properties.
+    std::vector<std::string> names;
+    JSPropertyIterator it;
+    JS_PropertyIterator_Init(&it, array.pObj, 0);
+    const char* name;
+    while (JS_PropertyIterator_Next(&it, &name)) names.emplace_back(name);
+    JS_PropertyIterator_Release(&it);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "length", "metFirst", "metSecond"}));
 }
 
 }  // namespace

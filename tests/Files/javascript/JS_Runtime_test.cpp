@@ -348,7 +348,7 @@ TEST_F(JSRuntime, ErrorObjectsTheirTextsAndTheirTypes) {
         EXPECT_STREQ(RValue_GetCString(&message), k.message ? k.message : "");
         EXPECT_EQ(name.flags, 0u);
         EXPECT_EQ(Printed(), k.printed);
-        RValue holder = *e->GetSlot(0), constructor;
+        RValue holder = *e->GetSlot(JS_SLOT_LINK), constructor;
         ASSERT_EQ(RValue_Kind(&holder), VALUE_OBJECT);
         JS_GetOwnProperty(holder.pObj, &constructor, "constructor");
         EXPECT_EQ(constructor.pObj, e);

@@ -246,7 +246,7 @@ TEST_F(JSSetUp, BooleanConstructorAndMethods) {
     ASSERT_EQ(RValue_Kind(&constructor), VALUE_OBJECT);
     auto* c = static_cast<CScriptRef*>(constructor.pObj);
     EXPECT_EQ(constructor.flags, 0u);
-    EXPECT_EQ(c->GetSlot(0)->pObj, g_JSBooleanPrototype);
+    EXPECT_EQ(c->GetSlot(JS_SLOT_LINK)->pObj, g_JSBooleanPrototype);
     EXPECT_EQ(Own(g_JSBooleanPrototype, "constructor").pObj, c);
     EXPECT_EQ(g_JSBooleanPrototype->prototype, g_JSObjectPrototype);
     RValue valueOf = Own(g_JSBooleanPrototype, "valueOf");
