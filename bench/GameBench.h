@@ -38,9 +38,12 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
         if (!r->Start(how.room)) Fail("the game did not start");
         if (how.levelGlobals) r->LevelGlobals();
         kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-        // The recording device copies every draw's vertices for the tests' pictures; a frame's cost is the
-        // engine's work up to the device, not that copy.
-        if (gpu::RecordingDevice* d = r->Recording()) d->keepDrawBytes(false);
+        // The recording device logs every call and copies every draw's vertices for the tests; a frame's
+        // cost is the engine's work up to the device, not that log.
+        if (gpu::RecordingDevice* d = r->Recording()) {
+            d->keepDrawBytes(false);
+            d->keepCalls(false);
+        }
         return r;
     }();
     return *rig;
