@@ -74,9 +74,9 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 // wasted copy the object walks plainly for twice as many queries before the next copy, up to 63.
 //
 // A copy follows changes of single boxes that its owners logged (see CObject::boxLog) instead of
-// being made again: each such instance's entry takes the instance's box again where it is current (a
-// new copy would hold the same), and stops being known where it is dirty, so the walk looks at the
-// instance itself. A change of a list, or more changes than the log holds, still outdates it.
+// being made again: each such instance's entry stops being known, so the walk looks at the instance
+// itself from then on (a logged instance may be gone by then, so the copy never reads it). A change of
+// a list, or more changes than the log holds, still outdates it.
 //
 // Point queries ask only about the instances whose boxes hold one pixel. For them the copy keeps a
 // grid of its known boxes, made at the first point query: each cell lists the entries whose boxes
@@ -94,10 +94,6 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 constexpr int kMaxOwners = 8;
 constexpr uint32_t kMaxBackOff = 6;
 constexpr size_t kMaxLoose = 128;       // entries set apart before the grid is made again
-// Loose entries whose boxes have become known again (a crowd moved in one pass of the step, then
-// each member's box made current in its own event) before the grid is made again, to put them back
-// in their cells: an eighth of the entries, at least this many.
-constexpr size_t kMinKnownLoose = 16;
 constexpr int64_t kMaxCellsAnEntry = 16;
 constexpr int kMinCellShift = 4;
 constexpr int64_t kMaxCellsAQuery = 16;   // an area over more cells walks the whole copy
@@ -119,7 +115,6 @@ struct PointGrid {
     std::vector<uint32_t> cellStart, cellItems, loose;
     std::vector<uint32_t> empty;    // known empty boxes, in list order
     size_t looseAtMake = 0;
-    size_t knownLoose = 0;   // loose entries given a known box since the grid was made
 };
 
 // The pixel a point query asks about (the point's floor), when the point is a finite number within
@@ -191,18 +186,8 @@ bool CellSpan(const PointGrid& g, const CandidateBox& b, int64_t* x0, int64_t* y
     return (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsAnEntry;
 }
 
-// Whether an entry listed in the grid's cells with box `was` would be listed in the same cells with
-// box `now`: it can stay there.
-bool SameCells(const PointGrid& g, const CandidateBox& was, const CandidateBox& now) {
-    int64_t a[4], b[4];
-    return CellSpan(g, was, &a[0], &a[1], &a[2], &a[3]) && CellSpan(g, now, &b[0], &b[1], &b[2], &b[3]) && a[0] == b[0] &&
-           a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}
-
-// Takes the instance's box again for its entries: known when it is current, as a copy made now would
-// hold it (a later change is logged again), else unknown. In a made grid an entry stays in its cells
-// when they are still the ones its box meets, and is set loose otherwise. False when the instance is
-// not in the copy.
+// Makes the entries of the instance unknown (and loose in a made grid); false when the instance is
+// not in the copy. The instance is only a key here: a logged instance may have been destroyed since.
 bool Forget(ObjectCandidates& c, const CInstance* instance) {
     if (c.byInstance.empty() && !c.boxes.empty()) {
         c.byInstance.reserve(c.boxes.size());
@@ -213,18 +198,8 @@ bool Forget(ObjectCandidates& c, const CInstance* instance) {
     if (at == c.byInstance.end() || at->first != instance) return false;
     for (; at != c.byInstance.end() && at->first == instance; ++at) {
         CandidateBox& b = c.boxes[at->second];
-        const CandidateBox was = b;
-        b.known = !instance->bboxDirty;
-        if (b.known) {
-            b.left = instance->bbox_left;
-            b.top = instance->bbox_top;
-            b.right = instance->bbox_right;
-            b.bottom = instance->bbox_bottom;
-        }
-        if (!c.grid.made) continue;   // a grid to be made sets it apart then
-        if (!b.loose && SameCells(c.grid, was, b)) continue;
-        if (b.known && ++c.grid.knownLoose > std::max(kMinKnownLoose, c.boxes.size() / 8)) c.grid.made = false;
-        if (b.loose) continue;
+        b.known = false;
+        if (!c.grid.made || b.loose) continue;   // a grid to be made sets it apart then
         b.loose = true;
         std::vector<uint32_t>& loose = c.grid.loose;
         loose.insert(std::upper_bound(loose.begin(), loose.end(), at->second), at->second);
@@ -314,7 +289,6 @@ void MakeGrid(ObjectCandidates& c) {
             next.push_back(k);
         }
     g.looseAtMake = next.size();
-    g.knownLoose = 0;
     g.made = true;
 }
 
