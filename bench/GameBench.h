@@ -9,6 +9,7 @@
 #include <string>
 
 #include "GameRig.h"
+#include "Host/Gpu/GpuRecording.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "kit/Kit.h"
@@ -37,6 +38,12 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
         if (!r->Start(how.room)) Fail("the game did not start");
         if (how.levelGlobals) r->LevelGlobals();
         kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
+        // The recording device logs every call and copies every draw's vertices for the tests; a frame's
+        // cost is the engine's work up to the device, not that log.
+        if (gpu::RecordingDevice* d = r->Recording()) {
+            d->keepDrawBytes(false);
+            d->keepCalls(false);
+        }
         return r;
     }();
     return *rig;

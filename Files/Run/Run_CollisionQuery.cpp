@@ -75,7 +75,8 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 //
 // A copy follows changes of single boxes that its owners logged (see CObject::boxLog) instead of
 // being made again: each such instance's entry stops being known, so the walk looks at the instance
-// itself from then on. A change of a list, or more changes than the log holds, still outdates it.
+// itself from then on (a logged instance may be gone by then, so the copy never reads it). A change of
+// a list, or more changes than the log holds, still outdates it.
 //
 // Point queries ask only about the instances whose boxes hold one pixel. For them the copy keeps a
 // grid of its known boxes, made at the first point query: each cell lists the entries whose boxes
@@ -113,7 +114,6 @@ struct PointGrid {
     int64_t originX = 0, originY = 0, columns = 0, rows = 0;
     std::vector<uint32_t> cellStart, cellItems, loose;
     std::vector<uint32_t> empty;    // known empty boxes, in list order
-    std::vector<uint32_t> gather;   // an area query's entries, kept to reuse its memory
     size_t looseAtMake = 0;
 };
 
@@ -172,8 +172,22 @@ bool AddOwner(ObjectCandidates& c, const CObject* owner) {
     return true;
 }
 
+int64_t CellOf(int64_t v, int shift) { return v >> shift; }   // floor division for negatives too
+
+// The cells of a made grid that list an entry with box `b` (from x0, y0 to x1, y1, relative to the
+// grid's origin); false for an entry the grid keeps out: not known, empty (it holds no pixel) or over
+// too many cells.
+bool CellSpan(const PointGrid& g, const CandidateBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
+    if (!b.known || b.right < b.left || b.bottom < b.top) return false;
+    *x0 = CellOf(b.left, g.shift) - g.originX;
+    *y0 = CellOf(b.top, g.shift) - g.originY;
+    *x1 = CellOf(b.right, g.shift) - g.originX;
+    *y1 = CellOf(b.bottom, g.shift) - g.originY;
+    return (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsAnEntry;
+}
+
 // Makes the entries of the instance unknown (and loose in a made grid); false when the instance is
-// not in the copy.
+// not in the copy. The instance is only a key here: a logged instance may have been destroyed since.
 bool Forget(ObjectCandidates& c, const CInstance* instance) {
     if (c.byInstance.empty() && !c.boxes.empty()) {
         c.byInstance.reserve(c.boxes.size());
@@ -211,8 +225,6 @@ bool FollowChanges(ObjectCandidates& c, const CObject* object) {
     }
     return true;
 }
-
-int64_t CellOf(int64_t v, int shift) { return v >> shift; }   // floor division for negatives too
 
 // Makes the copy's grid: the cell size follows the boxes' mean size, doubled until the grid has no
 // more than about four cells an entry.
@@ -253,20 +265,12 @@ void MakeGrid(ObjectCandidates& c) {
         g.originX = CellOf(minX, g.shift);
         g.originY = CellOf(minY, g.shift);
     }
-    // An entry's cells, or false to keep it apart. A known empty box holds no pixel: it is in neither.
+    // A known empty box holds no pixel: it is in neither the cells nor the loose entries.
     auto empty = [](const CandidateBox& b) { return b.known && (b.right < b.left || b.bottom < b.top); };
-    auto span = [&](const CandidateBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-        if (!b.known || empty(b)) return false;
-        *x0 = CellOf(b.left, g.shift) - g.originX;
-        *y0 = CellOf(b.top, g.shift) - g.originY;
-        *x1 = CellOf(b.right, g.shift) - g.originX;
-        *y1 = CellOf(b.bottom, g.shift) - g.originY;
-        return (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsAnEntry;
-    };
     g.cellStart.assign(static_cast<size_t>(g.columns * g.rows) + 1, 0);
     int64_t x0, y0, x1, y1;
     for (const CandidateBox& b : c.boxes)
-        if (span(b, &x0, &y0, &x1, &y1))
+        if (CellSpan(g, b, &x0, &y0, &x1, &y1))
             for (int64_t y = y0; y <= y1; ++y)
                 for (int64_t x = x0; x <= x1; ++x) ++g.cellStart[static_cast<size_t>(y * g.columns + x) + 1];
     for (size_t k = 1; k < g.cellStart.size(); ++k) g.cellStart[k] += g.cellStart[k - 1];
@@ -274,13 +278,13 @@ void MakeGrid(ObjectCandidates& c) {
     std::vector<uint32_t>& next = g.loose;   // the fill positions, borrowed until the loose list is made
     next.assign(g.cellStart.begin(), g.cellStart.end() - 1);
     for (uint32_t k = 0; k < c.boxes.size(); ++k)
-        if (span(c.boxes[k], &x0, &y0, &x1, &y1))
+        if (CellSpan(g, c.boxes[k], &x0, &y0, &x1, &y1))
             for (int64_t y = y0; y <= y1; ++y)
                 for (int64_t x = x0; x <= x1; ++x) g.cellItems[next[static_cast<size_t>(y * g.columns + x)]++] = k;
     next.clear();
     for (uint32_t k = 0; k < c.boxes.size(); ++k)
         if (empty(c.boxes[k])) g.empty.push_back(k);
-        else if (!span(c.boxes[k], &x0, &y0, &x1, &y1)) {
+        else if (!CellSpan(g, c.boxes[k], &x0, &y0, &x1, &y1)) {
             c.boxes[k].loose = true;
             next.push_back(k);
         }
@@ -388,31 +392,45 @@ template <typename Visit>
 
 // The entries of the copy an area query looks at, in list order: the union of its cells' lists, the
 // loose entries and the known empty boxes. False (nothing visited) when the area covers too many
-// cells; the caller then walks the whole copy.
+// cells; the caller then walks the whole copy. The lists are each in list order and merged as the
+// walk goes, so a walk that stops at its first hit costs only the entries before it.
 template <typename Visit>
 [[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, Visit&& visit) {
     if (!c.grid.made) MakeGrid(c);
-    PointGrid& g = c.grid;
+    const PointGrid& g = c.grid;
     const int64_t cx0 = std::max<int64_t>(0, CellOf(area.x0, g.shift) - g.originX);
     const int64_t cy0 = std::max<int64_t>(0, CellOf(area.y0, g.shift) - g.originY);
     const int64_t cx1 = std::min<int64_t>(g.columns - 1, CellOf(area.x1, g.shift) - g.originX);
     const int64_t cy1 = std::min<int64_t>(g.rows - 1, CellOf(area.y1, g.shift) - g.originY);
     if (cx1 >= cx0 && cy1 >= cy0 && (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kMaxCellsAQuery) return false;
-    std::vector<uint32_t>& entries = g.gather;
-    entries.clear();
+    struct Run {
+        const uint32_t *at, *end;
+        bool cell;   // a cell's list: its entries made loose since are skipped (the loose list has them)
+    };
+    Run runs[kMaxCellsAQuery + 2];
+    int count = 0;
     for (int64_t cy = cy0; cy <= cy1; ++cy)
         for (int64_t cx = cx0; cx <= cx1; ++cx) {
             const size_t cell = static_cast<size_t>(cy * g.columns + cx);
-            for (uint32_t at = g.cellStart[cell]; at < g.cellStart[cell + 1]; ++at)
-                if (!c.boxes[g.cellItems[at]].loose) entries.push_back(g.cellItems[at]);   // made loose since: listed there
+            if (g.cellStart[cell] < g.cellStart[cell + 1])
+                runs[count++] = {g.cellItems.data() + g.cellStart[cell], g.cellItems.data() + g.cellStart[cell + 1], true};
         }
-    entries.insert(entries.end(), g.loose.begin(), g.loose.end());
-    entries.insert(entries.end(), g.empty.begin(), g.empty.end());
-    std::sort(entries.begin(), entries.end());
-    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-    for (const uint32_t k : entries)
-        if (visit(c.boxes[k])) break;
-    return true;
+    if (!g.loose.empty()) runs[count++] = {g.loose.data(), g.loose.data() + g.loose.size(), false};
+    if (!g.empty.empty()) runs[count++] = {g.empty.data(), g.empty.data() + g.empty.size(), false};
+    for (;;) {
+        // The smallest entry at the head of a run; an entry in several cells is taken once.
+        uint32_t k = UINT32_MAX;
+        for (int r = 0; r < count; ++r) {
+            Run& run = runs[r];
+            if (run.cell)
+                while (run.at != run.end && c.boxes[*run.at].loose) ++run.at;
+            if (run.at != run.end && *run.at < k) k = *run.at;
+        }
+        if (k == UINT32_MAX) return true;
+        for (int r = 0; r < count; ++r)
+            if (runs[r].at != runs[r].end && *runs[r].at == k) ++runs[r].at;
+        if (visit(c.boxes[k])) return true;
+    }
 }
 
 // Mode 2: the target's instances in list order. `meets` answers for a box copied from an instance

@@ -133,7 +133,7 @@ Texture* RecordingDevice::backBuffer() { return m_back; }
 DepthBuffer* RecordingDevice::backBufferDepth() { return m_backDepth; }
 
 void RecordingDevice::Record(Op op, int32_t a, int32_t b, int32_t c, int32_t d, uint32_t e) {
-    m_calls.push_back(Call{op, a, b, c, d, e});
+    if (m_keepCalls) m_calls.push_back(Call{op, a, b, c, d, e});
 }
 
 void RecordingDevice::MakeBackBuffer() {
@@ -386,8 +386,8 @@ bool RecordingDevice::copy(Texture* dst, int dx, int dy, Texture* src, int sx, i
 }
 
 void RecordingDevice::drawInline(Primitive kind, const VertexLayout* layout, const void* data, int stride, int count) {
-    m_drawStarts.push_back(m_drawBytes.size());
-    if (m_keepBytes && data && stride > 0 && count > 0) {
+    if (m_keepCalls) m_drawStarts.push_back(m_drawBytes.size());
+    if (m_keepCalls && m_keepBytes && data && stride > 0 && count > 0) {
         const auto* p = static_cast<const uint8_t*>(data);
         m_drawBytes.insert(m_drawBytes.end(), p, p + static_cast<size_t>(stride) * static_cast<size_t>(count));
     }

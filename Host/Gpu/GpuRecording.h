@@ -54,6 +54,8 @@ public:
     size_t drawCount() const { return m_drawStarts.size(); }
     // Benchmarks of the engine's own work turn the copy of every draw's bytes off (on at start).
     void keepDrawBytes(bool on) { m_keepBytes = on; }
+    // And the log of calls and draws, which grows with every frame (on at start).
+    void keepCalls(bool on) { m_keepCalls = on; }
     Texture* boundTexture(int unit) const { return unit >= 0 && unit < kTextureUnits ? m_bound[unit] : nullptr; }
     uint32_t renderState(uint32_t id) const;     // last value sent, 0 when never sent
     const float* transform(Transform which) const { return m_transforms[static_cast<int>(which)]; }
@@ -145,6 +147,7 @@ private:
     RecordingProgram* m_program = nullptr;
     int m_nextSerial = 1;
     bool m_keepBytes = true;
+    bool m_keepCalls = true;
 };
 
 }  // namespace gpu

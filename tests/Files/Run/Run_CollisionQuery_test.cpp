@@ -1,6 +1,7 @@
 // Collision queries: the list walk, the tree search, and the placement tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -356,6 +357,42 @@ TEST_F(CopiedWalkTest, PointQueriesAnswerAsThePlainWalkWhileBoxesChangeOneByOne)
     }
     EXPECT_EQ(queries, 6000);
     EXPECT_GT(hits, 9000);
+}
+
+// A crowd packed closer than its boxes are wide, every member asking for the first other member
+// its own box meets after each of its moves (a pixel or three, so most stay in their grid cells
+// and some cross into others), and every few rounds the whole crowd moved at once before the
+// members make their boxes current one by one. The first hit and the list are the plain walk's.
+TEST_F(CopiedWalkTest, ACrowdAskingAboutItsOwnBoxesAnswersAsThePlainWalk) {
+    std::mt19937 rng(23);
+    auto step = [&] { return static_cast<float>(static_cast<int>(rng() % 7) - 3); };
+    std::vector<CInstance*> crowd;
+    for (int k = 0; k < 150; ++k)
+        crowd.push_back(At(k % 3 == 0 ? 2 : 0, static_cast<float>(40 + 6 * (k % 25)), static_cast<float>(40 + 8 * (k / 25))));
+    int hits = 0;
+    for (int round = 0; round < 40 && !HasFailure(); ++round) {
+        const bool together = round % 4 == 3;
+        if (together)
+            for (CInstance* i : crowd) i->SetPosition(i->x + step(), i->y + step());
+        for (CInstance* self : crowd) {
+            if (!together) self->SetPosition(self->x + step(), self->y + step());
+            Prepare(self);
+            const float l = static_cast<float>(self->bbox_left), t = static_cast<float>(self->bbox_top);
+            const float r = static_cast<float>(self->bbox_right), b = static_cast<float>(self->bbox_bottom - 4);
+            SCOPED_TRACE(testing::Message() << "round " << round << " member at (" << self->x << ", " << self->y << ")");
+            std::vector<CInstance*> plain = PlainRectangle(l, t, r, b, 0);
+            plain.erase(std::remove(plain.begin(), plain.end(), self), plain.end());
+            found.clear();
+            Collision_Rectangle(self, l, t, r, b, 0, false, true, &list);
+            EXPECT_EQ(found, plain);
+            EXPECT_EQ(Collision_Rectangle(self, l, t, r, b, 0, false, true, nullptr), plain.empty() ? nullptr : plain.front());
+            std::vector<CInstance*> point = PlainPoint(self->x + 8, self->y + 8, 0, false);
+            point.erase(std::remove(point.begin(), point.end(), self), point.end());
+            EXPECT_EQ(Collision_Point(self, self->x + 8, self->y + 8, 0, false, true, nullptr), point.empty() ? nullptr : point.front());
+            hits += !plain.empty();
+        }
+    }
+    EXPECT_GT(hits, 4000);   // the crowd stays packed
 }
 
 }  // namespace

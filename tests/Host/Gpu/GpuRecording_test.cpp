@@ -89,6 +89,39 @@ TEST(GpuRecording, RecordsCallsInOrderAndKeepsStates) {
     EXPECT_EQ(d.presents(), 1);
 }
 
+// With the log off the device still draws, counts and keeps its states, and logs nothing; turned on
+// again it logs from there, the draws' bytes with them.
+TEST(GpuRecording, TheLogSwitchStopsOnlyTheLog) {
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    const uint8_t vertices[4 * 24] = {1, 2, 3};
+    const auto frame = [&](uint32_t colour) {
+        d.beginFrame();
+        d.setRenderState(gpu::RS_ZENABLE, colour & 1);
+        d.clear(gpu::ClearColour, colour, 1, 0);
+        d.drawInline(gpu::Primitive::TriangleStrip, d.layoutFromFlags(0x142), vertices, 24, 4);
+        d.endFrame();
+        EXPECT_TRUE(d.present());
+    };
+    d.keepCalls(false);
+    frame(0xFF000001u);
+    EXPECT_TRUE(d.calls().empty());
+    EXPECT_EQ(d.drawCount(), 0u);
+    EXPECT_EQ(d.renderState(gpu::RS_ZENABLE), 1u);
+    EXPECT_EQ(d.frameStats().drawCalls, 1u);
+    EXPECT_EQ(d.presents(), 1);
+    uint32_t px = 0;
+    ASSERT_TRUE(d.download(d.backBuffer(), 3, 3, 1, 1, &px));
+    EXPECT_EQ(px, 0xFF000001u);
+
+    d.keepCalls(true);
+    frame(0xFF000002u);
+    EXPECT_EQ(d.calls().size(), 6u);
+    EXPECT_EQ(d.calls()[2].e, 0xFF000002u);
+    ASSERT_EQ(d.drawCount(), 1u);
+    EXPECT_EQ(d.drawVertices(0), std::vector<uint8_t>(vertices, vertices + sizeof vertices));
+    EXPECT_EQ(d.renderState(gpu::RS_ZENABLE), 0u);
+}
+
 TEST(GpuRecording, UploadDownloadAndCopyStayInsideTheirTextures) {
     gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
     gpu::Texture* a = d.createTexture({4, 4});
