@@ -237,11 +237,15 @@ void BM_GeneratorStorm(benchmark::State& state) {
     for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
     const int generators[] = {R::obj_bulletgenerator, R::obj_stormgenerator, R::obj_finbogenerator};
     if (Count(rig, generators, 3) != static_cast<size_t>(3 * n)) Fail("the generators are not as built");
-    // The storm far from the player, who stays in every generator's range.
+    // The storm far from the player, who stays in every generator's range, kept unhurt throughout.
     enemykit::PlaceView(rig, 16.0 * columns - 800, 0);
-    rig.Step(3000);
+    const auto steps = [&](int n) {
+        for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(1e9));
+        rig.Step(n);
+    };
+    steps(3000);
     const size_t early = Count(rig, kGeneratorShots, 4);
-    rig.Step(2000);
+    steps(2000);
     const size_t late = Count(rig, kGeneratorShots, 4);
     if (early == 0 || late * 4 > early * 5 + 200) Fail("the shots are not bounded");
     if (rig.Instances(R::obj_vorlo).size() != 1) Fail("the player is gone");
