@@ -12,10 +12,16 @@
 // N = 200, per walker within 1.5 times a pudro's (BM_EnemyFrame/0/200). BM_BitersAndHeavies/N: N
 // chained biters, fire biters (each with its four flames), sumos and chargers in turn on one floor,
 // the view over all, lunging, flying, stomping and charging; target under 2 ms a step at N = 200,
-// per member within 1.5 times a pudro's (BM_EnemyFrame/0/200). Each scene is checked once outside
-// the timed loop.
+// per member within 1.5 times a pudro's (BM_EnemyFrame/0/200). BM_GeneratorStorm/N: N bullet, N
+// storm and N fish generators over a long section, the view held far from the player, 5,000 steps
+// run first and the last 1,000 of 6,000 timed; the live bullets, bolts, flames and fish stay bounded
+// (no cap but their own ends); target under 2 ms a step at N = 50. BM_CastleHazards/N: N lava balls
+// and gold statues in turn bouncing and hopping between a floor and a ceiling, the view over all;
+// target under 2 ms a step at N = 200, per member within 1.5 times a pudro's (BM_EnemyFrame/0/200).
+// Each scene is checked once outside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -212,5 +218,71 @@ void BM_BitersAndHeavies(benchmark::State& state) {
     state.counters["active"] = static_cast<double>(Count(rig, kBitersAndHeavies, 4));
 }
 BENCHMARK(BM_BitersAndHeavies)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+const int kGeneratorShots[] = {R::obj_cannonball, R::obj_lightning, R::obj_sumoflame, R::obj_generatorfinbo};
+
+void BM_GeneratorStorm(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    const int columns = 3 * n + 200;
+    std::vector<std::string> map(14, std::string(static_cast<size_t>(columns), '.'));
+    map[13] = std::string(static_cast<size_t>(columns), '#');
+    map[12][3] = 'P';
+    const char kinds[] = {'%', '~', '@'};
+    for (int k = 0; k < 3 * n; ++k) map[2][10 + k] = kinds[k % 3];
+    const std::map<char, gamerig::Cell> cells = {{'%', {"BULLET GENERATOR", "", "", ""}},
+                                                 {'~', {"STORM GENERATOR", "", "", ""}},
+                                                 {'@', {"FINBO FINBO GENERATOR", "", "", ""}}};
+    if (!enemykit::BuildSection(rig, map, cells)) Fail("the section did not build");
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    const int generators[] = {R::obj_bulletgenerator, R::obj_stormgenerator, R::obj_finbogenerator};
+    if (Count(rig, generators, 3) != static_cast<size_t>(3 * n)) Fail("the generators are not as built");
+    // The storm far from the player, who stays in every generator's range, kept unhurt throughout.
+    enemykit::PlaceView(rig, 16.0 * columns - 800, 0);
+    const auto steps = [&](int n) {
+        for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(1e9));
+        rig.Step(n);
+    };
+    steps(3000);
+    const size_t early = Count(rig, kGeneratorShots, 4);
+    steps(2000);
+    const size_t late = Count(rig, kGeneratorShots, 4);
+    if (early == 0 || late * 4 > early * 5 + 200) Fail("the shots are not bounded");
+    if (rig.Instances(R::obj_vorlo).size() != 1) Fail("the player is gone");
+    for (auto _ : state) rig.Step();
+    state.counters["live"] = static_cast<double>(Count(rig, kGeneratorShots, 4));
+    state.counters["live_at_3000"] = static_cast<double>(early);
+}
+BENCHMARK(BM_GeneratorStorm)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+const int kCastleMembers[] = {R::obj_magmo_bounce, R::obj_grothmarstatue_gold};
+
+void BM_CastleHazards(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    // From x 400 on, 40 px apart, under a ceiling one cell thick; the balls on the grid's half cells,
+    // so every one starts left, on rows 4 and 5 in turn.
+    const double width = 40.0 * n + 800;
+    gamebench::FloorScene(rig, 24, 11, width);
+    gamebench::WideView(rig, width);
+    gamebench::Solid(rig, 0, 0, width / 16, 1);
+    for (int k = 0; k < n; ++k) {
+        const double x = 408 + 40.0 * k;
+        if (k % 2 == 0) rig.Create(R::obj_magmo_bounce, x, (k / 2) % 2 == 0 ? 64 : 80);
+        else rig.Create(R::obj_grothmarstatue_gold, x, 176);
+    }
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
+    // Past the first hops: every statue in the air or landed, every ball still flying.
+    rig.Step(120);
+    if (Count(rig, kCastleMembers, 2) != static_cast<size_t>(n)) Fail("the members are not as built");
+    for (CInstance* b : rig.Instances(R::obj_magmo_bounce))
+        if (b->deactivated || std::abs(rig.Get(b, "hspeed").Real()) != 1 || std::abs(rig.Get(b, "vspeed").Real()) != 1)
+            Fail("a lava ball is not flying");
+    for (CInstance* g : rig.Instances(R::obj_grothmarstatue_gold))
+        if (g->deactivated || g->x == rig.Get(g, "xstart").Real()) Fail("a gold statue has not hopped");
+    for (auto _ : state) rig.Step();
+    state.counters["active"] = static_cast<double>(Count(rig, kCastleMembers, 2));
+}
+BENCHMARK(BM_CastleHazards)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace

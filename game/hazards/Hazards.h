@@ -21,6 +21,18 @@ inline bool PlayerExists(CInstance* self, CInstance* other) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo));
 }
 
+// The spawners that work in a stretch of the level (the spell caster's and the view-edge ones):
+// the whole room until a range text on their cell narrows it, the player strictly inside.
+inline void WholeRoomRange(CInstance* self) {
+    kit::Set(self, V::xmin, 0);
+    kit::Set(self, V::xmax, kit::Get(self, V::room_width));
+}
+inline bool PlayerInRange(CInstance* self, CInstance* other) {
+    if (!PlayerExists(self, other)) return false;
+    const kit::Value px = kit::GetOf(R::obj_vorlo, V::x);
+    return kit::Gt(px, kit::Get(self, V::xmin)) && kit::Lt(px, kit::Get(self, V::xmax));
+}
+
 // The biters face the player by their 16-px box's centre; a player right on it leaves the facing.
 inline void FacePlayerFromCentre(CInstance* self) {
     const double centre = kit::Num(self, V::x) + 8;

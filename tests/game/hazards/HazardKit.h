@@ -17,7 +17,9 @@ namespace hazardkit {
 // on a RIGHT marker, '[' one on a LEFT marker), 'e' FUSKO CANNON, 'I' SIDE CANNON, '4'
 // QUAD CANNON, 'Z' LARGE CANNONBALL, 'V' KORRIP WRENCH. The biters: 'O' CHAIN MAWGRIT (its post),
 // 'J' FIRE MAWGRIT; the heavy walkers, two cells tall and written where their feet are: 'y' SUMO
-// ZENK, 'T' CHARGING TUNBAR.
+// ZENK, 'T' CHARGING TUNBAR. The castle: '!' GIANT SPIKE, '&' GROTHMAR STATUE, '$' GOLD GROTHMAR
+// STATUE, '*' BOUNCE MAGMO, '?' QUAZZEL; the jets '6' LEFT, '7' RIGHT, '8' UP and '9' DOWN ENGINE; the
+// generators '%' BULLET, '~' STORM and '@' FINBO FINBO GENERATOR.
 inline std::map<char, gamerig::Cell> Cells() {
     return {
         {'H', {"HAMMER ZENK", "", "", ""}},
@@ -55,6 +57,18 @@ inline std::map<char, gamerig::Cell> Cells() {
         {'J', {"FIRE MAWGRIT", "", "", ""}},
         {'y', {"SUMO ZENK", "", "", "", 1}},
         {'T', {"CHARGING TUNBAR", "", "", "", 1}},
+        {'!', {"GIANT SPIKE", "", "", ""}},
+        {'&', {"GROTHMAR STATUE", "", "", ""}},
+        {'$', {"GOLD GROTHMAR STATUE", "", "", ""}},
+        {'*', {"BOUNCE MAGMO", "", "", ""}},
+        {'?', {"QUAZZEL", "", "", ""}},
+        {'6', {"LEFT ENGINE", "", "", ""}},
+        {'7', {"RIGHT ENGINE", "", "", ""}},
+        {'8', {"UP ENGINE", "", "", ""}},
+        {'9', {"DOWN ENGINE", "", "", ""}},
+        {'%', {"BULLET GENERATOR", "", "", ""}},
+        {'~', {"STORM GENERATOR", "", "", ""}},
+        {'@', {"FINBO FINBO GENERATOR", "", "", ""}},
     };
 }
 

@@ -2,7 +2,8 @@
 // and a disc with its faded trail 40 steps after the build, whose bar's fire pixels lie along one
 // radius; the flying platform with its rider and a thrower in its pose, drawn over its own columns;
 // the airship cannons after their volleys, each showing the frame it fires by; the wrench thrower
-// half sunk into the floor, hidden by the front tiles below the floor's top.
+// half sunk into the floor, hidden by the front tiles below the floor's top; the giant spike hanging
+// out of its ceiling and the lava balls flipped by their flight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -278,6 +279,69 @@ TEST(HazardPictureTest, ChargerInItsJump) {
     int opaque = 0;
     for (uint32_t p : art.pixels) opaque += p >> 24 == 0xFF;
     EXPECT_GE(std::stoi(counts), opaque * 9 / 10) << "the whole frame, unmirrored";
+}
+
+// The giant spike waiting under a ceiling four rows thick (front tiles, drawn over it): only its lower
+// end shows, below the ceiling's bottom at y 64, over its own 48 columns.
+TEST(HazardPictureTest, GiantSpikeHangsOutOfItsCeiling) {
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    for (int r = 0; r < 4; ++r) rows[r] = std::string(24, '#');
+    rows[5][10] = '!';  // origin (160, 80): the body up to y -304, the point down to 95
+    rows[11][20] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 20));
+    ASSERT_EQ(rig.Instances(R::obj_giantspike).at(0)->y, 80);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "giant_spike_waiting.png");
+    ASSERT_EQ(shot.w, 384);
+    const uint32_t body = MainColour(R::spr_giantspike, 0);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    int shown = 0, hidden = 0, outside = 0;
+    for (int y = 0; y < 192 - vy; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            if (Distance(shot.px[static_cast<size_t>(y) * shot.w + x], body) > 2) continue;
+            const int rx = x + vx, ry = y + vy;
+            if (rx < 136 || rx >= 184 || ry >= 96) ++outside;
+            else ++(ry < 64 ? hidden : shown);
+        }
+    EXPECT_GT(shown, 200) << "its lower end under the ceiling";
+    EXPECT_EQ(hidden, 0) << "behind the ceiling's front tiles";
+    EXPECT_EQ(outside, 0);
+}
+
+// Two lava balls in flight, one falling (drawn flipped, shifted back down by 16) and one rising: each
+// one's colour shows only within its own box.
+TEST(HazardPictureTest, LavaBallsDrawnOverTheirBoxesInBothFlips) {
+    gamerig::GameRig rig(enemykit::OpenGlOptions());
+    std::vector<std::string> rows = enemykit::Flat(24);
+    rows[4][6] = '*';   // even row: falling
+    rows[5][16] = '*';  // odd row: rising
+    rows[11][22] = 'P';
+    ASSERT_TRUE(Scene(rig, rows, 10));
+    const std::vector<CInstance*> balls = rig.Instances(R::obj_magmo_bounce);
+    ASSERT_EQ(balls.size(), 2u);
+    const gameshot::Shot shot = gameshot::Keep(ZK_FAMILY_ARTEFACTS, "lava_balls_flipped.png");
+    ASSERT_EQ(shot.w, 384);
+    const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    int inside[2] = {0, 0}, outside = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        const uint32_t lava = MainColour(R::spr_magmo_bounce, frame);
+        for (int y = 0; y < 192 - vy; ++y)
+            for (int x = 0; x < shot.w; ++x) {
+                if (Distance(shot.px[static_cast<size_t>(y) * shot.w + x], lava) > 2) continue;
+                bool in = false;
+                for (size_t k = 0; k < 2; ++k) {
+                    const double left = std::round(balls[k]->x) - 8, top = std::round(balls[k]->y);
+                    const bool here = x + vx >= left && x + vx < left + 16 && y + vy >= top && y + vy < top + 16;
+                    inside[k] += here;
+                    in |= here;
+                }
+                outside += !in;
+            }
+    }
+    EXPECT_EQ(rig.Num(balls[0], "vdirect") * rig.Num(balls[1], "vdirect"), -1) << "one of each";
+    EXPECT_GT(inside[0], 40);
+    EXPECT_GT(inside[1], 40);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace
