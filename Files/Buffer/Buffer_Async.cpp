@@ -10,7 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Function/Function_Result.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"

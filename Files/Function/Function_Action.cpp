@@ -54,7 +54,7 @@
 #include "Code/Code_Number.h"
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/Host/GR_D3D.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Process.h"
 #include "IO/IO_ScriptFiles.h"
 #include <string>

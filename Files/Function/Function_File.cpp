@@ -17,7 +17,7 @@
 #include "Buffer/IBuffer.h"
 #include "IO/IO_FileSystem.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Process.h"
 #include "IO/IO_ScriptFiles.h"
 #include "Platform/MemoryManager.h"

@@ -7,7 +7,7 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_RValue.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"

@@ -26,7 +26,7 @@
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_ScriptFiles.h"
 #include "IO/IO_VirtualButtons.h"

@@ -7,7 +7,7 @@
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "Host/Http/HostHttp.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"

@@ -11,7 +11,7 @@
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
 #include "Function/Function_Game.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Path/Path_Main.h"

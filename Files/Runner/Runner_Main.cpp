@@ -17,7 +17,7 @@
 #include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Host_Events.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"

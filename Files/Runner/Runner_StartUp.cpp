@@ -31,7 +31,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Code/Code_StringHelpers.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Debug/Debug_Overlay.h"

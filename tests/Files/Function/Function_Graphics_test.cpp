@@ -28,7 +28,7 @@
 #include "Graphics_API/GR_View.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Host/Host_Dialog.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
