@@ -8,7 +8,7 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "IO/IO_Http.h"
 #include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"

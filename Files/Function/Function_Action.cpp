@@ -14,7 +14,7 @@
 #include "Function/Function_Action.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Options.h"

@@ -12,7 +12,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
 #include "IO/IO_FileSystem.h"

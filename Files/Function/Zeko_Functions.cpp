@@ -30,7 +30,7 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_ScriptFiles.h"
 #include "IO/IO_VirtualButtons.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Runner/Runner_Functions.h"

@@ -17,7 +17,7 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Function/Function_Draw.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_Matrix.h"
