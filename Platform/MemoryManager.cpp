@@ -15,7 +15,7 @@
 
 #include "Platform/Bucket.h"
 #include "Support/Support_Memory.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

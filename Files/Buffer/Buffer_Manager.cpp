@@ -13,7 +13,7 @@
 #include "Code/Code_Result.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 #include "Services/Process.h"
 
 namespace {

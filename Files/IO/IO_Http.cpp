@@ -11,7 +11,7 @@
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "Services/Options.h"
 #include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 constexpr size_t kPathSize = 2048;        // the longest path a pass is handed, terminator included

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Host/Host_Events.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 uint8_t g_RunState = 0;
 ProcessHooks g_ProcessHooks;

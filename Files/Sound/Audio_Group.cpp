@@ -13,7 +13,7 @@
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Main.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

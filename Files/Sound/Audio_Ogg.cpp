@@ -13,7 +13,7 @@
 #include "Sound/Audio_OggSync.h"
 #include "Sound/ZKOpenAL/AL.h"
 #include "Sound/ZKOpenAL/ALCdevice.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 using namespace zkal;
 
