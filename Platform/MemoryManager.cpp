@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "Platform/Bucket.h"
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 #include "Platform/Thread.h"
 
 namespace {

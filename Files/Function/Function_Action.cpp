@@ -47,7 +47,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Dialog.h"
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
