@@ -114,9 +114,8 @@ def main():
                         if not m:
                             continue
                         target = cl.resolve(root, path, m.group(1))
-                        dst = None
-                        if target is not None:
-                            dst = node(target, cl.folder_of(target, rank), args.by)
+                        target_layer = cl.folder_of(target, rank) if target is not None else None
+                        dst = node(target, target_layer, args.by) if target_layer is not None else None
                         if dst is not None and dst != src:
                             graph[src].add(dst)
 
