@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Code/Code_DataView.h"
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"

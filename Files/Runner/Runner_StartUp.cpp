@@ -11,7 +11,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_GC.h"
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_Overlay.h"
 #include "Debug/Debug_Tags.h"
