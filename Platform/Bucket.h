@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Platform/MemoryManager.h"
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 
 class CBucketBase;
 

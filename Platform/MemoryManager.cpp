@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "Platform/Bucket.h"
-#include "Support/Support_Memory.h"
-#include "Support/Support_Thread.h"
+#include "Platform/OutOfMemory.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"

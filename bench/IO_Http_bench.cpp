@@ -17,7 +17,7 @@
 #include "IO/IO_Http.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ std::string LevelText(benchmark::State& state) {
 }
 
 // json_decode of the text, the new map destroyed each time, with the runner's allocator set-up:
-// small blocks come from the pools (see Host/Main.cpp).
+// small blocks come from the pools (see Files/Runner/Runner_Entry.cpp).
 void TimeDecode(benchmark::State& state, std::string (*makeText)(benchmark::State&)) {
     MemoryManager::EnablePools();
     RunWide_Init();

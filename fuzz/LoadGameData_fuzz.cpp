@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "Code/Code_Function.h"
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Code/Code_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"

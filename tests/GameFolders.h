@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Code/Code_Variable.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
 #include "Services/Paths.h"

@@ -19,7 +19,7 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"

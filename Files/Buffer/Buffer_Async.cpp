@@ -8,14 +8,14 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

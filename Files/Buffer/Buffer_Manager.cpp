@@ -10,10 +10,10 @@
 #include "Buffer/Buffer_Vertex.h"
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Array.h"
 #include "Code/Code_StringHelpers.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"

@@ -23,6 +23,7 @@
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
+#include "Services/Paths.h"
 
 namespace {
 RVariableRoutine* g_entries = nullptr;
@@ -31,8 +32,6 @@ int g_capacity = 0;
 VariableNameMap g_names;
 uint8_t* g_declared = nullptr;
 int g_declaredCount = 0;
-char* g_workingDirectory = nullptr;
-bool g_workingDirectorySet = false;
 int g_firstGlobalId = -1;
 
 bool GrowEntries() {
@@ -131,9 +130,7 @@ void Variable_BuiltIn_FreeAll() {
     MM_Free(g_declared);
     g_declared = nullptr;
     g_declaredCount = 0;
-    MM_Free(g_workingDirectory);
-    g_workingDirectory = nullptr;
-    g_workingDirectorySet = false;
+    Variable_BuiltIn_ReleaseWorkingDirectory();
     Variable_BuiltIn_SetFirstGlobalId(-1);
 }
 
@@ -565,26 +562,6 @@ bool Variable_LoadGlobals(IBuffer* buffer) {
     Variable_CommitGlobals(&stage);
     return true;
 }
-
-void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
-    if (g_workingDirectorySet || path == nullptr) return;
-    g_workingDirectorySet = true;
-    const char* cut = std::strrchr(path, '/');
-    if (cut == nullptr) cut = std::strrchr(path, '\\');
-    if (cut == nullptr || cut == path) return;
-    size_t n = static_cast<size_t>(cut - path) + 1;
-    g_workingDirectory = static_cast<char*>(MM_Alloc(n + 1));
-    std::memcpy(g_workingDirectory, path, n);
-    g_workingDirectory[n] = '\0';
-    if (dbg_csol) {
-        const char* rule = "#########################################################################\n";
-        dbg_csol->Output("%s", rule);
-        dbg_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory);
-        dbg_csol->Output("%s", rule);
-    }
-}
-
-const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }
 
 int Variable_BuiltIn_FirstGlobalId() { return g_firstGlobalId; }
 void Variable_BuiltIn_SetFirstGlobalId(int id) { g_firstGlobalId = id; }

@@ -116,8 +116,3 @@ bool Variable_ReadGlobalsAside(IBuffer* buffer, GlobalsStage* stage);
 void Variable_CommitGlobals(GlobalsStage* stage);
 void Variable_FreeGlobalsStage(GlobalsStage* stage);
 
-// The working folder (the working_directory variable): the game path up to and including its last
-// '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its
-// first character. Only the first call of a run sets it; later calls change nothing.
-void Variable_BuiltIn_SetWorkingDirectory(const char* path);
-const char* Variable_BuiltIn_WorkingDirectory();  // "" until set

@@ -14,7 +14,7 @@
 #include "Services/Console.h"
 #include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Debug/Debug_Wire.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
 #include "Services/RunSettings.h"

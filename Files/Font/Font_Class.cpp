@@ -16,7 +16,7 @@
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Sprite/Sprite_Class.h"

@@ -8,7 +8,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"

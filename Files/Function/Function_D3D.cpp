@@ -8,7 +8,7 @@
 #include "Debug/Debug_Tags.h"
 #include "Function/Function_D3D_Model.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Matrix.h"

@@ -1,7 +1,7 @@
 #include "Function/Function_D3D_Model.h"
 
 #include "Code/Code_ArgGetters.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics/Graphics_3D_Model.h"
 #include "Graphics_API/GR_Light.h"
 #include "Graphics_API/GR_Prim3D.h"

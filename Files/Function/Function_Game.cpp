@@ -12,7 +12,7 @@
 #include "Debug/Debug_Tags.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Motion/Motion_Grid.h"
 #include "Motion/Motion_Main.h"
 #include "Object/Instance.h"

@@ -9,7 +9,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/Graphics_Options.h"
 #include "IO/IO_Gamepad.h"
 #include "IO/IO_Main.h"

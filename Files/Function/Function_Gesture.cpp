@@ -2,7 +2,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Function/Function_Families.h"
 #include "Code/Code_Function.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "IO/IO_Gesture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "Font/Font_Main.h"
 #include "Function/Function_Draw.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"

@@ -14,7 +14,7 @@
 #include "Debug/InputQuery.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Platform/MemoryManager.h"

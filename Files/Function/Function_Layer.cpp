@@ -12,7 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Layers.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Object/Instance.h"

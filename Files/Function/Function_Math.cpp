@@ -14,7 +14,7 @@
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"

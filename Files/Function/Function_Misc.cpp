@@ -14,7 +14,7 @@
 #include "Debug/Debug_Link.h"
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Window/HostWindow.h"

@@ -7,7 +7,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Networking/Network_Main.h"
 #include "Networking/Network_Rely.h"
 #include "Networking/zkServer.h"

@@ -3,7 +3,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_RValue.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Particle/Particle_Main.h"
 #include "Room/Room_Layers.h"
 

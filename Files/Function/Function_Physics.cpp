@@ -9,7 +9,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Iterator.h"

@@ -11,7 +11,7 @@
 #include "Font/Font_Class.h"
 #include "Font/Font_Main.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Code/Code_Array.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_DeviceTexture.h"

@@ -8,7 +8,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Graphics.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Room/Room_Class.h"

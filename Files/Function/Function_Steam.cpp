@@ -9,7 +9,7 @@
 #include "Code/Code_Function.h"
 #include "Code/Code_StringHelpers.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Platform/MemoryManager.h"
 #include "Steam/Steam_Main.h"
 

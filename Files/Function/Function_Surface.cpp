@@ -6,7 +6,7 @@
 #include "Code/Code_Function.h"
 #include "Debug/Debug_Tags.h"
 #include "Function/Function_Graphics.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_DeviceTexture.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Matrix.h"

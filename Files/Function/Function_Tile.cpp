@@ -6,7 +6,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Graphics.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"

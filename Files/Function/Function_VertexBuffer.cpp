@@ -9,7 +9,7 @@
 #include "Code/Code_ArgGetters.h"
 #include "Code/Code_Function.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Services/ErrorReport.h"
 

@@ -7,12 +7,12 @@
 #include "Code/Code_Arguments.h"
 #include "Code/Code_RValue.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 #include "Script/Script_Main.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 #include "Services/Process.h"
 
 namespace {

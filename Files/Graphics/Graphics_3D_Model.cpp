@@ -13,7 +13,7 @@
 #include "Graphics_API/GR_Prim3D.h"
 #include "Graphics_API/GraphicsRecorder.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Stream.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_ScriptFiles.h"
 #include "IO/IO_Zip.h"
 #include "Platform/MemoryManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Whole files and folders as scripts see them: existence, deletion, renaming, copying, folders,
 // wildcard searches, attributes and file-name texts. Reads look in the save area and the game
-// folder, changes happen in the save area only (the save-area rules of IO_LoadSave.h); a name the
+// folder, changes happen in the save area only (the save-area rules of Services/LoadSave.h); a name the
 // rules refuse reads as missing and changes nothing.
 #include <string>
 

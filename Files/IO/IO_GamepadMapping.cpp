@@ -8,7 +8,7 @@
 #include <string>
 
 #include "IO/IO_Gamepad.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/Paths.h"

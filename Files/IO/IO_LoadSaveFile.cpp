@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Code/Code_StringHelpers.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Host/Process/HostProcess.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Process.h"
 
 bool Process_Run(const char* program, const char* arguments, const char* folder, bool wait) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Services/Console.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Options.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_FileSystem.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_LoadSaveFile.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"

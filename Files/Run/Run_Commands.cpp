@@ -9,7 +9,7 @@
 
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Host/GR_D3D.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Zip.h"
 #include "Object/Instance.h"
 #include "Platform/MemoryManager.h"

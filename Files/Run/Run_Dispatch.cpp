@@ -19,7 +19,7 @@
 #include "Services/Process.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

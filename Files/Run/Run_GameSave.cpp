@@ -12,7 +12,7 @@
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Tags.h"
 #include "Graphics_API/GR_Frame.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Code/Code_Array.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 

@@ -1,4 +1,4 @@
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 
 #include <cstring>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_DataView.h"
 #include "Code/Code_GC.h"
+#include "Code/Code_Load.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Extension/Extension_Main.h"

@@ -15,7 +15,7 @@
 #include "Extension/Extension_Main.h"
 #include "Graphics_API/Graphics_Globals.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Object/Instance.h"
 #include "Object/Object_EventLists.h"
 #include "Object/Object_Main.h"

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "Code/Code_DataView.h"
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_Variable.h"
 #include "Debug/Debug_Link.h"
 #include "Function/Function_Game.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/TimeLine_Main.h"
 #include "Path/Path_Main.h"

@@ -17,7 +17,7 @@
 #include "Function/Zeko_Functions.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Host/Host_Events.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
@@ -30,7 +30,7 @@
 #include "Services/Options.h"
 #include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 constexpr size_t kPathSize = 2048;        // the longest path a pass is handed, terminator included

@@ -10,7 +10,7 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Graphics_API/Host/GR_Window.h"
 #include "Graphics_API/Host/GR_D3D.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Process.h"
 #include "Services/Options.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
 
@@ -16,6 +17,8 @@ char* g_saveFolderName = nullptr;
 char* g_savePrePend = nullptr;
 char* g_executablePath = nullptr;
 char* g_gameDirectory = nullptr;
+char* g_workingDirectory = nullptr;
+bool g_workingDirectorySet = false;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
@@ -102,4 +105,30 @@ void Runner_PathsRelease() {
     Options_SetText(&g_saveFolderName, nullptr);
     Options_SetText(&g_savePrePend, nullptr);
     Options_SetText(&g_executablePath, nullptr);
+}
+
+void Variable_BuiltIn_SetWorkingDirectory(const char* path) {
+    if (g_workingDirectorySet || path == nullptr) return;
+    g_workingDirectorySet = true;
+    const char* cut = std::strrchr(path, '/');
+    if (cut == nullptr) cut = std::strrchr(path, '\\');
+    if (cut == nullptr || cut == path) return;
+    size_t n = static_cast<size_t>(cut - path) + 1;
+    g_workingDirectory = static_cast<char*>(MM_Alloc(n + 1));
+    std::memcpy(g_workingDirectory, path, n);
+    g_workingDirectory[n] = '\0';
+    if (dbg_csol) {
+        const char* rule = "#########################################################################\n";
+        dbg_csol->Output("%s", rule);
+        dbg_csol->Output("####!!!!$$$$$$ pwd - %s\n", g_workingDirectory);
+        dbg_csol->Output("%s", rule);
+    }
+}
+
+const char* Variable_BuiltIn_WorkingDirectory() { return g_workingDirectory ? g_workingDirectory : ""; }
+
+void Variable_BuiltIn_ReleaseWorkingDirectory() {
+    MM_Free(g_workingDirectory);
+    g_workingDirectory = nullptr;
+    g_workingDirectorySet = false;
 }

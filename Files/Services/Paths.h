@@ -33,3 +33,11 @@ const char* Platform_GetGameDirectory();
 void Runner_PathsReleasePass();
 // Frees the cached paths and the save-folder name.
 void Runner_PathsRelease();
+
+// The working folder (the working_directory variable): the game path up to and including its last
+// '/' (or, when it has none, its last '\'); empty for a path without one or whose separator is its
+// first character. Only the first call of a run sets it; later calls change nothing until the
+// release, which the built-in variables' release calls.
+void Variable_BuiltIn_SetWorkingDirectory(const char* path);
+const char* Variable_BuiltIn_WorkingDirectory();  // "" until set
+void Variable_BuiltIn_ReleaseWorkingDirectory();

@@ -3,7 +3,9 @@
 #include <thread>
 
 #include "Host/Host_Events.h"
-#include "Support/Support_Thread.h"
+#include "Platform/OutOfMemory.h"
+#include "Platform/Thread.h"
+#include "Services/Options.h"
 
 uint8_t g_RunState = 0;
 ProcessHooks g_ProcessHooks;
@@ -12,6 +14,10 @@ namespace {
 std::thread::id g_mainThread;
 bool g_quitPosted = false;
 bool g_quitReceived = false;
+
+// Windows belong to the main thread, and a headless run shows no box.
+bool MayShowOutOfMemoryBox() { return !g_OptHeadless && Runner_IsMainThread(); }
+[[maybe_unused]] const bool g_outOfMemoryHookInstalled = (g_OutOfMemoryHooks.mayShowBox = MayShowOutOfMemoryBox, true);
 }  // namespace
 
 void Runner_PostQuit() {

@@ -6,14 +6,14 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Main.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

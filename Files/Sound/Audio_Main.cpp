@@ -15,7 +15,7 @@
 #include "Code/Code_DataView.h"
 #include "Code/Code_StringHelpers.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/RunLoop.h"
 #include "Services/Console.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Code/Code_StringHelpers.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Debug/Debug_Overlay.h"
@@ -13,7 +13,7 @@
 #include "Sound/Audio_OggSync.h"
 #include "Sound/ZKOpenAL/AL.h"
 #include "Sound/ZKOpenAL/ALCdevice.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 using namespace zkal;
 

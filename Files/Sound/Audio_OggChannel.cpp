@@ -15,7 +15,7 @@
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/ZKOpenAL/AL.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 #include "Support/Support_Timer.h"
 
 using namespace zkal;

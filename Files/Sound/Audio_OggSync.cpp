@@ -10,7 +10,7 @@
 #include "Services/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/ZKOpenAL/AL.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 #include "Support/Support_Timer.h"
 
 using namespace zkal;

@@ -5,7 +5,7 @@
 #include "Code/Code_Constant.h"
 #include "Code/Code_DataView.h"
 #include "Debug/Profiler.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Main.h"
 #include "Services/RunLoop.h"

@@ -10,7 +10,7 @@
 #include "Graphics/Graphics_Decode.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/TBitmap.h"
 #include "Services/Console.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Steam/Steam_Main.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Steam/Steam_Main.h"

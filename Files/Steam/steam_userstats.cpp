@@ -14,7 +14,7 @@
 #include "Steam/Steam_Main.h"
 #include "Support/Support_Base64.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

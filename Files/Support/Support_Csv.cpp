@@ -5,7 +5,7 @@
 
 #include "Code/Code_RValue.h"
 #include "Code/Code_StringHelpers.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"

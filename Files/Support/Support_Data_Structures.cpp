@@ -20,7 +20,7 @@
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Random.h"
 #include "Support/Support_Stream.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 double g_DsPrecision = 1e-8;
 int g_AsyncLoad = -1;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Options.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 

@@ -11,7 +11,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
 #include "Graphics_API/Host/GR_Window.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_Main.h"
 #include "Object/Event_Class.h"
 #include "Object/Instance.h"

@@ -6,7 +6,7 @@
 
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Paths.h"
 #include "Sound/Host/Sound_Mp3Stream.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Sound/ZKOpenAL/AL.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace zkal {
 

@@ -21,7 +21,7 @@
 #include "Code/Code_RValue.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Paths.h"
 #include "Sprite/Sprite_Class.h"
 #include "Support/Support_Data_Structures.h"

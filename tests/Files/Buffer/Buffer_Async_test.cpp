@@ -23,7 +23,7 @@
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Code/Code_Function.h"
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Runner/Runner_Globals.h"
 #include "Runner/Runner_Load.h"
 #include "Services/Options.h"

@@ -7,6 +7,7 @@
 #include "Code/Code_Binding.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_Load.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Code/Code_Load.h"
+#include "Runner/Runner_GameData.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/VM.h"

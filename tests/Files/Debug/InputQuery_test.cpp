@@ -26,7 +26,7 @@
 #include "Services/Options.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Dialog.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Code/Code_Function.h"
 #include "Files/Code/WorldTestSupport.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Room/Room_Camera.h"
 #include "Room/Room_Class.h"

@@ -18,7 +18,7 @@
 #include "Code/Code_Function.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics/Graphics_3D_Model.h"
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_Draw.h"

@@ -12,7 +12,7 @@
 #include "Code/Code_Function.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Function/Function_Families.h"
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"

@@ -18,7 +18,7 @@
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/GR_Surface.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"

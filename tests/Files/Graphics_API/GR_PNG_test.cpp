@@ -10,7 +10,7 @@
 
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_PNG.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Services/Paths.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "IO/IO_Http.h"
 #include "Files/IO/LoopbackServer.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 

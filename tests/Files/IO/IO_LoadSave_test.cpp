@@ -11,7 +11,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Host/Files/HostFiles.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"

@@ -16,7 +16,7 @@
 #include "Code/Code_Variable.h"
 #include "Files/Room/RoomTestSupport.h"
 #include "Files/Sprite/MaskedSprite.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Room/Room_Camera.h"
 #include "Run/Run_Collision.h"

@@ -25,7 +25,7 @@
 #include "Run/Run_Deferred.h"
 #include "Run/Run_Dispatch.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 #include "Variable/Variable_BuiltIn.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "Code/Code_Variable.h"
 #include "Files/Runner/RunnerProcess.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Run/Run_Commands.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"

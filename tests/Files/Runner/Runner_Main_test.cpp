@@ -14,7 +14,7 @@
 
 #include "Code/Code_CallStack.h"
 #include "Graphics_API/Host/GR_D3D.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Run/Run_Main.h"
 #include "Runner/Runner_CommandLine.h"
 #include "Services/Console.h"

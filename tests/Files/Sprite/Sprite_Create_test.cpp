@@ -14,7 +14,7 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/TBitmap.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"

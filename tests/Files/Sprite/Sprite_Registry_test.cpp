@@ -24,7 +24,7 @@
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "IO/IO_Http.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Object/TimeLine_Main.h"

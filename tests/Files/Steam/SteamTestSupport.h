@@ -18,7 +18,7 @@
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 #include "Support/Support_Data_Structures.h"
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace steamtest {
 

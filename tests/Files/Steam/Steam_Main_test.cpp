@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "Files/Steam/SteamTestSupport.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Paths.h"
 

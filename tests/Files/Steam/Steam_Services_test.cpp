@@ -10,7 +10,7 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_Array.h"
 #include "Files/Steam/SteamTestSupport.h"
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 
 using namespace steamtest;
 

@@ -7,19 +7,21 @@
 #include "Host/Host_Dialog.h"
 #include "Runner/Runner_Main.h"
 #include "Services/Options.h"
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 
 namespace {
 // The box goes to standard error in the child, where the death test reads it.
 void NoteBox(const HostPrompt& p, HostPromptAnswer*, void*) { std::fprintf(stderr, "box %s: %s\n", p.caption, p.text); }
 
 // The child's standard output joins its standard error, which the death test matches.
-[[noreturn]] void RunOutOfMemory(bool headless, size_t size) {
+// Without the hook (a program without the process service) no box is asked for.
+[[noreturn]] void RunOutOfMemory(bool headless, size_t size, bool hooked = true) {
     std::fflush(stdout);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     Host_SetPromptHook(NoteBox, nullptr);
     g_OptHeadless = headless;
     Runner_MarkMainThread();
+    if (!hooked) g_OutOfMemoryHooks.mayShowBox = nullptr;
     Platform_OutOfMemory(size);
 }
 }  // namespace
@@ -30,6 +32,7 @@ TEST(PlatformOutOfMemoryDeathTest, ReportsTheSizeAndExitsWith255) {
                 "^Out of Memory allocating 123456789 bytes\n$");
     EXPECT_EXIT(RunOutOfMemory(false, 7), testing::ExitedWithCode(255),
                 "^box Fatal Memory Error: Out of Memory!\nOut of Memory allocating 7 bytes\n$");
+    EXPECT_EXIT(RunOutOfMemory(false, 7, false), testing::ExitedWithCode(255), "^Out of Memory allocating 7 bytes\n$");
 }
 
 TEST(PlatformOutOfMemoryDeathTest, AFailedNewEndsTheProcessThroughTheHandler) {

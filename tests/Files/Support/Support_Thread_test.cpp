@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 namespace {
 int OwnNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }

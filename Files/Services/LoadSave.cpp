@@ -1,4 +1,4 @@
-#include "IO/IO_LoadSave.h"
+#include "Services/LoadSave.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Code/Code_Variable.h"
 #include "Host/Files/HostFiles.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"

@@ -1,4 +1,4 @@
-#include "Support/Support_Thread.h"
+#include "Platform/Thread.h"
 
 #include <limits.h>
 #include <sys/resource.h>

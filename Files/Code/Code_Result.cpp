@@ -1,4 +1,4 @@
-#include "Function/Function_Result.h"
+#include "Code/Code_Result.h"
 
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"

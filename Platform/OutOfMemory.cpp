@@ -1,12 +1,12 @@
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "Host/Host_Dialog.h"
-#include "Services/Process.h"
-#include "Services/Options.h"
+
+OutOfMemoryHooks g_OutOfMemoryHooks;
 
 namespace {
 // The allocator's new-handler: the failed size is not known here.
@@ -14,10 +14,9 @@ void OnNewFailure() { Platform_OutOfMemory(0); }
 }
 
 // Runs on whichever thread's allocation failed, so it ends the process without running exit
-// handlers or static destructors that could need memory or race with other threads. Only the main
-// thread may show a box: windows belong to it.
+// handlers or static destructors that could need memory or race with other threads.
 void Platform_OutOfMemory(size_t size) {
-    if (!g_OptHeadless && Runner_IsMainThread()) {
+    if (g_OutOfMemoryHooks.mayShowBox != nullptr && g_OutOfMemoryHooks.mayShowBox()) {
         HostPrompt prompt;
         prompt.kind = HOST_PROMPT_MESSAGE;
         prompt.caption = "Fatal Memory Error";

@@ -7,7 +7,7 @@
 #include "Host/Host_Events.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Main.h"
-#include "Support/Support_Memory.h"
+#include "Platform/OutOfMemory.h"
 
 // Defined by the game library when it is linked in; without it the runner runs bytecode games.
 void CompiledModule_Describe(CompiledModuleDescriptor* descriptor) __attribute__((weak));
