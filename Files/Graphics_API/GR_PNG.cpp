@@ -121,7 +121,7 @@ bool ReadPng(const uint8_t* data, size_t size, bool pixels, int* width, int* hei
         png_read_end(png, nullptr);
         MM_Free(rows);
         rows = nullptr;
-        g_cache = Cache{block, *width, *height, data, size, false};
+        g_cache = Cache{block, *width, *height, data, size, false, false};
         block = nullptr;
     }
     png_destroy_read_struct(&png, &info, nullptr);
