@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Host/Host_KeptBlocks.h"
 #include "Platform/Bucket.h"
 #include "Platform/OutOfMemory.h"
 #include "Platform/Thread.h"
@@ -246,7 +247,7 @@ void* MemoryManager::AllocBlock(size_t size, const char*, int, bool zero) {
     MutexLock lock(TheLock());
     if (void* p = PoolTake(size, zero)) return p;
     // calloc clears only what it must: a large block's fresh pages come zeroed already.
-    auto* h = static_cast<BlockHeader*>(zero ? std::calloc(1, size + sizeof(BlockHeader))
+    auto* h = static_cast<BlockHeader*>(zero ? KeptBlocks_Calloc(size + sizeof(BlockHeader))
                                              : std::malloc(size + sizeof(BlockHeader)));
     if (!h) Platform_OutOfMemory(size + sizeof(BlockHeader));
     *h = BlockHeader{static_cast<uint32_t>(size), kGuard1, kGuard2, 0};
@@ -274,7 +275,7 @@ void MemoryManager::Free(void* p) {
         g_tracked.Erase(p);
         g_totalBytes -= size;
         g_totalBlocks -= 1;
-        std::free(HeaderOf(p));
+        KeptBlocks_Free(HeaderOf(p), static_cast<size_t>(size) + sizeof(BlockHeader));
         return;
     }
     std::free(p);

@@ -1,9 +1,11 @@
 #include "Host/Gpu/GpuRecording.h"
 
 #include "Host/Gpu/ShaderInterface.h"
+#include "Host/Host_KeptBlocks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -14,9 +16,9 @@
 namespace gpu {
 
 namespace {
-// Storage taken zeroed from calloc, whose elements a resize leaves as they came: a texture's pixels
-// are then written once, by their upload, instead of cleared first (a large page's memory arrives
-// from the system already zeroed). Only a resize of an empty vector may rely on the zeroes.
+// Storage taken zeroed from calloc (or a kept block, cleared), whose elements a resize leaves as
+// they came: a texture's pixels are then written once, by their upload, instead of cleared first (a
+// large page's memory arrives from the system already zeroed). Only a resize of an empty vector may rely on the zeroes.
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;
@@ -24,11 +26,11 @@ struct ZeroedAllocator {
     template <class U>
     ZeroedAllocator(const ZeroedAllocator<U>&) {}
     T* allocate(size_t n) {
-        void* p = std::calloc(n, sizeof(T));
+        void* p = n <= SIZE_MAX / sizeof(T) ? KeptBlocks_Calloc(n * sizeof(T)) : nullptr;
         if (!p) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, size_t) { std::free(p); }
+    void deallocate(T* p, size_t n) { KeptBlocks_Free(p, n * sizeof(T)); }
     template <class U>
     void construct(U*) noexcept {}
     template <class U, class... Args>

@@ -25,6 +25,7 @@
 #include "Host/Gpu/Gpu.h"
 #include "Host/Gpu/GpuRecording.h"
 #include "Host/Host_Dialog.h"
+#include "Host/Host_KeptBlocks.h"
 #include "Host/Input/HostInput.h"
 #include "Host/Window/HostWindow.h"
 #include "IO/IO_Main.h"
@@ -241,8 +242,10 @@ bool GameRig::Start(int room) {
     g_brokenShaders = m_options.brokenShaders;
     Shader_SetCompileFault(g_brokenShaders.empty() ? nullptr : BrokenShader);
 
-    // Every case starts the game anew: its texture pages are decoded once a program.
+    // Every case starts the game anew: its texture pages are decoded once a program, and the large
+    // blocks a start fills (pages, the device's textures) are the last start's, already mapped.
     GR_PNG_KeepDecodes(true);
+    KeptBlocks_Keep(true);
     RunWide_Init();
     Runner_RecordMainThread();
     Runner_InitPass();
