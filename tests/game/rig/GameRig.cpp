@@ -300,6 +300,7 @@ void GameRig::Step(int n) {
         ++m_step;
         g_now += kFrameMicros;
         kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
+        if (gpu::RecordingDevice* device = Recording()) device->clearCalls();
         RunFrame();
         AfterFrame();
     }
