@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Host/Gpu/GpuRecording.h"
+#include "Host/Host_KeptBlocks.h"
 
 namespace {
 
@@ -139,19 +140,28 @@ TEST(GpuRecording, UploadDownloadAndCopyStayInsideTheirTextures) {
 // A new texture reads back zero everywhere, also where a destroyed one's written pixels were.
 TEST(GpuRecording, ANewTextureIsClearEvenInAFreedTexturesMemory) {
     gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
-    for (int side : {4, 64, 1024}) {
-        gpu::Texture* old = d.createTexture({side, side});
-        ASSERT_NE(old, nullptr);
-        const std::vector<uint32_t> full(static_cast<size_t>(side) * side, 0xDEADBEEFu);
-        ASSERT_TRUE(d.upload(old, 0, 0, side, side, full.data(), side * 4));
-        d.destroy(old);
-        gpu::Texture* fresh = d.createTexture({side, side});
-        ASSERT_NE(fresh, nullptr);
-        std::vector<uint32_t> out(full.size(), 1);
-        ASSERT_TRUE(d.download(fresh, 0, 0, side, side, out.data()));
-        EXPECT_EQ(std::count(out.begin(), out.end(), 0u), static_cast<std::ptrdiff_t>(out.size())) << side;
-        d.destroy(fresh);
+    // With large blocks kept, the 1024-sided texture's storage is the freed one's.
+    for (bool keep : {false, true}) {
+        KeptBlocks_Keep(keep);
+        for (int side : {4, 64, 1024}) {
+            gpu::Texture* old = d.createTexture({side, side});
+            ASSERT_NE(old, nullptr);
+            const std::vector<uint32_t> full(static_cast<size_t>(side) * side, 0xDEADBEEFu);
+            ASSERT_TRUE(d.upload(old, 0, 0, side, side, full.data(), side * 4));
+            d.destroy(old);
+            if (keep && side == 1024) {
+                EXPECT_EQ(KeptBlocks_Held(), 1u) << "the freed storage is held";
+            }
+            gpu::Texture* fresh = d.createTexture({side, side});
+            ASSERT_NE(fresh, nullptr);
+            std::vector<uint32_t> out(full.size(), 1);
+            ASSERT_TRUE(d.download(fresh, 0, 0, side, side, out.data()));
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0u), static_cast<std::ptrdiff_t>(out.size()))
+                << side << (keep ? ", blocks kept" : "");
+            d.destroy(fresh);
+        }
     }
+    KeptBlocks_Keep(false);
 }
 
 TEST(GpuRecording, OnlyOfferedPowerOfTwoSampleCountsAreTaken) {
