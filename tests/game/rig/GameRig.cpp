@@ -300,6 +300,8 @@ void GameRig::Step(int n) {
         ++m_step;
         g_now += kFrameMicros;
         kit::g_CallObserver = m_callNames.empty() ? nullptr : OnCall;
+        // The device's log holds the last frame's calls and what came after it: long tests would
+        // otherwise grow it (and every draw's copied bytes) without bound.
         if (gpu::RecordingDevice* device = Recording()) device->clearCalls();
         RunFrame();
         AfterFrame();

@@ -115,8 +115,6 @@ public:
     void ClearUserEvents() { m_userEvents.clear(); }
     void NoteUserEvent(const std::string& line) { m_userEvents.push_back(std::to_string(m_step) + ": " + line); }
 
-    // The recording device (null with OpenGL); its calls are the last frame's and what came after
-    // it, since every step starts the log anew (long tests would grow it without bound).
     gpu::RecordingDevice* Recording() const;
     // The fake controller layer the run reads (devices, buttons and sticks set directly).
     iotest::FakeGamepadDevices& Gamepads() { return m_pads; }
