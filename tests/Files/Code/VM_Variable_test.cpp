@@ -1,6 +1,7 @@
 // push.v, pop.v and pop.i over the scopes, and with blocks in bytecode.
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_StackPool.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Handlers.h"
@@ -557,6 +558,130 @@ TEST_F(VmVars, RandomProgramsOfIntegerAndMixedConstantsRunAlikeInBothLoopsAndUnd
     for (const char* v : locals) clear += "push.d 0\nconv.d.v\npop.v.v local " + std::string(v) + "\n";
     for (const char* v : others) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
     for (int i = 1; i < 4; ++i) clear += "push.d 0\nconv.d.v\npop.v.v self " + std::to_string(100000 + i) + "\n";
+    Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
+    while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
+    for (RValue& a : args) RValue_Free(&a);
+}
+
+// Random programs of script calls with arguments and locals: a callee of three arguments and two
+// locals, one that calls it again from inside a with block, and a recursive one that keeps a local
+// at each level, called with numbers, int32s and a text (arithmetic on it fails mid-call, in the
+// middle of nested levels). Each program runs in the fast loop, in the debugger's loop and with a
+// break word over one instruction of any of its codes; results, errors and slots agree bit for bit,
+// and every level's locals and stack are given back however the run ended.
+TEST_F(VmVars, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAndUnderABreakWord) {
+    std::mt19937 rng(20261216);
+    auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
+    const char* small[] = {"0", "1", "-1", "2", "3", "7", "-7", "16"};
+    const char* doubles[] = {"0.5", "-2.5", "3", "1e300", "-0"};
+    const char* ops[] = {"add", "sub", "mul"};
+    const char* selfSlots[] = {"self 100000", "self 100001", "self 100002"};
+    std::vector<RValue> args = {varstest::Str("text"), RValue_MakeInt32(5), RValue_MakeReal(2.5)};
+    // f(a, b, c) with locals 100000 and 100001; a local may be read before it is stored (an error).
+    auto callee = [&]() {
+        std::string text;
+        auto arg = [&]() { return "push.v args " + std::to_string(rng() % 3) + "\n"; };
+        auto local = [&]() { return std::string(rng() % 2 ? "100000" : "100001"); };
+        if (rng() % 4) text += arg() + "pop.v.v local 100000\n" + arg() + "pop.v.v local 100001\n";
+        for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) {
+            switch (rng() % 4) {
+            case 0: text += arg() + arg() + pick(ops) + ".v.v\npop.v.v local " + local() + "\n"; break;
+            case 1: text += "push.v local " + local() + "\n" + arg() + pick(ops) + ".v.v\npop.v.v local " + local() + "\n"; break;
+            case 2: text += arg() + "push.i.e " + pick(small) + "\n" + pick(ops) + ".i.v\npop.v.v local " + local() + "\n"; break;
+            default: text += "push.v local " + local() + "\npush.d " + pick(doubles) + "\n" + pick(ops) + ".d.v\npop.v.v local " + local() + "\n";
+            }
+        }
+        switch (rng() % 4) {
+        case 0: return text + arg() + "ret.v";
+        case 1: return text + "push.v local " + local() + "\n" + arg() + pick(ops) + ".v.v\nret.v";
+        case 2: return text + "push.v local " + local() + "\nret.v";
+        default: return text;   // off the end: the call gives 0
+        }
+    };
+    // An argument for a call: a number, an int32, the text, a slot of self or one of main's locals.
+    auto argument = [&]() -> std::string {
+        switch (rng() % 6) {
+        case 0: return "push.d " + std::string(pick(doubles)) + "\nconv.d.v\n";
+        case 1:
+        case 2: return "push.i.e " + std::string(pick(small)) + "\nconv.i.v\n";
+        case 3: return rng() % 3 ? "push.v args 1\n" : "push.v args 0\n";
+        case 4: return "push.v " + std::string(pick(selfSlots)) + "\n";
+        default: return "push.v local 100000\n";
+        }
+    };
+    auto callF = [&]() { return argument() + argument() + argument() + "call.i 100000 3\n"; };
+    auto statement = [&](int label) -> std::string {
+        std::string store = "pop.v.v " + std::string(rng() % 3 ? pick(selfSlots) : "local 100000") + "\n";
+        switch (rng() % 6) {
+        case 0:
+        case 1: return callF() + store;
+        case 2: return callF() + callF() + pick(ops) + ".v.v\n" + store;
+        case 3: return argument() + "call.i 100001 1\n" + store;
+        case 4: return "push.i.e " + std::to_string(rng() % 25) + "\nconv.i.v\ncall.i 100002 1\n" + store;
+        default: {   // a call from inside a with block over self
+            std::string l = "w" + std::to_string(label);
+            return "push.i.e -1\npushenv " + l + "e\n" + l + ":\n" + callF() + store + l + "e: popenv " + l + "\n";
+        }
+        }
+    };
+    int withErrors = 0;
+    for (int n = 0; n < 150; ++n) {
+        // g(x) calls f from inside a with block and adds its own local; r(n) = n <= 0 ? 0 : r(n - 1) + n * k.
+        std::string g = "push.v args 0\npop.v.v local 100000\npush.i.e -1\npushenv ge\ngb:\n"
+                        "push.v local 100000\npush.i.e 2\nconv.i.v\npush.v args 0\ncall.i 100000 3\npop.v.v local 100001\n"
+                        "ge: popenv gb\npush.v local 100001\npush.v local 100000\n" + std::string(pick(ops)) + ".v.v\nret.v";
+        std::string r = "push.v args 0\npush.i.e 0\nset.i.v le\nbf more\npush.i.e 0\nconv.i.v\nret.v\nmore:\n"
+                        "push.v args 0\npush.i.e " + std::string(pick(small)) + "\nmul.i.v\npop.v.v local 100000\n"
+                        "push.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100002 1\npush.v local 100000\nadd.v.v\nret.v";
+        std::string main;
+        for (const char* v : selfSlots) main += "push.i.e 1\nconv.i.v\npop.v.v " + std::string(v) + "\n";
+        main += "push.d 0.5\nconv.d.v\npop.v.v local 100000\n";
+        int count = 2 + static_cast<int>(rng() % 5);
+        for (int s = 0; s < count; ++s) main += statement(s);
+        main += "push.v self 100000\nret.v";
+        std::vector<Program> programs = {{"main", main, 1}, {"f", callee(), 2}, {"g", g, 2}, {"r", r, 1}};
+        SCOPED_TRACE(main + "\n--- f:\n" + programs[1].text);
+        std::vector<CCode*> codes = Load(programs, {1, 2, 3});
+        const int objects = g_ObjectTable.count;
+        Outcome plain[2];
+        for (bool attached : {false, true}) {
+            Debug_VMSetAttached(attached);
+            GlobalObject_Create(4);
+            plain[attached] = RunOnce(codes[0], args, {100000, 100001, 100002});
+        }
+        Debug_VMSetAttached(false);
+        // A break word over one instruction of one of the codes, their tables built by the runs above.
+        CCode* c = rng() % 2 ? codes[0] : Script_Find(static_cast<int>(rng() % 3))->GetCode();
+        auto* bytes = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+        std::vector<int> starts;
+        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(bytes + pc))))
+            starts.push_back(pc);
+        Debug_VMInit();
+        int at = starts[rng() % starts.size()];
+        SCOPED_TRACE("break word at " + std::to_string(at) + " of " + std::string(c->m_pName ? c->m_pName : "?"));
+        Debug_SetBreakpoint(bytes + at, nullptr, 0);
+        GlobalObject_Create(4);
+        Outcome patched = RunOnce(codes[0], args, {100000, 100001, 100002});
+        Debug_RemoveBreakpoints();
+        for (const Outcome* o : {&plain[1], &patched}) {
+            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
+            EXPECT_EQ(plain[0].error, o->error);
+            EXPECT_EQ(plain[0].kind, o->kind);
+            EXPECT_EQ(plain[0].bits, o->bits);
+            EXPECT_EQ(plain[0].state, o->state);
+        }
+        // Whatever the run met, no level's locals, stack block or object outlives it.
+        EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+        EXPECT_EQ(g_ObjectTable.count, objects);
+        EXPECT_EQ(g_VMFrame, nullptr);
+        withErrors += !plain[0].error.empty();
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(withErrors, 10) << "the programs reach the error paths too";
+    EXPECT_LT(withErrors, 120) << "and mostly run to their end";
+    std::string clear;
+    for (const char* v : selfSlots) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
     Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
     while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
     for (RValue& a : args) RValue_Free(&a);
