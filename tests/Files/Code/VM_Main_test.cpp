@@ -450,7 +450,7 @@ TEST_F(VmTest, AScriptWithoutBytecodeReturnsZeroAndOffTheEndReturnsZero) {
 // A call's locals come back unset in the next call, however the last one left them (a value, a
 // text, an error mid-call), and what they held is released when the call returns.
 TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
-    const std::string read = "local variable <unknown variable>(100001, -2147483648) not set before reading it.";
+    const std::string read = "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.";
     // Script 0 stores its argument in local 1; script 1 reads local 1 before any store.
     const char* keep = "push.v args 0\npop.v.v local 100001\npush.i.e 1\nconv.i.v\nret.v";
     const char* early = "push.v local 100001\nret.v";
@@ -554,7 +554,7 @@ TEST_F(VmTest, DeepRecursionKeepsALocalPerLevelAndGivesEveryLevelBack) {
         codes = Load({{"main", "push.i 1500\nconv.i.v\ncall.i 100000 1\nret.v", 0},
                       {"s", body("push.v local 100001\nret.v\n"), 2}},
                      {1});
-        EXPECT_EQ(ErrorOf(codes[0]), "local variable <unknown variable>(100001, -2147483648) not set before reading it.");
+        EXPECT_EQ(ErrorOf(codes[0]), "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.");
         Debug_VMSetAttached(false);
         EXPECT_EQ(VM_KeptLocalsInUse(), 0);
         EXPECT_EQ(VM_KeptLocalsFree(), kept);

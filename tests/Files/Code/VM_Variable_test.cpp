@@ -28,7 +28,42 @@ struct Outcome {
     std::vector<uint64_t> state;
 };
 
-class VmVars : public VmTest {
+// Runs compared across the loops: what a run gives and the slots it leaves on self and the globals.
+class VmOutcomes : public VmTest {
+protected:
+    // The bits a number, int32, int64 or bool holds (an int32 fills half the payload).
+    static uint64_t NumberBits(const RValue* v) {
+        uint32_t k = RValue_Kind(v);
+        if (k == VALUE_INT32) return static_cast<uint32_t>(v->v32);
+        return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL ? v->v64 : 0;
+    }
+    Outcome RunOnce(CCode* c, std::vector<RValue>& args, const std::vector<int>& ids, CInstance* self) {
+        Outcome o;
+        RValue r = RValue_MakeReal(-1);
+        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, self); });
+        o.kind = RValue_Kind(&r);
+        o.bits = NumberBits(&r);
+        RValue_Free(&r);
+        for (int id : ids) {
+            for (RValue* s : {self->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
+                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
+                o.state.push_back(s ? NumberBits(s) : 0);
+            }
+        }
+        return o;
+    }
+    static void ExpectAlike(const Outcome& plain, const Outcome& debugger, const Outcome& patched) {
+        for (const Outcome* o : {&debugger, &patched}) {
+            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
+            EXPECT_EQ(plain.error, o->error);
+            EXPECT_EQ(plain.kind, o->kind);
+            EXPECT_EQ(plain.bits, o->bits);
+            EXPECT_EQ(plain.state, o->state);
+        }
+    }
+};
+
+class VmVars : public VmOutcomes {
 protected:
     void SetUp() override {
         VmTest::SetUp();
@@ -54,26 +89,8 @@ protected:
     CInstance* i2 = nullptr;
     int visit = -1;
 
-    // The bits a number, int32, int64 or bool holds (an int32 fills half the payload).
-    static uint64_t NumberBits(const RValue* v) {
-        uint32_t k = RValue_Kind(v);
-        if (k == VALUE_INT32) return static_cast<uint32_t>(v->v32);
-        return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL ? v->v64 : 0;
-    }
     Outcome RunOnce(CCode* c, std::vector<RValue>& args, const std::vector<int>& ids) {
-        Outcome o;
-        RValue r = RValue_MakeReal(-1);
-        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
-        o.kind = RValue_Kind(&r);
-        o.bits = NumberBits(&r);
-        RValue_Free(&r);
-        for (int id : ids) {
-            for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
-                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
-                o.state.push_back(s ? NumberBits(s) : 0);
-            }
-        }
-        return o;
+        return VmOutcomes::RunOnce(c, args, ids, i1);
     }
     // Runs the program in the fast loop, in the debugger's plain loop, and in the fast loop with a
     // break word patched over one instruction; the results, errors and the self and global slots of
@@ -102,13 +119,7 @@ protected:
         Debug_SetBreakpoint(code + at, nullptr, 0);
         Outcome patched = RunOnce(c, args, ids);
         Debug_RemoveBreakpoints();
-        for (const Outcome* o : {&plain[1], &patched}) {
-            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
-            EXPECT_EQ(plain[0].error, o->error);
-            EXPECT_EQ(plain[0].kind, o->kind);
-            EXPECT_EQ(plain[0].bits, o->bits);
-            EXPECT_EQ(plain[0].state, o->state);
-        }
+        ExpectAlike(plain[0], plain[1], patched);
         return !plain[0].error.empty();
     }
 };
@@ -569,7 +580,9 @@ TEST_F(VmVars, RandomProgramsOfIntegerAndMixedConstantsRunAlikeInBothLoopsAndUnd
 // middle of nested levels). Each program runs in the fast loop, in the debugger's loop and with a
 // break word over one instruction of any of its codes; results, errors and slots agree bit for bit,
 // and every level's locals and stack are given back however the run ended.
-TEST_F(VmVars, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAndUnderABreakWord) {
+using VmCalls = VmOutcomes;
+
+TEST_F(VmCalls, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAndUnderABreakWord) {
     std::mt19937 rng(20261216);
     auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
     const char* small[] = {"0", "1", "-1", "2", "3", "7", "-7", "16"};
@@ -609,49 +622,66 @@ TEST_F(VmVars, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAnd
         default: return "push.v local 100000\n";
         }
     };
-    auto callF = [&]() { return argument() + argument() + argument() + "call.i 100000 3\n"; };
+    // Program n's scripts f, g and r are scripts 3n, 3n + 1 and 3n + 2.
+    std::string f, g, r;
+    auto callF = [&]() { return argument() + argument() + argument() + "call.i " + f + " 3\n"; };
     auto statement = [&](int label) -> std::string {
         std::string store = "pop.v.v " + std::string(rng() % 3 ? pick(selfSlots) : "local 100000") + "\n";
         switch (rng() % 6) {
         case 0:
         case 1: return callF() + store;
         case 2: return callF() + callF() + pick(ops) + ".v.v\n" + store;
-        case 3: return argument() + "call.i 100001 1\n" + store;
-        case 4: return "push.i.e " + std::to_string(rng() % 25) + "\nconv.i.v\ncall.i 100002 1\n" + store;
+        case 3: return argument() + "call.i " + g + " 1\n" + store;
+        case 4: return "push.i.e " + std::to_string(rng() % 25) + "\nconv.i.v\ncall.i " + r + " 1\n" + store;
         default: {   // a call from inside a with block over self
             std::string l = "w" + std::to_string(label);
             return "push.i.e -1\npushenv " + l + "e\n" + l + ":\n" + callF() + store + l + "e: popenv " + l + "\n";
         }
         }
     };
-    int withErrors = 0;
-    for (int n = 0; n < 150; ++n) {
-        // g(x) calls f from inside a with block and adds its own local; r(n) = n <= 0 ? 0 : r(n - 1) + n * k.
-        std::string g = "push.v args 0\npop.v.v local 100000\npush.i.e -1\npushenv ge\ngb:\n"
-                        "push.v local 100000\npush.i.e 2\nconv.i.v\npush.v args 0\ncall.i 100000 3\npop.v.v local 100001\n"
-                        "ge: popenv gb\npush.v local 100001\npush.v local 100000\n" + std::string(pick(ops)) + ".v.v\nret.v";
-        std::string r = "push.v args 0\npush.i.e 0\nset.i.v le\nbf more\npush.i.e 0\nconv.i.v\nret.v\nmore:\n"
-                        "push.v args 0\npush.i.e " + std::string(pick(small)) + "\nmul.i.v\npop.v.v local 100000\n"
-                        "push.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100002 1\npush.v local 100000\nadd.v.v\nret.v";
+    constexpr int kPrograms = 150;
+    std::vector<Program> programs;
+    std::vector<int> scripts;
+    for (int n = 0; n < kPrograms; ++n) {
+        f = std::to_string(100000 + 3 * n), g = std::to_string(100001 + 3 * n), r = std::to_string(100002 + 3 * n);
+        // g(x) calls f from inside a with block and combines its locals; r(n) = n <= 0 ? 0 : r(n - 1) + n * k.
+        std::string gText = "push.v args 0\npop.v.v local 100000\npush.i.e -1\npushenv ge\ngb:\n"
+                            "push.v local 100000\npush.i.e 2\nconv.i.v\npush.v args 0\ncall.i " + f + " 3\n"
+                            "pop.v.v local 100001\nge: popenv gb\npush.v local 100001\npush.v local 100000\n" +
+                            std::string(pick(ops)) + ".v.v\nret.v";
+        std::string rText = "push.v args 0\npush.i.e 0\nset.i.v le\nbf more\npush.i.e 0\nconv.i.v\nret.v\nmore:\n"
+                            "push.v args 0\npush.i.e " + std::string(pick(small)) + "\nmul.i.v\npop.v.v local 100000\n"
+                            "push.v args 0\npush.i.e 1\nsub.i.v\ncall.i " + r + " 1\npush.v local 100000\nadd.v.v\nret.v";
         std::string main;
         for (const char* v : selfSlots) main += "push.i.e 1\nconv.i.v\npop.v.v " + std::string(v) + "\n";
         main += "push.d 0.5\nconv.d.v\npop.v.v local 100000\n";
         int count = 2 + static_cast<int>(rng() % 5);
         for (int s = 0; s < count; ++s) main += statement(s);
         main += "push.v self 100000\nret.v";
-        std::vector<Program> programs = {{"main", main, 1}, {"f", callee(), 2}, {"g", g, 2}, {"r", r, 1}};
-        SCOPED_TRACE(main + "\n--- f:\n" + programs[1].text);
-        std::vector<CCode*> codes = Load(programs, {1, 2, 3});
+        programs.push_back({"main" + std::to_string(n), main, 1});
+        programs.push_back({"f" + std::to_string(n), callee(), 2});
+        programs.push_back({"g" + std::to_string(n), gText, 2});
+        programs.push_back({"r" + std::to_string(n), rText, 1});
+        for (int k = 1; k <= 3; ++k) scripts.push_back(4 * n + k);
+    }
+    // Loaded once, before the world's object and instance are made (a load replaces the objects).
+    std::vector<CCode*> codes = Load(programs, scripts);
+    Object(0, "obj_a");
+    CInstance* self = Make(100001, 0);
+    int withErrors = 0;
+    for (int n = 0; n < kPrograms; ++n) {
+        SCOPED_TRACE(programs[4 * n].text + "\n--- f:\n" + programs[4 * n + 1].text);
+        CCode* main = codes[4 * static_cast<size_t>(n)];
         const int objects = g_ObjectTable.count;
         Outcome plain[2];
         for (bool attached : {false, true}) {
             Debug_VMSetAttached(attached);
             GlobalObject_Create(4);
-            plain[attached] = RunOnce(codes[0], args, {100000, 100001, 100002});
+            plain[attached] = RunOnce(main, args, {100000, 100001, 100002}, self);
         }
         Debug_VMSetAttached(false);
         // A break word over one instruction of one of the codes, their tables built by the runs above.
-        CCode* c = rng() % 2 ? codes[0] : Script_Find(static_cast<int>(rng() % 3))->GetCode();
+        CCode* c = rng() % 2 ? main : Script_Find(3 * n + static_cast<int>(rng() % 3))->GetCode();
         auto* bytes = const_cast<uint8_t*>(c->m_pVM->m_pCode);
         std::vector<int> starts;
         for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(bytes + pc))))
@@ -661,15 +691,9 @@ TEST_F(VmVars, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAnd
         SCOPED_TRACE("break word at " + std::to_string(at) + " of " + std::string(c->m_pName ? c->m_pName : "?"));
         Debug_SetBreakpoint(bytes + at, nullptr, 0);
         GlobalObject_Create(4);
-        Outcome patched = RunOnce(codes[0], args, {100000, 100001, 100002});
+        Outcome patched = RunOnce(main, args, {100000, 100001, 100002}, self);
         Debug_RemoveBreakpoints();
-        for (const Outcome* o : {&plain[1], &patched}) {
-            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
-            EXPECT_EQ(plain[0].error, o->error);
-            EXPECT_EQ(plain[0].kind, o->kind);
-            EXPECT_EQ(plain[0].bits, o->bits);
-            EXPECT_EQ(plain[0].state, o->state);
-        }
+        ExpectAlike(plain[0], plain[1], patched);
         // Whatever the run met, no level's locals, stack block or object outlives it.
         EXPECT_EQ(VM_KeptLocalsInUse(), 0);
         EXPECT_EQ(VMStackPool_UsedCount(), 0);
@@ -680,9 +704,7 @@ TEST_F(VmVars, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAnd
     }
     EXPECT_GT(withErrors, 10) << "the programs reach the error paths too";
     EXPECT_LT(withErrors, 120) << "and mostly run to their end";
-    std::string clear;
-    for (const char* v : selfSlots) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
-    Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
+    for (int slot = 0; slot < 3; ++slot) RValue_Free(self->GetSlot(slot));
     while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
     for (RValue& a : args) RValue_Free(&a);
 }
