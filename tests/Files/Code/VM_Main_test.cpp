@@ -451,8 +451,8 @@ TEST_F(VmTest, AScriptWithoutBytecodeReturnsZeroAndOffTheEndReturnsZero) {
 // text, an error mid-call), and what they held is released when the call returns.
 TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
     const std::string read = "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.";
-    // Script 0 stores its argument in local 1; script 1 reads local 1 before any store.
-    const char* keep = "push.v args 0\npop.v.v local 100001\npush.i.e 1\nconv.i.v\nret.v";
+    // Script 0 stores its argument in both locals; script 1 reads local 1 before any store.
+    const char* keep = "push.v args 0\npop.v.v local 100000\npush.v args 0\npop.v.v local 100001\npush.i.e 1\nconv.i.v\nret.v";
     const char* early = "push.v local 100001\nret.v";
     struct Case {
         std::string main;
