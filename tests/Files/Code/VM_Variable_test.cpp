@@ -52,6 +52,18 @@ protected:
         }
         return o;
     }
+    // Patches a break word over the start of one instruction of the code, picked by `rng`; answers
+    // its place.
+    static int PatchABreakWord(CCode* c, std::mt19937& rng) {
+        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+        std::vector<int> starts;
+        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
+            starts.push_back(pc);
+        Debug_VMInit();
+        int at = starts[rng() % starts.size()];
+        Debug_SetBreakpoint(code + at, nullptr, 0);
+        return at;
+    }
     static void ExpectAlike(const Outcome& plain, const Outcome& debugger, const Outcome& patched) {
         for (const Outcome* o : {&debugger, &patched}) {
             SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
@@ -109,14 +121,7 @@ protected:
         GlobalObject_Create(4);
         CCode* c = Direct(text, locals);
         RunOnce(c, args, ids);
-        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
-        std::vector<int> starts;
-        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
-            starts.push_back(pc);
-        Debug_VMInit();
-        int at = starts[rng() % starts.size()];
-        SCOPED_TRACE("break word at " + std::to_string(at));
-        Debug_SetBreakpoint(code + at, nullptr, 0);
+        SCOPED_TRACE("break word at " + std::to_string(PatchABreakWord(c, rng)));
         Outcome patched = RunOnce(c, args, ids);
         Debug_RemoveBreakpoints();
         ExpectAlike(plain[0], plain[1], patched);
@@ -682,14 +687,8 @@ TEST_F(VmCalls, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAn
         Debug_VMSetAttached(false);
         // A break word over one instruction of one of the codes, their tables built by the runs above.
         CCode* c = rng() % 2 ? main : Script_Find(3 * n + static_cast<int>(rng() % 3))->GetCode();
-        auto* bytes = const_cast<uint8_t*>(c->m_pVM->m_pCode);
-        std::vector<int> starts;
-        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(bytes + pc))))
-            starts.push_back(pc);
-        Debug_VMInit();
-        int at = starts[rng() % starts.size()];
-        SCOPED_TRACE("break word at " + std::to_string(at) + " of " + std::string(c->m_pName ? c->m_pName : "?"));
-        Debug_SetBreakpoint(bytes + at, nullptr, 0);
+        SCOPED_TRACE("break word at " + std::to_string(PatchABreakWord(c, rng)) + " of " +
+                     std::string(c->m_pName ? c->m_pName : "?"));
         GlobalObject_Create(4);
         Outcome patched = RunOnce(main, args, {100000, 100001, 100002}, self);
         Debug_RemoveBreakpoints();
