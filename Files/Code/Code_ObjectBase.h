@@ -39,6 +39,8 @@ enum : int32_t {
 };
 
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 0x1;
+// A call's locals kept by the interpreter for the next call (see VM_TakeLocals): not in the object table.
+constexpr uint32_t OBJECT_FLAG_CALL_LOCALS = 0x2;
 constexpr int32_t kSlotMapInitialCapacity = 8;
 
 // The abstract root: the deleting destructor and the slot address are the two virtual operations.

@@ -32,6 +32,21 @@ inline void RefCount_Unlock() {}
 // and no scope link.
 ZKObjectBase* VM_CreateLocals(int count);
 
+// The locals of a script call or run. While script objects are off nothing can hold a call's locals
+// past its return, so `count` > 0 locals come from a stack of objects kept for calls (their slot
+// arrays kept, outside the object table) and go back there: a call costs no allocation once the
+// stack is as deep as the calls. Otherwise the locals are VM_CreateLocals'.
+ZKObjectBase* VM_TakeLocals(int count);
+// Ends a call's locals: a kept object goes back to the stack with its values released, any other is
+// freed (ZKObjectBase::Free).
+void VM_GiveBackLocals(ZKObjectBase* locals);
+// Something now holds the locals past their call (a function made in it): a kept object becomes an
+// ordinary one, registered in the object table; others are left as they are.
+void VM_KeepLocals(ZKObjectBase* locals);
+// Kept objects waiting on the stack, and those taken and not given back.
+int VM_KeptLocalsFree();
+int VM_KeptLocalsInUse();
+
 // Run-wide start and end of this module's records.
 void Support_Init();
 void Support_Release();

@@ -204,6 +204,13 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_ADD_POPVG,
     VM_INLINE_SUB_POPVG,
     VM_INLINE_MUL_POPVG,
+    // push.d or push.i with the conv.d.v / conv.i.v after it: the constant pushed as a number value
+    VM_INLINE_PUSHD_CONV,
+    VM_INLINE_PUSHI_CONV,    // (arg: the constant)
+    // push.v args N or push.v local (of a number) with a push.v args after it: both pushed (arg: N or
+    // the slot; the second entry's arg is its N)
+    VM_INLINE_PUSHARG2,
+    VM_INLINE_PUSHVL_PUSHARG,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

@@ -539,6 +539,18 @@ bool VMBuffer::BuildHandlerTable() {
     for (int i = 0; i < count; ++i)
         if (handlers[i].form == VM_INLINE_B && handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH)
             handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
+    // A constant with its conversion to a value after it: both in one step.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i + 1].form != VM_INLINE_CONV_V) continue;
+        if (handlers[i].form == VM_INLINE_PUSHD && handlers[i + 1].arg == 8) handlers[i].form = VM_INLINE_PUSHD_CONV;
+        else if (handlers[i].form == VM_INLINE_PUSHI && handlers[i + 1].arg == 4) handlers[i].form = VM_INLINE_PUSHI_CONV;
+    }
+    // An argument, or a local read by push.v, with an argument pushed after it.
+    for (int i = 0; i + 1 < count; ++i) {
+        if (handlers[i + 1].form != VM_INLINE_PUSHARG) continue;
+        if (handlers[i].form == VM_INLINE_PUSHARG) handlers[i].form = VM_INLINE_PUSHARG2;
+        else if (handlers[i].form == VM_INLINE_PUSHV_LOCAL) handlers[i].form = VM_INLINE_PUSHVL_PUSHARG;
+    }
     // Code the stack check cut off ends the run if it is ever entered.
     for (int i = 0; i < count; ++i)
         if (entries[static_cast<size_t>(handlers[i].pc) / 4] == kEntryCut) {
@@ -883,7 +895,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         SetFunctionSlot(locals, function, callee.code);
     } else {
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_CreateLocals(callee.locals) : nullptr;
+        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_TakeLocals(callee.locals) : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
@@ -922,7 +934,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     --frame->depth;
     Profiler_End();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
-    if (!frame->localsOwnedByCaller && frame->locals) ZKObjectBase::Free(frame->locals);
+    if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocals(frame->locals);
     ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
@@ -1114,6 +1126,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushvs_pushi_setbranch, &&pushvg_pushi_setbranch,
         &&pushvs_add_popv, &&pushvs_sub_popv, &&pushvg_add_popv, &&pushvg_sub_popv,
         &&add_popvs, &&sub_popvs, &&mul_popvs, &&add_popvg, &&sub_popvg, &&mul_popvg,
+        &&pushd_conv, &&pushi_conv, &&pusharg2, &&pushvl_pusharg,
     };
     g_formLabels = kForms;
 #endif
@@ -1364,6 +1377,33 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             VM_STEP(1);
         }
+        // Two operands read at once: two arguments, or a local's number and an argument.
+        VM_FORM(VM_INLINE_PUSHARG2, pusharg2) {
+            const auto argc = static_cast<uint32_t>(frame->argc);
+            if (static_cast<uint32_t>(in->arg) >= argc || static_cast<uint32_t>(in[1].arg) >= argc ||
+                sp - stackLow < 32 || !VM_IsPlainKind(frame->args[in->arg].kind) ||
+                !VM_IsPlainKind(frame->args[in[1].arg].kind) || g_VMCodePatched)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            VM_Copy16(sp - 16, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
+            VM_Copy16(sp - 32, reinterpret_cast<const uint8_t*>(&frame->args[in[1].arg]));
+            sp -= 32;
+            VM_STEP(2);
+        }
+        VM_FORM(VM_INLINE_PUSHVL_PUSHARG, pushvl_pusharg) {
+            if (static_cast<uint32_t>(in->arg) >= localCount ||
+                static_cast<uint32_t>(in[1].arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 32 ||
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(frame->args[in[1].arg].kind) ||
+                g_VMCodePatched)
+                goto call_handler;
+            g_VariableNoInstance = false;
+            g_ArrayIndexError.failed = false;
+            VM_Copy16(sp - 16, reinterpret_cast<const uint8_t*>(&localSlots[in->arg]));
+            VM_Copy16(sp - 32, reinterpret_cast<const uint8_t*>(&frame->args[in[1].arg]));
+            sp -= 32;
+            VM_STEP(2);
+        }
         // An argument returned at once.
         VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
             if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
@@ -1428,6 +1468,19 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp -= 4;
             VM_Store<int32_t>(sp, in->arg);
             VM_STEP(1);
+        }
+        // A constant argument as compiled code passes it: the push and its conversion at once.
+        VM_FORM(VM_INLINE_PUSHI_CONV, pushi_conv) {
+            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            sp -= 16;
+            VM_StoreReal(sp, static_cast<double>(in->arg));
+            VM_STEP(2);
+        }
+        VM_FORM(VM_INLINE_PUSHD_CONV, pushd_conv) {
+            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            sp -= 16;
+            VM_StoreReal(sp, VM_Load<double>(code + in->pc + 4));
+            VM_STEP(2);
         }
         // push.i and the operator after it: the value under the push takes the result.
 #define VM_PUSHI_OPERATOR(form, label, expr)                                                              \
@@ -1780,7 +1833,7 @@ void VM_ExecLoop(VMFrame* frame, RValue* result, bool freeLocals) {
     }
     EndRun(frame, sp, result);
     if (freeLocals && frame->localsOwnedByCaller && frame->locals) {
-        ZKObjectBase::Free(frame->locals);
+        VM_GiveBackLocals(frame->locals);
         frame->locals = nullptr;
     }
 }
@@ -1855,7 +1908,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
         frame.localsOwnedByCaller = true;
     } else {
         int count = code->m_locals > code->m_pVM->m_locals ? code->m_locals : code->m_pVM->m_locals;
-        frame.locals = VM_CreateLocals(count);
+        frame.locals = VM_TakeLocals(count);
         frame.localsOwnedByCaller = false;
     }
     SetFunctionSlot(frame.locals, function, code);
@@ -1881,7 +1934,7 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     }
     if (frame.fromPool) VMStackPool_Free(frame.stack);
     else MemoryManager::Free(frame.stack);
-    if (!frame.localsOwnedByCaller && frame.locals) ZKObjectBase::Free(frame.locals);
+    if (!frame.localsOwnedByCaller && frame.locals) VM_GiveBackLocals(frame.locals);
 }
 
 // --- calls ----------------------------------------------------------------------------------------

@@ -279,6 +279,7 @@ void JS_ScriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         GC_WriteBarrier(function, locals);
         // The frame must not free locals a function now holds.
         g_VMFrame->localsOwnedByCaller = true;
+        VM_KeepLocals(locals);
     }
     CCode* code = script->GetCode();
     function->AddRealProperty("length", code ? code->m_argc : 0, 0);

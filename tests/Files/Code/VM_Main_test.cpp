@@ -10,6 +10,7 @@
 #include "Code/Code_GC.h"
 #include "Code/Code_StackPool.h"
 #include "Code/Code_StringHelpers.h"
+#include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Extension/Extension_Main.h"
 #include "Files/Code/HandLaidGame.h"
@@ -444,6 +445,122 @@ TEST_F(VmTest, AScriptWithoutBytecodeReturnsZeroAndOffTheEndReturnsZero) {
     EXPECT_EQ(ErrorOf(codes[0]), "call to non-existent script");
     codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100001 1\nret.v"}, {"fall", "push.i.e 1\npopz.i"}}, {1, 1});
     EXPECT_EQ(RunNumber(codes[0]), 0.0);
+}
+
+// A call's locals come back unset in the next call, however the last one left them (a value, a
+// text, an error mid-call), and what they held is released when the call returns.
+TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
+    const std::string read = "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.";
+    // Script 0 stores its argument in both locals; script 1 reads local 1 before any store.
+    const char* keep = "push.v args 0\npop.v.v local 100000\npush.v args 0\npop.v.v local 100001\npush.i.e 1\nconv.i.v\nret.v";
+    const char* early = "push.v local 100001\nret.v";
+    struct Case {
+        std::string main;
+        std::string error;
+        double result;
+    } cases[] = {
+        {"push.i.e 7\nconv.i.v\ncall.i 100000 1\npopz.v\npush.i.e 0\nconv.i.v\ncall.i 100001 1\nret.v", read, -1},
+        {"push.s 0\nconv.s.v\ncall.i 100000 1\npopz.v\npush.i.e 0\nconv.i.v\ncall.i 100001 1\nret.v", read, -1},
+        // The same level reused by a call of the same script: its store comes first, so it runs.
+        {"push.i.e 7\nconv.i.v\ncall.i 100000 1\npush.i.e 8\nconv.i.v\ncall.i 100000 1\nadd.v.v\nret.v", "", 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.main);
+        for (bool attached : {false, true}) {
+            auto codes = Load({{"main", k.main, 0}, {"keep", keep, 2}, {"early", early, 2}}, {1, 2}, {"held text"});
+            Debug_VMSetAttached(attached);
+            // Once with empty kept locals, then with those of the first run.
+            for (int pass = 0; pass < 2; ++pass) {
+                RValue r = RValue_MakeReal(-1);
+                EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), k.error);
+                EXPECT_EQ(r.val, k.result);
+                RValue_Free(&r);
+                EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+            }
+            Debug_VMSetAttached(false);
+        }
+    }
+    // A text held in a local goes with the call.
+    auto codes = Load({{"main", "push.g.v 100000\ncall.i 100000 1\nret.v", 0}, {"keep", keep, 2}}, {1});
+    GlobalObject_Create(4);
+    RValue s = varstest::Str("abc");
+    RValue_Assign(g_pGlobal->SlotAt(0), &s);
+    ASSERT_EQ(s.pRefString->m_refCount, 2);
+    EXPECT_EQ(RunNumber(codes[0]), 1.0);
+    EXPECT_EQ(s.pRefString->m_refCount, 2);
+    RValue_Free(&s);
+}
+
+// A built-in that runs script code while the calling level's locals are live: the inner runs take
+// other kept locals, write them and call further, and the outer level finds its own untouched.
+TEST_F(VmTest, ABuiltInRunningScriptCodeLeavesTheLiveLevelsLocalsAlone) {
+    static CCode* s_inner = nullptr;
+    static int s_inUse = 0;
+    int inner = Function_Add("vm_inner", [](RValue& r, CInstance*, CInstance*, int argc, RValue* argv) {
+        s_inUse = VM_KeptLocalsInUse();
+        RValue result = RValue_MakeReal(0);
+        VM_Exec(s_inner, nullptr, nullptr, &result, nullptr, argc, argv, nullptr);
+        r = result;
+    }, 1, 0) - 1;
+    // outer(a, b): x = a * b; y = vm_inner(a); return x * 100 + y - b. inner(a) stores 1000 + a in its
+    // local 0, and leaves the sum of three calls of script 2, each writing both its locals.
+    const std::string outer = "push.v args 0\npush.v args 1\nmul.v.v\npop.v.v local 100000\npush.v args 0\n"
+                              "call.i " + std::to_string(inner) + " 1\npop.v.v local 100001\n"
+                              "push.v local 100000\npush.i.e 100\nmul.i.v\npush.v local 100001\nadd.v.v\n"
+                              "push.v args 1\nsub.v.v\nret.v";
+    const char* innerText = "push.v args 0\npush.i 1000\nadd.i.v\npop.v.v local 100000\n"
+                            "push.v local 100000\ncall.i 100002 1\npush.v local 100000\ncall.i 100002 1\nadd.v.v\n"
+                            "push.v local 100000\ncall.i 100002 1\nadd.v.v\nret.v";
+    const char* leaf = "push.v args 0\npop.v.v local 100000\npush.i.e 9\nconv.i.v\npop.v.v local 100001\n"
+                       "push.v local 100001\npush.v local 100000\nsub.v.v\nret.v";
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "debugger's loop" : "fast loop");
+        auto codes = Load({{"main", "push.i.e 3\nconv.i.v\npush.i.e 4\nconv.i.v\ncall.i 100000 2\nret.v", 0},
+                           {"outer", outer, 2}, {"inner", innerText, 2}, {"leaf", leaf, 2}},
+                          {1, 2, 3});
+        s_inner = codes[2];
+        Debug_VMSetAttached(attached);
+        // a = 4 (pushed last), b = 3: x = 12; y = 3 * (9 - 1004) = -2985; 1200 - 2985 - 3.
+        EXPECT_EQ(RunNumber(codes[0], {}), 1200.0 - 2985.0 - 3.0);
+        Debug_VMSetAttached(false);
+        EXPECT_EQ(s_inUse, 1);   // the outer level's, taken while the built-in ran
+        EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+    }
+}
+
+// Recursion deeper than the kept locals grows them, each level keeping its own local across its
+// inner call; a run that fails at the bottom gives every level back.
+TEST_F(VmTest, DeepRecursionKeepsALocalPerLevelAndGivesEveryLevelBack) {
+    // s(n) = n <= 0 ? 0 : (x = n; s(n - 1) + x), or at the bottom the read of an unset local.
+    auto body = [](const char* bottom) {
+        return std::string("push.v args 0\npush.i.e 0\nset.i.v le\nbf more\n") + bottom +
+               "more:\npush.v args 0\npop.v.v local 100000\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n"
+               "push.v local 100000\nadd.v.v\nret.v";
+    };
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "debugger's loop" : "fast loop");
+        auto codes = Load({{"main", "push.i 1500\nconv.i.v\ncall.i 100000 1\nret.v", 0},
+                           {"s", body("push.i.e 0\nconv.i.v\nret.v\n"), 2}},
+                          {1});
+        Debug_VMSetAttached(attached);
+        const int before = VM_KeptLocalsFree();
+        EXPECT_EQ(RunNumber(codes[0]), 1500.0 * 1501.0 / 2.0);
+        EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+        const int kept = VM_KeptLocalsFree();
+        EXPECT_GE(kept, std::max(before, 1500));
+        EXPECT_EQ(RunNumber(codes[0]), 1500.0 * 1501.0 / 2.0);
+        EXPECT_EQ(VM_KeptLocalsFree(), kept);   // the second run made none
+        codes = Load({{"main", "push.i 1500\nconv.i.v\ncall.i 100000 1\nret.v", 0},
+                      {"s", body("push.v local 100001\nret.v\n"), 2}},
+                     {1});
+        EXPECT_EQ(ErrorOf(codes[0]), "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.");
+        Debug_VMSetAttached(false);
+        EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+        EXPECT_EQ(VM_KeptLocalsFree(), kept);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+        EXPECT_EQ(g_VMFrame, nullptr);
+    }
 }
 
 TEST_F(VmTest, DeepRecursionGrowsTheStackAndEveryReturnFindsItsCaller) {

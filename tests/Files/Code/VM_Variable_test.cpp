@@ -1,6 +1,7 @@
 // push.v, pop.v and pop.i over the scopes, and with blocks in bytecode.
 #include "Code/Code_Array.h"
 #include "Code/Code_Function.h"
+#include "Code/Code_StackPool.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Code/VM_Handlers.h"
@@ -27,7 +28,54 @@ struct Outcome {
     std::vector<uint64_t> state;
 };
 
-class VmVars : public VmTest {
+// Runs compared across the loops: what a run gives and the slots it leaves on self and the globals.
+class VmOutcomes : public VmTest {
+protected:
+    // The bits a number, int32, int64 or bool holds (an int32 fills half the payload).
+    static uint64_t NumberBits(const RValue* v) {
+        uint32_t k = RValue_Kind(v);
+        if (k == VALUE_INT32) return static_cast<uint32_t>(v->v32);
+        return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL ? v->v64 : 0;
+    }
+    Outcome RunOnce(CCode* c, std::vector<RValue>& args, const std::vector<int>& ids, CInstance* self) {
+        Outcome o;
+        RValue r = RValue_MakeReal(-1);
+        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, self); });
+        o.kind = RValue_Kind(&r);
+        o.bits = NumberBits(&r);
+        RValue_Free(&r);
+        for (int id : ids) {
+            for (RValue* s : {self->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
+                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
+                o.state.push_back(s ? NumberBits(s) : 0);
+            }
+        }
+        return o;
+    }
+    // Patches a break word over the start of one instruction of the code, picked by `rng`; answers
+    // its place.
+    static int PatchABreakWord(CCode* c, std::mt19937& rng) {
+        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
+        std::vector<int> starts;
+        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
+            starts.push_back(pc);
+        Debug_VMInit();
+        int at = starts[rng() % starts.size()];
+        Debug_SetBreakpoint(code + at, nullptr, 0);
+        return at;
+    }
+    static void ExpectAlike(const Outcome& plain, const Outcome& debugger, const Outcome& patched) {
+        for (const Outcome* o : {&debugger, &patched}) {
+            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
+            EXPECT_EQ(plain.error, o->error);
+            EXPECT_EQ(plain.kind, o->kind);
+            EXPECT_EQ(plain.bits, o->bits);
+            EXPECT_EQ(plain.state, o->state);
+        }
+    }
+};
+
+class VmVars : public VmOutcomes {
 protected:
     void SetUp() override {
         VmTest::SetUp();
@@ -53,26 +101,8 @@ protected:
     CInstance* i2 = nullptr;
     int visit = -1;
 
-    // The bits a number, int32, int64 or bool holds (an int32 fills half the payload).
-    static uint64_t NumberBits(const RValue* v) {
-        uint32_t k = RValue_Kind(v);
-        if (k == VALUE_INT32) return static_cast<uint32_t>(v->v32);
-        return k == VALUE_REAL || k == VALUE_INT64 || k == VALUE_BOOL ? v->v64 : 0;
-    }
     Outcome RunOnce(CCode* c, std::vector<RValue>& args, const std::vector<int>& ids) {
-        Outcome o;
-        RValue r = RValue_MakeReal(-1);
-        o.error = varstest::FatalMessageOf([&] { r = Run(c, args, i1); });
-        o.kind = RValue_Kind(&r);
-        o.bits = NumberBits(&r);
-        RValue_Free(&r);
-        for (int id : ids) {
-            for (RValue* s : {i1->GetSlot(id - 100000), VM_GlobalSlot(id)}) {
-                o.state.push_back(s ? (uint64_t{s->flags} << 32 | s->kind) : 99);
-                o.state.push_back(s ? NumberBits(s) : 0);
-            }
-        }
-        return o;
+        return VmOutcomes::RunOnce(c, args, ids, i1);
     }
     // Runs the program in the fast loop, in the debugger's plain loop, and in the fast loop with a
     // break word patched over one instruction; the results, errors and the self and global slots of
@@ -91,23 +121,10 @@ protected:
         GlobalObject_Create(4);
         CCode* c = Direct(text, locals);
         RunOnce(c, args, ids);
-        auto* code = const_cast<uint8_t*>(c->m_pVM->m_pCode);
-        std::vector<int> starts;
-        for (int pc = 0; pc < c->m_pVM->m_size; pc += 4 + static_cast<int>(VM_FetchOperandSize(VM_Load<uint32_t>(code + pc))))
-            starts.push_back(pc);
-        Debug_VMInit();
-        int at = starts[rng() % starts.size()];
-        SCOPED_TRACE("break word at " + std::to_string(at));
-        Debug_SetBreakpoint(code + at, nullptr, 0);
+        SCOPED_TRACE("break word at " + std::to_string(PatchABreakWord(c, rng)));
         Outcome patched = RunOnce(c, args, ids);
         Debug_RemoveBreakpoints();
-        for (const Outcome* o : {&plain[1], &patched}) {
-            SCOPED_TRACE(o == &patched ? "under a break word" : "in the debugger's loop");
-            EXPECT_EQ(plain[0].error, o->error);
-            EXPECT_EQ(plain[0].kind, o->kind);
-            EXPECT_EQ(plain[0].bits, o->bits);
-            EXPECT_EQ(plain[0].state, o->state);
-        }
+        ExpectAlike(plain[0], plain[1], patched);
         return !plain[0].error.empty();
     }
 };
@@ -558,6 +575,135 @@ TEST_F(VmVars, RandomProgramsOfIntegerAndMixedConstantsRunAlikeInBothLoopsAndUnd
     for (const char* v : others) clear += "push.d 0\nconv.d.v\npop.v.v " + std::string(v) + "\n";
     for (int i = 1; i < 4; ++i) clear += "push.d 0\nconv.d.v\npop.v.v self " + std::to_string(100000 + i) + "\n";
     Run(Prog(clear + "push.d 0\nret.d"), {}, i1);
+    while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
+    for (RValue& a : args) RValue_Free(&a);
+}
+
+// Random programs of script calls with arguments and locals: a callee of three arguments and two
+// locals, one that calls it again from inside a with block, and a recursive one that keeps a local
+// at each level, called with numbers, int32s and a text (arithmetic on it fails mid-call, in the
+// middle of nested levels). Each program runs in the fast loop, in the debugger's loop and with a
+// break word over one instruction of any of its codes; results, errors and slots agree bit for bit,
+// and every level's locals and stack are given back however the run ended.
+using VmCalls = VmOutcomes;
+
+TEST_F(VmCalls, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAndUnderABreakWord) {
+    std::mt19937 rng(20261216);
+    auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
+    const char* small[] = {"0", "1", "-1", "2", "3", "7", "-7", "16"};
+    const char* doubles[] = {"0.5", "-2.5", "3", "1e300", "-0"};
+    const char* ops[] = {"add", "sub", "mul"};
+    const char* selfSlots[] = {"self 100000", "self 100001", "self 100002"};
+    std::vector<RValue> args = {varstest::Str("text"), RValue_MakeInt32(5), RValue_MakeReal(2.5)};
+    // f(a, b, c) with locals 100000 and 100001; a local may be read before it is stored (an error).
+    auto callee = [&]() {
+        std::string text;
+        auto arg = [&]() { return "push.v args " + std::to_string(rng() % 3) + "\n"; };
+        auto local = [&]() { return std::string(rng() % 2 ? "100000" : "100001"); };
+        if (rng() % 4) text += arg() + "pop.v.v local 100000\n" + arg() + "pop.v.v local 100001\n";
+        for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) {
+            switch (rng() % 4) {
+            case 0: text += arg() + arg() + pick(ops) + ".v.v\npop.v.v local " + local() + "\n"; break;
+            case 1: text += "push.v local " + local() + "\n" + arg() + pick(ops) + ".v.v\npop.v.v local " + local() + "\n"; break;
+            case 2: text += arg() + "push.i.e " + pick(small) + "\n" + pick(ops) + ".i.v\npop.v.v local " + local() + "\n"; break;
+            default: text += "push.v local " + local() + "\npush.d " + pick(doubles) + "\n" + pick(ops) + ".d.v\npop.v.v local " + local() + "\n";
+            }
+        }
+        switch (rng() % 4) {
+        case 0: return text + arg() + "ret.v";
+        case 1: return text + "push.v local " + local() + "\n" + arg() + pick(ops) + ".v.v\nret.v";
+        case 2: return text + "push.v local " + local() + "\nret.v";
+        default: return text;   // off the end: the call gives 0
+        }
+    };
+    // An argument for a call: a number, an int32, the text, a slot of self or one of main's locals.
+    auto argument = [&]() -> std::string {
+        switch (rng() % 6) {
+        case 0: return "push.d " + std::string(pick(doubles)) + "\nconv.d.v\n";
+        case 1:
+        case 2: return "push.i.e " + std::string(pick(small)) + "\nconv.i.v\n";
+        case 3: return rng() % 3 ? "push.v args 1\n" : "push.v args 0\n";
+        case 4: return "push.v " + std::string(pick(selfSlots)) + "\n";
+        default: return "push.v local 100000\n";
+        }
+    };
+    // Program n's scripts f, g and r are scripts 3n, 3n + 1 and 3n + 2.
+    std::string f, g, r;
+    auto callF = [&]() { return argument() + argument() + argument() + "call.i " + f + " 3\n"; };
+    auto statement = [&](int label) -> std::string {
+        std::string store = "pop.v.v " + std::string(rng() % 3 ? pick(selfSlots) : "local 100000") + "\n";
+        switch (rng() % 6) {
+        case 0:
+        case 1: return callF() + store;
+        case 2: return callF() + callF() + pick(ops) + ".v.v\n" + store;
+        case 3: return argument() + "call.i " + g + " 1\n" + store;
+        case 4: return "push.i.e " + std::to_string(rng() % 25) + "\nconv.i.v\ncall.i " + r + " 1\n" + store;
+        default: {   // a call from inside a with block over self
+            std::string l = "w" + std::to_string(label);
+            return "push.i.e -1\npushenv " + l + "e\n" + l + ":\n" + callF() + store + l + "e: popenv " + l + "\n";
+        }
+        }
+    };
+    constexpr int kPrograms = 150;
+    std::vector<Program> programs;
+    std::vector<int> scripts;
+    for (int n = 0; n < kPrograms; ++n) {
+        f = std::to_string(100000 + 3 * n), g = std::to_string(100001 + 3 * n), r = std::to_string(100002 + 3 * n);
+        // g(x) calls f from inside a with block and combines its locals; r(n) = n <= 0 ? 0 : r(n - 1) + n * k.
+        std::string gText = "push.v args 0\npop.v.v local 100000\npush.i.e -1\npushenv ge\ngb:\n"
+                            "push.v local 100000\npush.i.e 2\nconv.i.v\npush.v args 0\ncall.i " + f + " 3\n"
+                            "pop.v.v local 100001\nge: popenv gb\npush.v local 100001\npush.v local 100000\n" +
+                            std::string(pick(ops)) + ".v.v\nret.v";
+        std::string rText = "push.v args 0\npush.i.e 0\nset.i.v le\nbf more\npush.i.e 0\nconv.i.v\nret.v\nmore:\n"
+                            "push.v args 0\npush.i.e " + std::string(pick(small)) + "\nmul.i.v\npop.v.v local 100000\n"
+                            "push.v args 0\npush.i.e 1\nsub.i.v\ncall.i " + r + " 1\npush.v local 100000\nadd.v.v\nret.v";
+        std::string main;
+        for (const char* v : selfSlots) main += "push.i.e 1\nconv.i.v\npop.v.v " + std::string(v) + "\n";
+        main += "push.d 0.5\nconv.d.v\npop.v.v local 100000\n";
+        int count = 2 + static_cast<int>(rng() % 5);
+        for (int s = 0; s < count; ++s) main += statement(s);
+        main += "push.v self 100000\nret.v";
+        programs.push_back({"main" + std::to_string(n), main, 1});
+        programs.push_back({"f" + std::to_string(n), callee(), 2});
+        programs.push_back({"g" + std::to_string(n), gText, 2});
+        programs.push_back({"r" + std::to_string(n), rText, 1});
+        for (int k = 1; k <= 3; ++k) scripts.push_back(4 * n + k);
+    }
+    // Loaded once, before the world's object and instance are made (a load replaces the objects).
+    std::vector<CCode*> codes = Load(programs, scripts);
+    Object(0, "obj_a");
+    CInstance* self = Make(100001, 0);
+    int withErrors = 0;
+    for (int n = 0; n < kPrograms; ++n) {
+        SCOPED_TRACE(programs[4 * n].text + "\n--- f:\n" + programs[4 * n + 1].text);
+        CCode* main = codes[4 * static_cast<size_t>(n)];
+        const int objects = g_ObjectTable.count;
+        Outcome plain[2];
+        for (bool attached : {false, true}) {
+            Debug_VMSetAttached(attached);
+            GlobalObject_Create(4);
+            plain[attached] = RunOnce(main, args, {100000, 100001, 100002}, self);
+        }
+        Debug_VMSetAttached(false);
+        // A break word over one instruction of one of the codes, their tables built by the runs above.
+        CCode* c = rng() % 2 ? main : Script_Find(3 * n + static_cast<int>(rng() % 3))->GetCode();
+        SCOPED_TRACE("break word at " + std::to_string(PatchABreakWord(c, rng)) + " of " +
+                     std::string(c->m_pName ? c->m_pName : "?"));
+        GlobalObject_Create(4);
+        Outcome patched = RunOnce(main, args, {100000, 100001, 100002}, self);
+        Debug_RemoveBreakpoints();
+        ExpectAlike(plain[0], plain[1], patched);
+        // Whatever the run met, no level's locals, stack block or object outlives it.
+        EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+        EXPECT_EQ(g_ObjectTable.count, objects);
+        EXPECT_EQ(g_VMFrame, nullptr);
+        withErrors += !plain[0].error.empty();
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(withErrors, 10) << "the programs reach the error paths too";
+    EXPECT_LT(withErrors, 120) << "and mostly run to their end";
+    for (int slot = 0; slot < 3; ++slot) RValue_Free(self->GetSlot(slot));
     while (args[0].pRefString->m_refCount > 1) RefString_Release(args[0].pRefString);
     for (RValue& a : args) RValue_Free(&a);
 }

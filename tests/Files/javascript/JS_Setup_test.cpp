@@ -577,6 +577,39 @@ TEST_F(JSFixtureGame, EveryFamilyThroughBytecodePrintsTheGoldenList) {
               "5\n");
 }
 
+// Without script objects a call's locals come from the interpreter's kept stack; a function made
+// in the call takes them out of it, so the closure's counter lives on while other calls reuse the
+// stack's objects.
+TEST_F(JSFixtureGame, AClosureMadeWithoutScriptObjectsKeepsItsMakersLocals) {
+    LoadGame(false);
+    ASSERT_FALSE(g_ScriptObjectsInUse);
+    std::vector<Program> programs = {
+        // main: c = maker(); c(); then a call that writes other locals; c() again, answered.
+        {"main", "call.i 100001 0\n" + ToLocal(2) + Local(2) + Local(2) + "call.v 0\npopz.v\n" +
+                     "call.i 100003 0\npopz.v\n" + Local(2) + Local(2) + "call.v 0\nret.v", 4},
+        // 1: makes a closure over its local 1 (10).
+        {"maker", "push.i.e 10\nconv.i.v\npop.v.v local 100001\npush.i 100002\nconv.i.v\n" +
+                      Builtin("@@script_ref@@", 1) + "ret.v", 4},
+        // 2: the closure: adds one to the maker's local and answers it.
+        {"counter", "push.v outer 100001\npush.i.e 1\nconv.i.v\nadd.v.v\npop.v.v outer 100001\npush.v outer 100001\nret.v", 4},
+        // 3: writes its own locals (the stack's next object).
+        {"other", "push.i.e 99\nconv.i.v\npop.v.v local 100001\npush.i.e 98\nconv.i.v\npop.v.v local 100000\n"
+                  "push.i.e 0\nconv.i.v\nret.v", 4},
+    };
+    std::vector<int> scripts;
+    for (Program& p : programs) {
+        p.text = Resolve(p.text);
+        scripts.push_back(static_cast<int>(scripts.size()));
+    }
+    auto codes = Load(programs, scripts, strings_);
+    const int inUse = VM_KeptLocalsInUse();
+    RValue r = Run(codes[0]);
+    EXPECT_EQ(RValue_Kind(&r), VALUE_REAL);
+    EXPECT_EQ(r.val, 12.0);
+    RValue_Free(&r);
+    EXPECT_EQ(VM_KeptLocalsInUse(), inUse);
+}
+
 TEST_F(JSFixtureGame, BytecodeMovesAnInstanceThroughItsOwnAccessor) {
     LoadGame(true);
     const std::string me = Builtin("@@This@@", 0);
