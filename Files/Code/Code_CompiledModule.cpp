@@ -53,7 +53,10 @@ int CompiledModule_RegisterVariables(bool sizeTables) {
         for (int i = 0; list[i] != nullptr; ++i) {
             if (i < instances) VariableName_Register(list[i]->name, kScopeSelf, i);
             if (i < globals) VariableName_Register(list[i]->name, kScopeGlobal, i);
-            if (list[i]->id == -1) list[i]->id = Variable_BuiltIn_Find(list[i]->name);
+            if (list[i]->id == -1) {
+                list[i]->id = Variable_BuiltIn_Find(list[i]->name);
+                list[i]->builtIn = list[i]->id >= 0;
+            }
         }
     }
     return globals > instances ? globals : instances;
@@ -65,6 +68,7 @@ void CompiledModule_BindByName() {
         for (int i = 0; list[i] != nullptr; ++i) {
             const char* name = list[i]->name;
             int id = Variable_BuiltIn_Find(name);
+            list[i]->builtIn = id >= 0;
             if (id < 0) id = VariableName_Find(name);
             if (id < 0) id = VariableName_GlobalIndex(name);
             list[i]->id = id;

@@ -32,9 +32,12 @@ struct CompiledFunction {
 };
 
 // Module variable: its own variables come first with ids 0 .. n - 1, built-in variables follow with -1.
+// `builtIn` is set with the id: true when the id is a built-in variable's index rather than a slot of
+// the module's own (the two ranges overlap, and compiled code asks on every access).
 struct CompiledVariable {
     const char* name;
     int32_t id;
+    bool builtIn = false;
 };
 
 // Module built-in: the compiled code calls built-in `slot` of the function table.

@@ -234,6 +234,7 @@ int GR_Draw_PrimitiveCount(int primType, int n) {
 }
 
 void* GR_Draw_AllocVerts(int primType, DeviceTexture* texture, uint32_t layout, int count) {
+    // Every caller splits its draws at the limit; past it the memory below still grows to fit.
     assert(count >= 0 && count <= GR_Draw_MaxBatchVerts && "a batch allocation holds at most 65,536 vertices");
     Batch& b = g_batch;
     if (texture == b.texture && primType == b.primType && layout == b.layout && !GR_State_AnyDirty() &&

@@ -30,13 +30,13 @@ public:
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
-            RValue_Free(&m_v);
+            Release();
             m_v = o.m_v;
             o.m_v = RValue_MakeUndefined();
         }
         return *this;
     }
-    ~Value() { RValue_Free(&m_v); }
+    ~Value() { Release(); }
 
     // Takes over a value the caller owned.
     static Value Adopt(RValue v) {
@@ -57,7 +57,7 @@ public:
 
     // The engine's conversions: a string parses, undefined is 0, and a real out of range (NaN and
     // the infinities too) truncates to the lowest integer, as the runner's conversion does.
-    double Real() const { return RValue_GetReal(Mut()); }
+    double Real() const { return Kind() == VALUE_REAL ? m_v.val : RValue_GetReal(Mut()); }
     int32_t Int() const { return RValue_GetInt32(Mut()); }
     int64_t Int64() const { return RValue_GetInt64(Mut()); }
     // A string's text, else null.
@@ -68,6 +68,10 @@ public:
 
 private:
     RValue* Mut() const { return const_cast<RValue*>(&m_v); }
+    // Numbers, the most of what compiled code handles, hold nothing to release: no call for them.
+    void Release() {
+        if (RValue_NeedsFree(&m_v)) RValue_Free(&m_v);
+    }
     RValue m_v;
 };
 

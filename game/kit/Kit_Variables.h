@@ -1,8 +1,6 @@
 #pragma once
 // Variables of compiled game code through the module's V:: entries: self, globals, the object form
 // (`obj.x`, `id.x`, `all.x`) and index writes that create arrays.
-#include <cstring>
-
 #include "Code/Code_Array.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Variable.h"
@@ -12,12 +10,8 @@
 namespace kit {
 
 // A module entry bound to a built-in variable keeps the built-in's index; the module's own
-// variables keep their slot. The name tells the two apart.
-inline bool IsBuiltIn(const CompiledVariable& v) {
-    if (v.id < 0 || v.id >= Variable_BuiltIn_Count()) return false;
-    const char* name = Variable_BuiltIn_Name(v.id);
-    return name[0] == v.name[0] && std::strcmp(name, v.name) == 0;
-}
+// variables keep their slot. Binding marks which of the two the id is, once per name.
+inline bool IsBuiltIn(const CompiledVariable& v) { return v.builtIn; }
 // The id the engine's variable access takes.
 inline int VariableId(const CompiledVariable& v) { return IsBuiltIn(v) ? v.id : kVariableIdBase + v.id; }
 

@@ -10,6 +10,7 @@
 
 #include "BuiltinCall.h"
 #include "Code/Code_CompiledModule.h"
+#include "Code/Code_Variable.h"
 #include "GameRig.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Run/Run_Main.h"
@@ -92,6 +93,31 @@ TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
     EXPECT_EQ(logo->colour, 0u);
     ASSERT_NE(logo->instanceDefinitions, nullptr);
     EXPECT_EQ(logo->instanceDefinitions->records.size(), 1u);
+    Runner_ReleaseDataFile();
+}
+
+// The built-in mark the compiled code reads on every access answers as the names do, for every
+// entry of the module (own slots and built-in indices overlap, so the id alone cannot tell).
+TEST_F(GameDataLoadTest, EveryModuleVariableIsMarkedBuiltInExactlyWhenItsIdNamesIt) {
+    ASSERT_TRUE(CompiledModule_Load(CompiledModule_Describe));
+    std::vector<uint8_t> block = DataFile();
+    ASSERT_TRUE(Load(block)) << DebugLog();
+    const CompiledModuleDescriptor* d = CompiledModule_Get();
+    ASSERT_NE(d, nullptr);
+    int builtIns = 0, own = 0, ownInBuiltInRange = 0;
+    for (CompiledVariable** v = d->variables; *v != nullptr; ++v) {
+        const int id = (*v)->id;
+        const bool named = id >= 0 && id < Variable_BuiltIn_Count() && std::strcmp(Variable_BuiltIn_Name(id), (*v)->name) == 0;
+        EXPECT_EQ((*v)->builtIn, named) << (*v)->name << " " << id;
+        if (named) ++builtIns;
+        else ++own;
+        if (!named && id >= 0 && id < Variable_BuiltIn_Count()) ++ownInBuiltInRange;
+    }
+    EXPECT_GT(builtIns, 50);
+    EXPECT_GT(own, 50);
+    EXPECT_GT(ownInBuiltInRange, 50);
+    EXPECT_TRUE(V::x.builtIn);
+    EXPECT_FALSE(V::pallik.builtIn);
     Runner_ReleaseDataFile();
 }
 

@@ -55,6 +55,10 @@ TEST_F(CompiledModule, RegisteringVariablesSizesTheTablesAndNamesTheModulesOwnVa
     EXPECT_EQ(VariableName_Find("x"), -1);  // built-ins are not the module's own variables
     EXPECT_EQ(fake_module::g_x.id, 1);      // an entry without id is given its built-in's index
     EXPECT_EQ(fake_module::g_speed.id, 2);  // own ids stay until the names are bound
+    // Marked with the id, which alone cannot tell: index 1 is x's, slot 1 is lives'.
+    EXPECT_TRUE(fake_module::g_x.builtIn);
+    for (const CompiledVariable* own : {&fake_module::g_score, &fake_module::g_lives, &fake_module::g_speed})
+        EXPECT_FALSE(own->builtIn) << own->name;
 }
 
 TEST_F(CompiledModule, BindingByNameGivesBuiltInsTheirIndexAndUnknownBuiltInsMinusOne) {
@@ -68,6 +72,29 @@ TEST_F(CompiledModule, BindingByNameGivesBuiltInsTheirIndexAndUnknownBuiltInsMin
     EXPECT_EQ(fake_module::g_abs.slot, 1);
     EXPECT_EQ(fake_module::g_missing.slot, -1);
     EXPECT_EQ(fake_module::g_scriptExecute.slot, 2);  // an ordinary built-in with compiled code
+    // Own slots 0 and 1 are also built-in indices 0 and 1: only the mark tells them apart.
+    struct Row {
+        const CompiledVariable* v;
+        bool builtIn;
+    };
+    for (const Row& r : {Row{&fake_module::g_score, false}, Row{&fake_module::g_lives, false},
+                         Row{&fake_module::g_speed, true}, Row{&fake_module::g_x, true}})
+        EXPECT_EQ(r.v->builtIn, r.builtIn) << r.v->name;
+}
+
+TEST_F(CompiledModule, BindingAgainMarksAnEntryByItsNewId) {
+    ASSERT_TRUE(CompiledModule_Load(fake_module::Describe));
+    CompiledModule_RegisterVariables(true);
+    CompiledModule_BindByName();
+    ASSERT_TRUE(fake_module::g_speed.builtIn);
+    // The next run's built-ins lack speed: its entry becomes the module's own slot again.
+    Variable_BuiltIn_FreeAll();
+    for (const char* name : {"direction", "x"}) Variable_BuiltIn_Add(name, Getter, nullptr);
+    CompiledModule_BindByName();
+    EXPECT_EQ(fake_module::g_speed.id, 2);
+    EXPECT_FALSE(fake_module::g_speed.builtIn);
+    EXPECT_EQ(fake_module::g_x.id, 1);
+    EXPECT_TRUE(fake_module::g_x.builtIn);
 }
 
 TEST_F(CompiledModule, RegisteringWithAGlobalObjectInPlaceKeepsTheTableSizes) {

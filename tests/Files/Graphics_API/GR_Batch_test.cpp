@@ -171,7 +171,12 @@ TEST_F(Batcher, WithManualClearsEveryFlushFillsItsPoolBuffer) {
     g_D3D.singleUseBuffers = false;
 }
 
+// The limit is the callers' contract (each splits its draws at it), checked in debug builds: a
+// release build takes an oversize request whole, its memory grown to fit, so nothing is overwritten.
 TEST(BatcherDeathTest, OversizeRequestsTripTheLimit) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the limit is checked in debug builds only";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

@@ -156,12 +156,14 @@ TEST_F(QuestionBlocksTest, TheLargeBlockReleasesAListedItemThreeTimesAndAnyOther
         EXPECT_EQ(std::count(played.begin(), played.end(), "snd_krumpf"), 1);
         EXPECT_EQ(Global(V::coins), c.coins);
         for (CInstance* coin : rig.Instances(R::obj_blockcoin)) EXPECT_EQ(rig.Num(coin, "xstart"), kX + 8);
-        std::set<CInstance*> seen;
+        // By id: a sprout gone before the next release leaves its memory to the next one, so an
+        // address may come back as a new sprout.
+        std::set<int> seen;
         std::vector<int> releases;
         for (int k = 1; k <= 160; ++k) {
             rig.Step();
             for (CInstance* s : rig.Instances(R::obj_powerupsprout)) {
-                if (!seen.insert(s).second) continue;
+                if (!seen.insert(static_cast<int>(rig.Num(s, "id"))).second) continue;
                 releases.push_back(k);
                 EXPECT_EQ(std::make_pair(rig.Num(s, "xstart"), rig.Num(s, "ystart")), std::make_pair(kX + 8, y));
                 EXPECT_EQ(rig.Num(s, "bounce"), 1);
