@@ -11,6 +11,7 @@
 #include "BuiltinCall.h"
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "GameRig.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Run/Run_Main.h"
@@ -99,6 +100,7 @@ TEST_F(GameDataLoadTest, TheGameDataFileLoadsWithTheGameModule) {
 // The built-in mark the compiled code reads on every access answers as the names do, for every
 // entry of the module (own slots and built-in indices overlap, so the id alone cannot tell).
 TEST_F(GameDataLoadTest, EveryModuleVariableIsMarkedBuiltInExactlyWhenItsIdNamesIt) {
+    Variable_BuiltIn_Init();  // the runner's built-in variables, which the module binds against
     ASSERT_TRUE(CompiledModule_Load(CompiledModule_Describe));
     std::vector<uint8_t> block = DataFile();
     ASSERT_TRUE(Load(block)) << DebugLog();
