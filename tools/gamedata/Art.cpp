@@ -1,16 +1,15 @@
 #include "gamedata/Art.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "gamedata/Draw.h"
-#include "level/Level_CollisionMap.h"
+#include "gamedata/Looks.h"
 
 namespace gamedata {
 
@@ -76,18 +75,7 @@ void DrawText(Image& img, int x0, int y0, const std::string& text, uint32_t colo
     }
 }
 
-// Whether pixel (x, y) of a box of w x h lies inside the shape.
-bool InShape(const std::string& shape, int x, int y, int w, int h) {
-    const double fx = (x + 0.5) / w, fy = (y + 0.5) / h;
-    if (shape == "ellipse") return (fx - 0.5) * (fx - 0.5) + (fy - 0.5) * (fy - 0.5) <= 0.25;
-    if (shape == "diamond") return std::fabs(fx - 0.5) + std::fabs(fy - 0.5) <= 0.5;
-    if (shape == "slope_br") return fy >= 1 - fx;  // floor rising to the right
-    if (shape == "slope_bl") return fy >= fx;      // floor rising to the left
-    if (shape == "slope_tr") return fy <= fx;      // ceiling, solid top right
-    if (shape == "slope_tl") return fy <= 1 - fx;  // ceiling, solid top left
-    return true;
-}
-
+using draw::InShape;
 using draw::Blank;
 
 std::string ShortName(const std::string& name) {
@@ -95,76 +83,88 @@ std::string ShortName(const std::string& name) {
     return a == std::string::npos ? name : name.substr(a + 1);
 }
 
-void RenderFont(const SpriteRec& s, const std::string& fontFile, SpriteArt& art) {
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib)) throw std::runtime_error("FreeType does not start");
-    FT_Face face;
-    if (FT_New_Face(lib, fontFile.c_str(), 0, &face)) {
-        FT_Done_FreeType(lib);
-        throw std::runtime_error("cannot open the font face " + fontFile);
-    }
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(s.height));
-    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
-    for (int f = 0; f < s.frames; ++f) {
-        Image img = Blank(s.width, s.height);
-        const unsigned char ch = f < static_cast<int>(s.font.size()) ? static_cast<unsigned char>(s.font[f]) : '?';
-        if (!FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
-            const FT_Bitmap& bm = face->glyph->bitmap;
-            const int left = face->glyph->bitmap_left, top = ascender - face->glyph->bitmap_top;
-            for (unsigned row = 0; row < bm.rows; ++row)
-                for (unsigned col = 0; col < bm.width; ++col) {
-                    const bool on = bm.buffer[row * bm.pitch + col / 8] & (0x80 >> (col % 8));
-                    const int x = left + static_cast<int>(col), y = top + static_cast<int>(row);
-                    if (on && x >= 0 && y >= 0 && x < img.width && y < img.height) img.At(x, y) = 0xffffffffu;
-                }
+}  // namespace
+
+namespace {
+// A frame drawn so it is plainly a placeholder: the name's colour, the name written on it, a marker
+// walking along the top edge from frame to frame and the origin's cross.
+Image PlaceholderFrame(const SpriteRec& s, int f) {
+    const auto [bl, bt, br, bb] = s.box.value_or(std::array<int, 4>{0, 0, s.width - 1, s.height - 1});
+    const int bw = br - bl + 1, bh = bb - bt + 1;
+    const uint32_t solid = NameColour(s.name, 255), light = NameColour(s.name, 96);
+    Image img = Blank(s.width, s.height);
+    // The painted part of the frame: all of it, or the frame's own content size.
+    const bool sized = static_cast<size_t>(f) < s.frameSizes.size();
+    const int w = sized ? std::min(s.width, s.frameSizes[f][0]) : s.width;
+    const int h = sized ? std::min(s.height, s.frameSizes[f][1]) : s.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const bool inBox = x >= bl && x <= br && y >= bt && y <= bb && InShape(s.shape, x - bl, y - bt, bw, bh);
+            img.At(x, y) = inBox ? solid : edge ? (solid | 0xff000000u) : light;
         }
-        art.frames.push_back(std::move(img));
+    const int mx = s.frames > 1 ? (f * std::max(1, (w - 2) / s.frames)) % std::max(1, w - 1) : 0;
+    for (int dx = 0; dx < 2 && mx + dx < w; ++dx)
+        for (int dy = 0; dy < 2 && dy < h; ++dy) img.At(mx + dx, dy) = 0xffffffffu;
+    const std::string label = ShortName(s.name);
+    if (static_cast<int>(label.size()) * 4 + 1 <= w && h >= 9)
+        DrawText(img, 1, h - 7 < 2 ? 2 : (h - 7) / 2 + 1, label, 0xff000000u);
+    for (int d = -2; d <= 2; ++d) {
+        if (s.originX + d >= 0 && s.originX + d < w && s.originY >= 0 && s.originY < h)
+            img.At(s.originX + d, s.originY) = 0xffff00ffu;
+        if (s.originY + d >= 0 && s.originY + d < h && s.originX >= 0 && s.originX < w)
+            img.At(s.originX, s.originY + d) = 0xffff00ffu;
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(lib);
+    return img;
+}
+
+using Painter = bool (*)(const SpriteRec&, const LookInfo&, int, Image&);
+
+// The painter group of a look's folder; null for a folder no group draws.
+Painter PainterFor(const LookInfo& look) {
+    static const std::map<std::string, Painter> groups = {
+        {"player", PaintThing},          {"forms", PaintThing},           {"blocks", PaintThing},
+        {"level", PaintThing},           {"level_runtime", PaintThing},   {"mechanisms", PaintThing},
+        {"ground_enemies", PaintCreature}, {"world_enemies", PaintCreature}, {"enemy_parts", PaintCreature},
+        {"bosses", PaintCreature},       {"hazards", PaintCreature},      {"editor", PaintInterface},
+        {"editor_palettes", PaintInterface}, {"shell", PaintInterface},
+    };
+    const auto it = groups.find(look.folder);
+    return it == groups.end() ? nullptr : it->second;
 }
 }  // namespace
 
-SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile) {
+SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const LookInfo& look) {
     SpriteArt art;
     art.box = s.box.value_or(std::array<int, 4>{0, 0, s.width - 1, s.height - 1});
     const auto [bl, bt, br, bb] = art.box;
     const int bw = br - bl + 1, bh = bb - bt + 1;
     if (!s.font.empty()) {
-        RenderFont(s, fontFile, art);
+        art.frames = PaintFont(s, fontFile);
     } else {
-        const uint32_t solid = NameColour(s.name, 255), light = NameColour(s.name, 96);
-        for (int f = 0; f < s.frames; ++f) {
+        // Every frame from the look's painter, or every frame a placeholder: never a mix.
+        const Painter paint = PainterFor(look);
+        for (int f = 0; f < s.frames && paint; ++f) {
             Image img = Blank(s.width, s.height);
-            // The painted part of the frame: all of it, or the frame's own content size.
-            const bool sized = static_cast<size_t>(f) < s.frameSizes.size();
-            const int w = sized ? std::min(s.width, s.frameSizes[f][0]) : s.width;
-            const int h = sized ? std::min(s.height, s.frameSizes[f][1]) : s.height;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-                    const bool inBox = x >= bl && x <= br && y >= bt && y <= bb &&
-                                       InShape(s.shape, x - bl, y - bt, bw, bh);
-                    img.At(x, y) = inBox ? solid : edge ? (solid | 0xff000000u) : light;
-                }
-            // The frame marker walks along the top edge so animation shows.
-            const int mx = s.frames > 1 ? (f * std::max(1, (w - 2) / s.frames)) % std::max(1, w - 1) : 0;
-            for (int dx = 0; dx < 2 && mx + dx < w; ++dx)
-                for (int dy = 0; dy < 2 && dy < h; ++dy) img.At(mx + dx, dy) = 0xffffffffu;
-            const std::string label = ShortName(s.name);
-            if (static_cast<int>(label.size()) * 4 + 1 <= w && h >= 9)
-                DrawText(img, 1, h - 7 < 2 ? 2 : (h - 7) / 2 + 1, label, 0xff000000u);
-            // The origin cross.
-            for (int d = -2; d <= 2; ++d) {
-                if (s.originX + d >= 0 && s.originX + d < w && s.originY >= 0 && s.originY < h)
-                    img.At(s.originX + d, s.originY) = 0xffff00ffu;
-                if (s.originY + d >= 0 && s.originY + d < h && s.originX >= 0 && s.originX < w)
-                    img.At(s.originX, s.originY + d) = 0xffff00ffu;
-            }
+            if (!paint(s, look, f, img)) break;
             art.frames.push_back(std::move(img));
         }
+        if (static_cast<int>(art.frames.size()) != s.frames) {
+            art.frames.clear();
+            art.placeholder = true;
+            for (int f = 0; f < s.frames; ++f) art.frames.push_back(PlaceholderFrame(s, f));
+        }
     }
-    if (s.precise) {
+    if (s.precise && s.shape == "image") {
+        // Each frame's own ink is its mask (a thing whose outline changes from frame to frame).
+        for (const Image& img : art.frames) {
+            std::vector<uint8_t> mask(static_cast<size_t>(s.width) * s.height, 0);
+            for (int y = bt; y <= bb; ++y)
+                for (int x = bl; x <= br; ++x)
+                    if (img.At(x, y) >> 24) mask[static_cast<size_t>(y) * s.width + x] = 1;
+            art.masks.push_back(std::move(mask));
+        }
+    } else if (s.precise) {
         std::vector<uint8_t> mask(static_cast<size_t>(s.width) * s.height, 0);
         for (int y = bt; y <= bb; ++y)
             for (int x = bl; x <= br; ++x)
@@ -175,45 +175,10 @@ SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile) {
 }
 
 Image PaintBackground(const BackgroundRec& b) {
-    Image img = Blank(b.width, b.height);
-    if (b.grid > 0) {
-        // An overlay: lines only, so what lies under it shows through.
-        for (int y = 0; y < b.height; ++y)
-            for (int x = 0; x < b.width; ++x)
-                if (x % b.grid == 0 || y % b.grid == 0) img.At(x, y) = 0x80ffffffu;
-        return img;
-    }
-    if (b.tileSheet) {
-        // Each 16x16 cell painted by its collision letter so edited levels read without art.
-        for (int r = 0; r < level::kSheetRows && r * 16 < img.height; ++r)
-            for (int col = 0; col < level::kSheetColumns && col * 16 < img.width; ++col) {
-                const char letter = level::kCollisionMap[r * level::kSheetColumns + col];
-                for (int y = 0; y < 16; ++y)
-                    for (int x = 0; x < 16; ++x) {
-                        uint32_t px = 0x30808080u;  // decoration: faint
-                        switch (letter) {
-                            case 'B': px = 0xff8b5a2bu; break;                         // solid
-                            case 'C': px = y < 4 ? 0xffd2b48cu : 0x40d2b48cu; break;  // one-way top band
-                            case 'D': px = (x % 5 == 1 || y % 4 == 0) ? 0xff3a7d2cu : 0x203a7d2cu; break;  // ladder
-                            case 'E': px = 0x803060ffu; break;                         // water
-                            case 'F': px = 0xffb0e0ffu; break;                         // ice
-                            case 'G': case 'H': px = (x + y) % 4 < 2 ? 0xffff2020u : 0xff8b5a2bu; break;  // hurting
-                            case 'I': if (InShape("slope_br", x, y, 16, 16)) px = 0xff8b5a2bu; break;
-                            case 'J': if (InShape("slope_bl", x, y, 16, 16)) px = 0xff8b5a2bu; break;
-                            case 'K': if (y >= 8 && InShape("slope_br", x, y - 8, 16, 8)) px = 0xff8b5a2bu; break;
-                            case 'L': if (y >= 8 && InShape("slope_bl", x, y - 8, 16, 8)) px = 0xff8b5a2bu; break;
-                            case 'M': if (InShape("slope_tr", x, y, 16, 16)) px = 0xff8b5a2bu; break;
-                            case 'N': if (InShape("slope_tl", x, y, 16, 16)) px = 0xff8b5a2bu; break;
-                            case 'O': if (y < 8 && InShape("slope_tr", x, y, 16, 8)) px = 0xff8b5a2bu; break;
-                            case 'P': if (y < 8 && InShape("slope_tl", x, y, 16, 8)) px = 0xff8b5a2bu; break;
-                            default: break;
-                        }
-                        img.At(col * 16 + x, r * 16 + y) = px;
-                    }
-            }
-        return img;
-    }
-    // Horizontal bands in the name's colour, with the name, so a room's backdrop is recognisable.
+    Image img;
+    if (PaintScene(b, img)) return img;
+    // No scene for it: horizontal bands in the name's colour, with the name, plainly a placeholder.
+    img = Blank(b.width, b.height);
     const uint32_t a = NameColour(b.name, 255), c = NameColour(b.name + "/", 255);
     for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x) img.At(x, y) = ((y / 16) % 2) ? a : c;

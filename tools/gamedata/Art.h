@@ -1,6 +1,7 @@
 #pragma once
-// Placeholder art: generated frames of the catalogued sizes, origins, boxes and masks, packed onto
-// 2048x2048 texture pages, and the sprite fonts rendered from a monospace face.
+// The builder's pictures: every sprite's frames at the catalogued sizes, origins, boxes and masks (drawn
+// by the painters of its look, or as a placeholder where no painter has a rule), the backgrounds, and
+// the packing of both onto 2048x2048 texture pages.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,10 +27,18 @@ struct SpriteArt {
     std::vector<Image> frames;
     std::vector<std::vector<uint8_t>> masks;  // per frame, one byte per pixel (1 solid), when precise
     std::array<int, 4> box{};                 // left, top, right, bottom
+    bool placeholder = false;                 // no painter had a rule for it
 };
 
-// The frames and masks of one sprite. `fontFile` is the face for sprite fonts.
-SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile);
+// Which painters draw a sprite (see Looks.h for how it is decided).
+struct LookInfo {
+    std::string folder;               // the game folder the look belongs to; empty when nothing tells
+    std::vector<std::string> users;   // objects that show the sprite or take it as their mask
+};
+
+// The frames and masks of one sprite. `fontFile` is the face for sprite fonts; `look` says which
+// painters draw it (none: a placeholder).
+SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const LookInfo& look = {});
 Image PaintBackground(const BackgroundRec& b);
 
 // Packs images (trimmed to their ink when `trim`) onto pages; answers one placement per image.

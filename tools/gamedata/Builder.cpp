@@ -10,6 +10,7 @@
 
 #include "datafile/DataFileWriter.h"
 #include "gamedata/Art.h"
+#include "gamedata/Looks.h"
 #include "gamedata/Shaders.h"
 #include "gamedata/Sounds.h"
 
@@ -174,6 +175,7 @@ struct DataWriter {
     std::vector<Label> tpagLabels;
     Packer packer;
     std::vector<std::string>* report;
+    std::vector<std::string> placeholders;  // sprites no painter had a rule for
 
     Label AddImage(const Image& img, bool trim) {
         Placement p = packer.Add(img, trim);
@@ -269,7 +271,8 @@ struct DataWriter {
         for (size_t i = 0; i < c.sprites.size(); ++i) labels.push_back(w.NewLabel());
         w.RecordListChunk("SPRT", labels, [&](size_t i) {
             const SpriteRec& s = c.sprites[i];
-            SpriteArt art = PaintSprite(s, opt.fontFile);
+            SpriteArt art = PaintSprite(s, opt.fontFile, LookOf(s, c));
+            if (art.placeholder) placeholders.push_back(s.name);
             w.Ref(w.Str(s.name));
             w.S32(s.width);
             w.S32(s.height);
@@ -522,6 +525,9 @@ struct DataWriter {
             w.Align(4);
         });
         report->push_back("texture pages: " + std::to_string(packer.pages.size()) + ", entries: " + std::to_string(tpag.size()));
+        std::string drawn = "placeholder sprites: " + std::to_string(placeholders.size()) + " of " + std::to_string(c.sprites.size());
+        for (size_t k = 0; k < placeholders.size(); ++k) drawn += (k ? ", " : ": ") + placeholders[k];
+        report->push_back(drawn);
         return w.Finish();
     }
 };
@@ -638,7 +644,7 @@ std::string AsmStub(const std::string& dataPath) {
 BuildResult Build(const Catalogue& c, const BuildOptions& options) {
     BuildResult r;
     std::vector<std::string> report;
-    DataWriter dw{c, options, {}, {}, {}, {}, {}, &report};
+    DataWriter dw{c, options, {}, {}, {}, {}, {}, &report, {}};
     r.dataFile = dw.Write();
     r.functions = FunctionTable(c);
     for (const FunctionEntry& f : r.functions)

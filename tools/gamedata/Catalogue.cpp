@@ -763,7 +763,7 @@ void CheckCatalogue(Catalogue& c) {
                             std::to_string(s.height) + " frame");
         }
         if (s.width > 2048 || s.height > 2048) err(at, s.name + ": a frame does not fit a 2048x2048 texture page");
-        static const std::set<std::string> shapes = {"rect", "ellipse", "diamond", "slope_tl", "slope_tr", "slope_bl", "slope_br"};
+        static const std::set<std::string> shapes = {"rect", "ellipse", "diamond", "slope_tl", "slope_tr", "slope_bl", "slope_br", "image"};
         if (!shapes.count(s.shape)) err(at, s.name + ": unknown shape " + s.shape);
         auto [it, fresh] = hashes.emplace(NameHash31(s.name), s.name);
         if (!fresh) err(at, s.name + " shares its name hash with " + it->second);

@@ -2,7 +2,9 @@
 // Drawing primitives for the builder's pictures: every write is clipped to the image, so a painter can
 // draw a shape partly outside its frame without checking.
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "gamedata/Art.h"
@@ -66,6 +68,19 @@ inline void Outline(Image& img, uint32_t c) {
                                  (y > 0 && src.At(x, y - 1) >> 24) || (y + 1 < img.height && src.At(x, y + 1) >> 24);
             if (touches) img.At(x, y) = c;
         }
+}
+
+// Whether pixel (x, y) of a box of w x h lies inside the catalogue shape: the masks are made from
+// this, so a painter that draws a slope or a round body with it matches the mask exactly.
+inline bool InShape(const std::string& shape, int x, int y, int w, int h) {
+    const double fx = (x + 0.5) / w, fy = (y + 0.5) / h;
+    if (shape == "ellipse") return (fx - 0.5) * (fx - 0.5) + (fy - 0.5) * (fy - 0.5) <= 0.25;
+    if (shape == "diamond") return std::fabs(fx - 0.5) + std::fabs(fy - 0.5) <= 0.5;
+    if (shape == "slope_br") return fy >= 1 - fx;  // floor rising to the right
+    if (shape == "slope_bl") return fy >= fx;      // floor rising to the left
+    if (shape == "slope_tr") return fy <= fx;      // ceiling, solid top right
+    if (shape == "slope_tl") return fy <= 1 - fx;  // ceiling, solid top left
+    return true;
 }
 
 // Mirrors the image left to right (a figure drawn facing right, turned).
