@@ -1,16 +1,14 @@
 #include "Code/Code_Support.h"
 
+#include "Code/Code_KeptLocals.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_RValue.h"
 #include "Platform/MemoryManager.h"
 
 bool g_ScriptObjectsInUse = false;
+KeptLocals g_KeptLocals;
 
 namespace {
-// The kept call locals not in use, linked through poolNext, most recently given back first.
-ZKObjectBase* g_keptLocals = nullptr;
-int g_keptFree = 0;
-int g_keptInUse = 0;
 ZKObjectBase** g_ownerStack = nullptr;
 int g_ownerDepth = 0;
 int g_ownerCapacity = 0;
@@ -44,30 +42,22 @@ ZKObjectBase* VM_CreateLocals(int count) {
 
 ZKObjectBase* VM_TakeLocals(int count) {
     if (g_ScriptObjectsInUse || count <= 0) return VM_CreateLocals(count);
-    ZKObjectBase* locals = g_keptLocals;
-    if (locals) {
-        g_keptLocals = locals->poolNext;
-        locals->poolNext = nullptr;
-        --g_keptFree;
-        if (locals->slotCapacity < count) {
-            locals->slots = static_cast<RValue*>(MM_Realloc(locals->slots, sizeof(RValue) * static_cast<size_t>(count)));
-            locals->slotCapacity = count;
-        }
-    } else {
-        // The constructor neither registers the object nor allocates its slots.
-        locals = new ZKObjectBase(count, VALUE_UNSET);
-        locals->slots = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * static_cast<size_t>(count)));
+    // The top of the stack is made ready for the plain take: there, with room for the slots.
+    ZKObjectBase* locals = g_KeptLocals.top;
+    if (!locals) {
+        // The constructor neither registers the object nor allocates its slots (made below).
+        locals = new ZKObjectBase(0, VALUE_UNSET);
         locals->className = "Locals";
         locals->flags |= OBJECT_FLAG_CALL_LOCALS;
+        locals->poolNext = nullptr;
+        g_KeptLocals.top = locals;
+        ++g_KeptLocals.free;
     }
-    ++g_keptInUse;
-    locals->slotCount = count;
-    for (int i = 0; i < count; ++i) {
-        locals->slots[i].v64 = 0;
-        locals->slots[i].flags = 0;
-        locals->slots[i].kind = VALUE_UNSET;
+    if (locals->slotCapacity < count) {
+        locals->slots = static_cast<RValue*>(MM_Realloc(locals->slots, sizeof(RValue) * static_cast<size_t>(count)));
+        locals->slotCapacity = count;
     }
-    return locals;
+    return VM_TakeLocalsInline(count);
 }
 
 void VM_GiveBackLocals(ZKObjectBase* locals) {
@@ -83,27 +73,21 @@ void VM_GiveBackLocals(ZKObjectBase* locals) {
             RValue_Free(&locals->slots[i]);
             locals->slots[i] = RValue_MakeUndefined();
         }
-    locals->slotCount = 0;
     // Nothing else should have grown on it; if something did, it goes with the slots.
     if (locals->slotMap || locals->regex || locals->regexStudy) locals->FreeSlots();
-    locals->prototype = nullptr;
-    locals->scopeLink = nullptr;
-    --g_keptInUse;
-    ++g_keptFree;
-    locals->poolNext = g_keptLocals;
-    g_keptLocals = locals;
+    VM_GiveBackLocalsInline(locals);
 }
 
 void VM_KeepLocals(ZKObjectBase* locals) {
     if (!locals || !(locals->flags & OBJECT_FLAG_CALL_LOCALS)) return;
     locals->flags &= ~OBJECT_FLAG_CALL_LOCALS;
-    --g_keptInUse;
+    --g_KeptLocals.inUse;
     locals->createdStamp = g_CollectionStamp;
     ObjectTable_Register(locals);
 }
 
-int VM_KeptLocalsFree() { return g_keptFree; }
-int VM_KeptLocalsInUse() { return g_keptInUse; }
+int VM_KeptLocalsFree() { return g_KeptLocals.free; }
+int VM_KeptLocalsInUse() { return g_KeptLocals.inUse; }
 
 void Support_Init() {
     g_ScriptObjectsInUse = false;
@@ -111,12 +95,12 @@ void Support_Init() {
 }
 
 void Support_Release() {
-    while (ZKObjectBase* locals = g_keptLocals) {
-        g_keptLocals = locals->poolNext;
+    while (ZKObjectBase* locals = g_KeptLocals.top) {
+        g_KeptLocals.top = locals->poolNext;
         delete locals;
     }
-    g_keptFree = 0;
-    g_keptInUse = 0;
+    g_KeptLocals.free = 0;
+    g_KeptLocals.inUse = 0;
     MM_Free(g_ownerStack);
     g_ownerStack = nullptr;
     g_ownerDepth = g_ownerCapacity = 0;

@@ -211,6 +211,17 @@ enum VMInlineForm : uint8_t {
     // the slot; the second entry's arg is its N)
     VM_INLINE_PUSHARG2,
     VM_INLINE_PUSHVL_PUSHARG,
+    // PUSHARG2 or PUSHVL_PUSHARG with add, sub or mul of the two values, and the pop.v.v local or the
+    // ret of a value after it: the result stored or returned at once
+    VM_INLINE_PUSHARG2_ADD_POPL,
+    VM_INLINE_PUSHARG2_SUB_POPL,
+    VM_INLINE_PUSHARG2_MUL_POPL,
+    VM_INLINE_PUSHVL_PUSHARG_ADD_POPL,
+    VM_INLINE_PUSHVL_PUSHARG_SUB_POPL,
+    VM_INLINE_PUSHVL_PUSHARG_MUL_POPL,
+    VM_INLINE_PUSHVL_PUSHARG_ADD_RET,
+    VM_INLINE_PUSHVL_PUSHARG_SUB_RET,
+    VM_INLINE_PUSHVL_PUSHARG_MUL_RET,
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

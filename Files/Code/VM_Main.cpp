@@ -16,6 +16,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_StackPool.h"
 #include "Code/Code_StringHelpers.h"
+#include "Code/Code_KeptLocals.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
@@ -551,6 +552,17 @@ bool VMBuffer::BuildHandlerTable() {
         if (handlers[i].form == VM_INLINE_PUSHARG) handlers[i].form = VM_INLINE_PUSHARG2;
         else if (handlers[i].form == VM_INLINE_PUSHV_LOCAL) handlers[i].form = VM_INLINE_PUSHVL_PUSHARG;
     }
+    // Those two with the operator of the values and its store into a local or its return.
+    for (int i = 0; i + 3 < count; ++i) {
+        uint8_t form = handlers[i].form;
+        if (form != VM_INLINE_PUSHARG2 && form != VM_INLINE_PUSHVL_PUSHARG) continue;
+        bool arg2 = form == VM_INLINE_PUSHARG2;
+        if (isValueOperator(i + 2, VM_INLINE_ADD_POPL))
+            handlers[i].form = static_cast<uint8_t>((arg2 ? VM_INLINE_PUSHARG2_ADD_POPL : VM_INLINE_PUSHVL_PUSHARG_ADD_POPL) +
+                                                    (handlers[i + 2].form - VM_INLINE_ADD_POPL));
+        else if (!arg2 && isValueOperator(i + 2, VM_INLINE_ADD_RET))
+            handlers[i].form = static_cast<uint8_t>(VM_INLINE_PUSHVL_PUSHARG_ADD_RET + (handlers[i + 2].form - VM_INLINE_ADD_RET));
+    }
     // Code the stack check cut off ends the run if it is ever entered.
     for (int i = 0; i < count; ++i)
         if (entries[static_cast<size_t>(handlers[i].pc) / 4] == kEntryCut) {
@@ -824,10 +836,12 @@ namespace {
 void ReleaseArgsOnError(uint8_t* sp, VMFrame* frame, int argc) {
     if (argc > 0 && frame->stackBase - sp >= 16 * static_cast<intptr_t>(argc)) ReleaseArgs(sp, argc);
 }
-// The same where plain arguments, the usual case, are passed over without a call.
+// The same where arguments holding no reference, the usual case, are passed over without a call.
 inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
     for (int i = 0; i < argc; ++i) {
-        if (!VM_IsPlainKind(VM_Load<uint32_t>(args + 16 * static_cast<size_t>(i) + 12))) {
+        RValue kind;
+        kind.kind = VM_Load<uint32_t>(args + 16 * static_cast<size_t>(i) + 12);
+        if (RValue_NeedsFree(&kind)) {
             ReleaseArgs(args + 16 * static_cast<size_t>(i), argc - i);
             return;
         }
@@ -895,7 +909,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         SetFunctionSlot(locals, function, callee.code);
     } else {
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_TakeLocals(callee.locals) : nullptr;
+        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_TakeLocalsInline(callee.locals) : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
@@ -934,7 +948,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     --frame->depth;
     Profiler_End();
     if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
-    if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocals(frame->locals);
+    if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocalsInline(frame->locals);
     ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
@@ -1127,6 +1141,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pushvs_add_popv, &&pushvs_sub_popv, &&pushvg_add_popv, &&pushvg_sub_popv,
         &&add_popvs, &&sub_popvs, &&mul_popvs, &&add_popvg, &&sub_popvg, &&mul_popvg,
         &&pushd_conv, &&pushi_conv, &&pusharg2, &&pushvl_pusharg,
+        &&pusharg2_add_popl, &&pusharg2_sub_popl, &&pusharg2_mul_popl,
+        &&pushvl_pusharg_add_popl, &&pushvl_pusharg_sub_popl, &&pushvl_pusharg_mul_popl,
+        &&pushvl_pusharg_add_ret, &&pushvl_pusharg_sub_ret, &&pushvl_pusharg_mul_ret,
     };
     g_formLabels = kForms;
 #endif
@@ -1404,6 +1421,41 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             sp -= 32;
             VM_STEP(2);
         }
+        // Two arguments, or a local's number and an argument, with the operator of the two and the
+        // store into a local or the return after them: the result goes where the last one puts it.
+#define VM_READS_OPERATOR(form, label, fromLocal, expr, popl)                                             \
+    VM_FORM(form, label) {                                                                                \
+        const auto argc = static_cast<uint32_t>(frame->argc);                                            \
+        const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
+        const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || sp - stackLow < 32 ||                    \
+            ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
+            (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
+            (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))) || g_VMCodePatched)   \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        const double l = (fromLocal ? localSlots : frame->args)[a].val, r = frame->args[b].val;           \
+        if (popl) {                                                                                       \
+            VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                              \
+            VM_STEP(4);                                                                                   \
+        }                                                                                                 \
+        sp -= 16;                                                                                         \
+        VM_StoreReal(sp, expr);                                                                           \
+        in += 3;                                                                                          \
+        VM_BUDGET();                                                                                      \
+        goto ret_here;                                                                                    \
+    }
+        VM_READS_OPERATOR(VM_INLINE_PUSHARG2_ADD_POPL, pusharg2_add_popl, false, l + r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHARG2_SUB_POPL, pusharg2_sub_popl, false, l - r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHARG2_MUL_POPL, pusharg2_mul_popl, false, l * r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_ADD_POPL, pushvl_pusharg_add_popl, true, l + r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_SUB_POPL, pushvl_pusharg_sub_popl, true, l - r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_MUL_POPL, pushvl_pusharg_mul_popl, true, l * r, true)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_ADD_RET, pushvl_pusharg_add_ret, true, l + r, false)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_SUB_RET, pushvl_pusharg_sub_ret, true, l - r, false)
+        VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_MUL_RET, pushvl_pusharg_mul_ret, true, l * r, false)
+#undef VM_READS_OPERATOR
         // An argument returned at once.
         VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
             if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||

@@ -1,0 +1,42 @@
+#pragma once
+// The call path's own take and give-back of a call's kept locals: the plain case (a kept object
+// with room, slots holding nothing to release) inline, everything else through VM_TakeLocals and
+// VM_GiveBackLocals, with the same result.
+#include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
+
+// The stack of kept call locals not in use, linked through poolNext, most recently given back first,
+// and the counts VM_KeptLocalsFree and VM_KeptLocalsInUse answer.
+struct KeptLocals {
+    ZKObjectBase* top = nullptr;
+    int free = 0;
+    int inUse = 0;
+};
+extern KeptLocals g_KeptLocals;
+
+inline ZKObjectBase* VM_TakeLocalsInline(int count) {
+    ZKObjectBase* locals = g_KeptLocals.top;
+    if (!locals || g_ScriptObjectsInUse || count <= 0 || locals->slotCapacity < count) return VM_TakeLocals(count);
+    g_KeptLocals.top = locals->poolNext;
+    locals->poolNext = nullptr;
+    --g_KeptLocals.free;
+    ++g_KeptLocals.inUse;
+    locals->slotCount = count;
+    for (int i = 0; i < count; ++i) locals->slots[i] = RValue_MakeUnset();
+    return locals;
+}
+
+inline void VM_GiveBackLocalsInline(ZKObjectBase* locals) {
+    if (!(locals->flags & OBJECT_FLAG_CALL_LOCALS) || locals->slotMap || locals->regex || locals->regexStudy)
+        return VM_GiveBackLocals(locals);
+    const int32_t n = locals->FixedSlotCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (RValue_NeedsFree(&locals->slots[i])) return VM_GiveBackLocals(locals);
+    locals->slotCount = 0;
+    locals->prototype = nullptr;
+    locals->scopeLink = nullptr;
+    --g_KeptLocals.inUse;
+    ++g_KeptLocals.free;
+    locals->poolNext = g_KeptLocals.top;
+    g_KeptLocals.top = locals;
+}
