@@ -6,10 +6,9 @@
 #include "Code/Code_Support.h"
 
 // The stack of kept call locals not in use, linked through poolNext, most recently given back first,
-// and the counts VM_KeptLocalsFree and VM_KeptLocalsInUse answer.
+// and the count of those taken and not given back.
 struct KeptLocals {
     ZKObjectBase* top = nullptr;
-    int free = 0;
     int inUse = 0;
 };
 extern KeptLocals g_KeptLocals;
@@ -19,7 +18,6 @@ inline ZKObjectBase* VM_TakeLocalsInline(int count) {
     if (!locals || g_ScriptObjectsInUse || count <= 0 || locals->slotCapacity < count) return VM_TakeLocals(count);
     g_KeptLocals.top = locals->poolNext;
     locals->poolNext = nullptr;
-    --g_KeptLocals.free;
     ++g_KeptLocals.inUse;
     locals->slotCount = count;
     for (int i = 0; i < count; ++i) locals->slots[i] = RValue_MakeUnset();
@@ -36,7 +34,6 @@ inline void VM_GiveBackLocalsInline(ZKObjectBase* locals) {
     locals->prototype = nullptr;
     locals->scopeLink = nullptr;
     --g_KeptLocals.inUse;
-    ++g_KeptLocals.free;
     locals->poolNext = g_KeptLocals.top;
     g_KeptLocals.top = locals;
 }

@@ -51,7 +51,6 @@ ZKObjectBase* VM_TakeLocals(int count) {
         locals->flags |= OBJECT_FLAG_CALL_LOCALS;
         locals->poolNext = nullptr;
         g_KeptLocals.top = locals;
-        ++g_KeptLocals.free;
     }
     if (locals->slotCapacity < count) {
         locals->slots = static_cast<RValue*>(MM_Realloc(locals->slots, sizeof(RValue) * static_cast<size_t>(count)));
@@ -86,7 +85,11 @@ void VM_KeepLocals(ZKObjectBase* locals) {
     ObjectTable_Register(locals);
 }
 
-int VM_KeptLocalsFree() { return g_KeptLocals.free; }
+int VM_KeptLocalsFree() {
+    int n = 0;
+    for (const ZKObjectBase* locals = g_KeptLocals.top; locals; locals = locals->poolNext) ++n;
+    return n;
+}
 int VM_KeptLocalsInUse() { return g_KeptLocals.inUse; }
 
 void Support_Init() {
@@ -99,7 +102,6 @@ void Support_Release() {
         g_KeptLocals.top = locals->poolNext;
         delete locals;
     }
-    g_KeptLocals.free = 0;
     g_KeptLocals.inUse = 0;
     MM_Free(g_ownerStack);
     g_ownerStack = nullptr;

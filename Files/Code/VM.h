@@ -222,6 +222,10 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_PUSHVL_PUSHARG_ADD_RET,
     VM_INLINE_PUSHVL_PUSHARG_SUB_RET,
     VM_INLINE_PUSHVL_PUSHARG_MUL_RET,
+    // PUSHVL_PUSHD_ADD or _SUB with the pop.v.v local after it: the local takes the result (arg: slot)
+    VM_INLINE_PUSHVL_PUSHD_ADD_POPL,
+    VM_INLINE_PUSHVL_PUSHD_SUB_POPL,
+    VM_INLINE_B_PUSHVL_PUSHD_SETBRANCH,   // b to a PUSHVL_PUSHD_SETBRANCH entry, run without a second dispatch
     VM_INLINE_COUNT
 };
 // One entry of a buffer's handler table: the handler chosen for the instruction, its pc and the pc

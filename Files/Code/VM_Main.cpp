@@ -447,6 +447,14 @@ bool VMBuffer::BuildHandlerTable() {
         else if (next == VM_INLINE_PUSHD_SETBRANCH)
             handlers[i].form = VM_INLINE_PUSHVL_PUSHD_SETBRANCH;
     }
+    // ... and with the store of an add or sub into a local after them.
+    for (int i = 0; i + 3 < count; ++i) {
+        uint8_t form = handlers[i].form;
+        if ((form == VM_INLINE_PUSHVL_PUSHD_ADD || form == VM_INLINE_PUSHVL_PUSHD_SUB) &&
+            handlers[i + 3].form == VM_INLINE_POPL)
+            handlers[i].form = form == VM_INLINE_PUSHVL_PUSHD_ADD ? VM_INLINE_PUSHVL_PUSHD_ADD_POPL
+                                                               : VM_INLINE_PUSHVL_PUSHD_SUB_POPL;
+    }
     // A push.l with the push it is mostly seen with runs both; the second keeps its own entry for
     // branches that land on it.
     // A number operator with the store into a local, self's or a global slot after it writes the
@@ -537,9 +545,12 @@ bool VMBuffer::BuildHandlerTable() {
             handlers[i].form = static_cast<uint8_t>(VM_INLINE_ADD_RET + (form - VM_INLINE_ADD));
     }
     // A jump back to a loop's test runs the test in the same dispatch.
-    for (int i = 0; i < count; ++i)
-        if (handlers[i].form == VM_INLINE_B && handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH)
-            handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
+    for (int i = 0; i < count; ++i) {
+        if (handlers[i].form != VM_INLINE_B) continue;
+        if (handlers[handlers[i].arg].form == VM_INLINE_PUSHL2_SETBRANCH) handlers[i].form = VM_INLINE_B_PUSHL2_SETBRANCH;
+        else if (handlers[handlers[i].arg].form == VM_INLINE_PUSHVL_PUSHD_SETBRANCH)
+            handlers[i].form = VM_INLINE_B_PUSHVL_PUSHD_SETBRANCH;
+    }
     // A constant with its conversion to a value after it: both in one step.
     for (int i = 0; i + 1 < count; ++i) {
         if (handlers[i + 1].form != VM_INLINE_CONV_V) continue;
@@ -881,12 +892,13 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
                             const VMInstruction* returnEntry) {
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
+    const uint8_t* top = Top(frame);
     record->returnPc = returnPc;
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = frame->stackBase ? DistanceFromTop(frame, frame->stackBase) : -1;
-    record->callerArgs = DistanceFromTop(frame, reinterpret_cast<uint8_t*>(frame->args));
+    record->callerBase = frame->stackBase ? top - frame->stackBase : -1;
+    record->callerArgs = top - reinterpret_cast<uint8_t*>(frame->args);
     record->argsEnd = endDistance;
     record->self = frame->self;
     record->other = frame->other;
@@ -1144,6 +1156,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         &&pusharg2_add_popl, &&pusharg2_sub_popl, &&pusharg2_mul_popl,
         &&pushvl_pusharg_add_popl, &&pushvl_pusharg_sub_popl, &&pushvl_pusharg_mul_popl,
         &&pushvl_pusharg_add_ret, &&pushvl_pusharg_sub_ret, &&pushvl_pusharg_mul_ret,
+        &&pushvl_pushd_add_popl, &&pushvl_pushd_sub_popl, &&b_pushvl_pushd_setbranch,
     };
     g_formLabels = kForms;
 #endif
@@ -1186,7 +1199,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
             int argc = site->argc;
             if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace || argc < 0 ||
-                stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - frame->stack < VM_STACK_GROW_BELOW ||
+                stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - stackLow < VM_STACK_GROW_BELOW - 128 ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
             // The frame takes the callee's code; its place is written where a handler next runs (only
@@ -1796,8 +1809,31 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHVL_PUSHD_OPERATOR(VM_INLINE_PUSHVL_PUSHD_MOD, pushvl_pushd_mod,
                                  VM_RemainderByConstant(l, in[1].arg, static_cast<uint32_t>(in[2].arg)))
 #undef VM_PUSHVL_PUSHD_OPERATOR
+#define VM_PUSHVL_PUSHD_OPERATOR_POPL(form, label, expr)                                                  \
+    VM_FORM(form, label) {                                                                                \
+        const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
+        if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount || sp - stackLow < 16 ||     \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
+            g_VMCodePatched)                                                                              \
+            goto call_handler;                                                                            \
+        g_VariableNoInstance = false;                                                                     \
+        g_ArrayIndexError.failed = false;                                                                 \
+        double l = localSlots[in->arg].val, r = VM_Load<double>(code + in[1].pc + 4);                     \
+        VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                                  \
+        VM_STEP(4);                                                                                       \
+    }
+        VM_PUSHVL_PUSHD_OPERATOR_POPL(VM_INLINE_PUSHVL_PUSHD_ADD_POPL, pushvl_pushd_add_popl, l + r)
+        VM_PUSHVL_PUSHD_OPERATOR_POPL(VM_INLINE_PUSHVL_PUSHD_SUB_POPL, pushvl_pushd_sub_popl, l - r)
+#undef VM_PUSHVL_PUSHD_OPERATOR_POPL
+        VM_FORM(VM_INLINE_B_PUSHVL_PUSHD_SETBRANCH, b_pushvl_pushd_setbranch) {
+            VM_COUNT_BRANCH();
+            in = base + in->arg;
+            VM_BUDGET();
+            goto pushvl_pushd_setbranch_here;
+        }
         // push.v of a local's number compared with the push.d constant after it, and the branch.
         VM_FORM(VM_INLINE_PUSHVL_PUSHD_SETBRANCH, pushvl_pushd_setbranch) {
+        pushvl_pushd_setbranch_here:
             if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
                 (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)
                 goto call_handler;
