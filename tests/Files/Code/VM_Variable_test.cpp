@@ -414,7 +414,8 @@ TEST_F(VmVars, OuterLocalsFindTheFirstSetSlotAlongThePrototypes) {
 }
 
 // Random programs of the general variable forms (push.v and pop.v.v through local, self and global,
-// push.d constants, operators and comparisons on .v and .d operands).
+// push.d constants, operators and comparisons on .v and .d operands, and counted loops over a local
+// with push.d constants).
 TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakWord) {
     std::mt19937 rng(20261214);
     auto pick = [&](auto const& list) { return list[rng() % std::size(list)]; };
@@ -423,10 +424,11 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
     const char* constants[] = {"0", "1", "-1", "2.5", "7", "-7", "3", "0.0001", "1e300", "-0", "2147483648", "0.5"};
     const char* ops[] = {"add", "sub", "mul", "mod"};
     const char* cmps[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+    const char* bounds[] = {"0", "1", "2.5", "4"};
     std::vector<RValue> args = {varstest::Str("text")};
     auto statement = [&](int label) -> std::string {
         std::string v = pick(vars), a = pick(vars), b = pick(vars), k = pick(constants);
-        switch (rng() % 8) {
+        switch (rng() % 9) {
         case 0: return "push.d " + k + "\nconv.d.v\npop.v.v " + v + "\n";
         case 1:
         case 2: return "push.v " + a + "\npush.d " + k + "\n" + pick(ops) + ".d.v\npop.v.v " + v + "\n";
@@ -439,7 +441,13 @@ TEST_F(VmVars, RandomProgramsOfTheGeneralFormsRunAlikeInBothLoopsAndUnderABreakW
         }
         case 6: return rng() % 4 ? "push.v " + a + "\npush.v " + b + "\nset.v.v lt\npopz.b\n"
                                  : "push.v args 0\npop.v.v " + v + "\n";   // a text: later arithmetic fails
-        default: return rng() % 6 ? "push.d " + k + "\npop.v.d " + v + "\n" : "push.v local 100003\npopz.v\n";
+        case 7: return rng() % 6 ? "push.d " + k + "\npop.v.d " + v + "\n" : "push.v local 100003\npopz.v\n";
+        default: {   // a counted loop over local 100003 whose jump back lands on its test
+            std::string l = "c" + std::to_string(label);
+            return "push.d 0\nconv.d.v\npop.v.v local 100003\n" + l + ":\npush.v local 100003\npush.d " +
+                   pick(bounds) + "\nset.d.v lt\nbf " + l + "e\npush.v " + a + "\npush.d " + k + "\n" + pick(ops) +
+                   ".d.v\npop.v.v " + v + "\npush.v local 100003\npush.d 1\nadd.d.v\npop.v.v local 100003\nb " + l + "\n" + l + "e:\n";
+        }
         }
     };
     int withErrors = 0;
