@@ -74,9 +74,13 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 // wasted copy the object walks plainly for twice as many queries before the next copy, up to 63.
 //
 // A copy follows changes of single boxes that its owners logged (see CObject::boxLog) instead of
-// being made again: each such instance's entry stops being known, so the walk looks at the instance
-// itself from then on (a logged instance may be gone by then, so the copy never reads it). A change of
-// a list, or more changes than the log holds, still outdates it.
+// being made again. A change of a list, or more changes than the log holds, still outdates it; with
+// neither logged since the copy was followed last, every instance of the copy is still in the list.
+// A logged instance of the copy whose box is current then gives its entry that box; one whose box
+// is dirty makes its entry unknown, so the walk looks at the instance itself (and makes its box
+// current where the plain walk would). A logged instance not in the copy may be gone by then and is
+// never read. Members of a crowd that set their speeds (which dirties their boxes) and read their
+// own boxes in turn so keep their entries known, and most of them in their cells of the grid.
 //
 // Point queries ask only about the instances whose boxes hold one pixel. For them the copy keeps a
 // grid of its known boxes, made at the first point query: each cell lists the entries whose boxes
@@ -84,7 +88,8 @@ bool BoxMeetsArea(CInstance* i, const Area& area) {
 // kept apart, in list order too. A point query walks the merge of the two lists of its cell, which
 // is the copy's walk without entries whose boxes cannot hold the point: the same instances looked
 // at, in the same order. When too many entries have been set apart since the grid was made, it is
-// made again, taking the boxes of those entries again where they are current.
+// made again, taking the boxes of those entries again where they are current. An entry set apart
+// goes back into the grid once its box is known again and meets exactly the cells listing it.
 //
 // Area queries (a rectangle, a line, an ellipse, a placement) over a few cells walk the union of
 // those cells' lists, the loose entries and the known empty boxes (which hold no pixel, but whose
@@ -105,6 +110,13 @@ struct CandidateBox {
     CInstance* instance;
 };
 
+// Where a made grid walks an entry: in the cells from (x0, y0) to (x1, y1), relative to the grid's
+// origin (none when x1 < x0), or in the known empty boxes.
+struct Listing {
+    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty = false;
+};
+
 // The grid of a copy's known boxes: cells of 2^shift pixels from (originX, originY); cell k lists
 // the entries cellItems[cellStart[k] .. cellStart[k + 1]) in list order; `loose` the entries kept out,
 // in list order.
@@ -114,6 +126,7 @@ struct PointGrid {
     int64_t originX = 0, originY = 0, columns = 0, rows = 0;
     std::vector<uint32_t> cellStart, cellItems, loose;
     std::vector<uint32_t> empty;    // known empty boxes, in list order
+    std::vector<Listing> listed;    // by entry: where the grid was made to walk it
     size_t looseAtMake = 0;
 };
 
@@ -172,13 +185,16 @@ bool AddOwner(ObjectCandidates& c, const CObject* owner) {
     return true;
 }
 
+// A box with inverted edges, which holds no pixel.
+bool EmptyBox(const CandidateBox& b) { return b.right < b.left || b.bottom < b.top; }
+
 int64_t CellOf(int64_t v, int shift) { return v >> shift; }   // floor division for negatives too
 
 // The cells of a made grid that list an entry with box `b` (from x0, y0 to x1, y1, relative to the
 // grid's origin); false for an entry the grid keeps out: not known, empty (it holds no pixel) or over
 // too many cells.
 bool CellSpan(const PointGrid& g, const CandidateBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) {
-    if (!b.known || b.right < b.left || b.bottom < b.top) return false;
+    if (!b.known || EmptyBox(b)) return false;
     *x0 = CellOf(b.left, g.shift) - g.originX;
     *y0 = CellOf(b.top, g.shift) - g.originY;
     *x1 = CellOf(b.right, g.shift) - g.originX;
@@ -186,9 +202,34 @@ bool CellSpan(const PointGrid& g, const CandidateBox& b, int64_t* x0, int64_t* y
     return (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsAnEntry;
 }
 
-// Makes the entries of the instance unknown (and loose in a made grid); false when the instance is
-// not in the copy. The instance is only a key here: a logged instance may have been destroyed since.
-bool Forget(ObjectCandidates& c, const CInstance* instance) {
+// Sets an entry of a made grid apart, or takes it back where the grid still walks it as it now is:
+// known, and in exactly the cells listing it (or empty, where the grid keeps the empty boxes).
+void Settle(ObjectCandidates& c, uint32_t entry) {
+    PointGrid& g = c.grid;
+    CandidateBox& b = c.boxes[entry];
+    bool inPlace = false;
+    if (b.known) {
+        const Listing& at = g.listed[entry];
+        int64_t x0, y0, x1, y1;
+        if (EmptyBox(b)) inPlace = at.empty;
+        else inPlace = at.x0 <= at.x1 && CellSpan(g, b, &x0, &y0, &x1, &y1) && x0 == at.x0 && y0 == at.y0 && x1 == at.x1 &&
+                       y1 == at.y1;
+    }
+    if (inPlace != b.loose) return;
+    std::vector<uint32_t>& loose = g.loose;
+    b.loose = !inPlace;
+    if (inPlace) {
+        loose.erase(std::lower_bound(loose.begin(), loose.end(), entry));
+        return;
+    }
+    loose.insert(std::upper_bound(loose.begin(), loose.end(), entry), entry);
+    if (loose.size() > g.looseAtMake + kMaxLoose) g.made = false;
+}
+
+// Brings the entries of a logged instance up to date: its box where it is current, unknown where
+// it is dirty (only a walk makes it current, where the plain walk would). False when the instance is
+// not in the copy; it is read only when it is, so only while the copy's list is unchanged.
+bool Follow(ObjectCandidates& c, const CInstance* instance) {
     if (c.byInstance.empty() && !c.boxes.empty()) {
         c.byInstance.reserve(c.boxes.size());
         for (uint32_t k = 0; k < c.boxes.size(); ++k) c.byInstance.emplace_back(c.boxes[k].instance, k);
@@ -198,28 +239,37 @@ bool Forget(ObjectCandidates& c, const CInstance* instance) {
     if (at == c.byInstance.end() || at->first != instance) return false;
     for (; at != c.byInstance.end() && at->first == instance; ++at) {
         CandidateBox& b = c.boxes[at->second];
-        b.known = false;
-        if (!c.grid.made || b.loose) continue;   // a grid to be made sets it apart then
-        b.loose = true;
-        std::vector<uint32_t>& loose = c.grid.loose;
-        loose.insert(std::upper_bound(loose.begin(), loose.end(), at->second), at->second);
-        if (loose.size() > c.grid.looseAtMake + kMaxLoose) c.grid.made = false;
+        if (instance->bboxDirty) b.known = false;
+        else b = {instance->bbox_left, instance->bbox_top, instance->bbox_right, instance->bbox_bottom, true, b.loose, b.instance};
+        if (c.grid.made) Settle(c, at->second);   // else a grid to be made places it then
     }
     return true;
 }
 
 // Whether the copy still answers as the list: brought up to date with the box changes its owners
-// logged since it was made.
+// logged since it was followed last. The logs are checked for a change of a list before any logged
+// instance is read.
 bool FollowChanges(ObjectCandidates& c, const CObject* object) {
     if (c.tableEpoch != g_ObjectTableEpoch || c.object != object) return false;
+    bool changed = false;
     for (int k = 0; k < c.ownerCount; ++k) {
         const CObject* owner = c.owners[k];
         const uint64_t now = owner->collisionEpoch;
         if (now == c.ownerEpochs[k]) continue;
         if (now - c.ownerEpochs[k] > static_cast<uint64_t>(CObject::kBoxLogSize)) return false;
+        for (uint64_t e = c.ownerEpochs[k] + 1; e <= now; ++e)
+            if (owner->boxLog[e % CObject::kBoxLogSize] == nullptr) return false;
+        changed = true;
+    }
+    if (!changed) return true;
+    for (int k = 0; k < c.ownerCount; ++k) {
+        const CObject* owner = c.owners[k];
+        const uint64_t now = owner->collisionEpoch;
         for (uint64_t e = c.ownerEpochs[k] + 1; e <= now; ++e) {
-            const CInstance* changed = owner->boxLog[e % CObject::kBoxLogSize];
-            if (changed == nullptr || !Forget(c, changed)) return false;
+            const CInstance* instance = owner->boxLog[e % CObject::kBoxLogSize];
+            // A change logged twice in a row (moved, then its box made current) is followed once.
+            if (e > c.ownerEpochs[k] + 1 && instance == owner->boxLog[(e - 1) % CObject::kBoxLogSize]) continue;
+            if (!Follow(c, instance)) return false;
         }
         c.ownerEpochs[k] = now;
     }
@@ -266,7 +316,7 @@ void MakeGrid(ObjectCandidates& c) {
         g.originY = CellOf(minY, g.shift);
     }
     // A known empty box holds no pixel: it is in neither the cells nor the loose entries.
-    auto empty = [](const CandidateBox& b) { return b.known && (b.right < b.left || b.bottom < b.top); };
+    auto empty = [](const CandidateBox& b) { return b.known && EmptyBox(b); };
     g.cellStart.assign(static_cast<size_t>(g.columns * g.rows) + 1, 0);
     int64_t x0, y0, x1, y1;
     for (const CandidateBox& b : c.boxes)
@@ -282,9 +332,14 @@ void MakeGrid(ObjectCandidates& c) {
             for (int64_t y = y0; y <= y1; ++y)
                 for (int64_t x = x0; x <= x1; ++x) g.cellItems[next[static_cast<size_t>(y * g.columns + x)]++] = k;
     next.clear();
+    g.listed.assign(c.boxes.size(), Listing{});
     for (uint32_t k = 0; k < c.boxes.size(); ++k)
-        if (empty(c.boxes[k])) g.empty.push_back(k);
-        else if (!CellSpan(g, c.boxes[k], &x0, &y0, &x1, &y1)) {
+        if (empty(c.boxes[k])) {
+            g.empty.push_back(k);
+            g.listed[k].empty = true;
+        } else if (CellSpan(g, c.boxes[k], &x0, &y0, &x1, &y1)) {
+            g.listed[k] = {static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1), static_cast<int32_t>(y1), false};
+        } else {
             c.boxes[k].loose = true;
             next.push_back(k);
         }
