@@ -46,7 +46,8 @@ void Debug_AddTag(uint16_t id, const char* format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", ap);
+    if (format) std::vsnprintf(text, sizeof text, format, ap);
+    else text[0] = '\0';
     va_end(ap);
     const size_t length = std::strlen(text);
     char* copy = static_cast<char*>(MM_Alloc(length + 1));

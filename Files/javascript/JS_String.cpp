@@ -21,8 +21,6 @@
 ZKObjectBase* g_JSStringPrototype = nullptr;
 
 namespace {
-constexpr uint32_t kMethodFlags = JS_ATTR_CONFIGURABLE | JS_ATTR_WRITABLE;
-
 bool IsStringObject(const ZKObjectBase* object) {
     return object && object->className && std::strcmp(object->className, "String") == 0;
 }
