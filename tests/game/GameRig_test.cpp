@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace ZK_UNITY_ID {
 gamerig::Options Game(bool controller = false) { return gamerig::Options{CompiledModule_Describe, controller}; }
 }  // namespace
 

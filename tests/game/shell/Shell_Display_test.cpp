@@ -21,7 +21,7 @@
 
 using builtin::N;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The log lines of one step, without the step stamp.
 std::vector<std::string> StepLines(const gamerig::GameRig& rig, int step) {

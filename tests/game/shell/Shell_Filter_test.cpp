@@ -20,7 +20,7 @@
 
 const char* shelltest::ArtefactDir() { return ZK_SHELL_ARTEFACTS; }
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::kH;
 using shelltest::kW;
