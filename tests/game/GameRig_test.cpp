@@ -17,7 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ZK_UNITY_ID {
+namespace {
 gamerig::Options Game(bool controller = false) { return gamerig::Options{CompiledModule_Describe, controller}; }
 }  // namespace
 

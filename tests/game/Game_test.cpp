@@ -233,7 +233,7 @@ TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
     fs::remove_all(dir);
 }
 
-namespace ZK_UNITY_ID {
+namespace {
 std::string StringAt(const std::vector<uint8_t>& b, uint32_t ref) {
     return ref < 4 || ref >= b.size() ? std::string() : std::string(reinterpret_cast<const char*>(b.data() + ref), zkdata::ReadU32(b, ref - 4));
 }
@@ -293,7 +293,7 @@ TEST(GameShadersTest, TheThreeShadersCompileAndLinkUnderTheOffscreenDriver) {
     window.reset();
 }
 
-namespace ZK_UNITY_ID {
+namespace {
 
 // The SHDR chunk of the game's data file loaded into the shader table of an engine on the offscreen
 // OpenGL device: the engine's own path from data to device programs.
@@ -432,7 +432,7 @@ TEST(GameScreenshotTest, TheFirstRoomShowsTheLogoBackgroundOnBlack) {
     EXPECT_EQ(wrong, 0) << "first at " << first;
 }
 
-namespace ZK_UNITY_ID {
+namespace {
 // A frame of the game on the offscreen OpenGL driver with the overlay's word as -debug sets it,
 // saved as a PNG among the artefacts and decoded.
 std::vector<uint32_t> DebugShot(gamerig::GameRig& rig, const char* name, int* w, int* h) {

@@ -21,7 +21,7 @@
 #include "kit/Kit.h"
 #include "qvl_module.h"
 
-namespace ZK_UNITY_ID {
+namespace {
 
 using kit::Value;
 
@@ -238,7 +238,7 @@ TEST_F(KitRig, CreateDestroyAndPlayCallTheModulesBuiltIns) {
                                                       "1: call instance_destroy() obj_leaf"}));
 }
 
-namespace ZK_UNITY_ID {
+namespace {
 std::vector<std::string> Without(const std::vector<std::string>& events, const std::string& prefix) {
     std::vector<std::string> out;
     for (const std::string& e : events)

@@ -21,7 +21,7 @@
 
 using builtin::N;
 
-namespace ZK_UNITY_ID {
+namespace {
 
 // The log lines of one step, without the step stamp.
 std::vector<std::string> StepLines(const gamerig::GameRig& rig, int step) {

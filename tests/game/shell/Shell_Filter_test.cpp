@@ -20,7 +20,7 @@
 
 const char* shelltest::ArtefactDir() { return ZK_SHELL_ARTEFACTS; }
 
-namespace ZK_UNITY_ID {
+namespace {
 
 using shelltest::kH;
 using shelltest::kW;

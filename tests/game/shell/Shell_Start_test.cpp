@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using builtin::N;
 using builtin::S;
 
-namespace ZK_UNITY_ID {
+namespace {
 
 bool Logged(const gamerig::GameRig& rig, const std::string& line) {
     const auto& log = rig.Log();
