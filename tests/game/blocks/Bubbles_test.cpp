@@ -6,7 +6,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kMoveTolerance = 1e-4, kAngleTolerance = 0.01;
 

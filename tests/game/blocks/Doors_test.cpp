@@ -4,7 +4,7 @@
 #include "blocks/PassageTest.h"
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kDoorX = 160, kDoorY = 176;   // covers x 160..175, y 160..191: standing on the floor
 

@@ -7,7 +7,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class GrayBlocksTest : public BlocksTest {
 protected:

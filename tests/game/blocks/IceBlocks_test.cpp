@@ -3,7 +3,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class IceBlocksTest : public parentstest::ParentsTest {
 protected:

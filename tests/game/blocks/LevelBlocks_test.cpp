@@ -3,7 +3,7 @@
 // built.
 #include "level_runtime/ParentsTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class LevelBlocksTest : public parentstest::ParentsTest {};
 

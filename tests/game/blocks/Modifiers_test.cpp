@@ -9,7 +9,7 @@
 #include "shell/Modifiers.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class ModifiersTest : public SceneTest {};
 

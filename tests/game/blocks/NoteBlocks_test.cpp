@@ -3,7 +3,7 @@
 #include "blocks/ModifiersTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kShift = 16;
 

@@ -5,7 +5,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class QuestionBlocksTest : public BlocksTest {
 protected:

@@ -4,7 +4,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kJumpKey = 'X';
 

@@ -4,7 +4,7 @@
 #include "blocks/PassageTest.h"
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // MAIN: a floor. B: a floor, its own player start at cell (3, 11), the destinations EXIT at cell
 // (5, 4) and DOOR2 at cell (12, 10).
@@ -252,7 +252,7 @@ TEST_F(PassageTest, ATripByAPlacedPipeAndBackByAPlacedDoorFollowTheirTexts) {
 }  // namespace passagetest
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // A level as the editor saves it: a pipe with its mouth marker, a locked door with a key on it.
 // Down on the pipe sends the player through it and out below; the key opens the door.

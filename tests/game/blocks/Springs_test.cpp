@@ -2,7 +2,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kShift = 16, kControl = 17;
 

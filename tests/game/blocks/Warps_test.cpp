@@ -4,7 +4,7 @@
 #include "blocks/PassageTest.h"
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class WarpsTest : public PassageTest {
 protected:
@@ -289,7 +289,7 @@ TEST_F(WarpsTest, ADiagonalCannonFiresUpAndRightAndHandsOverPastTheTop) {
 }  // namespace passagetest
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // With the game controller: a warp point in the section freezes the picture, holds everything else
 // still and moves the ride to the point's place; 30 steps later the ride goes on. A door's way out
@@ -354,7 +354,7 @@ TEST(WarpsWithController, AWarpPointInTheSectionFreezesThenTheRideGoesOn) {
 }  // namespace passagetest
 
 namespace passagetest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // The calls of one Draw event of `i`, without their stamps and the instance's name.
 std::vector<std::string> DrawCalls(gamerig::GameRig& rig, CInstance* i) {

@@ -5,7 +5,7 @@
 #include "blocks/BlocksTest.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 const double kRadius = 1 / (0.89625 * M_PI / 180);   // about 63.9 px
 

@@ -10,7 +10,7 @@
 #include "EnemyKit.h"
 #include "Object/Instance.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kJump = 'X', kRight = 39;
 constexpr double kItemX = 480, kItemY = 160;  // cell (30, 10)
@@ -402,7 +402,7 @@ TEST_F(EndBossTest, OnlyAShownItemHopsOffABumpedBlock) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The main road: a level file whose exit is the item (no boss), written and read by the level
 // scripts, entered in the play room and won by walking right into the item; from the menu it leads

@@ -11,7 +11,7 @@
 #include "EnemyKit.h"
 #include "Object/Instance.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Armed;
 using enemykit::Ref;

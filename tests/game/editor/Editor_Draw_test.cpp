@@ -6,7 +6,7 @@
 
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using editortest::EditorTest;

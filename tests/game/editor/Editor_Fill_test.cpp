@@ -11,7 +11,7 @@
 #include "EditorRig.h"
 #include "editor/Editor_Fill.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using editortest::EditorTest;

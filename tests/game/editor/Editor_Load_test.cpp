@@ -11,7 +11,7 @@
 
 extern "C" int Fuzz_EditorLoad(const uint8_t* data, size_t size);
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using builtin::S;

@@ -6,7 +6,7 @@
 #include "EditorRig.h"
 #include "level/Level_Names.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using builtin::S;

@@ -6,7 +6,7 @@
 #include "level/Level_Names.h"
 #include "TempFolder.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using editortest::EditorTest;

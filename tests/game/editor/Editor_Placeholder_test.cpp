@@ -3,7 +3,7 @@
 // modifier's text under the pointer (with the message box) or its icon otherwise.
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorTest;
 

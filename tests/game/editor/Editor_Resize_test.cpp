@@ -5,7 +5,7 @@
 
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using editortest::EditorTest;

@@ -15,7 +15,7 @@
 #include "Sound/Sound_Main.h"
 #include "TempFolder.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using builtin::N;

@@ -4,7 +4,7 @@
 #include "EditorRig.h"
 #include "editor_palettes/Palette.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorTest;
 

@@ -10,7 +10,7 @@
 #include "editor_palettes/EditorLook_Table.h"
 #include "level/Level_Names.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using builtin::S;

@@ -3,7 +3,7 @@
 // it), and a pick handed to a placement cursor under its exact name.
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorTest;
 

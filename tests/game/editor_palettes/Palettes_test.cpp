@@ -3,7 +3,7 @@
 // and draws at its own room position.
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorTest;
 

@@ -5,7 +5,7 @@
 // py - 66 + y_offset).
 #include "EditorRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorTest;
 

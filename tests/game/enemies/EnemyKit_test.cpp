@@ -13,7 +13,7 @@
 #include "Object/Instance.h"
 #include "TestCreator.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class EnemyKitTest : public enemykit::SectionTest {
 protected:

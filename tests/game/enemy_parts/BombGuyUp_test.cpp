@@ -6,7 +6,7 @@
 
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

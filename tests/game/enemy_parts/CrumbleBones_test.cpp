@@ -8,7 +8,7 @@
 
 #include "Untouched.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

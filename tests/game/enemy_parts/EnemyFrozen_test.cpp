@@ -8,7 +8,7 @@
 #include "EnemyKit.h"
 #include "level_runtime/Parents.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

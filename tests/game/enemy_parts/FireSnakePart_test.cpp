@@ -7,7 +7,7 @@
 
 #include "Untouched.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class FireSnakePartTest : public partskit::UntouchedTest {
 protected:

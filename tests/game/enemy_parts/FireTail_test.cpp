@@ -11,7 +11,7 @@
 
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

@@ -9,7 +9,7 @@
 #include "Contact.h"
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 using XY = std::pair<double, double>;

@@ -5,7 +5,7 @@
 
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

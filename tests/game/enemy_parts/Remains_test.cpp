@@ -2,7 +2,7 @@
 // segmented enemy's resting body, the flattened walker and the carried dream-world enemy.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 using PartsTest = enemykit::SectionTest;

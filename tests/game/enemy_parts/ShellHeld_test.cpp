@@ -3,7 +3,7 @@
 // slope first, and comes along into the next section.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 using enemykit::Ref;

@@ -3,7 +3,7 @@
 // knock-over and kill, and settling.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 using enemykit::Ref;

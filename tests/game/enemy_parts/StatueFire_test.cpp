@@ -3,7 +3,7 @@
 // hurts on every step of overlap.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

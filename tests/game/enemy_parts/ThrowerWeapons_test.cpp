@@ -7,7 +7,7 @@
 #include "EnemyKit.h"
 #include "mechanisms/TestCreator.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

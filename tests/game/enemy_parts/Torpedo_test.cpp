@@ -3,7 +3,7 @@
 // its release and bubbles, a torpedo killed while held, and a glove that sleeps out of view.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Armed;
 using enemykit::Made;

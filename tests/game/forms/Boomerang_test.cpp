@@ -7,7 +7,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // The loop in single precision: climbing from its Create, level from step 32, sinking from step 71,
 // turned at step 86, level again at its starting height from step 101 (step 0 is the one it is

@@ -5,7 +5,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 class Cloud : public FormsPlay {
 protected:

@@ -6,7 +6,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 // A floor with a wall column at column 12 (x 192..207, rows 3 to 11) for the wall run.
 std::vector<std::string> FloorAndWall() {

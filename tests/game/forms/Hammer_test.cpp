@@ -6,7 +6,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // The hammer after its Create: tossed up at 4.5 px a step, pulled down by 0.2 before each move.
 gamerig::Float32Motion Toss(double x, double y, double hspeed) {

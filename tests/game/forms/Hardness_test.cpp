@@ -6,7 +6,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 enum class Outcome {
     Kill,     // defeated, snd_kick, a 100-point popup at the enemy's (x, y), and the shot bursts

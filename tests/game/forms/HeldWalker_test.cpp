@@ -6,7 +6,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 class HeldWalker : public FormsPlay {
 protected:

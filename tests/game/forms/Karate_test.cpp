@@ -6,7 +6,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 class Karate : public FormsPlay {
 protected:

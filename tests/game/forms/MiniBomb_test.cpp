@@ -7,7 +7,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // The bomb in the air: -2 from its Create, a pull of 0.1 a step, falls capped at 4 before the pull.
 struct Lob {

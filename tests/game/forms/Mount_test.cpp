@@ -4,7 +4,7 @@
 #include "forms/MountTest.h"
 
 namespace mounttest {
-namespace {
+namespace ZK_UNITY_ID {
 
 using Riding = MountTest;
 

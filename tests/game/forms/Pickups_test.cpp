@@ -6,7 +6,7 @@
 #include "forms/FormsTest.h"
 
 namespace formstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 using PickupsTest = FormsTest;
 
@@ -108,7 +108,7 @@ TEST_F(PickupsTest, PickupsSetOffTowardThePlayerFromTheirMiddle) {
 }  // namespace formstest
 
 namespace formstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // The first star starts the invincibility with its music (not over a P-switch's) and has the
 // controller stop the level music; a star while it runs only sets its count back to the full 1000.

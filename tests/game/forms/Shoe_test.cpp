@@ -9,7 +9,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 const int kKindSprites[] = {R::spr_pellodshoe, R::spr_fizzolshoe, R::spr_grumbalshoe, R::spr_cirrikshoe};
 

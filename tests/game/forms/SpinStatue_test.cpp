@@ -3,7 +3,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 using Spin = FormsPlay;
 using Statue = FormsPlay;

@@ -6,7 +6,7 @@
 #include "forms/FormsTest.h"
 
 namespace formstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class SproutTest : public FormsTest {
 protected:

@@ -6,7 +6,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class SuperBallTest : public ShotsTest {
 protected:

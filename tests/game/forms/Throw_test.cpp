@@ -5,7 +5,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kControl = 17, kLeft = 37, kUp = 38, kRight = 39, kJump = 'X';
 

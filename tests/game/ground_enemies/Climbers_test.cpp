@@ -12,7 +12,7 @@
 #include "EnemyKit.h"
 #include "Object/Instance.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {{'u', {"PURPLE PELMUNK", "", "", ""}}, {'d', {"RED ZIBBIT", "", "", ""}}};
 

@@ -18,7 +18,7 @@
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 

@@ -9,7 +9,7 @@
 
 #include "GroundSection.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 

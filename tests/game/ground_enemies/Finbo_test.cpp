@@ -11,7 +11,7 @@
 
 #include "GroundSection.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The fish in water ('f', 'g' green, 'x' spiked) and on dry ground ('h').
 const std::map<char, gamerig::Cell> kCells = {

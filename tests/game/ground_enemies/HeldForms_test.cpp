@@ -12,7 +12,7 @@
 #include "GroundSection.h"
 #include "Object/Object_Main.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 

@@ -12,7 +12,7 @@
 #include "Object/Instance.h"
 #include "Services/ErrorReport.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kJump = 'X', kRight = 39;
 constexpr int kColumns = 56, kPipeColumn = 36, kPoleColumn = 46;

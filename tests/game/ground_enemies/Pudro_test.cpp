@@ -11,7 +11,7 @@
 #include "EnemyKit.h"
 #include "Object/Instance.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 using enemykit::RigOptions;
@@ -345,7 +345,7 @@ TEST_F(PudroTest, RoundPudroDrawsFacingItsWay) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // Two pudros made at one point part by id (the older one left); an obstacle of 4 px ahead is walked
 // through, one of 5 px turns the walker.
@@ -429,7 +429,7 @@ TEST_F(PudroTest, LogStampsARealStompWithItsStep) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // A pudro far outside the view band: its alarm ticks once in step 1, before the level controller's
 // first culling, then stands still while it sleeps. Without the game controller it walks in the
@@ -477,7 +477,7 @@ TEST(FarPudroTest, WalksAfterItWakesByTheRunnersAlarmCount) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The bubble pudro is no enemy: far outside the view band it is never culled, and outside the view
 // it does not drift.

@@ -12,7 +12,7 @@
 
 #include "GroundSection.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {{'V', {"VARNOX", "", "", ""}}};
 

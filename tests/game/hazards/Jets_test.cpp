@@ -11,7 +11,7 @@
 
 #include "HazardKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Made;
 using hazardkit::HazardTest;

@@ -12,7 +12,7 @@
 
 #include "HazardKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using hazardkit::HazardTest;
 

@@ -4,7 +4,7 @@
 
 #include "LevelBuild.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using ItemsTest = leveltest::BuildTest;
 

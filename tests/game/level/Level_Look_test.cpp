@@ -3,7 +3,7 @@
 
 #include "LevelBuild.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using LookTest = leveltest::BuildTest;
 

@@ -8,7 +8,7 @@
 using builtin::N;
 using leveltest::Placed;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class MarkersTest : public leveltest::BuildTest {
 protected:

@@ -13,7 +13,7 @@
 
 using leveltest::Placed;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using MendsTest = leveltest::BuildTest;
 

@@ -10,7 +10,7 @@
 using builtin::N;
 using builtin::S;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 struct Row {
     std::string name, object;

@@ -5,7 +5,7 @@
 
 using builtin::N;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class ScansTest : public leveltest::BuildTest {
 protected:

@@ -7,7 +7,7 @@
 using builtin::N;
 using builtin::S;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using SharedTest = leveltest::BuildTest;
 

@@ -10,7 +10,7 @@
 using builtin::N;
 using leveltest::Placed;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class TerrainTest : public leveltest::BuildTest {
 protected:

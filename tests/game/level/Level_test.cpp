@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using builtin::N;
 using builtin::S;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const char kNewLevel[] =
     "{ \"MAIN\": { \"MUSIC\": \"LAND\", \"OBJECTS\": { }, \"CLASSIC_SCROLL\": 0.000000, \"DAREDEVIL\": 0.000000, "

@@ -6,7 +6,7 @@
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class EffectsTest : public ParentsTest {
 protected:

@@ -17,7 +17,7 @@
 using gamerig::LevelSection;
 using namespace runtimetest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 LevelSection Rows(std::vector<std::string> rows, std::map<char, std::string> legend = {},
                   std::map<std::string, std::string> keys = {}) {
@@ -353,7 +353,7 @@ TEST_F(BuildTest, AStarAndAPSwitchGoOnAndTheKeysAreMapped) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // With the game controller: the size restart shows the card once, a section change none, and a
 // new attempt (scr_clearvars) shows it again.

@@ -10,7 +10,7 @@
 using gamerig::LevelSection;
 using namespace runtimetest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 LevelSection Empty(int w, int h) {
     LevelSection s;

@@ -6,7 +6,7 @@
 
 using namespace runtimetest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class ScoreTest : public LevelTest {
 protected:

@@ -10,7 +10,7 @@
 using gamerig::LevelSection;
 using namespace runtimetest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 LevelSection Section(int w, int h, std::map<std::string, std::string> keys) {
     LevelSection s;
@@ -148,7 +148,7 @@ TEST_F(ScrollTest, TheClassicScrollsStepHoldsOrFollowsTheControllerByItsBarrier)
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // ---- The autoscroller ----
 

@@ -12,7 +12,7 @@
 using gamerig::LevelSection;
 using namespace runtimetest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 LevelSection Section(std::map<std::string, std::string> keys, int h = 14) {
     LevelSection s;

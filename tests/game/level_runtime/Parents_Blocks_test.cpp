@@ -3,7 +3,7 @@
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class BlockTest : public ParentsTest {
 protected:

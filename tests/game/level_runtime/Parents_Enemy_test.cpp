@@ -8,7 +8,7 @@
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class EnemyTest : public ParentsTest {
 protected:

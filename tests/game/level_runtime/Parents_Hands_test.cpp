@@ -7,7 +7,7 @@
 
 using namespace parentstest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kControl = 17, kUp = 38, kDown = 40;
 

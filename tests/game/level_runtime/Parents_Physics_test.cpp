@@ -3,7 +3,7 @@
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kFloor = 192;         // top of Flat()'s floor
 constexpr double kOnFloor = kFloor - 16;

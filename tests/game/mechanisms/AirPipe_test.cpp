@@ -12,7 +12,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kStep = 3, kStepNormal = 0;
 

@@ -1,7 +1,7 @@
 // The beanstalk growing its vine, and the vine warp at the top of the room.
 #include "StageTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using stagetest::StageTest;
 
@@ -118,7 +118,7 @@ TEST_F(BeanstalkTest, VineWarpTakesOnlyAClimbingPlayerAboveTheTop) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using gamerig::LevelSection;
 

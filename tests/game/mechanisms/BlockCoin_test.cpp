@@ -2,7 +2,7 @@
 // their finish from the single-precision replay, and what they leave.
 #include "StageTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class BlockCoinTest : public stagetest::StageTest {};
 

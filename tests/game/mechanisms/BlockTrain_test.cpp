@@ -12,7 +12,7 @@
 #include "StagePieces.h"
 #include "TestCreator.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

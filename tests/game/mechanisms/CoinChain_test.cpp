@@ -2,7 +2,7 @@
 // its ends and its bricks.
 #include "StageTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using stagetest::kDown;
 using stagetest::kLeft;

@@ -8,7 +8,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {{'{', {"LEFT CONVEYOR BELT", "", "", ""}},
                                               {'}', {"RIGHT CONVEYOR BELT", "", "", ""}}};

@@ -9,7 +9,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {
     {'f', {"FLEZZER", "", "", ""}},         {'u', {"FLEZZER", "UP", "", ""}},   {'d', {"FLEZZER", "DOWN", "", ""}},

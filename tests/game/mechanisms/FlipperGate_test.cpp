@@ -8,7 +8,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {{'t', {"TOP FLIPPERS", "", "", ""}},
                                                {'u', {"BOTTOM FLIPPERS", "", "", ""}},

@@ -2,7 +2,7 @@
 // walls, the touch that takes it, and its blinking away.
 #include "StageTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using gamerig::Float32Motion;
 

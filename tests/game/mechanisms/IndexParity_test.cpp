@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 std::map<std::string, std::string> Indices(const char* header) {
     std::ifstream in(header);

@@ -14,7 +14,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using gamerig::Cell;
 using gamerig::CellMap;

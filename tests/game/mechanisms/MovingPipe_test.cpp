@@ -10,7 +10,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {
     {'M', {"MOVING PIPE", "", "", ""}},

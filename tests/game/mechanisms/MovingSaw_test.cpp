@@ -9,7 +9,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kEndStep = 3, kEnd = 2;
 

@@ -11,7 +11,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

@@ -3,7 +3,7 @@
 // up to an extra life, a survivor hit again in the next step, and its two-step life.
 #include "ThrowTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 using throwtest::kControl;

@@ -3,7 +3,7 @@
 // lands as a placed block again; and the blue spring left behind at a section change.
 #include "ThrowTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

@@ -12,7 +12,7 @@
 
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using RidingTest = enemykit::SectionTest;
 

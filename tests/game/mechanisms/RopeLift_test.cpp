@@ -11,7 +11,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {
     {'R', {"MOVING ROPE", "", "", ""}},

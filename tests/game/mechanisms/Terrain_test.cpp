@@ -2,7 +2,7 @@
 // kills the player.
 #include "StageTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using stagetest::StageTest;
 

@@ -3,7 +3,7 @@
 // through a row of enemies; and the lift out of a slope at the throw.
 #include "ThrowTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

@@ -8,7 +8,7 @@
 
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const std::map<char, gamerig::Cell> kCells = {{'A', {"RIGHT WALL TRIANGLE", "", "", ""}},
                                                {'a', {"LEFT WALL TRIANGLE", "", "", ""}},

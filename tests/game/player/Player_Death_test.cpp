@@ -3,7 +3,7 @@
 #include "player/PlayerTest.h"
 
 namespace playertest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class DeathTest : public PlayerTest {
 protected:

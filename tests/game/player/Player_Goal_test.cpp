@@ -3,7 +3,7 @@
 #include "player/PlayerTest.h"
 
 namespace playertest {
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kPoleX = 320, kPoleY = 48;
 

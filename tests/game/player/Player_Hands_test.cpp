@@ -4,7 +4,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class HandsTest : public PlayerTest {
 protected:
@@ -213,7 +213,7 @@ TEST_F(HandsTest, CarryAndThrow) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // Standing above a tuft and pressing the control key hands the pull to a puller naming the tuft: a
 // tall tuft needs the player more than 26 px above its y, a flat one (under 10 px) 10.

@@ -3,7 +3,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class HitTest : public PlayerTest {
 protected:

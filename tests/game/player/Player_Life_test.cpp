@@ -4,7 +4,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class LifeTest : public PlayerTest {};
 

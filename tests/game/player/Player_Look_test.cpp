@@ -10,7 +10,7 @@
 #include "PlayerTest.h"
 #include "Sprite/Sprite_Registry.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The value an output had before the end step: the step left it alone.
 constexpr double kKept = -1000;

@@ -5,7 +5,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class MovementTest : public PlayerTest {
 protected:

@@ -6,7 +6,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kItemX = 80, kItemY = 176;
 

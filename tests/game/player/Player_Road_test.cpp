@@ -13,7 +13,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kFrames = 300, kJumpAt = 120, kJumpHeld = 12;
 constexpr double kFloor = 192;

@@ -15,7 +15,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 const char* const kForms[24] = {"big",      "fire",      "hammer",   "leaf",     "brakka",   "frog",
                                 "bomb",     "ice",       "super",    "carrot",   "ninja",    "bee",

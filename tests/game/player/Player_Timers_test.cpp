@@ -10,7 +10,7 @@
 
 #include "PlayerTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using namespace playertest;
 

@@ -30,7 +30,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using builtin::N;

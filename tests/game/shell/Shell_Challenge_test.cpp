@@ -19,7 +19,7 @@
 using builtin::N;
 using builtin::S;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::ShellTest;
 

@@ -18,7 +18,7 @@
 
 using builtin::N;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::ShellTest;
 

@@ -12,7 +12,7 @@
 using builtin::N;
 using builtin::S;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::kH;
 using shelltest::kW;

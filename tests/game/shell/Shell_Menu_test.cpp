@@ -17,7 +17,7 @@
 #include "Support/Support_Data_Structures.h"
 #include "level/Level_Tree.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -749,7 +749,7 @@ TEST_F(MenuFiltered, ThePointerMapsThroughTheScaledWindowOntoARowsPlay) {
 
 }  // namespace
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The menu on the OpenGL device of the offscreen window, kept as a picture for a person to judge.
 class MenuPicture : public Menu {

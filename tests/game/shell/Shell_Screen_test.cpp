@@ -19,7 +19,7 @@
 #include "Room/Room_Main.h"
 #include "ShellRig.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::kH;
 using shelltest::kW;

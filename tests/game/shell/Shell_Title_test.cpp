@@ -12,7 +12,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Main.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::ShellTest;
 using Title = ShellTest;

@@ -5,7 +5,7 @@
 
 #include "Object/Instance.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using shelltest::ShellTest;
 using Transition = ShellTest;

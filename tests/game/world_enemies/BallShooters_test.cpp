@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using worldtest::Floor;
 using BlockGhostTest = worldtest::WorldTest;

@@ -5,7 +5,7 @@
 // both take their rhythm up where it stopped.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using landtest::Animation;
 using BlossomTest = landtest::LandTest;

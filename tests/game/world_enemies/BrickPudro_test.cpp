@@ -5,7 +5,7 @@
 // breaks it like a kill; a spin jump leaves only the smoke.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using BrickTest = landtest::LandTest;
 

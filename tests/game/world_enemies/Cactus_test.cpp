@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using worldtest::Floor;
 using CactusTest = worldtest::WorldTest;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using BeetleTest = worldtest::WorldTest;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using worldtest::Floor;
 using DreamWorldTest = worldtest::WorldTest;

@@ -5,7 +5,7 @@
 // nest stays, empty and still). Asleep outside the view, the break-out waits.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using MoleTest = landtest::LandTest;
 

@@ -7,7 +7,7 @@
 
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using SnakeTest = landtest::LandTest;
 

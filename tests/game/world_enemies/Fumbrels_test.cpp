@@ -6,7 +6,7 @@
 // (right when the player is at its middle); the red and the green never move sideways.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using FumbrelTest = landtest::LandTest;
 

@@ -6,7 +6,7 @@
 
 #include <tuple>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using worldtest::Floor;
 using HopperTest = worldtest::WorldTest;

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using worldtest::Floor;
 using SliderTest = worldtest::WorldTest;

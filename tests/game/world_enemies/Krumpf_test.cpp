@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using castletest::CastleTest;
 using enemykit::AlarmStep;

@@ -4,7 +4,7 @@
 // with no lava a fall for ever; drawn upside down exactly while falling.
 #include "Drifters.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

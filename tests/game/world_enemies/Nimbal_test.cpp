@@ -3,7 +3,7 @@
 // the throw decision, the throw itself for both kinds; and the ticker a beaten rider leaves.
 #include "Drifters.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

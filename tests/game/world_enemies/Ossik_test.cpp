@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using castletest::CastleTest;
 using enemykit::AlarmStep;

@@ -5,7 +5,7 @@
 // 200 steps later. A stomp flattens it and takes the flame along.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using TorchTest = landtest::LandTest;
 

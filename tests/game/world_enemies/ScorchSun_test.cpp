@@ -4,7 +4,7 @@
 // sun's contact; a bumped block under it.
 #include "Drifters.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 using SunTest = drifttest::DriftTest;

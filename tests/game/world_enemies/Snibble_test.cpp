@@ -4,7 +4,7 @@
 // standing look back in the step it lands. With no player it neither turns nor leaps.
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using SnibbleTest = landtest::LandTest;
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <tuple>
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using castletest::CastleTest;
 

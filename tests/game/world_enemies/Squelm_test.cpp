@@ -3,7 +3,7 @@
 // platforms that do not, the spacing of thrusts and the sink cap.
 #include "Drifters.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::AlarmStep;
 using enemykit::Armed;

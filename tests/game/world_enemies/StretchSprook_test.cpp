@@ -9,7 +9,7 @@
 
 #include "WorldEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

@@ -4,7 +4,7 @@
 // skeleton, and their drawing.
 #include "Drifters.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 using SwimmerTest = drifttest::DriftTest;

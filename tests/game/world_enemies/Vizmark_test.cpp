@@ -10,7 +10,7 @@
 
 #include "WorldEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 using worldtest::Apart;
