@@ -392,8 +392,8 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         // A drum whose skin stretches down and springs back through its frames.
         const int dip = static_cast<int>(std::lround(std::sin(f * M_PI / 4) * 4));
         look::Panel(img, 2, 14, 36, 18, {p::kRedDark, p::kRed, p::kPink});
-        draw::FillRect(img, 0, 12 + std::max(0, dip), 40, 3, p::kWhite);
-        draw::FrameRect(img, 0, 11 + std::max(0, dip), 40, 5, p::kInk);
+        draw::FillRect(img, 0, 12 + dip, 40, 3, p::kWhite);
+        draw::FrameRect(img, 0, 11 + dip, 40, 5, p::kInk);
     } else if (n == "spr_movingpipe") {
         look::Panel(img, 0, 0, 32, 16, {p::kGreenDark, p::kGreen, p::kGreenLight});
         draw::FillRect(img, 6, 4, 20, 8, f ? p::kGreenDark : p::kBlack);

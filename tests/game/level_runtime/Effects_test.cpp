@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "GameArt.h"
 #include "level_runtime/ParentsTest.h"
 
 namespace parentstest {
@@ -277,6 +278,72 @@ TEST_F(BlastTest, ABlastFarOutsideTheViewIsSilentStillActsAndLastsThirtySteps) {
         EXPECT_EQ(StepsToEnd(blast, R::obj_explosion), 30) << c.x;
         EXPECT_FALSE(Alive(enemy, R::obj_test_enemy)) << c.x;
     }
+}
+
+// The blast changes its shape image by image: an enemy at a spot dies exactly while the image shown
+// covers that spot. The probe is a 4 x 4 enemy standing on the floor; the blast is placed so the spot
+// (in the blast's 64 x 64 frame, its middle at (32, 32)) falls on the probe.
+TEST_F(BlastTest, AnEnemyDiesExactlyWhileTheImageShownCoversIt) {
+    struct Case {
+        const char* spot;
+        int x, y;
+        bool dies[4];
+    };
+    const Case cases[] = {
+        {"the middle", 32, 32, {true, true, false, false}},
+        {"on the ring, above the middle", 32, 10, {false, true, true, false}},
+        {"in a corner, where a late puff drifts", 56, 8, {false, false, false, true}},
+        {"a corner no image reaches", 2, 2, {false, false, false, false}},
+    };
+    for (const Case& c : cases)
+        for (int image = 0; image < 4; ++image) {
+            const double blastX = 200, blastY = 214 - c.y;
+            CInstance* probe = Make(R::obj_test_enemy, blastX - 24 + c.x - 2, 188);
+            SetAll(probe, {{"image_xscale", 0.25}, {"image_yscale", 0.25}});
+            rig.Step();
+            ASSERT_TRUE(Alive(probe, R::obj_test_enemy)) << c.spot;
+            CInstance* blast = Make(R::obj_explosion, blastX, blastY);
+            SetAll(blast, {{"image_speed", 0}, {"image_index", image}});
+            rig.Step();
+            EXPECT_EQ(!Alive(probe, R::obj_test_enemy), c.dies[image]) << c.spot << ", image " << image;
+            if (Alive(probe, R::obj_test_enemy)) {
+                EXPECT_EQ(rig.Num(probe, "x"), blastX - 24 + c.x - 2) << "the probe stood still";
+                Kill(probe);
+            }
+            Kill(blast);
+            Silence();
+        }
+}
+
+// Four images, four masks: the data file holds one mask per image, each different and none empty.
+TEST(BlastArtTest, TheDataFileHoldsFourDifferentMasksForTheBlast) {
+    const std::vector<uint8_t> b = gameart::DataFile();
+    ASSERT_FALSE(b.empty());
+    const size_t sprt = *zkdata::FindChunk(b, "SPRT") + 8;
+    const uint32_t entry = zkdata::ReadU32(b, sprt + 4 + 4 * static_cast<size_t>(R::spr_explosion));
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 4), 64u);
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 8), 64u);
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 56), 4u);
+    const size_t masksAt = entry + 60 + 4 * 4;
+    ASSERT_EQ(zkdata::ReadU32(b, masksAt), 4u);
+    const size_t bytes = 64 / 8 * 64;  // rows of eight bytes, leftmost pixel the high bit
+    std::vector<std::vector<uint8_t>> masks;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto start = b.begin() + static_cast<std::ptrdiff_t>(masksAt + 4 + k * bytes);
+        masks.emplace_back(start, start + static_cast<std::ptrdiff_t>(bytes));
+    }
+    auto solid = [&](int k, int x, int y) { return (masks[k][y * 8 + x / 8] >> (7 - x % 8) & 1) != 0; };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NE(std::count(masks[k].begin(), masks[k].end(), 0), static_cast<long>(bytes)) << "image " << k;
+        for (int j = k + 1; j < 4; ++j) EXPECT_NE(masks[k], masks[j]) << "images " << k << " and " << j;
+    }
+    // The middle is solid in the flash and the fireball, clear once the blast has become smoke.
+    EXPECT_TRUE(solid(0, 32, 32));
+    EXPECT_TRUE(solid(1, 32, 32));
+    EXPECT_FALSE(solid(2, 32, 32));
+    EXPECT_FALSE(solid(3, 32, 32));
+    EXPECT_TRUE(solid(3, 56, 8));
+    EXPECT_FALSE(solid(1, 56, 8));
 }
 
 // ---- The goal flag ----
