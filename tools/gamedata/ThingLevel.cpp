@@ -138,20 +138,21 @@ void Puff(Image& img, int f, int frames, double cx, double cy, double rmax, uint
 }
 
 // The blast, 64 x 64 around its middle (32, 32), one image of its life each frame:
-//   0 the flash: a white-hot disc of radius 16 inside a yellow rim;
-//   1 the fireball: a disc of radius 30, orange with a yellow heart;
+//   0 the flash: a white-hot disc filling the whole round (radius 31) inside a yellow rim;
+//   1 the fireball: a disc of radius 24, orange with a yellow heart;
 //   2 a ring of eight puffs (radius 7) on a circle of radius 22, clear in the middle;
 //   3 four puffs (radius 5) drifting off, out in the corners 34 px from the middle.
 void Blast(Image& img, int f) {
     const double c = 32;
     if (f == 0) {
-        look::Disc(img, c, c, 16, p::kYellow);
-        look::Disc(img, c, c, 11, p::kWhite);
+        look::Disc(img, c, c, 31, p::kYellow);
+        look::Disc(img, c, c, 24, p::kCream);
+        look::Disc(img, c, c, 16, p::kWhite);
     } else if (f == 1) {
-        look::Disc(img, c, c, 30, p::kLava);
-        look::Disc(img, c, c, 24, p::kOrange);
-        look::Disc(img, c - 3, c - 3, 14, p::kFlame);
-        look::Disc(img, c - 5, c - 5, 7, p::kYellow);
+        look::Disc(img, c, c, 24, p::kLava);
+        look::Disc(img, c, c, 19, p::kOrange);
+        look::Disc(img, c - 3, c - 3, 11, p::kFlame);
+        look::Disc(img, c - 4, c - 4, 5, p::kYellow);
     } else if (f == 2) {
         for (int k = 0; k < 8; ++k) {
             const double a = k * M_PI / 4, x = c + std::cos(a) * 22, y = c + std::sin(a) * 22;
