@@ -279,6 +279,42 @@ TEST_F(BlastTest, ABlastFarOutsideTheViewIsSilentStillActsAndLastsThirtySteps) {
     }
 }
 
+// The blast changes its shape image by image: an enemy at a spot dies exactly while the image shown
+// covers that spot. The probe is a 4 x 4 enemy standing on the floor; the blast is placed so the spot
+// (in the blast's 64 x 64 frame, its middle at (32, 32)) falls on the probe.
+TEST_F(BlastTest, AnEnemyDiesExactlyWhileTheImageShownCoversIt) {
+    struct Case {
+        const char* spot;
+        int x, y;
+        bool dies[4];
+    };
+    const Case cases[] = {
+        {"the middle", 32, 32, {true, true, false, false}},
+        {"on the ring, above the middle", 32, 10, {true, true, true, false}},
+        {"near the top edge, past the fireball", 32, 4, {true, false, true, false}},
+        {"in a corner, where a late puff drifts", 56, 8, {false, false, false, true}},
+        {"a corner no image reaches", 2, 2, {false, false, false, false}},
+    };
+    for (const Case& c : cases)
+        for (int image = 0; image < 4; ++image) {
+            const double blastX = 200, blastY = 214 - c.y;
+            CInstance* probe = Make(R::obj_test_enemy, blastX - 24 + c.x - 2, 188);
+            SetAll(probe, {{"image_xscale", 0.25}, {"image_yscale", 0.25}});
+            rig.Step();
+            ASSERT_TRUE(Alive(probe, R::obj_test_enemy)) << c.spot;
+            CInstance* blast = Make(R::obj_explosion, blastX, blastY);
+            SetAll(blast, {{"image_speed", 0}, {"image_index", image}});
+            rig.Step();
+            EXPECT_EQ(!Alive(probe, R::obj_test_enemy), c.dies[image]) << c.spot << ", image " << image;
+            if (Alive(probe, R::obj_test_enemy)) {
+                EXPECT_EQ(rig.Num(probe, "x"), blastX - 24 + c.x - 2) << "the probe stood still";
+                Kill(probe);
+            }
+            Kill(blast);
+            Silence();
+        }
+}
+
 // ---- The goal flag ----
 
 TEST_F(EffectsTest, TheFlagStopsExactlyAtItsPolesFootWhateverItsSpeed) {

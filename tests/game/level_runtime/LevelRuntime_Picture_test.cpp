@@ -3,6 +3,7 @@
 // cell shows the tile sheet's own pixel and the score box holds glyph pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,6 +102,37 @@ TEST(LevelRuntimePicture, AStormsFlashLightsTheSkyAndABlastShowsOverBlocks) {
     rig.Create(R::obj_explosion, 120, 150);
     rig.Step(4);
     EXPECT_FALSE(Shot("blast_over_blocks.png", &w).empty());
+}
+
+// Four images, four masks: the data file holds one mask per image, each different and none empty.
+TEST(BlastArtTest, TheDataFileHoldsFourDifferentMasksForTheBlast) {
+    const std::vector<uint8_t> b = gameart::DataFile();
+    ASSERT_FALSE(b.empty());
+    const size_t sprt = *zkdata::FindChunk(b, "SPRT") + 8;
+    const uint32_t entry = zkdata::ReadU32(b, sprt + 4 + 4 * static_cast<size_t>(R::spr_explosion));
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 4), 64u);
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 8), 64u);
+    ASSERT_EQ(zkdata::ReadU32(b, entry + 56), 4u);
+    const size_t masksAt = entry + 60 + 4 * 4;
+    ASSERT_EQ(zkdata::ReadU32(b, masksAt), 4u);
+    const size_t bytes = 64 / 8 * 64;  // rows of eight bytes, leftmost pixel the high bit
+    std::vector<std::vector<uint8_t>> masks;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto start = b.begin() + static_cast<std::ptrdiff_t>(masksAt + 4 + k * bytes);
+        masks.emplace_back(start, start + static_cast<std::ptrdiff_t>(bytes));
+    }
+    auto solid = [&](int k, int x, int y) { return (masks[k][y * 8 + x / 8] >> (7 - x % 8) & 1) != 0; };
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NE(std::count(masks[k].begin(), masks[k].end(), 0), static_cast<long>(bytes)) << "image " << k;
+        for (int j = k + 1; j < 4; ++j) EXPECT_NE(masks[k], masks[j]) << "images " << k << " and " << j;
+    }
+    // The middle is solid in the flash and the fireball, clear once the blast has become smoke.
+    EXPECT_TRUE(solid(0, 32, 32));
+    EXPECT_TRUE(solid(1, 32, 32));
+    EXPECT_FALSE(solid(2, 32, 32));
+    EXPECT_FALSE(solid(3, 32, 32));
+    EXPECT_TRUE(solid(3, 56, 8));
+    EXPECT_FALSE(solid(1, 56, 8));
 }
 
 }  // namespace
