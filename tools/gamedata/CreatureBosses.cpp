@@ -41,12 +41,13 @@ void PaintCaster(const Job& j, Image& img) {
         Finish(img);
         return;
     }
-    // Leaping: the shell tucked, head and legs in, rising then falling back through the frames.
+    // Leaping: the shell tucked, its feet (on the box's bottom row, as every pose's are) kicking
+    // and the shell bobbing through the frames.
     if (j.Has("jump")) {
-        const int rise = std::abs(j.f - j.frames() / 2);
-        Blob(img, 1, 1 + rise, w - 2, h - 9, j.t);
-        FillRect(img, w / 2 - 3, h - 8 + rise / 2, 6, 2, pal::kGold);
-        FillRect(img, 3 + (j.f % 4), 4 + rise, 2, 2, pal::kWhite);
+        const int bob = (j.f % 4 == 1 || j.f % 4 == 2) ? 1 : 0;
+        Blob(img, 1, 1 + bob, w - 2, h - 5, j.t);
+        FillRect(img, 3 + (j.f % 4), 4 + bob, 2, 2, pal::kWhite);
+        FillRect(img, 2 + (j.f % 2), h - 3, 4, 3, pal::kGoldDark), FillRect(img, w - 6 - (j.f % 2), h - 3, 4, 3, pal::kGoldDark);
         Finish(img);
         return;
     }
@@ -157,11 +158,12 @@ void PaintBossDoor(const Job& j, Image& img) {
 }
 
 void PaintBridge(const Job& j, Image& img) {
-    // A chain-hung plank over the lava.
+    // A plank over the lava with a chain hanging under it (it is drawn above its box, so the
+    // plank's top is the sprite's top row and the chain reaches down its bottom one).
     const int w = j.w(), h = j.h();
-    Slab(img, 0, h / 2, w, h / 2 - 2, tone::kBrown);
-    for (int x = 2; x < w; x += 4) FillRect(img, x, h / 2 - 2, 2, 2, pal::kGreyLight);
-    FillRect(img, 0, h / 2 - 3, w, 1, pal::kGrey);
+    Slab(img, 0, 0, w, h / 2, tone::kBrown);
+    for (int x = 2; x < w; x += 4) Put(img, x, 1, pal::kTan);
+    for (int y = h / 2; y < h; y += 3) FillRect(img, w / 2 - 1, y, 3, 2, pal::kGrey), Put(img, w / 2, y, pal::kStoneDark);
 }
 
 void PaintAxe(const Job& j, Image& img) {

@@ -40,7 +40,8 @@ void PaintGhost(const Job& j, Image& img) {
     const int ey = top + bh / 3, eh = std::max(2, bh / 5);
     const bool chasing = j.f % 2 == 1 || stretch || j.Has("snake") || j.frames() == 1;
     if (chasing) {
-        Eyes(img, w - 2 - w / 10, ey, eh);
+        if (w >= 32) WideEye(img, w - 4 - w / 4, ey, w / 10, eh), WideEye(img, w - 2 - w / 8, ey, w / 10, eh);
+        else Eyes(img, w - 2 - w / 10, ey, eh);
         FillRect(img, w - 3 - w / 4, ey + eh + 1, std::max(2, w / 6), std::max(2, bh / 6), pal::kRedDark);  // an open mouth
         FillRect(img, w - 3 - w / 4, ey + eh + 1 + std::max(2, bh / 6), 2, 1, pal::kPink);
     } else {

@@ -42,6 +42,11 @@ void Eye(Image& img, int x, int y, int h, bool angry) {
     if (angry) Line(img, x - 1, y - 1, x + 2, y, pal::kBlack);
 }
 
+void WideEye(Image& img, int x, int y, int w, int h) {
+    FillRect(img, x, y, w, h, pal::kWhite);
+    FillRect(img, x + w - std::max(1, w / 2), y + h / 4, std::max(1, w / 2), std::max(1, h / 2), pal::kBlack);
+}
+
 void Eyes(Image& img, int x, int y, int h, bool angry) {
     Eye(img, x - 2, y, h, angry);
     Eye(img, x - 5, y, h, angry);

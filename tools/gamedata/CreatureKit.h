@@ -56,6 +56,8 @@ void Blob(Image& img, int x, int y, int w, int h, const Tones& t);
 void Slab(Image& img, int x, int y, int w, int h, const Tones& t);
 // An eye whose pupil looks right (or up when `up`); `angry` puts a brow over it.
 void Eye(Image& img, int x, int y, int h, bool angry = false);
+// A big eye, `w` x `h`, its pupil on the right.
+void WideEye(Image& img, int x, int y, int w, int h);
 // Two eyes on a face whose right edge is at `x`.
 void Eyes(Image& img, int x, int y, int h, bool angry = false);
 // Two feet under a body whose middle is `cx`, stepping on odd frames.

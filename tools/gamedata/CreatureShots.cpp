@@ -49,20 +49,13 @@ void PaintJet(const Job& j, Image& img) {
     const auto b = j.s.box.value_or(std::array<int, 4>{0, 0, w - 1, h - 1});
     const int thick = vertical ? b[2] - b[0] + 1 : b[3] - b[1] + 1;
     const int off = vertical ? b[0] : b[1];
-    // Where the nozzle is: the origin's edge (right for an origin at the far end, bottom likewise).
-    const bool fromFar = vertical ? j.s.originY >= h : j.s.originX >= w;
-    const bool left = j.Has("left") || j.Has("stleft");
-    int dir;
-    if (vertical) dir = fromFar ? 0 : 2;
-    else dir = (fromFar || left) ? 3 : 1;
-    // The tip points away from the nozzle: away from a far origin, toward the far side otherwise.
-    if (vertical) {
-        const int y = dir == 0 ? h - reach : 0;
-        Flame(img, off, y, thick, reach, j.f, dir);
-    } else {
-        const int x = dir == 3 ? (left && !fromFar ? 0 : w - reach) : 0;
-        Flame(img, left && !fromFar ? 0 : x, off, reach, thick, j.f, dir);
-    }
+    // Where the nozzle is: an engine's origin sits at it (the far edge or the near one); the torch
+    // blows up from below its jet, or to the right (mirrored for the left).
+    const bool torch = j.Has("sauro");
+    const bool fromFar = torch ? vertical : vertical ? j.s.originY >= h : j.s.originX >= w;
+    // The tip points away from the nozzle.
+    if (vertical) Flame(img, off, fromFar ? h - reach : 0, thick, reach, j.f, fromFar ? 0 : 2);
+    else Flame(img, fromFar ? w - reach : 0, off, reach, thick, j.f, fromFar ? 3 : 1);
 }
 
 void PaintSpinner(const Job& j, Image& img) {
