@@ -114,9 +114,10 @@ void PaintBigBoss(const Job& j, Image& img) {
         Finish(img);
         return;
     }
-    // The vintrob and any other walking boss: a round body, crowned.
-    Blob(img, 1, 8 + (j.f % 2), w - 2, h - 12, j.t);
-    SpikesUp(img, w / 2 - 6, 8 + (j.f % 2), 3, 4, pal::kGold);
+    // The vintrob and any other walking boss: a round body under a crown that reaches the top row.
+    Blob(img, 1, 5 + (j.f % 2), w - 2, h - 9 - (j.f % 2), j.t);
+    FillRect(img, w / 2 - 6, 3, 12, 3, pal::kGold);
+    SpikesUp(img, w / 2 - 6, 2, 3, 4, pal::kGold);
     if (hurt) FillRect(img, w - 9, 16, 3, 1, pal::kBlack), FillRect(img, w - 5, 16, 3, 1, pal::kBlack);
     else Eyes(img, w - 3, 14, 4, true);
     FillRect(img, w - 10, 22, 6, 2, pal::kRedDark);
@@ -125,13 +126,13 @@ void PaintBigBoss(const Job& j, Image& img) {
 }
 
 void PaintWheel(const Job& j, Image& img) {
-    // The hub: an iron wheel with spokes and a bolted centre.
+    // The hub: a solid iron wheel, its rim darker, spokes and a bolted centre.
     const int w = j.w(), h = j.h();
-    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0 - 2;
+    const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0 - 1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-            if (d <= r && d >= r - 5) Put(img, x, y, d > r - 2 ? pal::kStoneDark : pal::kStone);
+            if (d <= r) Put(img, x, y, d > r - 2 ? pal::kStoneDark : d > r - 5 ? pal::kStone : pal::kGreyDark);
         }
     for (int k = 0; k < 8; ++k) {
         double px = cx + r - 3, py = cy;

@@ -90,8 +90,8 @@ void Flame(Image& img, int x, int y, int w, int h, int f, int dir) {
             const double d = std::fabs(u - wobble * (1 - v));
             if (d > half) continue;
             const double core = d / std::max(half, 1e-6);
-            uint32_t c = core > 0.7 ? pal::kLava : core > 0.35 ? pal::kFlame : pal::kYellow;
-            if (v < 0.15) c = pal::kLava;
+            uint32_t c = core > 0.85 ? pal::kLava : core > 0.2 ? pal::kFlame : pal::kYellow;
+            if (v < 0.1) c = pal::kLava;
             int px = lx, py = ly;
             if (dir == 2) px = lw - 1 - lx, py = lh - 1 - ly;
             if (dir == 1) px = lh - 1 - ly, py = lx;

@@ -90,7 +90,7 @@ void PaintFlower(const Job& j, Image& img) {
     for (int k = 0; k < 8; ++k) {
         double px = cx + face * 0.65, py = cy;
         Turn(cx, cy, px, py, k + sway * 0.5);
-        FillEllipse(img, static_cast<int>(px) - face / 4, static_cast<int>(py) - face / 4, face / 2, face / 2, j.t.body);
+        FillEllipse(img, static_cast<int>(px) - face / 4 - 1, static_cast<int>(py) - face / 4 - 1, face / 2 + 2, face / 2 + 2, j.t.body);
     }
     FillRect(img, cx - 1, cy, 2, h - cy, pal::kGreenDark);
     FillEllipse(img, cx - 6, h - 5 - sway, 6, 3, pal::kGreen), FillEllipse(img, cx + 1, h - 4 + sway - 1, 6, 3, pal::kGreen);

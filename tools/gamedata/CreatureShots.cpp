@@ -17,12 +17,11 @@ void PaintFire(const Job& j, Image& img) {
         Flame(img, 0, 1, w, h - 2, j.f, 3);
         return;
     }
-    // The ground flames the lightning lights: rising, burning, sinking over their frames.
+    // The ground flames the lightning lights: tall and flickering, a little shorter or taller and
+    // leaning another way from frame to frame.
     if (j.Has("sumoflame")) {
-        const int n = std::max(1, j.frames());
-        const int phase = j.f * 4 / n;
-        const int fh = phase == 0 ? h / 3 + j.f * 2 : phase == 3 ? h / 2 - (j.f - 3 * n / 4) : h - 2 - (j.f % 3);
-        Flame(img, 1, h - std::max(4, fh), w - 2, std::max(4, fh), j.f, 0);
+        const int fh = h - (j.f % 3);
+        Flame(img, 0, h - fh, w, fh, j.f, 0);
         return;
     }
     // A fireball or a flame standing up: a ball of fire with its tongue flickering frame to frame.
@@ -196,13 +195,13 @@ void PaintMagic(const Job& j, Image& img) {
 }
 
 void PaintBolt(const Job& j, Image& img) {
-    // A lightning bolt down its narrow middle.
+    // A lightning bolt down its narrow middle, white-hot with a blue edge (the fire it lights is yellow).
     const int w = j.w(), h = j.h();
     const auto b = j.s.box.value_or(std::array<int, 4>{0, 0, w - 1, h - 1});
     const int cx = (b[0] + b[2]) / 2;
     const int pts[][2] = {{cx + 2, 0}, {cx - 2, h / 3}, {cx + 2, h / 2}, {cx - 2, h - 1}};
     for (int k = 0; k < 3; ++k)
-        for (int t = 0; t < 2; ++t) Line(img, pts[k][0] + t, pts[k][1], pts[k + 1][0] + t, pts[k + 1][1], t ? pal::kWhite : pal::kYellow);
+        for (int t = 0; t < 2; ++t) Line(img, pts[k][0] + t, pts[k][1], pts[k + 1][0] + t, pts[k + 1][1], t ? pal::kWhite : pal::kCyan);
     Finish(img);
 }
 

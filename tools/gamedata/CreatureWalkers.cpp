@@ -29,7 +29,6 @@ void Extras(const Job& j, Image& img, int bx, int by, int bw, int bh) {
         Line(img, bx + bw / 2, by, bx + bw / 2 + 1, by - 2, pal::kTan);
         Put(img, bx + bw / 2 + 1 + j.f % 2, by - 3, j.f % 2 ? pal::kYellow : pal::kFlame);
     }
-    if (j.Has("korrip")) FillRect(img, bx, by, bw, 2, pal::kGreyDark);  // a helmet
 }
 }  // namespace
 
