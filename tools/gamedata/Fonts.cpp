@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "gamedata/Draw.h"
+#include "gamedata/InterfaceText.h"
 #include "gamedata/Looks.h"
 #include "gamedata/Palette.h"
 
@@ -77,18 +78,21 @@ const PixelGlyph* FindPixelGlyph(char c) {
     return nullptr;
 }
 
-// Draws a glyph's pattern with its top-left at (x0, y0), each pattern column `wide` pixels wide.
-void DrawPattern(Image& img, const PixelGlyph& g, int x0, int y0, int wide, uint32_t ink) {
-    int row = 0, col = 0;
+// Draws a glyph's pattern with its top-left at (x0, y0), each pattern column `wide` pixels wide and
+// each row `tall` pixels tall; answers the pattern's width in columns.
+int DrawPattern(Image& img, const PixelGlyph& g, int x0, int y0, int wide, uint32_t ink, int tall = 1) {
+    int row = 0, col = 0, widest = 0;
     for (const char* p = g.rows; *p; ++p) {
         if (*p == '/') {
             ++row, col = 0;
             continue;
         }
-        if (*p == '#')
-            for (int k = 0; k < wide; ++k) draw::Put(img, x0 + col * wide + k, y0 + g.top + row, ink);
-        ++col;
+        if (*p == '#' && ink)
+            for (int k = 0; k < wide; ++k)
+                for (int j = 0; j < tall; ++j) draw::Put(img, x0 + col * wide + k, y0 + (g.top + row) * tall + j, ink);
+        widest = std::max(widest, ++col);
     }
+    return widest;
 }
 
 // The 8-pixel fonts: the glyph at one pixel in from the left and top, a dark outline round it, so
@@ -157,6 +161,20 @@ std::vector<Image> FaceFrames(const SpriteRec& s, const std::string& fontFile) {
 }
 
 }  // namespace
+
+int DrawPixelText(Image& img, int x, int y, const std::string& text, int scale, uint32_t ink) {
+    const int x0 = x;
+    for (char c : text) {
+        const PixelGlyph* g = FindPixelGlyph(c);
+        x += g ? (DrawPattern(img, *g, x, y, scale, ink, scale) + 1) * scale : 3 * scale;
+    }
+    return x - x0 - scale;
+}
+
+int PixelTextWidth(const std::string& text, int scale) {
+    Image none = draw::Blank(0, 0);
+    return DrawPixelText(none, 0, 0, text, scale, 0);
+}
 
 std::vector<Image> PaintFont(const SpriteRec& s, const std::string& fontFile) {
     if (s.height > 8) return FaceFrames(s, fontFile);

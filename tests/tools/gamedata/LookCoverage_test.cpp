@@ -10,7 +10,9 @@
 #include "gamedata/Art.h"
 #include "gamedata/Builder.h"
 #include "gamedata/Catalogue.h"
+#include "gamedata/Draw.h"
 #include "gamedata/Looks.h"
+#include "level/Level_CollisionMap.h"
 
 using namespace gamedata;
 
@@ -120,4 +122,99 @@ TEST(LookFontTest, NeighbouringLettersKeepAColumnApartAtTheGamesSpacing) {
                 EXPECT_GE(gap, 1) << use.sprite << ": \"" << s.font[a] << s.font[b] << "\"";
             }
     }
+}
+
+// ---- Scenes ----
+
+namespace {
+// Rows in which two columns of an image differ.
+int ColumnDifference(const Image& img, int a, int b) {
+    int n = 0;
+    for (int y = 0; y < img.height; ++y) n += img.At(a, y) != img.At(b, y);
+    return n;
+}
+}  // namespace
+
+// A background repeats side by side as the view scrolls: where its last column meets its first, the
+// picture changes no more than between any two neighbouring columns inside it, and the whole picture
+// is opaque (nothing behind it to show through).
+TEST(LookSceneTest, EverySceneTilesHorizontallyWithoutASeam) {
+    for (const BackgroundRec& b : Game().backgrounds) {
+        if (b.grid > 0 || b.tileSheet || b.name == "bg_logo") continue;  // overlays, the sheet, the title's letters
+        Image img;
+        ASSERT_TRUE(PaintScene(b, img)) << b.name;
+        ASSERT_EQ(img.width, b.width);
+        ASSERT_EQ(img.height, b.height);
+        int inside = 0;
+        for (int x = 0; x + 1 < img.width; ++x) inside = std::max(inside, ColumnDifference(img, x, x + 1));
+        EXPECT_LE(ColumnDifference(img, img.width - 1, 0), inside) << b.name;
+        int clear = 0;
+        for (uint32_t p : img.pixels) clear += (p >> 24) != 0xff;
+        EXPECT_EQ(clear, 0) << b.name;
+    }
+}
+
+// The frames of an animated background share their layout and differ only in what moves.
+TEST(LookSceneTest, AnimatedBackgroundFramesDifferOnlyInWhatMoves) {
+    for (const char* family : {"bg_starrynight_", "bg_ice_", "bg_waterfall_", "bg_forest_"}) {
+        BackgroundRec f0, f1;
+        f0.name = std::string(family) + "0", f1.name = std::string(family) + "1";
+        Image a, c;
+        ASSERT_TRUE(PaintScene(f0, a));
+        ASSERT_TRUE(PaintScene(f1, c));
+        int changed = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i) changed += a.pixels[i] != c.pixels[i];
+        EXPECT_GT(changed, 0) << family;
+        EXPECT_LT(changed, static_cast<int>(a.pixels.size()) / 8) << family;
+    }
+}
+
+// Every slope cell of the tile sheet (and the cell to its right for the two-cell slopes) is inked
+// exactly where the slope object it makes collides: the same shape and width as its sprite's mask.
+TEST(LookSceneTest, SlopeCellsAreInkedExactlyWhereTheirTerrainCollides) {
+    const std::map<char, std::string> sprites = {{'I', "spr_slope_r"},  {'J', "spr_slope_l"},  {'K', "spr_slope_sr"},
+                                                 {'L', "spr_slope_sl"}, {'M', "spr_islope_r"}, {'N', "spr_islope_l"},
+                                                 {'O', "spr_islope_sr"}, {'P', "spr_islope_sl"}};
+    const BackgroundRec& sheet = Game().backgrounds[Game().Index(Kind::Background, "bg_tiles")];
+    Image img;
+    ASSERT_TRUE(PaintScene(sheet, img));
+    int slopes = 0;
+    for (int r = 0; r < level::kSheetRows; ++r)
+        for (int c = 0; c < level::kSheetColumns; ++c) {
+            const char letter = level::kCollisionMap[r * level::kSheetColumns + c];
+            const auto it = sprites.find(letter);
+            if (it == sprites.end()) continue;
+            ++slopes;
+            const SpriteRec& s = Sprite(it->second);
+            int wrong = 0;
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width && c * 16 + x < img.width; ++x) {
+                    const bool solid = draw::InShape(s.shape, x, y, s.width, s.height);
+                    wrong += solid != ((img.At(c * 16 + x, r * 16 + y) >> 24) != 0);
+                }
+            EXPECT_EQ(wrong, 0) << letter << " at cell " << c << "," << r;
+        }
+    EXPECT_GT(slopes, 50);
+}
+
+// Cells read as what they are: solid ground is opaque, one-way platforms inked only at their top,
+// water and lava fill their cells.
+TEST(LookSceneTest, TerrainCellsCoverWhatTheirLettersMake) {
+    const BackgroundRec& sheet = Game().backgrounds[Game().Index(Kind::Background, "bg_tiles")];
+    Image img;
+    ASSERT_TRUE(PaintScene(sheet, img));
+    for (int r = 0; r < level::kSheetRows; ++r)
+        for (int c = 0; c < level::kSheetColumns; ++c) {
+            const char letter = level::kCollisionMap[r * level::kSheetColumns + c];
+            int top = 0, bottom = 0;  // opaque pixels in the cell's upper and lower halves
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) (y < 8 ? top : bottom) += (img.At(c * 16 + x, r * 16 + y) >> 24) == 0xff;
+            if (letter == 'B' || letter == 'F') {
+                EXPECT_EQ(top + bottom, 256) << letter << " at " << c << "," << r;
+            } else if (letter == 'C') {
+                EXPECT_TRUE(top >= 64 && bottom == 0) << "one-way at " << c << "," << r;
+            } else if (letter == 'E' || letter == 'H') {
+                EXPECT_EQ(bottom, 128) << letter << " at " << c << "," << r;
+            }
+        }
 }
