@@ -271,8 +271,10 @@ void Pipe(Image& img, int facing) {
 }
 
 void Door(Image& img, int kind) {
-    FillRect(img, 3, 1, 10, 15, kind == 3 ? kGreyDark : kBrown);
-    FillEllipse(img, 3, 0, 10, 5, kind == 3 ? kGreyDark : kBrown);
+    // Hidden doors (3 and 4) in grey.
+    const uint32_t wood = kind == 3 || kind == 4 ? kGreyDark : kBrown;
+    FillRect(img, 3, 1, 10, 15, wood);
+    FillEllipse(img, 3, 0, 10, 5, wood);
     FillRect(img, 7, 2, 1, 14, kBrownDark);
     Put(img, 10, 9, kGold);
     if (kind == 1 || kind == 4) FillRect(img, 6, 7, 4, 4, kGold), Put(img, 7, 8, kInk);
