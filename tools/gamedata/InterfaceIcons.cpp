@@ -143,44 +143,38 @@ void Item(Image& img, int kind, uint32_t c) {
 
 // Blocks: question, brick, used, note, on/off switch, stone, ice and wood, each in a tint.
 void Block(Image& img, int kind, uint32_t tint) {
+    // The note block is white with a coloured note; the others are their tint.
+    FillRect(img, 1, 1, 14, 14, kind == 3 ? kWhite : tint);
     switch (kind) {
         case 0:
-            FillRect(img, 1, 1, 14, 14, tint);
             FrameRect(img, 1, 1, 14, 14, kGoldDark);
             DrawPixelText(img, 6, 5, "?", 1, kWhite);
             break;
         case 1:
-            FillRect(img, 1, 1, 14, 14, tint);
             for (int y = 4; y < 15; y += 4) FillRect(img, 1, y, 14, 1, kMortar);
             for (int y = 1; y < 15; ++y) Put(img, ((y / 4) % 2) ? 4 : 10, y, kMortar);
             break;
         case 2:
-            FillRect(img, 1, 1, 14, 14, tint);
             FrameRect(img, 1, 1, 14, 14, kBrownDark);
             for (const auto& [x, y] : {std::pair{3, 3}, std::pair{12, 3}, std::pair{3, 12}, std::pair{12, 12}}) Put(img, x, y, kBrownDark);
             break;
         case 3:
-            FillRect(img, 1, 1, 14, 14, kWhite);
             FrameRect(img, 1, 1, 14, 14, tint);
             FillEllipse(img, 4, 9, 5, 4, tint);
             FillRect(img, 8, 3, 1, 8, tint), FillRect(img, 9, 3, 3, 2, tint);
             break;
         case 4:
-            FillRect(img, 1, 1, 14, 14, tint);
             FillRect(img, 3, 3, 10, 10, kWhite);
             DrawPixelText(img, 4, 5, "ON", 1, tint);
             break;
         case 5:
-            FillRect(img, 1, 1, 14, 14, tint);
             FillRect(img, 2, 2, 12, 1, kGreyLight), FillRect(img, 2, 2, 1, 12, kGreyLight);
             FillRect(img, 3, 13, 12, 1, kStoneDark), FillRect(img, 13, 3, 1, 11, kStoneDark);
             break;
         case 6:
-            FillRect(img, 1, 1, 14, 14, tint);
             Line(img, 3, 9, 9, 3, kWhite), Line(img, 5, 12, 12, 5, kWhite);
             break;
         default:
-            FillRect(img, 1, 1, 14, 14, tint);
             for (int x = 1; x < 15; x += 5) FillRect(img, x, 1, 1, 14, kBrownDark);
             break;
     }
@@ -190,7 +184,9 @@ void Block(Image& img, int kind, uint32_t tint) {
 // Enemies: a walker, a shelled one, a winged one, a spiny one, a plant, a fish and a ghost, facing
 // right; the second half of the list frowns.
 void Enemy(Image& img, int kind, uint32_t body, bool angry) {
-    int eyeY = 6;
+    // Where the eyes sit on each kind's head.
+    constexpr int kEyeRow[7] = {6, 3, 6, 8, 3, 5, 5};
+    const int eyeY = kEyeRow[kind % 7];
     switch (kind) {
         case 0:
             FillEllipse(img, 2, 2, 12, 11, body);
@@ -201,7 +197,6 @@ void Enemy(Image& img, int kind, uint32_t body, bool angry) {
             FillEllipse(img, 3, 6, 7, 5, kCream);
             FillEllipse(img, 9, 2, 6, 6, kSkin);
             FillRect(img, 3, 12, 3, 3, kSkin), FillRect(img, 8, 12, 3, 3, kSkin);
-            eyeY = 3;
             break;
         case 2:
             FillEllipse(img, 4, 4, 10, 10, body);
@@ -212,24 +207,20 @@ void Enemy(Image& img, int kind, uint32_t body, bool angry) {
             FillEllipse(img, 2, 5, 12, 9, body);
             for (int x = 3; x < 13; x += 3) Line(img, x, 5, x + 1, 1, kWhite);
             FillRect(img, 4, 13, 3, 2, kSkin), FillRect(img, 10, 13, 3, 2, kSkin);
-            eyeY = 8;
             break;
         case 4:
             FillRect(img, 7, 9, 2, 7, kGreen);
             FillEllipse(img, 2, 0, 12, 10, body);
             FillRect(img, 4, 5, 9, 2, kWhite);
-            eyeY = 3;
             break;
         case 5:
             FillEllipse(img, 3, 3, 11, 9, body);
             for (int y = 4; y < 11; ++y) FillRect(img, 0, y, 3 - std::abs(y - 7) / 2, 1, body);
             FillRect(img, 6, 11, 3, 2, kWhite);
-            eyeY = 5;
             break;
         default:
             FillEllipse(img, 2, 1, 12, 11, body);
             for (int x = 2; x < 14; x += 4) FillRect(img, x, 10, 3, 4, body);
-            eyeY = 5;
             break;
     }
     const int ex = kind == 1 ? 11 : 8;

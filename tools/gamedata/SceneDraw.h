@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gamedata/Art.h"
+#include "gamedata/Draw.h"
 
 namespace gamedata::scene {
 
@@ -30,19 +31,17 @@ inline uint32_t WrapAt(const Image& img, int x, int y) {
     return img.At(x, y);
 }
 
-inline void WrapRect(Image& img, int x0, int y0, int w, int h, uint32_t c) {
-    for (int y = y0; y < y0 + h; ++y)
-        for (int x = x0; x < x0 + w; ++x) WrapPut(img, x, y, c);
+// A rectangle and an ellipse (inscribed in its rectangle, filled) taken round the width: drawn where
+// they start and once more a width to the left, the clipping keeping what falls outside.
+inline int WrapStart(const Image& img, int x) {
+    x %= img.width;
+    return x < 0 ? x + img.width : x;
 }
-
-// The ellipse inscribed in the rectangle, filled.
+inline void WrapRect(Image& img, int x0, int y0, int w, int h, uint32_t c) {
+    for (int x = WrapStart(img, x0); x > -img.width; x -= img.width) draw::FillRect(img, x, y0, w, h, c);
+}
 inline void WrapEllipse(Image& img, int x0, int y0, int w, int h, uint32_t c) {
-    const double rx = w / 2.0, ry = h / 2.0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
-            if (dx * dx + dy * dy <= 1.0) WrapPut(img, x0 + x, y0 + y, c);
-        }
+    for (int x = WrapStart(img, x0); x > -img.width; x -= img.width) draw::FillEllipse(img, x, y0, w, h, c);
 }
 
 // Whether the 4x4 ordered dither shows the upper colour at (x, y) for a blend `t` (0..1) towards it.

@@ -12,25 +12,15 @@
 #include "gamedata/Catalogue.h"
 #include "gamedata/Draw.h"
 #include "gamedata/Looks.h"
+#include "GameLook.h"
 #include "level/Level_CollisionMap.h"
 
 using namespace gamedata;
 
 namespace {
 
-const Catalogue& Game() {
-    static const Catalogue c = [] {
-        LoadOptions o;
-        o.catalogueDir = std::string(ZK_SOURCE_DIR) + "/game";
-        o.ledgerDir = std::string(ZK_SOURCE_DIR) + "/tools/gamedata/ledger";
-        Catalogue loaded = LoadCatalogue(o);
-        if (!loaded.errors.empty()) throw std::runtime_error(loaded.errors.front());
-        return loaded;
-    }();
-    return c;
-}
-
-const SpriteRec& Sprite(const std::string& name) { return Game().sprites[Game().Index(Kind::Sprite, name)]; }
+using gamelook::Game;
+using gamelook::Sprite;
 
 // The inked columns of a frame, left and right (-1, -1 when nothing is inked).
 std::pair<int, int> InkColumns(const Image& img, uint32_t only = 0) {

@@ -12,23 +12,16 @@
 #include "gamedata/Builder.h"
 #include "gamedata/Catalogue.h"
 #include "gamedata/Looks.h"
+#include "GameLook.h"
 
 using namespace gamedata;
 
 namespace {
 
-const Catalogue& Game() {
-    static const Catalogue c = [] {
-        LoadOptions o;
-        o.catalogueDir = std::string(ZK_SOURCE_DIR) + "/game";
-        o.ledgerDir = std::string(ZK_SOURCE_DIR) + "/tools/gamedata/ledger";
-        return LoadCatalogue(o);
-    }();
-    return c;
-}
+using gamelook::Game;
 
 SpriteArt Paint(const std::string& name) {
-    const SpriteRec& s = Game().sprites[Game().Index(Kind::Sprite, name)];
+    const SpriteRec& s = gamelook::Sprite(name);
     return PaintSprite(s, BuildOptions{}.fontFile, LookOf(s, Game()));
 }
 
