@@ -126,10 +126,10 @@ bool PaintByName(const SpriteRec& s, int frame, Image& img) {
         for (int y = 0; y < 11; ++y)
             for (int x = 0; x < w; ++x)
                 if (title.At(x, y) >> 24) img.At(x, y + 1) = title.At(x, y);
-    } else if (n == "spr_gameover") {
-        Caption(img, "GAME OVER", kRed, 2);
-    } else if (n == "spr_vorlostart") {
-        Caption(img, "VORLO START", kGold, 2);
+    } else if (n == "spr_gameover" || n == "spr_vorlostart") {
+        // Banners: the words on a plate as wide as the sprite.
+        Panel(img, w, h, kNavy, kInk, kBlueDark);
+        Caption(img, n == "spr_gameover" ? "GAME OVER" : "VORLO START", n == "spr_gameover" ? kRed : kGold, 2);
     } else if (n == "spr_challenge_arrow") {
         // A pointer to the right, its shaft at the origin's row.
         for (int y = 0; y < 14; ++y)

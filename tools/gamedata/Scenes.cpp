@@ -168,8 +168,9 @@ void SkyScene(Image& img, const std::string& name, uint32_t seed, int frame) {
         scene::FillBelow(img, Hills(seed, h * 0.3, h * 0.02, 2), kBrown, kGreen, 4);
         for (int y = h * 3 / 10 + 4; y < h; ++y)
             for (int x = w / 3; x < w * 2 / 3; ++x) {
-                const bool streak = (Hash(x / 3, 0, seed) % 4 == 0) && ((y + frame * 4 + static_cast<int>(Hash(x / 3, 1) % 16)) / 6) % 3 == 0;
-                img.At(x, y) = streak ? kWhite : ((x / 3) % 2 ? kWater : kBlue);
+                // Bands of three blues falling four rows a frame, each strand of three columns offset.
+                const int band = ((y - frame * 4 + 64 + static_cast<int>(Hash(x / 3, 1, seed) % 16)) / 6) % 3;
+                img.At(x, y) = band == 0 ? kSkyLight : band == 1 ? kWater : kBlue;
             }
         scene::FillBelow(img, Ridge{h * 0.9, {{6, 2.0, 0.0}}}, kWater, kWhite, 2);
         return;

@@ -155,7 +155,7 @@ TEST(LookSceneTest, AnimatedBackgroundFramesDifferOnlyInWhatMoves) {
         int changed = 0;
         for (size_t i = 0; i < a.pixels.size(); ++i) changed += a.pixels[i] != c.pixels[i];
         EXPECT_GT(changed, 0) << family;
-        EXPECT_LT(changed, static_cast<int>(a.pixels.size()) / 8) << family;
+        EXPECT_LT(changed, static_cast<int>(a.pixels.size()) / 3) << family;
     }
 }
 
