@@ -44,8 +44,10 @@ int SectionToEdit(CInstance* self, CInstance* other) {
     sec = level::SectionMap("MAIN");
     if (sec >= 0) return sec;
     if (LevelIsAMap(self, other)) {
-        // A "MAIN" that is not a section map: dropped from the level (never destroyed, as its number
-        // may be the index of a map that belongs to someone else) and made anew.
+        // A "MAIN" that is not a section map: dropped from the level and made anew. A list the level
+        // owns there is destroyed with it; a number never is, as it may be the index of a map that
+        // belongs to someone else.
+        level::DestroyNested(self, other, kit::GetGlobal(V::leveldata).Int(), "MAIN");
         kit::Call(B::ds_map_delete, self, other, kit::GetGlobal(V::leveldata), "MAIN");
         kit::CallScript(qvl_Script_scr_level_add_section, self, other, "MAIN");
         Say(self, other, "Editor: the level had no section MAIN; a new one was added");

@@ -38,9 +38,13 @@ std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
 // included); anything else is replaced in the section by the default.
 kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const char* key, double fallback) {
     const kit::Value v = Find(self, other, sec, key);
-    if (v.IsNumber() && std::isfinite(v.Real()) && v.Real() >= 1 && v.Real() <= kMaxCells) return v;
+    // A nested list or map reads as its index, a number too: only a plain number is a size.
+    double number = 0;
+    const bool plain = level::HeldAt(sec.Int(), key, &number) == level::Held::Number;
+    if (plain && std::isfinite(number) && number >= 1 && number <= kMaxCells) return v;
     Say(self, other, std::string("the section's ") + key + " " + Shown(self, other, v) + " is not a size; it is now " +
                          Shown(self, other, kit::Value(fallback)));
+    level::DestroyNested(self, other, sec.Int(), key);
     kit::Call(B::ds_map_replace, self, other, sec, key, fallback);
     return kit::Value(fallback);
 }
@@ -72,6 +76,7 @@ void Settings(CInstance* self, CInstance* other, int sec, const std::string& sec
         } else {
             const char* why = held == level::Held::Number && !s.name ? " is not a finite number" : s.name ? " is not a name" : " is not a number";
             Say(self, other, "the section " + section + "'s " + s.key + why + "; it is now " + Shown(self, other, fallback));
+            level::DestroyNested(self, other, sec, s.key);
             kit::Call(B::ds_map_delete, self, other, sec, s.key);
         }
         kit::Call(B::ds_map_add, self, other, sec, s.key, fallback);
@@ -79,10 +84,12 @@ void Settings(CInstance* self, CInstance* other, int sec, const std::string& sec
 }
 
 // The entry map `name` of the section, made anew (empty) when it is missing or not a map of the
-// tree: a stray number may be the index of some other map, which must never be read or written.
+// tree: a stray number may be the index of some other map, which must never be read or written; a
+// list the section owns there goes with its entry.
 int EntryMap(CInstance* self, CInstance* other, const kit::Value& sec, const char* name) {
     const int map = level::NestedMap(sec.Int(), name);
     if (map >= 0) return map;
+    level::DestroyNested(self, other, sec.Int(), name);
     kit::Call(B::ds_map_delete, self, other, sec, name);
     kit::Call(B::ds_map_add_map, self, other, sec, name, kit::Call(B::ds_map_create, self, other));
     Say(self, other, std::string("the section's ") + name + " was not a map; it is now empty");

@@ -8,6 +8,7 @@
 #include "Code/Code_Number.h"
 #include "Code/Code_RValue.h"
 #include "Support/Support_Data_Structures.h"
+#include "kit/Kit.h"
 #include "kit/Kit_Variables.h"
 #include "qvl_module.h"
 
@@ -43,6 +44,24 @@ struct KeyView {
     }
 };
 
+// The structure an existing map owns under `key` (a nested map or list, marked so by the map), when it
+// still exists: its kind and index. A plain number is never followed.
+bool OwnedAt(int map, const char* key, int* kind, int* index) {
+    if (!key) return false;
+    DsMutexGuard lock;
+    const CDS_Map* m = DS_FindMap(map);
+    if (!m) return false;
+    KeyView k(key);
+    const RValue* v = m->Find(&k.value);
+    if (!v || !(v->kind & (DS_MARK_MAP | DS_MARK_LIST))) return false;
+    *kind = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
+    RValue plain = *v;
+    plain.kind &= ~DS_MARK_BITS;
+    *index = RValue_GetInt32(&plain);
+    if (!DS_Exists(*index, *kind)) return false;
+    return v->flags == 0 || v->flags == DS_Generation(*kind, *index);
+}
+
 }  // namespace
 
 bool ReadCellKey(const char* key, CellPos* out) { return Split(key, 16.0, kPixelLimit, out); }
@@ -50,21 +69,16 @@ bool ReadCellKey(const char* key, CellPos* out) { return Split(key, 16.0, kPixel
 bool ReadSheetCell(const char* value, CellPos* out) { return Split(value, 1.0, kPixelLimit / 16.0, out); }
 
 int NestedMap(int map, const char* key) {
-    if (!key) return -1;
-    DsMutexGuard lock;
-    const CDS_Map* m = DS_FindMap(map);
-    if (!m) return -1;
-    KeyView k(key);
-    const RValue* v = m->Find(&k.value);
     // Only a value the map owns as a nested map counts: a plain number that happens to name some
     // other map is not part of the tree.
-    if (!v || !(v->kind & DS_MARK_MAP)) return -1;
-    RValue plain = *v;
-    plain.kind &= ~DS_MARK_BITS;
-    const int index = RValue_GetInt32(&plain);
-    if (!DS_Exists(index, DS_KIND_MAP)) return -1;
-    if (v->flags != 0 && v->flags != DS_Generation(DS_KIND_MAP, index)) return -1;
-    return index;
+    int kind = 0, index = -1;
+    return OwnedAt(map, key, &kind, &index) && kind == DS_KIND_MAP ? index : -1;
+}
+
+void DestroyNested(CInstance* self, CInstance* other, int map, const char* key) {
+    int kind = 0, index = -1;
+    if (!OwnedAt(map, key, &kind, &index)) return;
+    kit::Call(kind == DS_KIND_MAP ? B::ds_map_destroy : B::ds_list_destroy, self, other, index);
 }
 
 Held HeldAt(int map, const char* key, double* number) {

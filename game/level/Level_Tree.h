@@ -44,6 +44,12 @@ int SectionMap(const char* name);
 // The nested map under `key` of an existing map (a section's entry map), else -1.
 int NestedMap(int map, const char* key);
 
+// The nested map or list an existing map owns under `key` (decoded from a file, or added with
+// ds_map_add_map or ds_map_add_list) destroyed with all it holds; the entry stays, naming nothing, for
+// the caller to replace or delete. Deleting or replacing the entry alone would leave the structure
+// alive with no holder. A plain number is never followed: it may be the index of someone else's.
+void DestroyNested(CInstance* self, CInstance* other, int map, const char* key);
+
 // What an existing map holds under `key`, for settings read from files: nothing, a plain number
 // (`*number` set, finite or not), a text, or anything else (a nested map or list, an undefined).
 enum class Held { Nothing, Number, Text, Other };

@@ -79,7 +79,8 @@ TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
         bool said;
     };
     const Case cases[] = {{"\"x\"", 192, true}, {"1e400", 192, true}, {"-5", 192, true}, {"0", 192, true},
-                          {"2097152", 192, true}, {"-", 192, true}, {"24.5", 24.5, false}, {"24", 24, false}, {"1048576", 1048576, false}};
+                          {"2097152", 192, true}, {"-", 192, true}, {"24.5", 24.5, false}, {"24", 24, false}, {"1048576", 1048576, false},
+                          {"[ 24 ]", 192, true}, {"{ \"a\": 24 }", 192, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         gamerig::LevelSection s;
@@ -302,6 +303,39 @@ TEST_F(EditorTest, TheAnimatorStepsSlotZeroThroughItsBackgroundsFrames) {
             seen.push_back(static_cast<int>(rig.Num(Ed(), "background_index", 0)));
         }
         EXPECT_EQ(seen, c.frames) << c.name;
+    }
+}
+
+// What the load replaces may be a list or a map the level owns (a file may put one anywhere): it goes
+// with the value, so the level, once destroyed, leaves no structure behind.
+TEST_F(EditorTest, AListOrMapWhereTheLoadReplacesAValueIsDestroyedWithIt) {
+    const char* cases[] = {
+        "{ \"MAIN\": { \"WIDTH\": 4, \"HEIGHT\": 2 } }",   // nothing replaced: the counts stand as they are
+        "{ \"MAIN\": { \"WIDTH\": 4, \"HEIGHT\": 2, \"TILES\": [ 1, [ 2 ], { \"a\": 3 } ] } }",
+        "{ \"MAIN\": { \"WIDTH\": [ 4 ], \"HEIGHT\": { \"a\": [ ] } } }",
+        "{ \"MAIN\": { \"WIDTH\": 4, \"HEIGHT\": 2, \"MUSIC\": [ \"LAND\" ], \"RAIN\": { } } }",
+        "{ \"MAIN\": { \"WIDTH\": 4, \"HEIGHT\": 2 }, \"B\": { \"SNOW\": [ [ ] ], \"TILES\": [ ] } }",
+        "{ \"MAIN\": [ { \"WIDTH\": 4 } ] }",
+    };
+    CInstance* any = rig.Instances(R::obj_gameover).at(0);
+    // Once through, so that what the editor keeps from its first open is there before counting.
+    Level(cases[0]);
+    Open();
+    ToStep(2);
+    rig.GoTo(R::rm_gameover);
+    for (const char* text : cases) {
+        level::DestroyLevelData(any, any);
+        const int maps = gamerig::LiveMaps(), lists = gamerig::LiveLists();
+        Level(text);
+        rig.MovePointer(100, 100);
+        Open();
+        ToStep(2);
+        EXPECT_GE(SubMap("TILES"), 0) << text;
+        rig.GoTo(R::rm_gameover);
+        any = rig.Instances(R::obj_gameover).at(0);
+        level::DestroyLevelData(any, any);
+        EXPECT_EQ(gamerig::LiveMaps(), maps) << text;
+        EXPECT_EQ(gamerig::LiveLists(), lists) << text;
     }
 }
 
