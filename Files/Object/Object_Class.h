@@ -100,7 +100,7 @@ public:
     // The instance whose box change each of the last epochs noted, at the epoch modulo the size (null
     // for a change of the list itself): a copy of the boxes can follow a few changes of single
     // instances instead of being made again.
-    static constexpr int kBoxLogSize = 16;
+    static constexpr int kBoxLogSize = 64;
     CInstance* boxLog[kBoxLogSize] = {};
 };
 

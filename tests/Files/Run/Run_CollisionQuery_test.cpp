@@ -395,4 +395,85 @@ TEST_F(CopiedWalkTest, ACrowdAskingAboutItsOwnBoxesAnswersAsThePlainWalk) {
     EXPECT_GT(hits, 4000);   // the crowd stays packed
 }
 
+// A crowd whose members, in turn, set their speeds (which dirties a box without moving it), make
+// their boxes current, or move a pixel or two, some across a cell's edge and back. After each change
+// the member asks about small areas placed on the grid's cell edges (one cell, two side by side or
+// stacked, the four around a corner, a single pixel, corners given either way), about a pixel and
+// about a placement one pixel over: the lists and first hits are the plain walk's.
+TEST_F(CopiedWalkTest, ACrowdDirtyingItsBoxesInTurnAnswersAsThePlainWalkOnCellEdges) {
+    std::mt19937 rng(31);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<CInstance*> crowd;
+    for (int k = 0; k < 120; ++k)
+        crowd.push_back(At(k % 4 == 0 ? 2 : 0, static_cast<float>(40 + 5 * (k % 20)), static_cast<float>(40 + 7 * (k / 20))));
+    struct Area {
+        float dx, dy, w, h;   // from the member's 16-pixel cell corner
+    };
+    const Area areas[] = {
+        {0, 0, 15, 15},      // one cell exactly
+        {15, 0, 1, 15},      // two cells side by side, one pixel of each
+        {0, 15, 15, 1},      // two cells stacked
+        {15, 15, 1, 1},      // the four around a corner
+        {15.5f, 15.5f, 0.4f, 0.4f},   // within one pixel
+        {16, 16, -16, -16},  // one cell's corners given the other way
+        {-1, -1, 17, 17},    // nine cells
+    };
+    int hits = 0;
+    for (int round = 0; round < 30 && !HasFailure(); ++round) {
+        for (CInstance* self : crowd) {
+            switch (pick(5)) {
+            case 0: self->SetHSpeed(static_cast<float>(pick(5)) - 2); break;
+            case 1: self->SetVSpeed(static_cast<float>(pick(5)) - 2); break;
+            case 2: Prepare(self); break;
+            case 3: self->SetPosition(self->x + static_cast<float>(pick(5) - 2), self->y + static_cast<float>(pick(5) - 2)); break;
+            default: break;
+            }
+            if (pick(2) == 0) Prepare(self);
+            const float cx = std::floor(self->x / 16) * 16, cy = std::floor(self->y / 16) * 16;
+            const int target = round % 3 == 2 ? 2 : 0;
+            for (const Area& a : areas) {
+                const float x1 = cx + a.dx, y1 = cy + a.dy, x2 = x1 + a.w, y2 = y1 + a.h;
+                SCOPED_TRACE(testing::Message() << "round " << round << " area (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")");
+                const std::vector<CInstance*> plain = PlainRectangle(x1, y1, x2, y2, target);
+                found.clear();
+                Collision_Rectangle(nullptr, x1, y1, x2, y2, target, false, false, &list);
+                EXPECT_EQ(found, plain);
+                EXPECT_EQ(Collision_Rectangle(nullptr, x2, y2, x1, y1, target, false, false, nullptr), plain.empty() ? nullptr : plain.front());
+                hits += !plain.empty();
+            }
+            hits += CheckPoint(cx + 15.5f, cy + 15.5f, target, round % 2 == 0);
+            const std::vector<CInstance*> place = PlainPlace(self, self->x + 1, self->y, target);
+            found.clear();
+            Collision_Place(self, self->x + 1, self->y, target, &list);
+            EXPECT_EQ(found, place);
+        }
+    }
+    EXPECT_GT(hits, 20000);   // the crowd stays packed
+}
+
+// An instance whose box change was logged and which then left the list and was freed is never read
+// by the walk that follows the log (the sanitizer build tells); the answers are the plain walk's.
+TEST_F(CopiedWalkTest, AFreedInstanceWhoseBoxChangeWasLoggedIsNeverRead) {
+    std::vector<CInstance*> row;
+    for (int k = 0; k < 12; ++k) row.push_back(At(k % 2 == 0 ? 0 : 2, static_cast<float>(20 * k), 0));
+    CInstance* const doomed[] = {row[4], row[5]};   // one of the object itself, one of its child
+    for (int target : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << "target " << target);
+        EXPECT_EQ(Collision_Point(nullptr, 45, 5, target, false, false, nullptr), target == 0 ? row[2] : nullptr);
+        found.clear();
+        Collision_Rectangle(nullptr, 0, 0, 250, 10, target, false, false, &list);   // the copy and its grid made
+        CInstance* gone = doomed[target == 0 ? 0 : 1];
+        gone->SetPosition(gone->x + 1, 0);
+        Prepare(gone);
+        row.erase(std::find(row.begin(), row.end(), gone));
+        Delete(gone);
+        found.clear();
+        Collision_Rectangle(nullptr, 0, 0, 250, 10, target, false, false, &list);
+        EXPECT_EQ(found, PlainRectangle(0, 0, 250, 10, target));
+        const std::vector<CInstance*> point = PlainPoint(145, 5, target, false);
+        ASSERT_EQ(point.size(), 1u);
+        EXPECT_EQ(Collision_Point(nullptr, 145, 5, target, false, false, nullptr), point.front());
+    }
+}
+
 }  // namespace
