@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EnemyKit.h"
+#include "GameArt.h"
 #include "GameShot.h"
 
 namespace {
@@ -179,16 +180,27 @@ TEST_F(BossPictureTest, TheClassicBossBehindTheLava) {
     const auto at = [&](int x, int y) { return shot.px[static_cast<size_t>(y) * shot.w + x]; };
     const int top = static_cast<int>(std::floor(boss->y));
     ASSERT_LT(top, 156) << "part of it above the lava";
-    int hidden = 0, shown = 0;
+    // Where the lava's art is opaque in every frame it hides what lies behind it (its surface may
+    // leave a few pixels clear).
+    const std::vector<uint8_t> data = gameart::DataFile();
+    std::vector<gameart::Art> lava;
+    for (int f = 0; f < 3; ++f) lava.push_back(gameart::SpriteArt(data, R::spr_lava, f));
+    const auto opaque = [&](int cx, int cy) {
+        for (const gameart::Art& a : lava)
+            if (gameart::At(a, cx, cy) >> 24 != 0xFF) return false;
+        return true;
+    };
+    int covered = 0, shown = 0;
     for (int x = 96; x < 112; ++x) {
         for (int y = 160; y < 176; ++y) {
+            if (!opaque(x - 96, y - 160)) continue;
+            ++covered;
             ASSERT_EQ(at(x, y), at(x + 96, y)) << x << "," << y;  // the cell six to the right
-            ++hidden;
         }
         for (int y = std::max(top, kBelowHud); y < 160; ++y)
             if (at(x, y) != at(x + 96, y)) ++shown;
     }
-    EXPECT_EQ(hidden, 256);
+    EXPECT_GE(covered, 16 * 12) << "the lava's cell is mostly opaque";
     EXPECT_GT(shown, 0) << "its top shows above the lava";
 }
 
@@ -212,9 +224,20 @@ TEST_F(BossPictureTest, TheBombThrowerMidStrideWithItsBomb) {
     ASSERT_FALSE(with.px.empty());
     ASSERT_EQ(rig.Num(boss, "direct"), 1) << "it faces the player on its right";
     const int x = static_cast<int>(std::lround(boss->x));
+    // The bomb's left columns, clear of the figure: inked from the packed frame's first to its last
+    // inked row there, placed with the bomb's origin one row below its top.
+    const gameart::Art bombArt = gameart::SpriteArt(gameart::DataFile(), R::spr_grassbomb, 0);
+    int inkTop = -1, inkBottom = -1;
+    for (int y = 0; y < bombArt.height; ++y)
+        for (int c = 0; c < 4; ++c)
+            if (gameart::At(bombArt, c, y) >> 24) {
+                if (inkTop < 0) inkTop = y;
+                inkBottom = y;
+            }
+    ASSERT_GE(inkTop, 0) << "the bomb's left columns hold some of its ink";
     const auto [bombTop, bombBottom] = Rows(with, without, x - 16, x - 13);  // the bomb alone
-    EXPECT_EQ(bombTop, 159) << "the bomb's origin row is 1 below its top";
-    EXPECT_EQ(bombBottom, 175);
+    EXPECT_EQ(bombTop, 159 + inkTop) << "the bomb's origin row is 1 below its top";
+    EXPECT_EQ(bombBottom, 159 + inkBottom);
     const auto [top, bottom] = Rows(with, without, x, x + 11);  // the figure's half without the bomb
     EXPECT_EQ(top, 160);
     EXPECT_EQ(bottom, 191);

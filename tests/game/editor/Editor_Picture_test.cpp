@@ -80,9 +80,10 @@ TEST_F(EditorPicture, PlacedThingsShowTheirLooksAndAMessageUnderThePointer) {
     // The outline of the unknown name's cell (12, 2): red on its border, not inside.
     for (const auto& [x, y] : {std::make_pair(192, 32), std::make_pair(192, 40), std::make_pair(200, 47)})
         EXPECT_EQ(on.At(x, y) & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
-    // The right edge's line may fall across two pixel columns: mostly red.
-    EXPECT_GT((on.At(207, 40) >> 16) & 255, 0xC0u);
-    EXPECT_LT((on.At(207, 40) >> 8) & 255, 0x60u);
+    // The right edge's line may fall across two pixel columns: mostly red (near its top, where the
+    // circling ghosts do not pass over it at this step).
+    EXPECT_GT((on.At(207, 33) >> 16) & 255, 0xC0u);
+    EXPECT_LT((on.At(207, 33) >> 8) & 255, 0x60u);
     EXPECT_NE(on.At(200, 40) & 0xFFFFFFu, 0xFF0000u);
     // The box: darker with the pointer on the cell, away from the text and the pointer.
     auto light = [](const Shot& shot) {

@@ -86,16 +86,20 @@ TEST(FirePlantPictureTest, PlantsOutSpittingAndTheBallPlant) {
 
     static const gameart::Art sheet = gameart::BackgroundArt(gameart::DataFile(), R::bg_tiles);
     ASSERT_GT(sheet.width, 16 * 8 + 4);
-    const uint32_t ground = sheet.pixels[static_cast<size_t>(16 * 1 + 8) * sheet.width + 16 * 8 + 4] | 0xFF000000u;
+    // The ground tile's (cell (8, 1) of the sheet) own pixel at a point of the view, which starts at
+    // the room's corner, so tiles lie on the 16-pixel grid.
+    const auto ground = [&](int x, int y) {
+        return sheet.pixels[static_cast<size_t>(16 * 1 + y % 16) * sheet.width + 16 * 8 + x % 16] | 0xFF000000u;
+    };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(with.At(row.inX, row.inY), ground) << "the pipe's tile over the plant";
+        EXPECT_EQ(with.At(row.inX, row.inY), ground(row.inX, row.inY)) << "the pipe's tile over the plant";
         EXPECT_NE(with.At(row.outX, row.outY), without.At(row.outX, row.outY)) << "the plant out of the mouth";
     }
     EXPECT_NE(with.At(360, 176), without.At(360, 176)) << "the ball plant";
     EXPECT_NE(with.At(360, 150), without.At(360, 150)) << "its ball";
-    EXPECT_EQ(with.At(40, 196), ground) << "the young fireball behind the floor's tiles";
-    EXPECT_NE(with.At(56, 196), ground) << "the old one in front of them";
+    EXPECT_EQ(with.At(40, 196), ground(40, 196)) << "the young fireball behind the floor's tiles";
+    EXPECT_NE(with.At(56, 196), ground(56, 196)) << "the old one in front of them";
 }
 
 }  // namespace
