@@ -184,10 +184,18 @@ TEST(HazardPictureTest, WrenchThrowerSinksBehindTheFrontTiles) {
     ASSERT_EQ(shot.w, 384);
     const uint32_t body = MainColour(R::spr_korripwrench, 0);
     const int vx = static_cast<int>(rig.Num(nullptr, "view_xview", 0)), vy = static_cast<int>(rig.Num(nullptr, "view_yview", 0));
+    // Under the floor's top only the ground tile (cell (8, 1) of the sheet) shows: its own pixels may
+    // share the thrower's colour, the thrower's may not show there.
+    const gameart::Art sheet = gameart::BackgroundArt(gameart::DataFile(), R::bg_tiles);
+    const auto tile = [&](int x, int y) { return sheet.pixels[static_cast<size_t>(16 + y % 16) * sheet.width + 128 + x % 16]; };
     int above = 0, below = 0;
     for (int y = 176; y < 208; ++y)
-        for (int x = 160; x < 176; ++x)
-            if (Distance(shot.px[static_cast<size_t>(y - vy) * shot.w + x - vx], body) <= 2) ++(y < 192 ? above : below);
+        for (int x = 160; x < 176; ++x) {
+            const uint32_t px = shot.px[static_cast<size_t>(y - vy) * shot.w + x - vx];
+            if (Distance(px, body) > 2) continue;
+            if (y < 192) ++above;
+            else if (Distance(px, tile(x, y)) > 2) ++below;
+        }
     EXPECT_GT(above, 40) << "its top rows over the floor";
     EXPECT_EQ(below, 0) << "hidden under the front tiles";
 }

@@ -51,6 +51,8 @@ TEST(CastlePicture, ClimberBehindTheNetCrusherLandedSparksAroundABlock) {
     ASSERT_GT(sheet.width, 34 * 16);
     const gameart::Art art = gameart::SpriteArt(data, R::spr_netkrenno2, static_cast<int>(rig.Num(climber, "image_index")));
     ASSERT_GT(art.width, 0);
+    // The crusher's landing shakes the view off the room's corner: the picture shows the view.
+    const double vx = rig.Num(nullptr, "view_xview", 0), vy = rig.Num(nullptr, "view_yview", 0);
     int covered = 0, shown = 0;
     for (int r = 0; r < art.height; ++r)
         for (int c = 0; c < art.width; ++c) {
@@ -59,7 +61,7 @@ TEST(CastlePicture, ClimberBehindTheNetCrusherLandedSparksAroundABlock) {
             const uint32_t tile = sheet.pixels[static_cast<size_t>(27 * 16 + py % 16) * sheet.width + 34 * 16 + px % 16];
             if (tile >> 24 != 0xFF) continue;
             ++covered;
-            if (gameart::Distance(at(px, py), tile) <= 2) ++shown;
+            if (gameart::Distance(at(px - vx, py - vy), tile) <= 2) ++shown;
         }
     EXPECT_GT(covered, 0) << "the net's art crosses the climber";
     EXPECT_GE(shown, covered * 9 / 10) << "of " << covered;
