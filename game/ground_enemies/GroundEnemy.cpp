@@ -152,14 +152,22 @@ void HyperReboundStep(CInstance* self, CInstance* other) {
 void Chase(CInstance* self, CInstance* other, bool vertical) {
     if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
     const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
-    kit::Set(self, V::hspeed, kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull));
-    kit::Set(self, V::direct, left ? -1 : 1);
-    if (vertical) {
-        const bool up = kit::Le(kit::GetOf(R::obj_vorlo, V::y), kit::Get(self, V::y));
-        kit::Set(self, V::vspeed, kit::Get(self, V::vspeed).Real() + (up ? -kPull : kPull));
+    const double h = kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull);
+    if (!vertical) {
+        kit::Set(self, V::hspeed, h);
+        kit::Set(self, V::direct, left ? -1 : 1);
+        HoldCharge(self, V::hspeed);
+        return;
     }
-    HoldCharge(self, V::hspeed);
-    if (vertical) HoldCharge(self, V::vspeed);
+    // A swimmer at full speed would set its side speed past the hold and back every step. It is set
+    // once, held already (the stored speed passes the hold exactly when this sum does, or lands on
+    // it): the vertical speed set after it always changes (by the pull, at the fall cap at most), so
+    // direction and speed come out of the same final pair of speeds.
+    kit::Set(self, V::hspeed, h > kCharge ? kCharge : h < -kCharge ? -kCharge : h);
+    kit::Set(self, V::direct, left ? -1 : 1);
+    const bool up = kit::Le(kit::GetOf(R::obj_vorlo, V::y), kit::Get(self, V::y));
+    kit::Set(self, V::vspeed, kit::Get(self, V::vspeed).Real() + (up ? -kPull : kPull));
+    HoldCharge(self, V::vspeed);
 }
 
 void HyperChase(CInstance* self, CInstance* other, bool vertical) {

@@ -1,5 +1,5 @@
 // The swimmers: the fish's wake rectangle (touching wakes it, one pixel off does not, and leaving
-// puts it back to sleep), the push off the floor and the pursuit's ties, the rebound at full speed
+// puts it back to sleep), the push off the floor, the pursuit's ties and its hold, the rebound at full speed
 // for the fish and the puffer, the puffer's fixed height, the slope turn of the puffer and the fish
 // skeleton, and their drawing.
 #include "Drifters.h"
@@ -114,6 +114,44 @@ TEST_F(SwimmerTest, PursuitTiesGoLeftAndUpForTheFishAndNowhereForThePuffer) {
         if (rows[k].object == R::obj_ripglornfish) {
             EXPECT_NEAR(rig.Num(i, "image_speed"), std::hypot(rows[k].h, rows[k].v) / 4, 1e-6);
         }
+    }
+}
+
+// The pursuit's hold: a fish already at 1.5 either way toward the player stays at 1.5 (the pull
+// does not take it past), one at 1.5 away from it slows by the pull, and a vertical speed past 1.5
+// comes back to it. Its speed (the flap) and direction are those of the speeds it ends with.
+TEST_F(SwimmerTest, PursuitHoldsTheFishWithinFullSpeed) {
+    ASSERT_NE(Build(worldtest::Floor({{12, 'P'}})), nullptr);
+    ASSERT_NE(player, nullptr);
+    const double px = player->x, py = player->y;
+    struct Row {
+        const char* what;
+        double dx, dy, h0, v0;
+        double h, v;  // after the step handler
+    } const rows[] = {
+        {"left of the player, going right", -40, -60, 1.5, 0.5, 1.5, 0.55},
+        {"right of the player, going left", 40, -60, -1.5, 0.5, -1.5, 0.55},
+        {"right of the player, going right", 70, -60, 1.5, -0.5, 1.45, -0.45},
+        {"above the player, sinking fast", -70, -60, 1.5, 1.5, 1.5, 1.5},
+    };
+    std::vector<CInstance*> made;
+    for (const Row& r : rows) {
+        made.push_back(Fish(rig, px + r.dx, py + r.dy, true));
+        rig.Set(made.back(), "hspeed", r.h0);
+        rig.Set(made.back(), "vspeed", r.v0);
+        rig.Set(made.back(), "gravity", 0.25);  // in the water: no push off the floor
+    }
+    rig.Step();
+    for (size_t k = 0; k < made.size(); ++k) {
+        SCOPED_TRACE(rows[k].what);
+        CInstance* i = made[k];
+        const double h = rig.Num(i, "hspeed"), v = rig.Num(i, "vspeed");
+        EXPECT_NEAR(h, rows[k].h, 1e-6);
+        EXPECT_NEAR(v, rows[k].v, 1e-6);
+        EXPECT_NEAR(rig.Num(i, "speed"), std::hypot(rows[k].h, rows[k].v), 1e-6);
+        EXPECT_NEAR(rig.Num(i, "image_speed"), std::hypot(rows[k].h, rows[k].v) / 4, 1e-6);
+        const double deg = std::atan2(-rows[k].v, rows[k].h) * 180 / M_PI;
+        EXPECT_NEAR(rig.Num(i, "direction"), deg < 0 ? deg + 360 : deg, 1e-3);
     }
 }
 
