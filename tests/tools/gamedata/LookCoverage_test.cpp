@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "gamedata/Art.h"
 #include "gamedata/Builder.h"
@@ -39,26 +38,21 @@ std::pair<int, int> InkColumns(const Image& img, uint32_t only = 0) {
 
 // ---- Placeholders ----
 
-// The interface's own records and every background have their look; the other groups' sprites are
-// listed until their painters land (the whole game is then held to none).
+// Every sprite of the game has a look folder and is drawn by its group's rules, and every background
+// is a scene: no record of the catalogue is a placeholder.
 TEST(LookCoverageTest, NoRecordOfAKnownFamilyIsAPlaceholder) {
-    const std::set<std::string> interface = {"editor", "editor_palettes", "shell"};
-    std::vector<std::string> ours, others;
+    std::vector<std::string> placeholders, unplaced;
     for (const SpriteRec& s : Game().sprites) {
         const LookInfo look = LookOf(s, Game());
-        if (look.folder.empty()) continue;
-        if (!PaintSprite(s, BuildOptions{}.fontFile, look).placeholder) continue;
-        (interface.count(look.folder) ? ours : others).push_back(s.name + " (" + look.folder + ")");
+        if (look.folder.empty()) unplaced.push_back(s.name);
+        if (PaintSprite(s, BuildOptions{}.fontFile, look).placeholder)
+            placeholders.push_back(s.name + " (" + look.folder + ")");
     }
-    EXPECT_EQ(ours, std::vector<std::string>{});
+    EXPECT_EQ(unplaced, std::vector<std::string>{}) << "sprites no folder or object tells the look of";
+    EXPECT_EQ(placeholders, std::vector<std::string>{});
     for (const BackgroundRec& b : Game().backgrounds) {
         Image img;
         EXPECT_TRUE(PaintScene(b, img)) << b.name << " has no scene";
-    }
-    if (!others.empty()) {
-        std::string list;
-        for (const std::string& n : others) list += " " + n;
-        GTEST_SKIP() << others.size() << " sprites of the other groups are still placeholders:" << list;
     }
 }
 
