@@ -479,6 +479,42 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         look::Panel(img, ox + 12, base - 38, 12, 12, kWood);
         draw::FillRect(img, ox + 14, base - 36, 8, 8, f == 0 ? p::kNavy : f == 1 ? p::kGold : p::kYellow);
         draw::Outline(img, p::kInk);
+    } else if (n == "spr_shard_g" || n == "spr_shard_y" || n == "spr_shard_rock") {
+        // A chip of the broken block in its own colour.
+        const look::Ramp ramp = n == "spr_shard_g"   ? look::Ramp{p::kGreyDark, p::kGrey, p::kGreyLight}
+                                : n == "spr_shard_y" ? look::Ramp{p::kGoldDark, p::kGold, p::kYellow}
+                                                     : look::Ramp{p::kStoneDark, p::kStone, p::kGrey};
+        look::Panel(img, 0, 0, 7, 7, ramp);
+        draw::Put(img, 2, 2, ramp.light);
+        draw::Outline(img, p::kInk);
+    } else if (n == "spr_poutline") {
+        // Where the switch platform will be: its plank drawn as a dotted outline only.
+        for (int x = 0; x < 16; ++x)
+            if (x % 2 == 0) draw::Put(img, x, 0, p::kWhite), draw::Put(img, 15 - x, 4, p::kWhite);
+        for (int y = 0; y < 5; y += 2) draw::Put(img, 0, y, p::kWhite), draw::Put(img, 15, y, p::kWhite);
+    } else if (n == "spr_flag_vorlo" || n == "spr_flag_grothmar") {
+        // The checkpoint's cloth: the enemy's dark banner until the player passes, then the player's own.
+        const bool mine = n == "spr_flag_vorlo";
+        for (int x = 0; x < 13; ++x) {
+            const int wave = x / 4 % 2;
+            draw::FillRect(img, x + 1, 1 + wave, 1, 9, mine ? (x < 6 ? p::kRed : p::kRedDark) : (x < 6 ? p::kPurple : p::kPurpleDark));
+        }
+        if (mine) look::Disc(img, 7, 6, 2.5, p::kWhite), look::Disc(img, 7, 6, 1, p::kRed);
+        else draw::FillRect(img, 5, 4, 5, 3, p::kGreyLight), draw::Put(img, 6, 5, p::kInk), draw::Put(img, 8, 5, p::kInk);
+        draw::Outline(img, p::kInk);
+    } else if (n == "spr_inshell") {
+        // The player tucked inside a shell: the shell and a pair of eyes peeking out of its mouth.
+        look::Ball(img, 8, 9, 6.5, {p::kBlueDark, p::kBlue, p::kSky});
+        draw::FillRect(img, 2, 12, 12, 2, p::kCream);
+        draw::FillRect(img, 9, 7, 4, 3, p::kBlack);
+        draw::Put(img, 10, 8, p::kWhite), draw::Put(img, 12, 8, p::kWhite);
+    } else if (n == "spr_veggiebig") {
+        // A big root with a face, its leaves standing up.
+        look::Disc(img, 8, 10, 5.5, p::kWhite);
+        draw::FillRect(img, 4, 10, 9, 1, p::kCream);
+        for (int k = 0; k < 3; ++k) draw::FillRect(img, 5 + k * 3, 1 + k % 2, 2, 5, k % 2 ? p::kGreenLight : p::kGreen);
+        look::Eye(img, 6, 8), look::Eye(img, 10, 8);
+        draw::Outline(img, p::kInk);
     } else {
         return false;
     }
