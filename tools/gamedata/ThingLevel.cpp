@@ -327,10 +327,8 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         if (n == "spr_digsand") draw::FrameRect(img, 0, 0, 16, 16, p::kBrown);
         if (n == "spr_quicksand") draw::FillRect(img, 0, 0, 16, 1, p::kCream);
     } else if (n == "spr_vine" || n == "spr_beanstalk") {
-        for (int y = 0; y < 16; ++y) {
-            const int x = 7 + static_cast<int>(std::lround(std::sin((y + f * 4) * 2 * M_PI / 16) * 1.5));
-            draw::FillRect(img, x, y, 2, 1, p::kGreen);
-        }
+        // A straight stalk up the middle, so pieces stacked join; its leaves swing side to side.
+        draw::FillRect(img, 7, 0, 2, 16, p::kGreen);
         look::Disc(img, f % 2 ? 4 : 12, 6, 2.5, p::kGreenLight);
         if (n == "spr_beanstalk" && f == 0) look::Disc(img, 8, 2, 3, p::kGreenLight);
         draw::Outline(img, p::kGreenDark);
@@ -436,8 +434,12 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         // A bar turning around its pivot, one sixth of a half-turn per frame.
         const double a = f * M_PI / 6, px = s.originX + 24, py = s.originY;
         const double dx = std::cos(a) * 24, dy = std::sin(a) * 24;
-        for (int t = -1; t <= 1; ++t)
-            draw::Line(img, static_cast<int>(px - dx), static_cast<int>(py - dy + t), static_cast<int>(px + dx), static_cast<int>(py + dy + t), t ? p::kBrown : p::kTan);
+        // Three lines side by side across the bar, so it keeps its thickness at every turn.
+        for (int t = -1; t <= 1; ++t) {
+            const int ox = static_cast<int>(std::lround(-std::sin(a) * t)), oy = static_cast<int>(std::lround(std::cos(a) * t));
+            draw::Line(img, static_cast<int>(std::lround(px - dx)) + ox, static_cast<int>(std::lround(py - dy)) + oy,
+                       static_cast<int>(std::lround(px + dx)) + ox, static_cast<int>(std::lround(py + dy)) + oy, t ? p::kBrown : p::kTan);
+        }
         look::Ball(img, px, py, 3, kMetal);
         draw::Outline(img, p::kInk);
     } else if (Starts(n, "spr_flippers")) {
