@@ -105,4 +105,17 @@ inline uint32_t MainColour(const std::vector<uint8_t>& b, int sprite, int frame)
     return best;
 }
 
+// ---- Drawn art read back by sprite: the frames the builder packed, for checks that lay a sprite's
+// own pixels over a picture (the art is drawn, not one fill colour, so a check compares pixel by pixel).
+
+// A pixel of a frame read back from the data file.
+inline uint32_t At(const Art& art, int x, int y) { return art.pixels[static_cast<size_t>(y) * art.width + x]; }
+
+// Every frame of a sprite as the builder packed it, each at the sprite's full size.
+inline std::vector<Art> SpriteFrames(const std::vector<uint8_t>& b, int sprite, int frames) {
+    std::vector<Art> all;
+    for (int f = 0; f < frames; ++f) all.push_back(SpriteArt(b, sprite, f));
+    return all;
+}
+
 }  // namespace gameart

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "EnemyKit.h"
+#include "game/GameArt.h"
 #include "game/GameShot.h"
-#include "gamedata/Art.h"
 
 namespace {
 
@@ -76,12 +76,9 @@ TEST_F(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
     const int w = picture.w, h = picture.h;
     const std::vector<uint32_t>& shot = picture.px;
 
-    // The pudro's placeholder art as the builder paints it; the body shows its frame 0 flipped
-    // about y: sprite row r on room row y - 1 - r.
-    gamedata::SpriteRec rec;
-    rec.name = "spr_pudro";
-    rec.frames = 2;
-    const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
+    // The pudro's art as the builder packed it; the body shows its frame 0 flipped about y: sprite
+    // row r on room row y - 1 - r.
+    const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), R::spr_pudro, 0);
     const double sx = w / 384.0, sy = h / 216.0;
     const auto at = [&](double rx, double ry) {
         return shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)];
@@ -90,7 +87,7 @@ TEST_F(EnemyPartsPicture, RemainsAndAWallFlashShowWhereTheyAre) {
     int compared = 0, off = 0;
     for (int r = 0; r < 16; ++r)
         for (int c = 0; c < 16; ++c) {
-            const uint32_t want = art.frames[0].At(c, r);
+            const uint32_t want = gameart::At(art, c, r);
             if ((want >> 24) != 0xFF) continue;
             ++compared;
             off += !SameColour(at(bx + c, by - 1 - r), want);
@@ -137,29 +134,23 @@ TEST_F(EnemyPartsPicture, EngineFlamesReachFromTheirJetsBesideTheShots) {
     };
     // How many of the running sprite's solid pixels the picture shows when the art is laid with its
     // first column at room x `left`; the share of the solid ones.
-    const auto shown = [&](const char* sprite, int originX, CInstance* flame, double left) {
-        gamedata::SpriteRec rec;
-        rec.name = sprite;
-        rec.width = 48;
-        rec.height = 16;
-        rec.originX = originX;
-        rec.frames = 2;
-        const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
-        const gamedata::Image& frame = art.frames[static_cast<size_t>(flame->image_index) % 2];
+    const std::vector<uint8_t> data = gameart::DataFile();
+    const auto shown = [&](int sprite, CInstance* flame, double left) {
+        const gameart::Art frame = gameart::SpriteArt(data, sprite, static_cast<int>(flame->image_index) % 2);
         int solid = 0, same = 0;
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 48; ++c) {
-                const uint32_t want = frame.At(c, r);
+                const uint32_t want = gameart::At(frame, c, r);
                 if ((want >> 24) != 0xFF) continue;
                 ++solid;
                 same += SameColour(at(left + c, flame->y + r), want);
             }
         return solid ? static_cast<double>(same) / solid : 0.0;
     };
-    EXPECT_GT(shown("spr_engine", 48, flames[0], flames[0]->x - 48), 0.95) << "left of its jet";
-    EXPECT_LT(shown("spr_engine", 48, flames[0], flames[0]->x), 0.5) << "nothing of it right of its jet";
-    EXPECT_GT(shown("spr_engine2", 0, flames[1], flames[1]->x), 0.95) << "right of its jet";
-    EXPECT_LT(shown("spr_engine2", 0, flames[1], flames[1]->x - 48), 0.5) << "nothing of it left of its jet";
+    EXPECT_GT(shown(R::spr_engine, flames[0], flames[0]->x - 48), 0.95) << "left of its jet";
+    EXPECT_LT(shown(R::spr_engine, flames[0], flames[0]->x), 0.5) << "nothing of it right of its jet";
+    EXPECT_GT(shown(R::spr_engine2, flames[1], flames[1]->x), 0.95) << "right of its jet";
+    EXPECT_LT(shown(R::spr_engine2, flames[1], flames[1]->x - 48), 0.5) << "nothing of it left of its jet";
 }
 
 // The wheel round its hub with its top platform at the height of its bump, drawn 8 px above its box
@@ -195,11 +186,7 @@ TEST_F(EnemyPartsPicture, WheelWithAPlatformInMidBump) {
     const auto at = [&](double rx, double ry) {
         return picture.px[static_cast<size_t>((ry + 0.5) * sy) * picture.w + static_cast<size_t>((rx + 0.5) * sx)];
     };
-    gamedata::SpriteRec rec;
-    rec.name = "spr_malgrix_platform";
-    rec.width = 32;
-    rec.originX = 16;
-    const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
+    const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), R::spr_malgrix_platform, 0);
     // The platform's art laid with its top row `rise` px above its box: pixels that differ.
     const auto off = [&](int rise, int& compared) {
         const int left = static_cast<int>(rig.Num(top, "bbox_left")), row = static_cast<int>(rig.Num(top, "bbox_top")) - rise;
@@ -207,7 +194,7 @@ TEST_F(EnemyPartsPicture, WheelWithAPlatformInMidBump) {
         compared = 0;
         for (int r = 0; r < 16; ++r)
             for (int c = 0; c < 32; ++c) {
-                const uint32_t want = art.frames[0].At(c, r);
+                const uint32_t want = gameart::At(art, c, r);
                 if ((want >> 24) != 0xFF) continue;
                 ++compared;
                 differ += !SameColour(at(left + c, row + r), want);
@@ -227,13 +214,13 @@ TEST_F(EnemyPartsPicture, WheelWithAPlatformInMidBump) {
 TEST_F(EnemyPartsPicture, FrozenBlocksAndACarriedOne) {
     Scene(enemykit::Flat());
     struct Block {
-        const char* ice;
+        int ice;
         int width, height;
         double x;
         CInstance* block;
     };
-    Block blocks[] = {{"spr_frozenenemy", 16, 16, 80, nullptr}, {"spr_frozenenemy_tall", 16, 32, 128, nullptr},
-                      {"spr_frozenenemy_wide", 32, 16, 176, nullptr}, {"spr_frozenenemy_big", 32, 32, 240, nullptr}};
+    Block blocks[] = {{R::spr_frozenenemy, 16, 16, 80, nullptr}, {R::spr_frozenenemy_tall, 16, 32, 128, nullptr},
+                      {R::spr_frozenenemy_wide, 32, 16, 176, nullptr}, {R::spr_frozenenemy_big, 32, 32, 240, nullptr}};
     const int enemySprite[] = {R::spr_square, R::spr_korripwrench, R::spr_malgrix_platform, R::spr_hushloguybig};
     for (size_t i = 0; i < 4; ++i) {
         blocks[i].block = enemykit::Spawn(rig, R::obj_enemy_frozen, blocks[i].x, 192 - blocks[i].height, [&](CInstance* b) {
@@ -254,28 +241,23 @@ TEST_F(EnemyPartsPicture, FrozenBlocksAndACarriedOne) {
     const auto at = [&](double rx, double ry) {
         return picture.px[static_cast<size_t>((ry + 0.5) * sy) * picture.w + static_cast<size_t>((rx + 0.5) * sx)];
     };
-    const auto art = [](const char* name, int w, int h) {
-        gamedata::SpriteRec rec;
-        rec.name = name;
-        rec.width = w;
-        rec.height = h;
-        return gamedata::PaintSprite(rec, "").frames[0];
-    };
+    const std::vector<uint8_t> data = gameart::DataFile();
+    const auto art = [&](int sprite) { return gameart::SpriteArt(data, sprite, 0); };
     for (size_t i = 1; i < 4; ++i) {
         SCOPED_TRACE(blocks[i].ice);
         const Block& b = blocks[i];
-        const gamedata::Image ice = art(b.ice, b.width, b.height);
+        const gameart::Art ice = art(b.ice);
         const int cx = b.width / 2, cy = b.height / 2;
-        const uint32_t want = ice.At(cx, cy), got = at(b.block->x + cx, b.block->y + cy);
+        const uint32_t want = gameart::At(ice, cx, cy), got = at(b.block->x + cx, b.block->y + cy);
         EXPECT_TRUE(SameColour(got, want)) << std::hex << got << " " << want;
     }
     // Drawn upside down: sprite row r on room row y - 1 - r.
-    const gamedata::Image tall = art("spr_frozenenemy_tall", 16, 32);
-    EXPECT_TRUE(SameColour(at(carried->x + 8, carried->y - 1 - 20), tall.At(8, 20)));
+    const gameart::Art tall = art(R::spr_frozenenemy_tall);
+    EXPECT_TRUE(SameColour(at(carried->x + 8, carried->y - 1 - 20), gameart::At(tall, 8, 20)));
 
     // The blinking block is its ice laid at 0.4 over what lies behind it, read once it is hidden.
     const double fx = blocks[0].block->x + 8, fy = blocks[0].block->y + 8;
-    const uint32_t faint = at(fx, fy), small = art("spr_frozenenemy", 16, 16).At(8, 8);
+    const uint32_t faint = at(fx, fy), small = gameart::At(art(R::spr_frozenenemy), 8, 8);
     rig.Set(blocks[0].block, "visible", 0);
     rig.Step();
     const gameshot::Shot behind = gameshot::Take();

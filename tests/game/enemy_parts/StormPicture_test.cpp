@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "EnemyKit.h"
+#include "game/GameArt.h"
 #include "game/GameShot.h"
-#include "gamedata/Art.h"
 
 namespace {
 
@@ -22,15 +22,6 @@ bool SameColour(uint32_t got, uint32_t want) {
     for (int ch = 0; ch < 24; ch += 8)
         if (std::abs(static_cast<int>((got >> ch) & 0xFF) - static_cast<int>((want >> ch) & 0xFF)) > 2) return false;
     return true;
-}
-
-gamedata::SpriteArt Art(const char* name, int w, int h, int frames) {
-    gamedata::SpriteRec rec;
-    rec.name = name;
-    rec.width = w;
-    rec.height = h;
-    rec.frames = frames;
-    return gamedata::PaintSprite(rec, "");
 }
 
 TEST_F(StormPicture, FlamesSpreadWhereTheBoltStruckBesideACurvingTail) {
@@ -48,7 +39,9 @@ TEST_F(StormPicture, FlamesSpreadWhereTheBoltStruckBesideACurvingTail) {
     ASSERT_EQ(rig.Num(bolt, "visible"), 0);
     const int L = k;
 
-    const gamedata::SpriteArt flame = Art("spr_sumoflame", 16, 32, 20), lightning = Art("spr_lightning", 16, 16, 1);
+    const std::vector<uint8_t> data = gameart::DataFile();
+    const std::vector<gameart::Art> flame = gameart::SpriteFrames(data, R::spr_sumoflame, 20);
+    const gameart::Art lightning = gameart::SpriteArt(data, R::spr_lightning, 0);
     const struct {
         int after;
         const char* name;
@@ -75,7 +68,7 @@ TEST_F(StormPicture, FlamesSpreadWhereTheBoltStruckBesideACurvingTail) {
             int compared = 0, off = 0;
             for (int r = 0; r < 32; ++r)
                 for (int c = 0; c < 16; ++c) {
-                    const uint32_t want = flame.frames[frame].At(c, r);
+                    const uint32_t want = gameart::At(flame[static_cast<size_t>(frame)], c, r);
                     if ((want >> 24) != 0xFF) continue;
                     ++compared;
                     off += !SameColour(at(fx + c, fy + r), want);
@@ -88,7 +81,7 @@ TEST_F(StormPicture, FlamesSpreadWhereTheBoltStruckBesideACurvingTail) {
             int shown = 0;
             for (int r = 0; r < 16; ++r)
                 for (int c = 0; c < 16; ++c) {
-                    const uint32_t bolt = lightning.frames[0].At(c, r);
+                    const uint32_t bolt = gameart::At(lightning, c, r);
                     if ((bolt >> 24) == 0xFF && SameColour(at(bx + c, by + r), bolt)) ++shown;
                 }
             // The centre flame stands over the spot; where its art happens to match the bolt's a
