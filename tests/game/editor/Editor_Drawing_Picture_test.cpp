@@ -6,6 +6,7 @@
 #include <string>
 
 #include "EditorShot.h"
+#include "GameArt.h"
 #include "editor_palettes/Palette.h"
 
 namespace {
@@ -104,22 +105,28 @@ TEST_F(EditorDrawing, TheFillFrameHighlightGridAndTintedPointerOnScreen) {
     EXPECT_GT(inside, 500);
     rig.Set(Ed(), "grid", 1);
 
-    // With a cursor the pointer is the sprite multiplied by (88, 200, 248); its border is opaque art.
+    // With a cursor the pointer is the sprite multiplied by (88, 200, 248): every opaque pixel of the
+    // pointer's art, drawn plain, is that colour tinted.
     const Shot plain = PointerAt(200, 120);
     rig.Create(R::obj_editor_sticky, 0, 0);
     const Shot tinted = PointerAt(200, 120);
     Keep(tinted, "editor_drawing_tinted_pointer.png");
-    int border = 0;
+    const gameart::Art pointer = gameart::SpriteArt(gameart::DataFile(), R::spr_cursor, 0);
+    ASSERT_EQ(pointer.width, 16);
+    ASSERT_EQ(pointer.height, 15);
+    int opaque = 0;
     for (int dy = 0; dy < 15; ++dy)
         for (int dx = 0; dx < 16; ++dx) {
-            if (dx != 0 && dx != 15 && dy != 0 && dy != 14) continue;
+            const uint32_t art = pointer.pixels[static_cast<size_t>(dy) * 16 + dx];
+            if (art >> 24 != 0xFF) continue;
             const uint32_t p = plain.At(200 + dx, 120 + dy), t = tinted.At(200 + dx, 120 + dy);
+            EXPECT_EQ(p & 0xFFFFFFu, art & 0xFFFFFFu) << "the plain pointer at " << dx << "," << dy;
             EXPECT_NEAR(Red(t), Red(p) * 88 / 255.0, 2) << dx << "," << dy;
             EXPECT_NEAR(Green(t), Green(p) * 200 / 255.0, 2) << dx << "," << dy;
             EXPECT_NEAR(Blue(t), Blue(p) * 248 / 255.0, 2) << dx << "," << dy;
-            ++border;
+            ++opaque;
         }
-    EXPECT_EQ(border, 58);
+    EXPECT_GT(opaque, 30) << "the pointer's art";
 }
 
 TEST_F(EditorDrawing, PicturesOfTheEditorItsTooltipItsPanelsAndAnAnimatedBackground) {
