@@ -164,8 +164,10 @@ bool PaintItem(const SpriteRec& s, int f, Image& img) {
         draw::FillRect(img, 3, 3, 2, 2, p::kGreyDark);
     } else if (n == "spr_boomerang_b") {
         Image boom = draw::Blank(16, 16);
-        draw::FillRect(boom, 2, 3, 11, 3, p::kOlive), draw::FillRect(boom, 10, 3, 3, 11, p::kOlive);
-        draw::FillRect(boom, 2, 3, 11, 1, p::kGreenLight);
+        // Two arms off a round elbow at the middle, so it spins about its own centre.
+        look::Disc(boom, 7.5, 7.5, 2.5, p::kOlive);
+        draw::FillRect(boom, 1, 6, 8, 3, p::kOlive), draw::FillRect(boom, 7, 1, 3, 8, p::kOlive);
+        draw::FillRect(boom, 1, 6, 6, 1, p::kGreenLight);
         draw::Outline(boom, p::kInk);
         look::Rotate(boom, f);
         look::Stamp(img, boom, 0, 0);

@@ -327,10 +327,8 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         if (n == "spr_digsand") draw::FrameRect(img, 0, 0, 16, 16, p::kBrown);
         if (n == "spr_quicksand") draw::FillRect(img, 0, 0, 16, 1, p::kCream);
     } else if (n == "spr_vine" || n == "spr_beanstalk") {
-        for (int y = 0; y < 16; ++y) {
-            const int x = 7 + static_cast<int>(std::lround(std::sin((y + f * 4) * 2 * M_PI / 16) * 1.5));
-            draw::FillRect(img, x, y, 2, 1, p::kGreen);
-        }
+        // A straight stalk up the middle, so pieces stacked join; its leaves swing side to side.
+        draw::FillRect(img, 7, 0, 2, 16, p::kGreen);
         look::Disc(img, f % 2 ? 4 : 12, 6, 2.5, p::kGreenLight);
         if (n == "spr_beanstalk" && f == 0) look::Disc(img, 8, 2, 3, p::kGreenLight);
         draw::Outline(img, p::kGreenDark);
@@ -436,8 +434,12 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         // A bar turning around its pivot, one sixth of a half-turn per frame.
         const double a = f * M_PI / 6, px = s.originX + 24, py = s.originY;
         const double dx = std::cos(a) * 24, dy = std::sin(a) * 24;
-        for (int t = -1; t <= 1; ++t)
-            draw::Line(img, static_cast<int>(px - dx), static_cast<int>(py - dy + t), static_cast<int>(px + dx), static_cast<int>(py + dy + t), t ? p::kBrown : p::kTan);
+        // Three lines side by side across the bar, so it keeps its thickness at every turn.
+        for (int t = -1; t <= 1; ++t) {
+            const int ox = static_cast<int>(std::lround(-std::sin(a) * t)), oy = static_cast<int>(std::lround(std::cos(a) * t));
+            draw::Line(img, static_cast<int>(std::lround(px - dx)) + ox, static_cast<int>(std::lround(py - dy)) + oy,
+                       static_cast<int>(std::lround(px + dx)) + ox, static_cast<int>(std::lround(py + dy)) + oy, t ? p::kBrown : p::kTan);
+        }
         look::Ball(img, px, py, 3, kMetal);
         draw::Outline(img, p::kInk);
     } else if (Starts(n, "spr_flippers")) {
@@ -478,6 +480,42 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         draw::FillRect(img, ox - 6, base - 22, 12, 22, p::kBrownDark);
         look::Panel(img, ox + 12, base - 38, 12, 12, kWood);
         draw::FillRect(img, ox + 14, base - 36, 8, 8, f == 0 ? p::kNavy : f == 1 ? p::kGold : p::kYellow);
+        draw::Outline(img, p::kInk);
+    } else if (n == "spr_shard_g" || n == "spr_shard_y" || n == "spr_shard_rock") {
+        // A chip of the broken block in its own colour.
+        const look::Ramp ramp = n == "spr_shard_g"   ? look::Ramp{p::kGreyDark, p::kGrey, p::kGreyLight}
+                                : n == "spr_shard_y" ? look::Ramp{p::kGoldDark, p::kGold, p::kYellow}
+                                                     : look::Ramp{p::kStoneDark, p::kStone, p::kGrey};
+        look::Panel(img, 0, 0, 7, 7, ramp);
+        draw::Put(img, 2, 2, ramp.light);
+        draw::Outline(img, p::kInk);
+    } else if (n == "spr_poutline") {
+        // Where the switch platform will be: its plank drawn as a dotted outline only.
+        for (int x = 0; x < 16; ++x)
+            if (x % 2 == 0) draw::Put(img, x, 0, p::kWhite), draw::Put(img, 15 - x, 4, p::kWhite);
+        for (int y = 0; y < 5; y += 2) draw::Put(img, 0, y, p::kWhite), draw::Put(img, 15, y, p::kWhite);
+    } else if (n == "spr_flag_vorlo" || n == "spr_flag_grothmar") {
+        // The checkpoint's cloth: the enemy's dark banner until the player passes, then the player's own.
+        const bool mine = n == "spr_flag_vorlo";
+        for (int x = 0; x < 13; ++x) {
+            const int wave = x / 4 % 2;
+            draw::FillRect(img, x + 1, 1 + wave, 1, 9, mine ? (x < 6 ? p::kRed : p::kRedDark) : (x < 6 ? p::kPurple : p::kPurpleDark));
+        }
+        if (mine) look::Disc(img, 7, 6, 2.5, p::kWhite), look::Disc(img, 7, 6, 1, p::kRed);
+        else draw::FillRect(img, 5, 4, 5, 3, p::kGreyLight), draw::Put(img, 6, 5, p::kInk), draw::Put(img, 8, 5, p::kInk);
+        draw::Outline(img, p::kInk);
+    } else if (n == "spr_inshell") {
+        // The player tucked inside a shell: the shell and a pair of eyes peeking out of its mouth.
+        look::Ball(img, 8, 9, 6.5, {p::kBlueDark, p::kBlue, p::kSky});
+        draw::FillRect(img, 2, 12, 12, 2, p::kCream);
+        draw::FillRect(img, 9, 7, 4, 3, p::kBlack);
+        draw::Put(img, 10, 8, p::kWhite), draw::Put(img, 12, 8, p::kWhite);
+    } else if (n == "spr_veggiebig") {
+        // A big root with a face, its leaves standing up.
+        look::Disc(img, 8, 10, 5.5, p::kWhite);
+        draw::FillRect(img, 4, 10, 9, 1, p::kCream);
+        for (int k = 0; k < 3; ++k) draw::FillRect(img, 5 + k * 3, 1 + k % 2, 2, 5, k % 2 ? p::kGreenLight : p::kGreen);
+        look::Eye(img, 6, 8), look::Eye(img, 10, 8);
         draw::Outline(img, p::kInk);
     } else {
         return false;

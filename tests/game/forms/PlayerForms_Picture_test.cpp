@@ -1,7 +1,7 @@
 // The forms that take the player's place on the OpenGL device, kept in artefacts/ for a person: the
 // wall runner on the three sides of its lap and mirrored up the other wall, the spin plain and
 // flashing, the statue, the boulder and a karate strike. A coarse check on each: one copy of the
-// form's placeholder colour drawn around the form, and the player's own picture not drawn at all.
+// form's main colour drawn around the form, and the player's own picture not drawn at its place.
 #include <cmath>
 
 #include "GameArt.h"
@@ -54,10 +54,28 @@ protected:
         EXPECT_LE(all, fill.pixels * (1 + slack)) << "once";
         EXPECT_EQ(Pixels(s, colour, cx - 40, cy - 40, cx + 40, cy + 40), all) << "where it is";
     }
-    // The player's own picture: its sprite's fill nowhere on the screen.
+    // The player's own picture not drawn at its place: its current frame, laid where the runner would
+    // draw it (origin, mirror), matches the screen on fewer than 95% of its inked pixels. Drawn, it
+    // matches on all of them; a form in the same suit over the same place matches far fewer.
     void ExpectNoPlayer(const gameshot::Shot& s) {
-        const Fill own = FillOf(static_cast<int>(P("sprite_index")), 0);
-        EXPECT_EQ(Pixels(s, own.colour), 0) << "the player's own picture shows";
+        const int sprite = static_cast<int>(P("sprite_index"));
+        const gameart::Art art = gameart::SpriteArt(data, sprite, static_cast<int>(std::floor(P("image_index"))));
+        ASSERT_GT(art.width, 0);
+        const int ox = static_cast<int>(kit::Call(B::sprite_get_xoffset, player, player, sprite).Real());
+        const int oy = static_cast<int>(kit::Call(B::sprite_get_yoffset, player, player, sprite).Real());
+        const int x = static_cast<int>(std::lround(P("x"))), y = static_cast<int>(std::lround(P("y")));
+        const bool mirrored = P("image_xscale") < 0;
+        int inked = 0, same = 0;
+        for (int j = 0; j < art.height; ++j)
+            for (int i = 0; i < art.width; ++i) {
+                const uint32_t c = art.pixels[static_cast<size_t>(j) * art.width + i];
+                if ((c >> 24) == 0) continue;
+                ++inked;
+                const int sx = mirrored ? x - (i - ox) - 1 : x + (i - ox), sy = y + (j - oy);
+                if (sx >= 0 && sx < s.w && sy >= 0 && sy < s.h) same += s.px[static_cast<size_t>(sy) * s.w + sx] == c;
+            }
+        ASSERT_GT(inked, 0);
+        EXPECT_LT(same, inked * 0.95) << "the player's own picture shows (" << same << " of " << inked << ")";
     }
 
     const std::vector<uint8_t> data = gameart::DataFile();

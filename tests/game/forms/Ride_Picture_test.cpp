@@ -118,11 +118,16 @@ TEST_F(RidePicture, SparklesBlinkingCloudAndAHeldWalker) {
     // The body mirrored about its box: its middle column stays within the box.
     Expect(shot, MiddleOf(R::spr_roundpudro_hold, 0, std::round(Num(body, "x")) + 16, Num(body, "y"), -1), false,
            "the held walker");
-    // The cloud at 0.4 over the sky: neither its own colour nor the sky's.
-    const Middle m = MiddleOf(R::spr_cloud, 2, Num(cloud, "x"), Num(cloud, "y"), 1);
+    // The cloud at 0.4 over the sky: neither its own colour nor the sky's. Sampled in its left puff
+    // (the middle of the left third), clear of the smoke it left at its middle when it appeared.
+    const Middle m = MiddleOf(R::spr_cloud, 2, Num(cloud, "x") - 16, Num(cloud, "y"), 1);
+    const gameart::Art cloudArt = gameart::SpriteArt(data, R::spr_cloud, 2);
+    ASSERT_GT(cloudArt.width, 0);
+    const uint32_t puff = cloudArt.pixels[static_cast<size_t>(cloudArt.height / 2) * cloudArt.width + cloudArt.width / 2 - 16];
+    ASSERT_NE(puff >> 24, 0u) << "the puff is inked there";
     const uint32_t seen = Seen(shot, m.x, m.y);
-    EXPECT_GT(gameart::Distance(seen, m.colour), 8) << "faint";
-    const Middle sky = MiddleOf(R::spr_cloud, 2, Num(cloud, "x"), Num(cloud, "y") - 40, 1);
+    EXPECT_GT(gameart::Distance(seen, puff), 8) << "faint";
+    const Middle sky = MiddleOf(R::spr_cloud, 2, Num(cloud, "x") - 16, Num(cloud, "y") - 40, 1);
     EXPECT_GT(gameart::Distance(seen, Seen(shot, sky.x, sky.y)), 8) << "but there";
 }
 

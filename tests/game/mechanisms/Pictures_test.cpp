@@ -60,7 +60,15 @@ TEST(MechanismPictures, WaterfallLavaAndAGrownBeanstalk) {
     const auto at = [&](const std::vector<uint32_t>& shot, double rx, double ry) {
         return shot[static_cast<size_t>((ry - vy) * scale) * w + static_cast<size_t>((rx - vx) * scale)];
     };
-    // A point of each cell clear of its label, frame marker and origin cross.
+    // A cell's picture on the screen: `size` room pixels square from (rx, ry).
+    const auto cell = [&](const std::vector<uint32_t>& shot, double rx, double ry, int size) {
+        std::vector<uint32_t> px;
+        for (int y = 0; y < size * scale; ++y)
+            for (int x = 0; x < size * scale; ++x)
+                px.push_back(shot[static_cast<size_t>((ry - vy) * scale + y) * w + static_cast<size_t>((rx - vx) * scale + x)]);
+        return px;
+    };
+    // A point of each cell inside its picture.
     struct Point {
         const char* what;
         double x, y;
@@ -73,7 +81,7 @@ TEST(MechanismPictures, WaterfallLavaAndAGrownBeanstalk) {
             EXPECT_NE(at(shown, set[k].x, set[k].y), at(hidden, set[k].x, set[k].y));
             EXPECT_EQ(at(shown, set[k].x, set[k].y), at(shown, set[0].x, set[0].y));
         }
-    EXPECT_NE(at(shown, crest[0].x, crest[0].y), at(shown, falling[0].x, falling[0].y)) << "two looks";
+    EXPECT_NE(cell(shown, 48, 32, 16), cell(shown, 48, 48, 16)) << "two looks";
     // The slope's triangle, the lower half of its picture, and the plain lava beside it.
     const Point lava[] = {{"inside the triangle", 144 + 28, 96 + 13}, {"below the triangle", 144 + 20, 96 + 26},
                           {"plain lava", 176 + 13, 112 + 13}};
@@ -81,11 +89,12 @@ TEST(MechanismPictures, WaterfallLavaAndAGrownBeanstalk) {
         SCOPED_TRACE(p.what);
         EXPECT_NE(at(shown, p.x, p.y), at(hidden, p.x, p.y));
     }
-    EXPECT_NE(at(shown, lava[0].x, lava[0].y), at(shown, lava[2].x, lava[2].y)) << "the slope's look and the lava's";
+    EXPECT_NE(cell(shown, 144 + 16, 96 + 16, 16), cell(shown, 176, 112, 16)) << "the slope's look and the lava's";
+    // Down the stalk's own column.
     for (double y = 16; y < 208; y += 16) {
         SCOPED_TRACE(y);
-        EXPECT_NE(at(shown, 206, y + 13), at(hidden, 206, y + 13));
-        EXPECT_EQ(at(shown, 206, y + 13), at(shown, 206, 29)) << "one vine colour";
+        EXPECT_NE(at(shown, 200, y + 13), at(hidden, 200, y + 13));
+        EXPECT_EQ(at(shown, 200, y + 13), at(shown, 200, 29)) << "one vine colour";
     }
 }
 

@@ -53,9 +53,9 @@ TEST(StagePiecesPicture, ExpandedSpinningAndGatesInEachFrame) {
                           {
                               {"left fast block", 64 - 32 + 12, 80 + 12}, {"left slow block", 64 - 16 + 12, 80 + 12},
                               {"platform", 64 + 12, 80 + 12},             {"right slow block", 64 + 16 + 12, 80 + 12},
-                              {"right fast block", 64 + 32 + 12, 80 + 12}, {"spinning platform", 176 + 40, 96 + 20},
-                              {"gate in frame 0", 0 + 56, 160 + 26},      {"gate in frame 1", 80 + 56, 160 + 26},
-                              {"gate in frame 2", 160 + 56, 160 + 26},    {"pressed bottom gate", 240 + 56, 160 - 16 + 26},
+                              {"right fast block", 64 + 32 + 12, 80 + 12}, {"spinning platform", 176 + 24, 96 + 12},
+                              {"gate in frame 0", 0 + 56, 160 + 16},      {"gate in frame 1", 80 + 56, 160 + 16},
+                              {"gate in frame 2", 160 + 56, 160 + 16},    {"pressed bottom gate", 240 + 56, 160 - 16 + 16},
                           });
     // The three top gates' pictures differ pairwise somewhere in their boxes (the frame shows).
     for (int a = 0; a < 3; ++a)
