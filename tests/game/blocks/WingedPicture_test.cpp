@@ -5,7 +5,7 @@
 
 #include "blocks/BlocksTest.h"
 #include "game/GameShot.h"
-#include "gamedata/Art.h"
+#include "game/GameArt.h"
 
 namespace blockstest {
 namespace {
@@ -31,13 +31,9 @@ TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
     kit::EventPerform(block, block, 7, 4);
     Set(block, "image_speed", 0);   // one look, so one colour to find
 
-    // The placeholder's solid colour for the block's sprite.
-    gamedata::SpriteRec rec;
-    rec.name = "spr_qblock_winged";
-    rec.width = 38;
-    rec.height = 26;
-    rec.frames = 1;
-    const uint32_t solid = gamedata::PaintSprite(rec, "").frames[0].At(0, 25) | 0xFF000000u;
+    // The block's frame as the builder packed it: 38 x 26, drawn 11 px left of and 10 px above the cell.
+    const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), R::spr_qblock_winged, static_cast<int>(rig.Num(block, "image_index")));
+    ASSERT_EQ(art.width, 38);
 
     // The room's part the circle and the wings cover, cut from each frame.
     const int cropL = 120, cropT = 8, cropW = 176, cropH = 176;
@@ -52,14 +48,27 @@ TEST_F(WingedPictureTest, AWingedBlockKeepsToItsCircleOverOneTurn) {
         const std::vector<uint32_t>& shot = picture.px;
         const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
         const double sx = w / 384.0, sy = h / 216.0;
-        int l = 1 << 20, t = 1 << 20, r = -1, b = -1;
-        for (int ry = 0; ry < 216; ++ry)
-            for (int rx = 0; rx < 384; ++rx) {
-                if (!Near(shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)], solid)) continue;
-                l = std::min(l, rx), t = std::min(t, ry), r = std::max(r, rx), b = std::max(b, ry);
+        // Where the frame lies on the picture: the place within 8 px of the block's own where most of its
+        // inked pixels match, and nearly all of them must.
+        const int ex = static_cast<int>(std::lround(rig.Num(block, "x") - vx)) - 11;
+        const int ey = static_cast<int>(std::lround(rig.Num(block, "y") - vy)) - 10;
+        int inked = 0, best = -1, l = 0, t = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx) {
+                int n = 0, same = 0;
+                for (int j = 0; j < art.height; ++j)
+                    for (int i = 0; i < art.width; ++i) {
+                        const uint32_t c = gameart::At(art, i, j);
+                        if (c >> 24 != 0xFF) continue;
+                        ++n;
+                        const int rx = ex + dx + i, ry = ey + dy + j;
+                        if (rx < 0 || ry < 0 || rx >= 384 || ry >= 216) continue;
+                        same += Near(shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)], c);
+                    }
+                inked = n;
+                if (same > best) best = same, l = ex + dx, t = ey + dy;
             }
-        ASSERT_GE(r, 0) << "the block is drawn";
-        // The sprite is drawn 11 px left of and 10 px above the block's cell.
+        ASSERT_GE(best, inked * 0.9) << "the block is drawn (" << best << " of " << inked << ")";
         const double cellX = vx + l + 11, cellY = vy + t + 10;
         EXPECT_NEAR(std::hypot(cellX - x0, cellY - (y0 + radius)), radius, 2) << "at " << cellX << ", " << cellY;
         EXPECT_NEAR(cellX, rig.Num(block, "x"), 2);

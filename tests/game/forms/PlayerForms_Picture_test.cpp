@@ -47,12 +47,16 @@ protected:
     }
     // One copy of the form's fill (`colour` unless given: the inverted one of a flash), all of it within
     // 40 px of (cx, cy); a turn other than a quarter may gain or lose a tenth at the edges.
-    void ExpectForm(const gameshot::Shot& s, const Fill& fill, double cx, double cy, double slack, uint32_t colour = 0) {
+    // With `bare` (the same scene without the form), what the scene itself has of the colour is left out.
+    void ExpectForm(const gameshot::Shot& s, const Fill& fill, double cx, double cy, double slack, uint32_t colour = 0,
+                    const gameshot::Shot* bare = nullptr) {
         if (!colour) colour = fill.colour;
-        const int all = Pixels(s, colour);
+        const int all = Pixels(s, colour) - (bare ? Pixels(*bare, colour) : 0);
         EXPECT_GE(all, fill.pixels * (1 - slack)) << "the form is drawn";
         EXPECT_LE(all, fill.pixels * (1 + slack)) << "once";
-        EXPECT_EQ(Pixels(s, colour, cx - 40, cy - 40, cx + 40, cy + 40), all) << "where it is";
+        const int near = Pixels(s, colour, cx - 40, cy - 40, cx + 40, cy + 40) -
+                         (bare ? Pixels(*bare, colour, cx - 40, cy - 40, cx + 40, cy + 40) : 0);
+        EXPECT_EQ(near, all) << "where it is";
     }
     // The player's own picture not drawn at its place: its current frame, laid where the runner would
     // draw it (origin, mirror), matches the screen on fewer than 95% of its inked pixels. Drawn, it
@@ -129,15 +133,20 @@ TEST_F(FormPictures, TheSpinPlainAndFlashing) {
     rig.Step();
     const Fill fill = FillOf(R::spr_vorlo_leaf_spin, 2);
     const gameshot::Shot plain = Keep("spin.png");
-    ExpectForm(plain, fill, Num(spin, "x"), Num(spin, "y") + 16, 0.02);
     ExpectNoPlayer(plain);
 
     Put(player, "isflashing", 1);
     rig.Step();
     const gameshot::Shot flash = Keep("spin_flashing.png");
+    // The scene without the spin (the player stays hidden while it spins): the scene's own pixels of
+    // the fill's colours are left out of the counts.
+    rig.Set(spin, "visible", kit::Value(0));
+    rig.Step();
+    const gameshot::Shot bare = gameshot::Take();
+    ExpectForm(plain, fill, Num(spin, "x"), Num(spin, "y") + 16, 0.02, 0, &bare);
     const uint32_t inverted = 0xFF000000u | (~fill.colour & 0xFFFFFFu);
-    ExpectForm(flash, fill, Num(spin, "x"), Num(spin, "y") + 16, 0.02, inverted);
-    EXPECT_EQ(Pixels(flash, fill.colour), 0) << "no plain copy beside the flash";
+    ExpectForm(flash, fill, Num(spin, "x"), Num(spin, "y") + 16, 0.02, inverted, &bare);
+    EXPECT_LE(Pixels(flash, fill.colour) - Pixels(bare, fill.colour), fill.pixels / 10) << "no plain copy beside the flash";
 }
 
 // The statue once it shows and its smoke has cleared, the player hidden behind it.

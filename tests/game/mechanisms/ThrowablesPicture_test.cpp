@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GameArt.h"
 #include "StagePieces.h"
 
 namespace {
@@ -40,8 +41,10 @@ TEST(ThrowablesPicture, SquashPuffAndBrickShards) {
     const char* names[] = {"shard 45", "shard 60", "shard 120", "shard 135"};
     for (size_t k = 0; k < 4; ++k)
         spots.push_back({names[k], rig.Num(shards[k], "bbox_left") + 4, rig.Num(shards[k], "bbox_top") + 4});
-    // The puff's picture: 42 x 20 with its origin at (14, 4).
-    spots.push_back({"squash puff", rig.Num(puff, "x") - 14 + 21, rig.Num(puff, "y") - 4 + 10});
+    // The puff's picture: 42 x 20 with its origin at (14, 4), its current frame as the builder packed it.
+    const gameart::Art squash = gameart::SpriteArt(gameart::DataFile(), R::spr_powsquish, static_cast<int>(rig.Num(puff, "image_index")));
+    ASSERT_GT(squash.width, 0);
+    const double puffX = rig.Num(puff, "x") - 14, puffY = rig.Num(puff, "y") - 4;
     const gameshot::Shot shown = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "throwables.png");
     ASSERT_FALSE(shown.px.empty());
     for (CInstance* i : shards) rig.Set(i, "visible", 0);
@@ -55,6 +58,16 @@ TEST(ThrowablesPicture, SquashPuffAndBrickShards) {
     const gameshot::Shot hidden = gameshot::Keep(ZK_MECHANISMS_ARTEFACTS, "throwables_hidden.png");
     ASSERT_EQ(hidden.px.size(), shown.px.size());
     pieces::ExpectDrawnAt(shown, hidden, spots);
+    // Most of the puff's inked pixels change the picture where it stands (it may fade at its rim).
+    int inked = 0, drawn = 0;
+    for (int r = 0; r < squash.height; ++r)
+        for (int c = 0; c < squash.width; ++c) {
+            if (gameart::At(squash, c, r) >> 24 != 0xFF) continue;
+            ++inked;
+            drawn += pieces::At(shown, puffX + c + 0.5, puffY + r + 0.5) != pieces::At(hidden, puffX + c + 0.5, puffY + r + 0.5);
+        }
+    ASSERT_GT(inked, 0) << "the puff's frame holds ink";
+    EXPECT_GT(drawn, inked / 2) << "the squash puff (" << drawn << " of " << inked << ")";
 }
 
 }  // namespace

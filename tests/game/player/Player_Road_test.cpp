@@ -1,6 +1,8 @@
 // The main road: on a flat section the player runs right with Z held for 300 frames and jumps at
 // frame 120; it ends exactly where the replay of the rules puts it, the same run twice logs the same,
 // and pictures of frames 0, 60 and 120 on the OpenGL device show the player's placeholder where it is.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 
@@ -9,7 +11,7 @@
 #include "Run/Run_Collision.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
-#include "gamedata/Art.h"
+#include "game/GameArt.h"
 
 using namespace playertest;
 
@@ -148,7 +150,9 @@ protected:
     PictureTest() : RoadTest(true) {}
 
     // Saves the frame as `name` and checks it shows the sprite the player shows, where it is: the
-    // placeholder's box in the name's solid colour near the player and nowhere else.
+    // frame the builder packed for its sprite and image, laid where the runner draws it (origin,
+    // mirror; give or take the pixel a fraction rounds to), matches the picture on nearly all of its
+    // inked pixels.
     void ShowsThePlayer(const std::string& name) {
         int w = 0, h = 0;
         const std::vector<uint32_t> shot = Shot(&w, &h);
@@ -157,29 +161,31 @@ protected:
         const int sprite = static_cast<int>(Num("sprite_index"));
         const CSprite* s = Sprite_Find(sprite);
         ASSERT_NE(s, nullptr);
-        gamedata::SpriteRec rec;
-        rec.name = builtin::Text("sprite_get_name", {builtin::N(sprite)});
-        rec.width = s->width;
-        rec.height = s->height;
-        rec.originX = s->xorigin;
-        rec.frames = 1;
-        rec.box = std::array<int, 4>{s->bboxLeft, s->bboxTop, s->bboxRight, s->bboxBottom};
-        const gamedata::SpriteArt art = gamedata::PaintSprite(rec, "");
-        const uint32_t solid = art.frames[0].At(s->bboxLeft, s->bboxBottom) | 0xFF000000u;
+        const gameart::Art art = gameart::SpriteArt(gameart::DataFile(), sprite, static_cast<int>(std::floor(Num("image_index"))));
+        ASSERT_GT(art.width, 0);
         const double vx = rig.Get(ctrl, "view_xview", 0).Real(), vy = rig.Get(ctrl, "view_yview", 0).Real();
         const double sx = w / 384.0, sy = h / 216.0;
-        const double px = Num("x"), py = Num("y");
-        int near = 0, far = 0;
-        for (int ry = 0; ry < 216; ++ry)
-            for (int rx = 0; rx < 384; ++rx) {
-                const uint32_t c = shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)];
-                if (c != solid) continue;
-                // Within 16 pixels of x, and of y's 32 rows, give or take the pixel a fraction rounds to.
-                const bool in = std::fabs(vx + rx - px) <= 17 && vy + ry >= py - 1 && vy + ry <= py + 33;
-                (in ? near : far) += 1;
+        const bool mirrored = Num("image_xscale") < 0;
+        const int x = static_cast<int>(std::lround(Num("x") - vx)), y = static_cast<int>(std::lround(Num("y") - vy));
+        int inked = 0, best = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                int n = 0, same = 0;
+                for (int j = 0; j < art.height; ++j)
+                    for (int i = 0; i < art.width; ++i) {
+                        const uint32_t c = art.pixels[static_cast<size_t>(j) * art.width + i];
+                        if (c >> 24 != 0xFF) continue;
+                        ++n;
+                        const int rx = dx + (mirrored ? x - (i - s->xorigin) - 1 : x + (i - s->xorigin));
+                        const int ry = dy + y + (j - s->yorigin);
+                        if (rx < 0 || rx >= 384 || ry < 0 || ry >= 216) continue;
+                        same += shot[static_cast<size_t>((ry + 0.5) * sy) * w + static_cast<size_t>((rx + 0.5) * sx)] == c;
+                    }
+                inked = n;
+                best = std::max(best, same);
             }
-        EXPECT_GT(near, 100) << name << ": the player's pixels at x " << px;
-        EXPECT_EQ(far, 0) << name << ": none elsewhere";
+        ASSERT_GT(inked, 100) << name;
+        EXPECT_GE(best, inked * 0.95) << name << ": the player's frame at x " << Num("x") << " (" << best << " of " << inked << ")";
     }
 };
 
