@@ -15,6 +15,10 @@ struct Ramp {
     uint32_t dark, mid, light;
 };
 
+// The ramps several painters share: brown (earth, wood, a used block) and grey (metal, a grey block).
+inline constexpr Ramp kBrownRamp{palette::kBrownDark, palette::kBrown, palette::kTan};
+inline constexpr Ramp kGreyRamp{palette::kGreyDark, palette::kGrey, palette::kGreyLight};
+
 inline bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 inline bool Has(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
 inline bool Ends(const std::string& s, const char* suffix) {

@@ -14,12 +14,12 @@ namespace {
 namespace p = palette;
 using look::Ends;
 using look::Has;
+using look::kBrownRamp;
+using look::kGreyRamp;
 using look::Ramp;
 using look::Starts;
 
 const Ramp kGoldRamp{p::kGoldDark, p::kGold, p::kYellow};
-const Ramp kUsedRamp{p::kBrownDark, p::kBrown, p::kTan};
-const Ramp kGreyRamp{p::kGreyDark, p::kGrey, p::kGreyLight};
 
 // The question mark, 5 wide and 8 high, its top-left at (x, y).
 void Mark(Image& img, int x, int y, uint32_t c) {
@@ -33,7 +33,7 @@ void Mark(Image& img, int x, int y, uint32_t c) {
 
 // A question block cell at (x, y): gold with the mark, a shine that moves with the frame; or used.
 void QuestionCell(Image& img, int x, int y, int size, bool used, int shine) {
-    look::Panel(img, x, y, size, size, used ? kUsedRamp : kGoldRamp);
+    look::Panel(img, x, y, size, size, used ? kBrownRamp : kGoldRamp);
     look::Rivets(img, x, y, size, size, used ? p::kBrownDark : p::kGoldDark);
     if (used) return;
     const int mx = x + size / 2 - 2, my = y + size / 2 - 4;
@@ -161,7 +161,7 @@ void Switch(Image& img, int f, uint32_t cap) {
 void Sign(Image& img, int f) {
     const int w = img.width, h = img.height;
     draw::FillRect(img, w / 2 - 2, h / 2, 4, h / 2, p::kBrown);
-    look::Panel(img, 4, 4, w - 8, h / 2, kUsedRamp);
+    look::Panel(img, 4, 4, w - 8, h / 2, kBrownRamp);
     // The face: two eyes and a mouth whose shape is the frame's.
     const int ey = 10, mouth = f % 5;
     look::Eye(img, w / 2 - 7, ey, 3), look::Eye(img, w / 2 + 4, ey, 3);
@@ -200,7 +200,7 @@ bool PaintBlock(const SpriteRec& s, int f, Image& img) {
     } else if (n == "spr_qblock_triple") {
         for (int k = 0; k < 3; ++k) QuestionCell(img, k * 16, 0, 16, f == 1, k);
     } else if (n == "spr_qblock_large") {
-        look::Panel(img, 0, 0, 32, 32, f == 1 ? kUsedRamp : kGoldRamp);
+        look::Panel(img, 0, 0, 32, 32, f == 1 ? kBrownRamp : kGoldRamp);
         look::Rivets(img, 0, 0, 32, 32, f == 1 ? p::kBrownDark : p::kGoldDark);
         if (f == 0) {
             Image mark = draw::Blank(6, 9);

@@ -14,13 +14,12 @@ namespace {
 namespace p = palette;
 using look::Ends;
 using look::Has;
+using look::kBrownRamp;
+using look::kGreyRamp;
 using look::Ramp;
 using look::Starts;
 
-const Ramp kGround{p::kBrownDark, p::kBrown, p::kTan};
 const Ramp kStoneRamp{p::kStoneDark, p::kStone, p::kGrey};
-const Ramp kWood{p::kBrownDark, p::kBrown, p::kTan};
-const Ramp kMetal{p::kGreyDark, p::kGrey, p::kGreyLight};
 
 // 3 x 5 digits for the score pop-ups and the HUD's counters: rows of three bits, top row first.
 void Digit(Image& img, int x, int y, char ch, uint32_t c) {
@@ -46,7 +45,7 @@ void GroundCell(Image& img, int x0, int y0, int w, int h, bool grass) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool speck = (x * 7 + y * 5) % 11 == 0;
-            draw::Put(img, x0 + x, y0 + y, speck ? kGround.dark : kGround.mid);
+            draw::Put(img, x0 + x, y0 + y, speck ? kBrownRamp.dark : kBrownRamp.mid);
         }
     if (grass) {
         draw::FillRect(img, x0, y0, w, 3, p::kGreen);
@@ -68,7 +67,7 @@ void Slope(Image& img, const SpriteRec& s) {
                                     : !draw::InShape(s.shape, x, y + 1, s.width, s.height) || y == s.height - 1;
             img.At(x, y) = edge ? (floor ? p::kGreenLight : p::kStoneDark)
                            : surface ? (floor ? p::kGreen : p::kStone)
-                           : (x * 7 + y * 5) % 11 == 0 ? kGround.dark : kGround.mid;
+                           : (x * 7 + y * 5) % 11 == 0 ? kBrownRamp.dark : kBrownRamp.mid;
         }
 }
 
@@ -117,7 +116,7 @@ void Plank(Image& img, int y, int w, int h, const Ramp& ramp) {
 
 // Conveyor: a belt whose treads move one way by frame, with rollers at the ends.
 void Conveyor(Image& img, int f, int dir) {
-    look::Panel(img, 0, 0, 16, 16, kMetal);
+    look::Panel(img, 0, 0, 16, 16, kGreyRamp);
     draw::FillRect(img, 1, 1, 14, 3, p::kStoneDark);
     for (int x = 0; x < 16; x += 4) draw::FillRect(img, ((x + dir * f) % 16 + 16) % 16, 1, 2, 3, p::kGold);
     look::Disc(img, 8, 10, 3, p::kGreyDark);
@@ -198,7 +197,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         GroundCell(img, 0, 0, w, h, n == "spr_square");
         if (n == "spr_incastle") look::Panel(img, 0, 0, 16, 16, kStoneRamp);
     } else if (n == "spr_square_b" || n == "spr_pplatform") {
-        Plank(img, 0, w, 5, kWood);
+        Plank(img, 0, w, 5, kBrownRamp);
     } else if (Has(s.shape, "slope")) {
         Slope(img, s);
     } else if (n == "spr_up" || n == "spr_down" || n == "spr_left" || n == "spr_right") {
@@ -214,7 +213,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
     } else if (Starts(n, "spr_healthcircle")) {
         if (n == "spr_healthcircle_lock") {
             HealthCircle(img, 3, p::kGrey);
-            look::Panel(img, 13, 15, 11, 9, kMetal);
+            look::Panel(img, 13, 15, 11, 9, kGreyRamp);
             draw::FrameRect(img, 15, 11, 7, 5, p::kGreyLight);
         } else {
             HealthCircle(img, n == "spr_healthcircle" ? f : f * 3, n == "spr_healthcircle" ? p::kRed : p::kFlame);
@@ -234,7 +233,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
             const uint32_t c = k < f ? p::kYellow : p::kGreyDark;
             for (int d = 0; d < 4; ++d) draw::FillRect(img, 2 + k * 8 + d, 1 + d / 2, 1, 6 - d / 2 * 2, c);
         }
-        look::Panel(img, 50, 0, 13, 8, f >= 7 ? Ramp{p::kRedDark, p::kRed, p::kPink} : kMetal);
+        look::Panel(img, 50, 0, 13, 8, f >= 7 ? Ramp{p::kRedDark, p::kRed, p::kPink} : kGreyRamp);
         Text(img, 55, 1, "p", p::kWhite);
     } else if (Ends(n, "pts") && (Starts(n, "spr_1") || Starts(n, "spr_2") || Starts(n, "spr_3") || Starts(n, "spr_4") || Starts(n, "spr_8"))) {
         const std::string value = n.substr(4, n.size() - 7);
@@ -360,7 +359,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         }
         if (n == "spr_grassbomb") look::Disc(img, 8, 12, 3.5, p::kBlack), draw::Put(img, 9, 6 - f % 2, p::kFlame);
     } else if (n == "spr_platform" || n == "spr_platformtimed" || n == "spr_skullraft") {
-        Plank(img, 0, w, n == "spr_skullraft" ? 16 : h, n == "spr_skullraft" ? Ramp{p::kGreyLight, p::kWhite, p::kWhite} : kWood);
+        Plank(img, 0, w, n == "spr_skullraft" ? 16 : h, n == "spr_skullraft" ? Ramp{p::kGreyLight, p::kWhite, p::kWhite} : kBrownRamp);
         if (n == "spr_platformtimed") Text(img, w / 2 - 1, 5, "3", p::kWhite);
         if (n == "spr_skullraft") {
             draw::FillRect(img, 4, 5, 3, 3, p::kInk), draw::FillRect(img, 9, 5, 3, 3, p::kInk);
@@ -383,7 +382,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         }
     } else if (n == "spr_flezzer") {
         // A flame spurting out of its nozzle, high and low by frame.
-        look::Panel(img, 3, 10, 10, 6, kMetal);
+        look::Panel(img, 3, 10, 10, 6, kGreyRamp);
         const double r = f ? 3 : 5;
         look::Disc(img, 8, 10 - r, r, p::kLava);
         look::Disc(img, 8, 10 - r * 0.7, r * 0.5, p::kYellow);
@@ -405,7 +404,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         look::Disc(img, 8, 40, 5, p::kGrey);
         look::Disc(img, 8, 40, 1.5, p::kInk);
     } else if (n == "spr_blocktrain") {
-        for (int x = 0; x < w; x += 16) look::Panel(img, x, 0, 16, 16, kGround), look::Rivets(img, x, 0, 16, 16, p::kBrownDark);
+        for (int x = 0; x < w; x += 16) look::Panel(img, x, 0, 16, 16, kBrownRamp), look::Rivets(img, x, 0, 16, 16, p::kBrownDark);
     } else if (n == "spr_shard" || n == "spr_shard_th") {
         Image shard = draw::Blank(8, 8);
         draw::FillRect(shard, 1, 1, 5, 5, p::kBrick);
@@ -424,7 +423,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         draw::FillRect(img, 17, 4 + 16 - tall / 2 - 1, 10, 2, p::kWhite);
     } else if (n == "spr_movingrope") {
         if (f == 0) {
-            look::Panel(img, 0, 0, 16, 16, kWood);
+            look::Panel(img, 0, 0, 16, 16, kBrownRamp);
             draw::FillRect(img, 7, 0, 2, 5, p::kTan);
         } else {
             for (int y = 0; y < (f == 2 ? 10 : 16); ++y) draw::FillRect(img, 7, y, 2, 1, y % 3 ? p::kTan : p::kBrown);
@@ -440,14 +439,14 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
             draw::Line(img, static_cast<int>(std::lround(px - dx)) + ox, static_cast<int>(std::lround(py - dy)) + oy,
                        static_cast<int>(std::lround(px + dx)) + ox, static_cast<int>(std::lround(py + dy)) + oy, t ? p::kBrown : p::kTan);
         }
-        look::Ball(img, px, py, 3, kMetal);
+        look::Ball(img, px, py, 3, kGreyRamp);
         draw::Outline(img, p::kInk);
     } else if (Starts(n, "spr_flippers")) {
         // Two gate flaps turning open through the frames on their hinges.
         Image gate = draw::Blank(64, 32);
         const int reach = 16 - f * 4;
-        look::Panel(gate, 0, 14, 16 + reach, 5, kMetal);
-        look::Panel(gate, 48 - reach, 14, 16 + reach, 5, kMetal);
+        look::Panel(gate, 0, 14, 16 + reach, 5, kGreyRamp);
+        look::Panel(gate, 48 - reach, 14, 16 + reach, 5, kGreyRamp);
         look::Ball(gate, 3, 16.5, 3, {p::kRedDark, p::kRed, p::kPink});
         look::Ball(gate, 61, 16.5, 3, {p::kRedDark, p::kRed, p::kPink});
         if (w == 64) {
@@ -478,7 +477,7 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         look::Panel(img, ox - 32, base - 48, 64, 48, {p::kBrown, p::kTan, p::kCream});
         for (int y = 0; y < 32; ++y) draw::FillRect(img, ox - 36 + y + 4, base - 48 - y + 4 - 4, (36 - y) * 2 - 4, 1, y % 4 ? p::kRed : p::kRedDark);
         draw::FillRect(img, ox - 6, base - 22, 12, 22, p::kBrownDark);
-        look::Panel(img, ox + 12, base - 38, 12, 12, kWood);
+        look::Panel(img, ox + 12, base - 38, 12, 12, kBrownRamp);
         draw::FillRect(img, ox + 14, base - 36, 8, 8, f == 0 ? p::kNavy : f == 1 ? p::kGold : p::kYellow);
         draw::Outline(img, p::kInk);
     } else if (n == "spr_shard_g" || n == "spr_shard_y" || n == "spr_shard_rock") {
