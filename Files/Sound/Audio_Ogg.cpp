@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "Code/Code_StringHelpers.h"
 #include "Services/LoadSave.h"
@@ -285,10 +287,63 @@ void COggAudio::StepPasses() {
 
 // The stream's claimed length is checked before anything is allocated: nothing, or more than the
 // largest decoded size, gives no buffer; so does a stream that decodes to nothing.
+namespace {
+// Decodes kept by their streams' bytes for the rest of the process, when asked for: a process that
+// starts the same game again and again decodes each sound once. Loader threads decode too.
+struct KeptPcm {
+    std::vector<uint8_t> stream;
+    std::vector<uint8_t> pcm;
+    int channels;
+    int rate;
+};
+bool g_keepPcm = false;
+std::mutex g_keptPcmLock;
+std::vector<KeptPcm>& KeptPcms() {
+    static std::vector<KeptPcm> kept;
+    return kept;
+}
+
+// A layer buffer holding a copy of the samples (owned by the buffer), or 0.
+ALuint BufferFromPcm(const uint8_t* pcm, int64_t bytes, int channels, int rate) {
+    auto* block = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(bytes)));
+    if (!block) return 0;
+    std::memcpy(block, pcm, static_cast<size_t>(bytes));
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    const ALenum err = alBufferDataResult(buffer, format, block, static_cast<ALsizei>(bytes), static_cast<ALsizei>(rate));
+    Audio_CheckError("DecompressOgg: alBufferData");
+    if (err != AL_NO_ERROR || buffer == 0) {
+        if (buffer) alDeleteBuffers(1, &buffer);
+        MemoryManager::Free(block);
+        return 0;
+    }
+    return buffer;
+}
+}  // namespace
+
+void Audio_KeepDecodes(bool keep) {
+    std::lock_guard<std::mutex> lock(g_keptPcmLock);
+    g_keepPcm = keep;
+    if (!keep) KeptPcms() = {};
+}
+
 uint32_t DecompressOgg(AudioSound* sound) {
     if (!sound || !sound->compressedData || sound->compressedSize <= 0) return 0;
     const char* name = sound->name ? sound->name : "";
     dbg_csol->Output("Decoding ogg %s ...\n", name);
+    const uint8_t* stream = sound->compressedData;
+    const auto streamSize = static_cast<size_t>(sound->compressedSize);
+    {
+        std::unique_lock<std::mutex> lock(g_keptPcmLock);
+        if (g_keepPcm) {
+            for (const KeptPcm& k : KeptPcms()) {
+                if (k.stream.size() != streamSize || std::memcmp(k.stream.data(), stream, streamSize) != 0) continue;
+                if (k.channels > 2) dbg_csol->Output("Ogg %s has %d channels: decoded as stereo\n", name, k.channels);
+                return BufferFromPcm(k.pcm.data(), static_cast<int64_t>(k.pcm.size()), k.channels, k.rate);
+            }
+        }
+    }
     SOggChannel ch;
     ch.current = sound;
     const ov_callbacks cb = {OggMem_Read, OggMem_Seek, OggMem_Close, OggMem_Tell};
@@ -342,6 +397,12 @@ uint32_t DecompressOgg(AudioSound* sound) {
         if (buffer) alDeleteBuffers(1, &buffer);
         MemoryManager::Free(block);
         return 0;
+    }
+    if (decoded == total) {
+        std::lock_guard<std::mutex> lock(g_keptPcmLock);
+        if (g_keepPcm)
+            KeptPcms().push_back(KeptPcm{std::vector<uint8_t>(stream, stream + streamSize),
+                                         std::vector<uint8_t>(block, block + decoded), channels, static_cast<int>(vi->rate)});
     }
     return buffer;
 }

@@ -66,6 +66,9 @@ bool Audio_SteppedOutput();
 
 // A new layer buffer holding the sound's decoded 16-bit samples (owned by the buffer), or 0.
 uint32_t DecompressOgg(AudioSound* sound);
+// Every decode from now on is kept for the rest of the process and answers a later decode of the
+// same stream (a process that starts the same game many times); off by default.
+void Audio_KeepDecodes(bool keep);
 
 // The path of a game file named by a streamed sound, confined to the game's folder; null when the
 // name leaves it or no such file exists. The caller frees it with MemoryManager::Free.

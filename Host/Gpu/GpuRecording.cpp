@@ -16,33 +16,39 @@
 namespace gpu {
 
 namespace {
-// Storage taken zeroed from calloc (or a kept block, cleared), whose elements a resize leaves as
-// they came: a texture's pixels are then written once, by their upload, instead of cleared first (a
-// large page's memory arrives from the system already zeroed). Only a resize of an empty vector may rely on the zeroes.
-template <class T>
-struct ZeroedAllocator {
-    using value_type = T;
-    ZeroedAllocator() = default;
-    template <class U>
-    ZeroedAllocator(const ZeroedAllocator<U>&) {}
-    T* allocate(size_t n) {
-        void* p = n <= SIZE_MAX / sizeof(T) ? KeptBlocks_Calloc(n * sizeof(T)) : nullptr;
+// A texture's words, taken zeroed from calloc (or a kept block, cleared): its pixels are then written
+// once, by their upload, instead of cleared first (a large page's memory arrives from the system
+// already zeroed). Not a vector: that would visit every word of a page on making and on freeing it.
+class ZeroedWords {
+public:
+    ZeroedWords() = default;
+    ZeroedWords(const ZeroedWords&) = delete;
+    ZeroedWords& operator=(const ZeroedWords&) = delete;
+    ~ZeroedWords() { KeptBlocks_Free(m_words, m_size * sizeof(uint32_t)); }
+    // n zeroed words in place of what was held.
+    void Reset(size_t n) {
+        KeptBlocks_Free(m_words, m_size * sizeof(uint32_t));
+        m_words = nullptr;
+        m_size = 0;
+        void* p = n <= SIZE_MAX / sizeof(uint32_t) ? KeptBlocks_Calloc(n * sizeof(uint32_t)) : nullptr;
         if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
+        m_words = static_cast<uint32_t*>(p);
+        m_size = n;
     }
-    void deallocate(T* p, size_t n) { KeptBlocks_Free(p, n * sizeof(T)); }
-    template <class U>
-    void construct(U*) noexcept {}
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    bool operator==(const ZeroedAllocator&) const { return true; }
+    uint32_t* data() { return m_words; }
+    const uint32_t* data() const { return m_words; }
+    size_t size() const { return m_size; }
+    uint32_t& operator[](size_t i) { return m_words[i]; }
+    const uint32_t& operator[](size_t i) const { return m_words[i]; }
+
+private:
+    uint32_t* m_words = nullptr;
+    size_t m_size = 0;
 };
 }  // namespace
 
 struct RecordingDevice::MemTexture : Texture {
-    std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels;
+    ZeroedWords pixels;
 };
 
 struct RecordingDevice::MemDepth : DepthBuffer {
@@ -81,6 +87,21 @@ uint32_t ToArgb(PixelFormat f, const uint8_t* p) {
 
 bool Inside(const Texture* t, int x, int y, int w, int h) {
     return t && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= t->width && y + h <= t->height;
+}
+
+// Fills n words with one value: the first few by hand, the rest by doubling copies of what is
+// already filled, so a large fill runs at the speed of the library's copy (element stores are slow in
+// the sanitizer build, and memmove there is a byte loop).
+template <class Word>
+void FillWords(Word* p, size_t n, Word value) {
+    static_assert(sizeof(Word) == 4, "a 32-bit word");
+    const size_t head = std::min<size_t>(n, 64);
+    for (size_t i = 0; i < head; ++i) p[i] = value;
+    for (size_t done = head; done < n;) {
+        const size_t step = std::min(done, n - done);
+        std::memcpy(p + done, p, step * sizeof(Word));
+        done += step;
+    }
 }
 
 DisplayMode g_display{1024, 768, 32, 60};
@@ -144,7 +165,7 @@ void RecordingDevice::MakeBackBuffer() {
     m_back->height = std::max(1, m_settings.height);
     m_back->colourTarget = true;
     m_back->samples = m_settings.samples;
-    m_back->pixels.assign(static_cast<size_t>(m_back->width) * m_back->height, 0);
+    m_back->pixels.Reset(static_cast<size_t>(m_back->width) * m_back->height);
     if (m_settings.depth != DepthFormat::None) {
         m_backDepth = new MemDepth;
         m_backDepth->width = m_back->width;
@@ -192,7 +213,9 @@ void RecordingDevice::endFrame() { Record(Op::EndFrame); }
 bool RecordingDevice::present() {
     Record(Op::Present);
     ++m_presents;
-    m_window.assign(m_back->pixels.begin(), m_back->pixels.end());
+    // memcpy rather than assign: the sanitizer build's memmove is a byte loop.
+    m_window.resize(m_back->pixels.size());
+    std::memcpy(m_window.data(), m_back->pixels.data(), m_window.size() * sizeof(uint32_t));
     m_windowW = m_back->width;
     m_windowH = m_back->height;
     return true;
@@ -208,7 +231,7 @@ Texture* RecordingDevice::createTexture(const TextureSpec& spec) {
     t->format = spec.format;
     t->colourTarget = spec.colourTarget;
     t->samples = spec.colourTarget ? SupportedSamples(spec.samples) : 0;
-    t->pixels.resize(static_cast<size_t>(spec.width) * spec.height);  // a new texture: zeroed storage
+    t->pixels.Reset(static_cast<size_t>(spec.width) * spec.height);
     m_textures.push_back(t);
     return t;
 }
@@ -276,26 +299,31 @@ void RecordingDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t
         *x1 = std::min(w, m_vp[0] + m_vp[2]);
         *y1 = std::min(h, m_vp[1] + m_vp[3]);
     };
-    int x0, y0, x1, y1;
+    // A clear of whole rows is one span; otherwise row by row. A frame's clears are the largest
+    // writes a headless frame makes.
+    auto each_span = [&](int w, int h, auto&& fill) {
+        int x0, y0, x1, y1;
+        clip(w, h, &x0, &y0, &x1, &y1);
+        if (x1 <= x0 || y1 <= y0) return;
+        if (x0 == 0 && x1 == w) {
+            fill(static_cast<size_t>(y0) * w, static_cast<size_t>(y1 - y0) * w);
+            return;
+        }
+        for (int y = y0; y < y1; ++y) fill(static_cast<size_t>(y) * w + x0, static_cast<size_t>(x1 - x0));
+    };
     if (flags & ClearColour) {
         for (Texture* t : m_colour) {
             auto* mt = static_cast<MemTexture*>(t);
             if (!mt) continue;
-            clip(mt->width, mt->height, &x0, &y0, &x1, &y1);
-            // Row by row: a frame's clear is the largest write a headless frame makes.
-            for (int y = y0; y < y1; ++y)
-                std::fill_n(mt->pixels.begin() + (static_cast<ptrdiff_t>(y) * mt->width + x0), std::max(0, x1 - x0), argb);
+            each_span(mt->width, mt->height, [&](size_t at, size_t n) { FillWords(mt->pixels.data() + at, n, argb); });
         }
     }
     auto* md = static_cast<MemDepth*>(m_depth);
     if (md && (flags & (ClearDepth | ClearStencil))) {
-        clip(md->width, md->height, &x0, &y0, &x1, &y1);
-        const ptrdiff_t n = std::max(0, x1 - x0);
-        for (int y = y0; y < y1; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * md->width + x0;
-            if (flags & ClearDepth) std::fill_n(md->depth.begin() + row, n, depth);
-            if (flags & ClearStencil) std::fill_n(md->stencil.begin() + row, n, static_cast<uint8_t>(stencil));
-        }
+        each_span(md->width, md->height, [&](size_t at, size_t n) {
+            if (flags & ClearDepth) FillWords(md->depth.data() + at, n, depth);
+            if (flags & ClearStencil) std::memset(md->stencil.data() + at, static_cast<uint8_t>(stencil), n);
+        });
     }
 }
 

@@ -15,9 +15,17 @@
 
 namespace gameart {
 
+// Read in one piece: the file is megabytes, and a byte-at-a-time read costs the sanitizer build
+// seconds per program.
 inline std::vector<uint8_t> DataFile() {
-    std::ifstream in(ZK_GAMEDATA_PATH, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(ZK_GAMEDATA_PATH, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes;
+    if (!in) return bytes;
+    bytes.resize(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 struct Art {

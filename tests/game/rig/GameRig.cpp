@@ -44,6 +44,7 @@
 #include "Services/Paths.h"
 #include "Runner/Runner_StartUp.h"
 #include "Script/Script_Main.h"
+#include "Sound/Audio_Ogg.h"
 #include "Sprite/Sprite_Registry.h"
 #include "BuiltinCall.h"
 #include "Sound/Sound_Main.h"
@@ -242,9 +243,10 @@ bool GameRig::Start(int room) {
     g_brokenShaders = m_options.brokenShaders;
     Shader_SetCompileFault(g_brokenShaders.empty() ? nullptr : BrokenShader);
 
-    // Every case starts the game anew: its texture pages are decoded once a program, and the large
-    // blocks a start fills (pages, the device's textures) are the last start's, already mapped.
+    // Every case starts the game anew: its texture pages and sounds are decoded once a program, and
+    // the large blocks a start fills (pages, the device's textures) are the last start's, already mapped.
     GR_PNG_KeepDecodes(true);
+    Audio_KeepDecodes(true);
     KeptBlocks_Keep(true);
     RunWide_Init();
     Runner_RecordMainThread();
