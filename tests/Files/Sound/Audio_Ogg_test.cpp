@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Files/Sound/AudioSystemRig.h"
+#include "Sound/ZKOpenAL/ALInternal.h"
 #include "Support/Support_Timer.h"
 
 namespace audio_test {
@@ -128,6 +132,53 @@ TEST(DecompressOgg, DecodesToTheReferenceLengthAndRefusesEmptyForgedAndBrokenStr
         EXPECT_NE(console.Text().find(r.line), std::string::npos) << what << ": " << console.Text();
         s.name = nullptr;
     }
+}
+
+// A process that starts the same game many times keeps its decodes: a kept answer must be the
+// decode itself (samples, rate, layout, console lines), and only for the same stream.
+TEST(DecompressOgg, AKeptDecodeAnswersOnlyTheSameStreamWithTheSameSamples) {
+    zkal_test::AudioRig rig;
+    struct Decode {
+        ALint size = 0, frequency = 0, channels = 0;
+        std::vector<uint8_t> samples;
+        std::string console;
+    };
+    auto decode = [&](const Bytes& ogg) {
+        zkal_test::ConsoleCapture console;
+        AudioSound s = MemorySound(ogg);
+        Decode d;
+        const ALuint b = DecompressOgg(&s);
+        s.name = nullptr;
+        d.console = console.Text();
+        if (!b) return d;
+        alBufferOwnData(b);
+        alGetBufferi(b, AL_SIZE, &d.size);
+        alGetBufferi(b, AL_FREQUENCY, &d.frequency);
+        alGetBufferi(b, AL_CHANNELS, &d.channels);
+        for (ALbuffer_rec* r = rig.context->bufferFirst; r; r = r->next)
+            if (r->name == b) d.samples.assign(static_cast<const uint8_t*>(r->data), static_cast<const uint8_t*>(r->data) + r->size);
+        alDeleteBuffers(1, &b);
+        return d;
+    };
+    const Bytes mono = Fixture("sine_mono_22050.ogg"), three = Fixture("three_channels.ogg");
+    const Decode monoFresh = decode(mono), threeFresh = decode(three);
+    ASSERT_FALSE(monoFresh.samples.empty());
+    Audio_KeepDecodes(true);
+    for (int round = 0; round < 2; ++round) {  // the first round keeps, the second is answered
+        for (const auto& [ogg, fresh] : {std::pair{&mono, &monoFresh}, std::pair{&three, &threeFresh}}) {
+            const Decode d = decode(*ogg);
+            EXPECT_EQ(d.size, fresh->size) << round;
+            EXPECT_EQ(d.frequency, fresh->frequency) << round;
+            EXPECT_EQ(d.channels, fresh->channels) << round;
+            EXPECT_TRUE(d.samples == fresh->samples) << round;
+            EXPECT_EQ(d.console, fresh->console) << round;
+        }
+    }
+    // A stream of the same length with other bytes is decoded, not answered from the kept one.
+    Bytes other = mono;
+    std::fill(other.begin() + static_cast<std::ptrdiff_t>(other.size() / 2), other.end(), uint8_t{0});
+    EXPECT_NE(decode(other).samples, monoFresh.samples);
+    Audio_KeepDecodes(false);
 }
 
 TEST(OggReadInfo, FillsLengthRateAndChannels) {
