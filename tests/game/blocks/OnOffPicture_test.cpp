@@ -12,7 +12,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(OnOffPicture, AFlipChangesThePlatformsAndNothingOutsideTheBlocksAndPlatforms) {
     gamerig::Options options{CompiledModule_Describe};

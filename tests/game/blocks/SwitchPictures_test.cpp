@@ -13,7 +13,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The back buffer, opaque, kept under `name`.
 gameshot::Shot Shot(const std::string& name) { return gameshot::Keep(ZK_BLOCKS_ARTEFACTS, name); }

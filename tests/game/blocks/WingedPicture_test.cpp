@@ -8,7 +8,7 @@
 #include "game/GameArt.h"
 
 namespace blockstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 class WingedPictureTest : public BlocksTest {
 protected:

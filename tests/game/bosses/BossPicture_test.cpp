@@ -15,7 +15,7 @@
 #include "GameArt.h"
 #include "GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 struct Member {
     const char* file;

@@ -9,7 +9,7 @@
 #include "GameArt.h"
 #include "editor_palettes/Palette.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using builtin::N;
 using editortest::Keep;

@@ -6,7 +6,7 @@
 #include "EditorShot.h"
 #include "GameArt.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::Keep;
 using editortest::Shot;

@@ -6,7 +6,7 @@
 
 #include "EditorShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using editortest::EditorPicture;
 using editortest::Keep;

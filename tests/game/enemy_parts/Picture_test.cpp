@@ -12,7 +12,7 @@
 #include "game/GameArt.h"
 #include "game/GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The game on the offscreen OpenGL device; a flat section with the player at its left end, shown
 // from its top left.

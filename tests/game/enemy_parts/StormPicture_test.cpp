@@ -11,7 +11,7 @@
 #include "game/GameArt.h"
 #include "game/GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class StormPicture : public enemykit::SectionTest {
 protected:

@@ -3,7 +3,7 @@
 // overlap without being used up.
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 using enemykit::Ref;
 

@@ -6,7 +6,7 @@
 #include "game/GameShot.h"
 #include "level_runtime/ParentsTest.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kViewW = 384, kViewH = 216;
 

@@ -8,7 +8,7 @@
 #include "GameArt.h"
 #include "game/GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kViewW = 384;
 

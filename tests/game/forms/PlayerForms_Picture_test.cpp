@@ -9,7 +9,7 @@
 #include "forms/PlayerForms.h"
 
 namespace playerforms {
-namespace {
+namespace ZK_UNITY_ID {
 
 class FormPictures : public FormsPlay {
 protected:

@@ -17,7 +17,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class RidePicture : public ::testing::Test {
 protected:

@@ -7,7 +7,7 @@
 #include "forms/ShotsTest.h"
 
 namespace shotstest {
-namespace {
+namespace ZK_UNITY_ID {
 
 // A ball over a flat floor whose top is at 192, as the physics parent and the ball's step move it:
 // a fall onto the floor snaps to it, falls are capped at 4, a ball whose box stands on the floor has

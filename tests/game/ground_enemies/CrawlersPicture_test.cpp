@@ -15,7 +15,7 @@
 #include "GameArt.h"
 #include "GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // An instance's frame as drawn at (x, y) with its origin, mirrored by its `direct`.
 struct Stamp {

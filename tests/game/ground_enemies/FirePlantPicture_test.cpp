@@ -11,7 +11,7 @@
 #include "EnemyKit.h"
 #include "GameArt.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr int kAlarm = 2;
 

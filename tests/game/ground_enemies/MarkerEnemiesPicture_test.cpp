@@ -11,7 +11,7 @@
 #include "EnemyKit.h"
 #include "GameArt.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(MarkerEnemiesPictureTest, CirclingClingingAndRolling) {
     gamerig::GameRig rig(enemykit::OpenGlOptions());

@@ -9,7 +9,7 @@
 #include "EnemyKit.h"
 #include "GameArt.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(PlantPictureTest, FrontTilesHideThePlantInsideItsPipe) {
     gamerig::GameRig rig(enemykit::OpenGlOptions());

@@ -12,7 +12,7 @@
 #include "EnemyKit.h"
 #include "GameArt.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(PudroPictureTest, RoundPudroFacingLeftIsItsFrameMirrored) {
     gamerig::GameRig rig(enemykit::OpenGlOptions());

@@ -11,7 +11,7 @@
 #include "EditorShot.h"
 #include "EnemyKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(FacesPictureTest, VarnoxesOnEachFaceEyesAndALeapingFinbo) {
     gamerig::GameRig rig(enemykit::OpenGlOptions());

@@ -18,7 +18,7 @@
 #include "GameShot.h"
 #include "HazardKit.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 int Distance(uint32_t a, uint32_t b) {
     int most = 0;

@@ -13,7 +13,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(LevelPicture, TheAllCellsRoomShowsTheSheetsOwnPixelsInItsSolidCells) {
     gamerig::Options options{CompiledModule_Describe};

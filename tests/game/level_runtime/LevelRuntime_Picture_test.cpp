@@ -15,7 +15,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(LevelRuntimePicture, ABuiltSectionWithItsHudShowsTheSheetAndTheScore) {
     gamerig::Options options{CompiledModule_Describe};

@@ -8,7 +8,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class LiftsPicture : public enemykit::SectionTest {
 protected:

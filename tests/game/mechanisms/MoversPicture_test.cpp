@@ -8,7 +8,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(MoversPicture, BeltDonutAndTimedPlatform) {
     gamerig::Options options{CompiledModule_Describe};

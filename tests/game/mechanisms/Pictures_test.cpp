@@ -13,7 +13,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // The back buffer, opaque, kept as a picture under `name`.
 std::vector<uint32_t> Shot(const std::string& name, int* width) {

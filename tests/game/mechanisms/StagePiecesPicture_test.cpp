@@ -9,7 +9,7 @@
 
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(StagePiecesPicture, ExpandedSpinningAndGatesInEachFrame) {
     gamerig::Options options{CompiledModule_Describe};

@@ -9,7 +9,7 @@
 #include "GameArt.h"
 #include "StagePieces.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(ThrowablesPicture, SquashPuffAndBrickShards) {
     gamerig::Options options{CompiledModule_Describe};

@@ -7,7 +7,7 @@
 
 using namespace playertest;
 
-namespace {
+namespace ZK_UNITY_ID {
 
 constexpr double kViewW = 384, kViewH = 216;
 

@@ -19,7 +19,7 @@
 #include "qvl_module.h"
 #include "qvl_resources.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 namespace fs = std::filesystem;
 

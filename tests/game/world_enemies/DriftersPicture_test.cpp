@@ -9,7 +9,7 @@
 #include "GameArt.h"
 #include "GameShot.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 
 TEST(DriftersPictureTest, RiderSunAndBubbleWhileTheViewScrolls) {

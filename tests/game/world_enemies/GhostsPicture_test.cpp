@@ -12,7 +12,7 @@
 #include "GameShot.h"
 #include "WorldEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 struct Placed {
     CInstance* instance;

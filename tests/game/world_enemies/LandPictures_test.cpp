@@ -6,7 +6,7 @@
 #include "GameShot.h"
 #include "LandEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 // How many view pixels of the box (view coordinates; the picture may be the view scaled up) show
 // `colour`, each read at its middle.

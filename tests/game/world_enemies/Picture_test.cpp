@@ -10,7 +10,7 @@
 #include "GameShot.h"
 #include "WorldEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 TEST(WorldEnemiesPicture, EveryKindFacingBothWaysWithItsPlatform) {
     gamerig::Options options = enemykit::RigOptions();

@@ -8,7 +8,7 @@
 #include "GameShot.h"
 #include "WorldEnemies.h"
 
-namespace {
+namespace ZK_UNITY_ID {
 
 class SprookPicture : public enemykit::SectionTest {
 protected:
