@@ -1462,7 +1462,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         const auto argc = static_cast<uint32_t>(frame->argc);                                            \
         const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
-        if (a >= (fromLocal ? localCount : argc) || b >= argc || sp - stackLow < 32 ||                    \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || (!popl && sp - stackLow < 16) ||          \
             ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
             (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))) || g_VMCodePatched)   \
