@@ -14,9 +14,10 @@ struct KeptLocals {
 };
 extern KeptLocals g_KeptLocals;
 
+// For count > 0 locals while script objects are off (the callers have seen both).
 inline ZKObjectBase* VM_TakeLocalsInline(int count) {
     ZKObjectBase* locals = g_KeptLocals.top;
-    if (!locals || g_ScriptObjectsInUse || count <= 0 || locals->slotCapacity < count) return VM_TakeLocals(count);
+    if (!locals || locals->slotCapacity < count) return VM_TakeLocals(count);
     g_KeptLocals.top = locals->poolNext;
     locals->poolNext = nullptr;
     ++g_KeptLocals.inUse;

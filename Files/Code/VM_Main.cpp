@@ -408,6 +408,11 @@ bool VMBuffer::BuildHandlerTable() {
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, m_pCode + m_size, map);
+        // A negative argument count is the handler's to report.
+        if (handlers[i].form == VM_INLINE_CALLSCRIPT && VM_Value(word) < 0) {
+            handlers[i].form = VM_INLINE_CALL;
+            handlers[i].arg = 0;
+        }
         if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
             VMCallSite* at = &sites[site++];
             *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
@@ -850,6 +855,7 @@ void ReleaseArgsOnError(uint8_t* sp, VMFrame* frame, int argc) {
 // The same where arguments holding no reference, the usual case, are passed over without a call.
 // A few numbers without flags (upper halves all zero, as pushes write them) are seen at once.
 inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
+    if (argc == 1 && VM_Load<uint64_t>(args + 8) == 0) return;
     uint64_t upper = 0;
     switch (argc) {
     case 4: upper |= VM_Load<uint64_t>(args + 56); [[fallthrough]];
@@ -897,6 +903,8 @@ inline VMCallee CalleeOf(CCode* code) {
 // Opens a call level of `callee` under its aligned arguments (already checked): the call record,
 // the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
 // The caller goes on at returnPc, the entry returnEntry of its table.
+// The fast loop's call (kInLoop) runs inside a level, so the frame has a record.
+template <bool kInLoop = false>
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
                             ZKObjectBase* locals, CScriptRef* function, int returnPc,
                             const VMInstruction* returnEntry) {
@@ -907,7 +915,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = frame->stackBase ? top - frame->stackBase : -1;
+    record->callerBase = kInLoop || frame->stackBase ? top - frame->stackBase : -1;
     record->callerArgs = top - reinterpret_cast<uint8_t*>(frame->args);
     record->argsEnd = endDistance;
     record->self = frame->self;
@@ -931,7 +939,9 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         SetFunctionSlot(locals, function, callee.code);
     } else {
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_TakeLocalsInline(callee.locals) : nullptr;
+        frame->locals = g_ScriptObjectsInUse ? VM_TakeLocals(callee.locals)
+                        : callee.locals > 0  ? VM_TakeLocalsInline(callee.locals)
+                                             : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
@@ -1088,9 +1098,9 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_RETURN_IN_PLACE(keep, put)                                                                  \
     {                                                                                                \
         const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);                       \
-        if (frame->depth == 0 || stackHigh - sp < 16 || !record->code || record->handlerRecord ||    \
-            frame->stackSize - record->argsEnd < 32)                                                 \
-            goto ret_handler;                                                                        \
+        /* Above the run's own level every record is a call's, under its arguments, so the result */ \
+        /* has room where they began. */                                                             \
+        if (frame->depth == 0 || stackHigh - sp < 16 || record->handlerRecord) goto ret_handler;     \
         /* The caller's place and locals, read before the record is given up. */                    \
         const VMBuffer* callerBuffer = record->code->m_pVM;                                          \
         const VMInstruction* callerTable = Handlers(callerBuffer);                                   \
@@ -1233,7 +1243,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             auto* site = reinterpret_cast<VMCallSite*>(
                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
             int argc = site->argc;
-            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace || argc < 0 ||
+            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - stackLow < VM_STACK_GROW_BELOW - 128 ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
@@ -1243,7 +1253,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
-                sp = EnterCallee(frame, site->callee, args, argc,
+                sp = EnterCallee<true>(frame, site->callee, args, argc,
                                  DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
                                  in->nextPc, in + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
@@ -1524,7 +1534,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_SLOT_SETBRANCH(form, label, slots, count, read)                                                \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= (count) || ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || \
-            sp - stackLow < 16 || g_VMCodePatched)                                                        \
+            g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         read;                                                                                             \
         bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), (slots)[in->arg].val - in[1].arg); \

@@ -533,6 +533,23 @@ TEST_F(VmTest, ACallReleasesEachArgumentOnceWhereverItsTextSits) {
     }
 }
 
+// A script call whose word carries a negative argument count is reported, the same in either loop.
+TEST_F(VmTest, AScriptCallWithANegativeArgumentCountIsReportedInBothLoops) {
+    std::string errors[2];
+    for (bool attached : {false, true}) {
+        auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 -1\nret.v", 0},
+                           {"f", "push.i.e 7\nconv.i.v\nret.v", 0}},
+                          {1});
+        Debug_VMSetAttached(attached);
+        errors[attached] = ErrorOf(codes[0]);
+        Debug_VMSetAttached(false);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+        EXPECT_EQ(g_VMFrame, nullptr);
+    }
+    EXPECT_NE(errors[0], "");
+    EXPECT_EQ(errors[0], errors[1]);
+}
+
 // A built-in that runs script code while the calling level's locals are live: the inner runs take
 // other kept locals, write them and call further, and the outer level finds its own untouched.
 TEST_F(VmTest, ABuiltInRunningScriptCodeLeavesTheLiveLevelsLocalsAlone) {
