@@ -6,21 +6,22 @@
 #include "Code/Code_Support.h"
 
 // The stack of kept call locals not in use, linked through poolNext, most recently given back first,
-// and the count of those taken and not given back.
+// and the count of those taken and not given back. A kept object on the stack has every slot of its
+// capacity unset, so a take only sizes it.
 struct KeptLocals {
     ZKObjectBase* top = nullptr;
     int inUse = 0;
 };
 extern KeptLocals g_KeptLocals;
 
+// For count > 0 locals while script objects are off (the callers have seen both).
 inline ZKObjectBase* VM_TakeLocalsInline(int count) {
     ZKObjectBase* locals = g_KeptLocals.top;
-    if (!locals || g_ScriptObjectsInUse || count <= 0 || locals->slotCapacity < count) return VM_TakeLocals(count);
+    if (!locals || locals->slotCapacity < count) return VM_TakeLocals(count);
     g_KeptLocals.top = locals->poolNext;
     locals->poolNext = nullptr;
     ++g_KeptLocals.inUse;
     locals->slotCount = count;
-    for (int i = 0; i < count; ++i) locals->slots[i] = RValue_MakeUnset();
     return locals;
 }
 
@@ -28,8 +29,10 @@ inline void VM_GiveBackLocalsInline(ZKObjectBase* locals) {
     if (!(locals->flags & OBJECT_FLAG_CALL_LOCALS) || locals->slotMap || locals->regex || locals->regexStudy)
         return VM_GiveBackLocals(locals);
     const int32_t n = locals->FixedSlotCount();
-    for (int32_t i = 0; i < n; ++i)
+    for (int32_t i = 0; i < n; ++i) {
         if (RValue_NeedsFree(&locals->slots[i])) return VM_GiveBackLocals(locals);
+        locals->slots[i] = RValue_MakeUnset();
+    }
     locals->slotCount = 0;
     locals->prototype = nullptr;
     locals->scopeLink = nullptr;

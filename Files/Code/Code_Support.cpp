@@ -54,6 +54,7 @@ ZKObjectBase* VM_TakeLocals(int count) {
     }
     if (locals->slotCapacity < count) {
         locals->slots = static_cast<RValue*>(MM_Realloc(locals->slots, sizeof(RValue) * static_cast<size_t>(count)));
+        for (int32_t i = locals->slotCapacity; i < count; ++i) locals->slots[i] = RValue_MakeUnset();
         locals->slotCapacity = count;
     }
     return VM_TakeLocalsInline(count);

@@ -408,6 +408,11 @@ bool VMBuffer::BuildHandlerTable() {
         int next = pc + 4 + static_cast<int>(VM_FetchOperandSize(word));
         handlers[i] = VMInstruction{ChooseHandler(word, m_pCode + pc + 4, m_pCode + m_size), pc, next, 0, 0, 0, nullptr};
         ChooseInlineForm(&handlers[i], word, m_pCode + pc + 4, m_pCode + m_size, map);
+        // A negative argument count is the handler's to report.
+        if (handlers[i].form == VM_INLINE_CALLSCRIPT && VM_Value(word) < 0) {
+            handlers[i].form = VM_INLINE_CALL;
+            handlers[i].arg = 0;
+        }
         if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
             VMCallSite* at = &sites[site++];
             *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
@@ -848,7 +853,18 @@ void ReleaseArgsOnError(uint8_t* sp, VMFrame* frame, int argc) {
     if (argc > 0 && frame->stackBase - sp >= 16 * static_cast<intptr_t>(argc)) ReleaseArgs(sp, argc);
 }
 // The same where arguments holding no reference, the usual case, are passed over without a call.
+// A few numbers without flags (upper halves all zero, as pushes write them) are seen at once.
 inline void ReleaseArgsQuickly(uint8_t* args, int argc) {
+    if (argc == 1 && VM_Load<uint64_t>(args + 8) == 0) return;
+    uint64_t upper = 0;
+    switch (argc) {
+    case 4: upper |= VM_Load<uint64_t>(args + 56); [[fallthrough]];
+    case 3: upper |= VM_Load<uint64_t>(args + 40); [[fallthrough]];
+    case 2: upper |= VM_Load<uint64_t>(args + 24); [[fallthrough]];
+    case 1: upper |= VM_Load<uint64_t>(args + 8); [[fallthrough]];
+    case 0: if (upper == 0) return; break;
+    default: break;
+    }
     for (int i = 0; i < argc; ++i) {
         RValue kind;
         kind.kind = VM_Load<uint32_t>(args + 16 * static_cast<size_t>(i) + 12);
@@ -887,6 +903,8 @@ inline VMCallee CalleeOf(CCode* code) {
 // Opens a call level of `callee` under its aligned arguments (already checked): the call record,
 // the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
 // The caller goes on at returnPc, the entry returnEntry of its table.
+// The fast loop's call (kInLoop) runs inside a level, so the frame has a record.
+template <bool kInLoop = false>
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
                             ZKObjectBase* locals, CScriptRef* function, int returnPc,
                             const VMInstruction* returnEntry) {
@@ -897,7 +915,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = frame->stackBase ? top - frame->stackBase : -1;
+    record->callerBase = kInLoop || frame->stackBase ? top - frame->stackBase : -1;
     record->callerArgs = top - reinterpret_cast<uint8_t*>(frame->args);
     record->argsEnd = endDistance;
     record->self = frame->self;
@@ -921,7 +939,9 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         SetFunctionSlot(locals, function, callee.code);
     } else {
         // A script without locals needs no locals object unless script objects keep one per call.
-        frame->locals = callee.locals > 0 || g_ScriptObjectsInUse ? VM_TakeLocalsInline(callee.locals) : nullptr;
+        frame->locals = g_ScriptObjectsInUse ? VM_TakeLocals(callee.locals)
+                        : callee.locals > 0  ? VM_TakeLocalsInline(callee.locals)
+                                             : nullptr;
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
@@ -953,22 +973,23 @@ bool ResolveCallSite(VMCallSite* site) {
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
 // place, arguments and locals back to the frame. Answers the end of the level's arguments. The fast
-// loop's return goes on from the record's entry in hand and leaves the place to its next sync.
-template <bool kPlace = true>
+// loop's return (kInLoop) has seen that the record is a call's with no try record, goes on from the
+// record's entry in hand and leaves the place to its next sync.
+template <bool kInLoop = false>
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
     Profiler_End();
-    if (!record->code) return frame->stackBase + sizeof(VMCallRecord);
+    if (!kInLoop && !record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocalsInline(frame->locals);
     ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
     frame->self = record->self;
     frame->other = record->other;
     frame->locals = record->callerLocals;
     frame->localsOwnedByCaller = record->callerLocalsOwned != 0;
-    if (record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
+    if (!kInLoop && record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
     frame->code = record->code;
-    if (kPlace) {
+    if (!kInLoop) {
         frame->pc = record->returnPc;
         frame->nextIndex = static_cast<int>(record->returnEntry - Handlers(record->code->m_pVM));
     }
@@ -1062,16 +1083,39 @@ uint8_t* ReturnZero(VMFrame* frame) {
     stackLow = frame->stack + 128;                                                                   \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
-// VM_RELOAD after an in-place call or return, whose table, code and next entry are known without
-// reading them back from the frame (the frame holds the same).
-#define VM_RELOAD_AT(table, codeBytes, entry)                                                          \
+// VM_RELOAD after an in-place call or return, whose table, code, next entry, locals and call record
+// are known without reading them back from the frame (the frame holds the same). Neither moves the
+// block, so its low bound stays.
+#define VM_RELOAD_AT(table, codeBytes, entry, localsObject, record)                                    \
     base = (table);                                                                                  \
     code = (codeBytes);                                                                              \
     in = (entry);                                                                                    \
-    localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
-    localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    stackLow = frame->stack + 128;                                                                   \
-    stackHigh = frame->stackBase
+    localSlots = (localsObject) ? (localsObject)->slots : nullptr;                                   \
+    localCount = localSlots ? static_cast<uint32_t>((localsObject)->FixedSlotCount()) : 0;           \
+    stackHigh = (record)
+// The return of ret.v in place when the level is a plain call: `keep` saves the result, the level
+// closes, `put` leaves the result where its arguments began, and the caller goes on.
+#define VM_RETURN_IN_PLACE(keep, put)                                                                  \
+    {                                                                                                \
+        const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);                       \
+        /* Above the run's own level every record is a call's, under its arguments, so the result */ \
+        /* has room where they began. */                                                             \
+        if (frame->depth == 0 || stackHigh - sp < 16 || record->handlerRecord) goto ret_handler;     \
+        /* The caller's place and locals, read before the record is given up. */                    \
+        const VMBuffer* callerBuffer = record->code->m_pVM;                                          \
+        const VMInstruction* callerTable = Handlers(callerBuffer);                                   \
+        const uint8_t* callerCode = callerBuffer->m_pCode;                                           \
+        const VMInstruction* returnEntry = record->returnEntry;                                      \
+        ZKObjectBase* callerLocals = record->callerLocals;                                           \
+        keep;                                                                                        \
+        g_VMBranchCount = branches;                                                                  \
+        sp = PopCallRecord<true>(frame) - 16;                                                        \
+        put;                                                                                         \
+        VM_RELOAD_AT(callerTable, callerCode, returnEntry, callerLocals, frame->stackBase);          \
+        branches = g_VMBranchCount; /* the release of the level may have run code */                 \
+        VM_BUDGET();                                                                                 \
+        VM_NEXT();                                                                                   \
+    }
 // Counts a branch; every 4,096th pumps the window messages with the frame up to date.
 #define VM_COUNT_BRANCH()                                    \
     if ((branches++ & 0xFFF) == 0xFFF) {                     \
@@ -1131,6 +1175,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     const uint8_t* stackHigh;   // pops stay below the call record
     // The run-wide branch count, kept here between handlers (they and the pump read and count it).
     uint32_t branches;
+    double retNumber;           // the result a fused form hands to the return after it
 #ifdef VM_LABEL_DISPATCH
     static void* const kForms[VM_INLINE_COUNT] = {
         &&call, &&end, &&pushl, &&popl, &&pusharg, &&pushi, &&pushi_add, &&pushi_sub, &&pushi_mul, &&pushi_mod,
@@ -1198,7 +1243,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             auto* site = reinterpret_cast<VMCallSite*>(
                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
             int argc = site->argc;
-            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace || argc < 0 ||
+            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace ||
                 stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - stackLow < VM_STACK_GROW_BELOW - 128 ||
                 (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
                 goto callscript_handler;
@@ -1208,11 +1253,11 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
-                sp = EnterCallee(frame, site->callee, args, argc,
+                sp = EnterCallee<true>(frame, site->callee, args, argc,
                                  DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
                                  in->nextPc, in + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
-                             site->callee.handlers + site->callee.startIndex);
+                             site->callee.handlers + site->callee.startIndex, frame->locals, sp);
             }
             VM_BUDGET();
             VM_NEXT();
@@ -1222,27 +1267,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             goto handler_done;
         }
         VM_FORM(VM_INLINE_RET, ret) {
-        ret_here:
-            {
-                const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);
-                if (in->arg != 16 || frame->depth == 0 || stackHigh - sp < 16 || !record->code ||
-                    record->handlerRecord || FromTop(frame, record->argsEnd) - 32 < frame->stack)
-                    goto ret_handler;
-                // The caller's place, read before the record is given up.
-                const VMBuffer* callerBuffer = record->code->m_pVM;
-                const VMInstruction* callerTable = Handlers(callerBuffer);
-                const uint8_t* callerCode = callerBuffer->m_pCode;
-                const VMInstruction* returnEntry = record->returnEntry;
-                uint8_t item[16];
-                VM_Copy16(item, sp);
-                g_VMBranchCount = branches;
-                sp = PopCallRecord<false>(frame) - 16;
-                VM_Copy16(sp, item);
-                VM_RELOAD_AT(callerTable, callerCode, returnEntry);
-                branches = g_VMBranchCount;   // the release of the level may have run code
-                VM_BUDGET();
-                VM_NEXT();
-            }
+            if (in->arg != 16) goto ret_handler;
+        ret_value:
+            // The value on top of the stack.
+            VM_RETURN_IN_PLACE(uint8_t item[16]; VM_Copy16(item, sp), VM_Copy16(sp, item));
+        ret_number:
+            // The number in hand (also on top of the stack), from a form that computed it.
+            VM_RETURN_IN_PLACE((void)0, VM_StoreReal(sp, retNumber));
         ret_handler:
             VM_SYNC();
             sp = DoRet(WrittenWord(code + in->pc), sp, code + in->pc + 4, frame);
@@ -1441,7 +1472,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         const auto argc = static_cast<uint32_t>(frame->argc);                                            \
         const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
-        if (a >= (fromLocal ? localCount : argc) || b >= argc || sp - stackLow < 32 ||                    \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || (!popl && sp - stackLow < 16) ||          \
             ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
             (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))) || g_VMCodePatched)   \
@@ -1453,11 +1484,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_StoreReal(reinterpret_cast<uint8_t*>(&localSlots[to]), expr);                              \
             VM_STEP(4);                                                                                   \
         }                                                                                                 \
+        retNumber = expr;                                                                                 \
         sp -= 16;                                                                                         \
-        VM_StoreReal(sp, expr);                                                                           \
+        VM_StoreReal(sp, retNumber);                                                                      \
         in += 3;                                                                                          \
         VM_BUDGET();                                                                                      \
-        goto ret_here;                                                                                    \
+        goto ret_number;                                                                                  \
     }
         VM_READS_OPERATOR(VM_INLINE_PUSHARG2_ADD_POPL, pusharg2_add_popl, false, l + r, true)
         VM_READS_OPERATOR(VM_INLINE_PUSHARG2_SUB_POPL, pusharg2_sub_popl, false, l - r, true)
@@ -1480,7 +1512,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             in += 1;
             VM_BUDGET();
-            goto ret_here;
+            goto ret_value;
         }
         // push.i, the comparison of the value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHI_SETBRANCH, pushi_setbranch) {
@@ -1502,7 +1534,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_SLOT_SETBRANCH(form, label, slots, count, read)                                                \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= (count) || ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || \
-            sp - stackLow < 16 || g_VMCodePatched)                                                        \
+            g_VMCodePatched)                                                                              \
             goto call_handler;                                                                            \
         read;                                                                                             \
         bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), (slots)[in->arg].val - in[1].arg); \
@@ -1592,11 +1624,12 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                    \
             goto call_handler;                                                                            \
         double r = VM_Load<double>(sp), l = VM_Load<double>(sp + 16);                                     \
+        retNumber = expr;                                                                                 \
         sp += 16;                                                                                         \
-        VM_StoreReal(sp, expr);                                                                           \
+        VM_StoreReal(sp, retNumber);                                                                      \
         in += 1;                                                                                          \
         VM_BUDGET();                                                                                      \
-        goto ret_here;                                                                                    \
+        goto ret_number;                                                                                  \
     }
         VM_NUMBER_OPERATOR_RET(VM_INLINE_ADD_RET, add_ret, l + r)
         VM_NUMBER_OPERATOR_RET(VM_INLINE_SUB_RET, sub_ret, l - r)

@@ -451,14 +451,19 @@ TEST_F(VmTest, AScriptWithoutBytecodeReturnsZeroAndOffTheEndReturnsZero) {
 // text, an error mid-call), and what they held is released when the call returns.
 TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
     const std::string read = "Variable <unknown_object>.<unknown variable>(100001, -2147483648) not set before reading it.";
-    // Script 0 stores its argument in both locals; script 1 reads local 1 before any store.
+    // Script 0 stores its argument in both locals; script 1 reads local 1 before any store; script 2
+    // stores its argument in its one local.
     const char* keep = "push.v args 0\npop.v.v local 100000\npush.v args 0\npop.v.v local 100001\npush.i.e 1\nconv.i.v\nret.v";
     const char* early = "push.v local 100001\nret.v";
+    const char* one = "push.v args 0\npop.v.v local 100000\npush.i.e 1\nconv.i.v\nret.v";
     struct Case {
         std::string main;
         std::string error;
         double result;
     } cases[] = {
+        // First, while no kept locals have room for two: the one local's object grows for the next
+        // call, and the slot it gains is unset too.
+        {"push.i.e 7\nconv.i.v\ncall.i 100002 1\npopz.v\npush.i.e 0\nconv.i.v\ncall.i 100001 1\nret.v", read, -1},
         {"push.i.e 7\nconv.i.v\ncall.i 100000 1\npopz.v\npush.i.e 0\nconv.i.v\ncall.i 100001 1\nret.v", read, -1},
         {"push.s 0\nconv.s.v\ncall.i 100000 1\npopz.v\npush.i.e 0\nconv.i.v\ncall.i 100001 1\nret.v", read, -1},
         // The same level reused by a call of the same script: its store comes first, so it runs.
@@ -467,7 +472,8 @@ TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.main);
         for (bool attached : {false, true}) {
-            auto codes = Load({{"main", k.main, 0}, {"keep", keep, 2}, {"early", early, 2}}, {1, 2}, {"held text"});
+            auto codes = Load({{"main", k.main, 0}, {"keep", keep, 2}, {"early", early, 2}, {"one", one, 1}}, {1, 2, 3},
+                              {"held text"});
             Debug_VMSetAttached(attached);
             // Once with empty kept locals, then with those of the first run.
             for (int pass = 0; pass < 2; ++pass) {
@@ -489,6 +495,59 @@ TEST_F(VmTest, EachCallStartsWithItsLocalsUnsetAndReleasesWhatTheyHeld) {
     EXPECT_EQ(RunNumber(codes[0]), 1.0);
     EXPECT_EQ(s.pRefString->m_refCount, 2);
     RValue_Free(&s);
+}
+
+// A call's arguments are released once when it returns, wherever a text sits among numbers and
+// however many there are, whether the callee returns a pushed value or a computed number, in
+// either loop.
+TEST_F(VmTest, ACallReleasesEachArgumentOnceWhereverItsTextSits) {
+    for (int argc = 1; argc <= 6; ++argc) {
+        for (int textAt = 0; textAt < argc; ++textAt) {
+            // The last pushed is argument 0; the text is main's own argument.
+            std::string main;
+            for (int i = argc - 1; i >= 0; --i) main += i == textAt ? "push.v args 0\n" : "push.d 2.5\nconv.d.v\n";
+            main += "call.i 100000 " + std::to_string(argc) + "\nret.v";
+            const std::string number = std::to_string((textAt + 1) % argc);
+            struct Callee {
+                std::string text;
+                double result;
+            } callees[] = {
+                {"push.i.e 7\nconv.i.v\nret.v", 7},
+                {"push.v args " + number + "\npush.v args " + number + "\nadd.v.v\nret.v", 5},
+            };
+            for (const Callee& callee : callees) {
+                if (argc == 1 && callee.result == 5) continue;   // no number to add
+                for (bool attached : {false, true}) {
+                    SCOPED_TRACE(main + "\n--- callee:\n" + callee.text + (attached ? "\n(debugger's loop)" : ""));
+                    auto codes = Load({{"main", main, 0}, {"f", callee.text, 2}}, {1});
+                    RValue text = varstest::Str("the argument");
+                    Debug_VMSetAttached(attached);
+                    EXPECT_EQ(RunNumber(codes[0], {text}), callee.result);
+                    Debug_VMSetAttached(false);
+                    EXPECT_EQ(text.pRefString->m_refCount, 1);
+                    EXPECT_EQ(VM_KeptLocalsInUse(), 0);
+                    RValue_Free(&text);
+                }
+            }
+        }
+    }
+}
+
+// A script call whose word carries a negative argument count is reported, the same in either loop.
+TEST_F(VmTest, AScriptCallWithANegativeArgumentCountIsReportedInBothLoops) {
+    std::string errors[2];
+    for (bool attached : {false, true}) {
+        auto codes = Load({{"main", "push.i.e 4\nconv.i.v\ncall.i 100000 -1\nret.v", 0},
+                           {"f", "push.i.e 7\nconv.i.v\nret.v", 0}},
+                          {1});
+        Debug_VMSetAttached(attached);
+        errors[attached] = ErrorOf(codes[0]);
+        Debug_VMSetAttached(false);
+        EXPECT_EQ(VMStackPool_UsedCount(), 0);
+        EXPECT_EQ(g_VMFrame, nullptr);
+    }
+    EXPECT_NE(errors[0], "");
+    EXPECT_EQ(errors[0], errors[1]);
 }
 
 // A built-in that runs script code while the calling level's locals are live: the inner runs take
