@@ -544,12 +544,14 @@ CInstance* Search(CInstance* self, const RTreeRect& rect, int target, bool notme
     return list != nullptr ? nullptr : hit;
 }
 
-template <typename Meets, typename Test>
-CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, const RTreeRect* treeRect, const Meets& meets,
-                Test&& test, const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
-    const int mode = treeRect != nullptr ? Collision_SelectQueryMode(target) : 2;
+// `treeRect` gives the area's box for the tree; it is asked only when the tree answers, since most
+// queries walk the copies and never need it.
+template <typename TreeRect, typename Meets, typename Test>
+CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, bool useTree, const TreeRect& treeRect,
+                const Meets& meets, Test&& test, const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
+    const int mode = useTree ? Collision_SelectQueryMode(target) : 2;
     if (mode == -1) return nullptr;
-    if (mode == 1) return Search(self, *treeRect, target, notme, list, test);
+    if (mode == 1) return Search(self, treeRect(), target, notme, list, test);
     return Walk(self, target, notme, list, meets, test, pixel, pixels);
 }
 
@@ -566,13 +568,12 @@ RTreeRect SpanRect(float x1, float y1, float x2, float y2) {
 template <typename Shape>
 CInstance* AreaQuery(CInstance* self, float x1, float y1, float x2, float y2, int target, bool notme, const CollisionList* list,
                      bool useTree, Shape&& shape) {
-    const RTreeRect rect = SpanRect(x1, y1, x2, y2);
     const Area area{std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2)};
     const Pixel pixel(x1, y1);
     const Pixels pixels(pixel, Pixel(x2, y2));
     const bool point = x1 == x2 && y1 == y2;
     return Find(
-        self, target, notme, list, useTree ? &rect : nullptr,
+        self, target, notme, list, useTree, [&] { return SpanRect(x1, y1, x2, y2); },
         [&](int32_t l, int32_t t, int32_t r, int32_t b) { return area.Meets(l, t, r, b); },
         [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); }, point ? &pixel : nullptr, point ? nullptr : &pixels);
 }
@@ -645,7 +646,6 @@ bool Collision_PositionMeeting(float x, float y, int target) { return Collision_
 CInstance* Collision_Place(CInstance* self, float x, float y, int target, const CollisionList* list) {
     if (self == nullptr) return nullptr;
     MovedTo moved(self, x, y);
-    const RTreeRect rect = Collision_InstanceRect(self);
     const Box box(self);
     // An inverted box can still meet boxes by its edges: only a real one asks by its pixels.
     Pixels pixels;
@@ -655,7 +655,7 @@ CInstance* Collision_Place(CInstance* self, float x, float y, int target, const 
     pixels.x1 = box.right;
     pixels.y1 = box.bottom;
     return Find(
-        self, target, true, list, &rect, [&](int32_t l, int32_t t, int32_t r, int32_t b) { return EdgesMeet(box, l, t, r, b); },
+        self, target, true, list, true, [&] { return Collision_InstanceRect(self); }, [&](int32_t l, int32_t t, int32_t r, int32_t b) { return EdgesMeet(box, l, t, r, b); },
         [&](CInstance* i) { return Overlaps(self, box, i); }, nullptr, &pixels);
 }
 
