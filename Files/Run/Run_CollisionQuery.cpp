@@ -446,11 +446,14 @@ template <typename Visit>
 }
 
 // The entries of the copy an area query looks at, in list order: the union of its cells' lists, the
-// loose entries and the known empty boxes. False (nothing visited) when the area covers too many
-// cells; the caller then walks the whole copy. The lists are each in list order and merged as the
-// walk goes, so a walk that stops at its first hit costs only the entries before it.
-template <typename Visit>
-[[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, Visit&& visit) {
+// loose entries and the known empty boxes, without those `keep` turns down. False (nothing visited)
+// when the area covers too many cells; the caller then walks the whole copy. The lists are each in
+// list order and merged as the walk goes, so a walk that stops at its first hit costs only the
+// entries before it. Each list passes over the entries turned down on its own before the merge
+// compares heads: in a crowd most entries of the cells are, and the merge's step over all the lists
+// costs several times the box test.
+template <typename Keep, typename Visit>
+[[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, const Keep& keep, Visit&& visit) {
     if (!c.grid.made) MakeGrid(c);
     const PointGrid& g = c.grid;
     const int64_t cx0 = std::max<int64_t>(0, CellOf(area.x0, g.shift) - g.originX);
@@ -477,8 +480,7 @@ template <typename Visit>
         uint32_t k = UINT32_MAX;
         for (int r = 0; r < count; ++r) {
             Run& run = runs[r];
-            if (run.cell)
-                while (run.at != run.end && c.boxes[*run.at].loose) ++run.at;
+            while (run.at != run.end && ((run.cell && c.boxes[*run.at].loose) || !keep(c.boxes[*run.at]))) ++run.at;
             if (run.at != run.end && *run.at < k) k = *run.at;
         }
         if (k == UINT32_MAX) return true;
@@ -515,8 +517,9 @@ CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* li
             }
             if (pixels != nullptr && pixels->usable) {
                 bool stop = false;
-                const bool visited = VisitCells(*copy, *pixels, [&](const CandidateBox& b) {
-                    stop = (!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit);
+                const auto keep = [&](const CandidateBox& b) { return !b.known || meets(b.left, b.top, b.right, b.bottom); };
+                const bool visited = VisitCells(*copy, *pixels, keep, [&](const CandidateBox& b) {
+                    stop = Consider(b.instance, self, notme, list, test, &hit);
                     return stop;
                 });
                 if (visited) return stop ? hit : nullptr;
