@@ -446,11 +446,14 @@ template <typename Visit>
 }
 
 // The entries of the copy an area query looks at, in list order: the union of its cells' lists, the
-// loose entries and the known empty boxes. False (nothing visited) when the area covers too many
-// cells; the caller then walks the whole copy. The lists are each in list order and merged as the
-// walk goes, so a walk that stops at its first hit costs only the entries before it.
-template <typename Visit>
-[[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, Visit&& visit) {
+// loose entries and the known empty boxes, without those `keep` turns down. False (nothing visited)
+// when the area covers too many cells; the caller then walks the whole copy. The lists are each in
+// list order and merged as the walk goes, so a walk that stops at its first hit costs only the
+// entries before it. Each list passes over the entries turned down on its own before the merge
+// compares heads: in a crowd most entries of the cells are, and the merge's step over all the lists
+// costs several times the box test.
+template <typename Keep, typename Visit>
+[[gnu::always_inline]] inline bool VisitCells(ObjectCandidates& c, const Pixels& area, const Keep& keep, Visit&& visit) {
     if (!c.grid.made) MakeGrid(c);
     const PointGrid& g = c.grid;
     const int64_t cx0 = std::max<int64_t>(0, CellOf(area.x0, g.shift) - g.originX);
@@ -477,8 +480,7 @@ template <typename Visit>
         uint32_t k = UINT32_MAX;
         for (int r = 0; r < count; ++r) {
             Run& run = runs[r];
-            if (run.cell)
-                while (run.at != run.end && c.boxes[*run.at].loose) ++run.at;
+            while (run.at != run.end && ((run.cell && c.boxes[*run.at].loose) || !keep(c.boxes[*run.at]))) ++run.at;
             if (run.at != run.end && *run.at < k) k = *run.at;
         }
         if (k == UINT32_MAX) return true;
@@ -515,8 +517,9 @@ CInstance* Walk(CInstance* self, int target, bool notme, const CollisionList* li
             }
             if (pixels != nullptr && pixels->usable) {
                 bool stop = false;
-                const bool visited = VisitCells(*copy, *pixels, [&](const CandidateBox& b) {
-                    stop = (!b.known || meets(b.left, b.top, b.right, b.bottom)) && Consider(b.instance, self, notme, list, test, &hit);
+                const auto keep = [&](const CandidateBox& b) { return !b.known || meets(b.left, b.top, b.right, b.bottom); };
+                const bool visited = VisitCells(*copy, *pixels, keep, [&](const CandidateBox& b) {
+                    stop = Consider(b.instance, self, notme, list, test, &hit);
                     return stop;
                 });
                 if (visited) return stop ? hit : nullptr;
@@ -544,12 +547,14 @@ CInstance* Search(CInstance* self, const RTreeRect& rect, int target, bool notme
     return list != nullptr ? nullptr : hit;
 }
 
-template <typename Meets, typename Test>
-CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, const RTreeRect* treeRect, const Meets& meets,
-                Test&& test, const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
-    const int mode = treeRect != nullptr ? Collision_SelectQueryMode(target) : 2;
+// `treeRect` gives the area's box for the tree; it is asked only when the tree answers, since most
+// queries walk the copies and never need it.
+template <typename TreeRect, typename Meets, typename Test>
+CInstance* Find(CInstance* self, int target, bool notme, const CollisionList* list, bool useTree, const TreeRect& treeRect,
+                const Meets& meets, Test&& test, const Pixel* pixel = nullptr, const Pixels* pixels = nullptr) {
+    const int mode = useTree ? Collision_SelectQueryMode(target) : 2;
     if (mode == -1) return nullptr;
-    if (mode == 1) return Search(self, *treeRect, target, notme, list, test);
+    if (mode == 1) return Search(self, treeRect(), target, notme, list, test);
     return Walk(self, target, notme, list, meets, test, pixel, pixels);
 }
 
@@ -566,13 +571,12 @@ RTreeRect SpanRect(float x1, float y1, float x2, float y2) {
 template <typename Shape>
 CInstance* AreaQuery(CInstance* self, float x1, float y1, float x2, float y2, int target, bool notme, const CollisionList* list,
                      bool useTree, Shape&& shape) {
-    const RTreeRect rect = SpanRect(x1, y1, x2, y2);
     const Area area{std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2)};
     const Pixel pixel(x1, y1);
     const Pixels pixels(pixel, Pixel(x2, y2));
     const bool point = x1 == x2 && y1 == y2;
     return Find(
-        self, target, notme, list, useTree ? &rect : nullptr,
+        self, target, notme, list, useTree, [&] { return SpanRect(x1, y1, x2, y2); },
         [&](int32_t l, int32_t t, int32_t r, int32_t b) { return area.Meets(l, t, r, b); },
         [&](CInstance* i) { return BoxMeetsArea(i, area) && shape(i); }, point ? &pixel : nullptr, point ? nullptr : &pixels);
 }
@@ -645,7 +649,6 @@ bool Collision_PositionMeeting(float x, float y, int target) { return Collision_
 CInstance* Collision_Place(CInstance* self, float x, float y, int target, const CollisionList* list) {
     if (self == nullptr) return nullptr;
     MovedTo moved(self, x, y);
-    const RTreeRect rect = Collision_InstanceRect(self);
     const Box box(self);
     // An inverted box can still meet boxes by its edges: only a real one asks by its pixels.
     Pixels pixels;
@@ -655,7 +658,7 @@ CInstance* Collision_Place(CInstance* self, float x, float y, int target, const 
     pixels.x1 = box.right;
     pixels.y1 = box.bottom;
     return Find(
-        self, target, true, list, &rect, [&](int32_t l, int32_t t, int32_t r, int32_t b) { return EdgesMeet(box, l, t, r, b); },
+        self, target, true, list, true, [&] { return Collision_InstanceRect(self); }, [&](int32_t l, int32_t t, int32_t r, int32_t b) { return EdgesMeet(box, l, t, r, b); },
         [&](CInstance* i) { return Overlaps(self, box, i); }, nullptr, &pixels);
 }
 

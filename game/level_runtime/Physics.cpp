@@ -36,10 +36,12 @@ void Land(CInstance* self, CInstance* other) {
     if (kit::Gt(kit::Get(self, V::vspeed), kFallCap)) kit::Set(self, V::vspeed, kFallCap);
 }
 
-void FollowSlopes(CInstance* self, CInstance* other) {
+// True when no slope met the rows from the bottom to 4 below it and the mover was left where it was:
+// then no slope meets the row under its feet either.
+bool FollowSlopes(CInstance* self, CInstance* other) {
     Box b = BoxOf(self);
-    if (Rect(self, other, b.l, b.b, b.r, b.b + 4, R::obj_slopeparent, true) &&
-        !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_slopeparent, true) && Is(self, V::vspeed, 0))
+    const bool below = Rect(self, other, b.l, b.b, b.r, b.b + 4, R::obj_slopeparent, true);
+    if (below && !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_slopeparent, true) && Is(self, V::vspeed, 0))
         kit::Set(self, V::y, kit::Num(self, V::y) + 4);
     b = BoxOf(self);
     const auto inSlope = [&] {
@@ -47,17 +49,18 @@ void FollowSlopes(CInstance* self, CInstance* other) {
         return Rect(self, other, now.l, now.b - 4, now.r, now.b, R::obj_slopeparent, true);
     };
     // Sunk deeper than the row 8 above the bottom, it is left where it is.
-    if (!inSlope() || Rect(self, other, b.l, b.b - 8, b.r, b.b - 8, R::obj_slopeparent, true)) return;
+    if (!inSlope() || Rect(self, other, b.l, b.b - 8, b.r, b.b - 8, R::obj_slopeparent, true)) return !below;
     while (inSlope()) kit::Set(self, V::y, kit::Num(self, V::y) - 1);
+    return false;
 }
 
 // Standing on the row below; the row 4 above the bottom keeps a mover passing up through a one-way
-// platform from standing on it.
-void Ground(CInstance* self, CInstance* other) {
+// platform from standing on it. `noSlopeBelow`: the row below is known to meet no slope.
+void Ground(CInstance* self, CInstance* other, bool noSlopeBelow) {
     const Box b = BoxOf(self);
     const bool stands = (Rect(self, other, b.l, b.b + 1, b.r, b.b + 1, R::obj_solidtop, false) &&
                          !Rect(self, other, b.l, b.b - 4, b.r, b.b - 4, R::obj_solidtop, false)) ||
-                        Rect(self, other, b.l, b.b + 1, b.r, b.b + 1, R::obj_slopeparent, true);
+                        (!noSlopeBelow && Rect(self, other, b.l, b.b + 1, b.r, b.b + 1, R::obj_slopeparent, true));
     if (stands) {
         kit::Set(self, V::gravity, 0);
         if (kit::Gt(kit::Get(self, V::vspeed), 0)) kit::Set(self, V::vspeed, 0);
@@ -99,8 +102,7 @@ void qvl_Object_obj_physicsparent_Other_13(CInstance* self, CInstance* other) {
 void qvl_Object_obj_physicsparent_Other_14(CInstance* self, CInstance* other) {
     QVL_TRACE();
     Land(self, other);
-    FollowSlopes(self, other);
-    Ground(self, other);
+    Ground(self, other, FollowSlopes(self, other));
     Ceiling(self, other);
     if (kit::Gt(kit::Get(self, V::bbox_top), kit::Get(self, V::room_height))) kit::Destroy(self, other);
 }
