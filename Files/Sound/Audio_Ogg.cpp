@@ -285,8 +285,6 @@ void COggAudio::StepPasses() {
         if (m_sync[i] && m_sync[i]->Running() && !m_sync[i]->Threaded()) m_sync[i]->Pass();
 }
 
-// The stream's claimed length is checked before anything is allocated: nothing, or more than the
-// largest decoded size, gives no buffer; so does a stream that decodes to nothing.
 namespace {
 // Decodes kept by their streams' bytes for the rest of the process, when asked for: a process that
 // starts the same game again and again decodes each sound once. Loader threads decode too.
@@ -303,11 +301,9 @@ std::vector<KeptPcm>& KeptPcms() {
     return kept;
 }
 
-// A layer buffer holding a copy of the samples (owned by the buffer), or 0.
-ALuint BufferFromPcm(const uint8_t* pcm, int64_t bytes, int channels, int rate) {
-    auto* block = static_cast<uint8_t*>(MM_Alloc(static_cast<size_t>(bytes)));
-    if (!block) return 0;
-    std::memcpy(block, pcm, static_cast<size_t>(bytes));
+// A layer buffer holding the 16-bit samples of the block, which it takes (freed here when no buffer
+// is made), or 0.
+ALuint BufferOfSamples(uint8_t* block, int64_t bytes, int channels, int rate) {
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -328,6 +324,8 @@ void Audio_KeepDecodes(bool keep) {
     if (!keep) KeptPcms() = {};
 }
 
+// The stream's claimed length is checked before anything is allocated: nothing, or more than the
+// largest decoded size, gives no buffer; so does a stream that decodes to nothing.
 uint32_t DecompressOgg(AudioSound* sound) {
     if (!sound || !sound->compressedData || sound->compressedSize <= 0) return 0;
     const char* name = sound->name ? sound->name : "";
@@ -335,12 +333,15 @@ uint32_t DecompressOgg(AudioSound* sound) {
     const uint8_t* stream = sound->compressedData;
     const auto streamSize = static_cast<size_t>(sound->compressedSize);
     {
-        std::unique_lock<std::mutex> lock(g_keptPcmLock);
+        std::lock_guard<std::mutex> lock(g_keptPcmLock);
         if (g_keepPcm) {
             for (const KeptPcm& k : KeptPcms()) {
                 if (k.stream.size() != streamSize || std::memcmp(k.stream.data(), stream, streamSize) != 0) continue;
                 if (k.channels > 2) dbg_csol->Output("Ogg %s has %d channels: decoded as stereo\n", name, k.channels);
-                return BufferFromPcm(k.pcm.data(), static_cast<int64_t>(k.pcm.size()), k.channels, k.rate);
+                auto* block = static_cast<uint8_t*>(MM_Alloc(k.pcm.size()));
+                if (!block) return 0;
+                std::memcpy(block, k.pcm.data(), k.pcm.size());
+                return BufferOfSamples(block, static_cast<int64_t>(k.pcm.size()), k.channels, k.rate);
             }
         }
     }
@@ -356,7 +357,6 @@ uint32_t DecompressOgg(AudioSound* sound) {
     const vorbis_info* vi = ov_info(&ch.decoder, -1);
     const int channels = vi ? vi->channels : 0;
     if (channels > 2) dbg_csol->Output("Ogg %s has %d channels: decoded as stereo\n", name, channels);
-    const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     const int64_t bytesPerFrame = channels == 1 ? 2 : 4;
     const ogg_int64_t frames = ov_pcm_total(&ch.decoder, -1);
     const int64_t total = frames > 0 ? frames * bytesPerFrame : 0;
@@ -389,16 +389,8 @@ uint32_t DecompressOgg(AudioSound* sound) {
         MemoryManager::Free(block);
         return 0;
     }
-    ALuint buffer = 0;
-    alGenBuffers(1, &buffer);
-    const ALenum err = alBufferDataResult(buffer, format, block, static_cast<ALsizei>(decoded), static_cast<ALsizei>(vi->rate));
-    Audio_CheckError("DecompressOgg: alBufferData");
-    if (err != AL_NO_ERROR || buffer == 0) {
-        if (buffer) alDeleteBuffers(1, &buffer);
-        MemoryManager::Free(block);
-        return 0;
-    }
-    if (decoded == total) {
+    const ALuint buffer = BufferOfSamples(block, decoded, channels, static_cast<int>(vi->rate));
+    if (buffer && decoded == total) {
         std::lock_guard<std::mutex> lock(g_keptPcmLock);
         if (g_keepPcm)
             KeptPcms().push_back(KeptPcm{std::vector<uint8_t>(stream, stream + streamSize),
