@@ -146,7 +146,8 @@ def open_angles(head):
 def read_facts(path):
     facts = FileFacts()
     try:
-        raw = open(path, encoding="utf-8", errors="replace").read()
+        with open(path, encoding="utf-8", errors="replace") as f:
+            raw = f.read()
     except OSError:
         facts.plain = False
         return facts
