@@ -148,7 +148,7 @@ void HoldCharge(CInstance* self, const CompiledVariable& v) {
     else if (kit::Lt(now, -kCharge)) kit::Set(self, v, -kCharge);
 }
 
-// No parent's step writes prevhspeed, so the speed it was given is compared with as it was taken.
+// The parents' step never writes prevhspeed, so after it prevhspeed still holds the speed taken before.
 void HyperReboundStep(CInstance* self, CInstance* other) {
     const kit::Value before = kit::Get(self, V::hspeed);
     kit::Set(self, V::prevhspeed, before);
