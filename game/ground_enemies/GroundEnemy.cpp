@@ -1,5 +1,9 @@
 #include "ground_enemies/GroundEnemy.h"
 
+#include "Function/Function_Math.h"
+#include "kit/Kit_Draw.h"
+#include "kit/Kit_Queries.h"
+
 namespace ground {
 
 using kit::kWhite;
@@ -10,9 +14,10 @@ void DrawExt(CInstance* self, CInstance* other, const kit::Value& x, const kit::
               yscale, 0, kWhite, 1);
 }
 
-void FacingDraw(CInstance* self, CInstance* other) {
-    const kit::Value x = kit::Call(B::round, self, other, kit::Get(self, V::x));
-    DrawExt(self, other, x, kit::Get(self, V::y), kit::Get(self, V::direct), 1);
+// Drawn straight through the engine's drawing call: every enemy drawn this way is drawn each frame.
+void FacingDraw(CInstance* self, CInstance*) {
+    kit::DrawSpriteExt(B::draw_sprite_ext, self, kit::Num(self, V::sprite_index), kit::Num(self, V::image_index),
+                       Math_Round(kit::Num(self, V::x)), kit::Num(self, V::y), kit::Num(self, V::direct), 1, 0, kWhite, 1);
 }
 
 void EnemyStart(CInstance* self) {
@@ -136,21 +141,25 @@ constexpr double kCharge = 1.5;
 constexpr double kPull = 0.05;
 }  // namespace
 
+// A speed held at the top is no longer below the bottom: one read decides.
 void HoldCharge(CInstance* self, const CompiledVariable& v) {
-    if (kit::Gt(kit::Get(self, v), kCharge)) kit::Set(self, v, kCharge);
-    if (kit::Lt(kit::Get(self, v), -kCharge)) kit::Set(self, v, -kCharge);
+    const kit::Value now = kit::Get(self, v);
+    if (kit::Gt(now, kCharge)) kit::Set(self, v, kCharge);
+    else if (kit::Lt(now, -kCharge)) kit::Set(self, v, -kCharge);
 }
 
+// The parents' step never writes prevhspeed, so after it prevhspeed still holds the speed taken before.
 void HyperReboundStep(CInstance* self, CInstance* other) {
-    kit::Set(self, V::prevhspeed, kit::Get(self, V::hspeed));
+    const kit::Value before = kit::Get(self, V::hspeed);
+    kit::Set(self, V::prevhspeed, before);
     kit::EventInherited(self, other);
     const kit::Value h = kit::Get(self, V::hspeed);
-    if (kit::Ne(h, kit::Get(self, V::prevhspeed)))
-        kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
+    if (kit::Ne(h, before)) kit::Set(self, V::hspeed, kit::Call(B::sign, self, other, h).Real() * kCharge);
 }
 
+// The swimmers and chargers ask every step: the player's presence goes straight to the engine.
 void Chase(CInstance* self, CInstance* other, bool vertical) {
-    if (!kit::Cond(kit::Call(B::instance_exists, self, other, R::obj_vorlo))) return;
+    if (!kit::InstanceExists(B::instance_exists, self, other, R::obj_vorlo)) return;
     const bool left = kit::Le(kit::GetOf(R::obj_vorlo, V::x), kit::Get(self, V::x));
     const double h = kit::Get(self, V::hspeed).Real() + (left ? -kPull : kPull);
     if (!vertical) {

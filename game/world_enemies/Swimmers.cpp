@@ -4,6 +4,7 @@
 // start speed its parent gives it and only turns. Anything that turns the fish or the puffer sends
 // it back at full speed; the puffer and the skeleton also turn where their lower front corner meets
 // a slope. None of them looks at water.
+#include "kit/Kit_Queries.h"
 #include "level_runtime/Parents.h"
 #include "world_enemies/Bob.h"
 
@@ -16,9 +17,11 @@ constexpr double kFlap = 4;          // the fish flaps at its speed over this
 constexpr double kSteer = 0.05;
 constexpr double kSink = parents::kGravity;
 
-bool PlayerNear(CInstance* self, CInstance* other) {
+// Asked by every fish every step, so straight through the engine's query.
+bool PlayerNear(CInstance* self) {
     const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
-    return parents::Rect(self, other, x - kWakeLeft, y - kWakeUp, x + kWakeRight, y + kWakeDown, R::obj_vorlo, false);
+    return kit::RectangleMeets(B::collision_rectangle, self, x - kWakeLeft, y - kWakeUp, x + kWakeRight, y + kWakeDown,
+                               R::obj_vorlo, false, false);
 }
 
 void FallAsleep(CInstance* self) {
@@ -63,7 +66,7 @@ void qvl_Object_obj_ripglornfish_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     ground::HyperReboundStep(self, other);
     if (kit::Eq(kit::Get(self, V::chase), 0)) {
-        if (PlayerNear(self, other)) {
+        if (PlayerNear(self)) {
             kit::Set(self, V::chase, 1);
             kit::Set(self, V::sprite_index, R::spr_ripglornfish);
         }
@@ -73,7 +76,7 @@ void qvl_Object_obj_ripglornfish_Step_0(CInstance* self, CInstance* other) {
     else kit::Set(self, V::gravity, 0);
     ground::Chase(self, other, true);
     kit::Set(self, V::image_speed, kit::Num(self, V::speed) / kFlap);
-    if (!PlayerNear(self, other)) FallAsleep(self);
+    if (!PlayerNear(self)) FallAsleep(self);
 }
 
 void qvl_Object_obj_ripglornfish_Other_0(CInstance* self, CInstance* other) {

@@ -19,6 +19,7 @@
 #include "Run/Run_Commands.h"
 #include "Services/ErrorReport.h"
 #include "kit/Kit.h"
+#include "kit/Kit_Queries.h"
 #include "qvl_module.h"
 
 namespace {
@@ -236,6 +237,45 @@ TEST_F(KitRig, CreateDestroyAndPlayCallTheModulesBuiltIns) {
                                                       "1: call instance_create(40, 24, 2) obj_logger",
                                                       "1: call audio_play_sound(0, 3, 0) obj_logger", "1: play snd_beep",
                                                       "1: call instance_destroy() obj_leaf"}));
+}
+
+// The direct queries answer as their built-ins called through the module's slots, and the observer
+// sees each as that built-in with the same numbers. Rectangles (corners either way) around a 16-px
+// box at (32, 32): inside, on its last pixel, a pixel past it, and around the caller alone.
+TEST_F(KitRig, DirectQueriesAnswerAsTheirBuiltInsAndAreSeenAsThem) {
+    ASSERT_TRUE(Start());
+    rig_->LogCalls({"instance_exists", "collision_rectangle"});
+    rig_->Step(1);
+    CInstance* a = rig_->Create(R::obj_base, 32, 32);
+    CInstance* b = rig_->Create(R::obj_base, 200, 32);
+    struct Case {
+        double x1, y1, x2, y2;
+        CInstance* self;
+        bool notme, meets;
+    };
+    const Case cases[] = {
+        {40, 40, 41, 41, b, false, true},     {47, 47, 60, 60, b, false, true},  {60, 60, 47.5, 47.5, b, false, true},
+        {48, 30, 60, 60, b, false, false},    {20, 20, 31.9, 90, b, false, false}, {30, 30, 50, 50, a, true, false},
+        {30, 30, 50, 50, b, true, true},      {30, 30, 210, 50, a, true, true},
+    };
+    size_t lines = rig_->Log().size();
+    for (const Case& c : cases) {
+        const bool slot = kit::Ne(kit::Call(B::collision_rectangle, c.self, nullptr, c.x1, c.y1, c.x2, c.y2, R::obj_base, 0,
+                                            c.notme ? 1 : 0),
+                                  kit::kNoone);
+        const bool direct = kit::RectangleMeets(B::collision_rectangle, c.self, c.x1, c.y1, c.x2, c.y2, R::obj_base, false, c.notme);
+        EXPECT_EQ(slot, c.meets) << c.x1 << ", " << c.y1;
+        EXPECT_EQ(direct, c.meets) << c.x1 << ", " << c.y1;
+    }
+    for (int target : {static_cast<int>(R::obj_base), static_cast<int>(R::obj_leaf), a->id, b->id + 1}) {
+        const bool slot = kit::Cond(kit::Call(B::instance_exists, a, nullptr, target));
+        EXPECT_EQ(kit::InstanceExists(B::instance_exists, a, nullptr, target), slot) << target;
+        EXPECT_EQ(slot, target == R::obj_base || target == a->id) << target;
+    }
+    const std::vector<std::string> log = rig_->Log();
+    ASSERT_EQ(log.size(), lines + 2 * (std::size(cases) + 4));
+    for (size_t k = lines; k < log.size(); k += 2) EXPECT_EQ(log[k], log[k + 1]);
+    EXPECT_EQ(log[lines], "1: call collision_rectangle(40, 40, 41, 41, 0, 0, 0) obj_base");
 }
 
 namespace {
