@@ -905,19 +905,18 @@ inline VMCallee CalleeOf(CCode* code) {
 // The caller goes on at returnPc, the entry returnEntry of its table.
 // The fast loop's call (kInLoop) runs inside a level, so the frame has a record.
 template <bool kInLoop = false>
-inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
+inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, const uint8_t* end,
                             ZKObjectBase* locals, CScriptRef* function, int returnPc,
                             const VMInstruction* returnEntry) {
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    const uint8_t* top = Top(frame);
     record->returnPc = returnPc;
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = kInLoop || frame->stackBase ? top - frame->stackBase : -1;
-    record->callerArgs = top - reinterpret_cast<uint8_t*>(frame->args);
-    record->argsEnd = endDistance;
+    record->callerBase = kInLoop || frame->stackBase ? VM_DistanceAbove(record, frame->stackBase) : 0;
+    record->callerArgs = VM_DistanceAbove(record, frame->args);
+    record->argsEnd = VM_DistanceAbove(record, end);
     record->self = frame->self;
     record->other = frame->other;
     record->code = frame->code;
@@ -953,7 +952,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
     const VMCallee callee = CalleeOf(code);
-    uint8_t* record = EnterCallee(frame, callee, args, argc, endDistance, locals, function, frame->pc,
+    uint8_t* record = EnterCallee(frame, callee, args, argc, FromTop(frame, endDistance), locals, function, frame->pc,
                                   Handlers(frame->code->m_pVM) + frame->nextIndex);
     frame->pc = callee.startPc;
     frame->nextIndex = callee.startIndex;
@@ -993,14 +992,14 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
         frame->pc = record->returnPc;
         frame->nextIndex = static_cast<int>(record->returnEntry - Handlers(record->code->m_pVM));
     }
-    uint8_t* top = Top(frame);
-    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
+    RValue* args = VM_CallerArgs(record);
     int argc = record->callerArgc;
-    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
+    // Inside the loop the caller is a level of the run, so it has a record.
+    frame->stackBase = kInLoop ? VM_AboveRecord(record, record->callerBase) : VM_CallerBase(record);
     frame->args = args;
     frame->argc = argc;
     Code_SwitchCurrentArgs(args, argc);
-    return top - record->argsEnd;
+    return VM_CallArgsEnd(record);
 }
 }  // namespace
 
@@ -1023,9 +1022,7 @@ void EndRun(VMFrame* frame, uint8_t* sp, RValue* result) {
 
 // Off the end of a called script: the call returns the number 0.
 uint8_t* ReturnZero(VMFrame* frame) {
-    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
-    uint8_t* end = FromTop(frame, record->argsEnd);
-    VM_PopCall(frame->stackBase, frame);
+    uint8_t* end = VM_PopCall(frame->stackBase, frame);
     uint8_t* sp = end - 16;
     VM_Store(sp, RValue_MakeReal(0.0));
     return sp;
@@ -1253,9 +1250,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
-                sp = EnterCallee<true>(frame, site->callee, args, argc,
-                                 DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
-                                 in->nextPc, in + 1);
+                sp = EnterCallee<true>(frame, site->callee, args, argc, args + 16 * static_cast<intptr_t>(argc),
+                                       nullptr, nullptr, in->nextPc, in + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
                              site->callee.handlers + site->callee.startIndex, frame->locals, sp);
             }
@@ -2013,9 +2009,8 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     frame.argc = argc;
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(argsStart - kRecord) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    std::memset(record, 0, kRecord);
-    record->callerBase = -1;
-    record->argsEnd = 16;
+    std::memset(record, 0, kRecord);   // no caller
+    record->argsEnd = VM_DistanceAbove(record, argsStart + 16 * static_cast<size_t>(argc));
     frame.stackBase = reinterpret_cast<uint8_t*>(record);
     frame.depth = 0;
     VM_Jump(&frame, static_cast<int>(code->m_codeStart));
@@ -2219,13 +2214,12 @@ uint8_t* VM_UnwindCall(VMFrame* frame) {
     const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);
     // The caller waits at the call before its return place: its items lie above the call's arguments.
     if (record->code && record->code->m_pVM && record->code->m_pVM->m_pHandlerList &&
-        record->returnEntry > Handlers(record->code->m_pVM) && record->callerBase >= 0) {
+        record->returnEntry > Handlers(record->code->m_pVM) && VM_CallerBase(record)) {
         const VMBuffer* b = record->code->m_pVM;
         const VMInstruction& call = record->returnEntry[-1];
         if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
             VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
-            uint8_t* top = Top(frame);
-            ReleaseItemsAt(b, call.pc, top - record->argsEnd, top - record->callerBase);
+            ReleaseItemsAt(b, call.pc, VM_CallArgsEnd(record), VM_CallerBase(record));
         }
     }
     return PopCallRecord(frame);
