@@ -1071,13 +1071,15 @@ uint8_t* ReturnZero(VMFrame* frame) {
     frame->nextIndex = static_cast<int>(in - base) + 1;      \
     g_VMBranchCount = branches
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
-// the stack's ends. Only handlers change them.
+// the stack's ends. Only handlers (and the message pump) change them, and the patching of break
+// words with them: while break words are in, no push finds room below the block's end, so every
+// form that pushes runs through its handler, and the fused forms that push need no test of their own.
 #define VM_RELOAD()                                                                                  \
     base = Handlers(frame->code->m_pVM);                                                             \
     code = frame->code->m_pVM->m_pCode;                                                              \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    stackLow = frame->stack + 128;                                                                   \
+    stackLow = g_VMCodePatched ? frame->stack + frame->stackSize : frame->stack + 128;               \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
 // VM_RELOAD after an in-place call or return, whose table, code, next entry, locals and call record
@@ -1168,7 +1170,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     const uint8_t* code;
     RValue* localSlots;
     uint32_t localCount;
-    const uint8_t* stackLow;    // pushes keep this far from the block's end
+    const uint8_t* stackLow;    // pushes keep this far from the block's end (all of it while patched)
     const uint8_t* stackHigh;   // pops stay below the call record
     // The run-wide branch count, kept here between handlers (they and the pump read and count it).
     uint32_t branches;
@@ -1305,8 +1307,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_SLOT_OPERATOR(form, label, slots, count, read, expr, guard)                                   \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= (count) || sp - stackLow < 16 ||                            \
-            ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                              \
-            g_VMCodePatched)                                                                              \
+            ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard))                                \
             goto call_handler;                                                                            \
         read;                                                                                             \
         double l = (slots)[in->arg].val, r = in[1].arg;                                                   \
@@ -1356,7 +1357,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (a >= localCount || b >= localCount || sp - stackLow < 32 ||                                   \
             (localSlots[a].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
-            !(guard) || g_VMCodePatched)                                                                  \
+            !(guard))                                                                                     \
             goto call_handler;                                                                            \
         VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[2].arg;                                                      \
@@ -1390,7 +1391,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
-            !VM_IsNumberTarget(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
+            !VM_IsNumberTarget(localSlots[to].kind) || !(guard))                                             \
             goto call_handler;                                                                            \
         VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
@@ -1439,7 +1440,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             const auto argc = static_cast<uint32_t>(frame->argc);
             if (static_cast<uint32_t>(in->arg) >= argc || static_cast<uint32_t>(in[1].arg) >= argc ||
                 sp - stackLow < 32 || !VM_IsPlainKind(frame->args[in->arg].kind) ||
-                !VM_IsPlainKind(frame->args[in[1].arg].kind) || g_VMCodePatched)
+                !VM_IsPlainKind(frame->args[in[1].arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1451,8 +1452,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_PUSHVL_PUSHARG, pushvl_pusharg) {
             if (static_cast<uint32_t>(in->arg) >= localCount ||
                 static_cast<uint32_t>(in[1].arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 32 ||
-                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(frame->args[in[1].arg].kind) ||
-                g_VMCodePatched)
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(frame->args[in[1].arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1468,10 +1468,10 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         const auto argc = static_cast<uint32_t>(frame->argc);                                            \
         const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
-        if (a >= (fromLocal ? localCount : argc) || b >= argc || (!popl && sp - stackLow < 16) ||          \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || (popl ? g_VMCodePatched : sp - stackLow < 16) || \
             ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
             (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
-            (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))) || g_VMCodePatched)   \
+            (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))))                      \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1500,7 +1500,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // An argument returned at once.
         VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
             if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
-                !VM_IsPlainKind(frame->args[in->arg].kind) || g_VMCodePatched)
+                !VM_IsPlainKind(frame->args[in->arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1564,13 +1564,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         }
         // A constant argument as compiled code passes it: the push and its conversion at once.
         VM_FORM(VM_INLINE_PUSHI_CONV, pushi_conv) {
-            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            if (sp - stackLow < 16) goto call_handler;
             sp -= 16;
             VM_StoreReal(sp, static_cast<double>(in->arg));
             VM_STEP(2);
         }
         VM_FORM(VM_INLINE_PUSHD_CONV, pushd_conv) {
-            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            if (sp - stackLow < 16) goto call_handler;
             sp -= 16;
             VM_StoreReal(sp, VM_Load<double>(code + in->pc + 4));
             VM_STEP(2);
@@ -1699,8 +1699,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_OBJECT_OPERATOR(form, label, object, expr, guard)                                              \
     VM_FORM(form, label) {                                                                                \
         const RValue* slot = ExistingSlot(object, in->arg);                                               \
-        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || !(guard) ||          \
-            g_VMCodePatched)                                                                              \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || !(guard))            \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1767,7 +1766,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_OBJECT_SETBRANCH(form, label, object)                                                          \
     VM_FORM(form, label) {                                                                                \
         const RValue* slot = ExistingSlot(object, in->arg);                                               \
-        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)     \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL)                        \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1822,7 +1821,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_PUSHVL_PUSHD_OPERATOR(form, label, expr)                                                       \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                      \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)                                         \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1842,8 +1841,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount || sp - stackLow < 16 ||     \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
-            g_VMCodePatched)                                                                              \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind))   \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1864,7 +1862,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_PUSHVL_PUSHD_SETBRANCH, pushvl_pushd_setbranch) {
         pushvl_pushd_setbranch_here:
             if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
-                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
