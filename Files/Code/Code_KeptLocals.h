@@ -26,8 +26,10 @@ inline ZKObjectBase* VM_TakeLocalsInline(int count) {
 }
 
 inline void VM_GiveBackLocalsInline(ZKObjectBase* locals) {
-    if (!(locals->flags & OBJECT_FLAG_CALL_LOCALS) || locals->slotMap || locals->regex || locals->regexStudy)
-        return VM_GiveBackLocals(locals);
+    // Anything grown on the object (a slot map, a pattern) makes it the general case: one test for the three.
+    const uintptr_t grown = reinterpret_cast<uintptr_t>(locals->slotMap) | reinterpret_cast<uintptr_t>(locals->regex) |
+                            reinterpret_cast<uintptr_t>(locals->regexStudy);
+    if (!(locals->flags & OBJECT_FLAG_CALL_LOCALS) || grown != 0) return VM_GiveBackLocals(locals);
     const int32_t n = locals->FixedSlotCount();
     for (int32_t i = 0; i < n; ++i) {
         if (RValue_NeedsFree(&locals->slots[i])) return VM_GiveBackLocals(locals);

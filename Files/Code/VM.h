@@ -315,21 +315,39 @@ inline bool VM_StoresAsCopy(uint32_t slotKind, uint32_t valueKind) {
 void VM_CopyValue(RValue* dest, const RValue* src);
 
 // One script call level inside a run, pushed under the call's arguments. Stack positions are kept
-// as distances from the top of the block so they survive a grow.
+// as distances up from the record itself, so they survive a grow (the block moves as a whole) and
+// are found without the block's top.
 struct VMCallRecord {
     int32_t returnPc;
     int32_t callerArgc;
     const VMInstruction* returnEntry;   // the caller's table entry of returnPc
     int32_t callerLocalsOwned;
-    intptr_t callerBase;        // distance of the caller's stack base from the block's top, -1 none
-    intptr_t callerArgs;        // distance of the caller's argument array
-    intptr_t argsEnd;           // distance of the end of this call's arguments (the stack after return)
+    intptr_t callerBase;        // distance up to the caller's record, 0 when there is none
+    intptr_t callerArgs;        // distance up to the caller's argument array
+    intptr_t argsEnd;           // distance up to the end of this call's arguments (the stack after return)
     CInstance* self;
     CInstance* other;
     CCode* code;                // caller's code object (its table and bytes); null marks the bottom record of a run
     void* handlerRecord;        // try record of this level (the script-object runtime), freed on pop
     ZKObjectBase* callerLocals;
 };
+// A place `distance` bytes up from a record.
+inline uint8_t* VM_AboveRecord(const VMCallRecord* record, intptr_t distance) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(record) + static_cast<uintptr_t>(distance));
+}
+// The distance up from a record to a place (any address: it comes back through VM_AboveRecord).
+inline intptr_t VM_DistanceAbove(const VMCallRecord* record, const void* place) {
+    return static_cast<intptr_t>(reinterpret_cast<uintptr_t>(place) - reinterpret_cast<uintptr_t>(record));
+}
+// The caller's record (null at a level with no caller), the caller's arguments, the end of the
+// level's own arguments.
+inline uint8_t* VM_CallerBase(const VMCallRecord* record) {
+    return record->callerBase != 0 ? VM_AboveRecord(record, record->callerBase) : nullptr;
+}
+inline RValue* VM_CallerArgs(const VMCallRecord* record) {
+    return reinterpret_cast<RValue*>(VM_AboveRecord(record, record->callerArgs));
+}
+inline uint8_t* VM_CallArgsEnd(const VMCallRecord* record) { return VM_AboveRecord(record, record->argsEnd); }
 
 struct VMFrame {
     VMFrame* newer;

@@ -905,19 +905,18 @@ inline VMCallee CalleeOf(CCode* code) {
 // The caller goes on at returnPc, the entry returnEntry of its table.
 // The fast loop's call (kInLoop) runs inside a level, so the frame has a record.
 template <bool kInLoop = false>
-inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, intptr_t endDistance,
+inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, const uint8_t* end,
                             ZKObjectBase* locals, CScriptRef* function, int returnPc,
                             const VMInstruction* returnEntry) {
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    const uint8_t* top = Top(frame);
     record->returnPc = returnPc;
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = kInLoop || frame->stackBase ? top - frame->stackBase : -1;
-    record->callerArgs = top - reinterpret_cast<uint8_t*>(frame->args);
-    record->argsEnd = endDistance;
+    record->callerBase = kInLoop || frame->stackBase ? VM_DistanceAbove(record, frame->stackBase) : 0;
+    record->callerArgs = VM_DistanceAbove(record, frame->args);
+    record->argsEnd = VM_DistanceAbove(record, end);
     record->self = frame->self;
     record->other = frame->other;
     record->code = frame->code;
@@ -953,7 +952,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
     const VMCallee callee = CalleeOf(code);
-    uint8_t* record = EnterCallee(frame, callee, args, argc, endDistance, locals, function, frame->pc,
+    uint8_t* record = EnterCallee(frame, callee, args, argc, FromTop(frame, endDistance), locals, function, frame->pc,
                                   Handlers(frame->code->m_pVM) + frame->nextIndex);
     frame->pc = callee.startPc;
     frame->nextIndex = callee.startIndex;
@@ -993,14 +992,14 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
         frame->pc = record->returnPc;
         frame->nextIndex = static_cast<int>(record->returnEntry - Handlers(record->code->m_pVM));
     }
-    uint8_t* top = Top(frame);
-    auto* args = reinterpret_cast<RValue*>(top - record->callerArgs);
+    RValue* args = VM_CallerArgs(record);
     int argc = record->callerArgc;
-    frame->stackBase = record->callerBase < 0 ? nullptr : top - record->callerBase;
+    // Inside the loop the caller is a level of the run, so it has a record.
+    frame->stackBase = kInLoop ? VM_AboveRecord(record, record->callerBase) : VM_CallerBase(record);
     frame->args = args;
     frame->argc = argc;
     Code_SwitchCurrentArgs(args, argc);
-    return top - record->argsEnd;
+    return VM_CallArgsEnd(record);
 }
 }  // namespace
 
@@ -1023,9 +1022,7 @@ void EndRun(VMFrame* frame, uint8_t* sp, RValue* result) {
 
 // Off the end of a called script: the call returns the number 0.
 uint8_t* ReturnZero(VMFrame* frame) {
-    auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
-    uint8_t* end = FromTop(frame, record->argsEnd);
-    VM_PopCall(frame->stackBase, frame);
+    uint8_t* end = VM_PopCall(frame->stackBase, frame);
     uint8_t* sp = end - 16;
     VM_Store(sp, RValue_MakeReal(0.0));
     return sp;
@@ -1074,13 +1071,15 @@ uint8_t* ReturnZero(VMFrame* frame) {
     frame->nextIndex = static_cast<int>(in - base) + 1;      \
     g_VMBranchCount = branches
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
-// the stack's ends. Only handlers change them.
+// the stack's ends. Only handlers (and the message pump) change them, and the patching of break
+// words with them: while break words are in, no push finds room below the block's end, so every
+// form that pushes runs through its handler, and the fused forms that push need no test of their own.
 #define VM_RELOAD()                                                                                  \
     base = Handlers(frame->code->m_pVM);                                                             \
     code = frame->code->m_pVM->m_pCode;                                                              \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    stackLow = frame->stack + 128;                                                                   \
+    stackLow = g_VMCodePatched ? frame->stack + frame->stackSize : frame->stack + 128;               \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
 // VM_RELOAD after an in-place call or return, whose table, code, next entry, locals and call record
@@ -1171,7 +1170,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     const uint8_t* code;
     RValue* localSlots;
     uint32_t localCount;
-    const uint8_t* stackLow;    // pushes keep this far from the block's end
+    const uint8_t* stackLow;    // pushes keep this far from the block's end (all of it while patched)
     const uint8_t* stackHigh;   // pops stay below the call record
     // The run-wide branch count, kept here between handlers (they and the pump read and count it).
     uint32_t branches;
@@ -1253,9 +1252,8 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
-                sp = EnterCallee<true>(frame, site->callee, args, argc,
-                                 DistanceFromTop(frame, args + 16 * static_cast<intptr_t>(argc)), nullptr, nullptr,
-                                 in->nextPc, in + 1);
+                sp = EnterCallee<true>(frame, site->callee, args, argc, args + 16 * static_cast<intptr_t>(argc),
+                                       nullptr, nullptr, in->nextPc, in + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
                              site->callee.handlers + site->callee.startIndex, frame->locals, sp);
             }
@@ -1309,8 +1307,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_SLOT_OPERATOR(form, label, slots, count, read, expr, guard)                                   \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= (count) || sp - stackLow < 16 ||                            \
-            ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard) ||                              \
-            g_VMCodePatched)                                                                              \
+            ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || !(guard))                                \
             goto call_handler;                                                                            \
         read;                                                                                             \
         double l = (slots)[in->arg].val, r = in[1].arg;                                                   \
@@ -1360,7 +1357,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (a >= localCount || b >= localCount || sp - stackLow < 32 ||                                   \
             (localSlots[a].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
-            !(guard) || g_VMCodePatched)                                                                  \
+            !(guard))                                                                                     \
             goto call_handler;                                                                            \
         VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[2].arg;                                                      \
@@ -1394,7 +1391,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         if (b >= localCount || to >= localCount || stackHigh - sp < 16 || sp - stackLow < 16 ||           \
             (localSlots[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL ||                                     \
-            !VM_IsNumberTarget(localSlots[to].kind) || !(guard) || g_VMCodePatched)                          \
+            !VM_IsNumberTarget(localSlots[to].kind) || !(guard))                                             \
             goto call_handler;                                                                            \
         VM_LOCAL_READ();                                                                                  \
         double l = localSlots[b].val, r = in[1].arg;                                                      \
@@ -1443,7 +1440,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             const auto argc = static_cast<uint32_t>(frame->argc);
             if (static_cast<uint32_t>(in->arg) >= argc || static_cast<uint32_t>(in[1].arg) >= argc ||
                 sp - stackLow < 32 || !VM_IsPlainKind(frame->args[in->arg].kind) ||
-                !VM_IsPlainKind(frame->args[in[1].arg].kind) || g_VMCodePatched)
+                !VM_IsPlainKind(frame->args[in[1].arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1455,8 +1452,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_PUSHVL_PUSHARG, pushvl_pusharg) {
             if (static_cast<uint32_t>(in->arg) >= localCount ||
                 static_cast<uint32_t>(in[1].arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 32 ||
-                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(frame->args[in[1].arg].kind) ||
-                g_VMCodePatched)
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(frame->args[in[1].arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1472,10 +1468,10 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         const auto argc = static_cast<uint32_t>(frame->argc);                                            \
         const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
-        if (a >= (fromLocal ? localCount : argc) || b >= argc || (!popl && sp - stackLow < 16) ||          \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || (popl ? g_VMCodePatched : sp - stackLow < 16) || \
             ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
             (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
-            (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))) || g_VMCodePatched)   \
+            (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))))                      \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1504,7 +1500,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // An argument returned at once.
         VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
             if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
-                !VM_IsPlainKind(frame->args[in->arg].kind) || g_VMCodePatched)
+                !VM_IsPlainKind(frame->args[in->arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -1568,13 +1564,13 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         }
         // A constant argument as compiled code passes it: the push and its conversion at once.
         VM_FORM(VM_INLINE_PUSHI_CONV, pushi_conv) {
-            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            if (sp - stackLow < 16) goto call_handler;
             sp -= 16;
             VM_StoreReal(sp, static_cast<double>(in->arg));
             VM_STEP(2);
         }
         VM_FORM(VM_INLINE_PUSHD_CONV, pushd_conv) {
-            if (g_VMCodePatched || sp - stackLow < 16) goto call_handler;
+            if (sp - stackLow < 16) goto call_handler;
             sp -= 16;
             VM_StoreReal(sp, VM_Load<double>(code + in->pc + 4));
             VM_STEP(2);
@@ -1703,8 +1699,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_OBJECT_OPERATOR(form, label, object, expr, guard)                                              \
     VM_FORM(form, label) {                                                                                \
         const RValue* slot = ExistingSlot(object, in->arg);                                               \
-        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || !(guard) ||          \
-            g_VMCodePatched)                                                                              \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || !(guard))            \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1771,7 +1766,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_OBJECT_SETBRANCH(form, label, object)                                                          \
     VM_FORM(form, label) {                                                                                \
         const RValue* slot = ExistingSlot(object, in->arg);                                               \
-        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)     \
+        if (!slot || sp - stackLow < 16 || (slot->kind & KIND_MASK) != VALUE_REAL)                        \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1826,7 +1821,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_PUSHVL_PUSHD_OPERATOR(form, label, expr)                                                       \
     VM_FORM(form, label) {                                                                                \
         if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||                         \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                      \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)                                         \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1846,8 +1841,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount || sp - stackLow < 16 ||     \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
-            g_VMCodePatched)                                                                              \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind))   \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1868,7 +1862,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_FORM(VM_INLINE_PUSHVL_PUSHD_SETBRANCH, pushvl_pushd_setbranch) {
         pushvl_pushd_setbranch_here:
             if (static_cast<uint32_t>(in->arg) >= localCount || sp - stackLow < 16 ||
-                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || g_VMCodePatched)
+                (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
@@ -2013,9 +2007,8 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
     frame.argc = argc;
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(argsStart - kRecord) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    std::memset(record, 0, kRecord);
-    record->callerBase = -1;
-    record->argsEnd = 16;
+    std::memset(record, 0, kRecord);   // no caller
+    record->argsEnd = VM_DistanceAbove(record, argsStart + 16 * static_cast<size_t>(argc));
     frame.stackBase = reinterpret_cast<uint8_t*>(record);
     frame.depth = 0;
     VM_Jump(&frame, static_cast<int>(code->m_codeStart));
@@ -2219,13 +2212,12 @@ uint8_t* VM_UnwindCall(VMFrame* frame) {
     const auto* record = reinterpret_cast<const VMCallRecord*>(frame->stackBase);
     // The caller waits at the call before its return place: its items lie above the call's arguments.
     if (record->code && record->code->m_pVM && record->code->m_pVM->m_pHandlerList &&
-        record->returnEntry > Handlers(record->code->m_pVM) && record->callerBase >= 0) {
+        record->returnEntry > Handlers(record->code->m_pVM) && VM_CallerBase(record)) {
         const VMBuffer* b = record->code->m_pVM;
         const VMInstruction& call = record->returnEntry[-1];
         if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
             VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
-            uint8_t* top = Top(frame);
-            ReleaseItemsAt(b, call.pc, top - record->argsEnd, top - record->callerBase);
+            ReleaseItemsAt(b, call.pc, VM_CallArgsEnd(record), VM_CallerBase(record));
         }
     }
     return PopCallRecord(frame);

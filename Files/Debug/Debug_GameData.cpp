@@ -312,15 +312,12 @@ void WriteFrameRecord(DebugWriter& w, const CCode* code, int pc, const CInstance
 // most 100, ending at the bottom record of the run.
 uint32_t WriteNestedCalls(DebugWriter& w, const VMFrame* f) {
     uint32_t n = 0;
-    const uint8_t* top = f->stack + f->stackSize;
     const auto* record = reinterpret_cast<const VMCallRecord*>(f->stackBase);
     for (int k = 0; record && record->code && k < 100; ++k) {
-        const RValue* args = record->callerArgs >= 0 ? reinterpret_cast<const RValue*>(top - record->callerArgs) : nullptr;
-        WriteFrameRecord(w, record->code, record->returnPc, record->self, record->other, record->callerArgc, args,
-                         record->callerLocals);
+        WriteFrameRecord(w, record->code, record->returnPc, record->self, record->other, record->callerArgc,
+                         VM_CallerArgs(record), record->callerLocals);
         ++n;
-        if (record->callerBase < 0) break;
-        record = reinterpret_cast<const VMCallRecord*>(top - record->callerBase);
+        record = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(record));
     }
     return n;
 }

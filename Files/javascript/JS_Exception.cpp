@@ -133,7 +133,7 @@ void JS_DispatchException() {
                 break;
             }
             if (depth == 0) break;
-            base = record->callerBase < 0 ? nullptr : TopOf(f) - record->callerBase;
+            base = VM_CallerBase(record);
             --depth;
             ++levels;
         }

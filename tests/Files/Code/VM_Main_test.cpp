@@ -348,6 +348,18 @@ TEST_F(VmTest, ScriptCallsWithArgumentsAndLocalsRunAlikeInBothLoops) {
          "rec:\npush.v args 0\npop.v.v local 100000\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n"
          "push.v local 100000\nadd.v.v\nret.v",
          1, false},
+        // Three thousand deep, past the first block: the stack grows under the open levels, and the
+        // error at the bottom gives every level back on the way out.
+        {"push.d 3000\nconv.d.v\ncall.i 100000 1\nret.v",
+         "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.v local 100001\nret.v\n"
+         "rec:\npush.v args 0\npop.v.v local 100000\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n"
+         "push.v local 100000\nadd.v.v\nret.v",
+         2, true},
+        {"push.d 3000\nconv.d.v\ncall.i 100000 1\nret.v",
+         "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.d 0\nconv.d.v\nret.v\n"
+         "rec:\npush.v args 0\npop.v.v local 100000\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n"
+         "push.v local 100000\nadd.v.v\nret.v",
+         1, false},
         // More arguments than the callee reads, none of its own locals, and a call off the end.
         {"push.d 8\nconv.d.v\npush.d 9\nconv.d.v\ncall.i 100000 2\nret.v", "push.v args 1\nret.v", 0, false},
         {"push.d 8\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 0\npopz.v", 0, false},
