@@ -477,6 +477,7 @@ CDS_Map::Record* CDS_Map::NewRecord() {
 
 void CDS_Map::FreeRecord(Node* n) {
     auto* r = reinterpret_cast<Record*>(n);
+    r->node.value = nullptr;   // no entry: a walk over the blocks passes it by
     r->node.next = reinterpret_cast<Node*>(m_freeRecords);
     m_freeRecords = r;
 }
@@ -589,22 +590,33 @@ bool CDS_Map::AddEntry(const char* key, double number, const char* text) {
 }
 
 void CDS_Map::ReleaseAll(DsOwnedList* work) {
-    // The walk ends with the last node: the buckets after it are empty, and an empty map (a destroyed
-    // map is emptied twice) costs no walk.
-    int32_t left = m_table.count;
-    for (int32_t b = 0; left > 0 && b <= m_table.mask; ++b) {
-        Node* n = m_table.buckets[b].first;
-        if (!n) continue;
-        while (n) {
-            Node* next = n->next;
-            MapEntry* e = n->value;
-            CollectOwned(work, &e->value);
-            RValue_Free(&e->key);
-            RValue_Free(&e->value);
-            n = next;
-            --left;
+    if (m_table.count > 0) {
+        // The entries are walked in their record blocks, which hold nothing else, rather than through
+        // the bucket array: a small map's array is mostly empty, and reading it all costs more than
+        // its entries do.
+        const size_t header = std::max(sizeof(BlockHeader), alignof(Record));
+        const bool fewBuckets = m_table.count < (m_table.mask + 1) / 4;
+        for (void* block = m_blocks; block;) {
+            const BlockHeader h = *static_cast<BlockHeader*>(block);
+            // Every block but the newest was filled before the next one was taken.
+            const size_t used = block == m_blocks ? static_cast<size_t>(m_blockUsed) : (h.bytes - header) / sizeof(Record);
+            Record* records = reinterpret_cast<Record*>(static_cast<char*>(block) + header);
+            for (size_t i = 0; i < used; ++i) {
+                Node* n = &records[i].node;
+                MapEntry* e = n->value;
+                if (!e) continue;
+                CollectOwned(work, &e->value);
+                RValue_Free(&e->key);
+                RValue_Free(&e->value);
+                if (fewBuckets) {
+                    auto& bucket = m_table.buckets[static_cast<uint32_t>(n->key) & static_cast<uint32_t>(m_table.mask)];
+                    bucket.first = bucket.last = nullptr;
+                }
+            }
+            block = h.next;
         }
-        m_table.buckets[b].first = m_table.buckets[b].last = nullptr;
+        if (!fewBuckets)
+            std::memset(static_cast<void*>(m_table.buckets), 0, sizeof(*m_table.buckets) * (static_cast<size_t>(m_table.mask) + 1));
     }
     m_table.count = 0;
     m_index.Reset();

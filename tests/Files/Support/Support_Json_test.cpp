@@ -453,4 +453,39 @@ TEST_F(Json, DecodedStructuresTakeTheLowestFreeIndices) {
     EXPECT_EQ(DS_CreateMap(), 40);
 }
 
+// A map emptied after some of its keys were deleted releases just the entries it still had, and then
+// takes members as a new map does: the same walk, so the same text. Small and large maps both.
+TEST_F(Json, DecodeIntoAMapEmptiedAfterDeletes) {
+    for (int size : {6, 40, 700}) {
+        const int m = DS_CreateMap();
+        std::vector<int> lists;
+        for (int i = 0; i < size; ++i) {
+            const int list = DS_CreateList();
+            lists.push_back(list);
+            Put(m, Key(("k" + std::to_string(i)).c_str()), Owned(DS_KIND_LIST, list));
+        }
+        // A deleted key's list lives on; the kept keys' lists go with the clear.
+        for (int i = 0; i < size; i += 3) {
+            RValue k = Key(("k" + std::to_string(i)).c_str());
+            EXPECT_TRUE(DS_FindMap(m)->Delete(&k));
+            RValue_Free(&k);
+        }
+        Put(m, Key("late"), RValue_MakeReal(1));   // takes a freed record
+        DS_FindMap(m)->Clear();
+        EXPECT_EQ(DS_FindMap(m)->Size(), 0);
+        for (int i = 0; i < size; ++i) EXPECT_EQ(DS_FindList(lists[i]) != nullptr, i % 3 == 0) << size << " " << i;
+        for (int i = 0; i < size; i += 3) DS_DestroyList(lists[i]);
+
+        std::string text = "{";
+        for (int i = 0; i < size; ++i) text += (i ? ", \"m" : "\"m") + std::to_string(i * 7) + "\": " + std::to_string(i);
+        text += "}";
+        EXPECT_EQ(Json_DecodeMap(text.c_str(), m), -1);
+        const int fresh = Json_Decode(text.c_str());
+        EXPECT_EQ(DS_FindMap(m)->Size(), size);
+        EXPECT_EQ(Json_EncodeMapText(m), Json_EncodeMapText(fresh)) << size;
+        DS_DestroyMap(fresh);
+        DS_DestroyMap(m);
+    }
+}
+
 }  // namespace
