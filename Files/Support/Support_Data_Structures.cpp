@@ -50,14 +50,21 @@ struct DsTable {
     uint32_t* generations;
     int32_t capacity;
     int32_t used;
+    int32_t firstFree;   // every slot below it holds a structure: the search for a free one starts here
 };
 DsTable g_tables[7] = {};
 
 DsTable& Table(int kind) { return g_tables[kind]; }
 
 int Table_NewIndex(DsTable& t) {
-    for (int32_t i = 0; i < t.used; ++i)
-        if (!t.slots[i]) return i;
+    // The lowest free index, found without passing every structure made before it again.
+    for (int32_t i = t.firstFree; i < t.used; ++i) {
+        if (!t.slots[i]) {
+            t.firstFree = i;
+            return i;
+        }
+    }
+    t.firstFree = t.used;
     if (t.used >= t.capacity) {
         int32_t capacity = t.used + 16;
         t.slots = static_cast<void**>(MM_Realloc(t.slots, sizeof(void*) * static_cast<size_t>(capacity)));
@@ -72,10 +79,20 @@ int Table_NewIndex(DsTable& t) {
     return t.used++;
 }
 
+// Empties a slot.
+void Table_Vacate(DsTable& t, int index) {
+    t.slots[index] = nullptr;
+    if (index < t.firstFree) t.firstFree = index;
+}
+
 void Table_Store(DsTable& t, int index, void* s) {
     if (index < 0 || index >= t.used) return;
+    if (!s) {
+        Table_Vacate(t, index);
+        return;
+    }
     t.slots[index] = s;
-    if (s && ++t.generations[index] == 0) t.generations[index] = 1;
+    if (++t.generations[index] == 0) t.generations[index] = 1;
 }
 
 void* Table_Get(const DsTable& t, int index) {
@@ -123,7 +140,7 @@ void DestroyOwned(DsOwnedList& work) {
         void* s = Table_Get(t, item.index);
         if (!s) continue;
         if (item.generation != 0 && t.generations[item.index] != item.generation) continue;
-        t.slots[item.index] = nullptr;
+        Table_Vacate(t, item.index);
         if (item.kind == DS_KIND_MAP) static_cast<CDS_Map*>(s)->ReleaseAll(&work);
         else static_cast<CDS_List*>(s)->ReleaseAll(&work);
         DeleteStructure(item.kind, s);
@@ -460,6 +477,7 @@ CDS_Map::Record* CDS_Map::NewRecord() {
 
 void CDS_Map::FreeRecord(Node* n) {
     auto* r = reinterpret_cast<Record*>(n);
+    r->node.value = nullptr;   // no entry: a walk over the blocks passes it by
     r->node.next = reinterpret_cast<Node*>(m_freeRecords);
     m_freeRecords = r;
 }
@@ -572,17 +590,33 @@ bool CDS_Map::AddEntry(const char* key, double number, const char* text) {
 }
 
 void CDS_Map::ReleaseAll(DsOwnedList* work) {
-    for (int32_t b = 0; b <= m_table.mask; ++b) {
-        Node* n = m_table.buckets[b].first;
-        while (n) {
-            Node* next = n->next;
-            MapEntry* e = n->value;
-            CollectOwned(work, &e->value);
-            RValue_Free(&e->key);
-            RValue_Free(&e->value);
-            n = next;
+    if (m_table.count > 0) {
+        // The entries are walked in their record blocks, which hold nothing else, rather than through
+        // the bucket array: a small map's array is mostly empty, and reading it all costs more than
+        // its entries do.
+        const size_t header = std::max(sizeof(BlockHeader), alignof(Record));
+        const bool fewBuckets = m_table.count < (m_table.mask + 1) / 4;
+        for (void* block = m_blocks; block;) {
+            const BlockHeader h = *static_cast<BlockHeader*>(block);
+            // Every block but the newest was filled before the next one was taken.
+            const size_t used = block == m_blocks ? static_cast<size_t>(m_blockUsed) : (h.bytes - header) / sizeof(Record);
+            Record* records = reinterpret_cast<Record*>(static_cast<char*>(block) + header);
+            for (size_t i = 0; i < used; ++i) {
+                Node* n = &records[i].node;
+                MapEntry* e = n->value;
+                if (!e) continue;
+                CollectOwned(work, &e->value);
+                RValue_Free(&e->key);
+                RValue_Free(&e->value);
+                if (fewBuckets) {
+                    auto& bucket = m_table.buckets[static_cast<uint32_t>(n->key) & static_cast<uint32_t>(m_table.mask)];
+                    bucket.first = bucket.last = nullptr;
+                }
+            }
+            block = h.next;
         }
-        m_table.buckets[b].first = m_table.buckets[b].last = nullptr;
+        if (!fewBuckets)
+            std::memset(static_cast<void*>(m_table.buckets), 0, sizeof(*m_table.buckets) * (static_cast<size_t>(m_table.mask) + 1));
     }
     m_table.count = 0;
     m_index.Reset();
@@ -1914,7 +1948,7 @@ bool DestroyIn(int kind, int index) {
     void* s = Table_Get(t, index);
     if (!s) return false;
     // The structure leaves its slot first: a mark that reaches back to it finds nothing.
-    t.slots[index] = nullptr;
+    Table_Vacate(t, index);
     DeleteStructure(kind, s);
     return true;
 }

@@ -343,6 +343,7 @@ private:
         lh_entry* member;   // next member of an object
         lh_entry* ahead;    // a member some places after it, whose memory is being fetched
         size_t next;        // next element of an array
+        size_t length;      // elements of an array
     };
 
     // json-c's members lie scattered over its table in the order they were read: the walk would wait
@@ -360,12 +361,14 @@ private:
     }
 
     void Push(json_object* source, CDS_Map* map, CDS_List* list) {
-        Step s{source, map, list, nullptr, nullptr, 0};
+        Step s{source, map, list, nullptr, nullptr, 0, 0};
         if (map) {
             lh_table* table = json_object_get_object(source);
             FetchTable(table);
             s.member = s.ahead = lh_table_head(table);
             for (int i = 0; i < kFetchAhead && s.ahead; ++i, s.ahead = lh_entry_next(s.ahead)) Fetch(s.ahead);
+        } else {
+            s.length = json_object_array_length(source);
         }
         m_steps.push_back(s);
     }
@@ -379,19 +382,19 @@ private:
         size_t i = (hash * size_t{0x9E3779B1u}) & mask;
         for (;; i = (i + 1) & mask) {
             Shared& t = m_texts[i];
-            if (RValue_Kind(&t.value) != VALUE_STRING) {
+            if (!t.text) {
                 // The record's own length: a text with a zero byte in it is cut there, and then
                 // matches nothing later.
                 t.hash = hash;
                 RValue_SetString(&t.value, text);
                 const RefString* r = t.value.pRefString;
-                t.length = RValue_Kind(&t.value) == VALUE_STRING && r ? static_cast<uint32_t>(r->m_Size) : 0;
+                const bool made = RValue_Kind(&t.value) == VALUE_STRING && r && r->m_Thing;
+                t.text = made ? r->m_Thing : "";
+                t.length = made ? static_cast<uint32_t>(r->m_Size) : 0;
                 ++m_used;
                 break;
             }
-            if (t.hash == hash && t.length == length &&
-                (length == 0 || std::memcmp(t.value.pRefString->m_Thing, text, length) == 0))
-                break;
+            if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) break;
         }
         RValue_Copy(out, &m_texts[i].value);
         return hash;
@@ -402,9 +405,9 @@ private:
         old.swap(m_texts);
         size_t mask = m_texts.size() - 1;
         for (Shared& t : old) {
-            if (RValue_Kind(&t.value) != VALUE_STRING) continue;
+            if (!t.text) continue;
             size_t i = (t.hash * size_t{0x9E3779B1u}) & mask;
-            while (RValue_Kind(&m_texts[i].value) == VALUE_STRING) i = (i + 1) & mask;
+            while (m_texts[i].text) i = (i + 1) & mask;
             m_texts[i] = t;
         }
     }
@@ -438,6 +441,7 @@ private:
 
     void Run() {
         while (!m_steps.empty()) {
+            // Make may push a step (and move the vector): `s` is not used after it.
             Step& s = m_steps.back();
             if (s.map) {
                 lh_entry* e = s.member;
@@ -450,25 +454,25 @@ private:
                     Fetch(s.ahead);
                     s.ahead = lh_entry_next(s.ahead);
                 }
-                json_object* j = static_cast<json_object*>(lh_entry_v(e));
-                if (!j) continue;   // null members are left out
                 CDS_Map* map = s.map;
-                RValue key;
-                const char* name = static_cast<const char*>(lh_entry_k(e));
-                uint32_t hash = Text(name, std::strlen(name), &key);
-                RValue value;
-                if (!Make(j, &value)) value = RValue_MakeReal(0);
-                if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);
-                RValue_Free(&key);
-                RValue_Free(&value);
+                // Null members are left out.
+                if (json_object* j = static_cast<json_object*>(lh_entry_v(e))) {
+                    RValue key;
+                    const char* name = static_cast<const char*>(lh_entry_k(e));
+                    uint32_t hash = Text(name, std::strlen(name), &key);
+                    RValue value;
+                    if (!Make(j, &value)) value = RValue_MakeReal(0);
+                    if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);
+                    RValue_Free(&key);
+                    RValue_Free(&value);
+                }
             } else {
-                size_t n = json_object_array_length(s.source);
-                if (s.next == n) {
+                if (s.next == s.length) {
                     m_steps.pop_back();
                     continue;
                 }
-                json_object* j = json_object_array_get_idx(s.source, s.next++);
                 CDS_List* list = s.list;
+                json_object* j = json_object_array_get_idx(s.source, s.next++);
                 RValue value;
                 if (!j || !Make(j, &value)) value = RValue_MakeReal(0);
                 list->Add(&value);
@@ -487,11 +491,13 @@ private:
         *value = RValue_MakeReal(0);
     }
 
-    // Small, so that more of the table stays in the cache.
+    // Small, so that more of the table stays in the cache; the text is the record's, at hand
+    // without a visit to the record.
     struct Shared {
         uint32_t hash = 0;
         uint32_t length = 0;
-        RValue value = RValue_MakeUndefined();   // not a string: a free place
+        const char* text = nullptr;   // null: a free place
+        RValue value = RValue_MakeUndefined();
     };
     std::vector<Step> m_steps;
     std::vector<Shared> m_texts;   // open addressing, at most half full
@@ -504,15 +510,38 @@ bool IsWordChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '+' || c == '-';
 }
 
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// Whether the text holds a run of at least 19 digits. Such a run covers one of the 8-byte blocks the
+// text divides into, all of whose bytes are digits; the blocks are tested eight bytes at a time and
+// only a block of digits is looked at byte by byte.
+bool HasLongDigitRun(const char* text, size_t length) {
+    constexpr uint64_t kZeros = 0x3030303030303030u;
+    constexpr uint64_t kAbove9 = 0x7676767676767676u;   // takes a byte above 9 to its top bit
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    for (size_t i = 0; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, text + i, 8);
+        const uint64_t x = w ^ kZeros;   // a digit byte becomes its value
+        // A byte above 9 has its top bit set in the sum or in itself; only such a byte carries.
+        if (((x + kAbove9) | x) & kTops) continue;
+        size_t first = i;
+        while (first > 0 && IsDigit(text[first - 1])) --first;
+        size_t end = i + 8;
+        while (end < length && IsDigit(text[end])) ++end;
+        if (end - first >= 19) return true;
+        // Short: the blocks up to the one holding the run's end (not a digit) are done with.
+        i = end & ~size_t{7};
+    }
+    return false;
+}
+
 // json-c holds an integer token beyond the 64-bit ranges at the range's end; such a number is read as
 // the nearest double instead. The text with ".0" after each such token, or empty when it has none.
 std::string WidenHugeIntegers(const char* text, size_t length) {
     std::string out;
     // Every integer with fewer than 19 digits fits: text without a run of 19 digits needs no pass.
-    size_t run = 0;
-    size_t k = 0;
-    for (; k < length && run < 19; ++k) run = static_cast<unsigned>(text[k] - '0') < 10 ? run + 1 : 0;
-    if (run < 19) return out;
+    if (!HasLongDigitRun(text, length)) return out;
     size_t copied = 0;
     size_t i = 0;
     while (i < length) {

@@ -2,6 +2,7 @@
 #include <json-c/json.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +143,19 @@ TEST_F(Json, IntegersBeyondSixtyFourBitsAreReadAsDoubles) {
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->GetItem(1)->val, c.value) << c.number;
         DS_DestroyMap(m);
+    }
+    // The shortest such number at every place within eight bytes, inside the text and at its end.
+    for (int pad = 0; pad < 9; ++pad) {
+        const std::string at = std::string(R"({"k": )") + std::string(static_cast<size_t>(pad), ' ');
+        for (const std::string& text : {at + "-9999999999999999999}", at + "[0.5,-9999999999999999999]}"}) {
+            const int m = Json_Decode(text.c_str());
+            ASSERT_GE(m, 0) << text;
+            const RValue* k = Get(m, "k");
+            ASSERT_NE(k, nullptr);
+            const RValue* v = k->kind & DS_MARK_LIST ? DS_FindList(static_cast<int>(k->val))->GetItem(1) : k;
+            EXPECT_EQ(v->val, -1e19) << text;
+            DS_DestroyMap(m);
+        }
     }
     const int m = Json_Decode(R"({"123456789012345678901234567890": "-99999999999999999999"})");
     ASSERT_GE(m, 0);
@@ -357,6 +371,121 @@ TEST_F(Json, DeepNestingNeedsNoCallStack) {
     want += " }";
     EXPECT_EQ(Json_EncodeMapText(top), want);
     DS_DestroyMap(top);
+}
+
+// Texts repeated across many objects share one record and distinct ones each get their own, past the
+// point where the table of shared texts grows; escapes, non-ASCII and control characters come through.
+TEST_F(Json, ManyRepeatedAndDistinctTexts) {
+    const int kCount = 3000;
+    std::string text = R"({"list": [)";
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        text += (i ? "," : "") + std::string(R"({"name": "n)") + n + R"(", "kind": "k)" + std::to_string(i % 3) +
+                R"(", ")" + n + R"(": "\u00e9\"\\\t)" + std::to_string(i % 7) + R"(", "n": "n)" + n + "\"}";
+    }
+    text += "]}";
+    const int m = Json_Decode(text.c_str());
+    ASSERT_GE(m, 0);
+    const CDS_List* list = DS_FindList(static_cast<int>(Get(m, "list")->val));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), kCount);
+    struct Owned {
+        RValue v = Key("kind");
+        ~Owned() { RValue_Free(&v); }
+    } kindKey;
+    const RefString* firstKind = nullptr;
+    for (int i = 0; i < kCount; ++i) {
+        const RValue* item = list->GetItem(i);
+        ASSERT_TRUE(item->kind & DS_MARK_MAP) << i;
+        const int o = static_cast<int>(item->val);
+        const std::string n = std::to_string(i);
+        ASSERT_EQ(DS_FindMap(o)->Size(), 4) << i;
+        EXPECT_EQ(TextOf(Get(o, "name")), "n" + n);
+        EXPECT_EQ(TextOf(Get(o, "kind")), "k" + std::to_string(i % 3));
+        EXPECT_EQ(TextOf(Get(o, n.c_str())), "\xc3\xa9\"\\\t" + std::to_string(i % 7));
+        // A text met again, as a value or as a name in another object, is the record made first.
+        EXPECT_EQ(Get(o, "n")->pRefString, Get(o, "name")->pRefString) << i;
+        const MapEntry* kind = DS_FindMap(o)->FindEntry(&kindKey.v);
+        ASSERT_NE(kind, nullptr);
+        if (!firstKind) firstKind = kind->key.pRefString;
+        EXPECT_EQ(kind->key.pRefString, firstKind) << i;
+    }
+    DS_DestroyMap(m);
+}
+
+// Numbers at the ends of their ranges keep the double json-c reads for them.
+TEST_F(Json, NumbersAtTheEdges) {
+    const int m = Json_Decode(R"({"l": [-0.0, 0, -0, 1e308, 1.7976931348623157e308, 5e-324, 2.2250738585072014e-308,
+                              9007199254740993, 9223372036854775807, -9223372036854775808,
+                              18446744073709551616, 0.1, -1.5E+2]})");
+    ASSERT_GE(m, 0);
+    const CDS_List* l = DS_FindList(static_cast<int>(Get(m, "l")->val));
+    ASSERT_NE(l, nullptr);
+    const double want[] = {-0.0, 0, 0, 1e308, 1.7976931348623157e308, 5e-324, 2.2250738585072014e-308,
+                           9007199254740992.0, 9223372036854775807.0, -9223372036854775808.0,
+                           18446744073709551616.0, 0.1, -150};
+    ASSERT_EQ(l->Size(), static_cast<int>(std::size(want)));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const RValue* v = l->GetItem(static_cast<int>(i));
+        EXPECT_EQ(v->kind, VALUE_REAL) << i;
+        EXPECT_EQ(v->val, want[i]) << i;
+        EXPECT_EQ(std::signbit(v->val), std::signbit(want[i])) << i;
+    }
+    DS_DestroyMap(m);
+}
+
+// A decode fills the lowest free indices, in the order of its walk, as the store's own creates do.
+TEST_F(Json, DecodedStructuresTakeTheLowestFreeIndices) {
+    std::vector<int> maps;
+    for (int i = 0; i < 40; ++i) maps.push_back(DS_CreateMap());
+    ASSERT_EQ(maps.back(), 39);
+    DS_DestroyMap(5);
+    DS_DestroyMap(20);
+    const int m = Json_Decode(R"({"a": {}, "b": {"c": {}}})");
+    EXPECT_EQ(m, 5);
+    EXPECT_EQ(Get(m, "a")->val, 20);
+    const RValue* b = Get(m, "b");
+    EXPECT_EQ(b->val, 40);
+    EXPECT_EQ(Get(static_cast<int>(b->val), "c")->val, 41);
+    DS_DestroyMap(m);
+    EXPECT_EQ(DS_CreateMap(), 5) << "the decoded maps' places are free again";
+    EXPECT_EQ(DS_CreateMap(), 20);
+    EXPECT_EQ(DS_CreateMap(), 40);
+}
+
+// A map emptied after some of its keys were deleted releases just the entries it still had, and then
+// takes members as a new map does: the same walk, so the same text. Small and large maps both.
+TEST_F(Json, DecodeIntoAMapEmptiedAfterDeletes) {
+    for (int size : {6, 40, 700}) {
+        const int m = DS_CreateMap();
+        std::vector<int> lists;
+        for (int i = 0; i < size; ++i) {
+            const int list = DS_CreateList();
+            lists.push_back(list);
+            Put(m, Key(("k" + std::to_string(i)).c_str()), Owned(DS_KIND_LIST, list));
+        }
+        // A deleted key's list lives on; the kept keys' lists go with the clear.
+        for (int i = 0; i < size; i += 3) {
+            RValue k = Key(("k" + std::to_string(i)).c_str());
+            EXPECT_TRUE(DS_FindMap(m)->Delete(&k));
+            RValue_Free(&k);
+        }
+        Put(m, Key("late"), RValue_MakeReal(1));   // takes a freed record
+        DS_FindMap(m)->Clear();
+        EXPECT_EQ(DS_FindMap(m)->Size(), 0);
+        for (int i = 0; i < size; ++i) EXPECT_EQ(DS_FindList(lists[i]) != nullptr, i % 3 == 0) << size << " " << i;
+        for (int i = 0; i < size; i += 3) DS_DestroyList(lists[i]);
+
+        std::string text = "{";
+        for (int i = 0; i < size; ++i) text += (i ? ", \"m" : "\"m") + std::to_string(i * 7) + "\": " + std::to_string(i);
+        text += "}";
+        EXPECT_EQ(Json_DecodeMap(text.c_str(), m), -1);
+        const int fresh = Json_Decode(text.c_str());
+        EXPECT_EQ(DS_FindMap(m)->Size(), size);
+        EXPECT_EQ(Json_EncodeMapText(m), Json_EncodeMapText(fresh)) << size;
+        DS_DestroyMap(fresh);
+        DS_DestroyMap(m);
+    }
 }
 
 }  // namespace
