@@ -81,25 +81,25 @@ class FileFacts:
         self.plain = True
 
 
+# Statements that declare a type or an alias: (pattern, group of the name).
+DECLARATIONS = [
+    (r"typedef\b.*\b([A-Za-z_]\w*)\s*(?:\[.*)?$", 1),
+    (r"using\s+([A-Za-z_]\w*)\s*=", 1),
+    (r"using\s+(?!namespace)[\w:]*::([A-Za-z_]\w*)\s*$", 1),
+    (r"namespace\s+([A-Za-z_]\w*)\s*=", 1),
+    (r"(?:(?:static|inline|constexpr|const)\s+)*(struct|class|union|enum(?:\s+class|\s+struct)?)\s+"
+     r"(?:alignas\s*\([^)]*\)\s*)?([A-Za-z_]\w*)", 2),
+]
+
+
 def declared_name(statement):
     """The name a namespace-scope statement declares, and whether it has internal linkage."""
     s = re.sub(r"\btemplate\s*<[^;{]*?>\s*", " ", statement)
     s = re.sub(r"\[\[.*?\]\]", " ", s).strip()
-    m = re.match(r"(?:typedef\b.*\b([A-Za-z_]\w*)\s*(?:\[.*)?$)", s, re.S)
-    if m:
-        return [m.group(1)], True
-    m = re.match(r"using\s+([A-Za-z_]\w*)\s*=", s)
-    if m:
-        return [m.group(1)], True
-    m = re.match(r"using\s+(?!namespace)[\w:]*::([A-Za-z_]\w*)\s*$", s)
-    if m:
-        return [m.group(1)], True
-    m = re.match(r"namespace\s+([A-Za-z_]\w*)\s*=", s)
-    if m:
-        return [m.group(1)], True
-    m = re.match(r"(?:(?:static|inline|constexpr|const)\s+)*(struct|class|union|enum(?:\s+class|\s+struct)?)\s+(?:alignas\s*\([^)]*\)\s*)?([A-Za-z_]\w*)", s)
-    if m:
-        return [m.group(2)], True
+    for pattern, group in DECLARATIONS:
+        m = re.match(pattern, s, re.S)
+        if m:
+            return [m.group(group)], True
     internal = bool(re.match(r"(?:(?:inline|extern\s*\"C\")\s+)*static\b", s)) or (
         re.search(r"\b(?:constexpr|const)\b", s.split("(")[0]) is not None and not s.startswith("extern"))
     depth = 0
