@@ -171,7 +171,7 @@ def read_facts(path):
     facts.words = set(IDENT.findall(code)) | set(IDENT.findall(" ".join(
         l for l in text.split("\n") if l.strip().startswith("#") and not re.match(r"\s*#\s*include", l))))
 
-    # Walk the namespace-scope statements. scopes: a stack of (kind, anonymous) for the open namespaces.
+    # Walk the namespace-scope statements; scopes holds, for each open namespace, whether it is anonymous.
     scopes = []
     i, n = 0, len(code)
     statement_start = 0
@@ -205,9 +205,9 @@ def read_facts(path):
             keeps = False
             if statement.startswith("using namespace") and c == ";":
                 facts.directives.add("/".join(map(str, scopes)) + ":" + statement[len("using namespace"):].strip())
+            # (a forward declaration names a type defined elsewhere, so it keeps nothing)
             elif statement and not statement.startswith(("static_assert", "using namespace")) and not (
                     c == ";" and re.fullmatch(r"(?:struct|class|union|enum\s+class|enum\s+struct)\s+[A-Za-z_]\w*", statement)):
-                # (a forward declaration names a type defined elsewhere, so it keeps nothing)
                 names, internal = declared_name(statement)
                 kind_type = re.match(r"(?:(?:static|inline|constexpr|const)\s+)*(struct|class|union|enum|typedef|using)\b", statement)
                 keeps = any(scopes) or internal or kind_type
@@ -225,7 +225,6 @@ def read_facts(path):
             type_body = c == "{" and "(" not in statement and re.match(
                 r"(?:(?:static|inline|constexpr|const|typedef)\s+)*(?:struct|class|union|enum)\b", statement)
             if c in "{=":
-                keeps = keeps if statement else False
                 depth = 0
                 j = i
                 while j < n:
