@@ -956,7 +956,8 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Profiler_Begin(1, callee.code->m_index);
+    // The fast loop calls in place only while nothing is profiled (see VM_RELOAD).
+    if (!kInLoop) Profiler_Begin(1, callee.code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -984,13 +985,13 @@ bool ResolveCallSite(VMCallSite* site) {
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
 // place, arguments and locals back to the frame. Answers the end of the level's arguments. The fast
-// loop's return (kInLoop) has seen that the record is a call's with no try record, goes on from the
-// record's entry in hand and leaves the place to its next sync.
+// loop's return (kInLoop) has seen that the record is a call's with no try record and that nothing is
+// profiled, goes on from the record's entry in hand and leaves the place to its next sync.
 template <bool kInLoop = false>
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
-    Profiler_End();
+    if (!kInLoop) Profiler_End();
     if (!kInLoop && !record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocalsInline(frame->locals);
     ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
@@ -1084,15 +1085,16 @@ uint8_t* ReturnZero(VMFrame* frame) {
     g_VMBranchCount = branches
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers (and the message pump) change them, and the patching of break
-// words and the trace switch with them: while break words are in or calls are traced, no push finds
-// room below the block's end, so every form that pushes, and every script call, runs through its
-// handler without a test of its own.
+// words and the trace and profiling switches with them: while break words are in or calls are traced
+// or profiled, no push finds room below the block's end, so every form that pushes, and every script
+// call and return, runs through its handler without a test of its own.
 #define VM_RELOAD()                                                                                  \
     base = Handlers(frame->code->m_pVM);                                                             \
     code = frame->code->m_pVM->m_pCode;                                                              \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    stackLow = g_VMCodePatched || g_OptTrace ? frame->stack + frame->stackSize : frame->stack + 128; \
+    stackLow = g_VMCodePatched || g_OptTrace || Profiler_Active() ? frame->stack + frame->stackSize   \
+                                                                  : frame->stack + 128;              \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
 // VM_RELOAD after an in-place call or return, whose table, code, next entry, locals and call record
@@ -1111,8 +1113,10 @@ uint8_t* ReturnZero(VMFrame* frame) {
     {                                                                                                \
         const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);                       \
         /* Above the run's own level (whose record has no code) every record is a call's, under */  \
-        /* its arguments, so the result has room where they began. */                               \
-        if (!record->code || stackHigh - sp < 16 || record->handlerRecord) goto ret_handler;         \
+        /* its arguments, so the result has room where they began. Below the room bound the */      \
+        /* return is profiled (or the block is short): the handler runs it. */                       \
+        if (!record->code || stackHigh - sp < 16 || sp < stackLow || record->handlerRecord)          \
+            goto ret_handler;                                                                        \
         /* The caller's place and locals, read before the record is given up. */                    \
         const VMBuffer* callerBuffer = record->code->m_pVM;                                          \
         const VMInstruction* callerTable = Handlers(callerBuffer);                                   \

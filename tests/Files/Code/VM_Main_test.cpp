@@ -15,12 +15,14 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
+#include "Debug/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Files/Code/HandLaidGame.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
+#include "Services/RunSettings.h"
 
 namespace vmtest {
 namespace {
@@ -440,6 +442,33 @@ TEST_F(VmTest, WhileCallsAreTracedEveryScriptCallIsWrittenInBothLoops) {
     EXPECT_EQ(RunNumber(codes[0]), 6.0);
     dbg_output_csol = saved;
     EXPECT_EQ(std::string(quiet.Text() ? quiet.Text() : "").find("script call"), std::string::npos);
+}
+
+// While a frame is profiled every script call opens its section below its caller's, in either loop.
+TEST_F(VmTest, WhileProfilingEveryScriptCallOpensItsSectionInBothLoops) {
+    // down(n) = n < 1 ? 0 : n + down(n - 1), called with 3: four calls, each inside the one before.
+    auto codes = Load({{"main", "push.i.e 3\nconv.i.v\ncall.i 100000 1\nret.v"},
+                       {"down", "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.i.e 0\nconv.i.v\nret.v\n"
+                                "rec:\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\npush.v args 0\nadd.v.v\nret.v"}},
+                      {1});
+    const uint32_t savedMajor = g_General.major;
+    g_General.major = 2;
+    int nodes[2] = {};
+    for (bool attached : {false, true}) {
+        Profiler_Init(nullptr, 0);
+        Profiler_SetEnabled(true);
+        Profiler_FrameBegin();
+        ASSERT_TRUE(Profiler_Active());
+        Debug_VMSetAttached(attached);
+        EXPECT_EQ(RunNumber(codes[0]), 6.0);
+        Debug_VMSetAttached(false);
+        nodes[attached] = Profiler_NodeCount();
+        Profiler_FrameEnd();
+        Profiler_Shutdown();
+    }
+    g_General.major = savedMajor;
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(nodes[0], 5);   // the root and a node for each of the four nested calls
 }
 
 // Every open call level's record names the caller's code and the pc after its call (where the
