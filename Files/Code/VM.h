@@ -263,6 +263,8 @@ struct VMCallSite {
     unsigned generation;        // 0: not resolved
     int32_t script;
     int32_t argc;
+    int32_t argBytes;           // 16 bytes an argument
+    uintptr_t alignMask;        // 7 when the arguments must be 8-byte aligned (there are some), else 0
     VMCallee callee;
 };
 
@@ -318,10 +320,9 @@ void VM_CopyValue(RValue* dest, const RValue* src);
 // as distances up from the record itself, so they survive a grow (the block moves as a whole) and
 // are found without the block's top.
 struct VMCallRecord {
-    int32_t returnPc;
     int32_t callerArgc;
-    const VMInstruction* returnEntry;   // the caller's table entry of returnPc
     int32_t callerLocalsOwned;
+    const VMInstruction* returnEntry;   // the caller's table entry where it goes on (its pc: VM_ReturnPc)
     intptr_t callerBase;        // distance up to the caller's record, 0 when there is none
     intptr_t callerArgs;        // distance up to the caller's argument array
     intptr_t argsEnd;           // distance up to the end of this call's arguments (the stack after return)
@@ -348,6 +349,8 @@ inline RValue* VM_CallerArgs(const VMCallRecord* record) {
     return reinterpret_cast<RValue*>(VM_AboveRecord(record, record->callerArgs));
 }
 inline uint8_t* VM_CallArgsEnd(const VMCallRecord* record) { return VM_AboveRecord(record, record->argsEnd); }
+// The caller's pc after the call (the pc of its return entry).
+inline int32_t VM_ReturnPc(const VMCallRecord* record) { return record->returnEntry->pc; }
 
 struct VMFrame {
     VMFrame* newer;
@@ -384,8 +387,9 @@ const char* VM_Source(const VMFrame* frame);
 // Run-wide state.
 extern uint32_t g_VMBranchCount;
 extern bool g_VMBadRefsIgnore;      // "VMBadRefsIgnore" / "VMBadRefsCrash"
-// True while the debugger's break words are patched into code: the fast loop's forms that run
-// several instructions at once then run them one by one, so a patched word is not passed over.
+// True while the debugger's break words are patched into code. The fast loop runs a patched word as
+// the word it replaced, so its forms that run several instructions at once give the same result
+// either way; its pushes still run through their handlers meanwhile (see VM_RELOAD).
 extern bool g_VMCodePatched;
 extern uint64_t (*g_VMClock)();     // microseconds; tests replace it
 extern void (*g_VMPumpMessages)();  // the window message pump of long loops; tests replace it

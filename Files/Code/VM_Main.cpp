@@ -415,7 +415,8 @@ bool VMBuffer::BuildHandlerTable() {
         }
         if (handlers[i].form == VM_INLINE_CALLSCRIPT) {
             VMCallSite* at = &sites[site++];
-            *at = VMCallSite{0, handlers[i].arg, VM_Value(word), {}};
+            const int32_t argc = VM_Value(word);
+            *at = VMCallSite{0, handlers[i].arg, argc, 16 * argc, argc > 0 ? 7u : 0u, {}};
             handlers[i].arg = static_cast<int32_t>(reinterpret_cast<uint8_t*>(at) - reinterpret_cast<uint8_t*>(&handlers[i]));
         }
         pc = next;
@@ -900,25 +901,36 @@ inline VMCallee CalleeOf(CCode* code) {
                     static_cast<uint32_t>(code->m_argFlags)};
 }
 
+// A field of the frame read on its own. Left alone, the vectorizer reads two neighbouring fields as one
+// 16-byte load, which the store buffer cannot serve from the two 8-byte stores the last call or
+// return made there, so the load waits until they reach the cache.
+template <typename T>
+inline T VM_ReadAlone(const T& field) {
+    T value = field;
+#ifdef __GNUC__
+    asm("" : "+r"(value));
+#endif
+    return value;
+}
+
 // Opens a call level of `callee` under its aligned arguments (already checked): the call record,
 // the frame's code, place, arguments and locals. Answers the record's address, the new stack pointer.
-// The caller goes on at returnPc, the entry returnEntry of its table.
+// The caller goes on at the entry returnEntry of its table.
 // The fast loop's call (kInLoop) runs inside a level, so the frame has a record.
 template <bool kInLoop = false>
 inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* args, int argc, const uint8_t* end,
-                            ZKObjectBase* locals, CScriptRef* function, int returnPc,
-                            const VMInstruction* returnEntry) {
+                            ZKObjectBase* locals, CScriptRef* function, const VMInstruction* returnEntry) {
     auto* record = reinterpret_cast<VMCallRecord*>(
         reinterpret_cast<uintptr_t>(args - sizeof(VMCallRecord)) & ~static_cast<uintptr_t>(alignof(VMCallRecord) - 1));
-    record->returnPc = returnPc;
     record->returnEntry = returnEntry;
     record->callerArgc = frame->argc;
     record->callerLocalsOwned = frame->localsOwnedByCaller ? 1 : 0;
-    record->callerBase = kInLoop || frame->stackBase ? VM_DistanceAbove(record, frame->stackBase) : 0;
-    record->callerArgs = VM_DistanceAbove(record, frame->args);
+    uint8_t* callerBase = VM_ReadAlone(frame->stackBase);
+    record->callerBase = kInLoop || callerBase ? VM_DistanceAbove(record, callerBase) : 0;
+    record->callerArgs = VM_DistanceAbove(record, VM_ReadAlone(frame->args));
     record->argsEnd = VM_DistanceAbove(record, end);
-    record->self = frame->self;
-    record->other = frame->other;
+    record->self = VM_ReadAlone(frame->self);
+    record->other = VM_ReadAlone(frame->other);
     record->code = frame->code;
     record->handlerRecord = nullptr;
     record->callerLocals = frame->locals;
@@ -944,7 +956,8 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
         frame->localsOwnedByCaller = false;
     }
     ++frame->depth;
-    Profiler_Begin(1, callee.code->m_index);
+    // The fast loop calls in place only while nothing is profiled (see VM_RELOAD).
+    if (!kInLoop) Profiler_Begin(1, callee.code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -952,7 +965,7 @@ inline uint8_t* EnterCallee(VMFrame* frame, const VMCallee& callee, uint8_t* arg
 inline uint8_t* EnterCall(VMFrame* frame, CCode* code, uint8_t* args, int argc, intptr_t endDistance,
                           ZKObjectBase* locals, CScriptRef* function) {
     const VMCallee callee = CalleeOf(code);
-    uint8_t* record = EnterCallee(frame, callee, args, argc, FromTop(frame, endDistance), locals, function, frame->pc,
+    uint8_t* record = EnterCallee(frame, callee, args, argc, FromTop(frame, endDistance), locals, function,
                                   Handlers(frame->code->m_pVM) + frame->nextIndex);
     frame->pc = callee.startPc;
     frame->nextIndex = callee.startIndex;
@@ -972,13 +985,13 @@ bool ResolveCallSite(VMCallSite* site) {
 
 // Closes the current call level: releases its locals and arguments and gives the caller's code,
 // place, arguments and locals back to the frame. Answers the end of the level's arguments. The fast
-// loop's return (kInLoop) has seen that the record is a call's with no try record, goes on from the
-// record's entry in hand and leaves the place to its next sync.
+// loop's return (kInLoop) has seen that the record is a call's with no try record and that nothing is
+// profiled, goes on from the record's entry in hand and leaves the place to its next sync.
 template <bool kInLoop = false>
 inline uint8_t* PopCallRecord(VMFrame* frame) {
     auto* record = reinterpret_cast<VMCallRecord*>(frame->stackBase);
     --frame->depth;
-    Profiler_End();
+    if (!kInLoop) Profiler_End();
     if (!kInLoop && !record->code) return frame->stackBase + sizeof(VMCallRecord);
     if (!frame->localsOwnedByCaller && frame->locals) VM_GiveBackLocalsInline(frame->locals);
     ReleaseArgsQuickly(reinterpret_cast<uint8_t*>(frame->args), frame->argc);
@@ -989,7 +1002,7 @@ inline uint8_t* PopCallRecord(VMFrame* frame) {
     if (!kInLoop && record->handlerRecord) JS_FreeHandlerRecord(record->handlerRecord);
     frame->code = record->code;
     if (!kInLoop) {
-        frame->pc = record->returnPc;
+        frame->pc = VM_ReturnPc(record);
         frame->nextIndex = static_cast<int>(record->returnEntry - Handlers(record->code->m_pVM));
     }
     RValue* args = VM_CallerArgs(record);
@@ -1072,14 +1085,16 @@ uint8_t* ReturnZero(VMFrame* frame) {
     g_VMBranchCount = branches
 // Takes the place and what the inline forms read from the frame: the code, the locals' slots and
 // the stack's ends. Only handlers (and the message pump) change them, and the patching of break
-// words with them: while break words are in, no push finds room below the block's end, so every
-// form that pushes runs through its handler, and the fused forms that push need no test of their own.
+// words and the trace and profiling switches with them: while break words are in or calls are traced
+// or profiled, no push finds room below the block's end, so every form that pushes, and every script
+// call and return, runs through its handler without a test of its own.
 #define VM_RELOAD()                                                                                  \
     base = Handlers(frame->code->m_pVM);                                                             \
     code = frame->code->m_pVM->m_pCode;                                                              \
     localSlots = frame->locals ? frame->locals->slots : nullptr;                                     \
     localCount = localSlots ? static_cast<uint32_t>(frame->locals->FixedSlotCount()) : 0;            \
-    stackLow = g_VMCodePatched ? frame->stack + frame->stackSize : frame->stack + 128;               \
+    stackLow = g_VMCodePatched || g_OptTrace || Profiler_Active() ? frame->stack + frame->stackSize   \
+                                                                  : frame->stack + 128;              \
     stackHigh = frame->stackBase;                                                                    \
     branches = g_VMBranchCount
 // VM_RELOAD after an in-place call or return, whose table, code, next entry, locals and call record
@@ -1097,9 +1112,11 @@ uint8_t* ReturnZero(VMFrame* frame) {
 #define VM_RETURN_IN_PLACE(keep, put)                                                                  \
     {                                                                                                \
         const auto* record = reinterpret_cast<const VMCallRecord*>(stackHigh);                       \
-        /* Above the run's own level every record is a call's, under its arguments, so the result */ \
-        /* has room where they began. */                                                             \
-        if (frame->depth == 0 || stackHigh - sp < 16 || record->handlerRecord) goto ret_handler;     \
+        /* Above the run's own level (whose record has no code) every record is a call's, under */  \
+        /* its arguments, so the result has room where they began. Below the room bound the */      \
+        /* return is profiled (or the block is short): the handler runs it. */                       \
+        if (!record->code || stackHigh - sp < 16 || sp < stackLow || record->handlerRecord)          \
+            goto ret_handler;                                                                        \
         /* The caller's place and locals, read before the record is given up. */                    \
         const VMBuffer* callerBuffer = record->code->m_pVM;                                          \
         const VMInstruction* callerTable = Handlers(callerBuffer);                                   \
@@ -1115,9 +1132,10 @@ uint8_t* ReturnZero(VMFrame* frame) {
         VM_BUDGET();                                                                                 \
         VM_NEXT();                                                                                   \
     }
-// Counts a branch; every 4,096th pumps the window messages with the frame up to date.
+// Counts a branch; every 4,096th pumps the window messages with the frame up to date (the count
+// after it then ends in twelve zero bits).
 #define VM_COUNT_BRANCH()                                    \
-    if ((branches++ & 0xFFF) == 0xFFF) {                     \
+    if ((++branches & 0xFFF) == 0) {                         \
         VM_SYNC();                                           \
         frame->execBase = nullptr; /* no handler runs */     \
         g_VMPumpMessages();                                  \
@@ -1242,9 +1260,9 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             auto* site = reinterpret_cast<VMCallSite*>(
                 const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(in) + in->arg));
             int argc = site->argc;
-            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || g_OptTrace ||
-                stackHigh - sp < 16 * static_cast<intptr_t>(argc) || sp - stackLow < VM_STACK_GROW_BELOW - 128 ||
-                (argc > 0 && (reinterpret_cast<uintptr_t>(sp) & 7) != 0))
+            // While calls are traced the room check fails (see VM_RELOAD).
+            if ((site->generation != g_ScriptGeneration && !ResolveCallSite(site)) || stackHigh - sp < site->argBytes ||
+                sp - stackLow < VM_STACK_GROW_BELOW - 128 || (reinterpret_cast<uintptr_t>(sp) & site->alignMask) != 0)
                 goto callscript_handler;
             // The frame takes the callee's code; its place is written where a handler next runs (only
             // the executing pc is kept for reports); the branch count stays in hand, as nothing in
@@ -1252,8 +1270,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
             frame->execPc = in->pc;
             {
                 uint8_t* args = sp;
-                sp = EnterCallee<true>(frame, site->callee, args, argc, args + 16 * static_cast<intptr_t>(argc),
-                                       nullptr, nullptr, in->nextPc, in + 1);
+                sp = EnterCallee<true>(frame, site->callee, args, argc, args + site->argBytes, nullptr, nullptr, in + 1);
                 VM_RELOAD_AT(site->callee.handlers, site->callee.codeBase,
                              site->callee.handlers + site->callee.startIndex, frame->locals, sp);
             }
@@ -1338,8 +1355,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         uint32_t to = static_cast<uint32_t>(in[3].arg);                                                   \
         if (static_cast<uint32_t>(in->arg) >= localCount || to >= localCount ||                           \
-            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind) || \
-            g_VMCodePatched)                                                                              \
+            (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL || !VM_IsNumberTarget(localSlots[to].kind))   \
             goto call_handler;                                                                            \
         VM_LOCAL_READ();                                                                                  \
         double l = localSlots[in->arg].val, r = in[1].arg;                                                \
@@ -1468,7 +1484,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         const auto argc = static_cast<uint32_t>(frame->argc);                                            \
         const auto a = static_cast<uint32_t>(in->arg), b = static_cast<uint32_t>(in[1].arg);             \
         const auto to = static_cast<uint32_t>(in[3].arg);                                                 \
-        if (a >= (fromLocal ? localCount : argc) || b >= argc || (popl ? g_VMCodePatched : sp - stackLow < 16) || \
+        if (a >= (fromLocal ? localCount : argc) || b >= argc || (!popl && sp - stackLow < 16) || \
             ((fromLocal ? localSlots : frame->args)[a].kind & KIND_MASK) != VALUE_REAL ||                  \
             (frame->args[b].kind & KIND_MASK) != VALUE_REAL ||                                             \
             (popl && (to >= localCount || !VM_IsNumberTarget(localSlots[to].kind))))                      \
@@ -1497,23 +1513,28 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_SUB_RET, pushvl_pusharg_sub_ret, true, l - r, false)
         VM_READS_OPERATOR(VM_INLINE_PUSHVL_PUSHARG_MUL_RET, pushvl_pusharg_mul_ret, true, l * r, false)
 #undef VM_READS_OPERATOR
-        // An argument returned at once.
+        // An argument returned at once; a number without flags goes back as the number in hand.
         VM_FORM(VM_INLINE_PUSHARG_RET, pusharg_ret) {
             if (static_cast<uint32_t>(in->arg) >= static_cast<uint32_t>(frame->argc) || sp - stackLow < 16 ||
                 !VM_IsPlainKind(frame->args[in->arg].kind))
                 goto call_handler;
             g_VariableNoInstance = false;
             g_ArrayIndexError.failed = false;
+            const auto* arg = reinterpret_cast<const uint8_t*>(&frame->args[in->arg]);
             sp -= 16;
-            VM_Copy16(sp, reinterpret_cast<const uint8_t*>(&frame->args[in->arg]));
             in += 1;
             VM_BUDGET();
+            if (VM_Load<uint64_t>(arg + 8) == 0) {
+                retNumber = VM_Load<double>(arg);
+                VM_StoreReal(sp, retNumber);
+                goto ret_number;
+            }
+            std::memcpy(sp, arg, 16);
             goto ret_value;
         }
         // push.i, the comparison of the value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHI_SETBRANCH, pushi_setbranch) {
-            if (g_VMCodePatched ||
-                stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+            if (stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF), VM_Load<double>(sp) - in->arg);
             sp += 16;
@@ -1529,8 +1550,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // A local's or an argument's number compared with a constant, and the branch.
 #define VM_SLOT_SETBRANCH(form, label, slots, count, read)                                                \
     VM_FORM(form, label) {                                                                                \
-        if (static_cast<uint32_t>(in->arg) >= (count) || ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL || \
-            g_VMCodePatched)                                                                              \
+        if (static_cast<uint32_t>(in->arg) >= (count) || ((slots)[in->arg].kind & KIND_MASK) != VALUE_REAL)   \
             goto call_handler;                                                                            \
         read;                                                                                             \
         bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF), (slots)[in->arg].val - in[1].arg); \
@@ -1548,8 +1568,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         pushl2_setbranch_here:
             if (static_cast<uint32_t>(in->arg) >= localCount || static_cast<uint32_t>(in[1].arg) >= localCount ||
                 (localSlots[in->arg].kind & KIND_MASK) != VALUE_REAL ||
-                (localSlots[in[1].arg].kind & KIND_MASK) != VALUE_REAL ||
-                g_VMCodePatched)
+                (localSlots[in[1].arg].kind & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             VM_LOCAL_READ();
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[2].arg & 0xFF),
@@ -1578,7 +1597,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // push.i and the operator after it: the value under the push takes the result.
 #define VM_PUSHI_OPERATOR(form, label, expr)                                                              \
     VM_FORM(form, label) {                                                                                \
-        if (g_VMCodePatched || stackHigh - sp < 16 ||                                                     \
+        if (stackHigh - sp < 16 ||                                                                        \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
             goto call_handler;                                                                            \
         double l = VM_Load<double>(sp), r = in->arg;                                                      \
@@ -1589,7 +1608,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_SUB, pushi_sub, l - r)
         VM_PUSHI_OPERATOR(VM_INLINE_PUSHI_MUL, pushi_mul, l * r)
         VM_FORM(VM_INLINE_PUSHI_MOD, pushi_mod) {
-            if (in->arg == 0 || g_VMCodePatched || stackHigh - sp < 16 ||
+            if (in->arg == 0 || stackHigh - sp < 16 ||
                 (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             VM_StoreReal(sp, VM_RemainderByConstant(VM_Load<double>(sp), in->arg, static_cast<uint32_t>(in[1].arg)));
@@ -1617,7 +1636,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #define VM_NUMBER_OPERATOR_RET(form, label, expr)                                                         \
     VM_FORM(form, label) {                                                                                \
         if (stackHigh - sp < 32 || (VM_Load<uint32_t>(sp + 28) & KIND_MASK) != VALUE_REAL ||              \
-            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL || g_VMCodePatched)                    \
+            (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
             goto call_handler;                                                                            \
         double r = VM_Load<double>(sp), l = VM_Load<double>(sp + 16);                                     \
         retNumber = expr;                                                                                 \
@@ -1652,7 +1671,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
 #undef VM_NUMBER_OPERATOR_POPL
         VM_FORM(VM_INLINE_SETBRANCH, setbranch) {
             int rs = in->arg >> 8;
-            if (g_VMCodePatched || stackHigh - sp < rs + 16 ||
+            if (stackHigh - sp < rs + 16 ||
                 (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||
                 (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL))
                 goto call_handler;
@@ -1724,8 +1743,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
     VM_FORM(form, label) {                                                                                \
         const RValue* slot = ExistingSlot(object, in->arg);                                               \
         RValue* to = ExistingSlot(object, in[3].arg);                                                     \
-        if (!slot || !to || (slot->kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(to->kind) ||        \
-            g_VMCodePatched)                                                                              \
+        if (!slot || !to || (slot->kind & KIND_MASK) != VALUE_REAL || !VM_IsPlainKind(to->kind))          \
             goto call_handler;                                                                            \
         g_VariableNoInstance = false;                                                                     \
         g_ArrayIndexError.failed = false;                                                                 \
@@ -1746,7 +1764,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         RValue* to = ExistingSlot(object, in[1].arg);                                                     \
         if (stackHigh - sp < rs + 16 || (VM_Load<uint32_t>(sp + rs + 12) & KIND_MASK) != VALUE_REAL ||     \
             (rs == 16 && (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL) || !to ||                 \
-            !VM_IsPlainKind(to->kind) || g_VMCodePatched)                                                 \
+            !VM_IsPlainKind(to->kind))                                                                    \
             goto call_handler;                                                                            \
         double r = rs == 16 || rs == 8 ? VM_Load<double>(sp) : VM_Load<int32_t>(sp);                      \
         double l = VM_Load<double>(sp + rs);                                                              \
@@ -1803,7 +1821,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         // push.d and the operator after it: the number value under the push takes the result.
 #define VM_PUSHD_OPERATOR(form, label, expr)                                                              \
     VM_FORM(form, label) {                                                                                \
-        if (g_VMCodePatched || stackHigh - sp < 16 ||                                                     \
+        if (stackHigh - sp < 16 ||                                                                        \
             (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)                                       \
             goto call_handler;                                                                            \
         double l = VM_Load<double>(sp), r = VM_Load<double>(code + in->pc + 4);                           \
@@ -1872,7 +1890,7 @@ void VM_ExecLoopFast(VMFrame* frame, RValue* result) {
         }
         // push.d, the comparison of the number value under it with the constant, and the branch.
         VM_FORM(VM_INLINE_PUSHD_SETBRANCH, pushd_setbranch) {
-            if (g_VMCodePatched || stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
+            if (stackHigh - sp < 16 || (VM_Load<uint32_t>(sp + 12) & KIND_MASK) != VALUE_REAL)
                 goto call_handler;
             bool truth = VM_TestDifference(static_cast<uint32_t>(in[1].arg & 0xFF),
                                            VM_Load<double>(sp) - VM_Load<double>(code + in->pc + 4));
@@ -2215,7 +2233,7 @@ uint8_t* VM_UnwindCall(VMFrame* frame) {
         record->returnEntry > Handlers(record->code->m_pVM) && VM_CallerBase(record)) {
         const VMBuffer* b = record->code->m_pVM;
         const VMInstruction& call = record->returnEntry[-1];
-        if (call.nextPc == record->returnPc && call.pc >= 0 && call.pc < b->m_size &&
+        if (call.pc >= 0 && call.pc < b->m_size &&
             VM_Slot(WrittenWord(b->m_pCode + call.pc)) == 25) {
             ReleaseItemsAt(b, call.pc, VM_CallArgsEnd(record), VM_CallerBase(record));
         }

@@ -314,7 +314,7 @@ uint32_t WriteNestedCalls(DebugWriter& w, const VMFrame* f) {
     uint32_t n = 0;
     const auto* record = reinterpret_cast<const VMCallRecord*>(f->stackBase);
     for (int k = 0; record && record->code && k < 100; ++k) {
-        WriteFrameRecord(w, record->code, record->returnPc, record->self, record->other, record->callerArgc,
+        WriteFrameRecord(w, record->code, VM_ReturnPc(record), record->self, record->other, record->callerArgc,
                          VM_CallerArgs(record), record->callerLocals);
         ++n;
         record = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(record));

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_CallStack.h"
@@ -12,11 +15,14 @@
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_Variable.h"
+#include "Debug/Profiler.h"
 #include "Extension/Extension_Main.h"
 #include "Files/Code/HandLaidGame.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/ErrorReport.h"
 #include "Services/Console.h"
+#include "Services/Options.h"
+#include "Services/RunSettings.h"
 
 namespace vmtest {
 namespace {
@@ -362,6 +368,8 @@ TEST_F(VmTest, ScriptCallsWithArgumentsAndLocalsRunAlikeInBothLoops) {
          1, false},
         // More arguments than the callee reads, none of its own locals, and a call off the end.
         {"push.d 8\nconv.d.v\npush.d 9\nconv.d.v\ncall.i 100000 2\nret.v", "push.v args 1\nret.v", 0, false},
+        // An argument returned at once keeps every bit, the sign of a zero included.
+        {"push.d -0\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 0\nret.v", 0, false},
         {"push.d 8\nconv.d.v\ncall.i 100000 1\nret.v", "push.v args 0\npopz.v", 0, false},
         // A script index past the table.
         {"push.d 8\nconv.d.v\ncall.i 100005 1\nret.v", "push.v args 0\nret.v", 0, true},
@@ -400,6 +408,93 @@ TEST_F(VmTest, ScriptCallsWithArgumentsAndLocalsRunAlikeInBothLoops) {
         EXPECT_EQ(text[0], text[1]);
     }
     EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
+// While calls are traced every script call is written, also those the fast loop would enter in place.
+TEST_F(VmTest, WhileCallsAreTracedEveryScriptCallIsWrittenInBothLoops) {
+    // down(n) = n < 1 ? 0 : n + down(n - 1), called with 3: four calls.
+    auto codes = Load({{"main", "push.i.e 3\nconv.i.v\ncall.i 100000 1\nret.v"},
+                       {"down", "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.i.e 0\nconv.i.v\nret.v\n"
+                                "rec:\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\npush.v args 0\nadd.v.v\nret.v"}},
+                      {1});
+    tagIConsole* saved = dbg_output_csol;
+    std::string text[2];
+    for (bool attached : {false, true}) {
+        TErrStreamConsole console;
+        dbg_output_csol = &console;
+        Debug_VMSetAttached(attached);
+        g_OptTrace = true;
+        EXPECT_EQ(RunNumber(codes[0]), 6.0);
+        g_OptTrace = false;
+        Debug_VMSetAttached(false);
+        dbg_output_csol = saved;
+        text[attached] = console.Text() ? console.Text() : "";
+        int calls = 0;
+        for (size_t at = text[attached].find("script call = "); at != std::string::npos;
+             at = text[attached].find("script call = ", at + 1))
+            ++calls;
+        EXPECT_EQ(calls, 4) << text[attached];
+    }
+    EXPECT_EQ(text[0], text[1]);
+    // Untraced, the same run writes nothing.
+    TErrStreamConsole quiet;
+    dbg_output_csol = &quiet;
+    EXPECT_EQ(RunNumber(codes[0]), 6.0);
+    dbg_output_csol = saved;
+    EXPECT_EQ(std::string(quiet.Text() ? quiet.Text() : "").find("script call"), std::string::npos);
+}
+
+// While a frame is profiled every script call opens its section below its caller's, in either loop.
+TEST_F(VmTest, WhileProfilingEveryScriptCallOpensItsSectionInBothLoops) {
+    // down(n) = n < 1 ? 0 : n + down(n - 1), called with 3: four calls, each inside the one before.
+    auto codes = Load({{"main", "push.i.e 3\nconv.i.v\ncall.i 100000 1\nret.v"},
+                       {"down", "push.v args 0\npush.i.e 1\nset.i.v lt\nbf rec\npush.i.e 0\nconv.i.v\nret.v\n"
+                                "rec:\npush.v args 0\npush.i.e 1\nsub.i.v\ncall.i 100000 1\npush.v args 0\nadd.v.v\nret.v"}},
+                      {1});
+    const uint32_t savedMajor = g_General.major;
+    g_General.major = 2;
+    int nodes[2] = {};
+    for (bool attached : {false, true}) {
+        Profiler_Init(nullptr, 0);
+        Profiler_SetEnabled(true);
+        Profiler_FrameBegin();
+        ASSERT_TRUE(Profiler_Active());
+        Debug_VMSetAttached(attached);
+        EXPECT_EQ(RunNumber(codes[0]), 6.0);
+        Debug_VMSetAttached(false);
+        nodes[attached] = Profiler_NodeCount();
+        Profiler_FrameEnd();
+        Profiler_Shutdown();
+    }
+    g_General.major = savedMajor;
+    EXPECT_EQ(nodes[0], nodes[1]);
+    EXPECT_EQ(nodes[0], 5);   // the root and a node for each of the four nested calls
+}
+
+// Every open call level's record names the caller's code and the pc after its call (where the
+// debugger's call stack shows the caller), whichever loop opened the level.
+std::vector<std::pair<std::string, int>> g_levelsSeen;
+TEST_F(VmTest, ACallLevelsRecordGivesTheCallersCodeAndReturnPlaceInBothLoops) {
+    Extension_SetRoutine(0, [](RValue& r, int, RValue*) {
+        const auto* record = reinterpret_cast<const VMCallRecord*>(g_VMFrame->stackBase);
+        for (; record && record->code; record = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(record)))
+            g_levelsSeen.emplace_back(record->code->m_pName ? record->code->m_pName : "?", VM_ReturnPc(record));
+        r = RValue_MakeReal(1);
+    });
+    // main calls f at pc 16 (back at 24); f calls g at pc 8 (back at 16); g calls the extension.
+    auto codes = Load({{"main", "push.d 1\nconv.d.v\ncall.i 100000 1\nret.v"},
+                       {"f", "push.v args 0\ncall.i 100001 1\nret.v"},
+                       {"g", "call.i 500000 0\nret.v"}},
+                      {1, 2});
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "debugger loop" : "fast loop");
+        g_levelsSeen.clear();
+        Debug_VMSetAttached(attached);
+        EXPECT_EQ(RunNumber(codes[0]), 1.0);
+        Debug_VMSetAttached(false);
+        const std::vector<std::pair<std::string, int>> expected = {{"f", 16}, {"main", 24}};
+        EXPECT_EQ(g_levelsSeen, expected);
+    }
 }
 
 TEST_F(VmTest, RetSizesComeFromTheWholeTypeByte) {
