@@ -15,33 +15,34 @@ struct DataView {
     bool Has(size_t offset, size_t bytes) const {
         return base != nullptr && offset <= size && bytes <= size - offset;
     }
+    // The readers answer false for a read that does not fit in the block, and leave 0 in `out`.
     bool U8(size_t offset, uint8_t* out) const {
-        if (!Has(offset, 1)) return false;
+        if (!Has(offset, 1)) return *out = 0, false;
         *out = base[offset];
         return true;
     }
     bool U16(size_t offset, uint16_t* out) const {
-        if (!Has(offset, 2)) return false;
+        if (!Has(offset, 2)) return *out = 0, false;
         *out = static_cast<uint16_t>(base[offset] | (base[offset + 1] << 8));
         return true;
     }
     bool U32(size_t offset, uint32_t* out) const {
-        if (!Has(offset, 4)) return false;
+        if (!Has(offset, 4)) return *out = 0, false;
         *out = static_cast<uint32_t>(base[offset]) | static_cast<uint32_t>(base[offset + 1]) << 8 |
                static_cast<uint32_t>(base[offset + 2]) << 16 | static_cast<uint32_t>(base[offset + 3]) << 24;
         return true;
     }
     bool S32(size_t offset, int32_t* out) const {
         uint32_t u;
-        if (!U32(offset, &u)) return false;
+        const bool inside = U32(offset, &u);
         std::memcpy(out, &u, sizeof u);
-        return true;
+        return inside;
     }
     bool F32(size_t offset, float* out) const {
         uint32_t u;
-        if (!U32(offset, &u)) return false;
+        const bool inside = U32(offset, &u);
         std::memcpy(out, &u, sizeof u);
-        return true;
+        return inside;
     }
     // Writes into the block; false when the view is read-only or the word does not fit.
     bool PutU16(size_t offset, uint16_t v) const {
@@ -80,7 +81,8 @@ struct DataView {
     }
     // A list inside [offset, end): u32 count, then count u32 words. False when the count does not fit.
     bool List(size_t offset, size_t end, uint32_t* count) const {
-        if (end > size || offset > end || !U32(offset, count)) return false;
+        if (end > size || offset > end) return *count = 0, false;
+        if (!U32(offset, count)) return false;
         return end - offset >= 4 && *count <= (end - offset - 4) / 4;
     }
     // Offset of a pointer inside the block (the pointer must lie inside it).

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "Code/Code_DataView.h"
 #include "Code/Code_Function.h"
 #include "Code/Code_StackPool.h"
 #include "Code/Code_Support.h"
@@ -114,3 +115,53 @@ TEST_F(StackPool, ACorruptFreeListStopsTheProgram) {
 }
 
 }  // namespace
+
+// The data file's reader: words are little-endian; a read that does not fit answers false and leaves 0,
+// so a caller that checked the list's bounds once never goes on with a stale value.
+TEST(DataViewReads, InsideTheBlockAnswerTheBytesAndOutsideAnswerFalseAndZero) {
+    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x02, 0x00, 0x00, 0x00};
+    DataView v;
+    v.base = bytes;
+    v.size = sizeof bytes;
+    struct Case {
+        size_t offset;
+        bool inside;
+        uint32_t u32;
+    };
+    const Case cases[] = {{0, true, 0x04030201u}, {4, true, 0x08070605u}, {8, true, 2u},
+                          {9, false, 0}, {12, false, 0}, {SIZE_MAX - 1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        uint32_t u = 0xDEADBEEFu;
+        EXPECT_EQ(v.U32(c.offset, &u), c.inside);
+        EXPECT_EQ(u, c.u32);
+        int32_t s = -7;
+        float f = 1.5f;
+        EXPECT_EQ(v.S32(c.offset, &s), c.inside);
+        EXPECT_EQ(v.F32(c.offset, &f), c.inside);
+        uint32_t fbits;
+        std::memcpy(&fbits, &f, sizeof fbits);
+        EXPECT_EQ(static_cast<uint32_t>(s), c.u32);
+        EXPECT_EQ(fbits, c.u32);
+    }
+    uint16_t h = 0xBEEF;
+    EXPECT_FALSE(v.U16(11, &h));
+    EXPECT_EQ(h, 0);
+    uint8_t b = 0xEE;
+    EXPECT_FALSE(v.U8(12, &b));
+    EXPECT_EQ(b, 0);
+
+    // A list's count is read at its offset and must fit in [offset, end).
+    uint32_t count = 99;
+    EXPECT_FALSE(v.List(8, 12, &count));  // the count says two words and no room is left for them
+    EXPECT_EQ(count, 2u);
+    count = 99;
+    EXPECT_FALSE(v.List(8, 13, &count));  // the end lies past the block
+    EXPECT_EQ(count, 0u);
+    const uint8_t list[] = {0x01, 0x00, 0x00, 0x00, 0x2A, 0x00, 0x00, 0x00};
+    DataView l;
+    l.base = list;
+    l.size = sizeof list;
+    EXPECT_TRUE(l.List(0, sizeof list, &count));
+    EXPECT_EQ(count, 1u);
+}
