@@ -2,14 +2,30 @@
 // that holds the program, so that no build tree's own absolute path is compiled into a test and
 // every tree's builds share the compiler cache. ctest already runs each program there; a program
 // started from elsewhere moves there before its tests run.
+#include "ProgramFolder.h"
+
 #include <filesystem>
 #include <system_error>
 
 namespace {
+std::filesystem::path ProgramFolder() {
+    static const std::filesystem::path folder = [] {
+        std::error_code ec;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return ec ? std::filesystem::current_path() : program.parent_path();
+    }();
+    return folder;
+}
+
 const bool g_inProgramFolder = [] {
     std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) std::filesystem::current_path(program.parent_path(), ec);
+    std::filesystem::current_path(ProgramFolder(), ec);
     return !ec;
 }();
 }  // namespace
+
+std::string FromProgramFolder(const std::string& relative) {
+    const std::filesystem::path path(relative);
+    if (path.is_absolute()) return path.lexically_normal().string();
+    return (ProgramFolder() / path).lexically_normal().string();
+}

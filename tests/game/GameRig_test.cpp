@@ -14,6 +14,7 @@
 #include "Room/Room_Main.h"
 #include "Run/Run_Main.h"
 #include "qvl_module.h"
+#include "ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +68,8 @@ TEST(GameExecutableTest, SixHundredHeadlessFramesEndCleanlyAndWriteOnlyToTheSave
     const fs::path game = tmp / "game", save = tmp / "save";
     fs::create_directories(game / "Level");
     fs::create_directories(save);
-    fs::copy_file(ZK_GAMEDATA_PATH, game / "data.win");
-    fs::copy_file(ZK_NSFS_PATH, game / "libnsfs.so");
+    fs::copy_file(FromProgramFolder(ZK_GAMEDATA_PATH), game / "data.win");
+    fs::copy_file(FromProgramFolder(ZK_NSFS_PATH), game / "libnsfs.so");
     fs::create_symlink("libnsfs.so", game / "nsfs.dll");
     auto listing = [&] {
         std::set<std::string> out;
@@ -79,7 +80,7 @@ TEST(GameExecutableTest, SixHundredHeadlessFramesEndCleanlyAndWriteOnlyToTheSave
         return out;
     };
     const std::set<std::string> before = listing();
-    const ProcessResult r = RunProgram("/usr/bin/timeout", {"120", ZK_VORLO_PATH, "-headless", "-frames", "600"}, game,
+    const ProcessResult r = RunProgram("/usr/bin/timeout", {"120", FromProgramFolder(ZK_VORLO_PATH), "-headless", "-frames", "600"}, game,
                                        {{"XDG_DATA_HOME", save.c_str()}});
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err;

@@ -43,6 +43,7 @@
 #include "Sprite/Sprite_Registry.h"
 #include "datafile/DataFileWriter.h"
 #include "qvl_module.h"
+#include "ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -187,7 +188,7 @@ TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
 
 TEST_F(GameDataLoadTest, AFunctionNotWrittenYetSaysSoOnce) {
     // The build report lists the catalogued functions that are still stubs; call the first twice.
-    std::ifstream report(fs::path(ZK_GAMEDATA_PATH).parent_path() / "qvl_report.txt");
+    std::ifstream report(fs::path(FromProgramFolder(ZK_GAMEDATA_PATH)).parent_path() / "qvl_report.txt");
     std::string line, stub;
     bool listing = false;
     while (std::getline(report, line)) {
@@ -220,7 +221,7 @@ TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string xdg = (dir / "xdg").string();
-    const ProcessResult r = RunProgram(ZK_VORLO_PATH, {"-headless", "-frames", "20", "-debugoutput", "log.txt"}, dir,
+    const ProcessResult r = RunProgram(FromProgramFolder(ZK_VORLO_PATH), {"-headless", "-frames", "20", "-debugoutput", "log.txt"}, dir,
                                        {{"XDG_DATA_HOME", xdg.c_str()}});
     const std::string log = ReadText(dir / "log.txt");
     ASSERT_TRUE(r.exited) << r.err;
@@ -410,8 +411,8 @@ TEST(GameScreenshotTest, TheFirstRoomShowsTheLogoBackgroundOnBlack) {
     std::ifstream in(shot, std::ios::binary);
     const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), {}};
     ASSERT_FALSE(png.empty()) << shot;
-    fs::create_directories(ZK_ARTEFACT_DIR);
-    fs::copy_file(shot, fs::path(ZK_ARTEFACT_DIR) / "rm_logo.png", fs::copy_options::overwrite_existing);
+    fs::create_directories(FromProgramFolder(ZK_ARTEFACT_DIR));
+    fs::copy_file(shot, fs::path(FromProgramFolder(ZK_ARTEFACT_DIR)) / "rm_logo.png", fs::copy_options::overwrite_existing);
 
     int w = 0, h = 0;
     const uint32_t* px = GR_PNG_Decode(png.data(), png.size(), &w, &h, false);
@@ -441,8 +442,8 @@ std::vector<uint32_t> DebugShot(gamerig::GameRig& rig, const char* name, int* w,
     std::ifstream in(shot, std::ios::binary);
     const std::vector<uint8_t> png{std::istreambuf_iterator<char>(in), {}};
     if (png.empty()) return {};
-    fs::create_directories(ZK_ARTEFACT_DIR);
-    fs::copy_file(shot, fs::path(ZK_ARTEFACT_DIR) / name, fs::copy_options::overwrite_existing);
+    fs::create_directories(FromProgramFolder(ZK_ARTEFACT_DIR));
+    fs::copy_file(shot, fs::path(FromProgramFolder(ZK_ARTEFACT_DIR)) / name, fs::copy_options::overwrite_existing);
     const uint32_t* px = GR_PNG_Decode(png.data(), png.size(), w, h, false);
     std::vector<uint32_t> out;
     if (px) out.assign(px, px + static_cast<size_t>(*w) * *h);

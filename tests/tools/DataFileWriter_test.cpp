@@ -7,6 +7,8 @@
 
 #include "datafile/DataFileWriter.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -453,3 +455,5 @@ TEST(DataFileWriter, ScriptChunkListsEntriesWithEmptySlots) {
     ExpectStringRecord(b, ReadU32(b, second), "scr_b");
     EXPECT_EQ(ReadU32(b, second + 4), 9u);
 }
+
+}  // namespace ZK_UNITY_ID

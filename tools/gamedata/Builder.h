@@ -13,7 +13,7 @@ namespace gamedata {
 
 struct BuildOptions {
     std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-    std::string dataFilePath;  // where data.win will lie, for the assembler stub's .incbin
+    std::string dataFilePath;  // where data.win will lie, for the assembler stub that embeds it
     // Compiled functions the game sources define; the module gets weak stubs for the others.
     std::set<std::string> defined;
 };

@@ -40,6 +40,8 @@
 #include "Support/Support_Data_Structures.h"
 #include "datafile/SkeletonSpriteWriter.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 const char* const kAtlas = "zkatlas 1\npage p.png 8 8\nregion head 0 0 0 4 4 0\nregion hat 0 4 0 4 4 0\n";
@@ -1099,3 +1101,5 @@ TEST_F(SkeletonObjectEvents, AHandlerThatStartsAnotherTrackWhilePosedLeavesThePo
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

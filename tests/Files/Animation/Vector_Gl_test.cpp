@@ -16,6 +16,8 @@
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Host/GR_D3D.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using namespace vtest;
@@ -288,3 +290,5 @@ TEST_F(VectorGl, APictureOfGradientBitmapAndClipLayerTurnedAndScaled) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

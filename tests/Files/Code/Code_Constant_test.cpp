@@ -14,6 +14,8 @@
 #include "Files/Code/LoadTest.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(ConstantTest, WithoutExternalCallsTheCallingConventionsAreLeftOut) {
     EXPECT_EQ(Code_Constant_Find("dll_cdecl"), nullptr);
     EXPECT_NE(Code_Constant_Find("ty_string"), nullptr);
 }
+
+}  // namespace ZK_UNITY_ID

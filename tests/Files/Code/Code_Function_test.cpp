@@ -11,6 +11,8 @@
 #include "Services/Console.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 void Nop(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void Other(RValue&, CInstance*, CInstance*, int, RValue*) {}
@@ -248,3 +250,5 @@ TEST_F(FunctionTable, CallingABuiltInTheRunnerDoesNotRegisterIsARunTimeError) {
             << index;
     }
 }
+
+}  // namespace ZK_UNITY_ID

@@ -15,6 +15,8 @@
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(LoadCorpus, SampleGameWithSoundsLoadsAndItsDamagedCopiesFailCleanly) {
     for (const DamagedBlock& d : DamagedCopies(game, 77, 400)) LoadOnce(d.bytes);
     Audio_Shutdown();  // the sound tables of the last load
 }
+
+}  // namespace ZK_UNITY_ID

@@ -30,6 +30,8 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -578,3 +580,5 @@ TEST_F(LoadTest, ADamagedTimeLineOrEventFailsTheLoad) {
         EXPECT_FALSE(Load(b));
     }
 }
+
+}  // namespace ZK_UNITY_ID

@@ -17,6 +17,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -547,3 +549,5 @@ TEST_F(LoadTest, AnEmptySlotInTheCodeListIsNoCode) {
     ASSERT_NE(full.m_pVM, nullptr);
     EXPECT_EQ(full.m_pVM->m_size, 8);
 }
+
+}  // namespace ZK_UNITY_ID

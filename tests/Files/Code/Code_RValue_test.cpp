@@ -6,6 +6,8 @@
 #include "Code/Code_Support.h"
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -504,3 +506,5 @@ TEST_F(RValueDisplay, TheTextBufferDoublesOrTakesWhatItNeeds) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

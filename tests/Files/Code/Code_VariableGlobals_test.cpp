@@ -12,6 +12,8 @@
 #include "Files/Code/VarsTestSupport.h"
 #include "Platform/MemoryManager.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace varstest;
 
 namespace {
@@ -291,3 +293,5 @@ TEST_F(Scope, ACycleOfScopeLinksEndsTheWalk) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -10,6 +10,8 @@
 #include "Files/Code/RunWideTest.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 bool Getter(CInstance*, int, RValue*) { return true; }
 }  // namespace
@@ -277,3 +279,5 @@ TEST_F(VariableNames, LocalsThatDoNotFitTheSectionAreRefused) {
     }
     EXPECT_FALSE(VariableName_LoadLocals(b.View(), at, b.Here()));  // longer than the block
 }
+
+}  // namespace ZK_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Code/Code_With.h"
 #include "Files/Code/WorldTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace worldtest;
 
 namespace {
@@ -182,3 +184,5 @@ TEST_F(With, TheVisitIsFixedAtTheStart) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -10,6 +10,7 @@
 #include "Function/Function_Math.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 constexpr uint32_t kNoKind = 0xFFFFFFFFu;
@@ -774,4 +775,5 @@ TEST_F(VmOperators, EveryTypePairReportsOrFillsItsResultSlot) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

@@ -11,6 +11,7 @@
 #include <random>
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 std::vector<CInstance*> g_seen;
@@ -373,9 +374,11 @@ TEST_F(VmVars, WithTargetsThatAreNotAllowedReportTheirTexts) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 TEST_F(VmVars, AnObjectWithBlockRunsOnceWithTheObjectAsSelf) {
@@ -717,4 +720,5 @@ TEST_F(VmCalls, RandomProgramsOfCallsWithArgumentsAndLocalsRunAlikeInBothLoopsAn
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

@@ -41,6 +41,7 @@
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
+#include "ProgramFolder.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ protected:
 
     // Starts the client and logs it in.
     void Connect() {
-        peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+        peer = std::make_unique<LoopbackPeer>(FromProgramFolder(ZK_DEBUG_PEER).c_str(), std::vector<std::string>{std::to_string(port)});
         ASSERT_EQ(peer->Ask("connect"), "ok");
         ServeUntil([] { return false; }, 5);   // accepted and greeted
         ASSERT_EQ(peer->Ask("login"), "ok");
@@ -810,7 +811,7 @@ TEST_F(LinkTest, FailedLoginsAreClosedAndFreed) {
     tagIConsole* savedNetwork = dbg_output_csol;
     Collect network;
     dbg_output_csol = &network;
-    peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+    peer = std::make_unique<LoopbackPeer>(FromProgramFolder(ZK_DEBUG_PEER).c_str(), std::vector<std::string>{std::to_string(port)});
     const char* const wrongLogins[] = {
         "00112233445566778899aabbccddeeff",          // no login at all
         "314c4b5a020000001000000000000000",          // the acceptance words sent back
@@ -850,7 +851,7 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 300;
     for (const char* sent : {"", "314c4b5a01000000"}) {   // nothing; half a login
-        peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+        peer = std::make_unique<LoopbackPeer>(FromProgramFolder(ZK_DEBUG_PEER).c_str(), std::vector<std::string>{std::to_string(port)});
         ASSERT_EQ(peer->Ask("connect"), "ok");
         ServeUntil([] { return false; }, 5);
         ASSERT_EQ(peer->Ask("greeting"), "ok");
@@ -869,7 +870,7 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
 }
 
 TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {
-    peer = std::make_unique<LoopbackPeer>(ZK_DEBUG_PEER, std::vector<std::string>{std::to_string(port)});
+    peer = std::make_unique<LoopbackPeer>(FromProgramFolder(ZK_DEBUG_PEER).c_str(), std::vector<std::string>{std::to_string(port)});
     ASSERT_EQ(peer->Ask("connect"), "ok");
     ServeUntil([] { return false; }, 5);
     ASSERT_EQ(peer->Ask("greeting"), "ok");

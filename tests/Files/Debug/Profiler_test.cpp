@@ -18,6 +18,9 @@
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Class.h"
 #include "Support/Support_Timer.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 namespace {
 
@@ -201,7 +204,7 @@ TEST_F(ProfilerTest, DumpOfAFixedTreeMatchesTheGoldenFile) {
     }
     Profiler_FinalDump();
     g_GameFilePath = savedPath;
-    std::ifstream got(path), want(ZK_DEBUG_DATA "/profile_dump.txt");
+    std::ifstream got(path), want(FromProgramFolder(ZK_DEBUG_DATA "/profile_dump.txt"));
     ASSERT_TRUE(got && want);
     std::stringstream a, b;
     a << got.rdbuf();
@@ -267,3 +270,5 @@ TEST_F(ProfilerTest, InstanceAndSpritePlacesReachTheProfilerThroughItsHooks) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

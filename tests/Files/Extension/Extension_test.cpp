@@ -11,6 +11,9 @@
 #include "GameFolders.h"
 #include "Support/Host/Support_DLLM.h"
 #include "datafile/DataFileWriter.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 using namespace zkdata;
 
@@ -208,7 +211,7 @@ namespace {
 // extension's library in a temporary game folder.
 TEST(ExtensionCalls, PackagesAreDefinedAndCalledByIdExceptTheMakersOwn) {
     GameFolders game;
-    ASSERT_EQ(symlink(ZK_NSFS_LIBRARY, (game.game() + "libnsfs.so").c_str()), 0);
+    ASSERT_EQ(symlink(FromProgramFolder(ZK_NSFS_LIBRARY).c_str(), (game.game() + "libnsfs.so").c_str()), 0);
     ExtFunction find = Fn("fs_find", 3);
     find.externalName = "file_find_first_ns";
     find.returnType = 1;
@@ -240,3 +243,5 @@ TEST(ExtensionCalls, PackagesAreDefinedAndCalledByIdExceptTheMakersOwn) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -29,6 +29,8 @@
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Draw.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace eventtest;
 using builtintest::Call;
 using builtintest::N;
@@ -507,3 +509,5 @@ TEST_F(ActionDraw, HealthBarBackAndBarColours) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

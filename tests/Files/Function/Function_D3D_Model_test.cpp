@@ -28,6 +28,7 @@
 #include "Services/ErrorReport.h"
 #include "Services/Paths.h"
 #include "Services/RunSettings.h"
+#include "ProgramFolder.h"
 
 using builtin::Args;
 using builtin::N;
@@ -86,7 +87,7 @@ protected:
         return out;
     }
     // Runs the Python writer into the save area.
-    void WriteTexts() { ASSERT_EQ(std::system(("python3 " ZK_MODEL_TEXT_WRITER " " + save.string()).c_str()), 0); }
+    void WriteTexts() { ASSERT_EQ(std::system(("python3 " + FromProgramFolder(ZK_MODEL_TEXT_WRITER) + " " + save.string()).c_str()), 0); }
     // The commands the Python writer also knows.
     static void BuildPythonCommands(int m) {
         Call("d3d_model_primitive_begin", {N(m), N(4)});

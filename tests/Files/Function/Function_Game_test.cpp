@@ -25,6 +25,8 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Timer.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace collisiontest;
 using builtintest::Call;
 using builtintest::N;
@@ -682,3 +684,5 @@ TEST(GameGeometry, PointsAndRectanglesInShapes) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -12,6 +12,8 @@
 #include "Function/Function_Math.h"
 #include "Runner/Runner_Globals.h"
 
+namespace ZK_UNITY_ID {
+
 using builtintest::Call;
 using builtintest::N;
 using builtintest::Number;
@@ -428,3 +430,5 @@ TEST_F(MathBuiltins, ArrayErrorTextsStopTheGame) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

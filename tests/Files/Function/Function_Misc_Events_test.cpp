@@ -17,6 +17,8 @@
 #include "Services/FrameTimer.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace eventtest;
 using builtintest::Call;
 using builtintest::N;
@@ -191,3 +193,5 @@ TEST_F(MiscWorld, DebugOverlayAndCallstack) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

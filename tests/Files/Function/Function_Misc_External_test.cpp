@@ -23,6 +23,9 @@
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 namespace {
 
@@ -50,9 +53,9 @@ protected:
         dbg_csol = &console;
         g_OptHeadless = true;
         g_OptNoErrors = true;
-        Link(ZK_EXT_TEST_LIBRARY, game.game() + "libzkext.so");
+        Link(FromProgramFolder(ZK_EXT_TEST_LIBRARY), game.game() + "libzkext.so");
         // A copy: the game folder's files are never reached through a link that leads out of it.
-        TempFolder::Write(game.game() + "libnsfs.so", TempFolder::Read(ZK_NSFS_LIBRARY));
+        TempFolder::Write(game.game() + "libnsfs.so", TempFolder::Read(FromProgramFolder(ZK_NSFS_LIBRARY)));
         Link("libnsfs.so", game.game() + "nsfs.dll");
         Register(false);
     }
@@ -257,8 +260,8 @@ TEST_F(External, DefinitionErrors) {
 
 TEST_F(External, LibrariesLoadOnlyFromTheGameFolder) {
     // A library planted in the save area is never loaded, whatever name reaches it.
-    Link(ZK_EXT_TEST_LIBRARY, game.save() + "libplanted.so");
-    Link(ZK_EXT_TEST_LIBRARY, game.tmp / "libup.so");
+    Link(FromProgramFolder(ZK_EXT_TEST_LIBRARY), game.save() + "libplanted.so");
+    Link(FromProgramFolder(ZK_EXT_TEST_LIBRARY), game.tmp / "libup.so");
     const std::string absolute = game.game() + "libzkext.so";
     const char* refused[] = {"planted.dll", "libplanted.so", "../x.dll", "../libup.so", "/tmp/x.dll",
                              "a/x.dll",     "a\\x.dll",      "",         "zkext",       absolute.c_str()};
@@ -374,3 +377,5 @@ TEST_F(External, LevelRoundTripThroughTheFileLibrary) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -13,6 +13,8 @@
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Date.h"
 
+namespace ZK_UNITY_ID {
+
 using builtintest::Call;
 using builtintest::MainConsoleCapture;
 using builtintest::N;
@@ -199,3 +201,5 @@ TEST_F(DateBuiltins, CreatingADateBefore1970StopsTheGame) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

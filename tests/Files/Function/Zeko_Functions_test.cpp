@@ -40,6 +40,8 @@
 #include "Services/Options.h"
 #include "Support/Support_Platform.h"
 
+namespace ZK_UNITY_ID {
+
 using builtintest::Call;
 using builtintest::Entry;
 using builtintest::N;
@@ -757,3 +759,5 @@ TEST(UrlNormalise, SlashesCollapseExceptAfterAColon) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -10,6 +10,8 @@
 #include "Graphics_API/Host/GR_Window.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using rig::EngineRig;
@@ -177,3 +179,5 @@ TEST_F(EngineGl, AQuadQueuedBeforeBlendingGoesOffStillBlends) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

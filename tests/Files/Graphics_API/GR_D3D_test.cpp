@@ -11,6 +11,8 @@
 #include "Graphics_API/Graphics_API.h"
 #include "Services/Console.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using rig::EngineRig;
@@ -612,3 +614,5 @@ TEST(DeviceState, ReapplySendsTheSwitchSettings) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -15,6 +15,8 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/Graphics_Texture.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 constexpr int W = 32, H = 24;
@@ -219,3 +221,5 @@ TEST(MatrixTables, HalfPixelShiftAndNormalise) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

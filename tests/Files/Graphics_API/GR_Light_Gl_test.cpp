@@ -17,6 +17,9 @@
 #include "Graphics_API/GR_Prim3D.h"
 #include "Graphics_API/GR_State.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 namespace {
 
@@ -121,13 +124,13 @@ TEST_F(LightsGl, ASpriteDrawnAfterAModelDrawsRight) {
 constexpr int SW = 192, SH = 144;
 
 void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb) {
-    std::filesystem::create_directories(ZK_3D_ARTEFACTS);
+    std::filesystem::create_directories(FromProgramFolder(ZK_3D_ARTEFACTS));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = SW;
     image.height = SH;
     image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_3D_ARTEFACTS) + "/" + name;
+    const std::string path = FromProgramFolder(ZK_3D_ARTEFACTS) + "/" + name;
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
 }
 
@@ -212,3 +215,5 @@ TEST(LightsScene, LitTexturedShapesAndAModelDrawnWithTwoTextures) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -26,6 +26,7 @@
 #include "Files/IO/LoopbackServer.h"
 #include "Support/Support_Data_Structures.h"
 #include "Platform/Thread.h"
+#include "ProgramFolder.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         ASSERT_GT(server->Port(), 0) << "the loopback server did not start";
     }
     // One server for the suite: starting Python is the slow part.
-    static void SetUpTestSuite() { server = new LoopbackServer(ZK_HTTP_TEST_SERVER); }
+    static void SetUpTestSuite() { server = new LoopbackServer(FromProgramFolder(ZK_HTTP_TEST_SERVER).c_str()); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;

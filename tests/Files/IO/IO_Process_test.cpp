@@ -11,6 +11,8 @@
 #include "Host/Process/HostProcess.h"
 #include "IO/IO_Process.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using builtin::Args;
@@ -67,3 +69,5 @@ TEST_F(ProcessTest, ShellHandsOneArgumentToTheOpener) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -15,6 +15,8 @@
 #include "Services/Options.h"
 #include "TempFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using Record = std::vector<uint8_t>;
@@ -252,3 +254,5 @@ TEST_F(RecordingTest, FilesThatFailAreReportedOnce) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

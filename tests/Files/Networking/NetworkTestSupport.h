@@ -23,6 +23,7 @@
 #include "Services/Console.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_BuiltIn.h"
+#include "ProgramFolder.h"
 
 namespace nettest {
 
@@ -176,6 +177,9 @@ protected:
     std::function<void(const Event&)> onEvent;
 };
 
-inline const char* PeerScript() { return ZK_NET_PEER; }
+inline const char* PeerScript() {
+    static const std::string script = FromProgramFolder(ZK_NET_PEER);
+    return script.c_str();
+}
 
 }  // namespace nettest

@@ -10,6 +10,8 @@
 #include "Files/Object/InstanceTestSupport.h"
 #include "Services/Console.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace insttest;
 
 namespace {
@@ -264,3 +266,5 @@ TEST_F(InstanceState, ForgedCountsAndShortRecordsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

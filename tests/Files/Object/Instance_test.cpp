@@ -13,6 +13,8 @@
 #include "Run/Run_Deferred.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace insttest;
 
 namespace {
@@ -568,3 +570,5 @@ TEST(RunWideStart, TablesAndListsStartEmptyAtTheirCapacitiesAndAreReleased) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Object/TimeLine_Class.h"
 #include "Run/Run_Event.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 // Moments at the given steps, each running script 0.
 void Fill(CTimeLine& t, std::initializer_list<int> steps) {
@@ -94,3 +96,5 @@ TEST(TimeLine, PreparingSetsTheMomentContext) {
     EXPECT_EQ(event_type, 100000);
     EXPECT_EQ(event_number, 8);
 }
+
+}  // namespace ZK_UNITY_ID

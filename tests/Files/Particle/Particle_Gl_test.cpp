@@ -15,19 +15,20 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Particle/Particle_Main.h"
 #include "Support/Support_Random.h"
+#include "ProgramFolder.h"
 
 namespace {
 
 constexpr int kCell = 64, kShapes = 14;
 
 void KeepPicture(const std::string& name, const std::vector<uint32_t>& argb, int w, int h) {
-    std::filesystem::create_directories(ZK_PARTICLE_ARTEFACTS);
+    std::filesystem::create_directories(FromProgramFolder(ZK_PARTICLE_ARTEFACTS));
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_BGRA;   // ARGB words in memory on a little-endian machine
-    const std::string path = std::string(ZK_PARTICLE_ARTEFACTS) + "/" + name;
+    const std::string path = FromProgramFolder(ZK_PARTICLE_ARTEFACTS) + "/" + name;
     EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, argb.data(), 0, nullptr)) << path;
 }
 

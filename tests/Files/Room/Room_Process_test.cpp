@@ -7,6 +7,9 @@
 
 #include "Files/Runner/RunnerProcess.h"
 #include "datafile/DataFileWriter.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 using namespace zkdata;
 
@@ -44,7 +47,7 @@ std::vector<uint8_t> FixtureGame() {
 TEST(RoomProcess, AHeadlessRunEndsRightAfterTheFirstRoomCreationCode) {
     // -frames bounds the run should the end after the creation code ever be lost.
     std::string log;
-    const ProcessResult r = RunFixtureGame(ZK_ROOM_FIXTURE_RUNNER, "zk_room_process", FixtureGame(), 5, &log);
+    const ProcessResult r = RunFixtureGame(FromProgramFolder(ZK_ROOM_FIXTURE_RUNNER), "zk_room_process", FixtureGame(), 5, &log);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err << log;
     EXPECT_EQ(r.out, "");
@@ -63,3 +66,5 @@ TEST(RoomProcess, AHeadlessRunEndsRightAfterTheFirstRoomCreationCode) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

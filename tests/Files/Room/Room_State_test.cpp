@@ -10,6 +10,8 @@
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -129,3 +131,5 @@ TEST_F(RoomStateTest, APhysicsRoomEndsTheGameButIsStillWritten) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -15,6 +15,9 @@
 #include "Files/Runner/RunnerProcess.h"
 #include "Run/Run_HighScore.h"
 #include "datafile/DataFileWriter.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 using namespace zkdata;
 
@@ -69,7 +72,7 @@ std::vector<uint8_t> FixtureGame() {
 TEST(RunProcess, InstancesStepInTurnUntilAStepEndsTheGame) {
     // -frames bounds the run should the game end ever be lost.
     std::string log;
-    const ProcessResult r = RunFixtureGame(ZK_RUN_FIXTURE_RUNNER, "zk_run_process", FixtureGame(), 10, &log);
+    const ProcessResult r = RunFixtureGame(FromProgramFolder(ZK_RUN_FIXTURE_RUNNER), "zk_run_process", FixtureGame(), 10, &log);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err << log;
     EXPECT_EQ(r.out, "");
@@ -110,7 +113,7 @@ TEST(RunProcess, AnInterruptOrTerminationSignalEndsAHeadlessRunCleanly) {
         std::ofstream(dir / "fixture.win", std::ios::binary)
             .write(reinterpret_cast<const char*>(game.data()), static_cast<std::streamsize>(game.size()));
         const std::string xdg = (dir / "xdg").string();
-        const std::string runner = ZK_RUN_FIXTURE_RUNNER;
+        const std::string runner = FromProgramFolder(ZK_RUN_FIXTURE_RUNNER);
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
@@ -174,7 +177,7 @@ TEST(RunProcess, HighScoresLoadAtStartAndSaveAtShutDown) {
     };
     std::string log;
     const ProcessResult r =
-        RunFixtureGame(ZK_RUN_FIXTURE_RUNNER, "zk_run_highscore", FixtureGame(), 10, &log, prepare, inspect);
+        RunFixtureGame(FromProgramFolder(ZK_RUN_FIXTURE_RUNNER), "zk_run_highscore", FixtureGame(), 10, &log, prepare, inspect);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.code, 0) << r.err << log;
     HighScore_Clear();
@@ -191,3 +194,5 @@ TEST(RunProcess, HighScoresLoadAtStartAndSaveAtShutDown) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -12,6 +12,8 @@
 #include "Services/RunSettings.h"
 #include "Services/Paths.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 
 namespace {
@@ -176,3 +178,5 @@ TEST(SaveFolderName, IsReducedToOneSafePathComponent) {
     Runner_SafeFolderName("abcdef", out, 4);
     EXPECT_STREQ(out, "abc");
 }
+
+}  // namespace ZK_UNITY_ID

@@ -14,6 +14,8 @@
 #include "Services/Paths.h"
 #include "Support/Support_Ini.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 namespace fs = std::filesystem;
 
@@ -281,3 +283,5 @@ TEST(SavePrePend, IsTheGameFolderUnderTheUsersDataFolder) {
     }
     Runner_PathsRelease();
 }
+
+}  // namespace ZK_UNITY_ID

@@ -26,6 +26,8 @@
 #include "Services/Paths.h"
 #include "datafile/DataFileWriter.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace zkdata;
 namespace fs = std::filesystem;
 
@@ -392,3 +394,5 @@ TEST_F(RunnerCrashDeathTest, AnAbortPrintsTheRuntimeReportAndEndsWithCodeOne) {
         },
         testing::ExitedWithCode(1), "Error type 2 at  line 0 in abort\n");
 }
+
+}  // namespace ZK_UNITY_ID

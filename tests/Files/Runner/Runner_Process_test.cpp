@@ -12,6 +12,9 @@
 #include "Files/Runner/RunnerProcess.h"
 #include "datafile/DataFileSamples.h"
 #include "datafile/DataFileWriter.h"
+#include "ProgramFolder.h"
+
+namespace ZK_UNITY_ID {
 
 using namespace zkdata;
 namespace fs = std::filesystem;
@@ -58,7 +61,7 @@ protected:
     ProcessResult Run(const std::vector<std::string>& args,
                       std::vector<std::pair<std::string, const char*>> env = {}) {
         env.emplace_back("XDG_DATA_HOME", xdg_.c_str());
-        return RunProgram(ZK_RUNNER_PATH, args, dir_, env);
+        return RunProgram(FromProgramFolder(ZK_RUNNER_PATH), args, dir_, env);
     }
     std::string Log(const char* name = "log.txt") const { return ReadText(dir_ / name); }
 
@@ -278,7 +281,7 @@ TEST_F(RunnerProcess, AHeadlessRunWithoutADesktopPrintsNothingOfTheWindowSystem)
 TEST_F(RunnerProcess, DataWinBesideTheProgramIsTheGameWhenNoneIsNamed) {
     const fs::path program = dir_ / "bin" / "runner";
     fs::create_directories(program.parent_path());
-    fs::copy_file(ZK_RUNNER_PATH, program);
+    fs::copy_file(FromProgramFolder(ZK_RUNNER_PATH), program);
     WriteBlock(dir_ / "bin" / "data.win", FixtureGame());
     const ProcessResult r = RunProgram(program.string(), {"-headless", "-frames", "1", "-debugoutput", "log.txt"}, dir_,
                                        {{kNoVideo[0], kNoVideo[1]}, {"XDG_DATA_HOME", xdg_.c_str()}});
@@ -291,7 +294,7 @@ TEST_F(RunnerProcess, DataWinBesideTheProgramIsTheGameWhenNoneIsNamed) {
 TEST_F(RunnerProcess, WithNoGameNamedAndNoDataWinTheRunnerSaysSoAndEndsWithCodeOne) {
     const fs::path program = dir_ / "bin" / "runner";
     fs::create_directories(program.parent_path());
-    fs::copy_file(ZK_RUNNER_PATH, program);
+    fs::copy_file(FromProgramFolder(ZK_RUNNER_PATH), program);
     for (const char* headless : {"-headless", ""}) {
         SCOPED_TRACE(headless);
         std::vector<std::string> args;
@@ -318,3 +321,5 @@ TEST_F(RunnerProcess, AtFilesAreMovedBeforeTheGameIsLookedFor) {
     EXPECT_EQ(ReadText(dir_ / "a" / "b" / "c.txt"), "moved");
     EXPECT_TRUE(fs::exists(dir_ / ".hidden@x.txt"));
 }
+
+}  // namespace ZK_UNITY_ID

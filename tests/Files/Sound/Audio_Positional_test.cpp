@@ -10,6 +10,7 @@
 #include "Support/Support_Data_Structures.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 const Bytes kLongWav = Wav(96000 * 4, 8000);  // four seconds at 48 kHz, constant
@@ -234,4 +235,5 @@ TEST_F(Positional, ChannelCountChangeLeavesNoVoiceBehindInEmittersOrQueues) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

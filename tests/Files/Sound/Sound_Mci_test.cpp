@@ -16,6 +16,7 @@
 #include "Sound/Sound_Mci.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 using Seq = std::vector<std::string>;
@@ -233,4 +234,5 @@ TEST_F(DefaultMciTest, OnlyTheFixedVocabularyIsUnderstood) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

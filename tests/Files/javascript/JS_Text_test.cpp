@@ -14,6 +14,8 @@
 #include "javascript/JS_Sort.h"
 #include "javascript/JS_Text.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 // A heap copy of exactly the text and its zero, so that a read past the zero is caught.
@@ -187,3 +189,5 @@ TEST(JSSort, AdversarialInputNeedsNoDeepStack) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -11,6 +11,8 @@
 #include "Files/Graphics_API/GpuRig.h"
 #include "Host/Gpu/GpuRecording.h"
 
+namespace ZK_UNITY_ID {
+
 using rig::GpuRig;
 
 namespace {
@@ -232,3 +234,5 @@ TEST(RecordingProgram, ListsDeclaredUniformsAndKeepsWrites) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

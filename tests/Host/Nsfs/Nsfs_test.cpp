@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "ProgramFolder.h"
 
 namespace {
 std::string g_save, g_game;
@@ -41,7 +42,7 @@ protected:
         mkdir((tmp / "game").c_str(), 0777);
         g_save = tmp / "save/";
         g_game = tmp / "game/";
-        lib = dlopen(ZK_NSFS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        lib = dlopen(FromProgramFolder(ZK_NSFS_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(lib, nullptr) << dlerror();
         openWrite = Sym<OpenFn>("file_text_open_write_ns");
         writeLine = Sym<WriteFn>("file_text_write_line_ns");

@@ -238,7 +238,7 @@ TEST(BuilderTest, GeneratedNamesForEveryResourceAndVariable) {
     const size_t count = r.moduleSource.find("d->globalCount = ");
     ASSERT_NE(count, std::string::npos);
     EXPECT_GE(std::stoi(r.moduleSource.substr(count + 17)), 39);
-    EXPECT_NE(r.asmStub.find(".incbin \"/tmp/data.win\""), std::string::npos);
+    EXPECT_NE(r.asmStub.find(".inc" "bin \"/tmp/data.win\""), std::string::npos);
 }
 
 TEST(BuilderTest, SourceScanFlagsUnknownResourceNamesAndFindsDefinitions) {
