@@ -8,7 +8,7 @@
 #include <system_error>
 
 namespace {
-std::filesystem::path ProgramFolder() {
+const std::filesystem::path& ProgramFolder() {
     static const std::filesystem::path folder = [] {
         std::error_code ec;
         const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -24,8 +24,7 @@ const bool g_inProgramFolder = [] {
 }();
 }  // namespace
 
+// (an absolute path given stays itself: appending it replaces the folder)
 std::string FromProgramFolder(const std::string& relative) {
-    const std::filesystem::path path(relative);
-    if (path.is_absolute()) return path.lexically_normal().string();
-    return (ProgramFolder() / path).lexically_normal().string();
+    return (ProgramFolder() / relative).lexically_normal().string();
 }
