@@ -50,20 +50,32 @@ void KeptBlocks_Keep(bool keep) {
 
 bool KeptBlocks_Keeping() { return g_keep; }
 
-void* KeptBlocks_Calloc(size_t bytes) {
-    if (g_keep && bytes >= kKeptBlockMinimum) {
-        std::lock_guard<std::mutex> lock(g_lock);
-        std::vector<Held>& held = HeldBlocks();
-        for (size_t i = held.size(); i-- > 0;) {
-            if (held[i].bytes != bytes) continue;
-            void* block = held[i].block;
-            held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
-            g_heldBytes -= bytes;
-            ZK_UNPOISON(block, bytes);
-            return std::memset(block, 0, bytes);
-        }
+namespace {
+// A held block of exactly `bytes`, no longer held and unpoisoned; null when none is.
+void* TakeHeld(size_t bytes) {
+    if (!g_keep || bytes < kKeptBlockMinimum) return nullptr;
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::vector<Held>& held = HeldBlocks();
+    for (size_t i = held.size(); i-- > 0;) {
+        if (held[i].bytes != bytes) continue;
+        void* block = held[i].block;
+        held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+        g_heldBytes -= bytes;
+        ZK_UNPOISON(block, bytes);
+        return block;
     }
+    return nullptr;
+}
+}  // namespace
+
+void* KeptBlocks_Calloc(size_t bytes) {
+    if (void* block = TakeHeld(bytes)) return std::memset(block, 0, bytes);
     return std::calloc(1, bytes);
+}
+
+void* KeptBlocks_Malloc(size_t bytes) {
+    if (void* block = TakeHeld(bytes)) return block;
+    return std::malloc(bytes);
 }
 
 void KeptBlocks_Free(void* block, size_t bytes) {

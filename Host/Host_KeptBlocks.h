@@ -14,6 +14,9 @@ void KeptBlocks_Keep(bool keep);
 bool KeptBlocks_Keeping();
 // `bytes` zeroed bytes (a held block of that size is cleared first); null when the heap has none.
 void* KeptBlocks_Calloc(size_t bytes);
+// `bytes` bytes whose contents are unspecified (a held block of that size as it was left), for a
+// caller that writes all of them before reading any; null when the heap has none.
+void* KeptBlocks_Malloc(size_t bytes);
 // Gives back a block from KeptBlocks_Calloc or the C heap, of `bytes` bytes as asked for. While it
 // is held its bytes are poisoned for AddressSanitizer, so a use after this call is still reported.
 void KeptBlocks_Free(void* block, size_t bytes);

@@ -248,7 +248,7 @@ void* MemoryManager::AllocBlock(size_t size, const char*, int, bool zero) {
     if (void* p = PoolTake(size, zero)) return p;
     // calloc clears only what it must: a large block's fresh pages come zeroed already.
     auto* h = static_cast<BlockHeader*>(zero ? KeptBlocks_Calloc(size + sizeof(BlockHeader))
-                                             : std::malloc(size + sizeof(BlockHeader)));
+                                             : KeptBlocks_Malloc(size + sizeof(BlockHeader)));
     if (!h) Platform_OutOfMemory(size + sizeof(BlockHeader));
     *h = BlockHeader{static_cast<uint32_t>(size), kGuard1, kGuard2, 0};
     void* p = h + 1;

@@ -76,9 +76,10 @@ DeviceTexture* NewRecord(int width, int height, int format) {
     return t;
 }
 
-void AllocPixels(DeviceTexture* t) {
+// Cleared unless the caller writes every pixel at once.
+void AllocPixels(DeviceTexture* t, bool clear = true) {
     size_t bytes = static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4 + 16;
-    t->pixelBlock = static_cast<uint8_t*>(MM_Alloc(bytes));  // cleared by the allocation
+    t->pixelBlock = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, clear));
     auto a = reinterpret_cast<uintptr_t>(t->pixelBlock);
     t->pixels = t->pixelBlock + ((16 - (a & 15)) & 15);
 }
@@ -223,7 +224,11 @@ int GR_Texture_MaxSize() {
 void GR_Texture_SetTargetDepth(bool on) { g_tex.noTargetDepth = !on; }
 bool GR_Texture_GetTargetDepth() { return !g_tex.noTargetDepth; }
 
-DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int format) {
+namespace {
+// A texture of at least width × height; `filledWidth` × `filledHeight` pixels of 32 bits are
+// uploaded into it at once, so its pixels are cleared only when they leave some unwritten (a
+// texture page is most of what a start writes: clearing it first would double that).
+DeviceTexture* CreateFilled(int width, int height, uint32_t flags, int format, int filledWidth, int filledHeight) {
     if (width <= 0 || height <= 0) return nullptr;
     bool target = (flags & GR_TEX_RENDERTARGET) != 0;
     if (!target && !OnDemand()) {
@@ -233,7 +238,8 @@ DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int form
     }
     DeviceTexture* t = NewRecord(width, height, format);
     if (target) t->flags |= GR_TEX_RENDERTARGET | (g_tex.noTargetDepth ? GR_TEX_NODEPTH : 0u);
-    if (!(target && OnDemand())) AllocPixels(t);
+    const bool filled = GR_Texture_BytesPerPixel(format) == 4 && width <= filledWidth && height <= filledHeight;
+    if (!(target && OnDemand())) AllocPixels(t, !filled);
     if (!OnDemand() && !MakeDeviceObjects(t)) {
         // Without a device (headless runs) there is nothing to report.
         if (g_D3D.device) dbg_csol->Output("CreateTexture failed - %08x\n", kInvalidCall);
@@ -243,9 +249,14 @@ DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int form
     t->flags |= target ? GR_TEX_POOL_DEFAULT : PoolFlag();
     return t;
 }
+}  // namespace
+
+DeviceTexture* GR_Texture_Create(int width, int height, uint32_t flags, int format) {
+    return CreateFilled(width, height, flags, format, 0, 0);
+}
 
 DeviceTexture* GR_Texture_CreateFromPixels(const uint32_t* pixels, int width, int height, TextureImageInfo* info) {
-    DeviceTexture* t = GR_Texture_Create(width, height, 0, GR_TEXFMT_A8R8G8B8);
+    DeviceTexture* t = CreateFilled(width, height, 0, GR_TEXFMT_A8R8G8B8, pixels ? width : 0, pixels ? height : 0);
     if (!t) return nullptr;
     if (info) *info = TextureImageInfo{t->width, t->height, 32, 0, 6, -1, 6};
     GR_Texture_Upload(t, 0, width, height, pixels);
@@ -308,7 +319,7 @@ DeviceTexture* GR_Texture_CreateFromImage(const uint8_t* data, size_t size, Text
     int w, h;
     uint32_t* px = GR_PNG_Decode(data, size, &w, &h, true);
     if (!px) return nullptr;
-    DeviceTexture* t = GR_Texture_Create(w, h, 0, code);
+    DeviceTexture* t = CreateFilled(w, h, 0, code, w, h);
     if (t) {
         *info = TextureImageInfo{w, h, 32, 1, code, 0, code};
         GR_Texture_Upload(t, 0, w, h, px);

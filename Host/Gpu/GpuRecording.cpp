@@ -16,9 +16,10 @@
 namespace gpu {
 
 namespace {
-// A texture's words, taken zeroed from calloc (or a kept block, cleared): its pixels are then written
-// once, by their upload, instead of cleared first (a large page's memory arrives from the system
-// already zeroed). Not a vector: that would visit every word of a page on making and on freeing it.
+// A texture's words, reading zero until written. The block comes from the kept store (or the heap)
+// as it was left and is cleared on the first access, unless that access writes every word (the
+// upload of a whole texture page): a page's words are then written once, not cleared first. Not a
+// vector: that would visit every word of a page on making and on freeing it.
 class ZeroedWords {
 public:
     ZeroedWords() = default;
@@ -30,20 +31,34 @@ public:
         KeptBlocks_Free(m_words, m_size * sizeof(uint32_t));
         m_words = nullptr;
         m_size = 0;
-        void* p = n <= SIZE_MAX / sizeof(uint32_t) ? KeptBlocks_Calloc(n * sizeof(uint32_t)) : nullptr;
+        void* p = n <= SIZE_MAX / sizeof(uint32_t) ? KeptBlocks_Malloc(n * sizeof(uint32_t)) : nullptr;
         if (!p) throw std::bad_alloc();
         m_words = static_cast<uint32_t*>(p);
         m_size = n;
+        m_clearPending = true;
     }
-    uint32_t* data() { return m_words; }
-    const uint32_t* data() const { return m_words; }
+    // The words for a caller that writes all of them before it reads any.
+    uint32_t* Overwrite() {
+        m_clearPending = false;
+        return m_words;
+    }
+    uint32_t* data() { return Cleared(); }
+    const uint32_t* data() const { return Cleared(); }
     size_t size() const { return m_size; }
-    uint32_t& operator[](size_t i) { return m_words[i]; }
-    const uint32_t& operator[](size_t i) const { return m_words[i]; }
+    uint32_t& operator[](size_t i) { return Cleared()[i]; }
+    const uint32_t& operator[](size_t i) const { return Cleared()[i]; }
 
 private:
+    uint32_t* Cleared() const {
+        if (m_clearPending) {
+            std::memset(m_words, 0, m_size * sizeof(uint32_t));
+            m_clearPending = false;
+        }
+        return m_words;
+    }
     uint32_t* m_words = nullptr;
     size_t m_size = 0;
+    mutable bool m_clearPending = false;
 };
 }  // namespace
 
@@ -315,7 +330,12 @@ void RecordingDevice::clear(uint32_t flags, uint32_t argb, float depth, uint32_t
         for (Texture* t : m_colour) {
             auto* mt = static_cast<MemTexture*>(t);
             if (!mt) continue;
-            each_span(mt->width, mt->height, [&](size_t at, size_t n) { FillWords(mt->pixels.data() + at, n, argb); });
+            uint32_t* words = nullptr;
+            each_span(mt->width, mt->height, [&](size_t at, size_t n) {
+                // A clear of every word needs no clearing first.
+                if (!words) words = at == 0 && n == mt->pixels.size() ? mt->pixels.Overwrite() : mt->pixels.data();
+                FillWords(words + at, n, argb);
+            });
         }
     }
     auto* md = static_cast<MemDepth*>(m_depth);
@@ -379,8 +399,10 @@ bool RecordingDevice::upload(Texture* texture, int x, int y, int width, int heig
     const auto* s = static_cast<const uint8_t*>(src);
     // Words of the 32-bit formats read back as they are: whole rows copy at once.
     const bool asIs = t->format == PixelFormat::BGRA8 || t->format == PixelFormat::DXT5;
+    const bool whole = x == 0 && y == 0 && width == t->width && height == t->height;
+    uint32_t* words = whole ? t->pixels.Overwrite() : t->pixels.data();
     for (int r = 0; r < height; ++r) {
-        uint32_t* row = &t->pixels[static_cast<size_t>(y + r) * t->width + x];
+        uint32_t* row = words + static_cast<size_t>(y + r) * t->width + x;
         const uint8_t* from = s + static_cast<size_t>(r) * rowBytes;
         if (asIs) std::memcpy(row, from, static_cast<size_t>(width) * 4);
         else

@@ -95,6 +95,38 @@ TEST_F(KeptBlocksTest, TheMemoryManagersLargeZeroedBlocksComeBackFromTheKeptOnes
     MM_Free(second);
 }
 
+TEST_F(KeptBlocksTest, AnUnclearedRequestTakesAHeldBlockAsItWasLeftAndWithoutKeepingIsPlainMalloc) {
+    const size_t bytes = kKeptBlockMinimum * 2;
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "keeping" : "not keeping");
+        KeptBlocks_Keep(keep);
+        auto* block = static_cast<uint8_t*>(KeptBlocks_Calloc(bytes));
+        std::memset(block, 0xA5, bytes);
+        KeptBlocks_Free(block, bytes);
+        auto* again = static_cast<uint8_t*>(KeptBlocks_Malloc(bytes));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(KeptBlocks_Held(), 0u);
+        if (keep) {
+            ASSERT_EQ(again, block);
+            EXPECT_EQ(again[0], 0xA5);
+            EXPECT_EQ(again[bytes - 1], 0xA5);
+#if defined(__SANITIZE_ADDRESS__)
+            EXPECT_EQ(__asan_region_is_poisoned(again, bytes), nullptr) << "the whole block is usable again";
+#endif
+        }
+        std::memset(again, 0, bytes);
+        KeptBlocks_Free(again, bytes);
+    }
+    // The memory manager's uncleared large blocks (a growing table's new block) come from the same store.
+    KeptBlocks_Keep(true);
+    void* first = MemoryManager::Alloc(bytes, __FILE__, __LINE__, false);
+    MM_Free(first);
+    void* second = MemoryManager::Alloc(bytes, __FILE__, __LINE__, false);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(MemoryManager::IsAllocated(second));
+    MM_Free(second);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST_F(KeptBlocksTest, AHeldBlockIsPoisonedSoAUseAfterItsFreeIsStillReported) {
     KeptBlocks_Keep(true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runner/Runner_GameData.h"
+#include "Code/Code_Function.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/VM.h"
@@ -76,7 +77,9 @@ protected:
         if (moreChunks_) moreChunks_(w);
         w.StringPoolChunk();
         block_ = w.Finish();
+        ForgetLastLoadsBuiltIns();
         EXPECT_TRUE(Code_Load(block_.data(), block_.size()));
+        loadedBuiltIns_ = Function_Count() - ownBuiltIns_;
         EXPECT_TRUE(LoadGameData(block_.data(), block_.size()));
         for (int i = 0; i < Script_GetCount(); ++i)
             if (CScript* s = Script_Find(i)) s->Prepare();
@@ -136,6 +139,27 @@ protected:
         return text ? text : "";
     }
 
+    // Every load registers the built-in families again, as a start of the runner does, after the
+    // entries the test added itself. A test loading dozens of programs would grow the table by
+    // thousands of entries a load (each growth copying all of it), so from the second load on the
+    // table goes back to the test's own entries first, when nothing was added since the last load.
+    void ForgetLastLoadsBuiltIns() {
+        if (loadedBuiltIns_ < 0) {
+            ownBuiltIns_ = Function_Count();
+            return;
+        }
+        if (Function_Count() != ownBuiltIns_ + loadedBuiltIns_) {
+            loadedBuiltIns_ = -1;
+            ownBuiltIns_ = Function_Count();
+            return;
+        }
+        std::vector<FunctionEntry> own(static_cast<size_t>(ownBuiltIns_));
+        for (int i = 0; i < ownBuiltIns_; ++i) own[static_cast<size_t>(i)] = *Function_Entry(i);
+        Function_FreeAll();
+        for (const FunctionEntry& e : own) Function_Add(e.name, e.function, e.argc, e.flag);
+    }
+    int ownBuiltIns_ = 0;        // entries the test added before its first load
+    int loadedBuiltIns_ = -1;    // entries the last load registered (-1: none yet)
     uint32_t generalFlags_ = 0;   // added to the general chunk's flags by Load
     std::function<void(zkdata::DataFileWriter&)> moreChunks_;   // further chunks Load writes
     std::vector<uint8_t> block_;

@@ -15,6 +15,8 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Host/Host_KeptBlocks.h"
+#include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
 #include "images/ImageFiles.h"
@@ -105,6 +107,44 @@ TEST_F(Textures, PagesRoundToPowersOfTwoWithinTheSmallerMaximumSide) {
     caps.maxTextureHeight = 0;
     d->overrideCaps(caps);
     EXPECT_EQ(GR_Texture_MaxSize(), 8192);
+}
+
+// A texture made from an image, in a freed block's kept memory: its pixels and its device copy hold
+// the image and zero wherever the image does not reach (a texture rounded up past the image), and
+// nothing of what the memory held before.
+TEST_F(Textures, AnImagesTextureInReusedMemoryHoldsTheImageAndZeroBesideIt) {
+    struct Case {
+        int width, height;   // the image's; the texture is 1024 x 1024
+    };
+    const Case cases[] = {{1024, 1024}, {1000, 1024}, {1024, 1000}, {600, 700}};
+    KeptBlocks_Keep(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        // The block a 1024-sided texture's pixels take, left full of another picture.
+        void* before = MM_Alloc(1024 * 1024 * 4 + 16);
+        std::memset(before, 0xA5, 1024 * 1024 * 4 + 16);
+        MM_Free(before);
+        std::vector<uint32_t> image(static_cast<size_t>(c.width) * c.height);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = 0xFF000000u | static_cast<uint32_t>(i);
+        DeviceTexture* t = GR_Texture_CreateFromPixels(image.data(), c.width, c.height, nullptr);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->width, 1024);
+        ASSERT_EQ(t->height, 1024);
+        const std::vector<uint32_t> device = Read(t, 1024, 1024);
+        size_t wrongPixels = 0, wrongDevice = 0;
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const uint32_t want = x < c.width && y < c.height ? image[static_cast<size_t>(y) * c.width + x] : 0u;
+                uint32_t word;
+                std::memcpy(&word, t->pixels + (static_cast<size_t>(y) * 1024 + x) * 4, 4);
+                wrongPixels += word != want;
+                wrongDevice += device[static_cast<size_t>(y) * 1024 + x] != want;
+            }
+        EXPECT_EQ(wrongPixels, 0u);
+        EXPECT_EQ(wrongDevice, 0u);
+        GR_Texture_Free(t);
+    }
+    KeptBlocks_Keep(false);
 }
 
 TEST_F(Textures, OnDemandTexturesAreMadeWhenUsedAndFlushedAgain) {

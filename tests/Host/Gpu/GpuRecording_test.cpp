@@ -164,6 +164,60 @@ TEST(GpuRecording, ANewTextureIsClearEvenInAFreedTexturesMemory) {
     KeptBlocks_Keep(false);
 }
 
+// In a freed texture's kept memory, a new texture shows what was written into it and zero
+// elsewhere, whether the first write covers every pixel (an upload or a clear of the whole texture,
+// which skip clearing it first) or only some.
+TEST(GpuRecording, InAFreedTexturesMemoryANewTextureShowsOnlyWhatItsFirstWriteWrote) {
+    constexpr int kSide = 1024;
+    constexpr uint32_t kOld = 0xDEADBEEFu, kNew = 0xFF102030u;
+    struct Case {
+        const char* what;
+        int x, y, w, h;   // the part the first write covers
+        bool upload;      // an upload; otherwise a clear of that viewport
+    };
+    const Case cases[] = {
+        {"an upload of every pixel", 0, 0, kSide, kSide, true},
+        {"an upload of two rows", 0, 5, kSide, 2, true},
+        {"an upload of a small square", 3, 4, 2, 2, true},
+        {"a clear of every pixel", 0, 0, kSide, kSide, false},
+        {"a clear of a viewport", 10, 20, 30, 40, false},
+    };
+    KeptBlocks_Keep(true);
+    gpu::RecordingDevice d(gpu::DeviceSettings{8, 8});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const gpu::TextureSpec spec{kSide, kSide, gpu::PixelFormat::BGRA8, !c.upload, 0};
+        gpu::Texture* old = d.createTexture(spec);
+        ASSERT_NE(old, nullptr);
+        const std::vector<uint32_t> dirty(static_cast<size_t>(kSide) * kSide, kOld);
+        ASSERT_TRUE(d.upload(old, 0, 0, kSide, kSide, dirty.data(), kSide * 4));
+        d.destroy(old);
+        ASSERT_EQ(KeptBlocks_Held(), 1u);
+        gpu::Texture* fresh = d.createTexture(spec);
+        ASSERT_NE(fresh, nullptr);
+        if (c.upload) {
+            const std::vector<uint32_t> part(static_cast<size_t>(c.w) * c.h, kNew);
+            ASSERT_TRUE(d.upload(fresh, c.x, c.y, c.w, c.h, part.data(), c.w * 4));
+        } else {
+            d.setColourTarget(0, fresh);
+            d.setViewport(c.x, c.y, c.w, c.h, 0, 1);
+            d.clear(gpu::ClearColour, kNew, 1, 0);
+            d.setColourTarget(0, nullptr);
+        }
+        std::vector<uint32_t> out(dirty.size(), 1);
+        ASSERT_TRUE(d.download(fresh, 0, 0, kSide, kSide, out.data()));
+        size_t wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                wrong += out[static_cast<size_t>(y) * kSide + x] != (inside ? kNew : 0u);
+            }
+        EXPECT_EQ(wrong, 0u);
+        d.destroy(fresh);
+    }
+    KeptBlocks_Keep(false);
+}
+
 TEST(GpuRecording, OnlyOfferedPowerOfTwoSampleCountsAreTaken) {
     auto driver = gpu::OpenRecordingDriver();
     std::string error;
