@@ -1,11 +1,12 @@
 #pragma once
 // Fixed-size block pools. A pool carves pages into equal blocks and keeps the free ones on a list
-// threaded through their first word; pages are never given back.
+// threaded through their first word. Pages stay until an owner ending its pool gives them back.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "Host/Host_KeptBlocks.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/OutOfMemory.h"
 
@@ -105,9 +106,9 @@ public:
     }
 
     // Allocates a page filled with 0x78 and pushes its blocks in address order, so the highest
-    // block is handed out first.
+    // block is handed out first. A pool that gives its pages back does so with KeptBlocks_Free.
     void AddPage() {
-        void* mem = ::operator new(kPageBytes, std::nothrow);
+        void* mem = KeptBlocks_Malloc(kPageBytes);
         if (!mem) Platform_OutOfMemory(kPageBytes);
         std::memset(mem, 0x78, kPageBytes);
         auto* page = static_cast<CBucketPage*>(mem);

@@ -10,8 +10,10 @@ python3 tools/layers/check_layers.py  # includes between the engine's folders ru
 build=build/test
 # The benchmarks are timed on a release build, never run here: ZK_BENCH=ON builds them too, which
 # checks that they still compile under the sanitizers (about a tenth more to build).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH="${ZK_BENCH:-OFF}"
 jobs="${ZK_JOBS:-$(nproc)}"
+# How many tests run at once decides how finely the long test programs are split.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH="${ZK_BENCH:-OFF}" \
+  -DZK_TEST_PARALLEL="$jobs"
 start=$SECONDS
 cmake --build "$build" -j "$jobs"
 echo "test.sh: build took $((SECONDS - start)) s wall"

@@ -471,7 +471,7 @@ void ObjectBase_Release() {
     CBucketPage* page = g_ValuePool.Pages();
     while (page) {
         CBucketPage* previous = page->previous;
-        ::operator delete(page);
+        KeptBlocks_Free(page, ValuePoolBucket::kPageBytes);
         page = previous;
     }
     g_ValuePool.Reset();
