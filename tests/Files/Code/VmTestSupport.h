@@ -144,12 +144,7 @@ protected:
     // thousands of entries a load (each growth copying all of it), so from the second load on the
     // table goes back to the test's own entries first, when nothing was added since the last load.
     void ForgetLastLoadsBuiltIns() {
-        if (loadedBuiltIns_ < 0) {
-            ownBuiltIns_ = Function_Count();
-            return;
-        }
-        if (Function_Count() != ownBuiltIns_ + loadedBuiltIns_) {
-            loadedBuiltIns_ = -1;
+        if (loadedBuiltIns_ < 0 || Function_Count() != ownBuiltIns_ + loadedBuiltIns_) {
             ownBuiltIns_ = Function_Count();
             return;
         }
