@@ -155,13 +155,13 @@ void zkServer::Accept() {
     if (!m_raw) {
         connection->m_state = 1;
         if (connection->Send(kGreeting, kGreetingSize) != kGreetingSize) {
+            // A peer gone before its greeting (a reset before the accept): nothing was reported to
+            // the script, which could never name the connection, so its slot is freed at once.
             RemoveClient(connection);
             Network_Console()->Output("send error");
-            // Out of the set a debugger connection has no other owner.
-            if (connection->m_debugger) {
-                delete connection;
-                return;
-            }
+            if (connection->m_debugger) delete connection;
+            else Network_FreeSocketSlot(connection);
+            return;
         }
         if (connection->m_debugger) {
             connection->m_debuggerBuffer =

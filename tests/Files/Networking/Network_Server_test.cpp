@@ -120,6 +120,30 @@ TEST_F(ServerTest, WithEveryTableSlotTakenAClientIsRefusedAndNotCounted) {
     for (int id : fillers) Network_Destroy(id);
 }
 
+// A peer that resets its connection before the accept leaves nothing the greeting can reach. Such
+// connections were never reported to a script, so none may keep a slot of the shared table: after
+// many of them the table is as before and a real client still logs in.
+TEST_F(ServerTest, ConnectionsResetBeforeTheirGreetingGiveTheirSlotsBack) {
+    int port = 0;
+    const int server = Server(false, 60, 0, &port);
+    const int slotsBefore = Network_SlotsInUse();
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    // A few at a time, so the listen queue never drops a connect.
+    for (int round = 0; round < 12; ++round) {
+        ASSERT_EQ(peer.Ask("resets 4"), "4");
+        Frames(10);
+    }
+    Frames(20);
+    int slotsNow = 0;
+    for (int i = 0; i < kSocketSlots; ++i) slotsNow += g_SocketSlots[i].inUse;
+    EXPECT_EQ(slotsNow, slotsBefore);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 0);
+    EXPECT_EQ(events.size(), 0u);
+    Login(peer, 0);
+    EXPECT_EQ(Events("1"), 1);
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 1);
+}
+
 TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {
     int port = 0;
     const int server = Server(true, 3, 0, &port);

@@ -9,6 +9,7 @@ Commands, one a line, each answered with one line:
   accept                     -> index of the new connection, or "timeout"
   connect                    -> index of the new connection, or "error"
   connectmany N              -> the count of connections made (N at most)
+  resets N                   -> N after N connections that each close with a reset at once
   send I HEX                 -> "ok" after writing the bytes on connection I
   read I N MS                -> hex of up to N bytes read on connection I within MS ("" when none)
   closed I MS                -> "closed" when connection I ends within MS, else "open"
@@ -101,6 +102,13 @@ def main():
                     except OSError:
                         break
                 answer = str(made)
+            elif cmd == "resets":
+                # Connections that end with a reset straight after the connect, before any accept.
+                for _ in range(int(words[1])):
+                    c = socket.create_connection(("127.0.0.1", target), timeout=5)
+                    c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    c.close()
+                answer = words[1]
             elif cmd == "send":
                 conns[int(words[1])].sendall(bytes.fromhex(words[2] if len(words) > 2 else ""))
             elif cmd == "login":
