@@ -213,6 +213,8 @@ void zkServer::CloseSilentLogins() {
 }
 
 void zkServer::PollTCP() {
+    m_polledBytes = 0;
+    m_polledPackets = 0;
     if (!m_raw) CloseSilentLogins();
     m_working->CopyFrom(*m_clients);
     const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
@@ -221,13 +223,25 @@ void zkServer::PollTCP() {
         Network_ReportError();
         return;
     }
-    for (int i = 0; i < m_working->used && !m_stopped; ++i) {
+    // One budget for all the connections, served in turn from where the last poll stopped: many
+    // flooding peers cost a poll no more than one does, and none of them starves.
+    zkPollBudget budget;
+    const int count = m_working->used;
+    const int start = m_nextServe < count ? m_nextServe : 0;
+    int resume = -1;
+    for (int k = 0; k < count && !m_stopped; ++k) {
+        const int i = (start + k) % count;
         zkSocket* connection = m_working->clients[i];
         // Served only while still in the set: an event may have removed it meanwhile.
         if (connection == nullptr || m_clients->clients[i] != connection) continue;
         if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         if (connection == m_listener) {
             Accept();
+            continue;
+        }
+        // The budget is spent: this one is served first next time, its bytes waiting meanwhile.
+        if (budget.Spent()) {
+            if (resume < 0) resume = i;
             continue;
         }
         const int slot = connection->m_debugger ? -1 : connection->m_id;
@@ -237,10 +251,10 @@ void zkServer::PollTCP() {
         bool destroyed = false;
         if (slot >= 0) {
             SlotDelivery delivery(slot);
-            read = connection->ReadStream(this);
+            read = connection->ReadStream(this, &budget);
             destroyed = delivery.Doomed();
         } else {
-            read = connection->ReadStream(this);
+            read = connection->ReadStream(this, &budget);
         }
         // Destroyed by its own event: the destroy has run and nothing more is read from it.
         if (destroyed) continue;
@@ -252,6 +266,10 @@ void zkServer::PollTCP() {
         }
         if (!read && m_clients->clients[i] == connection) Disconnect(connection);
     }
+    m_nextServe = resume >= 0 ? resume : 0;
+    const zkPollBudget whole;
+    m_polledBytes = whole.bytes - budget.bytes;
+    m_polledPackets = whole.packets - budget.packets;
 }
 
 void zkServer::PollUDP() {

@@ -59,6 +59,10 @@ public:
     uint32_t m_kind = 0;
     int32_t m_maxClients = 1014;
     int32_t m_clientCount = 0;
+    // What the last poll took from all the connections together (bytes, packets and unframed
+    // deliveries), within one shared budget.
+    int64_t m_polledBytes = 0;
+    int32_t m_polledPackets = 0;
 
 private:
     void Refuse(zkSocket* connection);
@@ -66,4 +70,7 @@ private:
     void Disconnect(zkSocket* connection);
     void CloseSilentLogins();
     bool m_stopped = false;
+    // Where the next poll begins serving, so that a poll whose budget ran out is followed by one
+    // that serves the connections it could not reach first.
+    int m_nextServe = 0;
 };

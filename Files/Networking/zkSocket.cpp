@@ -347,15 +347,15 @@ bool zkSocket::ReadDebuggerHeader() {
     }
 }
 
-bool zkSocket::ReadStream(zkServer* server) {
+bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
+    zkPollBudget own;
+    zkPollBudget& left = budget ? *budget : own;
     bool any = false;
-    int64_t taken = 0;
-    int packets = 0;
-    while (!m_stopped && m_handle >= 0 && taken < kPollByteShare && packets < kPollPacketShare) {
+    while (!m_stopped && m_handle >= 0 && !left.Spent()) {
         if (m_expected == 0) {
             const int32_t before = m_received;
             if (!ReadHeader()) break;
-            taken += std::max(m_received - before, 0);
+            left.bytes -= std::max(m_received - before, 0);
             any = true;
             if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
         }
@@ -366,12 +366,12 @@ bool zkSocket::ReadStream(zkServer* server) {
             GrowReceive(m_expected > 0 ? std::min<int64_t>(doubled, m_expected) : doubled);
         }
         const int64_t end = m_expected > 0 ? std::min<int64_t>(m_expected, m_receiveCapacity) : m_receiveCapacity;
-        const int64_t room = std::min<int64_t>(end - m_received, kPollByteShare - taken);
+        const int64_t room = std::min<int64_t>(end - m_received, left.bytes);
         const bool complete = m_expected > 0 && m_received >= m_expected;
         const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
         if (got > 0) {
             m_received += static_cast<int32_t>(got);
-            taken += got;
+            left.bytes -= got;
             any = true;
         } else if (!complete) {
             break;
@@ -380,26 +380,27 @@ bool zkSocket::ReadStream(zkServer* server) {
             const int size = m_received;
             m_expected = 0;
             m_received = 0;
-            ++packets;
+            --left.packets;
             if (server) server->HandlePacket(this, m_receive, size);
             else DeliverData(size, nullptr);
             continue;
         }
     }
     if (m_handle < 0) return false;
-    if (!m_stopped) DeliverPending(server);
+    if (!m_stopped && DeliverPending(server)) --left.packets;
     return any;
 }
 
-void zkSocket::DeliverPending(zkServer* server) {
+bool zkSocket::DeliverPending(zkServer* server) {
     // A debugger's bytes are only ever whole packets; a header in pieces waits for the rest.
     // A header still in pieces (expected length 0) waits for the rest as well.
-    if (m_expected >= 0 || m_received <= 0 || (m_debugger && m_state == 2)) return;
+    if (m_expected >= 0 || m_received <= 0 || (m_debugger && m_state == 2)) return false;
     const int size = m_received;
     m_expected = 0;
     m_received = 0;
     if (server) server->HandlePacket(this, m_receive, size);
     else DeliverData(size, nullptr);
+    return true;
 }
 
 void zkSocket::DeliverData(int size, const uint8_t* data) {

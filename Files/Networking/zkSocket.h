@@ -16,10 +16,18 @@ constexpr uint32_t kDebugPacketMagic = 0xbe11c0deu;
 constexpr int kPacketHeaderSize = 12;
 // The largest packet a stream header may announce; a peer announcing more is dropped.
 constexpr int64_t kMaxPacketLength = 16 * 1024 * 1024;
-// What one poll takes from one socket at most: a peer that keeps sending costs a fixed share of a
-// frame, and the rest waits in the system's buffer for the next frame (nothing is dropped).
+// What one poll takes at most, from a socket or from all the connections of a server together: a
+// peer (or many) that keeps sending costs a fixed share of a frame, and the rest waits in the
+// system's buffer for the next frame (nothing is dropped).
 constexpr int64_t kPollByteShare = 1 << 20;
 constexpr int kPollPacketShare = 1024;
+
+// What a poll may still take; the reads of one poll spend it.
+struct zkPollBudget {
+    int64_t bytes = kPollByteShare;
+    int packets = kPollPacketShare;
+    bool Spent() const { return bytes <= 0 || packets <= 0; }
+};
 
 class zkSocket {
 public:
@@ -55,11 +63,14 @@ public:
     bool PollConnect();
     int HandshakeStep();
 
-    bool ReadStream(zkServer* server);
+    // Reads what waits, within the budget (a share of its own when none is given); false when nothing
+    // could be read, the peer having gone.
+    bool ReadStream(zkServer* server, zkPollBudget* budget = nullptr);
     bool ReadHeader();
     bool ReadDebuggerHeader();
     void DeliverData(int size, const uint8_t* data);
-    void DeliverPending(zkServer* server);
+    // Delivers the unframed bytes read so far as one event; true when there were any.
+    bool DeliverPending(zkServer* server);
     void ReadDatagrams();
 
     long SendPacket(const void* bytes, int n);

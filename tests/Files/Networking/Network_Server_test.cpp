@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <cstring>
 
 #include "Files/Networking/NetworkTestSupport.h"
@@ -142,6 +144,50 @@ TEST_F(ServerTest, ConnectionsResetBeforeTheirGreetingGiveTheirSlotsBack) {
     Login(peer, 0);
     EXPECT_EQ(Events("1"), 1);
     EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 1);
+}
+
+// Many peers flooding at once cost a poll no more than one does: one budget serves all the
+// connections of a server, in turn, and what is left waits for the next frames. Nothing is lost or
+// reordered and no connection waits for the others to run dry.
+TEST_F(ServerTest, FloodingClientsShareOnePollBudgetAndEveryPacketArrivesInOrder) {
+    constexpr int kClients = 20, kPackets = 2000;
+    int port = 0;
+    const int server = Server(false, kClients, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    for (int c = 0; c < kClients; ++c) ASSERT_NO_FATAL_FAILURE(Login(peer, c));
+    std::map<int, int> next;  // connection id -> the number its next packet should carry
+    for (const Event& e : events) next[static_cast<int>(e.Num("socket"))] = 0;
+    ASSERT_EQ(next.size(), static_cast<size_t>(kClients));
+    events.clear();
+    ASSERT_EQ(peer.Ask("floodall " + std::to_string(kPackets), 20000), "ok");
+    const zkServer* s = g_SocketSlots[server].server;
+    int outOfOrder = 0, overBudget = 0, polls = 0;
+    size_t servedAll = 0;  // the events delivered when every connection had had its first turn
+    for (; polls < 2000 && events.size() < size_t{kClients} * kPackets; ++polls) {
+        const size_t before = events.size();
+        Frame();
+        const int served = static_cast<int>(events.size() - before);
+        overBudget += served > kPollPacketShare || s->m_polledPackets > kPollPacketShare ||
+                      s->m_polledBytes > kPollByteShare;
+        EXPECT_EQ(s->m_polledPackets, served) << "poll " << polls;
+        for (size_t k = before; k < events.size(); ++k) {
+            const Event& e = events[k];
+            ASSERT_EQ(e.bytes.size(), 2u);
+            int& want = next[static_cast<int>(e.Num("id"))];
+            outOfOrder += (e.bytes[0] | e.bytes[1] << 8) != want;
+            ++want;
+        }
+        if (servedAll == 0 && std::all_of(next.begin(), next.end(), [](const auto& p) { return p.second > 0; }))
+            servedAll = events.size();
+        if (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(overBudget, 0);
+    EXPECT_EQ(outOfOrder, 0);
+    ASSERT_EQ(events.size(), size_t{kClients} * kPackets);
+    for (const auto& [id, count] : next) EXPECT_EQ(count, kPackets) << "connection " << id;
+    // In turn: every connection was reached before three quarters of the flood had been served.
+    EXPECT_GT(servedAll, 0u);
+    EXPECT_LE(servedAll, size_t{kClients} * kPackets * 3 / 4);
 }
 
 TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {

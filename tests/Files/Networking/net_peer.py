@@ -11,6 +11,7 @@ Commands, one a line, each answered with one line:
   connectmany N              -> the count of connections made (N at most)
   resets N                   -> N after N connections that each close with a reset at once
   send I HEX                 -> "ok" after writing the bytes on connection I
+  floodall N                 -> "ok" after N framed packets (2-byte payload: their number) on each connection
   read I N MS                -> hex of up to N bytes read on connection I within MS ("" when none)
   closed I MS                -> "closed" when connection I ends within MS, else "open"
   close I                    -> "ok"
@@ -109,6 +110,11 @@ def main():
                     c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                     c.close()
                 answer = words[1]
+            elif cmd == "floodall":
+                # On every connection, in turn, N framed packets whose payload is their number.
+                n = int(words[1])
+                for c in conns:
+                    c.sendall(b"".join(struct.pack("<IIIH", 0xDEADC0DE, 12, 2, i & 0xFFFF) for i in range(n)))
             elif cmd == "send":
                 conns[int(words[1])].sendall(bytes.fromhex(words[2] if len(words) > 2 else ""))
             elif cmd == "login":
