@@ -1,7 +1,8 @@
 // libFuzzer target: a run of debugger requests (status, breakpoints with their conditions, watches,
 // batches, data structure and image windows, the game structure) handled as a logged-in debugger's
-// packets; replies go to the other end of a local stream pair, drained after each request. The first
-// byte picks the game data's format (it decides whether conditions are read).
+// packets, a watch that loops being stopped by the link's own branch budget; replies go to the other
+// end of a local stream pair, drained after each request. The first byte picks the game data's format
+// (it decides whether conditions are read).
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,10 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Net_WriteU32(packet.data() + 8, static_cast<uint32_t>(12 + len));
             packet.insert(packet.end(), data + at, data + at + len);
             at += len;
+            // The fuzz build's instruction cap is set far above what a request may take, so the link's
+            // own branch budget is what ends a watch's loop, as in a real run.
+            g_VMFuzzBudget = int64_t{1} << 40;
             ProcessDebugPacket(&connection, packet.data(), static_cast<int>(packet.size()));
             while (read(ends[1], drain, sizeof drain) > 0) {
             }
         }
+        g_VMFuzzBudget = 0;
         Debug_ClearBreakpoints();
         Debug_ReleaseGameData();
     }

@@ -435,6 +435,8 @@ void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size) {
     const uint32_t command = r.U32();
     DebugWriter w;
     w.Bind(connection->m_debuggerBuffer, connection->m_debuggerCapacity);
+    // Every expression the request runs (its watches) shares one budget.
+    DebugRequestBudget budget;
     bool reply = false;
     switch (command) {
         case 1: case 7: case 8: case 10: case 11: case 12: case 13: case 16: case 17: case 18: case 19:

@@ -251,18 +251,42 @@ namespace {
 // evaluated.
 constexpr uint32_t kExpressionBranchBudget = 100000;
 uint32_t g_expressionStart = 0;
+// What the running expression may take: its own budget, or less when its request has less left.
+uint32_t g_expressionLimit = kExpressionBranchBudget;
 bool g_expressionSpent = false;
+// One request's expressions share a budget, so a request of many looping watches holds the frame
+// no longer than a few would: once it is spent the rest are answered unrun.
+int g_requestDepth = 0;
+uint32_t g_requestSpent = 0;
 
 void SpendExpressionBudget() {
-    if (g_expressionSpent || g_VMBranchCount - g_expressionStart < kExpressionBranchBudget) return;
+    if (g_expressionSpent || g_VMBranchCount - g_expressionStart < g_expressionLimit) return;
     g_expressionSpent = true;
-    VMError(g_VMFrame, "Debugger expression stopped after %u branches", kExpressionBranchBudget);
+    VMError(g_VMFrame, "Debugger expression stopped after %u branches", g_expressionLimit);
 }
 }  // namespace
+
+void Debug_OpenRequestBudget() {
+    if (g_requestDepth++ == 0) g_requestSpent = 0;
+}
+
+void Debug_CloseRequestBudget() {
+    if (g_requestDepth > 0) --g_requestDepth;
+}
+
+uint32_t Debug_RequestBranchesSpent() { return g_requestSpent; }
 
 bool Debug_RunExpression(uint8_t* code, int size, RValue* result) {
     if (!g_placeholder) g_placeholder = new CInstance(0, 0, 0, -1, false);
     *result = RValue_MakeUnset();
+    const bool inRequest = g_requestDepth > 0;
+    if (inRequest && g_requestSpent >= kDebugRequestBranchBudget) {
+        MM_Free(code);
+        RValue_SetString(result, "Unable to evaluate");
+        return false;
+    }
+    g_expressionLimit = inRequest ? std::min(kExpressionBranchBudget, kDebugRequestBranchBudget - g_requestSpent)
+                                  : kExpressionBranchBudget;
     CCode expression(-1, 0);
     expression.m_pName = "watch";
     expression.m_pVM = new VMBuffer(size, 0, 0, code);   // owns the code from here on
@@ -281,8 +305,16 @@ bool Debug_RunExpression(uint8_t* code, int size, RValue* result) {
         VM_Exec(&expression, self, other, result, frame ? frame->locals : nullptr, 0, nullptr, nullptr);
     }
     g_VMPumpMessages = pump;
-    if (g_expressionSpent && dbg_csol)
-        dbg_csol->Output("Debugger: expression stopped after %u branches\n", kExpressionBranchBudget);
+    if (inRequest) {
+        const uint32_t taken = g_VMBranchCount - g_expressionStart;
+        g_requestSpent = taken >= kDebugRequestBranchBudget - g_requestSpent ? kDebugRequestBranchBudget : g_requestSpent + taken;
+    }
+    if (g_expressionSpent && dbg_csol) {
+        dbg_csol->Output("Debugger: expression stopped after %u branches\n", g_expressionLimit);
+        if (inRequest && g_requestSpent >= kDebugRequestBranchBudget)
+            dbg_csol->Output("Debugger: the request's expressions took their %u branches; the rest are not run\n",
+                             kDebugRequestBranchBudget);
+    }
     g_VMFrame = frame;
     const bool failed = g_ErrorAbort || g_expressionSpent || expression.m_pVM->m_handlerState < 0;
     g_ErrorAbort = false;

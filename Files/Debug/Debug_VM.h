@@ -44,6 +44,22 @@ bool Debug_EvaluateCondition(const uint8_t* block, int size, double* value);
 // current frame's self, other and locals, else a placeholder instance. False with the string
 // "Unable to evaluate" when it failed.
 bool Debug_RunExpression(uint8_t* code, int size, RValue* result);
+// The branches all the expressions of one debugger request may take together. While a request's
+// budget is open each expression takes from it, and one that finds it spent is answered "Unable to
+// evaluate" without running. Opens nest; the outermost starts the count afresh.
+constexpr uint32_t kDebugRequestBranchBudget = 1000000;
+void Debug_OpenRequestBudget();
+void Debug_CloseRequestBudget();
+// What the expressions of the open (or the last) request have taken, at most the budget.
+uint32_t Debug_RequestBranchesSpent();
+// A request's budget open for the scope.
+class DebugRequestBudget {
+public:
+    DebugRequestBudget() { Debug_OpenRequestBudget(); }
+    ~DebugRequestBudget() { Debug_CloseRequestBudget(); }
+    DebugRequestBudget(const DebugRequestBudget&) = delete;
+    DebugRequestBudget& operator=(const DebugRequestBudget&) = delete;
+};
 // Command 9: adds and deletes breakpoints; handles that name no instruction are ignored.
 void Debug_SetBreakpoints(DebugReader& r);
 // Whether a break 0 at this address stops: version rules, table and condition.

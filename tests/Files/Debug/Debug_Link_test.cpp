@@ -697,6 +697,44 @@ TEST_F(LinkTest, AWatchOrConditionThatLoopsIsStoppedAndAnsweredAsAnError) {
     EXPECT_EQ(RunNumber(c), 1.5);
 }
 
+// The watches of one request share one branch budget: a request of a thousand looping watches holds
+// the frame for that budget, not a thousand times an expression's. The watches before the budget
+// ran out keep their values, the rest are answered unrun, and the next request has a budget again.
+TEST_F(LinkTest, AThousandLoopingWatchesInOneRequestShareOneBudget) {
+    Connect();
+    const std::string loop = "top: push.d 1\npopz.d\nb top\npush.d 1\nret.d";
+    constexpr int kLooping = 1000;
+    Payload watches;
+    watches.U32(kLooping + 1).U32(0).Append(Expression("push.d 4.5\nret.d"));
+    for (int k = 1; k <= kLooping; ++k) watches.U32(static_cast<uint32_t>(k)).Append(Expression(loop));
+    const uint32_t branchesBefore = g_VMBranchCount;
+    auto w = Fields(Exchange(10, watches));
+    const uint32_t taken = g_VMBranchCount - branchesBefore;
+    ASSERT_EQ(w["watches.count"], std::to_string(kLooping + 1)) << w["left"];
+    EXPECT_EQ(w["watches.0.value.v"], "4.5");
+    int unable = 0;
+    for (int k = 1; k <= kLooping; ++k) unable += w["watches." + std::to_string(k) + ".value.v"] == "Unable_to_evaluate";
+    EXPECT_EQ(unable, kLooping);
+    // The interpreter looks at the budget every 4,096 branches, so the last expression may run past it
+    // by that much.
+    EXPECT_LE(taken, kDebugRequestBranchBudget + 4096u);
+    EXPECT_EQ(Debug_RequestBranchesSpent(), kDebugRequestBranchBudget);
+    // Ten ran (each stopped near its own 100,000), the rest never started.
+    EXPECT_EQ(debugOut.Count("Debugger: expression stopped after "), 10);
+    EXPECT_EQ(debugOut.Count("the rest are not run\n"), 1);
+
+    // A fresh request: a plain watch runs and a looping one has its own budget again.
+    const uint32_t before2 = g_VMBranchCount;
+    w = Fields(Exchange(10, Payload().U32(2).U32(7).Append(Expression(loop)).U32(8).Append(Expression("push.d 2.5\nret.d"))));
+    EXPECT_EQ(w["watches.0.value.v"], "Unable_to_evaluate");
+    const uint32_t taken2 = g_VMBranchCount - before2;
+    EXPECT_EQ(w["watches.1.value.v"], "2.5");
+    EXPECT_GE(taken2, 100000u);
+    EXPECT_LT(taken2, 100000u + 4096u + 64u);
+    EXPECT_EQ(debugOut.Count("Debugger: expression stopped after "), 11);
+    EXPECT_EQ(Debug_RequestBranchesSpent(), taken2);
+}
+
 TEST_F(LinkTest, TheGameStructureInBothFormats) {
     for (uint32_t major : {2u, 1u}) {
         SCOPED_TRACE(major);
