@@ -16,6 +16,13 @@ double AimAtLeader(CInstance* self, CInstance* other, int leader) {
         .Real();
 }
 
+// The leader's facing. A leader that never set one (or holds something else there) faces right: a
+// missing variable of another instance must not stop the game.
+double LeaderFacing(int leader) {
+    const kit::Value d = kit::GetOf(leader, V::direct);
+    return d.IsNumber() ? d.Real() : 1;
+}
+
 }  // namespace
 
 void qvl_Object_obj_firemawgrit_tail_Create_0(CInstance* self, CInstance*) {
@@ -38,7 +45,7 @@ void qvl_Object_obj_firemawgrit_tail_Step_0(CInstance* self, CInstance* other) {
         kit::Set(self, V::speed, 1);
         kit::Set(self, V::direction, AimAtLeader(self, other, id));
     }
-    kit::Set(self, V::direct, kit::GetOf(id, V::direct));
+    kit::Set(self, V::direct, LeaderFacing(id));
     kit::CallScript(qvl_Script_turn_towards_direction, self, other, AimAtLeader(self, other, id), kTurn);
 }
 

@@ -148,6 +148,42 @@ TEST_F(TailTest, EachFlameFollowsItsLeaderByTheRule) {
     EXPECT_EQ(Read(tail[2]).y, rest.y);
 }
 
+// A flame whose leader is an instance that has no facing of its own (a bare block here, made
+// without any `direct`): it follows it all the same, faces right and is drawn so, and the game goes
+// on. A leader whose facing is no number counts as facing right too.
+TEST_F(TailTest, ALeaderWithoutAFacingCountsAsFacingRight) {
+    ASSERT_NE(Biter(96, 96), nullptr);
+    rig.LogCalls({"draw_sprite_ext"});
+    CInstance* block = rig.Create(R::obj_solid, 200, 40);
+    ASSERT_FALSE(kit::Get(block, V::direct).IsNumber()) << "made without a facing";
+    CInstance* f = enemykit::Spawn(rig, R::obj_firemawgrit_tail, 160, 40, [&](CInstance* i) {
+        rig.Set(i, "parent", kit::Value(static_cast<double>(block->id)));
+    });
+    const Ref flame(f);
+    ASSERT_EQ(rig.Num(f, "direct"), -1) << "as made";
+    const size_t line = rig.Log().size();
+    for (int k = 0; k < 5; ++k) rig.Step();
+    ASSERT_TRUE(Alive(flame));
+    EXPECT_EQ(Logged(0, ": dialog "), 0u) << "the game went on";
+    EXPECT_EQ(rig.Num(f, "speed"), 1) << "following";
+    EXPECT_GT(f->x, 160) << "toward the block";
+    EXPECT_EQ(rig.Num(f, "direct"), 1);
+    size_t drawnRight = 0;
+    const std::string own = "draw_sprite_ext(" + std::to_string(R::spr_fireball) + ", ";
+    for (size_t i = line; i < rig.Log().size(); ++i)
+        if (rig.Log()[i].find(own) != std::string::npos && rig.Log()[i].find(", 1, 1, 0, ") != std::string::npos) ++drawnRight;
+    EXPECT_GE(drawnRight, 4u) << "drawn facing right";
+
+    kit::Set(block, V::direct, kit::Value("left"));
+    rig.Set(f, "direct", -1);
+    rig.Step();
+    EXPECT_EQ(Logged(0, ": dialog "), 0u);
+    EXPECT_EQ(rig.Num(f, "direct"), 1) << "a facing that is no number";
+    kit::Set(block, V::direct, kit::Value(-1.0));
+    rig.Step();
+    EXPECT_EQ(rig.Num(f, "direct"), -1) << "a leader's own facing is copied";
+}
+
 // Drawn as the fireball's frame at (round(x), y) mirrored by its facing.
 TEST_F(TailTest, FlameIsDrawnAtItsRoundedXFacingItsWay) {
     ASSERT_NE(Biter(96, 96), nullptr);
