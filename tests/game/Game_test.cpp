@@ -186,6 +186,18 @@ TEST_F(GameDataLoadTest, RegistriesHoldTheLedgersAtTheirIndices) {
     Runner_ReleaseDataFile();
 }
 
+// Every sprite of the game has a painter: the build report counts the placeholders drawn for the
+// others, and that count is the check that none is left.
+TEST_F(GameDataLoadTest, TheBuilderDrewNoPlaceholder) {
+    std::ifstream report(fs::path(FromProgramFolder(ZK_GAMEDATA_PATH)).parent_path() / "qvl_report.txt");
+    ASSERT_TRUE(report.good());
+    std::string line, drawn;
+    while (std::getline(report, line))
+        if (line.rfind("placeholder sprites: ", 0) == 0) drawn = line;
+    ASSERT_FALSE(drawn.empty()) << "the report counts the placeholders";
+    EXPECT_EQ(drawn.rfind("placeholder sprites: 0 of ", 0), 0u) << drawn;
+}
+
 TEST_F(GameDataLoadTest, AFunctionNotWrittenYetSaysSoOnce) {
     // The build report lists the catalogued functions that are still stubs; call the first twice.
     std::ifstream report(fs::path(FromProgramFolder(ZK_GAMEDATA_PATH)).parent_path() / "qvl_report.txt");
