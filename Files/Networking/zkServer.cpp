@@ -198,11 +198,14 @@ void zkServer::Disconnect(zkSocket* connection) {
 void zkServer::CloseSilentLogins() {
     const uint64_t now = Timer_GetMicros();
     const uint64_t limit = static_cast<uint64_t>(std::max<int32_t>(g_NetworkLoginTimeout, 0)) * 1000;
-    for (int i = 0; i < m_clients->used; ++i) {
+    for (int i = 0; i < m_clients->used && !m_stopped; ++i) {
         zkSocket* connection = m_clients->clients[i];
         if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
             now - connection->m_acceptedAt <= limit)
             continue;
+        // Bytes that came in time but have not been read yet (a long frame, a poll whose budget ran
+        // out) may be the login: they are read by the next poll before the time-out is judged.
+        if (connection->BytesAvailable() > 0) continue;
         Network_Console()->Output("Client(%d) did not log in: %s\n", connection->m_debugger ? -1 : connection->m_id,
                                   connection->m_ip);
         RemoveClient(connection);
@@ -215,7 +218,12 @@ void zkServer::CloseSilentLogins() {
 void zkServer::PollTCP() {
     m_polledBytes = 0;
     m_polledPackets = 0;
-    if (!m_raw) CloseSilentLogins();
+    ServeReady();
+    // Judged after the reading, so a login that waits is read before its connection could be closed.
+    if (!m_raw && !m_stopped) CloseSilentLogins();
+}
+
+void zkServer::ServeReady() {
     m_working->CopyFrom(*m_clients);
     const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
     if (ready == 0) return;

@@ -69,6 +69,8 @@ private:
     void Accept();
     void Disconnect(zkSocket* connection);
     void CloseSilentLogins();
+    // Accepts and reads what the readiness call marks, within the poll's budget.
+    void ServeReady();
     bool m_stopped = false;
     // Where the next poll begins serving, so that a poll whose budget ran out is followed by one
     // that serves the connections it could not reach first.

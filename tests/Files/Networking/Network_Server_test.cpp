@@ -190,6 +190,32 @@ TEST_F(ServerTest, FloodingClientsShareOnePollBudgetAndEveryPacketArrivesInOrder
     EXPECT_LE(servedAll, size_t{kClients} * kPackets * 3 / 4);
 }
 
+// The login time-out is judged on what the client did, not on how long the runner's frame took: a
+// login that came in time but waits unread behind a long frame is read first and accepted, while a
+// client that sent nothing is still closed.
+TEST_F(ServerTest, ALoginWaitingBehindALongFrameIsReadBeforeTheTimeOutIsJudged) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 200;
+    int port = 0;
+    const int server = Server(false, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    ASSERT_EQ(peer.Ask("connect"), "1");
+    ASSERT_TRUE(Until([&] { return g_SocketSlots[server].server->m_clientCount == 2; }));
+    ASSERT_EQ(peer.Ask("read 0 18 2000"), kGreetingHex);
+    ASSERT_EQ(peer.Ask("login 0"), "ok");   // client 1 stays silent
+    // A frame far longer than the time-out, with the login waiting through it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Frame();
+    ASSERT_EQ(Events("1"), 1);
+    EXPECT_EQ(console.text.find("Client(" + events[0].Get("socket") + ") did not log in"), std::string::npos);
+    EXPECT_EQ(peer.Ask("read 0 12 2000"), U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
+    EXPECT_EQ(peer.Ask("closed 1 2000"), "closed");
+    EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 1);
+    EXPECT_NE(console.text.find("did not log in"), std::string::npos);
+    g_NetworkLoginTimeout = saved;
+}
+
 TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {
     int port = 0;
     const int server = Server(true, 3, 0, &port);
