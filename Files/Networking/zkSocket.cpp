@@ -284,9 +284,9 @@ bool zkSocket::ReadHeader() {
     int64_t expected = -1;
     if (magic == kPacketMagic && headerSize == kPacketHeaderSize) expected = int64_t(n) + kPacketHeaderSize;
     else if (magic == kDebugPacketMagic && headerSize == 44) expected = n;
-    // A debugger's login is read as the one packet it is, so a request sent behind it in the same write
-    // stays in the stream and is read as a packet once the login is accepted.
-    else if (m_debugger && m_state == 1 && magic == kLoginWord1 && headerSize == kLoginWord2 && n == 16) expected = n;
+    // A login is read as the one 16-byte packet it is, however it was cut: none of it reaches the game
+    // as data, and what was sent behind it in the same write stays in the stream for after the login.
+    else if (m_state == 1 && magic == kLoginWord1 && headerSize == kLoginWord2 && n == 16) expected = n;
     if (expected > kMaxPacketLength + kPacketHeaderSize) {
         // The length is the peer's word: never size a buffer by it beyond the cap.
         Network_Console()->Output("Network: packet of %lld bytes announced by %s is too large, closing\n",

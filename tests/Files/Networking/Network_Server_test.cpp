@@ -216,6 +216,33 @@ TEST_F(ServerTest, ALoginWaitingBehindALongFrameIsReadBeforeTheTimeOutIsJudged) 
     g_NetworkLoginTimeout = saved;
 }
 
+// A login is one 16-byte packet however the client's writes cut it: written word by word, with the
+// first byte of a framed packet in the last write, it gives one connect event and then that packet
+// as one data event; no word of the login reaches the game as data.
+TEST_F(ServerTest, ALoginWrittenWordByWordIsOnePacketAndNoneOfItIsData) {
+    int port = 0;
+    Server(false, 3, 0, &port);
+    LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+    ASSERT_EQ(peer.Ask("connect"), "0");
+    Frames(3);
+    ASSERT_EQ(peer.Ask("read 0 18 2000"), kGreetingHex);
+    const std::string packet = Framed("0102030405060708");
+    const std::vector<std::string> writes = {U32(kLoginWord1), U32(kLoginWord2), U32(16), U32(0) + packet.substr(0, 2),
+                                             packet.substr(2, 10), packet.substr(12)};
+    for (const std::string& w : writes) {
+        ASSERT_EQ(peer.Ask("send 0 " + w), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Frames(2);
+    }
+    ASSERT_TRUE(Until([&] { return Events("3") >= 1; }, 100));
+    Frames(5);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Get("type"), "1");
+    EXPECT_EQ(events[1].Get("type"), "3");
+    EXPECT_EQ(Hex(events[1].bytes), "0102030405060708");
+    EXPECT_EQ(peer.Ask("read 0 12 2000"), U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
+}
+
 TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {
     int port = 0;
     const int server = Server(true, 3, 0, &port);
