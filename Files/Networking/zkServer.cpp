@@ -137,6 +137,7 @@ void zkServer::Accept() {
     auto* connection = new zkSocket(handle, m_kind, true);
     connection->m_peer = peer;
     connection->m_acceptedAt = Timer_GetMicros();
+    if (m_clientCount >= m_maxClients && !m_raw) GiveWay();
     if (m_clientCount >= m_maxClients) return Refuse(connection);
     int slot = -1;
     if (m_listener->m_debugger) {
@@ -206,13 +207,30 @@ void zkServer::CloseSilentLogins() {
         // Bytes that came in time but have not been read yet (a long frame, a poll whose budget ran
         // out) may be the login: they are read by the next poll before the time-out is judged.
         if (connection->BytesAvailable() > 0) continue;
-        Network_Console()->Output("Client(%d) did not log in: %s\n", connection->m_debugger ? -1 : connection->m_id,
-                                  connection->m_ip);
-        RemoveClient(connection);
-        connection->Shutdown();
-        if (connection->m_debugger) delete connection;
-        else Network_FreeSocketSlot(connection);
+        DropUnlogged(connection, "did not log in");
     }
+}
+
+void zkServer::DropUnlogged(zkSocket* connection, const char* why) {
+    Network_Console()->Output("Client(%d) %s: %s\n", connection->m_debugger ? -1 : connection->m_id, why,
+                              connection->m_ip);
+    RemoveClient(connection);
+    connection->Shutdown();
+    if (connection->m_debugger) delete connection;
+    else Network_FreeSocketSlot(connection);
+}
+
+void zkServer::GiveWay() {
+    // The connection waiting longest for its login, and with nothing of it arrived.
+    zkSocket* oldest = nullptr;
+    for (int i = 0; i < m_clients->used; ++i) {
+        zkSocket* connection = m_clients->clients[i];
+        if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
+            connection->m_received > 0 || connection->BytesAvailable() > 0)
+            continue;
+        if (!oldest || connection->m_acceptedAt < oldest->m_acceptedAt) oldest = connection;
+    }
+    if (oldest) DropUnlogged(oldest, "gave way before logging in");
 }
 
 void zkServer::PollTCP() {
@@ -237,14 +255,17 @@ void zkServer::ServeReady() {
     const int count = m_working->used;
     const int start = m_nextServe < count ? m_nextServe : 0;
     int resume = -1;
+    bool accept = false;
     for (int k = 0; k < count && !m_stopped; ++k) {
         const int i = (start + k) % count;
         zkSocket* connection = m_working->clients[i];
         // Served only while still in the set: an event may have removed it meanwhile.
         if (connection == nullptr || m_clients->clients[i] != connection) continue;
         if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        // Accepted once the others are served: a connection made now cannot take the place of
+        // one this loop has still to visit.
         if (connection == m_listener) {
-            Accept();
+            accept = true;
             continue;
         }
         // The budget is spent: this one is served first next time, its bytes waiting meanwhile.
@@ -274,6 +295,7 @@ void zkServer::ServeReady() {
         }
         if (!read && m_clients->clients[i] == connection) Disconnect(connection);
     }
+    if (accept && !m_stopped) Accept();
     m_nextServe = resume >= 0 ? resume : 0;
     const zkPollBudget whole;
     m_polledBytes = whole.bytes - budget.bytes;

@@ -69,6 +69,10 @@ private:
     void Accept();
     void Disconnect(zkSocket* connection);
     void CloseSilentLogins();
+    // At the client maximum, the connection that has waited longest without sending its login gives
+    // way to a newcomer, so a peer that keeps connecting and never logs in cannot keep others out.
+    void GiveWay();
+    void DropUnlogged(zkSocket* connection, const char* why);
     // Accepts and reads what the readiness call marks, within the poll's budget.
     void ServeReady();
     bool m_stopped = false;

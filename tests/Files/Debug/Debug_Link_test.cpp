@@ -2,6 +2,11 @@
 // the handshake and the request framing and parses every reply; the game side is a small world with
 // bytecode from the assembler. Every wait is a bounded loop.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -904,6 +909,49 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
         peer.reset();
         ServeUntil([] { return !Debug_IsConnected(); });
     }
+    g_NetworkLoginTimeout = saved;
+}
+
+// The server's one place is not held by a connection that never logs in: it gives way to the next
+// one, so a squatter that keeps reconnecting cannot keep the debugger out. A debugger that has
+// logged in is never displaced.
+TEST_F(LinkTest, AConnectionThatHasNotLoggedInGivesWayToTheDebugger) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 60000;   // the time-out plays no part here
+    auto squat = [&] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ServeUntil([] { return false; }, 10);
+        return fd;
+    };
+    // What the squatter receives until its connection ends ("" if it stays open).
+    auto until_closed = [&](int fd) {
+        std::string got;
+        for (int i = 0; i < 4000; ++i) {
+            Debug_Update();
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            char buffer[64];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return std::string("open after ") + got;
+    };
+    const int first = squat();
+    Connect();
+    EXPECT_EQ(until_closed(first), std::string("QV:Studio-Connect") + '\0');
+    EXPECT_EQ(Fields(Status(6, 0))["echo"], "6");
+    const int second = squat();
+    EXPECT_EQ(until_closed(second), "QV:BYE");
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(Fields(Status(7, 0))["echo"], "7");
+    close(first);
+    close(second);
     g_NetworkLoginTimeout = saved;
 }
 
