@@ -136,6 +136,7 @@ void zkServer::Accept() {
     HostNet_SetNonBlocking(handle, true);
     auto* connection = new zkSocket(handle, m_kind, true);
     connection->m_peer = peer;
+    connection->m_raw = m_raw;
     connection->m_acceptedAt = Timer_GetMicros();
     if (m_clientCount >= m_maxClients && !m_raw) GiveWay();
     if (m_clientCount >= m_maxClients) return Refuse(connection);

@@ -82,6 +82,7 @@ void zkSocket::CloseHandle() {
 
 int zkSocket::Connect(const char* host, int port) {
     const int r = ConnectRaw(host, port);
+    m_raw = false;
     if (r != 0) return r;
     if (g_NetworkNonBlocking) {
         m_handshakeWanted = true;
@@ -270,13 +271,14 @@ bool CouldStartHeader(const uint8_t* bytes, int n, bool awaitingLogin) {
 bool zkSocket::ReadHeader() {
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
     if (m_debugger && m_state == 2) return ReadDebuggerHeader();
-    // A header may arrive over several reads (and frames): bytes that can still begin one are kept
-    // until it is whole, so a read ending inside a header never turns a framed stream unframed.
+    // A header may arrive over several reads (and frames): on a framed connection bytes that can
+    // still begin one are kept until it is whole, so a read ending inside a header never turns a framed
+    // stream unframed. A raw connection's bytes are data as they come.
     const long got = RecvWaiting(m_receive + m_received, kPacketHeaderSize - m_received);
     if (got <= 0) return false;
     m_received += static_cast<int32_t>(got);
     if (m_received < kPacketHeaderSize) {
-        if (!CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
+        if (m_raw || !CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
         return true;
     }
     const uint32_t magic = Net_ReadU32(m_receive), headerSize = Net_ReadU32(m_receive + 4);
@@ -388,7 +390,16 @@ bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
     }
     if (m_handle < 0) return false;
     if (!m_stopped && DeliverPending(server)) --left.packets;
+    if (!m_stopped && m_peerEnded && DeliverHeld(server)) --left.packets;
     return any;
+}
+
+bool zkSocket::DeliverHeld(zkServer* server) {
+    // A debugger speaks only in packets, and a server's connection that has not logged in has
+    // nothing for the game.
+    if (m_expected != 0 || m_received <= 0 || m_debugger || (server && m_state != 2)) return false;
+    m_expected = -1;
+    return DeliverPending(server);
 }
 
 bool zkSocket::DeliverPending(zkServer* server) {

@@ -71,6 +71,9 @@ public:
     void DeliverData(int size, const uint8_t* data);
     // Delivers the unframed bytes read so far as one event; true when there were any.
     bool DeliverPending(zkServer* server);
+    // Once the peer has closed, bytes held for a header that cannot come any more are delivered as
+    // they are; true when there were any.
+    bool DeliverHeld(zkServer* server);
     void ReadDatagrams();
 
     long SendPacket(const void* bytes, int n);
@@ -116,6 +119,10 @@ public:
     uint32_t m_sendTimeout = 120;
     int32_t m_expected = 0;  // 0 no packet, -1 unframed, else the whole packet's length
     int32_t m_received = 0;
+    // A raw connection's peer does not frame: what arrives is never held back to wait for a header.
+    bool m_raw = false;
+    // A read found the stream ended: the peer has closed its side.
+    bool m_peerEnded = false;
 
 private:
     void Init();

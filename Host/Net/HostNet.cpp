@@ -193,8 +193,9 @@ long HostNet_Recv(int handle, void* into, size_t size, int flags) {
     return n >= 0 ? static_cast<long>(n) : Fail();
 }
 
-long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags) {
+long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags, bool* ended) {
     ssize_t n = recv(handle, into, size, flags | MSG_DONTWAIT);
+    if (ended) *ended = n == 0 && size > 0;
     if (n >= 0) return static_cast<long>(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
     return Fail();

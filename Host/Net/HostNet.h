@@ -84,8 +84,8 @@ int HostNet_BytesWaiting(int handle);
 // Receive and send; send never raises SIGPIPE. -1 on failure.
 long HostNet_Recv(int handle, void* into, size_t size, int flags);
 // Receives what is already waiting and never waits: 0 when nothing is waiting (or the stream has
-// ended, as a byte count of 0 would say), -1 on failure.
-long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags);
+// ended, as a byte count of 0 would say; *ended, when given, tells which), -1 on failure.
+long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags, bool* ended = nullptr);
 long HostNet_RecvFrom(int handle, void* into, size_t size, HostNetAddress* from);
 // One datagram if one is waiting, without waiting: its size (0 for an empty datagram, which is
 // consumed), or -1 when none is waiting (WouldBlock) or on failure.

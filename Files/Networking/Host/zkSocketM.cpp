@@ -118,7 +118,10 @@ long zkSocket::Recv(void* into, int size, int flags) {
 
 long zkSocket::RecvWaiting(void* into, int size) {
     if (m_handle < 0 || size < 0) return -1;
-    return HostNet_RecvWaiting(m_handle, into, static_cast<size_t>(size), static_cast<int>(m_ioFlags));
+    bool ended = false;
+    const long n = HostNet_RecvWaiting(m_handle, into, static_cast<size_t>(size), static_cast<int>(m_ioFlags), &ended);
+    if (ended) m_peerEnded = true;
+    return n;
 }
 
 long zkSocket::RecvFrom(void* into, int size, char* ip, int ipSize, int* port) {
@@ -162,6 +165,8 @@ int zkSocket::SetAbortiveClose() {
 int zkSocket::ConnectRaw(const char* host, int port) {
     tagIConsole* out = Network_Console();
     m_handshakeWanted = false;
+    m_raw = true;
+    m_peerEnded = false;
     HostNetAddress to;
     if (!Network_ResolveAddress(host, &to)) return -1;
     to.port = static_cast<uint16_t>(port);

@@ -243,6 +243,38 @@ TEST_F(ServerTest, ALoginWrittenWordByWordIsOnePacketAndNoneOfItIsData) {
     EXPECT_EQ(peer.Ask("read 0 12 2000"), U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
 }
 
+// A server's connections: a raw one delivers bytes that could begin a header in the frame they
+// arrive; a framed one holds them, and delivers them before its disconnect event when the peer closes.
+TEST_F(ServerTest, HeldBytesWaitOnlyOnFramedConnectionsAndArriveBeforeTheDisconnect) {
+    const std::string start = U32(kPacketMagic).substr(0, 6);   // "dec0ad"
+    for (const bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw" : "framed");
+        events.clear();
+        int port = 0;
+        const int server = Server(raw, 3, 0, &port);
+        LoopbackPeer peer(PeerScript(), {"client", std::to_string(port)});
+        if (raw) {
+            ASSERT_EQ(peer.Ask("connect"), "0");
+            ASSERT_TRUE(Until([&] { return events.size() == 1; }));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(Login(peer, 0));
+        }
+        ASSERT_EQ(peer.Ask("send 0 de"), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Frames(2);
+        EXPECT_EQ(Events("3"), raw ? 1 : 0);
+        ASSERT_EQ(peer.Ask("send 0 " + start.substr(2)), "ok");
+        ASSERT_EQ(peer.Ask("close 0"), "ok");
+        ASSERT_TRUE(Until([&] { return Events("2") == 1; }));
+        std::vector<std::string> got;
+        for (const Event& e : events) got.push_back(e.Get("type") + ":" + Hex(e.bytes));
+        const std::vector<std::string> want = raw ? std::vector<std::string>{"1:", "3:de", "3:" + start.substr(2), "2:"}
+                                                  : std::vector<std::string>{"1:", "3:" + start, "2:"};
+        EXPECT_EQ(got, want);
+        Call("network_destroy", {N(server)});
+    }
+}
+
 TEST_F(ServerTest, DestroyingTheServerInsideAConnectionsEventStopsItAndKeepsTheConnection) {
     int port = 0;
     const int server = Server(true, 3, 0, &port);

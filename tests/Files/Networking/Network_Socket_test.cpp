@@ -209,6 +209,41 @@ TEST_F(SocketTest, AShortFirstReadMakesOneUnframedEventAndRawBytesArriveOncePerF
     EXPECT_EQ(Hex(events[1].bytes), "414243444546474849505152535a5a");
 }
 
+// A raw connection's bytes are data in the frame they arrive, even bytes that could begin a header;
+// a framed one holds such bytes for the rest of the header, and delivers them as they are once the
+// peer has closed and no rest can come.
+TEST_F(SocketTest, BytesThatCouldBeginAHeaderWaitOnlyOnAFramedSocketAndArriveWhenThePeerCloses) {
+    const std::string start = U32(kPacketMagic).substr(0, 6);   // "dec0ad"
+    {
+        SCOPED_TRACE("raw");
+        LoopbackPeer peer(PeerScript(), {"server"});
+        ConnectRaw(peer);
+        PeerSend(peer, "de");
+        Frame();
+        PeerSend(peer, "68656c6c6f");
+        Frame();
+        PeerSend(peer, start);
+        EXPECT_EQ(peer.Ask("close 0"), "ok");
+        Frames(3);
+        std::vector<std::string> got;
+        for (const Event& e : events) got.push_back(Hex(e.bytes));
+        EXPECT_EQ(got, (std::vector<std::string>{"de", "68656c6c6f", start}));
+    }
+    events.clear();
+    {
+        SCOPED_TRACE("framed");
+        OverSocketPair();
+        Feed(Bytes(start));
+        Frames(3);
+        EXPECT_EQ(events.size(), 0u);
+        close(feed);
+        feed = -1;
+        Frames(3);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(Hex(events[0].bytes), start);
+    }
+}
+
 TEST_F(SocketTest, AHeaderAnnouncingMoreThanTheCapClosesTheSocketWithoutAllocatingIt) {
     LoopbackPeer peer(PeerScript(), {"server"});
     const int id = ConnectRaw(peer);
