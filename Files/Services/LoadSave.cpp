@@ -220,7 +220,16 @@ bool ResolveSave(char* out, size_t size, const char* name) {
     const bool chosen = LoadSave_IsUserChosenPath(g_saveList, full.c_str());
     std::string rest, result;
     bool toParent = false;
-    if (Below(full, WorkingFolder(), &rest) || Below(full, Variable_BuiltIn_WorkingDirectory(), &rest)) {
+    // An absolute path in the save folder is one this resolution gave already: it stays, so a name
+    // resolved once and handed on to a writer that resolves it again lands where the first answer
+    // said, also when the save folder lies inside the game's folder. Relative names map once below.
+    const bool absolute = name[0] == '/' || name[0] == '\\';
+    if (absolute && Below(full, save, &rest)) {
+        result = full;
+    } else if (absolute && Below(full, LoadSave_GetParentSaveFolder(), &rest)) {
+        result = full;
+        toParent = true;
+    } else if (Below(full, WorkingFolder(), &rest) || Below(full, Variable_BuiltIn_WorkingDirectory(), &rest)) {
         result = Join(save, rest);
     } else if (Below(full, save, &rest)) {
         result = full;

@@ -26,9 +26,11 @@ bool LoadSave_FullPath(const char* name, char* out, size_t size);
 bool LoadSave_ResolveBundlePath(char* out, size_t size, const char* name);
 
 // The name's path in the save area: a name under the working or the start folder keeps the rest of
-// its path below the save folder; a path in the save folder or the parent save folder stays; a file
-// the user picked in a save dialog stays. Anything else: "" in out, false, and "Error! not allowing
-// save with filename '%s'." on the main console. Also "" and false without a save area.
+// its path below the save folder; a path in the save folder or the parent save folder stays (an
+// absolute one also when that folder lies inside the working folder, so a resolved path resolves to
+// itself); a file the user picked in a save dialog stays. Anything else: "" in out, false, and
+// "Error! not allowing save with filename '%s'." on the main console. Also "" and false without a
+// save area.
 bool LoadSave_ResolveSavePath(char* out, size_t size, const char* name);
 
 // User-chosen paths (newest first): files picked in open or save dialogs (prefix 0) and folders

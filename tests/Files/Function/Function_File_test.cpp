@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BuiltinCall.h"
+#include "Buffer/IBuffer.h"
 #include "Function/Function_Families.h"
 #include "Files/IO/FileFamilyTest.h"
 #include "GameFolders.h"
@@ -439,6 +440,85 @@ TEST_F(FileFamily, ParametersAndEnvironment) {
     char expected[4096];
     EXPECT_STREQ(here, getcwd(expected, sizeof expected));
     MM_Free(here);
+}
+
+// Every regular file below the folder, as paths relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A name a script writes lands once in the save area, at the save folder plus the name, and reads
+// back from there, wherever the save area lies against the game's folder.
+TEST_F(FileFamily, WrittenFilesLandOnceInTheSaveAreaWhereverItLies) {
+    Function_Buffer_Init();
+    TempFolder elsewhere;
+    struct Layout {
+        const char* where;
+        std::string save, inGame;   // the save folder, and where it lies in the game's folder ("" outside it)
+    } layouts[] = {
+        {"inside the game's folder", Game("save/Game/"), "save/Game/"},
+        {"beside the game's folder", folders.save(), ""},
+        {"outside the game's tree", elsewhere / "share/Game/", ""},
+    };
+    const std::vector<std::string> written = {"a.txt", "c.ini", "d.bin", "sub/b.bin"};
+    for (const auto& [where, save, inGame] : layouts) {
+        SCOPED_TRACE(where);
+        Runner_SetSavePrePend(save.c_str());
+
+        const double text = Number("file_text_open_write", {S("a.txt")});
+        ASSERT_GE(text, 1);
+        Number("file_text_write_string", {N(text), S("hello")});
+        Number("file_text_close", {N(text)});
+        EXPECT_EQ(Number("file_exists", {S("a.txt")}), 1);
+        const double back = Number("file_text_open_read", {S("a.txt")});
+        ASSERT_GE(back, 1);
+        EXPECT_EQ(Text("file_text_read_string", {N(back)}), "hello");
+        Number("file_text_close", {N(back)});
+        const double more = Number("file_text_open_append", {S("a.txt")});
+        Number("file_text_write_string", {N(more), S(" again")});
+        Number("file_text_close", {N(more)});
+
+        const double bin = Number("file_bin_open", {S("sub/b.bin"), N(1)});
+        ASSERT_GE(bin, 1);
+        Number("file_bin_write_byte", {N(bin), N(42)});
+        Number("file_bin_close", {N(bin)});
+        const double binBack = Number("file_bin_open", {S("sub/b.bin"), N(0)});
+        ASSERT_GE(binBack, 1);
+        EXPECT_EQ(Number("file_bin_read_byte", {N(binBack)}), 42);
+        Number("file_bin_close", {N(binBack)});
+
+        Number("ini_open", {S("c.ini")});
+        Number("ini_write_string", {S("s"), S("k"), S("v")});
+        Number("ini_close", {});
+        Number("ini_open", {S("c.ini")});
+        EXPECT_EQ(Text("ini_read_string", {S("s"), S("k"), S("none")}), "v");
+        Number("ini_close", {});
+
+        const double buffer = Number("buffer_create", {N(1), N(double{BUFFER_GROW}), N(1)});
+        Number("buffer_write", {N(buffer), N(double{BUFFER_U8}), N(77)});
+        Number("buffer_save", {N(buffer), S("d.bin")});
+        const double loaded = Number("buffer_load", {S("d.bin")});
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(Number("buffer_read", {N(loaded), N(double{BUFFER_U8})}), 77);
+        Number("buffer_delete", {N(buffer)});
+        Number("buffer_delete", {N(loaded)});
+
+        EXPECT_EQ(TempFolder::Read(save + "a.txt"), "hello again");
+        EXPECT_EQ(FilesBelow(save), written) << "nothing written anywhere else in the save area";
+        std::vector<std::string> game = {"data.win"};
+        if (!inGame.empty())
+            for (const std::string& name : written) game.push_back(inGame + name);
+        std::sort(game.begin(), game.end());
+        EXPECT_EQ(FilesBelow(Game("")), game) << "nor in the game's folder";
+        std::filesystem::remove_all(save);
+    }
+    Buffer_FreeAll();
 }
 
 TEST_F(FileFamily, UnzipOfAMissingArchiveGivesNoEntries) {
