@@ -502,14 +502,39 @@ RValue* GridCell(const RValue* args, bool report) {
     return nullptr;
 }
 
+// A grid size read as ZKGetInt32 reads it, with what reads as no number (NaN, an infinity, a text
+// that is no number, a kind the getter refuses) told apart: the getter would take it as 0 and make
+// or leave an empty grid the script never asked for. *given is the number as the script gave it.
+bool GridSize(const RValue* args, int i, int* size, double* given) {
+    const RValue* v = &args[i];
+    const uint32_t kind = RValue_Kind(v);
+    *size = ZKGetInt32(args, i);   // reports a kind that is no number at all
+    switch (kind) {
+    case VALUE_REAL:
+    case VALUE_BOOL: *given = v->val; break;
+    case VALUE_STRING:
+    case VALUE_OBJECT: *given = ZKGetReal(args, i); break;
+    case VALUE_INT32:
+    case VALUE_INT64: *given = *size; break;
+    default: *given = NAN; break;
+    }
+    return std::isfinite(*given);
+}
+
+// Both sizes of a grid built-in from the argument `first` on; false, with the built-in's console
+// line, when either is no number.
+bool GridSizes(const char* name, const RValue* args, int first, int* w, int* h) {
+    double gw = 0, gh = 0;
+    const bool wOk = GridSize(args, first, w, &gw);
+    const bool hOk = GridSize(args, first + 1, h, &gh);
+    if (wOk && hOk) return true;
+    dbg_csol->Output("%s: a grid of %g x %g cells cannot be made\n", name, gw, gh);
+    return false;
+}
+
 ZK_BUILTIN(F_DsGridCreate) {
-    int w = ZKGetInt32(args, 0), h = ZKGetInt32(args, 1);
-    // A NaN or infinite size is refused: the argument readers turn it into 0, which would make an
-    // empty grid the script never asked for, so the raw numbers are looked at here.
-    double rw = RValue_Kind(&args[0]) == VALUE_REAL ? args[0].val : w;
-    double rh = RValue_Kind(&args[1]) == VALUE_REAL ? args[1].val : h;
-    if (!std::isfinite(rw) || !std::isfinite(rh)) {
-        dbg_csol->Output("ds_grid_create: a grid of %g x %g cells cannot be made\n", rw, rh);
+    int w = 0, h = 0;
+    if (!GridSizes("ds_grid_create", args, 0, &w, &h)) {
         Function_SetReal(result, -1);
         return;
     }
@@ -527,8 +552,9 @@ ZK_BUILTIN(F_DsGridCopy) {
 }
 ZK_BUILTIN(F_DsGridResize) {
     CDS_Grid* g = CheckedGrid(args, 0);
-    int w = ZKGetInt32(args, 1), h = ZKGetInt32(args, 2);
-    if (g && !g->Resize(w, h)) dbg_csol->Output("ds_grid_resize: a grid of %d x %d cells cannot be made\n", w, h);
+    int w = 0, h = 0;
+    if (!g || !GridSizes("ds_grid_resize", args, 1, &w, &h)) return;
+    if (!g->Resize(w, h)) dbg_csol->Output("ds_grid_resize: a grid of %d x %d cells cannot be made\n", w, h);
 }
 ZK_BUILTIN(F_DsGridWidth) {
     CDS_Grid* g = CheckedGrid(args, 0);

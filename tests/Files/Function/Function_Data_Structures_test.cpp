@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,60 @@ TEST_F(DsBuiltins, AGridTooLargeToAllocateIsRefused) {
     EXPECT_EQ(Num("ds_grid_width", {N(g)}), 4);
     EXPECT_EQ(Num("ds_grid_height", {N(g)}), 3);
     EXPECT_EQ(Num("ds_grid_get", {N(g), N(3), N(2)}), 7);
+}
+
+// A size that reads as no number (NaN, an infinity, a text that is no number) would otherwise be
+// taken as 0: create makes no grid and resize leaves the grid as it was, each with its console line.
+// A text that is a number is a size like any other.
+TEST_F(DsBuiltins, GridSizesThatAreNoNumberAreRefused) {
+    struct Case {
+        const char* label;
+        std::function<RValue()> w, h;
+        bool typeError;   // a kind the argument getter refuses, with its (here suppressed) error
+    } cases[] = {
+        {"NaN x 3", [] { return N(NAN); }, [] { return N(3); }, false},
+        {"4 x inf", [] { return N(4); }, [] { return N(INFINITY); }, false},
+        {"-inf x 3", [] { return N(-INFINITY); }, [] { return N(3); }, false},
+        {"'abc' x 2", [] { return S("abc"); }, [] { return N(2); }, false},
+        {"4 x 'x1'", [] { return N(4); }, [] { return S("x1"); }, false},
+        {"'Infinity' x 3", [] { return S("Infinity"); }, [] { return N(3); }, false},
+        {"undefined x 3", [] { return RValue_MakeUndefined(); }, [] { return N(3); }, true},
+    };
+    const auto Grids = [] {
+        int n = 0;
+        for (int i = 0; i < 64; ++i) n += DS_FindGrid(i) != nullptr;
+        return n;
+    };
+    const int g = static_cast<int>(Num("ds_grid_create", {N(4), N(3)}));
+    ASSERT_GE(g, 0);
+    Call("ds_grid_set", {N(g), N(3), N(2), N(7)});
+    const int grids = Grids();
+    g_ErrorSuppressed = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        g_ErrorAbort = false;
+        console.text.clear();
+        EXPECT_EQ(Num("ds_grid_create", {c.w(), c.h()}), -1);
+        EXPECT_EQ(Grids(), grids) << "no grid made";
+        EXPECT_NE(console.text.find("ds_grid_create: a grid of "), std::string::npos) << console.text;
+        console.text.clear();
+        RValue none = Call("ds_grid_resize", {N(g), c.w(), c.h()});
+        RValue_Free(&none);
+        EXPECT_NE(console.text.find("ds_grid_resize: a grid of "), std::string::npos) << console.text;
+        EXPECT_EQ(Num("ds_grid_width", {N(g)}), 4);
+        EXPECT_EQ(Num("ds_grid_height", {N(g)}), 3);
+        EXPECT_EQ(Num("ds_grid_get", {N(g), N(3), N(2)}), 7);
+        EXPECT_EQ(g_ErrorAbort, c.typeError);
+    }
+    g_ErrorSuppressed = false;
+    g_ErrorAbort = false;
+    console.text.clear();
+    Call("ds_grid_resize", {N(g), S("5"), S(" 2 ")});
+    EXPECT_EQ(Num("ds_grid_width", {N(g)}), 5);
+    EXPECT_EQ(Num("ds_grid_height", {N(g)}), 2);
+    EXPECT_EQ(console.text, "");
+    const int t = static_cast<int>(Num("ds_grid_create", {S("6"), N(1)}));
+    EXPECT_EQ(Num("ds_grid_width", {N(t)}), 6);
 }
 
 }  // namespace
