@@ -346,17 +346,14 @@ int Run_Unzip(const char* archive, const char* destination) {
         Zip_Close(zip);
         return 0;
     }
-    // The answer counts the entries that were unpacked, so a caller sees a failed write as a failure
+    // The answer counts the entries that were written, so a caller sees a failed write as a failure
     // rather than the archive's full count.
     int64_t unpacked = 0;
     for (int64_t i = 0; i < count; ++i) {
         const char* name = nullptr;
         uint64_t size = 0;
         if (!Zip_EntryInfo(zip, i, &name, &size)) continue;
-        if (size == 0) {  // folders write nothing
-            ++unpacked;
-            continue;
-        }
+        if (size == 0) continue;  // folders and empty files write nothing, so they do not count
         char target[kUnzipPathSize];
         const int n = std::snprintf(target, sizeof target, "%s/%s", destination, name);
         if (!SafeEntryName(name) || n < 0 || static_cast<size_t>(n) >= sizeof target) {

@@ -51,9 +51,9 @@ std::string Filename_Ext(const char* name);
 std::string Filename_ChangeExt(const char* name, const char* extension);
 
 // Unpacks every entry of the archive into the destination folder of the save area, each written to
-// disk as it inflates; answers the number of entries in the archive (0 when it cannot be opened, or
-// when the sizes its entries declare add up to more than the inflation limit of Support_Stream.h: it
-// is then refused whole, logged, and nothing is written). Entries whose names could leave the
-// destination are refused and logged, as are entries that read short or long; no part of those is
-// left on disk.
+// disk as it inflates; answers the number of entries written (folders and empty entries write
+// nothing and do not count; 0 when the archive cannot be opened, or when the sizes its entries
+// declare add up to more than the inflation limit of Support_Stream.h: it is then refused whole,
+// logged, and nothing is written). Entries whose names could leave the destination are refused and
+// logged, as are entries that read short or long; no part of those is left on disk.
 int Run_Unzip(const char* archive, const char* destination);

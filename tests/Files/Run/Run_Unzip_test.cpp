@@ -80,9 +80,9 @@ protected:
     tagIConsole* saved_ = nullptr;
 };
 
-TEST_F(Unzip, AFolderAndAFileGiveTwoEntriesAndOnlyTheFileIsWritten) {
+TEST_F(Unzip, AFolderAndAFileGiveOneEntryAndOnlyTheFileIsWritten) {
     MakeZip("pack.zip", {{"docs/", ""}, {"docs/a.txt", "hello"}});
-    EXPECT_EQ(Run_Unzip("pack.zip", "out"), 2);
+    EXPECT_EQ(Run_Unzip("pack.zip", "out"), 1) << "the folder entry writes nothing and is not counted";
     EXPECT_EQ(ReadText(save_ + "out/docs/a.txt"), "hello");
     EXPECT_STREQ(log_.Text(), "") << log_.Text();
 }
@@ -207,6 +207,32 @@ TEST_F(Unzip, ADestinationThatIsALinkOutOfTheSaveAreaAnswersTheFailure) {
     EXPECT_FALSE(fs::exists(root_ / "elsewhere/a.txt"));
     EXPECT_NE(std::string(log_.Text()).find("UNZIP: Failed to write compressed file entry :o"), std::string::npos)
         << log_.Text();
+}
+
+// Entries without data (folders, empty files) write nothing, so they never count: the answer is the
+// number of files written, into a good destination or through a link that refuses every write.
+TEST_F(Unzip, EntriesWithoutDataAreNotCountedAsWritten) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> entries;
+        int intoFolder, throughLink;
+    } cases[] = {
+        {"a folder and its file", {{"d/", ""}, {"d/a.txt", "x"}}, 1, 0},
+        {"three folders and a file", {{"a/", ""}, {"a/b/", ""}, {"a/b/c/", ""}, {"a/b/c/f.txt", "x"}}, 1, 0},
+        {"an empty file", {{"empty.txt", ""}}, 0, 0},
+        {"folders only", {{"a/", ""}, {"b/", ""}}, 0, 0},
+        {"two files and an empty one", {{"one.txt", "1"}, {"none.txt", ""}, {"two.txt", "2"}}, 2, 0},
+    };
+    fs::create_directories(root_ / "elsewhere");
+    fs::create_symlink(root_ / "elsewhere", save_ + "link");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MakeZip("pack.zip", c.entries);
+        fs::remove_all(save_ + "out");
+        EXPECT_EQ(Run_Unzip("pack.zip", "out"), c.intoFolder);
+        EXPECT_EQ(Run_Unzip("pack.zip", "link"), c.throughLink);
+        EXPECT_EQ(Listing(root_ / "elsewhere"), std::vector<std::string>{}) << "nothing written through the link";
+    }
 }
 
 }  // namespace
