@@ -1,5 +1,7 @@
 // Level storage: the file library's eight functions (FS_init and its one-line wrappers) and the
 // level map's life cycle on top of them (new, add a section, load, save, list).
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -32,16 +34,20 @@ std::string LevelFile(const kit::Value& name) {
     return std::string("Level/") + (text ? text : "") + ".json";
 }
 
-// A listed file name that may become a level name: no folder separator in either spelling, no
-// control character, and a name left once ".json" is taken off. A name starting with "." is a level
+// The level name of a listed file: the file name without its ".json" suffix, which may be in any
+// letter case since lookups ignore case, so every file a lookup finds is listed and the row's name
+// opens that file again. "" for a file that is no level: another suffix, nothing before the suffix, a
+// folder separator in either spelling or a control character. A name starting with "." is a level
 // like any other: the menu lets one be made, so it must come back as a row (the search lists files
 // only, so "." and ".." never arrive here).
-bool ListableName(const char* f) {
-    if (!f || f[0] == '\0' || std::strcmp(f, ".json") == 0) return false;
+std::string ListedLevel(const char* f) {
+    constexpr size_t kSuffix = 5;   // ".json"
+    const size_t n = f ? std::strlen(f) : 0;
+    if (n <= kSuffix || strncasecmp(f + n - kSuffix, ".json", kSuffix) != 0) return std::string();
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(f); *p; ++p) {
-        if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7F) return false;
+        if (*p == '/' || *p == '\\' || *p < 0x20 || *p == 0x7F) return std::string();
     }
-    return true;
+    return std::string(f, n - kSuffix);
 }
 
 }  // namespace
@@ -197,10 +203,11 @@ RValue& qvl_Script_scr_level_get_levels(CInstance* self, CInstance* other, RValu
     const kit::Value list = kit::Call(B::ds_list_create, self, other);
     std::vector<std::string> seen;
     // A call through a missing library answers a number: the string-literal rule ends the loop then.
-    for (kit::Value f = kit::CallScript(qvl_Script_FS_file_find_first, self, other, "Level/*.json"); kit::Ne(f, "");
+    for (kit::Value f = kit::CallScript(qvl_Script_FS_file_find_first, self, other, "Level/*"); kit::Ne(f, "");
          f = kit::CallScript(qvl_Script_FS_file_find_next, self, other)) {
-        if (!ListableName(f.Text())) continue;
-        const kit::Value name = kit::Call(B::string_replace, self, other, f, ".json", "");
+        const std::string level = ListedLevel(f.Text());
+        if (level.empty()) continue;
+        const kit::Value name(level.c_str());
         std::string upper = kit::Call(B::string_upper, self, other, name).Text();
         if (std::find(seen.begin(), seen.end(), upper) != seen.end()) continue;
         seen.push_back(std::move(upper));

@@ -381,6 +381,32 @@ TEST_F(LevelTest, TheListingKeepsOnlyNamesThatStayInsideTheLevelFolder) {
     EXPECT_FALSE(fs::exists(fs::path(rig.SaveFolder()).parent_path().parent_path() / "x.json"));
 }
 
+// The suffix is taken off the end, in any letter case, as lookups ignore case: every listed name
+// opens its own file (in the row's upper case too), and every file a lookup finds is listed.
+TEST_F(LevelTest, EveryListedNameOpensItsFileAndEveryFileALookupFindsIsListed) {
+    ASSERT_TRUE(BindLibrary());
+    const std::pair<const char*, const char*> listed[] = {
+        {"a.jsonb", "a.jsonb.json"}, {"b", "b.json"}, {"c.JSON", "c.JSON.json"}, {"x", "x.JSON"}, {"y", "y.Json"}};
+    fs::create_directories(rig.GameFolder() + "Level");
+    for (const auto& [name, file] : listed)
+        TempFolder::Write(rig.GameFolder() + "Level/" + file, std::string("{ \"MAIN\": { \"MUSIC\": \"") + file + "\" } }\n");
+    for (const char* other : {"d.jsonx", "e.jso", "f.txt", ".JSON"})
+        TempFolder::Write(rig.GameFolder() + "Level/" + other, "{ \"MAIN\": { } }\n");
+
+    std::vector<std::string> expected;
+    for (const auto& [name, file] : listed) expected.push_back(name);
+    EXPECT_EQ(Levels(), expected);
+    for (const auto& [name, file] : listed) {
+        for (const std::string& asked : {std::string(name), builtin::Text("string_upper", {S(name)})}) {
+            ASSERT_EQ(Script(qvl_Script_scr_level_load, asked.c_str()).Real(), 0) << asked;
+            EXPECT_EQ(builtin::Text("ds_map_find_value", {N(level::SectionMap("MAIN")), S("MUSIC")}), file) << asked;
+        }
+    }
+    // The other files are no level a lookup finds by a name the menu could list.
+    for (const char* name : {"d", "d.jsonx", "e", "f"})
+        EXPECT_EQ(Script(qvl_Script_FS_file_exists, (std::string("Level/") + name + ".json").c_str()).Real(), 0) << name;
+}
+
 // Every name the menu lets a level be made under comes back as a row once saved, leading dots too.
 TEST_F(LevelTest, EveryLevelSavedUnderAnAcceptedNameIsListed) {
     ASSERT_TRUE(BindLibrary());
