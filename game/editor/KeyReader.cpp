@@ -40,8 +40,10 @@ bool AddsCharacter(const kit::Value& key) {
 void qvl_Object_obj_keyreader_Create_0(CInstance* self, CInstance*) {
     QVL_TRACE();
     kit::Set(self, V::words, kit::Value(""));
-    // A key pressed before the field existed is not taken.
+    // A key pressed before the field existed is not taken, nor its character: the Enter that opened
+    // the menu leaves "\r" there, which the first key bringing none (an Alt command's) would add.
     kit::Set(self, V::keyboard_lastkey, -1);
+    kit::Set(self, V::keyboard_lastchar, kit::Value("#"));
     kit::Set(self, V::mode, 0);
     kit::Set(self, V::notifyto, kit::kNoone);
 }

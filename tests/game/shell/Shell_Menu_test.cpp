@@ -4,6 +4,9 @@
 // from the room change into the menu; the freeze holds the room in steps 1-29.
 #include "ShellRig.h"
 
+#include <SDL.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -353,6 +356,73 @@ TEST_F(Menu, TypingFiltersTheRowsAndPutsThePageBackAtTheTop) {
     TypeStep("z");
     EXPECT_EQ(Field(), "C ABCDEFGHIJKLMNOPQRSTUVW");
     EXPECT_EQ(SoundsFrom(step), std::vector<std::string>{});
+}
+
+// The window as a user's keyboard drives it: SDL events through the host's window, then the game.
+void PushKey(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+void PushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+}
+
+// The title's Enter brings its character ("\r") with it; the menu's field, made after it, must not
+// take that character for the first key that brings none, such as an Alt command's: the field stays
+// empty, the rows stay, and the command still does what it does.
+TEST_F(Menu, AnAltCommandAsTheFirstKeyOfAFreshMenuLeavesTheFieldEmpty) {
+    StartGame();
+    m_started = true;
+    Levels({"abc", "b"});
+    struct Case {
+        const char* name;
+        SDL_Scancode scancode;
+        SDL_Keycode sym;
+        const char* text;
+        const char* notice;
+    } cases[] = {{"Alt+2", SDL_SCANCODE_2, SDLK_2, "2", "HQ2X FILTERING"},
+                 {"Alt+V", SDL_SCANCODE_V, SDLK_v, "v", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.Set(Controller(), "filter", kit::Value(0));
+        const int title = GoTo(R::rm_title);
+        StepTo(title + 60);
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE);
+        rig.Step();
+        PushKey(SDL_KEYUP, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE);
+        const int menu = StepOf("room rm_mainmenu", title);
+        ASSERT_GT(menu, title);
+        StepTo(menu + 40);
+        ASSERT_EQ(RowNames(), (std::vector<std::string>{"ABC@36", "B@68"}));
+
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
+        PushKey(SDL_KEYDOWN, c.scancode, c.sym, KMOD_LALT);
+        PushText(c.text);
+        rig.Step();
+        PushKey(SDL_KEYUP, c.scancode, c.sym, KMOD_LALT);
+        PushKey(SDL_KEYUP, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_NONE);
+        rig.Step(2);
+        EXPECT_EQ(Field(), "");
+        EXPECT_EQ(RowNames(), (std::vector<std::string>{"ABC@36", "B@68"}));
+        if (c.notice) { EXPECT_EQ(rig.Get(Controller(), "message").Text(), std::string(c.notice)); }
+
+        // Typing is unchanged afterwards: a plain key types its character.
+        PushKey(SDL_KEYDOWN, SDL_SCANCODE_B, SDLK_b, KMOD_NONE);
+        PushText("b");
+        rig.Step();
+        PushKey(SDL_KEYUP, SDL_SCANCODE_B, SDLK_b, KMOD_NONE);
+        rig.Step();
+        EXPECT_EQ(Field(), "B");
+        EXPECT_EQ(RowNames(), (std::vector<std::string>{"ABC@36", "B@68"}));
+    }
 }
 
 // Two fields see the same keys, each under its own filter: the name field (mode 0) refuses a path's
