@@ -74,6 +74,9 @@ void Fly(CInstance* self, CInstance* other) {
 void RideEndStep(CInstance* self, CInstance* other) {
     kit::Set(self, V::x, Player(V::x));
     kit::Set(self, V::y, PlayerNum(V::y) + 16);
+    // Shown again under the player, however a pipe ride that hid it ended: a warp point into the
+    // open hands the player back before the ride ever moves slowly outside the ground.
+    kit::Set(self, V::visible, 1);
     forms::OnPlayer(self, other, [](CInstance* p, CInstance*) {
         kit::Set(p, V::visible, 0);
         kit::Set(p, V::holding, 3);

@@ -259,6 +259,54 @@ TEST_F(Shoe, DucksOnlyUnderABlockAndHidesInAPipe) {
     EXPECT_EQ(Dialogs(), 0u);
 }
 
+// Hidden inside a pipe, the shoe shows again once the player is back, whichever way the ride ends:
+// walking out of the end of the ground, moved by a warp point into the open (out as the player in
+// the very next step, before any step at the ride's slower speed), or fired from a warp cannon to
+// a down marker. It then draws itself and its rider each step.
+TEST_F(Shoe, ShowsAgainHoweverTheRideEnds) {
+    enum Exit { kWalkOut, kWarpPoint, kCannon };
+    for (const Exit exit : {kWalkOut, kWarpPoint, kCannon}) {
+        SCOPED_TRACE(exit == kWalkOut ? "walked out" : exit == kWarpPoint ? "warp point" : "cannon");
+        std::vector<std::string> rows = Floor(40);
+        for (int r = 6; r <= 11; ++r)
+            for (int c = 20; c <= 35; ++c) rows[r][c] = '#';   // ground to travel through, x 320..575
+        Play(rows);
+        CInstance* shoe = Ride(0);
+        ASSERT_NE(shoe, nullptr);
+        const enemykit::Ref shoeRef(shoe);
+        // The ride deep inside the ground, going right (the walk out leaves it past x 575).
+        CInstance* ride = rig.Create(R::obj_warpvorlo, exit == kWalkOut ? 500 : 400, 128);
+        kit::Destroy(player, player);
+        player = nullptr;
+        rig.Step(12);   // ready to come out, hidden all the while
+        ASSERT_EQ(Num(ride, "speed"), 3) << ride->x;
+        ASSERT_EQ(Num(shoe, "visible"), 0);
+        if (exit == kWarpPoint) {
+            CInstance* point = rig.Create(R::obj_postchange, ride->x, ride->y);
+            Put(point, "postx", 120);
+            Put(point, "posty", 96);
+        } else if (exit == kCannon) {
+            rig.Create(R::obj_warpcannon, ride->x, ride->y);
+            rig.Create(R::obj_down, ride->x - 8, 8);
+        }
+        for (int k = 0; k < 200 && Count(R::obj_vorlo) == 0; ++k) rig.Step();
+        ASSERT_EQ(Count(R::obj_vorlo), 1u) << "out as the player";
+        player = One(R::obj_vorlo);
+        rig.LogCalls({"draw_sprite_ext"});
+        const size_t log = rig.Log().size();
+        rig.Step();
+        ASSERT_TRUE(Alive(shoeRef));
+        EXPECT_EQ(Num(shoe, "visible"), 1) << "the shoe shows again";
+        EXPECT_EQ(P("visible"), 0) << "the shoe draws its rider";
+        EXPECT_EQ(Logged(log, "obj_pellodshoe"), 2u) << "rider and shoe drawn by the shoe";
+        rig.Step(3);
+        EXPECT_EQ(Num(shoe, "visible"), 1);
+        rig.LogCalls({});
+        EXPECT_EQ(Dialogs(), 0u);
+        kit::Destroy(shoe, shoe);
+    }
+}
+
 // A spin jump by the keys next to a wall leaves a pickup of the same kind, facing the player's way,
 // pushed out of the wall; the player shows again and its hands are free. An upward swim stroke does
 // the same.
