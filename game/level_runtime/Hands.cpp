@@ -93,8 +93,8 @@ void qvl_Object_obj_carryparent_Step_2(CInstance* self, CInstance* other) {
         kit::Set(self, V::gravity, kThrowGravity);
         return;
     }
-    // The sprite height is scaled: negative for an item drawn upside down.
-    if (Is(self, V::image_yscale, -1)) kit::Set(self, V::y, kit::Num(self, V::y) - kit::Num(self, V::sprite_height));
+    // An item drawn upside down stays on the carry point: its flipped picture reaches up from there
+    // over the head (lowered by its negative height it would hang over the player's body).
     if (kit::Eq(kit::GetGlobal(V::powerup), 0)) kit::Set(self, V::y, kit::Num(self, V::y) + kSmallDrop);
 }
 

@@ -249,7 +249,7 @@ protected:
     CInstance* StandOn(int sprite, double height) {
         std::vector<std::string> rows = enemykit::Flat();
         rows[11][2] = 'P';
-        rows[11][21] = '#';  // a wall to throw at
+        rows[10][21] = rows[11][21] = '#';  // a wall to throw at, as high as the carried block
         CInstance* ctrl = Build(rows);
         if (!ctrl || !player) return nullptr;
         rig.LiftStartBarrier(ctrl);

@@ -193,8 +193,10 @@ TEST_F(PartsTest, CarriedDreamWorldEnemyRidesUpsideDownAndFliesThroughWalls) {
     EXPECT_EQ(rig.Num(carried, "image_yscale"), -1);
     EXPECT_NEAR(rig.Num(carried, "image_speed"), 0.15, kEps);
     EXPECT_EQ(carried->x, player->x - 8);
-    // Not lifted by a height: the flipped body's top edge is the carry point.
-    EXPECT_EQ(rig.Num(carried, "bbox_top"), player->y + 11 + small) << carried->y;
+    // Not moved by its height: the flipped body stands on the carry point and reaches up from it.
+    EXPECT_EQ(carried->y, player->y + 11 + small);
+    EXPECT_EQ(rig.Num(carried, "bbox_bottom"), player->y + 11 + small - 1) << carried->y;
+    EXPECT_EQ(rig.Num(carried, "bbox_top"), player->y + 11 + small - 16) << carried->y;
     EXPECT_EQ(rig.Num(player, "holding"), 1);
     EXPECT_NE(carried->image_index, 1) << "it animates";
 

@@ -115,7 +115,8 @@ TEST_F(PulledThrowables, AThrownGrassBombBlastsAtTheFirstFloorWallOrEnemy) {
     }
 }
 
-// Thrown, the shell is at once a sliding shell at (x, y − 16), where the upside-down one was drawn,
+// Carried, the upside-down shell stays on the carry point, 11 px below the player's y, drawn from
+// there up. Thrown, it is at once a sliding shell at (x, y − 16), where the carried one was drawn,
 // moving 3 px a step the way the player faces whatever the player's own speed, set going by its
 // user event 15.
 TEST_F(PulledThrowables, AThrownShellSlidesOffAtItsOwnSpeed) {
@@ -142,10 +143,10 @@ TEST_F(PulledThrowables, AThrownShellSlidesOffAtItsOwnSpeed) {
         const std::vector<enemykit::Made> shells = MadeSince(mark, "obj_shell");
         ASSERT_EQ(shells.size(), 1u);
         CInstance* shell = shells[0].instance;
-        // 16 px above where the carried shell stood when the throw came: the carry sets it 11 px
-        // below the player's y and throws it before lifting it 16 px for its upside-down look.
+        // The carry point; the sliding shell starts 16 px above it, over the player's head where the
+        // carried shell's picture was.
         EXPECT_EQ(rig.Num(shell, "xstart"), rig.Num(player, "x") - 8);
-        EXPECT_EQ(carriedY, rig.Num(player, "y") + kCarryRise + 16);
+        EXPECT_EQ(carriedY, rig.Num(player, "y") + kCarryRise);
         EXPECT_EQ(rig.Num(shell, "ystart"), rig.Num(player, "y") + kCarryRise - 16);
         EXPECT_EQ(rig.Num(shell, "hspeed"), 3 * c.direct);
         EXPECT_EQ(shell->sprite_index, R::spr_vexo2shell);

@@ -1,5 +1,7 @@
 // What the player takes into its hands: whether it may, a carryable over its head and a hold object
 // in front of it, on StartFlat's floor with the player at (88, 160). Z is the control key.
+#include <cmath>
+
 #include "PlayerTest.h"
 
 using namespace playertest;
@@ -153,22 +155,27 @@ TEST_F(HandsTest, AKickInsideASolidHasNoHop) {
     }
 }
 
-// Over the head, 11 below the player's y (10 more on the small form, upside down by its height);
-// one throw per press; a thrown item destroyed leaves the hands alone, a carried one frees them.
+// Over the head, 11 below the player's y (10 more on the small form); an item drawn upside down
+// stays on that point, its flipped picture reaching up from it; one throw per press; a thrown item
+// destroyed leaves the hands alone, a carried one frees them.
 TEST_F(HandsTest, CarryAndThrow) {
     struct Place {
         double powerup, yscale;
     };
-    for (const Place& p : {Place{1, 1}, Place{0, 1}, Place{1, -1}}) {
+    for (const Place& p : {Place{1, 1}, Place{0, 1}, Place{1, -1}, Place{0, -1}}) {
         SetGlobal(V::powerup, p.powerup);
         CInstance* item = rig.Create(R::obj_carryparent, 0, 0);
         Set(item, "image_yscale", p.yscale);
         rig.Step();
         EXPECT_EQ(Num("holding"), 1);
         EXPECT_EQ(rig.Num(item, "x"), Num("x") - rig.Num(item, "sprite_width") / 2 + rig.Num(item, "sprite_xoffset"));
-        const double expected = Num("y") + 11 + (p.powerup == 0 ? 10 : 0) - (p.yscale == -1 ? rig.Num(item, "sprite_height") : 0);
+        const double expected = Num("y") + 11 + (p.powerup == 0 ? 10 : 0);
         EXPECT_EQ(rig.Num(item, "y"), expected) << p.powerup << " " << p.yscale;
-        if (p.yscale == -1) { EXPECT_GT(rig.Num(item, "y"), Num("y") + 11) << "a negative height moves it down"; }
+        const double height = std::fabs(rig.Num(item, "sprite_height"));
+        if (p.yscale == -1) {
+            EXPECT_LT(rig.Num(item, "bbox_bottom"), expected) << "drawn from the carry point up";
+            EXPECT_GE(rig.Num(item, "bbox_top"), expected - height);
+        }
         Remove(item);
         EXPECT_EQ(Num("holding"), 0) << "destroyed in the hands";
     }
