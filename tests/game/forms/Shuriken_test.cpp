@@ -1,6 +1,6 @@
 // The shuriken: level at 5 px a step and spinning 60 degrees a step, broken by a solid at its own
-// place (its box turned with it) and by a slope rising ahead of it; one-way platforms, the cloud's
-// stand-in and slopes rising behind it do not stop it.
+// place (its box turned with it) and by a slope rising ahead of it; one-way platforms, the cloud
+// flower's clouds and slopes rising behind it do not stop it.
 #include <cmath>
 
 #include "forms/ShotsTest.h"
@@ -120,8 +120,8 @@ TEST_F(ShurikenTest, BreaksOnlyOnASlopeRisingAhead) {
     }
 }
 
-// Through a row of one-way platforms and the cloud's stand-in (a one-way platform that stays put)
-// it flies on at 5 px a step.
+// Through a row of one-way platforms and a cloud of the cloud flower (a one-way ledge, made 40 px
+// wide in its way, whose top the shuriken's box crosses) it flies on at 5 px a step.
 TEST_F(ShurikenTest, PassesThroughOneWayPlatformsAndClouds) {
     std::vector<std::string> rows(9, "");
     rows.push_back("        ----");   // tops at y 144, x 128..191
@@ -130,10 +130,16 @@ TEST_F(ShurikenTest, PassesThroughOneWayPlatformsAndClouds) {
     rows.push_back(std::string(24, '#'));
     rows.push_back(std::string(24, '#'));
     Level(rows);
-    Make(R::obj_test_lift, 240, 144);
+    CInstance* cloud = Make(R::obj_cloud, 240, 144);
     const size_t log = rig.Log().size();
     CInstance* s = Throw(R::obj_shuriken, 100, 146, 5);
-    rig.Step(40);
+    bool crossed = false;
+    for (int k = 0; k < 40; ++k) {
+        rig.Step();
+        ASSERT_TRUE(Alive(cloud, R::obj_cloud)) << "the cloud lasts the whole flight";
+        crossed = crossed || kit::Cond(kit::Call(B::place_meeting, s, s, rig.Num(s, "x"), rig.Num(s, "y"), R::obj_cloud));
+    }
+    EXPECT_TRUE(crossed) << "its box went through the cloud";
     ASSERT_TRUE(Alive(s, R::obj_shuriken));
     EXPECT_EQ(rig.Num(s, "x"), 100 + 5 * 41);
     EXPECT_TRUE(Sounds(log, "snd_bump").empty());

@@ -31,17 +31,17 @@ const std::map<char, gamerig::Cell> kCells = {
 // The four kinds in the order of the frame table's columns, with their row of the plant table.
 struct Kind {
     const char* what;
-    int object;
+    int object, red;  // the plain kind and its red kind
     bool sideways;
     double out;             // the sign of the way out
     double spawnX, spawnY;  // the fireball's start from the plant's point
     int frame[4];           // the resting frame for 45, 135, 225, 315
 };
 const Kind kKinds[] = {
-    {"up", R::obj_firemorvash, false, -1, 0, -1, {0, 2, 4, 6}},
-    {"down", R::obj_firemorvash_down, false, 1, 0, 17, {6, 4, 2, 0}},
-    {"right", R::obj_firemorvash_right, true, 1, 25, -8, {2, 4, 6, 0}},
-    {"left", R::obj_firemorvash_left, true, -1, 7, -8, {4, 2, 0, 6}},
+    {"up", R::obj_firemorvash, R::obj_firemorvash_red, false, -1, 0, -1, {0, 2, 4, 6}},
+    {"down", R::obj_firemorvash_down, R::obj_firemorvash_down_red, false, 1, 0, 17, {6, 4, 2, 0}},
+    {"right", R::obj_firemorvash_right, R::obj_firemorvash_right_red, true, 1, 25, -8, {2, 4, 6, 0}},
+    {"left", R::obj_firemorvash_left, R::obj_firemorvash_left_red, true, -1, 7, -8, {4, 2, 0, 6}},
 };
 
 // How far out a plant created in the build is after step k: hidden until its check in step 140,
@@ -155,27 +155,30 @@ TEST_F(FirePlantTest, AimTableAndFramePerKind) {
         {0, -40, 1},  {0, 40, 2},  {0, 0, 1},     {1e-6, 1e-6, 1}, {0.01, 0.01, 3},
     };
     const double headings[] = {45, 135, 225, 315};
+    // Each kind, then its red kind, which aims and shows its frames the same way.
     std::vector<CInstance*> plants;
-    for (size_t k = 0; k < 4; ++k) plants.push_back(enemykit::Spawn(rig, kKinds[k].object, 96 + 64 * k, 96));
+    for (size_t k = 0; k < 8; ++k)
+        plants.push_back(enemykit::Spawn(rig, k < 4 ? kKinds[k].object : kKinds[k - 4].red, 48 + 40 * k, 96));
     for (const Row& row : rows)
-        for (size_t k = 0; k < 4; ++k) {
-            SCOPED_TRACE(kKinds[k].what);
+        for (size_t k = 0; k < 8; ++k) {
+            SCOPED_TRACE(kKinds[k % 4].what);
+            SCOPED_TRACE(k < 4 ? "plain" : "red");
             SCOPED_TRACE(::testing::Message() << "player at +" << row.dx << ", +" << row.dy);
             CInstance* plant = plants[k];
             PlayerAt(plant->x + row.dx, plant->y + row.dy);
             rig.Set(plant, "direct", 999);
             enemykit::Perform(plant, plant, kStep, 0);
             EXPECT_EQ(rig.Num(plant, "direct"), headings[row.heading]);
-            EXPECT_EQ(rig.Num(plant, "image_index"), kKinds[k].frame[row.heading]);
+            EXPECT_EQ(rig.Num(plant, "image_index"), kKinds[k % 4].frame[row.heading]);
         }
     for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 8; ++k)
         for (int h = 0; h < 4; ++h) {
-            SCOPED_TRACE(kKinds[k].what);
+            SCOPED_TRACE(kKinds[k % 4].what);
             rig.Set(plants[k], "direct", headings[h]);
             enemykit::Perform(plants[k], plants[k], kStep, 0);
             EXPECT_EQ(rig.Num(plants[k], "direct"), headings[h]);
-            EXPECT_EQ(rig.Num(plants[k], "image_index"), kKinds[k].frame[h]);
+            EXPECT_EQ(rig.Num(plants[k], "image_index"), kKinds[k % 4].frame[h]);
         }
 }
 
@@ -203,26 +206,32 @@ TEST_F(FirePlantTest, WithoutAPlayerNoneComesOut) {
     EXPECT_TRUE(enemykit::Inventory(rig, mark).empty());
 }
 
-// The red kind comes out with the player standing on its pipe, the plain one stays in.
+// In every direction the red kind comes out with the player in the plain kind's nearness rectangle
+// (just beyond the pipe's mouth), at its direction's rise; the plain one stays in and checks again.
 TEST_F(FirePlantTest, RedKindComesOutWhoeverIsNear) {
-    BuildWith([](std::vector<std::string>& rows) {
-        rows[12][6] = 'u';
-        rows[12][14] = 'U';
-    });
-    CInstance* plain = One(R::obj_firemorvash);
-    CInstance* red = One(R::obj_firemorvash_red);
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(red, nullptr);
-    for (CInstance* p : {plain, red}) {
-        SCOPED_TRACE(p == red ? "red" : "plain");
-        PlayerAt(p->x, 160);
-        enemykit::Perform(p, p, 2 /* alarm */, 1);
-        EXPECT_EQ(rig.Num(p, "vspeed"), p == red ? -0.75 : 0);
-        EXPECT_EQ(rig.Num(p, "alarm", 2), p == red ? 43 : -1);
-        if (p == plain) {
-            EXPECT_EQ(rig.Num(p, "alarm", 1), 1) << "checks again next step";
+    BuildWith([](std::vector<std::string>&) {});
+    // Where the player stands from the plant's point: inside the rectangle, clear of the plant.
+    struct Near {
+        double dx, dy;
+    } const near[] = {{0, -60}, {0, 70}, {70, -16}, {-60, -16}};
+    for (size_t k = 0; k < 4; ++k)
+        for (const bool red : {false, true}) {
+            const Kind& kind = kKinds[k];
+            SCOPED_TRACE(kind.what);
+            SCOPED_TRACE(red ? "red" : "plain");
+            CInstance* p = enemykit::Spawn(rig, red ? kind.red : kind.object, 160, 96);
+            PlayerAt(p->x + near[k].dx, p->y + near[k].dy);
+            const char* moving = kind.sideways ? "hspeed" : "vspeed";
+            enemykit::Perform(p, p, 2 /* alarm */, 1);
+            EXPECT_EQ(rig.Num(p, moving), red ? 0.75 * kind.out : 0);
+            EXPECT_EQ(rig.Num(p, "alarm", 2), red ? 43 : -1);
+            EXPECT_EQ(rig.Num(p, "hardness"), red ? 0 : 100);
+            EXPECT_EQ(rig.Num(p, "stomp"), red ? 1 : -1);
+            if (!red) {
+                EXPECT_EQ(rig.Num(p, "alarm", 1), 1) << "checks again next step";
+            }
+            kit::Call(B::instance_destroy, p, p);
         }
-    }
 }
 
 // The player crosses from right to left between the shots: the first fireball flies up-right, the

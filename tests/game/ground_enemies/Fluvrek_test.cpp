@@ -371,3 +371,38 @@ TEST_F(FluvrekTest, HyperFloatsAndChasesOnBothAxes) {
 }
 
 }  // namespace
+
+namespace ZK_UNITY_ID {
+
+// A hyper fluvrek drifting down through a gap in the floor, with no player to chase: never falling,
+// it keeps its 1 px a step down, and once its box has passed below the room it is gone, leaving
+// nothing behind.
+TEST_F(FluvrekTest, HyperDriftingBelowTheRoomEnds) {
+    std::vector<std::string> rows = Blank(40);
+    rows[11][2] = 'P';
+    for (int c = 8; c <= 12; ++c) rows[12][static_cast<size_t>(c)] = '.';   // the gap, x 128..207
+    Build(rows);
+    enemykit::PlaceView(rig, 0, 0);
+    for (CInstance* p : rig.Instances(R::obj_vorlo)) kit::Call(B::instance_destroy, p, p);
+    CInstance* hyper = enemykit::Spawn(rig, R::obj_fluvrek_hyper, 168, 150, [&](CInstance* i) { rig.Set(i, "vspeed", 1); });
+    const enemykit::Ref ref(hyper);
+    const double bottom = rig.Num(nullptr, "room_height");
+    const int mark = enemykit::Mark(rig);
+    enemykit::Trace trace{{hyper}, {"y", "vspeed", "gravity", "bbox_top"}};
+    double lastTop = -1;
+    int k = 0;
+    for (; k < 200 && Alive(ref); ++k) {
+        lastTop = rig.Num(hyper, "bbox_top");
+        trace.Step(rig);
+        if (CInstance* h = Live(ref)) {
+            ASSERT_EQ(rig.Num(h, "vspeed"), 1) << trace.Table();
+            ASSERT_EQ(rig.Num(h, "gravity"), 0) << trace.Table();
+        }
+    }
+    EXPECT_FALSE(Alive(ref)) << trace.Table();
+    EXPECT_LE(lastTop, bottom + 1) << "gone as soon as its box has left the room\n" << trace.Table();
+    EXPECT_GT(lastTop + 1, bottom) << "not before\n" << trace.Table();
+    for (const Made& m : enemykit::Inventory(rig, mark)) ADD_FAILURE() << "left behind: " << m.object;
+}
+
+}  // namespace

@@ -53,7 +53,8 @@ protected:
     }
 };
 
-// One plant per direction, the player away (the red one with the player on its pipe): hidden until
+// One plant per direction, the player away (a red one of each direction with the player in its
+// nearness rectangle, which keeps none of them in): hidden until
 // step 100, out 0.75 a step for 42 steps (the alarm armed by the rise ticks in its own step), out
 // until step 240, back for 43 steps to 0.75 px inside the pipe, put back on its point in step 284,
 // checking again 99 steps later. Every step of 20 cycles against that, with no drift.
@@ -72,9 +73,24 @@ TEST_F(PipePlantTest, CycleByTheRunnersAlarmCountsInEveryDirection) {
         {"right", R::obj_morvashplant_right, 16, 128, true, 1},
         {"left", R::obj_morvashplant_left, 336, 48, true, -1},
         {"red up beside the player", R::obj_morvashplant_red, 0, 192, false, -1},
+        {"red down over the player", R::obj_morvashplant_down_red, 0, 0, false, 1},
+        {"red right of the player's left", R::obj_morvashplant_right_red, 0, 134, true, 1},
+        {"red left of the player's right", R::obj_morvashplant_left_red, 0, 134, true, -1},
     };
-    // Close beside the player, whose box lies in the red plant's rectangle but never meets the plant.
-    rows[4].x = rig.Num(player, "bbox_right") + 17;
+    // Each red plant close to the player, whose box lies in the plant's rectangle but never meets the
+    // plant, hidden or out.
+    const double pl = rig.Num(player, "bbox_left"), pr = rig.Num(player, "bbox_right");
+    const double pt = rig.Num(player, "bbox_top"), pb = rig.Num(player, "bbox_bottom");
+    rows[4].x = pr + 17;
+    rows[5].x = player->x;
+    rows[5].y = pt - 80;   // out, its box ends 16.5 px over the player's head; the rectangle 16 px below it
+    rows[6].x = pl - 80;   // out, it reaches 16.5 px short of the player's box; the rectangle 16 px into it
+    rows[7].x = pr + 48;
+    ASSERT_LE(pt, rows[5].y + 96);
+    ASSERT_LE(pl, rows[6].x + 96);
+    ASSERT_GE(pr, rows[7].x - 64);
+    for (int k = 6; k <= 7; ++k) ASSERT_GE(pb, rows[k].y - 32) << "the player reaches the sideways rectangles' height";
+    for (int k = 6; k <= 7; ++k) ASSERT_LE(pt, rows[k].y + 32);
     std::vector<CInstance*> plants;
     for (Row& r : rows) {
         r.plant = enemykit::Spawn(rig, r.object, r.x, r.y);
@@ -194,6 +210,8 @@ const PlantKind kPlantKinds[] = {
     {"right", R::obj_morvashplant_right, 16, -8}, {"left", R::obj_morvashplant_left, 0, -8},
     {"short", R::obj_morvashplant_short, -8, 7},  {"down short", R::obj_morvashplant_down_short, -8, 9},
     {"red up", R::obj_morvashplant_red, -8, 0},   {"jumping", R::obj_jumpmorvash, -8, 0},
+    {"red down", R::obj_morvashplant_down_red, -8, 16}, {"red right", R::obj_morvashplant_right_red, 16, -8},
+    {"red left", R::obj_morvashplant_left_red, 0, -8},
 };
 
 // Hidden, nothing touches a plant: the player above or beside, a stomp, a bumped block. Out, a bumped

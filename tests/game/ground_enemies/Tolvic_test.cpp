@@ -3,6 +3,7 @@
 // fall and the sliding shell it lands as; and how it is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -69,7 +70,7 @@ TEST_F(TolvicTest, ThreatTableThroughTheRealAttackers) {
         return rows;
     }());
     enemykit::PlaceView(rig, 0, 0);
-    enum Attack { kStomp, kSpin, kFireball, kShell, kBlock };
+    enum Attack { kStomp, kSpin, kFireball, kIceBall, kShell, kBlock };
     struct Row {
         const char* what;
         int object;
@@ -100,6 +101,11 @@ TEST_F(TolvicTest, ThreatTableThroughTheRealAttackers) {
         {"ceiling beetle bumped", R::obj_tolvic_ceiling, kBlock, false, "obj_shell", X - 8, Y - 2, -3, R::spr_shell_tolvic_down, 1, noEvent, 100, false},
         {"ceiling quenek burnt", R::obj_quenek_ceiling, kFireball, false, "obj_enemy_dead", 160, 176, -6, R::spr_quenek_dead, 1, noEvent, 100, true},
         {"ceiling beetle burnt", R::obj_tolvic_ceiling, kFireball, true, nullptr, 0, 0, 0, none, 0, noEvent, 0, true},
+        // Both are soft enough to freeze: an ice block at the sprite's corner, round(168.5 - 8) = 160,
+        // no points, and the ice ball bursts.
+        {"beetle frozen", R::obj_tolvicbeetle, kIceBall, false, "obj_enemy_frozen", 160, Y, 0, none, 1, noEvent, 0, true},
+        {"quenek frozen", R::obj_quenek, kIceBall, false, "obj_enemy_frozen", 160, Y, 0, none, 1, noEvent, 0, true},
+        {"ceiling quenek frozen", R::obj_quenek_ceiling, kIceBall, false, "obj_enemy_frozen", 160, Y, 0, none, 1, noEvent, 0, true},
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
@@ -113,6 +119,7 @@ TEST_F(TolvicTest, ThreatTableThroughTheRealAttackers) {
         const double score = rig.Get(nullptr, "score").Real();
         const std::string tag = PlayerTag();
         rig.ClearUserEvents();
+        const size_t line = rig.Log().size();
         enemykit::Ref attacker;
         switch (row.attack) {
         case kStomp: case kSpin:
@@ -121,6 +128,12 @@ TEST_F(TolvicTest, ThreatTableThroughTheRealAttackers) {
             break;
         case kFireball: {
             CInstance* ball = enemykit::Spawn(rig, R::obj_fireball, X - 6, Y + 4, [&](CInstance* i) { rig.Set(i, "hspeed", 3); });
+            attacker = enemykit::Ref(ball);
+            enemykit::PerformCollision(ball, enemy);
+            break;
+        }
+        case kIceBall: {
+            CInstance* ball = enemykit::Spawn(rig, R::obj_iceball, X - 6, Y + 4, [&](CInstance* i) { rig.Set(i, "hspeed", 3); });
             attacker = enemykit::Ref(ball);
             enemykit::PerformCollision(ball, enemy);
             break;
@@ -155,7 +168,13 @@ TEST_F(TolvicTest, ThreatTableThroughTheRealAttackers) {
         EXPECT_EQ(UserEvents("ue 0 " + tag), row.playerEvent == 0 ? 1u : 0u) << "hurt";
         EXPECT_EQ(UserEvents("ue 1 " + tag), row.playerEvent == 1 ? 1u : 0u) << "bounced";
         EXPECT_EQ(rig.Get(nullptr, "score").Real() - score, row.score);
-        if (row.attack == kFireball || row.attack == kShell) { EXPECT_EQ(!Alive(attacker), row.attackerGone); }
+        if (row.attack == kFireball || row.attack == kIceBall || row.attack == kShell) {
+            EXPECT_EQ(!Alive(attacker), row.attackerGone);
+        }
+        if (row.attack == kIceBall) {
+            const std::vector<std::string> played = rig.PlayedSince(line);
+            EXPECT_EQ(std::count(played.begin(), played.end(), "snd_magic"), 1) << "the freeze's sound";
+        }
         // The knocked-over shell settles a step later: fireproof for the beetle, not the quenek.
         if (row.attack == kBlock) {
             CInstance* shell = enemykit::Of(made, "obj_shell")[0].instance;

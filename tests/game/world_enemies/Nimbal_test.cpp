@@ -1,6 +1,9 @@
 // The cloud riders: the chase and the leave around the zone's ends, the speed limit, the parking
 // beside the room and the hang below the view's top; the entry side; the wait for a text modifier;
-// the throw decision, the throw itself for both kinds; and the ticker a beaten rider leaves.
+// the throw decision, the throw itself for both kinds; a stomp and a spin jump through the steps;
+// and the ticker a beaten rider leaves.
+#include <cmath>
+
 #include "Drifters.h"
 
 namespace ZK_UNITY_ID {
@@ -298,6 +301,66 @@ TEST_F(RiderTest, InPlayEachDecisionGivesOneThrow) {
     }
     const std::vector<std::string> sounds = rig.PlayedSince(line);
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "snd_hammer"), 2);
+}
+
+// The player falling onto a rider through the steps: a plain stomp bounces the player, scores and
+// leaves the squashed rider; a spin jump sends the rider off in a puff with no score. Either way
+// the rider leaves its ticker with its kind and zone.
+TEST_F(RiderTest, StompedOrSpunOnThroughTheSteps) {
+    ASSERT_NE(Build(worldtest::Floor({{20, 'P'}})), nullptr);
+    enemykit::PlaceView(rig, 0, 0);
+    struct Row {
+        const char* what;
+        int object;
+        bool spin;
+        const char* left;
+        size_t bounced;
+        double score;
+    } const rows[] = {
+        {"cloud rider stomped", R::obj_nimbal, false, "obj_enemy_stomped", 1, 100},
+        {"ball rider stomped", R::obj_nimbal_ball, false, "obj_enemy_stomped", 1, 100},
+        {"cloud rider spun on", R::obj_nimbal, true, "obj_spinsmoke", 0, 0},
+        {"ball rider spun on", R::obj_nimbal_ball, true, "obj_spinsmoke", 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CInstance* rider = ReadyRider(rig, row.object, 200, 60, 10, 300);
+        rig.Set(rider, "ready", 0);  // held where it is
+        const Ref ref(rider);
+        const double rx = rider->x, ry = rider->y, height = rig.Num(rider, "sprite_height");
+        rig.Set(player, "x", (rig.Num(rider, "bbox_left") + rig.Num(rider, "bbox_right")) / 2);
+        rig.Set(player, "y", rig.Num(rider, "bbox_top") - 40);
+        rig.Set(player, "vspeed", 2);
+        rig.Set(player, "stompstyle", row.spin ? 1 : 0);
+        rig.Set(player, "invincible", 0);
+        rig.Set(player, "hitpoint", 0);
+        rig.ClearUserEvents();
+        const double score = rig.Get(nullptr, "score").Real();
+        const int mark = enemykit::Mark(rig);
+        for (int k = 0; k < 40 && Alive(ref); ++k) rig.Step();
+        ASSERT_FALSE(Alive(ref)) << "the player never came down on it";
+        const auto made = enemykit::Inventory(rig, mark);
+        const auto left = enemykit::Of(made, row.left);
+        ASSERT_EQ(left.size(), 1u);
+        if (!row.spin) {
+            EXPECT_EQ(left[0].x, std::round(rx));
+            EXPECT_EQ(left[0].y, std::round(ry + height));
+            EXPECT_EQ(left[0].sprite, R::spr_nimbal);
+        }
+        EXPECT_EQ(UserEvents("ue 1 " + PlayerTag()), row.bounced) << "the stomp's bounce";
+        EXPECT_EQ(UserEvents("ue 0 " + PlayerTag()), 0u) << "not hurt";
+        EXPECT_EQ(rig.Get(nullptr, "score").Real() - score, row.score);
+        const auto tickers = enemykit::Of(made, "obj_nimbalticker");
+        ASSERT_EQ(tickers.size(), 1u);
+        EXPECT_EQ(rig.Num(tickers[0].instance, "mynimbal"), row.object);
+        EXPECT_EQ(rig.Num(tickers[0].instance, "xmin"), 10);
+        EXPECT_EQ(rig.Num(tickers[0].instance, "xmax"), 300);
+        for (const enemykit::Made& m : made) kit::Call(B::instance_destroy, m.instance, m.instance);
+        rig.Set(player, "stompstyle", 0);
+        rig.Set(player, "vspeed", 0);
+        rig.Set(player, "y", 160);
+        rig.Step();
+    }
 }
 
 // Beaten, stomped or frozen by an ice ball, each rider leaves one ticker with its kind and zone;

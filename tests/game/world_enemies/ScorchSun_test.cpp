@@ -1,7 +1,9 @@
 // The scorch sun: hidden until the step after the section starts, then at the view's corner plus
-// its pace-maker (made at (288, 48) with the sun's zone); the zone from a text modifier and its
-// marker on either side, or the whole room; several suns on the first pace-maker's spot; the hidden
-// sun's contact; a bumped block under it.
+// its pace-maker (made at (288, 48) with the sun's zone), one step's move behind it; the zone from
+// a text modifier and its marker on either side, or the whole room; several suns on the first
+// pace-maker's spot; the hidden sun's contact; a bumped block under it.
+#include <cmath>
+
 #include "Drifters.h"
 
 namespace ZK_UNITY_ID {
@@ -44,6 +46,40 @@ TEST_F(SunTest, ShowsAtTheViewCornerPlusThePaceMaker) {
         enemykit::PlaceView(rig, 13.0 * k, 0);
         rig.Step();
     }
+}
+
+// The sun reads its pace-maker in its Step, before the motion moves the pace-maker: it is always
+// where the pace-maker was before that step's move (the view's corner plus it), one step's move
+// behind it through the spins, the pauses and the swoops.
+TEST_F(SunTest, LagsItsPaceMakerByOneStepsMove) {
+    std::vector<std::string> rows = worldtest::Floor({{10, 'P'}}, 60);
+    rows[3][4] = 'H';
+    ASSERT_NE(Build(rows), nullptr);
+    enemykit::PlaceView(rig, 0, 0);
+    rig.Step();
+    CInstance* sun = rig.Instances(R::obj_scorchsun)[0];
+    ASSERT_EQ(rig.Instances(R::obj_scorchsun_movement).size(), 1u);
+    CInstance* pacer = rig.Instances(R::obj_scorchsun_movement)[0];
+    int moving = 0, still = 0;
+    for (int k = 1; k <= 300; ++k) {
+        SCOPED_TRACE(k);
+        enemykit::PlaceView(rig, 0, 0);
+        rig.Step();
+        const double h = rig.Num(pacer, "hspeed"), v = rig.Num(pacer, "vspeed");
+        // Where the pace-maker stood before this step's motion.
+        EXPECT_NEAR(sun->x, ViewX() + pacer->x - h, 1e-3);
+        EXPECT_NEAR(sun->y, ViewY() + pacer->y - v, 1e-3);
+        const double behind = std::hypot(sun->x - ViewX() - pacer->x, sun->y - ViewY() - pacer->y);
+        if (rig.Num(pacer, "speed") > 0) {
+            ++moving;
+            EXPECT_NEAR(behind, rig.Num(pacer, "speed"), 1e-3) << "one step's move behind";
+        } else {
+            ++still;
+            EXPECT_NEAR(behind, 0, 1e-3);
+        }
+    }
+    EXPECT_GT(moving, 250) << "spins and a swoop";
+    EXPECT_GT(still, 15) << "the first wait and a pause";
 }
 
 // A text modifier on a sun narrows its zone to the stretch between the modifier and its marker,
