@@ -67,7 +67,7 @@ void BM_BlockField(benchmark::State& state) {
         Fail("the field was not built as asked");
     rig.Step(40);
     if (PlayerAt(rig) != reference) Fail("the player does not stand where the reference run put it");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_BlockField)->Arg(250)->Arg(1500)->Arg(2500)->Unit(benchmark::kMillisecond)->Iterations(60);
@@ -137,7 +137,7 @@ BENCHMARK(BM_PSwitchSwap)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_PSwitchSection(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     StartSwapSection(rig);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
 }
 BENCHMARK(BM_PSwitchSection)->Unit(benchmark::kMillisecond)->Iterations(20);
 

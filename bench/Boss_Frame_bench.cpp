@@ -2,14 +2,17 @@
 // seven casting mini-bosses awake in one view, chasing, hopping and casting at a player perched out
 // of their reach; BM_BossFrame/wheel: two platform wheels with their formations; BM_BossFrame/dream:
 // the egg spitter and the bomb thrower pacing, hopping and attacking, each struck by an explosion
-// twice (set between two timed steps). Each runs a fight of 1,200 steps, one step an iteration;
-// "busiest_ms" is the mean step of its busiest second (the 60 steps in a row that took longest).
+// twice (set between two timed steps; each strike must take one hit point). The bomb thrower's own
+// bombs land near it and may hurt it too, so the dream bosses start with hit points enough to last
+// the fight. Each runs a fight of 1,200 steps, one step an iteration; "busiest_ms" is the mean step
+// of its busiest second (the 60 steps in a row that took longest), "worst_ms" its longest step.
 // Target: under 0.5 ms. Each scene is checked once outside the timed loop: every boss there and
 // awake, and the first shots made.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,6 +74,8 @@ struct Strike {
     int boss;
 };
 const Strike kStrikes[] = {{200, R::obj_quenna}, {300, R::obj_vintrob}, {600, R::obj_quenna}, {700, R::obj_vintrob}};
+// More than the strikes and every bomb the thrower could land on itself in the fight take.
+constexpr double kDreamHitPoints = 20;
 
 // The player stays where it is and nothing hurts it, so the fight runs its whole length.
 void Shield(gamerig::GameRig& rig) {
@@ -100,6 +105,7 @@ void BM_BossFrame(benchmark::State& state, Scene scene) {
                 Fail("a dream boss is missing or asleep");
         if (rig.Instances(R::obj_quenna_egg).size() != 1 || rig.Instances(R::obj_vintrob_thrownbomb).size() != 1)
             Fail("the first egg and bomb are not out");
+        for (int object : {R::obj_quenna, R::obj_vintrob}) rig.Set(rig.Instances(object)[0], "hitpoints", kit::Value(kDreamHitPoints));
     } else if (casters) {
         for (int object : kCasters)
             if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hardness") != 2)
@@ -113,14 +119,26 @@ void BM_BossFrame(benchmark::State& state, Scene scene) {
     }
     std::vector<double> ms;
     ms.reserve(kFight);
+    gamebench::WorstStep worst;
+    int struck = -1;        // the boss of this step's strike
+    double before = 0;      // its hit points before the strike
+    size_t strikes = 0;     // the strikes that took one hit point
     for (auto _ : state) {
+        struck = -1;
         if (scene == Scene::dream)
             for (const Strike& s : kStrikes)
                 if (s.step == ms.size())
-                    for (CInstance* b : rig.Instances(s.boss)) rig.Create(R::obj_explosion, b->x - 8, b->y + 8);
+                    for (CInstance* b : rig.Instances(s.boss)) {
+                        rig.Create(R::obj_explosion, b->x - 8, b->y + 8);
+                        struck = s.boss;
+                        before = rig.Num(b, "hitpoints");
+                    }
         const auto start = std::chrono::steady_clock::now();
+        worst.Begin();
         rig.Step();
+        worst.End();
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (struck >= 0 && rig.Instances(struck).size() == 1 && rig.Num(rig.Instances(struck)[0], "hitpoints") == before - 1) ++strikes;
     }
     double busiest = 0, window = 0;
     for (size_t i = 0; i < ms.size(); ++i) {
@@ -129,10 +147,13 @@ void BM_BossFrame(benchmark::State& state, Scene scene) {
         if (i + 1 >= kSecond) busiest = std::max(busiest, window / kSecond);
     }
     state.counters["busiest_ms"] = busiest;
-    if (scene == Scene::dream)
+    worst.Report(state);
+    if (scene == Scene::dream) {
+        if (strikes != std::size(kStrikes)) Fail("the explosions did not take one hit point each");
         for (int object : {R::obj_quenna, R::obj_vintrob})
-            if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hitpoints") != 1)
-                Fail("the explosions did not take one hit point each");
+            if (rig.Instances(object).size() != 1 || rig.Num(rig.Instances(object)[0], "hitpoints") > kDreamHitPoints - 2)
+                Fail("a dream boss did not fight to the end");
+    }
     if (casters)
         state.counters["shots"] = static_cast<double>(rig.Instances(R::obj_magiccircle).size() + rig.Instances(R::obj_magicring).size() +
                                                       rig.Instances(R::obj_magicball).size());

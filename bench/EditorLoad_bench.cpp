@@ -127,7 +127,7 @@ void BM_EditorFrame(benchmark::State& state) {
     rig.Step();
     if (Placeholders(rig) != static_cast<size_t>(count)) Fail("the placeholders are not one per entry");
     if (rig.Instances(R::obj_button).size() != 15 + 43) Fail("the toolbar and the window's buttons are not all there");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_EditorFrame)->Arg(0)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -79,7 +79,7 @@ void BM_Walkers(benchmark::State& state) {
     Walkers(rig, n);
     rig.Step(30);
     if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("the walkers are not all awake");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_pudro).size() != static_cast<size_t>(n)) Fail("a walker fell asleep");
     PerEnemy(state, n);
 }
@@ -95,7 +95,7 @@ void BM_SlidingShells(benchmark::State& state) {
     rig.Step(30);
     if (rig.Instances(R::obj_shell).size() != static_cast<size_t>(n)) Fail("a shell is gone");
     if (n > 0 && shells[0]->x != x0 + 3 * 30) Fail("the first shell is not where its replay is");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     PerEnemy(state, n);
 }
 BENCHMARK(BM_SlidingShells)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -106,7 +106,7 @@ void BM_ShellThroughWalkers(benchmark::State& state) {
     Walkers(rig, 100);
     rig.Step(2);
     CInstance* shell = Slider(rig, 122, 3);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Get(shell, "hitpoint").Real() < 1) Fail("the shell knocked out nobody");
     state.counters["knocked_out"] = rig.Get(shell, "hitpoint").Real();
 }
@@ -151,7 +151,7 @@ void BM_Shots(benchmark::State& state) {
     if (rig.Instances(R::obj_bullet).size() + rig.Instances(R::obj_cannonball).size() != static_cast<size_t>(n))
         Fail("a shot is gone");
     if (std::fabs(ball->x - replay.x) > 1e-3 || std::fabs(ball->y - replay.y) > 1e-3) Fail("the first ball is not where its replay is");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_bullet).size() + rig.Instances(R::obj_cannonball).size() != static_cast<size_t>(n))
         Fail("a shot went during the run");
     PerEnemy(state, n);
@@ -187,7 +187,7 @@ void BM_WheelWithWalkers(benchmark::State& state) {
     if (rig.Instances(R::obj_malgrix_enemy).size() != static_cast<size_t>(4 * n)) Fail("a rider fell");
     if (platform && (std::fabs(platform->x - replay.x) > 1e-3 || std::fabs(platform->y - replay.y) > 1e-3))
         Fail("the first platform is not where its replay is");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_pudro).size() != 100) Fail("a walker fell asleep");
     state.counters["wheels"] = n;
 }
@@ -224,7 +224,7 @@ void BM_RingGhosts(benchmark::State& state) {
         const double want = 800 + static_cast<double>(static_cast<float>(std::cos(static_cast<double>(a)))) * 72;
         if (std::fabs(a - 0.02 * steps) > 1e-6 || std::fabs(ghost->x - want) > 1e-4) Fail("the first ghost is not where its replay is");
     }
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_sprookcircle_sprook).size() != static_cast<size_t>(10 * rings)) Fail("a ghost went during the run");
     PerEnemy(state, 10 * rings);
 }
@@ -245,7 +245,7 @@ void BM_BallEggs(benchmark::State& state) {
     rig.Step(60);
     if (rig.Instances(R::obj_nimbal_egg).size() != static_cast<size_t>(n)) Fail("an egg is gone");
     if (!rig.Instances(R::obj_quenek).empty()) Fail("a ball egg hatched");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_nimbal_egg).size() != static_cast<size_t>(n)) Fail("an egg went during the run");
     if (!rig.Instances(R::obj_quenek).empty()) Fail("a ball egg hatched during the run");
     PerEnemy(state, n);
@@ -277,7 +277,7 @@ void BM_ThrowerWeapons(benchmark::State& state) {
                          rig.Instances(R::obj_boomerang).size();
     if (alive != static_cast<size_t>(n)) Fail("a weapon is gone");
     if (!boomerangs.empty() && boomerangs[0]->y != 120) Fail("the first boomerang is not back at its height");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_zenkfire).size() != static_cast<size_t>(n / 3 + (n % 3 > 1))) Fail("a fire went out");
     PerEnemy(state, n);
 }
@@ -307,7 +307,7 @@ void BM_FrozenBlocks(benchmark::State& state) {
             if (t->id == id) top = t;
         if (!top || top->x != 120 || top->y != 176) Fail("the first block's top is not on it");
     }
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_enemy_frozen).size() != static_cast<size_t>(n)) Fail("a block is gone");
     PerEnemy(state, n);
 }
@@ -339,7 +339,7 @@ void BM_Storm(benchmark::State& state) {
     if (n > 0 && (bolts[0]->y != 176 || landed >= 60)) Fail("the first bolt did not land on the floor");
     if (rig.Instances(R::obj_lightning).size() != static_cast<size_t>(n) || rig.Instances(R::obj_sumoflame).size() != static_cast<size_t>(n))
         Fail("not every bolt struck");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (!rig.Instances(R::obj_lightning).empty() || rig.Instances(R::obj_sumoflame).size() != static_cast<size_t>(5 * n))
         Fail("the fires did not spread");
     PerEnemy(state, n * 336 / 79);
@@ -381,7 +381,7 @@ void BM_FireTails(benchmark::State& state) {
     rig.Step(steps);
     if (rig.Instances(R::obj_firemawgrit_tail).size() != static_cast<size_t>(4 * n)) Fail("a flame is asleep or gone");
     if (lead && (std::fabs(lead->x - replay.x) > 1e-3 || std::fabs(lead->y - replay.y) > 1e-3)) Fail("the first leader is not where its replay is");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_firemawgrit_tail).size() != static_cast<size_t>(4 * n)) Fail("a flame fell asleep during the run");
     PerEnemy(state, 4 * n);
 }
@@ -417,7 +417,7 @@ void BM_LeapingFish(benchmark::State& state) {
     rig.Step(60);
     if (rig.Instances(R::obj_generatorfinbo).size() != static_cast<size_t>(n)) Fail("a fish is gone");
     if (!fish.empty() && (fish[0]->x != replay.x || fish[0]->y != replay.y)) Fail("the first fish is not where its replay is");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_generatorfinbo).size() != static_cast<size_t>(n)) Fail("a fish fell out during the run");
     PerEnemy(state, n);
 }

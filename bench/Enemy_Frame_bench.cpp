@@ -127,7 +127,7 @@ void WalkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n
     rig.Step(10);
     rig.LogCalls({});
     const double rects = static_cast<double>(rig.Log().size() - from) / 10;
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     const double active = static_cast<double>(rig.Instances(R::obj_pudro).size() + rig.Instances(R::obj_roundpudro).size());
     state.counters["active"] = active;
     state.counters["rects"] = rects;
@@ -173,7 +173,7 @@ void MarkerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n
     const std::vector<int> objects = MarkerScene(rig, kind, n);
     if (objects.empty()) Fail("the scene is not as built");
     rig.Step(20);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Active(rig, objects));
 }
 
@@ -217,7 +217,7 @@ int CrawlerScene(gamerig::GameRig& rig, int kind, int n) {
 void CrawlerFrame(benchmark::State& state, gamerig::GameRig& rig, int kind, int n) {
     const int object = CrawlerScene(rig, kind, n);
     if (object < 0) Fail("the scene is not as built");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Active(rig, {object}));
 }
 
@@ -262,7 +262,7 @@ void BM_EnemyFrame(benchmark::State& state) {
     rig.Step(30);
     if (Active(rig, objects) != each * static_cast<size_t>(n) || rig.Instances(R::obj_vorlo).size() != 1)
         Fail("the scene is not as built");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Active(rig, objects));
     if (kind == 9) {
         const auto per = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;

@@ -107,7 +107,8 @@ CInstance* Build(gamerig::GameRig& rig, Kind kind) {
 
 // One frame of the row. The rider licks again as soon as a lick is over; the sliding bodies are
 // kicked off again every 20 frames, outside the timing when `state` times it.
-void Frame(gamerig::GameRig& rig, Kind kind, CInstance* mount, int frame, benchmark::State* state) {
+void Frame(gamerig::GameRig& rig, Kind kind, CInstance* mount, int frame, benchmark::State* state,
+           gamebench::WorstStep* worst = nullptr) {
     if (kind == kSliding && frame > 0 && frame % kKickEvery == 0) {
         if (state) state->PauseTiming();
         Kick(rig, frame);
@@ -115,7 +116,9 @@ void Frame(gamerig::GameRig& rig, Kind kind, CInstance* mount, int frame, benchm
     }
     const bool lick = mount && rig.Num(mount, "licking") == 0;
     if (lick) rig.Press(kControl);
+    if (worst) worst->Begin();
     rig.Step();
+    if (worst) worst->End();
     if (lick) rig.Release(kControl);
 }
 
@@ -148,15 +151,17 @@ void Row(benchmark::State& state, Kind kind) {
     std::vector<double> times;
     times.reserve(kFrames);
     int f = 0;
+    gamebench::WorstStep worst;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        Frame(rig, kind, mount, f++, &state);
+        Frame(rig, kind, mount, f++, &state, &worst);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
     if (f != kFrames || Positions(rig, kind) != expected) Fail("the timed frames did not run as the untimed ones");
     std::sort(times.begin(), times.end());
     state.counters["active"] = static_cast<double>(left);
     state.counters["p95_ms"] = times[times.size() * 95 / 100];
+    worst.Report(state);
     for (int key : {kRunKey, kRight}) rig.Release(key);
 }
 

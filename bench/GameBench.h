@@ -3,8 +3,11 @@
 // the program, and the game starts once for the whole program.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -47,6 +50,45 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
         return r;
     }();
     return *rig;
+}
+
+// The longest of a run's steps, which a frame's budget has to hold as well as the mean: "worst_ms"
+// on the wall clock, "worst_cpu_ms" in the thread's own CPU time (which another program on the same
+// core does not inflate, so a busy machine still shows what a step itself costs).
+class WorstStep {
+public:
+    void Begin() {
+        wall_ = std::chrono::steady_clock::now();
+        cpu_ = ThreadCpu();
+    }
+    void End() {
+        wallWorst_ = std::max(wallWorst_, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count());
+        cpuWorst_ = std::max(cpuWorst_, ThreadCpu() - cpu_);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["worst_ms"] = wallWorst_;
+        state.counters["worst_cpu_ms"] = cpuWorst_;
+    }
+
+private:
+    static double ThreadCpu() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+    std::chrono::steady_clock::time_point wall_;
+    double cpu_ = 0, wallWorst_ = 0, cpuWorst_ = 0;
+};
+
+// One rig step an iteration, each timed on its own for the worst step.
+inline void Steps(benchmark::State& state, gamerig::GameRig& rig) {
+    WorstStep worst;
+    for (auto _ : state) {
+        worst.Begin();
+        rig.Step();
+        worst.End();
+    }
+    worst.Report(state);
 }
 
 // A solid `cellsWide` x `cellsHigh` cells with its top left at (x, y).

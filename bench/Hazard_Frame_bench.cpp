@@ -73,7 +73,7 @@ void BM_ThrowerFrame(benchmark::State& state) {
     if (shots != static_cast<size_t>(n)) Fail("not every thrower threw once");
     for (CInstance* t : rig.Instances(R::obj_hammerzenk))
         if (t->y != 176 || rig.Get(t, "gravity").Real() != 0) Fail("a thrower is off the floor");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, kThrowers, 4));
 }
 BENCHMARK(BM_ThrowerFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -102,7 +102,7 @@ void BM_FireBars(benchmark::State& state) {
     for (CInstance* b : rig.Instances(R::obj_firebarball))
         if (b->deactivated || rig.Get(b, "direction").Real() == 0 || rig.Get(b, "direction").Real() == 180)
             Fail("a ball stands still");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["instances"] = static_cast<double>(11 * n);
 }
 BENCHMARK(BM_FireBars)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -159,7 +159,7 @@ void BM_AirshipSection(benchmark::State& state) {
     if (awake * 10 > static_cast<size_t>(n) || rig.Instances(R::obj_cannonball).size() > 0 ||
         rig.Instances(R::obj_diacannon).size() != static_cast<size_t>(n / 10))
         Fail("the far airship is awake or firing");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["awake"] = static_cast<double>(awake);
 }
 BENCHMARK(BM_AirshipSection)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -180,7 +180,7 @@ void BM_AirshipWalkers(benchmark::State& state) {
     for (int object : walkers)
         for (CInstance* w : rig.Instances(object))
             if (w->deactivated || w->y != 176 || rig.Get(w, "hspeed").Real() != -0.5) Fail("a walker is not walking on the floor");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(n);
 }
 BENCHMARK(BM_AirshipWalkers)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -214,7 +214,7 @@ void BM_BitersAndHeavies(benchmark::State& state) {
             Fail("a sumo has not stomped on the floor");
     for (CInstance* c : rig.Instances(R::obj_chargingtunbar))
         if (c->sprite_index != R::spr_chargingtunbar || rig.Get(c, "hspeed").Real() != -1) Fail("a charger is not charging");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, kBitersAndHeavies, 4));
 }
 BENCHMARK(BM_BitersAndHeavies)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -249,7 +249,7 @@ void BM_GeneratorStorm(benchmark::State& state) {
     const size_t late = Count(rig, kGeneratorShots, 4);
     if (early == 0 || late * 4 > early * 5 + 200) Fail("the shots are not bounded");
     if (rig.Instances(R::obj_vorlo).size() != 1) Fail("the player is gone");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["live"] = static_cast<double>(Count(rig, kGeneratorShots, 4));
     state.counters["live_at_3000"] = static_cast<double>(early);
 }
@@ -280,7 +280,7 @@ void BM_CastleHazards(benchmark::State& state) {
             Fail("a lava ball is not flying");
     for (CInstance* g : rig.Instances(R::obj_grothmarstatue_gold))
         if (g->deactivated || g->x == rig.Get(g, "xstart").Real()) Fail("a gold statue has not hopped");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, kCastleMembers, 2));
 }
 BENCHMARK(BM_CastleHazards)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -86,7 +86,7 @@ void BM_LevelStep(benchmark::State& state) {
     if (Count(rig, R::obj_vorlo) != 1 || rig.Instances(R::obj_vorlo).at(0) != player) Fail("the player is not the one placed");
     if (rig.Num(player, "y") != y) Fail("the player does not stand on the ground");
     if (running != (rig.Num(player, "x") > x + 8)) Fail(running ? "the player does not run" : "the player does not stand still");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Num(player, "y") != y) Fail("the player left the ground during the timed steps");
     if (running) rig.Release(0x27);
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
@@ -117,7 +117,7 @@ void BM_StormFrame(benchmark::State& state) {
         Fail("the rain did not settle");
     }
     if (Count(rig, R::obj_vorlo) != 1) Fail("the player did not stay");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["drops"] = static_cast<double>(Count(rig, R::obj_rain));
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }

@@ -80,7 +80,7 @@ void BM_MarkerPairs(benchmark::State& state) {
         rig.Instances(R::obj_right).size() != static_cast<size_t>(markers))
         Fail("the scene is not as built");
 
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["pairs"] = static_cast<double>(movers) * markers;
 }
 BENCHMARK(BM_MarkerPairs)->ArgsProduct({{20, 100}, {100, 500}})->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -205,7 +205,7 @@ void BM_MechanismLevel(benchmark::State& state) {
         const double now = rig.Get(z, "x").Real();
         if ((x > viewRight + 16 && now != x - 0.5) || (x < viewRight - 32 && now > x - 45)) Fail("a flezzer is not where its view says");
     }
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["pieces"] = 6.0 * groups;
     state.counters["movers"] = 10.0 * groups;
     state.counters["lifts"] = 8.0 * groups;
@@ -226,7 +226,7 @@ void BM_RopeDraw(benchmark::State& state) {
     const std::vector<CInstance*> lifts = rig.Instances(R::obj_movingrope);
     if (lifts.size() != 1 || rig.Get(lifts[0], "ropelength").Real() != static_cast<double>(length))
         Fail("the rope is not as long as its text");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["cells"] = static_cast<double>(length);
 }
 BENCHMARK(BM_RopeDraw)->Arg(1)->Arg(100)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(200);

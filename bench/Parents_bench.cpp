@@ -54,7 +54,7 @@ void BM_LevelFrame(benchmark::State& state) {
     }
     rig.Step(30);
     Check(rig, R::obj_test_enemy, static_cast<size_t>(n), 0);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(rig.Instances(R::obj_test_enemy).size());
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
@@ -76,7 +76,7 @@ void BM_LevelFrameCulled(benchmark::State& state) {
     for (int k = 0; k < 600 && !rig.Instances(R::obj_vorlostart).empty(); ++k) rig.Step();
     rig.Step(2);
     Check(rig, R::obj_test_deactenemy, 10, n - 10);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(rig.Instances(R::obj_test_deactenemy).size());
     state.counters["asleep"] = Asleep(R::obj_test_deactenemy);
 }

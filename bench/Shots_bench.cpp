@@ -169,7 +169,7 @@ void BM_ShotsFrame(benchmark::State& state) {
         if (kind == kBombs) there = rig.Get(shots[k], "bbox_bottom").Real() == kFloor - 1 && rig.Get(shots[k], "hspeed").Real() == 0;
         if (!there) Fail("a shot is not where its replay is");
     }
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["shots"] = static_cast<double>(rig.Instances(object).size());
 }
 BENCHMARK(BM_ShotsFrame)
@@ -232,7 +232,7 @@ void BM_ThrowablesFrame(benchmark::State& state) {
             Fail("a brick is not where its replay is");
         }
     }
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["bricks"] = static_cast<double>(rig.Instances(R::obj_thrownbrick).size());
 }
 BENCHMARK(BM_ThrowablesFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -94,7 +94,7 @@ void Frame(benchmark::State& state, const std::vector<int>& objects, bool platfo
     gamerig::GameRig& rig = Rig();
     const int n = static_cast<int>(state.range(0));
     Fill(rig, objects, n, platforms);
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, objects));
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -139,7 +139,7 @@ void BM_CactusColumn(benchmark::State& state) {
     const double x = column[0]->x;
     rig.Step();
     if (column[0]->x == x || column[static_cast<size_t>(h) - 1]->y != column[0]->y - 16 * (h - 1)) Fail("the column stands");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["segments"] = h;
 }
 BENCHMARK(BM_CactusColumn)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -167,7 +167,7 @@ void BM_Ghosts(benchmark::State& state) {
     rig.Step(5);
     for (CInstance* g : ghosts)
         if (rig.Get(g, "image_index").Real() != 1 || rig.Get(g, "speed").Real() != 1) Fail("a ghost does not chase");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -196,7 +196,7 @@ void BM_NetCrawlers(benchmark::State& state) {
     if (Count(rig, {kinds[0], kinds[1], kinds[2], kinds[3]}) != static_cast<size_t>(n)) Fail("the scene is not as built");
     for (CInstance* c : made)
         if (rig.Get(c, "speed").Real() == 0 && rig.Get(c, "turnaround").Real() == 0) Fail("a crawler stands");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -233,7 +233,7 @@ void BM_LittleSparks(benchmark::State& state) {
         ++turn;
     }
     if (turn < 5 || Count(rig, {R::obj_littlespark}) != static_cast<size_t>(n)) Fail("the scene is not as built");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -264,7 +264,7 @@ void BM_SprookSnakes(benchmark::State& state) {
         if (std::fabs(rig.Get(s, "hspeed").Real()) != 1 || std::fabs(rig.Get(s, "vspeed").Real()) != 1) Fail("a snake changed speed");
     }
     if (rig.Instances(R::obj_sprooksnake_trail).size() != static_cast<size_t>(4 * n)) Fail("the trails are not four pieces long");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_sprooksnake).size() != static_cast<size_t>(n)) Fail("a snake went during the run");
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -284,7 +284,7 @@ void BM_Murvos(benchmark::State& state) {
     if (murvos.size() != static_cast<size_t>(n)) Fail("a murvo is gone");
     for (CInstance* m : murvos)
         if (rig.Get(m, "hspeed").Real() != -0.5) Fail("a murvo does not drift toward the player");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     if (rig.Instances(R::obj_murvo).size() != static_cast<size_t>(n)) Fail("a murvo went during the run");
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -341,7 +341,7 @@ void BM_FishFrame(benchmark::State& state) {
     if (rig.Instances(R::obj_ripglornfish).size() != static_cast<size_t>(n)) Fail("the fish are not all there");
     for (CInstance* f : fish)
         if (rig.Get(f, "chase").Real() != 1) Fail("a fish sleeps");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     PerInstance(state, n);
 }
 BENCHMARK(BM_FishFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -363,7 +363,7 @@ void BM_BubbleFrame(benchmark::State& state) {
         Fail("the pool is in view");
     for (CInstance* b : bubbles)
         if (rig.Get(b, "ready").Real() != 1 && b->y > 128) Fail("a bubble fell past the lava");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     PerInstance(state, n);
 }
 BENCHMARK(BM_BubbleFrame)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -422,7 +422,7 @@ void BM_FireSnakes(benchmark::State& state) {
     size_t air = 0;
     for (CInstance* s : rig.Instances(R::obj_firesnake)) air += s->y < 176;
     if (air != static_cast<size_t>(n)) Fail("the snakes are not hopping");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, {R::obj_firesnake, R::obj_firesnake_part}));
     state.counters["per_instance"] = benchmark::Counter(static_cast<double>(5 * n),
                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -437,7 +437,7 @@ void BM_Fumbrels(benchmark::State& state) {
     Row(rig, kinds, n, 100);
     if (Count(rig, kinds) != static_cast<size_t>(n)) Fail("the flowers are not as built");
     if (rig.Instances(R::obj_fumbrelfire).empty()) Fail("no fire in the air");
-    for (auto _ : state) rig.Step();
+    gamebench::Steps(state, rig);
     state.counters["active"] = static_cast<double>(Count(rig, kinds));
     state.counters["per_instance"] =
         benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
