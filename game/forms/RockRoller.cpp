@@ -61,10 +61,14 @@ void qvl_Object_obj_rockroller_Other_7(CInstance* self, CInstance*) {
     kit::Set(self, V::image_index, kLastFrame);
 }
 
-// The roll, once rolled up. A wall ends it, and the checks after still run.
+// The roll, once rolled up. A wall ends it, and the checks after still run. The roll-up's frame
+// counter passes within the comparison's tolerance of the last frame a few steps before the
+// animation ends, so the roll waits for the animation's end to stop the frames as well.
 void qvl_Object_obj_rockroller_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
-    if (!kit::Eq(kit::Get(self, V::image_index), kLastFrame) || !HasPlayer(self, other)) return;
+    if (!kit::Eq(kit::Get(self, V::image_speed), 0) || !kit::Eq(kit::Get(self, V::image_index), kLastFrame) ||
+        !HasPlayer(self, other))
+        return;
     const double direct = PlayerNum(V::direct);
     OnPlayer(self, other, [&](CInstance* p, CInstance*) { kit::Set(p, V::hspeed, kRoll * direct); });
     kit::Set(self, V::angle, kit::Num(self, V::angle) - kTurn * direct);

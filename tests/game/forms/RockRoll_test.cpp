@@ -74,9 +74,10 @@ TEST_F(RockRoll, AWallBesideBlocksIt) {
     EXPECT_EQ(Dialogs(), 0u);
 }
 
-// The roll-up takes 36 steps; the player is driven only from the step the boulder shows its last
-// frame (once as the animation passes frame 6, then for good when it is pinned there): 3 px a
-// step the way it faces, the boulder turning 3 degrees a step with it, 10 px below the player.
+// The roll-up takes 36 steps. Until its animation ends the boulder only follows the player, which
+// stands still however close the frame counter comes to the last frame; the end pins the last frame
+// before the 36th step's own step, which is the first to drive: 3 px a step the way the player
+// faces, the boulder turning 3 degrees a step with it, 10 px below the player.
 TEST_F(RockRoll, RollsUpThenDrives) {
     Play(Floor(60));
     ASSERT_EQ(RollUp(), 36);
@@ -86,32 +87,63 @@ TEST_F(RockRoll, RollsUpThenDrives) {
         Put(player, "x", direct > 0 ? 200 : 700);
         Put(player, "direct", direct);
         rig.Step(2);
-        const double x0 = P("x");
         CInstance* rock = Action(R::obj_rockroller);
         ASSERT_NE(rock, nullptr);
         EXPECT_EQ(P("visible"), 0);
-        int still = 0;
-        while (P("x") == x0 && still < 40) {
-            rig.Step();
-            ++still;
+        const double x0 = P("x");
+        enemykit::Trace trace{{rock, player}, {"image_index", "image_speed", "x", "hspeed"}};
+        while (rig.StepNumber() < made + RollUp() - 1) {
+            trace.Step(rig);
+            ASSERT_EQ(P("hspeed"), 0) << "rolling up, step " << rig.StepNumber() - made << trace.Table();
+            ASSERT_EQ(P("x"), x0) << trace.Table();
+            ASSERT_EQ(Num(rock, "image_speed"), static_cast<float>(0.2)) << trace.Table();
+            ASSERT_EQ(Num(rock, "x"), P("x"));
+            ASSERT_EQ(Num(rock, "y"), P("y") + 10);
+            ASSERT_EQ(Num(rock, "angle"), 0) << trace.Table();
         }
-        // It drives first as the animation passes frame 6, then coasts until the frame is pinned.
-        EXPECT_GE(still, 28);
-        while (Num(rock, "image_speed") != 0 && rig.StepNumber() < made + 40) rig.Step();
-        EXPECT_EQ(rig.StepNumber() - made, RollUp()) << "the roll-up ends in its 36th step";
-        EXPECT_EQ(Num(rock, "image_index"), 6);
-        const double x1 = P("x"), angle = Num(rock, "angle");
         for (int k = 1; k <= 10; ++k) {
-            rig.Step();
-            EXPECT_EQ(P("hspeed"), 3 * direct);
-            EXPECT_EQ(P("x"), x1 + 3 * direct * k);
-            EXPECT_EQ(Num(rock, "angle") - angle, -3 * direct * k);
+            trace.Step(rig);
+            EXPECT_EQ(Num(rock, "image_speed"), 0) << trace.Table();
+            EXPECT_EQ(Num(rock, "image_index"), 6);
+            EXPECT_EQ(P("hspeed"), 3 * direct) << trace.Table();
+            EXPECT_EQ(P("x"), x0 + 3 * direct * k) << trace.Table();
+            EXPECT_EQ(Num(rock, "angle"), -3 * direct * k);
             EXPECT_EQ(Num(rock, "x"), P("x"));
             EXPECT_EQ(Num(rock, "y"), P("y") + 10);
         }
         kit::Destroy(rock, rock);
         rig.Step(5);
     }
+}
+
+// During the roll-up neither Shift nor Control does anything, in whichever step they are pressed:
+// no jump, no break; the boulder rolls on once rolled up.
+TEST_F(RockRoll, KeysDoNothingDuringTheRollUp) {
+    Play(Floor(60));
+    PowerUp(20);
+    Put(player, "x", 200);
+    rig.Step(2);
+    CInstance* rock = Action(R::obj_rockroller);
+    ASSERT_NE(rock, nullptr);
+    const enemykit::Ref ref(rock);
+    const size_t log = rig.Log().size();
+    const int mark = enemykit::Mark(rig);
+    int k = 0;
+    while (rig.StepNumber() < made + RollUp() - 1) {
+        const int key = k++ % 2 ? kShift : kControl;
+        rig.Press(key);
+        rig.Step();
+        rig.Release(key);
+        ASSERT_EQ(P("state"), 0) << "step " << rig.StepNumber() - made;
+        ASSERT_EQ(P("vspeed"), 0);
+    }
+    rig.Step(5);
+    EXPECT_TRUE(Alive(ref));
+    EXPECT_EQ(Played(log, "snd_jump"), 0u);
+    EXPECT_EQ(Played(log, "snd_break"), 0u);
+    EXPECT_TRUE(enemykit::Of(enemykit::Inventory(rig, mark), "obj_shard").empty());
+    EXPECT_EQ(P("hspeed"), 3);
+    EXPECT_EQ(PlayerFlags(), (Flags{0, 1, 1}));
 }
 
 // Shift on the ground jumps at -3.5 (one step of gravity after), in the air it does nothing.
@@ -133,12 +165,13 @@ TEST_F(RockRoll, JumpsOnlyFromTheGround) {
     EXPECT_EQ(Played(log, "snd_jump"), 1u);
 }
 
-// A jump under a ceiling stops rising when the boulder's top meets it, with the bump sound; under
-// a question block the block is bumped once, however long the boulder touches it.
+// A jump under a ceiling stops rising when the boulder's top meets it, with the bump sound; a jump
+// that rolls on under a question block stops there too, and the block is bumped once, however long
+// the boulder touches it.
 TEST_F(RockRoll, CeilingsStopTheJumpBlocksAreBumpedOnce) {
     std::vector<std::string> rows = Floor(60);
     for (int c = 10; c <= 13; ++c) rows[8][c] = '#';   // a ceiling at y 128..143 over x 160..223
-    rows[8][30] = 'Q';                                  // a block at (480, 128)
+    rows[7][28] = 'Q';                                  // a block at (448, 112)
     Play(rows, {{'Q', {"QUESTION BLOCK", "", "", ""}}});
     CInstance* block = One(R::obj_block);
     ASSERT_NE(block, nullptr);
@@ -147,11 +180,12 @@ TEST_F(RockRoll, CeilingsStopTheJumpBlocksAreBumpedOnce) {
         double x;
         bool block;
     };
-    for (const Row r : {Row{"ceiling", 176, false}, Row{"block", 472, true}}) {
+    for (const Row r : {Row{"ceiling", 176, false}, Row{"block", 432, true}}) {
         SCOPED_TRACE(r.what);
         PowerUp(20);
         Put(player, "x", r.x);
-        rig.Step(30);   // the view has followed
+        Put(player, "hspeed", 0);
+        rig.Step(30);
         CInstance* rock = Rolling();
         ASSERT_NE(rock, nullptr);
         const enemykit::Ref ref(rock);
@@ -161,13 +195,14 @@ TEST_F(RockRoll, CeilingsStopTheJumpBlocksAreBumpedOnce) {
         rig.Step();
         rig.Release(kShift);
         int stopped = -1;
+        enemykit::Trace trace{{player, rock}, {"x", "y", "vspeed", "bbox_left", "bbox_right", "bbox_top"}};
         for (int k = 0; k < 12 && stopped < 0; ++k) {
             const size_t before = rig.Log().size();
-            rig.Step();
+            trace.Step(rig);
             if (Played(before, "snd_bump") > 0) stopped = k;
         }
-        ASSERT_GE(stopped, 0) << "the boulder met the ceiling";
-        EXPECT_NEAR(P("vspeed"), P("gravity"), 1e-5) << "stopped, then one step of gravity";
+        ASSERT_GE(stopped, 0) << "the boulder met the ceiling" << trace.Table();
+        EXPECT_NEAR(P("vspeed"), P("gravity"), 1e-5) << "stopped, then one step of gravity" << trace.Table();
         rig.Step(20);
         EXPECT_TRUE(Alive(ref)) << "a ceiling is no wall";
         if (r.block) {
