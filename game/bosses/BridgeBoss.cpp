@@ -126,15 +126,24 @@ void qvl_Object_obj_classicgrothmar_Draw_0(CInstance* self, CInstance* other) {
               kit::Get(self, V::x), kit::Get(self, V::y));
 }
 
-// A piece gives way and, a moment later, so does the piece on its left; a gap ends the chain.
+// A piece gives way and, a moment later, so does the piece on its left; a gap ends the chain. The
+// left piece only hears of it here and sets its own alarm in its step: an alarm set in the alarm
+// pass would already tick in that pass when the left piece comes later in the room's order.
 void qvl_Object_obj_bridge_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Play(self, other, R::snd_break);
     const double x = kit::Num(self, V::x), y = kit::Num(self, V::y);
     const kit::Value left = kit::Call(B::collision_point, self, other, x - 8, y + 8, R::obj_bridge, 0, 0);
-    kit::With(self, other, left.Int(), [&] { kit::Set(self, V::alarm, kCollapse, 0); });
+    kit::With(self, other, left.Int(), [&] { kit::Set(self, V::giveway, 1); });
     kit::Create(self, other, x, y, R::obj_smoke);
     kit::Destroy(self, other);
+}
+
+void qvl_Object_obj_bridge_Step_0(CInstance* self, CInstance*) {
+    QVL_TRACE();
+    if (!Is(self, V::giveway, 1)) return;
+    kit::Set(self, V::giveway, 0);
+    kit::Set(self, V::alarm, kCollapse, 0);
 }
 
 // The axe starts the collapse at the piece nearest to it; pieces right of that one stay.

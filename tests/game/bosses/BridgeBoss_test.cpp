@@ -208,7 +208,7 @@ TEST_F(BridgeBossTest, BreathesFromBeyondTheViewOnlyWithALeftLimit) {
 }
 
 // The axe: its sound, the piece nearest to it gives way 7 steps after the touch and then each piece
-// on its left at the runner's interval, down to a gap; the pieces right of the nearest and left of
+// on its left 7 steps after the one before, down to a gap; the pieces right of the nearest and left of
 // the gap stay. The boss on the bridge falls, turns to its sinking frame behind the lava with its
 // sound, sinks as the shared fall replays and is gone below the room; the END BOSS item shows the
 // next step. Touched with the boss on the bank, the bridge falls alone and the item stays hidden.
@@ -231,11 +231,7 @@ TEST_F(BridgeBossTest, TheAxeDropsTheBridgeAndTheBossSinks) {
         CInstance* boss = Build(rows);
         ASSERT_NE(boss, nullptr);
         std::map<int, Ref> pieces;  // by column
-        std::map<int, int> order;   // by column: the place in the room's instance order
-        for (CInstance* b : rig.Instances(R::obj_bridge)) {
-            order[static_cast<int>(b->x) / 16] = static_cast<int>(order.size());
-            pieces[static_cast<int>(b->x) / 16] = Ref(b);
-        }
+        for (CInstance* b : rig.Instances(R::obj_bridge)) pieces[static_cast<int>(b->x) / 16] = Ref(b);
         ASSERT_EQ(pieces.size(), static_cast<size_t>(kBridgeTo - kBridgeFrom));
         const std::vector<CInstance*> items = rig.Instances(R::obj_endboss);
         ASSERT_EQ(items.size(), 1u);
@@ -299,15 +295,10 @@ TEST_F(BridgeBossTest, TheAxeDropsTheBridgeAndTheBossSinks) {
             if (item->visible && shown < 0) shown = s;
             if (!row.beaten && k == 300) break;
         }
-        // The chain: the nearest piece 7 steps after the touch, then leftwards to the gap. A piece
-        // arms its left neighbour in the alarm pass: 7 steps when the pass has already visited the
-        // neighbour, 6 when the neighbour comes later in the room's order and so ticks in the same
-        // pass.
+        // The chain: the nearest piece 7 steps after the touch, then one piece every 7 steps
+        // leftwards to the gap.
         std::map<int, int> expected;
-        for (int c = kAxe, at = touch + 7; c > kGap; --c) {
-            expected[c] = at;
-            if (c - 1 > kGap) at += order.at(c - 1) < order.at(c) ? 7 : 6;
-        }
+        for (int c = kAxe; c > kGap; --c) expected[c] = touch + 7 * (kAxe - c + 1);
         EXPECT_EQ(gone, expected);
         for (int c : {kBridgeFrom, kGap - 1, kAxe + 1, kBridgeTo}) EXPECT_TRUE(Alive(pieces.at(c))) << c;
         if (row.beaten) {
@@ -320,6 +311,52 @@ TEST_F(BridgeBossTest, TheAxeDropsTheBridgeAndTheBossSinks) {
             EXPECT_FALSE(item->visible);
             EXPECT_EQ(shown, -1);
         }
+    }
+}
+
+// The beat does not hang on the order the pieces were made in: a bridge made piece by piece from
+// left to right, and one made from right to left, each falls one piece every 7 steps from the axe
+// at its right end to its left end, the boss pacing on the bank meanwhile.
+TEST_F(BridgeBossTest, EveryPieceFallsSevenStepsAfterTheOneOnItsRight) {
+    constexpr int kFrom = 10, kTo = 30;
+    for (const bool leftToRight : {true, false}) {
+        SCOPED_TRACE(leftToRight ? "made left to right" : "made right to left");
+        std::vector<std::string> rows = Castle(3);
+        for (int c = kBridgeFrom; c <= kBridgeTo; ++c) rows[kBridgeRow][c] = '.';
+        rows[kBridgeRow - 1][50] = 'P';
+        ASSERT_NE(Build(rows), nullptr);
+        ASSERT_TRUE(rig.Instances(R::obj_bridge).empty());
+        std::map<int, Ref> pieces;  // by column
+        for (int k = 0; k <= kTo - kFrom; ++k) {
+            const int c = leftToRight ? kFrom + k : kTo - k;
+            pieces[c] = Ref(rig.Create(R::obj_bridge, 16 * c, 16 * kBridgeRow));
+        }
+        // The room's order is the order of making.
+        const std::vector<CInstance*> all = rig.Instances(R::obj_bridge);
+        ASSERT_EQ(all.size(), pieces.size());
+        for (size_t k = 1; k < all.size(); ++k) ASSERT_EQ(all[k]->x > all[k - 1]->x, leftToRight) << k;
+        CInstance* axe = rig.Create(R::obj_axe, 16 * kTo, 16 * (kBridgeRow - 1));
+        enemykit::PlaceView(rig, 0, 0);
+        rig.Step(3);
+
+        const double px = player->x, py = player->y;
+        rig.Set(player, "x", axe->x + 8);
+        rig.Set(player, "y", axe->y - 16);
+        rig.Step();
+        const int touch = rig.StepNumber();
+        rig.Set(player, "x", px);
+        rig.Set(player, "y", py);
+        ASSERT_TRUE(rig.Instances(R::obj_axe).empty());
+
+        std::map<int, int> gone;  // column -> step
+        for (int k = 0; k < 7 * (kTo - kFrom + 1) + 10; ++k) {
+            rig.Step();
+            for (auto& [column, ref] : pieces)
+                if (!gone.count(column) && !Alive(ref)) gone[column] = rig.StepNumber();
+        }
+        std::map<int, int> expected;
+        for (int c = kTo; c >= kFrom; --c) expected[c] = touch + 7 * (kTo - c + 1);
+        EXPECT_EQ(gone, expected);
     }
 }
 
