@@ -86,6 +86,10 @@ void Shatter(CInstance* self, CInstance* other, int sprite);
 // A pulled-up dream-world enemy's carried form in the player's hands: an obj_vegenemy showing the
 // enemy's sprite and frame, the player holding it. Its id; the enemy is left to go.
 int CarriedForm(CInstance* self, CInstance* other);
+// The player, spinning, is about to land on `floor`. Where that floor is a dream-world enemy's head
+// platform, the enemy meets the player as its contact rule has it (the platform's top is the
+// enemy's, so their boxes never touch). True when the floor is gone with its enemy: no landing.
+bool SpinOntoCarrier(CInstance* player, CInstance* other, const kit::Value& floor);
 
 // The combo step of `scorer` for hitting `victim`, with its note when `note`.
 inline void Combo(CInstance* self, CInstance* other, double scorer, double victim, int note) {

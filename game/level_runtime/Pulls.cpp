@@ -102,6 +102,16 @@ int parents::CarriedForm(CInstance* self, CInstance* other) {
     return carried;
 }
 
+bool parents::SpinOntoCarrier(CInstance* player, CInstance* other, const kit::Value& floor) {
+    constexpr int kCollisionEvent = 4;
+    CInstance* s = player;
+    CInstance* o = other;
+    kit::With(s, o, R::obj_drowskenemyparent, [&] {
+        if (kit::Eq(kit::Get(s, V::mytop), floor)) kit::EventPerform(s, o, kCollisionEvent, R::obj_vorlo);
+    });
+    return !kit::Cond(kit::Call(B::instance_exists, player, other, floor));
+}
+
 // Pulled up: the enemy becomes the carried form in the player's hands.
 void qvl_Object_obj_drowskenemyparent_Other_17(CInstance* self, CInstance* other) {
     QVL_TRACE();

@@ -1,6 +1,7 @@
 // The player's step: landing on floors and platforms, following slopes, the one behaviour of its
 // mode, walls, ceilings, ducking and the action key, entering water and the room's top and bottom.
 // Every box edge is read afresh, so each pass of a loop sees the position the loop just moved to.
+#include "level_runtime/Parents.h"
 #include "player/Player.h"
 
 namespace {
@@ -20,7 +21,9 @@ void LandingResets(CInstance* self) {
 }
 
 // A floor found in this frame's fall is landed on when the feet are less than 5 pixels below where
-// its top was before its last move, and no solid lies between the upper body and that top.
+// its top was before its last move, and no solid lies between the upper body and that top. A spin
+// onto an enemy's head platform meets the enemy first, and where that destroys it there is nothing
+// left to land on.
 void Land(CInstance* self, CInstance* other) {
     if (!kit::Gt(kit::Get(self, V::vspeed), 0)) return;
     const Box box = BoxOf(self);
@@ -30,6 +33,7 @@ void Land(CInstance* self, CInstance* other) {
     const double top = kit::GetOf(floor.Int(), V::y).Real();
     if (!kit::Lt(box.b, kit::GetOf(floor.Int(), V::yprevious).Real() + 5)) return;
     if (Rect(self, other, box.l, box.t + 4, box.r, top - 1, R::obj_solid, true)) return;
+    if (Is(self, V::stompstyle, 1) && parents::SpinOntoCarrier(self, other, floor)) return;
     kit::Set(self, V::y, top - 32);
     LandingResets(self);
 }

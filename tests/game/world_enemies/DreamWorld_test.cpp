@@ -247,6 +247,8 @@ TEST_F(DreamWorldTest, BlueWalkerMakesNoTurnOverASlopeOrInTheAir) {
 // ---- Riding and pulling, with the player's own keys ----
 
 using worldtest::kAction;
+using worldtest::kJump;
+using worldtest::kUp;
 using worldtest::RidingTest;
 
 // A plain jump onto a walker lands on its platform: the player is neither hurt nor bounced and the
@@ -273,35 +275,91 @@ TEST_F(RidingTest, APlainJumpLandsOnTheWalkerAndRidesIt) {
     EXPECT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(walker, "bbox_top") - 1) << trace.Table();
 }
 
-// A spin-jumping player coming down on one destroys it, platform and all, without its defeat
-// events; a plain landing leaves it be. (With the keys, a spin jump straight down lands on the
-// platform first, whose top is the enemy's top, so the two boxes never meet: the contact is made
-// here as the frame's collision pass makes it.)
-TEST_F(DreamWorldTest, ASpinJumpDestroysItAndItsPlatform) {
-    ASSERT_NE(Build(Floor({{18, 'P'}})), nullptr);
-    ASSERT_NE(player, nullptr);
-    for (int object : {R::obj_hushloguy, R::obj_hushloguybig_b, R::obj_puffnik_g, R::obj_bombguy, R::obj_redpelmunk,
-                       R::obj_glazzo}) {
-        for (int spin : {0, 1}) {
-            SCOPED_TRACE(std::to_string(object) + (spin ? " spin" : " plain"));
-            CInstance* e = enemykit::Spawn(rig, object, 200, 144);
+// Every kind that carries a head platform, met from above with the player's own keys: a spin jump
+// coming down on the platform destroys the enemy, platform and all, with the spin's smoke and none
+// of its defeat events; the player is neither hurt nor landed there, but falls on from a standstill,
+// still spinning, down to the floor. A plain jump lands on the platform and the enemy carries the
+// player. Walkers are met as they come; the kinds that stay put are jumped on from their heads.
+TEST_F(RidingTest, ASpinJumpOntoItsPlatformDestroysItAPlainJumpRides) {
+    struct Row {
+        char cell;
+        int object;
+        bool comes;  // walks up to the player; otherwise the player starts on its head
+    };
+    const Row rows[] = {{'a', R::obj_hushloguy, true},    {'A', R::obj_hushloguy_b, true},
+                        {'c', R::obj_hushloguybig, true}, {'C', R::obj_hushloguybig_b, true},
+                        {'n', R::obj_puffnik, true},      {'N', R::obj_puffnik_b, true},
+                        {'G', R::obj_puffnik_g, false},   {'B', R::obj_bombguy, true},
+                        {'Z', R::obj_zibbit, false},      {'F', R::obj_flitzo, true},
+                        {'R', R::obj_redpelmunk, false},  {'I', R::obj_glazzo, false},
+                        {'T', R::obj_stakko_green, true}};
+    for (const Row& r : rows) {
+        for (const bool spin : {true, false}) {
+            SCOPED_TRACE(std::string(1, r.cell) + (spin ? " spin" : " plain"));
+            const bool big = r.object == R::obj_hushloguybig || r.object == R::obj_hushloguybig_b;
+            std::vector<std::string> map = Floor({});
+            map[big ? 10 : 11][10] = r.cell;
+            if (r.comes) map[11][4] = 'P';
+            else map[big ? 9 : 10][10] = 'P';
+            ASSERT_NE(Start(map), nullptr);
+            ASSERT_NE(player, nullptr);
+            CInstance* e = One(r.object);
+            ASSERT_NE(e, nullptr);
             const enemykit::Ref ref(e);
-            const int top = rig.Get(e, "mytop").Int();
-            rig.Set(player, "x", 200);
-            rig.Set(player, "y", rig.Num(e, "bbox_top") - 30);
-            rig.Set(player, "vspeed", 3);
-            rig.Set(player, "stompstyle", spin);
+            // The ball shooters hold their fire and the hoppers their hops: only the jump is to meet
+            // the player.
+            if (r.object == R::obj_puffnik || r.object == R::obj_puffnik_b || r.object == R::obj_puffnik_g)
+                rig.Set(e, "alarm", -1, 1);
+            if (r.object == R::obj_puffnik_g || r.object == R::obj_zibbit || r.object == R::obj_flitzo)
+                rig.Set(e, "alarm", -1, 0);
+            rig.Step(2);
+            const kit::Value top = rig.Get(e, "mytop");
+            ASSERT_NE(Live({R::obj_solidtop, top.Int()}), nullptr);
+            if (!r.comes) ASSERT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(e, "bbox_top") - 1) << "standing on it";
             rig.ClearUserEvents();
             const int mark = enemykit::Mark(rig);
-            enemykit::PerformCollision(e, player);
+            enemykit::Trace trace{{e, player},
+                                  {"x", "y", "hspeed", "vspeed", "gravity", "bbox_top", "bbox_bottom"},
+                                  {},
+                                  {e->id, player->id}};
+            if (r.comes) {
+                ASSERT_TRUE(JumpAsItComes(e, big ? 8 : 3, spin)) << trace.Table();
+            } else {
+                if (spin) rig.Press(kUp);
+                rig.Press(kJump);
+                trace.Step(rig, 8);
+                rig.Release(kJump);
+                if (spin) rig.Release(kUp);
+            }
+            ASSERT_EQ(rig.Num(player, "stompstyle"), spin ? 1 : 0) << trace.Table();
+            // Down to the meeting: the enemy gone, or the player standing.
+            int met = -1;
+            for (int k = 0; k < 80 && met < 0; ++k) {
+                trace.Step(rig);
+                if (!Alive(ref) || rig.Num(player, "state") != 2) met = k;
+            }
+            ASSERT_GE(met, 0) << trace.Table();
             const auto made = enemykit::Inventory(rig, mark);
-            EXPECT_EQ(UserEvents("ue 0 " + PlayerTag()), 0u) << "not hurt";
-            EXPECT_EQ(Alive(ref), !spin);
-            EXPECT_EQ(Alive({R::obj_solidtop, top}), !spin) << "its platform goes with it";
-            EXPECT_EQ(enemykit::Of(made, "obj_spinsmoke").size(), spin ? 1u : 0u);
+            EXPECT_EQ(UserEvents("ue 0 " + PlayerTag()), 0u) << "not hurt" << trace.Table();
             EXPECT_TRUE(enemykit::Of(made, "obj_enemy_dead").empty());
             EXPECT_TRUE(enemykit::Of(made, "obj_enemy_stomped").empty());
-            Remove(ref);
+            if (spin) {
+                ASSERT_FALSE(Alive(ref)) << trace.Table();
+                EXPECT_FALSE(Alive({R::obj_solidtop, top.Int()})) << "its platform goes with it";
+                EXPECT_EQ(enemykit::Of(made, "obj_spinsmoke").size(), 1u);
+                EXPECT_EQ(rig.Num(player, "state"), 2) << "not landed" << trace.Table();
+                EXPECT_EQ(rig.Num(player, "stompstyle"), 1) << trace.Table();
+                EXPECT_LE(rig.Num(player, "vspeed"), rig.Num(player, "gravity") + 1e-5) << "from a standstill" << trace.Table();
+                for (int k = 0; k < 60 && rig.Num(player, "state") == 2; ++k) trace.Step(rig);
+                EXPECT_EQ(rig.Num(player, "bbox_bottom"), 191) << "down on the floor" << trace.Table();
+            } else {
+                ASSERT_TRUE(Alive(ref)) << trace.Table();
+                EXPECT_TRUE(enemykit::Of(made, "obj_spinsmoke").empty());
+                EXPECT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(e, "bbox_top") - 1) << "on its head" << trace.Table();
+                trace.Step(rig, 10);
+                EXPECT_TRUE(Alive(ref));
+                EXPECT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(e, "bbox_top") - 1) << "carried" << trace.Table();
+            }
         }
     }
 }
