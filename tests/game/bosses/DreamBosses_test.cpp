@@ -413,6 +413,78 @@ TEST_F(DreamBossTest, ItsOwnEggThrownBackCostsOnePoint) {
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_hurt"), 1);
 }
 
+// The player's own keys: Z the action (pull up, throw), the arrows.
+class DreamBossKeysTest : public DreamBossTest {
+protected:
+    DreamBossKeysTest() { stillPlayer = false; }
+    static constexpr int kAction = 'Z', kLeft = 37;
+    void Tap(int key) {
+        rig.Press(key);
+        rig.Step();
+        rig.Release(key);
+    }
+};
+
+// A bomb the player pulls up and throws at either boss goes off as it meets the boss, where it met
+// it, and its blast costs the boss one hit point: the bomb does no harm by its touch.
+TEST_F(DreamBossKeysTest, ABombPulledAndThrownGoesOffAgainstTheBoss) {
+    for (const Boss* b : {&kQuenna, &kVintrob}) {
+        SCOPED_TRACE(b->name);
+        CInstance* boss = Build(*b, Arena(*b, 28));
+        ASSERT_NE(boss, nullptr);
+        for (CInstance* c : rig.Instances(R::obj_levelmanager)) rig.LiftStartBarrier(c);
+        ASSERT_GT(Wake(boss), 0);
+        // Its own attacks and hops held off and its pacing stopped, so nothing but the bomb meets it.
+        for (int a : {0, 1, 2}) rig.Set(boss, "alarm", -1, a);
+        rig.Set(boss, "hspeed", 0);
+        rig.Step(2);
+        // A landed bomb under the player's feet, 24 px right of the boss.
+        const double bx = boss->x + 24;
+        rig.Set(player, "x", bx + 8);
+        CInstance* bomb = enemykit::Spawn(rig, R::obj_vintrob_bomb, bx, 176);
+        ASSERT_NE(bomb, nullptr);
+        rig.Set(player, "y", 176 - 32);
+        rig.Set(player, "vspeed", 0);
+        rig.Step(3);
+        ASSERT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(bomb, "bbox_top") - 1) << "standing on the bomb";
+        Tap(kAction);
+        std::vector<CInstance*> held;
+        for (int k = 0; k < 40 && held.empty(); ++k) {
+            rig.Step();
+            held = rig.Instances(R::obj_grassbomb);
+        }
+        ASSERT_EQ(held.size(), 1u) << "pulled up";
+        const Ref thrown(held[0]);
+        rig.Step(2);
+        Tap(kLeft);  // face the boss
+        rig.Step(2);
+        const size_t sounds = rig.Log().size();
+        const int mark = enemykit::Mark(rig);
+        rig.ClearUserEvents();
+        enemykit::Trace trace{{held[0], boss}, {"x", "y", "hspeed", "vspeed", "bbox_left", "bbox_right", "bbox_top", "bbox_bottom"}};
+        Tap(kAction);
+        int met = -1;
+        for (int k = 0; k < 40 && met < 0; ++k) {
+            trace.Step(rig);
+            if (!Alive(thrown)) met = rig.StepNumber();
+        }
+        ASSERT_GT(met, 0) << trace.Table();
+        const auto made = enemykit::Inventory(rig, mark);
+        const auto blasts = enemykit::Of(made, "obj_explosion");
+        ASSERT_EQ(blasts.size(), 1u) << trace.Table();
+        // In the air, where its box met the boss's.
+        EXPECT_LE(blasts[0].x, rig.Num(boss, "bbox_right") + 1) << trace.Table();
+        EXPECT_LT(blasts[0].y + 16, 191) << trace.Table();
+        rig.Step(3);
+        EXPECT_EQ(rig.Num(boss, "hitpoints"), 2) << trace.Table();
+        const std::string hurt = "ue 0 " + std::string(b->object == R::obj_quenna ? "obj_quenna" : "obj_vintrob") + "#";
+        EXPECT_EQ(UserEvents(hurt), 1u);
+        EXPECT_EQ(UserEvents(hurt + std::to_string(boss->id) + " by obj_explosion#"), 1u) << "the blast does the harm";
+        const std::vector<std::string> played = rig.PlayedSince(sounds);
+        EXPECT_EQ(std::count(played.begin(), played.end(), "snd_hurt"), 1);
+    }
+}
+
 // The third hit: the body falls from the boss's feet with the hurt sprite and the boss's facing, the
 // top goes with the boss (a rider falls), and the END BOSS item shows the next step.
 TEST_F(DreamBossTest, TheThirdHitLeavesTheBody) {
