@@ -1,14 +1,26 @@
 // Level-sized JSON: S sections of 5,184 tiles and 500 objects. Targets: decoding within 2x of json-c's
 // parse alone of the same text; encoding no slower than json-c printing the parsed tree.
-// BM_JsonDecode1MB and BM_JsonEncode1MB: json_decode and json_encode of a 1 MB document (level
-// sections and a list of records) at least as fast as Python's json module on the same text; set
-// ZK_JSON_DOCUMENT to a path to have the text written there, then run bench/Json_reference.py on it.
+// BM_JsonDecode1MB, BM_JsonDecode10MB and BM_JsonEncode1MB: json_decode and json_encode of a 1 MB
+// and a 10 MB document (level sections and a list of records) repeated in one process, at least as
+// fast as Python's json module on the same text. BM_JsonDecodeFirst/1 and /10: the first decode in a
+// fresh process, as a level load sees it (pages not yet mapped, tables empty): each run starts this
+// program again to decode the text once and report the decode's processor time and the growth of the
+// process's peak resident memory (peak_MB); targets: as fast as Python's first json.loads, peak
+// memory within 4x Python's. Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the
+// 10 MB one beside it, ".10mb" added), then run bench/Json_reference.py on each.
 // BM_JsonCParse1MB is json-c's own share of BM_JsonDecode1MB: its parse and release of the same text.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Code/Code_StringHelpers.h"
@@ -126,12 +138,12 @@ void BM_JsonCPrintLevel(benchmark::State& state) {
 }
 
 // Eight level sections plus a list of 2,000 records (names, coordinates with fractions, flags and a
-// short list each): about 1 MB of text.
-int BuildDocument() {
-    int document = BuildLevel(8);
+// short list each) per scale: about 1 MB of text each.
+int BuildDocument(int scale) {
+    int document = BuildLevel(8 * scale);
     int records = DS_CreateList();
     char text[32];
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 2000 * scale; ++i) {
         int record = DS_CreateMap();
         CDS_Map* m = DS_FindMap(record);
         std::snprintf(text, sizeof text, "enemy_%d", i);
@@ -156,15 +168,17 @@ int BuildDocument() {
     return document;
 }
 
-std::string DocumentText(benchmark::State& state) {
-    int document = BuildDocument();
+std::string DocumentTextOf(benchmark::State& state, int scale) {
+    int document = BuildDocument(scale);
     std::string text = Json_EncodeMapText(document);
     DS_DestroyMap(document);
     int back = Json_Decode(text.c_str());
     if (Json_EncodeMapText(back) != text) state.SkipWithError("decode then encode changed the text");
     DS_DestroyMap(back);
     if (const char* path = std::getenv("ZK_JSON_DOCUMENT")) {
-        if (FILE* f = std::fopen(path, "wb")) {
+        std::string name = path;
+        if (scale != 1) name += "." + std::to_string(scale) + "mb";
+        if (FILE* f = std::fopen(name.c_str(), "wb")) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
         }
@@ -172,7 +186,96 @@ std::string DocumentText(benchmark::State& state) {
     return text;
 }
 
+std::string DocumentText(benchmark::State& state) { return DocumentTextOf(state, 1); }
+std::string DocumentText10(benchmark::State& state) { return DocumentTextOf(state, 10); }
+
 void BM_JsonDecode1MB(benchmark::State& state) { TimeDecode(state, DocumentText); }
+void BM_JsonDecode10MB(benchmark::State& state) { TimeDecode(state, DocumentText10); }
+
+// The peak resident memory of this process so far, in kB.
+long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The child's side of BM_JsonDecodeFirst, run before main when ZK_JSON_FIRST_DECODE names a text
+// file: the runner's allocator set-up, the text read, one decode timed, "seconds peak_kb" printed.
+[[maybe_unused]] const bool g_firstDecodeChild = [] {
+    const char* path = std::getenv("ZK_JSON_FIRST_DECODE");
+    if (!path) return false;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string text = buffer.str();
+    MemoryManager::EnablePools();
+    RunWide_Init();
+    const long peakBefore = PeakKb();
+    const double start = ProcessSeconds();
+    const int map = Json_Decode(text.c_str());
+    const double seconds = ProcessSeconds() - start;
+    const long peakAfter = PeakKb();
+    std::printf("%.9f %ld\n", map >= 0 ? seconds : -1.0, peakAfter - peakBefore);
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// Each run starts this program again (ZK_JSON_FIRST_DECODE set) and takes the decode's time and
+// peak growth from its output.
+void BM_JsonDecodeFirst(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    RunWide_Init();
+    const std::string text = DocumentTextOf(state, scale);
+    RunWide_Release();
+    char textPath[] = "/tmp/zk_json_first_XXXXXX";
+    const int fd = mkstemp(textPath);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        state.SkipWithError("the text could not be written");
+        return;
+    }
+    close(fd);
+    const std::string env = std::string("ZK_JSON_FIRST_DECODE=") + textPath;
+    char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    double peakMb = 0;
+    for (auto _ : state) {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) break;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv, envp);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        char out[128] = {};
+        ssize_t got = spawned == 0 ? read(pipeFds[0], out, sizeof out - 1) : -1;
+        close(pipeFds[0]);
+        int status = 0;
+        if (spawned == 0) waitpid(pid, &status, 0);
+        double seconds = -1;
+        long peakKb = 0;
+        if (got <= 0 || std::sscanf(out, "%lf %ld", &seconds, &peakKb) != 2 || seconds < 0) {
+            state.SkipWithError("the decoding process failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        peakMb = static_cast<double>(peakKb) / 1024.0;
+    }
+    unlink(textPath);
+    state.counters["peak_MB"] = peakMb;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
 
 // json-c's own parse and release of the same document: the part of BM_JsonDecode1MB that is the
 // library's, set up as json_decode sets its tokener.
@@ -203,6 +306,8 @@ void BM_JsonEncode1MB(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_JsonDecode1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecode10MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeFirst)->Arg(1)->Arg(10)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParse1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -66,7 +66,9 @@ int Table_NewIndex(DsTable& t) {
     }
     t.firstFree = t.used;
     if (t.used >= t.capacity) {
-        int32_t capacity = t.used + 16;
+        // Doubling: a run that makes many structures (a decoded document) copies the slots a
+        // logarithmic number of times, not once per 16 new ones.
+        int32_t capacity = std::max(16, t.capacity * 2);
         t.slots = static_cast<void**>(MM_Realloc(t.slots, sizeof(void*) * static_cast<size_t>(capacity)));
         t.generations =
             static_cast<uint32_t*>(MM_Realloc(t.generations, sizeof(uint32_t) * static_cast<size_t>(capacity)));
@@ -271,6 +273,8 @@ void CDS_Map::operator delete(void* block) { MemoryManager::Free(block); }
 namespace {
 // Maps up to this many entries find keys by walking the bucket; beyond it the index is built.
 constexpr int32_t kIndexFrom = 32;
+// The bucket array doubles when the map holds more than this many entries per bucket.
+constexpr int32_t kLoadPerBucket = 2;
 
 // Large blocks of the structures (maps' records and index slots, lists' cells), kept between
 // structures: one made and filled after another was destroyed takes memory that is already mapped
@@ -348,23 +352,65 @@ BlockCache& StoreBlocks() {
 }
 }  // namespace
 
-// The bucket array is one of the store's large blocks, kept between maps: a program that makes and
-// drops many small maps (the records of a decoded document) would otherwise pay for a fresh zeroed
-// block of the memory manager, and its pages, per map. The table is made with one bucket and given
-// the array at once, so only the small first block is the memory manager's.
+// A new map starts on the few buckets it holds itself: a program that makes many small maps (the
+// records of a decoded document) pays for no bucket array of its own per map, nor for clearing one
+// of the full size. The table's own first block is let go at once.
 CDS_Map::CDS_Map(int32_t buckets) : m_table(1) {
     MemoryManager::Free(m_table.buckets);
-    const size_t bytes = sizeof(*m_table.buckets) * static_cast<size_t>(buckets);
-    size_t capacity = 0;
-    m_table.buckets = static_cast<decltype(m_table.buckets)>(StoreBlocks().Take(bytes, &capacity));
-    std::memset(static_cast<void*>(m_table.buckets), 0, bytes);
-    m_table.mask = buckets - 1;
+    m_orderMask = static_cast<uint32_t>(buckets) - 1;
+    m_table.buckets = m_inlineBuckets;
+    const int32_t inArray = std::min(buckets, kInlineBuckets);
+    m_table.mask = inArray - 1;
+    m_orderShift = static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(buckets)) -
+                                         std::countr_zero(static_cast<uint32_t>(inArray)));
 }
 
 CDS_Map::~CDS_Map() {
     Clear();
-    StoreBlocks().Give(m_table.buckets, sizeof(*m_table.buckets) * static_cast<size_t>(m_table.mask + 1));
+    if (m_table.buckets != m_inlineBuckets)
+        StoreBlocks().Give(m_table.buckets, sizeof(*m_table.buckets) * static_cast<size_t>(m_table.mask + 1));
     m_table.buckets = nullptr;   // the table's own release then has nothing to free
+}
+
+// The array of `count` buckets (a power of two, at most the order buckets). Walking the old array
+// in order and appending each node at its new bucket's tail keeps every chain in order.
+void CDS_Map::ResizeBuckets(int32_t count) {
+    using Bucket = CHash<MapEntry>::Bucket;
+    Bucket* old = m_table.buckets;
+    const int32_t oldCount = m_table.mask + 1;
+    Bucket* grown = m_inlineBuckets;
+    if (count > kInlineBuckets) {
+        size_t capacity = 0;
+        grown = static_cast<Bucket*>(StoreBlocks().Take(sizeof(Bucket) * static_cast<size_t>(count), &capacity));
+        std::memset(static_cast<void*>(grown), 0, sizeof(Bucket) * static_cast<size_t>(count));
+    }
+    m_table.buckets = grown;
+    m_table.mask = count - 1;
+    m_orderShift = static_cast<uint32_t>(std::countr_zero(m_orderMask + 1) - std::countr_zero(static_cast<uint32_t>(count)));
+    for (int32_t i = 0; i < oldCount; ++i) {
+        for (Node* n = old[i].first; n;) {
+            Node* next = n->next;
+            Bucket& b = grown[BucketOf(static_cast<uint32_t>(n->key))];
+            n->prev = b.last;
+            n->next = nullptr;
+            if (b.last) b.last->next = n;
+            else b.first = n;
+            b.last = n;
+            n = next;
+        }
+    }
+    if (old != m_inlineBuckets) StoreBlocks().Give(old, sizeof(Bucket) * static_cast<size_t>(oldCount));
+}
+
+void CDS_Map::Reserve(int32_t entries) {
+    if (entries <= 0) return;
+    const uint32_t want = std::bit_ceil(static_cast<uint32_t>(entries + kLoadPerBucket - 1) / kLoadPerBucket);
+    const int32_t buckets = static_cast<int32_t>(std::min(want, m_orderMask + 1));
+    if (buckets > m_table.mask + 1) ResizeBuckets(buckets);
+    if (!m_blocks && !m_freeRecords)
+        TakeRecordBlock(std::max(sizeof(BlockHeader), alignof(Record)) + static_cast<size_t>(entries) * sizeof(Record));
+    const uint32_t slots = std::bit_ceil(static_cast<uint32_t>(entries) * 2);
+    if (entries > kIndexFrom && (!m_index.Active() || m_index.m_mask + 1 < slots)) RebuildIndex(slots);
 }
 
 CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
@@ -439,7 +485,7 @@ inline bool KeysEqual(const RValue* stored, const RValue* key) {
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
     auto match = [key](const Node* n) { return KeysEqual(&n->value->key, key); };
     if (m_index.Active()) return m_index.Find(hash, match);
-    for (Node* n = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)].first; n; n = n->next)
+    for (Node* n = m_table.buckets[BucketOf(hash)].first; n; n = n->next)
         if (static_cast<uint32_t>(n->key) == hash && match(n)) return n;
     return nullptr;
 }
@@ -459,20 +505,22 @@ CDS_Map::Record* CDS_Map::NewRecord() {
         m_freeRecords = reinterpret_cast<Record*>(r->node.next);
         return r;
     }
-    if (m_blockUsed == m_blockRecords) {
-        // Blocks double from 1 KiB up to 256 KiB; records are handed out in order, so only the
-        // part of a block in use is ever touched.
-        size_t bytes = m_blocks ? std::min(m_blockBytes * 2, size_t{256} << 10) : size_t{1} << 10;
-        size_t header = std::max(sizeof(BlockHeader), alignof(Record));
-        auto* block = static_cast<char*>(StoreBlocks().Take(bytes, &bytes));
-        *reinterpret_cast<BlockHeader*>(block) = BlockHeader{m_blocks, bytes};
-        m_blocks = block;
-        m_blockBytes = bytes;
-        m_blockUsed = 0;
-        m_blockRecords = static_cast<int32_t>((bytes - header) / sizeof(Record));
-    }
+    // Blocks double from 512 bytes (room for the few keys most small maps have) up to 256 KiB;
+    // records are handed out in order, so only the part of a block in use is ever touched.
+    if (m_blockUsed == m_blockRecords) TakeRecordBlock(m_blocks ? std::min(m_blockBytes * 2, size_t{256} << 10) : 512);
     size_t header = std::max(sizeof(BlockHeader), alignof(Record));
     return reinterpret_cast<Record*>(static_cast<char*>(m_blocks) + header) + m_blockUsed++;
+}
+
+// A new newest block of at least `bytes` bytes, its header included.
+void CDS_Map::TakeRecordBlock(size_t bytes) {
+    size_t header = std::max(sizeof(BlockHeader), alignof(Record));
+    auto* block = static_cast<char*>(StoreBlocks().Take(bytes, &bytes));
+    *reinterpret_cast<BlockHeader*>(block) = BlockHeader{m_blocks, bytes};
+    m_blocks = block;
+    m_blockBytes = bytes;
+    m_blockUsed = 0;
+    m_blockRecords = static_cast<int32_t>((bytes - header) / sizeof(Record));
 }
 
 void CDS_Map::FreeRecord(Node* n) {
@@ -499,17 +547,25 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     MapEntry* e = &r->entry;
     DS_CopyIn(&e->key, key);
     DS_CopyIn(&e->value, value);
-    // At the tail of its bucket, as CHash inserts.
+    // After the last node of its bucket whose order bucket is not above its own: the tail, once the
+    // array has every order bucket.
     Node* n = &r->node;
-    auto& b = m_table.buckets[hash & static_cast<uint32_t>(m_table.mask)];
-    n->prev = b.last;
-    n->next = nullptr;
+    auto& b = m_table.buckets[BucketOf(hash)];
+    const uint32_t order = hash & m_orderMask;
+    Node* before = b.last;
+    while (before && (static_cast<uint32_t>(before->key) & m_orderMask) > order) before = before->prev;
+    Node* after = before ? before->next : b.first;
+    n->prev = before;
+    n->next = after;
     n->key = static_cast<int32_t>(hash);
     n->value = e;
-    if (b.last) b.last->next = n;
+    if (before) before->next = n;
     else b.first = n;
-    b.last = n;
+    if (after) after->prev = n;
+    else b.last = n;
     ++m_table.count;
+    if (m_table.count > (m_table.mask + 1) * kLoadPerBucket && static_cast<uint32_t>(m_table.mask) < m_orderMask)
+        ResizeBuckets((m_table.mask + 1) * 2);
     // Kept at most three quarters full; growing rebuilds from the buckets to keep each hash's order.
     uint32_t count = static_cast<uint32_t>(m_table.count);
     if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) m_index.Insert(n);
@@ -558,7 +614,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value) {
 }
 
 void CDS_Map::Unlink(Node* n) {
-    auto& b = m_table.buckets[static_cast<uint32_t>(n->key) & static_cast<uint32_t>(m_table.mask)];
+    auto& b = m_table.buckets[BucketOf(static_cast<uint32_t>(n->key))];
     if (n->prev) n->prev->next = n->next;
     else b.first = n->next;
     if (n->next) n->next->prev = n->prev;
@@ -609,7 +665,7 @@ void CDS_Map::ReleaseAll(DsOwnedList* work) {
                 RValue_Free(&e->key);
                 RValue_Free(&e->value);
                 if (fewBuckets) {
-                    auto& bucket = m_table.buckets[static_cast<uint32_t>(n->key) & static_cast<uint32_t>(m_table.mask)];
+                    auto& bucket = m_table.buckets[BucketOf(static_cast<uint32_t>(n->key))];
                     bucket.first = bucket.last = nullptr;
                 }
             }
@@ -645,14 +701,14 @@ CDS_Map::Node* CDS_Map::FirstNode() const {
 
 CDS_Map::Node* CDS_Map::NextNode(const Node* n) const {
     if (n->next) return n->next;
-    for (int32_t b = (n->key & m_table.mask) + 1; b <= m_table.mask; ++b)
+    for (int32_t b = static_cast<int32_t>(BucketOf(static_cast<uint32_t>(n->key))) + 1; b <= m_table.mask; ++b)
         if (m_table.buckets[b].first) return m_table.buckets[b].first;
     return nullptr;
 }
 
 CDS_Map::Node* CDS_Map::PrevNode(const Node* n) const {
     if (n->prev) return n->prev;
-    for (int32_t b = (n->key & m_table.mask) - 1; b >= 0; --b)
+    for (int32_t b = static_cast<int32_t>(BucketOf(static_cast<uint32_t>(n->key))) - 1; b >= 0; --b)
         if (m_table.buckets[b].last) return m_table.buckets[b].last;
     return nullptr;
 }

@@ -98,7 +98,8 @@ public:
     void Clear();
     void CopyFrom(const CDS_Map* source);
 
-    // Iteration: buckets in index order, insertion order inside a bucket.
+    // Iteration: buckets in index order, insertion order inside a bucket. The bucket of a key is its
+    // hash modulo the bucket count the map was made with, whatever size the bucket array has now.
     MapEntry* FindFirst() const;
     MapEntry* FindLast() const;
     MapEntry* FindNext(const RValue* key) const;
@@ -111,7 +112,10 @@ public:
     }
     int Size() const { return m_table.count; }
     bool Empty() const { return m_table.count == 0; }
-    int32_t BucketCount() const { return m_table.mask + 1; }
+    int32_t BucketCount() const { return static_cast<int32_t>(m_orderMask) + 1; }
+    // Readies the map to take `entries` keys: buckets, the first block of records and the key index
+    // are sized for them at once. Nothing a script sees changes.
+    void Reserve(int32_t entries);
 
     void Mark(uint32_t* bits, int32_t bitCount) const;
     char* WriteToString() const;   // memory-manager text; the caller frees it
@@ -126,6 +130,17 @@ private:
     Node* PrevNode(const Node* n) const;
     void Append(const RValue* key, const RValue* value, uint32_t hash);
     void Unlink(Node* n);
+
+    // The bucket array starts small and doubles as the map fills, up to the bucket count the map
+    // was made with (the order buckets). While it is smaller, each of its buckets holds a run of
+    // neighbouring order buckets, its chain kept in order bucket then insertion order, so walking
+    // the array visits the keys in the order the full array would.
+    static constexpr int32_t kInlineBuckets = 8;
+    uint32_t BucketOf(uint32_t hash) const { return (hash & m_orderMask) >> m_orderShift; }
+    void ResizeBuckets(int32_t count);
+    uint32_t m_orderMask = 0;    // order buckets - 1
+    uint32_t m_orderShift = 0;   // log2(order buckets / buckets in the array)
+    CHash<MapEntry>::Bucket m_inlineBuckets[kInlineBuckets] = {};
 
     // An index from the full 32-bit hash to the nodes, so finding a key does not walk its bucket
     // (a bucket holds count / 256 nodes). Linear probing: the nodes of one hash lie along the probe
@@ -174,6 +189,7 @@ private:
         MapEntry entry;
     };
     Record* NewRecord();
+    void TakeRecordBlock(size_t bytes);
     void FreeRecord(Node* n);
     void ReleaseRecords();
     struct BlockHeader {
@@ -419,7 +435,7 @@ private:
 };
 
 // Tables. An index names a structure when 0 <= index < used length and its slot holds one.
-// Allocation: the first null slot below the used length, else a new one (the slot array grows by 16).
+// Allocation: the first null slot below the used length, else a new one (the slot array doubles).
 int DS_NewMapIndex();                      // under the lock; the caller stores the map with DS_SetMap
 CDS_Map* DS_FindMap(int index);            // null for an index that names no map
 void DS_SetMap(int index, CDS_Map* map);   // stores into a slot DS_NewMapIndex handed out

@@ -2,6 +2,7 @@
 // JSON text of the data-structure store: maps (with the lists and maps their values mark as owned)
 // become JSON text in the level files' layout, and JSON text becomes new maps and lists. json-c parses;
 // the printer is ours so the text is the same byte for byte whatever json-c version is installed.
+#include <cstdint>
 #include <string>
 
 #include "Code/Code_RValue.h"
@@ -45,6 +46,9 @@ int Json_DecodeMap(const char* text, int index);
 // anything else as a string, once more as a string when the first parse fails). The new map's index
 // or -1.
 int Json_Decode(const char* text);
+// How many object texts json_decode and Json_DecodeMap have read through json-c's tree rather than
+// directly (text with an error, a name given twice, or a form the direct reader leaves to json-c).
+uint64_t Json_TreeDecodes();
 // The text json_decode reads for a number argument: the number as a string under "default".
 std::string Json_NumberText(double number);
 

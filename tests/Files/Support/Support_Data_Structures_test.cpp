@@ -44,7 +44,7 @@ struct V {
     const RValue* operator&() const { return &v; }
 };
 
-TEST_F(MapStore, IndicesAreReusedLowestFirstAndTheTableGrowsBySixteen) {
+TEST_F(MapStore, IndicesAreReusedLowestFirstAsTheTableGrows) {
     int a = DS_CreateMap();
     int b = DS_CreateMap();
     int c = DS_CreateMap();
@@ -65,6 +65,13 @@ TEST_F(MapStore, IndicesAreReusedLowestFirstAndTheTableGrowsBySixteen) {
     EXPECT_EQ(DS_FindMap(0), nullptr);
     EXPECT_EQ(DS_MapTableLength(), 17) << "the used length stays";
     EXPECT_EQ(g_AsyncLoad, -1) << "async_load names no freed map";
+    // Across many growths of the table: every new index is the lowest free one, holes first.
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(DS_CreateMap(), i);
+    for (int i = 17; i < 3000; ++i) ASSERT_EQ(DS_CreateMap(), i);
+    for (int i = 2999; i >= 0; i -= 7) ASSERT_TRUE(DS_DestroyMap(i));
+    for (int i = 2999 % 7; i < 3000; i += 7) ASSERT_EQ(DS_CreateMap(), i);
+    EXPECT_EQ(DS_CreateMap(), 3000);
+    EXPECT_EQ(DS_MapTableLength(), 3001);
 }
 
 TEST_F(MapStore, KeysMatchByHashAndCompareAndTextsByBytes) {
@@ -132,22 +139,27 @@ TEST_F(MapStore, DeleteRemovesTheKeyItselfAmongKeysOfEqualHash) {
 }
 
 TEST_F(MapStore, LargeMapsKeepBucketOrderAndFindEveryKeyThroughAddsAndDeletes) {
-    // A model of the map: per bucket, the keys in insertion order. Keys are texts (two pairs of
-    // equal CRC among them) and numbers; the run adds, deletes and re-adds across the sizes where the
-    // map starts its full-hash index and grows it.
+    // A model of the map: per bucket of the count it was made with, the keys in insertion order.
+    // Keys are texts (two pairs of equal CRC among them) and numbers; the run adds, deletes and
+    // re-adds from the first key on, across the sizes where the map grows its bucket array, starts
+    // its full-hash index and grows it.
     std::vector<std::string> texts = {"xs4ibwwl", "adwoqc8j", "plumless", "buckeroo"};
     V plumless("plumless"), buckeroo("buckeroo");
     ASSERT_EQ(DS_HashValue(&plumless), DS_HashValue(&buckeroo));
     for (int i = 0; i < 400; ++i) texts.push_back("k" + std::to_string(i));
     auto keyOf = [&](int id) { return id < 404 ? V(texts[static_cast<size_t>(id)].c_str()) : V(id * 0.25); };
-    std::vector<std::vector<int>> model(256);
+    for (int32_t buckets : {256, 1, 4, 8, 64, 65536}) {
+    SCOPED_TRACE(buckets);
+    std::vector<std::vector<int>> model(static_cast<size_t>(buckets));
     std::vector<bool> present(808, false);
-    CDS_Map* map = DS_FindMap(DS_CreateMap());
+    const int index = DS_CreateMap(buckets);
+    CDS_Map* map = DS_FindMap(index);
+    EXPECT_EQ(map->BucketCount(), buckets);
     Random_SetSeed(11);
     for (int step = 0; step < 6000; ++step) {
         int id = static_cast<int>(Random_NextInt(808));
         V key = keyOf(id), value(static_cast<double>(id));
-        uint32_t bucket = DS_HashValue(&key) & 0xFF;
+        uint32_t bucket = DS_HashValue(&key) & static_cast<uint32_t>(buckets - 1);
         // Deletes grow likelier as the map fills, so it grows, shrinks and grows again.
         bool del = Random_NextInt(808) < static_cast<uint32_t>(std::count(present.begin(), present.end(), true));
         if (del) {
@@ -160,11 +172,13 @@ TEST_F(MapStore, LargeMapsKeepBucketOrderAndFindEveryKeyThroughAddsAndDeletes) {
             if (!present[static_cast<size_t>(id)]) model[bucket].push_back(id);
             present[static_cast<size_t>(id)] = true;
         }
-        if (step % 500 != 499) continue;
-        std::vector<int> want, got;
+        if (step % 500 != 499 && step > 300) continue;
+        std::vector<int> want, got, back;
         for (const auto& b : model) want.insert(want.end(), b.begin(), b.end());
         for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) got.push_back(static_cast<int>(e->value.val));
         ASSERT_EQ(got, want) << "walk after step " << step;
+        for (MapEntry* e = map->FindLast(); e; e = map->FindPrevious(&e->key)) back.insert(back.begin(), static_cast<int>(e->value.val));
+        ASSERT_EQ(back, want) << "backward walk after step " << step;
         for (int k = 0; k < 808; ++k) {
             V probe = keyOf(k);
             RValue* found = map->Find(&probe);
@@ -180,6 +194,8 @@ TEST_F(MapStore, LargeMapsKeepBucketOrderAndFindEveryKeyThroughAddsAndDeletes) {
     EXPECT_EQ(map->Find(&again), nullptr);
     EXPECT_TRUE(map->Add(&again, &one));
     EXPECT_EQ(map->Find(&again)->val, 1);
+    DS_DestroyMap(index);
+    }
 }
 
 TEST_F(MapStore, SetReplacesKeyAndValueAndCopyKeepsTheOrder) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -12,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
+#include "Support/Support_Random.h"
 
 namespace {
 
@@ -484,6 +488,227 @@ TEST_F(Json, DecodeIntoAMapEmptiedAfterDeletes) {
         EXPECT_EQ(DS_FindMap(m)->Size(), size);
         EXPECT_EQ(Json_EncodeMapText(m), Json_EncodeMapText(fresh)) << size;
         DS_DestroyMap(fresh);
+        DS_DestroyMap(m);
+    }
+}
+
+// Everything a script can see of a decoded structure: kinds, the exact bits of numbers, texts,
+// the indices of owned structures, and the walk order of every map.
+void Describe(const RValue* v, std::string* out);
+
+void DescribeMap(int index, std::string* out) {
+    *out += "map" + std::to_string(index) + "{";
+    CDS_Map* map = DS_FindMap(index);
+    for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) {
+        Describe(&e->key, out);
+        *out += ":";
+        Describe(&e->value, out);
+        *out += ",";
+    }
+    *out += "}";
+}
+
+void Describe(const RValue* v, std::string* out) {
+    if (v->kind & DS_MARK_MAP) return DescribeMap(static_cast<int>(v->val), out);
+    if (v->kind & DS_MARK_LIST) {
+        const int index = static_cast<int>(v->val);
+        *out += "list" + std::to_string(index) + "[";
+        const CDS_List* list = DS_FindList(index);
+        for (int i = 0; i < list->Size(); ++i) {
+            Describe(list->GetItem(i), out);
+            *out += ",";
+        }
+        *out += "]";
+        return;
+    }
+    if (v->kind == VALUE_REAL) {
+        uint64_t bits;
+        std::memcpy(&bits, &v->val, sizeof bits);
+        *out += "n" + std::to_string(bits);
+    } else if (v->kind == VALUE_STRING) {
+        *out += "s'" + TextOf(v) + "'";
+    } else {
+        *out += "kind" + std::to_string(v->kind);
+    }
+}
+
+// The decode of the text through json-c's tree, as json_decode read every object before.
+int DecodeThroughTree(const std::string& text) {
+    json_object* o = Json_Parse(text.data(), text.size());
+    if (!o) return -1;
+    const int index = Json_ToMap(o);
+    json_object_put(o);
+    return index;
+}
+
+// Decodes the text the store's way (Json_DecodeMap) and through the tree, each from the same store
+// state, and gives both descriptions ("error" for no map), and whether the direct reader took it.
+struct BothWays {
+    std::string direct, tree;
+    bool read = false;
+};
+BothWays DecodeBothWays(const std::string& text) {
+    BothWays r;
+    const uint64_t before = Json_TreeDecodes();
+    const int a = Json_DecodeMap(text.c_str(), -1);
+    r.read = Json_TreeDecodes() == before;
+    if (a >= 0) DescribeMap(a, &r.direct);
+    else r.direct = "error";
+    if (a >= 0) DS_DestroyMap(a);
+    const int b = DecodeThroughTree(text);
+    if (b >= 0) DescribeMap(b, &r.tree);
+    else r.tree = "error";
+    if (b >= 0) DS_DestroyMap(b);
+    return r;
+}
+
+// Texts at the edges of what the direct reader takes; each gives what the tree gives, whichever
+// way it goes. The plain ones are read directly.
+TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
+    // Holes in the index table, so the decoded structures' places show.
+    for (int i = 0; i < 6; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_DestroyMap(4);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"({})", true},
+        {R"( { "a" : 1 , "b":[1, 2.5, -0, -0.0, 1e3, 2E-2, 0.1e+1, true, false, null, "x", {}, []] } )", true},
+        {R"({"n": {"m": {"l": [[], [{}], {"k": "v"}]}}, "after": 3})", true},
+        {R"({"esc": "q\"b\\s\/ \b\f\n\r\t \u0041\u00e9\u20ac\uffff", "raw": "é€ \u007f"})", true},
+        {R"({"big": 123456789012345678, "neg": -999999999999999999, "frac": 0.30000000000000004})", true},
+        {R"({"max": 1.7976931348623157e308, "small": 2.2250738585072014e-308, "zero": 0e-999})", true},
+        {R"({"a": null, "b": 1})", true},
+        {R"({"shared": "t", "list": ["t", "t", "u"], "t": "shared"})", true},
+        // Left to json-c: it decides these, and the results must agree.
+        {R"({"a": 1, "a": 2})", false},
+        {R"({"a": null, "a": 2})", false},
+        {R"({"a": 2, "a": null})", false},
+        {R"({"a": {"x": 1}, "a": [1]})", false},
+        {R"({"ab": null, "k": 1, "a\u0062": "\u0063d"})", false},
+        {R"({"huge": 12345678901234567890, "neg": -9223372036854775809, "edge": 1234567890123456789})", false},
+        {R"({"inf": 1e400, "tiny": 4.9e-324, "under": 1e-400})", false},
+        {R"({"z": "a\u0000b", "pair": "\ud83d\ude00", "lone": "\ud800"})", false},
+        {"{\"ws\":\f1}", false},
+        {R"({"a": 01})", false},
+        {R"({"a": 1.})", false},
+        {R"({"a": .5})", false},
+        {R"({"a": +1})", false},
+        {R"({"a": 1,})", false},
+        {R"({"a": [1,]})", false},
+        {R"({"a": NaN, "b": Infinity, "c": -Infinity})", false},
+        {R"({"a": True})", false},
+        {R"({"a": nul})", false},
+        {R"({"a": "unterminated})", false},
+        {"{\"ctl\": \"a\tb\"}", false},
+        {R"({"a": 1} x)", false},
+        {R"({"a": 1} {})", false},
+        {R"({"a": /* c */ 1})", false},
+        {R"({'a': 1})", false},
+        {R"({"a" 1})", false},
+        {R"({"a": [1 2]})", false},
+        {R"([1, 2])", false},
+        {"", false},
+        {R"({"bad": "\x"})", false},
+        {R"({"bad": "\u12G4"})", false},
+    };
+    for (const auto& [text, direct] : cases) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_EQ(r.direct, r.tree) << text;
+        EXPECT_EQ(r.read, direct) << text;
+    }
+    // Nesting: shallow text is read directly, deep text is left to json-c (which refuses the
+    // deepest).
+    for (int depth : {20, 40, 63, 64, 65, 200}) {
+        std::string text = "{\"d\": ";
+        for (int i = 0; i < depth; ++i) text += "[";
+        for (int i = 0; i < depth; ++i) text += "]";
+        text += "}";
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_EQ(r.direct, r.tree) << depth;
+        EXPECT_EQ(r.read, depth < 30) << depth;
+    }
+}
+
+// Random documents and damaged copies of them: the direct reading and the tree agree on each, and
+// most whole documents are read directly.
+TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
+    Random_SetSeed(5);
+    auto pick = [](int n) { return static_cast<int>(Random_NextInt(n)); };
+    // Names and values mostly plain, now and then one the direct reader leaves to json-c.
+    std::vector<std::string> names = {"\\u00e9t\\u00e9", "tab\\t", "", "deep"};
+    for (int i = 0; i < 60; ++i) names.push_back("n" + std::to_string(i));
+    const std::vector<std::string> numbers = {"0", "-0", "1", "-17", "3.25", "-0.5", "1e2", "1E-2", "2.5e+3",
+                                              "123456789012345678", "0.1", "-0.0"};
+    const std::vector<std::string> oddNumbers = {"12345678901234567890", "7e-320", "1e999", "00", "1.", "-"};
+    const std::vector<std::string> strings = {"\"\"", "\"plain\"", "\"q\\\"uote\"", "\"é\"", "\"line\\nbreak\"", "\"\\/\""};
+    const std::vector<std::string> oddStrings = {"\"\\u0000z\"", "\"\\ud83d\\ude00\"", "\"\\ud800\""};
+    auto any = [&](const std::vector<std::string>& plain, const std::vector<std::string>& odd) {
+        const auto& from = pick(25) == 0 ? odd : plain;
+        return from[static_cast<size_t>(pick(static_cast<int>(from.size())))];
+    };
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        const int kind = depth > 4 ? pick(4) : pick(7);
+        if (kind == 0) return any(numbers, oddNumbers);
+        if (kind == 1) return any(strings, oddStrings);
+        if (kind == 2) return pick(3) == 0 ? "null" : (pick(2) ? "true" : "false");
+        if (kind == 3) return pick(2) ? "null" : "1";
+        std::string out;
+        const int n = pick(6);
+        if (kind == 4) {
+            out = "[";
+            for (int i = 0; i < n; ++i) out += (i ? ", " : "") + value(depth + 1);
+            return out + "]";
+        }
+        out = "{";
+        for (int i = 0; i < n; ++i) {
+            out += i ? "," : "";
+            out += pick(5) == 0 ? "\n " : " ";
+            out += "\"" + names[static_cast<size_t>(pick(static_cast<int>(names.size())))] + "\": " + value(depth + 1);
+        }
+        return out + "}";
+    };
+    int read = 0;
+    const int documents = 400;
+    for (int d = 0; d < documents; ++d) {
+        std::string text = "{\"doc\": " + value(0) + ", \"i\": " + std::to_string(d) + "}";
+        BothWays r = DecodeBothWays(text);
+        ASSERT_EQ(r.direct, r.tree) << text;
+        read += r.read ? 1 : 0;
+        // A damaged copy: a byte dropped, doubled or replaced.
+        std::string damaged = text;
+        const size_t at = static_cast<size_t>(pick(static_cast<int>(text.size())));
+        const int how = pick(3);
+        if (how == 0) damaged.erase(at, 1);
+        else if (how == 1) damaged.insert(at, 1, damaged[at]);
+        else damaged[at] = "{}[]\",:0 -e.nu\\"[pick(15)];
+        r = DecodeBothWays(damaged);
+        ASSERT_EQ(r.direct, r.tree) << damaged;
+    }
+    EXPECT_GT(read, documents / 5) << "the direct reader takes the plain documents";
+}
+
+// A decoded map walks its keys by the hash's bucket (of 256), then in the text's order.
+TEST_F(Json, DecodedMapsWalkInBucketThenTextOrder) {
+    for (int count : {3, 20, 300, 3000}) {
+        std::string text = "{";
+        std::vector<std::pair<uint32_t, std::string>> want;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "key" + std::to_string(i * 7919 % 10007);
+            text += (i ? ", \"" : "\"") + name + "\": " + std::to_string(i);
+            RValue k = Key(name.c_str());
+            want.emplace_back(DS_HashValue(&k) & 0xFF, name);
+            RValue_Free(&k);
+        }
+        text += "}";
+        std::stable_sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const int m = Json_Decode(text.c_str());
+        std::vector<std::string> got;
+        for (MapEntry* e = DS_FindMap(m)->FindFirst(); e; e = DS_FindMap(m)->FindNext(&e->key)) got.push_back(TextOf(&e->key));
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i].second) << count << " " << i;
+        EXPECT_EQ(DS_FindMap(m)->BucketCount(), 256);
         DS_DestroyMap(m);
     }
 }
