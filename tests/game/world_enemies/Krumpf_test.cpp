@@ -1,7 +1,8 @@
 // The stone crushers. The large one: the window under it that triggers it (only the angry face in
 // that step), the fall in single precision (4.25 px a steady step), the thump with two puffs and the
 // view's shake, the 60 still steps, the calm rise at 1 px a step through a one-way platform back to
-// exactly where it hung; one standing on the ground lands in its first falling step. The small one:
+// exactly where it hung; from any height it ends exactly on the floor; one standing on the ground
+// lands in its first falling step. The small one:
 // hops every 150 steps, right, left, right; only a hop's landing thumps; a wall sends a hop back.
 #include "Castle.h"
 
@@ -125,6 +126,43 @@ TEST_F(CastleTest, KrumpfFallsThumpsWaitsAndRisesBack) {
     EXPECT_EQ(rig.Num(k, "ready"), 0);
     EXPECT_EQ(rig.Num(k, "vspeed"), 0);
     EXPECT_EQ(Played(rig.PlayedSince(line), "snd_krumpf"), 1u);
+}
+
+// Dropped from every quarter-pixel height over 8 px, the crusher's fall ends on the floor at y 160
+// (the floor's top at 192) with one thump, still there 30 steps on. On the way the shared vertical
+// move's whole-pixel box can let it into the floor for a step or two, never by a whole 4.25-px step:
+// its look ahead falls short of the floor by a fraction, and its landing puts a box whose y rounded
+// up a row high, where it does not stand, so it falls once more before it lands.
+TEST_F(CastleTest, KrumpfLandsOnTheFloorFromAnyHeight) {
+    ASSERT_NE(Build(worldtest::Floor({{12, 'P'}}, 60)), nullptr);
+    const double px = player->x;
+    int dipped = 0;
+    for (double h = 0; h < 8; h += 0.25) {
+        SCOPED_TRACE(h);
+        // In the window, clear of the player, so that it lands beside it.
+        CInstance* k = enemykit::Spawn(rig, R::obj_krumpf, px - 60, 100 - h);
+        const size_t line = rig.Log().size();
+        enemykit::Trace trace{{k}, {"y", "vspeed", "gravity", "ready", "bbox_bottom"}};
+        int in = 0;
+        for (int n = 0; n < 120 && rig.Num(k, "ready") != 2; ++n) {
+            trace.Step(rig);
+            if (rig.Num(k, "bbox_bottom") > 191) {
+                ++in;
+                ASSERT_LT(k->y - 160, 4.25) << trace.Table();
+            }
+        }
+        ASSERT_EQ(rig.Num(k, "ready"), 2) << trace.Table();
+        EXPECT_LE(in, 2) << "two steps in the floor at most" << trace.Table();
+        dipped += in;
+        EXPECT_EQ(k->y, 160) << trace.Table();
+        EXPECT_EQ(Played(rig.PlayedSince(line), "snd_krumpf"), 1u);
+        trace.Step(rig, 30);
+        EXPECT_EQ(k->y, 160) << trace.Table();
+        kit::Call(B::instance_destroy, k, k);
+        kit::Call(B::audio_stop_all, player, player);
+        rig.Step();
+    }
+    EXPECT_GT(dipped, 0) << "some heights round up";
 }
 
 // A crusher standing on a block with the player below it: triggered in the first step, landed
