@@ -1,7 +1,8 @@
 // The view-edge generators in sections built by the level controller: nothing without a player, a
 // spawn within 10 steps of a player entering the range; the bullet volley from the view's corners
 // wherever the generator stands; the storm's and the fish's columns on the 16-px grid inside the
-// view, the first against a replay from the same seed.
+// view, the first against a replay from the same seed; a still player hurt only where a view moved
+// away from it takes it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +148,63 @@ TEST_F(HazardTest, StormAndFishColumnsOnTheGrid) {
             EXPECT_GE(x, std::nearbyint(vx / 16) * 16) << k;
             EXPECT_LE(x, std::nearbyint((vx + vw) / 16) * 16) << k;
             EXPECT_EQ(rig.Num(m, "ystart"), vy + (r.fromBottom ? vh : 0) + r.top) << k;
+        }
+    }
+}
+
+
+// A still player hurt with nothing near is a scene that moved the view away from it: the level holds
+// the player within 5 px of the view's sides, so the player goes along to the view, where the
+// generators keep up their storm. Left where the view follows it, a still player alone in a built
+// level is never hurt.
+TEST_F(HazardTest, AStillPlayerIsHurtOnlyWhereTheViewTakesIt) {
+    constexpr int kColumns = 203;
+    std::vector<std::string> rows = enemykit::Flat(kColumns);
+    rows[11][3] = 'P';
+    const std::map<char, gamerig::Cell> generators = {{'%', {"BULLET GENERATOR", "", "", ""}},
+                                                      {'~', {"STORM GENERATOR", "", "", ""}},
+                                                      {'@', {"FINBO FINBO GENERATOR", "", "", ""}}};
+    for (const bool storm : {false, true}) {
+        SCOPED_TRACE(storm ? "the generators, the view put far right" : "alone, the view following");
+        std::vector<std::string> map = rows;
+        if (storm) map[2][10] = '%', map[2][11] = '~', map[2][12] = '@';
+        ASSERT_NE(BuildHazards(map, generators), nullptr);
+        ASSERT_NE(player, nullptr);
+        const double x0 = player->x;
+        const double viewX = 16.0 * kColumns - 800;
+        if (storm) enemykit::PlaceView(rig, viewX, 0);
+        rig.ClearUserEvents();
+        // Each hit on the player, with where the player was in that step.
+        std::vector<std::string> hurts;
+        std::vector<double> hurtAt;
+        int moved = -1;  // the step the player was first held at the view's left margin
+        for (int k = 1; k <= 2500; ++k) {
+            rig.Step();
+            if (moved < 0 && player->x == viewX + 5) moved = k;
+            for (const std::string& l : rig.UserEvents())
+                if (l.find("ue 0 " + PlayerTag()) != std::string::npos) {
+                    hurts.push_back(l);
+                    hurtAt.push_back(player->x);
+                }
+            rig.ClearUserEvents();
+            rig.Set(player, "health", 3);
+        }
+        EXPECT_EQ(player->x, storm ? viewX + 5 : x0);
+        if (!storm) {
+            EXPECT_TRUE(hurts.empty()) << ::testing::PrintToString(hurts);
+            continue;
+        }
+        // Held at the margin once the section's opening freeze is over, and hurt only there, by
+        // what the generators made inside the view.
+        EXPECT_GT(moved, 0);
+        EXPECT_LT(moved, 100);
+        ASSERT_FALSE(hurts.empty());
+        for (size_t i = 0; i < hurts.size(); ++i) {
+            const std::string& h = hurts[i];
+            EXPECT_EQ(hurtAt[i], viewX + 5) << h;
+            EXPECT_TRUE(h.find("by obj_lightning#") != std::string::npos || h.find("by obj_generatorfinbo#") != std::string::npos ||
+                        h.find("by obj_cannonball#") != std::string::npos || h.find("by obj_sumoflame#") != std::string::npos)
+                << h;
         }
     }
 }
