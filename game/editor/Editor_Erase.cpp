@@ -35,7 +35,7 @@ void qvl_Object_obj_editor_Mouse_51(CInstance* self, CInstance* other) {
     for (const Layer& layer : kLayers) {
         const kit::Value map = kit::Call(B::ds_map_find_value, self, other, sec, layer.map);
         if (!kit::Cond(kit::Call(B::ds_map_exists, self, other, map, k))) continue;
-        kit::Call(B::ds_map_delete, self, other, map, k);
+        level::DeleteEntry(self, other, map.Int(), key.c_str());
         if (layer.depth != 0) {
             kit::Call(B::tile_delete, self, other, kit::Call(B::tile_layer_find, self, other, layer.depth, x, y));
         } else {

@@ -3,13 +3,14 @@
 // every object, marker and modifier, each given its look by its look script.
 //
 // Level files are outside input (shared, hand-edited, written by other versions), so what the
-// editor will later read or write is made sound here: a size that is not a usable number, an entry
-// map that is missing or not a map, and (in every section, since a save writes them all) a setting
-// that is missing, of the wrong kind or not finite, are replaced in the level (one console line
-// each); an entry whose cell key cannot be placed is left in its map, unbuilt, so the file saves
-// back as it came.
+// editor will later read or write is made sound here, in every section (a save writes them all): a
+// size that is not a usable number, an entry map that is missing or not a map, and a setting that is
+// missing, of the wrong kind or not finite, are replaced in the level, and any other number that is
+// not finite is dropped (one console line each); an entry whose cell key cannot be placed is left in
+// its map, unbuilt, so the file saves back as it came.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "level/Level_Build.h"
 #include "qvl_resources.h"
@@ -36,14 +37,19 @@ std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
 
 // "WIDTH" or "HEIGHT" as stored when it is a finite number of cells from 1 to 2^20 (fractions
 // included); anything else is replaced in the section by the default.
-kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const char* key, double fallback) {
+kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const char* key, double fallback,
+               const std::string& section) {
     const kit::Value v = Find(self, other, sec, key);
     // A nested list or map reads as its index, a number too: only a plain number is a size.
     double number = 0;
-    const bool plain = level::HeldAt(sec.Int(), key, &number) == level::Held::Number;
-    if (plain && std::isfinite(number) && number >= 1 && number <= kMaxCells) return v;
-    Say(self, other, std::string("the section's ") + key + " " + Shown(self, other, v) + " is not a size; it is now " +
-                         Shown(self, other, kit::Value(fallback)));
+    const level::Held held = level::HeldAt(sec.Int(), key, &number);
+    if (held == level::Held::Number && std::isfinite(number) && number >= 1 && number <= kMaxCells) return v;
+    if (held == level::Held::Nothing)
+        Say(self, other, "the section " + section + " has no " + key + "; it is now " + Shown(self, other, kit::Value(fallback)));
+    else
+        Say(self, other, "the section " + section + "'s " + key + " " + (held == level::Held::Other ? "?" : Shown(self, other, v)) +
+                             " is not a size; it is now " +
+                             Shown(self, other, kit::Value(fallback)));
     level::DestroyNested(self, other, sec.Int(), key);
     kit::Call(B::ds_map_replace, self, other, sec, key, fallback);
     return kit::Value(fallback);
@@ -86,14 +92,24 @@ void Settings(CInstance* self, CInstance* other, int sec, const std::string& sec
 // The entry map `name` of the section, made anew (empty) when it is missing or not a map of the
 // tree: a stray number may be the index of some other map, which must never be read or written; a
 // list the section owns there goes with its entry.
-int EntryMap(CInstance* self, CInstance* other, const kit::Value& sec, const char* name) {
+int EntryMap(CInstance* self, CInstance* other, const kit::Value& sec, const char* name, const std::string& section) {
     const int map = level::NestedMap(sec.Int(), name);
     if (map >= 0) return map;
-    level::DestroyNested(self, other, sec.Int(), name);
-    kit::Call(B::ds_map_delete, self, other, sec, name);
+    level::DeleteEntry(self, other, sec.Int(), name);
     kit::Call(B::ds_map_add_map, self, other, sec, name, kit::Call(B::ds_map_create, self, other));
-    Say(self, other, std::string("the section's ") + name + " was not a map; it is now empty");
+    Say(self, other, "the section " + section + "'s " + name + " was not a map; it is now empty");
     return level::NestedMap(sec.Int(), name);
+}
+
+constexpr const char* kEntryMaps[] = {"TILES", "TILES_BG", "OBJECTS", "MARKERS", "MODIFIERS"};
+
+// A section made whole, as a save writes it: its settings, its two sizes and its five entry maps.
+void Repair(CInstance* self, CInstance* other, int section, const std::string& name) {
+    Settings(self, other, section, name);
+    const kit::Value sec(section);
+    Size(self, other, sec, "HEIGHT", 27, name);
+    Size(self, other, sec, "WIDTH", 192, name);
+    for (const char* map : kEntryMaps) EntryMap(self, other, sec, map, name);
 }
 
 // Calls `each(key, value, position)` for every entry of the map, in the map's own order; an entry
@@ -137,13 +153,24 @@ void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
     kit::Call(B::audio_stop_sound, self, other, kit::Get(self, V::music));
     const kit::Value sec = kit::Get(self, V::section_data);
     const kit::Value data = kit::GetGlobal(V::leveldata);
+    // Every section, since a save writes them all: the one opened and those never entered.
+    std::string opened = "?";
     for (kit::Value name = kit::Call(B::ds_map_find_first, self, other, data); !name.IsUndefined();
          name = kit::Call(B::ds_map_find_next, self, other, data, name)) {
         const int section = name.IsString() ? level::SectionMap(name.Text()) : -1;
-        if (section >= 0) Settings(self, other, section, name.Text());
+        if (section < 0) continue;
+        Repair(self, other, section, name.Text());
+        if (sec.IsNumber() && sec.Real() == section) opened = name.Text();
     }
-    kit::Set(self, V::height, Size(self, other, sec, "HEIGHT", 27));
-    kit::Set(self, V::width, Size(self, other, sec, "WIDTH", 192));
+    // Then any number JSON cannot write, wherever it is (an entry's value, a member no one reads).
+    if (data.IsNumber() && kit::Cond(kit::Call(B::ds_exists, self, other, data, 1))) {
+        std::vector<std::string> dropped;
+        level::DropNonFinite(data.Int(), "", &dropped);
+        for (const std::string& where : dropped)
+            Say(self, other, "the value at " + where.substr(1) + " is not a finite number; it is dropped");
+    }
+    kit::Set(self, V::height, Size(self, other, sec, "HEIGHT", 27, opened));
+    kit::Set(self, V::width, Size(self, other, sec, "WIDTH", 192, opened));
     kit::Set(self, V::music, kit::CallScript(qvl_Script_scr_gen_music, self, other, Find(self, other, sec, "MUSIC")));
     kit::Set(self, V::background_index,
              kit::CallScript(qvl_Script_scr_gen_background, self, other, Find(self, other, sec, "BACKGROUND")), 0);
@@ -159,9 +186,9 @@ void qvl_Object_obj_editor_Other_12(CInstance* self, CInstance* other) {
     }
 
     // Every entry map first, so none is read before all are sound.
-    const int tiles = EntryMap(self, other, sec, "TILES"), tilesBg = EntryMap(self, other, sec, "TILES_BG");
-    const int objects = EntryMap(self, other, sec, "OBJECTS"), markers = EntryMap(self, other, sec, "MARKERS");
-    const int modifiers = EntryMap(self, other, sec, "MODIFIERS");
+    const int tiles = EntryMap(self, other, sec, "TILES", opened), tilesBg = EntryMap(self, other, sec, "TILES_BG", opened);
+    const int objects = EntryMap(self, other, sec, "OBJECTS", opened), markers = EntryMap(self, other, sec, "MARKERS", opened);
+    const int modifiers = EntryMap(self, other, sec, "MODIFIERS", opened);
     Tiles(self, other, tiles, "TILES", kFrontTiles);
     Tiles(self, other, tilesBg, "TILES_BG", kBackTiles);
     Placeholders(self, other, objects, "OBJECTS", R::obj_editor_object, qvl_Script_scr_gen_object_editor);

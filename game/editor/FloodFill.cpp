@@ -71,7 +71,7 @@ struct Fill {
             kit::Call(B::ds_map_add, s, o, map, key, value);
         } else {
             kit::Call(B::tile_delete, s, o, kit::Call(B::tile_layer_find, s, o, depth, x, y));
-            kit::Call(B::ds_map_delete, s, o, map, key);
+            level::DeleteEntry(s, o, map.Int(), key.Text());
         }
         return true;
     }

@@ -181,5 +181,5 @@ void qvl_Object_obj_editor_sticky_Mouse_51(CInstance* self, CInstance* other) {
         const kit::Value tile = kit::Call(B::tile_layer_find, self, other, kit::Get(self, V::tile_depth), x, y);
         kit::Call(B::tile_delete, self, other, tile);
     }
-    kit::Call(B::ds_map_delete, self, other, map, kit::Value(key.c_str()));
+    level::DeleteEntry(self, other, map.Int(), key.c_str());
 }

@@ -62,7 +62,81 @@ bool OwnedAt(int map, const char* key, int* kind, int* index) {
     return v->flags == 0 || v->flags == DS_Generation(*kind, *index);
 }
 
+// A plain real that is not finite (integers always are; a marked value names a structure).
+bool NonFinite(const RValue* v) {
+    return !(v->kind & DS_MARK_BITS) && RValue_Kind(v) == VALUE_REAL && !std::isfinite(v->val);
+}
+
+// The structure a stored value names through its mark, when it still exists.
+bool Marked(const RValue* v, int* kind, int* index) {
+    if (!(v->kind & (DS_MARK_MAP | DS_MARK_LIST))) return false;
+    *kind = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
+    RValue plain = *v;
+    plain.kind &= ~DS_MARK_BITS;
+    *index = RValue_GetInt32(&plain);
+    return DS_Exists(*index, *kind) && (v->flags == 0 || v->flags == DS_Generation(*kind, *index));
+}
+
+std::string KeyText(const RValue* key) {
+    if (const char* text = RValue_GetCString(key)) return text;
+    RValue plain = *key;
+    return std::to_string(RValue_GetReal(&plain));
+}
+
+// Under the store's lock. `seen` keeps a structure nested twice (or in itself) from being walked again.
+void Sweep(int kind, int index, const std::string& path, std::vector<std::string>* where, std::vector<std::pair<int, int>>* seen) {
+    for (const auto& s : *seen)
+        if (s.first == kind && s.second == index) return;
+    seen->emplace_back(kind, index);
+    std::vector<std::pair<int, int>> nested;
+    std::vector<std::string> nestedPaths;
+    if (kind == DS_KIND_MAP) {
+        CDS_Map* m = DS_FindMap(index);
+        if (!m) return;
+        std::vector<RValue> drop;   // the keys as stored: each stays valid until its own entry goes
+        for (MapEntry* e = m->FindFirst(); e; e = m->FindNext(&e->key)) {
+            int k = 0, i = -1;
+            if (NonFinite(&e->value)) {
+                drop.push_back(e->key);
+                where->push_back(path + "/" + KeyText(&e->key));
+            } else if (Marked(&e->value, &k, &i)) {
+                nested.emplace_back(k, i);
+                nestedPaths.push_back(path + "/" + KeyText(&e->key));
+            }
+        }
+        for (const RValue& key : drop) m->Delete(&key);
+    } else {
+        CDS_List* l = DS_FindList(index);
+        if (!l) return;
+        std::vector<std::string> dropped;
+        for (int p = l->Size(); p-- > 0;) {
+            const RValue* v = l->GetItem(p);
+            int k = 0, i = -1;
+            if (NonFinite(v)) {
+                l->Delete(p);
+                dropped.push_back(path + "/" + std::to_string(p));
+            } else if (Marked(v, &k, &i)) {
+                nested.emplace_back(k, i);
+                nestedPaths.push_back(path + "/" + std::to_string(p));
+            }
+        }
+        where->insert(where->end(), dropped.rbegin(), dropped.rend());
+    }
+    for (size_t n = 0; n < nested.size(); ++n) Sweep(nested[n].first, nested[n].second, nestedPaths[n], where, seen);
+}
+
 }  // namespace
+
+void DeleteEntry(CInstance* self, CInstance* other, int map, const char* key) {
+    DestroyNested(self, other, map, key);
+    kit::Call(B::ds_map_delete, self, other, map, kit::Value(key));
+}
+
+void DropNonFinite(int map, const std::string& path, std::vector<std::string>* where) {
+    DsMutexGuard lock;
+    std::vector<std::pair<int, int>> seen;
+    Sweep(DS_KIND_MAP, map, path, where, &seen);
+}
 
 bool ReadCellKey(const char* key, CellPos* out) { return Split(key, 16.0, kPixelLimit, out); }
 

@@ -21,6 +21,9 @@
 // any order, spacing and integer spelling. A file from elsewhere may lack any member or hold other
 // types: builders read through SectionMap and the readers below, which refuse what does not fit.
 
+#include <string>
+#include <vector>
+
 class CInstance;
 
 namespace level {
@@ -49,6 +52,16 @@ int NestedMap(int map, const char* key);
 // the caller to replace or delete. Deleting or replacing the entry alone would leave the structure
 // alive with no holder. A plain number is never followed: it may be the index of someone else's.
 void DestroyNested(CInstance* self, CInstance* other, int map, const char* key);
+
+// The entry `key` of an existing map deleted, with the nested map or list it owns (DestroyNested):
+// what every eraser of the editor does, so that no structure is left without a holder.
+void DeleteEntry(CInstance* self, CInstance* other, int map, const char* key);
+
+// Every plain number that is not finite, anywhere under an existing map (through the maps and lists
+// it owns), taken out: a map's entry deleted, a list's item removed. JSON has no spelling for such a
+// number, so a tree holding one would be written as no strict reader reads it. `where` gets one path
+// per removal, `path` and the keys (a list item by its position) joined by "/".
+void DropNonFinite(int map, const std::string& path, std::vector<std::string>* where);
 
 // What an existing map holds under `key`, for settings read from files: nothing, a plain number
 // (`*number` set, finite or not), a text, or anything else (a nested map or list, an undefined).

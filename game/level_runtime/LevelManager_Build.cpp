@@ -27,12 +27,13 @@ bool Exists(CInstance* self, CInstance* other, int what) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, what));
 }
 
-// A section size in cells as room pixels: a finite number only (a text, NaN or an infinity makes the
-// section unusable), truncated to whole pixels and kept to a size a room can hold, so a restart
-// always ends with the room at the size asked for.
-bool SizeInPixels(const kit::Value& cells, double* px) {
-    if (!cells.IsNumber() || !std::isfinite(cells.Real())) return false;
-    const double p = std::trunc(cells.Real() * 16);
+// A section size in cells as room pixels: a plain number above zero only (a text, a nested list or
+// map, NaN, an infinity, zero or less makes the section unusable), truncated to whole pixels and kept
+// to a size a room can hold, so a restart always ends with the room at the size asked for.
+bool SizeInPixels(int sec, const char* key, double* px) {
+    double cells = 0;
+    if (level::HeldAt(sec, key, &cells) != level::Held::Number || !std::isfinite(cells) || !(cells > 0)) return false;
+    const double p = std::trunc(cells * 16);
     if (!std::isfinite(p)) return false;
     *px = std::clamp(p, 16.0, kMaxRoomPixels);
     return true;
@@ -123,7 +124,7 @@ void BuildSection(CInstance* self, CInstance* other, int sec) {
 // The section's own size; false, with what is wrong in `why`, when the section cannot be built.
 bool SectionSize(CInstance* self, CInstance* other, int sec, double* w, double* h, std::string* why) {
     for (const auto& [key, px] : {std::pair{"WIDTH", w}, std::pair{"HEIGHT", h}}) {
-        if (SizeInPixels(Find(self, other, sec, key), px)) continue;
+        if (SizeInPixels(sec, key, px)) continue;
         *why = Has(self, other, sec, key) ? std::string("a ") + key + " that is no usable number" : std::string("no ") + key;
         return false;
     }
@@ -131,15 +132,19 @@ bool SectionSize(CInstance* self, CInstance* other, int sec, double* w, double* 
 }
 
 // A level whose section cannot be built has no room a player could be placed in: one console line
-// says why, and the level is left as the menu leaves one it cannot read (the wrong-answer sound,
-// the level data gone, back to the menu).
+// says why and the level ends as any other does (scr_return), with the wrong-answer sound. A test
+// from the editor goes back to it with the level as it was, since it may hold unsaved work; from the
+// menu the level data goes and the menu shows the reason, as it does for a file it cannot read.
 void LeaveUnbuildable(CInstance* self, CInstance* other, const std::string& why) {
     const std::string line = "level cannot be built: " + why;
     kit::Call(B::show_debug_message, self, other, kit::Value(line.c_str()));
+    if (!kit::Eq(kit::GetGlobal(V::gamemode), 0)) {
+        level::DestroyLevelData(self, other);
+        kit::SetGlobal(V::leveldata, -1);
+        kit::SetGlobal(V::levelerror, kit::Value(line.c_str()));
+    }
+    kit::CallScript(qvl_Script_scr_return, self, other);
     kit::Call(B::audio_play_sound, self, other, R::snd_wrong, 0, 0);
-    level::DestroyLevelData(self, other);
-    kit::SetGlobal(V::leveldata, -1);
-    kit::Call(B::room_goto, self, other, R::rm_mainmenu);
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ void Refuse(CInstance* self, CInstance* other, const char* why) {
 void qvl_Object_obj_mainmenu_Create_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     kit::Set(self, V::mode, 0);
-    kit::Set(self, V::error, kit::Value(""));
+    // A level that was left because it could not be built says why here, once.
+    const kit::Value left = kit::GetGlobal(V::levelerror);
+    kit::Set(self, V::error, left.IsString() ? left : kit::Value(""));
+    kit::SetGlobal(V::levelerror, kit::Value(""));
     // Coming from the title the music goes on; after a level it starts again.
     if (!kit::Cond(kit::Call(B::audio_is_playing, self, other, R::snd_titlemusic))) kit::Set(self, V::alarm, 2, 0);
     // Map indices are reused: a stale one could later name a map someone else owns.

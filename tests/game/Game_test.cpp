@@ -56,8 +56,8 @@ TEST(GameModuleTest, EmbeddedDataIsTheBuiltDataFileAndItsDigestIsTheModules) {
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(d.dataSize, file.size());
     EXPECT_EQ(std::memcmp(d.data, file.data(), file.size()), 0);
-    // The 39 globals first, then the instance variables the game's objects declare.
-    EXPECT_GE(d.globalCount, 39);
+    // The 40 globals first, then the instance variables the game's objects declare.
+    EXPECT_GE(d.globalCount, 40);
     EXPECT_EQ(d.instanceCount, d.globalCount);
     ASSERT_GE(d.functionCount, R::script_count);
     for (int i = 0; i < R::script_count; ++i)

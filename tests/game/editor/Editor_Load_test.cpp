@@ -158,6 +158,134 @@ TEST_F(EditorTest, SettingsThatAreMissingOrOfTheWrongKindAreRepairedInEverySecti
     json_object_put(root);
 }
 
+// The tree a JSON text reads into (json-c's strict tokener), or null; json-c takes NaN and Infinity
+// even when strict, so every number it read is also held to be finite, as JSON has no such numbers.
+json_object* StrictJson(const std::string& text, std::string* why) {
+    json_tokener* tok = json_tokener_new();
+    json_tokener_set_flags(tok, JSON_TOKENER_STRICT);
+    json_object* root = json_tokener_parse_ex(tok, text.c_str(), static_cast<int>(text.size()) + 1);
+    if (json_tokener_get_error(tok) != json_tokener_success) *why = json_tokener_error_desc(json_tokener_get_error(tok));
+    json_tokener_free(tok);
+    std::vector<json_object*> todo = {root};
+    while (root && !todo.empty()) {
+        json_object* o = todo.back();
+        todo.pop_back();
+        if (json_object_is_type(o, json_type_double) && !std::isfinite(json_object_get_double(o))) *why = "a number that is not finite";
+        if (json_object_is_type(o, json_type_object)) {
+            json_object_object_foreach(o, k, v) {
+                (void)k;
+                todo.push_back(v);
+            }
+        }
+        if (json_object_is_type(o, json_type_array))
+            for (size_t i = 0; i < json_object_array_length(o); ++i) todo.push_back(json_object_array_get_idx(o, i));
+    }
+    if (!why->empty() && root) {
+        json_object_put(root);
+        return nullptr;
+    }
+    return root;
+}
+
+// A level opened on MAIN and saved at once: whatever the sections held (B never entered), the file
+// reads in a strict JSON reader, every section has both sizes as numbers of at least one cell and all
+// five entry maps as objects, what was sound is kept, and each repair said so in one console line.
+TEST_F(EditorTest, EverySectionIsRepairedOnOpeningSoThatTheSaveIsStrictJson) {
+    const std::string sound = "\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"KEEP_POWERUP\":0,\"RAIN\":0,\"SNOW\":0,"
+                              "\"CLASSIC_SCROLL\":0,\"DAREDEVIL\":0";
+    const std::string maps = "\"TILES\":{},\"TILES_BG\":{},\"MARKERS\":{},\"MODIFIERS\":{}";
+    const std::string main = "\"MAIN\":{\"WIDTH\":30,\"HEIGHT\":20," + sound + "," + maps + ",\"OBJECTS\":{\"1,1\":\"COIN\"}}";
+    // B with `sizes` and `rest` (its entry maps and anything else), beside a sound MAIN.
+    auto level = [&](const std::string& sizes, const std::string& rest) {
+        return "{" + main + ",\"B\":{" + sizes + (sizes.empty() ? "" : ",") + sound + (rest.empty() ? "" : ",") + rest + "}}";
+    };
+    const std::string bMaps = maps + ",\"OBJECTS\":{\"3,3\":\"COIN\"}";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> said;   // the console lines, after "Editor: "
+        double bWidth, bHeight;
+    };
+    const Case cases[] = {
+        {"B's WIDTH infinite", level("\"WIDTH\":1e999,\"HEIGHT\":20", bMaps),
+         {"the section B's WIDTH inf is not a size; it is now 192"}, 192, 20},
+        {"B's HEIGHT NaN", level("\"WIDTH\":40,\"HEIGHT\":NaN", bMaps),
+         {"the section B's HEIGHT NaN is not a size; it is now 27"}, 40, 27},
+        {"B's WIDTH missing", level("\"HEIGHT\":20", bMaps), {"the section B has no WIDTH; it is now 192"}, 192, 20},
+        {"B's WIDTH a text", level("\"WIDTH\":\"wide\",\"HEIGHT\":20", bMaps),
+         {"the section B's WIDTH wide is not a size; it is now 192"}, 192, 20},
+        {"B's HEIGHT a map", level("\"WIDTH\":40,\"HEIGHT\":{}", bMaps),
+         {"the section B's HEIGHT ? is not a size; it is now 27"}, 40, 27},
+        {"B's WIDTH negative", level("\"WIDTH\":-192,\"HEIGHT\":20", bMaps),
+         {"the section B's WIDTH -192 is not a size; it is now 192"}, 192, 20},
+        {"B without entry maps", level("\"WIDTH\":40,\"HEIGHT\":20", ""),
+         {"the section B's TILES was not a map; it is now empty", "the section B's TILES_BG was not a map; it is now empty",
+          "the section B's OBJECTS was not a map; it is now empty", "the section B's MARKERS was not a map; it is now empty",
+          "the section B's MODIFIERS was not a map; it is now empty"},
+         40, 20},
+        {"an infinite entry in the opened section",
+         "{" + main.substr(0, main.size() - 1) + ",\"TILES_BG\":{\"1,1\":1e999,\"2,2\":\"8,1\"}},\"B\":{\"WIDTH\":40,\"HEIGHT\":20," +
+             sound + "," + bMaps + "}}",
+         {"the value at MAIN/TILES_BG/1,1 is not a finite number; it is dropped"}, 40, 20},
+        {"a NaN entry in B", level("\"WIDTH\":40,\"HEIGHT\":20", maps + ",\"OBJECTS\":{\"3,3\":\"COIN\",\"4,4\":-1e999}"),
+         {"the value at B/OBJECTS/4,4 is not a finite number; it is dropped"}, 40, 20},
+        {"a list entry holding NaN", level("\"WIDTH\":40,\"HEIGHT\":20", bMaps.substr(0, bMaps.size() - 1) + ",\"5,5\":[1,NaN,2]}"),
+         {"the value at B/OBJECTS/5,5/1 is not a finite number; it is dropped"}, 40, 20},
+        {"a member of no section", "{" + main + ",\"NOTE\":1e999,\"B\":{\"WIDTH\":40,\"HEIGHT\":20," + sound + "," + bMaps + "}}",
+         {"the value at NOTE is not a finite number; it is dropped"}, 40, 20},
+        {"a member B does not use", level("\"WIDTH\":40,\"HEIGHT\":20", bMaps + ",\"EXTRA\":{\"x\":-1e999,\"y\":1}"),
+         {"the value at B/EXTRA/x is not a finite number; it is dropped"}, 40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Level(c.text);
+        ASSERT_GE(level::SectionMap("B"), 0) << c.text;
+        const size_t lines = rig.ConsoleLines().size();
+        rig.MovePointer(100, 100);
+        Open();
+        ToStep(3);
+        std::vector<std::string> said;
+        for (size_t i = lines; i < rig.ConsoleLines().size(); ++i) {
+            const std::string& l = rig.ConsoleLines()[i];
+            const size_t at = l.find(": Editor: ");
+            said.push_back(at == std::string::npos ? l : l.substr(at + 10));
+        }
+        EXPECT_EQ(said, c.said);
+        Tool(12);
+        const std::string saved = TempFolder::Read(rig.SaveFolder() + "Level/test.json");
+        std::string why;
+        json_object* root = StrictJson(saved, &why);
+        ASSERT_NE(root, nullptr) << why << " in " << saved;
+        for (const char* name : {"MAIN", "B"}) {
+            json_object *sec = nullptr, *v = nullptr;
+            ASSERT_TRUE(json_object_object_get_ex(root, name, &sec)) << name;
+            for (const char* key : {"WIDTH", "HEIGHT"}) {
+                ASSERT_TRUE(json_object_object_get_ex(sec, key, &v)) << name << " " << key;
+                EXPECT_TRUE(json_object_is_type(v, json_type_double)) << name << " " << key;
+            }
+            for (const char* key : {"TILES", "TILES_BG", "OBJECTS", "MARKERS", "MODIFIERS"}) {
+                ASSERT_TRUE(json_object_object_get_ex(sec, key, &v)) << name << " " << key;
+                EXPECT_TRUE(json_object_is_type(v, json_type_object)) << name << " " << key;
+            }
+        }
+        json_object *b = nullptr, *v = nullptr, *objects = nullptr;
+        json_object_object_get_ex(root, "B", &b);
+        ASSERT_TRUE(json_object_object_get_ex(b, "WIDTH", &v));
+        EXPECT_EQ(json_object_get_double(v), c.bWidth);
+        ASSERT_TRUE(json_object_object_get_ex(b, "HEIGHT", &v));
+        EXPECT_EQ(json_object_get_double(v), c.bHeight);
+        json_object_object_get_ex(b, "OBJECTS", &objects);
+        if (c.text.find("3,3") != std::string::npos) {
+            EXPECT_TRUE(json_object_object_get_ex(objects, "3,3", &v)) << "kept";
+        }
+        json_object_object_get_ex(root, "MAIN", &b);
+        json_object_object_get_ex(b, "OBJECTS", &objects);
+        EXPECT_TRUE(json_object_object_get_ex(objects, "1,1", &v)) << "kept";
+        json_object_put(root);
+        rig.GoTo(R::rm_gameover);
+    }
+}
+
 TEST_F(EditorTest, EntryMapsThatAreNotMapsAreMadeAnewWithoutTouchingOtherMaps) {
     struct Case {
         const char* what;

@@ -4,6 +4,8 @@
 // only the cursor's kind with one, and the preview on the recording device. A cell is targeted by
 // putting the pointer on it a step before the button acts: the cursor takes the controller's cell in
 // its end step, after the mouse events.
+#include <filesystem>
+
 #include "EditorRig.h"
 #include "level/Level_Names.h"
 
@@ -427,6 +429,120 @@ TEST_F(Placing, ShiftWithATileBlockLeavesTheCellsToTheFloodFill) {
     EXPECT_LT(TileAt(9, 64, 64), 0);
     rig.Release(16);
     rig.Step();
+}
+
+// A cell may hold a list or a map (a file can put one anywhere): every way of erasing the cell frees
+// what it held with it, and placing, which never writes over an entry, leaves it held.
+TEST_F(Placing, ErasingACellThatHoldsAListOrAMapFreesItInEveryWay) {
+    enum How { NoCursor, ObjectCursor, TileCursor, FillErase, Place, FillPlace };
+    struct Case {
+        const char* what;
+        How how;
+        const char* value;   // the JSON of the cell's value
+        int maps, lists;     // what erasing the cell frees
+    };
+    const Case cases[] = {
+        {"no cursor, a list in a list", NoCursor, "[1,[2]]", 0, 2},
+        {"no cursor, a map in a map", NoCursor, "{\"a\":{\"b\":1}}", 2, 0},
+        {"an object cursor, a list", ObjectCursor, "[\"COIN\"]", 0, 1},
+        {"an object cursor, a map holding a list", ObjectCursor, "{\"a\":[1]}", 1, 1},
+        {"a tile cursor, a map", TileCursor, "{\"a\":1}", 1, 0},
+        {"a tile cursor, a list holding a map", TileCursor, "[{\"a\":1}]", 1, 1},
+        {"the erasing fill, a list", FillErase, "[1,2]", 0, 1},
+        {"the erasing fill, a map", FillErase, "{\"a\":[1]}", 1, 1},
+        {"placing an object on it", Place, "[1]", 0, 0},
+        {"the placing fill on it", FillPlace, "{\"a\":1}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool tiles = c.how == TileCursor || c.how == FillErase || c.how == FillPlace;
+        const char* map = tiles ? "TILES" : "OBJECTS";
+        // The cell (10, 5) holds the structure; (11, 5) beside it a plain entry of the same map.
+        OpenOn(std::string("{\"MAIN\":{\"WIDTH\":24,\"HEIGHT\":14,\"MUSIC\":\"NONE\",\"BACKGROUND\":\"CLASSIC\",") +
+               "\"TILES\":{" + (tiles ? std::string("\"10,5\":") + c.value + ",\"11,5\":\"1,1\"" : "") + "},\"TILES_BG\":{}," +
+               "\"OBJECTS\":{" + (tiles ? "" : std::string("\"10,5\":") + c.value + ",\"11,5\":\"COIN\"") + "}," +
+               "\"MODIFIERS\":{},\"MARKERS\":{}}}");
+        const int maps = gamerig::LiveMaps(), lists = gamerig::LiveLists();
+        CInstance* cursor = nullptr;
+        if (c.how == ObjectCursor || c.how == Place) cursor = Cursor(0, "COIN");
+        if (tiles) cursor = Tiles(0, 0, 1, 1);
+        if (cursor) Arm();
+        if (c.how == FillErase || c.how == FillPlace) rig.Press(16);
+        PointAt(10, 5);
+        Hold(c.how == Place || c.how == FillPlace ? 1 : 2);
+        if (c.how == FillErase || c.how == FillPlace) {
+            rig.Release(16);
+            rig.Step();
+        }
+        const bool erased = c.how != Place && c.how != FillPlace;
+        const kit::Value held = kit::Call(B::ds_map_find_value, Ed(), Ed(), SubMap(map), "10,5");
+        EXPECT_EQ(held.IsUndefined(), erased);
+        EXPECT_EQ(gamerig::LiveMaps(), maps - c.maps);
+        EXPECT_EQ(gamerig::LiveLists(), lists - c.lists);
+        EXPECT_TRUE(kit::Cond(kit::Call(B::ds_map_exists, Ed(), Ed(), SubMap(map), "11,5"))) << "the plain neighbour stays";
+        if (cursor) kit::Call(B::instance_destroy, cursor, cursor);
+        rig.GoTo(R::rm_gameover);
+    }
+}
+
+// A test from the editor that reaches a section that cannot be built (made so while it runs: the
+// editor repairs every section it opens) goes back to the editor as any end of a test does, with the
+// level in memory as it was, unsaved entries included; it says why, and the level's music stops.
+TEST_F(Placing, ATestReachingASectionThatCannotBeBuiltGoesBackToTheEditorWithTheLevelKept) {
+    gamerig::LevelSection main, b;
+    main.rows.assign(12, "");
+    main.rows[11] = "   V";
+    main.rows.push_back(std::string(24, '#'));
+    main.rows.push_back(std::string(24, '#'));
+    main.legend = {{'#', "TILES=8,1"}, {'V', "OBJECTS=VORLO"}};
+    b.name = "B";
+    b.rows = main.rows;
+    b.legend = main.legend;
+    b.keys = {{"MUSIC", "\"NONE\""}};   // the editor on B plays nothing of its own
+    OpenOn(gamerig::LevelText({main, b}));
+    const kit::Value data = kit::GetGlobal(V::leveldata);
+    CInstance* c = Cursor(0, "COIN");
+    Arm();
+    for (int column : {6, 7, 8, 9}) {
+        PointAt(column, 5);
+        Hold(1);
+    }
+    kit::Call(B::instance_destroy, c, c);
+    ASSERT_EQ(Entries("OBJECTS"), 5);
+    EXPECT_FALSE(std::filesystem::exists(rig.SaveFolder() + "Level/test.json"));
+    Tool(13);
+    rig.Step(20);
+    ASSERT_FALSE(rig.Instances(R::obj_levelmanager).empty()) << "playing";
+    ASSERT_TRUE(kit::Cond(kit::Call(B::audio_is_playing, Ed(), Ed(), R::snd_music_land))) << "MAIN's music";
+    kit::Call(B::ds_map_replace, Ed(), Ed(), level::SectionMap("B"), "WIDTH", "x");
+    const size_t log = rig.Log().size(), console = rig.ConsoleLines().size();
+    // A pipe ride reaches a warp point that leads to B.
+    CInstance* warp = rig.Create(R::obj_warproom, 200, 64);
+    rig.Set(warp, "my_section", kit::Value("B"));
+    rig.Set(warp, "my_dest", kit::Value("EXIT"));
+    rig.Create(R::obj_warpvorlo, 200, 64);
+    rig.Step(4);
+    std::vector<std::string> rooms;
+    for (size_t i = log; i < rig.Log().size(); ++i)
+        if (rig.Log()[i].find(": room ") != std::string::npos) rooms.push_back(rig.Log()[i].substr(rig.Log()[i].find("room ")));
+    EXPECT_EQ(rooms, std::vector<std::string>{"room rm_editor"});
+    ASSERT_NE(Ed(), nullptr);
+    int said = 0;
+    for (size_t i = console; i < rig.ConsoleLines().size(); ++i)
+        said += rig.ConsoleLines()[i].find(": level cannot be built: section B has a WIDTH that is no usable number") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    const std::vector<std::string> played = rig.PlayedSince(log);
+    EXPECT_NE(std::find(played.begin(), played.end(), "snd_wrong"), played.end());
+    EXPECT_FALSE(kit::Cond(kit::Call(B::audio_is_playing, Ed(), Ed(), R::snd_music_land))) << "the level's music stopped";
+    // The same tree, MAIN's unsaved coins in it; the editor is on B, whose size it repaired.
+    EXPECT_EQ(kit::GetGlobal(V::leveldata).Real(), data.Real());
+    const int objects = level::NestedMap(level::SectionMap("MAIN"), "OBJECTS");
+    ASSERT_GE(objects, 0);
+    for (const char* key : {"6,5", "7,5", "8,5", "9,5"})
+        EXPECT_TRUE(kit::Eq(kit::Call(B::ds_map_find_value, Ed(), Ed(), objects, key), "COIN")) << key;
+    EXPECT_EQ(SectionData(), level::SectionMap("B"));
+    EXPECT_EQ(rig.Num(Ed(), "width"), 192);
+    EXPECT_FALSE(std::filesystem::exists(rig.SaveFolder() + "Level/test.json"));
 }
 
 TEST_F(Placing, ThePreviewShowsTheSelectionOnThePointersCellOnlyWhileThePointerMayAct) {

@@ -44,6 +44,14 @@ protected:
         }
         return out;
     }
+    // The level started as the menu's "play" starts it (global.gamemode 1), so that leaving it goes
+    // back to the menu.
+    void StartFromMenu(const std::string& text) {
+        rig.LevelGlobals();
+        kit::SetGlobal(V::gamemode, 1);
+        rig.PutLevelData(text);
+        rig.EnterLevel();
+    }
     // The game's file library, which the menu lists the levels through, as the game binds it at start.
     void BindFileLibrary() {
         CInstance* self = rig.Create(R::obj_climb, -64, -64);
@@ -60,7 +68,7 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     };
     const Case cases[] = {
         {"24", "14", 1, 384, 224},        {"192", "27", 1, 3072, 432},  {"192", "27", 0, 3072, 432},
-        {"24.03125", "13.5", 1, 384, 216}, {"-5", "14", 1, 16, 224},
+        {"24.03125", "13.5", 1, 384, 216}, {"0.5", "14", 1, 16, 224},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.w) + " x " + c.h);
@@ -75,21 +83,34 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     EXPECT_EQ(Count("dialog"), 0);
 }
 
-// A section that cannot be built (no section, a size that is no finite number) is left as the menu
-// leaves a level it cannot read: one console line says why, the wrong-answer sound plays, the level
-// data is gone and the menu comes back; the room is never restarted again and again, and no room
-// runs without a player.
+// A section that cannot be built (no section, a size that is no plain number above zero) played from
+// the menu is left as the menu leaves a level it cannot read: one console line says why, the
+// wrong-answer sound plays, the level data is gone and the menu comes back showing the same reason;
+// the room is never restarted again and again, and no room runs without a player.
 TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
     BindFileLibrary();
+    const std::string width = "section MAIN has a WIDTH that is no usable number";
+    const std::string height = "section MAIN has a HEIGHT that is no usable number";
     for (const auto& [w, h, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {"\"abc\"", "14", "section MAIN has a WIDTH that is no usable number"},
-             {"1e400", "14", "section MAIN has a WIDTH that is no usable number"},
+             {"\"abc\"", "14", width},
+             {"1e400", "14", width},
+             {"-1e400", "14", width},
+             {"NaN", "14", width},
+             {"1e308", "14", width},
+             {"\"192\"", "14", width},
+             {"0", "14", width},
+             {"-192", "14", width},
+             {"[ 24 ]", "14", width},
              {"24", "-", "section MAIN has no HEIGHT"},
-             {"24", "\"14\"", "section MAIN has a HEIGHT that is no usable number"}}) {
+             {"24", "\"14\"", height},
+             {"24", "[ 14 ]", height},
+             {"24", "{ \"a\": 14 }", height},
+             {"24", "-0.5", height}}) {
         SCOPED_TRACE(w + " x " + h);
         const int from = rig.StepNumber();
         const size_t log = rig.Log().size(), console = rig.ConsoleLines().size();
-        Start(Rows({"V"}, {{'V', "OBJECTS=VORLO"}}, {{"WIDTH", w}, {"HEIGHT", h}}));
+        const int maps = gamerig::LiveMaps();
+        StartFromMenu(gamerig::LevelText({Rows({"V"}, {{'V', "OBJECTS=VORLO"}}, {{"WIDTH", w}, {"HEIGHT", h}})}));
         rig.Step(3);
         EXPECT_EQ(RestartsAfter(from), 0);
         int menus = 0;
@@ -100,8 +121,40 @@ TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
         const std::vector<std::string> played = rig.PlayedSince(log);
         EXPECT_NE(std::find(played.begin(), played.end(), "snd_wrong"), played.end()) << testing::PrintToString(played);
         EXPECT_EQ(kit::GetGlobal(V::leveldata).Real(), -1);
+        EXPECT_EQ(gamerig::LiveMaps(), maps) << "the level's tree is gone whole";
+        // The menu shows the reason where it shows that a file cannot be read, while the sound plays.
+        const std::vector<CInstance*> menu = rig.Instances(R::obj_mainmenu);
+        ASSERT_EQ(menu.size(), 1u);
+        const kit::Value error = rig.Get(menu[0], "error");
+        EXPECT_EQ(error.IsString() ? std::string(error.Text()) : "<not text>", "level cannot be built: " + why);
+        EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::levelerror), "")) << "shown once";
     }
     EXPECT_EQ(Count("dialog"), 0);
+}
+
+// A level left from a section change that reaches a section that cannot be built stops what it
+// started: the music of the section played before does not go on in the menu.
+TEST_F(BuildTest, ALevelLeftForASectionThatCannotBeBuiltStopsItsMusic) {
+    BindFileLibrary();
+    LevelSection b = Rows({"V"}, {{'V', "OBJECTS=VORLO"}}, {{"WIDTH", "\"x\""}});
+    b.name = "B";
+    ASSERT_NE(Start({Rows({"", "V"}, {{'V', "OBJECTS=VORLO"}}), b}), nullptr);
+    kit::SetGlobal(V::gamemode, 1);
+    rig.Step(20);
+    ASSERT_TRUE(kit::Cond(kit::Call(B::audio_is_playing, ctrl, ctrl, R::snd_music_land)));
+    const size_t log = rig.Log().size();
+    // A pipe ride reaches a warp point that leads to B.
+    CInstance* w = rig.Create(R::obj_warproom, 200, 64);
+    rig.Set(w, "my_section", kit::Value("B"));
+    rig.Set(w, "my_dest", kit::Value("EXIT"));
+    rig.Create(R::obj_warpvorlo, 200, 64);
+    rig.Step(5);
+    std::vector<std::string> since(rig.Log().begin() + static_cast<long>(log), rig.Log().end());
+    for (std::string& l : since) l = l.substr(l.find(": ") + 2);
+    EXPECT_NE(std::find(since.begin(), since.end(), "stop snd_music_land"), since.end()) << testing::PrintToString(since);
+    EXPECT_NE(std::find(since.begin(), since.end(), "room rm_mainmenu"), since.end()) << testing::PrintToString(since);
+    CInstance* menu = rig.Instances(R::obj_mainmenu).at(0);
+    EXPECT_FALSE(kit::Cond(kit::Call(B::audio_is_playing, menu, menu, R::snd_music_land)));
 }
 
 // Files of the wrong shape: with another level's map alive to be misread, each builds only its
@@ -133,7 +186,7 @@ TEST_F(BuildTest, SectionsOfTheWrongShapeBuildOnlyTheirValidParts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t console = rig.ConsoleLines().size();
-        rig.StartLevel(c.text);
+        StartFromMenu(c.text);
         rig.Step(5);
         EXPECT_EQ(All(R::obj_solid).size(), c.solids);
         EXPECT_EQ(All(R::obj_coin).size(), c.coins);
