@@ -82,8 +82,7 @@ void Settings(CInstance* self, CInstance* other, int sec, const std::string& sec
         } else {
             const char* why = held == level::Held::Number && !s.name ? " is not a finite number" : s.name ? " is not a name" : " is not a number";
             Say(self, other, "the section " + section + "'s " + s.key + why + "; it is now " + Shown(self, other, fallback));
-            level::DestroyNested(self, other, sec, s.key);
-            kit::Call(B::ds_map_delete, self, other, sec, s.key);
+            level::DeleteEntry(self, other, sec, s.key);
         }
         kit::Call(B::ds_map_add, self, other, sec, s.key, fallback);
     }

@@ -44,6 +44,16 @@ struct KeyView {
     }
 };
 
+// The structure a stored value names through its mark, when it still exists.
+bool Marked(const RValue* v, int* kind, int* index) {
+    if (!(v->kind & (DS_MARK_MAP | DS_MARK_LIST))) return false;
+    *kind = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
+    RValue plain = *v;
+    plain.kind &= ~DS_MARK_BITS;
+    *index = RValue_GetInt32(&plain);
+    return DS_Exists(*index, *kind) && (v->flags == 0 || v->flags == DS_Generation(*kind, *index));
+}
+
 // The structure an existing map owns under `key` (a nested map or list, marked so by the map), when it
 // still exists: its kind and index. A plain number is never followed.
 bool OwnedAt(int map, const char* key, int* kind, int* index) {
@@ -53,28 +63,12 @@ bool OwnedAt(int map, const char* key, int* kind, int* index) {
     if (!m) return false;
     KeyView k(key);
     const RValue* v = m->Find(&k.value);
-    if (!v || !(v->kind & (DS_MARK_MAP | DS_MARK_LIST))) return false;
-    *kind = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
-    RValue plain = *v;
-    plain.kind &= ~DS_MARK_BITS;
-    *index = RValue_GetInt32(&plain);
-    if (!DS_Exists(*index, *kind)) return false;
-    return v->flags == 0 || v->flags == DS_Generation(*kind, *index);
+    return v && Marked(v, kind, index);
 }
 
 // A plain real that is not finite (integers always are; a marked value names a structure).
 bool NonFinite(const RValue* v) {
     return !(v->kind & DS_MARK_BITS) && RValue_Kind(v) == VALUE_REAL && !std::isfinite(v->val);
-}
-
-// The structure a stored value names through its mark, when it still exists.
-bool Marked(const RValue* v, int* kind, int* index) {
-    if (!(v->kind & (DS_MARK_MAP | DS_MARK_LIST))) return false;
-    *kind = (v->kind & DS_MARK_MAP) ? DS_KIND_MAP : DS_KIND_LIST;
-    RValue plain = *v;
-    plain.kind &= ~DS_MARK_BITS;
-    *index = RValue_GetInt32(&plain);
-    return DS_Exists(*index, *kind) && (v->flags == 0 || v->flags == DS_Generation(*kind, *index));
 }
 
 std::string KeyText(const RValue* key) {

@@ -141,7 +141,7 @@ void LeaveUnbuildable(CInstance* self, CInstance* other, const std::string& why)
     if (!kit::Eq(kit::GetGlobal(V::gamemode), 0)) {
         level::DestroyLevelData(self, other);
         kit::SetGlobal(V::leveldata, -1);
-        kit::SetGlobal(V::levelerror, kit::Value(line.c_str()));
+        kit::SetGlobal(V::levelerror, kit::Value(why.c_str()));
     }
     kit::CallScript(qvl_Script_scr_return, self, other);
     kit::Call(B::audio_play_sound, self, other, R::snd_wrong, 0, 0);

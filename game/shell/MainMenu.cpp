@@ -30,6 +30,16 @@ void Refuse(CInstance* self, CInstance* other, const char* why) {
     kit::Set(self, V::error, kit::Value(why));
 }
 
+// The refusal in the field, between the header's buttons: a reason too long for one line (why the
+// level could not be built) wraps onto a second one above the first row.
+void DrawError(CInstance* self, CInstance* other, const kit::Value& error) {
+    constexpr double kFieldWidth = 188;
+    if (kit::Call(B::string_width, self, other, error).Real() <= kFieldWidth)
+        kit::Call(B::draw_text, self, other, 192, 14, error);
+    else
+        kit::Call(B::draw_text_ext, self, other, 192, 10, error, 10, kFieldWidth);
+}
+
 }  // namespace
 
 void qvl_Object_obj_mainmenu_Create_0(CInstance* self, CInstance* other) {
@@ -196,7 +206,7 @@ void qvl_Object_obj_mainmenu_Draw_73(CInstance* self, CInstance* other) {
     if (kit::Call(B::string_length, self, other, field).Real() > 0)
         kit::Call(B::draw_text, self, other, 192, 14, field);
     else if (kit::Cond(kit::Call(B::audio_is_playing, self, other, R::snd_wrong)))
-        kit::Call(B::draw_text, self, other, 192, 14, kit::Get(self, V::error));
+        DrawError(self, other, kit::Get(self, V::error));
     else
         kit::Call(B::draw_text, self, other, 192, 14, naming ? "type a level name" : "type to search");
     kit::Call(B::draw_set_halign, self, other, 0);

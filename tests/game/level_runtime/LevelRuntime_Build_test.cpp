@@ -89,6 +89,7 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
 // the room is never restarted again and again, and no room runs without a player.
 TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
     BindFileLibrary();
+    rig.LogCalls({"draw_text", "draw_text_ext"});
     const std::string width = "section MAIN has a WIDTH that is no usable number";
     const std::string height = "section MAIN has a HEIGHT that is no usable number";
     for (const auto& [w, h, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
@@ -126,8 +127,16 @@ TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
         const std::vector<CInstance*> menu = rig.Instances(R::obj_mainmenu);
         ASSERT_EQ(menu.size(), 1u);
         const kit::Value error = rig.Get(menu[0], "error");
-        EXPECT_EQ(error.IsString() ? std::string(error.Text()) : "<not text>", "level cannot be built: " + why);
+        EXPECT_EQ(error.IsString() ? std::string(error.Text()) : "<not text>", why);
         EXPECT_TRUE(kit::Eq(kit::GetGlobal(V::levelerror), "")) << "shown once";
+        // Drawn whole in the field between the header's buttons: one line, or two of at most 188 pixels.
+        int drawn = 0;
+        for (size_t i = log; i < rig.Log().size(); ++i)
+            drawn += rig.Log()[i].find("call draw_text(192, 14, \"" + why + "\") obj_mainmenu") != std::string::npos ||
+                     rig.Log()[i].find("call draw_text_ext(192, 10, \"" + why + "\", 10, 188) obj_mainmenu") != std::string::npos;
+        EXPECT_GE(drawn, 1);
+        kit::Call(B::draw_set_font, menu[0], menu[0], kit::GetGlobal(V::font));
+        EXPECT_LE(kit::Call(B::string_width, menu[0], menu[0], error).Real(), 2 * 188 - 40) << "leaves room for the wrap";
     }
     EXPECT_EQ(Count("dialog"), 0);
 }
