@@ -61,7 +61,8 @@ TEST_F(TerrainTest, LandingTakesFourPixelsAndNothingInBetween) {
 // A steep slope rising right at (96, 192): under a box from x 95 to 104 its highest pixel is on
 // row 199.
 TEST_F(TerrainTest, SlopesKeepAWalkerInContactAndLetARiseGo) {
-    Start({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});
+    // The rows give no width: one cell, the smallest room a section builds.
+    Start({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}, {{"WIDTH", "1"}});
     ASSERT_NE(player, nullptr);
     Block(R::obj_slope_sr, 96, 192);
     constexpr double kTop = 199;
