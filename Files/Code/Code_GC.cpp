@@ -5,6 +5,8 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_Support.h"
 #include "Code/Code_VariableNames.h"
+#include "Code/VM.h"
+#include "Code/VM_Frame.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "javascript/JS_Iterator.h"
@@ -84,6 +86,23 @@ bool IsMarked(const BitSet& set, int32_t place) {
     return place >= 0 && place < set.count && (set.bits[place >> 5] >> (place & 31) & 1u) != 0;
 }
 
+// The locals and arguments of every script level still running, in every nested run: a collection
+// can come while a script waits on a call it made, and what only its locals or arguments hold must
+// still be there when the call returns. The newest level's are the frame's own; each call record
+// keeps its caller's.
+void MarkRunningScripts(const BitSet& set) {
+    for (const VMFrame* f = g_VMFrame; f; f = f->older) {
+        if (f->locals) f->locals->Mark(set.bits, set.count);
+        for (int i = 0; i < f->argc; ++i) RValue_MarkObject(&f->args[i], set.bits, set.count);
+        for (auto* r = reinterpret_cast<const VMCallRecord*>(f->stackBase); r;
+             r = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(r))) {
+            if (r->callerLocals) r->callerLocals->Mark(set.bits, set.count);
+            const RValue* args = r->callerArgc > 0 ? VM_CallerArgs(r) : nullptr;
+            for (int i = 0; i < r->callerArgc; ++i) RValue_MarkObject(&args[i], set.bits, set.count);
+        }
+    }
+}
+
 void MarkRoots(const BitSet& set) {
     if (g_pGlobal) g_pGlobal->Mark(set.bits, set.count);
     // Every live instance is a root: the current room's active and deactivated ones, the layer-script
@@ -96,8 +115,9 @@ void MarkRoots(const BitSet& set) {
     }
     // Data structures hold script objects whether or not a room is current.
     DS_MarkAll(set.bits, set.count);
-    // So does a for-in loop still walking its object.
+    // So does a for-in loop still walking its object, and a script still running.
     JS_MarkLiveIterators(set.bits, set.count);
+    MarkRunningScripts(set);
 }
 
 // A new mark of everything reachable, in a new collection stamp.

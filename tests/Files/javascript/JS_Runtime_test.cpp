@@ -152,6 +152,79 @@ protected:
 constexpr const char* kTryCatch = "push.i -1\nconv.i.v\npush.i {L:catch}\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
 constexpr const char* kThrowSeven = "push.i.e 7\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 2\nconv.i.v\nret.v";
 
+// A struct, or an array, made by a script and held by nothing but a local of its frame, with a
+// collection forced inside a script it calls: the local still holds the same live value when the
+// call returns (the frame's locals object itself is a collected object).
+ZKObjectBase* g_made = nullptr;
+int32_t g_madePlace = -1;
+bool MadeIsLive() {
+    return g_made && g_madePlace >= 0 && g_madePlace < g_ObjectTable.capacity && g_ObjectTable.objects[g_madePlace] == g_made;
+}
+void MakeHeld(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RValue object;
+    g_made = JS_NewPlainObject(&object);
+    g_madePlace = g_made->tableIndex;
+    RValue v = RValue_MakeReal(42);
+    v.flags = 7;
+    JS_DefineOwnProperty(g_made, "v", &v, false);
+    if (args[0].val == 0) {
+        result = object;
+        return;
+    }
+    result = RValue_MakeUndefined();
+    RValue_SetArrayElement(&result, &v, 0);
+}
+void CollectNow(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    GC_Collect();
+    result = RValue_MakeReal(0);
+}
+// 42 read through the value (the struct's "v" while it is still the live object made, the array's
+// element 0); -1 otherwise.
+void ReadHeld(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    result = RValue_MakeReal(-1);
+    const RValue object = args[0];
+    if (RValue_Kind(&object) == VALUE_ARRAY) {
+        const RValue* cell = RValue_ArrayCell(&args[0], 0);
+        if (cell && RValue_Kind(cell) == VALUE_REAL) result = *cell;
+        return;
+    }
+    if (RValue_Kind(&object) != VALUE_OBJECT || object.pObj != g_made || !MadeIsLive()) return;
+    RValue v;
+    JS_GetOwnProperty(g_made, &v, "v");
+    if (RValue_Kind(&v) == VALUE_REAL) result = v;
+}
+
+TEST_F(JSRuntime, ACollectionInsideANestedCallKeepsWhatTheCallersLocalsHold) {
+    Function_FreeAll();
+    const int make = Function_Add("gc_test_make", MakeHeld, 1, 0) - 1;
+    const int collect = Function_Add("gc_test_collect", CollectNow, 0, 0) - 1;
+    const int read = Function_Add("gc_test_read", ReadHeld, 1, 0) - 1;
+    const std::string inner = "call.i " + std::to_string(collect) + " 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v";
+    // The struct as the only argument of a script that calls the collecting one, then reads it.
+    const std::string holder = "call.i " + std::to_string(kFunctionIdScriptBase + 1) +
+                               " 0\npopz.v\npush.v args 0\ncall.i " + std::to_string(read) + " 1\nret.v";
+    const char* const labels[] = {"a struct in a local", "an array in a local", "a struct as an argument"};
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(labels[kind]);
+        const std::string made = "push.i.e " + std::to_string(kind == 1 ? 1 : 0) + "\nconv.i.v\ncall.i " +
+                                 std::to_string(make) + " 1\n";
+        const std::string main =
+            kind == 2 ? made + "call.i " + std::to_string(kFunctionIdScriptBase + 2) + " 1\nret.v"
+                      : made + "pop.v.v local 100000\ncall.i " + std::to_string(kFunctionIdScriptBase + 1) +
+                            " 0\npopz.v\npush.l.v 100000\ncall.i " + std::to_string(read) + " 1\nret.v";
+        const std::vector<CCode*> codes =
+            Load({{"main", main, 2}, {"inner", inner, 1}, {"holder", holder, 1}}, {0, 1, 2});
+        ASSERT_TRUE(g_ScriptObjectsInUse);
+        RValue r = RValue_MakeUndefined();
+        EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), "");
+        EXPECT_EQ(RValue_Kind(&r) == VALUE_REAL ? r.val : -999, 42);
+        RValue_Free(&r);
+        // Once the frame is gone nothing holds it: the next collection frees it.
+        GC_Collect();
+        EXPECT_FALSE(MadeIsLive());
+    }
+}
+
 TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
     std::string outer = std::string(kTryCatch) +
                         "call.i 100001 0\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\npush.i.e 0\nconv.i.v\nret.v\n"
