@@ -289,8 +289,11 @@ bool PaintBlock(const SpriteRec& s, int f, Image& img) {
     } else if (n == "spr_pow" || n == "spr_block_pow") {
         look::Panel(img, 0, 0, 16, 16, {p::kBlueDark, p::kBlue, p::kSky});
         const int shrink = n == "spr_block_pow" ? f % 4 : 0;
-        draw::FillRect(img, 3 + shrink, 5 + shrink, 10 - 2 * shrink, 6 - shrink, p::kWhite);
+        // The loose POW glows and glints round its four frames; the block's shrinks instead.
+        const uint32_t glow[] = {p::kWhite, p::kCream, p::kYellow, p::kCream};
+        draw::FillRect(img, 3 + shrink, 5 + shrink, 10 - 2 * shrink, 6 - shrink, n == "spr_pow" ? glow[f % 4] : p::kWhite);
         draw::FillRect(img, 5 + shrink, 7, 6 - 2 * shrink, 2, p::kBlueDark);
+        if (n == "spr_pow") draw::FillRect(img, 2 + f % 4 * 3, 2, 2, 1, p::kWhite);
     } else if (n == "spr_mblock" || n == "spr_messageblock") {
         look::Panel(img, 0, 0, 16, 16, {p::kPurpleDark, p::kPurple, p::kViolet});
         for (int y = 5; y <= 10; y += 3) draw::FillRect(img, 4, y, 8, 1, p::kWhite);

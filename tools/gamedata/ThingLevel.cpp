@@ -396,13 +396,18 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         look::Panel(img, 0, 0, 32, 16, {p::kGreenDark, p::kGreen, p::kGreenLight});
         draw::FillRect(img, 6, 4, 20, 8, f ? p::kGreenDark : p::kBlack);
     } else if (n == "spr_movingsaw") {
-        draw::FillRect(img, 7, 0, 2, 32, p::kGreyDark);
+        // The block is the lower 16 rows (the cell); the blade stands on it on a short post, its
+        // teeth reaching up to row 4 and the four rows above them clear.
+        look::Panel(img, 0, 32, 16, 16, kGreyRamp);
+        look::Rivets(img, 0, 32, 16, 16, p::kGreyDark);
+        draw::FillRect(img, 7, 18, 2, 14, p::kGreyDark);
         for (int k = 0; k < 8; ++k) {
-            const double a = k * M_PI / 4;
-            draw::Line(img, 8, 40, 8 + static_cast<int>(std::cos(a) * 8), 40 + static_cast<int>(std::sin(a) * 8), p::kGreyLight);
+            const double a = k * M_PI / 4 - M_PI / 2;
+            draw::Line(img, 8, 12, 8 + static_cast<int>(std::lround(std::cos(a) * 8)), 12 + static_cast<int>(std::lround(std::sin(a) * 8)),
+                       p::kGreyLight);
         }
-        look::Disc(img, 8, 40, 5, p::kGrey);
-        look::Disc(img, 8, 40, 1.5, p::kInk);
+        look::Disc(img, 8, 12, 6, p::kGrey);
+        look::Disc(img, 8, 12, 1.5, p::kInk);
     } else if (n == "spr_blocktrain") {
         for (int x = 0; x < w; x += 16) look::Panel(img, x, 0, 16, 16, kBrownRamp), look::Rivets(img, x, 0, 16, 16, p::kBrownDark);
     } else if (n == "spr_shard" || n == "spr_shard_th") {
@@ -504,11 +509,14 @@ bool PaintLevelThing(const SpriteRec& s, int f, Image& img) {
         else draw::FillRect(img, 5, 4, 5, 3, p::kGreyLight), draw::Put(img, 6, 5, p::kInk), draw::Put(img, 8, 5, p::kInk);
         draw::Outline(img, p::kInk);
     } else if (n == "spr_inshell") {
-        // The player tucked inside a shell: the shell and a pair of eyes peeking out of its mouth.
-        look::Ball(img, 8, 9, 6.5, {p::kBlueDark, p::kBlue, p::kSky});
-        draw::FillRect(img, 2, 12, 12, 2, p::kCream);
-        draw::FillRect(img, 9, 7, 4, 3, p::kBlack);
-        draw::Put(img, 10, 8, p::kWhite), draw::Put(img, 12, 8, p::kWhite);
+        // The player tucked inside a shell, drawn where the player's looks put their feet (bottom
+        // row, centred on the origin): the shell, a pair of eyes peeking out of its mouth and the
+        // shine going round as it spins.
+        look::Ball(img, 16, 24.5, 7.5, {p::kBlueDark, p::kBlue, p::kSky});
+        draw::FillRect(img, 10, 28, 13, 2, p::kCream);
+        draw::FillRect(img, 17, 22, 4, 3, p::kBlack);
+        draw::Put(img, 18, 23, p::kWhite), draw::Put(img, 20, 23, p::kWhite);
+        draw::FillRect(img, 11 + f % 4 * 3, 19, 2, 1, p::kWhite);
     } else if (n == "spr_veggiebig") {
         // A big root with a face, its leaves standing up.
         look::Disc(img, 8, 10, 5.5, p::kWhite);

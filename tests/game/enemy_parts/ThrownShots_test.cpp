@@ -97,4 +97,28 @@ TEST_F(ThrownShotsTest, BothHurtOnEveryStepOfOverlapAndStay) {
     EXPECT_EQ(Live(ball)->y, py + 16);
 }
 
+// A shot's mask is its sprite's box: overlapping the player by its one corner pixel hurts, and one
+// pixel further off does not.
+TEST_F(ThrownShotsTest, ShotsHurtAPlayerTheyMeetOnlyByACornerPixel) {
+    const std::pair<int, const char*> shots[] = {{R::obj_wrench, "obj_wrench"}, {R::obj_puffnikball, "obj_puffnikball"}, {R::obj_magic, "obj_magic"}};
+    for (const auto& [object, name] : shots) {
+        for (const int gap : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + (gap ? " one pixel off" : " on the corner"));
+            CInstance* shot = enemykit::Spawn(rig, object, player->x - 32, player->y - 32);
+            const Ref ref(shot);
+            rig.Set(shot, "speed", 0);
+            rig.Set(shot, "gravity", 0);
+            // The shot's bottom-right pixel on the player's top-left one (or one pixel up-left of it).
+            rig.Set(shot, "x", shot->x + rig.Num(player, "bbox_left") - rig.Num(shot, "bbox_right") - gap);
+            rig.Set(shot, "y", shot->y + rig.Num(player, "bbox_top") - rig.Num(shot, "bbox_bottom") - gap);
+            rig.Set(player, "invincible", 1);
+            rig.ClearUserEvents();
+            rig.Step();
+            EXPECT_EQ(UserEvents("ue 0 " + PlayerTag() + " by " + name), gap ? 0u : 1u);
+            ASSERT_TRUE(Alive(ref));
+            Remove(ref);
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // exactly to their masks; and the blast's masks are its frames' ink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <string>
@@ -90,7 +92,7 @@ TEST(ThingArtTest, AnimatedThingsChangeFromFrameToFrame) {
                               "spr_spring", "spr_smoke", "spr_splash", "spr_sparkles", "spr_explosion", "spr_flag",
                               "spr_conveyor", "spr_watertop", "spr_lava", "spr_qblock_spiked", "spr_pmeter",
                               "spr_healthcircle", "spr_hatch", "spr_pallik_walk",
-                              "spr_platformspin", "spr_fireball", "spr_bouncer"};
+                              "spr_platformspin", "spr_fireball", "spr_bouncer", "spr_pow", "spr_inshell"};
     const Catalogue& c = Game();
     for (const char* name : animated) {
         const SpriteRec& s = Sprite(name);
@@ -132,4 +134,51 @@ TEST(ThingArtTest, TheBlastsMasksAreItsFramesInk) {
                     << "frame " << f << " at (" << x << ", " << y << ")";
         for (int g = 0; g < f; ++g) EXPECT_NE(art.masks[f], art.masks[g]) << f << " and " << g;
     }
+}
+
+// The player draws itself with the shell slide's look, so the look has the player looks' size and
+// origin, and its shell rests on the bottom row centred on the origin, where the player's feet are.
+TEST(ThingArtTest, TheInShellLookStandsWhereThePlayersLooksStand) {
+    const Catalogue& c = Game();
+    const SpriteRec& shell = Sprite("spr_inshell");
+    for (const char* player : {"spr_vorlo_big_slide", "spr_vorlo_big_duck", "spr_vorlo_big_walk"}) {
+        const SpriteRec& p = Sprite(player);
+        EXPECT_EQ(std::make_tuple(shell.width, shell.height, shell.originX, shell.originY),
+                  std::make_tuple(p.width, p.height, p.originX, p.originY))
+            << player;
+    }
+    const SpriteArt art = PaintSprite(shell, "", LookOf(shell, c));
+    ASSERT_FALSE(art.placeholder);
+    for (size_t f = 0; f < art.frames.size(); ++f) {
+        const Image& img = art.frames[f];
+        int bottom = -1, left = img.width, right = -1;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.At(x, y) >> 24) bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+        EXPECT_EQ(bottom, shell.height - 1) << "frame " << f;
+        EXPECT_LE(std::abs((left + right + 1) / 2.0 - shell.originX), 1.0) << "frame " << f << " spans " << left << ".." << right;
+    }
+}
+
+// The moving saw's picture: the block fills the lower 16 x 16 (the cell under the origin), the blade
+// stands above it with its first opaque row 28 px above the origin, and the rows above that are
+// clear.
+TEST(ThingArtTest, TheMovingSawsBladeStandsAboveItsBlock) {
+    const SpriteRec& s = Sprite("spr_movingsaw");
+    ASSERT_EQ(std::make_tuple(s.width, s.height, s.originX, s.originY), std::make_tuple(16, 48, 0, 32));
+    const SpriteArt art = PaintSprite(s, "", LookOf(s, Game()));
+    ASSERT_FALSE(art.placeholder);
+    const Image& img = art.frames[0];
+    auto rowInk = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < img.width; ++x) n += (img.At(x, y) >> 24) != 0;
+        return n;
+    };
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(rowInk(y), 0) << "row " << y;
+    EXPECT_GT(rowInk(4), 0);
+    for (int y = 32; y < 48; ++y) EXPECT_EQ(rowInk(y), 16) << "the block's row " << y;
+    // The blade is a wheel, wide in its middle rows, not a rod.
+    int widest = 0;
+    for (int y = 4; y < 32; ++y) widest = std::max(widest, rowInk(y));
+    EXPECT_GE(widest, 12);
 }
