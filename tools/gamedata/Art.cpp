@@ -134,7 +134,9 @@ Painter PainterFor(const LookInfo& look) {
 }
 }  // namespace
 
-SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const LookInfo& look) {
+SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const LookInfo& given) {
+    LookInfo look = given;
+    look.fontFile = fontFile;
     SpriteArt art;
     art.box = s.box.value_or(std::array<int, 4>{0, 0, s.width - 1, s.height - 1});
     const auto [bl, bt, br, bb] = art.box;
@@ -172,6 +174,19 @@ SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const Loo
         art.masks.assign(static_cast<size_t>(s.frames), mask);
     }
     return art;
+}
+
+Image PaintFrame(const SpriteRec& s, const std::string& fontFile, const LookInfo& given, int frame) {
+    if (!s.font.empty()) {
+        std::vector<Image> glyphs = PaintFont(s, fontFile);
+        return frame >= 0 && frame < static_cast<int>(glyphs.size()) ? std::move(glyphs[static_cast<size_t>(frame)]) : Blank(s.width, s.height);
+    }
+    LookInfo look = given;
+    look.fontFile = fontFile;
+    Image img = Blank(s.width, s.height);
+    const Painter paint = PainterFor(look);
+    if (paint && paint(s, look, frame, img)) return img;
+    return PlaceholderFrame(s, frame);
 }
 
 Image PaintBackground(const BackgroundRec& b) {

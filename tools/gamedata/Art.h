@@ -34,11 +34,15 @@ struct SpriteArt {
 struct LookInfo {
     std::string folder;               // the game folder the look belongs to; empty when nothing tells
     std::vector<std::string> users;   // objects that show the sprite or take it as their mask
+    const Catalogue* catalogue = nullptr;  // the whole catalogue, for pictures made of other sprites'
+    std::string fontFile;             // the sprite fonts' face (PaintSprite sets it)
 };
 
 // The frames and masks of one sprite. `fontFile` is the face for sprite fonts; `look` says which
 // painters draw it (none: a placeholder).
 SpriteArt PaintSprite(const SpriteRec& s, const std::string& fontFile, const LookInfo& look = {});
+// One frame of a sprite as PaintSprite draws it.
+Image PaintFrame(const SpriteRec& s, const std::string& fontFile, const LookInfo& look, int frame);
 Image PaintBackground(const BackgroundRec& b);
 
 // Packs images (trimmed to their ink when `trim`) onto pages; answers one placement per image.

@@ -148,6 +148,8 @@ bool PaintByName(const SpriteRec& s, int frame, Image& img) {
 
 }  // namespace
 
-bool PaintInterface(const SpriteRec& s, const LookInfo&, int frame, Image& img) { return PaintByName(s, frame, img); }
+bool PaintInterface(const SpriteRec& s, const LookInfo& look, int frame, Image& img) {
+    return PaintEntryIcon(s, look, frame, img) || PaintByName(s, frame, img);
+}
 
 }  // namespace gamedata

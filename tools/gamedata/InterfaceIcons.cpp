@@ -407,16 +407,12 @@ bool PaintIconSet(const SpriteRec& s, int f, Image& img) {
             Arrow(img, 1, 0, kYellow);
             draw::Outline(img, kInk);
         }
-    } else if (n == "spr_editor_item_icons") {
-        Item(img, f % 10, kHues[(f / 10 + f % 10) % kHueCount]);
     } else if (n == "spr_editor_block_icons") {
         const uint32_t tints[8][5] = {{kGold, kOrange, kYellow, kTan, kCyan},         {kBrick, kBrown, kStone, kBlueDark, kRedDark},
                                       {kBrown, kTan, kGreyDark, kBrownDark, kOlive},   {kPink, kGreen, kBlue, kPurple, kRed},
                                       {kRed, kBlue, kGreen, kPurple, kOrange},          {kGrey, kStone, kGreyDark, kOlive, kViolet},
                                       {kSkyLight, kCyan, kSky, kViolet, kGreyLight},    {kTan, kBrown, kOrange, kGoldDark, kGreen}};
         Block(img, f % 8, tints[f % 8][(f / 8) % 5]);
-    } else if (n == "spr_editor_enemy_icons") {
-        Enemy(img, f % 7, kHues[(f / 7) % kHueCount], f >= 7 * kHueCount);
     } else if (n == "spr_editor_modifier_icons") {
         // The items in list order, then the path arrows, the text and the destination.
         if (f < 43) Item(img, f % 10, kHues[(f / 10 + f % 10 + 5) % kHueCount]);

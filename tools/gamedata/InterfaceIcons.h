@@ -20,4 +20,8 @@ void Icon(Image& img, IconKind kind, int variant);
 // A frame of one of the icon sets (toolbar, palettes, lists); false for a sprite that is none of them.
 bool PaintIconSet(const SpriteRec& s, int frame, Image& img);
 
+// A frame of the item or enemy palette's icons, drawn from its entry's own picture; false for any
+// other sprite.
+bool PaintEntryIcon(const SpriteRec& s, const LookInfo& look, int frame, Image& img);
+
 }  // namespace gamedata

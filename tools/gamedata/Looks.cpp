@@ -14,6 +14,7 @@ std::string FolderOf(const std::string& file) {
 
 LookInfo LookOf(const SpriteRec& s, const Catalogue& c) {
     LookInfo look;
+    look.catalogue = &c;
     for (const ObjectRec& o : c.objects)
         if (o.declared && (o.sprite == s.name || o.mask == s.name)) look.users.push_back(o.name);
     if (s.declared) {

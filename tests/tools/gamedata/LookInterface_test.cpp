@@ -47,7 +47,8 @@ int Inked(const Image& img) {
 }  // namespace
 
 // Every entry of a palette or list has a picture of its own: no frame is blank or the same as
-// another frame of its set.
+// another frame of its set. (The item and enemy icons are their entries' own pictures, some of
+// which are thin outlines.)
 TEST(LookInterfaceTest, EveryIconOfASetIsInkedAndDiffersFromTheOthers) {
     for (const char* set : {"spr_editor_top_icons", "spr_editor_control_icons", "spr_editor_item_icons", "spr_editor_block_icons",
                             "spr_editor_enemy_icons", "spr_editor_modifier_icons", "spr_editor_warp_icons", "spr_editor_music_icons",
@@ -55,7 +56,8 @@ TEST(LookInterfaceTest, EveryIconOfASetIsInkedAndDiffersFromTheOthers) {
         const SpriteArt art = Paint(set);
         ASSERT_FALSE(art.placeholder) << set;
         for (size_t a = 0; a < art.frames.size(); ++a) {
-            EXPECT_GT(Inked(art.frames[a]), 20) << set << " frame " << a;
+            const bool entries = std::string(set) == "spr_editor_item_icons" || std::string(set) == "spr_editor_enemy_icons";
+            EXPECT_GT(Inked(art.frames[a]), entries ? 10 : 20) << set << " frame " << a;
             for (size_t b = 0; b < a; ++b) EXPECT_NE(art.frames[a].pixels, art.frames[b].pixels) << set << " frames " << b << " and " << a;
         }
     }
