@@ -1,5 +1,5 @@
 #pragma once
-// Fixed-size block pools. A pool carves pages into equal blocks and keeps the free ones on a list
+// Fixed-size block pools. A pool carves pages into equal blocks and keeps the freed ones on a list
 // threaded through their first word. Pages stay until an owner ending its pool gives them back.
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +66,8 @@ public:
         m_freeList = nullptr;
         m_used = 0;
         m_free = 0;
+        m_uncarvedLow = nullptr;
+        m_uncarvedTop = nullptr;
     }
 
     void VerifyFreeList() override {
@@ -94,32 +96,42 @@ public:
         return true;
     }
 
-    // Takes the head of the free list, adding a page first when it is empty.
+    // Takes the head of the free list, else the next block of the newest page never handed out
+    // (adding a page when there is none), highest first.
     void* Take(bool zero) {
-        if (!m_freeList) AddPage();
         void* block = m_freeList;
-        m_freeList = *static_cast<void**>(block);
+        if (block) {
+            m_freeList = *static_cast<void**>(block);
+        } else {
+            if (m_uncarvedTop == m_uncarvedLow) AddPage();
+            m_uncarvedTop -= BlockSize;
+            block = m_uncarvedTop;
+            if (!zero) std::memset(block, 0x78, BlockSize);
+        }
         ++m_used;
         --m_free;
         if (zero) std::memset(block, 0, BlockSize);
         return block;
     }
 
-    // Allocates a page filled with 0x78 and pushes its blocks in address order, so the highest
-    // block is handed out first. A pool that gives its pages back does so with KeptBlocks_Free.
+    // Allocates a page whose blocks are handed out from the highest down, each filled with 0x78
+    // when it is first handed out: a page's memory is touched only as far as it is used, so a
+    // program that needs a few blocks of a pool does not fault in its whole page. The header's
+    // bytes and the slack after the last block show the fill at once. A pool that gives its pages
+    // back does so with KeptBlocks_Free.
     void AddPage() {
         void* mem = KeptBlocks_Malloc(kPageBytes);
         if (!mem) Platform_OutOfMemory(kPageBytes);
-        std::memset(mem, 0x78, kPageBytes);
         auto* page = static_cast<CBucketPage*>(mem);
+        char* first = FirstBlock(page);
+        char* end = first + kBlocksPerPage * BlockSize;
+        std::memset(mem, 0x78, static_cast<size_t>(first - static_cast<char*>(mem)));
+        std::memset(end, 0x78, static_cast<size_t>(static_cast<char*>(mem) + kPageBytes - end));
         page->previous = m_pages;
         page->pool = this;
         m_pages = page;
-        char* block = FirstBlock(page);
-        for (size_t i = 0; i < kBlocksPerPage; ++i, block += BlockSize) {
-            *reinterpret_cast<void**>(block) = m_freeList;
-            m_freeList = block;
-        }
+        m_uncarvedLow = first;
+        m_uncarvedTop = end;
         m_free += kBlocksPerPage;
         if constexpr (Registered != 0)
             MemoryManager::RegisterPage(mem, static_cast<char*>(mem) + kPageBytes - 1);
@@ -140,4 +152,9 @@ public:
         const auto a = reinterpret_cast<uintptr_t>(page) + sizeof(CBucketPage) + BlockSize;
         return reinterpret_cast<char*>(a & ~static_cast<uintptr_t>(BlockSize - 1));
     }
+
+private:
+    // The newest page's blocks never handed out: [low, top).
+    char* m_uncarvedLow = nullptr;
+    char* m_uncarvedTop = nullptr;
 };

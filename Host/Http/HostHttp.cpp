@@ -1,15 +1,68 @@
 #include "Host/Http/HostHttp.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// libcurl is opened at the first use, not linked: it and the twenty-odd libraries it needs (TLS,
+// name lookup, compression) would otherwise be mapped and relocated at every start of the runner,
+// and most runs make no request. Null entries (the library missing) fail every exchange.
+struct CurlLibrary {
+    bool loaded = false;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_free) free = nullptr;
+};
+
+const CurlLibrary& Curl() {
+    static const CurlLibrary library = [] {
+        CurlLibrary l;
+        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return l;
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+            all = all && fn != nullptr;
+        };
+        bind(l.global_init, "curl_global_init");
+        bind(l.easy_init, "curl_easy_init");
+        bind(l.easy_setopt, "curl_easy_setopt");
+        bind(l.easy_perform, "curl_easy_perform");
+        bind(l.easy_getinfo, "curl_easy_getinfo");
+        bind(l.easy_cleanup, "curl_easy_cleanup");
+        bind(l.easy_strerror, "curl_easy_strerror");
+        bind(l.slist_append, "curl_slist_append");
+        bind(l.slist_free_all, "curl_slist_free_all");
+        bind(l.url, "curl_url");
+        bind(l.url_set, "curl_url_set");
+        bind(l.url_get, "curl_url_get");
+        bind(l.url_cleanup, "curl_url_cleanup");
+        bind(l.free, "curl_free");
+        l.loaded = all;
+        return l;
+    }();
+    return library;
+}
 
 struct Exchange {
     HostHttpSink* sink = nullptr;
@@ -35,7 +88,7 @@ bool DeliverHeaders(Exchange& x) {
     texts.reserve(x.lines.size());
     for (const std::string& l : x.lines) texts.push_back(l.c_str());
     curl_off_t length = -1;
-    if (curl_easy_getinfo(x.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
+    if (Curl().easy_getinfo(x.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
     if (x.sink->OnHeaders(x.result->status, texts.data(), static_cast<int>(texts.size()), length)) return true;
     x.sinkRefused = true;
     return false;
@@ -99,35 +152,35 @@ const char* StepOf(CURLcode code, bool gotResponse) {
 bool HostHttp_GlobalInit() {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] { ok = Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return ok;
 }
 
 bool HostHttp_NormaliseUrl(const char* url, char* out, size_t size) {
     if (size) out[0] = '\0';
-    if (url == nullptr || size == 0) return false;
-    CURLU* u = curl_url();
+    if (url == nullptr || size == 0 || !Curl().loaded) return false;
+    CURLU* u = Curl().url();
     if (u == nullptr) return false;
     bool ok = false;
     char* scheme = nullptr;
     char* port = nullptr;
     char* whole = nullptr;
-    if (curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+    if (Curl().url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        Curl().url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0)) {
         // Port 443 always means TLS, whatever the scheme says.
-        if (curl_url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
+        if (Curl().url_get(u, CURLUPART_PORT, &port, 0) == CURLUE_OK && std::strcmp(port, "443") == 0 &&
             std::strcmp(scheme, "http") == 0)
-            curl_url_set(u, CURLUPART_SCHEME, "https", 0);
-        if (curl_url_get(u, CURLUPART_URL, &whole, 0) == CURLUE_OK && std::strlen(whole) < size) {
+            Curl().url_set(u, CURLUPART_SCHEME, "https", 0);
+        if (Curl().url_get(u, CURLUPART_URL, &whole, 0) == CURLUE_OK && std::strlen(whole) < size) {
             std::memcpy(out, whole, std::strlen(whole) + 1);
             ok = true;
         }
     }
-    curl_free(scheme);
-    curl_free(port);
-    curl_free(whole);
-    curl_url_cleanup(u);
+    Curl().free(scheme);
+    Curl().free(port);
+    Curl().free(whole);
+    Curl().url_cleanup(u);
     return ok;
 }
 
@@ -140,7 +193,7 @@ void HostHttp_Perform(const HostHttpRequest& request, HostHttpSink& sink, HostHt
         return;
     }
     url.resize(std::strlen(url.c_str()));
-    CURL* curl = curl_easy_init();
+    CURL* curl = Curl().easy_init();
     if (curl == nullptr) {
         result->failedStep = "InternetConnect";
         std::snprintf(result->message, sizeof result->message, "%s", "no transfer handle");
@@ -153,38 +206,38 @@ void HostHttp_Perform(const HostHttpRequest& request, HostHttpSink& sink, HostHt
     char errors[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     const bool isGet = std::strcmp(request.method, "GET") == 0;
-    if (isGet) headers = curl_slist_append(headers, "Accept:");
+    if (isGet) headers = Curl().slist_append(headers, "Accept:");
     // Bodies go at once, without waiting for a 100 reply.
-    headers = curl_slist_append(headers, "Expect:");
-    for (int i = 0; i < request.headerCount; ++i) headers = curl_slist_append(headers, request.headers[i]);
+    headers = Curl().slist_append(headers, "Expect:");
+    for (int i = 0; i < request.headerCount; ++i) headers = Curl().slist_append(headers, request.headers[i]);
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Tessel HTTP");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBodyBytes);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(curl, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(curl, CURLOPT_USERAGENT, "Tessel HTTP");
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &x);
+    Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &x);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
+    Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (std::strcmp(request.method, "HEAD") == 0) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else if (!isGet && request.bodyLength >= 0) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body : "");
-        if (std::strcmp(request.method, "POST") != 0) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.bodyLength));
+        Curl().easy_setopt(curl, CURLOPT_POSTFIELDS, request.body ? request.body : "");
+        if (std::strcmp(request.method, "POST") != 0) Curl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
     } else if (!isGet) {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
+        Curl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method);
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Curl().easy_perform(curl);
     if (code == CURLE_OK) {
         result->ok = DeliverHeaders(x);
     }
@@ -193,8 +246,8 @@ void HostHttp_Perform(const HostHttpRequest& request, HostHttpSink& sink, HostHt
         std::snprintf(result->message, sizeof result->message, "%s",
                       x.sinkRefused ? "the receiver refused the response"
                       : errors[0]  ? errors
-                                   : curl_easy_strerror(code));
+                                   : Curl().easy_strerror(code));
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    Curl().slist_free_all(headers);
+    Curl().easy_cleanup(curl);
 }

@@ -1,6 +1,7 @@
 // The request list against a loopback server the test starts: requests, worker limit, result maps,
 // failures and the mended limits.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include "BuiltinCall.h"
 #include "Buffer/Buffer_Manager.h"
 #include "Buffer/IBuffer.h"
+#include "Host/Http/HostHttp.h"
 #include "FileFamilyTest.h"
 #include "IO/IO_Http.h"
 #include "Files/IO/LoopbackServer.h"
@@ -376,6 +378,24 @@ TEST_F(HttpTest, ReleasingTheListStopsRunningRequests) {
     Async_Release();
     EXPECT_EQ(Http_WorkerCount(), 0);
     EXPECT_EQ(Http_FirstRequest(), nullptr);
+}
+
+// libcurl is opened by the first use, not at the program's start (it and the libraries it needs
+// would be mapped and relocated at every start): a fresh process has not mapped it, and the first
+// URL it reads maps it and reads the URL.
+TEST(HttpLibrary, LibcurlIsOpenedAtItsFirstUseOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool atStart = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+            char out[128] = {};
+            const bool read = HostHttp_NormaliseUrl("http://example.test:443/x", out, sizeof out);
+            const bool after = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+            const bool secure = std::strncmp(out, "https://example.test", 20) == 0;
+            std::fprintf(stderr, "at start %d, read %d, secure %d, after %d\n", atStart, read, secure, after);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "at start 0, read 1, secure 1, after 1");
 }
 
 }  // namespace
