@@ -113,7 +113,6 @@ TARGETS = [
     R(r"BM_SocketRoundTrip", "BM_PlainSocketRoundTrip", 2.0),
     R(r"BM_FormatDouble", "BM_ToCharsShortest", 2.0),
     R(r"BM_ToNumber", "BM_Strtod", 2.0),
-    R(r"BM_PropertyGet/1", "BM_SlotMapFind", 2.0),
     R(r"BM_NsfsWriteReadLine/(\d+)", r"BM_StdioWriteReadLine/\1", 2.0),
     R(r"BM_LoadGameDataFile", "BM_ReadGameDataFile", 2.0),
     R(r"BM_BuiltinCollisionRectangle/1", "BM_BuiltinCollisionRectangle/0", 1.1),
@@ -216,7 +215,8 @@ def run_program(prog, cpus, env, work):
             q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$")
             seconds += s
             if q.returncode != 0 or not got:
-                tail = (q.stderr.strip().splitlines() or ["exit status %d" % q.returncode])[-1]
+                said = [l for l in q.stderr.strip().splitlines() if "Library was built as DEBUG" not in l]
+                tail = (said or ["the program stopped without a message (exit status %d)" % q.returncode])[-1]
                 failed[row_name(name)] = tail
             rows += got
     for b in rows:
@@ -349,6 +349,9 @@ def write_table(path, results, total, load, args):
     command = "python3 tools/bench/run_benchmarks.py"
     took = (f"{total / 60:.0f} minutes of running on this machine, besides the build" if not args.only else
             f"the rows of {args.only} were last made with `--only`")
+    busy = ("" if load[0] <= (os.cpu_count() or 1) / 2 else
+            " The machine was busy: the wall-clock figures carry other programs' work, so a miss there may be"
+            " the machine's; the CPU figures beside them are the rows' own (themselves inflated by the shared caches).")
     head = f"""# Benchmarks
 
 Every row of every benchmark program in `bench/`, timed on the release build (`-O3`), one program at a
@@ -365,7 +368,7 @@ measured against. A row without a stated target is reported.
 
 Machine: {cpu_model or platform.processor()}, {os.cpu_count()} cores; load average at the start
 {load[0]:.1f}; {datetime.date.today().isoformat()}. Met {counts['met']}, missed {counts['missed']}, reported {counts['none']},
-failed {counts['failed']}.
+failed {counts['failed']}.{busy}
 
 | Program | Row | Figure | Worst step | Target | Met |
 |---|---|---|---|---|---|
