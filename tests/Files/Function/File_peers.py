@@ -145,7 +145,8 @@ def zip_checks(game, save):
         z.writestr("folder/stored.txt", b"stored bytes", compress_type=zipfile.ZIP_STORED)
         z.writestr("deflated.bin", bytes(range(256)) * 40, compress_type=zipfile.ZIP_DEFLATED)
     out = run(game, save, [("zip_unzip", s("pack.zip"), s("unpacked"))])
-    check("zip_unzip count", out[0], "n:3")
+    # The folder entry writes nothing of its own: only the two files count.
+    check("zip_unzip count", out[0], "n:2")
     with open(os.path.join(save, "unpacked/folder/stored.txt"), "rb") as f:
         check("stored entry", f.read(), b"stored bytes")
     with open(os.path.join(save, "unpacked/deflated.bin"), "rb") as f:
