@@ -237,7 +237,8 @@ void BM_GeneratorStorm(benchmark::State& state) {
     for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "disablecontrols", kit::Value(1));
     const int generators[] = {R::obj_bulletgenerator, R::obj_stormgenerator, R::obj_finbogenerator};
     if (Count(rig, generators, 3) != static_cast<size_t>(3 * n)) Fail("the generators are not as built");
-    // The storm far from the player, who stays in every generator's range, kept unhurt throughout.
+    // The view is moved far from where the player started; the level holds the player at the view's
+    // margin, inside the storm, so it is kept unhurt throughout.
     enemykit::PlaceView(rig, 16.0 * columns - 800, 0);
     const auto steps = [&](int n) {
         for (CInstance* p : rig.Instances(R::obj_vorlo)) rig.Set(p, "invincible", kit::Value(1e9));
