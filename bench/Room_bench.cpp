@@ -44,13 +44,32 @@ void FreeWorld() { RunWide_Release(); }
 
 bool InView(const CInstance* p, float left, float width) { return p->x >= left - 32 && p->x < left + width + 32; }
 
-// One step of a moving view: instances outside it sleep, those inside wake up.
+// One step of a moving view: instances outside it sleep, those inside wake up. As the activation
+// built-ins do, each change is listed for the run loop, which moves the instance between the lists.
 void CullStep(float left, float width) {
     for (CInstance* p = g_RunRoom->activeInstances.first; p; p = p->next)
-        if (!InView(p, left, width)) p->SetDeactivated(true);
+        if (!InView(p, left, width)) {
+            p->SetDeactivated(true);
+            ActivationList->Add(p);
+        }
     for (CInstance* p = g_RunRoom->deactivatedInstances.first; p; p = p->next)
-        if (InView(p, left, width)) p->SetDeactivated(false);
+        if (InView(p, left, width)) {
+            p->SetDeactivated(false);
+            ActivationList->Add(p);
+        }
     Run_ProcessDeferredLists();
+}
+
+float CullX(int i, float level) { return i < 2000 ? level * static_cast<float>(i) / 2000 : level / 40; }
+
+// The active count of a view at `left` worked out from the positions alone.
+int CullExpected(int n, float level, float left, float width) {
+    int expected = 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = CullX(i, level);
+        expected += x >= left - 32 && x < left + width + 32;
+    }
+    return expected;
 }
 
 void BM_Cull(benchmark::State& state) {
@@ -58,23 +77,19 @@ void BM_Cull(benchmark::State& state) {
     MakeWorld(1);
     // 2,000 enemies spread along the level; the rest stay in view.
     const float level = 40000, width = level / 20;  // a view holds about 5 % of the enemies
-    for (int i = 0; i < n; ++i) {
-        const float x = i < 2000 ? level * static_cast<float>(i) / 2000 : width / 2;
-        Room_CreateInstance(g_RunRoom, x, 0, 0);
-    }
+    for (int i = 0; i < n; ++i) Room_CreateInstance(g_RunRoom, CullX(i, level), 0, 0);
     float left = 0;
     CullStep(left, width);
-    int expected = 0;
-    for (int i = 0; i < n; ++i) {
-        const float x = i < 2000 ? level * static_cast<float>(i) / 2000 : width / 2;
-        expected += x >= left - 32 && x < left + width + 32;
-    }
-    if (g_RunRoom->activeInstances.count != expected) Fail("BM_Cull: active count differs from the brute force");
+    if (g_RunRoom->activeInstances.count != CullExpected(n, level, left, width)) Fail("BM_Cull: active count differs from the brute force");
     for (auto _ : state) {
         left += 16;
         if (left > level) left = 0;
         CullStep(left, width);
     }
+    // The view has moved on, so the lists must have followed it both ways.
+    if (g_RunRoom->activeInstances.count != CullExpected(n, level, left, width) ||
+        g_RunRoom->activeInstances.count + g_RunRoom->deactivatedInstances.count != n)
+        Fail("BM_Cull: active count after the run differs from the brute force");
     FreeWorld();
 }
 BENCHMARK(BM_Cull)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
