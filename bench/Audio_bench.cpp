@@ -11,6 +11,7 @@
 
 #include "Code/Code_DataView.h"
 #include "Script/Script_Options.h"
+#include "Services/Console.h"
 #include "Sound/Audio_Main.h"
 #include "Sound/Audio_Ogg.h"
 #include "Sound/Sound_Main.h"
@@ -28,10 +29,12 @@ Bytes ReadFixture(const char* name) {
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// A stepped device's context, and the consoles the decoder reports to (kept for the whole run).
 struct SteppedContext {
     ALCdevice_stepped* device = new ALCdevice_stepped;
     ALCcontext_rec* context = nullptr;
     SteppedContext() {
+        Console_Init();
         ALu_BuildPanningTable(device);
         device->StartPlayback();
         context = alcCreateContext(device, nullptr);
@@ -117,6 +120,7 @@ void BM_OggChannelFill(benchmark::State& state) {
 BENCHMARK(BM_OggChannelFill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AudioTick(benchmark::State& state) {
+    Console_Init();  // the loader reports to it
     setenv("ZK_AUDIO_STEPPED", "1", 1);
     Bytes optn = {0, 0, 0, 0x80, 2, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0};
     Option_Load(DataView{optn.data(), optn.size(), nullptr}, 0, optn.size());

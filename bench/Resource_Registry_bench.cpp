@@ -15,6 +15,7 @@
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Main.h"
+#include "Services/Console.h"
 #include "Sprite/Sprite_Registry.h"
 #include "datafile/DataFileWriter.h"
 
@@ -58,10 +59,16 @@ void Require(bool ok, const char* what) {
     }
 }
 
-void Prepare(int n) {
+// Empty registries, and the consoles the loaders report to.
+void InitRegistries() {
+    Console_Init();
     Sprite_Init();
     Object_Init();
     Room_Init();
+}
+
+void Prepare(int n) {
+    InitRegistries();
     Require(Game(n, n, 0, n).Load(), "load");
 }
 
@@ -99,6 +106,7 @@ void BM_FindByName(benchmark::State& state) {
 }
 
 void BM_LoadRegistries(benchmark::State& state) {
+    InitRegistries();
     const Game game(600, 2000, 300, 100);
     Require(game.Load() && Object_GetCount() == 600 && Sprite_GetCount() == 2000 && Background_GetCount() == 300 &&
                 Room_GetCount() == 100 && Sprite_FindByName("spr_1999") == 1999,
@@ -119,9 +127,7 @@ double PlainWalk(const char* name) {
 }
 
 void AssetGetIndexBench(benchmark::State& state, const char* name) {
-    Sprite_Init();
-    Object_Init();
-    Room_Init();
+    InitRegistries();
     Require(Game(549, 925, 0, 0).Load(), "load");
     Code_Constant_Init();
     for (const char* probe : {"spr_0", "spr_924", "obj_548", "c_red", "vk_left", "buffer_surface_copy", "nothing_here"}) {
