@@ -275,7 +275,7 @@ def main():
     ap.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
     args = ap.parse_args()
 
-    build_dir = Path(args.build_dir)
+    build_dir = Path(args.build_dir).resolve()  # the programs run in a scratch folder
     if not args.no_build:
         build(build_dir, args.jobs)
     names = programs(build_dir)
