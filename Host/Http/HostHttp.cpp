@@ -152,7 +152,7 @@ const char* StepOf(CURLcode code, bool gotResponse) {
 bool HostHttp_GlobalInit() {
     static std::once_flag once;
     static bool ok = false;
-    std::call_once(once, [] { ok = Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] { ok = Curl().loaded && Curl().global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return ok;
 }
 
