@@ -20,6 +20,7 @@ struct ArrayRow {
 
 struct RefDynamicArray {
     int32_t refcount;     // values holding the record
+    int32_t markStamp;    // the collection that last walked the record's values; zero when created
     ArrayRow* pArray;     // the row table: rowCount entries
     RValue* pOwner;       // the value through which the record may be written in place; null when none
     uint32_t visitMark;   // display text cycle guard; zero when created

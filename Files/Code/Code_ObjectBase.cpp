@@ -36,9 +36,38 @@ void MarkStack_Push(ZKObjectBase* object) {
     g_markStack[g_markDepth++] = object;
 }
 
+// Arrays met while marking, waiting for their values to be walked. Arrays are counted records, not
+// collected objects, but what they hold is reachable through them; each is walked once a
+// collection (its stamp), which also stops at an array that holds itself.
+RefDynamicArray** g_arrayStack = nullptr;
+int32_t g_arrayCapacity = 0;
+int32_t g_arrayDepth = 0;
+
+void ArrayStack_Push(RefDynamicArray* array) {
+    if (g_arrayDepth == g_arrayCapacity) {
+        g_arrayCapacity = g_arrayCapacity == 0 ? 64 : g_arrayCapacity * 2;
+        g_arrayStack = static_cast<RefDynamicArray**>(
+            MM_Realloc(g_arrayStack, sizeof(RefDynamicArray*) * static_cast<size_t>(g_arrayCapacity)));
+    }
+    g_arrayStack[g_arrayDepth++] = array;
+}
+
 void PushIfObject(const RValue* v) {
     uint32_t kind = RValue_Kind(v);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->pObj) MarkStack_Push(v->pObj);
+    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->pObj) {
+        MarkStack_Push(v->pObj);
+    } else if (kind == VALUE_ARRAY && v->pRefArray && v->pRefArray->markStamp != g_CollectionStamp) {
+        v->pRefArray->markStamp = g_CollectionStamp;
+        ArrayStack_Push(v->pRefArray);
+    }
+}
+
+// Pushes the values of one waiting array, last first, so they are visited in order.
+void WalkArray(RefDynamicArray* array) {
+    for (int32_t r = array->rowCount - 1; r >= 0; --r) {
+        const ArrayRow& row = array->pArray[r];
+        for (int32_t i = row.length - 1; i >= 0; --i) PushIfObject(&row.pArray[i]);
+    }
 }
 
 // The script call stack at this moment as text, innermost first; a C-heap block or null.
@@ -348,9 +377,17 @@ void ZKObjectBase::Free(ZKObjectBase* object) {
 // --- marking --------------------------------------------------------------------------------------
 
 void ZKObjectBase::Mark(uint32_t* bits, int32_t bitCount) {
-    const int32_t base = g_markDepth;
     MarkStack_Push(this);
-    while (g_markDepth > base) {
+    MarkReachable(bits, bitCount);
+}
+
+void ZKObjectBase::MarkReachable(uint32_t* bits, int32_t bitCount) {
+    // Runs until both stacks are empty: a mark is never started inside another.
+    while (g_markDepth > 0 || g_arrayDepth > 0) {
+        if (g_markDepth == 0) {
+            WalkArray(g_arrayStack[--g_arrayDepth]);
+            continue;
+        }
         ZKObjectBase* o = g_markStack[--g_markDepth];
         if (o->markStamp >= g_CollectionStamp) continue;
         o->markStamp = g_CollectionStamp;
@@ -376,8 +413,8 @@ void ZKObjectBase::Mark(uint32_t* bits, int32_t bitCount) {
 }
 
 void RValue_MarkObject(const RValue* value, uint32_t* bits, int32_t bitCount) {
-    uint32_t kind = RValue_Kind(value);
-    if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->pObj) value->pObj->Mark(bits, bitCount);
+    PushIfObject(value);
+    ZKObjectBase::MarkReachable(bits, bitCount);
 }
 
 // --- object table ---------------------------------------------------------------------------------
@@ -467,6 +504,10 @@ void ObjectBase_Release() {
     g_markStack = nullptr;
     g_markCapacity = 0;
     g_markDepth = 0;
+    MM_Free(g_arrayStack);
+    g_arrayStack = nullptr;
+    g_arrayCapacity = 0;
+    g_arrayDepth = 0;
     // Pages are kept for the whole run and given back only here, when no cell is in use any more.
     CBucketPage* page = g_ValuePool.Pages();
     while (page) {

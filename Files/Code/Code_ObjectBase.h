@@ -104,9 +104,12 @@ public:
     // slots and goes to the free-object pool. Instances belong to their room and are left alone.
     static void Free(ZKObjectBase* object);
 
-    // Marks this object and everything reachable from it in the bit set (one bit per table place).
+    // Marks this object and everything reachable from it (through arrays too) in the bit set (one bit
+    // per table place).
     // Each object is visited at most once per collection stamp; an explicit stack replaces recursion.
     void Mark(uint32_t* bits, int32_t bitCount);
+    // Marks whatever the mark stacks hold, walking into the arrays met on the way, until both are empty.
+    static void MarkReachable(uint32_t* bits, int32_t bitCount);
 
     RValue* slots = nullptr;
     ZKObjectBase* poolNext = nullptr;

@@ -134,6 +134,57 @@ TEST_F(Collector, AnObjectHeldOnlyByAMapLivesUntilItsEntryIsDeleted) {
     RValue_Free(&k);
 }
 
+// Arrays are counted records, not collected objects: what they hold is reached through them. A
+// struct kept only in an array (behind a global, a list cell or another struct, nested, or in an
+// array that holds itself) lives as long as the array does.
+TEST_F(Collector, WhatAnArrayHoldsLivesAsLongAsTheArray) {
+    ZKObjectBase* inGlobal = NewObject();
+    ZKObjectBase* nested = NewObject();
+    ZKObjectBase* inList = NewObject();
+    ZKObjectBase* inProperty = NewObject();
+    auto arrayOf = [](ZKObjectBase* o, int32_t index) {
+        RValue a = RValue_MakeUndefined();
+        RValue v = RValue_MakeObject(o);
+        RValue_SetArrayElement(&a, &v, index);
+        return a;
+    };
+    // global "keep" = [inGlobal, ..., row 1: [.., .., [nested]]], and the array holds itself too.
+    RValue top = arrayOf(inGlobal, 0);
+    RValue inner = arrayOf(nested, 0);
+    RValue_SetArrayElement(&top, &inner, ArrayIndex_Pack(1, 2));
+    RValue_Free(&inner);
+    RValue_SetArrayElement(&top, &top, 1);
+    *Global(0) = top;
+    // A list cell holding an array, and a struct's property holding one.
+    const int list = DS_CreateList();
+    RValue listed = arrayOf(inList, 3);
+    DS_FindList(list)->Add(&listed);
+    RValue_Free(&listed);
+    Hold();
+    RValue property = arrayOf(inProperty, 0);
+    holder->AddProperty("items", &property, 7);
+    RValue_Free(&property);
+
+    GC_Collect();
+    EXPECT_TRUE(Live(inGlobal));
+    EXPECT_TRUE(Live(nested)) << "an array inside an array";
+    EXPECT_TRUE(Live(inList));
+    EXPECT_TRUE(Live(inProperty));
+
+    // Once the arrays are let go, what they held goes at the next collection.
+    const RValue zero = RValue_MakeReal(0);
+    RValue_SetArrayElement(Global(0), &zero, 1);   // the cycle, which counting alone never frees
+    RValue_Free(Global(0));
+    *Global(0) = RValue_MakeUnset();
+    DS_DestroyList(list);
+    *Global(1) = RValue_MakeUnset();
+    GC_Collect();
+    EXPECT_FALSE(Live(inGlobal));
+    EXPECT_FALSE(Live(nested));
+    EXPECT_FALSE(Live(inList));
+    EXPECT_FALSE(Live(inProperty));
+}
+
 TEST_F(Collector, DisposeRunsOnceAfterTheUnreachableSetIsFixed) {
     Hold();
     // A's handler makes a new object and stores it in a global; B's handler stores B's friend C, which
