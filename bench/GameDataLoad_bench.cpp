@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "Code/Code_Function.h"
 #include "Runner/Runner_GameData.h"
 #include "Services/Console.h"
 #include "Runner/Runner_Globals.h"
@@ -32,7 +33,10 @@ static void BM_LoadGameDataFile(benchmark::State& state) {
         std::vector<uint8_t> block = ReadDataFile();
         bool ok = Code_Load(block.data(), block.size()) && LoadGameData(block.data(), block.size());
         benchmark::DoNotOptimize(ok);
+        // A load registers the built-ins afresh: the table the last one filled goes with it, as at
+        // shut-down, or every pass would append another whole table and copy all the earlier ones.
         Code_LoadRelease();
+        Function_FreeAll();
     }
     RunWide_Release();
 }

@@ -293,6 +293,9 @@ DeviceTexture* GR_Texture_CreateFromImage(const uint8_t* data, size_t size, Text
         }
         return t;
     }
+    // Without a device and not on demand no texture can be made (its creation is refused), so the
+    // image is not decoded only to be dropped: a headless load would spend most of its time there.
+    if (!OnDemand() && !g_D3D.device) return nullptr;
     if (!IsPng(data, size)) {
         int w = 0, h = 0;
         uint32_t* px = Image_DecodeOther(data, size, &w, &h);

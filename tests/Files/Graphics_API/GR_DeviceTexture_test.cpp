@@ -15,6 +15,7 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/Graphics_Texture.h"
+#include "Graphics_API/Host/GR_D3D.h"
 #include "Host/Host_KeptBlocks.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
@@ -258,6 +259,40 @@ TEST_F(Textures, PngPagesDecodeWithTheImageSizeAndRefuseDamage) {
     bool errorLine = false;
     for (const std::string& l : r.Lines()) errorLine |= l == "ReadPNG :: a PNG error occured";
     EXPECT_TRUE(errorLine);
+}
+
+// Without a device (a headless run) no texture can be made, so image data is not decoded for one:
+// damaged data shows it, since a decode would report the damage.
+TEST_F(Textures, WithoutADeviceImagesAreNotDecodedForTexturesThatCannotBeMade) {
+    struct NoDevice {
+        gpu::Device* kept = g_D3D.device;
+        NoDevice() { g_D3D.device = nullptr; }
+        ~NoDevice() { g_D3D.device = kept; }
+    };
+    const std::vector<uint8_t> png = zkimage::Png(3, 1, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0});
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::vector<uint8_t> raw = zkimage::Raw(3, 2, 0, std::vector<uint8_t>(24, 0x80));
+    const std::vector<uint8_t> other = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
+    {
+        NoDevice headless;
+        for (const std::vector<uint8_t>* image : {&png, &cut, &raw, &other}) {
+            EXPECT_EQ(GR_Texture_CreateFromImage(image->data(), image->size(), nullptr, 0), nullptr);
+            const int id = GR_Texture_CreatePage(image->data(), image->size(), 0, false);
+            ASSERT_TRUE(GR_Texture_Exists(id)) << "the page is made without its texture";
+            EXPECT_EQ(GR_Texture_GetPage(id)->texture, nullptr);
+        }
+    }
+    for (const std::string& l : r.Lines()) {
+        EXPECT_NE(l, "ReadPNG :: a PNG error occured");
+        EXPECT_NE(l, "Not a PNG");
+    }
+    // With the device back the same damaged data is decoded, and refused as before.
+    EXPECT_EQ(GR_Texture_CreateFromImage(cut.data(), cut.size(), nullptr, 0), nullptr);
+    const std::vector<std::string> lines = r.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ReadPNG :: a PNG error occured"), lines.end());
+    DeviceTexture* t = GR_Texture_CreateFromImage(png.data(), png.size(), nullptr, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Read(t, 3, 1), (std::vector<uint32_t>{0xFFFF0000u, 0x8000FF00u, 0x000000FFu}));
 }
 
 TEST_F(Textures, PixelTransfersClipAsTheyShould) {
