@@ -1,6 +1,7 @@
-// 3D model speed: the first draw of a model tessellates it and makes its vertex buffers; later draws
-// with the same texture and colour cost a colour check and at most three device draws, whatever the
-// model's size (target: under 50 µs of CPU at 1,000 and 100,000 vertices). A recolour rewrites the
+// 3D model speed: the first draw of a model tessellates it and makes its vertex buffers (the "first"
+// rows, timed for their figure: that work grows with the model); later draws with the same texture
+// and colour cost a colour check and at most three device draws, whatever the model's size (target
+// for the later draws: under 50 µs of CPU at 1,000 and 100,000 vertices). A recolour rewrites the
 // draw-colour vertices and makes the buffers again (reported). The recording device keeps no vertex
 // bytes here, so only the engine's work is timed; each benchmark checks the first draw's vertex
 // count once, outside the timed loop.

@@ -109,7 +109,9 @@ TARGETS = [
     T(r"BM_VarGet/.*", "time", 0.000010),
     T(r"BM_VarSet/.*", "time", 0.000040),
     T(r"BM_RegExpNoMatch/1048576", "time", 50.0),
-    T(r"BM_ModelDraw/.*", "cpu", 0.050),
+    # The bound is for later draws of a made model; a first draw tessellates the whole model and
+    # grows with it, so its rows are timed without one.
+    T(r"BM_ModelDraw/vertices:\d+/first:0", "cpu", 0.050),
     R(r"BM_SocketRoundTrip", "BM_PlainSocketRoundTrip", 2.0),
     R(r"BM_FormatDouble", "BM_ToCharsShortest", 2.0),
     R(r"BM_ToNumber", "BM_Strtod", 2.0),
