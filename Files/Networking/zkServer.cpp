@@ -245,7 +245,9 @@ void zkServer::PollTCP() {
 void zkServer::ServeReady() {
     m_working->CopyFrom(*m_clients);
     const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
-    if (ready == 0) return;
+    bool held = false;
+    for (int i = 0; i < m_working->used && !held; ++i) held = m_working->clients[i] && m_working->clients[i]->HoldsHeader();
+    if (ready == 0 && !held) return;
     if (ready < 0) {
         Network_ReportError();
         return;
@@ -262,7 +264,7 @@ void zkServer::ServeReady() {
         zkSocket* connection = m_working->clients[i];
         // Served only while still in the set: an event may have removed it meanwhile.
         if (connection == nullptr || m_clients->clients[i] != connection) continue;
-        if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0 && !connection->HoldsHeader()) continue;
         // Accepted once the others are served: a connection made now cannot take the place of
         // one this loop has still to visit.
         if (connection == m_listener) {

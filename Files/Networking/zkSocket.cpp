@@ -268,18 +268,27 @@ bool CouldStartHeader(const uint8_t* bytes, int n, bool awaitingLogin) {
 }
 }  // namespace
 
-bool zkSocket::ReadHeader() {
+void zkSocket::HoldOrRelease() {
+    if (m_raw || !CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
+}
+
+bool zkSocket::ReadHeader(int64_t ahead) {
     if (m_receiveCapacity < kPacketHeaderSize) GrowReceive(kPacketHeaderSize);
     if (m_debugger && m_state == 2) return ReadDebuggerHeader();
     // A header may arrive over several reads (and frames): on a framed connection bytes that can
     // still begin one are kept until it is whole, so a read ending inside a header never turns a framed
-    // stream unframed. A raw connection's bytes are data as they come.
-    const long got = RecvWaiting(m_receive + m_received, kPacketHeaderSize - m_received);
-    if (got <= 0) return false;
-    m_received += static_cast<int32_t>(got);
+    // stream unframed. A raw connection's bytes are data as they come. Bytes read ahead with the
+    // last packet may hold the header already; otherwise the read takes what follows it as well.
     if (m_received < kPacketHeaderSize) {
-        if (m_raw || !CouldStartHeader(m_receive, m_received, m_state == 1)) m_expected = -1;
-        return true;
+        const int64_t missing = kPacketHeaderSize - m_received;
+        const int64_t ask = std::max(missing, std::min<int64_t>(ahead, m_receiveCapacity - m_received));
+        const long got = RecvWaiting(m_receive + m_received, static_cast<int>(ask));
+        if (got <= 0) return false;
+        m_received += static_cast<int32_t>(got);
+        if (m_received < kPacketHeaderSize) {
+            HoldOrRelease();
+            return true;
+        }
     }
     const uint32_t magic = Net_ReadU32(m_receive), headerSize = Net_ReadU32(m_receive + 4);
     const uint32_t n = Net_ReadU32(m_receive + 8);
@@ -353,10 +362,14 @@ bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
     zkPollBudget own;
     zkPollBudget& left = budget ? *budget : own;
     bool any = false;
+    // Reads take what waits beyond the packet being read as well, up to the buffer's room, so a packet
+    // usually comes in one read rather than a header's and a body's; a debugger connection reads its
+    // packets exactly.
+    const bool readAhead = !m_debugger;
     while (!m_stopped && m_handle >= 0 && !left.Spent()) {
         if (m_expected == 0) {
             const int32_t before = m_received;
-            if (!ReadHeader()) break;
+            if (!ReadHeader(readAhead ? left.bytes : 0)) break;
             left.bytes -= std::max(m_received - before, 0);
             any = true;
             if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
@@ -367,9 +380,10 @@ bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
             const int64_t doubled = int64_t(m_receiveCapacity) * 2;
             GrowReceive(m_expected > 0 ? std::min<int64_t>(doubled, m_expected) : doubled);
         }
-        const int64_t end = m_expected > 0 ? std::min<int64_t>(m_expected, m_receiveCapacity) : m_receiveCapacity;
-        const int64_t room = std::min<int64_t>(end - m_received, left.bytes);
+        const int64_t end = m_expected > 0 && !readAhead ? std::min<int64_t>(m_expected, m_receiveCapacity)
+                                                         : m_receiveCapacity;
         const bool complete = m_expected > 0 && m_received >= m_expected;
+        const int64_t room = complete ? 0 : std::min<int64_t>(end - m_received, left.bytes);
         const long got = room > 0 ? RecvWaiting(m_receive + m_received, static_cast<int>(room)) : 0;
         if (got > 0) {
             m_received += static_cast<int32_t>(got);
@@ -379,12 +393,19 @@ bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
             break;
         }
         if (m_expected > 0 && m_received >= m_expected) {
-            const int size = m_received;
+            const int size = m_expected;
+            const int32_t rest = m_received - size;
             m_expected = 0;
-            m_received = 0;
+            m_received = rest;
             --left.packets;
             if (server) server->HandlePacket(this, m_receive, size);
             else DeliverData(size, nullptr);
+            // What was read behind the packet begins the next one, unless the delivery closed or
+            // reset the socket.
+            if (rest > 0 && m_handle >= 0 && m_expected == 0 && m_received == rest) {
+                std::memmove(m_receive, m_receive + size, static_cast<size_t>(rest));
+                if (rest < kPacketHeaderSize) HoldOrRelease();
+            }
             continue;
         }
     }

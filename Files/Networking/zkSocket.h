@@ -66,7 +66,12 @@ public:
     // Reads what waits, within the budget (a share of its own when none is given); false when nothing
     // could be read, the peer having gone.
     bool ReadStream(zkServer* server, zkPollBudget* budget = nullptr);
-    bool ReadHeader();
+    // Reads the rest of a header unless the bytes held already make one; `ahead` bytes beyond it may be
+    // taken in the same read.
+    bool ReadHeader(int64_t ahead = 0);
+    // A whole header is held, read ahead with the last packet: the socket has something to serve
+    // though the system may hold nothing more for it.
+    bool HoldsHeader() const { return m_expected == 0 && m_received >= kPacketHeaderSize; }
     bool ReadDebuggerHeader();
     void DeliverData(int size, const uint8_t* data);
     // Delivers the unframed bytes read so far as one event; true when there were any.
@@ -127,6 +132,8 @@ public:
 private:
     void Init();
     void CloseHandle();
+    // Bytes held that are fewer than a header: data as they are unless they can still begin one.
+    void HoldOrRelease();
     bool GrowReceive(int64_t size);
     bool m_stopped = false;
 };
