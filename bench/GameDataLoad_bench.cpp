@@ -32,7 +32,10 @@ static void BM_LoadGameDataFile(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<uint8_t> block = ReadDataFile();
         bool ok = Code_Load(block.data(), block.size()) && LoadGameData(block.data(), block.size());
-        benchmark::DoNotOptimize(ok);
+        if (!ok) {
+            state.SkipWithError("the game data did not load");
+            break;
+        }
         // A load registers the built-ins afresh: the table the last one filled goes with it, as at
         // shut-down, or every pass would append another whole table and copy all the earlier ones.
         Code_LoadRelease();
