@@ -13,6 +13,7 @@
 
 #include "GameRig.h"
 #include "Host/Gpu/GpuRecording.h"
+#include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
 #include "kit/Kit.h"
@@ -37,6 +38,11 @@ struct Start {
 // The game, started on the first call as `how` says; later calls return the same rig.
 inline gamerig::GameRig& Rig(const Start& how = {}) {
     static std::unique_ptr<gamerig::GameRig> rig = [&] {
+        // The shipped program serves small blocks from the allocator's pools (the rig leaves them off
+        // for its sanitizer runs); a frame's cost is timed with the allocator the game runs on.
+#ifndef ZK_SANITIZE
+        MemoryManager::EnablePools();
+#endif
         auto r = std::make_unique<gamerig::GameRig>(gamerig::Options{how.describe});
         if (!r->Start(how.room)) Fail("the game did not start");
         if (how.levelGlobals) r->LevelGlobals();
