@@ -22,9 +22,12 @@ constexpr double kRingRadius = 72;
 
 static_assert(std::size(kLooks) == 307, "one look per object type");
 
+// The last cell first, so the row is made at its full length at once (and, with the parts set from
+// the last row up, the row table too): every placeholder draws its parts every frame, and rows grown
+// cell by cell end up scattered over the heap.
 void SetPart(CInstance* self, int row, double sprite, double frame, double dx, double dy, double alpha) {
     const double cells[5] = {sprite, frame, dx, dy, alpha};
-    for (int c = 0; c < 5; ++c) kit::Set(self, V::a_s, cells[c], row * kPart + c);
+    for (int c = 4; c >= 0; --c) kit::Set(self, V::a_s, cells[c], row * kPart + c);
 }
 
 // A value that is not a string reads as "", which names nothing.
@@ -43,7 +46,7 @@ void ApplyObjectLook(CInstance* self, CInstance* other, const Look& look) {
         // Ten ghosts at 30-degree steps on a ring: the cosine in double precision, the sine rounded
         // to single precision, each 0 below 0.00001 (so the quarter turns lie exactly on the axes).
         kit::Set(self, V::a_l, 10);
-        for (int k = 0; k < 10; ++k) {
+        for (int k = 9; k >= 0; --k) {
             const double angle = k * kPi / 6;
             const float sine = static_cast<float>(std::sin(angle));
             const double x = F_Cos(angle) * kRingRadius;
@@ -54,7 +57,7 @@ void ApplyObjectLook(CInstance* self, CInstance* other, const Look& look) {
     }
     if (look.parts == 0) return;
     kit::Set(self, V::a_l, look.parts);
-    for (int i = 0; i < look.parts; ++i) {
+    for (int i = look.parts - 1; i >= 0; --i) {
         const LookPart& p = kParts[look.firstPart + i];
         SetPart(self, i, p.sprite, p.frame, p.dx, p.dy, p.alpha);
     }
