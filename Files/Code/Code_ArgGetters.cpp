@@ -99,7 +99,7 @@ int64_t ZKGetInt64(const RValue* args, int index) {
     }
 }
 
-double ZKGetReal(const RValue* args, int index) {
+double ZKGetRealSlow(const RValue* args, int index) {
     const RValue* v = &args[index];
     switch (RValue_Kind(v)) {
     case VALUE_REAL:
@@ -114,7 +114,7 @@ double ZKGetReal(const RValue* args, int index) {
     }
 }
 
-float ZKGetFloat(const RValue* args, int index) {
+float ZKGetFloatSlow(const RValue* args, int index) {
     const RValue* v = &args[index];
     switch (RValue_Kind(v)) {
     case VALUE_REAL:
@@ -127,7 +127,7 @@ float ZKGetFloat(const RValue* args, int index) {
     }
 }
 
-bool ZKGetBool(const RValue* args, int index) {
+bool ZKGetBoolSlow(const RValue* args, int index) {
     const RValue* v = &args[index];
     switch (RValue_Kind(v)) {
     case VALUE_REAL: return v->val > 0.5;

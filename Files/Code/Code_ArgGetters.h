@@ -2,6 +2,7 @@
 // Argument getters of built-in functions: each converts one argument to the plain type a built-in
 // needs, or reports "%s argument %d incorrect type (%s) expecting a ..." naming the built-in being
 // called, the argument's number (from 1) and its kind, and gives a fallback result.
+#include <cmath>
 #include <cstdint>
 
 #include "Code/Code_RValue.h"
@@ -43,9 +44,26 @@ inline int32_t ZKGetInt32(const RValue* args, int index) {
 }
 uint32_t ZKGetUint32(const RValue* args, int index);      // error: 0
 int64_t ZKGetInt64(const RValue* args, int index);        // error: 0
-double ZKGetReal(const RValue* args, int index);          // error: 0
-float ZKGetFloat(const RValue* args, int index);          // error: 0
-bool ZKGetBool(const RValue* args, int index);            // error: false
+double ZKGetRealSlow(const RValue* args, int index);      // every kind; error: 0
+float ZKGetFloatSlow(const RValue* args, int index);      // every kind; error: 0
+bool ZKGetBoolSlow(const RValue* args, int index);        // every kind; error: false
+// A finite number is read in place as the general readers read it; every other kind and value takes
+// them.
+inline double ZKGetReal(const RValue* args, int index) {
+    const RValue* v = &args[index];
+    if ((v->kind & KIND_MASK) == VALUE_REAL && std::isfinite(v->val)) return v->val;
+    return ZKGetRealSlow(args, index);
+}
+inline float ZKGetFloat(const RValue* args, int index) {
+    const RValue* v = &args[index];
+    if ((v->kind & KIND_MASK) == VALUE_REAL && std::isfinite(v->val)) return static_cast<float>(v->val);
+    return ZKGetFloatSlow(args, index);
+}
+inline bool ZKGetBool(const RValue* args, int index) {
+    const RValue* v = &args[index];
+    if ((v->kind & KIND_MASK) == VALUE_REAL) return v->val > 0.5;
+    return ZKGetBoolSlow(args, index);
+}
 intptr_t ZKGetNumberOrPtr(const RValue* args, int index); // error: -1
 ZKStringArg ZKGetString(const RValue* args, int index);   // error: null
 

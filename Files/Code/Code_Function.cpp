@@ -20,6 +20,20 @@ FunctionEntry* g_functions = nullptr;
 int g_count = 0;
 int g_capacity = 0;
 const FunctionEntry* g_current = nullptr;
+
+// A value copied whole as two 8-byte words. Callers have usually just written their arguments that
+// way; one 16-byte load over two fresh 8-byte stores would wait for both to reach the cache, which
+// costs more than the rest of a short built-in. The empty statement keeps the words in registers
+// so that the two moves are not merged back into one.
+inline void CopyWords(RValue* to, const RValue* from) {
+    static_assert(sizeof(RValue) == kValueSize, "a script value is two words");
+    uint64_t low, high;
+    std::memcpy(&low, from, 8);
+    std::memcpy(&high, reinterpret_cast<const unsigned char*>(from) + 8, 8);
+    asm("" : "+r"(low), "+r"(high));
+    std::memcpy(to, &low, 8);
+    std::memcpy(reinterpret_cast<unsigned char*>(to) + 8, &high, 8);
+}
 }  // namespace
 
 FunctionIdKind Function_IdKind(int32_t id, int32_t* index) {
@@ -143,7 +157,7 @@ RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
             return result;
         }
     }
-    for (int i = 0; i < argc; ++i) std::memcpy(&values[i], args[i], kValueSize);
+    for (int i = 0; i < argc; ++i) CopyWords(&values[i], args[i]);
     {
         FunctionCallScope scope(entry);
         entry->function(result, self, other, argc, values);

@@ -9,7 +9,7 @@
 class CInstance;
 
 inline void Function_SetReal(RValue& result, double v) {
-    RValue_Free(&result);
+    if (RValue_NeedsFree(&result)) RValue_Free(&result);
     result = RValue_MakeReal(v);
 }
 

@@ -43,7 +43,7 @@ bool CEvent::Execute(CInstance* self, CInstance* other) {
     g_ArgumentRelative = false;
     RValue result = RValue_MakeReal(0.0);
     const bool ok = Code_Execute(self, other, m_pCode, &result, 0);
-    RValue_Free(&result);
+    if (RValue_NeedsFree(&result)) RValue_Free(&result);
     g_ArgumentRelative = relative;
     return ok;
 }

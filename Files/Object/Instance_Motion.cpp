@@ -14,7 +14,12 @@ constexpr float kSnapDistance = 9.999999747378752e-05f;
 // Motion values computed from one another land on whole numbers when they are this close. A whole
 // number is a plain integer, so a snapped -0 (direction from hspeed 1, vspeed at direction 0) is 0.
 float Snap(float v) {
-    float r = std::nearbyint(v);
+    // Rounded to the nearest whole number in place of a library call: adding and taking away 2^23
+    // leaves no fraction bits, and a magnitude that large (or NaN, or an infinity) is whole already.
+    // The sign of a zero does not matter here: a snapped value is made +0 below.
+    constexpr float kWhole = 8388608.0f;
+    float r = v;
+    if (std::fabs(v) < kWhole) r = v < 0 ? (v - kWhole) + kWhole : (v + kWhole) - kWhole;
     return std::fabs(r - v) < kSnapDistance ? r + 0.0f : v;
 }
 
@@ -73,7 +78,9 @@ void CInstance::SetDirection(float d) {
     } else if (d > 360.0f) {
         d = std::fmod(d, 360.0f);
     }
-    direction = std::fmod(d, 360.0f);
+    // The steps above leave d below 360 (the remainder of such a value is the value itself) except
+    // for 360, NaN and infinities.
+    direction = d < 360.0f ? d : std::fmod(d, 360.0f);
     UpdateComponents();
 }
 

@@ -1,7 +1,10 @@
 #include "Support/Support_Timer.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "Host/Host_Events.h"
 #include "Services/Process.h"
@@ -11,6 +14,8 @@ namespace {
 constexpr int64_t kMaxSleep = 3000000;
 
 std::chrono::steady_clock::time_point g_start{};
+static_assert(std::is_same_v<std::chrono::steady_clock::duration, std::chrono::nanoseconds>,
+              "the start reading counts nanoseconds of the monotonic clock");
 TimerClockFn g_clock = nullptr;
 
 void CoarseSleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -25,8 +30,12 @@ void Timer_Init() {
 
 uint64_t Timer_GetMicros() {
     if (g_clock) return g_clock();
-    auto elapsed = std::chrono::steady_clock::now() - g_start;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    // The steady clock's own source read directly, one call less on a path the profiler takes
+    // several times per section.
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t elapsed = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - g_start.time_since_epoch().count();
+    return static_cast<uint64_t>(elapsed / 1000);
 }
 
 uint64_t Timer_StartReading() { return static_cast<uint64_t>(g_start.time_since_epoch().count()); }

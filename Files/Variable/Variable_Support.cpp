@@ -4,20 +4,11 @@
 
 #include "Code/Code_StringHelpers.h"
 
-double Var_Number(RValue* value) {
-    return RValue_Kind(value) == VALUE_REAL ? value->val : RValue_GetReal(value);
-}
-
 int32_t Var_Round(double d) {
     // The default rounding mode rounds halves to even.
     double r = std::nearbyint(d);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) return kVarIntegerIndefinite;
     return static_cast<int32_t>(r);
-}
-
-void Var_ResultReal(RValue* result, double d) {
-    RValue_Free(result);
-    *result = RValue_MakeReal(d);
 }
 
 void Var_ResultString(RValue* result, const char* text) {

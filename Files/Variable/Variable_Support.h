@@ -9,7 +9,7 @@ constexpr int32_t kVarNoIndex = INT32_MIN;       // the script gave no array ind
 constexpr int32_t kVarIntegerIndefinite = INT32_MIN;
 
 // A number value's double; any other kind through RValue_GetReal.
-double Var_Number(RValue* value);
+inline double Var_Number(RValue* value) { return RValue_Kind(value) == VALUE_REAL ? value->val : RValue_GetReal(value); }
 // Nearest integer, halves to the even neighbour; NaN or outside the 32-bit range gives -2147483648.
 int32_t Var_Round(double d);
 inline float Var_Narrow(double d) { return static_cast<float>(d); }
@@ -21,7 +21,10 @@ inline bool Var_FlagNarrowed(double d) { return Var_Round(static_cast<double>(Va
 inline int Var_Slot(int index, int count) { return index < 0 || index >= count ? 0 : index; }
 
 // Result values: whatever the result held is released first.
-void Var_ResultReal(RValue* result, double d);
+inline void Var_ResultReal(RValue* result, double d) {
+    if (RValue_NeedsFree(result)) RValue_Free(result);
+    *result = RValue_MakeReal(d);
+}
 void Var_ResultString(RValue* result, const char* text);  // null gives ""
 void Var_ResultUndefined(RValue* result);
 void Var_ResultPointer(RValue* result, void* p);

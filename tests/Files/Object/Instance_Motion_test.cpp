@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Files/Object/InstanceTestSupport.h"
+#include "Object/Instance_Geometry.h"
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 
@@ -100,6 +101,32 @@ TEST_F(Motion, DirectionReducesToPositiveZeroFromNegativeMultiplesOf360) {
         EXPECT_EQ(i->direction, 0.0f) << c.d;
         EXPECT_EQ(std::signbit(i->direction), c.negativeZero) << c.d;
     }
+}
+
+// Components within 1e-4 of a whole number land on it (as +0 for zero), whatever the speed's size:
+// beyond 2^23 every float is whole, and a negative speed rounds the same way mirrored. The
+// reference rounds with the library's nearest-integer function.
+TEST_F(Motion, ComponentsSnapToTheNearestWholeNumberAtEverySize) {
+    auto reference = [](float v) {
+        const float r = std::nearbyint(v);
+        return std::fabs(r - v) < 9.999999747378752e-05f ? r + 0.0f : v;
+    };
+    const float speeds[] = {1, 2.5f, -3, 7.75f, 1000, -65536.5f, 8388607, 8388609, 3e7f, -1e9f};
+    int snapped = 0;
+    for (float speed : speeds) {
+        for (int tenth = 0; tenth < 3600; tenth += 7) {
+            Ptr i(new CInstance(0, 0, 100000, -1, false));
+            i->speed = speed;
+            i->SetDirection(static_cast<float>(tenth) / 10.0f);
+            const double r = Instance_Radians(i->direction);
+            const float h = static_cast<float>(speed * std::cos(r)), v = static_cast<float>(-speed * std::sin(r));
+            ASSERT_EQ(i->hspeed, reference(h)) << speed << " at " << tenth;
+            ASSERT_EQ(i->vspeed, reference(v)) << speed << " at " << tenth;
+            ASSERT_FALSE(std::signbit(i->hspeed) && i->hspeed == 0) << speed << " at " << tenth;
+            snapped += (i->hspeed != h) + (i->vspeed != v);
+        }
+    }
+    EXPECT_GT(snapped, 0);   // some components were moved onto a whole number
 }
 
 TEST_F(Motion, FrictionStopsAtZeroAndGravityAddsMotion) {
