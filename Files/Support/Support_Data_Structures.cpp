@@ -15,6 +15,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/PageArena.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
 #include "Support/Support_Crc32.h"
@@ -276,73 +277,48 @@ constexpr int32_t kIndexFrom = 32;
 // The bucket array doubles when the map holds more than this many entries per bucket.
 constexpr int32_t kLoadPerBucket = 2;
 
-// Large blocks of the structures (maps' records and index slots, lists' cells), kept between
-// structures: one made and filled after another was destroyed takes memory that is already mapped
-// instead of faulting in fresh pages, which the C heap hands back to the system when a large block
-// is freed. Blocks of 1 KiB and more are taken as powers of two; at most kCacheBytes are kept, the
-// rest go back to the memory manager. Smaller requests go to the memory manager as they are.
+// Large blocks of the structures (maps' records and index slots, bucket arrays), taken as powers of
+// two from a page arena: a decoded document's records lie together on 2 MiB pages, so building it
+// costs a page fault per 2 MiB rather than per 4 KiB, and a structure made after another was
+// destroyed takes memory already mapped. Smaller requests, larger ones and any the arena cannot
+// serve go to the memory manager as they are.
 class BlockCache {
 public:
-    static constexpr int kMinShift = 10;
-    static constexpr int kMaxShift = 22;
-    static constexpr size_t kCacheBytes = size_t{16} << 20;
+    static constexpr int kMinShift = PageArena::kMinShift;
+    static constexpr int kMaxShift = PageArena::kMaxShift;
 
     // A block of at least `size` bytes (rounded up to a power of two); `*capacity` gets its size.
     void* Take(size_t size, size_t* capacity) {
-        if (size < (size_t{1} << kMinShift)) {
+        if (size < (size_t{1} << kMinShift) || size > (size_t{1} << kMaxShift)) {
             *capacity = size;
             return MemoryManager::Alloc(size, __FILE__, __LINE__, false);
         }
-        int shift = ShiftFor(size);
+        const int shift = ShiftFor(size);
         *capacity = size_t{1} << shift;
-        if (shift <= kMaxShift) {
+        {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (Free* f = m_free[shift]) {
-                m_free[shift] = f->next;
-                m_bytes -= *capacity;
-                return f;
-            }
+            if (void* block = m_arena.Take(shift)) return block;
         }
         return MemoryManager::Alloc(*capacity, __FILE__, __LINE__, false);
     }
     void Give(void* block, size_t capacity) {
         if (!block) return;
-        int shift = ShiftFor(capacity);
-        if (capacity >= (size_t{1} << kMinShift) && shift <= kMaxShift && (size_t{1} << shift) == capacity) {
+        const int shift = ShiftFor(capacity);
+        if ((size_t{1} << shift) == capacity) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_bytes + capacity <= kCacheBytes) {
-                m_free[shift] = new (block) Free{m_free[shift]};
-                m_bytes += capacity;
-                return;
-            }
+            if (m_arena.Give(block, shift)) return;
         }
         MemoryManager::Free(block);
     }
-    // Returns every kept block to the memory manager.
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (Free*& head : m_free) {
-            while (head) {
-                Free* next = head->next;
-                MemoryManager::Free(head);
-                head = next;
-            }
-        }
-        m_bytes = 0;
-    }
 
 private:
-    struct Free {
-        Free* next;
-    };
     static int ShiftFor(size_t size) {
         int shift = kMinShift;
         while ((size_t{1} << shift) < size) ++shift;
         return shift;
     }
     std::mutex m_mutex;
-    Free* m_free[kMaxShift + 1] = {};
-    size_t m_bytes = 0;
+    PageArena m_arena;
 };
 
 BlockCache& StoreBlocks() {
@@ -505,9 +481,9 @@ CDS_Map::Record* CDS_Map::NewRecord() {
         m_freeRecords = reinterpret_cast<Record*>(r->node.next);
         return r;
     }
-    // Blocks double from 512 bytes (room for the few keys most small maps have) up to 256 KiB;
-    // records are handed out in order, so only the part of a block in use is ever touched.
-    if (m_blockUsed == m_blockRecords) TakeRecordBlock(m_blocks ? std::min(m_blockBytes * 2, size_t{256} << 10) : 512);
+    // Blocks double from 512 bytes (room for the few keys most small maps have) up to 32 KiB: the
+    // blocks lie on large pages, where the unused end of a map's newest block costs memory.
+    if (m_blockUsed == m_blockRecords) TakeRecordBlock(m_blocks ? std::min(m_blockBytes * 2, size_t{32} << 10) : 512);
     size_t header = std::max(sizeof(BlockHeader), alignof(Record));
     return reinterpret_cast<Record*>(static_cast<char*>(m_blocks) + header) + m_blockUsed++;
 }
@@ -1781,7 +1757,7 @@ bool CDS_List::ReadFromString(const char* text, bool legacy) {
     if (!ReadCells(&s, count, ModeFor(header, 302, legacy), cells)) return false;
     Clear();
     for (int i = 0; i < m_unwritten; ++i) RValue_Free(&m_cells[i]);
-    MM_Free(m_cells);
+    StoreBlocks().Give(m_cells, sizeof(RValue) * static_cast<size_t>(m_allocated));
     m_cells = cells;
     m_count = m_capacity = m_allocated = count;
     m_unwritten = count;
@@ -2156,5 +2132,4 @@ void DS_Release() {
         MM_Free(t.generations);
         t = {};
     }
-    StoreBlocks().Release();
 }
