@@ -277,11 +277,11 @@ constexpr int32_t kIndexFrom = 32;
 // The bucket array doubles when the map holds more than this many entries per bucket.
 constexpr int32_t kLoadPerBucket = 2;
 
-// Large blocks of the structures (maps' records and index slots, bucket arrays), taken as powers of
-// two from a page arena: a decoded document's records lie together on 2 MiB pages, so building it
-// costs a page fault per 2 MiB rather than per 4 KiB, and a structure made after another was
-// destroyed takes memory already mapped. Smaller requests, larger ones and any the arena cannot
-// serve go to the memory manager as they are.
+// Large blocks of the structures (maps' records, index slots and bucket arrays, lists' cells),
+// taken as powers of two from a page arena: a decoded document's records lie together on 2 MiB
+// pages, so building it costs a page fault per 2 MiB rather than per 4 KiB, and a structure made
+// after another was destroyed takes memory already mapped. Smaller requests, larger ones and any
+// the arena cannot serve go to the memory manager as they are.
 class BlockCache {
 public:
     static constexpr int kMinShift = PageArena::kMinShift;
