@@ -667,6 +667,9 @@ void StepPairList() {
         if (!record.active || record.firstObject == nullptr || record.secondObject == nullptr) continue;
         if (record.firstObject->instances.count <= 0) continue;
         CObject* second = record.secondObject;
+        // No instance of the second object: no pair runs an event, so none can join the list during
+        // the record, and walking the first object's crowd would only read each of its instances.
+        if (second->instances.first == nullptr) continue;
         const int64_t pairs = static_cast<int64_t>(record.firstObject->instances.count) * second->instances.count;
         SweepCopy* copy = nullptr;
         if (pairs >= g_CollisionSweepPairs && second->index >= 0) {
