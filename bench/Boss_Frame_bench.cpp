@@ -8,6 +8,11 @@
 // of its busiest second (the 60 steps in a row that took longest), "worst_ms" its longest step.
 // Target: under 0.5 ms. Each scene is checked once outside the timed loop: every boss there and
 // awake, and the first shots made.
+// BM_BossCrowd/N: N dream bosses, egg spitters and bomb throwers in turn 32 px apart on one floor,
+// each with the one-way top riding on its head, all awake under a view widened over the whole
+// room, pacing, hopping together (they woke together) and spitting and throwing for 1,200 steps,
+// one an iteration; "active" counts the bosses left at the end. Targets at N = 200: under 2 ms a
+// step, the longest step ("worst_cpu_ms") within 4 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,5 +166,40 @@ void BM_BossFrame(benchmark::State& state, Scene scene) {
 BENCHMARK_CAPTURE(BM_BossFrame, casters, Scene::casters)->Unit(benchmark::kMillisecond)->Iterations(kFight);
 BENCHMARK_CAPTURE(BM_BossFrame, wheel, Scene::wheel)->Unit(benchmark::kMillisecond)->Iterations(kFight);
 BENCHMARK_CAPTURE(BM_BossFrame, dream, Scene::dream)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+
+// Hit points enough for the whole run: a hit makes a boss immune for 30 steps, so it can take no more
+// than one hit in 30 steps.
+constexpr double kCrowdHitPoints = kFight / 30 + 10;
+
+void BM_BossCrowd(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    rig.Seed(11);
+    const int n = static_cast<int>(state.range(0));
+    const double width = 32.0 * n + 400;
+    gamebench::FloorScene(rig, 24, 11, width);
+    gamebench::WideView(rig, width);
+    const int kinds[] = {R::obj_quenna, R::obj_vintrob};
+    for (int k = 0; k < n; ++k) rig.Create(kinds[k % 2], 400 + 32.0 * k, 160);   // two cells tall, their tops at 160
+    Shield(rig);
+    // Checked once: every boss there and awake, and each one's first egg or bomb out.
+    rig.Step(70);
+    for (int object : kinds) {
+        const std::vector<CInstance*> bosses = rig.Instances(object);
+        if (bosses.size() != static_cast<size_t>(n / 2)) Fail("the crowd of dream bosses is not as built");
+        for (CInstance* b : bosses) {
+            if (rig.Num(b, "hardness") != 2) Fail("a dream boss of the crowd is asleep");
+            rig.Set(b, "hitpoints", kit::Value(kCrowdHitPoints));
+        }
+    }
+    // A bomb lands (a solid under it) some steps after its throw.
+    if (rig.Instances(R::obj_quenna_egg).size() != static_cast<size_t>(n / 2) ||
+        rig.Instances(R::obj_vintrob_thrownbomb).size() + rig.Instances(R::obj_vintrob_bomb).size() != static_cast<size_t>(n / 2))
+        Fail("the crowd's first eggs and bombs are not out");
+    gamebench::Steps(state, rig);
+    // A boss hopping up under a landed bomb's solid is pushed down into the floor, then out of it
+    // sideways a pixel a pass, and falls out of the room: the crowd is counted again at the end.
+    state.counters["active"] = static_cast<double>(rig.Instances(R::obj_quenna).size() + rig.Instances(R::obj_vintrob).size());
+}
+BENCHMARK(BM_BossCrowd)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(kFight);
 
 }  // namespace

@@ -41,6 +41,7 @@ TARGETS = [
     R(r"BM_EnemyFrame/3/1000", "BM_EnemyFrame/3/200", 5.5),
     R(r"BM_EnemyFrame/2/100", "BM_EnemyFrame/0/100", 1.0),
     T(r"BM_BossFrame/.*", "busiest_ms", 0.5),
+    T(r"BM_BossCrowd/200", "time", FRAME_MS),
     T(r"BM_ThrowerFrame/200", "time", FRAME_MS),
     T(r"BM_FireBars/100", "time", 1.0),
     T(r"BM_AirshipSection/500", "time", 1.0),
@@ -134,7 +135,7 @@ TARGETS = [
 ]
 
 # Rows whose worst step is held to WORST_MS: the crowds of 200 members of a family (and the bosses).
-WORST_ROWS = [r"BM_EnemyFrame/\d+/200", r"BM_BossFrame/.*", r"BM_(ThrowerFrame|AirshipWalkers|BitersAndHeavies|CastleHazards)/200",
+WORST_ROWS = [r"BM_EnemyFrame/\d+/200", r"BM_BossFrame/.*", r"BM_BossCrowd/200", r"BM_(ThrowerFrame|AirshipWalkers|BitersAndHeavies|CastleHazards)/200",
               r"BM_(DreamWorldFrame|PudroFrame|Ghosts|NetCrawlers|LittleSparks|SprookSnakes|Murvos|FishFrame|BubbleFrame|FireSnakes|Fumbrels)/200",
               r"BM_(ThrowerWeapons|FrozenBlocks|Storm|LeapingFish)/200", r"BM_ShotsFrame/\d/200", r"BM_ThrowablesFrame/200",
               r"BM_MountFrame/\d", r"BM_PowerFrame/\d", r"BM_LevelFrame/200", r"BM_WheelWithWalkers/4"]
