@@ -1,5 +1,6 @@
 // Motion, alarms and path following of instances.
 #include <cmath>
+#include <cstdint>
 
 #include "Object/Instance.h"
 #include "Object/Instance_Geometry.h"
@@ -21,6 +22,17 @@ float Snap(float v) {
     float r = v;
     if (std::fabs(v) < kWhole) r = v < 0 ? (v - kWhole) + kWhole : (v + kWhole) - kWhole;
     return std::fabs(r - v) < kSnapDistance ? r + 0.0f : v;
+}
+
+// The remainder of a direction above 360 by 360, equal to the library's remainder (which is exact).
+// Below 2^31 the quotient is below 2^23, so the product and the difference are exact in double
+// precision; and the truncated quotient is the true one, since a float above 360 that is not a
+// multiple of 360 lies at least 2^-15 from one, far more than the division's rounding (below 2^-30).
+float RemainderOf360(float d) {
+    if (!(d < 2147483648.0f)) return std::fmod(d, 360.0f);
+    const double x = d;
+    const double q = static_cast<double>(static_cast<int64_t>(x / 360.0));
+    return static_cast<float>(x - q * 360.0);
 }
 
 }  // namespace
@@ -76,7 +88,7 @@ void CInstance::SetDirection(float d) {
         d = std::fmod(d, 360.0f);
         d = d < 0 ? d + 360.0f : 0.0f;
     } else if (d > 360.0f) {
-        d = std::fmod(d, 360.0f);
+        d = RemainderOf360(d);
     }
     // The steps above leave d below 360 (the remainder of such a value is the value itself) except
     // for 360, NaN and infinities.

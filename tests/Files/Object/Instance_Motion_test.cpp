@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Files/Object/InstanceTestSupport.h"
 #include "Object/Instance_Geometry.h"
@@ -86,6 +88,36 @@ TEST_F(Motion, DirectionOfThreeFourAtSpeedFive) {
     i->SetSpeed(1);
     i->SetDirection(90);
     EXPECT_EQ(i->hspeed, 0.0f);
+}
+
+// A direction above 360 becomes the exact remainder, for every size of value: whole multiples,
+// values a step either side of them, fractions, the largest floats and the non-finite ones.
+TEST_F(Motion, DirectionAbove360IsTheExactRemainder) {
+    std::vector<float> values = {360.00003f, 361, 719.99994f, 720, 720.00006f, 1e6f + 0.5f, 16777216, 16777218,
+                                 2147483520.0f, 2147483648.0f, 4294967296.0f, 1e30f, 3.4e38f, INFINITY, NAN};
+    for (float m : {360.0f * 3, 360.0f * 1234567, 360.0f * 5965232}) {
+        values.push_back(m);
+        values.push_back(std::nextafter(m, 0.0f));
+        values.push_back(std::nextafter(m, INFINITY));
+    }
+    uint32_t seed = 99;   // a fixed walk over float bit patterns between 360 and 2^32
+    for (int k = 0; k < 20000; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t bits = 0x43B40001u + seed % (0x4F800000u - 0x43B40001u);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f);
+    }
+    for (float d : values) {
+        Ptr i(new CInstance(0, 0, 100000, -1, false));
+        i->SetDirection(d);
+        const float want = std::fmod(d, 360.0f);
+        if (std::isnan(want)) {
+            ASSERT_TRUE(std::isnan(i->direction)) << d;
+        } else {
+            ASSERT_EQ(i->direction, want) << std::hexfloat << d;
+        }
+    }
 }
 
 // Stepping a negative direction up by 360 ends on +0 for a multiple of 360; -0 is left as it is.
