@@ -143,12 +143,12 @@ WORST_ROWS = [r"BM_EnemyFrame/\d+/200", r"BM_BossFrame/.*", r"BM_BossCrowd/200",
 # Why a row's target cannot hold on this kind of machine, by row (a full match).
 NOTES = {
     "BM_BuiltinInstanceExists/1": "a call through the built-in table has a fixed cost (table entry, argument copied, "
-    "result value made, read and released) of about 5-6 ns; the query itself takes 6-7 ns, so 10 % cannot hold "
-    "(measured pinned: 6.1 ns direct, 12.1 ns through the table, 1.99x)",
+    "result value made, read and released) of about 6 ns; the query itself takes 6 ns, so 10 % cannot hold "
+    "(measured pinned, quiet: 5.8-6.1 ns direct, 11.9-12.3 ns through the table, 1.96-2.1x)",
     "BM_BuiltinCollisionRectangle/1": "seven arguments copied and read plus the fixed cost of a table call come to "
-    "about 15 ns against a 60-65 ns query (measured pinned: 62.2 ns direct, 78.4 ns through the table, 1.26x)",
-    "BM_BuiltinPlaceMeeting/1": "the fixed cost of a table call and three arguments, about 13 ns, against an 80 ns "
-    "query (measured pinned: 80.3 ns direct, 93.7 ns through the table, 1.17x)",
+    "about 16 ns against a 55 ns query (measured pinned, quiet: 54-55 ns direct, 70-72 ns through the table, 1.29-1.33x)",
+    "BM_BuiltinPlaceMeeting/1": "the fixed cost of a table call and three arguments, about 20 ns, against a 70 ns "
+    "query (measured pinned, quiet: 70-72 ns direct, 90-94 ns through the table, 1.26-1.33x)",
 }
 
 # Programs drawing through llvmpipe, which runs this many threads: they get as many cores.
