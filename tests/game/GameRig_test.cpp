@@ -16,6 +16,8 @@
 #include "qvl_module.h"
 #include "ProgramFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(GameRigTest, ASoundEndsOnTheStepOfItsLengthTheSameInEveryRun) {
     EXPECT_LE(ended, played + 49) << testing::PrintToString(log);
     EXPECT_EQ(run(), log);
 }
+
+}  // namespace ZK_UNITY_ID

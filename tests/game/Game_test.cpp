@@ -45,6 +45,8 @@
 #include "qvl_module.h"
 #include "ProgramFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 using gameart::DataFile;
@@ -511,3 +513,5 @@ TEST(GameScreenshotTest, DebugShowsTheFrameRateLineAndBars) {
     DebugShot(rig, "debug_overlay_panel.png", &w, &h);
     g_OptDebugOverlayFlags = savedFlags;
 }
+
+}  // namespace ZK_UNITY_ID

@@ -19,6 +19,8 @@
 #include "ShellRig.h"
 #include "kit/Kit.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::N;
 
 namespace {
@@ -282,3 +284,5 @@ TEST_F(ShellDisplayTest, AlphaBlendSwitchDrawsWhatWasBatchedFirstAndOnlyOnAChang
     rect();
     EXPECT_EQ(blendOps(), (Ops{draw, off, draw, on}));
 }
+
+}  // namespace ZK_UNITY_ID

@@ -20,6 +20,8 @@
 
 const char* shelltest::ArtefactDir() { return ZK_SHELL_ARTEFACTS; }
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using shelltest::kH;
@@ -184,3 +186,5 @@ TEST(ShellFilterGameTest, TheControllerPresentsTheFirstLogoAtEachFilter) {
         EXPECT_LE(worst.diff, 2) << "at " << worst.x << "," << worst.y;
     }
 }
+
+}  // namespace ZK_UNITY_ID

@@ -21,6 +21,8 @@
 #include "kit/Kit.h"
 #include "qvl_module.h"
 
+namespace ZK_UNITY_ID {
+
 extern "C" int Fuzz_SettingsFile(const uint8_t* data, size_t size);
 
 namespace fs = std::filesystem;
@@ -281,3 +283,5 @@ TEST(ShellStartTest, AnyBytesAsSettingsAreReadIntoTheValuesTheDisplayKnows) {
         if (input == "0\n2\n0\n") { EXPECT_EQ(rig.Get(c, "filter").Real(), 2); }
     }
 }
+
+}  // namespace ZK_UNITY_ID

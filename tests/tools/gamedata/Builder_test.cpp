@@ -13,11 +13,12 @@
 #include "gamedata/Builder.h"
 #include "gamedata/Catalogue.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace gamedata;
 using zkdata::FindChunk;
 using zkdata::ReadU32;
 
-namespace {
 Catalogue GameCatalogue() {
     LoadOptions o;
     o.catalogueDir = std::string(ZK_SOURCE_DIR) + "/game";
@@ -48,7 +49,6 @@ const BuildResult& GameBuild() {
     }();
     return r;
 }
-}  // namespace
 
 TEST(BuilderTest, ChunksComeInTheLoadersOrder) {
     const std::vector<uint8_t>& b = GameBuild().dataFile;
@@ -271,3 +271,5 @@ TEST(BuilderTest, FilesAreRewrittenOnlyWhenTheirContentChanges) {
     EXPECT_EQ(text, "two");
     std::filesystem::remove(path);
 }
+
+}  // namespace ZK_UNITY_ID

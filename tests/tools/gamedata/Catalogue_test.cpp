@@ -10,9 +10,10 @@
 #include "CatalogueFixture.h"
 #include "gamedata/Catalogue.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace gamedata;
 
-namespace {
 std::string Errors(const Catalogue& c) {
     std::string all;
     for (const std::string& e : c.errors) all += e + "\n";
@@ -25,7 +26,6 @@ Catalogue GameCatalogue() {
     o.ledgerDir = std::string(ZK_SOURCE_DIR) + "/tools/gamedata/ledger";
     return LoadCatalogue(o);
 }
-}  // namespace
 
 TEST(CatalogueTest, AGoodCatalogueLoadsWithItsRecordsAndDefaults) {
     MiniCatalogue m;
@@ -321,3 +321,5 @@ TEST(GameCatalogueTest, ParentDescendantCounts) {
         GTEST_SKIP() << "objects without records yet; descendants counted so far:" << list;
     }
 }
+
+}  // namespace ZK_UNITY_ID

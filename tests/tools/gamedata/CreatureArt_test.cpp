@@ -12,7 +12,7 @@
 #include "gamedata/Palette.h"
 
 namespace gamedata {
-namespace {
+namespace ZK_UNITY_ID {
 
 const Catalogue& Game() {
     static const Catalogue c = [] {
@@ -184,5 +184,5 @@ TEST(CreatureArtTest, FiguresFaceRightInsideADarkOutline) {
     }
 }
 
-}  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace gamedata

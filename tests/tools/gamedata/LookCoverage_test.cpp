@@ -14,9 +14,9 @@
 #include "GameLook.h"
 #include "level/Level_CollisionMap.h"
 
-using namespace gamedata;
+namespace ZK_UNITY_ID {
 
-namespace {
+using namespace gamedata;
 
 using gamelook::Game;
 using gamelook::Sprite;
@@ -33,8 +33,6 @@ std::pair<int, int> InkColumns(const Image& img, uint32_t only = 0) {
         }
     return {l, r};
 }
-
-}  // namespace
 
 // ---- Placeholders ----
 
@@ -202,3 +200,5 @@ TEST(LookSceneTest, TerrainCellsCoverWhatTheirLettersMake) {
             }
         }
 }
+
+}  // namespace ZK_UNITY_ID

@@ -16,11 +16,11 @@
 #include "gamedata/Builder.h"
 #include "gamedata/Catalogue.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace gamedata;
 using zkdata::FindChunk;
 using zkdata::ReadU32;
-
-namespace {
 
 const std::string kRecord = std::string(ZK_SOURCE_DIR) + "/tests/tools/gamedata/data/geometry.txt";
 
@@ -136,8 +136,6 @@ std::string WithoutMasks(const std::string& line) {
     return at == std::string::npos ? line : line.substr(0, at);
 }
 
-}  // namespace
-
 TEST(LookGeometryTest, EverySpriteAndBackgroundKeepsItsRecordedGeometry) {
     const std::vector<uint8_t>& b = GameData();
     if (std::getenv("ZK_RECORD_GEOMETRY")) {
@@ -193,3 +191,5 @@ TEST(LookGeometryTest, MasksDrawnFromPixelsDifferPerFrameInsideTheBox) {
     // Until a sprite takes its masks from its pixels, the record above holds all of them.
     if (checked == 0) GTEST_SKIP() << "no sprite takes its masks from its pixels yet";
 }
+
+}  // namespace ZK_UNITY_ID

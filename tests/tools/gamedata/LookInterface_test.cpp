@@ -14,9 +14,9 @@
 #include "gamedata/Looks.h"
 #include "GameLook.h"
 
-using namespace gamedata;
+namespace ZK_UNITY_ID {
 
-namespace {
+using namespace gamedata;
 
 using gamelook::Game;
 
@@ -43,8 +43,6 @@ int Inked(const Image& img) {
     for (uint32_t p : img.pixels) n += (p >> 24) != 0;
     return n;
 }
-
-}  // namespace
 
 // Every entry of a palette or list has a picture of its own: no frame is blank or the same as
 // another frame of its set. (The item and enemy icons are their entries' own pictures, some of
@@ -124,3 +122,5 @@ TEST(LookInterfaceTest, PicturesUseOnlyThePalettesColours) {
         EXPECT_TRUE(foreign.empty()) << b.name << " uses " << foreign.size() << " colours outside the palette";
     }
 }
+
+}  // namespace ZK_UNITY_ID

@@ -17,9 +17,9 @@
 #include "gamedata/Looks.h"
 #include "gamedata/Palette.h"
 
-using namespace gamedata;
+namespace ZK_UNITY_ID {
 
-namespace {
+using namespace gamedata;
 
 const Catalogue& Game() {
     static const Catalogue c = [] {
@@ -51,8 +51,6 @@ const SpriteRec& Sprite(const std::string& name) {
     const Catalogue& c = Game();
     return c.sprites[static_cast<size_t>(c.Index(Kind::Sprite, name))];
 }
-
-}  // namespace
 
 TEST(ThingArtTest, EverySpriteOfTheThingsFoldersIsDrawnByARuleInThePaletteWithInkInEachFrame) {
     const Catalogue& c = Game();
@@ -182,3 +180,5 @@ TEST(ThingArtTest, TheMovingSawsBladeStandsAboveItsBlock) {
     for (int y = 4; y < 32; ++y) widest = std::max(widest, rowInk(y));
     EXPECT_GE(widest, 12);
 }
+
+}  // namespace ZK_UNITY_ID
