@@ -7,6 +7,8 @@
 #include "Code/Code_ObjectBase.h"
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -215,3 +217,5 @@ TEST_F(ArgGetters, TheNameIsTheInnermostBuiltInBeingCalled) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

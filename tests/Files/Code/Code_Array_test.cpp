@@ -2,6 +2,8 @@
 
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -371,3 +373,5 @@ TEST_F(ArrayRead, ErrorMessages) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -8,6 +8,8 @@
 #include "Files/Code/FakeModule.h"
 #include "Files/Code/RunWideTest.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 bool Getter(CInstance*, int, RValue*) { return true; }
 void Nop(RValue&, CInstance*, CInstance*, int, RValue*) {}
@@ -105,3 +107,5 @@ TEST_F(CompiledModule, RegisteringWithAGlobalObjectInPlaceKeepsTheTableSizes) {
     EXPECT_EQ(VariableNames_InstanceCapacity(), 12);
     EXPECT_EQ(VariableName_Find("x"), 3);  // every entry up to the instance count is named
 }
+
+}  // namespace ZK_UNITY_ID

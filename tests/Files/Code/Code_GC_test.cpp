@@ -10,6 +10,8 @@
 #include "Run/Run_Main.h"
 #include "Support/Support_Data_Structures.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace varstest;
 
 namespace {
@@ -353,3 +355,5 @@ TEST_F(Collector, LocalsRecordsHaveUnsetSlotsAndNoScopeLink) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

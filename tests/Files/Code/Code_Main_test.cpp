@@ -12,6 +12,8 @@
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 alignas(8) unsigned char g_selfBytes[8], g_otherBytes[8];
 CInstance* const kSelf = reinterpret_cast<CInstance*>(g_selfBytes);
@@ -267,3 +269,5 @@ TEST_F(Bytecode, ABufferFreesCodeItOwnsAndNeverCodeInTheBlock) {
     EXPECT_FALSE(inBlock->m_ownsCode);
     delete inBlock;
 }
+
+}  // namespace ZK_UNITY_ID

@@ -10,6 +10,8 @@
 
 #include "Code/Code_Number.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct RealCase {
@@ -140,3 +142,5 @@ TEST(NumberFormat, GFormEqualsPrintfInTheCLocale) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -5,6 +5,8 @@
 #include "Code/Code_Operators.h"
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -294,3 +296,5 @@ TEST_F(StringBuilderTest, GrowsByHalfAgainAndStaysTerminated) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

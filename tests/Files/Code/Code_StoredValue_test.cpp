@@ -7,6 +7,8 @@
 #include "Code/Code_StoredValue.h"
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -320,3 +322,5 @@ TEST_F(StoredValue, BadCountsDeepNestingAndShortDataAreRefusedWithNothingLeftBeh
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -2,6 +2,8 @@
 
 #include "ValueTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace valtest;
 
 namespace {
@@ -103,3 +105,5 @@ TEST_F(StringHelpers, ReleaseDropsTheRecordAtZero) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

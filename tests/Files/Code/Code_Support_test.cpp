@@ -11,6 +11,8 @@
 #include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 ZKObjectBase* Obj(uintptr_t n) { return reinterpret_cast<ZKObjectBase*>(n * 16); }
@@ -165,3 +167,5 @@ TEST(DataViewReads, InsideTheBlockAnswerTheBytesAndOutsideAnswerFalseAndZero) {
     EXPECT_TRUE(l.List(0, sizeof list, &count));
     EXPECT_EQ(count, 1u);
 }
+
+}  // namespace ZK_UNITY_ID

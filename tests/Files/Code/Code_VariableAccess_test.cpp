@@ -6,6 +6,8 @@
 #include "Files/Code/VarsTestSupport.h"
 #include "Files/Code/WorldTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace worldtest;
 using varstest::FatalMessageOf;
 
@@ -198,3 +200,5 @@ TEST_F(Access, SlotFormsReadAndStoreTheSlotDirectly) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Code/Code_VariableNames.h"
 #include "Platform/MemoryManager.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 bool GetNothing(CInstance*, int, RValue*) { return true; }
@@ -80,3 +82,5 @@ TEST_F(BuiltInTable, DeclaredGlobalTableStartsClearAndIsFreedWithTheTable) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -16,6 +16,7 @@
 #include "Variable/Variable_BuiltIn.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 // What the scripts noted, one item each, separated by spaces: a number, "u" for undefined, or a text.
@@ -392,4 +393,5 @@ TEST_F(PairGameTest, RoomCreationCodeShowsWhatAScriptReadsOfItsArguments) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

@@ -11,6 +11,7 @@
 #include "Runner/Runner_Main.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 int g_pumps = 0;
@@ -379,4 +380,5 @@ TEST_F(VmControl, BadCallVTargetsAndUnsetPopsThrow) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

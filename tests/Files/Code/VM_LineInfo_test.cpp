@@ -8,6 +8,7 @@
 #include "Services/ErrorReport.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 // A line table over entries {code offset, source position}; the buffer owns a copy.
@@ -96,9 +97,11 @@ TEST_F(VmTest, AnErrorReportNamesTheDirectivesActionAndLine) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 int g_stepMode = -1;
@@ -184,4 +187,5 @@ TEST_F(VmTest, ASuppressedErrorEndsOnlyItsRunWithoutLeaks) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

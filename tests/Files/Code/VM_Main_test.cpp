@@ -25,6 +25,7 @@
 #include "Services/RunSettings.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 TEST_F(VmTest, ACountingLoopRunsToItsEnd) {
@@ -839,9 +840,11 @@ TEST_F(VmTest, NestedRunsPastTheLimitReport) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 TEST_F(VmTest, CallVOfAScriptFunctionPadsToItsLengthAndRunsWithThis) {
@@ -863,4 +866,5 @@ TEST_F(VmTest, CallVOfAScriptFunctionPadsToItsLengthAndRunsWithThis) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

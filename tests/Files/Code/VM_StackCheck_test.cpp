@@ -8,6 +8,7 @@
 #include "Services/ErrorReport.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 class VmStackCheck : public VmTest {
@@ -270,4 +271,5 @@ TEST_F(VmStackCheck, AFailingInstructionsOperandsAreReleasedInBothLoops) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
