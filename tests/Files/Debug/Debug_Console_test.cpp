@@ -19,6 +19,8 @@
 #include "Services/TextConsole.h"
 #include "Support/Support_Stream.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -242,3 +244,5 @@ TEST_F(ConsoleTest, CaptureKeepsWholeTextsUntilHandedOver) {
     EXPECT_EQ(held.substr(32000, 766), std::string(766, 'c'));
     EXPECT_EQ(held.back(), '\0');
 }
+
+}  // namespace ZK_UNITY_ID

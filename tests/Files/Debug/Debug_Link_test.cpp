@@ -48,6 +48,8 @@
 #include "Support/Support_Data_Structures.h"
 #include "ProgramFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class Collect : public tagIConsole {
@@ -113,7 +115,7 @@ struct Payload {
         bytes.insert(bytes.end(), p.bytes.begin(), p.bytes.end());
         return *this;
     }
-    std::string Hex() const { return ::Hex(bytes); }
+    std::string Hex() const { return ZK_UNITY_ID::Hex(bytes); }
 };
 
 // An expression block: its name, its code and its fix-up lists (variables, then push fix-ups).
@@ -975,3 +977,4 @@ TEST_F(LinkTest, ARequestSentInTheLoginsWriteIsAnswered) {
 
 }  // namespace
 
+}  // namespace ZK_UNITY_ID

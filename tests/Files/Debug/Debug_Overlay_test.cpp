@@ -22,6 +22,8 @@
 #include "Services/RunSettings.h"
 #include "Support/Support_Timer.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 uint64_t g_now = 0;
@@ -324,3 +326,5 @@ TEST(OverlayText, WidthsAreTheGlyphsOfAtMostTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

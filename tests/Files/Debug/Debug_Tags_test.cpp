@@ -7,6 +7,8 @@
 #include "Debug/Debug_Tags.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class TagsTest : public ::testing::Test {
@@ -74,3 +76,5 @@ TEST(TagsWanted, NewerDataWithTheDebuggerAllowed) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -28,6 +28,8 @@
 #include "Support/Support_Dialog.h"
 #include "Platform/Thread.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using builtin::Args;
@@ -350,3 +352,5 @@ TEST(ErrorDialog, CopyAndClear) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

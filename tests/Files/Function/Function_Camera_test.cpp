@@ -17,6 +17,8 @@
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 
@@ -192,3 +194,5 @@ TEST_F(CameraBuiltins, ViewBuiltinsActOnTheCurrentRoom) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -20,6 +20,8 @@
 #include "Services/RunSettings.h"
 #include "Support/Support_Data_Structures.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -539,3 +541,5 @@ TEST_F(D3DBuiltins, OlderDataSwitches3DAndTransformsThroughItsBuiltIns) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -26,6 +26,8 @@
 #include "GameFolders.h"
 #include "Platform/MemoryManager.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct Capture : tagIConsole {
@@ -573,3 +575,5 @@ TEST_F(SecureMaps, RefusesOtherMachinesDamagedShortAndMissingFiles) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -32,6 +32,8 @@
 #include "Support/Support_Ini.h"
 #include "Support/Support_Platform.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::N;
 using builtin::Number;
 using builtin::S;
@@ -527,3 +529,5 @@ TEST_F(FileFamily, UnzipOfAMissingArchiveGivesNoEntries) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

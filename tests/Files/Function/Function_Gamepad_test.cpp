@@ -15,6 +15,8 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class GamepadBuiltins : public iotest::GamepadTest {
@@ -145,3 +147,5 @@ TEST_F(GamepadBuiltins, ColourVibrationAndMappingsReachTheirTargets) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -40,6 +40,8 @@
 #include "Sprite/Sprite_Registry.h"
 #include "datafile/VectorSpriteWriter.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -767,3 +769,5 @@ TEST_F(GraphicsBuiltinsGl, VisibleRectsGiveThePartOnEachMonitorThenTheMonitor) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -28,6 +28,8 @@
 #include "Runner/Runner_Splash.h"
 #include "Runner/Runner_StartUp.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class InteractionBuiltins : public iotest::InputTest {
@@ -487,3 +489,5 @@ TEST_F(InteractionBuiltins, GestureParametersUnderTheVersion2Flag) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

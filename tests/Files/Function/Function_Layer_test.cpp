@@ -22,6 +22,8 @@
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -375,3 +377,5 @@ TEST_F(LayerBuiltins, TheLayerAndDepthVariablesMoveTheInstance) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

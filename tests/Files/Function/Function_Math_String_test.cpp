@@ -14,6 +14,8 @@
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 using valtest::Str;
 using valtest::Val;
 
@@ -241,3 +243,5 @@ TEST_F(StringBuiltins, WalksInAnyOrderOverSeveralTextsAgree) {
     }
 }
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

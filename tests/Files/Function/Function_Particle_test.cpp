@@ -11,6 +11,8 @@
 #include "Particle/Particle_Main.h"
 #include "Runner/Runner_Globals.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace builtin;
 
 namespace {
@@ -116,3 +118,5 @@ TEST_F(ParticleBuiltins, TypesSystemsAndEmittersThroughTheScripts) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

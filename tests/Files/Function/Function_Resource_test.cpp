@@ -46,6 +46,8 @@
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace builtin;
 
 namespace {
@@ -824,3 +826,5 @@ TEST_F(ResourceBuiltinsGl, ADeleteOrReplaceAfterADrawKeepsWhatWasDrawn) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

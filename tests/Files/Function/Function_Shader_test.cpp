@@ -13,6 +13,8 @@
 #include "Graphics_API/GR_Draw.h"
 #include "Graphics_API/Graphics_Texture.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -150,3 +152,5 @@ TEST_F(ShaderBuiltins, TexelSizesOfPagesAndOfWhatIsNoTexture) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

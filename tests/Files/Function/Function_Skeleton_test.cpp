@@ -19,6 +19,8 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -258,3 +260,5 @@ TEST_F(SkeletonBuiltins, WithASkeletonTheBuiltInsForwardAndShapeResults) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

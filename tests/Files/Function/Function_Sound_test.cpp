@@ -16,6 +16,8 @@
 #include "Services/Console.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 // The operations answer fixed values and record each call with its arguments.
@@ -416,3 +418,5 @@ TEST_F(AudioBuiltinTest, AudioSystemAndDebugUseTheRealOperations) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -24,6 +24,8 @@
 #include "Services/ErrorReport.h"
 #include "Services/Paths.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 using builtin::S;
@@ -339,3 +341,5 @@ TEST_F(SurfaceFiles, SavesKeepAlphaAndStayInTheSaveArea) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

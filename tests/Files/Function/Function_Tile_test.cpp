@@ -15,6 +15,8 @@
 #include "Room/Room_Main.h"
 #include "Services/ErrorReport.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 
@@ -236,3 +238,5 @@ TEST_F(TileBuiltins, WithoutARoomEveryTileIsMissing) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -20,6 +20,8 @@
 #include "Runner/Runner_Functions.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 using builtin::Args;
 using builtin::N;
 
@@ -729,3 +731,5 @@ TEST(VertexBuiltinsGl, ATriangleOfAScriptFormatDrawsItsColour) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

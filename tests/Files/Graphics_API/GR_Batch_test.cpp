@@ -13,6 +13,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct Draw {
@@ -273,3 +275,5 @@ TEST(FrameCounters, AFixedFrameCountsTheSameOnBothDevices) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

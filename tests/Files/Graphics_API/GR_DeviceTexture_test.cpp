@@ -22,6 +22,8 @@
 #include "Services/Options.h"
 #include "images/ImageFiles.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class Textures : public ::testing::Test {
@@ -389,3 +391,5 @@ TEST_F(Textures, ParticleShapesHaveTheirLooksInAlpha) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

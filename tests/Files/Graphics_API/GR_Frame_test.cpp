@@ -31,6 +31,8 @@
 #include "Services/RunSettings.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using eventtest::g_hook;
@@ -583,3 +585,5 @@ TEST_F(FrameRender, ThreeDComesBackAfterTheGuiWithTheDepthTestAndTheScriptsPersp
     EXPECT_FALSE(g_GRSwitches.perspective);
     GR_3D_Enable(false);
 }
+
+}  // namespace ZK_UNITY_ID

@@ -30,6 +30,8 @@
 #include "Room/Room_Layers.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using eventtest::g_hook;
@@ -509,3 +511,5 @@ TEST(TilemapPixels, ATileHalfAPixelDownShowsNoRowOfItsNeighbours) {
         }
     Layer_ReleaseSystem();
 }
+
+}  // namespace ZK_UNITY_ID

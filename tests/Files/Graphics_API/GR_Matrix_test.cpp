@@ -14,6 +14,8 @@
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -284,3 +286,5 @@ TEST_F(ThreeD, DegenerateInputsReachTheDeviceAsFiniteMatrices) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

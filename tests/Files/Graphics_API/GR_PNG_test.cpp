@@ -13,6 +13,8 @@
 #include "Services/LoadSave.h"
 #include "Services/Paths.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class PngFiles : public ::testing::Test {
@@ -203,3 +205,5 @@ TEST_F(PngFiles, DataThatIsNotAWholePngWritesItsLine) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

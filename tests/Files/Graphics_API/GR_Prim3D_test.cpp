@@ -16,6 +16,8 @@
 #include "Graphics_API/GraphicsRecorder.h"
 #include "Graphics_API/Graphics_Texture.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 std::vector<int> ListIdsOf(const CGraphicsRecorder::List& l) {
@@ -410,3 +412,5 @@ TEST_F(Prim3D, ARecordingDrawLeavesTheWorldRepeatAndBatchAsTheyWere) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

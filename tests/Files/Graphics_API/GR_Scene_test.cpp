@@ -22,6 +22,8 @@
 #include "Particle/Particle_Main.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -208,3 +210,5 @@ TEST(RepresentativeRoomFrame, StaysWithinItsDrawCallsAndTextureSwitches) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

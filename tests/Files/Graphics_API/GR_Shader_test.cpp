@@ -10,6 +10,8 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Run/Run_Event.h"
 
+namespace ZK_UNITY_ID {
+
 using shaderfixture::Desktop;
 using shaderfixture::Fragment;
 using shaderfixture::Vertex;
@@ -243,3 +245,5 @@ TEST_F(ShaderTableGl, AMatrixStoredWhileAShaderIsAppliedMovesWhatItDraws) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

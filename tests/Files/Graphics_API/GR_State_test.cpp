@@ -10,6 +10,8 @@
 #include "Graphics_API/GR_Batch.h"
 #include "Graphics_API/GR_State.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using Sends = std::vector<std::pair<uint32_t, uint32_t>>;
@@ -210,3 +212,5 @@ TEST_F(StateBlock, RemoteDebuggerBufferHoldsRenderStatesOneToThirtyFive) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -14,6 +14,8 @@
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 constexpr const char* kStackFull =
@@ -179,3 +181,5 @@ TEST(SurfacesGl, TheApplicationSurfaceIsLetterboxedInTheWindow) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

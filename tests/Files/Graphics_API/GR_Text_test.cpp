@@ -16,6 +16,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class Text : public ::testing::Test {
@@ -202,3 +204,5 @@ TEST(TextGl, BuiltinGlyphPixelsLandInsideTheirQuad) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

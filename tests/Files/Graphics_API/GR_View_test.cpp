@@ -16,6 +16,8 @@
 #include "Room/Room_Main.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class ViewConversion : public ::testing::Test {
@@ -266,3 +268,5 @@ TEST_F(ViewConversion, InLayerModeTheViewsCameraConvertsBothWays) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

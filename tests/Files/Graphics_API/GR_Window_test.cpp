@@ -9,6 +9,8 @@
 #include "Files/Graphics_API/GpuRig.h"
 #include "IO/IO_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 // The keys the pending state holds down, in code order.
@@ -373,3 +375,5 @@ TEST(GameWindow, AResizedWindowIsCentredForItsNewSizeOnceTheResizeTookEffect) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -13,6 +13,8 @@
 #include "Graphics_API/Graphics_Texture.h"
 #include "datafile/DataFileWriter.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class Quads : public ::testing::Test {
@@ -213,3 +215,5 @@ TEST_F(Quads, EmbeddedImagesNeedVersionOneAndRegisteredEntries) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

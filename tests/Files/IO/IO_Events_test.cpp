@@ -21,6 +21,8 @@
 #include "Services/Options.h"
 #include "Sprite/Sprite_Registry.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 std::vector<std::string> g_log;
@@ -253,3 +255,5 @@ TEST_F(InputEvents, JoystickEventsStayOffWhenNoObjectWantedThemAtTheFirstStep) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

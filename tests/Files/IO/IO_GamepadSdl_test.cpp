@@ -9,6 +9,8 @@
 
 #include "Files/IO/GamepadTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using iotest::PadEvent;
@@ -129,3 +131,5 @@ TEST_F(GamepadSdl, UnmappedVirtualJoystickShowsItsHatAsButtons) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

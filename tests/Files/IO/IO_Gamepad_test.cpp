@@ -14,6 +14,8 @@
 #include "Files/IO/FakeGamepadDevices.h"
 #include "Files/IO/GamepadTestSupport.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using iotest::PadEvent;
@@ -476,3 +478,5 @@ TEST_F(GamepadMappingFiles, LoadOrderIsDatabaseFileEnvironment) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

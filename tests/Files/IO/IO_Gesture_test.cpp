@@ -16,6 +16,8 @@
 #include "IO/IO_Main.h"
 #include "Support/Support_Data_Structures.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using eventtest::EventTest;
@@ -213,3 +215,5 @@ TEST_F(GestureTest, NothingRunsWithTheFlagOff) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

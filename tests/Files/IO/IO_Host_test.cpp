@@ -13,6 +13,8 @@
 #include "Host/Window/HostWindow.h"
 #include "IO/IO_Main.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct ProcSink : HostWindowSink {
@@ -111,3 +113,5 @@ TEST_F(HostToStep, ControlKeysGiveCharactersThatNeverEnterTheString) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

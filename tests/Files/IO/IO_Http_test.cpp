@@ -30,6 +30,8 @@
 #include "Platform/Thread.h"
 #include "ProgramFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using builtin::Args;
@@ -399,3 +401,5 @@ TEST(HttpLibrary, LibcurlIsOpenedAtItsFirstUseOnly) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -20,6 +20,8 @@
 #include "Support/Support_Stream.h"
 #include "TempFolder.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 class RecordingConsole : public tagIConsole {
 public:
@@ -283,3 +285,5 @@ TEST_F(SaveArea, FolderHelpers) {
     EXPECT_STREQ(t3, "ab");
 }
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -16,6 +16,8 @@
 #include "Services/ErrorReport.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class ScriptFiles : public FileFamilyTest {};
@@ -215,3 +217,5 @@ TEST_F(ScriptFiles, BuiltInsRegisterInFamilyOrder) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -10,6 +10,8 @@
 #include "IO/IO_Main.h"
 #include "IO/IO_Window.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using iotest::InputTest;
@@ -262,3 +264,5 @@ TEST_F(InputTest, StepHooksRunInOrderAndPlaybackReplacesTheLatch) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -14,6 +14,8 @@
 #include "IO/IO_VirtualButtons.h"
 #include "Support/Support_Ini.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using iotest::InputTest;
@@ -269,3 +271,5 @@ TEST(VirtualButtonDraw, ShownButtonsAreWhiteQuadsInWindowSpace) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -6,6 +6,8 @@
 
 #include "Files/Graphics_API/GpuRig.h"
 
+namespace ZK_UNITY_ID {
+
 using rig::GpuRig;
 using rig::Vertex;
 using rig::kBlack;
@@ -364,3 +366,5 @@ TEST(GpuGlDevice, InjectedFaultsAndLossDriveCreationResetAndHealth) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Host/Gpu/GpuRecording.h"
 #include "Host/Host_KeptBlocks.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct LayoutCase {
@@ -265,3 +267,5 @@ TEST(GpuRecording, FaultsFailTheNextOperationsOnly) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID
