@@ -26,6 +26,8 @@
 #include "Sprite/Sprite_Registry.h"
 #include "datafile/SkeletonSpriteWriter.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 // Sprites of every test, stored in the registry by the fixture.
@@ -831,3 +833,5 @@ TEST_F(InstanceCollisionTest, InstanceFixtureComesFromItsObjectAndItsRoomsWorld)
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

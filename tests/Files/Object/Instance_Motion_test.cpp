@@ -9,6 +9,8 @@
 #include "Path/Path_Class.h"
 #include "Path/Path_Main.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace insttest;
 
 namespace {
@@ -293,3 +295,5 @@ TEST_F(PathFollow, OrientationAndScaleTurnTheStepAroundTheOrigin) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

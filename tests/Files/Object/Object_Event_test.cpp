@@ -11,6 +11,8 @@
 #include "Object/Object_Iterator.h"
 #include "Run/Run_Collision.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace eventtest;
 
 namespace {
@@ -323,3 +325,5 @@ TEST_F(EventTest, IteratorTargets) {
     EXPECT_EQ(walk(3, nullptr, nullptr), (V{other}));           // empty list: straight to the step lists
     for (int target : {-4, -7, 4, 99999}) EXPECT_EQ(walk(target, d, b), V{}) << target;
 }
+
+}  // namespace ZK_UNITY_ID

@@ -14,6 +14,8 @@
 #include "Room/Room_Camera.h"
 #include "Services/RunSettings.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -305,3 +307,5 @@ TEST_F(CameraTest, RoomsGetCamerasAtLoadCopyAndLoseThemAtClear) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -28,6 +28,8 @@
 #include "Services/FrameTimer.h"
 #include "Sprite/Sprite_Registry.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -735,3 +737,5 @@ TEST_F(LayerTest, ParticleSystemsAreElementsTakenOffAtRoomEndAndPutBackAtStart) 
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

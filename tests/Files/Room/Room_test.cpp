@@ -9,6 +9,8 @@
 #include "Files/Room/RoomTestSupport.h"
 #include "Services/Console.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -399,3 +401,5 @@ TEST(RoomTiles, DeletingOutsideTheArrayChangesNothingAndTheLastTileFreesTheStora
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -13,6 +13,8 @@
 #include "Run/Run_CollisionQuery.h"
 #include "Run/Run_Deferred.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace collisiontest;
 
 namespace {
@@ -477,3 +479,5 @@ TEST_F(CopiedWalkTest, AFreedInstanceWhoseBoxChangeWasLoggedIsNeverRead) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

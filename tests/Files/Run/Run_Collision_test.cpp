@@ -16,6 +16,8 @@
 #include "Run/Run_CollisionQuery.h"
 #include "Run/Run_Deferred.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace collisiontest;
 
 namespace {
@@ -524,3 +526,5 @@ TEST_F(CollisionTest, APairListRebuiltByAnEventAppliesFromTheNextStep) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

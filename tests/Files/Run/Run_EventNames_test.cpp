@@ -6,6 +6,8 @@
 #include "Object/Object_Main.h"
 #include "Run/Run_EventNames.h"
 
+namespace ZK_UNITY_ID {
+
 TEST(EventDescribe, TextsBuiltFromTheTypeAndNumber) {
     struct Case { int type, number; const char* text; } cases[] = {
         {0, 0, "Create Event"},
@@ -62,3 +64,5 @@ TEST(EventDescribe, ALongObjectNameIsCutToTheBuffer) {
     EXPECT_EQ(text, (" Step Event" + name).substr(0, 511));
     Object_Free();
 }
+
+}  // namespace ZK_UNITY_ID

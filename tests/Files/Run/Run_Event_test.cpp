@@ -8,6 +8,8 @@
 #include "Object/TimeLine_Class.h"
 #include "Script/Script_Main.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace eventtest;
 
 TEST_F(EventTest, WhileARoomChangeIsPendingOnlyPersistentInstancesAndRoomsGetTheAllowedTypes) {
@@ -114,3 +116,5 @@ TEST_F(EventTest, AMomentRunsWithTheTimeLineContextOrItsScript) {
     TimeLine_PerformMoment(self, other, 0, 0);
     EXPECT_TRUE(g_runs.empty());
 }
+
+}  // namespace ZK_UNITY_ID

@@ -30,6 +30,8 @@
 #include "TempFolder.h"
 #include "CapturedConsole.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(GameSaveTest, ASecondFileLoadInOneStepIsIgnoredAndItsBufferFreed) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

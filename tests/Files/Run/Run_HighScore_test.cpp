@@ -13,6 +13,8 @@
 #include "GameFolders.h"
 #include "Run/Run_HighScore.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class HighScoreTest : public ::testing::Test {
@@ -137,3 +139,5 @@ TEST_F(HighScoreTest, LoadsAtStartAndSavesAtShutDownOnlyWhenChanged) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -28,6 +28,8 @@
 #include "Sound/ZKOpenAL/ALCdevice.h"
 #include "Support/Support_Timer.h"
 
+namespace ZK_UNITY_ID {
+
 TEST(FrameWait, IsTheRestOfTheFrameTimeWithinOneSecond) {
     struct Case {
         double rate;
@@ -372,3 +374,5 @@ TEST_F(RunFrameTest, TheProfilerBracketsTheStepAndAPausedGameIsNeitherSteppedNor
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -22,6 +22,8 @@
 #include "Script/Script_Options.h"
 #include "CapturedConsole.h"
 
+namespace ZK_UNITY_ID {
+
 using namespace roomtest;
 using Lines = std::vector<std::string>;
 
@@ -570,3 +572,5 @@ TEST_F(RoomTest, SavingTheScreenWithoutANameIsReported) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

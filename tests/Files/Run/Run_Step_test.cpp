@@ -28,6 +28,8 @@
 #include "Platform/Thread.h"
 #include "Variable/Variable_BuiltIn.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using namespace eventtest;
@@ -621,3 +623,5 @@ TEST_F(StepTest, StepsCountAndKeepThePreviousPosition) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -22,6 +22,8 @@
 #include "Services/Paths.h"
 #include "Support/Support_Stream.h"
 
+namespace ZK_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,3 +238,5 @@ TEST_F(Unzip, EntriesWithoutDataAreNotCountedAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -16,6 +16,8 @@
 #include "Support/Support_Base64.h"
 #include "Support/Support_Md5.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 UsageFacts FixedFacts() {
@@ -181,3 +183,5 @@ TEST_F(UsageSendTest, NothingIsSentWithoutTheBlockASendWordAndAnEndpointAndOnlyO
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

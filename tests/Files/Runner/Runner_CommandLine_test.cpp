@@ -9,6 +9,8 @@
 #include "Services/Options.h"
 #include "Support/Support_Ini.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 std::vector<std::string> Parameters() {
     std::vector<std::string> out;
@@ -333,3 +335,5 @@ TEST_F(CommandLine, OptionsIniValues) {
     Options_ReadIni(&off);
     EXPECT_TRUE(g_OptManualVSync);
 }
+
+}  // namespace ZK_UNITY_ID

@@ -7,6 +7,8 @@
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
 
+namespace ZK_UNITY_ID {
+
 TEST(TErrStreamConsole, CollectsFormattedTextAndGrowsPastItsFirstBlock) {
     TErrStreamConsole c;
     EXPECT_EQ(c.Capacity(), 102400u);
@@ -56,3 +58,5 @@ TEST(ConsoleMemoryReportsDeathTest, FatalReportsGoToTheDebugOutputConsole) {
         },
         testing::KilledBySignal(SIGABRT), "^\\[debug-output\\] Why are we reallocing a block that we didn't alloc\\?!\n$");
 }
+
+}  // namespace ZK_UNITY_ID

@@ -21,6 +21,8 @@
 #include "Services/Options.h"
 #include "Script/Script_Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 const std::string kHashes(92, '#');
 const std::string kDashes(92, '-');
@@ -375,3 +377,5 @@ TEST_F(ErrorTest, FatalMessagesAreCutAt1023Bytes) {
     EXPECT_NE(report.find(std::string(1023, 'z') + "\n"), std::string::npos);
     EXPECT_EQ(report.find(std::string(1024, 'z')), std::string::npos);
 }
+
+}  // namespace ZK_UNITY_ID

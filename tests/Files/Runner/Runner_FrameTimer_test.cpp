@@ -3,6 +3,8 @@
 #include "Services/FrameTimer.h"
 #include "Support/Support_Timer.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 uint64_t g_fakeNow = 0;
 uint64_t FakeClock() { return g_fakeNow; }
@@ -90,3 +92,5 @@ TEST_F(FrameTimerTest, TinyRateSaturatesTheStep) {
     t.Tick();
     EXPECT_EQ(t.lastLength, UINT64_MAX);
 }
+
+}  // namespace ZK_UNITY_ID

@@ -6,6 +6,8 @@
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class ReleaseMode : public ::testing::Test {
@@ -60,3 +62,5 @@ TEST_F(ReleaseMode, TheSwitchTurnsArgumentTestsOffFromHalfUpAndRegistrationTurns
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -9,6 +9,8 @@
 #include "Services/Options.h"
 #include "Support/Support_Random.h"
 
+namespace ZK_UNITY_ID {
+
 TEST(RunWide, InitReleaseInitStartsClean) {
     Options_Reset();
     g_OptHeadless = true;
@@ -76,3 +78,5 @@ TEST(RunWide, HighScoreDisplayTextsStartWithTheirOwnCopies) {
     RunWide_Release();
     for (const Case& c : cases) EXPECT_EQ(HighScore_Text(c.which), nullptr) << c.text;
 }
+
+}  // namespace ZK_UNITY_ID

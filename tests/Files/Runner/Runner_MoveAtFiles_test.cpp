@@ -9,6 +9,8 @@
 
 #include "Runner/Runner_MoveAtFiles.h"
 
+namespace ZK_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,3 +122,5 @@ TEST_F(MoveAtFiles, NamesThatAreNotFilesOfTheWorkingFolderAreRefused) {
     EXPECT_TRUE(Runner_MoveAtFile("a@b.txt"));
     EXPECT_TRUE(fs::exists("a/b.txt"));
 }
+
+}  // namespace ZK_UNITY_ID

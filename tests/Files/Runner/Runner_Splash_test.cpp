@@ -8,6 +8,8 @@
 #include "Services/Options.h"
 #include "Runner/Runner_Splash.h"
 
+namespace ZK_UNITY_ID {
+
 namespace fs = std::filesystem;
 
 TEST(Splash, LetterboxKeepsTheImageAspectWithEqualMargins) {
@@ -48,3 +50,5 @@ TEST(Splash, IsAvailableWithASplashImageAndSkippedWhenItCannotBeShown) {
     RunWide_Release();
     fs::remove_all(dir);
 }
+
+}  // namespace ZK_UNITY_ID

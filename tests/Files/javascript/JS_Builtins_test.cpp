@@ -34,6 +34,8 @@
 #include "javascript/JS_String.h"
 #include "javascript/JS_String_Pattern.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 // Collects what the built-ins write to the debug console.
@@ -847,3 +849,5 @@ TEST_F(JSBuiltins, JsonParseAndStringify) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -12,6 +12,8 @@
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Number.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
@@ -188,3 +190,5 @@ TEST(JSComparison, LooseAndStrictEquality) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -13,6 +13,7 @@
 #include "javascript/JS_Object.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 class JSInterpreter : public VmTest {
@@ -261,4 +262,5 @@ TEST_F(JSInterpreter, AForInLoopNeverDeletedEndsWithTheScriptObjects) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

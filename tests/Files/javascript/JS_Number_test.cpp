@@ -7,6 +7,8 @@
 #include "Code/Code_StringHelpers.h"
 #include "javascript/JS_Number.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 TEST(JSStringToNumber, WholeTextMustBeANumber) {
@@ -129,3 +131,5 @@ TEST(JSToNumber, ArgumentReadersTakeTextsByTheSameRules) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

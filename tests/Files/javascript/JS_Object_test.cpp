@@ -20,6 +20,8 @@
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 class JSObjects : public RunWideTest {
@@ -534,3 +536,5 @@ TEST_F(JSObjectsNamesFromZero, PropertiesNamedFirstLeaveTheObjectsOwnPartsAlone)
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -33,6 +33,7 @@
 #include "Script/Script_Class.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 class JSRuntime : public VmTest {
@@ -1259,9 +1260,11 @@ TEST_F(JSRuntime, ThisOtherNullGlobalScopeDeleteAndEngineArrays) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 // A sample of the Number, Math, Date, String, RegExp and JSON built-ins called by the interpreter's
@@ -1339,4 +1342,5 @@ TEST_F(JSBuiltinsByBytecode, ASampleOfEachFamily) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest

@@ -32,6 +32,7 @@
 #include "javascript/JS_Object.h"
 
 namespace vmtest {
+namespace ZK_UNITY_ID {
 namespace {
 
 class JSSetUp : public VmTest {
@@ -667,4 +668,5 @@ TEST(VariableIsBuiltInName, TheGameWideNamesAndNoOthers) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace vmtest
