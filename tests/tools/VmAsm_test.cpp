@@ -4,6 +4,8 @@
 #include "Code/VM.h"
 #include "vmasm/VmAsm.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 TEST(VmAsm, InstructionsAssembleToTheirWords) {
@@ -67,3 +69,5 @@ TEST(VmAsm, MistakesAreReportedWithTheirLine) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -7,6 +7,8 @@
 
 #include "Animation/Skeleton_Atlas.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 struct Calls {
@@ -170,3 +172,5 @@ TEST(SkeletonAtlas, HandMadePagesAndRegionsAreNotDisposed) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

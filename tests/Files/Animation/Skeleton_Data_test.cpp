@@ -8,6 +8,8 @@
 #include "Animation/Skeleton_Atlas.h"
 #include "Animation/Skeleton_Data.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 std::unique_ptr<SkeletonAtlas> Atlas() {
@@ -157,3 +159,5 @@ TEST(SkeletonData, RefusedTextsGiveTheFirstRuleBroken) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -18,6 +18,8 @@
 #include "Sprite/Sprite_Class.h"
 #include "datafile/SkeletonSpriteWriter.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 constexpr int kSize = 64;
@@ -129,3 +131,5 @@ TEST(SkeletonPicture, TheSecondBoneMovesBetweenTwoFrames) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -16,6 +16,8 @@
 #include "Animation/Skeleton_Data.h"
 #include "Animation/Skeleton_Runtime.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 std::string ReadFile(const std::string& name) {
@@ -211,3 +213,5 @@ TEST_F(SkeletonRuntime, SkinsAndAttachmentsBySlot) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

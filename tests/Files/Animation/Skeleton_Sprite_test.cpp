@@ -27,6 +27,8 @@
 #include "Support/Support_Data_Structures.h"
 #include "datafile/SkeletonSpriteWriter.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 std::string ReadData(const std::string& name) {
@@ -176,3 +178,5 @@ TEST_F(SkeletonSprite, AGameDataEntryUnscramblesCopiesOfItsTexts) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

@@ -15,6 +15,8 @@
 #include "Graphics_API/GR_Matrix.h"
 #include "Graphics_API/GR_State.h"
 
+namespace ZK_UNITY_ID {
+
 namespace {
 
 using namespace vtest;
@@ -760,3 +762,5 @@ TEST_F(VectorDraw, BadIndicesAreCaughtAtLoadAndOnlyTheirSubshapeIsSkipped) {
 }
 
 }  // namespace
+
+}  // namespace ZK_UNITY_ID

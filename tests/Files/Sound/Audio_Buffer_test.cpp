@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 struct Event {
@@ -263,4 +264,5 @@ TEST_F(BufferSounds, NoCaptureDevicesAndNoReadPastTheNameList) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

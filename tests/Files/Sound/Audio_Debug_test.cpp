@@ -13,6 +13,7 @@
 #include "Sound/ZKOpenAL/ALInternal.h"
 
 namespace zkal_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 class AudioDebugTest : public ::testing::Test {
@@ -140,4 +141,5 @@ TEST_F(AudioDebugTest, NothingWithoutAContextAndTheFrameEndFollowsTheFlag) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace zkal_test

@@ -12,6 +12,7 @@
 #include "Support/Support_Data_Structures.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 // Group 1 holds three WAV sounds in audiogroup1.dat; group 0 holds one from the data file.
@@ -217,4 +218,5 @@ TEST_F(AudioGroups, ShutDownRightAfterALoadWaitsForTheLoader) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

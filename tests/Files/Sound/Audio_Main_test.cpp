@@ -5,6 +5,7 @@
 #include "Files/Sound/AudioSystemRig.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 const Bytes kLongWav = Wav(96000);  // one second at 48 kHz
@@ -274,4 +275,5 @@ TEST_F(AudioSystemTest, NoAudioAndTheOlderSystemGiveEmptyResultsAndAnIdleTick) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

@@ -9,6 +9,7 @@
 #include "Sound/Audio_OggSync.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 std::vector<int16_t> Pcm(const std::string& name) {
@@ -211,4 +212,5 @@ TEST_F(SyncGroups, DebugSwitchesReplaceTheOverlayWordAndTheReportIsDrawn) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

@@ -12,6 +12,7 @@
 #include "Support/Support_Timer.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 
 namespace {
 
@@ -368,4 +369,5 @@ TEST_F(AudioSystemTest, GameRoadWithSixteenSources) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

@@ -29,6 +29,7 @@
 #include "Sound/ZKOpenAL/ALCdevice.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 using namespace zkal;
 
@@ -422,4 +423,5 @@ TEST_F(LegacyMp3Test, RepeatLoopsWithoutAGapAndTheVolumeHalvesTheOutput) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

@@ -8,6 +8,7 @@
 #include "Files/Sound/AudioRig.h"
 
 namespace zkal_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 ALCdevice_stepped* Stepped() {
@@ -105,4 +106,5 @@ TEST_F(SoundHardwareTest, PendingLayerErrorsAreReported) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace zkal_test

@@ -4,6 +4,7 @@
 #include "Sound/Host/Sound_Mp3Stream.h"
 
 namespace audio_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 Bytes ReadAll(Mp3Stream& stream) {
@@ -32,4 +33,5 @@ TEST(Mp3StreamTest, AFormatChangeEndsTheStream) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace audio_test

@@ -9,6 +9,7 @@
 #include "Support/Support_Timer.h"
 
 namespace zkal_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 const char kNoDevices[] = "No audio output devices found.  Will fallback to use dummy output.\n";
@@ -189,4 +190,5 @@ TEST(ALCdeviceTest, StringsCaptureAndStartUpRules) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace zkal_test

@@ -7,6 +7,7 @@
 #include "Files/Sound/AudioRig.h"
 
 namespace zkal_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -426,4 +427,5 @@ TEST(ALListenerTest, RefusesNonFiniteValues) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace zkal_test

@@ -6,6 +6,7 @@
 #include "Files/Sound/AudioRig.h"
 
 namespace zkal_test {
+namespace ZK_UNITY_ID {
 namespace {
 
 constexpr int16_t kHalf = 0x4000;
@@ -324,4 +325,5 @@ TEST(ALuHostileTest, UnmixableBufferIsReportedAndStillEnds) {
 }
 
 }  // namespace
+}  // namespace ZK_UNITY_ID
 }  // namespace zkal_test
