@@ -17,6 +17,7 @@
 #include "Function/Function_Families.h"
 #include "Function/Function_Math.h"
 #include "Services/Console.h"
+#include "Services/ErrorReport.h"
 #include "Runner/Runner_Functions.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
