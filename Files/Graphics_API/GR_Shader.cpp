@@ -75,7 +75,9 @@ template <class T>
 bool SetArray(Shader* s, int uniform, const T* values, int n, std::vector<T>& regs) {
     const gpu::UniformInfo* u = UniformOf(s, uniform);
     if (!u || n <= 0 || !values) return false;
-    Write(s, uniform, regs.data(), Pack(*u, values, n, regs));
+    // Packed first: packing may move the registers, and an argument list has no order to rely on.
+    const int registers = Pack(*u, values, n, regs);
+    Write(s, uniform, regs.data(), registers);
     return true;
 }
 
