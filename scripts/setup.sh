@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ clang cmake ninja-build pkg-config ccache python3
+  # clang's sanitizer runtimes (the test build is clang's; apt leaves them out as a recommendation)
+  libclang-rt-dev
   # a faster linker for the many test programs (the build falls back to lld or the default without it)
   mold
   # tests and benchmarks

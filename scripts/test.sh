@@ -12,8 +12,11 @@ build=build/test
 # checks that they still compile under the sanitizers (about a tenth more to build).
 jobs="${ZK_JOBS:-$(nproc)}"
 # How many tests run at once decides how finely the long test programs are split.
+# The sanitizer build uses clang: it compiles the instrumented test files in about half GCC's time, and
+# its undefined-behaviour checks are a superset of GCC's. The release build stays with the default
+# compiler, so both compile the code.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZK_SANITIZE=ON -DZK_BUILD_TESTS=ON -DZK_BUILD_BENCH="${ZK_BENCH:-OFF}" \
-  -DZK_TEST_PARALLEL="$jobs"
+  -DZK_TEST_PARALLEL="$jobs" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 start=$SECONDS
 cmake --build "$build" -j "$jobs"
 echo "test.sh: build took $((SECONDS - start)) s wall"

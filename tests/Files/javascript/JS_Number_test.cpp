@@ -29,7 +29,7 @@ TEST(JSStringToNumber, WholeTextMustBeANumber) {
     }
     const char* notNumbers[] = {"12abc", "abc", ".", "e5", "1e", "1e+", "--1", "+-1", "infinity", "inf",
                                 "nan", "NaN", "Infinityx", "1 2", "0x", "0xg", "\0011",
-                                "\xC2\x85" "1"};   // U+0085 is no white space: the fixed list ends at U+00A0
+                                ("\xC2\x85" "1")};   // U+0085 is no white space: the fixed list ends at U+00A0
     for (const char* text : notNumbers) EXPECT_TRUE(std::isnan(JS_StringToNumber(text))) << '"' << text << '"';
     EXPECT_EQ(JS_StringToNumber(nullptr), 0.0);
 }

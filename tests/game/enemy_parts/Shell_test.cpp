@@ -350,7 +350,7 @@ TEST_F(ShellTest, SettlesByKindAndNotWhileABlockMeetsIt) {
     for (const auto& [sprite, hardness] : std::vector<std::pair<int, double>>{
              {R::spr_shell, 0}, {R::spr_shell_red_down, 0}, {R::spr_shell_tolvic, 1}, {R::spr_shell_tolvic_down, 1}, {R::spr_pudro, 0}}) {
         SCOPED_TRACE(sprite);
-        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
+        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&, sprite = sprite](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
         EXPECT_EQ(rig.Num(Live(s), "hardness"), 100);
         rig.Step();
         EXPECT_EQ(rig.Num(Live(s), "hardness"), hardness);
@@ -417,7 +417,7 @@ TEST_F(ShellTest, FireballKillsASettledShellAndBurstsOnATolvicOne) {
     for (const auto& [sprite, hardness] : std::vector<std::pair<int, double>>{
              {R::spr_shell, 0}, {R::spr_shell_red_down, 0}, {R::spr_shell_tolvic, 1}, {R::spr_shell_tolvic_down, 1}}) {
         SCOPED_TRACE(sprite);
-        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
+        const Ref s(enemykit::Spawn(rig, R::obj_shell, 96, 176, [&, sprite = sprite](CInstance* i) { rig.Set(i, "sprite_index", sprite); }));
         rig.Step();
         ASSERT_EQ(rig.Num(Live(s), "hardness"), hardness);
         const int mark = enemykit::Mark(rig);
