@@ -22,35 +22,36 @@ ZKObjectBase* g_pGlobal = nullptr;
 
 namespace {
 
-// The explicit stack of Mark, kept between collections.
-ZKObjectBase** g_markStack = nullptr;
-int32_t g_markCapacity = 0;
-int32_t g_markDepth = 0;
+// A stack of pointers kept between collections (grown by doubling from `First`, released by
+// Release).
+template <class T, int32_t First>
+struct KeptStack {
+    T** items = nullptr;
+    int32_t capacity = 0;
+    int32_t depth = 0;
 
-void MarkStack_Push(ZKObjectBase* object) {
-    if (g_markDepth == g_markCapacity) {
-        g_markCapacity = g_markCapacity == 0 ? 256 : g_markCapacity * 2;
-        g_markStack = static_cast<ZKObjectBase**>(
-            MM_Realloc(g_markStack, sizeof(ZKObjectBase*) * static_cast<size_t>(g_markCapacity)));
+    void Push(T* item) {
+        if (depth == capacity) {
+            capacity = capacity == 0 ? First : capacity * 2;
+            items = static_cast<T**>(MM_Realloc(items, sizeof(T*) * static_cast<size_t>(capacity)));
+        }
+        items[depth++] = item;
     }
-    g_markStack[g_markDepth++] = object;
-}
+    T* Pop() { return items[--depth]; }
+    void Release() {
+        MM_Free(items);
+        *this = KeptStack{};
+    }
+};
 
+// The explicit stack of Mark.
+KeptStack<ZKObjectBase, 256> g_markStack;
 // Arrays met while marking, waiting for their values to be walked. Arrays are counted records, not
 // collected objects, but what they hold is reachable through them; each is walked once a
 // collection (its stamp), which also stops at an array that holds itself.
-RefDynamicArray** g_arrayStack = nullptr;
-int32_t g_arrayCapacity = 0;
-int32_t g_arrayDepth = 0;
+KeptStack<RefDynamicArray, 64> g_arrayStack;
 
-void ArrayStack_Push(RefDynamicArray* array) {
-    if (g_arrayDepth == g_arrayCapacity) {
-        g_arrayCapacity = g_arrayCapacity == 0 ? 64 : g_arrayCapacity * 2;
-        g_arrayStack = static_cast<RefDynamicArray**>(
-            MM_Realloc(g_arrayStack, sizeof(RefDynamicArray*) * static_cast<size_t>(g_arrayCapacity)));
-    }
-    g_arrayStack[g_arrayDepth++] = array;
-}
+void MarkStack_Push(ZKObjectBase* object) { g_markStack.Push(object); }
 
 void PushIfObject(const RValue* v) {
     uint32_t kind = RValue_Kind(v);
@@ -58,7 +59,7 @@ void PushIfObject(const RValue* v) {
         MarkStack_Push(v->pObj);
     } else if (kind == VALUE_ARRAY && v->pRefArray && v->pRefArray->markStamp != g_CollectionStamp) {
         v->pRefArray->markStamp = g_CollectionStamp;
-        ArrayStack_Push(v->pRefArray);
+        g_arrayStack.Push(v->pRefArray);
     }
 }
 
@@ -383,12 +384,12 @@ void ZKObjectBase::Mark(uint32_t* bits, int32_t bitCount) {
 
 void ZKObjectBase::MarkReachable(uint32_t* bits, int32_t bitCount) {
     // Runs until both stacks are empty: a mark is never started inside another.
-    while (g_markDepth > 0 || g_arrayDepth > 0) {
-        if (g_markDepth == 0) {
-            WalkArray(g_arrayStack[--g_arrayDepth]);
+    while (g_markStack.depth > 0 || g_arrayStack.depth > 0) {
+        if (g_markStack.depth == 0) {
+            WalkArray(g_arrayStack.Pop());
             continue;
         }
-        ZKObjectBase* o = g_markStack[--g_markDepth];
+        ZKObjectBase* o = g_markStack.Pop();
         if (o->markStamp >= g_CollectionStamp) continue;
         o->markStamp = g_CollectionStamp;
         ++g_MarkedObjectCount;
@@ -500,14 +501,8 @@ void ObjectBase_Release() {
     }
     MM_Free(g_ObjectTable.objects);
     g_ObjectTable = {nullptr, 0, 0, 0};
-    MM_Free(g_markStack);
-    g_markStack = nullptr;
-    g_markCapacity = 0;
-    g_markDepth = 0;
-    MM_Free(g_arrayStack);
-    g_arrayStack = nullptr;
-    g_arrayCapacity = 0;
-    g_arrayDepth = 0;
+    g_markStack.Release();
+    g_arrayStack.Release();
     // Pages are kept for the whole run and given back only here, when no cell is in use any more.
     CBucketPage* page = g_ValuePool.Pages();
     while (page) {
