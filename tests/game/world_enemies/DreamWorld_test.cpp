@@ -315,7 +315,9 @@ TEST_F(RidingTest, ASpinJumpOntoItsPlatformDestroysItAPlainJumpRides) {
             rig.Step(2);
             const kit::Value top = rig.Get(e, "mytop");
             ASSERT_NE(Live({R::obj_solidtop, top.Int()}), nullptr);
-            if (!r.comes) ASSERT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(e, "bbox_top") - 1) << "standing on it";
+            if (!r.comes) {
+                ASSERT_EQ(rig.Num(player, "bbox_bottom"), rig.Num(e, "bbox_top") - 1) << "standing on it";
+            }
             rig.ClearUserEvents();
             const int mark = enemykit::Mark(rig);
             enemykit::Trace trace{{e, player},
