@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Code/Code_RValue.h"
+#include "Code/Code_Result.h"
 
 constexpr int32_t kVarNoIndex = INT32_MIN;       // the script gave no array index
 constexpr int32_t kVarIntegerIndefinite = INT32_MIN;
@@ -21,10 +22,7 @@ inline bool Var_FlagNarrowed(double d) { return Var_Round(static_cast<double>(Va
 inline int Var_Slot(int index, int count) { return index < 0 || index >= count ? 0 : index; }
 
 // Result values: whatever the result held is released first.
-inline void Var_ResultReal(RValue* result, double d) {
-    if (RValue_NeedsFree(result)) RValue_Free(result);
-    *result = RValue_MakeReal(d);
-}
+inline void Var_ResultReal(RValue* result, double d) { Function_SetReal(*result, d); }
 void Var_ResultString(RValue* result, const char* text);  // null gives ""
 void Var_ResultUndefined(RValue* result);
 void Var_ResultPointer(RValue* result, void* p);
