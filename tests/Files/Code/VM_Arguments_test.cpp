@@ -283,12 +283,14 @@ protected:
     static std::string AsVariables(std::string text) {
         for (int k = 0; k < 16; ++k) {
             text = Replace(text, "{a" + std::to_string(k) + "}", Arg(k));
-            text = Replace(text, "{w" + std::to_string(k) + "}", "pop.v.v builtin " + std::to_string(Id("argument" + std::to_string(k))));
+            const std::string id = std::to_string(Id("argument" + std::to_string(k)));
+            text = Replace(text, "{w" + std::to_string(k) + "}", "pop.v.v builtin " + id);
         }
         return Replace(text, "{count}", Count());
     }
     static std::string AsArray(std::string text) {
-        for (int k = 0; k < 16; ++k) text = Replace(text, "{a" + std::to_string(k) + "}", "push.v args " + std::to_string(k));
+        for (int k = 0; k < 16; ++k)
+            text = Replace(text, "{a" + std::to_string(k) + "}", "push.v args " + std::to_string(k));
         return text;
     }
     // A call of script `script` with the values pushed by `push` (the first pushed last).
@@ -394,8 +396,8 @@ TEST_F(VmArgumentVariables, ReadsAndStoresGiveWhatTheHandlersGiveInBothLoops) {
         // A store into an argument variable is what the next read of it finds.
         {"a store and a read", numbers({1}), 1, "push.d 5\nconv.d.v\n{w0}\n{a0}\npush.i.e 1\nadd.i.v\nret.v", 0, "",
          "6", false},
-        {"a string stored and read", numbers({1, 2}), 2, "push.s 2\nconv.s.v\n{w1}\n{a1}\n{a0}\npop.v.v local 100000\nret.v",
-         1, "", "ef", false},
+        {"a string stored and read", numbers({1, 2}), 2,
+         "push.s 2\nconv.s.v\n{w1}\n{a1}\n{a0}\npop.v.v local 100000\nret.v", 1, "", "ef", false},
         {"a store past the count", numbers({1}), 1, "push.d 5\nconv.d.v\n{w2}\n{a0}\nret.v", 0, "",
          "error: illegal access of argument, argument is not provided to script", false},
         // Strings are no plain values: their reads take the handler.
@@ -406,7 +408,8 @@ TEST_F(VmArgumentVariables, ReadsAndStoresGiveWhatTheHandlersGiveInBothLoops) {
          "{a0}\npush.i.e 100\nconv.i.v\ncall.i 100001 1\nadd.v.v\n{a0}\nadd.v.v\nret.v", 0,
          "{a0}\npush.i.e 1\nadd.i.v\nret.v", "109", true},
         {"script_execute inside", numbers({4}), 1,
-         "{a0}\npush.i.e 50\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i {script_execute} 2\nadd.v.v\n{a0}\nadd.v.v\nret.v", 0,
+         "{a0}\npush.i.e 50\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i {script_execute} 2\nadd.v.v\n"
+         "{a0}\nadd.v.v\nret.v", 0,
          "{a0}\npush.i.e 1\nadd.i.v\nret.v", "59", true},
         // Three thousand levels: the stack grows under the open levels and each reads its own.
         {"deep", numbers({3000}), 1, sum, 0, "", "4.5015e+06", true},
