@@ -18,6 +18,8 @@
 #include "Files/Code/VmPrograms.h"
 #include "Runner/Runner_Globals.h"
 #include "Services/Options.h"
+#include "Code/Code_Variable.h"
+#include "Variable/Variable_BuiltIn.h"
 #include "Script/Script_Class.h"
 #include "Script/Script_Main.h"
 #include "datafile/DataFileWriter.h"
@@ -208,6 +210,38 @@ void BM_VmFibCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_VmFibCalls)->Arg(25)->Unit(benchmark::kMillisecond);
 
+// The text with each `push.v args K` read through the built-in variable argumentK instead (scope
+// -6, as scripts written in the older style read their arguments). The table is registered first,
+// so the ids are the ones the runs find.
+std::string WithArgumentVariables(std::string text) {
+    Variable_BuiltIn_Init();
+    for (int k = 0; k < 16; ++k) {
+        const std::string from = "push.v args " + std::to_string(k) + "\n";
+        const int id = Variable_BuiltIn_Find(("argument" + std::to_string(k)).c_str());
+        if (id < 0) std::abort();
+        const std::string to = "push.v builtin " + std::to_string(id) + "\n";
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// BM_VmFibCalls with fib reading argument0.
+void BM_VmFibArgumentVars(benchmark::State& state) {
+    const int k = static_cast<int>(state.range(0));
+    const std::string fib = WithArgumentVariables(kFib), main = WithArgumentVariables(std::string(kFibMain) + "\n");
+    if (fib.find("push.v args") != std::string::npos) std::abort();
+    Game game({Entry("main", main.c_str(), 0), Entry("fib", fib.c_str(), 0)}, {{"fib", 1}});
+    if (game.Run(game.codes[0], k) != 75025.0) {
+        state.SkipWithError("fib(25) is not 75025");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], k));
+    state.counters["script_calls_per_second"] =
+        benchmark::Counter(242785.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VmFibArgumentVars)->Arg(25)->Unit(benchmark::kMillisecond);
+
 // The general call: f(a, b, c) with two locals (x = a * b; y = x + c; return y - a), called from a
 // counted loop through scope -7 locals with the sum kept: three arguments in, a locals object each
 // call, one value out.
@@ -249,5 +283,22 @@ void BM_VmCallsArgsLocals(benchmark::State& state) {
         static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VmCallsArgsLocals)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// BM_VmCallsArgsLocals with f reading argument0..argument2.
+void BM_VmCallsArgumentVars(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    const std::string text = CallLoop(n), callee = WithArgumentVariables(std::string(kCallee) + "\n");
+    if (callee.find("push.v args") != std::string::npos) std::abort();
+    Game game({Entry("main", text.c_str(), 2), Entry("f", callee.c_str(), 2)}, {{"f", 1}});
+    const double expected = static_cast<double>(n) * static_cast<double>(n - 1) / 2 + 3.0 * static_cast<double>(n);
+    if (game.Run(game.codes[0], 0) != expected) {
+        state.SkipWithError("the sum of the calls differs from the plain loop's");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(game.Run(game.codes[0], 0));
+    state.counters["script_calls_per_second"] = benchmark::Counter(
+        static_cast<double>(n) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VmCallsArgumentVars)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 -- a constant), BM_VmSelfVars and BM_VmIntSelf (s and i fields of a table), BM_VmGlobalVars and
 -- BM_VmIntGlobals (s and i globals), BM_VmFibCalls and BM_VmCallsArgsLocals: the same loop and the
 -- same recursive calls in lua5.4, timed with os.clock, best of several runs. Lua's whole-number
--- constants are integers, so one loop stands for both constant forms. Run: lua5.4 bench/VM_reference.lua
+-- constants are integers, so one loop stands for both constant forms. Lua reads a parameter one way
+-- only, so fib and the calls also stand for BM_VmFibArgumentVars and BM_VmCallsArgumentVars (the
+-- same scripts reading argument0..argument2). Run: lua5.4 bench/VM_reference.lua
 local function run(n) local s, i = 0, 0 while i < n do s = s + i*3 - (i % 7); i = i + 1 end return s end
 local function runconst() local s, i = 0, 0 while i < 20000000 do s = s + i*3 - (i % 7); i = i + 1 end return s end
 local function runfields()

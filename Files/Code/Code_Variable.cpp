@@ -67,7 +67,18 @@ void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutin
     e.getter = getter;
     e.setter = setter;
     e.settable = setter != nullptr;
+    e.argument = -1;
     ++g_count;
+}
+
+void Variable_BuiltIn_AddArgument(const char* name, int number, TGetVarRoutine getter, TSetVarRoutine setter) {
+    const int before = g_count;
+    Variable_BuiltIn_Add(name, getter, setter);
+    if (g_count > before && number >= 0 && number < 16) g_entries[before].argument = static_cast<int8_t>(number);
+}
+
+int Variable_BuiltIn_ArgumentNumber(int index) {
+    return index >= 0 && index < g_count ? g_entries[index].argument : -1;
 }
 
 int Variable_BuiltIn_Find(const char* name) {

@@ -20,6 +20,9 @@ struct RVariableRoutine {
     TGetVarRoutine getter;
     TSetVarRoutine setter; // null for read-only variables
     bool settable;         // true exactly when a setter was given
+    // N for argumentN, whose getter and setter are those of the current argument N; else -1. The
+    // interpreter reads such a variable as it reads its own argument N.
+    int8_t argument;
 };
 
 // Built-in variable table: filled once at start-up, never reordered, at most 500 entries. The storage
@@ -27,6 +30,10 @@ struct RVariableRoutine {
 // Adds an entry; with 500 entries already, shows "INTERNAL ERROR: Adding too many variables" and
 // adds nothing.
 void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter);
+// The same for argumentN (number N, 0 to 15).
+void Variable_BuiltIn_AddArgument(const char* name, int number, TGetVarRoutine getter, TSetVarRoutine setter);
+// N when the id names argumentN, else -1.
+int Variable_BuiltIn_ArgumentNumber(int index);
 int Variable_BuiltIn_Find(const char* name);       // index, or -1; names compare exactly
 const char* Variable_BuiltIn_Name(int index);      // "<unknown built-in variable>" outside the table
 const RVariableRoutine* Variable_BuiltIn_Entry(int index);

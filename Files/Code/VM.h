@@ -98,7 +98,7 @@ enum VMInlineForm : uint8_t {
     VM_INLINE_END,           // the entry past the last instruction
     VM_INLINE_PUSHL,         // push.l of a plain local (arg: slot)
     VM_INLINE_POPL,          // pop.v.v local of a plain value into a plain slot (arg: slot)
-    VM_INLINE_PUSHARG,       // push.v args N of this level holding a plain value (arg: N)
+    VM_INLINE_PUSHARG,       // push.v args N of this level, or of argumentN, holding a plain value (arg: N)
     VM_INLINE_PUSHI,         // push.i, push.i.e or push.e: an int32 constant (arg: value)
     VM_INLINE_PUSHI_ADD,     // the int32 constant with the add, sub, mul or mod after it (arg: value)
     VM_INLINE_PUSHI_SUB,

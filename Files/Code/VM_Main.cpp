@@ -304,6 +304,15 @@ void ChooseInlineForm(VMInstruction* in, uint32_t word, const uint8_t* operand, 
                VM_ArgumentLevels(operandWord() & 0x0FFFFFFF) == 0) {
         in->form = VM_INLINE_PUSHARG;
         in->arg = static_cast<int32_t>(VM_ArgumentNumber(operandWord() & 0x0FFFFFFF));
+    } else if (h == DoPush && VM_Type1(word) == VM_TYPE_V && (word & VM_OPERAND_FLAG) &&
+               VM_Value(word) == kScopeBuiltIn && (operandWord() & 0xE0000000u) == 0xA0000000u &&
+               Variable_BuiltIn_ArgumentNumber(static_cast<int>(operandWord() & 0x0FFFFFFF)) >= 0) {
+        // argumentN reads the current argument N, and the current arguments are the frame's own
+        // while its code runs (every call, return and run switches both together), so the read is
+        // that of the frame's argument N: a plain value is copied in place, and every other case
+        // (past the count, strings, arrays) takes the general read of the built-in variable.
+        in->form = VM_INLINE_PUSHARG;
+        in->arg = Variable_BuiltIn_ArgumentNumber(static_cast<int>(operandWord() & 0x0FFFFFFF));
     } else if (h == DoPushI || h == DoPushIArithmetic || (h == DoPush && VM_Type1(word) == VM_TYPE_E) ||
                (h == DoPush && VM_Type1(word) == VM_TYPE_I && (word & VM_OPERAND_FLAG))) {
         // The int32 constants: in the word (push.i.e, push.e) or in the operand (push.i). With the

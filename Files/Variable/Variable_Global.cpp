@@ -105,7 +105,7 @@ void AddArgumentRows(std::integer_sequence<int, N...>) {
                                         "argument4",  "argument5",  "argument6",  "argument7",
                                         "argument8",  "argument9",  "argument10", "argument11",
                                         "argument12", "argument13", "argument14", "argument15"};
-    (Variable_BuiltIn_Add(names[N], GV_ArgumentN<N>, SV_ArgumentN<N>), ...);
+    (Variable_BuiltIn_AddArgument(names[N], N, GV_ArgumentN<N>, SV_ArgumentN<N>), ...);
 }
 
 // --- fixed values ---------------------------------------------------------------------------------

@@ -270,6 +270,184 @@ TEST_F(VmArguments, AScriptRunByScriptExecuteReadsItsArgumentsAndHandsBackWhatIt
 }
 
 
+// Scripts written in the older style read their arguments as argument0..argument15. Texts below
+// write "{aK}" for a read of argument K and "{wK}" for a store into it; the same text with
+// "push.v args K" for each read is the script written with the arguments array.
+class VmArgumentVariables : public VmArguments {
+protected:
+    static std::string Replace(std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    }
+    static std::string AsVariables(std::string text) {
+        for (int k = 0; k < 16; ++k) {
+            text = Replace(text, "{a" + std::to_string(k) + "}", Arg(k));
+            const std::string id = std::to_string(Id("argument" + std::to_string(k)));
+            text = Replace(text, "{w" + std::to_string(k) + "}", "pop.v.v builtin " + id);
+        }
+        return Replace(text, "{count}", Count());
+    }
+    static std::string AsArray(std::string text) {
+        for (int k = 0; k < 16; ++k)
+            text = Replace(text, "{a" + std::to_string(k) + "}", "push.v args " + std::to_string(k));
+        return text;
+    }
+    // A call of script `script` with the values pushed by `push` (the first pushed last).
+    static std::string CallWith(int script, const std::string& push, int argc) {
+        return push + "call.i " + std::to_string(kFunctionIdScriptBase + script) + " " + std::to_string(argc) + "\n";
+    }
+    // What a run gave, as text: a number as %g, "u" for undefined, a string's text, or "error: " and
+    // the message; and the result's kind and bits.
+    struct Outcome {
+        std::string text;
+        uint32_t kind = 0;
+        uint64_t bits = 0;
+    };
+    Outcome RunOutcome(CCode* code, bool attached) {
+        Debug_VMSetAttached(attached);
+        RValue r = RValue_MakeReal(-1);
+        std::string error = ErrorOf(code, nullptr, &r);
+        Debug_VMSetAttached(false);
+        Outcome o;
+        o.kind = RValue_Kind(&r);
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", r.val);
+        if (!error.empty()) o.text = "error: " + error;
+        else if (o.kind == VALUE_REAL) o.text = number;
+        else if (o.kind == VALUE_UNDEFINED) o.text = "u";
+        else if (o.kind == VALUE_STRING) o.text = RValue_GetCString(&r) ? RValue_GetCString(&r) : "";
+        else o.text = "kind " + std::to_string(o.kind);
+        if (o.kind != VALUE_STRING) o.bits = r.v64;
+        RValue_Free(&r);
+        return o;
+    }
+    // fib(k) = k < 2 ? k : fib(k - 1) + fib(k - 2), as script 0.
+    static constexpr const char* kFib =
+        "{a0}\npush.i.e 2\nset.i.v lt\nbf rec\n{a0}\nret.v\n"
+        "rec:\n{a0}\npush.i.e 1\nsub.i.v\ncall.i 100000 1\n{a0}\npush.i.e 2\nsub.i.v\ncall.i 100000 1\nadd.v.v\nret.v";
+    // f(a, b, c): x = a * b; y = x + c; return y - a, with x and y locals.
+    static constexpr const char* kThree =
+        "{a0}\n{a1}\nmul.v.v\npop.v.v local 100000\npush.v local 100000\n{a2}\nadd.v.v\npop.v.v local 100001\n"
+        "push.v local 100001\n{a0}\nsub.v.v\nret.v";
+};
+
+// The reads of argument0..argument2 in fib and in a script of three arguments and two locals take the
+// fast loop's forms the same scripts take when they read the arguments array, entry by entry.
+TEST_F(VmArgumentVariables, ReadsTakeTheFormsOfTheArgumentsArrayInTheFastLoop) {
+    for (const char* text : {kFib, kThree}) {
+        SCOPED_TRACE(text);
+        auto codes = Load({{"variables", AsVariables(text), 2}, {"array", AsArray(text), 2}});
+        ASSERT_TRUE(codes[0]->m_pVM->BuildHandlerTable());
+        ASSERT_TRUE(codes[1]->m_pVM->BuildHandlerTable());
+        ASSERT_EQ(codes[0]->m_pVM->m_size, codes[1]->m_pVM->m_size);
+        const auto* variables = static_cast<const VMInstruction*>(codes[0]->m_pVM->m_pHandlerList);
+        const auto* array = static_cast<const VMInstruction*>(codes[1]->m_pVM->m_pHandlerList);
+        for (int i = 0; array[i].form != VM_INLINE_END; ++i) {
+            SCOPED_TRACE("entry " + std::to_string(i));
+            EXPECT_EQ(static_cast<int>(variables[i].form), static_cast<int>(array[i].form));
+            EXPECT_EQ(variables[i].arg, array[i].arg);
+        }
+    }
+}
+
+// Reads and stores of the argument variables give in the fast loop what the debugger's loop gives,
+// which runs every instruction through its handler, and where every argument read is one the caller
+// passed, what the same script gives reading the arguments array.
+TEST_F(VmArgumentVariables, ReadsAndStoresGiveWhatTheHandlersGiveInBothLoops) {
+    auto numbers = [](const std::vector<double>& values) { return Push(values); };
+    auto texts = [](int first, int count) {
+        std::string push;
+        for (int i = count; i-- > 0;) push += "push.s " + std::to_string(first + i) + "\nconv.s.v\n";
+        return push;
+    };
+    struct Case {
+        const char* name;
+        std::string push;   // the main program's pushes of the arguments
+        int argc;
+        std::string callee;   // script 0
+        uint16_t locals;
+        std::string inner;    // script 1
+        std::string expected;
+        bool sameAsArray;
+    };
+    const std::string sum =   // s(n) = n < 1 ? 0 : n + s(n - 1)
+        "{a0}\npush.i.e 1\nset.i.v lt\nbf rec\npush.i.e 0\nconv.i.v\nret.v\n"
+        "rec:\n{a0}\n{a0}\npush.i.e 1\nsub.i.v\ncall.i 100000 1\nadd.v.v\nret.v";
+    const Case cases[] = {
+        {"fib", numbers({15}), 1, kFib, 0, "", "610", true},
+        {"three arguments and two locals", numbers({3, 2, 7.5}), 3, kThree, 2, "", "10.5", true},
+        {"every bit of a number returned at once", numbers({-0.0}), 1, "{a0}\nret.v", 0, "", "-0", true},
+        {"the sixteenth argument", numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15.5}), 16,
+         "{a15}\n{a0}\nsub.v.v\nret.v", 0, "", "15.5", true},
+        {"argument_count beside argument0", numbers({7, 8}), 2, "{count}\n{a0}\nadd.v.v\nret.v", 0, "", "9", false},
+        // Past the count an argument variable reads undefined.
+        {"an argument past the count", numbers({1}), 1, "{a3}\nret.v", 0, "", "u", false},
+        {"past the count in a comparison", numbers({1}), 1,
+         "{a1}\npush.i.e 2\nset.i.v lt\nbf no\npush.i.e 1\nconv.i.v\nret.v\nno:\npush.i.e 0\nconv.i.v\nret.v", 0, "",
+         "0", false},
+        {"past the count with a constant", numbers({1}), 1, "{a1}\npush.i.e 1\nadd.i.v\nret.v", 0, "",
+         "error: DoAdd :2: undefined value", false},
+        {"past the count beside one given", numbers({5, 6}), 2,
+         "{a0}\n{a2}\nadd.v.v\npop.v.v local 100000\npush.v local 100000\nret.v", 1, "",
+         "error: DoAdd :1: undefined value", false},
+        {"fewer arguments than the script reads", numbers({3}), 1, kThree, 2, "", "error: undefined value", false},
+        {"a script called with none", "", 0, "{a0}\nret.v", 0, "", "u", false},
+        // A store into an argument variable is what the next read of it finds.
+        {"a store and a read", numbers({1}), 1, "push.d 5\nconv.d.v\n{w0}\n{a0}\npush.i.e 1\nadd.i.v\nret.v", 0, "",
+         "6", false},
+        {"a string stored and read", numbers({1, 2}), 2,
+         "push.s 2\nconv.s.v\n{w1}\n{a1}\n{a0}\npop.v.v local 100000\nret.v", 1, "", "ef", false},
+        {"a store past the count", numbers({1}), 1, "push.d 5\nconv.d.v\n{w2}\n{a0}\nret.v", 0, "",
+         "error: illegal access of argument, argument is not provided to script", false},
+        // Strings are no plain values: their reads take the handler.
+        {"string arguments", texts(0, 2), 2, "{a0}\n{a1}\nadd.v.v\nret.v", 0, "", "abcd", true},
+        // The caller's argument0 again after an inner call with other arguments; and after
+        // script_execute, which makes its own current while it runs.
+        {"nested calls", numbers({4}), 1,
+         "{a0}\npush.i.e 100\nconv.i.v\ncall.i 100001 1\nadd.v.v\n{a0}\nadd.v.v\nret.v", 0,
+         "{a0}\npush.i.e 1\nadd.i.v\nret.v", "109", true},
+        {"script_execute inside", numbers({4}), 1,
+         "{a0}\npush.i.e 50\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i {script_execute} 2\nadd.v.v\n"
+         "{a0}\nadd.v.v\nret.v", 0,
+         "{a0}\npush.i.e 1\nadd.i.v\nret.v", "59", true},
+        // Three thousand levels: the stack grows under the open levels and each reads its own.
+        {"deep", numbers({3000}), 1, sum, 0, "", "4.5015e+06", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Outcome outcome[2][2];   // [array form][attached]
+        for (bool array : {false, true}) {
+            if (array && !k.sameAsArray) continue;
+            RegisterNote();
+            Load({{"probe", "exit.i", 1}});   // registers script_execute
+            auto resolve = [&](std::string text) {
+                text = array ? AsArray(text) : AsVariables(text);
+                return Replace(text, "{script_execute}", FunctionId("script_execute"));
+            };
+            const std::string main = CallWith(0, k.push, k.argc) + "ret.v";
+            const std::string inner = k.inner.empty() ? std::string("exit.i") : resolve(k.inner);
+            for (bool attached : {false, true}) {
+                auto codes = Load({{"main", main}, {"callee", resolve(k.callee), k.locals}, {"inner", inner}}, {1, 2},
+                                  {"ab", "cd", "ef"});
+                outcome[array][attached] = RunOutcome(codes[0], attached);
+            }
+        }
+        const Outcome& fast = outcome[0][0];
+        EXPECT_EQ(fast.text, k.expected);
+        std::vector<const Outcome*> others = {&outcome[0][1]};
+        if (k.sameAsArray) others.insert(others.end(), {&outcome[1][0], &outcome[1][1]});
+        for (const Outcome* o : others) {
+            const Outcome& other = *o;
+            EXPECT_EQ(other.text, fast.text);
+            EXPECT_EQ(other.kind, fast.kind);
+            EXPECT_EQ(other.bits, fast.bits);
+        }
+        EXPECT_EQ(Code_CurrentArgs().count, 0);
+    }
+    EXPECT_EQ(VMStackPool_UsedCount(), 0);
+}
+
 // A game file laid out by hand: room creation code that shows scr_pair(2, 3), and scr_pair's code,
 // `return string(argument0) + "-" + string(argument1) + "/" + string(argument_count);`, whose
 // argument variables the variable list binds to the built-in ones (read through scope -6).

@@ -94,6 +94,13 @@ const char* const kGameNames[] = {
 
 using Table = BuiltInTest;
 
+// N for the names argument0 ... argument15, else -1.
+int ArgumentNumberOf(const std::string& name) {
+    const std::string digits = name.rfind("argument", 0) == 0 ? name.substr(8) : "";
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
 void ExpectContract() {
     int id = 0;
     for (const Run& run : Contract()) {
@@ -106,12 +113,16 @@ void ExpectContract() {
             EXPECT_NE(e->getter, nullptr) << name;
             EXPECT_EQ(id >= Variable_BuiltIn_FirstGlobalId(), run.global) << name;
             EXPECT_EQ(Variable_BuiltIn_Find(name), id) << name;
+            // The interpreter reads argumentN as its own argument N.
+            EXPECT_EQ(Variable_BuiltIn_ArgumentNumber(id), ArgumentNumberOf(name)) << name;
             ++id;
         }
     }
     EXPECT_EQ(id, 209);
     EXPECT_EQ(Variable_BuiltIn_Count(), 209);
     EXPECT_EQ(Variable_BuiltIn_FirstGlobalId(), 85);
+    EXPECT_EQ(Variable_BuiltIn_ArgumentNumber(-1), -1);
+    EXPECT_EQ(Variable_BuiltIn_ArgumentNumber(209), -1);
 }
 
 TEST_F(Table, EveryRowHasItsIdScopeAndAccessAndARestartGivesTheSameIds) {
