@@ -54,6 +54,14 @@ zkServer::zkServer(bool raw) : m_raw(raw) {
 }
 
 zkServer::~zkServer() {
+    // A debugger connection has no slot to own it: the ones still in the set (one that has not logged
+    // in, say) go with the server. A game connection's slot owns it.
+    if (m_clients) {
+        for (int i = 0; i < m_clients->used; ++i) {
+            zkSocket* connection = m_clients->clients[i];
+            if (connection != nullptr && connection != m_listener && connection->m_debugger) delete connection;
+        }
+    }
     delete m_listener;
     delete m_clients;
     delete m_working;

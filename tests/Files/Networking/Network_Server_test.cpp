@@ -1,6 +1,8 @@
 // Servers against Python clients on loopback: the handshake, refused logins and clients, the
 // client maximum, datagram servers, and destroying a server or a connection inside an event.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,9 +11,12 @@
 #include <cstdlib>
 #include <map>
 #include <cstring>
+#include <memory>
 
 #include "Files/Networking/NetworkTestSupport.h"
+#include "Platform/MemoryManager.h"
 #include "Support/Support_Crc32.h"
+#include "Support/Support_Timer.h"
 
 using namespace nettest;
 
@@ -19,6 +24,86 @@ namespace {
 
 const std::string kGreetingHex = "51563a53747564696f2d436f6e6e65637400";
 const std::string kByeHex = "51563a425945";
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+const std::string kLogin = FromHex(U32(kLoginWord1) + U32(kLoginWord2) + U32(16) + U32(0));
+const std::string kAccept = FromHex(U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
+
+// A clock the test moves by hand, so waits of seconds cost no real time.
+uint64_t g_fakeNow = 0;
+uint64_t FakeNow() { return g_fakeNow; }
+struct FakeClock {
+    FakeClock() {
+        g_fakeNow = Timer_GetMicros();
+        Timer_SetClock(FakeNow);
+    }
+    ~FakeClock() { Timer_SetClock(nullptr); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    void Advance(int milliseconds) { g_fakeNow += static_cast<uint64_t>(milliseconds) * 1000; }
+};
+
+// A loopback client of the test's own: its connect is complete before the server accepts it, and
+// it is read without waiting.
+struct RawClient {
+    explicit RawClient(int port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawClient() { close(fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    // Takes what has arrived; true once the server has closed the connection.
+    bool Take() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                got.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+            return ended;
+        }
+    }
+    // All of the bytes, waiting for room when the system's buffer is full; false if they could not go.
+    bool Send(const std::string& bytes) {
+        size_t sent = 0;
+        for (int waits = 0; sent < bytes.size() && waits < 1000;) {
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 5);
+            ++waits;
+        }
+        return sent == bytes.size();
+    }
+    int LocalPort() const {
+        sockaddr_in at{};
+        socklen_t length = sizeof at;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+        return ntohs(at.sin_port);
+    }
+    bool Greeted() const { return got.compare(0, kGreetingSize, std::string(kGreeting, kGreetingSize)) == 0; }
+    bool Accepted() const { return Greeted() && got.compare(kGreetingSize, 12, kAccept) == 0; }
+    int fd = -1;
+    bool ended = false;
+    std::string got;
+};
 
 class ServerTest : public NetTest {
 protected:
@@ -45,6 +130,43 @@ protected:
         ASSERT_EQ(peer.Ask("read " + std::to_string(index) + " 12 2000"),
                   U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
     }
+
+    void TearDown() override {
+        StopServer();
+        g_ServerHooks = zkServerHooks{};
+        NetTest::TearDown();
+    }
+    // A server of either kind for the login tests, on an ephemeral loopback port (returned): a game
+    // server made by the built-in and polled with the others, or the debugger's kind, polled on its
+    // own, its logins counted by the hook.
+    int StartServer(bool debugger, int maxClients) {
+        StopServer();
+        int port = 0;
+        if (!debugger) {
+            gameServer = Server(false, maxClients, 0, &port);
+            return port;
+        }
+        debuggerLogins = 0;
+        g_ServerHooks.connected = [](zkSocket*) { ++debuggerLogins; };
+        debuggerServer = std::make_unique<zkServer>(false);
+        EXPECT_EQ(debuggerServer->Start(0, 0, maxClients, true), 0);
+        return debuggerServer->m_listener->m_port;
+    }
+    zkServer* Current() const { return debuggerServer ? debuggerServer.get() : g_SocketSlots[gameServer].server; }
+    void PollServer() {
+        if (debuggerServer) debuggerServer->Poll();
+        else Frame();
+    }
+    int Logins() const { return debuggerServer ? debuggerLogins : Events("1"); }
+    void StopServer() {
+        debuggerServer.reset();
+        if (gameServer >= 0) Call("network_destroy", {N(gameServer)});
+        gameServer = -1;
+    }
+
+    std::unique_ptr<zkServer> debuggerServer;
+    int gameServer = -1;
+    static inline int debuggerLogins = 0;
 };
 
 TEST_F(ServerTest, AClientLogsInThenItsPacketsAndItsLeavingAreEvents) {
@@ -386,6 +508,28 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
         Call("network_destroy", {N(id)});
     }
     close(sender);
+}
+
+// A server stopped while a connection has not logged in frees it: the debugger's kind, whose
+// connections have no slot of their own, and a game server, whose script never learnt of it.
+TEST_F(ServerTest, StoppingAServerFreesAConnectionThatHasNotLoggedIn) {
+    for (const bool debugger : {true, false}) {
+        SCOPED_TRACE(debugger ? "debugger server" : "game server");
+        const int64_t bytes = MemoryManager::TotalBytes();
+        const int slots = Network_SlotsInUse();
+        const int port = StartServer(debugger, 3);
+        RawClient client(port);
+        for (int i = 0; i < 20 && !client.Greeted(); ++i) {
+            PollServer();
+            client.Take();
+        }
+        ASSERT_TRUE(client.Greeted());
+        StopServer();
+        EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+        EXPECT_EQ(Network_SlotsInUse(), slots);
+        for (int i = 0; i < 100 && !client.Take(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(client.ended);
+    }
 }
 
 }  // namespace
