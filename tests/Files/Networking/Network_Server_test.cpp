@@ -31,6 +31,12 @@ std::string FromHex(const std::string& hex) {
     return bytes;
 }
 
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
 const std::string kLogin = FromHex(U32(kLoginWord1) + U32(kLoginWord2) + U32(16) + U32(0));
 const std::string kAccept = FromHex(U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
 
@@ -508,6 +514,48 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
         Call("network_destroy", {N(id)});
     }
     close(sender);
+}
+
+// Before its login a connection is read no further than the login's 16 bytes: anything else where the
+// login should be fails the login at once, and a header announcing a large packet commits nothing.
+TEST_F(ServerTest, AnythingButALoginFailsAtOnceAndNoMoreThanALoginIsRead) {
+    const std::string body(65536, '\x5a');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a framed header announcing 1 MiB", FromHex(U32(kPacketMagic) + U32(12) + U32(1u << 20)) + body},
+        {"a debugger header announcing 1 MiB", FromHex(U32(kDebugPacketMagic) + U32(44) + U32(1u << 20)) + body},
+        {"the first bytes of a framed header", FromHex(U32(kPacketMagic).substr(0, 6))},
+    };
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(debugger ? "debugger server: " : "game server: ") + c.what);
+            const int failures = Count(console.text, "ERROR: login failed\n");
+            const int port = StartServer(debugger, 3);
+            RawClient client(port);
+            for (int i = 0; i < 20 && !client.Greeted(); ++i) {
+                PollServer();
+                client.Take();
+            }
+            ASSERT_TRUE(client.Greeted());
+            client.Send(c.bytes);
+            int64_t read = 0;
+            for (int i = 0; i < 20 && !client.ended; ++i) {
+                PollServer();
+                read += Current()->m_polledBytes;
+                client.Take();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(client.ended);
+            EXPECT_LE(read, 16);
+            EXPECT_EQ(Count(console.text, "ERROR: login failed\n"), failures + 1);
+            EXPECT_EQ(Logins(), 0);
+            EXPECT_EQ(Current()->m_clientCount, 0);
+            StopServer();
+        }
+    }
 }
 
 // A server stopped while a connection has not logged in frees it: the debugger's kind, whose
