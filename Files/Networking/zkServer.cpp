@@ -230,12 +230,14 @@ void zkServer::DropUnlogged(zkSocket* connection, const char* why) {
 }
 
 void zkServer::GiveWay() {
-    // The connection waiting longest for its login, and with nothing of it arrived.
+    // The connection that has waited longest without completing its login, whatever it sent, once it
+    // has had the time a link needs to log in; a joiner still within that time keeps its place.
+    const uint64_t now = Timer_GetMicros();
     zkSocket* oldest = nullptr;
     for (int i = 0; i < m_clients->used; ++i) {
         zkSocket* connection = m_clients->clients[i];
         if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
-            connection->m_received > 0 || connection->BytesAvailable() > 0)
+            now - connection->m_acceptedAt <= kLoginGraceMicros)
             continue;
         if (!oldest || connection->m_acceptedAt < oldest->m_acceptedAt) oldest = connection;
     }

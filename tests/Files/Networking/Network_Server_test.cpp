@@ -516,6 +516,103 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
     close(sender);
 }
 
+// At the maximum a connection that has not logged in gives way once it has had the time a link needs
+// to log in, whatever it sent: a squatter that sends the login's first byte and reconnects the moment
+// it is closed keeps neither a game client nor the debugger out.
+TEST_F(ServerTest, AOneByteSquatterThatReconnectsKeepsNoClientOut) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 5000;
+    for (const bool debugger : {false, true}) {
+        SCOPED_TRACE(debugger ? "debugger server" : "game server");
+        const int port = StartServer(debugger, 1);
+        FakeClock clock;
+        std::unique_ptr<RawClient> squatter, client;
+        bool squatted = false, loginSent = false;
+        for (int step = 0; step < 400 && !(client && client->Accepted()); ++step) {   // 20 s of the clock
+            if (squatter) squatter->Take();
+            if (!squatter || squatter->ended) {
+                squatter = std::make_unique<RawClient>(port);
+                squatted = false;
+            }
+            PollServer();
+            squatter->Take();
+            if (squatter->Greeted() && !squatted) {
+                squatter->Send("\x31");
+                squatted = true;
+            }
+            clock.Advance(50);
+            if (!client) {
+                client = std::make_unique<RawClient>(port);
+                loginSent = false;
+            }
+            PollServer();
+            client->Take();
+            if (client->Greeted() && !loginSent) {
+                client->Send(kLogin);
+                loginSent = true;
+            }
+            if (client->ended && !client->Accepted()) client.reset();
+        }
+        ASSERT_TRUE(client && client->Accepted());
+        EXPECT_EQ(Logins(), 1);
+        EXPECT_NE(console.text.find("gave way before logging in"), std::string::npos);
+        StopServer();
+    }
+    g_NetworkLoginTimeout = saved;
+}
+
+// A joiner in the middle of its login keeps its place: at a maximum of 2 with one client logged in,
+// against a peer connecting every 10 ms and sending nothing, each joiner that is greeted and sends its
+// login 100 ms later is logged in. A joiner refused while the place is held tries again.
+TEST_F(ServerTest, ASlowJoinerKeepsItsPlaceAgainstAConnectFlood) {
+    const int port = StartServer(false, 2);
+    FakeClock clock;
+    RawClient first(port);
+    for (int i = 0; i < 20 && !first.Accepted(); ++i) {
+        PollServer();
+        first.Take();
+        if (first.Greeted() && first.got.size() == kGreetingSize) first.Send(kLogin);
+    }
+    ASSERT_TRUE(first.Accepted());
+    std::vector<std::unique_ptr<RawClient>> flood;
+    std::unique_ptr<RawClient> joiner;
+    uint64_t greetedAt = 0;
+    bool loginSent = false;
+    int joined = 0, displaced = 0;
+    for (int step = 0; step < 6000 && joined + displaced < 10; ++step) {
+        if (!joiner) {
+            joiner = std::make_unique<RawClient>(port);
+            greetedAt = 0;
+            loginSent = false;
+        }
+        clock.Advance(5);
+        PollServer();
+        joiner->Take();
+        if (joiner->Accepted()) {
+            ++joined;
+            joiner.reset();
+        } else if (joiner->ended) {
+            displaced += joiner->Greeted();   // greeted and then closed; a refused one just tries again
+            joiner.reset();
+        } else if (joiner->Greeted()) {
+            if (greetedAt == 0) greetedAt = g_fakeNow;
+            if (!loginSent && g_fakeNow - greetedAt >= 100000) {
+                joiner->Send(kLogin);
+                loginSent = true;
+            }
+        }
+        flood.push_back(std::make_unique<RawClient>(port));
+        clock.Advance(5);
+        PollServer();
+        // The flood's connections that were refused or closed are let go.
+        flood.erase(std::remove_if(flood.begin(), flood.end(), [](const auto& c) { return c->Take(); }), flood.end());
+        ASSERT_FALSE(first.Take()) << "the logged-in client was closed";
+    }
+    EXPECT_EQ(joined, 10);
+    EXPECT_EQ(displaced, 0);
+    EXPECT_EQ(Events("1"), 1 + joined);
+}
+
 // Before its login a connection is read no further than the login's 16 bytes: anything else where the
 // login should be fails the login at once, and a header announcing a large packet commits nothing.
 TEST_F(ServerTest, AnythingButALoginFailsAtOnceAndNoMoreThanALoginIsRead) {
