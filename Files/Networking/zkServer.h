@@ -81,6 +81,6 @@ private:
     void ServeReady();
     bool m_stopped = false;
     // Where the next poll begins serving, so that a poll whose budget ran out is followed by one
-    // that serves the connections it could not reach first.
+    // that serves the connections it could not reach first; otherwise the order turns by one.
     int m_nextServe = 0;
 };

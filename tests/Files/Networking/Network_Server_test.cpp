@@ -318,6 +318,63 @@ TEST_F(ServerTest, FloodingClientsShareOnePollBudgetAndEveryPacketArrivesInOrder
     EXPECT_LE(servedAll, size_t{kClients} * kPackets * 3 / 4);
 }
 
+// A quiet peer among flooding ones is not kept waiting a poll per flooder: each poll visits every
+// ready connection with its share of the one budget, so its packet comes in the first polls, while the
+// budget still holds and every flooder's packets arrive whole and in order.
+TEST_F(ServerTest, AQuietPeerAmongFiftyFloodersIsServedWithinThreePolls) {
+    constexpr int kFlooders = 50, kPackets = 400;
+    const int port = StartServer(false, kFlooders + 1);
+    const int server = gameServer;
+    std::vector<std::unique_ptr<RawClient>> clients;   // the flooders, then the quiet one
+    for (int c = 0; c <= kFlooders; ++c) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        clients.back()->Send(kLogin);
+        Frame();
+    }
+    ASSERT_TRUE(Until([&] { return Events("1") == kFlooders + 1; }));
+    std::map<int, int> idOfPort;
+    for (const Event& e : events) idOfPort[static_cast<int>(e.Num("other_port"))] = static_cast<int>(e.Num("socket"));
+    std::map<int, int> next;  // flooder's connection id -> the number its next packet should carry
+    for (int c = 0; c < kFlooders; ++c) next[idOfPort[clients[static_cast<size_t>(c)]->LocalPort()]] = 0;
+    const int quiet = idOfPort[clients.back()->LocalPort()];
+    ASSERT_EQ(next.size(), size_t{kFlooders});
+    events.clear();
+    std::string flood;   // packets whose 2-byte payload is their number
+    for (int n = 0; n < kPackets; ++n) flood += FromHex(Framed(U32(static_cast<uint32_t>(n)).substr(0, 4)));
+    for (int c = 0; c < kFlooders; ++c) ASSERT_TRUE(clients[static_cast<size_t>(c)]->Send(flood));
+    ASSERT_TRUE(clients.back()->Send(FromHex(Framed("beef"))));
+    const zkServer* s = g_SocketSlots[server].server;
+    int outOfOrder = 0, overBudget = 0, quietAt = 0;
+    const size_t all = size_t{kFlooders} * kPackets + 1;
+    for (int polls = 1; polls <= 2000 && events.size() < all; ++polls) {
+        const size_t before = events.size();
+        Frame();
+        const int served = static_cast<int>(events.size() - before);
+        overBudget += served > kPollPacketShare || s->m_polledPackets > kPollPacketShare ||
+                      s->m_polledBytes > kPollByteShare;
+        for (size_t k = before; k < events.size(); ++k) {
+            const Event& e = events[k];
+            const int id = static_cast<int>(e.Num("id"));
+            if (id == quiet) {
+                EXPECT_EQ(Hex(e.bytes), "beef");
+                quietAt = polls;
+                continue;
+            }
+            ASSERT_EQ(e.bytes.size(), 2u);
+            int& want = next[id];
+            outOfOrder += (e.bytes[0] | e.bytes[1] << 8) != want;
+            ++want;
+        }
+        if (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(quietAt, 1);
+    EXPECT_LE(quietAt, 3);
+    EXPECT_EQ(overBudget, 0);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(events.size(), all);
+    for (const auto& [id, count] : next) EXPECT_EQ(count, kPackets) << "connection " << id;
+}
+
 // The login time-out is judged on what the client did, not on how long the runner's frame took: a
 // login that came in time but waits unread behind a long frame is read first and accepted, while a
 // client that sent nothing is still closed.
