@@ -237,7 +237,7 @@ void zkServer::GiveWay() {
     for (int i = 0; i < m_clients->used; ++i) {
         zkSocket* connection = m_clients->clients[i];
         if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
-            now - connection->m_acceptedAt <= kLoginGraceMicros)
+            now <= connection->m_acceptedAt + kLoginGraceMicros)
             continue;
         if (!oldest || connection->m_acceptedAt < oldest->m_acceptedAt) oldest = connection;
     }
@@ -283,7 +283,7 @@ void zkServer::ServeReady() {
         zkSocket* connection = m_working->clients[i];
         // Accepted once the others are served: a connection made now cannot take the place of
         // one this loop has still to visit.
-        if (connection != nullptr && connection == m_listener) {
+        if (connection == m_listener) {
             accept = (m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
             continue;
         }
