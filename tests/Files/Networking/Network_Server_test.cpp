@@ -574,28 +574,33 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
 }
 
 // At the maximum a connection that has not logged in gives way once it has had the time a link needs
-// to log in, whatever it sent: a squatter that sends the login's first byte and reconnects the moment
-// it is closed keeps neither a game client nor the debugger out.
-TEST_F(ServerTest, AOneByteSquatterThatReconnectsKeepsNoClientOut) {
+// to log in, whatever it sent: squatters that send the login's first byte and reconnect the moment
+// they are closed keep neither a game client nor the debugger out, one squatter or as many as the
+// maximum.
+TEST_F(ServerTest, OneByteSquattersThatReconnectKeepNoClientOut) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 5000;
-    for (const bool debugger : {false, true}) {
-        SCOPED_TRACE(debugger ? "debugger server" : "game server");
-        const int port = StartServer(debugger, 1);
+    struct Case {
+        bool debugger;
+        int squatters;   // the maximum as well
+    };
+    for (const Case& c : {Case{false, 1}, Case{false, 4}, Case{true, 1}}) {
+        SCOPED_TRACE(std::string(c.debugger ? "debugger server" : "game server") + ", maximum " +
+                     std::to_string(c.squatters));
+        events.clear();
+        const int port = StartServer(c.debugger, c.squatters);
         FakeClock clock;
-        std::unique_ptr<RawClient> squatter, client;
-        bool squatted = false, loginSent = false;
+        std::vector<std::unique_ptr<RawClient>> squatters(static_cast<size_t>(c.squatters));
+        std::unique_ptr<RawClient> client;
+        bool loginSent = false;
         for (int step = 0; step < 400 && !(client && client->Accepted()); ++step) {   // 20 s of the clock
-            if (squatter) squatter->Take();
-            if (!squatter || squatter->ended) {
-                squatter = std::make_unique<RawClient>(port);
-                squatted = false;
-            }
-            PollServer();
-            squatter->Take();
-            if (squatter->Greeted() && !squatted) {
-                squatter->Send("\x31");
-                squatted = true;
+            for (auto& squatter : squatters) {
+                if (squatter) squatter->Take();
+                if (!squatter || squatter->ended) squatter = std::make_unique<RawClient>(port);
+                const bool greeted = squatter->Greeted();
+                PollServer();
+                squatter->Take();
+                if (squatter->Greeted() && !greeted) squatter->Send("\x31");
             }
             clock.Advance(50);
             if (!client) {
@@ -610,7 +615,7 @@ TEST_F(ServerTest, AOneByteSquatterThatReconnectsKeepsNoClientOut) {
             }
             if (client->ended && !client->Accepted()) client.reset();
         }
-        ASSERT_TRUE(client && client->Accepted());
+        EXPECT_TRUE(client && client->Accepted());
         EXPECT_EQ(Logins(), 1);
         EXPECT_NE(console.text.find("gave way before logging in"), std::string::npos);
         StopServer();
