@@ -133,11 +133,18 @@ void Network_Destroy(int slot) {
     s.server = nullptr;
     Release(slot);
     if (server) {
+        // Its logged-in connections stay, plain sockets now; one that has not logged in was never
+        // reported to the script, which could never free it, so it goes with the server.
+        int unlogged[zkSocketSet::kCapacity];
+        int unloggedCount = 0;
         for (int i = 0; i < kSocketSlots; ++i) {
             SocketSlot& c = g_SocketSlots[i];
-            if (c.inUse && c.accepted && c.socket && server->RemoveClient(c.socket)) c.accepted = 0;
+            if (!c.inUse || !c.accepted || !c.socket || !server->RemoveClient(c.socket)) continue;
+            c.accepted = 0;
+            if (c.socket->m_state == 1 && unloggedCount < zkSocketSet::kCapacity) unlogged[unloggedCount++] = i;
         }
         delete server;
+        for (int k = 0; k < unloggedCount; ++k) Network_Destroy(unlogged[k]);
     }
     if (socket) {
         for (int i = 0; i < g_HighWater; ++i) {

@@ -54,6 +54,14 @@ zkServer::zkServer(bool raw) : m_raw(raw) {
 }
 
 zkServer::~zkServer() {
+    // A debugger connection has no slot to own it: the ones still in the set (one that has not logged
+    // in, say) go with the server. A game connection's slot owns it.
+    if (m_clients) {
+        for (int i = 0; i < m_clients->used; ++i) {
+            zkSocket* connection = m_clients->clients[i];
+            if (connection != nullptr && connection != m_listener && connection->m_debugger) delete connection;
+        }
+    }
     delete m_listener;
     delete m_clients;
     delete m_working;
@@ -222,12 +230,14 @@ void zkServer::DropUnlogged(zkSocket* connection, const char* why) {
 }
 
 void zkServer::GiveWay() {
-    // The connection waiting longest for its login, and with nothing of it arrived.
+    // The connection that has waited longest without completing its login, whatever it sent, once it
+    // has had the time a link needs to log in; a joiner still within that time keeps its place.
+    const uint64_t now = Timer_GetMicros();
     zkSocket* oldest = nullptr;
     for (int i = 0; i < m_clients->used; ++i) {
         zkSocket* connection = m_clients->clients[i];
         if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
-            connection->m_received > 0 || connection->BytesAvailable() > 0)
+            now <= connection->m_acceptedAt + kLoginGraceMicros)
             continue;
         if (!oldest || connection->m_acceptedAt < oldest->m_acceptedAt) oldest = connection;
     }
@@ -252,25 +262,35 @@ void zkServer::ServeReady() {
         Network_ReportError();
         return;
     }
-    // One budget for all the connections, served in turn from where the last poll stopped: many
-    // flooding peers cost a poll no more than one does, and none of them starves.
+    // One budget for all the connections, and each ready connection gets its share of what is left
+    // (at least a packet): many flooding peers cost a poll no more than one does, and one poll visits
+    // every ready connection, so a quiet peer waits no longer for them. What a connection leaves of its
+    // share goes to the ones after it; the order turns from poll to poll.
     zkPollBudget budget;
     const int count = m_working->used;
     const int start = m_nextServe < count ? m_nextServe : 0;
+    auto isReady = [&](int i) {
+        zkSocket* connection = m_working->clients[i];
+        return connection != nullptr && connection != m_listener &&
+               ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || connection->HoldsHeader());
+    };
+    int waiting = 0;
+    for (int i = 0; i < count; ++i) waiting += isReady(i);
     int resume = -1;
     bool accept = false;
     for (int k = 0; k < count && !m_stopped; ++k) {
         const int i = (start + k) % count;
         zkSocket* connection = m_working->clients[i];
-        // Served only while still in the set: an event may have removed it meanwhile.
-        if (connection == nullptr || m_clients->clients[i] != connection) continue;
-        if ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0 && !connection->HoldsHeader()) continue;
         // Accepted once the others are served: a connection made now cannot take the place of
         // one this loop has still to visit.
         if (connection == m_listener) {
-            accept = true;
+            accept = (m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
             continue;
         }
+        if (!isReady(i)) continue;
+        const int others = --waiting;
+        // Served only while still in the set: an event may have removed it meanwhile.
+        if (m_clients->clients[i] != connection) continue;
         // The budget is spent: this one is served first next time, its bytes waiting meanwhile.
         if (budget.Spent()) {
             if (resume < 0) resume = i;
@@ -279,15 +299,21 @@ void zkServer::ServeReady() {
         const int slot = connection->m_debugger ? -1 : connection->m_id;
         if (slot < 0 && !connection->m_debugger) continue;
         if (slot >= 0 && (slot >= kSocketSlots || g_SocketSlots[slot].socket != connection)) continue;
+        zkPollBudget share;
+        share.packets = std::max(1, budget.packets / (others + 1));
+        share.bytes = std::max<int64_t>(1, budget.bytes / (others + 1));
+        const zkPollBudget given = share;
         bool read = false;
         bool destroyed = false;
         if (slot >= 0) {
             SlotDelivery delivery(slot);
-            read = connection->ReadStream(this, &budget);
+            read = connection->ReadStream(this, &share);
             destroyed = delivery.Doomed();
         } else {
-            read = connection->ReadStream(this, &budget);
+            read = connection->ReadStream(this, &share);
         }
+        budget.packets -= given.packets - share.packets;
+        budget.bytes -= given.bytes - share.bytes;
         // Destroyed by its own event: the destroy has run and nothing more is read from it.
         if (destroyed) continue;
         // A debugger connection whose login failed has left the set; it has no slot to free it, so
@@ -299,7 +325,7 @@ void zkServer::ServeReady() {
         if (!read && m_clients->clients[i] == connection) Disconnect(connection);
     }
     if (accept && !m_stopped) Accept();
-    m_nextServe = resume >= 0 ? resume : 0;
+    m_nextServe = resume >= 0 ? resume : (start + 1) % std::max(count, 1);
     const zkPollBudget whole;
     m_polledBytes = whole.bytes - budget.bytes;
     m_polledPackets = whole.packets - budget.packets;

@@ -47,6 +47,9 @@ public:
     bool RemoveClient(zkSocket* connection);
     // Reading stops: a script destroyed the server during one of its deliveries.
     void Stop() { m_stopped = true; }
+    // The time a connection is given to log in before, at the client maximum, it may have to give way
+    // to a newcomer (microseconds): more than a link takes to log in.
+    static constexpr uint64_t kLoginGraceMicros = 1000000;
 
     zkSocket* m_listener = nullptr;
     zkSocketSet* m_clients = nullptr;
@@ -69,14 +72,15 @@ private:
     void Accept();
     void Disconnect(zkSocket* connection);
     void CloseSilentLogins();
-    // At the client maximum, the connection that has waited longest without sending its login gives
-    // way to a newcomer, so a peer that keeps connecting and never logs in cannot keep others out.
+    // At the client maximum, the connection that has waited longest without completing its login gives
+    // way to a newcomer once it has waited longer than a login takes, so a peer that keeps connecting
+    // and never logs in cannot keep others out, and a joiner in the middle of its login keeps its place.
     void GiveWay();
     void DropUnlogged(zkSocket* connection, const char* why);
     // Accepts and reads what the readiness call marks, within the poll's budget.
     void ServeReady();
     bool m_stopped = false;
     // Where the next poll begins serving, so that a poll whose budget ran out is followed by one
-    // that serves the connections it could not reach first.
+    // that serves the connections it could not reach first; otherwise the order turns by one.
     int m_nextServe = 0;
 };

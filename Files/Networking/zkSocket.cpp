@@ -254,11 +254,12 @@ int zkSocket::HandshakeStep() {
 
 namespace {
 // Whether the n bytes (fewer than a header) could still begin a header the stream would take as
-// one: the first two words of a framed or a debugger packet, or of the login while one is awaited.
+// one: the first two words of a framed or a debugger packet, or, while a login is awaited, of the
+// login and nothing else.
 bool CouldStartHeader(const uint8_t* bytes, int n, bool awaitingLogin) {
     const uint32_t starts[3][2] = {{kPacketMagic, kPacketHeaderSize}, {kDebugPacketMagic, 44}, {kLoginWord1, kLoginWord2}};
     const size_t compared = static_cast<size_t>(std::min(n, 8));
-    for (int k = 0; k < (awaitingLogin ? 3 : 2); ++k) {
+    for (int k = awaitingLogin ? 2 : 0; k < (awaitingLogin ? 3 : 2); ++k) {
         uint8_t start[8];
         Net_WriteU32(start, starts[k][0]);
         Net_WriteU32(start + 4, starts[k][1]);
@@ -293,11 +294,16 @@ bool zkSocket::ReadHeader(int64_t ahead) {
     const uint32_t magic = Net_ReadU32(m_receive), headerSize = Net_ReadU32(m_receive + 4);
     const uint32_t n = Net_ReadU32(m_receive + 8);
     int64_t expected = -1;
-    if (magic == kPacketMagic && headerSize == kPacketHeaderSize) expected = int64_t(n) + kPacketHeaderSize;
-    else if (magic == kDebugPacketMagic && headerSize == 44) expected = n;
-    // A login is read as the one 16-byte packet it is, however it was cut: none of it reaches the game
-    // as data, and what was sent behind it in the same write stays in the stream for after the login.
-    else if (m_state == 1 && magic == kLoginWord1 && headerSize == kLoginWord2 && n == 16) expected = n;
+    if (m_state == 1) {
+        // A login is read as the one 16-byte packet it is, however it was cut: none of it reaches the
+        // game as data, and what was sent behind it in the same write stays in the stream for after the
+        // login. Anything else where the login should be is a failed login, read no further.
+        if (magic == kLoginWord1 && headerSize == kLoginWord2 && n == 16) expected = n;
+    } else if (magic == kPacketMagic && headerSize == kPacketHeaderSize) {
+        expected = int64_t(n) + kPacketHeaderSize;
+    } else if (magic == kDebugPacketMagic && headerSize == 44) {
+        expected = n;
+    }
     if (expected > kMaxPacketLength + kPacketHeaderSize) {
         // The length is the peer's word: never size a buffer by it beyond the cap.
         Network_Console()->Output("Network: packet of %lld bytes announced by %s is too large, closing\n",
@@ -362,17 +368,19 @@ bool zkSocket::ReadStream(zkServer* server, zkPollBudget* budget) {
     zkPollBudget own;
     zkPollBudget& left = budget ? *budget : own;
     bool any = false;
-    // Reads take what waits beyond the packet being read as well, up to the buffer's room, so a packet
-    // usually comes in one read rather than a header's and a body's; a debugger connection reads its
-    // packets exactly.
-    const bool readAhead = !m_debugger;
     while (!m_stopped && m_handle >= 0 && !left.Spent()) {
+        // Reads take what waits beyond the packet being read as well, up to the buffer's room, so a
+        // packet usually comes in one read rather than a header's and a body's; a debugger connection
+        // reads its packets exactly, and a connection awaiting its login reads no more than the login.
+        const bool readAhead = !m_debugger && m_state != 1;
         if (m_expected == 0) {
             const int32_t before = m_received;
             if (!ReadHeader(readAhead ? left.bytes : 0)) break;
             left.bytes -= std::max(m_received - before, 0);
             any = true;
             if (m_expected == 0) continue;  // a header not yet whole: read on while bytes wait
+            // Not a login: what was read is judged as one (and fails) without reading on.
+            if (m_state == 1 && m_expected < 0) break;
         }
         // The buffer follows what has arrived, not what a header announces: it doubles when full, up to
         // the packet's length, so a peer's length word alone commits no memory.

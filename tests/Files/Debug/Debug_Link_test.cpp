@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Code/Code_Array.h"
@@ -38,6 +39,7 @@
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
 #include "Networking/Network_Main.h"
+#include "Networking/zkServer.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
@@ -914,9 +916,9 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
     g_NetworkLoginTimeout = saved;
 }
 
-// The server's one place is not held by a connection that never logs in: it gives way to the next
-// one, so a squatter that keeps reconnecting cannot keep the debugger out. A debugger that has
-// logged in is never displaced.
+// The server's one place is not held by a connection that never logs in: once it has had the time a
+// login takes it gives way to the next one, so a squatter that keeps reconnecting cannot keep the
+// debugger out. A debugger that has logged in is never displaced.
 TEST_F(LinkTest, AConnectionThatHasNotLoggedInGivesWayToTheDebugger) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 60000;   // the time-out plays no part here
@@ -945,6 +947,8 @@ TEST_F(LinkTest, AConnectionThatHasNotLoggedInGivesWayToTheDebugger) {
         return std::string("open after ") + got;
     };
     const int first = squat();
+    // A connection gives way only once it has had the time a login takes.
+    std::this_thread::sleep_for(std::chrono::microseconds(zkServer::kLoginGraceMicros + 100000));
     Connect();
     EXPECT_EQ(until_closed(first), std::string("QV:Studio-Connect") + '\0');
     EXPECT_EQ(Fields(Status(6, 0))["echo"], "6");

@@ -1,6 +1,8 @@
 // Servers against Python clients on loopback: the handshake, refused logins and clients, the
 // client maximum, datagram servers, and destroying a server or a connection inside an event.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,9 +11,12 @@
 #include <cstdlib>
 #include <map>
 #include <cstring>
+#include <memory>
 
 #include "Files/Networking/NetworkTestSupport.h"
+#include "Platform/MemoryManager.h"
 #include "Support/Support_Crc32.h"
+#include "Support/Support_Timer.h"
 
 using namespace nettest;
 
@@ -19,6 +24,92 @@ namespace {
 
 const std::string kGreetingHex = "51563a53747564696f2d436f6e6e65637400";
 const std::string kByeHex = "51563a425945";
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+const std::string kLogin = FromHex(U32(kLoginWord1) + U32(kLoginWord2) + U32(16) + U32(0));
+const std::string kAccept = FromHex(U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
+
+// A clock the test moves by hand, so waits of seconds cost no real time.
+uint64_t g_fakeNow = 0;
+uint64_t FakeNow() { return g_fakeNow; }
+struct FakeClock {
+    FakeClock() {
+        g_fakeNow = Timer_GetMicros();
+        Timer_SetClock(FakeNow);
+    }
+    ~FakeClock() { Timer_SetClock(nullptr); }
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+    void Advance(int milliseconds) { g_fakeNow += static_cast<uint64_t>(milliseconds) * 1000; }
+};
+
+// A loopback client of the test's own: its connect is complete before the server accepts it, and
+// it is read without waiting.
+struct RawClient {
+    explicit RawClient(int port) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~RawClient() { close(fd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    // Takes what has arrived; true once the server has closed the connection.
+    bool Take() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                got.append(buffer, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+            return ended;
+        }
+    }
+    // All of the bytes, waiting for room when the system's buffer is full; false if they could not go.
+    bool Send(const std::string& bytes) {
+        size_t sent = 0;
+        for (int waits = 0; sent < bytes.size() && waits < 1000;) {
+            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 5);
+            ++waits;
+        }
+        return sent == bytes.size();
+    }
+    int LocalPort() const {
+        sockaddr_in at{};
+        socklen_t length = sizeof at;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length);
+        return ntohs(at.sin_port);
+    }
+    bool Greeted() const { return got.compare(0, kGreetingSize, std::string(kGreeting, kGreetingSize)) == 0; }
+    bool Accepted() const { return Greeted() && got.compare(kGreetingSize, 12, kAccept) == 0; }
+    int fd = -1;
+    bool ended = false;
+    std::string got;
+};
 
 class ServerTest : public NetTest {
 protected:
@@ -45,6 +136,43 @@ protected:
         ASSERT_EQ(peer.Ask("read " + std::to_string(index) + " 12 2000"),
                   U32(kAcceptWord1) + U32(kAcceptWord2) + U32(12));
     }
+
+    void TearDown() override {
+        StopServer();
+        g_ServerHooks = zkServerHooks{};
+        NetTest::TearDown();
+    }
+    // A server of either kind for the login tests, on an ephemeral loopback port (returned): a game
+    // server made by the built-in and polled with the others, or the debugger's kind, polled on its
+    // own, its logins counted by the hook.
+    int StartServer(bool debugger, int maxClients) {
+        StopServer();
+        int port = 0;
+        if (!debugger) {
+            gameServer = Server(false, maxClients, 0, &port);
+            return port;
+        }
+        debuggerLogins = 0;
+        g_ServerHooks.connected = [](zkSocket*) { ++debuggerLogins; };
+        debuggerServer = std::make_unique<zkServer>(false);
+        EXPECT_EQ(debuggerServer->Start(0, 0, maxClients, true), 0);
+        return debuggerServer->m_listener->m_port;
+    }
+    zkServer* Current() const { return debuggerServer ? debuggerServer.get() : g_SocketSlots[gameServer].server; }
+    void PollServer() {
+        if (debuggerServer) debuggerServer->Poll();
+        else Frame();
+    }
+    int Logins() const { return debuggerServer ? debuggerLogins : Events("1"); }
+    void StopServer() {
+        debuggerServer.reset();
+        if (gameServer >= 0) Call("network_destroy", {N(gameServer)});
+        gameServer = -1;
+    }
+
+    std::unique_ptr<zkServer> debuggerServer;
+    int gameServer = -1;
+    static inline int debuggerLogins = 0;
 };
 
 TEST_F(ServerTest, AClientLogsInThenItsPacketsAndItsLeavingAreEvents) {
@@ -188,6 +316,63 @@ TEST_F(ServerTest, FloodingClientsShareOnePollBudgetAndEveryPacketArrivesInOrder
     // In turn: every connection was reached before three quarters of the flood had been served.
     EXPECT_GT(servedAll, 0u);
     EXPECT_LE(servedAll, size_t{kClients} * kPackets * 3 / 4);
+}
+
+// A quiet peer among flooding ones is not kept waiting a poll per flooder: each poll visits every
+// ready connection with its share of the one budget, so its packet comes in the first polls, while the
+// budget still holds and every flooder's packets arrive whole and in order.
+TEST_F(ServerTest, AQuietPeerAmongFiftyFloodersIsServedWithinThreePolls) {
+    constexpr int kFlooders = 50, kPackets = 400;
+    const int port = StartServer(false, kFlooders + 1);
+    const int server = gameServer;
+    std::vector<std::unique_ptr<RawClient>> clients;   // the flooders, then the quiet one
+    for (int c = 0; c <= kFlooders; ++c) {
+        clients.push_back(std::make_unique<RawClient>(port));
+        clients.back()->Send(kLogin);
+        Frame();
+    }
+    ASSERT_TRUE(Until([&] { return Events("1") == kFlooders + 1; }));
+    std::map<int, int> idOfPort;
+    for (const Event& e : events) idOfPort[static_cast<int>(e.Num("other_port"))] = static_cast<int>(e.Num("socket"));
+    std::map<int, int> next;  // flooder's connection id -> the number its next packet should carry
+    for (int c = 0; c < kFlooders; ++c) next[idOfPort[clients[static_cast<size_t>(c)]->LocalPort()]] = 0;
+    const int quiet = idOfPort[clients.back()->LocalPort()];
+    ASSERT_EQ(next.size(), size_t{kFlooders});
+    events.clear();
+    std::string flood;   // packets whose 2-byte payload is their number
+    for (int n = 0; n < kPackets; ++n) flood += FromHex(Framed(U32(static_cast<uint32_t>(n)).substr(0, 4)));
+    for (int c = 0; c < kFlooders; ++c) ASSERT_TRUE(clients[static_cast<size_t>(c)]->Send(flood));
+    ASSERT_TRUE(clients.back()->Send(FromHex(Framed("beef"))));
+    const zkServer* s = g_SocketSlots[server].server;
+    int outOfOrder = 0, overBudget = 0, quietAt = 0;
+    const size_t all = size_t{kFlooders} * kPackets + 1;
+    for (int polls = 1; polls <= 2000 && events.size() < all; ++polls) {
+        const size_t before = events.size();
+        Frame();
+        const int served = static_cast<int>(events.size() - before);
+        overBudget += served > kPollPacketShare || s->m_polledPackets > kPollPacketShare ||
+                      s->m_polledBytes > kPollByteShare;
+        for (size_t k = before; k < events.size(); ++k) {
+            const Event& e = events[k];
+            const int id = static_cast<int>(e.Num("id"));
+            if (id == quiet) {
+                EXPECT_EQ(Hex(e.bytes), "beef");
+                quietAt = polls;
+                continue;
+            }
+            ASSERT_EQ(e.bytes.size(), 2u);
+            int& want = next[id];
+            outOfOrder += (e.bytes[0] | e.bytes[1] << 8) != want;
+            ++want;
+        }
+        if (served == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(quietAt, 1);
+    EXPECT_LE(quietAt, 3);
+    EXPECT_EQ(overBudget, 0);
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_EQ(events.size(), all);
+    for (const auto& [id, count] : next) EXPECT_EQ(count, kPackets) << "connection " << id;
 }
 
 // The login time-out is judged on what the client did, not on how long the runner's frame took: a
@@ -386,6 +571,172 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
         Call("network_destroy", {N(id)});
     }
     close(sender);
+}
+
+// At the maximum a connection that has not logged in gives way once it has had the time a link needs
+// to log in, whatever it sent: squatters that send the login's first byte and reconnect the moment
+// they are closed keep neither a game client nor the debugger out, one squatter or as many as the
+// maximum.
+TEST_F(ServerTest, OneByteSquattersThatReconnectKeepNoClientOut) {
+    const int32_t saved = g_NetworkLoginTimeout;
+    g_NetworkLoginTimeout = 5000;
+    struct Case {
+        bool debugger;
+        int squatters;   // the maximum as well
+    };
+    for (const Case& c : {Case{false, 1}, Case{false, 4}, Case{true, 1}}) {
+        SCOPED_TRACE(std::string(c.debugger ? "debugger server" : "game server") + ", maximum " +
+                     std::to_string(c.squatters));
+        events.clear();
+        const int port = StartServer(c.debugger, c.squatters);
+        FakeClock clock;
+        std::vector<std::unique_ptr<RawClient>> squatters(static_cast<size_t>(c.squatters));
+        std::unique_ptr<RawClient> client;
+        bool loginSent = false;
+        for (int step = 0; step < 400 && !(client && client->Accepted()); ++step) {   // 20 s of the clock
+            for (auto& squatter : squatters) {
+                if (squatter) squatter->Take();
+                if (!squatter || squatter->ended) squatter = std::make_unique<RawClient>(port);
+                const bool greeted = squatter->Greeted();
+                PollServer();
+                squatter->Take();
+                if (squatter->Greeted() && !greeted) squatter->Send("\x31");
+            }
+            clock.Advance(50);
+            if (!client) {
+                client = std::make_unique<RawClient>(port);
+                loginSent = false;
+            }
+            PollServer();
+            client->Take();
+            if (client->Greeted() && !loginSent) {
+                client->Send(kLogin);
+                loginSent = true;
+            }
+            if (client->ended && !client->Accepted()) client.reset();
+        }
+        EXPECT_TRUE(client && client->Accepted());
+        EXPECT_EQ(Logins(), 1);
+        EXPECT_NE(console.text.find("gave way before logging in"), std::string::npos);
+        StopServer();
+    }
+    g_NetworkLoginTimeout = saved;
+}
+
+// A joiner in the middle of its login keeps its place: at a maximum of 2 with one client logged in,
+// against a peer connecting every 10 ms and sending nothing, each joiner that is greeted and sends its
+// login 100 ms later is logged in. A joiner refused while the place is held tries again.
+TEST_F(ServerTest, ASlowJoinerKeepsItsPlaceAgainstAConnectFlood) {
+    const int port = StartServer(false, 2);
+    FakeClock clock;
+    RawClient first(port);
+    for (int i = 0; i < 20 && !first.Accepted(); ++i) {
+        PollServer();
+        first.Take();
+        if (first.Greeted() && first.got.size() == kGreetingSize) first.Send(kLogin);
+    }
+    ASSERT_TRUE(first.Accepted());
+    std::vector<std::unique_ptr<RawClient>> flood;
+    std::unique_ptr<RawClient> joiner;
+    uint64_t greetedAt = 0;
+    bool loginSent = false;
+    int joined = 0, displaced = 0;
+    for (int step = 0; step < 6000 && joined + displaced < 10; ++step) {
+        if (!joiner) {
+            joiner = std::make_unique<RawClient>(port);
+            greetedAt = 0;
+            loginSent = false;
+        }
+        clock.Advance(5);
+        PollServer();
+        joiner->Take();
+        if (joiner->Accepted()) {
+            ++joined;
+            joiner.reset();
+        } else if (joiner->ended) {
+            displaced += joiner->Greeted();   // greeted and then closed; a refused one just tries again
+            joiner.reset();
+        } else if (joiner->Greeted()) {
+            if (greetedAt == 0) greetedAt = g_fakeNow;
+            if (!loginSent && g_fakeNow - greetedAt >= 100000) {
+                joiner->Send(kLogin);
+                loginSent = true;
+            }
+        }
+        flood.push_back(std::make_unique<RawClient>(port));
+        clock.Advance(5);
+        PollServer();
+        // The flood's connections that were refused or closed are let go.
+        flood.erase(std::remove_if(flood.begin(), flood.end(), [](const auto& c) { return c->Take(); }), flood.end());
+        ASSERT_FALSE(first.Take()) << "the logged-in client was closed";
+    }
+    EXPECT_EQ(joined, 10);
+    EXPECT_EQ(displaced, 0);
+    EXPECT_EQ(Events("1"), 1 + joined);
+}
+
+// Before its login a connection is read no further than the login's 16 bytes: anything else where the
+// login should be fails the login at once, and a header announcing a large packet commits nothing.
+TEST_F(ServerTest, AnythingButALoginFailsAtOnceAndNoMoreThanALoginIsRead) {
+    const std::string body(65536, '\x5a');
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a framed header announcing 1 MiB", FromHex(U32(kPacketMagic) + U32(12) + U32(1u << 20)) + body},
+        {"a debugger header announcing 1 MiB", FromHex(U32(kDebugPacketMagic) + U32(44) + U32(1u << 20)) + body},
+        {"the first bytes of a framed header", FromHex(U32(kPacketMagic).substr(0, 6))},
+    };
+    for (const bool debugger : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(debugger ? "debugger server: " : "game server: ") + c.what);
+            const int failures = Count(console.text, "ERROR: login failed\n");
+            const int port = StartServer(debugger, 3);
+            RawClient client(port);
+            for (int i = 0; i < 20 && !client.Greeted(); ++i) {
+                PollServer();
+                client.Take();
+            }
+            ASSERT_TRUE(client.Greeted());
+            client.Send(c.bytes);
+            int64_t read = 0;
+            for (int i = 0; i < 20 && !client.ended; ++i) {
+                PollServer();
+                read += Current()->m_polledBytes;
+                client.Take();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_TRUE(client.ended);
+            EXPECT_LE(read, 16);
+            EXPECT_EQ(Count(console.text, "ERROR: login failed\n"), failures + 1);
+            EXPECT_EQ(Logins(), 0);
+            EXPECT_EQ(Current()->m_clientCount, 0);
+            StopServer();
+        }
+    }
+}
+
+// A server stopped while a connection has not logged in frees it: the debugger's kind, whose
+// connections have no slot of their own, and a game server, whose script never learnt of it.
+TEST_F(ServerTest, StoppingAServerFreesAConnectionThatHasNotLoggedIn) {
+    for (const bool debugger : {true, false}) {
+        SCOPED_TRACE(debugger ? "debugger server" : "game server");
+        const int64_t bytes = MemoryManager::TotalBytes();
+        const int slots = Network_SlotsInUse();
+        const int port = StartServer(debugger, 3);
+        RawClient client(port);
+        for (int i = 0; i < 20 && !client.Greeted(); ++i) {
+            PollServer();
+            client.Take();
+        }
+        ASSERT_TRUE(client.Greeted());
+        StopServer();
+        EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+        EXPECT_EQ(Network_SlotsInUse(), slots);
+        for (int i = 0; i < 100 && !client.Take(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(client.ended);
+    }
 }
 
 }  // namespace
