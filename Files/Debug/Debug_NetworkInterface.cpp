@@ -192,6 +192,7 @@ uint32_t Debug_MemoryInUse(const DebugWriter& reply) {
     int64_t used = static_cast<int64_t>(mallinfo2().uordblks);
     if (g_server) used -= g_server->m_receiveCapacity;
     used -= reply.Capacity();
+    used -= static_cast<int64_t>(g_repliesWaiting);
     used -= kCaptureCapacity;
     if (used < 0) return 0;
     return used > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(used);

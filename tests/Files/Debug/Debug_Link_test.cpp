@@ -748,20 +748,21 @@ TEST_F(LinkTest, AThousandLoopingWatchesInOneRequestShareOneBudget) {
 }
 
 // The interpreter's clock as the keep-alive reads it: a second passes at every reading, so a service
-// is due at each of its checks. It is the watchdog of a run that never ends as well: past the bound of
-// readings (far more than the requests here take) it ends the running code with an error.
+// is due at each of its checks. It is the watchdog of a run that never ends as well: once the code has
+// taken far more branches than the requests here may (a request's budget is a million), it ends the
+// running code with an error.
 struct RushedClock {
     static inline uint64_t now = 0;
-    static inline int readings = 0;
+    static inline uint32_t startBranches = 0;
     static inline bool fired = false;
-    static constexpr int kBound = 2000;
+    static constexpr uint32_t kBound = 20 * kDebugRequestBranchBudget;
     static void Start() {
-        readings = 0;
+        startBranches = g_VMBranchCount;
         fired = false;
         g_VMClock = Read;
     }
     static uint64_t Read() {
-        if (++readings > kBound) {
+        if (g_VMFrame && g_VMBranchCount - startBranches > kBound) {
             fired = true;
             VMError(g_VMFrame, "the run did not end");
         }
@@ -841,7 +842,7 @@ TEST_F(LinkTest, ARequestIsNeverServedInsideAnother) {
                 EXPECT_EQ(w["echo"], "5");
             }
         }
-        EXPECT_FALSE(RushedClock::fired) << "a run went on past " << RushedClock::kBound << " keep-alive checks";
+        EXPECT_FALSE(RushedClock::fired) << "a run went on past " << RushedClock::kBound << " branches";
         EXPECT_EQ(peer->Ask("bytes 50"), "none");
         EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
     }
