@@ -1,8 +1,9 @@
 // libFuzzer target: a run of debugger requests (status, breakpoints with their conditions, watches,
 // batches, data structure and image windows, the game structure) handled as a logged-in debugger's
-// packets, a watch that loops being stopped by the link's own branch budget; replies go to the other
-// end of a local stream pair, drained after each request. The first byte picks the game data's format
-// (it decides whether conditions are read).
+// packets. The interpreter runs with the debugger attached, as over the link, so a watch that loops is
+// stopped by the link's own branch budget; replies go to the other end of a local stream pair, drained
+// after each request. The first byte picks the game data's format (it decides whether conditions are
+// read). fuzz_debugger_poll serves requests through the link's real per-frame service instead.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_General.major = (data[0] & 1) ? 2 : 1;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 0;
+    // Both ends never wait, as the runner's accepted connections never do.
+    fcntl(ends[0], F_SETFL, O_NONBLOCK);
     fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    Debug_VMSetAttached(true);
     {
         zkSocket connection(0);
         connection.m_handle = ends[0];
@@ -57,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         g_VMFuzzBudget = 0;
+        Debug_VMSetAttached(false);
         Debug_ClearBreakpoints();
         Debug_ReleaseGameData();
     }

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <thread>
+#include <vector>
 
 #include "Code/Code_DataView.h"
 #include "Code/VM.h"
@@ -47,12 +49,25 @@ namespace {
 constexpr int kSampleCapacity = 128;
 constexpr int kCaptureCapacity = 32768;
 constexpr int kPausedWaitMillis = 5;
+// Replies the socket could not take at once wait here and go out as it makes room, so no reply holds
+// the frame; a debugger that leaves more than this unread is closed rather than kept in memory.
+constexpr size_t kReplyQueueBound = size_t{8} << 20;
 
 zkServer* g_server = nullptr;
 zkSocket* g_connection = nullptr;
 std::atomic<bool> g_quitRequested{false};
 bool g_breakpointsReceived = false;
-uint64_t g_lastServiceTime = 0;
+// Set while the link is served (by the frame, the paused wait or the keep-alive thread): what a
+// request runs (a watch that runs long, a dialog it opens) must not serve the link again, which would
+// answer the next request inside this one and could read or free the connection this one is still
+// reading and writing.
+std::atomic<bool> g_serving{false};
+// The replies not yet sent, each its own block (a long queue is never moved as it grows), the bytes of
+// the first one already sent, what waits in all, and the connection they are for.
+std::deque<std::vector<uint8_t>> g_replies;
+size_t g_firstSent = 0;
+size_t g_repliesWaiting = 0;
+const zkSocket* g_repliesFor = nullptr;
 int g_picked = -1;
 uint8_t g_lastMouse = 0;
 float* g_samples = nullptr;
@@ -73,17 +88,72 @@ void Out(const char* text) {
     if (main_csol) main_csol->Output("%s", text);
 }
 
-// The whole reply, whatever the socket's buffer takes at a time.
-void SendReply(zkSocket* connection, const uint8_t* bytes, int length) {
-    int sent = 0;
-    while (sent < length && connection->m_handle >= 0) {
-        const long n = connection->Send(bytes + sent, length - sent);
-        if (n > 0) {
-            sent += static_cast<int>(n);
-            continue;
-        }
-        if (HostNet_PollOne(connection->m_handle, POLLOUT, 1000) <= 0) return;   // lost: nothing is retried
+// Claims the link's service for the scope; claimed() is false when it is being served already.
+class ServiceClaim {
+public:
+    ServiceClaim() {
+        bool idle = false;
+        m_claimed = g_serving.compare_exchange_strong(idle, true);
     }
+    ~ServiceClaim() {
+        if (m_claimed) g_serving.store(false);
+    }
+    ServiceClaim(const ServiceClaim&) = delete;
+    ServiceClaim& operator=(const ServiceClaim&) = delete;
+    bool claimed() const { return m_claimed; }
+
+private:
+    bool m_claimed;
+};
+
+void DropReplies() {
+    std::deque<std::vector<uint8_t>>().swap(g_replies);
+    g_firstSent = 0;
+    g_repliesWaiting = 0;
+    g_repliesFor = nullptr;
+}
+
+// Sends what the socket takes now of the replies waiting for the connection, without waiting for room.
+void FlushReplies(zkSocket* connection) {
+    if (g_replies.empty()) return;
+    if (connection == nullptr || connection != g_repliesFor || connection->m_handle < 0) return DropReplies();
+    while (!g_replies.empty()) {
+        const std::vector<uint8_t>& first = g_replies.front();
+        const long n = connection->Send(first.data() + g_firstSent, static_cast<int>(first.size() - g_firstSent));
+        if (n <= 0) return;   // full, or gone: the reading finds out which
+        g_firstSent += static_cast<size_t>(n);
+        g_repliesWaiting -= static_cast<size_t>(n);
+        if (g_firstSent < first.size()) return;
+        g_replies.pop_front();
+        g_firstSent = 0;
+    }
+}
+
+// Sends the reply after those still waiting, queueing what the socket cannot take now. A debugger
+// that has left more than the bound unread is closed: its socket is shut here and the poll that is
+// reading it lets it go once this request has returned.
+void SendReply(zkSocket* connection, const uint8_t* bytes, int length) {
+    if (connection->m_handle < 0 || length <= 0) return;
+    if (connection != g_repliesFor) {
+        DropReplies();
+        g_repliesFor = connection;
+    }
+    FlushReplies(connection);
+    int sent = 0;
+    if (g_replies.empty()) {
+        const long n = connection->Send(bytes, length);
+        if (n > 0) sent = static_cast<int>(n);
+        if (sent == length) return;
+    }
+    if (g_repliesWaiting > kReplyQueueBound) {
+        if (main_csol)
+            main_csol->Output("Debugger: %zu bytes of replies not read; closing the link\n", g_repliesWaiting);
+        DropReplies();
+        connection->Shutdown();
+        return;
+    }
+    g_replies.emplace_back(bytes + sent, bytes + length);
+    g_repliesWaiting += static_cast<size_t>(length - sent);
 }
 
 void DestroyPingSocket() {
@@ -108,6 +178,7 @@ void OnDisconnected(zkSocket* connection) {
     g_RunLoop.pacing = true;
     Profiler_SetEnabled(false);
     g_connection = nullptr;
+    DropReplies();
     // The handles given to this debugger die with it (the arrays it was shown are let go).
     Debug_ReleaseGameData();
 }
@@ -121,6 +192,7 @@ uint32_t Debug_MemoryInUse(const DebugWriter& reply) {
     int64_t used = static_cast<int64_t>(mallinfo2().uordblks);
     if (g_server) used -= g_server->m_receiveCapacity;
     used -= reply.Capacity();
+    used -= static_cast<int64_t>(g_repliesWaiting);
     used -= kCaptureCapacity;
     if (used < 0) return 0;
     return used > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(used);
@@ -270,6 +342,7 @@ void Debug_StopServer() {
     delete g_server;
     g_server = nullptr;
     g_connection = nullptr;
+    DropReplies();
     g_quitRequested = false;
     MemoryManager::Free(g_samples);
     g_samples = nullptr;
@@ -281,16 +354,28 @@ void Debug_StopServer() {
     Debug_ReleaseGameData();
 }
 
+namespace {
+// One poll of the server, with the replies waiting sent before and after it.
+void PollLink() {
+    FlushReplies(g_connection);
+    g_server->Poll();
+    if (g_server) FlushReplies(g_connection);
+}
+}  // namespace
+
 void Debug_PollServer() {
-    if (g_server) g_server->Poll();
+    const ServiceClaim claim;
+    if (g_server && claim.claimed()) PollLink();
 }
 
 void Debug_Update() {
     Debug_CountService();
-    if (!g_server) return;
-    g_lastServiceTime = Timer_GetMicros();
+    // Inside a request (the keep-alive of a watch that runs long) the link is not served again.
+    const ServiceClaim claim;
+    if (!g_server || !claim.claimed()) return;
+    Debug_NoteService();
     Debug_RemoveBreakpoints();
-    g_server->Poll();
+    PollLink();
     Debug_ApplyBreakpoints();
     if (g_pingOn) Debug_PingIP();
     if (Debug_Paused()) Debug_PickInstance();
@@ -314,16 +399,21 @@ void Debug_Update() {
 }
 
 bool Debug_WaitWhilePaused() {
-    if (!g_server) return false;
+    // The link cannot be served inside a request, so nothing could release the game there.
+    if (!g_server || g_serving.load()) return false;
     Debug_SetPaused(true);
     do {
         Debug_PickInstance();
-        g_lastServiceTime = Timer_GetMicros();
+        Debug_NoteService();
         if (g_VMPumpMessages) g_VMPumpMessages();
         // Waits for the debugger's next bytes a little instead of spinning.
         if (g_connection && g_connection->m_handle >= 0) HostNet_PollOne(g_connection->m_handle, POLLIN, kPausedWaitMillis);
         if (!g_server) return false;
-        g_server->Poll();
+        {
+            const ServiceClaim claim;
+            if (!claim.claimed()) return false;
+            PollLink();
+        }
         if (Debug_StepMode() >= 0) return true;
     } while (Debug_Paused() && !g_DebugQuitRequested() && g_server);
     return false;

@@ -31,7 +31,11 @@ const CCode* g_stepCode = nullptr;
 int g_stepLine = -1;
 bool g_pauseRequest = false;
 int g_instructions = 0;
+// When the link was last served (the interpreter's clock): the keep-alive waits half a second from it.
 uint64_t g_lastService = 0;
+// Debugger expressions running: the debugger's own code, bounded by its budget, is never the long
+// script the keep-alive is for, and a service inside it could run another expression over its state.
+int g_expressionDepth = 0;
 int g_updates = 0;
 int g_stops = 0;
 const char* g_stopCode = nullptr;
@@ -66,6 +70,7 @@ void Debug_VMInit() {
     Debug_SetPaused(false);
     g_instructions = 0;
     g_lastService = 0;
+    g_expressionDepth = 0;
     g_updates = g_stops = 0;
     g_stopCode = nullptr;
     g_stopLine = -1;
@@ -300,10 +305,12 @@ bool Debug_RunExpression(uint8_t* code, int size, RValue* result) {
     g_VMPumpMessages = SpendExpressionBudget;
     g_expressionStart = g_VMBranchCount;
     g_expressionSpent = false;
+    ++g_expressionDepth;
     {
         StepHold hold;
         VM_Exec(&expression, self, other, result, frame ? frame->locals : nullptr, 0, nullptr, nullptr);
     }
+    --g_expressionDepth;
     g_VMPumpMessages = pump;
     if (inRequest) {
         const uint32_t taken = g_VMBranchCount - g_expressionStart;
@@ -425,6 +432,7 @@ void Debug_WaitWhilePausedVM() {
 }
 
 void Debug_CountService() { ++g_updates; }
+void Debug_NoteService() { g_lastService = g_VMClock(); }
 int Debug_UpdateCount() { return g_updates; }
 int Debug_StopCount() { return g_stops; }
 
@@ -432,11 +440,8 @@ bool Debug_VMShouldStop(VMFrame* frame) {
     if (!Debug_VMAttached()) return false;
     if (++g_instructions > 20000) {
         g_instructions = 0;
-        uint64_t now = g_VMClock();
-        if (now - g_lastService > 500000) {
-            g_lastService = now;
-            Debug_Update();
-        }
+        // Debug_Update notes the service time itself (and does nothing inside a request it serves).
+        if (g_expressionDepth == 0 && g_VMClock() - g_lastService > 500000) Debug_Update();
     }
     if (g_pauseRequest) {
         g_pauseRequest = false;

@@ -79,6 +79,8 @@ void Debug_WaitWhilePausedVM();
 // Before each instruction of the debugger loop: services the link and answers whether to stop.
 bool Debug_VMShouldStop(VMFrame* frame);
 void Debug_CountService();
+// The link was served now (Debug_Update, the paused wait): the keep-alive counts half a second from here.
+void Debug_NoteService();
 int Debug_UpdateCount();            // calls of Debug_Update since Debug_VMInit
 int Debug_StopCount();             // pauses entered (tests)
 // Where the last pause happened: code name and line (-1 without a line table).

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -148,6 +150,7 @@ protected:
         savedMajor = g_General.major;
         g_General.major = 2;
         savedPump = g_VMPumpMessages;
+        savedClock = g_VMClock;
         g_VMPumpMessages = [] {
             if (g_onPause) g_onPause();
         };
@@ -160,6 +163,7 @@ protected:
         Debug_StopServer();
         g_onPause = nullptr;
         g_VMPumpMessages = savedPump;
+        g_VMClock = savedClock;
         g_General.major = savedMajor;
         g_RunLoop.pacing = true;
         Profiler_SetSuspended(false);
@@ -220,6 +224,7 @@ protected:
     tagIConsole* savedDebug = nullptr;
     int savedMajor = 0;
     void (*savedPump)() = nullptr;
+    uint64_t (*savedClock)() = nullptr;
     int port = 0;
     std::unique_ptr<LoopbackPeer> peer;
 };
@@ -742,6 +747,189 @@ TEST_F(LinkTest, AThousandLoopingWatchesInOneRequestShareOneBudget) {
     EXPECT_LT(taken2, 100000u + 4096u + 64u);
     EXPECT_EQ(debugOut.Count("Debugger: expression stopped after "), 11);
     EXPECT_EQ(Debug_RequestBranchesSpent(), taken2);
+}
+
+// The interpreter's clock as the keep-alive reads it: a second passes at every reading, so a service
+// is due at each of its checks. It is the watchdog of a run that never ends as well: once the code has
+// taken far more branches than the requests here may (a request's budget is a million), it ends the
+// running code with an error.
+struct RushedClock {
+    static inline uint64_t now = 0;
+    static inline uint32_t startBranches = 0;
+    static inline bool fired = false;
+    static constexpr uint32_t kBound = 20 * kDebugRequestBranchBudget;
+    static void Start() {
+        startBranches = g_VMBranchCount;
+        fired = false;
+        g_VMClock = Read;
+    }
+    static uint64_t Read() {
+        if (g_VMFrame && g_VMBranchCount - startBranches > kBound) {
+            fired = true;
+            VMError(g_VMFrame, "the run did not end");
+        }
+        return now += 1000000;
+    }
+};
+
+// A request whole as the debugger writes it.
+Payload Request(uint32_t command, const Payload& body, size_t padTo = 0) {
+    Payload p;
+    const size_t total = std::max<size_t>(16 + body.bytes.size(), padTo);
+    p.U32(0xBE11C0DEu).U32(44).U32(static_cast<uint32_t>(total)).U32(command).Append(body);
+    p.bytes.resize(total, 0);
+    return p;
+}
+
+Payload LoopingWatches(uint32_t firstId, int count) {
+    Payload p;
+    p.U32(static_cast<uint32_t>(count));
+    for (int k = 0; k < count; ++k) p.U32(firstId + static_cast<uint32_t>(k)).Append(Expression("top: b top\npush.d 1\nret.d"));
+    return p;
+}
+
+// The link is not served inside a request it is serving: a watch that runs long gets no keep-alive that
+// would read the next request (and run its watches over this one's budget), nor read or free the
+// connection this request is still reading and writing. Every request is answered, in order.
+TEST_F(LinkTest, ARequestIsNeverServedInsideAnother) {
+    Connect();
+    const Payload first = Request(10, LoopingWatches(0, 10));
+    struct Case {
+        const char* what;
+        Payload second;      // written with the first request, in one write
+        int command;         // the second request's command
+        bool reset;          // the debugger resets its connection right after
+        bool condition;      // a looping condition runs before the link is served
+    };
+    const Case cases[] = {
+        {"a second request of looping watches", Request(10, LoopingWatches(10, 10)), 10, false, false},
+        {"a status request padded to 20,000 bytes", Request(1, Payload().U32(5).U32(0), 20000), 1, false, false},
+        {"the debugger resets at once", Payload(), 0, true, false},
+        {"a looping condition while the request waits", Payload(), 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!peer) Connect();
+        RushedClock::Start();
+        ASSERT_EQ(peer->Ask("raw " + Payload(first).Append(c.second).Hex()), "ok");
+        if (c.reset) {
+            ASSERT_EQ(peer->Ask("reset"), "ok");
+            ServeUntil([] { return !Debug_IsConnected(); });
+            EXPECT_FALSE(Debug_IsConnected());
+            EXPECT_FALSE(RushedClock::fired);
+            peer.reset();
+            continue;
+        }
+        if (c.condition) {
+            // Its keep-alive would serve the waiting request inside the condition.
+            const Payload block = Expression("top: b top\npush.d 1\nret.d");
+            double value = -1;
+            EXPECT_FALSE(Debug_EvaluateCondition(block.bytes.data(), static_cast<int>(block.bytes.size()), &value));
+        }
+        ASSERT_EQ(peer->Ask("expect 10"), "ok");
+        auto w = Fields(AwaitReply());
+        EXPECT_EQ(w["cmd"], "10");
+        ASSERT_EQ(w["watches.count"], "10") << w["left"];
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".id"], std::to_string(k));
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".value.v"], "Unable_to_evaluate");
+        }
+        if (c.command != 0) {
+            ASSERT_EQ(peer->Ask("expect " + std::to_string(c.command)), "ok");
+            w = Fields(AwaitReply());
+            EXPECT_EQ(w["cmd"], std::to_string(c.command));
+            if (c.command == 10) {
+                for (int k = 0; k < 10; ++k) EXPECT_EQ(w["watches." + std::to_string(k) + ".id"], std::to_string(10 + k));
+            } else {
+                EXPECT_EQ(w["echo"], "5");
+            }
+        }
+        EXPECT_FALSE(RushedClock::fired) << "a run went on past " << RushedClock::kBound << " branches";
+        EXPECT_EQ(peer->Ask("bytes 50"), "none");
+        EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
+    }
+}
+
+// The keep-alive of a long script serves the link only when half a second has passed since the link
+// was last served, whoever served it.
+TEST_F(LinkTest, TheKeepAliveCountsHalfASecondFromTheLastService) {
+    // About 200,000 instructions: ten keep-alive checks.
+    CCode* c = Load1("push.i 25000\nconv.i.v\npop.v.v local 100000\ntop:\npush.l.v 100000\npush.i.e 1\nsub.i.v\n"
+                     "pop.v.v local 100000\npush.l.v 100000\npush.i.e 0\nset.i.v gt\nbt top\nexit.i");
+    Connect();
+    static uint64_t now = 0;
+    g_VMClock = [] { return now; };
+    struct Case {
+        uint64_t since;   // microseconds from the frame's service to the script
+        int services;     // services by the keep-alive during it
+    };
+    for (const Case& k : {Case{100000, 0}, Case{500000, 0}, Case{500001, 1}, Case{3000000, 1}}) {
+        now += 10000000;
+        Debug_Update();
+        const int before = Debug_UpdateCount();
+        now += k.since;
+        Run(c);
+        EXPECT_EQ(Debug_UpdateCount() - before, k.services) << k.since;
+    }
+}
+
+// A debugger that sends requests and never reads the replies: the replies wait in a queue instead of
+// holding the frame, and once more than the queue's bound waits unread the link is closed with a line on
+// the console. The game goes on, and a debugger can connect again.
+TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
+    CCode* c = Load1("push.d 2.5\nret.d");
+    // Every reply is the debug file, 64 KiB.
+    std::vector<uint8_t> file(64 << 10, 0x5a);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    // Greeting, login, acceptance.
+    auto take = [&](size_t n) {
+        std::string got;
+        for (int i = 0; i < 2000 && got.size() < n; ++i) {
+            Debug_Update();
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            char buffer[64];
+            const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
+            if (r <= 0) break;
+            got.append(buffer, static_cast<size_t>(r));
+        }
+        return got;
+    };
+    ASSERT_EQ(take(18).size(), 18u);
+    const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
+    ASSERT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
+    ASSERT_EQ(take(12).size(), 12u);
+    ASSERT_TRUE(Debug_IsConnected());
+    // One frame at the default game speed, 30 frames a second.
+    const auto frame = std::chrono::microseconds(1000000 / 30);
+    const Payload request = Request(21, Payload());
+    auto worst = std::chrono::steady_clock::duration::zero();
+    int frames = 0;
+    for (; frames < 1000 && Debug_IsConnected(); ++frames) {
+        ASSERT_EQ(send(fd, request.bytes.data(), request.bytes.size(), MSG_NOSIGNAL), 16);
+        const auto start = std::chrono::steady_clock::now();
+        Debug_Update();
+        worst = std::max(worst, std::chrono::steady_clock::now() - start);
+        if (worst > frame) break;
+    }
+    EXPECT_LT(worst, frame) << "after " << frames << " requests";
+    EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " requests";
+    EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
+    EXPECT_EQ(out.Count("Debugger disconnected\n"), 1);
+    close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+    // The game runs on, and the next debugger is served.
+    EXPECT_EQ(RunNumber(c), 2.5);
+    Connect();
+    EXPECT_EQ(Fields(Status(10, 0))["echo"], "10");
 }
 
 TEST_F(LinkTest, TheGameStructureInBothFormats) {

@@ -20,6 +20,7 @@ Commands:
   reply MS                -> the next reply parsed, "timeout" or "closed"
   bytes MS                -> "none" when nothing arrives within MS, else "bytes=N"
   close                   -> "ok"
+  reset                   -> "ok": the connection ended with a reset (unread bytes are dropped)
   closed MS               -> "closed" when the runner ends the connection within MS, else "open"
 The peer ends when its input closes, or after 60 seconds.
 """
@@ -519,6 +520,11 @@ def main():
                     data = sock.recv(1 << 20)
                     answer = "bytes=%d" % len(data) if data else "closed"
             elif cmd == "close":
+                sock.close()
+                sock = None
+                answer = "ok"
+            elif cmd == "reset":
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 sock.close()
                 sock = None
                 answer = "ok"
