@@ -908,8 +908,9 @@ TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
     ASSERT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
     ASSERT_EQ(take(12).size(), 12u);
     ASSERT_TRUE(Debug_IsConnected());
-    // One frame at the default game speed, 30 frames a second.
-    const auto frame = std::chrono::microseconds(1000000 / 30);
+    // A send that waits for room held the frame up to a second a reply. The bound is a quarter of that:
+    // far above a frame's work even on a loaded machine under the sanitizers, far below any wait.
+    const auto frame = std::chrono::milliseconds(250);
     const Payload request = Request(21, Payload());
     auto worst = std::chrono::steady_clock::duration::zero();
     int frames = 0;
