@@ -210,11 +210,13 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::Call(B::keyboard_set_map, self, other, 'Z', kVkControl);
     }
 
-    // Other music than the level's so far: that stops, and alarm 0 starts this section's (and names
-    // it the level's then). The same music plays on without a restart.
+    // Other music than the level's so far: that stops, and so does any copy of this section's that
+    // is not the level's (the editor's, fading out); alarm 0 starts the level's own and names it the
+    // level's then. The same music plays on without a restart.
     const kit::Value music = kit::Get(self, V::sectionmusic);
     if (kit::Ne(kit::GetGlobal(V::levelmusic), music)) {
         kit::Call(B::audio_stop_sound, self, other, kit::GetGlobal(V::levelmusic));
+        kit::Call(B::audio_stop_sound, self, other, music);
         kit::SetGlobal(V::levelmusic, R::snd_gameover);
     }
 
