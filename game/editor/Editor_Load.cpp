@@ -18,8 +18,6 @@
 namespace {
 
 constexpr int kFrontTiles = 9, kBackTiles = 12;
-// The level runtime's bound on a section: 2^24 pixels, 2^20 cells.
-constexpr double kMaxCells = 1048576;
 
 kit::Value Find(CInstance* self, CInstance* other, const kit::Value& map, const char* key) {
     return kit::Call(B::ds_map_find_value, self, other, map, key);
@@ -35,15 +33,17 @@ std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
     return s.Text() ? s.Text() : "";
 }
 
-// "WIDTH" or "HEIGHT" as stored when it is a finite number of cells from 1 to 2^20 (fractions
-// included); anything else is replaced in the section by the default.
+// "WIDTH" or "HEIGHT" as stored when play can build it (level::ReadSectionSize); anything else is
+// replaced in the section by the default.
 kit::Value Size(CInstance* self, CInstance* other, const kit::Value& sec, const char* key, double fallback,
                const std::string& section) {
     const kit::Value v = Find(self, other, sec, key);
-    // A nested list or map reads as its index, a number too: only a plain number is a size.
+    double cells = 0;
+    const level::SectionSize size = level::ReadSectionSize(sec.Int(), key, &cells);
+    if (size == level::SectionSize::Usable) return v;
+    // A nested list or map reads as its index, a number too: it is shown as "?".
     double number = 0;
     const level::Held held = level::HeldAt(sec.Int(), key, &number);
-    if (held == level::Held::Number && std::isfinite(number) && number >= 1 && number <= kMaxCells) return v;
     if (held == level::Held::Nothing)
         Say(self, other, "the section " + section + " has no " + key + "; it is now " + Shown(self, other, kit::Value(fallback)));
     else

@@ -12,9 +12,9 @@ namespace {
 constexpr int kShift = 16;
 constexpr int kLeftKey = 37, kUpKey = 38, kRightKey = 39, kDownKey = 40;
 constexpr double kMinWidth = 24, kMinHeight = 14;
-// Past this many cells a side the level's pixel bound is exceeded and its cell keys would be refused
-// at the next load; a held key reaches it in minutes, so growth stops there as the minimum does.
-constexpr double kMaxCells = 1 << 20;
+// Past this many cells a side play refuses the section and the editor resets it at the next load; a
+// held key reaches it in minutes, so growth stops there as the minimum does.
+constexpr double kMaxCells = level::kMaxSectionCells;
 
 bool Acts(CInstance* self, CInstance* other, int key) {
     if (kit::Cond(kit::Call(B::keyboard_check_pressed, self, other, key))) return true;

@@ -36,11 +36,13 @@ RValue& qvl_Script_scr_clearvars(CInstance* self, CInstance*, RValue& result, in
 
 // The room change happens at the end of the step; the caller's event runs on to its end. The loops a
 // level keeps going across its section changes (its music, the P-switch's and the star's) stop
-// here, so whichever way the level ends none of them plays on in the menu or the editor.
+// here, so whichever way the level ends none of them plays on in the menu or the editor; with its
+// music stopped the level has none, so the next level starts its own even when it is the same.
 RValue& qvl_Script_scr_return(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     QVL_TRACE();
     for (const kit::Value& loop : {kit::GetGlobal(V::levelmusic), kit::Value(R::snd_switchsong), kit::Value(R::snd_glimmon)})
         if (loop.IsNumber()) kit::Call(B::audio_stop_sound, self, other, loop);
+    kit::SetGlobal(V::levelmusic, R::snd_gameover);
     kit::Call(B::io_clear, self, other);
     kit::Call(B::keyboard_unset_map, self, other);
     const kit::Value mode = kit::GetGlobal(V::gamemode);

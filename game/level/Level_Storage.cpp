@@ -50,6 +50,19 @@ std::string ListedLevel(const char* f) {
     return std::string(f, n - kSuffix);
 }
 
+// Whether a level line spells the NUL character (a backslash escape "u0000" that is no escaped
+// backslash followed by text). The tree holds its keys and texts as C strings, which end there: a
+// player start "3,2" NUL "3" would come back as "3,2", and a save would write it so. Wherever it
+// stands the file is refused, so nothing is read or saved changed.
+bool SpellsNul(const std::string& line) {
+    for (size_t at = line.find("u0000"); at != std::string::npos; at = line.find("u0000", at + 1)) {
+        size_t slashes = 0;
+        while (slashes < at && line[at - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 1) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 namespace level {
@@ -173,13 +186,14 @@ RValue& qvl_Script_scr_level_add_section(CInstance* self, CInstance* other, RVal
 }
 
 // 0 when the file held a level (a map with a section "MAIN"), else -1; the tree is kept as decoded
-// either way.
+// either way. A line that spells the NUL character is not decoded at all (global.leveldata -1).
 RValue& qvl_Script_scr_level_load(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     QVL_TRACE();
     level::DestroyLevelData(self, other);
     const kit::Value file = kit::CallScript(qvl_Script_FS_file_text_open_read, self, other, LevelFile(Arg(argc, args, 0)).c_str());
     const kit::Value line = kit::CallScript(qvl_Script_FS_file_text_read_string, self, other, file);
-    kit::SetGlobal(V::leveldata, kit::Call(B::json_decode, self, other, line));
+    const bool cut = line.IsString() && SpellsNul(line.Text());
+    kit::SetGlobal(V::leveldata, cut ? kit::Value(-1) : kit::Call(B::json_decode, self, other, line));
     kit::CallScript(qvl_Script_FS_file_text_close, self, other, file);
     return kit::Return(result, kit::Value(level::SectionMap("MAIN") >= 0 ? 0 : -1));
 }

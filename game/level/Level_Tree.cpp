@@ -173,6 +173,18 @@ Held HeldAt(int map, const char* key, double* number) {
     }
 }
 
+SectionSize ReadSectionSize(int section, const char* key, double* cells) {
+    double n = 0;
+    const Held held = HeldAt(section, key, &n);
+    if (held == Held::Nothing) return SectionSize::Missing;
+    // Zero or less, like an infinity or NaN, is no number of cells at all.
+    if (held != Held::Number || !std::isfinite(n) || !(n > 0)) return SectionSize::NoNumber;
+    if (n < 1) return SectionSize::BelowOneCell;
+    if (n > kMaxSectionCells) return SectionSize::TooLarge;
+    *cells = n;
+    return SectionSize::Usable;
+}
+
 int SectionMap(const char* name) {
     const kit::Value data = kit::GetGlobal(V::leveldata);
     if (!data.IsNumber()) return -1;

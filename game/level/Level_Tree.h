@@ -68,6 +68,13 @@ void DropNonFinite(int map, const std::string& path, std::vector<std::string>* w
 enum class Held { Nothing, Number, Text, Other };
 Held HeldAt(int map, const char* key, double* number);
 
+// A section's "WIDTH" or "HEIGHT" as play builds it and the editor keeps it: a plain finite number
+// of cells from 1 to 2^20 (fractions included), so the room is at least one cell and at most 2^24
+// pixels a side. Anything else is no size: play refuses the section and the editor replaces it.
+enum class SectionSize { Usable, Missing, NoNumber, BelowOneCell, TooLarge };
+constexpr double kMaxSectionCells = 1048576;   // 2^20
+SectionSize ReadSectionSize(int section, const char* key, double* cells);
+
 // global.leveldata destroyed when it names a map (its nested maps go with it), and global.level_list
 // when it names a list. The holders are left for the caller to set.
 void DestroyLevelData(CInstance* self, CInstance* other);

@@ -14,7 +14,6 @@ namespace {
 constexpr int kFrontTiles = 9, kBackTiles = 12;
 constexpr int kEvOther = 7, kEvRoomStart = 4;
 constexpr int kVkShift = 16, kVkControl = 17;
-constexpr double kMaxRoomPixels = 16777216;   // 2^24
 constexpr int kDsTypeMap = 1;
 
 kit::Value Find(CInstance* self, CInstance* other, int map, const char* key) {
@@ -27,17 +26,8 @@ bool Exists(CInstance* self, CInstance* other, int what) {
     return kit::Cond(kit::Call(B::instance_exists, self, other, what));
 }
 
-// A section size in cells as room pixels: a plain number above zero only (a text, a nested list or
-// map, NaN, an infinity, zero or less makes the section unusable), truncated to whole pixels and kept
-// to a size a room can hold, so a restart always ends with the room at the size asked for.
-bool SizeInPixels(int sec, const char* key, double* px) {
-    double cells = 0;
-    if (level::HeldAt(sec, key, &cells) != level::Held::Number || !std::isfinite(cells) || !(cells > 0)) return false;
-    const double p = std::trunc(cells * 16);
-    if (!std::isfinite(p)) return false;
-    *px = std::clamp(p, 16.0, kMaxRoomPixels);
-    return true;
-}
+// A usable section size in cells as room pixels, truncated to whole pixels: 16 to 2^24.
+double SizeInPixels(double cells) { return std::trunc(cells * 16); }
 
 // Calls `script(key, value[, depth])` for every entry of the section's entry map `name`, in the
 // map's own order; a missing or non-map entry is an empty one.
@@ -122,10 +112,16 @@ void BuildSection(CInstance* self, CInstance* other, int sec) {
 }
 
 // The section's own size; false, with what is wrong in `why`, when the section cannot be built.
-bool SectionSize(CInstance* self, CInstance* other, int sec, double* w, double* h, std::string* why) {
+bool SectionSize(int sec, double* w, double* h, std::string* why) {
     for (const auto& [key, px] : {std::pair{"WIDTH", w}, std::pair{"HEIGHT", h}}) {
-        if (SizeInPixels(sec, key, px)) continue;
-        *why = Has(self, other, sec, key) ? std::string("a ") + key + " that is no usable number" : std::string("no ") + key;
+        double cells = 0;
+        switch (level::ReadSectionSize(sec, key, &cells)) {
+        case level::SectionSize::Usable: *px = SizeInPixels(cells); continue;
+        case level::SectionSize::Missing: *why = std::string("no ") + key; break;
+        case level::SectionSize::NoNumber: *why = std::string("a ") + key + " that is no usable number"; break;
+        case level::SectionSize::BelowOneCell: *why = std::string("a ") + key + " below one cell"; break;
+        case level::SectionSize::TooLarge: *why = std::string("a ") + key + " above 1048576 cells"; break;
+        }
         return false;
     }
     return true;
@@ -188,7 +184,7 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         LeaveUnbuildable(self, other, "the level has no section MAIN");
         return;
     }
-    if (sec >= 0 && !SectionSize(self, other, sec, &w, &h, &why)) {
+    if (sec >= 0 && !SectionSize(sec, &w, &h, &why)) {
         LeaveUnbuildable(self, other, "section " + std::string(kit::GetGlobal(V::section).Text()) + " has " + why);
         return;
     }
@@ -214,10 +210,14 @@ void qvl_Object_obj_levelmanager_Other_4(CInstance* self, CInstance* other) {
         kit::Call(B::keyboard_set_map, self, other, 'Z', kVkControl);
     }
 
+    // Other music than the level's so far: that stops, and so does any copy of this section's that
+    // is not the level's (the editor's, fading out); alarm 0 starts the level's own and names it the
+    // level's then. The same music plays on without a restart.
     const kit::Value music = kit::Get(self, V::sectionmusic);
     if (kit::Ne(kit::GetGlobal(V::levelmusic), music)) {
         kit::Call(B::audio_stop_sound, self, other, kit::GetGlobal(V::levelmusic));
-        kit::SetGlobal(V::levelmusic, music);
+        kit::Call(B::audio_stop_sound, self, other, music);
+        kit::SetGlobal(V::levelmusic, R::snd_gameover);
     }
 
     if (kit::Eq(kit::GetGlobal(V::vorlostart), 0)) {

@@ -50,13 +50,19 @@ void EndFullMeter(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-// Alarm 0: the section music starts, unless it plays, music is off, a P-switch runs or there is none.
+// Alarm 0: the section music starts, unless it already plays as the level's music, music is off, a
+// P-switch runs or there is none. A copy of the same sound that is not the level's (the editor's,
+// still fading out after a test play was started) does not count: global.levelmusic names the music
+// only once this alarm has started it.
 void qvl_Object_obj_levelmanager_Alarm_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     const kit::Value music = kit::Get(self, V::sectionmusic);
-    if (!Playing(self, other, music) && kit::Eq(kit::Get(self, V::musicdisabled), 0) &&
-        kit::Eq(kit::Get(self, V::switchon), 0) && kit::Ne(music, R::snd_gameover))
+    const bool levels = kit::Eq(kit::GetGlobal(V::levelmusic), music) && Playing(self, other, music);
+    if (!levels && kit::Eq(kit::Get(self, V::musicdisabled), 0) && kit::Eq(kit::Get(self, V::switchon), 0) &&
+        kit::Ne(music, R::snd_gameover)) {
         kit::Call(B::audio_play_sound, self, other, music, 99, 1);
+        kit::SetGlobal(V::levelmusic, music);
+    }
 }
 
 // Alarm 1: the section music stops.

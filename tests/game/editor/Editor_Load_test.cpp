@@ -99,6 +99,52 @@ TEST_F(EditorTest, SizesThatAreNotSizesAreReplacedAndOthersKept) {
     }
 }
 
+// The editor keeps exactly the sizes play builds: a size it replaces on opening is one play refuses
+// (back to the menu, which says why), and one it keeps is built at that size. `true` reads as 1.
+TEST_F(EditorTest, TheEditorKeepsASizeExactlyWhenPlayBuildsIt) {
+    struct Case {
+        const char* size;
+        double cells;   // what a usable size builds; 0 for one play refuses
+    };
+    const Case cases[] = {{"true", 1},     {"1", 1},        {"24.5", 24.5},    {"1048576", 1048576},
+                          {"0.5", 0},      {"1e-300", 0},   {"0.9999", 0},     {"1048577", 0},
+                          {"1e300", 0},    {"0", 0},        {"\"24\"", 0}};
+    for (const Case& c : cases) {
+        for (const char* key : {"WIDTH", "HEIGHT"}) {
+            SCOPED_TRACE(std::string(key) + " " + c.size);
+            const bool usable = c.cells > 0;
+            gamerig::LevelSection s;
+            s.rows = {"V"};
+            s.legend = {{'V', "OBJECTS=VORLO"}};
+            s.keys = {{"WIDTH", "24"}, {"HEIGHT", "14"}};
+            s.keys[key] = c.size;
+            const std::string text = gamerig::LevelText({s});
+            Level(text);
+            const size_t lines = rig.ConsoleLines().size();
+            rig.MovePointer(100, 100);
+            Open();
+            ToStep(2);
+            EXPECT_EQ(rig.ConsoleLines().size() == lines, usable) << "kept by the editor";
+            EXPECT_EQ(rig.Num(Ed(), key[0] == 'W' ? "width" : "height"), usable ? c.cells : key[0] == 'W' ? 192 : 27);
+            // Played from the menu, as its "play" starts a level.
+            rig.LevelGlobals();
+            kit::SetGlobal(V::gamemode, 1);
+            rig.PutLevelData(text);
+            const size_t log = rig.Log().size();
+            rig.EnterLevel();
+            rig.Step(2);
+            bool menu = false;
+            for (size_t i = log; i < rig.Log().size(); ++i) menu = menu || rig.Log()[i].find(": room rm_mainmenu") != std::string::npos;
+            const std::vector<CInstance*> ctrl = rig.Instances(R::obj_levelmanager);
+            EXPECT_EQ(!menu && ctrl.size() == 1, usable) << "built in play";
+            if (usable && ctrl.size() == 1)
+                EXPECT_EQ(rig.Num(ctrl[0], key[0] == 'W' ? "room_width" : "room_height"), std::trunc(c.cells * 16));
+            kit::SetGlobal(V::gamemode, 0);
+            rig.GoTo(R::rm_gameover);
+        }
+    }
+}
+
 // Settings a section lacks or holds as the wrong kind get their defaults and a number that is not
 // finite becomes 0, in every section (a save writes them all), one console line each except for the
 // settings an older level simply lacks; the level as it is then written reads back in a strict JSON

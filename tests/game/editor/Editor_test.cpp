@@ -146,6 +146,48 @@ TEST(EditorWithController, TheSectionMusicStartsInStepThirtyOneAfterTheFreeze) {
     EXPECT_EQ(again, restart + 31);
 }
 
+// Test plays one after another, each left after 60 steps through the pause menu's "Return to Editor"
+// with the real keys (Enter, Down, Down, Shift): every play has its section music from its own
+// controller, also when the editor's copy of the same music is still fading out in the play's second
+// step (only the first play's room restarts to take the section's size, which gives it the time).
+TEST_F(EditorTest, EveryTestPlayAfterAReturnToTheEditorHasItsSectionMusic) {
+    constexpr int kEnter = 13, kDown = 40;
+    gamerig::LevelSection main;
+    main.rows = std::vector<std::string>(14, std::string(24, ' '));
+    main.rows[10][3] = 'v';
+    main.rows[12] = std::string(24, '#');
+    main.legend = {{'#', "TILES=8,1"}, {'v', "OBJECTS=VORLO"}};
+    Level(gamerig::LevelText({main}));
+    rig.LogCalls({"audio_play_sound"});
+    OpenSettled();
+    const std::string byController = PlayCall(R::snd_music_land, 99, 1, "obj_levelmanager");
+    auto press = [&](int key) {
+        rig.Press(key);
+        rig.Step();
+        rig.Release(key);
+        rig.Step();
+    };
+    for (int play = 0; play < 3; ++play) {
+        rig.Step(10);
+        ASSERT_NE(Ed(), nullptr) << "play " << play;
+        const int entered = Tool(13);
+        ASSERT_EQ(rig.LogStep("room rm_template", entered), entered) << "play " << play;
+        rig.Step(60);
+        const std::vector<std::string> calls = LinesFrom(entered, "call audio_play_sound");
+        EXPECT_EQ(Count(calls, byController), 1) << "play " << play;
+        EXPECT_GE(rig.LogStep("play snd_music_land", entered + 1), entered + 1) << "play " << play;
+        EXPECT_EQ(kit::GetGlobal(V::levelmusic).Real(), R::snd_music_land) << "play " << play;
+        press(kEnter);
+        press(kDown);
+        press(kDown);
+        const int confirm = rig.StepNumber() + 1;
+        press(kShift);
+        ASSERT_EQ(rig.LogStep("room rm_editor", confirm), confirm) << "play " << play << " returned to the editor";
+        EXPECT_EQ(kit::GetGlobal(V::levelmusic).Real(), R::snd_gameover) << "the level's music stopped with it";
+        m_change = confirm;
+    }
+}
+
 // --- scrolling, clamp, parallax ----------------------------------------------------------------
 
 TEST_F(EditorTest, PointerKeysAndDragScrollTheViewOneStepAtATime) {

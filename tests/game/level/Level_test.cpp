@@ -364,6 +364,52 @@ TEST_F(LevelTest, ALevelThatCannotBeReadLoadsAsMinusOneWithoutAReport) {
     EXPECT_EQ(Script(qvl_Script_scr_level_load, "good").Real(), 0);
 }
 
+// The tree keeps keys and texts as C strings: a level spelling the NUL character in a key, a text or
+// a section name would come back cut there (a player start "3,2" NUL "3" as "3,2") and be saved so.
+// Such a file is refused as one that cannot be read; an escaped backslash before "u0000", and any
+// other control character, load and save back whole.
+TEST_F(LevelTest, ALevelSpellingTheNulCharacterIsRefusedAndOthersSaveBackWhole) {
+    ASSERT_TRUE(BindLibrary());
+    const std::string section = "{\"WIDTH\":24,\"HEIGHT\":14,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"TILES\":{},"
+                                "\"TILES_BG\":{},\"MARKERS\":{},";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"startkey", "{\"MAIN\":" + section + "\"OBJECTS\":{\"3,2\\u00003\":\"VORLO\"},\"MODIFIERS\":{}}}", true},
+        {"message", "{\"MAIN\":" + section + "\"OBJECTS\":{},\"MODIFIERS\":{\"1,1\":\"MESSAGE:A\\u0000B\"}}}", true},
+        {"sectionname", "{\"MAIN\":" + section + "\"OBJECTS\":{},\"MODIFIERS\":{}},\"B\\u0000C\":{\"WIDTH\":30}}", true},
+        {"afterslashes", "{\"MAIN\":" + section + "\"OBJECTS\":{\"3,2\\\\\\u00003\":\"VORLO\"},\"MODIFIERS\":{}}}", true},
+        {"escapedslash", "{\"MAIN\":" + section + "\"OBJECTS\":{\"3,2\\\\u00003\":\"VORLO\"},\"MODIFIERS\":{}}}", false},
+        {"control", "{\"MAIN\":" + section + "\"OBJECTS\":{\"3,2\\u00013\":\"VORLO\"},\"MODIFIERS\":{}}}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.PutLevelFile(c.name, c.text);
+        const int maps = gamerig::LiveMaps();
+        if (c.refused) {
+            EXPECT_EQ(Script(qvl_Script_scr_level_load, c.name).Real(), -1);
+            EXPECT_EQ(level::SectionMap("MAIN"), -1);
+            EXPECT_LE(gamerig::LiveMaps(), maps) << "no tree left behind";
+            continue;
+        }
+        ASSERT_EQ(Script(qvl_Script_scr_level_load, c.name).Real(), 0);
+        const std::string loaded = Encoded();
+        ASSERT_EQ(Script(qvl_Script_scr_level_save, c.name).Real(), 0);
+        EXPECT_EQ(SavedLevel(c.name), loaded + "\n");
+        // What was saved is what the file held: decoded again, its every key and text is the same.
+        const int again = static_cast<int>(builtin::Number("json_decode", {S(c.text.c_str())}));
+        ASSERT_GE(again, 0);
+        EXPECT_EQ(builtin::Text("json_encode", {N(again)}), loaded);
+        builtin::Number("ds_map_destroy", {N(again)});
+        const int objects = level::NestedMap(level::SectionMap("MAIN"), "OBJECTS");
+        const std::string key = builtin::Text("ds_map_find_first", {N(objects)});
+        EXPECT_EQ(key.size(), c.text.find("\\u0001") != std::string::npos ? 5u : 10u) << key;
+    }
+}
+
 TEST_F(LevelTest, TheListingKeepsOnlyNamesThatStayInsideTheLevelFolder) {
     ASSERT_TRUE(BindLibrary());
     EXPECT_TRUE(Levels().empty());

@@ -68,7 +68,7 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     };
     const Case cases[] = {
         {"24", "14", 1, 384, 224},        {"192", "27", 1, 3072, 432},  {"192", "27", 0, 3072, 432},
-        {"24.03125", "13.5", 1, 384, 216}, {"0.5", "14", 1, 16, 224},
+        {"24.03125", "13.5", 1, 384, 216}, {"1", "14", 1, 16, 224}, {"true", "14", 0, 16, 224},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.w) + " x " + c.h);
@@ -83,8 +83,8 @@ TEST_F(BuildTest, ASectionOfAnotherSizeRestartsTheRoomOnceAndIsBuiltAtItsSize) {
     EXPECT_EQ(Count("dialog"), 0);
 }
 
-// A section that cannot be built (no section, a size that is no plain number above zero) played from
-// the menu is left as the menu leaves a level it cannot read: one console line says why, the
+// A section that cannot be built (no section, a size that is no plain number from one cell to 2^20
+// cells) played from the menu is left as the menu leaves a level it cannot read: one console line says why, the
 // wrong-answer sound plays, the level data is gone and the menu comes back showing the same reason;
 // the room is never restarted again and again, and no room runs without a player.
 TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
@@ -92,12 +92,20 @@ TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
     rig.LogCalls({"draw_text", "draw_text_ext"});
     const std::string width = "section MAIN has a WIDTH that is no usable number";
     const std::string height = "section MAIN has a HEIGHT that is no usable number";
+    const std::string narrow = "section MAIN has a WIDTH below one cell", low = "section MAIN has a HEIGHT below one cell";
+    const std::string wide = "section MAIN has a WIDTH above 1048576 cells", tall = "section MAIN has a HEIGHT above 1048576 cells";
     for (const auto& [w, h, why] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"\"abc\"", "14", width},
              {"1e400", "14", width},
              {"-1e400", "14", width},
              {"NaN", "14", width},
-             {"1e308", "14", width},
+             {"1e308", "14", wide},
+             {"1048577", "14", wide},
+             {"24", "1048576.5", tall},
+             {"0.5", "14", narrow},
+             {"1e-300", "14", narrow},
+             {"0.9999", "14", narrow},
+             {"24", "0.5", low},
              {"\"192\"", "14", width},
              {"0", "14", width},
              {"-192", "14", width},
@@ -137,6 +145,9 @@ TEST_F(BuildTest, ASectionThatCannotBeBuiltSaysWhyAndGoesBackToTheMenu) {
         EXPECT_GE(drawn, 1);
         kit::Call(B::draw_set_font, menu[0], menu[0], kit::GetGlobal(V::font));
         EXPECT_LE(kit::Call(B::string_width, menu[0], menu[0], error).Real(), 2 * 188 - 40) << "leaves room for the wrap";
+        // The sounds of this case end before the next, so that one finds the voices free.
+        kit::Call(B::audio_stop_all, menu[0], menu[0]);
+        rig.Step(3);
     }
     EXPECT_EQ(Count("dialog"), 0);
 }

@@ -460,7 +460,7 @@ void GameRig::LevelGlobals() {
     setGlobal("carrieditem", kit::Value(-4));
     setGlobal("carriedsprite", kit::Value(-4));
     setGlobal("shallihold", kit::Value(0));
-    setGlobal("levelmusic", kit::Value(Sound_Find("snd_gameover")));
+    setGlobal("levelmusic", kit::Value(Audio_Find("snd_gameover")));
     setGlobal("section", kit::Value("MAIN"));
     // The HUD's digit font and the text font the pause menu draws with, as the controller's Create
     // makes them (once per run).
