@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,7 +282,8 @@ const char* const kShapeNames[] = {"document", "objects", "arrays", "document_pa
 }();
 
 // The child's side of BM_JsonDecodeFirst, run before main when ZK_JSON_FIRST_DECODE names a text
-// file: the runner's allocator set-up, the text read, one decode timed, "seconds peak_kb" printed.
+// file: the runner's allocator set-up, the text read, one decode timed, "seconds peak_kb faults"
+// printed.
 [[maybe_unused]] const bool g_firstDecodeChild = [] {
     const char* path = std::getenv("ZK_JSON_FIRST_DECODE");
     if (!path) return false;
@@ -292,11 +294,16 @@ const char* const kShapeNames[] = {"document", "objects", "arrays", "document_pa
     MemoryManager::EnablePools();
     RunWide_Init();
     const long peakBefore = PeakKb();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long faultsBefore = usage.ru_minflt;
     const double start = ProcessSeconds();
     const int map = Json_Decode(text.c_str());
     const double seconds = ProcessSeconds() - start;
+    getrusage(RUSAGE_SELF, &usage);
     const long peakAfter = PeakKb();
-    std::printf("%.9f %ld\n", map >= 0 ? seconds : -1.0, peakAfter - peakBefore);
+    // The page faults of the decode follow its time: the memory it touches first is most of it.
+    std::printf("%.9f %ld %ld\n", map >= 0 ? seconds : -1.0, peakAfter - peakBefore, usage.ru_minflt - faultsBefore);
     std::fflush(stdout);
     std::_Exit(0);
 }();
@@ -316,6 +323,7 @@ void TimeFirstDecode(benchmark::State& state, const std::string& text) {
     char self[] = "/proc/self/exe";
     char* argv[] = {self, nullptr};
     double peakMb = 0;
+    double pageFaults = 0;
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) break;
@@ -334,15 +342,18 @@ void TimeFirstDecode(benchmark::State& state, const std::string& text) {
         if (spawned == 0) waitpid(pid, &status, 0);
         double seconds = -1;
         long peakKb = 0;
-        if (got <= 0 || std::sscanf(out, "%lf %ld", &seconds, &peakKb) != 2 || seconds < 0) {
+        long faults = 0;
+        if (got <= 0 || std::sscanf(out, "%lf %ld %ld", &seconds, &peakKb, &faults) != 3 || seconds < 0) {
             state.SkipWithError("the decoding process failed");
             break;
         }
         state.SetIterationTime(seconds);
         peakMb = static_cast<double>(peakKb) / 1024.0;
+        pageFaults = static_cast<double>(faults);
     }
     unlink(textPath);
     state.counters["peak_MB"] = peakMb;
+    state.counters["faults"] = pageFaults;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 

@@ -417,7 +417,7 @@ private:
                 if (json_object* j = static_cast<json_object*>(lh_entry_v(e))) {
                     RValue key;
                     const char* name = static_cast<const char*>(lh_entry_k(e));
-                    uint32_t hash = m_texts.Text(name, std::strlen(name), &key);
+                    uint32_t hash = m_texts.Name(name, std::strlen(name), &key);
                     RValue value;
                     if (!Make(j, &value)) value = RValue_MakeReal(0);
                     if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);

@@ -1,5 +1,6 @@
 #include "Support/Support_JsonReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -20,29 +21,45 @@ JsonSharedTexts::~JsonSharedTexts() {
     for (Record& r : m_records) RValue_Free(&r.value);
 }
 
+size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash) {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = (hash * size_t{0x9E3779B1u}) & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (!s.text || (s.hash == hash && s.length == length && std::memcmp(s.text, text, length) == 0)) return i;
+    }
+}
+
 uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
     if (m_records.size() * 2 >= m_slots.size()) Grow();
     const uint32_t hash = CRC32_HashData(text, length);
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = (hash * size_t{0x9E3779B1u}) & mask;; i = (i + 1) & mask) {
-        Slot& s = m_slots[i];
-        if (s.text) {
-            if (s.hash == hash && s.length == length && std::memcmp(s.text, text, length) == 0) return s.record;
-            continue;
-        }
-        // The record's own length: a text with a zero byte in it is cut there.
-        Record r{RValue_MakeUndefined(), hash, 0, 0};
+    Slot& s = m_slots[Probe(text, length, hash)];
+    if (s.text) return s.record;
+    // The record's own length: a text with a zero byte in it is cut there.
+    Record r{RValue_MakeUndefined(), hash, 0, 0};
+    m_terminated.assign(text, length);
+    RValue_SetString(&r.value, m_terminated.c_str());
+    const RefString* string = r.value.pRefString;
+    const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
+    s.text = made ? string->m_Thing : "";
+    s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
+    s.hash = hash;
+    s.record = static_cast<uint32_t>(m_records.size());
+    m_records.push_back(r);
+    return s.record;
+}
+
+uint32_t JsonSharedTexts::Text(const char* text, size_t length, RValue* out) {
+    if (m_records.size() < kShared) return Name(text, length, out);
+    const uint32_t hash = CRC32_HashData(text, length);
+    const Slot& s = m_slots[Probe(text, length, hash)];
+    if (s.text) {
+        RValue_Copy(out, &m_records[s.record].value);
+    } else {
+        *out = RValue_MakeUndefined();
         m_terminated.assign(text, length);
-        RValue_SetString(&r.value, m_terminated.c_str());
-        const RefString* string = r.value.pRefString;
-        const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
-        s.text = made ? string->m_Thing : "";
-        s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
-        s.hash = hash;
-        s.record = static_cast<uint32_t>(m_records.size());
-        m_records.push_back(r);
-        return s.record;
+        RValue_SetString(out, m_terminated.c_str());
     }
+    return hash;
 }
 
 void JsonSharedTexts::Grow() {
@@ -85,7 +102,7 @@ constexpr uint32_t kNoPlace = UINT32_MAX;
 
 // Read straight into maps and lists, made in the order json-c's tree is walked: a container's
 // index is taken when its opening bracket is met, before its members'. A container's members wait
-// on the reader's stack until it closes, so a small one is made at its size at once; a large one
+// on the reader's stack until it closes, so it can be made at its size at once; a large one
 // takes them in runs. An object that names a member twice is read again from its start the way
 // json-c keeps it (each name at its first place, with its last value), having first destroyed what
 // was made for it; so that pathological nesting stays linear, the reading again has a budget of
@@ -114,6 +131,8 @@ private:
     static constexpr int kDepth = 32;
     // Members a container keeps on the stack before it takes them.
     static constexpr size_t kRun = 64;
+    // Maps of fewer members take the block a new map starts with (room for seven).
+    static constexpr int32_t kReservedMembers = 8;
 
     struct Member {
         uint32_t name;   // shared text record
@@ -264,7 +283,7 @@ private:
             if (!taken) {
                 int32_t count = 0;
                 for (size_t i = from; i < m_members.size(); ++i) count += RValue_Kind(&m_members[i].value) != VALUE_UNDEFINED;
-                map->Reserve(count);
+                Reserve(map, count);
             }
             Give(map, from);
             return true;
@@ -341,10 +360,23 @@ private:
             }
         }
         m_scanned.resize(scanFrom);
-        if (!taken) map->Reserve(static_cast<int32_t>(m_members.size() - from));
+        if (!taken) Reserve(map, static_cast<int32_t>(m_members.size() - from));
         Give(map, from);
         m_p = end;
         return true;
+    }
+
+    // A map's first block of records at its size when that is more than the few records of the
+    // block a map starts with: smaller blocks come from the small-block pools, whose pages are
+    // touched 4 KB at a time, while the store's blocks lie on 2 MB pages, so the default block costs
+    // a first decode fewer page faults for the memory it takes.
+    static void Reserve(CDS_Map* map, int32_t count) {
+        if (count >= kReservedMembers) map->Reserve(count);
+    }
+    static void Reserve(CDS_List* list, size_t count) {
+        // Between 16 and 32 cells a block of its size comes from the general allocator: the store's
+        // block of 32 is cheaper to take.
+        list->Reserve(static_cast<int>(count <= 16 ? count : std::max<size_t>(count, 32)));
     }
 
     // The waiting members from `from` on go to the map, null ones left out.
@@ -451,7 +483,7 @@ private:
             }
             if (m_p < m_end && *m_p == ']') {
                 ++m_p;
-                if (!taken) list->Reserve(static_cast<int>(m_values.size() - from));
+                if (!taken) Reserve(list, m_values.size() - from);
                 Give(list, from);
                 return true;
             }

@@ -24,8 +24,11 @@ public:
     // zero byte; a text with one in it is cut there in its record, and then matches nothing later.
     uint32_t Find(const char* text, size_t length);
     // A copy of the shared string value of the text, and the text's key hash (DS_HashValue of the
-    // value).
-    uint32_t Text(const char* text, size_t length, RValue* out) {
+    // value). Past kShared records a new text gets a string value of its own: most texts of a long
+    // document are then met once, and their records would only take memory.
+    uint32_t Text(const char* text, size_t length, RValue* out);
+    // Text for a member name: names are always shared, being few and met again.
+    uint32_t Name(const char* text, size_t length, RValue* out) {
         const uint32_t r = Find(text, length);
         RValue_Copy(out, &m_records[r].value);
         return m_records[r].hash;
@@ -37,6 +40,9 @@ public:
     uint32_t& Place(uint32_t record) { return m_records[record].place; }
 
 private:
+    static constexpr size_t kShared = size_t{1} << 14;
+    // The slot of the text, or of the free place where it would go.
+    size_t Probe(const char* text, size_t length, uint32_t hash);
     void Grow();
 
     struct Record {
