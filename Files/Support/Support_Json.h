@@ -48,7 +48,7 @@ int Json_DecodeMap(const char* text, int index);
 // or -1.
 int Json_Decode(const char* text);
 // How many object texts json_decode and Json_DecodeMap have read through json-c's tree rather than
-// directly (text the reader does not take: malformed, or nested deeper than it reads).
+// directly (text the reader does not take, malformed text above all).
 uint64_t Json_TreeDecodes();
 // The text json_decode reads for a number argument: the number as a string under "default".
 std::string Json_NumberText(double number);

@@ -14,6 +14,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
 
 // --- shared texts -----------------------------------------------------------------------------------
 
@@ -105,8 +106,8 @@ constexpr uint32_t kNoPlace = UINT32_MAX;
 // on the reader's stack until it closes, so it can be made at its size at once; a large one
 // takes them in runs. An object that names a member twice is read again from its start the way
 // json-c keeps it (each name at its first place, with its last value), having first destroyed what
-// was made for it; so that pathological nesting stays linear, the reading again has a budget of
-// the text's length, past which the reader gives up.
+// was made for it. Objects nested in each other that each do so would be read again and again: the
+// reading again has a budget of the text's length, past which the reader gives up.
 class Reader {
 public:
     Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_budget(length + 4096) {}
@@ -127,8 +128,9 @@ public:
     }
 
 private:
-    // Well within json-c's depth limit, so text that limit refuses is never read here.
-    static constexpr int kDepth = 32;
+    // json-c's limit on the values a value lies in, itself counted (its scalars' too): text nested
+    // deeper is refused either way.
+    static constexpr int kDepth = JSON_PARSE_DEPTH;
     // Members a container keeps on the stack before it takes them.
     static constexpr size_t kRun = 64;
     // Maps of fewer members take the block a new map starts with (room for seven).
@@ -160,7 +162,7 @@ private:
     // A value that is not null. Containers are made, filled and marked; on failure nothing made
     // is left.
     bool Value(RValue* out, int depth) {
-        if (m_p == m_end) return false;
+        if (m_p == m_end || depth >= kDepth) return false;
         switch (*m_p) {
         case '"': {
             ++m_p;
@@ -171,7 +173,6 @@ private:
             return true;
         }
         case '{': {
-            if (depth >= kDepth) return false;
             ++m_p;
             CDS_Map* map = new CDS_Map;
             const int index = DS_NewMapIndex();
@@ -185,7 +186,6 @@ private:
             return true;
         }
         case '[': {
-            if (depth >= kDepth) return false;
             ++m_p;
             const int index = DS_CreateList();
             if (!Array(DS_FindList(index), depth + 1)) {
@@ -210,7 +210,7 @@ private:
 
     // A member's value, null included (as undefined).
     bool MemberValue(RValue* out, int depth) {
-        if (m_p < m_end && *m_p == 'n') {
+        if (m_p < m_end && *m_p == 'n' && depth < kDepth) {
             *out = RValue_MakeUndefined();
             return Word("null", 4);
         }
@@ -404,7 +404,7 @@ private:
 
     // Checks a value as Value reads it, making nothing.
     bool Skip(int depth) {
-        if (m_p == m_end) return false;
+        if (m_p == m_end || depth >= kDepth) return false;
         const char* text;
         size_t length;
         switch (*m_p) {
@@ -414,7 +414,6 @@ private:
         case 'f': return Word("false", 5);
         case '{':
         case '[': {
-            if (depth >= kDepth) return false;
             const char close = *m_p == '{' ? '}' : ']';
             ++m_p;
             SkipSpace();
@@ -464,7 +463,7 @@ private:
         bool taken = false;
         for (;;) {
             RValue value;
-            if (m_p < m_end && *m_p == 'n') {
+            if (m_p < m_end && *m_p == 'n' && depth < kDepth) {
                 if (!Word("null", 4)) break;
                 value = RValue_MakeReal(0);
             } else if (!Value(&value, depth)) {

@@ -663,16 +663,21 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         EXPECT_EQ(r.direct, r.tree) << depth;
         if (depth < 12) EXPECT_TRUE(r.read) << depth;
     }
-    // Nesting: shallow text is read directly, deep text is left to json-c (which refuses the
-    // deepest).
-    for (int depth : {20, 40, 63, 64, 65, 200}) {
-        std::string text = "{\"d\": ";
-        for (int i = 0; i < depth; ++i) text += "[";
-        for (int i = 0; i < depth; ++i) text += "]";
-        text += "}";
-        const BothWays r = DecodeBothWays(text);
-        EXPECT_EQ(r.direct, r.tree) << depth;
-        EXPECT_EQ(r.read, depth < 30) << depth;
+    // Nesting: text within json-c's depth limit is read directly, deeper text is refused.
+    // A value counts as deep as the values it lies in and itself, empty container or scalar.
+    for (int depth : {20, 40, 62, 63, 64, 65, 200}) {
+        for (const char* inner : {"", "1", "null", "{}", "{\"k\": null}", "{\"k\": [], \"k\": 2}"}) {
+            std::string text = "{\"d\": ";
+            for (int i = 0; i < depth; ++i) text += "[";
+            text += inner;
+            for (int i = 0; i < depth; ++i) text += "]";
+            text += "}";
+            const int deepest = depth + 1 + (*inner ? 1 : 0) + (std::strchr(inner, ':') ? 1 : 0);
+            const BothWays r = DecodeBothWays(text);
+            EXPECT_EQ(r.direct, r.tree) << depth << inner;
+            EXPECT_EQ(r.direct == "error", deepest > JSON_PARSE_DEPTH) << depth << inner;
+            EXPECT_EQ(r.read, deepest <= JSON_PARSE_DEPTH) << depth << inner;
+        }
     }
 }
 
