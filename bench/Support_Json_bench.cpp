@@ -5,9 +5,12 @@
 // fast as Python's json module on the same text. BM_JsonDecodeFirst/1 and /10: the first decode in a
 // fresh process, as a level load sees it (pages not yet mapped, tables empty): each run starts this
 // program again to decode the text once and report the decode's processor time and the growth of the
-// process's peak resident memory (peak_MB); targets: as fast as Python's first json.loads, peak
-// memory within 4x Python's. Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the
-// 10 MB one beside it, ".10mb" added), then run bench/Json_reference.py on each.
+// process's peak resident memory (peak_MB) and its page faults (faults); targets: as fast as Python's
+// first json.loads, peak memory within 4x Python's. BM_JsonDecodeFirstShape does the same for
+// object-heavy text with escaped characters, array-heavy text and the document with a surrogate
+// pair; tools/bench/json_first_decode.py times every shape against Python, interleaved on one core.
+// Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the 10 MB one beside it,
+// ".10mb" added), then run bench/Json_reference.py on each.
 // BM_JsonCParse1MB is json-c's own share of BM_JsonDecode1MB: its parse and release of the same text.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
