@@ -1,7 +1,6 @@
 #include "Support/Support_JsonReader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
@@ -81,8 +80,11 @@ namespace {
 
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// A byte that would carry a number's token on (the reading then stops short of a separator, and
+// the text goes to json-c in any case).
 bool IsWordChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '+' || c == '-';
+    const unsigned char letter = static_cast<unsigned char>(c | 0x20);
+    return IsDigit(c) || (letter >= 'a' && letter <= 'z') || c == '.' || c == '+' || c == '-';
 }
 
 int Hex(char c) {
@@ -385,7 +387,7 @@ private:
             Member& m = m_members[i];
             if (RValue_Kind(&m.value) == VALUE_UNDEFINED) continue;
             map->AddHashed(&m_texts.Value(m.name), m_texts.Hash(m.name), &m.value);
-            RValue_Free(&m.value);
+            if (!DS_BitwiseKind(&m.value)) RValue_Free(&m.value);
         }
         m_members.resize(from);
     }
@@ -496,7 +498,7 @@ private:
     void Give(CDS_List* list, size_t from) {
         for (size_t i = from; i < m_values.size(); ++i) {
             list->Add(&m_values[i]);
-            RValue_Free(&m_values[i]);
+            if (!DS_BitwiseKind(&m_values[i])) RValue_Free(&m_values[i]);
         }
         m_values.resize(from);
     }
@@ -614,12 +616,14 @@ private:
     bool Number(RValue* out) {
         const char* start = m_p;
         const char* p = m_p;
-        if (p < m_end && *p == '-') ++p;
+        const bool negative = p < m_end && *p == '-';
+        if (negative) ++p;
         const char* digits = p;
+        uint64_t magnitude = 0;   // the integer part's value while it has at most 19 digits
         if (p < m_end && *p == '0') {
             ++p;
         } else {
-            while (p < m_end && IsDigit(*p)) ++p;
+            for (; p < m_end && IsDigit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
             if (p == digits) return false;
         }
         const size_t integerDigits = static_cast<size_t>(p - digits);
@@ -641,9 +645,8 @@ private:
         // The token goes on ("01", "1.2.3", "1x"): json-c's to judge.
         if (p < m_end && IsWordChar(*p)) return false;
         if (integral && integerDigits <= 18) {
-            int64_t n = 0;
-            std::from_chars(start, p, n);
-            *out = RValue_MakeReal(static_cast<double>(n));
+            const auto n = static_cast<int64_t>(magnitude);
+            *out = RValue_MakeReal(static_cast<double>(negative ? -n : n));
         } else {
             double d = 0;
             const auto r = std::from_chars(start, p, d);
