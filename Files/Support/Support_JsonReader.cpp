@@ -1,6 +1,7 @@
 #include "Support/Support_JsonReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
@@ -102,6 +103,16 @@ double ReadDouble(const char* first, const char* last) {
 }
 
 constexpr uint32_t kNoPlace = UINT32_MAX;
+
+// The bytes that end a run of a string's text: its closing quote, an escape, or a control character
+// (which JSON does not allow in a string).
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c) stops[static_cast<size_t>(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}();
 
 // Read straight into maps and lists, made in the order json-c's tree is walked: a container's
 // index is taken when its opening bracket is met, before its members'. A container's members wait
@@ -570,18 +581,25 @@ private:
     bool String(const char** text, size_t* length) {
         m_zero = false;
         const char* start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
-        if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20) return false;
-        if (*m_p == '"') {
+        const char* p = m_p;
+        while (p < m_end && !kStops[static_cast<unsigned char>(*p)]) ++p;
+        if (p < m_end && *p == '"') {
             *text = start;
-            *length = static_cast<size_t>(m_p - start);
-            ++m_p;
+            *length = static_cast<size_t>(p - start);
+            m_p = p + 1;
             return true;
         }
+        m_p = p;
+        return Escaped(start, text, length);
+    }
+
+    // The rest of a string whose text from `start` stopped at an escape (or an error).
+    bool Escaped(const char* start, const char** text, size_t* length) {
+        if (m_p == m_end || *m_p != '\\') return false;
         m_buffer.assign(start, m_p);
         while (m_p < m_end) {
             const char* run = m_p;
-            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
+            while (m_p < m_end && !kStops[static_cast<unsigned char>(*m_p)]) ++m_p;
             m_buffer.append(run, m_p);
             if (m_p == m_end) return false;
             const char c = *m_p++;
@@ -619,42 +637,62 @@ private:
         const bool negative = p < m_end && *p == '-';
         if (negative) ++p;
         const char* digits = p;
-        uint64_t magnitude = 0;   // the integer part's value while it has at most 19 digits
+        // The digits' value while there are at most 19 of them.
+        uint64_t mantissa = 0;
         if (p < m_end && *p == '0') {
             ++p;
         } else {
-            for (; p < m_end && IsDigit(*p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+            for (; p < m_end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
             if (p == digits) return false;
         }
         const size_t integerDigits = static_cast<size_t>(p - digits);
+        size_t fractionDigits = 0;
         bool integral = true;
         if (p < m_end && *p == '.') {
             integral = false;
             const char* fraction = ++p;
-            while (p < m_end && IsDigit(*p)) ++p;
-            if (p == fraction) return false;
+            for (; p < m_end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            fractionDigits = static_cast<size_t>(p - fraction);
+            if (fractionDigits == 0) return false;
         }
+        int exponent = 0;
+        bool exponentShort = true;   // the exponent's value is in `exponent`
         if (p < m_end && (*p == 'e' || *p == 'E')) {
             integral = false;
             ++p;
+            const bool down = p < m_end && *p == '-';
             if (p < m_end && (*p == '+' || *p == '-')) ++p;
-            const char* exponent = p;
-            while (p < m_end && IsDigit(*p)) ++p;
-            if (p == exponent) return false;
+            const char* first = p;
+            for (; p < m_end && IsDigit(*p); ++p)
+                if (exponent < 10000) exponent = exponent * 10 + (*p - '0');
+            if (p == first) return false;
+            exponentShort = p - first <= 4;
+            if (down) exponent = -exponent;
         }
         // The token goes on ("01", "1.2.3", "1x"): json-c's to judge.
         if (p < m_end && IsWordChar(*p)) return false;
+        double d;
         if (integral && integerDigits <= 18) {
-            const auto n = static_cast<int64_t>(magnitude);
-            *out = RValue_MakeReal(static_cast<double>(negative ? -n : n));
+            const auto n = static_cast<int64_t>(mantissa);
+            d = static_cast<double>(negative ? -n : n);
+        } else if (!integral && integerDigits + fractionDigits <= 15 && exponentShort &&
+                   std::abs(exponent - static_cast<int>(fractionDigits)) <= 22) {
+            // The digits and the power of ten are both exact doubles, so one multiplication or
+            // division rounds as strtod does.
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const int scale = exponent - static_cast<int>(fractionDigits);
+            d = static_cast<double>(mantissa);
+            d = scale < 0 ? d / kPowers[-scale] : d * kPowers[scale];
+            if (negative) d = -d;
         } else {
-            double d = 0;
             const auto r = std::from_chars(start, p, d);
             // Results beyond the range or below the normal doubles as strtod gives them.
             if (r.ec != std::errc() || r.ptr != p || (d != 0 && std::fabs(d) < DBL_MIN) || std::isinf(d))
                 d = ReadDouble(start, p);
-            *out = RValue_MakeReal(d);
         }
+        *out = RValue_MakeReal(d);
         m_p = p;
         return true;
     }

@@ -597,6 +597,9 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         {R"({"l": [18446744073709551615, 18446744073709551616, -18446744073709551617, 99999999999999999999999999]})", true},
         {R"({"inf": 1e400, "ninf": -1e400, "tiny": 4.9e-324, "under": 1e-400, "nunder": -1e-400, "sub": 2.5e-320})", true},
         {R"({"over": 1.7976931348623159e308, "edge": 2.2250738585072011e-308, "long": 1234567890123456789012e-10})", true},
+        // Fractions with few digits and a small power of ten, and just past those bounds.
+        {R"({"l": [0.1, -0.0, -0e5, 16.25, 123.45e20, 9.999999999999999, 1.00000000000001, 999999999999999e-22,
+                    123456789012345.6, 0.000001234e-3, 1e22, 1e23, 1.5e-22, 3.14159265358979e-7, 1e+0]})", true},
         // The zero character cuts a text; surrogate pairs are one character, a surrogate without
         // its other half the replacement character.
         {R"({"z": "a\u0000b", "pair": "\ud83d\ude00", "lone": "\ud800"})", true},
@@ -708,9 +711,20 @@ TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
         const auto& from = bad ? malformed : plain;
         return from[static_cast<size_t>(pick(static_cast<int>(from.size())))];
     };
+    // A number of random digits, point and power of ten, about the bounds of exact arithmetic.
+    auto randomNumber = [&] {
+        std::string n = pick(2) ? "-" : "";
+        const int digits = 1 + pick(18);
+        n += static_cast<char>('1' + pick(9));
+        for (int i = 1; i < digits; ++i) n += static_cast<char>('0' + pick(10));
+        if (pick(3)) n.insert(n.size() - static_cast<size_t>(pick(digits)), pick(4) ? "." : ".0");
+        if (n.back() == '.') n += "5";
+        if (pick(2)) n += (pick(2) ? "e" : "E") + std::string(pick(2) ? "-" : "") + std::to_string(pick(40));
+        return n;
+    };
     std::function<std::string(int)> value = [&](int depth) -> std::string {
         const int kind = depth > 4 ? pick(4) : pick(7);
-        if (kind == 0) return any(numbers, oddNumbers);
+        if (kind == 0) return pick(3) ? any(numbers, oddNumbers) : randomNumber();
         if (kind == 1) return any(strings, oddStrings);
         if (kind == 2) return pick(3) == 0 ? "null" : (pick(2) ? "true" : "false");
         if (kind == 3) return pick(2) ? "null" : "1";
