@@ -6,7 +6,8 @@
 # then run: python3 bench/Json_reference.py /tmp/doc.json [--node] (and on /tmp/doc.json.10mb).
 # Times are processor time (best of 20), as the benchmark's CPU column, since a loaded machine
 # makes wall time noise. The first decode is timed in fresh processes (best of 10), with the growth
-# of the process's peak resident memory across it, as BM_JsonDecodeFirst takes them.
+# of the process's peak resident memory across it, as BM_JsonDecodeFirst takes them. The first
+# decode of the other shapes (BM_JsonDecodeFirstShape) against Python: tools/bench/json_first_decode.py.
 import json
 import subprocess
 import sys

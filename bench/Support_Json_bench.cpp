@@ -5,13 +5,17 @@
 // fast as Python's json module on the same text. BM_JsonDecodeFirst/1 and /10: the first decode in a
 // fresh process, as a level load sees it (pages not yet mapped, tables empty): each run starts this
 // program again to decode the text once and report the decode's processor time and the growth of the
-// process's peak resident memory (peak_MB); targets: as fast as Python's first json.loads, peak
-// memory within 4x Python's. Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the
-// 10 MB one beside it, ".10mb" added), then run bench/Json_reference.py on each.
+// process's peak resident memory (peak_MB) and its page faults (faults); targets: as fast as Python's
+// first json.loads, peak memory within 4x Python's. BM_JsonDecodeFirstShape does the same for
+// object-heavy text with escaped characters, array-heavy text and the document with a surrogate
+// pair; tools/bench/json_first_decode.py times every shape against Python, interleaved on one core.
+// Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the 10 MB one beside it,
+// ".10mb" added), then run bench/Json_reference.py on each.
 // BM_JsonCParse1MB is json-c's own share of BM_JsonDecode1MB: its parse and release of the same text.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +190,41 @@ std::string DocumentTextOf(benchmark::State& state, int scale) {
     return text;
 }
 
+// Object-heavy text as Python's json.dumps writes it: small records whose strings hold escapes
+// (quotes, line breaks, accented letters, and characters outside the basic plane as surrogate
+// pairs), each with a nested object; about 1 MB per scale.
+std::string ObjectsText(int scale) {
+    std::string text = "{\"records\": [";
+    char record[512];
+    for (int i = 0; i < 6500 * scale; ++i) {
+        std::snprintf(record, sizeof record,
+                      "%s{\"id\": %d, \"name\": \"caf\\u00e9 \\u2603 %d\", "
+                      "\"note\": \"line\\nbreak \\\"q\\\" \\ud83d\\ude00 %d\", \"x\": %d.%d, "
+                      "\"alive\": %s, \"tags\": {\"kind\": \"walker\", \"level\": %d}}",
+                      i ? ", " : "", i, i * 7 % 1000, i % 97, i * 13 % 4096, i % 10, i % 3 ? "true" : "false", i % 9);
+        text += record;
+    }
+    return text + "]}";
+}
+
+// Array-heavy text: 69,000 lists of three small integers per scale (about 1 MB).
+std::string ArraysText(int scale) {
+    std::string text = "{\"points\": [";
+    char list[64];
+    for (int i = 0; i < 69000 * scale; ++i) {
+        std::snprintf(list, sizeof list, "%s[%d, %d, %d]", i ? ", " : "", i % 1000, i * 7 % 100, i % 10);
+        text += list;
+    }
+    return text + "]}";
+}
+
+// The developers' document with one string holding a surrogate pair.
+std::string DocumentPairText(benchmark::State& state, int scale) {
+    std::string text = DocumentTextOf(state, scale);
+    text.insert(1, "\"face\": \"\\ud83d\\ude00\", ");
+    return text;
+}
+
 std::string DocumentText(benchmark::State& state) { return DocumentTextOf(state, 1); }
 std::string DocumentText10(benchmark::State& state) { return DocumentTextOf(state, 10); }
 
@@ -207,8 +246,47 @@ double ProcessSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+std::string ShapeText(benchmark::State& state, int shape, int scale) {
+    switch (shape) {
+    case 1: return ObjectsText(scale);
+    case 2: return ArraysText(scale);
+    case 3: return DocumentPairText(state, scale);
+    default: return DocumentTextOf(state, scale);
+    }
+}
+
+const char* const kShapeNames[] = {"document", "objects", "arrays", "document_pair"};
+
+// ZK_JSON_WRITE_SHAPES names a folder: the texts of every shape at 1 and 10 MB are written there
+// (tools/bench/json_first_decode.py times them against Python) and the program ends.
+[[maybe_unused]] const bool g_writeShapes = [] {
+    const char* folder = std::getenv("ZK_JSON_WRITE_SHAPES");
+    if (!folder) return false;
+    RunWide_Init();
+    for (int shape = 0; shape < 4; ++shape) {
+        for (int scale : {1, 10}) {
+            std::string text;
+            if (shape == 1) text = ObjectsText(scale);
+            else if (shape == 2) text = ArraysText(scale);
+            else {
+                const int document = BuildDocument(scale);
+                text = Json_EncodeMapText(document);
+                DS_DestroyMap(document);
+                if (shape == 3) text.insert(1, "\"face\": \"\\ud83d\\ude00\", ");
+            }
+            const std::string path = std::string(folder) + "/" + kShapeNames[shape] + "_" + std::to_string(scale) + "mb.json";
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+    std::_Exit(0);
+}();
+
 // The child's side of BM_JsonDecodeFirst, run before main when ZK_JSON_FIRST_DECODE names a text
-// file: the runner's allocator set-up, the text read, one decode timed, "seconds peak_kb" printed.
+// file: the runner's allocator set-up, the text read, one decode timed, "seconds peak_kb faults"
+// printed.
 [[maybe_unused]] const bool g_firstDecodeChild = [] {
     const char* path = std::getenv("ZK_JSON_FIRST_DECODE");
     if (!path) return false;
@@ -219,22 +297,23 @@ double ProcessSeconds() {
     MemoryManager::EnablePools();
     RunWide_Init();
     const long peakBefore = PeakKb();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long faultsBefore = usage.ru_minflt;
     const double start = ProcessSeconds();
     const int map = Json_Decode(text.c_str());
     const double seconds = ProcessSeconds() - start;
+    getrusage(RUSAGE_SELF, &usage);
     const long peakAfter = PeakKb();
-    std::printf("%.9f %ld\n", map >= 0 ? seconds : -1.0, peakAfter - peakBefore);
+    // The page faults of the decode follow its time: the memory it touches first is most of it.
+    std::printf("%.9f %ld %ld\n", map >= 0 ? seconds : -1.0, peakAfter - peakBefore, usage.ru_minflt - faultsBefore);
     std::fflush(stdout);
     std::_Exit(0);
 }();
 
 // Each run starts this program again (ZK_JSON_FIRST_DECODE set) and takes the decode's time and
 // peak growth from its output.
-void BM_JsonDecodeFirst(benchmark::State& state) {
-    const int scale = static_cast<int>(state.range(0));
-    RunWide_Init();
-    const std::string text = DocumentTextOf(state, scale);
-    RunWide_Release();
+void TimeFirstDecode(benchmark::State& state, const std::string& text) {
     char textPath[] = "/tmp/zk_json_first_XXXXXX";
     const int fd = mkstemp(textPath);
     if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -247,6 +326,7 @@ void BM_JsonDecodeFirst(benchmark::State& state) {
     char self[] = "/proc/self/exe";
     char* argv[] = {self, nullptr};
     double peakMb = 0;
+    double pageFaults = 0;
     for (auto _ : state) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) break;
@@ -265,16 +345,36 @@ void BM_JsonDecodeFirst(benchmark::State& state) {
         if (spawned == 0) waitpid(pid, &status, 0);
         double seconds = -1;
         long peakKb = 0;
-        if (got <= 0 || std::sscanf(out, "%lf %ld", &seconds, &peakKb) != 2 || seconds < 0) {
+        long faults = 0;
+        if (got <= 0 || std::sscanf(out, "%lf %ld %ld", &seconds, &peakKb, &faults) != 3 || seconds < 0) {
             state.SkipWithError("the decoding process failed");
             break;
         }
         state.SetIterationTime(seconds);
         peakMb = static_cast<double>(peakKb) / 1024.0;
+        pageFaults = static_cast<double>(faults);
     }
     unlink(textPath);
     state.counters["peak_MB"] = peakMb;
+    state.counters["faults"] = pageFaults;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_JsonDecodeFirst(benchmark::State& state) {
+    RunWide_Init();
+    const std::string text = DocumentTextOf(state, static_cast<int>(state.range(0)));
+    RunWide_Release();
+    TimeFirstDecode(state, text);
+}
+
+// BM_JsonDecodeFirstShape/shape/scale: the first decode of the other shapes (1 objects, 2 arrays,
+// 3 the document with a surrogate pair) at 1 and 10 MB; targets as BM_JsonDecodeFirst's.
+void BM_JsonDecodeFirstShape(benchmark::State& state) {
+    RunWide_Init();
+    const std::string text = ShapeText(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    RunWide_Release();
+    state.SetLabel(kShapeNames[state.range(0)]);
+    TimeFirstDecode(state, text);
 }
 
 // json-c's own parse and release of the same document: the part of BM_JsonDecode1MB that is the
@@ -308,6 +408,11 @@ void BM_JsonEncode1MB(benchmark::State& state) {
 BENCHMARK(BM_JsonDecode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecode10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeFirst)->Arg(1)->Arg(10)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeFirstShape)
+    ->ArgsProduct({{1, 2, 3}, {1, 10}})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParse1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

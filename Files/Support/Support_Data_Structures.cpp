@@ -787,6 +787,10 @@ void CDS_List::WriteZeros(int end) {
     m_unwritten = std::max(m_unwritten, end);
 }
 
+void CDS_List::Reserve(int cells) {
+    if (cells > m_capacity && Grow(cells)) SetAddEnd();
+}
+
 bool CDS_List::Grow(int64_t capacity) {
     if (capacity <= m_capacity) return true;
     // The block grows by doubling underneath the capacity the list keeps by its own rules, so adding

@@ -244,6 +244,9 @@ public:
     int Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
     int Capacity() const { return m_capacity; }
+    // Readies the list to take values up to `cells` in all without growing (a list whose size is
+    // known when it is made, such as a decoded one, is then made at that size).
+    void Reserve(int cells);
     void Mark(uint32_t* bits, int32_t bitCount) const;
     char* WriteToString() const;
     bool ReadFromString(const char* text, bool legacy);

@@ -3,7 +3,6 @@
 #include <json-c/json.h>
 
 #include <atomic>
-#include <cfloat>
 #include <charconv>
 #include <cctype>
 #include <cmath>
@@ -17,8 +16,8 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
-#include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
+#include "Support/Support_JsonReader.h"
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Json.h"
 
@@ -316,71 +315,6 @@ private:
 
 // --- building ---------------------------------------------------------------------------------------
 
-// Texts met more than once in a document (member names repeated across objects, repeated string
-// values) share one string record, made at the first meeting.
-class SharedTexts {
-public:
-    SharedTexts() = default;
-    ~SharedTexts() {
-        for (Shared& t : m_texts) RValue_Free(&t.value);
-    }
-    SharedTexts(const SharedTexts&) = delete;
-    SharedTexts& operator=(const SharedTexts&) = delete;
-
-    // A copy of the shared string value of the text, and the text's key hash (DS_HashValue of the
-    // value). The text need not end in a zero byte.
-    uint32_t Text(const char* text, size_t length, RValue* out) {
-        if (m_used * 2 >= m_texts.size()) GrowTexts();
-        uint32_t hash = CRC32_HashData(text, length);
-        size_t mask = m_texts.size() - 1;
-        size_t i = (hash * size_t{0x9E3779B1u}) & mask;
-        for (;; i = (i + 1) & mask) {
-            Shared& t = m_texts[i];
-            if (!t.text) {
-                // The record's own length: a text with a zero byte in it is cut there, and then
-                // matches nothing later.
-                t.hash = hash;
-                m_terminated.assign(text, length);
-                RValue_SetString(&t.value, m_terminated.c_str());
-                const RefString* r = t.value.pRefString;
-                const bool made = RValue_Kind(&t.value) == VALUE_STRING && r && r->m_Thing;
-                t.text = made ? r->m_Thing : "";
-                t.length = made ? static_cast<uint32_t>(r->m_Size) : 0;
-                ++m_used;
-                break;
-            }
-            if (t.hash == hash && t.length == length && std::memcmp(t.text, text, length) == 0) break;
-        }
-        RValue_Copy(out, &m_texts[i].value);
-        return hash;
-    }
-
-private:
-    void GrowTexts() {
-        std::vector<Shared> old(std::max<size_t>(m_texts.size() * 2, 1024));
-        old.swap(m_texts);
-        size_t mask = m_texts.size() - 1;
-        for (Shared& t : old) {
-            if (!t.text) continue;
-            size_t i = (t.hash * size_t{0x9E3779B1u}) & mask;
-            while (m_texts[i].text) i = (i + 1) & mask;
-            m_texts[i] = t;
-        }
-    }
-
-    // Small, so that more of the table stays in the cache; the text is the record's, at hand
-    // without a visit to the record.
-    struct Shared {
-        uint32_t hash = 0;
-        uint32_t length = 0;
-        const char* text = nullptr;   // null: a free place
-        RValue value = RValue_MakeUndefined();
-    };
-    std::vector<Shared> m_texts;   // open addressing, at most half full
-    size_t m_used = 0;
-    std::string m_terminated;      // a new record's text, ended by a zero byte
-};
-
 // The walk that fills maps and lists from json-c's values, again with an explicit stack.
 class Builder {
 public:
@@ -483,7 +417,7 @@ private:
                 if (json_object* j = static_cast<json_object*>(lh_entry_v(e))) {
                     RValue key;
                     const char* name = static_cast<const char*>(lh_entry_k(e));
-                    uint32_t hash = m_texts.Text(name, std::strlen(name), &key);
+                    uint32_t hash = m_texts.Name(name, std::strlen(name), &key);
                     RValue value;
                     if (!Make(j, &value)) value = RValue_MakeReal(0);
                     if (!map->AddHashed(&key, hash, &value)) DropOwned(&value);
@@ -516,7 +450,7 @@ private:
     }
 
     std::vector<Step> m_steps;
-    SharedTexts m_texts;
+    JsonSharedTexts m_texts;
 };
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -597,324 +531,6 @@ std::string WidenHugeIntegers(const char* text, size_t length) {
     return out;
 }
 
-// json_decode's common case read straight into maps and lists, without json-c's tree: plain JSON
-// whose objects name each member once. Whatever else the text holds (an error, a name given twice,
-// a name of a null member given again, escapes and numbers whose reading json-c decides: \u0000,
-// surrogates, integers of 19 digits or more, numbers beyond the double range; deep nesting, white
-// space other than the four of JSON) makes it give up; what it made is destroyed and the text goes
-// through json-c, so the structures, their indices and their order are the same either way. It
-// makes them in the order the tree walk does: a container's index is taken when its opening
-// bracket is met, before its members'.
-class DirectReader {
-public:
-    DirectReader(const char* text, size_t length) : m_p(text), m_end(text + length) {}
-    DirectReader(const DirectReader&) = delete;
-    DirectReader& operator=(const DirectReader&) = delete;
-
-    // The new map of the document's object, or -1 when the reader gave up (nothing it made is left).
-    int Read() {
-        SkipSpace();
-        RValue top;
-        if (m_p == m_end || *m_p != '{' || !Value(&top, 0)) return -1;
-        const int index = static_cast<int>(top.val);
-        SkipSpace();
-        if (m_p != m_end) {
-            DS_DestroyMap(index);
-            return -1;
-        }
-        return index;
-    }
-
-private:
-    // Well within json-c's depth limit, so text that limit refuses is never read here.
-    static constexpr int kDepth = 32;
-
-    void SkipSpace() {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
-    }
-
-    bool Word(const char* word, size_t length) {
-        if (static_cast<size_t>(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0) return false;
-        m_p += length;
-        return true;
-    }
-
-    // A value that is not null. Containers are made, filled and marked; on failure nothing made
-    // is left.
-    bool Value(RValue* out, int depth) {
-        if (m_p == m_end) return false;
-        switch (*m_p) {
-        case '"': {
-            ++m_p;
-            const char* text;
-            size_t length;
-            if (!String(&text, &length)) return false;
-            m_texts.Text(text, length, out);
-            return true;
-        }
-        case '{': {
-            if (depth >= kDepth) return false;
-            ++m_p;
-            CDS_Map* map = new CDS_Map;
-            const int index = DS_NewMapIndex();
-            DS_SetMap(index, map);
-            if (!Object(map, depth + 1)) {
-                DS_DestroyMap(index);
-                return false;
-            }
-            *out = RValue_MakeReal(index);
-            DS_SetMark(out, DS_KIND_MAP, index);
-            return true;
-        }
-        case '[': {
-            if (depth >= kDepth) return false;
-            ++m_p;
-            const int index = DS_CreateList();
-            if (!Array(DS_FindList(index), depth + 1)) {
-                DS_DestroyList(index);
-                return false;
-            }
-            *out = RValue_MakeReal(index);
-            DS_SetMark(out, DS_KIND_LIST, index);
-            return true;
-        }
-        case 't':
-            if (!Word("true", 4)) return false;
-            *out = RValue_MakeReal(1);
-            return true;
-        case 'f':
-            if (!Word("false", 5)) return false;
-            *out = RValue_MakeReal(0);
-            return true;
-        default: return Number(out);
-        }
-    }
-
-    // The members after '{' up to and past '}'.
-    bool Object(CDS_Map* map, int depth) {
-        SkipSpace();
-        if (m_p < m_end && *m_p == '}') {
-            ++m_p;
-            return true;
-        }
-        const size_t nullsFrom = m_nullNames.size();
-        bool ok = false;
-        for (;;) {
-            if (m_p == m_end || *m_p != '"') break;
-            ++m_p;
-            const char* name;
-            size_t length;
-            if (!String(&name, &length)) break;
-            RValue key;
-            const uint32_t hash = m_texts.Text(name, length, &key);
-            // Asked before the value is read, which may reuse the buffer the name lies in.
-            const bool namedNull = NamedNull(nullsFrom, name, length);
-            SkipSpace();
-            bool added = false;
-            if (m_p < m_end && *m_p == ':') {
-                ++m_p;
-                SkipSpace();
-                if (m_p < m_end && *m_p == 'n') {
-                    // Left out; json-c keeps a name's last value, so the name must not come again.
-                    added = Word("null", 4) && !map->Exists(&key);
-                    if (added) m_nullNames.emplace_back(name, length);
-                } else {
-                    RValue value;
-                    if (Value(&value, depth)) {
-                        added = !namedNull && map->AddHashed(&key, hash, &value);
-                        if (!added) DropOwned(&value);
-                        RValue_Free(&value);
-                    }
-                }
-            }
-            RValue_Free(&key);
-            if (!added) break;
-            SkipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                SkipSpace();
-                continue;
-            }
-            if (m_p < m_end && *m_p == '}') {
-                ++m_p;
-                ok = true;
-            }
-            break;
-        }
-        m_nullNames.resize(nullsFrom);
-        return ok;
-    }
-
-    bool NamedNull(size_t from, const char* name, size_t length) const {
-        for (size_t i = from; i < m_nullNames.size(); ++i)
-            if (m_nullNames[i].size() == length && std::memcmp(m_nullNames[i].data(), name, length) == 0) return true;
-        return false;
-    }
-
-    // A container made for a member that could not be added.
-    static void DropOwned(RValue* value) {
-        if (!(value->kind & (DS_MARK_MAP | DS_MARK_LIST))) return;
-        if (value->kind & DS_MARK_MAP) DS_DestroyMap(static_cast<int>(value->val));
-        else DS_DestroyList(static_cast<int>(value->val));
-        *value = RValue_MakeReal(0);
-    }
-
-    // The elements after '[' up to and past ']'; null elements read as 0.
-    bool Array(CDS_List* list, int depth) {
-        SkipSpace();
-        if (m_p < m_end && *m_p == ']') {
-            ++m_p;
-            return true;
-        }
-        for (;;) {
-            RValue value;
-            if (m_p < m_end && *m_p == 'n') {
-                if (!Word("null", 4)) return false;
-                value = RValue_MakeReal(0);
-            } else if (!Value(&value, depth)) {
-                return false;
-            }
-            list->Add(&value);
-            RValue_Free(&value);
-            SkipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                SkipSpace();
-                continue;
-            }
-            if (m_p < m_end && *m_p == ']') {
-                ++m_p;
-                return true;
-            }
-            return false;
-        }
-    }
-
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    // The text after '"' up to and past the closing '"': in the document when it has no escapes,
-    // else decoded into the reader's buffer (valid until the next string).
-    bool String(const char** text, size_t* length) {
-        const char* start = m_p;
-        while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20) ++m_p;
-        if (m_p == m_end || static_cast<unsigned char>(*m_p) < 0x20) return false;
-        if (*m_p == '"') {
-            *text = start;
-            *length = static_cast<size_t>(m_p - start);
-            ++m_p;
-            return true;
-        }
-        m_buffer.assign(start, m_p);
-        while (m_p < m_end) {
-            const char c = *m_p++;
-            if (c == '"') {
-                *text = m_buffer.data();
-                *length = m_buffer.size();
-                return true;
-            }
-            if (static_cast<unsigned char>(c) < 0x20) return false;
-            if (c != '\\') {
-                m_buffer.push_back(c);
-                continue;
-            }
-            if (m_p == m_end) return false;
-            switch (*m_p++) {
-            case '"': m_buffer.push_back('"'); break;
-            case '\\': m_buffer.push_back('\\'); break;
-            case '/': m_buffer.push_back('/'); break;
-            case 'b': m_buffer.push_back('\b'); break;
-            case 'f': m_buffer.push_back('\f'); break;
-            case 'n': m_buffer.push_back('\n'); break;
-            case 'r': m_buffer.push_back('\r'); break;
-            case 't': m_buffer.push_back('\t'); break;
-            case 'u': {
-                if (m_end - m_p < 4) return false;
-                uint32_t code = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int h = Hex(m_p[i]);
-                    if (h < 0) return false;
-                    code = code * 16 + static_cast<uint32_t>(h);
-                }
-                m_p += 4;
-                // The zero character and surrogates are json-c's to read.
-                if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) return false;
-                if (code < 0x80) {
-                    m_buffer.push_back(static_cast<char>(code));
-                } else if (code < 0x800) {
-                    m_buffer.push_back(static_cast<char>(0xC0 | (code >> 6)));
-                    m_buffer.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                } else {
-                    m_buffer.push_back(static_cast<char>(0xE0 | (code >> 12)));
-                    m_buffer.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                    m_buffer.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-                }
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-
-    // A number of JSON's form. An integer is read as json-c reads it, as a 64-bit integer then
-    // made a double (so "-0" is 0); a fraction or exponent as the nearest double.
-    bool Number(RValue* out) {
-        const char* start = m_p;
-        const char* p = m_p;
-        if (p < m_end && *p == '-') ++p;
-        const char* digits = p;
-        if (p < m_end && *p == '0') {
-            ++p;
-        } else {
-            while (p < m_end && IsDigit(*p)) ++p;
-            if (p == digits) return false;
-        }
-        const size_t integerDigits = static_cast<size_t>(p - digits);
-        bool integral = true;
-        if (p < m_end && *p == '.') {
-            integral = false;
-            const char* fraction = ++p;
-            while (p < m_end && IsDigit(*p)) ++p;
-            if (p == fraction) return false;
-        }
-        if (p < m_end && (*p == 'e' || *p == 'E')) {
-            integral = false;
-            ++p;
-            if (p < m_end && (*p == '+' || *p == '-')) ++p;
-            const char* exponent = p;
-            while (p < m_end && IsDigit(*p)) ++p;
-            if (p == exponent) return false;
-        }
-        // The token goes on ("01", "1.2.3", "1x"): json-c's to judge.
-        if (p < m_end && IsWordChar(*p)) return false;
-        if (integral) {
-            if (integerDigits > 18) return false;
-            int64_t n = 0;
-            if (std::from_chars(start, p, n).ec != std::errc()) return false;
-            *out = RValue_MakeReal(static_cast<double>(n));
-        } else {
-            double d = 0;
-            const auto r = std::from_chars(start, p, d);
-            // Results beyond the range or below the normal doubles are json-c's to decide.
-            if (r.ec != std::errc() || r.ptr != p || (d != 0 && std::fabs(d) < DBL_MIN)) return false;
-            *out = RValue_MakeReal(d);
-        }
-        m_p = p;
-        return true;
-    }
-
-    const char* m_p;
-    const char* m_end;
-    std::string m_buffer;
-    std::vector<std::string> m_nullNames;   // names of the null members of the open objects
-    SharedTexts m_texts;
-};
-
 // Decodes through json-c's tree, counted for the tests that check which way a text went.
 std::atomic<uint64_t> g_treeDecodes{0};
 
@@ -923,7 +539,7 @@ std::atomic<uint64_t> g_treeDecodes{0};
 int DecodeObject(const char* text, size_t length) {
     {
         DsMutexGuard lock;
-        const int index = DirectReader(text, length).Read();
+        const int index = JsonReader_ReadObject(text, length);
         if (index >= 0) return index;
     }
     g_treeDecodes.fetch_add(1, std::memory_order_relaxed);

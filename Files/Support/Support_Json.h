@@ -1,7 +1,8 @@
 #pragma once
 // JSON text of the data-structure store: maps (with the lists and maps their values mark as owned)
-// become JSON text in the level files' layout, and JSON text becomes new maps and lists. json-c parses;
-// the printer is ours so the text is the same byte for byte whatever json-c version is installed.
+// become JSON text in the level files' layout, and JSON text becomes new maps and lists. json_decode
+// reads JSON with its own reader (Support_JsonReader.h), anything else through json-c; the printer is
+// ours so the text is the same byte for byte whatever json-c version is installed.
 #include <cstdint>
 #include <string>
 
@@ -47,7 +48,7 @@ int Json_DecodeMap(const char* text, int index);
 // or -1.
 int Json_Decode(const char* text);
 // How many object texts json_decode and Json_DecodeMap have read through json-c's tree rather than
-// directly (text with an error, a name given twice, or a form the direct reader leaves to json-c).
+// directly (text the reader does not take, malformed text above all).
 uint64_t Json_TreeDecodes();
 // The text json_decode reads for a number argument: the number as a string under "default".
 std::string Json_NumberText(double number);

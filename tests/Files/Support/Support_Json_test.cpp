@@ -581,15 +581,31 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         {R"({"max": 1.7976931348623157e308, "small": 2.2250738585072014e-308, "zero": 0e-999})", true},
         {R"({"a": null, "b": 1})", true},
         {R"({"shared": "t", "list": ["t", "t", "u"], "t": "shared"})", true},
+        // A name given twice: its first place, its last value, and the structures made for the
+        // values it lost take no index.
+        {R"({"a": 1, "a": 2})", true},
+        {R"({"a": null, "a": 2})", true},
+        {R"({"a": 2, "a": null})", true},
+        {R"({"a": {"x": 1}, "a": [1]})", true},
+        {R"({"ab": null, "k": 1, "a\u0062": "\u0063d"})", true},
+        {R"({"a": [{}, {}], "b": {"c": [[]]}, "a": {"d": [1]}, "e": {}, "b": 2})", true},
+        {R"({"o": {"x": {"y": 1, "y": {}}, "x": {"z": [], "z": {"w": {}, "w": []}}}, "p": [{"q": 1, "q": []}]})", true},
+        {R"({"n": null, "m": {}, "n": null, "m": null})", true},
+        {R"({"a\u0000b": 1, "a\u0000c": {}, "a": 3})", true},
+        // Numbers past what a 64-bit integer or a double holds.
+        {R"({"huge": 12345678901234567890, "neg": -9223372036854775809, "edge": 1234567890123456789})", true},
+        {R"({"l": [18446744073709551615, 18446744073709551616, -18446744073709551617, 99999999999999999999999999]})", true},
+        {R"({"inf": 1e400, "ninf": -1e400, "tiny": 4.9e-324, "under": 1e-400, "nunder": -1e-400, "sub": 2.5e-320})", true},
+        {R"({"over": 1.7976931348623159e308, "edge": 2.2250738585072011e-308, "long": 1234567890123456789012e-10})", true},
+        // Fractions with few digits and a small power of ten, and just past those bounds.
+        {R"({"l": [0.1, -0.0, -0e5, 16.25, 123.45e20, 9.999999999999999, 1.00000000000001, 999999999999999e-22,
+                    123456789012345.6, 0.000001234e-3, 1e22, 1e23, 1.5e-22, 3.14159265358979e-7, 1e+0]})", true},
+        // The zero character cuts a text; surrogate pairs are one character, a surrogate without
+        // its other half the replacement character.
+        {R"({"z": "a\u0000b", "pair": "\ud83d\ude00", "lone": "\ud800"})", true},
+        {R"({"l": ["\udc00", "\ud800\u0041", "\ud800x", "\ud800\ud800\udc00", "\ud83d\ude00\ud83d", "\uDBFF\uDFFF"]})", true},
+        {R"({"\ud83d\ude00": "\u00e9\ud83d\ude00", "\u0000": 1})", true},
         // Left to json-c: it decides these, and the results must agree.
-        {R"({"a": 1, "a": 2})", false},
-        {R"({"a": null, "a": 2})", false},
-        {R"({"a": 2, "a": null})", false},
-        {R"({"a": {"x": 1}, "a": [1]})", false},
-        {R"({"ab": null, "k": 1, "a\u0062": "\u0063d"})", false},
-        {R"({"huge": 12345678901234567890, "neg": -9223372036854775809, "edge": 1234567890123456789})", false},
-        {R"({"inf": 1e400, "tiny": 4.9e-324, "under": 1e-400})", false},
-        {R"({"z": "a\u0000b", "pair": "\ud83d\ude00", "lone": "\ud800"})", false},
         {"{\"ws\":\f1}", false},
         {R"({"a": 01})", false},
         {R"({"a": 1.})", false},
@@ -612,22 +628,59 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         {"", false},
         {R"({"bad": "\x"})", false},
         {R"({"bad": "\u12G4"})", false},
+        {R"({"bad": "\ud800\u12G4"})", false},
+        {R"({"bad": "\ud800\u"})", false},
+        {R"({"a": 1, "a": 01})", false},
+        {R"({"a": 1, "b": {"c": 1, "c": [1,]}, "a": 2})", false},
+        {R"({"a": 1, "a": 2} x)", false},
     };
     for (const auto& [text, direct] : cases) {
         const BothWays r = DecodeBothWays(text);
         EXPECT_EQ(r.direct, r.tree) << text;
         EXPECT_EQ(r.read, direct) << text;
     }
-    // Nesting: shallow text is read directly, deep text is left to json-c (which refuses the
-    // deepest).
-    for (int depth : {20, 40, 63, 64, 65, 200}) {
-        std::string text = "{\"d\": ";
-        for (int i = 0; i < depth; ++i) text += "[";
-        for (int i = 0; i < depth; ++i) text += "]";
-        text += "}";
+    // Objects and arrays longer than the runs the reader takes them in, with a name given again
+    // at their end, in their middle, and one level down.
+    for (int count : {63, 64, 65, 200}) {
+        std::string members, elements;
+        for (int i = 0; i < count; ++i) {
+            members += "\"m" + std::to_string(i) + "\": " + (i % 3 ? std::to_string(i) : "[" + std::to_string(i) + "]") + ", ";
+            elements += (i ? ", " : "") + (i % 4 ? std::to_string(i) : "{\"e\": " + std::to_string(i) + "}");
+        }
+        for (const std::string& text : {"{" + members + "\"l\": [" + elements + "]}",
+                                        "{" + members + "\"m0\": {\"again\": 1}}",
+                                        "{" + members + "\"m1\": 7, \"last\": [" + elements + "]}",
+                                        "{\"in\": {" + members + "\"m5\": null}, \"after\": {}}"}) {
+            const BothWays r = DecodeBothWays(text);
+            EXPECT_EQ(r.direct, r.tree) << text;
+            EXPECT_TRUE(r.read) << text;
+        }
+    }
+    // A name given twice at every level of deep nesting: the same results, however it is read.
+    for (int depth : {3, 12, 25}) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\": [1], \"b\": ";
+        text += "{}";
+        for (int i = 0; i < depth; ++i) text += ", \"a\": {\"k\": " + std::to_string(i) + "}}";
         const BothWays r = DecodeBothWays(text);
         EXPECT_EQ(r.direct, r.tree) << depth;
-        EXPECT_EQ(r.read, depth < 30) << depth;
+        if (depth < 12) EXPECT_TRUE(r.read) << depth;
+    }
+    // Nesting: text within json-c's depth limit is read directly, deeper text is refused.
+    // A value counts as deep as the values it lies in and itself, empty container or scalar.
+    for (int depth : {20, 40, 62, 63, 64, 65, 200}) {
+        for (const char* inner : {"", "1", "null", "{}", "{\"k\": null}", "{\"k\": [], \"k\": 2}"}) {
+            std::string text = "{\"d\": ";
+            for (int i = 0; i < depth; ++i) text += "[";
+            text += inner;
+            for (int i = 0; i < depth; ++i) text += "]";
+            text += "}";
+            const int deepest = depth + 1 + (*inner ? 1 : 0) + (std::strchr(inner, ':') ? 1 : 0);
+            const BothWays r = DecodeBothWays(text);
+            EXPECT_EQ(r.direct, r.tree) << depth << inner;
+            EXPECT_EQ(r.direct == "error", deepest > JSON_PARSE_DEPTH) << depth << inner;
+            EXPECT_EQ(r.read, deepest <= JSON_PARSE_DEPTH) << depth << inner;
+        }
     }
 }
 
@@ -636,21 +689,42 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
 TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
     Random_SetSeed(5);
     auto pick = [](int n) { return static_cast<int>(Random_NextInt(n)); };
-    // Names and values mostly plain, now and then one the direct reader leaves to json-c.
-    std::vector<std::string> names = {"\\u00e9t\\u00e9", "tab\\t", "", "deep"};
-    for (int i = 0; i < 60; ++i) names.push_back("n" + std::to_string(i));
-    const std::vector<std::string> numbers = {"0", "-0", "1", "-17", "3.25", "-0.5", "1e2", "1E-2", "2.5e+3",
-                                              "123456789012345678", "0.1", "-0.0"};
-    const std::vector<std::string> oddNumbers = {"12345678901234567890", "7e-320", "1e999", "00", "1.", "-"};
-    const std::vector<std::string> strings = {"\"\"", "\"plain\"", "\"q\\\"uote\"", "\"é\"", "\"line\\nbreak\"", "\"\\/\""};
-    const std::vector<std::string> oddStrings = {"\"\\u0000z\"", "\"\\ud83d\\ude00\"", "\"\\ud800\""};
-    auto any = [&](const std::vector<std::string>& plain, const std::vector<std::string>& odd) {
-        const auto& from = pick(25) == 0 ? odd : plain;
+    // Names and values of every form JSON allows, now and then a token that is not JSON. Names
+    // come from a few, so that objects often name a member twice.
+    std::vector<std::string> names = {"\\u00e9t\\u00e9", "tab\\t", "", "deep", "\\ud83d\\ude00", "n\\u0000x"};
+    for (int i = 0; i < 10; ++i) names.push_back("n" + std::to_string(i));
+    const std::vector<std::string> numbers = {
+        "0", "-0", "1", "-17", "3.25", "-0.5", "1e2", "1E-2", "2.5e+3", "123456789012345678", "0.1", "-0.0",
+        "1234567890123456789", "-9223372036854775808", "9223372036854775808", "18446744073709551615",
+        "18446744073709551616", "-12345678901234567890", "123456789012345678901234567890", "1e400", "-1e400",
+        "1E+999", "7e-320", "4.9e-324", "1e-400", "-2e-400", "1.7976931348623159e308"};
+    const std::vector<std::string> oddNumbers = {"00", "1.", "-", "01", "+1", ".5", "1e", "Infinity"};
+    const std::vector<std::string> strings = {
+        "\"\"", "\"plain\"", "\"q\\\"uote\"", "\"é\"", "\"line\\nbreak\"", "\"\\/\"", "\"\\u0000z\"",
+        "\"\\ud83d\\ude00\"", "\"a\\uD83D\\uDE00b\\ud83c\\udf89\"", "\"\\ud800\"", "\"\\udfff\\ud800\\udc00\"",
+        "\"\\ud800\\u00e9\""};
+    const std::vector<std::string> oddStrings = {"\"\\x\"", "\"\\u12\"", "\"tab\there\""};
+    bool odd = false;   // the document holds a token that is not JSON
+    auto any = [&](const std::vector<std::string>& plain, const std::vector<std::string>& malformed) {
+        const bool bad = pick(40) == 0;
+        odd |= bad;
+        const auto& from = bad ? malformed : plain;
         return from[static_cast<size_t>(pick(static_cast<int>(from.size())))];
+    };
+    // A number of random digits, point and power of ten, about the bounds of exact arithmetic.
+    auto randomNumber = [&] {
+        std::string n = pick(2) ? "-" : "";
+        const int digits = 1 + pick(18);
+        n += static_cast<char>('1' + pick(9));
+        for (int i = 1; i < digits; ++i) n += static_cast<char>('0' + pick(10));
+        if (pick(3)) n.insert(n.size() - static_cast<size_t>(pick(digits)), pick(4) ? "." : ".0");
+        if (n.back() == '.') n += "5";
+        if (pick(2)) n += (pick(2) ? "e" : "E") + std::string(pick(2) ? "-" : "") + std::to_string(pick(40));
+        return n;
     };
     std::function<std::string(int)> value = [&](int depth) -> std::string {
         const int kind = depth > 4 ? pick(4) : pick(7);
-        if (kind == 0) return any(numbers, oddNumbers);
+        if (kind == 0) return pick(3) ? any(numbers, oddNumbers) : randomNumber();
         if (kind == 1) return any(strings, oddStrings);
         if (kind == 2) return pick(3) == 0 ? "null" : (pick(2) ? "true" : "false");
         if (kind == 3) return pick(2) ? "null" : "1";
@@ -669,13 +743,18 @@ TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
         }
         return out + "}";
     };
-    int read = 0;
+    int plain = 0;
     const int documents = 400;
     for (int d = 0; d < documents; ++d) {
+        odd = false;
         std::string text = "{\"doc\": " + value(0) + ", \"i\": " + std::to_string(d) + "}";
         BothWays r = DecodeBothWays(text);
         ASSERT_EQ(r.direct, r.tree) << text;
-        read += r.read ? 1 : 0;
+        // Every document of JSON is read directly.
+        if (!odd) {
+            ++plain;
+            EXPECT_TRUE(r.read) << text;
+        }
         // A damaged copy: a byte dropped, doubled or replaced.
         std::string damaged = text;
         const size_t at = static_cast<size_t>(pick(static_cast<int>(text.size())));
@@ -686,7 +765,34 @@ TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
         r = DecodeBothWays(damaged);
         ASSERT_EQ(r.direct, r.tree) << damaged;
     }
-    EXPECT_GT(read, documents / 5) << "the direct reader takes the plain documents";
+    EXPECT_GT(plain, documents / 2);
+}
+
+// Decoded lists and maps are made at their size; they go on taking values as any other does.
+TEST_F(Json, DecodedStructuresGrowAfterwards) {
+    const int m = Json_Decode(R"({"l": [1, "a", {}], "m": {"k": 1}})");
+    ASSERT_GE(m, 0);
+    CDS_List* l = DS_FindList(static_cast<int>(Get(m, "l")->val));
+    ASSERT_NE(l, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        RValue v = Key(std::to_string(i).c_str());
+        l->Add(&v);
+        RValue_Free(&v);
+    }
+    RValue first = RValue_MakeReal(-1);
+    l->Insert(0, &first);
+    ASSERT_EQ(l->Size(), 44);
+    EXPECT_EQ(l->GetItem(0)->val, -1);
+    EXPECT_EQ(l->GetItem(1)->val, 1);
+    EXPECT_EQ(TextOf(l->GetItem(2)), "a");
+    EXPECT_TRUE(l->GetItem(3)->kind & DS_MARK_MAP);
+    EXPECT_EQ(TextOf(l->GetItem(43)), "39");
+    const int inner = static_cast<int>(Get(m, "m")->val);
+    for (int i = 0; i < 100; ++i) Put(inner, Key(("k" + std::to_string(i)).c_str()), RValue_MakeReal(i));
+    EXPECT_EQ(DS_FindMap(inner)->Size(), 101);
+    EXPECT_EQ(Get(inner, "k")->val, 1);
+    EXPECT_EQ(Get(inner, "k99")->val, 99);
+    DS_DestroyMap(m);
 }
 
 // A decoded map walks its keys by the hash's bucket (of 256), then in the text's order.

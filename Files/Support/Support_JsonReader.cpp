@@ -1,0 +1,715 @@
+#include "Support/Support_JsonReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include "Code/Code_Array.h"
+#include "Code/Code_StringHelpers.h"
+#include "Support/Support_Crc32.h"
+#include "Support/Support_Data_Structures.h"
+#include "Support/Support_Json.h"
+
+// --- shared texts -----------------------------------------------------------------------------------
+
+JsonSharedTexts::~JsonSharedTexts() {
+    for (Record& r : m_records) RValue_Free(&r.value);
+}
+
+size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash) {
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = (hash * size_t{0x9E3779B1u}) & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_slots[i];
+        if (!s.text || (s.hash == hash && s.length == length && std::memcmp(s.text, text, length) == 0)) return i;
+    }
+}
+
+uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
+    if (m_records.size() * 2 >= m_slots.size()) Grow();
+    const uint32_t hash = CRC32_HashData(text, length);
+    Slot& s = m_slots[Probe(text, length, hash)];
+    if (s.text) return s.record;
+    // The record's own length: a text with a zero byte in it is cut there.
+    Record r{RValue_MakeUndefined(), hash, 0, 0};
+    m_terminated.assign(text, length);
+    RValue_SetString(&r.value, m_terminated.c_str());
+    const RefString* string = r.value.pRefString;
+    const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
+    s.text = made ? string->m_Thing : "";
+    s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
+    s.hash = hash;
+    s.record = static_cast<uint32_t>(m_records.size());
+    m_records.push_back(r);
+    return s.record;
+}
+
+uint32_t JsonSharedTexts::Text(const char* text, size_t length, RValue* out) {
+    if (m_records.size() < kShared) return Name(text, length, out);
+    const uint32_t hash = CRC32_HashData(text, length);
+    const Slot& s = m_slots[Probe(text, length, hash)];
+    if (s.text) {
+        RValue_Copy(out, &m_records[s.record].value);
+    } else {
+        *out = RValue_MakeUndefined();
+        m_terminated.assign(text, length);
+        RValue_SetString(out, m_terminated.c_str());
+    }
+    return hash;
+}
+
+void JsonSharedTexts::Grow() {
+    std::vector<Slot> old(std::max<size_t>(m_slots.size() * 2, 1024));
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.text) continue;
+        size_t i = (s.hash * size_t{0x9E3779B1u}) & mask;
+        while (m_slots[i].text) i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+// --- the reader -------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// A byte that would carry a number's token on (the reading then stops short of a separator, and
+// the text goes to json-c in any case).
+bool IsWordChar(char c) {
+    const unsigned char letter = static_cast<unsigned char>(c | 0x20);
+    return IsDigit(c) || (letter >= 'a' && letter <= 'z') || c == '.' || c == '+' || c == '-';
+}
+
+int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// json-c reads a number's text with strtod in the "C" locale.
+double ReadDouble(const char* first, const char* last) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string token(first, last);
+    return strtod_l(token.c_str(), nullptr, c);
+}
+
+constexpr uint32_t kNoPlace = UINT32_MAX;
+
+// The bytes that end a run of a string's text: its closing quote, an escape, or a control character
+// (which JSON does not allow in a string).
+constexpr auto kStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c) stops[static_cast<size_t>(c)] = true;
+    stops['"'] = true;
+    stops['\\'] = true;
+    return stops;
+}();
+
+// Read straight into maps and lists, made in the order json-c's tree is walked: a container's
+// index is taken when its opening bracket is met, before its members'. A container's members wait
+// on the reader's stack until it closes, so it can be made at its size at once; a large one
+// takes them in runs. An object that names a member twice is read again from its start the way
+// json-c keeps it (each name at its first place, with its last value), having first destroyed what
+// was made for it. Objects nested in each other that each do so would be read again and again: the
+// reading again has a budget of the text's length, past which the reader gives up.
+class Reader {
+public:
+    Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_budget(length + 4096) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    int Read() {
+        SkipSpace();
+        RValue top;
+        if (m_p == m_end || *m_p != '{' || !Value(&top, 0)) return -1;
+        const int index = static_cast<int>(top.val);
+        SkipSpace();
+        if (m_p != m_end) {
+            DS_DestroyMap(index);
+            return -1;
+        }
+        return index;
+    }
+
+private:
+    // json-c's limit on the values a value lies in, itself counted (its scalars' too): text nested
+    // deeper is refused either way.
+    static constexpr int kDepth = JSON_PARSE_DEPTH;
+    // Members a container keeps on the stack before it takes them.
+    static constexpr size_t kRun = 64;
+    // Maps of fewer members take the block a new map starts with (room for seven).
+    static constexpr int32_t kReservedMembers = 8;
+
+    struct Member {
+        uint32_t name;   // shared text record
+        RValue value;    // undefined: a null member, left out
+    };
+    struct Scanned {
+        uint32_t name;
+        const char* value;
+    };
+    struct Stamp {
+        uint32_t name;
+        uint32_t mark;   // the record's mark before this object set it
+    };
+
+    void SkipSpace() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+    }
+
+    bool Word(const char* word, size_t length) {
+        if (static_cast<size_t>(m_end - m_p) < length || std::memcmp(m_p, word, length) != 0) return false;
+        m_p += length;
+        return true;
+    }
+
+    // A value that is not null. Containers are made, filled and marked; on failure nothing made
+    // is left.
+    bool Value(RValue* out, int depth) {
+        if (m_p == m_end || depth >= kDepth) return false;
+        switch (*m_p) {
+        case '"': {
+            ++m_p;
+            const char* text;
+            size_t length;
+            if (!String(&text, &length)) return false;
+            m_texts.Text(text, length, out);
+            return true;
+        }
+        case '{': {
+            ++m_p;
+            CDS_Map* map = new CDS_Map;
+            const int index = DS_NewMapIndex();
+            DS_SetMap(index, map);
+            if (!Object(map, depth + 1)) {
+                DS_DestroyMap(index);
+                return false;
+            }
+            *out = RValue_MakeReal(index);
+            DS_SetMark(out, DS_KIND_MAP, index);
+            return true;
+        }
+        case '[': {
+            ++m_p;
+            const int index = DS_CreateList();
+            if (!Array(DS_FindList(index), depth + 1)) {
+                DS_DestroyList(index);
+                return false;
+            }
+            *out = RValue_MakeReal(index);
+            DS_SetMark(out, DS_KIND_LIST, index);
+            return true;
+        }
+        case 't':
+            if (!Word("true", 4)) return false;
+            *out = RValue_MakeReal(1);
+            return true;
+        case 'f':
+            if (!Word("false", 5)) return false;
+            *out = RValue_MakeReal(0);
+            return true;
+        default: return Number(out);
+        }
+    }
+
+    // A member's value, null included (as undefined).
+    bool MemberValue(RValue* out, int depth) {
+        if (m_p < m_end && *m_p == 'n' && depth < kDepth) {
+            *out = RValue_MakeUndefined();
+            return Word("null", 4);
+        }
+        return Value(out, depth);
+    }
+
+    // A member name after its '"': its record, the text cut at a zero byte as json-c cuts names.
+    bool Name(uint32_t* name) {
+        const char* text;
+        size_t length;
+        if (!String(&text, &length)) return false;
+        if (m_zero) length = std::strlen(m_buffer.c_str());
+        *name = m_texts.Find(text, length);
+        return true;
+    }
+
+    // The members after '{' up to and past '}'.
+    bool Object(CDS_Map* map, int depth) {
+        const char* start = m_p;
+        SkipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        const uint32_t serial = ++m_serial;
+        const size_t from = m_members.size();
+        const size_t stampsFrom = m_stamps.size();
+        bool taken = false;   // members already given to the map
+        bool ok = false;
+        bool repeated = false;
+        for (;;) {
+            if (m_p == m_end || *m_p != '"') break;
+            ++m_p;
+            uint32_t name;
+            if (!Name(&name)) break;
+            uint32_t& mark = m_texts.Mark(name);
+            if (mark == serial) {
+                repeated = true;
+                break;
+            }
+            m_stamps.push_back(Stamp{name, mark});
+            mark = serial;
+            SkipSpace();
+            if (m_p == m_end || *m_p != ':') break;
+            ++m_p;
+            SkipSpace();
+            RValue value;
+            if (!MemberValue(&value, depth)) break;
+            m_members.push_back(Member{name, value});
+            if (m_members.size() - from == kRun) {
+                Give(map, from);
+                taken = true;
+            }
+            SkipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                SkipSpace();
+                continue;
+            }
+            if (m_p < m_end && *m_p == '}') {
+                ++m_p;
+                ok = true;
+            }
+            break;
+        }
+        // The names' marks as the enclosing objects left them.
+        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
+        m_stamps.resize(stampsFrom);
+        if (ok) {
+            if (!taken) {
+                int32_t count = 0;
+                for (size_t i = from; i < m_members.size(); ++i) count += RValue_Kind(&m_members[i].value) != VALUE_UNDEFINED;
+                Reserve(map, count);
+            }
+            Give(map, from);
+            return true;
+        }
+        Drop(from);
+        if (!repeated) return false;
+        // Everything made for the object goes, its indices free again for the reading again.
+        map->Clear();
+        m_budget -= std::min(m_budget, static_cast<size_t>(m_p - start));
+        if (m_budget == 0) return false;
+        m_p = start;
+        return ObjectOnce(map, depth);
+    }
+
+    // The members of an object that names one twice: the names and where their values start are
+    // gathered (every value checked, none made), then each name is read at its first place with
+    // its last value.
+    bool ObjectOnce(CDS_Map* map, int depth) {
+        const size_t scanFrom = m_scanned.size();
+        bool ok = false;
+        SkipSpace();
+        for (;;) {
+            if (m_p == m_end || *m_p != '"') break;
+            ++m_p;
+            uint32_t name;
+            if (!Name(&name)) break;
+            SkipSpace();
+            if (m_p == m_end || *m_p != ':') break;
+            ++m_p;
+            SkipSpace();
+            m_scanned.push_back(Scanned{name, m_p});
+            if (!Skip(depth)) break;
+            SkipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                SkipSpace();
+                continue;
+            }
+            if (m_p < m_end && *m_p == '}') {
+                ++m_p;
+                ok = true;
+            }
+            break;
+        }
+        if (!ok) {
+            m_scanned.resize(scanFrom);
+            return false;
+        }
+        const char* end = m_p;
+        // Each name's first place with its last value.
+        for (size_t i = scanFrom; i < m_scanned.size(); ++i) m_texts.Place(m_scanned[i].name) = static_cast<uint32_t>(i);
+        size_t planned = scanFrom;
+        for (size_t i = scanFrom; i < m_scanned.size(); ++i) {
+            uint32_t& place = m_texts.Place(m_scanned[i].name);
+            if (place == kNoPlace) continue;
+            m_scanned[planned++] = Scanned{m_scanned[i].name, m_scanned[place].value};
+            place = kNoPlace;
+        }
+        m_scanned.resize(planned);
+        const size_t from = m_members.size();
+        bool taken = false;
+        for (size_t i = scanFrom; i < planned; ++i) {
+            m_p = m_scanned[i].value;
+            RValue value;
+            if (!MemberValue(&value, depth)) {
+                Drop(from);
+                m_scanned.resize(scanFrom);
+                return false;
+            }
+            m_members.push_back(Member{m_scanned[i].name, value});
+            if (m_members.size() - from == kRun) {
+                Give(map, from);
+                taken = true;
+            }
+        }
+        m_scanned.resize(scanFrom);
+        if (!taken) Reserve(map, static_cast<int32_t>(m_members.size() - from));
+        Give(map, from);
+        m_p = end;
+        return true;
+    }
+
+    // A map's first block of records at its size when that is more than the few records of the
+    // block a map starts with: smaller blocks come from the small-block pools, whose pages are
+    // touched 4 KB at a time, while the store's blocks lie on 2 MB pages, so the default block costs
+    // a first decode fewer page faults for the memory it takes.
+    static void Reserve(CDS_Map* map, int32_t count) {
+        if (count >= kReservedMembers) map->Reserve(count);
+    }
+    static void Reserve(CDS_List* list, size_t count) {
+        // Between 16 and 32 cells a block of its size comes from the general allocator: the store's
+        // block of 32 is cheaper to take.
+        list->Reserve(static_cast<int>(count <= 16 ? count : std::max<size_t>(count, 32)));
+    }
+
+    // The waiting members from `from` on go to the map, null ones left out.
+    void Give(CDS_Map* map, size_t from) {
+        for (size_t i = from; i < m_members.size(); ++i) {
+            Member& m = m_members[i];
+            if (RValue_Kind(&m.value) == VALUE_UNDEFINED) continue;
+            map->AddHashed(&m_texts.Value(m.name), m_texts.Hash(m.name), &m.value);
+            if (!DS_BitwiseKind(&m.value)) RValue_Free(&m.value);
+        }
+        m_members.resize(from);
+    }
+
+    // The waiting members from `from` on are dropped, with the structures made for them.
+    void Drop(size_t from) {
+        for (size_t i = from; i < m_members.size(); ++i) Release(&m_members[i].value);
+        m_members.resize(from);
+    }
+
+    static void Release(RValue* value) {
+        if (value->kind & DS_MARK_MAP) DS_DestroyMap(static_cast<int>(value->val));
+        else if (value->kind & DS_MARK_LIST) DS_DestroyList(static_cast<int>(value->val));
+        else RValue_Free(value);
+    }
+
+    // Checks a value as Value reads it, making nothing.
+    bool Skip(int depth) {
+        if (m_p == m_end || depth >= kDepth) return false;
+        const char* text;
+        size_t length;
+        switch (*m_p) {
+        case '"': ++m_p; return String(&text, &length);
+        case 'n': return Word("null", 4);
+        case 't': return Word("true", 4);
+        case 'f': return Word("false", 5);
+        case '{':
+        case '[': {
+            const char close = *m_p == '{' ? '}' : ']';
+            ++m_p;
+            SkipSpace();
+            if (m_p < m_end && *m_p == close) {
+                ++m_p;
+                return true;
+            }
+            for (;;) {
+                if (close == '}') {
+                    if (m_p == m_end || *m_p != '"') return false;
+                    ++m_p;
+                    if (!String(&text, &length)) return false;
+                    SkipSpace();
+                    if (m_p == m_end || *m_p != ':') return false;
+                    ++m_p;
+                    SkipSpace();
+                }
+                if (!Skip(depth + 1)) return false;
+                SkipSpace();
+                if (m_p < m_end && *m_p == ',') {
+                    ++m_p;
+                    SkipSpace();
+                    continue;
+                }
+                if (m_p < m_end && *m_p == close) {
+                    ++m_p;
+                    return true;
+                }
+                return false;
+            }
+        }
+        default: {
+            RValue number;
+            return Number(&number);
+        }
+        }
+    }
+
+    // The elements after '[' up to and past ']'; null elements read as 0.
+    bool Array(CDS_List* list, int depth) {
+        SkipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            return true;
+        }
+        const size_t from = m_values.size();
+        bool taken = false;
+        for (;;) {
+            RValue value;
+            if (m_p < m_end && *m_p == 'n' && depth < kDepth) {
+                if (!Word("null", 4)) break;
+                value = RValue_MakeReal(0);
+            } else if (!Value(&value, depth)) {
+                break;
+            }
+            m_values.push_back(value);
+            if (m_values.size() - from == kRun) {
+                Give(list, from);
+                taken = true;
+            }
+            SkipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                SkipSpace();
+                continue;
+            }
+            if (m_p < m_end && *m_p == ']') {
+                ++m_p;
+                if (!taken) Reserve(list, m_values.size() - from);
+                Give(list, from);
+                return true;
+            }
+            break;
+        }
+        for (size_t i = from; i < m_values.size(); ++i) Release(&m_values[i]);
+        m_values.resize(from);
+        return false;
+    }
+
+    void Give(CDS_List* list, size_t from) {
+        for (size_t i = from; i < m_values.size(); ++i) {
+            list->Add(&m_values[i]);
+            if (!DS_BitwiseKind(&m_values[i])) RValue_Free(&m_values[i]);
+        }
+        m_values.resize(from);
+    }
+
+    bool Hex4(uint32_t* code) {
+        if (m_end - m_p < 4) return false;
+        uint32_t c = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = Hex(m_p[i]);
+            if (h < 0) return false;
+            c = c * 16 + static_cast<uint32_t>(h);
+        }
+        m_p += 4;
+        *code = c;
+        return true;
+    }
+
+    void AppendUtf8(uint32_t code) {
+        if (code < 0x80) {
+            m_buffer.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            m_buffer.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            m_buffer.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            m_buffer.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            m_buffer.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            m_buffer.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            m_buffer.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+
+    // A \u escape after its 'u'. A surrogate pair is one character; a surrogate without its other
+    // half becomes the replacement character, and a second escape that is not the low half is read
+    // on its own.
+    bool Unicode() {
+        uint32_t code;
+        if (!Hex4(&code)) return false;
+        for (;;) {
+            if (code >= 0xD800 && code <= 0xDBFF) {
+                if (m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == 'u') {
+                    m_p += 2;
+                    uint32_t low;
+                    if (!Hex4(&low)) return false;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        AppendUtf8(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00));
+                        return true;
+                    }
+                    AppendUtf8(0xFFFD);
+                    code = low;
+                    continue;
+                }
+                AppendUtf8(0xFFFD);
+                return true;
+            }
+            if (code >= 0xDC00 && code <= 0xDFFF) code = 0xFFFD;
+            if (code == 0) m_zero = true;
+            AppendUtf8(code);
+            return true;
+        }
+    }
+
+    // The text after '"' up to and past the closing '"': in the document when it has no escapes,
+    // else decoded into the reader's buffer (valid until the next string; m_zero tells whether it
+    // holds a zero byte).
+    bool String(const char** text, size_t* length) {
+        m_zero = false;
+        const char* start = m_p;
+        const char* p = m_p;
+        while (p < m_end && !kStops[static_cast<unsigned char>(*p)]) ++p;
+        if (p < m_end && *p == '"') {
+            *text = start;
+            *length = static_cast<size_t>(p - start);
+            m_p = p + 1;
+            return true;
+        }
+        m_p = p;
+        return Escaped(start, text, length);
+    }
+
+    // The rest of a string whose text from `start` stopped at an escape (or an error).
+    bool Escaped(const char* start, const char** text, size_t* length) {
+        if (m_p == m_end || *m_p != '\\') return false;
+        m_buffer.assign(start, m_p);
+        while (m_p < m_end) {
+            const char* run = m_p;
+            while (m_p < m_end && !kStops[static_cast<unsigned char>(*m_p)]) ++m_p;
+            m_buffer.append(run, m_p);
+            if (m_p == m_end) return false;
+            const char c = *m_p++;
+            if (c == '"') {
+                *text = m_buffer.data();
+                *length = m_buffer.size();
+                return true;
+            }
+            if (c != '\\' || m_p == m_end) return false;
+            switch (*m_p++) {
+            case '"': m_buffer.push_back('"'); break;
+            case '\\': m_buffer.push_back('\\'); break;
+            case '/': m_buffer.push_back('/'); break;
+            case 'b': m_buffer.push_back('\b'); break;
+            case 'f': m_buffer.push_back('\f'); break;
+            case 'n': m_buffer.push_back('\n'); break;
+            case 'r': m_buffer.push_back('\r'); break;
+            case 't': m_buffer.push_back('\t'); break;
+            case 'u':
+                if (!Unicode()) return false;
+                break;
+            default: return false;
+            }
+        }
+        return false;
+    }
+
+    // A number of JSON's form, read as json-c reads it: an integer as the nearest double to its
+    // value (as a 64-bit integer made a double, so "-0" is 0, or past those ranges as a double),
+    // a fraction or exponent as strtod reads it (beyond the range an infinity, below it a
+    // subnormal or zero).
+    bool Number(RValue* out) {
+        const char* start = m_p;
+        const char* p = m_p;
+        const bool negative = p < m_end && *p == '-';
+        if (negative) ++p;
+        const char* digits = p;
+        // The digits' value while there are at most 19 of them.
+        uint64_t mantissa = 0;
+        if (p < m_end && *p == '0') {
+            ++p;
+        } else {
+            for (; p < m_end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (p == digits) return false;
+        }
+        const size_t integerDigits = static_cast<size_t>(p - digits);
+        size_t fractionDigits = 0;
+        bool integral = true;
+        if (p < m_end && *p == '.') {
+            integral = false;
+            const char* fraction = ++p;
+            for (; p < m_end && IsDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            fractionDigits = static_cast<size_t>(p - fraction);
+            if (fractionDigits == 0) return false;
+        }
+        int exponent = 0;
+        bool exponentShort = true;   // the exponent's value is in `exponent`
+        if (p < m_end && (*p == 'e' || *p == 'E')) {
+            integral = false;
+            ++p;
+            const bool down = p < m_end && *p == '-';
+            if (p < m_end && (*p == '+' || *p == '-')) ++p;
+            const char* first = p;
+            for (; p < m_end && IsDigit(*p); ++p)
+                if (exponent < 10000) exponent = exponent * 10 + (*p - '0');
+            if (p == first) return false;
+            exponentShort = p - first <= 4;
+            if (down) exponent = -exponent;
+        }
+        // The token goes on ("01", "1.2.3", "1x"): json-c's to judge.
+        if (p < m_end && IsWordChar(*p)) return false;
+        double d;
+        if (integral && integerDigits <= 18) {
+            const auto n = static_cast<int64_t>(mantissa);
+            d = static_cast<double>(negative ? -n : n);
+        } else if (!integral && integerDigits + fractionDigits <= 15 && exponentShort &&
+                   std::abs(exponent - static_cast<int>(fractionDigits)) <= 22) {
+            // The digits and the power of ten are both exact doubles, so one multiplication or
+            // division rounds as strtod does.
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const int scale = exponent - static_cast<int>(fractionDigits);
+            d = static_cast<double>(mantissa);
+            d = scale < 0 ? d / kPowers[-scale] : d * kPowers[scale];
+            if (negative) d = -d;
+        } else {
+            const auto r = std::from_chars(start, p, d);
+            // Results beyond the range or below the normal doubles as strtod gives them.
+            if (r.ec != std::errc() || r.ptr != p || (d != 0 && std::fabs(d) < DBL_MIN) || std::isinf(d))
+                d = ReadDouble(start, p);
+        }
+        *out = RValue_MakeReal(d);
+        m_p = p;
+        return true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    size_t m_budget;           // bytes that objects naming a member twice may still be read again
+    uint32_t m_serial = 0;     // the number of the newest object, its names' mark
+    bool m_zero = false;
+    std::string m_buffer;
+    std::vector<Member> m_members;
+    std::vector<RValue> m_values;
+    std::vector<Stamp> m_stamps;
+    std::vector<Scanned> m_scanned;
+    JsonSharedTexts m_texts;
+};
+
+}  // namespace
+
+int JsonReader_ReadObject(const char* text, size_t length) { return Reader(text, length).Read(); }
