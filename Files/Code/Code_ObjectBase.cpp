@@ -360,6 +360,7 @@ void ZKObjectBase::Free(ZKObjectBase* object) {
     }
     object->className = nullptr;
     object->prototype = nullptr;
+    object->scopeLink = nullptr;
     // A small plain fixed array's storage stays with the pooled object (its values released) for the
     // next one; anything else is freed.
     constexpr int32_t kKeptSlots = 64;
@@ -403,6 +404,9 @@ void ZKObjectBase::MarkReachable(uint32_t* bits, int32_t bitCount) {
                 if (o->slotMap->elements[p].hash > 0) PushIfObject(o->slotMap->elements[p].value);
         }
         if (o->prototype) MarkStack_Push(o->prototype);
+        // The scope link is followed by name lookups (the global object's leads to the built-ins'
+        // names, a function call's locals to the scope it closes over).
+        if (o->scopeLink) MarkStack_Push(o->scopeLink);
         if (o->tableIndex >= 0 && o->tableIndex < bitCount)
             bits[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
         if (o->objectKind == OBJECT_KIND_FUNCTION) {
