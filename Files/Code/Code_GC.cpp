@@ -13,7 +13,7 @@
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
-GCStats g_GCStats = {0, 0, 0};
+GCStats g_GCStats = {};
 bool g_GCMultithreaded = false;
 GCGeneration g_GCGenerations[kGCGenerationCount] = {};
 
@@ -141,8 +141,10 @@ BitSet MarkAll() {
     ++g_CollectionStamp;
     BitSet set = NewBitSet();
     int32_t before = g_MarkedObjectCount;
+    int64_t walkedBefore = g_WalkedArrayValueCount;
     MarkRoots(set);
     g_GCStats.marked = g_MarkedObjectCount - before;
+    g_GCStats.arrayValues = g_WalkedArrayValueCount - walkedBefore;
     return set;
 }
 
@@ -172,7 +174,7 @@ void FreeWithoutDispose(ZKObjectBase* object) {
 
 bool GC_Collect() {
     if (!g_ScriptObjectsInUse) return false;
-    g_GCStats = {0, 0, 0};
+    g_GCStats = {};
     PruneDisposed();
 
     // 1. Mark, and fix the unreachable set before any script code runs.
@@ -300,7 +302,7 @@ void GC_Init() {
         g.number = 0;
         ResetGeneration(g);
     }
-    g_GCStats = {0, 0, 0};
+    g_GCStats = {};
 }
 
 void GC_Release() {

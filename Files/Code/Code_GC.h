@@ -36,6 +36,7 @@ struct GCStats {
     int32_t marked;      // objects marked
     int32_t freed;       // objects freed
     int32_t disposed;    // "dispose" handlers run
+    int64_t arrayValues; // array values walked
 };
 extern GCStats g_GCStats;
 
