@@ -6,7 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Platform/AddressSanitizer.h"
+
+#if ZK_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define ZK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define ZK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

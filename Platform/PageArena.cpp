@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "Platform/AddressSanitizer.h"
+
+#if ZK_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 // Free blocks are poisoned past their list links, so a use after giving back is still reported;

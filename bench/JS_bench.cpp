@@ -12,6 +12,9 @@
 //   under 50 ms (one search, not one per byte).
 //   BM_StringMethodOnPrimitive/len: charAt on a primitive text of 1 KB to 1 MB, which wraps a String
 //   object (one placeholder per unit) on every call: a regression guard.
+//   BM_CollectBesideNumbers/0|1: one collection with one live struct, without (0) or with (1) a
+//   global array of 1,000,000 plain numbers, as each step makes it: the cost follows the objects,
+//   not the numbers (target: the two within 2x).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "Code/Code_Array.h"
 #include "Code/Code_GC.h"
 #include "Code/Code_Main.h"
 #include "Code/Code_ObjectBase.h"
@@ -369,4 +373,30 @@ void BM_InstanceCreateScriptObjects(benchmark::State& state) {
     g_ScriptObjectsInUse = true;
 }
 BENCHMARK(BM_InstanceCreateScriptObjects)->Arg(0)->Arg(1);
+}  // namespace
+
+namespace {
+void BM_CollectBesideNumbers(benchmark::State& state) {
+    World world;
+    RValue live;
+    ZKObjectBase* kept = JS_NewPlainObject(&live);
+    g_pGlobal->AddProperty("live", &live, JS_ATTR_ALL);
+    if (state.range(0) != 0) {
+        constexpr int32_t kNumbers = 1000000;
+        RValue numbers = RValue_MakeUndefined();
+        // From the last element down, so each row grows once.
+        for (int32_t i = kNumbers - 1; i >= 0; --i) {
+            const RValue n = RValue_MakeReal(i);
+            RValue_SetArrayElement(&numbers, &n, i);
+        }
+        g_pGlobal->AddProperty("tiles", &numbers, JS_ATTR_ALL);
+        RValue_Free(&numbers);
+    }
+    // The collection of the step before.
+    GC_Collect();
+    for (auto _ : state) GC_Collect();
+    if (kept->tableIndex < 0 || g_ObjectTable.objects[kept->tableIndex] != kept) state.SkipWithError("the struct was freed");
+    state.counters["marked"] = g_GCStats.marked;
+}
+BENCHMARK(BM_CollectBesideNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -3,7 +3,9 @@
 // copies): on a virtual machine each 4 KB page's first touch is a costly fault. Blocks of a few
 // megabytes are asked to be backed by 2 MB pages where the kernel gives them on request, which
 // takes the faults from thousands to a handful; nothing else about the block changes.
-#if defined(__SANITIZE_ADDRESS__)
+#include "Platform/AddressSanitizer.h"
+
+#if ZK_ADDRESS_SANITIZER
 #include <sys/mman.h>
 
 #include <cstddef>

@@ -59,6 +59,7 @@ void StoreInPlace(RValue* holder, RValue* tmp, int32_t index) {
         return;
     }
     if (col >= r->length) GrowRow(r, col + 1);
+    if (RValue_MayHoldObjects(tmp)) a->mayHoldObjects = true;
     RValue* e = &r->pArray[col];
     RValue_Free(e);
     RValue_MoveFromTemp(e, tmp);
@@ -124,6 +125,8 @@ RefDynamicArray* RefDynamicArray_New(RValue* owner) {
     auto* a = static_cast<RefDynamicArray*>(MM_Alloc(sizeof(RefDynamicArray)));
     a->refcount = 1;
     a->pOwner = owner;
+    // Whoever fills a new record may write its elements directly.
+    a->mayHoldObjects = true;
     return a;
 }
 
@@ -140,6 +143,7 @@ RefDynamicArray* RefDynamicArray_Copy(RefDynamicArray* src, RValue* owner) {
             for (int32_t i = 0; i < from.length; ++i) RValue_Copy(&to.pArray[i], &from.pArray[i]);
         }
     }
+    a->mayHoldObjects = src->mayHoldObjects;
     // The copy replaces the caller's reference to the source.
     RValue srcHolder;
     srcHolder.pRefArray = src;
@@ -251,6 +255,8 @@ RValue* RValue_ArrayCellForWrite(RValue* v, int32_t index) {
     ArrayRow* r = &a->pArray[row];
     if (col < 0) return nullptr;
     if (col >= r->length) GrowRow(r, col + 1);
+    // The caller may write anything there.
+    a->mayHoldObjects = true;
     return &r->pArray[col];
 }
 

@@ -25,6 +25,10 @@ struct RefDynamicArray {
     RValue* pOwner;       // the value through which the record may be written in place; null when none
     uint32_t visitMark;   // display text cycle guard; zero when created
     int32_t rowCount;
+    // False only while no element is an object, an accessor or an array: made true with the record
+    // and by every write of such a value, made false by a collection that walked the values and met
+    // none. The collector walks no record where it is false, so numbers cost a collection nothing.
+    bool mayHoldObjects;
 };
 
 // Packed index.
@@ -59,6 +63,12 @@ void RefString_Reserve(RefString* rec, int32_t n);       // unfilled n + 1 bytes
 void RefString_Release(RefString* rec);                  // one reference fewer; deleted at zero
 RefString* RefString_SafeRelease(RefString* rec);        // the same for a possibly null record; null
 void RefString_Destroy(RefString* rec);                  // frees text and record
+
+// Whether the value is an object, an accessor or an array: what may lead the collector to an object.
+inline bool RValue_MayHoldObjects(const RValue* v) {
+    const uint32_t kind = RValue_Kind(v);
+    return kind == VALUE_OBJECT || kind == VALUE_ACCESSOR || kind == VALUE_ARRAY;
+}
 
 // Array records.
 RefDynamicArray* RefDynamicArray_New(RValue* owner);

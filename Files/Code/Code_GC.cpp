@@ -13,7 +13,7 @@
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
 
-GCStats g_GCStats = {0, 0, 0};
+GCStats g_GCStats = {};
 bool g_GCMultithreaded = false;
 GCGeneration g_GCGenerations[kGCGenerationCount] = {};
 
@@ -86,25 +86,41 @@ bool IsMarked(const BitSet& set, int32_t place) {
     return place >= 0 && place < set.count && (set.bits[place >> 5] >> (place & 31) & 1u) != 0;
 }
 
-// The locals and arguments of every script level still running, in every nested run: a collection
-// can come while a script waits on a call it made, and what only its locals or arguments hold must
-// still be there when the call returns. The newest level's are the frame's own; each call record
-// keeps its caller's.
+void MarkInstance(CInstance* instance, const BitSet& set) {
+    if (instance) reinterpret_cast<ZKObjectBase*>(instance)->Mark(set.bits, set.count);
+}
+
+void MarkStackValue(const RValue* value, void* set) {
+    RValue_MarkObject(value, static_cast<const BitSet*>(set)->bits, static_cast<const BitSet*>(set)->count);
+}
+
+// The locals, arguments, self, other and stacked values of every script level still running, in
+// every nested run: a collection can come while a script waits on a call it made (a method's self, a
+// value pushed for a later call or an operator), and what only they hold must still be there when
+// the call returns. The newest level's are the frame's own; each call record keeps its caller's.
 void MarkRunningScripts(const BitSet& set) {
     for (const VMFrame* f = g_VMFrame; f; f = f->older) {
         if (f->locals) f->locals->Mark(set.bits, set.count);
         for (int i = 0; i < f->argc; ++i) RValue_MarkObject(&f->args[i], set.bits, set.count);
+        MarkInstance(f->self, set);
+        MarkInstance(f->other, set);
         for (auto* r = reinterpret_cast<const VMCallRecord*>(f->stackBase); r;
              r = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(r))) {
             if (r->callerLocals) r->callerLocals->Mark(set.bits, set.count);
             const RValue* args = r->callerArgc > 0 ? VM_CallerArgs(r) : nullptr;
             for (int i = 0; i < r->callerArgc; ++i) RValue_MarkObject(&args[i], set.bits, set.count);
+            MarkInstance(r->self, set);
+            MarkInstance(r->other, set);
         }
+        VM_ForEachStackValue(f, MarkStackValue, const_cast<BitSet*>(&set));
     }
 }
 
 void MarkRoots(const BitSet& set) {
     if (g_pGlobal) g_pGlobal->Mark(set.bits, set.count);
+    // What the runtime keeps and hands out (the prototypes of new values, the object behind the
+    // global scope) whatever scripts store into the globals that name them.
+    JS_MarkKeptObjects(set.bits, set.count);
     // Every live instance is a root: the current room's active and deactivated ones, the layer-script
     // and camera-script instances, the instances kept by stored persistent rooms and the carried
     // persistent ones alike, whether or not a room is current. Instances are never freed here, so
@@ -125,8 +141,10 @@ BitSet MarkAll() {
     ++g_CollectionStamp;
     BitSet set = NewBitSet();
     int32_t before = g_MarkedObjectCount;
+    int64_t walkedBefore = g_WalkedArrayValueCount;
     MarkRoots(set);
     g_GCStats.marked = g_MarkedObjectCount - before;
+    g_GCStats.arrayValues = g_WalkedArrayValueCount - walkedBefore;
     return set;
 }
 
@@ -156,7 +174,7 @@ void FreeWithoutDispose(ZKObjectBase* object) {
 
 bool GC_Collect() {
     if (!g_ScriptObjectsInUse) return false;
-    g_GCStats = {0, 0, 0};
+    g_GCStats = {};
     PruneDisposed();
 
     // 1. Mark, and fix the unreachable set before any script code runs.
@@ -284,7 +302,7 @@ void GC_Init() {
         g.number = 0;
         ResetGeneration(g);
     }
-    g_GCStats = {0, 0, 0};
+    g_GCStats = {};
 }
 
 void GC_Release() {

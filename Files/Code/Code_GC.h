@@ -12,10 +12,12 @@ class CScriptRef;
 
 // One full collection; answers false. Nothing happens while script objects are not in use.
 //
-// Roots, whether or not a room is current: the global object, every live instance (those of the
-// current room, active and deactivated, the layer-script and camera-script instances, the instances
-// kept by stored persistent rooms and the carried persistent ones), every data structure's
-// contents and the objects of for-in loops still running. The unreachable set is fixed before any "dispose" handler runs; objects the handlers
+// Roots, whether or not a room is current: the global object, what the script-object runtime keeps
+// and hands out (the prototypes of new values, the object behind the global scope link), every live
+// instance (those of the current room, active and deactivated, the layer-script and camera-script
+// instances, the instances kept by stored persistent rooms and the carried persistent ones), every
+// data structure's contents, the objects of for-in loops still running, and each running script
+// level's locals, arguments, self, other and the values on its stack. The unreachable set is fixed before any "dispose" handler runs; objects the handlers
 // create, or make reachable again, survive, and an object's handler runs at most once.
 bool GC_Collect();
 
@@ -34,6 +36,7 @@ struct GCStats {
     int32_t marked;      // objects marked
     int32_t freed;       // objects freed
     int32_t disposed;    // "dispose" handlers run
+    int64_t arrayValues; // array values walked
 };
 extern GCStats g_GCStats;
 

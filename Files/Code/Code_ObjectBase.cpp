@@ -17,6 +17,7 @@ constinit ValuePoolBucket g_ValuePool;
 ZKObjectBase* g_FreeObjectPool = nullptr;
 int32_t g_CollectionStamp = 0;
 int32_t g_MarkedObjectCount = 0;
+int64_t g_WalkedArrayValueCount = 0;
 bool g_DisposeCallsEnabled = true;
 ZKObjectBase* g_pGlobal = nullptr;
 
@@ -47,8 +48,8 @@ struct KeptStack {
 // The explicit stack of Mark.
 KeptStack<ZKObjectBase, 256> g_markStack;
 // Arrays met while marking, waiting for their values to be walked. Arrays are counted records, not
-// collected objects, but what they hold is reachable through them; each is walked once a
-// collection (its stamp), which also stops at an array that holds itself.
+// collected objects, but what they hold is reachable through them; each that may hold an object is
+// walked once a collection (its stamp), which also stops at an array that holds itself.
 KeptStack<RefDynamicArray, 64> g_arrayStack;
 
 void MarkStack_Push(ZKObjectBase* object) { g_markStack.Push(object); }
@@ -57,18 +58,27 @@ void PushIfObject(const RValue* v) {
     uint32_t kind = RValue_Kind(v);
     if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v->pObj) {
         MarkStack_Push(v->pObj);
-    } else if (kind == VALUE_ARRAY && v->pRefArray && v->pRefArray->markStamp != g_CollectionStamp) {
+    } else if (kind == VALUE_ARRAY && v->pRefArray && v->pRefArray->mayHoldObjects &&
+               v->pRefArray->markStamp != g_CollectionStamp) {
         v->pRefArray->markStamp = g_CollectionStamp;
         g_arrayStack.Push(v->pRefArray);
     }
 }
 
-// Pushes the values of one waiting array, last first, so they are visited in order.
+// Pushes the values of one waiting array, last first, so they are visited in order. An array found
+// to hold no object, accessor or array is not walked again until such a value is written into it.
 void WalkArray(RefDynamicArray* array) {
+    bool holds = false;
     for (int32_t r = array->rowCount - 1; r >= 0; --r) {
         const ArrayRow& row = array->pArray[r];
-        for (int32_t i = row.length - 1; i >= 0; --i) PushIfObject(&row.pArray[i]);
+        for (int32_t i = row.length - 1; i >= 0; --i) {
+            if (!RValue_MayHoldObjects(&row.pArray[i])) continue;
+            holds = true;
+            PushIfObject(&row.pArray[i]);
+        }
+        g_WalkedArrayValueCount += row.length;
     }
+    array->mayHoldObjects = holds;
 }
 
 // The script call stack at this moment as text, innermost first; a C-heap block or null.
@@ -360,6 +370,7 @@ void ZKObjectBase::Free(ZKObjectBase* object) {
     }
     object->className = nullptr;
     object->prototype = nullptr;
+    object->scopeLink = nullptr;
     // A small plain fixed array's storage stays with the pooled object (its values released) for the
     // next one; anything else is freed.
     constexpr int32_t kKeptSlots = 64;
@@ -403,6 +414,9 @@ void ZKObjectBase::MarkReachable(uint32_t* bits, int32_t bitCount) {
                 if (o->slotMap->elements[p].hash > 0) PushIfObject(o->slotMap->elements[p].value);
         }
         if (o->prototype) MarkStack_Push(o->prototype);
+        // The scope link is followed by name lookups (the global object's leads to the built-ins'
+        // names, a function call's locals to the scope it closes over).
+        if (o->scopeLink) MarkStack_Push(o->scopeLink);
         if (o->tableIndex >= 0 && o->tableIndex < bitCount)
             bits[o->tableIndex >> 5] |= 1u << (o->tableIndex & 31);
         if (o->objectKind == OBJECT_KIND_FUNCTION) {

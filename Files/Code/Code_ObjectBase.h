@@ -190,6 +190,8 @@ extern ZKObjectBase* g_FreeObjectPool;
 // the current stamp.
 extern int32_t g_CollectionStamp;
 extern int32_t g_MarkedObjectCount;
+// The array values the collector has walked, all collections together.
+extern int64_t g_WalkedArrayValueCount;
 // "dispose" calls are made when plain objects are freed, except while the collector frees every
 // object at shut-down.
 extern bool g_DisposeCallsEnabled;

@@ -764,11 +764,13 @@ size_t LiveItemSize(uint32_t item, const uint8_t* at) {
     }
 }
 
-// Releases the items the stack check found under the operands of the instruction at `pc` of the
-// buffer: the topmost of them starts at `under`, the rest lie above it up to `base`, the level's
-// record. A catch block's thrown value not yet taken lies under every item the check followed and
-// stays; where the items would not fit between `under` and `base` nothing is released.
-void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
+// Visits (item class, address, bytes) each item the stack check found under the operands of the
+// instruction at `pc` of the buffer (`whole`: with its operands): the topmost of them starts at
+// `under`, the rest lie above it up to `base`, the level's record. A catch block's thrown value not
+// yet taken lies under every item the check followed and is not visited; where the items would not
+// fit between `under` and `base` none is.
+template <class Visit>
+void ForEachItemAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole, Visit visit) {
     if (!b || !b->m_pLive || pc < 0 || pc >= b->m_size || (pc & 3) || !under || under > base) return;
     const size_t words = static_cast<size_t>(b->m_size) / 4;
     const int32_t* live = b->m_pLive;
@@ -787,6 +789,14 @@ void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bo
     for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
         uint32_t item = static_cast<uint32_t>(nodes[n]) & 7;
         size_t size = LiveItemSize(item, at);
+        visit(item, at, size);
+        at += size;
+    }
+}
+
+// Releases those items (see ForEachItemAt).
+void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
+    ForEachItemAt(b, pc, under, base, whole, [](uint32_t item, uint8_t* at, size_t size) {
         if (item == VM_LIVE_STRING) {
             VMString_Release(VM_Load<uint32_t>(at));
             VM_Store<uint32_t>(at, 0);
@@ -798,8 +808,7 @@ void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bo
             MM_Free(reinterpret_cast<void*>(VM_Load<uintptr_t>(at + 2 * sizeof(uintptr_t))));
             VM_Store<uintptr_t>(at + 2 * sizeof(uintptr_t), 0);
         }
-        at += size;
-    }
+    });
 }
 }  // namespace
 
@@ -2248,6 +2257,41 @@ uint8_t* VM_UnwindCall(VMFrame* frame) {
         }
     }
     return PopCallRecord(frame);
+}
+
+void VM_ForEachStackValue(const VMFrame* frame, void (*visit)(const RValue* value, void* context), void* context) {
+    auto items = [&](uint32_t item, const uint8_t* at, size_t size) {
+        RValue v;
+        if (item == VM_LIVE_VALUE) {
+            std::memcpy(&v, at, 16);
+            visit(&v, context);
+        } else if (item == VM_LIVE_WITH) {
+            // A with block's record ends in the self and other it gives back (see VM_With.cpp).
+            for (size_t word : {size_t{1}, size_t{2}}) {
+                v = RValue_MakeObject(reinterpret_cast<ZKObjectBase*>(VM_Load<uintptr_t>(at + size - word * sizeof(uintptr_t))));
+                visit(&v, context);
+            }
+        }
+    };
+    // The level running a handler: what lies under the executing instruction's operands (its
+    // operands are the handler's own, and a call's arguments are its callee's).
+    const VMBuffer* b = frame->code ? frame->code->m_pVM : nullptr;
+    uint8_t* sp = frame->execSp;
+    if (b && b->m_pLive && frame->execBase && frame->execBase == frame->stackBase && sp && sp >= frame->stack &&
+        sp <= frame->stackBase && frame->execPc >= 0 && frame->execPc < b->m_size && !(frame->execPc & 3)) {
+        int32_t operands = b->m_pLive[static_cast<size_t>(b->m_size) / 4 + static_cast<size_t>(frame->execPc) / 4];
+        if (operands >= 0 && operands <= frame->stackBase - sp)
+            ForEachItemAt(b, frame->execPc, sp + operands, frame->stackBase, false, items);
+    }
+    // Every caller waiting at a call: the items above the call's arguments.
+    for (auto* r = reinterpret_cast<const VMCallRecord*>(frame->stackBase); r;
+         r = reinterpret_cast<const VMCallRecord*>(VM_CallerBase(r))) {
+        const VMBuffer* caller = r->code ? r->code->m_pVM : nullptr;
+        if (!caller || !caller->m_pHandlerList || r->returnEntry <= Handlers(caller) || !VM_CallerBase(r)) continue;
+        const VMInstruction& call = r->returnEntry[-1];
+        if (call.pc >= 0 && call.pc < caller->m_size && VM_Slot(WrittenWord(caller->m_pCode + call.pc)) == 25)
+            ForEachItemAt(caller, call.pc, VM_CallArgsEnd(r), VM_CallerBase(r), false, items);
+    }
 }
 
 VM_HANDLER(DoCall) {

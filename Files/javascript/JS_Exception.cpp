@@ -312,6 +312,11 @@ void JS_ForgetErrorPrototypes() {
     for (ZKObjectBase*& p : g_prototypes) p = nullptr;
 }
 
+void JS_MarkErrorPrototypes(uint32_t* bits, int32_t bitCount) {
+    for (ZKObjectBase* p : g_prototypes)
+        if (p) p->Mark(bits, bitCount);
+}
+
 // --- registered functions -------------------------------------------------------------------------
 
 void JS_Throw(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

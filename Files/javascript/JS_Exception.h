@@ -83,6 +83,8 @@ void JS_InitErrors();
 ZKObjectBase* JS_ErrorPrototype(const char* name);
 // Forgets the prototypes (the collector freed them).
 void JS_ForgetErrorPrototypes();
+// Marks the prototypes for the collector (bits as ZKObjectBase::Mark).
+void JS_MarkErrorPrototypes(uint32_t* bits, int32_t bitCount);
 
 // Registered functions.
 void JS_Throw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);           // "@@throw@@"

@@ -151,6 +151,14 @@ void JS_ForgetPrototypes() {
     JS_ForgetErrorPrototypes();
 }
 
+void JS_MarkKeptObjects(uint32_t* bits, int32_t bitCount) {
+    for (ZKObjectBase* kept : {g_JSObjectPrototype, g_JSFunctionPrototype, g_JSArrayPrototype, g_JSStringPrototype,
+                               g_JSNumberPrototype, g_JSBooleanPrototype, g_JSDatePrototype, g_JSRegExpPrototype,
+                               g_JSQVObject})
+        if (kept) kept->Mark(bits, bitCount);
+    JS_MarkErrorPrototypes(bits, bitCount);
+}
+
 void JS_SetResourceKinds(const JSResourceKind* kinds, int count) { g_resourceKinds.assign(kinds, kinds + count); }
 
 void JS_CreateResourceObject() {

@@ -1,6 +1,7 @@
 #pragma once
 // The script-object runtime's set-up: the prototypes, the global object and its qv object, the
 // resource object, and the runtime's registered built-ins.
+#include <cstdint>
 
 // Builds the runtime's prototypes (script-object mode).
 void JS_InitPrototypes();
@@ -12,6 +13,9 @@ extern class ZKObjectBase* g_JSQVObject;
 // Forgets every prototype the runtime made (the collector has freed them at shut-down), so objects
 // made afterwards never link to freed ones.
 void JS_ForgetPrototypes();
+// Marks, for the collector, what the runtime keeps and hands out whatever scripts store into the
+// globals that name it: the prototypes of new values and the qv object (bits as ZKObjectBase::Mark).
+void JS_MarkKeptObjects(uint32_t* bits, int32_t bitCount);
 // Makes the object of resource names (script-object mode, after every chunk is loaded).
 void JS_CreateResourceObject();
 // One kind of resource as the resource object lists it: its slot count, whether a slot holds one and

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "Host/Host_KeptBlocks.h"
+#include "Platform/AddressSanitizer.h"
 #include "Platform/MemoryManager.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZK_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -110,7 +111,7 @@ TEST_F(KeptBlocksTest, AnUnclearedRequestTakesAHeldBlockAsItWasLeftAndWithoutKee
             ASSERT_EQ(again, block);
             EXPECT_EQ(again[0], 0xA5);
             EXPECT_EQ(again[bytes - 1], 0xA5);
-#if defined(__SANITIZE_ADDRESS__)
+#if ZK_ADDRESS_SANITIZER
             EXPECT_EQ(__asan_region_is_poisoned(again, bytes), nullptr) << "the whole block is usable again";
 #endif
         }
@@ -127,7 +128,7 @@ TEST_F(KeptBlocksTest, AnUnclearedRequestTakesAHeldBlockAsItWasLeftAndWithoutKee
     MM_Free(second);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZK_ADDRESS_SANITIZER
 TEST_F(KeptBlocksTest, AHeldBlockIsPoisonedSoAUseAfterItsFreeIsStillReported) {
     KeptBlocks_Keep(true);
     const size_t bytes = kKeptBlockMinimum;

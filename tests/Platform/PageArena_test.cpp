@@ -9,11 +9,15 @@
 #include <random>
 #include <vector>
 
+#include "Platform/AddressSanitizer.h"
 #include "Platform/PageArena.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZK_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
+
+// Present exactly when the program runs with the address sanitizer's runtime.
+extern "C" int __asan_address_is_poisoned(void const volatile* address) __attribute__((weak));
 
 namespace {
 
@@ -158,7 +162,21 @@ TEST(PageArenaTest, RandomTakesAndGivesNeverOverlap) {
     EXPECT_LE(arena.Chunks(), PageArena::kKeptChunks);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer hooks are compiled in wherever the sanitizer runs, with either compiler: a build
+// that runs the sanitizer but compiles the hooks out would also drop the poisoning cases below.
+TEST(PageArenaTest, TheSanitizerHooksAreOnWheneverTheSanitizerRuns) {
+    const bool running = __asan_address_is_poisoned != nullptr;
+    EXPECT_EQ(ZK_ADDRESS_SANITIZER != 0, running);
+    if (!running) return;
+    PageArena arena;
+    void* keep = arena.Take(12);
+    auto* given = static_cast<char*>(arena.Take(12));
+    arena.Give(given, 12);
+    EXPECT_TRUE(__asan_address_is_poisoned(given + 100)) << "a block given back is poisoned";
+    arena.Give(keep, 12);
+}
+
+#if ZK_ADDRESS_SANITIZER
 // A block given back reads as poisoned past its list links until it is taken again.
 TEST(PageArenaTest, AGivenBackBlockIsPoisonedUntilTakenAgain) {
     PageArena arena;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "Code/Code_GC.h"
@@ -185,6 +187,89 @@ TEST_F(Collector, WhatAnArrayHoldsLivesAsLongAsTheArray) {
     EXPECT_FALSE(Live(nested));
     EXPECT_FALSE(Live(inList));
     EXPECT_FALSE(Live(inProperty));
+}
+
+// A collection walks the values of an array only while it may hold an object: an array of numbers
+// costs nothing once walked, however its numbers change, and every write that brings an object (or
+// an array) in has it walked again, so a struct or a closure kept only there lives.
+TEST_F(Collector, ACollectionWalksOnlyTheArraysThatMayHoldAnObject) {
+    constexpr int32_t kNumbers = 1000;
+    // Writes of the value into global "keep" (numbers) or "other" (an array holding an array of numbers).
+    using Write = void (*)(RValue* numbers, RValue* outer, const RValue* value);
+    const struct {
+        const char* how;
+        Write write;
+    } writes[] = {
+        {"an element set", [](RValue* a, RValue*, const RValue* v) { RValue_SetArrayElement(a, v, 7); }},
+        {"an element set in place past the end",
+         [](RValue* a, RValue*, const RValue* v) { RValue_ArraySetInPlace(a, v, kNumbers + 3); }},
+        {"an element of a new row",
+         [](RValue* a, RValue*, const RValue* v) { RValue_SetArrayElement(a, v, ArrayIndex_Pack(2, 1)); }},
+        {"a cell written through its address",
+         [](RValue* a, RValue*, const RValue* v) {
+             RValue* cell = RValue_ArrayCellForWrite(a, 5);
+             RValue_Free(cell);
+             RValue_Copy(cell, v);
+         }},
+        {"a copy made by the write",
+         [](RValue* a, RValue*, const RValue* v) {
+             RValue copy;
+             RValue_Copy(&copy, a);
+             RValue_SetArrayElement(&copy, v, 9);
+             RValue_Free(a);
+             *a = copy;
+         }},
+        {"an element of an array held in an array",
+         [](RValue*, RValue* outer, const RValue* v) { RValue_SetArrayElement(RValue_ArrayCellForWrite(outer, 0), v, 3); }},
+    };
+    auto numbersInto = [](RValue* holder, int32_t count) {
+        *holder = RValue_MakeUndefined();
+        for (int32_t i = count - 1; i >= 0; --i) {
+            const RValue n = RValue_MakeReal(i);
+            RValue_SetArrayElement(holder, &n, i);
+        }
+    };
+    for (bool closure : {false, true}) {
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(w.how) + (closure ? ", a closure" : ", a struct"));
+            RValue* numbers = Global(0);
+            RValue* outer = Global(1);
+            numbersInto(numbers, kNumbers);
+            RValue inner;
+            numbersInto(&inner, 4);
+            *outer = RValue_MakeUndefined();
+            RValue_SetArrayElement(outer, &inner, 0);
+            RValue_Free(&inner);
+            GC_Collect();
+            GC_Collect();
+            EXPECT_EQ(g_GCStats.arrayValues, 1) << "only the element that is an array";
+            const RValue number = RValue_MakeReal(-3);
+            RValue_SetArrayElement(numbers, &number, 11);
+            RValue_SetArrayElement(RValue_ArrayCellForWrite(outer, 0), &number, 1);
+            GC_Collect();
+            EXPECT_EQ(g_GCStats.arrayValues, 1) << "numbers written bring nothing to walk";
+
+            ZKObjectBase* kept = closure ? new CScriptRef(0, VALUE_UNSET) : NewObject();
+            kept->AddRealProperty("v", 42, 7);
+            const RValue value = RValue_MakeObject(kept);
+            w.write(numbers, outer, &value);
+            GC_Collect();
+            EXPECT_GT(g_GCStats.arrayValues, 1);
+            ASSERT_NE(std::find(g_ObjectTable.objects, g_ObjectTable.objects + g_ObjectTable.capacity, kept),
+                      g_ObjectTable.objects + g_ObjectTable.capacity)
+                << "what the array holds lives";
+            const RValue* v = kept->FindSlotByName("v");
+            EXPECT_EQ(v && RValue_Kind(v) == VALUE_REAL ? v->val : -1, 42);
+            for (RValue* g : {numbers, outer}) {
+                RValue_Free(g);
+                *g = RValue_MakeUnset();
+            }
+            GC_Collect();
+            EXPECT_EQ(std::find(g_ObjectTable.objects, g_ObjectTable.objects + g_ObjectTable.capacity, kept),
+                      g_ObjectTable.objects + g_ObjectTable.capacity)
+                << "and goes with it";
+        }
+    }
 }
 
 TEST_F(Collector, DisposeRunsOnceAfterTheUnreachableSetIsFixed) {

@@ -13,6 +13,7 @@
 #include "Code/Code_GC.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Support.h"
+#include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Files/Code/VmTestSupport.h"
 #include "Services/Console.h"
@@ -21,11 +22,13 @@
 #include "javascript/JS_Accessor.h"
 #include "javascript/JS_Array.h"
 #include "javascript/JS_Array_Proto.h"
+#include "javascript/JS_Boolean.h"
 #include "javascript/JS_Call.h"
 #include "javascript/JS_Convert.h"
 #include "javascript/JS_Exception.h"
 #include "javascript/JS_Date.h"
 #include "javascript/JS_Function.h"
+#include "javascript/JS_Main.h"
 #include "javascript/JS_Number.h"
 #include "javascript/JS_Object.h"
 #include "javascript/JS_RegExp.h"
@@ -179,13 +182,13 @@ void CollectNow(RValue& result, CInstance*, CInstance*, int, RValue*) {
     GC_Collect();
     result = RValue_MakeReal(0);
 }
-// 42 read through the value (the struct's "v" while it is still the live object made, the array's
-// element 0); -1 otherwise.
-void ReadHeld(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+// 42 read through the value, its last argument (the struct's "v" while it is still the live object
+// made, the array's element 0); -1 otherwise.
+void ReadHeld(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = RValue_MakeReal(-1);
-    const RValue object = args[0];
+    const RValue object = args[argc - 1];
     if (RValue_Kind(&object) == VALUE_ARRAY) {
-        const RValue* cell = RValue_ArrayCell(&args[0], 0);
+        const RValue* cell = RValue_ArrayCell(&args[argc - 1], 0);
         if (cell && RValue_Kind(cell) == VALUE_REAL) result = *cell;
         return;
     }
@@ -224,6 +227,145 @@ TEST_F(JSRuntime, ACollectionInsideANestedCallKeepsWhatTheCallersLocalsHold) {
         GC_Collect();
         EXPECT_FALSE(MadeIsLive());
     }
+}
+
+// The same read through the running code's self.
+void ReadSelf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    RValue object = RValue_MakeObject(reinterpret_cast<ZKObjectBase*>(self));
+    ReadHeld(result, nullptr, nullptr, 1, &object);
+}
+
+// What lies on a running level's operand stack, and the self of a running method, with a collection
+// forced in a call made meanwhile: called directly from that level, or from a script it calls.
+TEST_F(JSRuntime, ACollectionInsideACallKeepsTheStacksOperandsAndTheRunningSelf) {
+    auto addNatives = [] {
+        Function_FreeAll();
+        Function_Add("gc_test_make", MakeHeld, 1, 0);
+        Function_Add("gc_test_collect", CollectNow, 0, 0);
+        Function_Add("gc_test_read", ReadHeld, -1, 0);
+        Function_Add("gc_test_read_self", ReadSelf, 0, 0);
+    };
+    addNatives();
+    Load({{"probe", "exit.i", 1}});
+    const std::string make = "push.i.e 0\nconv.i.v\ncall.i {gc_test_make} 1\n";
+    struct Case {
+        const char* what;
+        std::string main;     // script 0; script 1 collects, script 2 is a method reading its self
+    };
+    for (const char* collect : {"call.i {gc_test_collect} 0\n", "call.i 100001 0\n"}) {
+        const Case cases[] = {
+            {"a struct pushed as the first argument of a later call",
+             make + collect + "call.i {gc_test_read} 2\nret.v"},
+            {"a struct under the call of an expression's right operand",
+             make + collect + "popz.v\ncall.i {gc_test_read} 1\nret.v"},
+            {"the self of a running method",
+             make + "push.i 100002\nconv.i.v\ncall.i {@@script_ref@@} 1\ncall.v 0\nret.v"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (collect[8] == '1' ? ", collected in a script it calls" : ""));
+            const std::string method = std::string(collect) + "popz.v\ncall.i {gc_test_read_self} 0\nret.v";
+            std::vector<Program> programs = {{"main", Resolve(c.main), 2},
+                                             {"inner", Resolve("call.i {gc_test_collect} 0\nret.v"), 1},
+                                             {"method", Resolve(method), 1}};
+            addNatives();
+            const std::vector<CCode*> codes = Load(programs, {0, 1, 2});
+            ASSERT_TRUE(g_ScriptObjectsInUse);
+            RValue r = RValue_MakeUndefined();
+            EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), "");
+            EXPECT_EQ(RValue_Kind(&r) == VALUE_REAL ? r.val : -999, 42);
+            RValue_Free(&r);
+            GC_Collect();
+            EXPECT_FALSE(MadeIsLive()) << "once the run is over nothing holds it";
+        }
+    }
+}
+
+// The prototypes the runtime hands to new values stay whatever scripts store into the globals that
+// name their constructors.
+TEST_F(JSRuntime, ThePrototypesOfNewValuesOutliveTheGlobalsThatNamedThem) {
+    const char* const names[] = {"Object", "Function", "Array", "String", "Number", "Boolean", "Date", "RegExp",
+                                 "Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError",
+                                 "URIError"};
+    LoadScripts({{"probe", "exit.i", 1}});   // the global object's names, as every load makes them
+    std::string clear;
+    for (const char* name : names)
+        clear += "push.i.e 0\nconv.i.v\npop.v.v global " +
+                 std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
+    const std::vector<CCode*> codes = LoadScripts({{"clear", clear + "push.i.e 0\nconv.i.v\nret.v", 4}});
+    ASSERT_TRUE(g_ScriptObjectsInUse);
+    struct Kept {
+        ZKObjectBase* prototype;
+        const char* method;
+    };
+    const Kept kept[] = {{g_JSObjectPrototype, "hasOwnProperty"}, {g_JSFunctionPrototype, "call"},
+                         {g_JSArrayPrototype, "join"},            {g_JSStringPrototype, "toUpperCase"},
+                         {g_JSNumberPrototype, "toFixed"},        {g_JSBooleanPrototype, "valueOf"},
+                         {g_JSDatePrototype, "getTime"},          {g_JSRegExpPrototype, "exec"},
+                         {JS_ErrorPrototype("TypeError"), "toString"}};
+    EXPECT_EQ(RunNumber(codes[0]), 0.0);
+    for (const char* name : {"Array", "String"}) {
+        RValue v = Global(name);
+        EXPECT_EQ(RValue_Kind(&v) == VALUE_REAL ? v.val : -1, 0) << name;
+    }
+    GC_Collect();
+    // New objects take the places and blocks of freed ones.
+    std::vector<RValue> structs(64);
+    for (RValue& s : structs) JS_NewPlainObject(&s)->AddRealProperty("join", 666, JS_ATTR_ENUMERABLE);
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.method);
+        ASSERT_NE(k.prototype, nullptr);
+        const bool registered =
+            std::find(g_ObjectTable.objects, g_ObjectTable.objects + g_ObjectTable.capacity, k.prototype) !=
+            g_ObjectTable.objects + g_ObjectTable.capacity;
+        ASSERT_TRUE(registered) << "still a live object";
+        RValue method;
+        JS_GetProperty(k.prototype, &method, k.method);
+        EXPECT_TRUE(JS_IsCallable(&method));
+    }
+    // New values read through them whole.
+    RValue elements[] = {RValue_MakeReal(1), RValue_MakeReal(2), RValue_MakeReal(3)}, array = RValue_MakeUndefined();
+    JS_NewArray(array, nullptr, nullptr, 3, elements);
+    ASSERT_EQ(RValue_Kind(&array), VALUE_OBJECT);
+    RValue join, dash = Text("-"), joined = RValue_MakeUndefined();
+    JS_GetProperty(array.pObj, &join, "join");
+    ASSERT_TRUE(JS_IsCallable(&join));
+    EXPECT_EQ(JS_CallValue(array.pObj, &joined, &join, 1, &dash), 0);
+    EXPECT_STREQ(RValue_Kind(&joined) == VALUE_STRING ? RValue_GetCString(&joined) : "", "1-2-3");
+    RValue abc = Text("abc"), wrapped = RValue_MakeUnset(), upper, upperCased = RValue_MakeUndefined();
+    ASSERT_EQ(F_JS_ToObject(&wrapped, &abc), 0);
+    EXPECT_EQ(wrapped.pObj->prototype, g_JSStringPrototype);
+    JS_GetProperty(wrapped.pObj, &upper, "toUpperCase");
+    ASSERT_TRUE(JS_IsCallable(&upper));
+    EXPECT_EQ(JS_CallValue(wrapped.pObj, &upperCased, &upper, 0, nullptr), 0);
+    EXPECT_STREQ(RValue_Kind(&upperCased) == VALUE_STRING ? RValue_GetCString(&upperCased) : "", "ABC");
+    for (RValue* v : {&dash, &joined, &abc, &wrapped, &upperCased}) RValue_Free(v);
+}
+
+// The object behind the global object's scope link holds the built-ins' names; storing into the
+// global that names it lets go of nothing.
+TEST_F(JSRuntime, TheObjectBehindTheGlobalScopeLinkOutlivesTheGlobalThatNamedIt) {
+    LoadScripts({{"probe", "exit.i", 1}});   // the global object's names, as every load makes them
+    const std::string qvId = std::to_string(kVariableIdBase + VariableName_GetSlot(true, "qv"));
+    const std::vector<CCode*> codes =
+        LoadScripts({{"clear", "push.i.e 0\nconv.i.v\npop.v.v global " + qvId + "\npush.i.e 0\nconv.i.v\nret.v", 4}});
+    ASSERT_TRUE(g_ScriptObjectsInUse);
+    ZKObjectBase* linked = g_pGlobal->scopeLink;
+    ASSERT_EQ(linked, g_JSQVObject);
+    ASSERT_NE(linked, nullptr);
+    linked->AddRealProperty("scopeProbe", 42, JS_ATTR_ENUMERABLE);
+    const int probe = kVariableIdBase + VariableName_FindSlot(false, "scopeProbe");
+    EXPECT_EQ(RunNumber(codes[0]), 0.0);
+    RValue cleared = Global("qv");
+    EXPECT_EQ(RValue_Kind(&cleared) == VALUE_REAL ? cleared.val : -1, 0);
+    GC_Collect();
+    // New structs holding the same name take the places and blocks of freed objects.
+    std::vector<RValue> structs(64);
+    for (RValue& s : structs) JS_NewPlainObject(&s)->AddRealProperty("scopeProbe", 666, JS_ATTR_ENUMERABLE);
+    ASSERT_EQ(g_pGlobal->scopeLink, linked);
+    RValue read = RValue_MakeUndefined();
+    ASSERT_TRUE(Variable_GetInScope(probe, ARRAY_INDEX_NONE, &read));
+    EXPECT_EQ(RValue_Kind(&read) == VALUE_REAL ? read.val : -1, 42) << "an unqualified name reads the linked object";
+    RValue_Free(&read);
 }
 
 TEST_F(JSRuntime, AThrowTwoCallsDeepResumesAtTheOuterCatchWithTheValue) {
