@@ -12,7 +12,8 @@
 // each with the one-way top riding on its head, all awake under a view widened over the whole
 // room, pacing, hopping together (they woke together) and spitting and throwing for 1,200 steps,
 // one an iteration; "active" counts the bosses left at the end. Targets at N = 200: under 2 ms a
-// step, the longest step ("worst_cpu_ms") within 4 ms.
+// step, the longest step ("worst_cpu_ms") within 4 ms; at N = 400 the longest step within 2.5 times
+// that at 200.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -200,6 +201,6 @@ void BM_BossCrowd(benchmark::State& state) {
     // sideways a pixel a pass, and falls out of the room: the crowd is counted again at the end.
     state.counters["active"] = static_cast<double>(rig.Instances(R::obj_quenna).size() + rig.Instances(R::obj_vintrob).size());
 }
-BENCHMARK(BM_BossCrowd)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(kFight);
+BENCHMARK(BM_BossCrowd)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(kFight);
 
 }  // namespace

@@ -15,7 +15,8 @@
 // cost of the pudros of its counterpart.
 // Kind 9 N crawmels (each a head and four segments, 60 px apart) and kind 10 N spikes walking and
 // throwing, all awake under the widened view: targets the spikes at N = 200 under 2 ms a step, the
-// crawmels' cost per instance (reported per head and per instance) within 1.5 times a pudro's.
+// crawmels' cost per instance (reported per head and per instance) within 1.5 times a pudro's, and
+// the crawmels' longest step at N = 400 within 2.5 times that at 200.
 // Kind 11 N finbos swimming on their line in one wide pool, kind 12 N varnoxes each going round its
 // own block (as kind 0, where none sleeps): targets at N = 200 under 2 ms a step, within 1.5 times
 // the cost of kind 0's pudros.
@@ -284,6 +285,7 @@ BENCHMARK(BM_EnemyFrame)
     ->Args({7, 200})
     ->Args({8, 200})
     ->Args({9, 200})
+    ->Args({9, 400})
     ->Args({10, 200})
     ->Args({11, 200})
     ->Args({12, 200})

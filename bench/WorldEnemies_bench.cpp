@@ -25,7 +25,8 @@
 // none ever removed; the counters give the balls at the end and the last frame's time.
 // BM_FireSnakes/N: N fire snakes (five instances each: the head and its four tail flames) hopping on
 // the floor; BM_Fumbrels/N: N fire-spitting flowers of the three kinds in turn, volleying (their
-// fires in the air). Targets: N = 200 under 2 ms a step, each instance within 1.5 times a pudro.
+// fires in the air). Targets: N = 200 under 2 ms a step, each instance within 1.5 times a pudro;
+// the snakes' longest step at N = 400 within 2.5 times that at 200.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -427,7 +428,7 @@ void BM_FireSnakes(benchmark::State& state) {
     state.counters["per_instance"] = benchmark::Counter(static_cast<double>(5 * n),
                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FireSnakes)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_FireSnakes)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // Checked: every flower there and fires in the air from their volleys.
 void BM_Fumbrels(benchmark::State& state) {

@@ -29,14 +29,21 @@ inline bool InstanceExists(const CompiledBuiltin& builtin, CInstance* self, CIns
     return F_InstanceExists(self, other, target);
 }
 
+// The instance collision_rectangle(x1, y1, x2, y2, object, precise, notme) finds (null for noone).
+// `builtin` is the module's collision_rectangle slot.
+inline CInstance* RectangleHit(const CompiledBuiltin& builtin, CInstance* self, double x1, double y1, double x2, double y2,
+                               int object, bool precise, bool notme) {
+    if (g_CallObserver)
+        detail::Observe<7>(builtin, self, {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
+    return Collision_Rectangle(self, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
+                               object, precise, notme, nullptr);
+}
+
 // Whether an instance of `object` (or of a descendant) meets the rectangle: collision_rectangle(x1,
 // y1, x2, y2, object, precise, notme) != noone. `builtin` is the module's collision_rectangle slot.
 inline bool RectangleMeets(const CompiledBuiltin& builtin, CInstance* self, double x1, double y1, double x2, double y2,
                            int object, bool precise, bool notme) {
-    if (g_CallObserver)
-        detail::Observe<7>(builtin, self, {x1, y1, x2, y2, static_cast<double>(object), precise ? 1.0 : 0.0, notme ? 1.0 : 0.0});
-    return Collision_Rectangle(self, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2),
-                               object, precise, notme, nullptr) != nullptr;
+    return RectangleHit(builtin, self, x1, y1, x2, y2, object, precise, notme) != nullptr;
 }
 
 }  // namespace kit

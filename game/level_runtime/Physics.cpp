@@ -3,6 +3,9 @@
 // Every box edge is read afresh, so each pass of a loop sees the position the loop just moved to.
 #include "level_runtime/Parents.h"
 
+#include "Object/Instance.h"
+#include "kit/Kit_Queries.h"
+
 using namespace parents;
 
 namespace {
@@ -16,10 +19,47 @@ bool WallAhead(CInstance* self, CInstance* other, const kit::Value& h) {
     return false;
 }
 
-bool EdgeInWall(CInstance* self, CInstance* other, bool right) {
-    const Box b = BoxOf(self);
-    const double x = right ? b.r : b.l;
-    return Rect(self, other, x, b.t + 4, x, b.b - 4, R::obj_solid, true);
+// Out of a wall, a pixel a pass: moving left while the right edge's column (without the top 4 rows
+// and the lowest 4) meets a solid, or right while the left edge's does. A mover sunk into a long
+// floor crosses all of it this way in one step, so the passes over a solid that answers by its box
+// alone are taken together: every position whose edge column is still inside that box meets it
+// (the rows stay, and the column moves monotonically with x), so the walk goes on straight from the
+// first position past the box. The positions are the ones the single-pixel moves reach, the same
+// float narrowing included, and the walk ends where the pixel walk ends.
+void OutOfWall(CInstance* self, bool right) {
+    const double step = right ? -1 : 1;
+    const CompiledVariable& edgeOf = right ? V::bbox_right : V::bbox_left;
+    for (;;) {
+        const Box b = BoxOf(self);
+        const double edge = right ? b.r : b.l;
+        CInstance* wall = kit::RectangleHit(B::collision_rectangle, self, edge, b.t + 4, edge, b.b - 4, R::obj_solid, true, false);
+        if (wall == nullptr) return;
+        const float x0 = self->x;
+        if (wall == self || wall->preciseCollision || self->MayPoseSkeleton()) {
+            kit::Set(self, V::x, static_cast<double>(x0) + step);
+            continue;
+        }
+        // The x `k` pixel moves on from x0, and whether the edge column there is still inside the
+        // wall's box (it is at k = 0).
+        const auto at = [&](long k) {
+            float v = x0;
+            for (long i = 0; i < k; ++i) v = static_cast<float>(static_cast<double>(v) + step);
+            return v;
+        };
+        const double bound = right ? wall->bbox_left : wall->bbox_right;
+        const auto inside = [&](long k) {
+            kit::Set(self, V::x, static_cast<double>(at(k)));
+            const double e = kit::Num(self, edgeOf);
+            return right ? e >= bound : e <= bound;
+        };
+        // The last move still inside: about as many moves as columns to the box's far side.
+        long last = static_cast<long>(std::fabs(edge - bound));
+        if (inside(last))
+            while (inside(last + 1)) ++last;
+        else
+            while (last > 0 && !inside(--last)) {}
+        kit::Set(self, V::x, static_cast<double>(at(last + 1)));
+    }
 }
 
 // A platform found in this frame's fall is landed on when the bottom edge is less than 5 pixels
@@ -94,8 +134,8 @@ void qvl_Object_obj_physicsparent_Other_13(CInstance* self, CInstance* other) {
     const kit::Value h = kit::Get(self, V::hspeed);
     if (!WallAhead(self, other, h)) return;
     kit::Set(self, V::hspeed, -h.Real());
-    while (EdgeInWall(self, other, true)) kit::Set(self, V::x, kit::Num(self, V::x) - 1);
-    while (EdgeInWall(self, other, false)) kit::Set(self, V::x, kit::Num(self, V::x) + 1);
+    OutOfWall(self, true);
+    OutOfWall(self, false);
 }
 
 // Floors, slopes, gravity, ceilings and the fall out of the room.

@@ -173,6 +173,37 @@ TEST_F(PhysicsTest, AWallAheadTurnsTheMoverAndPushesItOutAPixelAPass) {
     }
 }
 
+// Walls, one pass of user event 3, over long distances: wall A from x 160 to 1759, an 8-pixel gap,
+// wall B from 1768 to 1927, both over the mover's rows. The push walks out of both walls within the
+// pass and ends on the first position of its pixel walk whose edge column is clear. From a half
+// pixel the box's left edge rounds to even, so the box does not move by one column on every pass.
+TEST_F(PhysicsTest, AMoverDeepInLongWallsIsPushedToTheFirstClearPixelOfItsWalk) {
+    Flat(130);
+    CInstance* a = Make(R::obj_solid, 160, kOnFloor);
+    Set(a, "image_xscale", 100);
+    CInstance* b = Make(R::obj_solid, 1768, kOnFloor);
+    Set(b, "image_xscale", 10);
+    struct Case {
+        double x, h, xAfter, hAfter;
+    };
+    const Case cases[] = {
+        {1000, 1, 144, -1},         // deep in A: the right edge (1015) walks out of A's left side to 159
+        {1000.5, 1, 144.5, -1},     // 144.5 rounds to a left edge of 144: its right edge 159 is clear
+        {1001.5, 1, 144.5, -1},
+        {1900, 1, 1760, -1},        // in B: out to the gap (right edge 1767), then the left edge out of A
+        {1900.5, 1, 1759.5, -1},    // the gap at 1752.5, then A's right side at 1759.5 (left edge 1760)
+        {1750, -1, 1760, 1},        // the left edge in A, the right edge in the gap: pushed right only
+    };
+    for (const Case& c : cases) {
+        CInstance* m = Make(R::obj_test_mover, c.x, kOnFloor);
+        Set(m, "hspeed", c.h);
+        UserEvent(m, 3);
+        EXPECT_EQ(rig.Num(m, "x"), c.xAfter) << "x " << c.x << " hspeed " << c.h;
+        EXPECT_EQ(rig.Num(m, "hspeed"), c.hAfter) << "x " << c.x << " hspeed " << c.h;
+        Set(m, "y", -1000);
+    }
+}
+
 TEST_F(PhysicsTest, AMoverWalksUpASlopeOntoAPlateauAndBackDownWithoutLeavingTheGround) {
     // A steep slope rising right (x 80 .. 95, y 176 .. 191) up to a plateau whose top is 176.
     Level({"", "", "", "", "", "", "", "", "", "", "", "     /#####", "############", "############"});
