@@ -1,5 +1,6 @@
 #include "Graphics_API/GR_Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,7 @@ struct TextState {
     int builtinPage = -1;
     TStringList lines;        // reused by every call, so steady drawing does not allocate
     std::vector<char> legacy; // the private copy a legacy '#' rewrite works on
+    std::vector<uint16_t> line;  // the line being measured without a width limit
 };
 TextState g_text;
 
@@ -110,6 +112,42 @@ int SplitWith(CFontQV* font, const char* text, int widthLimit, TStringList* list
     if (widthLimit >= kNoLimit) SplitUnlimited(list, n);
     else SplitLimited(list, n, widthLimit, font);
     return list->count();
+}
+
+// The widest line of a text without a width limit, each line decoded into a reused buffer and
+// measured at its break: the lines and characters SplitWith and GetStringWidth give, without the
+// line list (the wrap of a long message measures its open line for every word).
+int WidestLine(CFontQV* font, const char* text) {
+    if (!text) text = "";
+    if (g_General.major < 2) text = LegacyRewrite(text);
+    const size_t need = std::strlen(text) + 1;  // a character takes at least one byte
+    if (g_text.line.size() < need) g_text.line.resize(need);
+    uint16_t* const first = g_text.line.data();
+    const auto next = [](const char*& p) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (lead < 0x80) {
+            ++p;
+            return static_cast<uint16_t>(lead);
+        }
+        return UTF8_DecodeChar(p);
+    };
+    int widest = 0;
+    uint16_t* out = first;
+    for (const char* p = text; *p;) {
+        const uint16_t c = next(p);
+        if (c != 13 && c != 10) {
+            *out++ = c;
+            continue;
+        }
+        *out = 0;
+        widest = std::max(widest, font->GetStringWidth(first));
+        out = first;
+        // CR LF and LF CR make one break.
+        const char* q = p;
+        if (*q && next(q) == (c == 13 ? 10 : 13)) p = q;
+    }
+    *out = 0;
+    return std::max(widest, font->GetStringWidth(first));
 }
 
 int LineStep(CFontQV* font, int separation) { return separation < 0 ? font->GetLineHeight() : separation; }
@@ -219,6 +257,7 @@ void GR_Text_Shutdown() {
     g_text.builtinPage = -1;
     g_text.lines = TStringList{};
     g_text.legacy = std::vector<char>{};
+    g_text.line = std::vector<uint16_t>{};
     GR_Text_Reset();
 }
 
@@ -251,6 +290,7 @@ int GR_Text_SplitLines(const char* text, int widthLimit, TStringList* list) {
 
 int GR_Text_Width(const char* text, int, int widthLimit) {
     CFontQV* font = GR_Text_PickFont();
+    if (widthLimit < 0 || widthLimit >= kNoLimit) return WidestLine(font, text);
     int count = SplitWith(font, text, widthLimit, &g_text.lines);
     int widest = 0;
     for (int i = 0; i < count; ++i) {
