@@ -131,6 +131,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = s->alarm[i];
     if (s->slotMap) CopySlotMap(s);
     marked = s->marked;
+    if (marked) ++g_RoomPendingRemovals;  // the purge looks for it
     deactivated = s->deactivated;
     path_index = s->path_index;
     path_position = s->path_position;
