@@ -102,7 +102,7 @@ class TableTest(unittest.TestCase):
             ("BM_MessageLayout", "≤ 5.00 ms", [5.2, 5.3, 5.4, 6.1, 5.3], "5.30 ms (5.20-6.10)", "**no**"),
             # a strict bound: the median on it misses
             ("BM_PSwitchSwap", "< 8.00 ms", [8.0, 7.9, 8.0, 8.1, 8.0], "8.00 ms (7.90-8.10)", "**no**, on the line"),
-            ("BM_ProfilerSection", "≤ 100.0 ns", [1.11e-4, 1.21e-4, 1.15e-4, 1.13e-4, 1.12e-4], "113.0 ns (111.0-121.0)", "**no**"),
+            ("BM_VarGet/bbox_left_dirty", "≤ 10.0 ns", [1.01e-5, 1.33e-5, 1.15e-5, 1.12e-5, 1.05e-5], "11.2 ns (10.1-13.3)", "**no**"),
             # no stated target
             ("BM_Unlisted", "reported", [1.0, 2.0, 3.0, 4.0, 5.0], "3.00 ms (1.00-5.00)", ""),
         ]

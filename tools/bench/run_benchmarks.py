@@ -154,6 +154,12 @@ NOTES = {
     "about 16 ns against a 55 ns query (measured pinned, quiet: 54-55 ns direct, 70-72 ns through the table, 1.29-1.33x)",
     "BM_BuiltinPlaceMeeting/1": "the fixed cost of a table call and three arguments, about 20 ns, against a 70 ns "
     "query (measured pinned, quiet: 70-72 ns direct, 90-94 ns through the table, 1.26-1.33x)",
+    "BM_ProfilerSection": "a pair reads the steady clock three times (twice in the open, so that the profiler's own "
+    "time is taken out of the sections around it, once in the close); this virtual machine's clock source is kvm-clock "
+    "(it marks the TSC unstable), where a read costs 30-35 ns (measured pinned: 32.7-35.1 ns a read, 13-16 ns for the "
+    "TSC itself), so the reads alone come to about 100 ns and the pair's own work, about 200 instructions, adds 15-20 ns. "
+    "It would take a TSC clock source (a read of about 15 ns, about 65 ns a pair) or an open that reads the clock once "
+    "and so counts its own time in the section around it",
 }
 
 # Programs drawing through llvmpipe, which runs this many threads: they get as many cores.
