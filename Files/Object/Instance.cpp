@@ -348,7 +348,7 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
 }
 
 void Instance_NoteBoxChange(CInstance* instance) {
-    InstanceList_NoteBoxChange(instance);
+    if (instance->packedSlot >= 0) InstanceList_NoteBoxChange(instance);  // only a packed list's instance has a slot
     Object_NoteBoxChange(instance->objectDef, instance);
     if (instance->previousObjectDef != instance->objectDef) Object_NoteBoxChange(instance->previousObjectDef, instance);
 }
