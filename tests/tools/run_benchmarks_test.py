@@ -1,8 +1,8 @@
 """The benchmark table: every row timed in several runs, the median and the runs' spread kept, and
 "on the line" where the spread crosses the row's target.
 
-The programs timed here are small stand-ins that write Google Benchmark's JSON output, each run
-giving the figures of its turn from a plan, so a row can sit on its bound as real rows do."""
+The programs timed here are small stand-ins that write Google Benchmark's JSON output, each run of a
+row giving the figures of its turn from a plan, so a row can sit on its bound as real rows do."""
 import json
 import os
 import stat
@@ -15,36 +15,33 @@ from pathlib import Path
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "bench"))
 import run_benchmarks as rb  # noqa: E402
 
-# A stand-in program: its rows are plan[run][row] = {"time": ms, counters...} or "crash".
+# A stand-in program: plan[run][row] = {"time": ms, counters...}, {"error": message} for a run that
+# reports an error, or "crash" for a run that stops the program.
 PROGRAM = textwrap.dedent('''\
     #!{python}
     import json, re, sys
     from pathlib import Path
-    here = Path(__file__).parent
-    plan = json.loads((here / "{name}.plan").read_text())
+    plan = json.loads((Path(__file__).parent / "{name}.plan").read_text())
     args = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
     if args.get("benchmark_list_tests") == "true":
         print("\\n".join(plan[0]))
         sys.exit(0)
-    counter = here / "{name}.count"
-    turn = int(counter.read_text()) if counter.exists() else 0
-    if "benchmark_filter" not in args:
-        counter.write_text(str(turn + 1))
-    else:
-        turn -= 1
-    rows = plan[turn]
-    wanted = [n for n in rows if "benchmark_filter" not in args or re.search(args["benchmark_filter"], n)]
     out = []
-    for n in wanted:
-        if rows[n] == "crash":
-            if "benchmark_filter" in args:
+    for run in range(int(args.get("benchmark_repetitions", 1))):
+        for n, row in plan[run].items():
+            if "benchmark_filter" in args and not re.search(args["benchmark_filter"], n):
+                continue
+            if row == "crash":
+                Path(args["benchmark_out"]).write_text(json.dumps({{"benchmarks": out}}))
                 sys.exit("stopped in " + n)
-            Path(args["benchmark_out"]).write_text(json.dumps({{"benchmarks": out}}))
-            sys.exit(1)
-        row = dict(rows[n])
-        ms = row.pop("time")
-        out.append(dict(name=n, run_type="iteration", real_time=ms * 1e6, cpu_time=row.pop("cpu", ms) * 1e6,
-                        time_unit="ns", **row))
+            row = dict(row)
+            if "error" in row:
+                out.append(dict(name=n, run_type="iteration", repetition_index=run, error_occurred=True,
+                                error_message=row["error"], real_time=0, cpu_time=0, time_unit="ns"))
+                continue
+            ms = row.pop("time")
+            out.append(dict(name=n, run_type="iteration", repetition_index=run, real_time=ms * 1e6,
+                            cpu_time=row.pop("cpu", ms) * 1e6, time_unit="ns", **row))
     Path(args["benchmark_out"]).write_text(json.dumps({{"benchmarks": out}}))
 ''')
 
@@ -132,25 +129,30 @@ class TableTest(unittest.TestCase):
         rows = cells(timed(plan), 3)
         self.assertEqual(rows["BM_BossCrowd/200"][0][5], "yes, **no** (worst)")
 
-    def test_every_program_runs_once_a_round_and_a_crash_is_counted(self):
-        first = self.program("bench_first", [{"BM_MixBlock/128": {"time": 0.5}}] * 3)
-        crashing = self.program("bench_second", [{"BM_Snapshot": {"time": 1.0}, "BM_Cull/10000": {"time": 0.5}},
-                                                 {"BM_Snapshot": "crash", "BM_Cull/10000": {"time": 0.6}},
-                                                 {"BM_Snapshot": {"time": 1.2}, "BM_Cull/10000": {"time": 0.7}}])
+    def test_every_row_runs_the_asked_times_and_failures_are_counted(self):
+        first = self.program("bench_first", [{"BM_MixBlock/128": {"time": t}} for t in (0.5, 0.7, 0.6)])
+        crashing = self.program("bench_second", [
+            {"BM_Snapshot": {"time": 1.0}, "BM_Cull/10000": {"time": 0.5}, "BM_Cull/1000": {"time": 0.1}},
+            {"BM_Snapshot": "crash", "BM_Cull/10000": {"time": 0.6}, "BM_Cull/1000": {"error": "no room"}},
+            {"BM_Snapshot": {"time": 1.2}, "BM_Cull/10000": {"time": 0.7}, "BM_Cull/1000": {"time": 0.3}}])
         results, rows = self.table(first, crashing, runs=3)
         self.assertEqual([(name, len(runs)) for name, runs, *_ in results], [("bench_first", 3), ("bench_second", 3)])
-        # The rows after the crash ran one by one; the crashing row is counted in the runs it failed in.
+        self.assertEqual(rows["BM_MixBlock/128"][0][2], "600.00 µs (500.00-700.00)")
+        # The rows after the crash ran one by one; the crashing row keeps the run before its stop.
         self.assertEqual(rows["BM_Cull/10000"][0][2], "600.00 µs (500.00-700.00)")
-        self.assertEqual(rows["BM_Snapshot"][0][2], "1.10 ms (1.00-1.20); 2 of 3 runs")
-        self.assertEqual(rows["BM_Snapshot"][1][2], "failed in 1 of 3 runs: stopped in BM_Snapshot")
-        self.assertEqual(rows["BM_Snapshot"][1][5], "**no**")
+        self.assertEqual(rows["BM_Snapshot"], [["bench_second", "BM_Snapshot", "1.00 ms; 1 of 3 runs", "", "≤ 2.00 ms", "yes"],
+                                               ["bench_second", "BM_Snapshot", "failed in 2 of 3 runs: stopped in BM_Snapshot",
+                                                "", "", "**no**"]])
+        # A run that reports an error is left out of the figure and counted.
+        self.assertEqual(rows["BM_Cull/1000"][0][2], "200.00 µs (100.00-300.00); 2 of 3 runs")
+        self.assertEqual(rows["BM_Cull/1000"][1][2], "failed in 1 of 3 runs: no room")
 
     def test_the_header_counts_the_rows_on_the_line(self):
         plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}} for t in [4.9, 5.1, 5.2]]
         out = self.dir / "benchmarks.md"
         rb.write_table(out, timed(plan), 60.0, (0.5, 0.5, 0.5), 3)
         text = out.read_text()
-        self.assertIn("runs every program 3 times", text)
+        self.assertIn("runs every program once, each of its rows 3 times", text)
         self.assertIn("Met 1, missed 1 (1 of\nthe met and missed on the line), reported 0, failed 0.", text)
         self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms | **no**, on the line |", text)
 

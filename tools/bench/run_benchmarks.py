@@ -5,10 +5,10 @@
 
 Configures and builds the release tree (build/release: optimised, with the benchmarks and the test
 rig some of them link), then runs each benchmark program on its own, pinned to one core with taskset
-(the programs that draw through llvmpipe get as many cores as its threads), RUNS times in rounds
-(every program once a round), and writes the table of every row: the median of its runs' figures
-with their spread, its worst step where it times each step, its target and whether the median meets
-it ("on the line" where some runs meet it and some do not). The targets are the ones the benchmarks'
+(the programs that draw through llvmpipe get as many cores as its threads), every row RUNS times in
+an order shuffled across the program's rows, and writes the table of every row: the median of its
+runs' figures with their spread, its worst step where it times each step, its target and whether the
+median meets it ("on the line" where some runs meet it and some do not). The targets are the ones the benchmarks'
 own comments state; a row whose target cannot hold says why in NOTES. Run it on a quiet machine:
 other work on the pinned core shows in every figure.
 """
@@ -37,7 +37,7 @@ R = lambda row, other, factor: ("ratio", row, other, factor)
 
 FRAME_MS = 2.0          # a level frame of 200 members of any family
 WORST_MS = 4.0          # the longest step of such a frame
-RUNS = 5                # runs of every program; a row's figure is the median of its runs
+RUNS = 5                # runs of every row; a row's figure is the median of its runs
 MIN_TIME = 0.1          # seconds a row without a fixed iteration count runs for, each run
 TARGETS = [
     # The game's families: a frame of 200 members within 2 ms, its longest step within 4 ms.
@@ -228,9 +228,12 @@ def cores(count, first):
     return ",".join(str(c) for c in chosen or sorted(online)[:count])
 
 
-def run(prog, cpus, env, out_json, bench_filter=None, min_time=MIN_TIME):
+def run(prog, cpus, env, out_json, bench_filter=None, min_time=MIN_TIME, runs=RUNS):
+    # The runs of all rows in one process, in shuffled order: the program's own start (a game rig, a
+    # level) is paid once, and a burst of other work strikes one run of a row rather than all of them.
     cmd = ["taskset", "-c", cpus, str(prog), f"--benchmark_out={out_json}", "--benchmark_out_format=json",
-           f"--benchmark_min_time={min_time}"]
+           f"--benchmark_min_time={min_time}", f"--benchmark_repetitions={runs}",
+           "--benchmark_enable_random_interleaving=true"]
     if bench_filter:
         cmd.append(f"--benchmark_filter={bench_filter}")
     started = time.monotonic()
@@ -243,45 +246,43 @@ def run(prog, cpus, env, out_json, bench_filter=None, min_time=MIN_TIME):
     return p, rows, time.monotonic() - started
 
 
-def run_program(prog, cpus, env, work, min_time=MIN_TIME):
-    """Every row of one program, one run; rows a crash cut off run one by one, a crashing row noted."""
+def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
+    """Every row of one program, `runs` runs each; rows a crash cut off run one by one, a crashing row
+    noted. Gives (results, failed, seconds): results one {row: result} map per run, failed
+    {row: (message, number of runs it failed in)}."""
     out_json = work / f"{prog.name}.json"
-    p, rows, seconds = run(prog, cpus, env, out_json, min_time=min_time)
+    p, rows, seconds = run(prog, cpus, env, out_json, min_time=min_time, runs=runs)
     failed = {}
     if p.returncode != 0:
         listed = subprocess.run([str(prog), "--benchmark_list_tests=true"], env=env, capture_output=True, text=True).stdout.split()
         rows = []
         for name in listed:
             one = work / f"{prog.name}.one.json"
-            q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$", min_time)
+            q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$", min_time, runs)
             seconds += s
             if q.returncode != 0 or not got:
                 said = [l for l in q.stderr.strip().splitlines() if "Library was built as DEBUG" not in l]
                 tail = (said or ["the program stopped without a message (exit status %d)" % q.returncode])[-1]
-                failed[row_name(name)] = tail
+                failed[row_name(name)] = (tail, runs - len(got))  # the runs before the stop count
             rows += got
+    by_run = [{} for _ in range(runs)]
     for b in rows:
+        name = row_name(b["name"])
         if b.get("error_occurred"):
-            failed[row_name(b["name"])] = b.get("error_message", "error")
-    return rows, failed, seconds
+            failed[name] = (b.get("error_message", "error"), failed.get(name, ("", 0))[1] + 1)
+        else:
+            by_run[min(b.get("repetition_index", 0), runs - 1)][name] = b
+    return by_run, failed, seconds
 
 
 def time_programs(progs, runs, env, work, min_time=MIN_TIME, log=print):
-    """Runs every program `runs` times, in rounds of one run each, so that a burst of other work on
-    the machine strikes one run of a row rather than all of them. `progs` holds (name, path, cores).
-    Gives (name, runs, failed, seconds) per program: `runs` one {row: result} map per run (rows that
-    failed left out), `failed` {row: (message, number of runs it failed in)}."""
-    timed = {name: ([], {}, 0.0) for name, _, _ in progs}
-    for r in range(runs):
-        for name, path, cpus in progs:
-            log(f"{name} on cores {cpus}, run {r + 1} of {runs}")
-            rows, failed, seconds = run_program(path, cpus, env, work, min_time)
-            by_run, fails, total = timed[name]
-            by_run.append({row_name(b["name"]): b for b in rows if not b.get("error_occurred")})
-            for row, why in failed.items():
-                fails[row] = (why, fails.get(row, (why, 0))[1] + 1)
-            timed[name] = (by_run, fails, total + seconds)
-    return [(name, *timed[name]) for name, _, _ in progs]
+    """Runs every program once, each row `runs` times. `progs` holds (name, path, cores). Gives
+    (name, runs, failed, seconds) per program (see run_program)."""
+    timed = []
+    for name, path, cpus in progs:
+        log(f"{name} on cores {cpus}")
+        timed.append((name, *run_program(path, cpus, env, work, min_time, runs)))
+    return timed
 
 
 def time_ms(b):
@@ -469,9 +470,9 @@ threads). Made by
 
     {command}
 
-which builds `build/release` and runs every program {"once" if runs == 1 else f"{runs} times"} ({took}), in rounds of one run of
-every program, so that a burst of other work on the machine strikes one run of a row rather than all of
-them; a row without a fixed iteration count runs for {MIN_TIME} s a run. "Figure" is the median of the
+which builds `build/release` and runs every program once, each of its rows {runs} times ({took}), the
+runs of all its rows in shuffled order, so that a burst of other work on the machine strikes one run of
+a row rather than all of them; a row without a fixed iteration count runs for {MIN_TIME} s a run. "Figure" is the median of the
 runs' mean real time of one iteration (one step for the frames), with the lowest and highest run beside
 it in brackets; "worst step" is the longest single step of a run where the benchmark times each step
 (the frames of the game's families), the median and spread of the runs on the wall clock and in the
