@@ -368,7 +368,7 @@ def main():
     ap.add_argument("--build-dir", default=str(ROOT / "build" / "release"))
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)), help="the core to pin to (default: the last)")
-    ap.add_argument("--runs", type=int, default=RUNS, help=f"runs of every program (default {RUNS})")
+    ap.add_argument("--runs", type=int, default=RUNS, help=f"runs of every row (default {RUNS})")
     ap.add_argument("--only", default="", help="comma-separated programs to run (the table keeps only them)")
     ap.add_argument("--no-build", action="store_true", help="use the release tree as it is")
     ap.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
