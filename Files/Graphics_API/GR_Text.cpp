@@ -114,27 +114,30 @@ int SplitWith(CFontQV* font, const char* text, int widthLimit, TStringList* list
     return list->count();
 }
 
-// The widest line of a text without a width limit, each line decoded into a reused buffer and
-// measured at its break: the lines and characters SplitWith and GetStringWidth give, without the
-// line list (the wrap of a long message measures its open line for every word).
-int WidestLine(CFontQV* font, const char* text) {
-    if (!text) text = "";
-    if (g_General.major < 2) text = LegacyRewrite(text);
-    const size_t need = std::strlen(text) + 1;  // a character takes at least one byte
-    if (g_text.line.size() < need) g_text.line.resize(need);
+// The widest line of text read from `text`, each line decoded into the reused buffer and measured at
+// its break: the lines and characters SplitWith and GetStringWidth give, without the line list. With
+// `marks`, legacy '#' marks are read in place (a break, or the character after a backslash, which it
+// replaces); that holds for plain ASCII only, so false, with nothing decided, at a byte above 127.
+bool MeasureLines(CFontQV* font, const char* text, bool marks, int* result) {
     uint16_t* const first = g_text.line.data();
-    const auto next = [](const char*& p) {
-        const auto lead = static_cast<unsigned char>(*p);
-        if (lead < 0x80) {
-            ++p;
-            return static_cast<uint16_t>(lead);
-        }
-        return UTF8_DecodeChar(p);
-    };
-    int widest = 0;
     uint16_t* out = first;
+    int widest = 0;
     for (const char* p = text; *p;) {
-        const uint16_t c = next(p);
+        const auto byte = static_cast<unsigned char>(*p);
+        uint16_t c = byte;
+        if (byte < 0x80) {
+            ++p;
+            if (marks && c == '#') {
+                if (out > first && out[-1] == '\\') {
+                    out[-1] = '#';
+                    continue;
+                }
+                c = 13;
+            }
+        } else {
+            if (marks) return false;
+            c = UTF8_DecodeChar(p);
+        }
         if (c != 13 && c != 10) {
             *out++ = c;
             continue;
@@ -142,12 +145,36 @@ int WidestLine(CFontQV* font, const char* text) {
         *out = 0;
         widest = std::max(widest, font->GetStringWidth(first));
         out = first;
-        // CR LF and LF CR make one break.
-        const char* q = p;
-        if (*q && next(q) == (c == 13 ? 10 : 13)) p = q;
+        // CR LF and LF CR make one break; a mark right after a break is a CR.
+        if (const auto after = static_cast<unsigned char>(*p)) {
+            const char* q = p;
+            uint16_t d = after;
+            if (after < 0x80) {
+                ++q;
+                if (marks && d == '#') d = 13;
+            } else {
+                if (marks) return false;
+                d = UTF8_DecodeChar(q);
+            }
+            if (d == (c == 13 ? 10 : 13)) p = q;
+        }
     }
     *out = 0;
-    return std::max(widest, font->GetStringWidth(first));
+    *result = std::max(widest, font->GetStringWidth(first));
+    return true;
+}
+
+// The widest line of a text without a width limit, measured as it is read (the wrap of a long message
+// measures its open line for every word). Legacy text beyond ASCII is rewritten first: a byte above 127
+// may take a mark along as part of its character.
+int WidestLine(CFontQV* font, const char* text) {
+    if (!text) text = "";
+    const size_t need = std::strlen(text) + 1;  // a character takes at least one byte
+    if (g_text.line.size() < need) g_text.line.resize(need);
+    const bool legacy = g_General.major < 2;
+    int widest = 0;
+    if (!MeasureLines(font, text, legacy, &widest)) MeasureLines(font, LegacyRewrite(text), false, &widest);
+    return widest;
 }
 
 int LineStep(CFontQV* font, int separation) { return separation < 0 ? font->GetLineHeight() : separation; }
