@@ -1,5 +1,6 @@
 #include "Graphics_API/GR_Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,7 @@ struct TextState {
     int builtinPage = -1;
     TStringList lines;        // reused by every call, so steady drawing does not allocate
     std::vector<char> legacy; // the private copy a legacy '#' rewrite works on
+    std::vector<uint16_t> line;  // the line being measured without a width limit
 };
 TextState g_text;
 
@@ -110,6 +112,69 @@ int SplitWith(CFontQV* font, const char* text, int widthLimit, TStringList* list
     if (widthLimit >= kNoLimit) SplitUnlimited(list, n);
     else SplitLimited(list, n, widthLimit, font);
     return list->count();
+}
+
+// The widest line of text read from `text`, each line decoded into the reused buffer and measured at
+// its break: the lines and characters SplitWith and GetStringWidth give, without the line list. With
+// `marks`, legacy '#' marks are read in place (a break, or the character after a backslash, which it
+// replaces); that holds for plain ASCII only, so false, with nothing decided, at a byte above 127.
+bool MeasureLines(CFontQV* font, const char* text, bool marks, int* result) {
+    uint16_t* const first = g_text.line.data();
+    uint16_t* out = first;
+    int widest = 0;
+    for (const char* p = text; *p;) {
+        const auto byte = static_cast<unsigned char>(*p);
+        uint16_t c = byte;
+        if (byte < 0x80) {
+            ++p;
+            if (marks && c == '#') {
+                if (out > first && out[-1] == '\\') {
+                    out[-1] = '#';
+                    continue;
+                }
+                c = 13;
+            }
+        } else {
+            if (marks) return false;
+            c = UTF8_DecodeChar(p);
+        }
+        if (c != 13 && c != 10) {
+            *out++ = c;
+            continue;
+        }
+        *out = 0;
+        widest = std::max(widest, font->GetStringWidth(first));
+        out = first;
+        // CR LF and LF CR make one break; a mark right after a break is a CR.
+        if (const auto after = static_cast<unsigned char>(*p)) {
+            const char* q = p;
+            uint16_t d = after;
+            if (after < 0x80) {
+                ++q;
+                if (marks && d == '#') d = 13;
+            } else {
+                if (marks) return false;
+                d = UTF8_DecodeChar(q);
+            }
+            if (d == (c == 13 ? 10 : 13)) p = q;
+        }
+    }
+    *out = 0;
+    *result = std::max(widest, font->GetStringWidth(first));
+    return true;
+}
+
+// The widest line of a text without a width limit, measured as it is read (the wrap of a long message
+// measures its open line for every word). Legacy text beyond ASCII is rewritten first: a byte above 127
+// may take a mark along as part of its character.
+int WidestLine(CFontQV* font, const char* text) {
+    if (!text) text = "";
+    const size_t need = std::strlen(text) + 1;  // a character takes at least one byte
+    if (g_text.line.size() < need) g_text.line.resize(need);
+    const bool legacy = g_General.major < 2;
+    int widest = 0;
+    if (!MeasureLines(font, text, legacy, &widest)) MeasureLines(font, LegacyRewrite(text), false, &widest);
+    return widest;
 }
 
 int LineStep(CFontQV* font, int separation) { return separation < 0 ? font->GetLineHeight() : separation; }
@@ -219,6 +284,7 @@ void GR_Text_Shutdown() {
     g_text.builtinPage = -1;
     g_text.lines = TStringList{};
     g_text.legacy = std::vector<char>{};
+    g_text.line = std::vector<uint16_t>{};
     GR_Text_Reset();
 }
 
@@ -251,6 +317,7 @@ int GR_Text_SplitLines(const char* text, int widthLimit, TStringList* list) {
 
 int GR_Text_Width(const char* text, int, int widthLimit) {
     CFontQV* font = GR_Text_PickFont();
+    if (widthLimit < 0 || widthLimit >= kNoLimit) return WidestLine(font, text);
     int count = SplitWith(font, text, widthLimit, &g_text.lines);
     int widest = 0;
     for (int i = 0; i < count; ++i) {

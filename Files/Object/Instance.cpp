@@ -131,6 +131,7 @@ void CInstance::CopyFrom(const CInstance* s, bool joinObjectLists) {
     for (int i = 0; i < kInstanceAlarmCount; ++i) alarm[i] = s->alarm[i];
     if (s->slotMap) CopySlotMap(s);
     marked = s->marked;
+    if (marked) ++g_RoomPendingRemovals;  // the purge looks for it
     deactivated = s->deactivated;
     path_index = s->path_index;
     path_position = s->path_position;
@@ -278,14 +279,36 @@ void CInstance::SetImageAngle(float value) {
     Collision_MarkMoved(this);
 }
 
+namespace {
+
+// The posed skeleton's box into box, when the instance's box comes from its skeleton. Out of line,
+// as is the turned sprite's box below, so that the common boxes stay a short call.
+[[gnu::noinline]] bool SkeletonBoxOf(const CInstance* i, int box[4]) {
+    return i->skeleton != nullptr && i->mask_index < 0 &&
+           CSprite::SkeletonBox(i->skeleton, {static_cast<int>(std::floor(i->image_index)), i->x, i->y, i->image_xscale,
+                                               i->image_yscale, i->image_angle}, box);
+}
+
+template <typename Quantise>
+[[gnu::noinline]] void TurnedBox(CInstance* i, const CSprite& sprite, Quantise Q) {
+    const SpriteExtents e = SpriteExtents_Make(sprite, i->image_xscale, i->image_yscale);
+    const double r = Instance_Radians(i->image_angle);
+    const double c = std::cos(r);
+    const double s = std::sin(r);
+    i->bbox_left = Q(i->x + std::fmin(c * e.a0, c * e.a1) + std::fmin(s * e.b0, s * e.b1));
+    i->bbox_right = InclusiveEdge(Q(i->x + std::fmax(c * e.a0, c * e.a1) + std::fmax(s * e.b0, s * e.b1)));
+    i->bbox_top = Q(i->y + std::fmin(c * e.b0, c * e.b1) - std::fmax(s * e.a0, s * e.a1));
+    i->bbox_bottom = InclusiveEdge(Q(i->y + std::fmax(c * e.b0, c * e.b1) - std::fmin(s * e.a0, s * e.a1)));
+}
+
+}  // namespace
+
 void CInstance::ComputeBoundingBox(bool updateTree) {
     ProfileHookScope section(6, 2);
     const int32_t previous[4] = {bbox_left, bbox_top, bbox_right, bbox_bottom};
     int posed[4];
     // A skeleton's box is its posed bounding polygons'.
-    const bool skeletonBox = skeleton != nullptr && mask_index < 0 &&
-                             CSprite::SkeletonBox(skeleton, {static_cast<int>(std::floor(image_index)), x, y, image_xscale,
-                                                             image_yscale, image_angle}, posed);
+    const bool skeletonBox = skeleton != nullptr && SkeletonBoxOf(this, posed);
     // Found after the pose, whose handlers may have deleted or replaced the sprite.
     const CSprite* sprite = Instance_CollisionSprite(mask_index, sprite_index);
     if (skeletonBox) {
@@ -315,24 +338,17 @@ void CInstance::ComputeBoundingBox(bool updateTree) {
             bbox_right = InclusiveEdge(R);
             bbox_bottom = InclusiveEdge(B);
         } else {
-            const SpriteExtents e = SpriteExtents_Make(*sprite, image_xscale, image_yscale);
-            const double r = Instance_Radians(image_angle);
-            const double c = std::cos(r);
-            const double s = std::sin(r);
-            bbox_left = Q(x + std::fmin(c * e.a0, c * e.a1) + std::fmin(s * e.b0, s * e.b1));
-            bbox_right = InclusiveEdge(Q(x + std::fmax(c * e.a0, c * e.a1) + std::fmax(s * e.b0, s * e.b1)));
-            bbox_top = Q(y + std::fmin(c * e.b0, c * e.b1) - std::fmax(s * e.a0, s * e.a1));
-            bbox_bottom = InclusiveEdge(Q(y + std::fmax(c * e.b0, c * e.b1) - std::fmin(s * e.a0, s * e.a1)));
+            TurnedBox(this, *sprite, Q);
         }
     }
     preciseCollision = sprite != nullptr && sprite->precise;
     bboxDirty = false;
     Instance_NoteBoxChange(this);
-    if (updateTree) Collision_TreeUpdateInstance(this, previous);
+    if (updateTree && g_CollisionTree) Collision_TreeUpdateInstance(this, previous);
 }
 
 void Instance_NoteBoxChange(CInstance* instance) {
-    InstanceList_NoteBoxChange(instance);
+    if (instance->packedSlot >= 0) InstanceList_NoteBoxChange(instance);  // only a packed list's instance has a slot
     Object_NoteBoxChange(instance->objectDef, instance);
     if (instance->previousObjectDef != instance->objectDef) Object_NoteBoxChange(instance->previousObjectDef, instance);
 }

@@ -24,7 +24,9 @@ inline int32_t Instance_ClampToInt32(double v) {
     return static_cast<int32_t>(v);
 }
 inline int32_t Instance_RoundToInt32(double v) { return Instance_ClampToInt32(std::nearbyint(v)); }  // ties to even
-inline int32_t Instance_TruncToInt32(double v) { return Instance_ClampToInt32(std::trunc(v)); }
+// The conversion truncates toward zero itself, and a value truncated meets the clamp's bounds exactly
+// when the value does.
+inline int32_t Instance_TruncToInt32(double v) { return Instance_ClampToInt32(v); }
 
 // The sprite an instance collides with (and takes its box from): its mask when the mask index is 0
 // or more, else its sprite. Null when there is no such sprite.

@@ -9,6 +9,7 @@
 #include "Code/Code_StoredValue.h"
 #include "Code/Code_VariableNames.h"
 #include "Object/Instance.h"
+#include "Room/Room_Class.h"
 #include "Services/Console.h"
 
 namespace {
@@ -100,6 +101,7 @@ bool CInstance::ReadState(IBuffer* b, bool joinObjectLists) {
     persistent = r.Bool();
     for (int32_t& a : alarm) a = r.Int();
     marked = r.Bool();
+    if (marked) ++g_RoomPendingRemovals;  // the purge looks for it
     path_index = r.Int();
     for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation})
         *v = r.Float();

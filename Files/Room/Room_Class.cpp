@@ -512,7 +512,9 @@ void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count)
 }
 
 void Room_RemoveDestroyed(CRoom* room) {
-    if (room != nullptr) {
+    // Every instance marked destroyed is counted: with none since the last purge there is nothing to
+    // look for in the list.
+    if (room != nullptr && g_RoomPendingRemovals > 0) {
         // Taking many instances out of the tree one by one costs more than building it again.
         const bool rebuild = g_RoomPendingRemovals > 250 && room == g_RunRoom;
         if (rebuild) Collision_DropTree();

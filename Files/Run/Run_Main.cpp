@@ -221,6 +221,7 @@ void UpdatePass(bool* anyTimeLine, bool* anyPath) {
 }  // namespace
 
 void Instance_AdvanceAnimation(CInstance* instance) {
+    // The image count below is the sprite's too (GetImageNumber): found once for both.
     const CSprite* sprite = Sprite_Find(instance->sprite_index);
     if (!g_General.layerMode || sprite == nullptr) {
         instance->image_index += instance->image_speed;
@@ -233,7 +234,7 @@ void Instance_AdvanceAnimation(CInstance* instance) {
         if (fps != 0.0)
             instance->image_index += static_cast<float>(sprite->playbackSpeed / fps * instance->image_speed);
     }
-    const int n = instance->GetImageNumber();
+    const int n = sprite != nullptr ? sprite->frameCount : 0;
     if (std::trunc(instance->image_index) < static_cast<float>(n)) {
         if (instance->image_index >= 0) return;
         instance->image_index += static_cast<float>(n);

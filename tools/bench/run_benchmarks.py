@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Times every benchmark program of bench/ on a release build and writes docs/benchmarks.md.
 
-    python3 tools/bench/run_benchmarks.py [--cpu N] [--jobs J] [--only bench_x,bench_y] [--no-build]
+    python3 tools/bench/run_benchmarks.py [--cpu N] [--jobs J] [--runs R] [--only bench_x,bench_y] [--no-build]
 
 Configures and builds the release tree (build/release: optimised, with the benchmarks and the test
 rig some of them link), then runs each benchmark program on its own, pinned to one core with taskset
-(the programs that draw through llvmpipe get as many cores as its threads), and writes the table of
-every row: its figure, its worst step where it times each step, its target and whether it is met.
-The targets are the ones the benchmarks' own comments state; a row whose target cannot hold says why
-in NOTES. Run it on a quiet machine: other work on the pinned core shows in every figure.
+(the programs that draw through llvmpipe get as many cores as its threads), every row RUNS times in
+an order shuffled across the program's rows, and writes the table of every row: the median of its
+runs' figures with their spread, its worst step where it times each step, its target and whether the
+median meets it ("on the line" where some runs meet it and some do not). The targets are the ones the benchmarks'
+own comments state; a row whose target cannot hold says why in NOTES. Run it on a quiet machine:
+other work on the pinned core shows in every figure.
 """
 import argparse
 import datetime
@@ -17,6 +19,7 @@ import os
 import platform
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -34,8 +37,8 @@ R = lambda row, other, factor: ("ratio", row, other, factor)
 
 FRAME_MS = 2.0          # a level frame of 200 members of any family
 WORST_MS = 4.0          # the longest step of such a frame
-WORST_RUNS = 3          # runs a crowd gets before a longest step over WORST_MS counts
-RETIMES = 3             # runs a row gets before a missed target counts
+RUNS = 5                # runs of every row; a row's figure is the median of its runs
+MIN_TIME = 0.1          # seconds a row without a fixed iteration count runs for, each run
 TARGETS = [
     # The game's families: a frame of 200 members within 2 ms, its longest step within 4 ms.
     T(r"BM_EnemyFrame/(1|3|5|6|7|8|10|11|12)/200", "time", FRAME_MS),
@@ -152,6 +155,12 @@ NOTES = {
     "about 16 ns against a 55 ns query (measured pinned, quiet: 54-55 ns direct, 70-72 ns through the table, 1.29-1.33x)",
     "BM_BuiltinPlaceMeeting/1": "the fixed cost of a table call and three arguments, about 20 ns, against a 70 ns "
     "query (measured pinned, quiet: 70-72 ns direct, 90-94 ns through the table, 1.26-1.33x)",
+    "BM_ProfilerSection": "a pair reads the steady clock three times (twice in the open, so that the profiler's own "
+    "time is taken out of the sections around it, once in the close); this virtual machine's clock source is kvm-clock "
+    "(it marks the TSC unstable), where a read costs 30-35 ns (measured pinned: 32.7-35.1 ns a read, 13-16 ns for the "
+    "TSC itself), so the reads alone come to about 100 ns and the pair's own work, about 200 instructions, adds 15-20 ns. "
+    "It would take a TSC clock source (a read of about 15 ns, about 65 ns a pair) or an open that reads the clock once "
+    "and so counts its own time in the section around it",
 }
 
 # Programs drawing through llvmpipe, which runs this many threads: they get as many cores.
@@ -168,14 +177,34 @@ def to_ms(value, unit):
     return value * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[unit]
 
 
-def fmt_ms(ms):
-    if ms >= 100:
-        return f"{ms:.0f} ms"
+def scale(ms):
+    """(factor, unit, decimals) that show a figure in milliseconds readably."""
     if ms >= 1:
-        return f"{ms:.2f} ms"
+        return 1.0, "ms", 0 if ms >= 100 else 2
     if ms >= 0.001:
-        return f"{ms * 1e3:.2f} µs"
-    return f"{ms * 1e6:.1f} ns"
+        return 1e3, "µs", 2
+    return 1e6, "ns", 1
+
+
+def fmt_ms(ms):
+    factor, unit, decimals = scale(ms)
+    return f"{ms * factor:.{decimals}f} {unit}"
+
+
+def fmt_spread(values, kind="ms"):
+    """The median of the runs' values, then their lowest and highest in the median's unit."""
+    med = statistics.median(values)
+    if kind == "ms":
+        factor, unit, decimals = scale(med)
+        unit = " " + unit
+    elif kind == "ratio":
+        factor, unit, decimals = 1.0, "×", 2
+    else:
+        factor, unit, decimals = 1.0, "", 2 if abs(med) < 100 else 0
+    text = f"{med * factor:.{decimals}f}{unit}"
+    if len(values) > 1:
+        text += f" ({min(values) * factor:.{decimals}f}-{max(values) * factor:.{decimals}f})"
+    return text
 
 
 def sh(cmd, **kw):
@@ -200,8 +229,12 @@ def cores(count, first):
     return ",".join(str(c) for c in chosen or sorted(online)[:count])
 
 
-def run(prog, cpus, env, out_json, bench_filter=None):
-    cmd = ["taskset", "-c", cpus, str(prog), f"--benchmark_out={out_json}", "--benchmark_out_format=json"]
+def run(prog, cpus, env, out_json, bench_filter=None, min_time=MIN_TIME, runs=RUNS):
+    # The runs of all rows in one process, in shuffled order: the program's own start (a game rig, a
+    # level) is paid once, and a burst of other work strikes one run of a row rather than all of them.
+    cmd = ["taskset", "-c", cpus, str(prog), f"--benchmark_out={out_json}", "--benchmark_out_format=json",
+           f"--benchmark_min_time={min_time}", f"--benchmark_repetitions={runs}",
+           "--benchmark_enable_random_interleaving=true"]
     if bench_filter:
         cmd.append(f"--benchmark_filter={bench_filter}")
     started = time.monotonic()
@@ -214,129 +247,117 @@ def run(prog, cpus, env, out_json, bench_filter=None):
     return p, rows, time.monotonic() - started
 
 
-def run_program(prog, cpus, env, work):
-    """Every row of one program; rows a crash cut off run one by one, a crashing row noted."""
+def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
+    """Every row of one program, `runs` runs each; rows a crash cut off run one by one, a crashing row
+    noted. Gives (results, failed, seconds): results one {row: result} map per run, failed
+    {row: (message, number of runs it failed in)}."""
     out_json = work / f"{prog.name}.json"
-    p, rows, seconds = run(prog, cpus, env, out_json)
+    p, rows, seconds = run(prog, cpus, env, out_json, min_time=min_time, runs=runs)
     failed = {}
     if p.returncode != 0:
         listed = subprocess.run([str(prog), "--benchmark_list_tests=true"], env=env, capture_output=True, text=True).stdout.split()
-        done = {b["name"] for b in rows}
         rows = []
         for name in listed:
             one = work / f"{prog.name}.one.json"
-            q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$")
+            q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$", min_time, runs)
             seconds += s
             if q.returncode != 0 or not got:
                 said = [l for l in q.stderr.strip().splitlines() if "Library was built as DEBUG" not in l]
                 tail = (said or ["the program stopped without a message (exit status %d)" % q.returncode])[-1]
-                failed[row_name(name)] = tail
+                failed[row_name(name)] = (tail, runs - len(got))  # the runs before the stop count
             rows += got
+    by_run = [{} for _ in range(runs)]
     for b in rows:
+        name = row_name(b["name"])
         if b.get("error_occurred"):
-            failed[row_name(b["name"])] = b.get("error_message", "error")
-    return rows, failed, seconds
+            failed[name] = (b.get("error_message", "error"), failed.get(name, ("", 0))[1] + 1)
+        else:
+            by_run[min(b.get("repetition_index", 0), runs - 1)][name] = b
+    return by_run, failed, seconds
 
 
-def retime_worst(prog, cpus, env, work, rows):
-    """A crowd whose longest step passed the bound runs again, up to WORST_RUNS runs in all; the row
-    keeps its first run's figure and the lowest longest step of its runs. A step's own cost shows in
-    every run; a pause of the virtual machine's (steps of 5-17 ms at random step numbers, CPU time
-    included) seldom strikes the same row twice."""
-    seconds = 0.0
-    for b in rows:
-        if not worst_target(row_name(b["name"])) or b.get("worst_cpu_ms") is None:
-            continue
-        b["worst_runs"] = 1
-        while b["worst_cpu_ms"] > WORST_MS and b["worst_runs"] < WORST_RUNS:
-            again = work / f"{prog.name}.again.json"
-            _, got, s = run(prog, cpus, env, again, "^" + re.escape(b["name"]) + "$")
-            seconds += s
-            b["worst_runs"] += 1
-            for g in got:
-                if g.get("worst_cpu_ms") is not None and g["worst_cpu_ms"] < b["worst_cpu_ms"]:
-                    b["worst_ms"], b["worst_cpu_ms"] = g["worst_ms"], g["worst_cpu_ms"]
-    return seconds
-
-
-def reference(name):
-    """The row a ratio target measures this row against, or None."""
-    for t in TARGETS:
-        if t[0] == "ratio":
-            m = re.fullmatch(t[1], name)
-            if m:
-                return m.expand(t[2]) if "\\" in t[2] else t[2]
-        elif re.fullmatch(t[1], name):
-            return None
-    return None
-
-
-def retime_missed(prog, cpus, env, work, rows):
-    """A row that misses its target (and has no note saying why) runs again, up to RETIMES runs in all,
-    with its reference row where the target is a ratio; the first run that meets the target is kept, and
-    the row says how many runs it took. A row's own cost misses in every run; a pause of the virtual
-    machine's seldom strikes one row in every run."""
-    seconds = 0.0
-    by_name = {row_name(b["name"]): b for b in rows}
-    for name, b in by_name.items():
-        verdict = judge(name, b, by_name)
-        if name in NOTES or not verdict or verdict[1] is not False:
-            continue
-        ref = reference(name)
-        wanted = [b["name"]] + ([by_name[ref]["name"]] if ref in by_name else [])
-        b["runs"] = 1
-        while b["runs"] < RETIMES:
-            again = work / f"{prog.name}.again.json"
-            _, got, s = run(prog, cpus, env, again, "^(" + "|".join(re.escape(w) for w in wanted) + ")$")
-            seconds += s
-            b["runs"] += 1
-            new = {row_name(g["name"]): g for g in got}
-            if name not in new or (ref and ref not in new):
-                continue
-            candidate = dict(new[name], ref_row=new.get(ref))
-            if judge(name, candidate, by_name)[1]:
-                kept = {k: b[k] for k in ("worst_ms", "worst_cpu_ms", "worst_runs", "runs") if k in b}
-                b.clear()
-                b.update(candidate, **kept)
-                break
-    return seconds
+def time_programs(progs, runs, env, work, min_time=MIN_TIME, log=print):
+    """Runs every program once, each row `runs` times. `progs` holds (name, path, cores). Gives
+    (name, runs, failed, seconds) per program (see run_program)."""
+    timed = []
+    for name, path, cpus in progs:
+        log(f"{name} on cores {cpus}")
+        timed.append((name, *run_program(path, cpus, env, work, min_time, runs)))
+    return timed
 
 
 def time_ms(b):
     return to_ms(b["real_time"], b["time_unit"])
 
 
-def judge(name, b, by_name):
-    """(target text, met) of a row, or None when none is stated."""
+def cpu_ms(b):
+    return to_ms(b["cpu_time"], b["time_unit"])
+
+
+def target(name):
+    """The first target whose pattern matches the row: ("abs", what, bound, op) or ("ratio", the row
+    it is measured against, factor, "<="); None when none is stated."""
     for t in TARGETS:
         if t[0] == "abs":
             _, pattern, what, bound, op = t
-            if not re.fullmatch(pattern, name):
-                continue
-            if what == "time":
-                value = time_ms(b)
-            elif what == "cpu":
-                value = to_ms(b["cpu_time"], b["time_unit"])
-            elif what in b:
-                value = b[what]
-            else:
-                return (f"{what} {op} {bound}", None)
-            met = value < bound if op == "<" else value <= bound
-            label = fmt_ms(bound) if what in ("time", "cpu") or what.endswith("_ms") else str(bound)
-            prefix = "" if what == "time" else ("CPU " if what == "cpu" else what + " ")
-            shown = "" if what == "time" else f" (is {fmt_ms(value) if what == 'cpu' or what.endswith('_ms') else value:})"
-            return (f"{prefix}{'<' if op == '<' else '≤'} {label}{shown}", met)
+            if re.fullmatch(pattern, name):
+                return ("abs", what, bound, op)
+            continue
         _, pattern, other, factor = t
         m = re.fullmatch(pattern, name)
-        if not m:
-            continue
-        ref = m.expand(other) if "\\" in other else other
-        if ref not in by_name:
-            return (f"≤ {factor}× {ref}", None)
-        # A row timed again keeps the reference row of its own run (retime_missed).
-        ratio = time_ms(b) / time_ms(b.get("ref_row") or by_name[ref])
-        return (f"≤ {factor}× {ref} (is {ratio:.2f}×)", ratio <= factor)
+        if m:
+            return ("ratio", m.expand(other) if "\\" in other else other, factor, "<=")
     return None
+
+
+def measured(t, b, run):
+    """What a target holds in one run of the row: its time, its CPU time, a counter, or its time over
+    that of the same run's reference row; None where the run lacks it."""
+    if t[0] == "ratio":
+        ref = run.get(t[1])
+        return time_ms(b) / time_ms(ref) if ref else None
+    what = t[1]
+    if what == "time":
+        return time_ms(b)
+    if what == "cpu":
+        return cpu_ms(b)
+    return b.get(what)
+
+
+def meets(t, value):
+    return value < t[2] if t[3] == "<" else value <= t[2]
+
+
+def verdict(values, ok):
+    """Met at the median; "on the line" where the runs' spread crosses the bound."""
+    met = [ok(v) for v in values]
+    if ok(statistics.median(values)):
+        return "yes" if all(met) else "yes, on the line"
+    return "**no**, on the line" if any(met) else "**no**"
+
+
+def judge(name, samples):
+    """(target text, met text) of a row from its runs' (result, run) pairs; met text None where no run
+    has what the target holds; None when no target is stated."""
+    t = target(name)
+    if t is None:
+        return None
+    values = [v for v in (measured(t, b, run) for b, run in samples) if v is not None]
+    op = "<" if t[3] == "<" else "≤"
+    if t[0] == "ratio":
+        text = f"{op} {t[2]}× {t[1]}"
+        if values:
+            text += f" (is {fmt_spread(values, 'ratio')})"
+    else:
+        what, bound = t[1], t[2]
+        in_ms = what in ("time", "cpu") or what.endswith("_ms")
+        prefix = "" if what == "time" else ("CPU " if what == "cpu" else what + " ")
+        text = f"{prefix}{op} {fmt_ms(bound) if in_ms else bound}"
+        if what != "time" and values:
+            text += f" (is {fmt_spread(values, 'ms' if in_ms else 'number')})"
+        elif what != "time":
+            text = f"{what} {op} {bound}"
+    return (text, verdict(values, lambda v: meets(t, v)) if values else None)
 
 
 def worst_target(name):
@@ -348,6 +369,7 @@ def main():
     ap.add_argument("--build-dir", default=str(ROOT / "build" / "release"))
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)), help="the core to pin to (default: the last)")
+    ap.add_argument("--runs", type=int, default=RUNS, help=f"runs of every row (default {RUNS})")
     ap.add_argument("--only", default="", help="comma-separated programs to run (the table keeps only them)")
     ap.add_argument("--no-build", action="store_true", help="use the release tree as it is")
     ap.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
@@ -363,58 +385,60 @@ def main():
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", TEST_TMPDIR=str(work))
     started = time.monotonic()
     load = os.getloadavg()
-    results = []
-    for n in names:
-        prog = build_dir / "bench" / n
-        cpus = cores(GL_PROGRAMS.get(n, 1), args.cpu - GL_PROGRAMS.get(n, 1) + 1)
-        print(f"{n} on cores {cpus}", flush=True)
-        rows, failed, seconds = run_program(prog, cpus, env, work)
-        seconds += retime_worst(prog, cpus, env, work, rows)
-        seconds += retime_missed(prog, cpus, env, work, rows)
-        print(f"  {len(rows)} rows, {len(failed)} failed, {seconds:.0f} s", flush=True)
-        results.append((n, rows, failed, seconds))
+    progs = [(n, build_dir / "bench" / n, cores(GL_PROGRAMS.get(n, 1), args.cpu - GL_PROGRAMS.get(n, 1) + 1)) for n in names]
+    results = time_programs(progs, args.runs, env, work, log=lambda line: print(line, flush=True))
+    for n, by_run, failed, seconds in results:
+        print(f"{n}: {len(by_run[0]) if by_run else 0} rows, {len(failed)} failed, {seconds:.0f} s", flush=True)
     total = time.monotonic() - started
     shutil.rmtree(work, ignore_errors=True)
-    write_table(Path(args.output), results, total, load, args)
+    write_table(Path(args.output), results, total, load, args.runs, args.only)
 
 
-def write_table(path, results, total, load, args):
+def table_lines(results, runs):
+    """The table's rows, one a benchmark row, from time_programs' results."""
     lines = []
-    for prog, rows, failed, seconds in results:
-        by_name = {row_name(b["name"]): b for b in rows}
-        for name, b in by_name.items():
-            verdict = judge(name, b, by_name)
-            worst, worst_cpu = b.get("worst_ms"), b.get("worst_cpu_ms")
-            worst_text = fmt_ms(worst) if worst is not None else ""
-            if worst_cpu is not None:
-                worst_text += f" (CPU {fmt_ms(worst_cpu)})"
-            if b.get("worst_runs", 1) > 1:
-                worst_text += f", lowest of {b['worst_runs']} runs"
+    for prog, by_run, failed, _ in results:
+        names = list(dict.fromkeys(name for run in by_run for name in run))
+        for name in names:
+            samples = [(run[name], run) for run in by_run if name in run]
+            verdict_ = judge(name, samples)
+            worst = [b["worst_ms"] for b, _ in samples if b.get("worst_ms") is not None]
+            worst_cpu = [b["worst_cpu_ms"] for b, _ in samples if b.get("worst_cpu_ms") is not None]
+            worst_text = fmt_spread(worst) if worst else ""
+            if worst_cpu:
+                worst_text += ("; " if worst_text else "") + f"CPU {fmt_spread(worst_cpu)}"
             met_parts = []
             target_text = ""
-            if verdict:
-                target_text, met = verdict
-                met_parts.append("—" if met is None else ("yes" if met else "**no**"))
-            if worst_cpu is not None and worst_target(name):
+            if verdict_:
+                target_text, met = verdict_
+                met_parts.append(met or "—")
+            if worst_cpu and worst_target(name):
                 target_text += ("; " if target_text else "") + f"worst ≤ {fmt_ms(WORST_MS)}"
-                met_parts.append("yes" if worst_cpu <= WORST_MS else "**no** (worst)")
+                worst_met = verdict(worst_cpu, lambda v: v <= WORST_MS)
+                met_parts.append(worst_met if worst_met.startswith("yes") else worst_met.replace("**no**", "**no** (worst)"))
             note = NOTES.get(name, "")
-            figure = fmt_ms(time_ms(b))
-            cpu = to_ms(b["cpu_time"], b["time_unit"])
-            if abs(cpu - time_ms(b)) > 0.2 * time_ms(b):
-                figure += f" (CPU {fmt_ms(cpu)})"
-            if b.get("runs", 1) > 1:
-                figure += f", run {b['runs']}" if verdict and verdict[1] else f", missed in {b['runs']} runs"
+            times = [time_ms(b) for b, _ in samples]
+            cpus = [cpu_ms(b) for b, _ in samples]
+            figure = fmt_spread(times)
+            if abs(statistics.median(cpus) - statistics.median(times)) > 0.2 * statistics.median(times):
+                figure += f"; CPU {fmt_spread(cpus)}"
+            if len(samples) < runs:
+                figure += f"; {len(samples)} of {runs} runs"
             lines.append(f"| {prog} | {name} | {figure} | {worst_text} | {target_text or 'reported'} | "
                          f"{', '.join(met_parts) or ''}{(' — ' + note) if note else ''} |")
-        for name, why in failed.items():
-            lines.append(f"| {prog} | {name} | failed: {why.replace('|', '/')} | | | **no** |")
-    if args.only and path.exists():
+        for name, (why, count) in failed.items():
+            lines.append(f"| {prog} | {name} | failed in {count} of {runs} runs: {why.replace('|', '/')} | | | **no** |")
+    return lines
+
+
+def write_table(path, results, total, load, runs, only=""):
+    lines = table_lines(results, runs)
+    if only and path.exists():
         # Rows of the programs not run this time stay as they were.
         rerun = {prog for prog, *_ in results}
         kept = [l for l in path.read_text().splitlines() if l.startswith("| bench_") and l.split("|")[1].strip() not in rerun]
         lines = sorted(kept + lines, key=lambda l: l.split("|")[1].strip())
-    counts = {"met": 0, "missed": 0, "none": 0, "failed": 0}
+    counts = {"met": 0, "missed": 0, "line": 0, "none": 0, "failed": 0}
     for l in lines:
         cells = l.split("|")
         if cells[3].strip().startswith("failed"):
@@ -425,14 +449,17 @@ def write_table(path, results, total, load, args):
             counts["met"] += 1
         else:
             counts["none"] += 1
+        if "on the line" in cells[6]:
+            counts["line"] += 1
     cpu_model = ""
     try:
-        cpu_model = next(l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name"))
+        with open("/proc/cpuinfo") as info:
+            cpu_model = next(l.split(":", 1)[1].strip() for l in info if l.startswith("model name"))
     except (OSError, StopIteration):
         pass
     command = "python3 tools/bench/run_benchmarks.py"
-    took = (f"{total / 60:.0f} minutes of running on this machine, besides the build" if not args.only else
-            f"the rows of {args.only} were last made with `--only`")
+    took = (f"{total / 60:.0f} minutes of running on this machine, besides the build" if not only else
+            f"the rows of {only} were last made with `--only`")
     busy = ("" if load[0] <= (os.cpu_count() or 1) / 2 else
             " The machine was busy: the wall-clock figures carry other programs' work, so a miss there may be"
             " the machine's; the CPU figures beside them are the rows' own (themselves inflated by the shared caches).")
@@ -444,26 +471,31 @@ threads). Made by
 
     {command}
 
-which builds `build/release` and runs every program ({took}). "Figure" is the mean real time of one iteration (one step for the frames);
-"worst step" is the longest single step of the run where the benchmark times each step (the frames of
-the game's families), on the wall clock and in the step's own CPU time; the 4 ms bound on a crowd's
-worst step is held against the CPU time, which other work on the core does not inflate. A crowd whose
-worst step passes 4 ms runs again, up to {WORST_RUNS} runs, and keeps its lowest worst step ("lowest of n
-runs"): a step's own cost shows in every run, while this virtual machine's pauses (single steps of 5-17 ms
-at random step numbers, in CPU time too) seldom strike one row twice. Likewise a row that misses its target
-runs again (with its reference row for a ratio), up to {RETIMES} runs, and the first run that meets it is
-kept ("run n"); a row that misses in every run says so. The targets are those the benchmarks state; relative ones name the row they are
-measured against. A row without a stated target is reported.
+which builds `build/release` and runs every program once, each of its rows {runs} times ({took}), the
+runs of all its rows in shuffled order, so that a burst of other work on the machine strikes one run of
+a row rather than all of them; a row without a fixed iteration count runs for {MIN_TIME} s a run. "Figure" is the median of the
+runs' mean real time of one iteration (one step for the frames), with the lowest and highest run beside
+it in brackets; "worst step" is the longest single step of a run where the benchmark times each step
+(the frames of the game's families), the median and spread of the runs on the wall clock and in the
+step's own CPU time; the 4 ms bound on a crowd's worst step is held against the CPU time, which other
+work on the core does not inflate, and a pause of this virtual machine's (single steps of 5-17 ms at
+random step numbers, in CPU time too) that strikes one run does not move the median. A target is
+held against the median of the runs; a ratio is taken run by run, the row against its reference row of
+the same run. "yes" is met in every run; "on the line" says the spread crosses the bound: the median
+meets it and some run does not ("yes, on the line"), or the median misses it and some run meets it
+("**no**, on the line"); "**no**" misses in every run. The targets are those the benchmarks state;
+relative ones name the row they are measured against. A row without a stated target is reported.
 
 Machine: {cpu_model or platform.processor()}, {os.cpu_count()} cores; load average at the start
-{load[0]:.1f}; {datetime.date.today().isoformat()}. Met {counts['met']}, missed {counts['missed']}, reported {counts['none']},
-failed {counts['failed']}.{busy}
+{load[0]:.1f}; {datetime.date.today().isoformat()}. Met {counts['met']}, missed {counts['missed']} ({counts['line']} of
+the met and missed on the line), reported {counts['none']}, failed {counts['failed']}.{busy}
 
 | Program | Row | Figure | Worst step | Target | Met |
 |---|---|---|---|---|---|
 """
     path.write_text(head + "\n".join(lines) + "\n")
-    print(f"wrote {path}: met {counts['met']}, missed {counts['missed']}, reported {counts['none']}, failed {counts['failed']}")
+    print(f"wrote {path}: met {counts['met']}, missed {counts['missed']}, on the line {counts['line']}, "
+          f"reported {counts['none']}, failed {counts['failed']}")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // built-in font (every glyph 7 wide and 13 high, 0.5 margin).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -92,6 +93,34 @@ TEST_F(Text, MeasuresAndTheCallersTextStaysUnchanged) {
     EXPECT_EQ(GR_Text_Width("AB\nABC", -1, -1), 21);
     EXPECT_EQ(GR_Text_Height("AB", -1, 3), 0);
     EXPECT_EQ(GR_Text_Width("AB", -1, 3), 0);
+}
+
+// Without a width limit the width is measured as the text is read; it is the widest of the lines the
+// splitter gives (the lines the draw uses), each the sum of its glyphs' advances.
+TEST_F(Text, WidthIsTheWidestOfTheSplittersLines) {
+    const char* texts[] = {
+        "", "ABC", "A#B", "A\\#BC", "A\\\\#BCD", "##", "AB#", "AB\nABC", "ABC\r\nA", "A\n\rBCD", "A\r\rBC", "A\n\nB",
+        "AB\r", "\xC3\xA9" "A",      // a two-byte character outside the font
+        "AB\xC0\x80" "CDE\nA",     // a sequence read as character 0 ends what counts of its line
+        "A\xC0\x8D" "BCD",          // ... and one read as a carriage return breaks it
+        "A\xC3#BC", "ABC\xC3",       // a lead byte takes the next byte along, even a break or the end
+        "\xE2\x82\xAC\xE2\x82\xAC" "AB",
+    };
+    CFontQV* font = GR_Text_PickFont();
+    for (uint32_t major : {1u, 2u}) {
+        g_General.major = major;
+        for (const char* text : texts) {
+            TStringList list;
+            int widest = 0;
+            for (int i = 0, n = GR_Text_SplitLines(text, -1, &list); i < n; ++i)
+                widest = std::max(widest, font->GetStringWidth(list.line(i)));
+            EXPECT_EQ(GR_Text_Width(text, -1, -1), widest) << "major " << major << ": " << text;
+        }
+    }
+    g_General.major = 1;
+    EXPECT_EQ(GR_Text_Width("A\\#BC", -1, -1), 28) << "the escaped mark is a character";
+    EXPECT_EQ(GR_Text_Width("AB\xC0\x80" "CDE\nA", -1, -1), 14);
+    EXPECT_EQ(GR_Text_Width(nullptr, -1, -1), 0);
 }
 
 TEST_F(Text, TheBuiltinFontIsMadeOnFirstUse) {

@@ -145,6 +145,13 @@ TEST_F(Instance, BoundingBoxEdgeCases) {
         {"mirrored", 100.4f, 50.6f, -1, 0, box16, -1, false, false, 92, 43, 107, 58},
         {"angle 90", 100, 50, 1, 90, box16, -1, false, false, 92, 42, 107, 57},
         {"no sprite", 10.7f, -3.2f, 1, 0, kNoSprite, -1, false, false, 10, -3, 10, -3},
+        {"no sprite, toward zero", -2.7f, 2.7f, 1, 0, kNoSprite, -1, true, false, -2, 2, -2, 2},
+        {"no sprite, beyond the int range", 3e9f, -3e9f, 1, 0, kNoSprite, -1, false, false, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN},
+        {"no sprite, at the int range's ends", 2147483648.0f, -2147483648.0f, 1, 0, kNoSprite, -1, false, false, INT32_MAX,
+         INT32_MIN, INT32_MAX, INT32_MIN},
+        {"no sprite, just inside the int range", 2147483520.0f, -2147483520.0f, 1, 0, kNoSprite, -1, false, false, 2147483520,
+         -2147483520, 2147483520, -2147483520},
+        {"no sprite, not a number", std::nanf(""), -0.5f, 1, 0, kNoSprite, -1, false, false, 0, 0, 0, 0},
         {"the mask wins", 10, 20, 1, 0, box16, mask, false, false, 12, 22, 15, 25},
         {"ties go to even", 0.5f, 1.5f, 1, 0, mask, -1, false, false, 2, 4, 5, 7},
     };

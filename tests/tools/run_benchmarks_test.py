@@ -1,0 +1,161 @@
+"""The benchmark table: every row timed in several runs, the median and the runs' spread kept, and
+"on the line" where the spread crosses the row's target.
+
+The programs timed here are small stand-ins that write Google Benchmark's JSON output, each run of a
+row giving the figures of its turn from a plan, so a row can sit on its bound as real rows do."""
+import json
+import os
+import stat
+import sys
+import tempfile
+import textwrap
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "bench"))
+import run_benchmarks as rb  # noqa: E402
+
+# A stand-in program: plan[run][row] = {"time": ms, counters...}, {"error": message} for a run that
+# reports an error, or "crash" for a run that stops the program.
+PROGRAM = textwrap.dedent('''\
+    #!{python}
+    import json, re, sys
+    from pathlib import Path
+    plan = json.loads((Path(__file__).parent / "{name}.plan").read_text())
+    args = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
+    if args.get("benchmark_list_tests") == "true":
+        print("\\n".join(plan[0]))
+        sys.exit(0)
+    out = []
+    for run in range(int(args.get("benchmark_repetitions", 1))):
+        for n, row in plan[run].items():
+            if "benchmark_filter" in args and not re.search(args["benchmark_filter"], n):
+                continue
+            if row == "crash":
+                Path(args["benchmark_out"]).write_text(json.dumps({{"benchmarks": out}}))
+                sys.exit("stopped in " + n)
+            row = dict(row)
+            if "error" in row:
+                out.append(dict(name=n, run_type="iteration", repetition_index=run, error_occurred=True,
+                                error_message=row["error"], real_time=0, cpu_time=0, time_unit="ns"))
+                continue
+            ms = row.pop("time")
+            out.append(dict(name=n, run_type="iteration", repetition_index=run, real_time=ms * 1e6,
+                            cpu_time=row.pop("cpu", ms) * 1e6, time_unit="ns", **row))
+    Path(args["benchmark_out"]).write_text(json.dumps({{"benchmarks": out}}))
+''')
+
+
+def cells(results, runs):
+    """The table's cells by row name (a row that also failed has two lines)."""
+    rows = {}
+    for line in rb.table_lines(results, runs):
+        cells = [c.strip() for c in line.split("|")[1:-1]]
+        rows.setdefault(cells[1], []).append(cells)
+    return rows
+
+
+def timed(plan):
+    """time_programs' result for one program whose runs gave the plan's figures."""
+    by_run = []
+    for rows in plan:
+        run = {}
+        for name, row in rows.items():
+            row = dict(row)
+            ms = row.pop("time")
+            run[name] = dict(name=name, real_time=ms * 1e6, cpu_time=row.pop("cpu", ms) * 1e6, time_unit="ns", **row)
+        by_run.append(run)
+    return [("bench_x", by_run, {}, 0.0)]
+
+
+class TableTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.dir = Path(self.folder.name)
+        self.env = dict(os.environ, TEST_TMPDIR=str(self.dir))
+        self.cpu = str(min(os.sched_getaffinity(0)))
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def program(self, name, plan):
+        path = self.dir / name
+        path.write_text(PROGRAM.format(python=sys.executable, name=name))
+        path.chmod(path.stat().st_mode | stat.S_IXUSR)
+        (self.dir / f"{name}.plan").write_text(json.dumps(plan))
+        return (name, path, self.cpu)
+
+    def table(self, *programs, runs=5):
+        results = rb.time_programs(list(programs), runs, self.env, self.dir, log=lambda line: None)
+        return results, cells(results, runs)
+
+    def test_a_row_is_judged_at_the_median_of_its_runs(self):
+        cases = [
+            # (row, its target, mean times of the five runs in ms, figure, met)
+            # a row that sits on its bound: met in the first run, missed at the median
+            ("BM_MessageLayout", "≤ 5.00 ms", [4.9, 5.3, 5.2, 4.8, 5.1], "5.10 ms (4.80-5.30)", "**no**, on the line"),
+            ("BM_MessageLayout", "≤ 5.00 ms", [4.9, 5.3, 4.7, 4.8, 5.0], "4.90 ms (4.70-5.30)", "yes, on the line"),
+            ("BM_MessageLayout", "≤ 5.00 ms", [3.2, 3.3, 3.4, 3.1, 3.3], "3.30 ms (3.10-3.40)", "yes"),
+            ("BM_MessageLayout", "≤ 5.00 ms", [5.2, 5.3, 5.4, 6.1, 5.3], "5.30 ms (5.20-6.10)", "**no**"),
+            # a strict bound: the median on it misses
+            ("BM_PSwitchSwap", "< 8.00 ms", [8.0, 7.9, 8.0, 8.1, 8.0], "8.00 ms (7.90-8.10)", "**no**, on the line"),
+            ("BM_VarGet/bbox_left_dirty", "≤ 10.0 ns", [1.01e-5, 1.33e-5, 1.15e-5, 1.12e-5, 1.05e-5], "11.2 ns (10.1-13.3)", "**no**"),
+            # no stated target
+            ("BM_Unlisted", "reported", [1.0, 2.0, 3.0, 4.0, 5.0], "3.00 ms (1.00-5.00)", ""),
+        ]
+        for row, target, times, figure, met in cases:
+            with self.subTest(row=row, times=times):
+                rows = cells(timed([{row: {"time": t}} for t in times]), 5)
+                self.assertEqual(rows[row], [["bench_x", row, figure, "", target, met]])
+
+    def test_a_ratio_is_taken_run_by_run(self):
+        # Both rows slow down together in the third run: the ratio of each run stays under 2.
+        plan = [{"BM_FormatDouble": {"time": a}, "BM_ToCharsShortest": {"time": b}}
+                for a, b in [(0.15, 0.10), (0.16, 0.10), (0.60, 0.40), (0.17, 0.10), (0.15, 0.10)]]
+        rows = cells(timed(plan), 5)
+        self.assertEqual(rows["BM_FormatDouble"][0][4], "≤ 2.0× BM_ToCharsShortest (is 1.50× (1.50-1.70))")
+        self.assertEqual(rows["BM_FormatDouble"][0][5], "yes")
+
+    def test_a_crowd_keeps_the_median_of_its_worst_steps(self):
+        # One run struck by a pause of the machine: the median holds, the spread shows it.
+        worst = [2.0, 2.1, 15.0, 2.2, 1.9]
+        plan = [{"BM_BossCrowd/200": {"time": 1.5, "worst_ms": w + 0.1, "worst_cpu_ms": w}} for w in worst]
+        row = cells(timed(plan), 5)["BM_BossCrowd/200"][0]
+        self.assertEqual(row[3], "2.20 ms (2.00-15.10); CPU 2.10 ms (1.90-15.00)")
+        self.assertEqual(row[4], "≤ 2.00 ms; worst ≤ 4.00 ms")
+        self.assertEqual(row[5], "yes, yes, on the line")
+        # Every run over the bound misses.
+        plan = [{"BM_BossCrowd/200": {"time": 1.5, "worst_ms": 5.0, "worst_cpu_ms": 5.0}}] * 3
+        rows = cells(timed(plan), 3)
+        self.assertEqual(rows["BM_BossCrowd/200"][0][5], "yes, **no** (worst)")
+
+    def test_every_row_runs_the_asked_times_and_failures_are_counted(self):
+        first = self.program("bench_first", [{"BM_MixBlock/128": {"time": t}} for t in (0.5, 0.7, 0.6)])
+        crashing = self.program("bench_second", [
+            {"BM_Snapshot": {"time": 1.0}, "BM_Cull/10000": {"time": 0.5}, "BM_Cull/1000": {"time": 0.1}},
+            {"BM_Snapshot": "crash", "BM_Cull/10000": {"time": 0.6}, "BM_Cull/1000": {"error": "no room"}},
+            {"BM_Snapshot": {"time": 1.2}, "BM_Cull/10000": {"time": 0.7}, "BM_Cull/1000": {"time": 0.3}}])
+        results, rows = self.table(first, crashing, runs=3)
+        self.assertEqual([(name, len(runs)) for name, runs, *_ in results], [("bench_first", 3), ("bench_second", 3)])
+        self.assertEqual(rows["BM_MixBlock/128"][0][2], "600.00 µs (500.00-700.00)")
+        # The rows after the crash ran one by one; the crashing row keeps the run before its stop.
+        self.assertEqual(rows["BM_Cull/10000"][0][2], "600.00 µs (500.00-700.00)")
+        self.assertEqual(rows["BM_Snapshot"], [["bench_second", "BM_Snapshot", "1.00 ms; 1 of 3 runs", "", "≤ 2.00 ms", "yes"],
+                                               ["bench_second", "BM_Snapshot", "failed in 2 of 3 runs: stopped in BM_Snapshot",
+                                                "", "", "**no**"]])
+        # A run that reports an error is left out of the figure and counted.
+        self.assertEqual(rows["BM_Cull/1000"][0][2], "200.00 µs (100.00-300.00); 2 of 3 runs")
+        self.assertEqual(rows["BM_Cull/1000"][1][2], "failed in 1 of 3 runs: no room")
+
+    def test_the_header_counts_the_rows_on_the_line(self):
+        plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}} for t in [4.9, 5.1, 5.2]]
+        out = self.dir / "benchmarks.md"
+        rb.write_table(out, timed(plan), 60.0, (0.5, 0.5, 0.5), 3)
+        text = out.read_text()
+        self.assertIn("runs every program once, each of its rows 3 times", text)
+        self.assertIn("Met 1, missed 1 (1 of\nthe met and missed on the line), reported 0, failed 0.", text)
+        self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms | **no**, on the line |", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
