@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -288,15 +287,11 @@ const char* DidItsPart(gamerig::GameRig& rig, FormScene& scene) {
 }
 
 void BM_PlayerForm(benchmark::State& state) {
-    gamerig::GameRig& rig = [&]() -> gamerig::GameRig& {
-        static std::unique_ptr<gamerig::GameRig> r = [] {
-            auto made = std::make_unique<gamerig::GameRig>(gamerig::Options{CompiledModule_Describe});
-            if (!made->Start()) Fail("the game did not start");
-            kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
-            return made;
-        }();
-        return *r;
-    }();
+    // A rig of this run's own, as the other rows have: the rows' runs are interleaved, and a rig kept
+    // alive past its row would have the next row's rig start a game over a running one.
+    gamerig::GameRig rig(gamerig::Options{CompiledModule_Describe});
+    if (!rig.Start()) Fail("the game did not start");
+    kit::g_EventObserver = nullptr;   // the rig notes every user event for its tests, not for a frame's cost
     FormScene scene{static_cast<Form>(state.range(0))};
     scene.object = ObjectOf(scene.form);
     if (scene.form != kNone)

@@ -23,6 +23,10 @@ PROGRAM = textwrap.dedent('''\
     from pathlib import Path
     plan = json.loads((Path(__file__).parent / "{name}.plan").read_text())
     args = dict(a[2:].split("=", 1) for a in sys.argv[1:] if a.startswith("--") and "=" in a)
+    # The library's expressions refuse an escape of a character that is not one of their own.
+    f = args.get("benchmark_filter", "")
+    if any(f[i] == chr(92) and f[i + 1] not in chr(92) + "^$.|?*+()[]{{}}" for i in range(len(f) - 1)):
+        sys.exit("Could not compile benchmark re: Invalid escape in regular expression")
     if args.get("benchmark_list_tests") == "true":
         print("\\n".join(plan[0]))
         sys.exit(0)
@@ -146,6 +150,17 @@ class TableTest(unittest.TestCase):
         # A run that reports an error is left out of the figure and counted.
         self.assertEqual(rows["BM_Cull/1000"][0][2], "200.00 µs (100.00-300.00); 2 of 3 runs")
         self.assertEqual(rows["BM_Cull/1000"][1][2], "failed in 1 of 3 runs: no room")
+
+    def test_rows_after_a_crash_are_picked_by_their_exact_names(self):
+        # Names with the characters row arguments use: a negative argument, a dot, a plus.
+        crashing = self.program("bench_third", [
+            {"BM_Snapshot": "crash", "BM_PlayerForm/-1": {"time": 0.2}, "BM_Scale/1.5+x": {"time": 0.4}},
+            {"BM_Snapshot": {"time": 1.0}, "BM_PlayerForm/-1": {"time": 0.2}, "BM_Scale/1.5+x": {"time": 0.4}}])
+        _, rows = self.table(crashing, runs=2)
+        self.assertEqual(rows["BM_PlayerForm/-1"][0][2], "200.00 µs (200.00-200.00)")
+        self.assertEqual(rows["BM_Scale/1.5+x"][0][2], "400.00 µs (400.00-400.00)")
+        for name in ["BM_PlayerForm/-1", "BM_Scale/1.5+x", "BM_A(b)[c]"]:
+            self.assertTrue(rb.re.fullmatch(rb.row_filter(name)[1:-1], name), name)
 
     def test_the_header_counts_the_rows_on_the_line(self):
         plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}} for t in [4.9, 5.1, 5.2]]

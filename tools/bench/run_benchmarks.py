@@ -247,6 +247,12 @@ def run(prog, cpus, env, out_json, bench_filter=None, min_time=MIN_TIME, runs=RU
     return p, rows, time.monotonic() - started
 
 
+def row_filter(name):
+    """The filter that picks exactly the row `name`. Only the regular expressions' own characters are
+    escaped: the library's expressions refuse an escaped '-' or '/', which Python's escape writes."""
+    return "^" + re.sub(r"([\\^$.|?*+()\[\]{}])", r"\\\1", name) + "$"
+
+
 def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
     """Every row of one program, `runs` runs each; rows a crash cut off run one by one, a crashing row
     noted. Gives (results, failed, seconds): results one {row: result} map per run, failed
@@ -259,7 +265,7 @@ def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
         rows = []
         for name in listed:
             one = work / f"{prog.name}.one.json"
-            q, got, s = run(prog, cpus, env, one, "^" + re.escape(name) + "$", min_time, runs)
+            q, got, s = run(prog, cpus, env, one, row_filter(name), min_time, runs)
             seconds += s
             if q.returncode != 0 or not got:
                 said = [l for l in q.stderr.strip().splitlines() if "Library was built as DEBUG" not in l]
