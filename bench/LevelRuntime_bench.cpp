@@ -7,13 +7,9 @@
 // raining 60-cell-wide section of 27, 100 or 1,000 rows, the view at its top, once the number of
 // drops falling has settled (target under 0.5 ms at 27 rows; the taller ones reported with their
 // drop counts, since every drop lives until it passes below the room). Each scene is checked once
-// outside the timed loop. BM_LargeLevelBuild/N: the room start of a section 1,000 cells wide filled
-// with N coins row by row (the player at its top left corner), the level text decoded outside the
-// timing ("decode_ms" reports the decode); the room is first set to the section's size with a level of the same size and one coin,
-// so the timed start builds at once (target: linear in the coins; a million reported).
+// outside the timed loop. The build of a very large level has a program of its own (bench_large_level).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -63,35 +59,6 @@ void BM_SectionBuild(benchmark::State& state) {
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
 BENCHMARK(BM_SectionBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_LargeLevelBuild(benchmark::State& state) {
-    gamerig::GameRig& rig = Rig();
-    const int n = static_cast<int>(state.range(0));
-    constexpr int kColumns = 1000;
-    const int rows = (n + kColumns - 1) / kColumns + 1;
-    gamerig::LevelSection s = Section(kColumns, rows);
-    s.rows[0][0] = 'V';
-    s.rows[0][1] = 'c';
-    rig.StartLevel(gamerig::LevelText({s}));   // the size's restart, with one coin
-    if (Count(rig, R::obj_coin) != 1 || !g_RunRoom || g_RunRoom->width != 16 * kColumns) Fail("the level's size was not set");
-    for (int k = 0; k < n; ++k) s.rows[1 + k / kColumns][k % kColumns] = 'c';
-    s.rows[0][1] = ' ';
-    const std::string text = gamerig::LevelText({s});
-    double decode = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        rig.LevelGlobals();
-        const auto start = std::chrono::steady_clock::now();
-        rig.PutLevelData(text);
-        decode = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.ResumeTiming();
-        rig.GoTo(R::rm_template);
-    }
-    state.counters["decode_ms"] = decode;
-    if (Count(rig, R::obj_coin) != static_cast<size_t>(n) || Count(rig, R::obj_vorlo) != 1) Fail("the level was not built as asked");
-    state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
-}
-BENCHMARK(BM_LargeLevelBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LevelStep(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();

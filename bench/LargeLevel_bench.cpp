@@ -1,0 +1,62 @@
+// BM_LargeLevelBuild/N: the room start of a section 1,000 cells wide filled with N coins row by row (the
+// player at its top left corner), with the real game module in the headless rig; the level text is decoded
+// outside the timing ("decode_ms" reports the decode). The room is first set to the section's size with a
+// level of the same size and one coin, so the timed start builds at once (target: linear in the coins; a
+// million reported). A program of its own: a million instances leave the heap in a state the other rows of
+// the play room, interleaved with it, would be timed in.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "GameBench.h"
+#include "GameRig.h"
+#include "Room/Room_Class.h"
+#include "Room/Room_Main.h"
+#include "qvl_module.h"
+#include "qvl_resources.h"
+
+namespace {
+
+using gamebench::Fail;
+using gamebench::Rig;
+
+gamerig::LevelSection Section(int w, int h) {
+    gamerig::LevelSection s;
+    s.rows.assign(h, std::string(w, ' '));
+    s.legend = {{'c', "OBJECTS=COIN"}, {'V', "OBJECTS=VORLO"}};
+    return s;
+}
+
+size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
+
+void BM_LargeLevelBuild(benchmark::State& state) {
+    gamerig::GameRig& rig = Rig();
+    const int n = static_cast<int>(state.range(0));
+    constexpr int kColumns = 1000;
+    const int rows = (n + kColumns - 1) / kColumns + 1;
+    gamerig::LevelSection s = Section(kColumns, rows);
+    s.rows[0][0] = 'V';
+    s.rows[0][1] = 'c';
+    rig.StartLevel(gamerig::LevelText({s}));   // the size's restart, with one coin
+    if (Count(rig, R::obj_coin) != 1 || !g_RunRoom || g_RunRoom->width != 16 * kColumns) Fail("the level's size was not set");
+    for (int k = 0; k < n; ++k) s.rows[1 + k / kColumns][k % kColumns] = 'c';
+    s.rows[0][1] = ' ';
+    const std::string text = gamerig::LevelText({s});
+    double decode = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.LevelGlobals();
+        const auto start = std::chrono::steady_clock::now();
+        rig.PutLevelData(text);
+        decode = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+        rig.GoTo(R::rm_template);
+    }
+    state.counters["decode_ms"] = decode;
+    if (Count(rig, R::obj_coin) != static_cast<size_t>(n) || Count(rig, R::obj_vorlo) != 1) Fail("the level was not built as asked");
+    state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
+}
+BENCHMARK(BM_LargeLevelBuild)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
