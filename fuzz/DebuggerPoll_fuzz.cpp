@@ -20,6 +20,7 @@
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_VM.h"
 #include "FuzzStartUp.h"
+#include "LoopbackClient.h"
 #include "Networking/Network_Main.h"
 #include "Services/RunSettings.h"
 
@@ -46,25 +47,6 @@ bool Take(int client, size_t n) {
     return have == n;
 }
 
-int ConnectTo(int port) {
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    if (client < 0) return -1;
-    const int on = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    // Ended with a reset, so thousands of runs leave no connections waiting out their close.
-    const linger abortive{1, 0};
-    setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
-}
-
 uint64_t g_now = 0;
 uint64_t RushedClock() { return g_now += 1000000; }
 
@@ -82,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The link's own branch budget ends a watch's loop, as in a run.
     g_VMFuzzBudget = int64_t{1} << 40;
     const int port = Debug_StartServer(0);
-    const int client = port > 0 ? ConnectTo(port) : -1;
+    const int client = port > 0 ? fuzzclient::ConnectTo(port) : -1;
     static const uint8_t kLogin[16] = {0x31, 0x4c, 0x4b, 0x5a, 1, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
     if (client >= 0 && Take(client, 18) && send(client, kLogin, sizeof kLogin, MSG_NOSIGNAL) == 16 &&
         Take(client, 12)) {

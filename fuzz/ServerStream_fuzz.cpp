@@ -18,6 +18,7 @@
 #include "Debug/Debug_Link.h"
 #include "Debug/Debug_VM.h"
 #include "FuzzStartUp.h"
+#include "LoopbackClient.h"
 #include "Networking/Network_Main.h"
 #include "Networking/zkServer.h"
 #include "Networking/zkSocket.h"
@@ -30,28 +31,6 @@ void Drain(int client) {
     uint8_t sink[65536];
     while (recv(client, sink, sizeof sink, MSG_DONTWAIT) > 0) {
     }
-}
-
-int ConnectTo(int port) {
-    const int client = socket(AF_INET, SOCK_STREAM, 0);
-    if (client < 0) return -1;
-    // Replies as large as a game structure fit without the server waiting for this thread.
-    const int room = 4 << 20;
-    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    const int on = 1;
-    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    // Ended with a reset, so thousands of runs leave no connections waiting out their close.
-    const linger abortive{1, 0};
-    setsockopt(client, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(client);
-        return -1;
-    }
-    return client;
 }
 
 }  // namespace
@@ -90,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (debugger) Debug_PollServer();
         else Network_Poll();
     };
-    const int client = port > 0 ? ConnectTo(port) : -1;
+    // Replies as large as a game structure fit without the server waiting for this thread.
+    const int client = port > 0 ? fuzzclient::ConnectTo(port, 4 << 20) : -1;
     if (client >= 0) {
         serve();   // the accept, and the greeting
         Drain(client);
