@@ -36,7 +36,9 @@ public:
         close(out[1]);
         m_input = in[1];
         m_output = out[0];
-        const std::string first = ReadLine(10000);
+        // A loaded machine can take many seconds to start Python: wait as long as the peer would live,
+        // or its late first line would be read as the answer to the first command.
+        const std::string first = ReadLine(60000);
         m_port = first.empty() ? 0 : std::atoi(first.c_str());
     }
     ~LoopbackPeer() {
