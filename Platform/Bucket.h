@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "Host/Host_KeptBlocks.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/OutOfMemory.h"
+#include "Platform/PageArena.h"
 
 class CBucketBase;
 
@@ -44,20 +44,22 @@ protected:
     size_t m_free = 0;  // blocks on the free list
 };
 
-// BlockSize: bytes per block (a power of two holding at least a pointer). PageSize: the carved part
-// of a page. Registered: 1 for the memory manager's own pools, whose pages go into its page
+// BlockSize: bytes per block (a power of two holding at least a pointer). PageSize: bytes per page, a
+// power of two the shared pool-page arena serves; the page starts with its header, rounded up to
+// whole blocks. Registered: 1 for the memory manager's own pools, whose pages go into its page
 // registry so MemoryManager::Free finds them; 0 for pools whose owner gives blocks back itself, whose
 // Free then checks that the block lies in one of its pages.
 template <size_t BlockSize, size_t PageSize, int Registered>
 class CBucket final : public CBucketBase {
     static_assert(BlockSize >= sizeof(void*) && (BlockSize & (BlockSize - 1)) == 0);
-    static_assert(PageSize % BlockSize == 0 && PageSize / BlockSize >= 2);
-    // The header fits in front of the first block and the last block still ends inside the page.
-    static_assert(sizeof(CBucketPage) <= BlockSize + 8);
+    static_assert((PageSize & (PageSize - 1)) == 0 && PageSize >= (size_t{1} << PageArena::kMinShift) &&
+                  PageSize <= PageArena::kChunkBytes);
+    static constexpr size_t kHeaderBytes = (sizeof(CBucketPage) + BlockSize - 1) / BlockSize * BlockSize;
+    static_assert(PageSize >= kHeaderBytes + 2 * BlockSize);
 
 public:
-    static constexpr size_t kPageBytes = PageSize + BlockSize + 8;
-    static constexpr size_t kBlocksPerPage = PageSize / BlockSize - 1;
+    static constexpr size_t kPageBytes = PageSize;
+    static constexpr size_t kBlocksPerPage = (PageSize - kHeaderBytes) / BlockSize;
 
     constexpr CBucket() = default;
 
@@ -117,16 +119,14 @@ public:
     // Allocates a page whose blocks are handed out from the highest down, each filled with 0x78
     // when it is first handed out: a page's memory is touched only as far as it is used, so a
     // program that needs a few blocks of a pool does not fault in its whole page. The header's
-    // bytes and the slack after the last block show the fill at once. A pool that gives its pages
-    // back does so with KeptBlocks_Free.
+    // bytes show the fill at once. A pool that gives its pages back does so with ReleasePages.
     void AddPage() {
-        void* mem = KeptBlocks_Malloc(kPageBytes);
+        void* mem = PoolPages_Take(kPageBytes);
         if (!mem) Platform_OutOfMemory(kPageBytes);
         auto* page = static_cast<CBucketPage*>(mem);
         char* first = FirstBlock(page);
         char* end = first + kBlocksPerPage * BlockSize;
-        std::memset(mem, 0x78, static_cast<size_t>(first - static_cast<char*>(mem)));
-        std::memset(end, 0x78, static_cast<size_t>(static_cast<char*>(mem) + kPageBytes - end));
+        std::memset(mem, 0x78, kHeaderBytes);
         page->previous = m_pages;
         page->pool = this;
         m_pages = page;
@@ -135,6 +135,18 @@ public:
         m_free += kBlocksPerPage;
         if constexpr (Registered != 0)
             MemoryManager::RegisterPage(mem, static_cast<char*>(mem) + kPageBytes - 1);
+    }
+
+    // Gives every page back and forgets them, for the owner of an unregistered pool once no block
+    // of it is in use any more.
+    void ReleasePages() {
+        static_assert(Registered == 0, "the page registry would still name the pages");
+        for (CBucketPage* page = m_pages; page;) {
+            CBucketPage* previous = page->previous;
+            PoolPages_Give(page, kPageBytes);
+            page = previous;
+        }
+        Reset();
     }
 
     // The page whose blocks include p, or null.
@@ -147,11 +159,8 @@ public:
         return nullptr;
     }
 
-    // The first block: page start + header + one block, rounded down to a block boundary.
-    static char* FirstBlock(CBucketPage* page) {
-        const auto a = reinterpret_cast<uintptr_t>(page) + sizeof(CBucketPage) + BlockSize;
-        return reinterpret_cast<char*>(a & ~static_cast<uintptr_t>(BlockSize - 1));
-    }
+    // The first block: the page start past the header's blocks.
+    static char* FirstBlock(CBucketPage* page) { return reinterpret_cast<char*>(page) + kHeaderBytes; }
 
 private:
     // The newest page's blocks never handed out: [low, top).

@@ -1,9 +1,12 @@
 #include "Platform/PageArena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <mutex>
 
 #include "Platform/AddressSanitizer.h"
 
@@ -129,4 +132,55 @@ bool PageArena::Give(void* block, int shift) {
     }
     Push(chunk, chunk->base + offset, shift);
     return true;
+}
+
+namespace {
+// Both made on first use and never destroyed: pool pages stay in use while the process exits.
+std::mutex& PoolPagesLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+PageArena& PoolPagesArena() {
+    static auto* arena = new PageArena;
+    return *arena;
+}
+}  // namespace
+
+void* PoolPages_Take(size_t bytes) {
+    if (!std::has_single_bit(bytes)) return nullptr;
+    std::lock_guard<std::mutex> lock(PoolPagesLock());
+    return PoolPagesArena().Take(std::countr_zero(bytes));
+}
+
+void PoolPages_Give(void* page, size_t bytes) {
+    if (!page) return;
+    std::lock_guard<std::mutex> lock(PoolPagesLock());
+    PoolPagesArena().Give(page, std::countr_zero(bytes));
+}
+
+namespace {
+size_t WholePages(size_t bytes) {
+    static const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) & ~(page - 1);
+}
+}  // namespace
+
+void* MappedTable_Grow(void* table, size_t bytes, size_t newBytes) {
+    const size_t have = table ? WholePages(bytes) : 0;
+    const size_t want = WholePages(newBytes);
+    if (want <= have) return table;
+    void* grown = table ? mremap(table, have, want, MREMAP_MAYMOVE)
+                        : mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (grown == MAP_FAILED) return nullptr;
+    // The table may hold the only pointers to what it lists.
+    if (table) ZK_ARENA_UNROOT(table, have);
+    ZK_ARENA_ROOT(grown, want);
+    return grown;
+}
+
+void MappedTable_Free(void* table, size_t bytes) {
+    if (!table) return;
+    const size_t have = WholePages(bytes);
+    ZK_ARENA_UNROOT(table, have);
+    munmap(table, have);
 }

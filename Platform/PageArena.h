@@ -56,3 +56,19 @@ private:
     size_t m_freeChunks = 0;
     size_t m_inUse = 0;
 };
+
+// Pages of the small-block pools, from one arena that every pool shares, under a lock of its own:
+// a pool that grows by many pages (the lists and cells of a decoded document) then faults once per
+// 2 MiB too. `bytes` is a power of two from 2^kMinShift to kChunkBytes; the page is aligned to it.
+// Null when no chunk could be mapped.
+void* PoolPages_Take(size_t bytes);
+// Gives back a page PoolPages_Take handed out, with the same size.
+void PoolPages_Give(void* page, size_t bytes);
+
+// A table that doubles, kept in whole pages mapped from the kernel: growing moves the mapping
+// (mremap) instead of copying it, the contents stay, and the added part reads zero without having
+// been touched, so a table grown to n bytes has faulted in n bytes, not the sum of its old sizes.
+// `table` is null (with `bytes` 0) for a new table; null is returned when no memory is left, the old
+// table then left as it was.
+void* MappedTable_Grow(void* table, size_t bytes, size_t newBytes);
+void MappedTable_Free(void* table, size_t bytes);

@@ -518,11 +518,5 @@ void ObjectBase_Release() {
     g_markStack.Release();
     g_arrayStack.Release();
     // Pages are kept for the whole run and given back only here, when no cell is in use any more.
-    CBucketPage* page = g_ValuePool.Pages();
-    while (page) {
-        CBucketPage* previous = page->previous;
-        KeptBlocks_Free(page, ValuePoolBucket::kPageBytes);
-        page = previous;
-    }
-    g_ValuePool.Reset();
+    g_ValuePool.ReleasePages();
 }

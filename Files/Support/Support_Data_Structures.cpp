@@ -15,6 +15,7 @@
 #include "Code/Code_ObjectBase.h"
 #include "Code/Code_StringHelpers.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/OutOfMemory.h"
 #include "Platform/PageArena.h"
 #include "Services/Console.h"
 #include "Services/ErrorReport.h"
@@ -57,6 +58,19 @@ DsTable g_tables[7] = {};
 
 DsTable& Table(int kind) { return g_tables[kind]; }
 
+void* GrowTable(void* table, size_t entryBytes, int32_t capacity, int32_t grown) {
+    const size_t bytes = entryBytes * static_cast<size_t>(grown);
+    void* block = MappedTable_Grow(table, entryBytes * static_cast<size_t>(capacity), bytes);
+    if (!block) Platform_OutOfMemory(bytes);
+    return block;
+}
+
+void FreeTable(DsTable& t) {
+    MappedTable_Free(t.slots, sizeof(void*) * static_cast<size_t>(t.capacity));
+    MappedTable_Free(t.generations, sizeof(uint32_t) * static_cast<size_t>(t.capacity));
+    t = {};
+}
+
 int Table_NewIndex(DsTable& t) {
     // The lowest free index, found without passing every structure made before it again.
     for (int32_t i = t.firstFree; i < t.used; ++i) {
@@ -67,16 +81,11 @@ int Table_NewIndex(DsTable& t) {
     }
     t.firstFree = t.used;
     if (t.used >= t.capacity) {
-        // Doubling: a run that makes many structures (a decoded document) copies the slots a
-        // logarithmic number of times, not once per 16 new ones.
-        int32_t capacity = std::max(16, t.capacity * 2);
-        t.slots = static_cast<void**>(MM_Realloc(t.slots, sizeof(void*) * static_cast<size_t>(capacity)));
-        t.generations =
-            static_cast<uint32_t*>(MM_Realloc(t.generations, sizeof(uint32_t) * static_cast<size_t>(capacity)));
-        for (int32_t i = t.capacity; i < capacity; ++i) {
-            t.slots[i] = nullptr;
-            t.generations[i] = 0;
-        }
+        // Doubling in place: a run that makes many structures (a decoded document) neither copies
+        // the slots nor touches the new ones, which read null and generation 0 as mapped.
+        const int32_t capacity = std::max(16, t.capacity * 2);
+        t.slots = static_cast<void**>(GrowTable(t.slots, sizeof(void*), t.capacity, capacity));
+        t.generations = static_cast<uint32_t*>(GrowTable(t.generations, sizeof(uint32_t), t.capacity, capacity));
         t.capacity = capacity;
     }
     return t.used++;
@@ -2131,9 +2140,5 @@ void DS_Init() {
 void DS_Release() {
     DS_FreeAll();
     DsMutexGuard lock;
-    for (DsTable& t : g_tables) {
-        MM_Free(t.slots);
-        MM_Free(t.generations);
-        t = {};
-    }
+    for (DsTable& t : g_tables) FreeTable(t);
 }

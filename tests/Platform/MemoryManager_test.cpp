@@ -12,6 +12,9 @@
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 
+// Present exactly when the program runs with the address sanitizer's runtime.
+extern "C" int __asan_address_is_poisoned(void const volatile* address) __attribute__((weak));
+
 namespace {
 
 constexpr size_t kTracked = 0;  // expected capacity 0 in the tables: a tracked block
@@ -285,9 +288,9 @@ TEST(MemoryManager, PrintTotalReportsTheTrackedTotalToTheSinkOrStandardError) {
     EXPECT_EQ(onStderr, expected);
 }
 
-// The 8-byte pool: 16383 blocks per page, handed out from the highest address down; the request
-// after the last block of a page adds the next page.
-TEST_F(PoolsOn, EightBytePoolAddsAPageAfter16383BlocksAndHandsOutHighestFirst) {
+// The 8-byte pool: 16382 blocks per page (its header takes two), handed out from the highest address
+// down; the request after the last block of a page adds the next page.
+TEST_F(PoolsOn, EightBytePoolAddsAPageAfter16382BlocksAndHandsOutHighestFirst) {
     std::vector<void*> held;
     void* first = Get(8);
     auto* pool = static_cast<Pool8*>(MemoryManager::FindPool(first));
@@ -308,10 +311,11 @@ TEST_F(PoolsOn, EightBytePoolAddsAPageAfter16383BlocksAndHandsOutHighestFirst) {
         char* firstBlock = Pool8::FirstBlock(page);
         EXPECT_EQ(p, firstBlock + (Pool8::kBlocksPerPage - 1) * 8);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
-        // The block lies inside the 128 KiB + 16 byte page, past its header.
+        // The block lies inside the 128 KiB page, past its header.
         EXPECT_GE(firstBlock, reinterpret_cast<char*>(page) + sizeof(CBucketPage));
         EXPECT_LE(p + 8, reinterpret_cast<char*>(page) + Pool8::kPageBytes);
-        EXPECT_EQ(Pool8::kPageBytes, 131072u + 16u);
+        EXPECT_EQ(Pool8::kPageBytes, 131072u);
+        EXPECT_EQ(Pool8::kBlocksPerPage, 16382u);
         held.push_back(p);
         for (size_t i = 1; i < Pool8::kBlocksPerPage; ++i) {
             char* next = static_cast<char*>(Get(8));
@@ -346,6 +350,89 @@ TEST_F(PoolsOn, AFreshPageIsFilledWith0x78) {
     auto* page = reinterpret_cast<unsigned char*>(pool->Pages());
     EXPECT_TRUE(AllBytes(page, Pool16::kPageBytes - 8, Pool16::kPageBytes, 0x78));
     for (void* h : held) MemoryManager::Free(h);
+}
+
+namespace {
+// Whether the mapping that holds p is advised for 2 MiB pages ("hg" among its VmFlags).
+bool OnHugePageMapping(const void* p) {
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return false;
+    char line[512];
+    bool inside = false, advised = false;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            if (inside) break;
+            inside = a >= lo && a < hi;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            advised = std::strstr(line, " hg") != nullptr;
+        }
+    }
+    std::fclose(f);
+    return advised;
+}
+
+// Every page of the pool serving `size`: aligned to its size, on a mapping offered 2 MiB pages,
+// and found through the registry from its first block to its last byte.
+template <typename Pool>
+void ExpectPoolPagesOnHugePages(size_t size) {
+    SCOPED_TRACE(size);
+    void* probe = Get(size);
+    auto* pool = static_cast<Pool*>(MemoryManager::FindPool(probe));
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->ItemSize(), size);
+    // Two pages at least, so a page added after the first is looked at too.
+    std::vector<void*> held{probe};
+    while (pool->Pages()->previous == nullptr) held.push_back(Get(size));
+    for (CBucketPage* page = pool->Pages(); page; page = page->previous) {
+        const auto at = reinterpret_cast<uintptr_t>(page);
+        EXPECT_EQ(at % Pool::kPageBytes, 0u);
+        EXPECT_TRUE(OnHugePageMapping(page));
+        EXPECT_EQ(page->pool, pool);
+        EXPECT_EQ(MemoryManager::FindPool(Pool::FirstBlock(page)), pool);
+        EXPECT_EQ(MemoryManager::FindPool(reinterpret_cast<char*>(page) + Pool::kPageBytes - 1), pool);
+    }
+    for (void* h : held) MemoryManager::Free(h);
+    pool->VerifyFreeList();
+}
+}  // namespace
+
+TEST_F(PoolsOn, PoolPagesLieOnHugePagesAndStayRegistered) {
+    ExpectPoolPagesOnHugePages<Pool8>(8);
+    ExpectPoolPagesOnHugePages<Pool16>(16);
+    ExpectPoolPagesOnHugePages<CBucket<32, 262144, 1>>(32);
+    ExpectPoolPagesOnHugePages<CBucket<64, 524288, 1>>(64);
+    ExpectPoolPagesOnHugePages<CBucket<128, 524288, 1>>(128);
+    ExpectPoolPagesOnHugePages<CBucket<256, 1048576, 1>>(256);
+    ExpectPoolPagesOnHugePages<CBucket<16384, 262144, 1>>(16384);
+}
+
+// An unregistered pool's owner gives its pages back once no block is in use: the pool is empty
+// and takes fresh pages after, and under the address sanitizer the pages read as given back.
+TEST(CBucket, ReleasedPagesGoBackAndThePoolStartsAfresh) {
+    static CBucket<64, 4096, 0> pool;
+    pool.Reset();
+    std::vector<void*> blocks;
+    while (!pool.Pages() || !pool.Pages()->previous) blocks.push_back(pool.Take(false));
+    std::vector<char*> pages;
+    for (CBucketPage* page = pool.Pages(); page; page = page->previous) pages.push_back(reinterpret_cast<char*>(page));
+    ASSERT_EQ(pages.size(), 2u);
+    for (void* b : blocks) ASSERT_TRUE(pool.Free(b));
+    pool.ReleasePages();
+    EXPECT_EQ(pool.Pages(), nullptr);
+    EXPECT_EQ(pool.FreeList(), nullptr);
+    EXPECT_EQ(pool.UsedCount(), 0u);
+    EXPECT_EQ(pool.FreeCount(), 0u);
+    if (__asan_address_is_poisoned) {
+        for (char* page : pages) EXPECT_TRUE(__asan_address_is_poisoned(page + 100));
+    }
+    void* again = pool.Take(true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(AllBytes(again, 0, 64, 0));
+    EXPECT_EQ(pool.FreeCount(), decltype(pool)::kBlocksPerPage - 1);
+    EXPECT_TRUE(pool.Free(again));
+    pool.ReleasePages();
 }
 
 TEST(CBucket, UnregisteredPoolTakesBackOnlyItsOwnBlocks) {

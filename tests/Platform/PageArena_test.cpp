@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 #include "Platform/AddressSanitizer.h"
@@ -160,6 +161,52 @@ TEST(PageArenaTest, RandomTakesAndGivesNeverOverlap) {
     for (const auto& [start, shift] : held) arena.Give(reinterpret_cast<void*>(start), shift);
     EXPECT_EQ(arena.FreeChunks(), arena.Chunks());
     EXPECT_LE(arena.Chunks(), PageArena::kKeptChunks);
+}
+
+// A table grown step by step from nothing keeps every byte written before each step, and the part
+// each step adds reads zero; sizes that are not whole pages grow too.
+TEST(MappedTableTest, GrowingKeepsTheContentsAndTheAddedPartReadsZero) {
+    unsigned char* table = nullptr;
+    size_t bytes = 0;
+    for (size_t grown : {size_t{24}, size_t{100}, size_t{4096}, size_t{5000}, size_t{1} << 16, size_t{3} << 18,
+                         size_t{1} << 22}) {
+        SCOPED_TRACE(grown);
+        auto* next = static_cast<unsigned char*>(MappedTable_Grow(table, bytes, grown));
+        ASSERT_NE(next, nullptr);
+        for (size_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(next[i], static_cast<unsigned char>(i * 7 + 1)) << "byte " << i;
+        for (size_t i = bytes; i < grown; ++i) ASSERT_EQ(next[i], 0) << "byte " << i;
+        for (size_t i = bytes; i < grown; ++i) next[i] = static_cast<unsigned char>(i * 7 + 1);
+        table = next;
+        bytes = grown;
+    }
+    // Asking for no more than it holds leaves it where it is.
+    EXPECT_EQ(MappedTable_Grow(table, bytes, bytes / 2), table);
+    MappedTable_Free(table, bytes);
+}
+
+// Growing moves the table's pages rather than copying them: a 1 MiB table written in full and grown
+// to 4 MiB takes no page fault for the growth, nor for reading its old contents again (a copy
+// into a new block would fault in every page of it).
+TEST(MappedTableTest, GrowingFaultsInNeitherTheOldContentsNorTheAddedPart) {
+    constexpr size_t kOld = size_t{1} << 20, kNew = size_t{1} << 22;
+    auto* table = static_cast<uint64_t*>(MappedTable_Grow(nullptr, 0, kOld));
+    ASSERT_NE(table, nullptr);
+    for (size_t i = 0; i < kOld / sizeof(uint64_t); ++i) table[i] = i;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_minflt;
+    auto* grown = static_cast<uint64_t*>(MappedTable_Grow(table, kOld, kNew));
+    ASSERT_NE(grown, nullptr);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < kOld / sizeof(uint64_t); ++i) sum += grown[i];
+    getrusage(RUSAGE_SELF, &usage);
+    const long faults = usage.ru_minflt - before;
+    const uint64_t n = kOld / sizeof(uint64_t);
+    EXPECT_EQ(sum, n * (n - 1) / 2);
+    // A few for the test's own stack and the kernel's bookkeeping; a copy would take 256 or more.
+    EXPECT_LT(faults, 32);
+    MappedTable_Free(grown, kNew);
 }
 
 // The sanitizer hooks are compiled in wherever the sanitizer runs, with either compiler: a build
