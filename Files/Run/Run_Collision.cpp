@@ -8,6 +8,7 @@
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_EventLists.h"
+#include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -673,7 +674,11 @@ void StepPairList() {
         const int64_t pairs = static_cast<int64_t>(record.firstObject->instances.count) * second->instances.count;
         SweepCopy* copy = nullptr;
         if (pairs >= g_CollisionSweepPairs && second->index >= 0) {
-            if (static_cast<size_t>(second->index) >= g_sweeps.size()) g_sweeps.resize(static_cast<size_t>(second->index) + 1);
+            // Made for every object at once: growing by the index as records reach the threshold
+            // one by one would take a fresh block (and its page faults) in whichever step a record
+            // of a higher object first gets there, a crowd's busiest one.
+            if (static_cast<size_t>(second->index) >= g_sweeps.size())
+                g_sweeps.resize(static_cast<size_t>(std::max(second->index + 1, Object_GetCount())));
             copy = &g_sweeps[static_cast<size_t>(second->index)];
         }
         // A copy holding entries tested live for a box that was not current or has changed since
