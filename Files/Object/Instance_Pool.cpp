@@ -68,7 +68,6 @@ RecordPool::Slab* RecordPool::NewSlab() {
     if (m_all) m_all->allPrev = slab;
     m_all = slab;
     ++m_slabs;
-    ++m_emptySlabs;
     ZK_RECORD_POISON(slab->Record(0), size_t{m_perSlab} * m_recordBytes);
     LinkRoom(slab);
     return slab;
@@ -105,7 +104,7 @@ void* RecordPool::Take() {
     Slab* slab = m_room;
     if (!slab && !(slab = NewSlab())) return nullptr;
     const uint32_t index = slab->freeCount > 0 ? slab->FreeList()[--slab->freeCount] : slab->carved++;
-    if (slab->live++ == 0) --m_emptySlabs;
+    ++slab->live;
     if (slab->freeCount == 0 && slab->carved == slab->perSlab) UnlinkRoom(slab);
     ++m_inUse;
     char* record = slab->Record(index);
@@ -126,18 +125,11 @@ void RecordPool::Give(void* record) {
     ZK_RECORD_POISON(record, slab->recordBytes);
     slab->FreeList()[slab->freeCount++] = static_cast<uint16_t>(index);
     --slab->live;
-    if (slab->pool) slab->pool->Returned(slab);
-    else if (slab->live == 0) FreeLetGo(slab);
-}
-
-void RecordPool::Returned(Slab* slab) {
-    --m_inUse;
-    if (!slab->inRoom) LinkRoom(slab);
-    if (slab->live > 0) return;
-    // A crowd that shrinks and grows again finds its slabs here; past a few, they go back.
-    if (++m_emptySlabs > kKeptEmptySlabs) {
-        --m_emptySlabs;
-        FreeSlab(slab);
+    if (RecordPool* pool = slab->pool) {
+        --pool->m_inUse;
+        if (!slab->inRoom) pool->LinkRoom(slab);
+    } else if (slab->live == 0) {
+        FreeLetGo(slab);
     }
 }
 
@@ -163,7 +155,7 @@ size_t RecordPool::Release() {
     // Records still out live in the arena's chunks: it is let go of with them rather than unmapped.
     if (out > 0 && m_arena) static_cast<void>(m_arena.release());
     m_room = m_all = nullptr;
-    m_slabs = m_emptySlabs = m_inUse = 0;
+    m_slabs = m_inUse = 0;
     return out;
 }
 

@@ -2,8 +2,9 @@
 // Records of one size kept for reuse: the memory of the instances. A room makes and destroys
 // instances by the hundred, and a step that reaches a new peak of live instances would take fresh
 // C-heap pages, each costing a page fault that on a virtual machine outweighs the step's own work.
-// Records are carved from 64 KiB slabs; a record given back is the next one taken, and its slab stays
-// with the pool, so the pages are faulted once. In the normal build the slabs come from a page arena
+// Records are carved from 64 KiB slabs; a record given back is the next one taken, and every slab
+// stays with the pool until it ends, so the pages are faulted once a run (a room of a million
+// instances started again finds them all, as it found the C heap's). In the normal build the slabs come from a page arena
 // on 2 MiB pages. In the sanitizer build they come from the C heap, so the leak checker still reports
 // a record never given back (its slab, let go of unfreed when the pool ends), and a free record is
 // poisoned whole until it is taken again, so a use after its instance was deleted is reported.
@@ -18,8 +19,6 @@ class RecordPool {
 public:
     static constexpr int kSlabShift = 16;
     static constexpr size_t kSlabBytes = size_t{1} << kSlabShift;
-    // Wholly free slabs kept beyond those with records out before one goes back.
-    static constexpr size_t kKeptEmptySlabs = 4;
 
     explicit RecordPool(size_t recordBytes);
     ~RecordPool();   // Release()
@@ -46,7 +45,6 @@ private:
     void FreeSlab(Slab* slab);
     void LinkRoom(Slab* slab);
     void UnlinkRoom(Slab* slab);
-    void Returned(Slab* slab);
     static void FreeLetGo(Slab* slab);
 
     size_t m_recordBytes;
@@ -55,7 +53,6 @@ private:
     Slab* m_room = nullptr;     // slabs with a record to hand out
     Slab* m_all = nullptr;      // every slab
     size_t m_slabs = 0;
-    size_t m_emptySlabs = 0;
     size_t m_inUse = 0;
     std::unique_ptr<PageArena> m_arena;   // the normal build's slab source
 };

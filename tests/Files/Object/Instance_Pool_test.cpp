@@ -59,29 +59,30 @@ TEST(RecordPool, AGivenBackRecordIsTheNextTakenAndComesBackZeroed) {
     EXPECT_EQ(pool.InUse(), 0u);
 }
 
-// A crowd that shrinks and grows again finds its slabs (and their pages) still there; only what goes
-// past the kept few empty slabs goes back.
-TEST(RecordPool, EmptySlabsAreKeptUpToTheirNumberAndServeTheNextGrowth) {
+// A crowd that shrinks and grows again finds its slabs (and their pages) still there: no slab goes
+// back before the pool ends, and the next growth adds none.
+TEST(RecordPool, SlabsStayUntilThePoolEndsAndServeTheNextGrowth) {
     RecordPool pool(kBytes);
-    const size_t slabs = RecordPool::kKeptEmptySlabs + 3;
+    const size_t slabs = 7;
     const size_t n = pool.RecordsPerSlab() * slabs;
     std::vector<void*> taken;
     for (size_t k = 0; k < n; ++k) taken.push_back(pool.Take());
     ASSERT_EQ(pool.Slabs(), slabs);
+    std::set<uintptr_t> made;
+    for (void* r : taken) made.insert(reinterpret_cast<uintptr_t>(r) & ~(RecordPool::kSlabBytes - 1));
+    ASSERT_EQ(made.size(), slabs);
     for (void* r : taken) RecordPool::Give(r);
     EXPECT_EQ(pool.InUse(), 0u);
-    EXPECT_EQ(pool.Slabs(), RecordPool::kKeptEmptySlabs);
-    // The kept slabs serve the first records of the next growth.
-    std::set<uintptr_t> kept;
-    for (void* r : taken) kept.insert(reinterpret_cast<uintptr_t>(r) & ~(RecordPool::kSlabBytes - 1));
-    const size_t fromKept = pool.RecordsPerSlab() * RecordPool::kKeptEmptySlabs;
+    EXPECT_EQ(pool.Slabs(), slabs);
     std::vector<void*> again;
-    for (size_t k = 0; k < fromKept; ++k) {
+    for (size_t k = 0; k < n; ++k) {
         again.push_back(pool.Take());
-        EXPECT_TRUE(kept.count(reinterpret_cast<uintptr_t>(again.back()) & ~(RecordPool::kSlabBytes - 1)));
+        EXPECT_TRUE(made.count(reinterpret_cast<uintptr_t>(again.back()) & ~(RecordPool::kSlabBytes - 1)));
     }
-    EXPECT_EQ(pool.Slabs(), RecordPool::kKeptEmptySlabs);
+    EXPECT_EQ(pool.Slabs(), slabs);
     for (void* r : again) RecordPool::Give(r);
+    EXPECT_EQ(pool.Release(), 0u);
+    EXPECT_EQ(pool.Slabs(), 0u);
 }
 
 // Ending the pool gives back every slab whose records all came back. A record still out stays
