@@ -4,10 +4,11 @@
 // C-heap pages, each costing a page fault that on a virtual machine outweighs the step's own work.
 // Records are carved from 64 KiB slabs; a record given back is the next one taken, and every slab
 // stays with the pool until it ends, so the pages are faulted once a run (a room of a million
-// instances started again finds them all, as it found the C heap's). In the normal build the slabs come from a page arena
-// on 2 MiB pages. In the sanitizer build they come from the C heap, so the leak checker still reports
-// a record never given back (its slab, let go of unfreed when the pool ends), and a free record is
-// poisoned whole until it is taken again, so a use after its instance was deleted is reported.
+// instances started again finds them all, as it found the C heap's). In the normal build the slabs
+// come from a page arena on 2 MiB pages. In the sanitizer build they come from the C heap, so the
+// leak checker still reports a record never given back (its slab, let go of unfreed when the pool
+// ends), and a free record is poisoned whole until it is taken again, so a use after its instance
+// was deleted is reported.
 // Not locked: instances are made and destroyed on the main thread.
 #include <cstddef>
 #include <cstdint>
