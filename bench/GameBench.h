@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <string>
 
@@ -60,20 +61,26 @@ inline gamerig::GameRig& Rig(const Start& how = {}) {
 
 // The longest of a run's steps, which a frame's budget has to hold as well as the mean: "worst_ms"
 // on the wall clock, "worst_cpu_ms" in the thread's own CPU time (which another program on the same
-// core does not inflate, so a busy machine still shows what a step itself costs).
+// core does not inflate, so a busy machine still shows what a step itself costs). "most_faults": the
+// most page faults one step took (read outside the timed span), which a virtual machine charges
+// dearly: a step that takes fresh memory shows here whatever the other work on the core.
 class WorstStep {
 public:
     void Begin() {
+        faults_ = ThreadFaults();
         wall_ = std::chrono::steady_clock::now();
         cpu_ = ThreadCpu();
     }
     void End() {
+        const double cpu = ThreadCpu() - cpu_;
         wallWorst_ = std::max(wallWorst_, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count());
-        cpuWorst_ = std::max(cpuWorst_, ThreadCpu() - cpu_);
+        cpuWorst_ = std::max(cpuWorst_, cpu);
+        faultsMost_ = std::max(faultsMost_, ThreadFaults() - faults_);
     }
     void Report(benchmark::State& state) const {
         state.counters["worst_ms"] = wallWorst_;
         state.counters["worst_cpu_ms"] = cpuWorst_;
+        state.counters["most_faults"] = static_cast<double>(faultsMost_);
     }
 
 private:
@@ -82,8 +89,14 @@ private:
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
     }
+    static long ThreadFaults() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt + u.ru_majflt;
+    }
     std::chrono::steady_clock::time_point wall_;
     double cpu_ = 0, wallWorst_ = 0, cpuWorst_ = 0;
+    long faults_ = 0, faultsMost_ = 0;
 };
 
 // One rig step an iteration, each timed on its own for the worst step.

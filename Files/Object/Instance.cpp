@@ -8,6 +8,7 @@
 #include "Code/Code_Variable.h"
 #include "Code/Code_VariableNames.h"
 #include "Object/Instance_Geometry.h"
+#include "Object/Instance_Pool.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_Main.h"
 #include "Room/Room_Class.h"
@@ -71,6 +72,9 @@ CInstance::CInstance(float x_, float y_, int id_, int objectIndex, bool joinObje
 }
 
 CInstance::~CInstance() { DestroyBody(); }
+
+void* CInstance::operator new(size_t size) { return Instance_TakeRecord(size); }
+void CInstance::operator delete(void* block) { Instance_GiveRecord(block); }
 
 void CInstance::DestroyBody() {
     Instance_RemoveFromDeferredLists(this);

@@ -5,6 +5,7 @@
 // the room's depth-ordered list and the intrusive lists of the collision system and `with`.
 //
 // Run-wide state kept here: the instance-id table (a CHash of 512 buckets from id to instance).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,11 @@ public:
     CInstance(float x, float y, int id, int objectIndex, bool joinObjectLists);
     // Runs DestroyBody, then the object base's destruction.
     ~CInstance() override;
+
+    // Instances are records of the run-wide instance pool (Instance_Pool.h), zeroed like the
+    // memory manager's blocks, rather than tracked blocks on the C heap.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     // Leaves the deferred lists, the object's instance lists, the object table and the collision
     // system. Not the room list nor the instance-id table: the caller takes it out of those.

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "Object/Instance.h"
+#include "Object/Instance_Pool.h"
 #include "Room/Room_Class.h"
 
 CHash<CInstance>* g_InstanceIdTable = nullptr;
@@ -151,7 +152,7 @@ void InstanceList_Remove(InstanceList* list, CInstance* instance) {
 void InstanceList_RemoveWith(InstanceList* list, CInstance* instance, int mode) {
     InstanceList_Remove(list, instance);
     if (mode == kDisposeDelete) delete instance;
-    else if (mode == kDisposeFree) MemoryManager::Free(instance);
+    else if (mode == kDisposeFree) CInstance::operator delete(instance);
 }
 
 std::vector<PackedInstance>& InstanceList_Packed(InstanceList* list) {
@@ -193,10 +194,12 @@ void Instance_DeleteAll() {
 void Instance_Init() {
     Instance_Release();
     g_InstanceIdTable = new CHash<CInstance>(kInstanceIdTableBuckets, true);
+    Instance_InitRecords();
 }
 
 void Instance_Release() {
     Instance_DeleteAll();
     delete g_InstanceIdTable;
     g_InstanceIdTable = nullptr;
+    Instance_ReleaseRecords();
 }

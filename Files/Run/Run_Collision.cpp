@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "Object/Instance.h"
 #include "Object/Object_Class.h"
 #include "Object/Object_EventLists.h"
+#include "Object/Object_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
@@ -490,7 +492,10 @@ struct SweepCopy {
     std::vector<std::pair<const CInstance*, uint32_t>> byInstance;  // made on first need
 };
 
-std::vector<SweepCopy> g_sweeps;   // by object index
+// By object index, each made on first need: a crowd's busiest step is often the first in which a
+// record reaches the threshold, and a table of every object's copy made there would be a fresh block
+// of a few dozen pages, each a page fault.
+std::vector<std::unique_ptr<SweepCopy>> g_sweeps;
 std::vector<uint32_t> g_hits;      // the places one search gives
 std::vector<int64_t> g_widths;
 
@@ -673,8 +678,11 @@ void StepPairList() {
         const int64_t pairs = static_cast<int64_t>(record.firstObject->instances.count) * second->instances.count;
         SweepCopy* copy = nullptr;
         if (pairs >= g_CollisionSweepPairs && second->index >= 0) {
-            if (static_cast<size_t>(second->index) >= g_sweeps.size()) g_sweeps.resize(static_cast<size_t>(second->index) + 1);
-            copy = &g_sweeps[static_cast<size_t>(second->index)];
+            if (static_cast<size_t>(second->index) >= g_sweeps.size())
+                g_sweeps.resize(static_cast<size_t>(std::max(second->index + 1, Object_GetCount())));
+            std::unique_ptr<SweepCopy>& made = g_sweeps[static_cast<size_t>(second->index)];
+            if (!made) made = std::make_unique<SweepCopy>();
+            copy = made.get();
         }
         // A copy holding entries tested live for a box that was not current or has changed since
         // is made again for each record, taking the boxes as they are now.
@@ -790,7 +798,7 @@ void Collision_Release() {
     Clear(&g_CollisionUpdateList, &CInstance::updateLink);
     g_pairs.Release();
     g_aside.Release();
-    std::vector<SweepCopy>().swap(g_sweeps);
+    std::vector<std::unique_ptr<SweepCopy>>().swap(g_sweeps);
     std::vector<uint32_t>().swap(g_hits);
     std::vector<int64_t>().swap(g_widths);
     Collision_ReleaseQueryCopies();

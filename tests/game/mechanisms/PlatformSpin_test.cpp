@@ -47,6 +47,8 @@ TEST_F(PlatformSpin, RestsThenSpinsTenTurnsAndRestsAgain) {
     ASSERT_NE(p, nullptr);
     CInstance* strip = Strip(p);
     ASSERT_NE(strip, nullptr);
+    // Told apart by its id: a new instance may take the memory of one destroyed before it.
+    const int32_t stripId = strip->id;
     // The strip: 56 × 8 along the middle row, from x − 4.
     EXPECT_EQ(rig.Num(strip, "bbox_left"), 156);
     EXPECT_EQ(rig.Num(strip, "bbox_right"), 211);
@@ -78,7 +80,7 @@ TEST_F(PlatformSpin, RestsThenSpinsTenTurnsAndRestsAgain) {
     EXPECT_EQ(rig.Num(p, "spintimes"), 9);
     CInstance* again = Strip(p);
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, strip);
+    EXPECT_NE(again->id, stripId);
     EXPECT_EQ(rig.Num(again, "bbox_left"), 156);
     EXPECT_EQ(rig.Num(again, "bbox_top"), 128);
     const int next = AlarmStep(rest, 100, Armed::ThisStep);
@@ -148,6 +150,7 @@ TEST_F(PlatformSpin, CulledItsClockStandsStillAndResumes) {
     ASSERT_NE(p, nullptr);
     CInstance* strip = Strip(p);
     ASSERT_NE(strip, nullptr);
+    const int32_t stripId = strip->id;
     enemykit::Trace trace{{p}, {"image_index", "image_speed", "spintimes"}};
     enemykit::PlaceView(rig, 0, 0);
     RunTo(30, trace);
@@ -158,7 +161,10 @@ TEST_F(PlatformSpin, CulledItsClockStandsStillAndResumes) {
     const int culled = Now();
     trace.Step(rig, 150);
     EXPECT_EQ(rig.Get(p, "alarm", 0).Real(), 100 - culled) << "the alarm stood still";
-    EXPECT_EQ(Strip(p), strip) << "the strip is no child of the culled parents";
+    // The same instance, by its id too: one made again could take the memory of the first.
+    CInstance* kept = Strip(p);
+    ASSERT_EQ(kept, strip) << "the strip is no child of the culled parents";
+    EXPECT_EQ(kept->id, stripId);
     enemykit::PlaceView(rig, 0, 0);
     trace.Step(rig);
     ASSERT_FALSE(p->deactivated);
