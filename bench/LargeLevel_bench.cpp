@@ -2,9 +2,12 @@
 // player at its top left corner), with the real game module in the headless rig; the level text is decoded
 // outside the timing ("decode_ms" reports the decode). The room is first set to the section's size with a
 // level of the same size and one coin, so the timed start builds at once (target: linear in the coins; a
-// million reported). A program of its own: a million instances leave the heap in a state the other rows of
-// the play room, interleaved with it, would be timed in.
+// million reported). "faults" counts the page faults of the timed build: memory touched for the first
+// time is most of its cost, and the count, unlike the time, does not move with the machine's load. A
+// program of its own: a million instances leave the heap in a state the other rows of the play room,
+// interleaved with it, would be timed in.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -30,6 +33,12 @@ gamerig::LevelSection Section(int w, int h) {
 
 size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_LargeLevelBuild(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
     const int n = static_cast<int>(state.range(0));
@@ -44,6 +53,7 @@ void BM_LargeLevelBuild(benchmark::State& state) {
     s.rows[0][1] = ' ';
     const std::string text = gamerig::LevelText({s});
     double decode = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rig.LevelGlobals();
@@ -51,9 +61,12 @@ void BM_LargeLevelBuild(benchmark::State& state) {
         rig.PutLevelData(text);
         decode = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
+        const long before = MinorFaults();
         rig.GoTo(R::rm_template);
+        faults = MinorFaults() - before;
     }
     state.counters["decode_ms"] = decode;
+    state.counters["faults"] = static_cast<double>(faults);
     if (Count(rig, R::obj_coin) != static_cast<size_t>(n) || Count(rig, R::obj_vorlo) != 1) Fail("the level was not built as asked");
     state.counters["instances"] = static_cast<double>(g_RunRoom ? g_RunRoom->activeInstances.count : 0);
 }
