@@ -88,7 +88,9 @@ void Sweep(int kind, int index, const std::string& path, std::vector<std::string
         CDS_Map* m = DS_FindMap(index);
         if (!m) return;
         std::vector<RValue> drop;   // the keys as stored: each stays valid until its own entry goes
-        for (MapEntry* e = m->FindFirst(); e; e = m->FindNext(&e->key)) {
+        // Walked node by node: finding each next entry by its key would hash every key of a level
+        // of a million entries once more.
+        m->ForEachEntry([&](const MapEntry* e) {
             int k = 0, i = -1;
             if (NonFinite(&e->value)) {
                 drop.push_back(e->key);
@@ -97,7 +99,7 @@ void Sweep(int kind, int index, const std::string& path, std::vector<std::string
                 nested.emplace_back(k, i);
                 nestedPaths.push_back(path + "/" + KeyText(&e->key));
             }
-        }
+        });
         for (const RValue& key : drop) m->Delete(&key);
     } else {
         CDS_List* l = DS_FindList(index);
