@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <sys/resource.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "GameRig.h"
 #include "Host/Gpu/GpuRecording.h"
@@ -109,6 +111,17 @@ inline void Steps(benchmark::State& state, gamerig::GameRig& rig) {
     }
     worst.Report(state);
 }
+
+// A section `w` cells wide and `h` rows high with nothing placed, reading the characters of `legend`.
+inline gamerig::LevelSection EmptySection(int w, int h, std::map<char, std::string> legend) {
+    gamerig::LevelSection s;
+    s.rows.assign(h, std::string(w, ' '));
+    s.legend = std::move(legend);
+    return s;
+}
+
+// The live instances of `object`.
+inline size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
 
 // A solid `cellsWide` x `cellsHigh` cells with its top left at (x, y).
 inline CInstance* Solid(gamerig::GameRig& rig, double x, double y, double cellsWide, double cellsHigh) {

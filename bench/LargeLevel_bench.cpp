@@ -32,14 +32,9 @@ namespace {
 using gamebench::Fail;
 using gamebench::Rig;
 
-gamerig::LevelSection Section(int w, int h) {
-    gamerig::LevelSection s;
-    s.rows.assign(h, std::string(w, ' '));
-    s.legend = {{'c', "OBJECTS=COIN"}, {'V', "OBJECTS=VORLO"}};
-    return s;
-}
+using gamebench::Count;
 
-size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
+gamerig::LevelSection Section(int w, int h) { return gamebench::EmptySection(w, h, {{'c', "OBJECTS=COIN"}, {'V', "OBJECTS=VORLO"}}); }
 
 long MinorFaults() {
     rusage usage{};

@@ -28,12 +28,9 @@ namespace {
 using gamebench::Fail;
 using gamebench::Rig;
 
-gamerig::LevelSection Section(int w, int h) {
-    gamerig::LevelSection s;
-    s.rows.assign(h, std::string(w, ' '));
-    s.legend = {{'#', "TILES=8,1"}, {'c', "OBJECTS=COIN"}, {'?', "OBJECTS=QUESTION BLOCK"}, {'V', "OBJECTS=VORLO"}};
-    return s;
-}
+using gamebench::Count;
+
+gamerig::LevelSection Section(int w, int h) { return gamebench::EmptySection(w, h, {{'#', "TILES=8,1"}, {'c', "OBJECTS=COIN"}, {'?', "OBJECTS=QUESTION BLOCK"}, {'V', "OBJECTS=VORLO"}}); }
 
 std::string Scene(int which) {
     if (which == 0 || which == 1) {
@@ -45,8 +42,6 @@ std::string Scene(int which) {
     for (int k = 0; k < 2000; ++k) s.rows[k / 192][k % 192] = 'c';
     return gamerig::LevelText({s});
 }
-
-size_t Count(gamerig::GameRig& rig, int object) { return rig.Instances(object).size(); }
 
 void BM_SectionBuild(benchmark::State& state) {
     gamerig::GameRig& rig = Rig();
