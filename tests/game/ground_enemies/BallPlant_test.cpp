@@ -14,6 +14,7 @@
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Services/ErrorReport.h"
 
 namespace ZK_UNITY_ID {
 
@@ -274,6 +275,36 @@ TEST_F(BallPlantTest, BallWithItsOwnerGoneStillTurns) {
     EXPECT_EQ(rig.Num(ball, "alarm", 0), 100);
     EXPECT_EQ(ball->y, 100 - 99 + 1);  // 99 up, then the turn's first step down
     EXPECT_EQ(UserEvents("ue 15"), 0u);
+}
+
+// A ball gone without its plant (a sweep of every awake enemy may take it while the plant sleeps)
+// leaves the plant going on alone: each plant keeps stepping as before, and a later kill leaves only
+// the plant's own puff.
+TEST_F(BallPlantTest, APlantWhoseBallIsGoneGoesOnAlone) {
+    BuildWith([](std::vector<std::string>& rows) {
+        rows[10][6] = 'B';
+        rows[10][12] = 'S';
+    });
+    rig.Step(5);
+    for (int object : {R::obj_ballmorvash, R::obj_splorbo}) {
+        SCOPED_TRACE(object == R::obj_splorbo ? "splorbo" : "ball plant");
+        CInstance* plant = One(object);
+        ASSERT_NE(plant, nullptr);
+        CInstance* ball = BallOf(plant);
+        ASSERT_NE(ball, nullptr);
+        kit::Call(B::instance_destroy, ball, ball);
+        const float x = plant->x;
+        rig.Step(20);
+        ASSERT_EQ(One(object), plant);
+        EXPECT_EQ(plant->x, object == R::obj_splorbo ? x + 10 : x) << "the splorbo walks on";
+        const int mark = enemykit::Mark(rig);
+        enemykit::PerformUser(plant, player, 0);
+        EXPECT_EQ(enemykit::Inventory(rig, mark).size(), 1u) << "the plant's puff alone";
+        rig.Step();
+        EXPECT_EQ(Anywhere(object), 0);
+    }
+    EXPECT_EQ(Anywhere(R::obj_plantball), 0);
+    EXPECT_FALSE(g_ErrorOccurred);
 }
 
 // A ball plant 40 px below the top of a still view: its ball rises beyond the culling band above
