@@ -340,8 +340,9 @@ bool PaintIconSet(const SpriteRec& s, int f, Image& img) {
                                       {kSkyLight, kCyan, kSky, kViolet, kGreyLight},    {kTan, kBrown, kOrange, kGoldDark, kGreen}};
         Block(img, f % 8, tints[f % 8][(f / 8) % 5]);
     } else if (n == "spr_editor_modifier_icons") {
-        // The items (frames 0 to 42) are their own pictures (PaintEntryIcon); then the path arrows,
-        // the text and the destination.
+        // The items (frames 0 to 42) are their own pictures, which PaintEntryIcon draws; then the
+        // path arrows, the text and the destination.
+        if (f < 43) return false;
         if (f < 53) {
             const int d[10][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {0, 0}, {0, 0}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
             const int k = f - 43;
