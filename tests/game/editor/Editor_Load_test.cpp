@@ -343,7 +343,7 @@ TEST_F(EditorTest, TheRepairLineShowsTheRefusedSizeAsItWasRead) {
     struct Case {
         const char* key;
         const char* written;   // the size as the file writes it
-        const char* shown;
+        const char* shown;     // null: a size, no line
     };
     const Case cases[] = {
         {"WIDTH", "0.9999999999999999", "0.9999999999999999"},
@@ -353,6 +353,16 @@ TEST_F(EditorTest, TheRepairLineShowsTheRefusedSizeAsItWasRead) {
         {"WIDTH", "-2.25", "-2.25"},
         {"WIDTH", "-192", "-192"},
         {"HEIGHT", "1e999", "inf"},
+        {"WIDTH", "-1e999", "-inf"},
+        {"WIDTH", "-0.0", "-0"},
+        {"HEIGHT", "1e308", "1e+308"},
+        {"HEIGHT", "5e-324", "5e-324"},
+        {"WIDTH", "-2.2250738585072014e-308", "-2.2250738585072014e-308"},   // the longest shortest form
+        {"WIDTH", "9007199254740993", "9007199254740992"},                   // read as the nearest double
+        {"HEIGHT", "1048576.0000000002", "1048576.0000000002"},              // just over the largest size
+        {"WIDTH", "1", nullptr},                                             // sizes: no line
+        {"HEIGHT", "1048576", nullptr},
+        {"WIDTH", "40.5", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.written);
@@ -369,10 +379,14 @@ TEST_F(EditorTest, TheRepairLineShowsTheRefusedSizeAsItWasRead) {
             said.push_back(at == std::string::npos ? l : l.substr(at + 10));
         }
         const char* fallback = std::string(c.key) == "WIDTH" ? "192" : "27";
-        EXPECT_EQ(said, std::vector<std::string>{"the section MAIN's " + std::string(c.key) + " " + c.shown +
-                                                 " is not a size; it is now " + fallback});
-        // What is shown reads back as the number the file held.
-        EXPECT_EQ(std::strtod(c.shown, nullptr), std::strtod(c.written, nullptr));
+        if (!c.shown) {
+            EXPECT_EQ(said, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{"the section MAIN's " + std::string(c.key) + " " + c.shown +
+                                                     " is not a size; it is now " + fallback});
+            // What is shown reads back as the number the file held.
+            EXPECT_EQ(std::strtod(c.shown, nullptr), std::strtod(c.written, nullptr));
+        }
         rig.GoTo(R::rm_gameover);
     }
 }
