@@ -8,6 +8,7 @@
 // missing, of the wrong kind or not finite, are replaced in the level, and any other number that is
 // not finite is dropped (one console line each); an entry whose cell key cannot be placed is left in
 // its map, unbuilt, so the file saves back as it came.
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,10 +26,17 @@ kit::Value Find(CInstance* self, CInstance* other, const kit::Value& map, const 
 void Say(CInstance* self, CInstance* other, const std::string& line) {
     kit::Call(B::show_debug_message, self, other, kit::Value(("Editor: " + line).c_str()));
 }
-// A value as `string` writes it; `string` stops the game on a value never set, so only numbers and
+// A value for a console line: a finite number as the shortest text that reads back as the same
+// number (`string` rounds to two places, so a size just below one cell would read "1.00"), anything
+// else as `string` writes it; `string` stops the game on a value never set, so only numbers and
 // texts are written out.
 std::string Shown(CInstance* self, CInstance* other, const kit::Value& v) {
     if (!v.IsString() && !v.IsNumber()) return "?";
+    if (v.IsNumber() && std::isfinite(v.Real())) {
+        char text[32];
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, v.Real());
+        return std::string(text, end.ptr);
+    }
     const kit::Value s = kit::Call(B::string, self, other, v);
     return s.Text() ? s.Text() : "";
 }

@@ -90,11 +90,15 @@ void qvl_Object_obj_splorbo_Step_1(CInstance* self, CInstance* other) {
     WakeBall(self, other);
 }
 // The ball takes the splorbo's x before the splorbo moves, so it trails by a step's walk. Walls and
-// floors as the physics parent has them; it does not keep apart from other enemies.
+// floors as the physics parent has them; it does not keep apart from other enemies. A ball gone
+// without its plant (the goal's sweep takes every awake enemy, and the ball may be awake while the
+// plant sleeps outside the view's band) leaves the plant walking alone: writing to it would stop
+// the game.
 void qvl_Object_obj_splorbo_Step_0(CInstance* self, CInstance* other) {
     QVL_TRACE();
     WakeBall(self, other);
-    kit::SetOf(kit::Get(self, V::myball).Int(), V::x, kit::Get(self, V::x));
+    const kit::Value ball = kit::Get(self, V::myball);
+    if (kit::Cond(kit::Call(B::instance_exists, self, other, ball))) kit::SetOf(ball.Int(), V::x, kit::Get(self, V::x));
     kit::EventUser(self, other, 3);
     kit::EventUser(self, other, 4);
 }

@@ -54,91 +54,12 @@ void Arrow(Image& img, int dx, int dy, uint32_t c) {
         }
 }
 
-void Coin(Image& img, uint32_t c) {
-    FillEllipse(img, 3, 1, 10, 14, c);
-    FillRect(img, 7, 4, 2, 8, kYellow);
-    Put(img, 5, 3, kWhite);
-}
-
 void Mushroom(Image& img, uint32_t cap) {
     FillEllipse(img, 1, 2, 14, 10, cap);
     FillRect(img, 4, 10, 8, 5, kCream);
     FillEllipse(img, 4, 4, 4, 3, kWhite);
     FillEllipse(img, 10, 5, 3, 3, kWhite);
     Put(img, 6, 11, kInk), Put(img, 9, 11, kInk);
-}
-
-void Flower(Image& img, uint32_t petals) {
-    FillRect(img, 7, 9, 2, 6, kGreen);
-    FillRect(img, 3, 11, 4, 2, kGreen);
-    for (const auto& [x, y] : {std::pair{4, 1}, std::pair{9, 1}, std::pair{4, 6}, std::pair{9, 6}}) FillEllipse(img, x, y, 4, 4, petals);
-    FillEllipse(img, 6, 3, 5, 5, kYellow);
-}
-
-void Star(Image& img, uint32_t c) {
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double dx = x - 7.5, dy = y - 8.0, a = std::atan2(dy, dx), r = std::sqrt(dx * dx + dy * dy);
-            const double edge = 3.5 + 3.5 * std::pow(std::fabs(std::cos(2.5 * (a + M_PI / 2))), 3);
-            if (r <= edge) Put(img, x, y, c);
-        }
-    Put(img, 6, 7, kInk), Put(img, 9, 7, kInk);
-}
-
-void Leaf(Image& img, uint32_t c) {
-    FillEllipse(img, 2, 3, 12, 9, c);
-    Line(img, 3, 11, 12, 5, kGreenDark);
-    Line(img, 1, 14, 4, 11, kBrown);
-}
-
-void Feather(Image& img, uint32_t c) {
-    for (int k = 0; k < 10; ++k) FillRect(img, 3 + k, 12 - k, 3, 2, c);
-    Line(img, 2, 14, 12, 3, kWhite);
-}
-
-void Shell(Image& img, uint32_t c) {
-    FillEllipse(img, 1, 3, 14, 11, c);
-    FillRect(img, 1, 11, 14, 2, kCream);
-    Line(img, 4, 5, 7, 10, kWhite);
-    Line(img, 11, 5, 8, 10, kWhite);
-}
-
-void Heart(Image& img, uint32_t c) {
-    FillEllipse(img, 1, 2, 8, 7, c);
-    FillEllipse(img, 7, 2, 8, 7, c);
-    for (int y = 6; y < 15; ++y) FillRect(img, 1 + (y - 6), y, 14 - 2 * (y - 6), 1, c);
-    Put(img, 4, 4, kWhite);
-}
-
-void Key(Image& img, uint32_t c) {
-    FillEllipse(img, 1, 2, 7, 7, c);
-    Put(img, 4, 5, 0);
-    FillRect(img, 7, 5, 8, 2, c);
-    FillRect(img, 11, 7, 2, 3, c), FillRect(img, 14, 7, 1, 2, c);
-}
-
-void Gem(Image& img, uint32_t c) {
-    for (int y = 2; y < 14; ++y) {
-        const int half = y < 6 ? 3 + (y - 2) : 6 - (y - 6) * 6 / 8;
-        FillRect(img, 8 - half, y, 2 * half, 1, c);
-    }
-    Line(img, 5, 4, 7, 6, kWhite);
-}
-
-void Item(Image& img, int kind, uint32_t c) {
-    switch (kind) {
-        case 0: Coin(img, c); break;
-        case 1: Mushroom(img, c); break;
-        case 2: Flower(img, c); break;
-        case 3: Star(img, c); break;
-        case 4: Leaf(img, c); break;
-        case 5: Feather(img, c); break;
-        case 6: Shell(img, c); break;
-        case 7: Heart(img, c); break;
-        case 8: Key(img, c); break;
-        default: Gem(img, c); break;
-    }
-    draw::Outline(img, kInk);
 }
 
 // Blocks: question, brick, used, note, on/off switch, stone, ice and wood, each in a tint.
@@ -245,7 +166,10 @@ void Flag(Image& img, uint32_t c, int poleTop) {
     FillRect(img, 1, 14, 6, 2, kGrey);
 }
 
-void Pipe(Image& img, int facing) {
+// Which way a pipe's mouth opens.
+enum class Mouth { Up, Down, Left, Right };
+
+void Pipe(Image& img, Mouth mouth) {
     // Drawn opening to the right, then turned to face its way.
     Image p = draw::Blank(16, 16);
     FillRect(p, 0, 3, 10, 10, kGreen);
@@ -255,8 +179,10 @@ void Pipe(Image& img, int facing) {
     FillRect(p, 0, 12, 10, 1, kGreenDark);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
-            const int sx = facing == 1 ? 15 - x : facing == 2 ? y : facing == 3 ? 15 - y : x;
-            const int sy = facing == 2 ? x : facing == 3 ? 15 - x : y;
+            // The drawing's pixel that lands at (x, y): mirrored for Left, its right edge laid along
+            // the bottom for Down and along the top for Up.
+            const int sx = mouth == Mouth::Left ? 15 - x : mouth == Mouth::Down ? y : mouth == Mouth::Up ? 15 - y : x;
+            const int sy = mouth == Mouth::Down ? x : mouth == Mouth::Up ? 15 - x : y;
             if (p.At(sx, sy) >> 24) img.At(x, y) = p.At(sx, sy);
         }
 }
@@ -318,7 +244,7 @@ void Icon(Image& img, IconKind kind, int variant) {
         case IconKind::Item: Mushroom(img, kRed); break;
         case IconKind::Block: Block(img, 0, kGold); return;
         case IconKind::Enemy: Enemy(img, 0, kBrown, false); return;
-        case IconKind::Warp: Pipe(img, 3); break;
+        case IconKind::Warp: Pipe(img, Mouth::Up); break;
         case IconKind::Modifier:
             Arrow(img, 1, 0, kCyan);
             Arrow(img, 0, -1, kCyan);
@@ -414,9 +340,10 @@ bool PaintIconSet(const SpriteRec& s, int f, Image& img) {
                                       {kSkyLight, kCyan, kSky, kViolet, kGreyLight},    {kTan, kBrown, kOrange, kGoldDark, kGreen}};
         Block(img, f % 8, tints[f % 8][(f / 8) % 5]);
     } else if (n == "spr_editor_modifier_icons") {
-        // The items in list order, then the path arrows, the text and the destination.
-        if (f < 43) Item(img, f % 10, kHues[(f / 10 + f % 10 + 5) % kHueCount]);
-        else if (f < 53) {
+        // The items (frames 0 to 42) are their own pictures, which PaintEntryIcon draws; then the
+        // path arrows, the text and the destination.
+        if (f < 43) return false;
+        if (f < 53) {
             const int d[10][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {0, 0}, {0, 0}, {1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
             const int k = f - 43;
             if (k == 4) FillRect(img, 3, 3, 10, 10, kRed), FillRect(img, 5, 7, 6, 2, kWhite);  // the path's end
@@ -427,8 +354,11 @@ bool PaintIconSet(const SpriteRec& s, int f, Image& img) {
             Icon(img, f == 53 ? IconKind::Text : IconKind::Destination, 0);
         }
     } else if (n == "spr_editor_warp_icons") {
-        // Pipe ends in four directions, doors, the warp marker and two cannons.
-        if (f < 4) Pipe(img, f);
+        // The four pipe ends, each opening where its pipe is entered (WARP TOP from above, BOTTOM
+        // from below, LEFT from the left, RIGHT from the right), doors, the warp marker and two
+        // cannons.
+        constexpr Mouth kEnds[4] = {Mouth::Up, Mouth::Down, Mouth::Left, Mouth::Right};
+        if (f < 4) Pipe(img, kEnds[f]);
         else if (f < 10) Door(img, f - 4);
         else if (f == 10) FillEllipse(img, 1, 1, 14, 14, kViolet), FillEllipse(img, 4, 4, 8, 8, kPurple), FillEllipse(img, 6, 6, 4, 4, kWhite);
         else Cannon(img, f == 12);

@@ -20,8 +20,8 @@ void Icon(Image& img, IconKind kind, int variant);
 // A frame of one of the icon sets (toolbar, palettes, lists); false for a sprite that is none of them.
 bool PaintIconSet(const SpriteRec& s, int frame, Image& img);
 
-// A frame of the item or enemy palette's icons, drawn from its entry's own picture; false for any
-// other sprite.
+// A frame of the item or enemy palette's icons, or an item frame (0 to 42) of the modifier panel's,
+// drawn from its entry's own picture; false for any other sprite or frame.
 bool PaintEntryIcon(const SpriteRec& s, const LookInfo& look, int frame, Image& img);
 
 }  // namespace gamedata

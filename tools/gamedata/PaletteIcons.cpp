@@ -1,8 +1,8 @@
-// The item and enemy palettes' icons: each entry's own picture, the first frame of the sprite the
-// editor shows for it (or the frame it picks), turned as the editor turns it, cropped to its ink and
-// scaled into the 16 x 16 cell. Where entries share that picture, what tells them apart in the
-// editor is added small: the thing the entry holds in the bottom-right corner and its letter mark in
-// the top-left one.
+// The item and enemy palettes' icons and the modifier panel's item icons: each entry's own picture,
+// the first frame of the sprite the editor shows for it (or the frame it picks), turned as the editor
+// turns it, cropped to its ink and scaled into the 16 x 16 cell. Where entries share that picture,
+// what tells them apart in the editor is added small: the thing the entry holds in the bottom-right
+// corner and its letter mark in the top-left one.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -298,6 +298,55 @@ constexpr EntryIcon kEnemies[] = {
     {"spr_endboss", 0, 0, nullptr, ""},  // END BOSS
 };
 
+// The modifier panel's items, in its list's order (its icon frames 0 to 42): the picture a placed
+// modifier of the item shows.
+constexpr EntryIcon kModifierItems[] = {
+    {"spr_mushroom", 0, 0, nullptr, ""},         // MUSHROOM
+    {"spr_fireflower", 0, 0, nullptr, ""},       // FIRE FLOWER
+    {"spr_hammersuit", 0, 0, nullptr, ""},       // HAMMER SUIT
+    {"spr_leaf", 0, 0, nullptr, ""},             // LEAF
+    {"spr_brakkasuit", 0, 0, nullptr, ""},       // BRAKKA SUIT
+    {"spr_frogsuit", 0, 0, nullptr, ""},         // FROG SUIT
+    {"spr_bombshroom", 0, 0, nullptr, ""},       // BOMB SHROOM
+    {"spr_iceflower", 0, 0, nullptr, ""},        // ICE FLOWER
+    {"spr_superflower", 0, 0, nullptr, ""},      // SUPER FLOWER
+    {"spr_carrot", 0, 0, nullptr, ""},           // CARROT
+    {"spr_ninjasuit", 0, 0, nullptr, ""},        // NINJA SUIT
+    {"spr_beeshroom", 0, 0, nullptr, ""},        // BEE SHROOM
+    {"spr_blueshell", 0, 0, nullptr, ""},        // SHELL SUIT
+    {"spr_penguinsuit", 0, 0, nullptr, ""},      // PENGUIN SUIT
+    {"spr_propellershroom", 0, 0, nullptr, ""},  // PROPELLER SHROOM
+    {"spr_boomerangflower", 0, 0, nullptr, ""},  // BOOMERANG FLOWER
+    {"spr_walljumpshroom", 0, 0, nullptr, ""},   // WALL JUMP SHROOM
+    {"spr_acorn", 0, 0, nullptr, ""},            // ACORN
+    {"spr_cloudflower", 0, 0, nullptr, ""},      // CLOUD FLOWER
+    {"spr_rockshroom", 0, 0, nullptr, ""},       // ROCK SHROOM
+    {"spr_pyreflower", 0, 0, nullptr, ""},       // PYRE FLOWER
+    {"spr_flintaksuit", 0, 0, nullptr, ""},      // FLINTAK SUIT
+    {"spr_karatesuit", 0, 0, nullptr, ""},       // KARATE SUIT
+    {"spr_regalcrown", 0, 0, nullptr, ""},       // REGAL CROWN
+    {"spr_hatch", 0, 0, nullptr, ""},            // GREEN PALLIK
+    {"spr_hatch_r", 0, 0, nullptr, ""},          // RED PALLIK
+    {"spr_hatch_y", 0, 0, nullptr, ""},          // YELLOW PALLIK
+    {"spr_hatch_b", 0, 0, nullptr, ""},          // BLUE PALLIK
+    {"spr_pellodshoe", 0, 0, nullptr, ""},       // PELLOD SHOE
+    {"spr_fizzolshoe", 0, 0, nullptr, ""},       // FIZZOL SHOE
+    {"spr_grumbalshoe", 0, 0, nullptr, ""},      // GRUMBAL SHOE
+    {"spr_cirrikshoe", 1, 0, nullptr, ""},       // CIRRIK SHOE
+    {"spr_1up", 0, 0, nullptr, ""},              // 1UP
+    {"spr_3upmoon", 0, 0, nullptr, ""},          // 3UP
+    {"spr_poison", 0, 0, nullptr, ""},           // POISON SHROOM
+    {"spr_star", 0, 0, nullptr, ""},             // STAR
+    {"spr_key", 0, 0, nullptr, ""},              // KEY
+    {"spr_spring", 0, 0, nullptr, ""},           // SPRING
+    {"spr_spring_super", 0, 0, nullptr, ""},     // SUPER SPRING
+    {"spr_pswitch", 0, 0, nullptr, ""},          // P-SWITCH
+    {"spr_eswitch", 0, 0, nullptr, ""},          // E-SWITCH
+    {"spr_propellerblock", 0, 0, nullptr, ""},   // PROPELLER BLOCK
+    {"spr_beanstalk", 0, 0, nullptr, ""},        // BEANSTALK
+};
+static_assert(std::size(kModifierItems) == 43, "the modifier panel lists 43 items");
+
 // The colour a cell of the scaled picture takes from the block of source pixels it covers: the most
 // common colour of the block's ink, the outline's only where nothing else is, so thin parts and
 // small patches of colour survive the shrinking.
@@ -362,6 +411,7 @@ bool PaintEntryIcon(const SpriteRec& s, const LookInfo& look, int frame, Image& 
     int count = 0;
     if (s.name == "spr_editor_item_icons") rows = kItems, count = static_cast<int>(std::size(kItems));
     else if (s.name == "spr_editor_enemy_icons") rows = kEnemies, count = static_cast<int>(std::size(kEnemies));
+    else if (s.name == "spr_editor_modifier_icons") rows = kModifierItems, count = static_cast<int>(std::size(kModifierItems));
     if (!rows || !look.catalogue || frame < 0 || frame >= count) return false;
     const EntryIcon& e = rows[frame];
     const Catalogue& c = *look.catalogue;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "EditorRig.h"
 
@@ -328,6 +329,64 @@ TEST_F(EditorTest, EverySectionIsRepairedOnOpeningSoThatTheSaveIsStrictJson) {
         json_object_object_get_ex(b, "OBJECTS", &objects);
         EXPECT_TRUE(json_object_object_get_ex(objects, "1,1", &v)) << "kept";
         json_object_put(root);
+        rig.GoTo(R::rm_gameover);
+    }
+}
+
+// A refused size is shown as the file has it: the shortest text that reads back as the same number,
+// never rounded to two places (which shows a size below one cell as "1.00" and a tiny one as
+// "0.00"); whole numbers without a fraction, words and the non-finite numbers as before.
+TEST_F(EditorTest, TheRepairLineShowsTheRefusedSizeAsItWasRead) {
+    const std::string rest = "\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"KEEP_POWERUP\":0,\"RAIN\":0,\"SNOW\":0,"
+                             "\"CLASSIC_SCROLL\":0,\"DAREDEVIL\":0,\"TILES\":{},\"TILES_BG\":{},\"OBJECTS\":{},\"MARKERS\":{},"
+                             "\"MODIFIERS\":{}";
+    struct Case {
+        const char* key;
+        const char* written;   // the size as the file writes it
+        const char* shown;     // null: a size, no line
+    };
+    const Case cases[] = {
+        {"WIDTH", "0.9999999999999999", "0.9999999999999999"},
+        {"WIDTH", "1e-300", "1e-300"},
+        {"HEIGHT", "1234567890123456789012", "1234567890123456774144"},
+        {"HEIGHT", "0.5", "0.5"},
+        {"WIDTH", "-2.25", "-2.25"},
+        {"WIDTH", "-192", "-192"},
+        {"HEIGHT", "1e999", "inf"},
+        {"WIDTH", "-1e999", "-inf"},
+        {"WIDTH", "-0.0", "-0"},
+        {"HEIGHT", "1e308", "1e+308"},
+        {"HEIGHT", "5e-324", "5e-324"},
+        {"WIDTH", "-2.2250738585072014e-308", "-2.2250738585072014e-308"},   // the longest shortest form
+        {"WIDTH", "9007199254740993", "9007199254740992"},                   // read as the nearest double
+        {"HEIGHT", "1048576.0000000002", "1048576.0000000002"},              // just over the largest size
+        {"WIDTH", "1", nullptr},                                             // sizes: no line
+        {"HEIGHT", "1048576", nullptr},
+        {"WIDTH", "40.5", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.written);
+        const std::string other = std::string(c.key) == "WIDTH" ? "\"HEIGHT\":20" : "\"WIDTH\":40";
+        Level("{\"MAIN\":{\"" + std::string(c.key) + "\":" + c.written + "," + other + "," + rest + "}}");
+        const size_t lines = rig.ConsoleLines().size();
+        rig.MovePointer(100, 100);
+        Open();
+        ToStep(3);
+        std::vector<std::string> said;
+        for (size_t i = lines; i < rig.ConsoleLines().size(); ++i) {
+            const std::string& l = rig.ConsoleLines()[i];
+            const size_t at = l.find(": Editor: ");
+            said.push_back(at == std::string::npos ? l : l.substr(at + 10));
+        }
+        const char* fallback = std::string(c.key) == "WIDTH" ? "192" : "27";
+        if (!c.shown) {
+            EXPECT_EQ(said, std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(said, std::vector<std::string>{"the section MAIN's " + std::string(c.key) + " " + c.shown +
+                                                     " is not a size; it is now " + fallback});
+            // What is shown reads back as the number the file held.
+            EXPECT_EQ(std::strtod(c.shown, nullptr), std::strtod(c.written, nullptr));
+        }
         rig.GoTo(R::rm_gameover);
     }
 }

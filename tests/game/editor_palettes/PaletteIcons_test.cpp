@@ -1,7 +1,9 @@
 // The item and enemy palettes' icons read back from the data file: every entry's icon differs from
 // every other of its palette, and each is its own entry's picture (the sprite and frame the editor
 // shows for the entry, turned as the editor turns it, cropped to its ink and scaled into the cell):
-// it matches that picture better than the picture of any other entry.
+// it matches that picture better than the picture of any other entry. The modifier panel's item
+// icons are the pictures their placed modifiers show, and the warp pipes' icons open where the pipe
+// is entered.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -106,6 +108,13 @@ public:
         out.push_back(Fit(Turned(gameart::SpriteArt(data, sprite, frame), x, y)));
         return out;
     }
+    // A look script's picture of `value` on a fresh placeholder of `object`: its sprite and frame.
+    std::pair<int, int> LookOf(int object, CompiledScriptFn script, const char* value) {
+        CInstance* p = rig.Create(object, 64, 64);
+        const kit::Value r = kit::CallScript(script, Ed(), Ed(), p->id, kit::Value(value));
+        EXPECT_EQ(r.Real(), 0) << value;
+        return {static_cast<int>(rig.Num(p, "sprite_index")), static_cast<int>(rig.Num(p, "image_index"))};
+    }
     const std::map<std::string, int> kBlowpipes = {{"TOP BLOWPIPE", R::obj_blowpipe_top},
                                                    {"BOTTOM BLOWPIPE", R::obj_blowpipe_bottom},
                                                    {"LEFT BLOWPIPE", R::obj_blowpipe_left},
@@ -145,6 +154,69 @@ TEST_F(PaletteIcons, EachIconIsItsOwnEntrysPictureAndNoTwoAreAlike) {
                 EXPECT_GT(own, best(j, i)) << name << "'s icon looks more like " << other;
             }
         }
+    }
+}
+
+// The modifier panel's 55 icons are all different, and each of the 43 item icons is, exactly, the
+// picture a placed modifier of that item shows (its look's sprite at its frame), cropped to its ink
+// and scaled into the cell as the item palette's icons are.
+TEST_F(PaletteIcons, EachModifierItemIconIsThePictureItsPlacedModifierShows) {
+    const std::vector<uint8_t> data = gameart::DataFile();
+    ASSERT_FALSE(data.empty());
+    constexpr int kFrames = 55, kItems = 43;
+    std::vector<Art> icons;
+    for (int f = 0; f < kFrames; ++f) {
+        icons.push_back(gameart::SpriteArt(data, R::spr_editor_modifier_icons, f));
+        ASSERT_EQ(icons.back().width, kCell);
+    }
+    for (int a = 0; a < kFrames; ++a)
+        for (int b = 0; b < a; ++b) EXPECT_NE(icons[a].pixels, icons[b].pixels) << "frames " << b << " and " << a;
+    ASSERT_EQ(level::ItemCount(), kItems);
+    for (int i = 0; i < kItems; ++i) {
+        const char* name = level::ItemName(i);
+        const auto [sprite, frame] = LookOf(R::obj_editor_modifier, qvl_Script_scr_gen_modifier_editor, name);
+        ASSERT_NE(sprite, R::spr_editor_modifier_icons) << name;
+        EXPECT_EQ(icons[i].pixels, Fit(gameart::SpriteArt(data, sprite, frame)).pixels) << name << " (frame " << i << ")";
+    }
+}
+
+// The warp pipes' icons, which the placed markers show too, open where the pipe is entered: WARP TOP
+// from above (with Down), WARP BOTTOM from below (Up), WARP LEFT from the left (Right) and WARP RIGHT
+// from the right (Left). The mouth's rim is wider than the pipe's body, so the outermost inked line
+// on the mouth's side is the longest of the four sides'.
+TEST_F(PaletteIcons, EachWarpPipeIconOpensWhereItsPipeIsEntered) {
+    const std::vector<uint8_t> data = gameart::DataFile();
+    ASSERT_FALSE(data.empty());
+    enum Side { kUp, kDown, kLeft, kRight };
+    const char* sides[] = {"up", "down", "left", "right"};
+    const struct {
+        const char* marker;
+        Side opens;
+    } cases[] = {{"WARP TOP", kUp}, {"WARP BOTTOM", kDown}, {"WARP LEFT", kLeft}, {"WARP RIGHT", kRight}};
+    std::vector<Art> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marker);
+        const auto [sprite, frame] = LookOf(R::obj_editor_marker, qvl_Script_scr_gen_marker_editor, c.marker);
+        ASSERT_EQ(sprite, R::spr_editor_warp_icons);
+        const Art art = gameart::SpriteArt(data, sprite, frame);
+        ASSERT_EQ(art.width, kCell);
+        for (const Art& other : seen) EXPECT_NE(art.pixels, other.pixels);
+        seen.push_back(art);
+        // The inked pixels of the first inked row or column from each side.
+        int rim[4] = {};
+        const auto inked = [&](int x, int y) { return (gameart::At(art, x, y) >> 24) != 0; };
+        for (int side = 0; side < 4; ++side)
+            for (int k = 0; k < kCell && rim[side] == 0; ++k) {
+                const int line = side == kUp || side == kLeft ? k : kCell - 1 - k;
+                for (int j = 0; j < kCell; ++j) rim[side] += side == kUp || side == kDown ? inked(j, line) : inked(line, j);
+            }
+        int widest = 0;
+        for (int side = 1; side < 4; ++side)
+            if (rim[side] > rim[widest]) widest = side;
+        EXPECT_EQ(sides[widest], std::string(sides[c.opens]))
+            << "rims up " << rim[kUp] << ", down " << rim[kDown] << ", left " << rim[kLeft] << ", right " << rim[kRight];
+        for (int side = 0; side < 4; ++side)
+            if (side != c.opens) { EXPECT_LT(rim[side], rim[c.opens]) << sides[side]; }
     }
 }
 

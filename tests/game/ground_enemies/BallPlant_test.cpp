@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Object/Instance.h"
 #include "Room/Room_Class.h"
 #include "Room/Room_Main.h"
+#include "Services/ErrorReport.h"
 
 namespace ZK_UNITY_ID {
 
@@ -274,6 +277,150 @@ TEST_F(BallPlantTest, BallWithItsOwnerGoneStillTurns) {
     EXPECT_EQ(rig.Num(ball, "alarm", 0), 100);
     EXPECT_EQ(ball->y, 100 - 99 + 1);  // 99 up, then the turn's first step down
     EXPECT_EQ(UserEvents("ue 15"), 0u);
+}
+
+// A ball gone without its plant (a sweep of every awake enemy may take it while the plant sleeps)
+// leaves the plant going on alone: each plant keeps stepping as before, and a later kill leaves only
+// the plant's own puff.
+TEST_F(BallPlantTest, APlantWhoseBallIsGoneGoesOnAlone) {
+    BuildWith([](std::vector<std::string>& rows) {
+        rows[10][6] = 'B';
+        rows[10][12] = 'S';
+    });
+    rig.Step(5);
+    for (int object : {R::obj_ballmorvash, R::obj_splorbo}) {
+        SCOPED_TRACE(object == R::obj_splorbo ? "splorbo" : "ball plant");
+        CInstance* plant = One(object);
+        ASSERT_NE(plant, nullptr);
+        CInstance* ball = BallOf(plant);
+        ASSERT_NE(ball, nullptr);
+        kit::Call(B::instance_destroy, ball, ball);
+        const float x = plant->x;
+        rig.Step(20);
+        ASSERT_EQ(One(object), plant);
+        EXPECT_EQ(plant->x, object == R::obj_splorbo ? x + 10 : x) << "the splorbo walks on";
+        const int mark = enemykit::Mark(rig);
+        enemykit::PerformUser(plant, player, 0);
+        EXPECT_EQ(enemykit::Inventory(rig, mark).size(), 1u) << "the plant's puff alone";
+        rig.Step();
+        EXPECT_EQ(Anywhere(object), 0);
+    }
+    EXPECT_EQ(Anywhere(R::obj_plantball), 0);
+    EXPECT_FALSE(g_ErrorOccurred);
+}
+
+// Plants and balls taken apart in every order, over a long run: the view wanders (putting plants
+// and balls to sleep and waking them by turns), single balls are destroyed, plants are killed awake
+// and destroyed asleep (some in the very step a sweep took their ball), new plants come, and now
+// and then every awake enemy is swept away as the goal figure does it. Nothing stops the game; every
+// ball still there has its plant; a splorbo still there walks at its pace with or without its ball,
+// its ball (when it has one and both stepped) no more than a step's walk behind; and a restart of
+// the room gives every plant a ball again.
+TEST_F(BallPlantTest, PlantsAndBallsTakenApartInAnyOrderNeverStopTheGame) {
+    std::vector<std::string> rows = enemykit::Flat(96);
+    rows[11][20] = 'P';
+    for (int c = 4; c < 92; c += 7) rows[10][c] = c % 2 ? 'S' : 'B';
+    ASSERT_NE(Build(rows, kCells), nullptr);
+    enemykit::PlaceView(rig, 0, 0);
+    const double roomWidth = rig.Num(nullptr, "room_width"), viewWidth = rig.Num(nullptr, "view_wview", 0);
+    // Every plant, awake or asleep.
+    const auto plants = [&] {
+        std::vector<CInstance*> out;
+        for (const InstanceList* list : {&g_RunRoom->activeInstances, &g_RunRoom->deactivatedInstances})
+            for (CInstance* i = list->first; i; i = i->next)
+                if (!i->marked && (i->object_index == R::obj_splorbo || i->object_index == R::obj_ballmorvash)) out.push_back(i);
+        return out;
+    };
+    const auto live = [](int id) {
+        CInstance* i = Instance_FindById(id);
+        return i && !i->marked ? i : nullptr;
+    };
+    const auto sweep = [&] {
+        CInstance* s = player;
+        CInstance* o = player;
+        kit::With(s, o, R::obj_enemyparent, [&] { kit::Call(B::instance_destroy, s, o); });
+    };
+    std::mt19937 random(20261217);
+    const auto chance = [&](int in) { return std::uniform_int_distribution<int>(0, in - 1)(random) == 0; };
+    const auto pick = [&](const std::vector<CInstance*>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    int sweeps = 0, ballsTaken = 0, alone = 0, killedAwake = 0, destroyedAsleep = 0;
+    std::map<int, float> awakeBefore;   // splorbo id -> its x, for those that will step
+    for (int k = 1; k <= 4000; ++k) {
+        SCOPED_TRACE(k);
+        if (chance(40)) enemykit::PlaceView(rig, std::uniform_real_distribution<double>(0, roomWidth - viewWidth)(random), 0);
+        if (chance(25)) {   // a ball destroyed alone
+            std::vector<CInstance*> with;
+            for (CInstance* p : plants())
+                if (live(static_cast<int>(rig.Num(p, "myball")))) with.push_back(p);
+            if (!with.empty()) {
+                CInstance* ball = live(static_cast<int>(rig.Num(pick(with), "myball")));
+                kit::Call(B::instance_destroy, ball, ball);
+                ++ballsTaken;
+            }
+        }
+        if (chance(150)) {   // the goal's sweep, and perhaps a sleeping plant destroyed right after
+            sweep();
+            ++sweeps;
+            std::vector<CInstance*> asleep;
+            for (CInstance* p : plants())
+                if (p->deactivated) asleep.push_back(p);
+            if (!asleep.empty() && chance(2)) {
+                CInstance* p = pick(asleep);
+                kit::Call(B::instance_destroy, p, p);
+                ++destroyedAsleep;
+            }
+        }
+        std::vector<CInstance*> awake;
+        for (CInstance* p : plants())
+            if (!p->deactivated) awake.push_back(p);
+        if (!awake.empty() && chance(120)) {   // a kill, awake, by the plant's own kill event
+            enemykit::PerformUser(pick(awake), player, 0);
+            ++killedAwake;
+        }
+        if (chance(60)) {   // a new plant somewhere on the floor
+            const double x = 16 * std::uniform_int_distribution<int>(2, static_cast<int>(roomWidth / 16) - 3)(random);
+            rig.Create(chance(2) ? R::obj_splorbo : R::obj_ballmorvash, x, 160);
+        }
+        awakeBefore.clear();
+        for (CInstance* p : plants())
+            if (p->object_index == R::obj_splorbo && !p->deactivated) awakeBefore[p->id] = p->x;
+        rig.Step();
+        ASSERT_FALSE(g_ErrorOccurred);
+        for (const InstanceList* list : {&g_RunRoom->activeInstances, &g_RunRoom->deactivatedInstances})
+            for (CInstance* b = list->first; b; b = b->next) {
+                if (b->marked || b->object_index != R::obj_plantball) continue;
+                CInstance* owner = live(static_cast<int>(rig.Num(b, "parent")));
+                ASSERT_NE(owner, nullptr) << "ball " << b->id << " outlived its plant";
+                ASSERT_EQ(rig.Num(owner, "myball"), b->id);
+            }
+        for (CInstance* p : plants()) {
+            if (p->object_index != R::obj_splorbo) continue;
+            ASSERT_EQ(std::fabs(rig.Num(p, "hspeed")), 0.5) << "splorbo " << p->id;
+            CInstance* ball = live(static_cast<int>(rig.Num(p, "myball")));
+            if (!ball) {
+                alone += awakeBefore.count(p->id) && p->x != awakeBefore[p->id];
+                continue;
+            }
+            if (awakeBefore.count(p->id) && !ball->deactivated) {
+                ASSERT_LE(std::fabs(ball->x - p->x), 0.5) << "splorbo " << p->id << " and its ball " << ball->id;
+            }
+        }
+    }
+    // The run went through what it is for.
+    EXPECT_GE(sweeps, 10);
+    EXPECT_GE(ballsTaken, 100);
+    EXPECT_GE(killedAwake, 10);
+    EXPECT_GE(destroyedAsleep, 3);
+    EXPECT_GE(alone, 100) << "steps a splorbo walked without its ball";
+
+    kit::Call(B::room_restart, player, player);
+    rig.Step(3);
+    ASSERT_FALSE(g_ErrorOccurred);
+    const std::vector<CInstance*> again = plants();
+    EXPECT_EQ(again.size(), 13u);
+    for (CInstance* p : again) EXPECT_NE(live(static_cast<int>(rig.Num(p, "myball"))), nullptr) << p->id;
 }
 
 // A ball plant 40 px below the top of a still view: its ball rises beyond the culling band above

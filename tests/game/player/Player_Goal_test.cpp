@@ -2,6 +2,9 @@
 // the castle door, a wall, a pit or past the room's end, and the way out once the goal tune ends.
 #include "player/PlayerTest.h"
 
+#include "Object/Instance.h"
+#include "Services/ErrorReport.h"
+
 namespace playertest {
 namespace ZK_UNITY_ID {
 
@@ -133,6 +136,82 @@ TEST_F(GoalTest, TheFigureSlidesWalksOffAndLeavesWhenTheTuneHasEnded) {
         }
         EXPECT_GE(lastPlaying, song + 299) << "the tune lasts 5 s";
         EXPECT_EQ(StepOf(c.room, from), lastPlaying + 1) << "left on the first step after the tune";
+    }
+}
+
+// The figure's sweep takes every awake enemy, and so a companion kept by id (a ball, a tail part)
+// whose owner sleeps outside the view's band: the owner, woken once the view comes back over it, goes
+// on without its companion (its step stops the game on no gone companion) and the level ends as
+// usual. One row per owner whose companion is an awake enemy while the owner sleeps.
+TEST_F(GoalTest, AnOwnerWokenAfterTheSweepTookItsCompanionLetsTheLevelEnd) {
+    struct Case {
+        const char* what;
+        int owner;
+        const char* companion;   // the owner's variable that keeps the companion's id
+        int count;               // the companions it keeps there (an array when more than one)
+    };
+    const Case cases[] = {{"SPLORBO", R::obj_splorbo, "myball", 1},
+                          {"BALL MORVASH PLANT", R::obj_ballmorvash, "myball", 1},
+                          {"FIRE SNAKE", R::obj_firesnake, "mypart", 4}};
+    // View 0 held at (x, 0), out of the camera's hands.
+    const auto view = [&](double x) {
+        rig.Set(nullptr, "view_object", kit::Value(-1), 0);
+        rig.Set(nullptr, "view_xview", kit::Value(x), 0);
+        rig.Set(nullptr, "view_yview", kit::Value(0), 0);
+    };
+    const auto live = [](int id) {
+        CInstance* i = Instance_FindById(id);
+        return i && !i->marked ? i : nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(StartGoal("", std::string(40, '#')), nullptr);
+        SetGlobal(V::gamemode, 1);
+        ASSERT_EQ(kit::CallScript(qvl_Script_FS_init, ctrl, ctrl).Real(), 0) << "the menus list the level folder";
+        rig.Step();
+        // The view over the pole; the owner on the ground far left of the band, put to sleep, and its
+        // companions moved into the view, where the band keeps them awake.
+        constexpr double kViewX = 160;
+        view(kViewX);
+        CInstance* owner = rig.Create(c.owner, 32, 176);
+        const int ownerId = owner->id;
+        std::vector<int> companions;
+        for (int k = 0; k < c.count; ++k) {
+            const kit::Value id = c.count > 1 ? rig.Get(owner, c.companion, k) : rig.Get(owner, c.companion);
+            ASSERT_TRUE(id.IsNumber());
+            companions.push_back(id.Int());
+            CInstance* companion = live(companions.back());
+            ASSERT_NE(companion, nullptr);
+            companion->x = static_cast<float>(kViewX + 120 + 24 * k);
+            companion->y = 96;
+        }
+        kit::Call(B::instance_deactivate_object, owner, owner, ownerId);
+        rig.Step();
+        ASSERT_NE(live(ownerId), nullptr);
+        ASSERT_TRUE(live(ownerId)->deactivated) << "the owner sleeps";
+        for (int id : companions) {
+            ASSERT_NE(live(id), nullptr);
+            ASSERT_FALSE(live(id)->deactivated) << "its companion is awake";
+        }
+        // The touch, and the sweep.
+        const int from = rig.StepNumber();
+        SetAll({{"x", 325}, {"y", kPoleY + 40}, {"vspeed", 0}, {"hspeed", 0}});
+        for (int k = 0; k < 5 && !Figure(); ++k) rig.Step();
+        ASSERT_NE(Figure(), nullptr);
+        rig.Step(2);
+        for (int id : companions) EXPECT_EQ(live(id), nullptr) << "the sweep took the companion";
+        ASSERT_NE(live(ownerId), nullptr) << "and not its sleeping owner";
+        // The view comes back over the owner: the band wakes it, and the sweep takes it too.
+        view(0);
+        rig.Step();
+        ASSERT_NE(live(ownerId), nullptr);
+        EXPECT_FALSE(live(ownerId)->deactivated) << "the band woke the owner";
+        rig.Step(2);
+        EXPECT_EQ(live(ownerId), nullptr);
+        // The level ends as usual: once the goal tune has ended.
+        for (int k = 0; k < 600 && StepOf("room rm_mainmenu", from) < 0; ++k) rig.Step();
+        EXPECT_GT(StepOf("room rm_mainmenu", from), from + 300) << "the way out, after the tune";
+        EXPECT_FALSE(g_ErrorOccurred);
     }
 }
 
