@@ -130,7 +130,7 @@ bool zkServer::RemoveClient(zkSocket* connection) {
 
 void zkServer::SendRefusal(zkSocket* connection) {
     Network_Console()->Output("Client Refused: %s\n", connection->m_ip);
-    if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error");
+    if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error\n");
 }
 
 void zkServer::Refuse(zkSocket* connection) {
@@ -175,7 +175,7 @@ void zkServer::Accept() {
             // A peer gone before its greeting (a reset before the accept): nothing was reported to
             // the script, which could never name the connection, so its slot is freed at once.
             RemoveClient(connection);
-            Network_Console()->Output("send error");
+            Network_Console()->Output("send error\n");
             if (connection->m_debugger) delete connection;
             else Network_FreeSocketSlot(connection);
             return;

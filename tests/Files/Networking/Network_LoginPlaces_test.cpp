@@ -222,4 +222,34 @@ TEST_F(LoginPlacesTest, WithEveryLoginPlaceTakenTheLongestWaitingGivesWay) {
     for (int id : fillers) Network_Destroy(id);
 }
 
+// A send that fails (the peer reset before it was accepted) is reported on a line of its own, for the
+// greeting and for the refusal.
+TEST_F(LoginPlacesTest, ASendThatFailsIsReportedOnALineOfItsOwn) {
+    struct Case {
+        const char* what;
+        int residents;   // logged in first, filling the maximum of 1 when there is one
+    };
+    for (const Case& c : {Case{"the greeting", 0}, Case{"the refusal", 1}}) {
+        SCOPED_TRACE(c.what);
+        const int port = StartServer(false, 1);
+        std::unique_ptr<Client> in;
+        if (c.residents) {
+            in = std::make_unique<Client>(port);
+            PollUntil(*in, &Client::Greeted);
+            in->Send(LoginBytes());
+            PollUntil(*in, &Client::Accepted);
+            ASSERT_TRUE(in->Accepted());
+        }
+        console.text.clear();
+        for (int i = 0; i < 4; ++i) {
+            ConnectAndReset(port);
+            Frames(3);
+        }
+        EXPECT_GT(Count(console.text, "send error"), 0) << console.text;
+        EXPECT_EQ(Count(console.text, "send error"), Count(console.text, "send error\n")) << console.text;
+        EXPECT_EQ(Current()->m_clientCount, c.residents);
+        StopServer();
+    }
+}
+
 }  // namespace ZK_UNITY_ID
