@@ -50,8 +50,8 @@ public:
     // Places of their own for the connections of a handshake server that wait for their login: the
     // client maximum counts logged-in clients only, so these never keep a client out. With every
     // place taken the connection that has waited longest gives way to a newcomer; as a poll accepts
-    // one connection at most, a client keeps its place for this many polls after its greeting
-    // however fast others connect.
+    // one connection at most, a client keeps its place for at least this many polls after its
+    // greeting however fast others connect.
     static constexpr int kLoginPlaces = 64;
 
     zkSocket* m_listener = nullptr;
