@@ -172,6 +172,9 @@ void OnConnected(zkSocket* connection) {
 
 void OnDisconnected(zkSocket* connection) {
     if (connection != g_connection) return;
+    // The debugger that asked to quit has gone: the server reads nothing more, so a connection greeted
+    // before it logged in cannot take the link in the same poll, and the service shuts the server.
+    if (g_quitRequested && g_server) g_server->Stop();
     Debug_ClearBreakpoints();
     Debug_Resume(true);
     Debug_SetConnected(false);

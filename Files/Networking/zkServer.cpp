@@ -128,10 +128,14 @@ bool zkServer::RemoveClient(zkSocket* connection) {
     return true;
 }
 
+void zkServer::SendRefusal(zkSocket* connection) {
+    Network_Console()->Output("Client Refused: %s\n", connection->m_ip);
+    if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error\n");
+}
+
 void zkServer::Refuse(zkSocket* connection) {
     connection->ReadPeerName();
-    Network_Console()->Output("Client Refused: %s\n", connection->m_ip);
-    if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error");
+    SendRefusal(connection);
     connection->Shutdown();
     delete connection;
 }
@@ -146,13 +150,16 @@ void zkServer::Accept() {
     connection->m_peer = peer;
     connection->m_raw = m_raw;
     connection->m_acceptedAt = Timer_GetMicros();
-    if (m_clientCount >= m_maxClients && !m_raw) GiveWay();
-    if (m_clientCount >= m_maxClients) return Refuse(connection);
+    if (Full()) return Refuse(connection);
+    // Its own places taken (or the set's): the one that has waited longest for its login gives way.
+    if (AwaitingLogin() >= kLoginPlaces || m_clientCount >= zkSocketSet::kCapacity - 1) GiveWay();
     int slot = -1;
     if (m_listener->m_debugger) {
         connection->m_debugger = true;
     } else {
         slot = Network_AllocSlot();
+        // No slot free in the table: one held by a connection waiting for its login is let go.
+        if (slot < 0 && GiveWay()) slot = Network_AllocSlot();
         if (slot < 0) return Refuse(connection);
         g_SocketSlots[slot].accepted = 1;
         g_SocketSlots[slot].socket = connection;
@@ -168,7 +175,7 @@ void zkServer::Accept() {
             // A peer gone before its greeting (a reset before the accept): nothing was reported to
             // the script, which could never name the connection, so its slot is freed at once.
             RemoveClient(connection);
-            Network_Console()->Output("send error");
+            Network_Console()->Output("send error\n");
             if (connection->m_debugger) delete connection;
             else Network_FreeSocketSlot(connection);
             return;
@@ -229,19 +236,28 @@ void zkServer::DropUnlogged(zkSocket* connection, const char* why) {
     else Network_FreeSocketSlot(connection);
 }
 
-void zkServer::GiveWay() {
-    // The connection that has waited longest without completing its login, whatever it sent, once it
-    // has had the time a link needs to log in; a joiner still within that time keeps its place.
-    const uint64_t now = Timer_GetMicros();
-    zkSocket* oldest = nullptr;
+int zkServer::AwaitingLogin(zkSocket** oldest) const {
+    int awaiting = 0;
+    zkSocket* first = nullptr;
     for (int i = 0; i < m_clients->used; ++i) {
         zkSocket* connection = m_clients->clients[i];
-        if (connection == nullptr || connection == m_listener || connection->m_state != 1 ||
-            now <= connection->m_acceptedAt + kLoginGraceMicros)
-            continue;
-        if (!oldest || connection->m_acceptedAt < oldest->m_acceptedAt) oldest = connection;
+        if (connection == nullptr || connection == m_listener || connection->m_state != 1) continue;
+        ++awaiting;
+        if (!first || connection->m_acceptedAt < first->m_acceptedAt) first = connection;
     }
-    if (oldest) DropUnlogged(oldest, "gave way before logging in");
+    if (oldest) *oldest = first;
+    return awaiting;
+}
+
+bool zkServer::Full() const { return m_clientCount - AwaitingLogin() >= m_maxClients; }
+
+bool zkServer::GiveWay() {
+    // Whatever it sent: only a whole login counts, and a peer that keeps its login back holds no place.
+    zkSocket* oldest = nullptr;
+    AwaitingLogin(&oldest);
+    if (!oldest) return false;
+    DropUnlogged(oldest, "gave way before logging in");
+    return true;
 }
 
 void zkServer::PollTCP() {
@@ -361,8 +377,21 @@ void zkServer::PollUDP() {
 void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size) {
     const bool datagram = m_kind == 1 || m_kind == 4;
     if (!datagram && connection->m_state == 1) {
+        // Its reading stops here and it goes once the read returns (its slot is busy meanwhile).
+        auto letGo = [&] {
+            RemoveClient(connection);
+            connection->Stop();
+            if (connection->m_debugger) connection->Shutdown();
+            else Network_Destroy(connection->m_id);
+        };
         if (size >= 12 && Net_ReadU32(data) == kLoginWord1 && Net_ReadU32(data + 4) == kLoginWord2 &&
             Net_ReadU32(data + 8) == 16) {
+            // The maximum is judged as the login completes: the places may have been taken by other
+            // logins since this connection was greeted.
+            if (Full()) {
+                SendRefusal(connection);
+                return letGo();
+            }
             uint8_t accept[12];
             Net_WriteU32(accept, kAcceptWord1);
             Net_WriteU32(accept + 4, kAcceptWord2);
@@ -378,12 +407,7 @@ void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size)
             return;
         }
         Network_Console()->Output("ERROR: login failed\n");
-        RemoveClient(connection);
-        connection->Stop();
-        // Its slot is busy while it is read: the destroy runs once the read returns.
-        if (connection->m_debugger) connection->Shutdown();
-        else Network_Destroy(connection->m_id);
-        return;
+        return letGo();
     }
     if (datagram || connection->m_state == 2) {
         if (connection->m_debugger) {

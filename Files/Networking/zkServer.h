@@ -47,9 +47,12 @@ public:
     bool RemoveClient(zkSocket* connection);
     // Reading stops: a script destroyed the server during one of its deliveries.
     void Stop() { m_stopped = true; }
-    // The time a connection is given to log in before, at the client maximum, it may have to give way
-    // to a newcomer (microseconds): more than a link takes to log in.
-    static constexpr uint64_t kLoginGraceMicros = 1000000;
+    // Places of their own for the connections of a handshake server that wait for their login: the
+    // client maximum counts logged-in clients only, so these never keep a client out. With every
+    // place taken the connection that has waited longest gives way to a newcomer; as a poll accepts
+    // one connection at most, a client keeps its place for at least this many polls after its
+    // greeting however fast others connect.
+    static constexpr int kLoginPlaces = 64;
 
     zkSocket* m_listener = nullptr;
     zkSocketSet* m_clients = nullptr;
@@ -68,14 +71,18 @@ public:
     int32_t m_polledPackets = 0;
 
 private:
+    // "Client Refused" and the refusal.
+    void SendRefusal(zkSocket* connection);
     void Refuse(zkSocket* connection);
     void Accept();
     void Disconnect(zkSocket* connection);
     void CloseSilentLogins();
-    // At the client maximum, the connection that has waited longest without completing its login gives
-    // way to a newcomer once it has waited longer than a login takes, so a peer that keeps connecting
-    // and never logs in cannot keep others out, and a joiner in the middle of its login keeps its place.
-    void GiveWay();
+    // The connections waiting for their login, and in *oldest the one accepted first (null if none).
+    int AwaitingLogin(zkSocket** oldest = nullptr) const;
+    // The client maximum, judged on the logged-in clients alone.
+    bool Full() const;
+    // The connection that has waited longest for its login gives way; false when none waits.
+    bool GiveWay();
     void DropUnlogged(zkSocket* connection, const char* why);
     // Accepts and reads what the readiness call marks, within the poll's budget.
     void ServeReady();

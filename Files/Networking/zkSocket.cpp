@@ -234,6 +234,16 @@ int zkSocket::HandshakeStep() {
                 Shutdown();
                 return 0;
             }
+            // A server may refuse the login itself when its last place went to another client
+            // meanwhile: the refusal fails the connect at once instead of leaving it waiting.
+            if (n == kRefusalSize) {
+                char refusal[kRefusalSize];
+                if (Peek(refusal, kRefusalSize) == kRefusalSize &&
+                    std::memcmp(refusal, kRefusal, kRefusalSize) == 0) {
+                    Shutdown();
+                    return 0;
+                }
+            }
             if (n != 12) return 1;
             uint8_t accept[12];
             const long got = Recv(accept, 12, 0);

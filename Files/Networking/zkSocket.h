@@ -45,6 +45,8 @@ public:
     int Accept(HostNetAddress* peer);
     int BytesAvailable();
     long Recv(void* into, int size, int flags);
+    // Copies up to size waiting bytes without taking them; -1 on failure.
+    long Peek(void* into, int size);
     // What is waiting, up to size bytes, without waiting: 0 when nothing is, -1 on failure. One call
     // where asking the count first and then reading would take two.
     long RecvWaiting(void* into, int size);

@@ -193,6 +193,11 @@ long HostNet_Recv(int handle, void* into, size_t size, int flags) {
     return n >= 0 ? static_cast<long>(n) : Fail();
 }
 
+long HostNet_Peek(int handle, void* into, size_t size) {
+    ssize_t n = recv(handle, into, size, MSG_PEEK | MSG_DONTWAIT);
+    return n >= 0 ? static_cast<long>(n) : Fail();
+}
+
 long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags, bool* ended) {
     ssize_t n = recv(handle, into, size, flags | MSG_DONTWAIT);
     if (ended) *ended = n == 0 && size > 0;

@@ -83,6 +83,8 @@ int HostNet_PollMany(pollfd* fds, size_t count, int milliseconds);
 int HostNet_BytesWaiting(int handle);
 // Receive and send; send never raises SIGPIPE. -1 on failure.
 long HostNet_Recv(int handle, void* into, size_t size, int flags);
+// Copies what is waiting without taking it from the handle; -1 on failure.
+long HostNet_Peek(int handle, void* into, size_t size);
 // Receives what is already waiting and never waits: 0 when nothing is waiting (or the stream has
 // ended, as a byte count of 0 would say; *ended, when given, tells which), -1 on failure.
 long HostNet_RecvWaiting(int handle, void* into, size_t size, int flags, bool* ended = nullptr);

@@ -116,6 +116,11 @@ long zkSocket::Recv(void* into, int size, int flags) {
     return HostNet_Recv(m_handle, into, static_cast<size_t>(size), flags | static_cast<int>(m_ioFlags));
 }
 
+long zkSocket::Peek(void* into, int size) {
+    if (m_handle < 0 || size < 0) return -1;
+    return HostNet_Peek(m_handle, into, static_cast<size_t>(size));
+}
+
 long zkSocket::RecvWaiting(void* into, int size) {
     if (m_handle < 0 || size < 0) return -1;
     bool ended = false;

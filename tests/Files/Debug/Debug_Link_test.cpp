@@ -42,6 +42,7 @@
 #include "LoopbackPeer.h"
 #include "Networking/Network_Main.h"
 #include "Networking/zkServer.h"
+#include "Networking/zkSocket.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
@@ -1105,10 +1106,10 @@ TEST_F(LinkTest, AClientThatDoesNotLogInIsClosedAndTheDebuggerGetsIn) {
     g_NetworkLoginTimeout = saved;
 }
 
-// The server's one place is not held by a connection that never logs in: once it has had the time a
-// login takes it gives way to the next one, so a squatter that keeps reconnecting cannot keep the
-// debugger out. A debugger that has logged in is never displaced.
-TEST_F(LinkTest, AConnectionThatHasNotLoggedInGivesWayToTheDebugger) {
+// The server's one place is not held by a connection that never logs in: the debugger logs in beside
+// it, the squatter's login after the debugger's is refused, and a connection made while the debugger
+// is in is refused at once. A debugger that has logged in is never displaced.
+TEST_F(LinkTest, AConnectionThatHasNotLoggedInKeepsNoPlaceFromTheDebugger) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 60000;   // the time-out plays no part here
     auto squat = [&] {
@@ -1136,11 +1137,15 @@ TEST_F(LinkTest, AConnectionThatHasNotLoggedInGivesWayToTheDebugger) {
         return std::string("open after ") + got;
     };
     const int first = squat();
-    // A connection gives way only once it has had the time a login takes.
-    std::this_thread::sleep_for(std::chrono::microseconds(zkServer::kLoginGraceMicros + 100000));
     Connect();
-    EXPECT_EQ(until_closed(first), std::string("QV:Studio-Connect") + '\0');
     EXPECT_EQ(Fields(Status(6, 0))["echo"], "6");
+    uint8_t login[16] = {};
+    Net_WriteU32(login, kLoginWord1);
+    Net_WriteU32(login + 4, kLoginWord2);
+    Net_WriteU32(login + 8, 16);
+    ASSERT_EQ(send(first, login, sizeof login, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof login));
+    EXPECT_EQ(until_closed(first), std::string("QV:Studio-Connect") + '\0' + "QV:BYE");
+    EXPECT_EQ(Fields(Status(8, 0))["echo"], "8");
     const int second = squat();
     EXPECT_EQ(until_closed(second), "QV:BYE");
     EXPECT_TRUE(Debug_IsConnected());

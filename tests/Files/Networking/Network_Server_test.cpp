@@ -573,10 +573,9 @@ TEST_F(ServerTest, AnEmptyDatagramIsPassedOverAndTheDatagramsBehindItAreRead) {
     close(sender);
 }
 
-// At the maximum a connection that has not logged in gives way once it has had the time a link needs
-// to log in, whatever it sent: squatters that send the login's first byte and reconnect the moment
-// they are closed keep neither a game client nor the debugger out, one squatter or as many as the
-// maximum.
+// Connections that have not logged in hold no place of the maximum, whatever they sent: squatters
+// that send the login's first byte and reconnect the moment they are closed keep neither a game client
+// nor the debugger out, one squatter or as many as the maximum.
 TEST_F(ServerTest, OneByteSquattersThatReconnectKeepNoClientOut) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 5000;
@@ -617,7 +616,6 @@ TEST_F(ServerTest, OneByteSquattersThatReconnectKeepNoClientOut) {
         }
         EXPECT_TRUE(client && client->Accepted());
         EXPECT_EQ(Logins(), 1);
-        EXPECT_NE(console.text.find("gave way before logging in"), std::string::npos);
         StopServer();
     }
     g_NetworkLoginTimeout = saved;

@@ -308,6 +308,43 @@ TEST_F(SocketTest, HandshakeStepsFailOnAnOversizedGreetingAndWaitForeverOnALongA
     }
 }
 
+// A server whose last place went to another client while this one was logging in refuses the login
+// itself: the client fails its connect at once, and only the refusal does that.
+TEST_F(SocketTest, ARefusalAnsweringTheLoginFailsTheHandshakeAtOnce) {
+    g_NetworkNonBlocking = true;
+    const std::string greeting = "51563a53747564696f2d436f6e6e65637400";
+    struct Case {
+        std::string answer;  // what the peer sends after reading the login
+        int typeFourEvents;
+    };
+    const Case cases[] = {
+        {"51563a425945", 1},   // "QV:BYE": failed
+        {"51563a425946", 0},   // six other bytes: still waiting for the acceptance
+        {(U32(kAcceptWord1) + U32(kAcceptWord2)).substr(0, 12), 0},  // half an acceptance: still waiting
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        LoopbackPeer peer(PeerScript(), {"server"});
+        const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
+        EXPECT_EQ(Call("network_connect", {N(id), S("127.0.0.1"), N(peer.Port())}), 0);
+        ASSERT_EQ(peer.Ask("accept"), "0");
+        ASSERT_TRUE(Until([&] { return g_SocketSlots[id].socket->m_handshaking; }));
+        PeerSend(peer, greeting);
+        Frames(3);
+        EXPECT_EQ(peer.Ask("read 0 16 2000"), U32(kLoginWord1) + U32(kLoginWord2) + U32(16) + U32(0));
+        PeerSend(peer, c.answer);
+        Frames(3);
+        ASSERT_EQ(Events("4"), c.typeFourEvents) << c.answer;
+        if (c.typeFourEvents) {
+            EXPECT_EQ(events[0].Get("succeeded"), "0");
+            EXPECT_EQ(g_SocketSlots[id].socket->m_handle, -1);
+        } else {
+            EXPECT_EQ(g_SocketSlots[id].socket->m_handshakeStep, 3);
+        }
+        Call("network_destroy", {N(id)});
+    }
+}
+
 TEST_F(SocketTest, TheBlockingHandshakeFailsWhenTheGreetingComesInTwoWrites) {
     LoopbackPeer peer(PeerScript(), {"server"});
     const int id = static_cast<int>(Call("network_create_socket", {N(0)}));
