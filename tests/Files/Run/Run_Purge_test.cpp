@@ -10,6 +10,8 @@
 #include "Files/Room/RoomTestSupport.h"
 #include "Function/Function_Game.h"
 #include "Object/Object_Class.h"
+#include "Platform/AddressSanitizer.h"
+#include "Run/Run_Commands.h"
 #include "Run/Run_Deferred.h"
 
 namespace ZK_UNITY_ID {
@@ -179,6 +181,28 @@ std::vector<Case> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayIn, PurgeTest, ::testing::ValuesIn(AllCases()), Name);
+
+#if ZK_ADDRESS_SANITIZER
+// The sanitizer build does not hand a purged instance's memory to the next instances made, so a
+// stale pointer to it is still caught once they exist.
+using PurgedInstanceTest = RoomTest;
+
+TEST_F(PurgedInstanceTest, AStaleReadOfAPurgedInstanceIsReportedAfterNewInstancesAreMade) {
+    zkdata::RoomEntry a{.name = "a"};
+    a.instances = {Inst(0, kWaker)};
+    LoadGame({Object("o", {{0, 0}})}, {a}, {0});
+    Run_GameStart();
+    CInstance* stale = Instance_FindById(kWaker);
+    ASSERT_NE(stale, nullptr);
+    Instance_Destroy(stale);
+    Room_RemoveDestroyed(g_RunRoom);
+    ASSERT_EQ(Instance_FindById(kWaker), nullptr);
+    for (int k = 0; k < 100; ++k) EXPECT_NE(Instance_Create(0, 0, 0), stale) << "made " << k << " after it";
+    // Through its bytes: a member access would stop at the undefined-behaviour check of its type first.
+    EXPECT_DEATH(static_cast<void>(reinterpret_cast<volatile const char*>(stale)[sizeof(CInstance) / 2]),
+                 "use-after-poison");
+}
+#endif
 
 }  // namespace
 
