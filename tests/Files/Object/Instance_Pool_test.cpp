@@ -160,6 +160,49 @@ TEST(RecordPool, InTheSanitizerBuildAStaleRecordIsReportedAfterNewOnesAreTaken) 
     for (void* r : crowd) RecordPool::Give(r);
     EXPECT_EQ(pool.InUse(), 0u);
 }
+
+// A record given back twice is reported also once it has left the quarantine for its slab's list of
+// free records, where it waits poisoned to be taken again.
+TEST(RecordPool, ARecordGivenBackTwiceAfterItLeftTheQuarantineIsReported) {
+    RecordPool pool(kBytes);
+    auto* r = static_cast<char*>(pool.Take());
+    std::vector<void*> others;
+    for (size_t k = 0; k < RecordPool::QuarantineRecords(); ++k) others.push_back(pool.Take());
+    RecordPool::Give(r);
+    for (void* o : others) RecordPool::Give(o);   // r leaves the quarantine, free to be taken
+    EXPECT_TRUE(__asan_address_is_poisoned(r + pool.RecordBytes() - 1));
+    EXPECT_DEATH(RecordPool::Give(r), "use-after-poison");
+    EXPECT_EQ(pool.InUse(), 0u);
+}
+
+// The quarantine holds given-back records of its own pool only, and ending a pool with records in its
+// quarantine frees their slabs once (the leak checker sees nothing left at exit, and a slab let go
+// with a record still out is freed by that record alone). The pool ended serves again from nothing.
+TEST(RecordPool, EndingAPoolWithRecordsInItsQuarantineFreesTheirSlabsOnce) {
+    auto* a = new RecordPool(kBytes);
+    RecordPool b(kBytes);
+    void* held = a->Take();
+    void* out = a->Take();
+    RecordPool::Give(held);
+    std::vector<void*> bs;
+    for (size_t k = 0; k < RecordPool::QuarantineRecords() + 1; ++k) bs.push_back(b.Take());
+    for (void* r : bs) RecordPool::Give(r);
+    void* next = a->Take();
+    EXPECT_NE(next, held) << "another pool's records do not move this one's quarantine on";
+    EXPECT_EQ(a->Release(), 2u);
+    EXPECT_EQ(a->Slabs(), 0u);
+    RecordPool::Give(out);
+    RecordPool::Give(next);   // the slab let go of goes with its last record out
+    // Served again, its quarantine fills and hands back only records of the new slabs.
+    std::vector<void*> fresh;
+    for (size_t k = 0; k < RecordPool::QuarantineRecords() + 1; ++k) fresh.push_back(a->Take());
+    EXPECT_TRUE(AllZero(fresh[0], a->RecordBytes()));
+    for (void* r : fresh) RecordPool::Give(r);
+    EXPECT_EQ(a->InUse(), 0u);
+    delete a;
+    EXPECT_EQ(b.Release(), 0u);
+    EXPECT_EQ(b.Slabs(), 0u);
+}
 #endif
 
 using InstanceRecords = insttest::InstanceTest;
