@@ -42,6 +42,10 @@ namespace {
 constexpr size_t kAlign = 16;
 constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 
+// Thousands of records, as the sanitizer's own quarantine would hold of instances freed to the C
+// heap: a stale pointer read soon after its instance went finds poison, not a newer instance.
+constexpr size_t kQuarantineRecords = ZK_ADDRESS_SANITIZER ? 16384 : 0;
+
 }  // namespace
 
 RecordPool::RecordPool(size_t recordBytes) : m_recordBytes(RoundUp(recordBytes == 0 ? 1 : recordBytes)) {
@@ -54,9 +58,16 @@ RecordPool::RecordPool(size_t recordBytes) : m_recordBytes(RoundUp(recordBytes =
 #if !ZK_ADDRESS_SANITIZER
     m_arena = std::make_unique<PageArena>();
 #endif
+    if (kQuarantineRecords > 0) m_held = std::make_unique<void*[]>(kQuarantineRecords);
 }
 
 RecordPool::~RecordPool() { Release(); }
+
+RecordPool::Slab* RecordPool::SlabOf(void* record) {
+    return reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(record) & ~static_cast<uintptr_t>(kSlabBytes - 1));
+}
+
+size_t RecordPool::QuarantineRecords() { return kQuarantineRecords; }
 
 RecordPool::Slab* RecordPool::NewSlab() {
     if (m_perSlab == 0) return nullptr;
@@ -115,22 +126,43 @@ void* RecordPool::Take() {
 
 void RecordPool::Give(void* record) {
     if (!record) return;
-    auto* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(record) & ~static_cast<uintptr_t>(kSlabBytes - 1));
-    const auto index = static_cast<uint32_t>((static_cast<char*>(record) - slab->Record(0)) / slab->recordBytes);
+    Slab* slab = SlabOf(record);
 #if ZK_ADDRESS_SANITIZER
     // Cleared so that what the dead record pointed at is no longer reachable through it for the leak
     // checker; a record given back twice is reported here, being poisoned already.
     std::memset(record, 0, slab->recordBytes);
 #endif
     ZK_RECORD_POISON(record, slab->recordBytes);
-    slab->FreeList()[slab->freeCount++] = static_cast<uint16_t>(index);
     --slab->live;
-    if (RecordPool* pool = slab->pool) {
-        --pool->m_inUse;
-        if (!slab->inRoom) pool->LinkRoom(slab);
-    } else if (slab->live == 0) {
-        FreeLetGo(slab);
+    RecordPool* pool = slab->pool;
+    if (!pool) {
+        // Its pool ended: nothing is taken from the slab again, which goes with its last record.
+        if (slab->live == 0) FreeLetGo(slab);
+        return;
     }
+    --pool->m_inUse;
+    if (kQuarantineRecords > 0) record = pool->Quarantine(record);
+    if (record) pool->MakeFree(record);
+}
+
+void* RecordPool::Quarantine(void* record) {
+    if (m_heldCount < kQuarantineRecords) {
+        size_t at = m_heldFirst + m_heldCount++;
+        if (at >= kQuarantineRecords) at -= kQuarantineRecords;
+        m_held[at] = record;
+        return nullptr;
+    }
+    void* oldest = m_held[m_heldFirst];
+    m_held[m_heldFirst] = record;
+    if (++m_heldFirst == kQuarantineRecords) m_heldFirst = 0;
+    return oldest;
+}
+
+void RecordPool::MakeFree(void* record) {
+    Slab* slab = SlabOf(record);
+    const auto index = static_cast<uint32_t>((static_cast<char*>(record) - slab->Record(0)) / slab->recordBytes);
+    slab->FreeList()[slab->freeCount++] = static_cast<uint16_t>(index);
+    if (!slab->inRoom) LinkRoom(slab);
 }
 
 void RecordPool::FreeLetGo(Slab* slab) {
@@ -142,6 +174,8 @@ void RecordPool::FreeLetGo(Slab* slab) {
 
 size_t RecordPool::Release() {
     const size_t out = m_inUse;
+    // The held records are given back already: they go with their slabs.
+    m_heldFirst = m_heldCount = 0;
     Slab* next;
     for (Slab* slab = m_all; slab; slab = next) {
         next = slab->allNext;

@@ -2,13 +2,16 @@
 // Records of one size kept for reuse: the memory of the instances. A room makes and destroys
 // instances by the hundred, and a step that reaches a new peak of live instances would take fresh
 // C-heap pages, each costing a page fault that on a virtual machine outweighs the step's own work.
-// Records are carved from 64 KiB slabs; a record given back is the next one taken, and every slab
-// stays with the pool until it ends, so the pages are faulted once a run (a room of a million
-// instances started again finds them all, as it found the C heap's). In the normal build the slabs
-// come from a page arena on 2 MiB pages. In the sanitizer build they come from the C heap, so the
-// leak checker still reports a record never given back (its slab, let go of unfreed when the pool
-// ends), and a free record is poisoned whole until it is taken again, so a use after its instance
-// was deleted is reported.
+// Records are carved from 64 KiB slabs, and every slab stays with the pool until it ends, so the
+// pages are faulted once a run (a room of a million instances started again finds them all, as it
+// found the C heap's).
+// In the normal build the slabs come from a page arena on 2 MiB pages, and a record given back is
+// the next one taken.
+// In the sanitizer build the slabs come from the C heap, so the leak checker still reports a record
+// never given back (its slab, let go of unfreed when the pool ends). A record given back is poisoned
+// whole and waits in a quarantine until QuarantineRecords() more were given back after it; only then
+// can it be taken again. So a use of a deleted instance is reported, also after new instances were
+// made; the quarantine costs its records' memory (about 9 MiB of instances) on top of the live ones.
 // Not locked: instances are made and destroyed on the main thread.
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,8 @@ public:
     size_t RecordsPerSlab() const { return m_perSlab; }
     size_t InUse() const { return m_inUse; }
     size_t Slabs() const { return m_slabs; }
+    // How many given-back records the quarantine holds back: 0 in the normal build.
+    static size_t QuarantineRecords();
 
 private:
     struct Slab;
@@ -46,7 +51,10 @@ private:
     void FreeSlab(Slab* slab);
     void LinkRoom(Slab* slab);
     void UnlinkRoom(Slab* slab);
+    static Slab* SlabOf(void* record);   // every slab is aligned to its size
     static void FreeLetGo(Slab* slab);
+    void MakeFree(void* record);          // into its slab's list of records to hand out
+    void* Quarantine(void* record);       // gives the record that leaves, once it is full
 
     size_t m_recordBytes;
     uint32_t m_perSlab = 0;
@@ -56,6 +64,9 @@ private:
     size_t m_slabs = 0;
     size_t m_inUse = 0;
     std::unique_ptr<PageArena> m_arena;   // the normal build's slab source
+    std::unique_ptr<void*[]> m_held;      // the sanitizer build's quarantine: a ring, oldest at m_heldFirst
+    size_t m_heldFirst = 0;
+    size_t m_heldCount = 0;
 };
 
 // The instances' run-wide record pool, made by Instance_Init (or by the first instance made before

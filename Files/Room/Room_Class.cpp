@@ -500,6 +500,9 @@ void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count)
         InstanceList_Remove(&room->deactivatedInstances, p);
         InstanceList_InsertByDepth(&room->activeInstances, p);
         Object_AddInstance(p->objectDef, p);
+        // Destroyed since it was woken: a purge before this move could not find it here, so it is
+        // counted for the next one.
+        if (p->marked) ++g_RoomPendingRemovals;
     }
     CInstance* next;
     for (CInstance* p = room->activeInstances.first; p; p = next) {
@@ -512,8 +515,9 @@ void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count)
 }
 
 void Room_RemoveDestroyed(CRoom* room) {
-    // Every instance marked destroyed is counted: with none since the last purge there is nothing to
-    // look for in the list.
+    // Every instance marked destroyed is counted when it is marked in the active list or brought
+    // into it marked (Room_ApplyActivation): with none since the last purge there is nothing to look
+    // for in the list.
     if (room != nullptr && g_RoomPendingRemovals > 0) {
         // Taking many instances out of the tree one by one costs more than building it again.
         const bool rebuild = g_RoomPendingRemovals > 250 && room == g_RunRoom;

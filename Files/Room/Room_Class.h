@@ -173,14 +173,18 @@ void Room_SetInstanceFilter(RoomInstanceFilter filter);
 CInstance* Room_CreateInstance(CRoom* room, float x, float y, int object);
 CInstance* Room_CreateInstanceAtDepth(CRoom* room, float x, float y, float depth, int object);
 CInstance* Room_CreateInstanceOnLayer(CRoom* room, float x, float y, CLayer* layer, int object);
+// Moves the instances whose flag changed between the active and the deactivated list; a woken one
+// already marked destroyed is counted for the next purge.
 void Room_ApplyActivation(CRoom* room, CInstance* const* changed, int32_t count);
+// The purge: deletes every instance of the active list marked destroyed.
 void Room_RemoveDestroyed(CRoom* room);
 void Room_DeleteInstance(CRoom* room, CInstance* instance);
 void Room_DeleteAllActive(CRoom* room);
 void Room_DeleteAllDeactivated(CRoom* room);
 void Room_RemoveFromLists(CRoom* room, CInstance* instance);
 void Room_CleanUpPersistent(CRoom* room);
-// Instances marked destroyed and not yet purged (the run loop's removal count).
+// Instances marked destroyed in the active list, or brought into it marked, since the last purge (the
+// run loop's removal count): with none the purge skips its walk.
 extern int g_RoomPendingRemovals;
 
 // --- run-time definitions ----------------------------------------------------------------------------

@@ -163,8 +163,11 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
                 r.ok = false;
                 break;
             }
-            if (list == &room->activeInstances)
-                InstanceList_InsertByDepth(list, p);
+            // One woken since the last list move was saved in the sleeping list: its move is made here,
+            // as the activation list that would have made it is not saved. Left there, it would run
+            // its events from its object's lists unmoved and, destroyed, never reach the purge.
+            if (list == &room->activeInstances || !p->deactivated)
+                InstanceList_InsertByDepth(&room->activeInstances, p);
             else
                 Room_AppendInstance(list, p);
         }
