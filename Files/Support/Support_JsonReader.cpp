@@ -123,7 +123,7 @@ constexpr auto kStops = [] {
 // reading again has a budget of the text's length, past which the reader gives up.
 class Reader {
 public:
-    Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_budget(length + 4096) {}
+    Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_from(text), m_budget(length + 4096) {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -139,6 +139,9 @@ public:
         }
         return index;
     }
+
+    // The bytes of text passed over so far, each pass over a byte counted.
+    size_t Passed() const { return m_passed + static_cast<size_t>(m_p - m_from); }
 
 private:
     // json-c's limit on the values a value lies in, itself counted (its scalars' too): text nested
@@ -161,6 +164,12 @@ private:
         uint32_t name;
         uint32_t mark;   // the record's mark before this object set it
     };
+
+    // The reading goes on at `p`: the reader only moves forward between such moves.
+    void MoveTo(const char* p) {
+        m_passed += static_cast<size_t>(m_p - m_from);
+        m_p = m_from = p;
+    }
 
     void SkipSpace() {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
@@ -307,7 +316,7 @@ private:
         map->Clear();
         m_budget -= std::min(m_budget, static_cast<size_t>(m_p - start));
         if (m_budget == 0) return false;
-        m_p = start;
+        MoveTo(start);
         return ObjectOnce(map, depth);
     }
 
@@ -359,7 +368,7 @@ private:
         const size_t from = m_members.size();
         bool taken = false;
         for (size_t i = scanFrom; i < planned; ++i) {
-            m_p = m_scanned[i].value;
+            MoveTo(m_scanned[i].value);
             RValue value;
             if (!MemberValue(&value, depth)) {
                 Drop(from);
@@ -375,7 +384,7 @@ private:
         m_scanned.resize(scanFrom);
         if (!taken) Reserve(map, static_cast<int32_t>(m_members.size() - from));
         Give(map, from);
-        m_p = end;
+        MoveTo(end);
         return true;
     }
 
@@ -699,6 +708,8 @@ private:
 
     const char* m_p;
     const char* m_end;
+    const char* m_from;        // where the reader last moved to
+    size_t m_passed = 0;       // bytes passed over before that
     size_t m_budget;           // bytes that objects naming a member twice may still be read again
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
     bool m_zero = false;
@@ -712,4 +723,9 @@ private:
 
 }  // namespace
 
-int JsonReader_ReadObject(const char* text, size_t length) { return Reader(text, length).Read(); }
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed) {
+    Reader reader(text, length);
+    const int index = reader.Read();
+    if (passed) *passed = reader.Passed();
+    return index;
+}
