@@ -1,9 +1,8 @@
 #pragma once
 // json_decode's reader: the text of a JSON object read straight into the store's maps and lists,
 // with the structures, indices, orders and values that json-c's tree and its walk in
-// Support_Json.cpp give for the same text. Text the reader does not take is malformed (or has
-// objects that name members twice nested so deep that reading them again would cost more than
-// the text's length); json-c decides what becomes of it.
+// Support_Json.cpp give for the same text, in work linear in the text's length whatever its
+// shape. Text the reader does not take is malformed; json-c decides what becomes of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>

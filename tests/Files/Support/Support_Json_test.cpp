@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
+#include "Support/Support_JsonReader.h"
 #include "Support/Support_Random.h"
 
 namespace {
@@ -656,7 +657,7 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
             EXPECT_TRUE(r.read) << text;
         }
     }
-    // A name given twice at every level of deep nesting: the same results, however it is read.
+    // A name given twice at every level of deep nesting: the same results, read directly.
     for (int depth : {3, 12, 25}) {
         std::string text;
         for (int i = 0; i < depth; ++i) text += "{\"a\": [1], \"b\": ";
@@ -664,7 +665,7 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         for (int i = 0; i < depth; ++i) text += ", \"a\": {\"k\": " + std::to_string(i) + "}}";
         const BothWays r = DecodeBothWays(text);
         EXPECT_EQ(r.direct, r.tree) << depth;
-        if (depth < 12) EXPECT_TRUE(r.read) << depth;
+        EXPECT_TRUE(r.read) << depth;
     }
     // Nesting: text within json-c's depth limit is read directly, deeper text is refused.
     // A value counts as deep as the values it lies in and itself, empty container or scalar.
@@ -680,6 +681,83 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
             EXPECT_EQ(r.direct, r.tree) << depth << inner;
             EXPECT_EQ(r.direct == "error", deepest > JSON_PARSE_DEPTH) << depth << inner;
             EXPECT_EQ(r.read, deepest <= JSON_PARSE_DEPTH) << depth << inner;
+        }
+    }
+}
+
+// The direct reader's work on the text (the bytes it passed over, each pass counted), or SIZE_MAX
+// when it did not take the text.
+size_t DirectReadingWork(const std::string& text) {
+    DsMutexGuard lock;
+    size_t passed = 0;
+    const int index = JsonReader_ReadObject(text.data(), text.size(), &passed);
+    if (index < 0) return SIZE_MAX;
+    DS_DestroyMap(index);
+    return passed;
+}
+
+// Objects that name a member twice, nested level in level, with lists of numbers at every level:
+// the direct reader takes them in work linear in the text, within three times that of the same
+// text with the repeated names changed (so that no object names one twice), and gives the tree's
+// result. In the templates "I" is the next level (the deepest level's an empty object), "N" the
+// level's numbers, and "$" and "%" names that are "a" in the text with repeats, "b" and "c" in the
+// one without.
+TEST_F(Json, ObjectsNamingMembersTwiceNestedDeepAreReadInLinearWork) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(2);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    struct Shape {
+        const char* level;
+        int maxLevels;   // deeper text passes json-c's depth limit
+    };
+    const Shape shapes[] = {
+        // The last value is again such an object.
+        {R"({"a": N, "$": I})", 60},
+        // The next level is the first value, kept; the name comes again after it.
+        {R"({"k": I, "a": N, "$": 1})", 60},
+        // Lists of such objects beside the next level, and a name given thrice.
+        {R"({"a": N, "l": [{"a": 1, "$": 2}, {"a": [], "$": {}}], "$": [], "%": I})", 60},
+        // The next level in a list kept ahead of the repeated name.
+        {R"({"l": [I, {"a": 1, "$": N}], "a": 0, "$": 2})", 30},
+    };
+    for (const Shape& shape : shapes) {
+        for (int levels : {10, 30, 60}) {
+            if (levels > shape.maxLevels) continue;
+            // About 6,000 numbers in all, spread over the levels.
+            std::string numbers = "[";
+            for (int i = 0; i < 6000 / levels; ++i) numbers += (i ? ", " : "") + std::to_string(i * 7919 % 100000) + "." + std::to_string(i % 100);
+            numbers += "]";
+            std::string level = "{}";
+            for (int l = levels - 1; l >= 0; --l) {
+                std::string next;
+                for (const char* t = shape.level; *t; ++t) {
+                    if (*t == 'I') next += level;
+                    else if (*t == 'N') next += numbers;
+                    else next += *t;
+                }
+                level = std::move(next);
+            }
+            const std::string repeated = std::string(R"({"r": )") + level + "}";
+            std::string plain = repeated;
+            std::string twice = repeated;
+            for (size_t i = 0; i < repeated.size(); ++i) {
+                if (repeated[i] != '$' && repeated[i] != '%') continue;
+                plain[i] = repeated[i] == '$' ? 'b' : 'c';
+                twice[i] = 'a';
+            }
+            const std::string what = std::string(shape.level) + " at " + std::to_string(levels) + " levels";
+            for (const std::string* text : {&plain, &twice}) {
+                const BothWays r = DecodeBothWays(*text);
+                EXPECT_NE(r.tree, "error") << what;
+                EXPECT_EQ(r.direct, r.tree) << what;
+                EXPECT_TRUE(r.read) << what;
+            }
+            const size_t plainWork = DirectReadingWork(plain);
+            EXPECT_EQ(plainWork, plain.size()) << what;
+            const size_t work = DirectReadingWork(twice);
+            EXPECT_LE(work, 3 * plainWork) << what << ": " << work << " bytes passed, " << plainWork << " without repeats";
         }
     }
 }
