@@ -130,6 +130,7 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    // The new map's index, or -1.
     int Read() {
         const char* start = m_p;
         const int index = ReadTop();
@@ -294,6 +295,7 @@ private:
             if (!Name(&name)) break;
             uint32_t& mark = m_texts.Mark(name);
             if (mark == serial) {
+                // The whole reading ends here, to start again with the text's plans.
                 m_repeated = true;
                 break;
             }
