@@ -12,6 +12,10 @@
 // Set ZK_JSON_DOCUMENT to a path to have the 1 MB text written there (the 10 MB one beside it,
 // ".10mb" added), then run bench/Json_reference.py on each.
 // BM_JsonCParse1MB is json-c's own share of BM_JsonDecode1MB: its parse and release of the same text.
+// BM_JsonDecodeNamedTwice/shape/twice: 60 objects nested level in level, about 0.8 MB of numbers
+// spread over them; with twice = 1 each names a member twice (shape 0: the numbers, then the next
+// level under the same name; shape 1: the next level, the numbers, then a name given again), with
+// 0 the second name differs. Target: each text with repeats within 3x of the same without.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 #include <spawn.h>
@@ -104,6 +108,22 @@ void TimeDecode(benchmark::State& state, std::string (*makeText)(benchmark::Stat
 }
 
 void BM_JsonDecodeLevel(benchmark::State& state) { TimeDecode(state, LevelText); }
+
+std::string NamedTwiceText(benchmark::State& state) {
+    const int levels = 60;
+    std::string numbers = "[";
+    for (int i = 0; i < 1500; ++i) numbers += (i ? ", " : "") + std::to_string(i * 7919 % 100000) + "." + std::to_string(i % 100);
+    numbers += "]";
+    const char* second = state.range(1) ? "\"a\"" : "\"b\"";
+    std::string text = "{}";
+    for (int l = 0; l < levels; ++l) {
+        text = state.range(0) == 0 ? "{\"a\": " + numbers + ", " + second + ": " + text + "}"
+                                   : "{\"k\": " + text + ", \"a\": " + numbers + ", " + second + ": 1}";
+    }
+    return text;
+}
+
+void BM_JsonDecodeNamedTwice(benchmark::State& state) { TimeDecode(state, NamedTwiceText); }
 
 void BM_JsonCParseLevel(benchmark::State& state) {
     RunWide_Init();
@@ -416,6 +436,7 @@ BENCHMARK(BM_JsonDecodeFirstShape)
 BENCHMARK(BM_JsonCParse1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeNamedTwice)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCPrintLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -117,17 +117,36 @@ constexpr auto kStops = [] {
 // Read straight into maps and lists, made in the order json-c's tree is walked: a container's
 // index is taken when its opening bracket is met, before its members'. A container's members wait
 // on the reader's stack until it closes, so it can be made at its size at once; a large one
-// takes them in runs. An object that names a member twice is read again from its start the way
-// json-c keeps it (each name at its first place, with its last value), having first destroyed what
-// was made for it. Objects nested in each other that each do so would be read again and again: the
-// reading again has a budget of the text's length, past which the reader gives up.
+// takes them in runs. An object that names a member twice is kept as json-c keeps it: each name at
+// its first place, with its last value, the values made in that order. That is known only when a
+// name comes again, after its earlier members were made; nested objects found so one by one would
+// be read again at every level. So the first such name ends the reading and everything made goes;
+// one pass then checks the whole text and notes, for each object that names a member twice, where
+// the values it keeps start and where it ends; and a second reading makes those objects from their
+// notes, passing no byte twice. No byte is passed more than three times in all.
 class Reader {
 public:
-    Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_budget(length + 4096) {}
+    Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_from(text) {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    // The new map's index, or -1.
     int Read() {
+        const char* start = m_p;
+        const int index = ReadTop();
+        if (index >= 0 || !m_repeated) return index;
+        MoveTo(start);
+        if (!ScanTop()) return -1;
+        MoveTo(start);
+        m_repeated = false;
+        return ReadTop();
+    }
+
+    // The bytes of text passed over so far, each pass over a byte counted.
+    size_t Passed() const { return m_passed + static_cast<size_t>(m_p - m_from); }
+
+private:
+    int ReadTop() {
         SkipSpace();
         RValue top;
         if (m_p == m_end || *m_p != '{' || !Value(&top, 0)) return -1;
@@ -140,7 +159,6 @@ public:
         return index;
     }
 
-private:
     // json-c's limit on the values a value lies in, itself counted (its scalars' too): text nested
     // deeper is refused either way.
     static constexpr int kDepth = JSON_PARSE_DEPTH;
@@ -157,10 +175,23 @@ private:
         uint32_t name;
         const char* value;
     };
+    // An object that names a member twice, as the check noted it.
+    struct Plan {
+        const char* start;   // after its '{'
+        const char* end;     // after its '}'
+        uint32_t first;      // its kept members in m_kept, in their order
+        uint32_t count;
+    };
     struct Stamp {
         uint32_t name;
         uint32_t mark;   // the record's mark before this object set it
     };
+
+    // The reading goes on at `p`: the reader only moves forward between such moves.
+    void MoveTo(const char* p) {
+        m_passed += static_cast<size_t>(m_p - m_from);
+        m_p = m_from = p;
+    }
 
     void SkipSpace() {
         while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
@@ -242,7 +273,11 @@ private:
 
     // The members after '{' up to and past '}'.
     bool Object(CDS_Map* map, int depth) {
-        const char* start = m_p;
+        if (!m_plans.empty()) {
+            const auto plan = std::lower_bound(m_plans.begin(), m_plans.end(), m_p,
+                                               [](const Plan& p, const char* start) { return p.start < start; });
+            if (plan != m_plans.end() && plan->start == m_p) return Planned(map, depth, *plan);
+        }
         SkipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
@@ -253,7 +288,6 @@ private:
         const size_t stampsFrom = m_stamps.size();
         bool taken = false;   // members already given to the map
         bool ok = false;
-        bool repeated = false;
         for (;;) {
             if (m_p == m_end || *m_p != '"') break;
             ++m_p;
@@ -261,7 +295,8 @@ private:
             if (!Name(&name)) break;
             uint32_t& mark = m_texts.Mark(name);
             if (mark == serial) {
-                repeated = true;
+                // The whole reading ends here, to start again with the text's plans.
+                m_repeated = true;
                 break;
             }
             m_stamps.push_back(Stamp{name, mark});
@@ -292,90 +327,44 @@ private:
         // The names' marks as the enclosing objects left them.
         for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
         m_stamps.resize(stampsFrom);
-        if (ok) {
-            if (!taken) {
-                int32_t count = 0;
-                for (size_t i = from; i < m_members.size(); ++i) count += RValue_Kind(&m_members[i].value) != VALUE_UNDEFINED;
-                Reserve(map, count);
-            }
-            Give(map, from);
-            return true;
-        }
-        Drop(from);
-        if (!repeated) return false;
-        // Everything made for the object goes, its indices free again for the reading again.
-        map->Clear();
-        m_budget -= std::min(m_budget, static_cast<size_t>(m_p - start));
-        if (m_budget == 0) return false;
-        m_p = start;
-        return ObjectOnce(map, depth);
-    }
-
-    // The members of an object that names one twice: the names and where their values start are
-    // gathered (every value checked, none made), then each name is read at its first place with
-    // its last value.
-    bool ObjectOnce(CDS_Map* map, int depth) {
-        const size_t scanFrom = m_scanned.size();
-        bool ok = false;
-        SkipSpace();
-        for (;;) {
-            if (m_p == m_end || *m_p != '"') break;
-            ++m_p;
-            uint32_t name;
-            if (!Name(&name)) break;
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') break;
-            ++m_p;
-            SkipSpace();
-            m_scanned.push_back(Scanned{name, m_p});
-            if (!Skip(depth)) break;
-            SkipSpace();
-            if (m_p < m_end && *m_p == ',') {
-                ++m_p;
-                SkipSpace();
-                continue;
-            }
-            if (m_p < m_end && *m_p == '}') {
-                ++m_p;
-                ok = true;
-            }
-            break;
-        }
         if (!ok) {
-            m_scanned.resize(scanFrom);
+            Drop(from);
             return false;
         }
-        const char* end = m_p;
-        // Each name's first place with its last value.
-        for (size_t i = scanFrom; i < m_scanned.size(); ++i) m_texts.Place(m_scanned[i].name) = static_cast<uint32_t>(i);
-        size_t planned = scanFrom;
-        for (size_t i = scanFrom; i < m_scanned.size(); ++i) {
-            uint32_t& place = m_texts.Place(m_scanned[i].name);
-            if (place == kNoPlace) continue;
-            m_scanned[planned++] = Scanned{m_scanned[i].name, m_scanned[place].value};
-            place = kNoPlace;
+        Finish(map, from, taken);
+        return true;
+    }
+
+    // The waiting members from `from` on go to the map, at its size when none has gone yet.
+    void Finish(CDS_Map* map, size_t from, bool taken) {
+        if (!taken) {
+            int32_t count = 0;
+            for (size_t i = from; i < m_members.size(); ++i) count += RValue_Kind(&m_members[i].value) != VALUE_UNDEFINED;
+            Reserve(map, count);
         }
-        m_scanned.resize(planned);
+        Give(map, from);
+    }
+
+    // The members of an object that names one twice, from its plan: each name at its first place
+    // with its last value.
+    bool Planned(CDS_Map* map, int depth, const Plan& plan) {
         const size_t from = m_members.size();
         bool taken = false;
-        for (size_t i = scanFrom; i < planned; ++i) {
-            m_p = m_scanned[i].value;
+        for (uint32_t i = plan.first; i < plan.first + plan.count; ++i) {
+            MoveTo(m_kept[i].value);
             RValue value;
             if (!MemberValue(&value, depth)) {
                 Drop(from);
-                m_scanned.resize(scanFrom);
                 return false;
             }
-            m_members.push_back(Member{m_scanned[i].name, value});
+            m_members.push_back(Member{m_kept[i].name, value});
             if (m_members.size() - from == kRun) {
                 Give(map, from);
                 taken = true;
             }
         }
-        m_scanned.resize(scanFrom);
-        if (!taken) Reserve(map, static_cast<int32_t>(m_members.size() - from));
-        Give(map, from);
-        m_p = end;
+        Finish(map, from, taken);
+        MoveTo(plan.end);
         return true;
     }
 
@@ -415,8 +404,19 @@ private:
         else RValue_Free(value);
     }
 
-    // Checks a value as Value reads it, making nothing.
-    bool Skip(int depth) {
+    // The whole text checked as Read reads it, making nothing, and every object that names a member
+    // twice noted; false when Read would not take the text.
+    bool ScanTop() {
+        SkipSpace();
+        if (m_p == m_end || *m_p != '{' || !Scan(0)) return false;
+        SkipSpace();
+        if (m_p != m_end) return false;
+        std::sort(m_plans.begin(), m_plans.end(), [](const Plan& a, const Plan& b) { return a.start < b.start; });
+        return true;
+    }
+
+    // Checks a value as Value reads it.
+    bool Scan(int depth) {
         if (m_p == m_end || depth >= kDepth) return false;
         const char* text;
         size_t length;
@@ -425,44 +425,95 @@ private:
         case 'n': return Word("null", 4);
         case 't': return Word("true", 4);
         case 'f': return Word("false", 5);
-        case '{':
-        case '[': {
-            const char close = *m_p == '{' ? '}' : ']';
+        case '{': ++m_p; return ScanObject(depth + 1);
+        case '[':
             ++m_p;
             SkipSpace();
-            if (m_p < m_end && *m_p == close) {
+            if (m_p < m_end && *m_p == ']') {
                 ++m_p;
                 return true;
             }
             for (;;) {
-                if (close == '}') {
-                    if (m_p == m_end || *m_p != '"') return false;
-                    ++m_p;
-                    if (!String(&text, &length)) return false;
-                    SkipSpace();
-                    if (m_p == m_end || *m_p != ':') return false;
-                    ++m_p;
-                    SkipSpace();
-                }
-                if (!Skip(depth + 1)) return false;
+                if (!Scan(depth + 1)) return false;
                 SkipSpace();
                 if (m_p < m_end && *m_p == ',') {
                     ++m_p;
                     SkipSpace();
                     continue;
                 }
-                if (m_p < m_end && *m_p == close) {
+                if (m_p < m_end && *m_p == ']') {
                     ++m_p;
                     return true;
                 }
                 return false;
             }
-        }
         default: {
             RValue number;
             return Number(&number);
         }
         }
+    }
+
+    // Checks the members after '{' up to and past '}' as Object reads them; an object that names
+    // one twice gets its plan.
+    bool ScanObject(int depth) {
+        const char* start = m_p;
+        SkipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            return true;
+        }
+        const uint32_t serial = ++m_serial;
+        const size_t stampsFrom = m_stamps.size();
+        const size_t scanFrom = m_scanned.size();
+        bool ok = false;
+        bool repeated = false;
+        for (;;) {
+            if (m_p == m_end || *m_p != '"') break;
+            ++m_p;
+            uint32_t name;
+            if (!Name(&name)) break;
+            uint32_t& mark = m_texts.Mark(name);
+            if (mark == serial) {
+                repeated = true;
+            } else {
+                m_stamps.push_back(Stamp{name, mark});
+                mark = serial;
+            }
+            SkipSpace();
+            if (m_p == m_end || *m_p != ':') break;
+            ++m_p;
+            SkipSpace();
+            m_scanned.push_back(Scanned{name, m_p});
+            if (!Scan(depth)) break;
+            SkipSpace();
+            if (m_p < m_end && *m_p == ',') {
+                ++m_p;
+                SkipSpace();
+                continue;
+            }
+            if (m_p < m_end && *m_p == '}') {
+                ++m_p;
+                ok = true;
+            }
+            break;
+        }
+        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
+        m_stamps.resize(stampsFrom);
+        if (ok && repeated) {
+            // Each name's first place with its last value.
+            for (size_t i = scanFrom; i < m_scanned.size(); ++i) m_texts.Place(m_scanned[i].name) = static_cast<uint32_t>(i);
+            const auto first = static_cast<uint32_t>(m_kept.size());
+            for (size_t i = scanFrom; i < m_scanned.size(); ++i) {
+                uint32_t& place = m_texts.Place(m_scanned[i].name);
+                if (place == kNoPlace) continue;
+                m_kept.push_back(Scanned{m_scanned[i].name, m_scanned[place].value});
+                place = kNoPlace;
+            }
+            m_plans.push_back(Plan{start, m_p, first, static_cast<uint32_t>(m_kept.size() - first)});
+        }
+        m_scanned.resize(scanFrom);
+        return ok;
     }
 
     // The elements after '[' up to and past ']'; null elements read as 0.
@@ -699,17 +750,26 @@ private:
 
     const char* m_p;
     const char* m_end;
-    size_t m_budget;           // bytes that objects naming a member twice may still be read again
+    const char* m_from;        // where the reader last moved to
+    size_t m_passed = 0;       // bytes passed over before that
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
+    bool m_repeated = false;   // the reading met an object that names a member twice
     bool m_zero = false;
     std::string m_buffer;
     std::vector<Member> m_members;
     std::vector<RValue> m_values;
     std::vector<Stamp> m_stamps;
-    std::vector<Scanned> m_scanned;
+    std::vector<Scanned> m_scanned;   // the checked members of the objects the check is in
+    std::vector<Plan> m_plans;        // by start, once the check is done
+    std::vector<Scanned> m_kept;
     JsonSharedTexts m_texts;
 };
 
 }  // namespace
 
-int JsonReader_ReadObject(const char* text, size_t length) { return Reader(text, length).Read(); }
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed) {
+    Reader reader(text, length);
+    const int index = reader.Read();
+    if (passed) *passed = reader.Passed();
+    return index;
+}

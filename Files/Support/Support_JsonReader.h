@@ -1,9 +1,8 @@
 #pragma once
 // json_decode's reader: the text of a JSON object read straight into the store's maps and lists,
 // with the structures, indices, orders and values that json-c's tree and its walk in
-// Support_Json.cpp give for the same text. Text the reader does not take is malformed (or has
-// objects that name members twice nested so deep that reading them again would cost more than
-// the text's length); json-c decides what becomes of it.
+// Support_Json.cpp give for the same text, in work linear in the text's length whatever its
+// shape. Text the reader does not take is malformed; json-c decides what becomes of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,5 +66,6 @@ private:
 
 // The new map of the text's object (the whole text one JSON object, white space of JSON's four
 // kinds around it), or -1 when the reader does not take the text; nothing it made is left then.
-// The caller holds the store lock.
-int JsonReader_ReadObject(const char* text, size_t length);
+// The caller holds the store lock. `passed`, when given, receives the bytes of text the reading
+// went over, a byte passed twice counted twice: the measure of its work.
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed = nullptr);

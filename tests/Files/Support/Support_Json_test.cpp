@@ -15,6 +15,7 @@
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
+#include "Support/Support_JsonReader.h"
 #include "Support/Support_Random.h"
 
 namespace {
@@ -656,7 +657,7 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
             EXPECT_TRUE(r.read) << text;
         }
     }
-    // A name given twice at every level of deep nesting: the same results, however it is read.
+    // A name given twice at every level of deep nesting: the same results, read directly.
     for (int depth : {3, 12, 25}) {
         std::string text;
         for (int i = 0; i < depth; ++i) text += "{\"a\": [1], \"b\": ";
@@ -664,7 +665,7 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
         for (int i = 0; i < depth; ++i) text += ", \"a\": {\"k\": " + std::to_string(i) + "}}";
         const BothWays r = DecodeBothWays(text);
         EXPECT_EQ(r.direct, r.tree) << depth;
-        if (depth < 12) EXPECT_TRUE(r.read) << depth;
+        EXPECT_TRUE(r.read) << depth;
     }
     // Nesting: text within json-c's depth limit is read directly, deeper text is refused.
     // A value counts as deep as the values it lies in and itself, empty container or scalar.
@@ -681,6 +682,224 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
             EXPECT_EQ(r.direct == "error", deepest > JSON_PARSE_DEPTH) << depth << inner;
             EXPECT_EQ(r.read, deepest <= JSON_PARSE_DEPTH) << depth << inner;
         }
+    }
+}
+
+// The direct reader's work on the text (the bytes it passed over, each pass counted), or SIZE_MAX
+// when it did not take the text.
+size_t DirectReadingWork(const std::string& text) {
+    DsMutexGuard lock;
+    size_t passed = 0;
+    const int index = JsonReader_ReadObject(text.data(), text.size(), &passed);
+    if (index < 0) return SIZE_MAX;
+    DS_DestroyMap(index);
+    return passed;
+}
+
+// Objects that name a member twice, nested level in level, with lists of numbers at every level:
+// the direct reader takes them in work linear in the text, within three times that of the same
+// text with the repeated names changed (so that no object names one twice), and gives the tree's
+// result. In the templates "I" is the next level (the deepest level's an empty object), "N" the
+// level's numbers, and "$" and "%" names that are "a" in the text with repeats, "b" and "c" in the
+// one without.
+TEST_F(Json, ObjectsNamingMembersTwiceNestedDeepAreReadInLinearWork) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(2);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    struct Shape {
+        const char* level;
+        int maxLevels;   // deeper text passes json-c's depth limit
+    };
+    const Shape shapes[] = {
+        // The last value is again such an object.
+        {R"({"a": N, "$": I})", 60},
+        // The next level is the first value, kept; the name comes again after it.
+        {R"({"k": I, "a": N, "$": 1})", 60},
+        // Lists of such objects beside the next level, and a name given thrice.
+        {R"({"a": N, "l": [{"a": 1, "$": 2}, {"a": [], "$": {}}], "$": [], "%": I})", 60},
+        // The next level in a list kept ahead of the repeated name.
+        {R"({"l": [I, {"a": 1, "$": N}], "a": 0, "$": 2})", 30},
+    };
+    for (const Shape& shape : shapes) {
+        for (int levels : {10, 30, 60}) {
+            if (levels > shape.maxLevels) continue;
+            // About 6,000 numbers in all, spread over the levels.
+            std::string numbers = "[";
+            for (int i = 0; i < 6000 / levels; ++i) numbers += (i ? ", " : "") + std::to_string(i * 7919 % 100000) + "." + std::to_string(i % 100);
+            numbers += "]";
+            std::string level = "{}";
+            for (int l = levels - 1; l >= 0; --l) {
+                std::string next;
+                for (const char* t = shape.level; *t; ++t) {
+                    if (*t == 'I') next += level;
+                    else if (*t == 'N') next += numbers;
+                    else next += *t;
+                }
+                level = std::move(next);
+            }
+            const std::string repeated = std::string(R"({"r": )") + level + "}";
+            std::string plain = repeated;
+            std::string twice = repeated;
+            for (size_t i = 0; i < repeated.size(); ++i) {
+                if (repeated[i] != '$' && repeated[i] != '%') continue;
+                plain[i] = repeated[i] == '$' ? 'b' : 'c';
+                twice[i] = 'a';
+            }
+            const std::string what = std::string(shape.level) + " at " + std::to_string(levels) + " levels";
+            for (const std::string* text : {&plain, &twice}) {
+                const BothWays r = DecodeBothWays(*text);
+                EXPECT_NE(r.tree, "error") << what;
+                EXPECT_EQ(r.direct, r.tree) << what;
+                EXPECT_TRUE(r.read) << what;
+            }
+            const size_t plainWork = DirectReadingWork(plain);
+            EXPECT_EQ(plainWork, plain.size()) << what;
+            const size_t work = DirectReadingWork(twice);
+            EXPECT_LE(work, 3 * plainWork) << what << ": " << work << " bytes passed, " << plainWork << " without repeats";
+        }
+    }
+}
+
+// Names given twice beside what else the direct reader must judge as json-c does: text that goes
+// wrong after the name comes again, names made equal by escapes or cut by a zero character, names
+// that only a string's text repeats, values of every kind replacing each other, numbers json-c
+// reads its own way, very long names. Each gives what the tree gives, and the JSON is read directly.
+TEST_F(Json, NamesGivenTwiceDecodeAsThroughTheTreeWhateverSurroundsThem) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    const std::string name(100000, 'n');
+    const std::string near = name.substr(1) + "m";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        // Wrong after the repeated name: in the same object, one level down, after the end.
+        {R"({"a": 1, "a": 2,)", false},
+        {R"({"a": 1, "a": 2, })", false},
+        {R"({"a": 1, "a": 2, "b")", false},
+        {R"({"a": 1, "a": {"b": 1, "b": 2, }})", false},
+        {R"({"a": 1, "a": [1, 2}})", false},
+        {R"({"a": 1, "a": 2}})", false},
+        {R"({"a": 1, "a": 2},)", false},
+        {R"({"a": 1, "a": 2} {"a": 1})", false},
+        {R"({"a": 1, "a": 2, 'b': 1})", false},
+        {R"({"a": 1, "a": NaN})", false},
+        {R"({"a": NaN, "a": 1})", false},
+        {R"({"a": 1, "a": -Infinity})", false},
+        {R"({"a": 1, "a": 1.})", false},
+        {R"({"a": 1, "a": "\ud800\u"})", false},
+        {"{\"a\": 1, \"a\": 2}\f", false},
+        {"\n{\"a\": 1, \"a\": 2} \r\n\t", true},
+        // Names equal only once decoded, or once cut at a zero character; a name repeated only
+        // inside a string.
+        {R"({"a": 1, "\u0061": 2, "b": 3, "\u0062": {}})", true},
+        {R"({"\/": 1, "/": 2, "\ud83d\ude00": 3, "😀": 4, "é": 5, "\u00e9": 6, "\u00E9": 7})", true},
+        {R"({"": 1, "k": 0, "\u0000": 3, "\u0000x": 4})", true},
+        {R"({"a": 1, "a\u0000": {"k": 1, "k\u0000z": 2}, "k": 3})", true},
+        {R"({"s": "\"a\": 1, \"a\": 2", "a": 1, "t": "{\"s\": 1}"})", true},
+        // A value of each kind replaced by one of another, and a name given three times.
+        {R"({"a": {}, "a": [], "b": [], "b": {}, "c": "x", "c": true})", true},
+        {R"({"a": {"b": {"c": 1}}, "a": 2, "d": 2, "d": {"b": {"c": 1, "c": [3]}}})", true},
+        {R"({"a": {"x": 1, "x": 2}, "a": {"y": 1, "y": 2}, "b": 0, "a": {"z": [{}]}})", true},
+        {R"({"a": 1, "b": 2, "c": 3, "b": 4, "a": 5, "d": 6, "c": 7})", true},
+        // Numbers json-c reads its own way, kept and lost.
+        {R"({"a": 18446744073709551616, "a": -0, "b": 1e400, "b": -1e400, "c": 1, "c": 12345678901234567890123})", true},
+        {R"({"a": -0, "a": -0.0, "z": 4.9e-324, "z": 1e-400, "y": 0.1e-3, "y": 9007199254740993})", true},
+        // Long names: one given twice around a name that differs only at its end, and inside.
+        {"{\"" + name + "\": 1, \"" + near + "\": 2, \"" + name + "\": [3]}", true},
+        {"{\"" + name + "\": {\"" + name + "\": 1, \"" + near + "\": 0, \"" + name + "\": 2}}", true},
+    };
+    for (const auto& [text, direct] : cases) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_EQ(r.direct, r.tree) << text.substr(0, 120);
+        EXPECT_EQ(r.read, direct) << text.substr(0, 120);
+    }
+}
+
+// json_decode of text that is no object wraps it, an array as the value of "default", anything
+// else as its string, and tries again with the string when the first wrapping does not parse: the
+// result is the tree's for the same wrappings, names given twice in the array's objects included.
+TEST_F(Json, DecodeOfEachTopLevelValueGivesWhatTheTreeGives) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    auto wrap = [](const std::string& body, bool quoted) {
+        return std::string(R"({ "default" : )") + (quoted ? "\"" : "") + body + (quoted ? "\"" : "") + " }";
+    };
+    const std::vector<std::string> texts = {
+        R"([{"a": 1, "a": 2}])",
+        R"( [ {"a": 1, "a": {"b": 1, "b": []}}, {"c": 1, "c": 2} ] )",
+        R"([[{"a": {}, "a": [{"a": 1, "a": 2}]}], {}, []])",
+        "[{\"a\":1,\"a\":2}]\n",
+        R"([{"a": 1, "a": 2},])",
+        R"([{"a": 1, "a": 2}] x)",
+        R"([{"a": 1, "a": 2}, "q\"]")",
+        R"({"a": 1, "a": 2)",
+        R"({"a": 1, "a": 2}})",
+        R"({"a": 1} {"a": 2})",
+        "\v{\"a\": 1, \"a\": 2}",
+        R"("x")", "12", "-0", "1e400", "true", "null", "[]", "{}", "",
+    };
+    for (const std::string& text : texts) {
+        const int a = Json_Decode(text.c_str());
+        std::string direct = "error";
+        if (a >= 0) {
+            direct.clear();
+            DescribeMap(a, &direct);
+            DS_DestroyMap(a);
+        }
+        const size_t first = text.find_first_not_of(" \t\n\v\f\r");
+        const size_t last = text.find_last_not_of(" \t\n\v\f\r");
+        std::string body = text;
+        if (first == std::string::npos || text[first] != '{' || text[last] != '}')
+            body = wrap(text, first == std::string::npos || text[first] != '[' || text[last] != ']');
+        int b = DecodeThroughTree(body);
+        if (b < 0) b = DecodeThroughTree(wrap(body, true));
+        std::string tree = "error";
+        if (b >= 0) {
+            tree.clear();
+            DescribeMap(b, &tree);
+            DS_DestroyMap(b);
+        }
+        EXPECT_EQ(direct, tree) << text;
+    }
+}
+
+// Flat shapes a hostile document may take: each read directly in work within three times the
+// text, and as the tree reads it; the same with an error at the end, after every object that names
+// a member twice has been noted, is left to json-c.
+TEST_F(Json, FlatRepeatsAreReadInWorkWithinThreeTimesTheText) {
+    constexpr int n = 2000;
+    auto join = [](const char* open, const std::function<std::string(int)>& item, const char* close) {
+        std::string text = open;
+        for (int i = 0; i < n; ++i) text += (i ? "," : "") + item(i);
+        return text + close;
+    };
+    auto number = [](int i) { return std::to_string(i); };
+    const std::string members = join("", [&](int i) { return "\"k" + number(i) + "\": [" + number(i) + "]"; }, "");
+    const std::pair<const char*, std::string> shapes[] = {
+        {"one name every time", join("{", [](int) { return std::string(R"("a": 0)"); }, "}")},
+        {"small objects that each name one twice", join(R"({"l": [)", [](int) { return std::string(R"({"": 0, "": 1})"); }, "]}")},
+        {"every name twice", "{" + members + "," + join("", [&](int i) { return "\"k" + number(n - 1 - i) + "\": " + number(i); }, "}")},
+        {"the last name the first", "{" + members + R"(, "k0": {"k0": 1, "k0": 2}})"},
+        {"a repeat at the end of large objects", R"({"o": {)" + members + R"(}, "p": {)" + members + R"(}, "o": 1})"},
+    };
+    for (const auto& [what, text] : shapes) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_NE(r.tree, "error") << what;
+        EXPECT_EQ(r.direct, r.tree) << what;
+        EXPECT_TRUE(r.read) << what;
+        const size_t work = DirectReadingWork(text);
+        EXPECT_LE(work, 3 * text.size()) << what << ": " << work << " bytes passed of " << text.size();
+        std::string broken = text;
+        broken.insert(broken.size() - 1, ", x");
+        const BothWays b = DecodeBothWays(broken);
+        EXPECT_EQ(b.direct, b.tree) << what;
+        EXPECT_FALSE(b.read) << what;
     }
 }
 
