@@ -541,4 +541,37 @@ TEST_F(HandlerTest, ASocketOrServerDestroyedByAnEventServedDuringAConnectsWaitGo
     }
 }
 
+// A datagram server's data event makes a blocking connect to this runner's stream server: the wait
+// answers the connect, and the datagrams queued behind the one being delivered wait for it, then
+// arrive once each and in order.
+TEST_F(HandlerTest, ADatagramServersEventThatConnectsLeavesTheDatagramsBehindItForItsPoll) {
+    const int datagrams = static_cast<int>(Call("network_create_server", {N(1), N(0), N(8)}));
+    ASSERT_GE(datagrams, 0);
+    const int datagramPort = g_SocketSlots[datagrams].server->m_listener->m_port;
+    int port = 0;
+    MakeServer(false, &port);
+    std::vector<std::string> trail;
+    onEvent = [&](const Event& seen) {
+        const Event e = seen;
+        if (e.Get("type") != "3" || e.Num("id") != datagrams) return;
+        const std::string payload(e.bytes.begin(), e.bytes.end());
+        trail.push_back(payload);
+        if (payload != "d0") return;
+        const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+        trail.push_back("connect " + std::to_string(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)}))));
+    };
+    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sender, 0);
+    const sockaddr_in to = Loopback(datagramPort);
+    for (const char* d : {"d0", "d1", "d2"}) {
+        const std::string bytes = Packet(d);
+        ASSERT_EQ(sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    close(sender);
+    Until([&] { return trail.size() >= 4; });
+    Frames(5);
+    EXPECT_EQ(trail, (std::vector<std::string>{"d0", "connect 0", "d1", "d2"}));
+}
+
 }  // namespace ZK_UNITY_ID
