@@ -84,7 +84,10 @@ int Network_FreeSocketSlot(zkSocket* socket) {
 
 void Network_PollServers() {
     for (int i = 0; i < g_HighWater; ++i) {
-        if (g_SocketSlots[i].inUse && g_SocketSlots[i].server) g_SocketSlots[i].server->Poll();
+        if (!g_SocketSlots[i].inUse || !g_SocketSlots[i].server) continue;
+        // An event of the server may destroy it: the destroy waits for its poll to return.
+        SlotDelivery delivery(i);
+        g_SocketSlots[i].server->Poll();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "Networking/Network_Main.h"
 #include "Networking/zkSocket.h"
@@ -30,15 +31,15 @@ void zkSocketSet::Add(zkSocket* socket) {
     }
 }
 
-bool zkSocketSet::Remove(zkSocket* socket) {
+int zkSocketSet::Remove(zkSocket* socket) {
     for (int i = 0; i < kCapacity; ++i) {
         if (clients[i] != socket) continue;
         clients[i] = nullptr;
         fds[i] = pollfd{-1, POLLIN, 0};
         while (used > 0 && clients[used - 1] == nullptr) --used;
-        return true;
+        return i;
     }
-    return false;
+    return -1;
 }
 
 void zkSocketSet::CopyFrom(const zkSocketSet& other) {
@@ -65,6 +66,7 @@ zkServer::~zkServer() {
     delete m_listener;
     delete m_clients;
     delete m_working;
+    for (zkSocketSet* set : m_nestedSets) delete set;
     MemoryManager::Free(m_receive);
 }
 
@@ -123,7 +125,17 @@ void zkServer::Poll() {
 }
 
 bool zkServer::RemoveClient(zkSocket* connection) {
-    if (!m_clients || !m_clients->Remove(connection)) return false;
+    if (!m_clients) return false;
+    const int at = m_clients->Remove(connection);
+    if (at < 0) return false;
+    // The serves under way (an event of theirs removed it) read it no more.
+    for (int depth = 0; depth < m_serving; ++depth) {
+        zkSocketSet* set = WorkingSet(depth);
+        if (at < set->used && set->clients[at] == connection) {
+            set->clients[at] = nullptr;
+            set->fds[at].fd = -1;
+        }
+    }
     --m_clientCount;
     return true;
 }
@@ -131,6 +143,12 @@ bool zkServer::RemoveClient(zkSocket* connection) {
 void zkServer::SendRefusal(zkSocket* connection) {
     Network_Console()->Output("Client Refused: %s\n", connection->m_ip);
     if (connection->Send(kRefusal, kRefusalSize) != kRefusalSize) Network_Console()->Output("send error\n");
+}
+
+zkSocketSet* zkServer::WorkingSet(int depth) {
+    if (depth == 0) return m_working;
+    while (static_cast<int>(m_nestedSets.size()) < depth) m_nestedSets.push_back(new zkSocketSet());
+    return m_nestedSets[static_cast<size_t>(depth - 1)];
 }
 
 void zkServer::Refuse(zkSocket* connection) {
@@ -189,6 +207,10 @@ void zkServer::Accept() {
     } else {
         connection->m_state = 2;
         if (slot >= 0) connection->m_id = slot;
+        // Its event is a delivery of the connection: a destroy of it waits for the event to return, and
+        // a serve within the event (a blocking connect's) leaves it alone.
+        std::optional<SlotDelivery> delivery;
+        if (slot >= 0) delivery.emplace(slot);
         Network_EventConnect(static_cast<int>(m_id), connection->m_id, connection->m_port,
                              static_cast<int>(connection->m_otherPort), connection->m_ip, true);
     }
@@ -261,18 +283,48 @@ bool zkServer::GiveWay() {
 }
 
 void zkServer::PollTCP() {
-    m_polledBytes = 0;
-    m_polledPackets = 0;
+    // A serve within a serve leaves the outer one's counts alone.
+    if (m_serving == 0) {
+        m_polledBytes = 0;
+        m_polledPackets = 0;
+    }
     ServeReady();
     // Judged after the reading, so a login that waits is read before its connection could be closed.
     if (!m_raw && !m_stopped) CloseSilentLogins();
 }
 
 void zkServer::ServeReady() {
-    m_working->CopyFrom(*m_clients);
-    const int ready = HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0);
+    const int depth = m_serving;
+    zkSocketSet* set = WorkingSet(depth);
+    set->CopyFrom(*m_clients);
+    if (depth > 0) {
+        // Within a serve of this server (an event of it waits on a blocking connect): the outer serve's
+        // connections, and one whose delivery is under way, wait for it, so nothing is read twice or
+        // out of order and the outer serve's readiness marks stay true. What has joined since (a client
+        // of this runner connecting to it) is accepted, greeted and read.
+        const zkSocketSet* outer = WorkingSet(depth - 1);
+        for (int i = 0; i < set->used; ++i) {
+            zkSocket* connection = set->clients[i];
+            if (connection == nullptr || connection == m_listener) continue;
+            const int slot = connection->m_id;
+            const bool delivering = !connection->m_debugger && slot >= 0 && slot < kSocketSlots &&
+                                    g_SocketSlots[slot].socket == connection && g_SocketSlots[slot].busy > 0;
+            if (delivering || (i < outer->used && outer->clients[i] == connection)) {
+                set->clients[i] = nullptr;
+                set->fds[i].fd = -1;
+            }
+        }
+    }
+    ++m_serving;
+    ++m_serveCount;
+    Serve(*set, depth);
+    --m_serving;
+}
+
+void zkServer::Serve(zkSocketSet& set, int depth) {
+    const int ready = HostNet_PollMany(set.fds, static_cast<size_t>(set.used), 0);
     bool held = false;
-    for (int i = 0; i < m_working->used && !held; ++i) held = m_working->clients[i] && m_working->clients[i]->HoldsHeader();
+    for (int i = 0; i < set.used && !held; ++i) held = set.clients[i] && set.clients[i]->HoldsHeader();
     if (ready == 0 && !held) return;
     if (ready < 0) {
         Network_ReportError();
@@ -283,30 +335,31 @@ void zkServer::ServeReady() {
     // every ready connection, so a quiet peer waits no longer for them. What a connection leaves of its
     // share goes to the ones after it; the order turns from poll to poll.
     zkPollBudget budget;
-    const int count = m_working->used;
-    const int start = m_nextServe < count ? m_nextServe : 0;
+    const int count = set.used;
+    const int start = depth == 0 && m_nextServe < count ? m_nextServe : 0;
+    // A connection that has left the server (an event destroyed it) is gone from the set: nothing of
+    // it is read.
     auto isReady = [&](int i) {
-        zkSocket* connection = m_working->clients[i];
+        zkSocket* connection = set.clients[i];
         return connection != nullptr && connection != m_listener &&
-               ((m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || connection->HoldsHeader());
+               ((set.fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || connection->HoldsHeader());
     };
     int waiting = 0;
     for (int i = 0; i < count; ++i) waiting += isReady(i);
     int resume = -1;
     bool accept = false;
+    const uint32_t servesBefore = m_serveCount;
     for (int k = 0; k < count && !m_stopped; ++k) {
         const int i = (start + k) % count;
-        zkSocket* connection = m_working->clients[i];
+        zkSocket* connection = set.clients[i];
         // Accepted once the others are served: a connection made now cannot take the place of
         // one this loop has still to visit.
         if (connection == m_listener) {
-            accept = (m_working->fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            accept = (set.fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
             continue;
         }
         if (!isReady(i)) continue;
         const int others = --waiting;
-        // Served only while still in the set: an event may have removed it meanwhile.
-        if (m_clients->clients[i] != connection) continue;
         // The budget is spent: this one is served first next time, its bytes waiting meanwhile.
         if (budget.Spent()) {
             if (resume < 0) resume = i;
@@ -332,15 +385,20 @@ void zkServer::ServeReady() {
         budget.bytes -= given.bytes - share.bytes;
         // Destroyed by its own event: the destroy has run and nothing more is read from it.
         if (destroyed) continue;
+        const bool stays = set.clients[i] == connection;
         // A debugger connection whose login failed has left the set; it has no slot to free it, so
         // it goes here, now that its reading has returned.
-        if (connection->m_debugger && connection->Stopped() && m_clients->clients[i] != connection) {
+        if (connection->m_debugger && connection->Stopped() && !stays) {
             delete connection;
             continue;
         }
-        if (!read && m_clients->clients[i] == connection) Disconnect(connection);
+        if (!read && stays) Disconnect(connection);
     }
-    if (accept && !m_stopped) Accept();
+    // A serve within this one may have taken the waiting connection already.
+    if (accept && !m_stopped &&
+        (m_serveCount == servesBefore || HostNet_PollOne(m_listener->m_handle, POLLIN, 0) > 0))
+        Accept();
+    if (depth > 0) return;
     m_nextServe = resume >= 0 ? resume : (start + 1) % std::max(count, 1);
     const zkPollBudget whole;
     m_polledBytes = whole.bytes - budget.bytes;
@@ -348,8 +406,12 @@ void zkServer::ServeReady() {
 }
 
 void zkServer::PollUDP() {
+    // A datagram of this server is being delivered (its event waits on a blocking connect): the
+    // datagrams behind it wait for that delivery to end.
+    if (m_serving > 0) return;
     m_working->CopyFrom(*m_clients);
     if (HostNet_PollMany(m_working->fds, static_cast<size_t>(m_working->used), 0) <= 0) return;
+    ++m_serving;
     zkSocket* listener = m_listener;
     for (int i = 0; i < m_working->used && !m_stopped; ++i) {
         if (m_working->clients[i] != listener || (m_working->fds[i].revents & POLLIN) == 0) continue;
@@ -372,6 +434,7 @@ void zkServer::PollUDP() {
             HandlePacket(listener, m_receive, static_cast<int>(got));
         }
     }
+    --m_serving;
 }
 
 void zkServer::HandlePacket(zkSocket* connection, const uint8_t* data, int size) {

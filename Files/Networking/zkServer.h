@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cstdint>
+#include <vector>
 
 class zkSocket;
 
@@ -18,7 +19,8 @@ struct zkSocketSet {
 
     zkSocketSet();
     void Add(zkSocket* socket);
-    bool Remove(zkSocket* socket);
+    // Empties the socket's slot: its index, or -1 when it is not in the set.
+    int Remove(zkSocket* socket);
     // Copies the slots in use (and the count) from the other set.
     void CopyFrom(const zkSocketSet& other);
 };
@@ -86,7 +88,18 @@ private:
     void DropUnlogged(zkSocket* connection, const char* why);
     // Accepts and reads what the readiness call marks, within the poll's budget.
     void ServeReady();
+    void Serve(zkSocketSet& set, int depth);
+    // The copy of the set that the serve at this depth works on: m_working for the outermost. A serve
+    // runs within another when an event of the outer one waits on a blocking connect, which polls every
+    // server.
+    zkSocketSet* WorkingSet(int depth);
     bool m_stopped = false;
+    // Serves (or datagram polls) under way, one within the other; their working sets lose a connection
+    // the moment it leaves the server, so none of them reads it after an event removed it.
+    int m_serving = 0;
+    // Serves begun so far: an outer serve learns whether one ran within it.
+    uint32_t m_serveCount = 0;
+    std::vector<zkSocketSet*> m_nestedSets;
     // Where the next poll begins serving, so that a poll whose budget ran out is followed by one
     // that serves the connections it could not reach first; otherwise the order turns by one.
     int m_nextServe = 0;

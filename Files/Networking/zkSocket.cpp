@@ -88,6 +88,14 @@ int zkSocket::Connect(const char* host, int port) {
         m_handshakeWanted = true;
         return 0;
     }
+    // The wait polls this runner's servers, whose events may destroy this socket: as for a delivery,
+    // that destroy stops the wait and is carried out once the handshake has returned.
+    if (m_id < 0 || m_id >= kSocketSlots || g_SocketSlots[m_id].socket != this) return BlockingHandshake();
+    SlotDelivery hold(m_id);
+    return BlockingHandshake();
+}
+
+int zkSocket::BlockingHandshake() {
     bool ok = WaitForData(5000, kGreetingSize) == kGreetingSize &&
               std::memcmp(m_receive, kGreeting, kGreetingSize) == 0;
     if (ok) {
@@ -113,7 +121,7 @@ int zkSocket::WaitForData(int milliseconds, int n) {
     for (;;) {
         got = ReadUpTo(n);
         if (got > 0) return got;
-        if (Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
+        if (m_stopped || Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
         Network_PollServers();
         // Give the peer a moment rather than spinning on an empty handle.
         HostNet_PollOne(m_handle, POLLIN, 1);

@@ -59,6 +59,8 @@ public:
 
     int ConnectRaw(const char* host, int port);
     int Connect(const char* host, int port);
+    // Waits, polling this runner's servers meanwhile, until some of the n bytes have come (their count),
+    // the time is up or the socket was destroyed (0).
     int WaitForData(int milliseconds, int n);
     int ReadUpTo(int n);
     // True when it fired a connect-result event (the socket is not read further this frame).
@@ -133,6 +135,8 @@ public:
 
 private:
     void Init();
+    // The greeting, the login and its acceptance, waited for: 0 when connected, else -1.
+    int BlockingHandshake();
     void CloseHandle();
     // Bytes held that are fewer than a header: data as they are unless they can still begin one.
     void HoldOrRelease();

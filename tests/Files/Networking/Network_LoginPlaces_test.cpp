@@ -716,4 +716,43 @@ TEST_F(LoginPlacesTest, OfTwoOfTheRunnersOwnClientsForTheLastPlaceTheOtherFailsA
     EXPECT_EQ(Count(console.text, "Client Refused: 127.0.0.1\n"), 1);
 }
 
+// A client's data event makes a blocking connect to its own server with one slot left in the table:
+// the server's accept finds no slot and a connection waiting for its login (one that has sent a byte,
+// so the poll under way marks it) gives way; the poll under way reads nothing of it.
+TEST_F(LoginPlacesTest, ABlockingConnectInsideAnEventTakesTheSlotOfAWaitingConnection) {
+    const int port = StartServer(false, 3);
+    Client in(port);
+    PollUntil(in, &Client::Greeted);
+    in.Send(LoginBytes());
+    PollUntil(in, &Client::Accepted);
+    ASSERT_TRUE(in.Accepted());
+    Client waiting(port);
+    PollUntil(waiting, &Client::Greeted);
+    ASSERT_TRUE(waiting.Greeted());
+    std::vector<int> fillers;
+    for (int id; (id = Network_AllocSlot()) >= 0;) fillers.push_back(id);
+    Network_Destroy(fillers.back());
+    fillers.pop_back();
+    int own = -1;
+    double result = 99;
+    onEvent = [&](const Event& e) {
+        if (e.Get("type") != "3" || own >= 0) return;
+        own = static_cast<int>(Call("network_create_socket", {N(0)}));
+        result = Call("network_connect", {N(own), builtin::S("127.0.0.1"), N(port)});
+    };
+    waiting.Send("\x31");
+    in.Send(Packet("go"));
+    Frames(5);
+    onEvent = nullptr;
+    EXPECT_GE(own, 0);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(waiting.Take());
+    EXPECT_EQ(waiting.got, GreetingBytes());
+    EXPECT_EQ(Events("3"), 1);
+    EXPECT_EQ(Events("1"), 2);
+    EXPECT_EQ(Current()->m_clientCount, 2);
+    if (own >= 0) Call("network_destroy", {N(own)});
+    for (int id : fillers) Network_Destroy(id);
+}
+
 }  // namespace ZK_UNITY_ID
