@@ -66,10 +66,16 @@ char* Debug_TakePendingError();
 // returns false at once.
 bool Debug_WaitWhilePaused();
 
+// Whether the caller runs on the thread that started the server: the main thread, which owns the
+// graphics device and the modal wait.
+bool Debug_OnMainThread();
+
 // A modal dialog is about to block the main thread: suspend the profiler and start the keep-alive
 // thread, which serves the link every 16 ms until Debug_EndModalWait stops and joins it (and
 // resumes the profiler). Callers check Debug_IsConnected first; a second Begin while one runs only
-// suspends the profiler.
+// suspends the profiler. Both are the main thread's: on any other thread (a dialog a debugger's watch
+// opens on the keep-alive thread itself) they do nothing, since that thread cannot stop and join
+// itself and the main thread's dialog is still showing.
 void Debug_BeginModalWait();
 void Debug_EndModalWait();
 // Whether a keep-alive thread runs, and how often the link has been served by it.
