@@ -34,6 +34,10 @@ void Debug_PickInstance();
 
 // One packet of the debugger (called by the server's packet hook).
 void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size);
+// A connection that goes without the server knowing it (one made by hand, as a fuzz target makes one
+// for each input): the link lets go of what it keeps for it, the replies waiting and the requests put
+// off, so nothing of it reaches a connection made later in its place.
+void Debug_ForgetConnection(const zkSocket* connection);
 // A generic command's whole reply (header, payload, length) for the request packet.
 class DebugWriter;
 void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, DebugWriter& reply);

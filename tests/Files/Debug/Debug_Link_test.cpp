@@ -7,14 +7,19 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,10 +43,13 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "Host/Host_Dialog.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
 #include "Networking/Network_Main.h"
 #include "Networking/zkServer.h"
+#include "Networking/zkSocket.h"
+#include "Platform/AddressSanitizer.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
@@ -51,6 +59,9 @@
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Data_Structures.h"
 #include "ProgramFolder.h"
+#if ZK_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace ZK_UNITY_ID {
 
@@ -93,6 +104,15 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// The bytes the heap gives out now: the sanitizer's own count where it replaces the allocator.
+size_t HeapInUse() {
+#if ZK_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 // Little-endian request payloads.
 struct Payload {
     std::vector<uint8_t> bytes;
@@ -122,16 +142,19 @@ struct Payload {
     std::string Hex() const { return ZK_UNITY_ID::Hex(bytes); }
 };
 
-// An expression block: its name, its code and its fix-up lists (variables, then push fix-ups).
+// An expression block: its name, its code and its fix-up lists (variables, functions by the offset
+// of their call, then push fix-ups).
 Payload Expression(const std::string& text, const std::vector<std::pair<std::string, uint32_t>>& variables = {},
-                   const std::vector<uint32_t>& pushes = {}, const std::vector<std::string>& strings = {}) {
+                   const std::vector<uint32_t>& pushes = {}, const std::vector<std::string>& strings = {},
+                   const std::vector<std::pair<std::string, uint32_t>>& functions = {}) {
     std::vector<uint32_t> code = vmasm::AssembleOrThrow(text);
     Payload p;
     p.Text("expr").U32(static_cast<uint32_t>(4 * code.size()));
     for (uint32_t w : code) p.U32(w);
     p.U32(static_cast<uint32_t>(variables.size()));
     for (const auto& v : variables) p.Text(v.first).U32(1).U32(3).U32(v.second);
-    p.U32(0);
+    p.U32(static_cast<uint32_t>(functions.size()));
+    for (const auto& f : functions) p.Text(f.first).U32(1).U32(f.second);
     p.U32(static_cast<uint32_t>(strings.size()));
     for (const auto& s : strings) p.Text(s);
     p.U32(static_cast<uint32_t>(pushes.size()));
@@ -216,6 +239,37 @@ protected:
     }
     std::string Status(uint32_t echo, int32_t flags) {
         return Exchange(1, Payload().U32(echo).U32(static_cast<uint32_t>(flags)));
+    }
+    // Exactly n bytes from a plain socket, the link served meanwhile ("" short when they did not come).
+    std::string TakeRaw(int fd, size_t n) {
+        std::string got;
+        for (int i = 0; i < 2000 && got.size() < n; ++i) {
+            Debug_Update();
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            char buffer[64];
+            const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
+            if (r <= 0) break;
+            got.append(buffer, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    // A debugger written by hand on a plain socket: connected, greeted and logged in.
+    int RawDebugger() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        EXPECT_EQ(TakeRaw(fd, 18).size(), 18u);
+        const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
+        EXPECT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
+        EXPECT_EQ(TakeRaw(fd, 12).size(), 12u);
+        EXPECT_TRUE(Debug_IsConnected());
+        return fd;
     }
 
     static inline std::function<void()> g_onPause;
@@ -873,64 +927,433 @@ TEST_F(LinkTest, TheKeepAliveCountsHalfASecondFromTheLastService) {
     }
 }
 
+// Requests written without waiting, as a debugger that never blocks on the link writes them: what the
+// socket does not take now stays for the next flush.
+struct RequestWriter {
+    int fd;
+    std::vector<uint8_t> pending;
+    void Push(const Payload& p) { pending.insert(pending.end(), p.bytes.begin(), p.bytes.end()); }
+    void Flush() {
+        if (pending.empty()) return;
+        const ssize_t n = send(fd, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
+    }
+};
+
+// A debugger's reading side on a thread of its own: it takes at most `chunk` bytes a read, resting
+// `restMillis` after each, splits what it took into replies, checks every reply the size of the
+// expected file against it and keeps the others' bodies (with the number of files before each).
+class ReplyReader {
+public:
+    ReplyReader(int fd, const std::vector<uint8_t>* file, size_t chunk, int restMillis)
+        : m_fd(fd), m_file(file), m_chunk(chunk), m_rest(restMillis), m_thread([this] { Run(); }) {}
+    ~ReplyReader() { Stop(); }
+    ReplyReader(const ReplyReader&) = delete;
+    ReplyReader& operator=(const ReplyReader&) = delete;
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    std::atomic<int> files{0};        // replies that were the file, whole and unchanged
+    std::atomic<bool> ended{false};   // the runner closed the link
+    // Read once stopped.
+    std::vector<std::pair<int, std::vector<uint8_t>>> others;
+    std::vector<std::string> faults;
+
+private:
+    void Run() {
+        std::vector<uint8_t> pending, buffer(m_chunk);
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                ended = true;
+                return;
+            }
+            pending.insert(pending.end(), buffer.begin(), buffer.begin() + n);
+            size_t at = 0;
+            while (pending.size() - at >= 8) {
+                uint32_t magic, length;
+                std::memcpy(&magic, &pending[at], 4);
+                std::memcpy(&length, &pending[at + 4], 4);
+                if (magic != 0xBE11C0DEu || length < 8) {
+                    faults.push_back("a reply without its header");
+                    ended = true;
+                    return;
+                }
+                if (pending.size() - at < length) break;
+                const uint8_t* body = pending.data() + at + 8;
+                const size_t size = length - 8;
+                if (m_file && size == m_file->size()) {
+                    if (std::equal(body, body + size, m_file->begin())) ++files;
+                    else faults.push_back("the file changed on the way");
+                } else {
+                    others.emplace_back(files.load(), std::vector<uint8_t>(body, body + size));
+                }
+                at += length;
+            }
+            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+            if (m_rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_rest));
+        }
+    }
+
+    int m_fd;
+    const std::vector<uint8_t>* m_file;
+    size_t m_chunk;
+    int m_rest;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;   // last: it starts once the rest is set
+};
+
+uint32_t WordAt(const std::vector<uint8_t>& body, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= body.size()) std::memcpy(&v, body.data() + at, 4);
+    return v;
+}
+
+// A file of the given size whose every position holds its own pattern, so a byte out of place shows.
+std::vector<uint8_t> PatternFile(size_t size) {
+    std::vector<uint8_t> file(size);
+    for (size_t i = 0; i < size; ++i) file[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    return file;
+}
+
 // A debugger that sends requests and never reads the replies: the replies wait in a queue instead of
-// holding the frame, and once more than the queue's bound waits unread the link is closed with a line on
-// the console. The game goes on, and a debugger can connect again.
+// holding the frame, the link takes no more of its requests while the queue holds its bound, and once
+// the debugger has taken nothing for a while the link is closed with a line on the console. What waits
+// for it stays bounded meanwhile. The game goes on, and a debugger can connect again.
 TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
     CCode* c = Load1("push.d 2.5\nret.d");
     // Every reply is the debug file, 64 KiB.
     std::vector<uint8_t> file(64 << 10, 0x5a);
     Debug_SetDebugInfoFile(file.data(), file.size());
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    // Greeting, login, acceptance.
-    auto take = [&](size_t n) {
-        std::string got;
-        for (int i = 0; i < 2000 && got.size() < n; ++i) {
-            Debug_Update();
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 1) <= 0) continue;
-            char buffer[64];
-            const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
-            if (r <= 0) break;
-            got.append(buffer, static_cast<size_t>(r));
-        }
-        return got;
-    };
-    ASSERT_EQ(take(18).size(), 18u);
-    const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
-    ASSERT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
-    ASSERT_EQ(take(12).size(), 12u);
-    ASSERT_TRUE(Debug_IsConnected());
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
     // A send that waits for room held the frame up to a second a reply. The bound is a quarter of that:
     // far above a frame's work even on a loaded machine under the sanitizers, far below any wait.
     const auto frame = std::chrono::milliseconds(250);
-    const Payload request = Request(21, Payload());
+    RequestWriter writer{fd, {}};
     auto worst = std::chrono::steady_clock::duration::zero();
+    int64_t peak = 0;
     int frames = 0;
-    for (; frames < 1000 && Debug_IsConnected(); ++frames) {
-        ASSERT_EQ(send(fd, request.bytes.data(), request.bytes.size(), MSG_NOSIGNAL), 16);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (; Debug_IsConnected() && std::chrono::steady_clock::now() < giveUp; ++frames) {
+        if (writer.pending.empty()) writer.Push(Request(21, Payload()));
+        writer.Flush();
         const auto start = std::chrono::steady_clock::now();
         Debug_Update();
         worst = std::max(worst, std::chrono::steady_clock::now() - start);
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
         if (worst > frame) break;
+        usleep(1000);
     }
-    EXPECT_LT(worst, frame) << "after " << frames << " requests";
-    EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " requests";
+    EXPECT_LT(worst, frame) << "after " << frames << " frames";
+    EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " frames";
     EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
     EXPECT_EQ(out.Count("Debugger disconnected\n"), 1);
+    // The queue's bound (8 MiB), a reply past it, and the link's own buffers.
+    EXPECT_LT(peak, int64_t{10} << 20);
     close(fd);
     Debug_SetDebugInfoFile(nullptr, 0);
     // The game runs on, and the next debugger is served.
     EXPECT_EQ(RunNumber(c), 2.5);
     Connect();
     EXPECT_EQ(Fields(Status(10, 0))["echo"], "10");
+}
+
+// A debugger that writes a million requests with tiny replies and reads none: what waits for it is
+// bounded by what the reply queue holds, its own keeping counted and not only the replies' bytes, and
+// once it has taken nothing for a while the link is closed with its line.
+TEST_F(LinkTest, TinyRepliesNeverReadAreBoundedByWhatTheQueueHolds) {
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
+    constexpr int kBatch = 4096;
+    Payload batch;
+    for (int i = 0; i < kBatch; ++i) batch.Append(Request(15, Payload()));   // 16 bytes, and its reply too
+    RequestWriter writer{fd, {}};
+    int batches = 0;
+    int64_t peak = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Debug_IsConnected() && std::chrono::steady_clock::now() < giveUp) {
+        if (writer.pending.empty() && batches < 1000000 / kBatch + 1) {
+            writer.Push(batch);
+            ++batches;
+        }
+        writer.Flush();
+        Debug_Update();
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+    }
+    EXPECT_FALSE(Debug_IsConnected()) << batches << " batches written";
+    EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
+    // The queue's bound is 8 MiB; what it holds past it, the requests it put off and the writer's own
+    // batch are far less than the rest.
+    EXPECT_LT(peak, int64_t{10} << 20) << batches << " batches written";
+    close(fd);
+}
+
+// A debugger that reads as fast as it can asks for a debug-information file of 32 MiB, far more than the
+// replies the link lets wait, and for status with it and then every 100 ms while the file arrives, as a
+// debugger that polls status does. It is reading, so it is never closed: the whole file and every status
+// reply arrive, in the order asked.
+TEST_F(LinkTest, ADebuggerReadingALargeReplyIsServedWhileItAsksForMore) {
+    const std::vector<uint8_t> file = PatternFile(size_t{32} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    const int fd = RawDebugger();
+    ReplyReader reader(fd, &file, 1 << 20, 0);
+    RequestWriter writer{fd, {}};
+    uint32_t asked = 1;
+    writer.Push(Payload(Request(21, Payload())).Append(Request(1, Payload().U32(asked).U32(0))));
+    int afterFile = 0;   // statuses asked once the file was whole
+    auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!reader.ended && std::chrono::steady_clock::now() < giveUp) {
+        const int files = reader.files;
+        if (files == 1 && afterFile >= 3) break;
+        if (std::chrono::steady_clock::now() >= next) {
+            writer.Push(Request(1, Payload().U32(++asked).U32(0)));
+            afterFile += files;
+            next += std::chrono::milliseconds(100);
+        }
+        writer.Flush();
+        Debug_Update();
+        usleep(2000);
+    }
+    // The last statuses' replies.
+    for (int i = 0; i < 2000 && !reader.ended; ++i) {
+        Debug_Update();
+        usleep(1000);
+    }
+    reader.Stop();
+    EXPECT_FALSE(reader.ended) << "the link was closed";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(out.Count("closing the link"), 0);
+    EXPECT_EQ(reader.files, 1);
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.front();
+    ASSERT_EQ(reader.others.size(), asked);
+    for (uint32_t k = 0; k < asked; ++k) {
+        const auto& [filesBefore, body] = reader.others[k];
+        EXPECT_EQ(filesBefore, 1) << "status " << k + 1 << " came before the file asked ahead of it";
+        EXPECT_EQ(WordAt(body, 0), 1u);
+        EXPECT_EQ(WordAt(body, 8), k + 1) << "the statuses in the order asked";
+    }
+    close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// A debugger that reads steadily but more slowly than it asks, for longer than the link waits for one
+// that reads nothing: the replies wait and the link takes no new request while the queue holds its bound,
+// but the debugger is taking bytes, so it is never closed, and every reply arrives.
+TEST_F(LinkTest, ASlowButSteadyReaderIsNeverClosed) {
+    const std::vector<uint8_t> file = PatternFile(size_t{1} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
+    ReplyReader reader(fd, &file, 512 << 10, 50);   // about 10 MiB a second
+    RequestWriter writer{fd, {}};
+    // 32 files asked and not yet read at any time: four times what the queue lets wait, and more than
+    // the sockets hold between them.
+    constexpr int kOutstanding = 32;
+    int asked = 0;
+    int64_t peak = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto stopAsking = start + std::chrono::seconds(8), giveUp = start + std::chrono::seconds(90);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (reader.ended || now >= giveUp || (now >= stopAsking && reader.files >= asked)) break;
+        if (now < stopAsking && asked - reader.files < kOutstanding) {
+            writer.Push(Request(21, Payload()));
+            ++asked;
+        }
+        writer.Flush();
+        Debug_Update();
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+        usleep(1000);
+    }
+    reader.Stop();
+    EXPECT_FALSE(reader.ended) << "the link was closed after " << reader.files << " of " << asked << " files";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(out.Count("closing the link"), 0);
+    EXPECT_EQ(reader.files, asked);
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.front();
+    EXPECT_TRUE(reader.others.empty());
+    // The queue's bound (8 MiB), a reply past it, the reply being written and the reader's own buffers
+    // (a few MiB as it joins what it reads into replies).
+    EXPECT_LT(peak, int64_t{16} << 20);
+    close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// Many requests of looping watches in one write, a status among them: each request has its branch
+// budget, and one service of the link has one as well, so no frame runs much more than a request's
+// budget; the requests a service leaves wait for the later frames, and every one is answered, in the
+// order sent.
+TEST_F(LinkTest, ManyLoopingRequestsInOneWriteAreServedOverLaterFrames) {
+    Connect();
+    constexpr int kRequests = 12;
+    Payload write;
+    for (int k = 0; k < kRequests; ++k) {
+        write.Append(Request(10, LoopingWatches(static_cast<uint32_t>(10 * k), 10)));
+        if (k == kRequests / 2 - 1) write.Append(Request(1, Payload().U32(77).U32(0)));
+    }
+    ASSERT_EQ(peer->Ask("raw " + write.Hex()), "ok");
+    std::vector<std::string> replies;
+    uint32_t worst = 0;
+    int frames = 0;
+    peer->Command("reply 30000");
+    for (; frames < 20000 && replies.size() < kRequests + 1; ++frames) {
+        const uint32_t before = g_VMBranchCount;
+        Debug_Update();
+        worst = std::max(worst, g_VMBranchCount - before);
+        std::string line;
+        if (!peer->TryReadLine(&line, 1)) continue;
+        replies.push_back(line);
+        if (replies.size() < kRequests + 1) peer->Command("reply 30000");
+    }
+    // A request's budget, and what the interpreter may run past a budget before it looks (4,096).
+    EXPECT_LE(worst, 2 * kDebugRequestBranchBudget) << "in one frame";
+    EXPECT_GE(frames, kRequests);
+    ASSERT_EQ(replies.size(), static_cast<size_t>(kRequests + 1));
+    int request = 0;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        auto w = Fields(replies[i]);
+        if (i == kRequests / 2) {
+            EXPECT_EQ(w["cmd"], "1") << replies[i];
+            EXPECT_EQ(w["echo"], "77");
+            continue;
+        }
+        EXPECT_EQ(w["cmd"], "10") << replies[i];
+        ASSERT_EQ(w["watches.count"], "10") << replies[i];
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".id"], std::to_string(10 * request + k));
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".value.v"], "Unable_to_evaluate");
+        }
+        ++request;
+    }
+    EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
+}
+
+// A connection made by hand, as the request fuzz target makes one for each input: once it goes, the
+// link keeps nothing for it, so a connection made after it in the same place gets only its own replies.
+TEST_F(LinkTest, RepliesWaitingForAConnectionMadeByHandGoWithIt) {
+    // More than a local stream pair takes at once, so most of it waits in the link's queue.
+    const std::vector<uint8_t> file = PatternFile(size_t{4} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    alignas(zkSocket) unsigned char place[sizeof(zkSocket)];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        auto* connection = new (place) zkSocket(0);
+        connection->m_handle = ends[0];
+        connection->m_debugger = true;
+        connection->m_state = 2;
+        const Payload request = Request(round == 0 ? 21 : 15, Payload());
+        ProcessDebugPacket(connection, request.bytes.data(), static_cast<int>(request.bytes.size()));
+        if (round == 1) {
+            uint8_t got[64];
+            const ssize_t n = read(ends[1], got, sizeof got);
+            ASSERT_EQ(n, 16) << "what reached the second connection is not its one reply";
+            const std::vector<uint8_t> reply(got, got + n);
+            EXPECT_EQ(WordAt(reply, 0), 0xBE11C0DEu);
+            EXPECT_EQ(WordAt(reply, 4), 16u);
+            EXPECT_EQ(WordAt(reply, 8), 15u);
+        }
+        Debug_ForgetConnection(connection);
+        connection->~zkSocket();
+        close(ends[1]);
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// The dialogs a watch opens while the game shows one: the prompt hook answers them, noting the thread
+// each came on.
+struct PromptLog {
+    std::mutex lock;
+    std::vector<std::pair<HostPromptKind, std::thread::id>> shown;
+    static void Answer(const HostPrompt& prompt, HostPromptAnswer* answer, void* user) {
+        auto* log = static_cast<PromptLog*>(user);
+        const std::lock_guard<std::mutex> hold(log->lock);
+        log->shown.emplace_back(prompt.kind, std::this_thread::get_id());
+        answer->ok = true;
+        answer->text = "42";
+    }
+};
+
+// A modal dialog holds the main thread while the keep-alive thread serves the link. A watch that opens a
+// dialog of its own runs on that thread: its dialog is shown, but the modal wait is the main thread's
+// alone, so the keep-alive goes on serving to the end of the game's dialog, and the profiler stays held.
+TEST_F(LinkTest, AWatchThatOpensADialogInsideTheGamesDialogLeavesTheModalWaitAlone) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    Connect();
+    PromptLog log;
+    Host_SetPromptHook(PromptLog::Answer, &log);
+    struct Case {
+        const char* function;
+        int args;
+        HostPromptKind kind;
+        const char* value;   // null: whatever it gives
+    };
+    const Case cases[] = {
+        {"show_message", 1, HOST_PROMPT_MESSAGE, nullptr},
+        {"show_question", 1, HOST_PROMPT_QUESTION, "1.0"},
+        {"get_string", 2, HOST_PROMPT_INPUT, "42"},
+        {"get_integer", 2, HOST_PROMPT_INPUT, "42.0"},
+    };
+    uint32_t echo = 100;
+    auto status = [&](uint32_t e) {
+        EXPECT_EQ(peer->Ask("send 1 " + Payload().U32(e).U32(0).Hex()), "ok");
+    };
+    auto next = [&] {
+        std::string line;
+        peer->Command("reply 5000");
+        EXPECT_TRUE(peer->TryReadLine(&line, 6000));
+        return line;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        std::string code;
+        for (int a = 0; a < c.args; ++a) code += "push.i.e 1\nconv.i.v\n";
+        code += "call.i 0 " + std::to_string(c.args) + "\nret.v";
+        const uint32_t call = 8u * static_cast<uint32_t>(c.args);   // two words an argument
+        const Payload watch = Payload().U32(1).U32(7).Append(Expression(code, {}, {}, {}, {{c.function, call}}));
+        {
+            const std::lock_guard<std::mutex> hold(log.lock);
+            log.shown.clear();
+        }
+        {
+            DebugModalWait dialog;   // the game's dialog: the main thread is held here
+            ASSERT_TRUE(Debug_ModalWaitRunning());
+            ASSERT_EQ(peer->Ask("send 10 " + watch.Hex()), "ok");
+            status(++echo);
+            const std::string watched = next();
+            const std::string first = next();
+            EXPECT_EQ(Fields(watched)["watches.0.id"], "7") << watched;
+            if (c.value) {
+                EXPECT_EQ(Fields(watched)["watches.0.value.v"], c.value) << watched;
+            }
+            EXPECT_EQ(Fields(first)["echo"], std::to_string(echo)) << first;
+            // Still the game's dialog: the keep-alive serves on and the profiler stays held.
+            EXPECT_TRUE(Debug_ModalWaitRunning());
+            EXPECT_TRUE(Profiler_Suspended());
+            const int polls = Debug_KeepAlivePolls();
+            status(++echo);
+            const std::string again = next();
+            EXPECT_EQ(Fields(again)["echo"], std::to_string(echo)) << again;
+            EXPECT_GT(Debug_KeepAlivePolls(), polls);
+        }
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        EXPECT_FALSE(Profiler_Suspended());
+        const std::lock_guard<std::mutex> hold(log.lock);
+        ASSERT_EQ(log.shown.size(), 1u);
+        EXPECT_EQ(log.shown[0].first, c.kind);
+        EXPECT_NE(log.shown[0].second, std::this_thread::get_id()) << "the watch ran on the keep-alive thread";
+    }
+    Host_SetPromptHook(nullptr, nullptr);
+    EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
 }
 
 TEST_F(LinkTest, TheGameStructureInBothFormats) {
