@@ -1347,10 +1347,25 @@ TEST_F(LinkTest, AWatchThatOpensADialogInsideTheGamesDialogLeavesTheModalWaitAlo
         }
         EXPECT_FALSE(Debug_ModalWaitRunning());
         EXPECT_FALSE(Profiler_Suspended());
+        {
+            const std::lock_guard<std::mutex> hold(log.lock);
+            ASSERT_EQ(log.shown.size(), 1u);
+            EXPECT_EQ(log.shown[0].first, c.kind);
+            EXPECT_NE(log.shown[0].second, std::this_thread::get_id()) << "the watch ran on the keep-alive thread";
+            log.shown.clear();
+        }
+        // The same watch served by the frame, no dialog showing: its dialog is the main thread's, and
+        // takes and ends the modal wait itself.
+        auto w = Fields(Exchange(10, watch));
+        EXPECT_EQ(w["watches.0.id"], "7");
+        if (c.value) {
+            EXPECT_EQ(w["watches.0.value.v"], c.value);
+        }
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        EXPECT_FALSE(Profiler_Suspended());
         const std::lock_guard<std::mutex> hold(log.lock);
         ASSERT_EQ(log.shown.size(), 1u);
-        EXPECT_EQ(log.shown[0].first, c.kind);
-        EXPECT_NE(log.shown[0].second, std::this_thread::get_id()) << "the watch ran on the keep-alive thread";
+        EXPECT_EQ(log.shown[0].second, std::this_thread::get_id());
     }
     Host_SetPromptHook(nullptr, nullptr);
     EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
