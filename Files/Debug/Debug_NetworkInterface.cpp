@@ -156,7 +156,12 @@ void SendReply(zkSocket* connection, const uint8_t* bytes, int length) {
     size_t sent = 0;
     if (g_replies.Empty()) {
         const long n = connection->Send(bytes, length);
-        if (SendFailed(n)) return;   // lost, as the socket is
+        if (SendFailed(n)) {
+            // Lost, as the socket is. Nothing more reaches this debugger: the requests it left are not
+            // run for it, and the next poll finds its end.
+            if (connection == g_connection) DropPutOff();
+            return;
+        }
         if (n > 0) sent = static_cast<size_t>(n);
         if (sent == static_cast<size_t>(length)) return;
         // The debugger's wait for this reply counts from now.

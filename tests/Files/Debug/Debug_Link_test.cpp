@@ -57,6 +57,7 @@
 #include "Services/ErrorReport.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Timer.h"
 #include "Support/Support_Data_Structures.h"
 #include "ProgramFolder.h"
 #if ZK_ADDRESS_SANITIZER
@@ -1232,6 +1233,83 @@ TEST_F(LinkTest, ManyLoopingRequestsInOneWriteAreServedOverLaterFrames) {
         ++request;
     }
     EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
+}
+
+// A clock that runs ahead of the steady one by what a test adds: a wait the link judges by time passes
+// without the test waiting it out.
+struct AheadClock {
+    static inline std::atomic<uint64_t> ahead{0};
+    static uint64_t Read() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const uint64_t since = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) -
+                               Timer_StartReading();
+        return since / 1000 + ahead.load();
+    }
+    AheadClock() {
+        ahead = 0;
+        Timer_SetClock(Read);
+    }
+    ~AheadClock() { Timer_SetClock(nullptr); }
+    AheadClock(const AheadClock&) = delete;
+    AheadClock& operator=(const AheadClock&) = delete;
+};
+
+// A debugger that holds the game and writes more looping watches than one service runs, then goes: it
+// closes after reading what came (the link's next write finds it gone), closes with replies unread (the
+// system resets the connection), or stops reading while a large reply waits (the link closes it). The
+// link finds the end within a few frames instead of running every request left for a peer that is
+// gone, the game it held runs on, and the next debugger gets its own replies and nothing else.
+TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
+    const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    AheadClock clock;
+    enum class End { ReadsAndCloses, ClosesUnread, StopsReading };
+    const std::pair<End, const char*> cases[] = {
+        {End::ReadsAndCloses, "reads what came and closes"},
+        {End::ClosesUnread, "closes with replies unread"},
+        {End::StopsReading, "stops reading under a large reply"},
+    };
+    constexpr int kLooping = 8;
+    for (const auto& [end, what] : cases) {
+        SCOPED_TRACE(what);
+        const int closings = out.Count("closing the link");
+        const int fd = RawDebugger();
+        Payload write = Request(3, Payload());
+        if (end == End::StopsReading) write.Append(Request(21, Payload()));
+        for (int k = 0; k < kLooping; ++k) write.Append(Request(10, LoopingWatches(static_cast<uint32_t>(10 * k), 10)));
+        write.Append(Request(1, Payload().U32(1).U32(0)));
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);   // all of it in the link's socket before its next service
+        Debug_Update();
+        ASSERT_TRUE(Debug_Paused());
+        if (end == End::ReadsAndCloses) {
+            std::vector<uint8_t> drain(1 << 16);
+            while (recv(fd, drain.data(), drain.size(), MSG_DONTWAIT) > 0) {
+            }
+            close(fd);
+        } else if (end == End::ClosesUnread) {
+            close(fd);
+        } else {
+            clock.ahead += 6000000;
+        }
+        const uint32_t before = g_VMBranchCount;
+        int frames = 0;
+        for (; frames < 4 * kLooping && Debug_IsConnected(); ++frames) Debug_Update();
+        EXPECT_FALSE(Debug_IsConnected());
+        EXPECT_LE(frames, 4) << "frames served to a debugger that was gone";
+        EXPECT_LE(g_VMBranchCount - before, 4 * kDebugRequestBranchBudget);
+        EXPECT_FALSE(Debug_Paused());
+        EXPECT_EQ(out.Count("closing the link") - closings, end == End::StopsReading ? 1 : 0);
+        if (end == End::StopsReading) close(fd);
+        Connect();
+        EXPECT_EQ(Fields(Status(5, 0))["echo"], "5");
+        ServeUntil([] { return false; }, 20);
+        EXPECT_EQ(peer->Ask("bytes 50"), "none") << "bytes of the debugger before";
+        ASSERT_EQ(peer->Ask("close"), "ok");
+        ServeUntil([] { return !Debug_IsConnected(); });
+        peer.reset();
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
 }
 
 // A connection made by hand, as the request fuzz target makes one for each input: once it goes, the
