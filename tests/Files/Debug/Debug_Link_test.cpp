@@ -55,6 +55,7 @@
 #include "Services/Console.h"
 #include "Services/DebugCapture.h"
 #include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
 #include "Support/Support_Timer.h"
@@ -1447,6 +1448,205 @@ TEST_F(LinkTest, AWatchThatOpensADialogInsideTheGamesDialogLeavesTheModalWaitAlo
     }
     Host_SetPromptHook(nullptr, nullptr);
     EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
+}
+
+// The replies of a debugger on a plain socket, taken without waiting: each one's command and the word
+// that tells it apart (a status's echo, the first watch's id), in the order read.
+struct ReplyCollector {
+    int fd;
+    std::vector<uint8_t> pending;
+    std::vector<std::pair<uint32_t, uint32_t>> replies;
+    bool broken = false;
+    size_t Take() {
+        uint8_t buffer[1 << 14];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) pending.insert(pending.end(), buffer, buffer + n);
+        size_t at = 0;
+        while (!broken && pending.size() - at >= 8) {
+            const uint32_t length = WordAt(pending, at + 4);
+            broken = WordAt(pending, at) != 0xBE11C0DEu || length < 16;
+            if (broken || pending.size() - at < length) break;
+            const std::vector<uint8_t> body(pending.begin() + static_cast<ptrdiff_t>(at) + 8,
+                                            pending.begin() + static_cast<ptrdiff_t>(at + length));
+            replies.emplace_back(WordAt(body, 0), WordAt(body, 8));
+            at += length;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+        return replies.size();
+    }
+};
+
+// Requests one service left for later wait while the game is held: at a run-time error (the paused
+// wait), in a modal dialog (the keep-alive thread), or over the frames. Whoever serves the link serves
+// them first, in the order written, a request cut at the end of the write among them, and watches that
+// open a dialog or report an error meanwhile change nothing of that.
+TEST_F(LinkTest, RequestsLeftForLaterAreServedInOrderWhileTheGameIsHeld) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    PromptLog log;
+    Host_SetPromptHook(PromptLog::Answer, &log);
+    const Payload dialog = Payload().U32(1).U32(100).Append(
+        Expression("push.i.e 1\nconv.i.v\ncall.i 0 1\nret.v", {}, {}, {}, {{"show_message", 8}}));
+    const Payload error = Payload().U32(1).U32(101).Append(
+        Expression("push.i.e 0\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i 0 2\nret.v", {}, {}, {}, {{"show_error", 16}}));
+    Payload write = Request(10, LoopingWatches(0, 10));
+    write.Append(Request(10, dialog)).Append(Request(10, LoopingWatches(10, 10))).Append(Request(1, Payload().U32(1).U32(0)));
+    write.Append(Request(10, error)).Append(Request(10, LoopingWatches(20, 10)));
+    const Payload last = Request(1, Payload().U32(2).U32(0));
+    const size_t cut = last.bytes.size() / 2;
+    write.bytes.insert(write.bytes.end(), last.bytes.begin(), last.bytes.begin() + static_cast<ptrdiff_t>(cut));
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{10, 0}, {10, 100}, {10, 10}, {1, 1}, {10, 101}, {10, 20}, {1, 2}};
+    // The errors that reach the debugger, the watch's own among them.
+    static std::atomic<int> errors{0};
+    static bool (*toDebugger)(const char*) = nullptr;
+    toDebugger = g_ErrorHooks.showInDebugger;
+    // Errors are shown, as in a run with a window: the debugger takes them instead of the dialog.
+    const bool headless = g_OptHeadless, noErrors = g_OptNoErrors;
+    g_OptHeadless = g_OptNoErrors = false;
+    g_ErrorHooks.showInDebugger = [](const char* text) {
+        ++errors;
+        return toDebugger(text);
+    };
+    enum class Hold { Frames, Error, Dialog };
+    const std::pair<Hold, const char*> cases[] = {
+        {Hold::Frames, "the frames"}, {Hold::Error, "a run-time error"}, {Hold::Dialog, "a modal dialog"}};
+    for (const auto& [hold, what] : cases) {
+        SCOPED_TRACE(what);
+        errors = 0;
+        const int fd = RawDebugger();
+        ReplyCollector replies{fd, {}, {}, false};
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);
+        Debug_Update();   // the first request; the others wait
+        ASSERT_TRUE(Debug_IsConnected());
+        usleep(20000);
+        EXPECT_LE(replies.Take(), 1u) << "one service ran more than its budget";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool rest = false;
+        // Takes what came; the rest of the cut request once all before it is answered.
+        auto take = [&] {
+            if (replies.Take() >= expected.size() - 1 && !rest) {
+                rest = true;
+                EXPECT_EQ(send(fd, last.bytes.data() + cut, last.bytes.size() - cut, 0), static_cast<ssize_t>(last.bytes.size() - cut));
+            }
+            return replies.broken || replies.replies.size() >= expected.size() || std::chrono::steady_clock::now() > giveUp;
+        };
+        if (hold == Hold::Frames) {
+            while (!take()) Debug_Update();
+        } else if (hold == Hold::Error) {
+            bool resumed = false;
+            g_onPause = [&] {
+                if (!resumed && take()) {
+                    resumed = true;
+                    const Payload resume = Request(4, Payload());
+                    EXPECT_EQ(send(fd, resume.bytes.data(), resume.bytes.size(), 0), 16);
+                }
+            };
+            EXPECT_TRUE(toDebugger("ERROR in action number 1\nheld\n"));
+            g_onPause = nullptr;
+            EXPECT_TRUE(resumed);
+        } else {
+            DebugModalWait wait;
+            ASSERT_TRUE(Debug_ModalWaitRunning());
+            while (!take()) usleep(1000);
+        }
+        EXPECT_FALSE(replies.broken);
+        EXPECT_EQ(replies.replies, expected);
+        EXPECT_EQ(errors, 1) << "the watch's error";
+        EXPECT_FALSE(g_ErrorAborting);
+        EXPECT_FALSE(Debug_Paused());
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        {
+            const std::lock_guard<std::mutex> lock(log.lock);
+            ASSERT_EQ(log.shown.size(), 1u) << "the watch's own dialog";
+            EXPECT_EQ(log.shown[0].second == std::this_thread::get_id(), hold != Hold::Dialog) << "the thread serving";
+            log.shown.clear();
+        }
+        close(fd);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    g_ErrorHooks.showInDebugger = toDebugger;
+    g_OptHeadless = headless;
+    g_OptNoErrors = noErrors;
+    Host_SetPromptHook(nullptr, nullptr);
+}
+
+// The link sees a debugger take its replies only when it serves the link. Time that passes without a
+// service (a long frame, a dialog a watch opens from the frame) does not count against a debugger that
+// read meanwhile: what it made room for is sent before it is judged. One that read nothing is closed.
+TEST_F(LinkTest, TimeWithoutAServiceCountsAgainstNoDebuggerThatRead) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    AheadClock clock;
+    std::function<void()> meanwhile;
+    Host_SetPromptHook([](const HostPrompt&, HostPromptAnswer* answer, void* user) {
+        (*static_cast<std::function<void()>*>(user))();
+        answer->ok = true;
+    }, &meanwhile);
+    const Payload dialog = Payload().U32(1).U32(100).Append(
+        Expression("push.i.e 1\nconv.i.v\ncall.i 0 1\nret.v", {}, {}, {}, {{"show_message", 8}}));
+    struct Case {
+        const char* what;
+        bool reads;
+        bool inDialog;   // the time passes in a dialog a watch opens from the frame, else between frames
+    };
+    const Case cases[] = {
+        {"reads between frames", true, false},
+        {"reads while a watch's dialog shows", true, true},
+        {"reads nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int closings = out.Count("closing the link");
+        const int fd = RawDebugger();
+        size_t got = 0;
+        // Takes what has come, until nothing more comes for a while.
+        auto drain = [&] {
+            std::vector<uint8_t> buffer(1 << 20);
+            for (int quiet = 0; quiet < 20;) {
+                const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0) {
+                    got += static_cast<size_t>(n);
+                    quiet = 0;
+                } else {
+                    ++quiet;
+                    usleep(1000);
+                }
+            }
+        };
+        // A long time passes, and the debugger reads (or not) meanwhile.
+        meanwhile = [&] {
+            clock.ahead += 6000000;
+            if (c.reads) drain();
+        };
+        Payload write = Request(21, Payload());
+        if (c.inDialog) write.Append(Request(10, dialog));
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);
+        Debug_Update();   // the file waits, most of it in the link's queue
+        ASSERT_TRUE(Debug_IsConnected());
+        if (!c.inDialog) meanwhile();
+        Debug_Update();
+        EXPECT_EQ(Debug_IsConnected(), c.reads);
+        EXPECT_EQ(out.Count("closing the link") - closings, c.reads ? 0 : 1);
+        if (c.reads) {
+            const size_t whole = file.size() + 8;
+            for (int i = 0; i < 20000 && got < whole && Debug_IsConnected(); ++i) {
+                Debug_Update();
+                std::vector<uint8_t> buffer(1 << 20);
+                const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0) got += static_cast<size_t>(n);
+            }
+            EXPECT_GE(got, whole) << "the whole file";
+            EXPECT_TRUE(Debug_IsConnected());
+        }
+        close(fd);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Host_SetPromptHook(nullptr, nullptr);
+    Debug_SetDebugInfoFile(nullptr, 0);
 }
 
 TEST_F(LinkTest, TheGameStructureInBothFormats) {
