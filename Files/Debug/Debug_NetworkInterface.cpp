@@ -55,8 +55,10 @@ constexpr int kPausedWaitMillis = 5;
 // holds the frame. While the queue holds more than this the link reads no new request (they wait in
 // the socket), so what waits for a debugger stays bounded however much it asks.
 constexpr size_t kReplyQueueBound = size_t{8} << 20;
-// A debugger that has taken none of its replies for this long has stopped reading, and the link is
-// closed; one that takes bytes, however slowly, is reading and keeps it.
+// A debugger whose socket has taken none of its replies for this long has stopped reading, and the link
+// is closed; one that reads what comes keeps it however long the replies take. The socket shows a
+// reader's progress only once it has made room for a sizeable piece (on loopback, some hundreds of KiB),
+// so one that takes a few bytes now and then counts as stopped.
 constexpr uint64_t kReplyStallMicros = 5000000;
 // What one service of the link may run of its requests' expressions, as each request has its own
 // budget: a request is begun only while the service has run less, and those after it wait for the
