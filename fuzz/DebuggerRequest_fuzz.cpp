@@ -3,7 +3,8 @@
 // packets. The interpreter runs with the debugger attached, as over the link, so a watch that loops is
 // stopped by the link's own branch budget; replies go to the other end of a local stream pair, drained
 // after each request. The first byte picks the game data's format (it decides whether conditions are
-// read). fuzz_debugger_poll serves requests through the link's real per-frame service instead.
+// read). Each input is its own: what the link keeps for the connection goes with it.
+// fuzz_debugger_poll serves requests through the link's real per-frame service instead.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (read(ends[1], drain, sizeof drain) > 0) {
             }
         }
+        // The connection ends with this input: the link lets go of the replies still waiting for it, so
+        // the next input's connection (in the same place) starts with none.
+        Debug_ForgetConnection(&connection);
         g_VMFuzzBudget = 0;
         Debug_VMSetAttached(false);
         Debug_ClearBreakpoints();

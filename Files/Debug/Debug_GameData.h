@@ -56,8 +56,6 @@ const char* Debug_GetCallstackText();
 void Debug_WriteCapturedTextTo(DebugWriter& w);
 uint32_t Debug_MemoryInUse(const DebugWriter& reply);
 void Debug_EvaluateExpression(DebugReader& r, RValue* result);
-// Whether the caller runs on the thread that started the server (the device's).
-bool Debug_OnMainThread();
 
 // Forgets the link's tables (the array references are dropped); the link calls it when it ends.
 void Debug_ReleaseGameData();

@@ -42,6 +42,7 @@ void Debug_SetConnected(bool connected) {
 }
 
 void Debug_BeginModalWait() {
+    if (!Debug_OnMainThread()) return;
     Profiler_SetSuspended(true);
     if (g_keepAlive) return;
     auto* thread = new Thread();
@@ -54,6 +55,7 @@ void Debug_BeginModalWait() {
 }
 
 void Debug_EndModalWait() {
+    if (!Debug_OnMainThread()) return;
     Profiler_SetSuspended(false);
     if (g_keepAlive == nullptr) return;
     g_keepAlive->RequestStop();

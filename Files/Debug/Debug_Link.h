@@ -34,6 +34,10 @@ void Debug_PickInstance();
 
 // One packet of the debugger (called by the server's packet hook).
 void ProcessDebugPacket(zkSocket* connection, const uint8_t* data, int size);
+// A connection that goes without the server knowing it (one made by hand, as a fuzz target makes one
+// for each input): the link lets go of what it keeps for it, the replies waiting and the requests put
+// off, so nothing of it reaches a connection made later in its place.
+void Debug_ForgetConnection(const zkSocket* connection);
 // A generic command's whole reply (header, payload, length) for the request packet.
 class DebugWriter;
 void Debug_ProcessCommand(uint32_t command, const uint8_t* packet, int size, DebugWriter& reply);
@@ -66,10 +70,16 @@ char* Debug_TakePendingError();
 // returns false at once.
 bool Debug_WaitWhilePaused();
 
+// Whether the caller runs on the thread that started the server: the main thread, which owns the
+// graphics device and the modal wait.
+bool Debug_OnMainThread();
+
 // A modal dialog is about to block the main thread: suspend the profiler and start the keep-alive
 // thread, which serves the link every 16 ms until Debug_EndModalWait stops and joins it (and
 // resumes the profiler). Callers check Debug_IsConnected first; a second Begin while one runs only
-// suspends the profiler.
+// suspends the profiler. Both are the main thread's: on any other thread (a dialog a debugger's watch
+// opens on the keep-alive thread itself) they do nothing, since that thread cannot stop and join
+// itself and the main thread's dialog is still showing.
 void Debug_BeginModalWait();
 void Debug_EndModalWait();
 // Whether a keep-alive thread runs, and how often the link has been served by it.

@@ -2,6 +2,7 @@
 // the commands that steer the game (pause, resume, step, restart, quit, breakpoints, status).
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Code/VM.h"
 #include "Debug/Debug_GameData.h"
 #include "Debug/Debug_Link.h"
+#include "Debug/Debug_ReplyQueue.h"
 #include "Debug/Debug_Tags.h"
 #include "Debug/Debug_VM.h"
 #include "Debug/Debug_Wire.h"
@@ -49,9 +51,19 @@ namespace {
 constexpr int kSampleCapacity = 128;
 constexpr int kCaptureCapacity = 32768;
 constexpr int kPausedWaitMillis = 5;
-// Replies the socket could not take at once wait here and go out as it makes room, so no reply holds
-// the frame; a debugger that leaves more than this unread is closed rather than kept in memory.
+// Replies the socket could not take at once wait in a queue and go out as it makes room, so no reply
+// holds the frame. While the queue holds more than this the link reads no new request (they wait in
+// the socket), so what waits for a debugger stays bounded however much it asks.
 constexpr size_t kReplyQueueBound = size_t{8} << 20;
+// A debugger whose socket has taken none of its replies for this long has stopped reading, and the link
+// is closed; one that reads what comes keeps it however long the replies take. The socket shows a
+// reader's progress only once it has made room for a sizeable piece (on loopback, some hundreds of KiB),
+// so one that takes a few bytes now and then counts as stopped.
+constexpr uint64_t kReplyStallMicros = 5000000;
+// What one service of the link may run of its requests' expressions, as each request has its own
+// budget: a request is begun only while the service has run less, and those after it wait for the
+// next service, in order, so a write of many looping watches does not hold one frame.
+constexpr uint32_t kServiceBranchBudget = kDebugRequestBranchBudget;
 
 zkServer* g_server = nullptr;
 zkSocket* g_connection = nullptr;
@@ -62,12 +74,16 @@ bool g_breakpointsReceived = false;
 // answer the next request inside this one and could read or free the connection this one is still
 // reading and writing.
 std::atomic<bool> g_serving{false};
-// The replies not yet sent, each its own block (a long queue is never moved as it grows), the bytes of
-// the first one already sent, what waits in all, and the connection they are for.
-std::deque<std::vector<uint8_t>> g_replies;
-size_t g_firstSent = 0;
-size_t g_repliesWaiting = 0;
+// The replies not yet sent, the connection they are for, and when it last took bytes of them (or they
+// began to wait).
+DebugReplyQueue g_replies;
 const zkSocket* g_repliesFor = nullptr;
+uint64_t g_repliesMoved = 0;
+// Requests of the debugger read while the service could take no more, whole, in the order read: the
+// next services serve them before reading more. One poll's reading at most.
+std::deque<std::vector<uint8_t>> g_putOff;
+// The branches the requests of the current service have run.
+uint32_t g_serviceBranches = 0;
 int g_picked = -1;
 uint8_t g_lastMouse = 0;
 float* g_samples = nullptr;
@@ -107,53 +123,64 @@ private:
 };
 
 void DropReplies() {
-    std::deque<std::vector<uint8_t>>().swap(g_replies);
-    g_firstSent = 0;
-    g_repliesWaiting = 0;
+    g_replies.Clear();
     g_repliesFor = nullptr;
+}
+
+void DropPutOff() { std::deque<std::vector<uint8_t>>().swap(g_putOff); }
+
+// Whether a send failed for another reason than a full socket.
+bool SendFailed(long n) {
+    if (n >= 0) return false;
+    const HostNetError why = HostNet_LastError();
+    return why != HostNetError::WouldBlock && why != HostNetError::Interrupted;
 }
 
 // Sends what the socket takes now of the replies waiting for the connection, without waiting for room.
 void FlushReplies(zkSocket* connection) {
-    if (g_replies.empty()) return;
+    if (g_replies.Empty()) return;
     if (connection == nullptr || connection != g_repliesFor || connection->m_handle < 0) return DropReplies();
-    while (!g_replies.empty()) {
-        const std::vector<uint8_t>& first = g_replies.front();
-        const long n = connection->Send(first.data() + g_firstSent, static_cast<int>(first.size() - g_firstSent));
-        if (n <= 0) return;   // full, or gone: the reading finds out which
-        g_firstSent += static_cast<size_t>(n);
-        g_repliesWaiting -= static_cast<size_t>(n);
-        if (g_firstSent < first.size()) return;
-        g_replies.pop_front();
-        g_firstSent = 0;
+    const long taken = g_replies.SendTo(connection);
+    if (taken > 0) g_repliesMoved = Timer_GetMicros();
+    if (taken < 0) {
+        // Nothing more reaches this debugger: what waits for it goes, and the poll finds its end.
+        DropReplies();
+        DropPutOff();
     }
 }
 
-// Sends the reply after those still waiting, queueing what the socket cannot take now. A debugger
-// that has left more than the bound unread is closed: its socket is shut here and the poll that is
-// reading it lets it go once this request has returned.
+// Sends the reply after those still waiting, queueing what the socket cannot take now.
 void SendReply(zkSocket* connection, const uint8_t* bytes, int length) {
     if (connection->m_handle < 0 || length <= 0) return;
-    if (connection != g_repliesFor) {
-        DropReplies();
-        g_repliesFor = connection;
-    }
+    if (connection != g_repliesFor) DropReplies();
     FlushReplies(connection);
-    int sent = 0;
-    if (g_replies.empty()) {
+    g_repliesFor = connection;
+    size_t sent = 0;
+    if (g_replies.Empty()) {
         const long n = connection->Send(bytes, length);
-        if (n > 0) sent = static_cast<int>(n);
-        if (sent == length) return;
+        if (SendFailed(n)) {
+            // Lost, as the socket is. Nothing more reaches this debugger: the requests it left are not
+            // run for it, and the next poll finds its end.
+            if (connection == g_connection) DropPutOff();
+            return;
+        }
+        if (n > 0) sent = static_cast<size_t>(n);
+        if (sent == static_cast<size_t>(length)) return;
+        // The debugger's wait for this reply counts from now.
+        g_repliesMoved = Timer_GetMicros();
     }
-    if (g_repliesWaiting > kReplyQueueBound) {
-        if (main_csol)
-            main_csol->Output("Debugger: %zu bytes of replies not read; closing the link\n", g_repliesWaiting);
-        DropReplies();
-        connection->Shutdown();
-        return;
-    }
-    g_replies.emplace_back(bytes + sent, bytes + length);
-    g_repliesWaiting += static_cast<size_t>(length - sent);
+    g_replies.Append(bytes + sent, static_cast<size_t>(length) - sent);
+}
+
+// Whether the service may begin another request: its branches are not spent, and the replies waiting
+// are within their bound.
+bool ServiceTakesMore() { return g_serviceBranches < kServiceBranchBudget && g_replies.Held() <= kReplyQueueBound; }
+
+void ServeRequest(zkSocket* connection, const uint8_t* data, int size) {
+    const uint32_t before = g_VMBranchCount;
+    ProcessDebugPacket(connection, data, size);
+    const uint64_t ran = g_VMBranchCount - before;
+    g_serviceBranches = static_cast<uint32_t>(std::min<uint64_t>(g_serviceBranches + ran, kServiceBranchBudget));
 }
 
 void DestroyPingSocket() {
@@ -182,11 +209,28 @@ void OnDisconnected(zkSocket* connection) {
     Profiler_SetEnabled(false);
     g_connection = nullptr;
     DropReplies();
+    DropPutOff();
     // The handles given to this debugger die with it (the arrays it was shown are let go).
     Debug_ReleaseGameData();
 }
 
-void OnPacket(zkSocket* connection, const uint8_t* data, int size) { ProcessDebugPacket(connection, data, size); }
+// A request read by the server's poll: served now, or put off behind those waiting when the service
+// can take no more.
+void OnPacket(zkSocket* connection, const uint8_t* data, int size) {
+    if (connection == g_connection && (!g_putOff.empty() || !ServiceTakesMore())) {
+        g_putOff.emplace_back(data, data + std::max(size, 0));
+        return;
+    }
+    ServeRequest(connection, data, size);
+}
+
+// Ends the connection outside the server's reading, as the server's end does: the set is its only owner.
+void DropConnection(zkSocket* connection) {
+    OnDisconnected(connection);
+    g_server->RemoveClient(connection);
+    connection->Shutdown();
+    delete connection;
+}
 
 }  // namespace
 
@@ -195,7 +239,8 @@ uint32_t Debug_MemoryInUse(const DebugWriter& reply) {
     int64_t used = static_cast<int64_t>(mallinfo2().uordblks);
     if (g_server) used -= g_server->m_receiveCapacity;
     used -= reply.Capacity();
-    used -= static_cast<int64_t>(g_repliesWaiting);
+    used -= static_cast<int64_t>(g_replies.Held());
+    for (const std::vector<uint8_t>& request : g_putOff) used -= static_cast<int64_t>(request.capacity());
     used -= kCaptureCapacity;
     if (used < 0) return 0;
     return used > int64_t(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(used);
@@ -335,17 +380,12 @@ bool Debug_ServerExists() { return g_server != nullptr; }
 
 void Debug_StopServer() {
     if (!g_server) return;
-    if (zkSocket* connection = g_connection) {
-        OnDisconnected(connection);
-        // The server's set is the connection's only owner.
-        g_server->RemoveClient(connection);
-        connection->Shutdown();
-        delete connection;
-    }
+    if (zkSocket* connection = g_connection) DropConnection(connection);
     delete g_server;
     g_server = nullptr;
     g_connection = nullptr;
     DropReplies();
+    DropPutOff();
     g_quitRequested = false;
     MemoryManager::Free(g_samples);
     g_samples = nullptr;
@@ -358,13 +398,38 @@ void Debug_StopServer() {
 }
 
 namespace {
-// One poll of the server, with the replies waiting sent before and after it.
+// Whether the debugger has taken none of the replies waiting for it for the stall's length.
+bool RepliesStalled() {
+    return g_connection && !g_replies.Empty() && Timer_GetMicros() - g_repliesMoved > kReplyStallMicros;
+}
+
+// One service of the link: the replies waiting sent, a debugger that stopped reading closed, the
+// requests put off by earlier services served, then one poll of the server for new ones (while this
+// service takes more), and the replies sent again.
 void PollLink() {
+    g_serviceBranches = 0;
     FlushReplies(g_connection);
-    g_server->Poll();
+    if (RepliesStalled()) {
+        if (main_csol)
+            main_csol->Output("Debugger: %zu bytes of replies not read; closing the link\n", g_replies.Waiting());
+        DropConnection(g_connection);
+        return;
+    }
+    while (!g_putOff.empty() && g_connection && ServiceTakesMore()) {
+        const std::vector<uint8_t> request = std::move(g_putOff.front());
+        g_putOff.pop_front();
+        ServeRequest(g_connection, request.data(), static_cast<int>(request.size()));
+    }
+    if (g_putOff.empty() && ServiceTakesMore()) g_server->Poll();
     if (g_server) FlushReplies(g_connection);
 }
+
 }  // namespace
+
+void Debug_ForgetConnection(const zkSocket* connection) {
+    if (connection && connection == g_repliesFor) DropReplies();
+    if (connection && connection == g_connection) DropPutOff();
+}
 
 void Debug_PollServer() {
     const ServiceClaim claim;
@@ -409,8 +474,13 @@ bool Debug_WaitWhilePaused() {
         Debug_PickInstance();
         Debug_NoteService();
         if (g_VMPumpMessages) g_VMPumpMessages();
-        // Waits for the debugger's next bytes a little instead of spinning.
-        if (g_connection && g_connection->m_handle >= 0) HostNet_PollOne(g_connection->m_handle, POLLIN, kPausedWaitMillis);
+        // Waits a little instead of spinning: for the debugger's next request (unless the replies
+        // waiting are past their bound) or for room for the replies. Requests put off are served at once.
+        if (g_connection && g_connection->m_handle >= 0 && g_putOff.empty()) {
+            short events = g_replies.Empty() ? 0 : POLLOUT;
+            if (g_replies.Held() <= kReplyQueueBound) events |= POLLIN;
+            HostNet_PollOne(g_connection->m_handle, events, kPausedWaitMillis);
+        }
         if (!g_server) return false;
         {
             const ServiceClaim claim;

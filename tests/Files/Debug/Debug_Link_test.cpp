@@ -7,14 +7,19 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,20 +43,27 @@
 #include "Graphics_API/Graphics_Options.h"
 #include "Graphics_API/Host/GR_D3D.h"
 #include "Graphics_API/Host/GR_Window.h"
+#include "Host/Host_Dialog.h"
 #include "IO/IO_Main.h"
 #include "LoopbackPeer.h"
 #include "Networking/Network_Main.h"
 #include "Networking/zkServer.h"
 #include "Networking/zkSocket.h"
+#include "Platform/AddressSanitizer.h"
 #include "Platform/MemoryManager.h"
 #include "Run/Run_Main.h"
 #include "Services/Console.h"
 #include "Services/DebugCapture.h"
 #include "Services/ErrorReport.h"
+#include "Services/Options.h"
 #include "Services/RunSettings.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Support/Support_Timer.h"
 #include "Support/Support_Data_Structures.h"
 #include "ProgramFolder.h"
+#if ZK_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace ZK_UNITY_ID {
 
@@ -94,6 +106,15 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
+// The bytes the heap gives out now: the sanitizer's own count where it replaces the allocator.
+size_t HeapInUse() {
+#if ZK_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 // Little-endian request payloads.
 struct Payload {
     std::vector<uint8_t> bytes;
@@ -123,16 +144,19 @@ struct Payload {
     std::string Hex() const { return ZK_UNITY_ID::Hex(bytes); }
 };
 
-// An expression block: its name, its code and its fix-up lists (variables, then push fix-ups).
+// An expression block: its name, its code and its fix-up lists (variables, functions by the offset
+// of their call, then push fix-ups).
 Payload Expression(const std::string& text, const std::vector<std::pair<std::string, uint32_t>>& variables = {},
-                   const std::vector<uint32_t>& pushes = {}, const std::vector<std::string>& strings = {}) {
+                   const std::vector<uint32_t>& pushes = {}, const std::vector<std::string>& strings = {},
+                   const std::vector<std::pair<std::string, uint32_t>>& functions = {}) {
     std::vector<uint32_t> code = vmasm::AssembleOrThrow(text);
     Payload p;
     p.Text("expr").U32(static_cast<uint32_t>(4 * code.size()));
     for (uint32_t w : code) p.U32(w);
     p.U32(static_cast<uint32_t>(variables.size()));
     for (const auto& v : variables) p.Text(v.first).U32(1).U32(3).U32(v.second);
-    p.U32(0);
+    p.U32(static_cast<uint32_t>(functions.size()));
+    for (const auto& f : functions) p.Text(f.first).U32(1).U32(f.second);
     p.U32(static_cast<uint32_t>(strings.size()));
     for (const auto& s : strings) p.Text(s);
     p.U32(static_cast<uint32_t>(pushes.size()));
@@ -217,6 +241,37 @@ protected:
     }
     std::string Status(uint32_t echo, int32_t flags) {
         return Exchange(1, Payload().U32(echo).U32(static_cast<uint32_t>(flags)));
+    }
+    // Exactly n bytes from a plain socket, the link served meanwhile ("" short when they did not come).
+    std::string TakeRaw(int fd, size_t n) {
+        std::string got;
+        for (int i = 0; i < 2000 && got.size() < n; ++i) {
+            Debug_Update();
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            char buffer[64];
+            const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
+            if (r <= 0) break;
+            got.append(buffer, static_cast<size_t>(r));
+        }
+        return got;
+    }
+    // A debugger written by hand on a plain socket: connected, greeted and logged in.
+    int RawDebugger() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        EXPECT_EQ(TakeRaw(fd, 18).size(), 18u);
+        const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
+        EXPECT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
+        EXPECT_EQ(TakeRaw(fd, 12).size(), 12u);
+        EXPECT_TRUE(Debug_IsConnected());
+        return fd;
     }
 
     static inline std::function<void()> g_onPause;
@@ -874,64 +929,724 @@ TEST_F(LinkTest, TheKeepAliveCountsHalfASecondFromTheLastService) {
     }
 }
 
+// Requests written without waiting, as a debugger that never blocks on the link writes them: what the
+// socket does not take now stays for the next flush.
+struct RequestWriter {
+    int fd;
+    std::vector<uint8_t> pending;
+    void Push(const Payload& p) { pending.insert(pending.end(), p.bytes.begin(), p.bytes.end()); }
+    void Flush() {
+        if (pending.empty()) return;
+        const ssize_t n = send(fd, pending.data(), pending.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) pending.erase(pending.begin(), pending.begin() + n);
+    }
+};
+
+// A debugger's reading side on a thread of its own: it takes at most `chunk` bytes a read, resting
+// `restMillis` after each, splits what it took into replies, checks every reply the size of the
+// expected file against it and keeps the others' bodies (with the number of files before each).
+class ReplyReader {
+public:
+    ReplyReader(int fd, const std::vector<uint8_t>* file, size_t chunk, int restMillis)
+        : m_fd(fd), m_file(file), m_chunk(chunk), m_rest(restMillis), m_thread([this] { Run(); }) {}
+    ~ReplyReader() { Stop(); }
+    ReplyReader(const ReplyReader&) = delete;
+    ReplyReader& operator=(const ReplyReader&) = delete;
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    std::atomic<int> files{0};        // replies that were the file, whole and unchanged
+    std::atomic<bool> ended{false};   // the runner closed the link
+    // Read once stopped.
+    std::vector<std::pair<int, std::vector<uint8_t>>> others;
+    std::vector<std::string> faults;
+
+private:
+    void Run() {
+        std::vector<uint8_t> pending, buffer(m_chunk);
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                ended = true;
+                return;
+            }
+            pending.insert(pending.end(), buffer.begin(), buffer.begin() + n);
+            size_t at = 0;
+            while (pending.size() - at >= 8) {
+                uint32_t magic, length;
+                std::memcpy(&magic, &pending[at], 4);
+                std::memcpy(&length, &pending[at + 4], 4);
+                if (magic != 0xBE11C0DEu || length < 8) {
+                    faults.push_back("a reply without its header");
+                    ended = true;
+                    return;
+                }
+                if (pending.size() - at < length) break;
+                const uint8_t* body = pending.data() + at + 8;
+                const size_t size = length - 8;
+                if (m_file && size == m_file->size()) {
+                    if (std::equal(body, body + size, m_file->begin())) ++files;
+                    else faults.push_back("the file changed on the way");
+                } else {
+                    others.emplace_back(files.load(), std::vector<uint8_t>(body, body + size));
+                }
+                at += length;
+            }
+            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+            if (m_rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_rest));
+        }
+    }
+
+    int m_fd;
+    const std::vector<uint8_t>* m_file;
+    size_t m_chunk;
+    int m_rest;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;   // last: it starts once the rest is set
+};
+
+uint32_t WordAt(const std::vector<uint8_t>& body, size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= body.size()) std::memcpy(&v, body.data() + at, 4);
+    return v;
+}
+
+// A file of the given size whose every position holds its own pattern, so a byte out of place shows.
+std::vector<uint8_t> PatternFile(size_t size) {
+    std::vector<uint8_t> file(size);
+    for (size_t i = 0; i < size; ++i) file[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    return file;
+}
+
 // A debugger that sends requests and never reads the replies: the replies wait in a queue instead of
-// holding the frame, and once more than the queue's bound waits unread the link is closed with a line on
-// the console. The game goes on, and a debugger can connect again.
+// holding the frame, the link takes no more of its requests while the queue holds its bound, and once
+// the debugger has taken nothing for a while the link is closed with a line on the console. What waits
+// for it stays bounded meanwhile. The game goes on, and a debugger can connect again.
 TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
     CCode* c = Load1("push.d 2.5\nret.d");
     // Every reply is the debug file, 64 KiB.
     std::vector<uint8_t> file(64 << 10, 0x5a);
     Debug_SetDebugInfoFile(file.data(), file.size());
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    // Greeting, login, acceptance.
-    auto take = [&](size_t n) {
-        std::string got;
-        for (int i = 0; i < 2000 && got.size() < n; ++i) {
-            Debug_Update();
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 1) <= 0) continue;
-            char buffer[64];
-            const ssize_t r = recv(fd, buffer, std::min(sizeof buffer, n - got.size()), 0);
-            if (r <= 0) break;
-            got.append(buffer, static_cast<size_t>(r));
-        }
-        return got;
-    };
-    ASSERT_EQ(take(18).size(), 18u);
-    const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
-    ASSERT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
-    ASSERT_EQ(take(12).size(), 12u);
-    ASSERT_TRUE(Debug_IsConnected());
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
     // A send that waits for room held the frame up to a second a reply. The bound is a quarter of that:
     // far above a frame's work even on a loaded machine under the sanitizers, far below any wait.
     const auto frame = std::chrono::milliseconds(250);
-    const Payload request = Request(21, Payload());
+    RequestWriter writer{fd, {}};
     auto worst = std::chrono::steady_clock::duration::zero();
+    int64_t peak = 0;
     int frames = 0;
-    for (; frames < 1000 && Debug_IsConnected(); ++frames) {
-        ASSERT_EQ(send(fd, request.bytes.data(), request.bytes.size(), MSG_NOSIGNAL), 16);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (; Debug_IsConnected() && std::chrono::steady_clock::now() < giveUp; ++frames) {
+        if (writer.pending.empty()) writer.Push(Request(21, Payload()));
+        writer.Flush();
         const auto start = std::chrono::steady_clock::now();
         Debug_Update();
         worst = std::max(worst, std::chrono::steady_clock::now() - start);
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
         if (worst > frame) break;
+        usleep(1000);
     }
-    EXPECT_LT(worst, frame) << "after " << frames << " requests";
-    EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " requests";
+    EXPECT_LT(worst, frame) << "after " << frames << " frames";
+    EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " frames";
     EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
     EXPECT_EQ(out.Count("Debugger disconnected\n"), 1);
+    // The queue's bound (8 MiB), a reply past it, and the link's own buffers.
+    EXPECT_LT(peak, int64_t{10} << 20);
     close(fd);
     Debug_SetDebugInfoFile(nullptr, 0);
     // The game runs on, and the next debugger is served.
     EXPECT_EQ(RunNumber(c), 2.5);
     Connect();
     EXPECT_EQ(Fields(Status(10, 0))["echo"], "10");
+}
+
+// A debugger that writes a million requests with tiny replies and reads none: what waits for it is
+// bounded by what the reply queue holds, its own keeping counted and not only the replies' bytes, and
+// once it has taken nothing for a while the link is closed with its line.
+TEST_F(LinkTest, TinyRepliesNeverReadAreBoundedByWhatTheQueueHolds) {
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
+    constexpr int kBatch = 4096;
+    Payload batch;
+    for (int i = 0; i < kBatch; ++i) batch.Append(Request(15, Payload()));   // 16 bytes, and its reply too
+    RequestWriter writer{fd, {}};
+    int batches = 0;
+    int64_t peak = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Debug_IsConnected() && std::chrono::steady_clock::now() < giveUp) {
+        if (writer.pending.empty() && batches < 1000000 / kBatch + 1) {
+            writer.Push(batch);
+            ++batches;
+        }
+        writer.Flush();
+        Debug_Update();
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+    }
+    EXPECT_FALSE(Debug_IsConnected()) << batches << " batches written";
+    EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
+    // The queue's bound is 8 MiB; what it holds past it, the requests it put off and the writer's own
+    // batch are far less than the rest.
+    EXPECT_LT(peak, int64_t{10} << 20) << batches << " batches written";
+    close(fd);
+}
+
+// A debugger that reads as fast as it can asks for a debug-information file of 32 MiB, far more than the
+// replies the link lets wait, and for status with it and then every 100 ms while the file arrives, as a
+// debugger that polls status does. It is reading, so it is never closed: the whole file and every status
+// reply arrive, in the order asked.
+TEST_F(LinkTest, ADebuggerReadingALargeReplyIsServedWhileItAsksForMore) {
+    const std::vector<uint8_t> file = PatternFile(size_t{32} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    const int fd = RawDebugger();
+    ReplyReader reader(fd, &file, 1 << 20, 0);
+    RequestWriter writer{fd, {}};
+    uint32_t asked = 1;
+    writer.Push(Payload(Request(21, Payload())).Append(Request(1, Payload().U32(asked).U32(0))));
+    int afterFile = 0;   // statuses asked once the file was whole
+    auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!reader.ended && std::chrono::steady_clock::now() < giveUp) {
+        const int files = reader.files;
+        if (files == 1 && afterFile >= 3) break;
+        if (std::chrono::steady_clock::now() >= next) {
+            writer.Push(Request(1, Payload().U32(++asked).U32(0)));
+            afterFile += files;
+            next += std::chrono::milliseconds(100);
+        }
+        writer.Flush();
+        Debug_Update();
+        usleep(2000);
+    }
+    // The last statuses' replies.
+    for (int i = 0; i < 2000 && !reader.ended; ++i) {
+        Debug_Update();
+        usleep(1000);
+    }
+    reader.Stop();
+    EXPECT_FALSE(reader.ended) << "the link was closed";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(out.Count("closing the link"), 0);
+    EXPECT_EQ(reader.files, 1);
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.front();
+    ASSERT_EQ(reader.others.size(), asked);
+    for (uint32_t k = 0; k < asked; ++k) {
+        const auto& [filesBefore, body] = reader.others[k];
+        EXPECT_EQ(filesBefore, 1) << "status " << k + 1 << " came before the file asked ahead of it";
+        EXPECT_EQ(WordAt(body, 0), 1u);
+        EXPECT_EQ(WordAt(body, 8), k + 1) << "the statuses in the order asked";
+    }
+    close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// A debugger that reads steadily but more slowly than it asks, for longer than the link waits for one
+// that reads nothing: the replies wait and the link takes no new request while the queue holds its bound,
+// but the debugger is taking bytes, so it is never closed, and every reply arrives.
+TEST_F(LinkTest, ASlowButSteadyReaderIsNeverClosed) {
+    const std::vector<uint8_t> file = PatternFile(size_t{1} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    const int fd = RawDebugger();
+    const int64_t baseline = static_cast<int64_t>(HeapInUse());
+    ReplyReader reader(fd, &file, 512 << 10, 50);   // about 10 MiB a second
+    RequestWriter writer{fd, {}};
+    // 32 files asked and not yet read at any time: four times what the queue lets wait, and more than
+    // the sockets hold between them.
+    constexpr int kOutstanding = 32;
+    int asked = 0;
+    int64_t peak = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const auto stopAsking = start + std::chrono::seconds(8), giveUp = start + std::chrono::seconds(90);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (reader.ended || now >= giveUp || (now >= stopAsking && reader.files >= asked)) break;
+        if (now < stopAsking && asked - reader.files < kOutstanding) {
+            writer.Push(Request(21, Payload()));
+            ++asked;
+        }
+        writer.Flush();
+        Debug_Update();
+        peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+        usleep(1000);
+    }
+    reader.Stop();
+    EXPECT_FALSE(reader.ended) << "the link was closed after " << reader.files << " of " << asked << " files";
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(out.Count("closing the link"), 0);
+    EXPECT_EQ(reader.files, asked);
+    EXPECT_TRUE(reader.faults.empty()) << reader.faults.front();
+    EXPECT_TRUE(reader.others.empty());
+    // The queue's bound (8 MiB), a reply past it, the reply being written and the reader's own buffers
+    // (a few MiB as it joins what it reads into replies).
+    EXPECT_LT(peak, int64_t{16} << 20);
+    close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// Many requests of looping watches in one write, a status among them: each request has its branch
+// budget, and one service of the link has one as well, so no frame runs much more than a request's
+// budget; the requests a service leaves wait for the later frames, and every one is answered, in the
+// order sent.
+TEST_F(LinkTest, ManyLoopingRequestsInOneWriteAreServedOverLaterFrames) {
+    Connect();
+    constexpr int kRequests = 12;
+    Payload write;
+    for (int k = 0; k < kRequests; ++k) {
+        write.Append(Request(10, LoopingWatches(static_cast<uint32_t>(10 * k), 10)));
+        if (k == kRequests / 2 - 1) write.Append(Request(1, Payload().U32(77).U32(0)));
+    }
+    ASSERT_EQ(peer->Ask("raw " + write.Hex()), "ok");
+    std::vector<std::string> replies;
+    uint32_t worst = 0;
+    int frames = 0;
+    peer->Command("reply 30000");
+    for (; frames < 20000 && replies.size() < kRequests + 1; ++frames) {
+        const uint32_t before = g_VMBranchCount;
+        Debug_Update();
+        worst = std::max(worst, g_VMBranchCount - before);
+        std::string line;
+        if (!peer->TryReadLine(&line, 1)) continue;
+        replies.push_back(line);
+        if (replies.size() < kRequests + 1) peer->Command("reply 30000");
+    }
+    // A request's budget, and what the interpreter may run past a budget before it looks (4,096).
+    EXPECT_LE(worst, 2 * kDebugRequestBranchBudget) << "in one frame";
+    EXPECT_GE(frames, kRequests);
+    ASSERT_EQ(replies.size(), static_cast<size_t>(kRequests + 1));
+    int request = 0;
+    for (size_t i = 0; i < replies.size(); ++i) {
+        auto w = Fields(replies[i]);
+        if (i == kRequests / 2) {
+            EXPECT_EQ(w["cmd"], "1") << replies[i];
+            EXPECT_EQ(w["echo"], "77");
+            continue;
+        }
+        EXPECT_EQ(w["cmd"], "10") << replies[i];
+        ASSERT_EQ(w["watches.count"], "10") << replies[i];
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".id"], std::to_string(10 * request + k));
+            EXPECT_EQ(w["watches." + std::to_string(k) + ".value.v"], "Unable_to_evaluate");
+        }
+        ++request;
+    }
+    EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
+}
+
+// A clock that runs ahead of the steady one by what a test adds: a wait the link judges by time passes
+// without the test waiting it out.
+struct AheadClock {
+    static inline std::atomic<uint64_t> ahead{0};
+    static uint64_t Read() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const uint64_t since = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) -
+                               Timer_StartReading();
+        return since / 1000 + ahead.load();
+    }
+    AheadClock() {
+        ahead = 0;
+        Timer_SetClock(Read);
+    }
+    ~AheadClock() { Timer_SetClock(nullptr); }
+    AheadClock(const AheadClock&) = delete;
+    AheadClock& operator=(const AheadClock&) = delete;
+};
+
+// A debugger that holds the game and writes more looping watches than one service runs, then goes: it
+// closes after reading what came (the link's next write finds it gone), closes with replies unread (the
+// system resets the connection), or stops reading while a large reply waits (the link closes it). The
+// link finds the end within a few frames instead of running every request left for a peer that is
+// gone, the game it held runs on, and the next debugger gets its own replies and nothing else.
+TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
+    const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    AheadClock clock;
+    enum class End { ReadsAndCloses, ClosesUnread, StopsReading };
+    const std::pair<End, const char*> cases[] = {
+        {End::ReadsAndCloses, "reads what came and closes"},
+        {End::ClosesUnread, "closes with replies unread"},
+        {End::StopsReading, "stops reading under a large reply"},
+    };
+    constexpr int kLooping = 8;
+    for (const auto& [end, what] : cases) {
+        SCOPED_TRACE(what);
+        const int closings = out.Count("closing the link");
+        const int fd = RawDebugger();
+        Payload write = Request(3, Payload());
+        if (end == End::StopsReading) write.Append(Request(21, Payload()));
+        for (int k = 0; k < kLooping; ++k) write.Append(Request(10, LoopingWatches(static_cast<uint32_t>(10 * k), 10)));
+        write.Append(Request(1, Payload().U32(1).U32(0)));
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);   // all of it in the link's socket before its next service
+        Debug_Update();
+        ASSERT_TRUE(Debug_Paused());
+        if (end == End::ReadsAndCloses) {
+            std::vector<uint8_t> drain(1 << 16);
+            while (recv(fd, drain.data(), drain.size(), MSG_DONTWAIT) > 0) {
+            }
+            close(fd);
+        } else if (end == End::ClosesUnread) {
+            close(fd);
+        } else {
+            clock.ahead += 6000000;
+        }
+        const uint32_t before = g_VMBranchCount;
+        int frames = 0;
+        for (; frames < 4 * kLooping && Debug_IsConnected(); ++frames) Debug_Update();
+        EXPECT_FALSE(Debug_IsConnected());
+        EXPECT_LE(frames, 4) << "frames served to a debugger that was gone";
+        EXPECT_LE(g_VMBranchCount - before, 4 * kDebugRequestBranchBudget);
+        EXPECT_FALSE(Debug_Paused());
+        EXPECT_EQ(out.Count("closing the link") - closings, end == End::StopsReading ? 1 : 0);
+        if (end == End::StopsReading) close(fd);
+        Connect();
+        EXPECT_EQ(Fields(Status(5, 0))["echo"], "5");
+        ServeUntil([] { return false; }, 20);
+        EXPECT_EQ(peer->Ask("bytes 50"), "none") << "bytes of the debugger before";
+        ASSERT_EQ(peer->Ask("close"), "ok");
+        ServeUntil([] { return !Debug_IsConnected(); });
+        peer.reset();
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// A connection made by hand, as the request fuzz target makes one for each input: once it goes, the
+// link keeps nothing for it, so a connection made after it in the same place gets only its own replies.
+TEST_F(LinkTest, RepliesWaitingForAConnectionMadeByHandGoWithIt) {
+    // More than a local stream pair takes at once, so most of it waits in the link's queue.
+    const std::vector<uint8_t> file = PatternFile(size_t{4} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    alignas(zkSocket) unsigned char place[sizeof(zkSocket)];
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        auto* connection = new (place) zkSocket(0);
+        connection->m_handle = ends[0];
+        connection->m_debugger = true;
+        connection->m_state = 2;
+        const Payload request = Request(round == 0 ? 21 : 15, Payload());
+        ProcessDebugPacket(connection, request.bytes.data(), static_cast<int>(request.bytes.size()));
+        if (round == 1) {
+            uint8_t got[64];
+            const ssize_t n = read(ends[1], got, sizeof got);
+            ASSERT_EQ(n, 16) << "what reached the second connection is not its one reply";
+            const std::vector<uint8_t> reply(got, got + n);
+            EXPECT_EQ(WordAt(reply, 0), 0xBE11C0DEu);
+            EXPECT_EQ(WordAt(reply, 4), 16u);
+            EXPECT_EQ(WordAt(reply, 8), 15u);
+        }
+        Debug_ForgetConnection(connection);
+        connection->~zkSocket();
+        close(ends[1]);
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// The dialogs a watch opens while the game shows one: the prompt hook answers them, noting the thread
+// each came on.
+struct PromptLog {
+    std::mutex lock;
+    std::vector<std::pair<HostPromptKind, std::thread::id>> shown;
+    static void Answer(const HostPrompt& prompt, HostPromptAnswer* answer, void* user) {
+        auto* log = static_cast<PromptLog*>(user);
+        const std::lock_guard<std::mutex> hold(log->lock);
+        log->shown.emplace_back(prompt.kind, std::this_thread::get_id());
+        answer->ok = true;
+        answer->text = "42";
+    }
+};
+
+// A modal dialog holds the main thread while the keep-alive thread serves the link. A watch that opens a
+// dialog of its own runs on that thread: its dialog is shown, but the modal wait is the main thread's
+// alone, so the keep-alive goes on serving to the end of the game's dialog, and the profiler stays held.
+TEST_F(LinkTest, AWatchThatOpensADialogInsideTheGamesDialogLeavesTheModalWaitAlone) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    Connect();
+    PromptLog log;
+    Host_SetPromptHook(PromptLog::Answer, &log);
+    struct Case {
+        const char* function;
+        int args;
+        HostPromptKind kind;
+        const char* value;   // null: whatever it gives
+    };
+    const Case cases[] = {
+        {"show_message", 1, HOST_PROMPT_MESSAGE, nullptr},
+        {"show_question", 1, HOST_PROMPT_QUESTION, "1.0"},
+        {"get_string", 2, HOST_PROMPT_INPUT, "42"},
+        {"get_integer", 2, HOST_PROMPT_INPUT, "42.0"},
+    };
+    uint32_t echo = 100;
+    auto status = [&](uint32_t e) {
+        EXPECT_EQ(peer->Ask("send 1 " + Payload().U32(e).U32(0).Hex()), "ok");
+    };
+    auto next = [&] {
+        std::string line;
+        peer->Command("reply 5000");
+        EXPECT_TRUE(peer->TryReadLine(&line, 6000));
+        return line;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        std::string code;
+        for (int a = 0; a < c.args; ++a) code += "push.i.e 1\nconv.i.v\n";
+        code += "call.i 0 " + std::to_string(c.args) + "\nret.v";
+        const uint32_t call = 8u * static_cast<uint32_t>(c.args);   // two words an argument
+        const Payload watch = Payload().U32(1).U32(7).Append(Expression(code, {}, {}, {}, {{c.function, call}}));
+        {
+            const std::lock_guard<std::mutex> hold(log.lock);
+            log.shown.clear();
+        }
+        {
+            DebugModalWait dialog;   // the game's dialog: the main thread is held here
+            ASSERT_TRUE(Debug_ModalWaitRunning());
+            ASSERT_EQ(peer->Ask("send 10 " + watch.Hex()), "ok");
+            status(++echo);
+            const std::string watched = next();
+            const std::string first = next();
+            EXPECT_EQ(Fields(watched)["watches.0.id"], "7") << watched;
+            if (c.value) {
+                EXPECT_EQ(Fields(watched)["watches.0.value.v"], c.value) << watched;
+            }
+            EXPECT_EQ(Fields(first)["echo"], std::to_string(echo)) << first;
+            // Still the game's dialog: the keep-alive serves on and the profiler stays held.
+            EXPECT_TRUE(Debug_ModalWaitRunning());
+            EXPECT_TRUE(Profiler_Suspended());
+            const int polls = Debug_KeepAlivePolls();
+            status(++echo);
+            const std::string again = next();
+            EXPECT_EQ(Fields(again)["echo"], std::to_string(echo)) << again;
+            EXPECT_GT(Debug_KeepAlivePolls(), polls);
+        }
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        EXPECT_FALSE(Profiler_Suspended());
+        {
+            const std::lock_guard<std::mutex> hold(log.lock);
+            ASSERT_EQ(log.shown.size(), 1u);
+            EXPECT_EQ(log.shown[0].first, c.kind);
+            EXPECT_NE(log.shown[0].second, std::this_thread::get_id()) << "the watch ran on the keep-alive thread";
+            log.shown.clear();
+        }
+        // The same watch served by the frame, no dialog showing: its dialog is the main thread's, and
+        // takes and ends the modal wait itself.
+        auto w = Fields(Exchange(10, watch));
+        EXPECT_EQ(w["watches.0.id"], "7");
+        if (c.value) {
+            EXPECT_EQ(w["watches.0.value.v"], c.value);
+        }
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        EXPECT_FALSE(Profiler_Suspended());
+        const std::lock_guard<std::mutex> hold(log.lock);
+        ASSERT_EQ(log.shown.size(), 1u);
+        EXPECT_EQ(log.shown[0].second, std::this_thread::get_id());
+    }
+    Host_SetPromptHook(nullptr, nullptr);
+    EXPECT_EQ(Fields(Status(3, 0))["echo"], "3");
+}
+
+// The replies of a debugger on a plain socket, taken without waiting: each one's command and the word
+// that tells it apart (a status's echo, the first watch's id), in the order read.
+struct ReplyCollector {
+    int fd;
+    std::vector<uint8_t> pending;
+    std::vector<std::pair<uint32_t, uint32_t>> replies;
+    bool broken = false;
+    size_t Take() {
+        uint8_t buffer[1 << 14];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) pending.insert(pending.end(), buffer, buffer + n);
+        size_t at = 0;
+        while (!broken && pending.size() - at >= 8) {
+            const uint32_t length = WordAt(pending, at + 4);
+            broken = WordAt(pending, at) != 0xBE11C0DEu || length < 16;
+            if (broken || pending.size() - at < length) break;
+            const std::vector<uint8_t> body(pending.begin() + static_cast<ptrdiff_t>(at) + 8,
+                                            pending.begin() + static_cast<ptrdiff_t>(at + length));
+            replies.emplace_back(WordAt(body, 0), WordAt(body, 8));
+            at += length;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+        return replies.size();
+    }
+};
+
+// Requests one service left for later wait while the game is held: at a run-time error (the paused
+// wait), in a modal dialog (the keep-alive thread), or over the frames. Whoever serves the link serves
+// them first, in the order written, a request cut at the end of the write among them, and watches that
+// open a dialog or report an error meanwhile change nothing of that.
+TEST_F(LinkTest, RequestsLeftForLaterAreServedInOrderWhileTheGameIsHeld) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    PromptLog log;
+    Host_SetPromptHook(PromptLog::Answer, &log);
+    const Payload dialog = Payload().U32(1).U32(100).Append(
+        Expression("push.i.e 1\nconv.i.v\ncall.i 0 1\nret.v", {}, {}, {}, {{"show_message", 8}}));
+    const Payload error = Payload().U32(1).U32(101).Append(
+        Expression("push.i.e 0\nconv.i.v\npush.i.e 1\nconv.i.v\ncall.i 0 2\nret.v", {}, {}, {}, {{"show_error", 16}}));
+    Payload write = Request(10, LoopingWatches(0, 10));
+    write.Append(Request(10, dialog)).Append(Request(10, LoopingWatches(10, 10))).Append(Request(1, Payload().U32(1).U32(0)));
+    write.Append(Request(10, error)).Append(Request(10, LoopingWatches(20, 10)));
+    const Payload last = Request(1, Payload().U32(2).U32(0));
+    const size_t cut = last.bytes.size() / 2;
+    write.bytes.insert(write.bytes.end(), last.bytes.begin(), last.bytes.begin() + static_cast<ptrdiff_t>(cut));
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{10, 0}, {10, 100}, {10, 10}, {1, 1}, {10, 101}, {10, 20}, {1, 2}};
+    // The errors that reach the debugger, the watch's own among them.
+    static std::atomic<int> errors{0};
+    static bool (*toDebugger)(const char*) = nullptr;
+    toDebugger = g_ErrorHooks.showInDebugger;
+    // Errors are shown, as in a run with a window: the debugger takes them instead of the dialog.
+    const bool headless = g_OptHeadless, noErrors = g_OptNoErrors;
+    g_OptHeadless = g_OptNoErrors = false;
+    g_ErrorHooks.showInDebugger = [](const char* text) {
+        ++errors;
+        return toDebugger(text);
+    };
+    enum class Hold { Frames, Error, Dialog };
+    const std::pair<Hold, const char*> cases[] = {
+        {Hold::Frames, "the frames"}, {Hold::Error, "a run-time error"}, {Hold::Dialog, "a modal dialog"}};
+    for (const auto& [hold, what] : cases) {
+        SCOPED_TRACE(what);
+        errors = 0;
+        const int fd = RawDebugger();
+        ReplyCollector replies{fd, {}, {}, false};
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);
+        Debug_Update();   // the first request; the others wait
+        ASSERT_TRUE(Debug_IsConnected());
+        usleep(20000);
+        EXPECT_LE(replies.Take(), 1u) << "one service ran more than its budget";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool rest = false;
+        // Takes what came; the rest of the cut request once all before it is answered.
+        auto take = [&] {
+            if (replies.Take() >= expected.size() - 1 && !rest) {
+                rest = true;
+                EXPECT_EQ(send(fd, last.bytes.data() + cut, last.bytes.size() - cut, 0), static_cast<ssize_t>(last.bytes.size() - cut));
+            }
+            return replies.broken || replies.replies.size() >= expected.size() || std::chrono::steady_clock::now() > giveUp;
+        };
+        if (hold == Hold::Frames) {
+            while (!take()) Debug_Update();
+        } else if (hold == Hold::Error) {
+            bool resumed = false;
+            g_onPause = [&] {
+                if (!resumed && take()) {
+                    resumed = true;
+                    const Payload resume = Request(4, Payload());
+                    EXPECT_EQ(send(fd, resume.bytes.data(), resume.bytes.size(), 0), 16);
+                }
+            };
+            EXPECT_TRUE(toDebugger("ERROR in action number 1\nheld\n"));
+            g_onPause = nullptr;
+            EXPECT_TRUE(resumed);
+        } else {
+            DebugModalWait wait;
+            ASSERT_TRUE(Debug_ModalWaitRunning());
+            while (!take()) usleep(1000);
+        }
+        EXPECT_FALSE(replies.broken);
+        EXPECT_EQ(replies.replies, expected);
+        EXPECT_EQ(errors, 1) << "the watch's error";
+        EXPECT_FALSE(g_ErrorAborting);
+        EXPECT_FALSE(Debug_Paused());
+        EXPECT_FALSE(Debug_ModalWaitRunning());
+        {
+            const std::lock_guard<std::mutex> lock(log.lock);
+            ASSERT_EQ(log.shown.size(), 1u) << "the watch's own dialog";
+            EXPECT_EQ(log.shown[0].second == std::this_thread::get_id(), hold != Hold::Dialog) << "the thread serving";
+            log.shown.clear();
+        }
+        close(fd);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    g_ErrorHooks.showInDebugger = toDebugger;
+    g_OptHeadless = headless;
+    g_OptNoErrors = noErrors;
+    Host_SetPromptHook(nullptr, nullptr);
+}
+
+// The link sees a debugger take its replies only when it serves the link. Time that passes without a
+// service (a long frame, a dialog a watch opens from the frame) does not count against a debugger that
+// read meanwhile: what it made room for is sent before it is judged. One that read nothing is closed.
+TEST_F(LinkTest, TimeWithoutAServiceCountsAgainstNoDebuggerThatRead) {
+    Load1("push.d 1\nret.d");   // the built-ins are registered with the game's code
+    const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    AheadClock clock;
+    std::function<void()> meanwhile;
+    Host_SetPromptHook([](const HostPrompt&, HostPromptAnswer* answer, void* user) {
+        (*static_cast<std::function<void()>*>(user))();
+        answer->ok = true;
+    }, &meanwhile);
+    const Payload dialog = Payload().U32(1).U32(100).Append(
+        Expression("push.i.e 1\nconv.i.v\ncall.i 0 1\nret.v", {}, {}, {}, {{"show_message", 8}}));
+    struct Case {
+        const char* what;
+        bool reads;
+        bool inDialog;   // the time passes in a dialog a watch opens from the frame, else between frames
+    };
+    const Case cases[] = {
+        {"reads between frames", true, false},
+        {"reads while a watch's dialog shows", true, true},
+        {"reads nothing", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int closings = out.Count("closing the link");
+        const int fd = RawDebugger();
+        size_t got = 0;
+        // Takes what has come, until nothing more comes for a while.
+        auto drain = [&] {
+            std::vector<uint8_t> buffer(1 << 20);
+            for (int quiet = 0; quiet < 20;) {
+                const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0) {
+                    got += static_cast<size_t>(n);
+                    quiet = 0;
+                } else {
+                    ++quiet;
+                    usleep(1000);
+                }
+            }
+        };
+        // A long time passes, and the debugger reads (or not) meanwhile.
+        meanwhile = [&] {
+            clock.ahead += 6000000;
+            if (c.reads) drain();
+        };
+        Payload write = Request(21, Payload());
+        if (c.inDialog) write.Append(Request(10, dialog));
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);
+        Debug_Update();   // the file waits, most of it in the link's queue
+        ASSERT_TRUE(Debug_IsConnected());
+        if (!c.inDialog) meanwhile();
+        Debug_Update();
+        EXPECT_EQ(Debug_IsConnected(), c.reads);
+        EXPECT_EQ(out.Count("closing the link") - closings, c.reads ? 0 : 1);
+        if (c.reads) {
+            const size_t whole = file.size() + 8;
+            for (int i = 0; i < 20000 && got < whole && Debug_IsConnected(); ++i) {
+                Debug_Update();
+                std::vector<uint8_t> buffer(1 << 20);
+                const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (n > 0) got += static_cast<size_t>(n);
+            }
+            EXPECT_GE(got, whole) << "the whole file";
+            EXPECT_TRUE(Debug_IsConnected());
+        }
+        close(fd);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Host_SetPromptHook(nullptr, nullptr);
+    Debug_SetDebugInfoFile(nullptr, 0);
 }
 
 TEST_F(LinkTest, TheGameStructureInBothFormats) {
