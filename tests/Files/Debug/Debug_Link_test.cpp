@@ -1422,6 +1422,10 @@ TEST_F(LinkTest, AWatchThatOpensADialogInsideTheGamesDialogLeavesTheModalWaitAlo
             status(++echo);
             const std::string again = next();
             EXPECT_EQ(Fields(again)["echo"], std::to_string(echo)) << again;
+            // The thread counts a poll as it starts one, so the poll that answered may be the one
+            // counted already: it is alive if it goes on polling.
+            for (int i = 0; i < 200 && Debug_KeepAlivePolls() <= polls; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_GT(Debug_KeepAlivePolls(), polls);
         }
         EXPECT_FALSE(Debug_ModalWaitRunning());
