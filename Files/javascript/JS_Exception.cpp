@@ -105,6 +105,10 @@ void JS_ResetExceptions() {
     g_resumeDistance = 0;
 }
 
+void JS_MarkPendingException(uint32_t* bits, int32_t bitCount) {
+    if (g_active || g_JSExceptionPending) RValue_MarkObject(&g_value, bits, bitCount);
+}
+
 void JS_ThrowValue(const RValue* value) {
     ++g_throwCount;
     RValue copy;

@@ -1,6 +1,7 @@
 // Exceptions, comparisons and calls of the script-object runtime, run as bytecode: each program is
 // loaded as a game with script objects on, and prints what it checks through "$PRINT".
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -277,6 +278,161 @@ TEST_F(JSRuntime, ACollectionInsideACallKeepsTheStacksOperandsAndTheRunningSelf)
             GC_Collect();
             EXPECT_FALSE(MadeIsLive()) << "once the run is over nothing holds it";
         }
+    }
+}
+
+// A collection forced where the script calls it, then sixteen new {v:666} structs that take the
+// places and blocks of whatever it freed: a stale pointer reads 666 or is reported.
+void CollectAndRefill(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    GC_Collect();
+    for (int i = 0; i < 16; ++i) {
+        RValue fresh;
+        JS_NewPlainObject(&fresh)->AddRealProperty("v", 666, JS_ATTR_ALL);
+    }
+    result = RValue_MakeReal(0);
+}
+std::string g_noted;
+void Note(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", RValue_Kind(&args[0]) == VALUE_REAL ? args[0].val : -1.0);
+    g_noted += (g_noted.empty() ? "" : ",") + std::string(text);
+    result = RValue_MakeReal(0);
+}
+void Noted(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_CreateString(&result, g_noted.c_str()); }
+// What a result holds: a number or a text as it reads, a struct's "v", an array's elements' in order;
+// "freed" for an object the collector let go.
+std::string HeldText(const RValue& value) {
+    char text[32];
+    switch (RValue_Kind(&value)) {
+    case VALUE_REAL: std::snprintf(text, sizeof text, "%g", value.val); return text;
+    case VALUE_STRING: return RValue_GetCString(&value) ? RValue_GetCString(&value) : "";
+    case VALUE_OBJECT: break;
+    default: return "?";
+    }
+    ZKObjectBase* o = value.pObj;
+    if (!o || o->tableIndex < 0 || o->tableIndex >= g_ObjectTable.capacity ||
+        g_ObjectTable.objects[o->tableIndex] != o)
+        return "freed";
+    if (ZKObjectBase* elements = JS_ElementsOf(o)) {
+        std::string out;
+        for (int32_t i = 0; i < elements->slotCount; ++i) out += (i ? "," : "") + HeldText(elements->slots[i]);
+        return out;
+    }
+    RValue v;
+    JS_GetOwnProperty(o, &v, "v");
+    return HeldText(v);
+}
+
+// What a running built-in holds only in its own variables (the new Array of map, filter and concat,
+// the values sort orders, the new object of a constructor), its own
+// operands (this and the arguments of the call, values the script wrote nowhere else) and the value
+// thrown while a catch or finally block runs, all outlive a collection made by script the built-in or
+// the block calls. (What forEach, reduce and a script constructor hold, their callee's own frame
+// holds as well.)
+TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
+    auto addNatives = [] {
+        Function_FreeAll();
+        Function_Add("gc_test_collect", CollectAndRefill, 0, 0);
+        Function_Add("gc_test_note", Note, 1, 0);
+        Function_Add("gc_test_noted", Noted, 0, 0);
+    };
+    addNatives();
+    Load({{"probe", "exit.i", 1}});   // the runtime's names
+    auto id = [](const char* name) { return std::to_string(kVariableIdBase + VariableName_GetSlot(false, name)); };
+    const std::vector<std::string> strings = {"v", "toString", "42"};
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    auto text = [](int index) { return "push.s " + std::to_string(index) + "\nconv.s.v\n"; };
+    auto object = [&](const std::string& value, int name) { return value + text(name) + "call.i {@@NewObject@@} 2\n"; };
+    auto triple = [&](int a, int b, int c) {   // [{v:a},{v:b},{v:c}]
+        return object(number(c), 0) + object(number(b), 0) + object(number(a), 0) + "call.i {@@NewArray@@} 3\n";
+    };
+    auto function = [](int script) {
+        return "push.i " + std::to_string(kFunctionIdScriptBase + script) + "\nconv.i.v\ncall.i {@@script_ref@@} 1\n";
+    };
+    // object.name(arguments) with the arguments under the object.
+    auto call = [&](const char* name, int argc) {
+        return "dup.v 0\npush.v value " + id(name) + "\ncall.v " + std::to_string(argc) + "\n";
+    };
+    const std::string v = "push.v value " + id("v") + "\n";
+    const std::string collect = "call.i {gc_test_collect} 0\npopz.v\n";
+    const std::string zero = "push.i.e 0\nconv.i.v\nret.v\n";
+    auto global = [](const char* name) {
+        return "push.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
+    };
+    const std::string startCatch = "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n";
+    const std::string throw42 = object(number(42), 0) + "call.i {@@throw@@} 1\npopz.v\n";
+    const std::string hookFinally =
+        "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
+    // The scripts the rows call, by script number from 1; each collects first.
+    const std::vector<std::string> callees = {
+        // 1: x => x.v
+        collect + "push.v args 0\n" + v + "ret.v",
+        // 2: x => true
+        collect + "push.i.e 1\nconv.i.v\nret.v",
+        // 3: (a, b) => a.v - b.v
+        collect + "push.v args 0\n" + v + "push.v args 1\n" + v + "sub.v.v\nret.v",
+        // 4: x => note(x.v)
+        collect + "push.v args 0\n" + v + "call.i {gc_test_note} 1\npopz.v\n" + zero,
+        // 5: (a, x) => ({v: a.v + x.v})
+        collect + object("push.v args 0\n" + v + "push.v args 1\n" + v + "add.v.v\n", 0) + "ret.v",
+        // 6: function (x) { this.k = x }, collecting after the write
+        "push.v args 0\ncall.i {@@This@@} 0\npop.v.v value " + id("k") + "\n" + collect + zero,
+        // 7: () => "42"
+        collect + text(2) + "ret.v",
+        // 8: nothing more
+        collect + zero,
+    };
+    struct Row {
+        const char* what;
+        std::string main;
+        const char* held;
+    };
+    const Row rows[] = {
+        {"map's new Array", triple(42, 43, 44) + "pop.v.v local 100000\n" + function(1) + "push.v local 100000\n" +
+                                call("map", 1) + "ret.v", "42,43,44"},
+        {"filter's new Array", triple(42, 43, 44) + "pop.v.v local 100000\n" + function(2) + "push.v local 100000\n" +
+                                   call("filter", 1) + "ret.v", "42,43,44"},
+        {"sort's values and this, an Array no variable holds",
+         function(3) + triple(44, 43, 42) + call("sort", 1) + "ret.v", "42,43,44"},
+        {"forEach's this and callback, held by nothing else",
+         function(4) + triple(42, 43, 44) + call("forEach", 1) + "popz.v\ncall.i {gc_test_noted} 0\nret.v", "42,43,44"},
+        {"reduce's accumulators and first value", object(number(0), 0) + function(5) + triple(42, 43, 44) +
+                                                      call("reduce", 2) + "ret.v", "129"},
+        {"a script constructor's new object and argument",
+         object(number(42), 0) + function(6) + "call.i {@@new@@} 2\npush.v value " + id("k") + "\n" + v + "ret.v", "42"},
+        {"a built-in constructor's new object while script converts its argument",
+         object(function(7), 1) + global("String") + "call.i {@@new@@} 2\n" + call("toString", 0) + "ret.v", "42"},
+        {"concat's new Array and an argument held by nothing else, while script converts the one before",
+         triple(43, 44, 45) + object(function(7), 1) + "call.i {@@NewArray@@} 0\n" + call("concat", 2) + "ret.v",
+         "42,43,44,45"},
+        {"the thrown value a catch block keeps on the stack",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + collect + v + "ret.v", "42"},
+        {"the same while a script the catch block calls collects",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + "call.i " +
+             std::to_string(kFunctionIdScriptBase + 8) + " 0\npopz.v\n" + v + "ret.v", "42"},
+        {"the value a finally block passes on",
+         std::string(kTryCatch) + hookFinally + throw42 + zero + "finally:\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n" +
+             collect + "call.i {@@finish_finally@@} 0\npopz.v\n" + zero + "catch:\n" + startCatch + v + "ret.v", "42"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Program> programs = {{"main", Resolve(row.main), 4}};
+        std::vector<int> scripts = {0};
+        for (size_t i = 0; i < callees.size(); ++i) {
+            programs.push_back({"callee" + std::to_string(i + 1), Resolve(callees[i]), 4});
+            scripts.push_back(static_cast<int>(i + 1));
+        }
+        addNatives();
+        const std::vector<CCode*> codes = Load(programs, scripts, strings);
+        ASSERT_TRUE(g_ScriptObjectsInUse);
+        g_noted.clear();
+        RValue r = RValue_MakeUndefined();
+        EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), "");
+        EXPECT_EQ(HeldText(r), row.held);
+        RValue_Free(&r);
+        EXPECT_FALSE(g_JSExceptionPending);
+        EXPECT_EQ(g_HeldValues, nullptr) << "every built-in call let go of its operands";
+        EXPECT_EQ(OwnerStack_Depth(), 0);
     }
 }
 
