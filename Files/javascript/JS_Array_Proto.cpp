@@ -374,7 +374,11 @@ void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*)
     const uint32_t length = LengthOf(o);
     for (uint32_t lower = 0; length > 1 && lower < length / 2; ++lower) {
         const uint32_t upper = length - lower - 1;
-        RValue upperValue = Get(o, upper), lowerValue = Get(o, lower);
+        // Held while getters and setters run script, which may collect what only they keep.
+        RValue pair[2] = {Get(o, upper), RValue_MakeUndefined()};
+        HoldValues held(nullptr, pair, 2);
+        RValue& upperValue = pair[0];
+        RValue& lowerValue = pair[1] = Get(o, lower);
         const bool lowerPresent = Present(o, lower), upperPresent = Present(o, upper);
         if (lowerPresent) {
             Put(o, upper, &lowerValue);

@@ -104,7 +104,10 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
             JS_ThrowRangeError("NoMessage");
         } else {
             int count = static_cast<int>(n);
+            // Zeroed: numbers 0 until read. Held while the reads run getters, whose script may collect
+            // what the block alone keeps.
             auto* block = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * (count > 0 ? count : 1)));
+            HoldValues gathered(nullptr, block, count);
             for (int i = 0; i < count; ++i) {
                 char name[16];
                 std::snprintf(name, sizeof name, "%d", i);

@@ -299,8 +299,43 @@ void Note(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     result = RValue_MakeReal(0);
 }
 void Noted(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_CreateString(&result, g_noted.c_str()); }
-// What a result holds: a number or a text as it reads, a struct's "v", an array's elements' in order;
-// "freed" for an object the collector let go.
+// An object whose properties "0" and "1" are accessors: each getter collects, then answers a new
+// {v:42} or {v:43} (given 1, a new {value: {v:...}}, a property descriptor); each setter notes the
+// "v" it is given. Given 0 the object also has "length" 2 and Array.prototype.reverse as "reverse".
+bool g_gettersAnswerDescriptors = false;
+template <int kIndex>
+void CollectingGetter(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue ignored;
+    CollectAndRefill(ignored, nullptr, nullptr, 0, nullptr);
+    RValue_Free(&result);
+    RValue fresh;
+    JS_NewPlainObject(&fresh)->AddRealProperty("v", 42 + kIndex, JS_ATTR_ALL);
+    if (g_gettersAnswerDescriptors) JS_NewPlainObject(&result)->AddProperty("value", &fresh, JS_ATTR_ALL);
+    else result = fresh;
+}
+void NotingSetter(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RValue v = RValue_MakeUnset();
+    if (RValue_Kind(&args[0]) == VALUE_OBJECT && args[0].pObj) JS_GetOwnProperty(args[0].pObj, &v, "v");
+    Note(result, nullptr, nullptr, 1, &v);
+}
+void MakeGetters(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    g_gettersAnswerDescriptors = args[0].val != 0;
+    ZKObjectBase* o = JS_NewPlainObject(&result);
+    if (!g_gettersAnswerDescriptors) {
+        o->AddRealProperty("length", 2, JS_ATTR_WRITABLE);
+        RValue reverse;
+        JS_GetProperty(g_JSArrayPrototype, &reverse, "reverse");
+        o->AddProperty("reverse", &reverse, JS_ATTR_WRITABLE);
+    }
+    const JSNativeFunctionPtr getters[] = {CollectingGetter<0>, CollectingGetter<1>};
+    for (int i = 0; i < 2; ++i) {
+        RValue accessor = RValue_MakeObject(JS_CreateNativeAccessor(getters[i], NotingSetter));
+        accessor.flags = JS_ATTR_ALL;
+        JS_DefineOwnProperty(o, i ? "1" : "0", &accessor, false);
+    }
+}
+// What a result holds: a number or a text as it reads, a struct's "v", an array's elements' in order,
+// else an object's "0" and "1"; "freed" for an object the collector let go.
 std::string HeldText(const RValue& value) {
     char text[32];
     switch (RValue_Kind(&value)) {
@@ -320,11 +355,15 @@ std::string HeldText(const RValue& value) {
     }
     RValue v;
     JS_GetOwnProperty(o, &v, "v");
-    return HeldText(v);
+    if (RValue_Kind(&v) != VALUE_UNSET) return HeldText(v);
+    RValue first, second;
+    JS_GetOwnProperty(o, &first, "0");
+    JS_GetOwnProperty(o, &second, "1");
+    return HeldText(first) + "," + HeldText(second);
 }
 
 // What a running built-in holds only in its own variables (the new Array of map, filter and concat,
-// the values sort orders, the new object of a constructor), its own
+// the values sort orders, the new object of a constructor, values read through getters), its own
 // operands (this and the arguments of the call, values the script wrote nowhere else) and the value
 // thrown while a catch or finally block runs, all outlive a collection made by script the built-in or
 // the block calls. (What forEach, reduce and a script constructor hold, their callee's own frame
@@ -335,6 +374,7 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         Function_Add("gc_test_collect", CollectAndRefill, 0, 0);
         Function_Add("gc_test_note", Note, 1, 0);
         Function_Add("gc_test_noted", Noted, 0, 0);
+        Function_Add("gc_test_getters", MakeGetters, 1, 0);
     };
     addNatives();
     Load({{"probe", "exit.i", 1}});   // the runtime's names
@@ -359,6 +399,7 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
     auto global = [](const char* name) {
         return "push.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
     };
+    auto getters = [&](int descriptors) { return number(descriptors) + "call.i {gc_test_getters} 1\n"; };
     const std::string startCatch = "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n";
     const std::string throw42 = object(number(42), 0) + "call.i {@@throw@@} 1\npopz.v\n";
     const std::string hookFinally =
@@ -405,6 +446,12 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         {"concat's new Array and an argument held by nothing else, while script converts the one before",
          triple(43, 44, 45) + object(function(7), 1) + "call.i {@@NewArray@@} 0\n" + call("concat", 2) + "ret.v",
          "42,43,44,45"},
+        {"apply's arguments read through getters", getters(0) + "call.i {@@Null@@} 0\n" + global("Array") +
+                                                        call("apply", 2) + "ret.v", "42,43"},
+        {"reverse's values read through getters, written through setters",
+         getters(0) + call("reverse", 0) + "popz.v\ncall.i {gc_test_noted} 0\nret.v", "42,43"},
+        {"defineProperties' descriptors read through getters",
+         getters(1) + "call.i {@@NewObject@@} 0\n" + global("Object") + call("defineProperties", 2) + "ret.v", "42,43"},
         {"the thrown value a catch block keeps on the stack",
          std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + collect + v + "ret.v", "42"},
         {"the same while a script the catch block calls collects",
