@@ -2285,7 +2285,7 @@ void VM_ForEachStackValue(const VMFrame* frame, void (*visit)(const RValue* valu
     };
     // The level running a handler: what lies under the executing instruction's operands (its
     // operands are the handler's own, and a call's arguments are its callee's; a built-in's are held
-    // where it is called).
+    // where it is called, an operator's or a keyed access's where a conversion may run script).
     const VMBuffer* b = frame->code ? frame->code->m_pVM : nullptr;
     uint8_t* sp = frame->execSp;
     if (b && b->m_pLive && frame->execBase && frame->execBase == frame->stackBase && sp && sp >= frame->stack &&

@@ -340,6 +340,7 @@ std::string HeldText(const RValue& value) {
     char text[32];
     switch (RValue_Kind(&value)) {
     case VALUE_REAL: std::snprintf(text, sizeof text, "%g", value.val); return text;
+    case VALUE_BOOL: return value.val != 0 ? "true" : "false";
     case VALUE_STRING: return RValue_GetCString(&value) ? RValue_GetCString(&value) : "";
     case VALUE_OBJECT: break;
     default: return "?";
@@ -364,10 +365,11 @@ std::string HeldText(const RValue& value) {
 
 // What a running built-in holds only in its own variables (the new Array of map, filter and concat,
 // the values sort orders, the new object of a constructor, values read through getters), its own
-// operands (this and the arguments of the call, values the script wrote nowhere else) and the value
-// thrown while a catch or finally block runs, all outlive a collection made by script the built-in or
-// the block calls. (What forEach, reduce and a script constructor hold, their callee's own frame
-// holds as well.)
+// operands (this and the arguments of the call, values the script wrote nowhere else), the operands
+// an operator or a keyed access took off the stack while a conversion runs script, and the value
+// thrown while a catch or finally block runs, all outlive a collection made by script the built-in,
+// the conversion or the block calls. (What forEach, reduce and a script constructor hold, their
+// callee's own frame holds as well.)
 TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
     auto addNatives = [] {
         Function_FreeAll();
@@ -379,10 +381,13 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
     addNatives();
     Load({{"probe", "exit.i", 1}});   // the runtime's names
     auto id = [](const char* name) { return std::to_string(kVariableIdBase + VariableName_GetSlot(false, name)); };
-    const std::vector<std::string> strings = {"v", "toString", "42"};
+    const std::vector<std::string> strings = {"v", "toString", "42", "valueOf"};
     auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
     auto text = [](int index) { return "push.s " + std::to_string(index) + "\nconv.s.v\n"; };
     auto object = [&](const std::string& value, int name) { return value + text(name) + "call.i {@@NewObject@@} 2\n"; };
+    auto object2 = [&](const std::string& value, int name, const std::string& value2, int name2) {
+        return value2 + text(name2) + value + text(name) + "call.i {@@NewObject@@} 4\n";
+    };
     auto triple = [&](int a, int b, int c) {   // [{v:a},{v:b},{v:c}]
         return object(number(c), 0) + object(number(b), 0) + object(number(a), 0) + "call.i {@@NewArray@@} 3\n";
     };
@@ -400,8 +405,14 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         return "push.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
     };
     auto getters = [&](int descriptors) { return number(descriptors) + "call.i {gc_test_getters} 1\n"; };
+    auto script = [](int n) { return "call.i " + std::to_string(kFunctionIdScriptBase + n) + " 0\npopz.v\n"; };
+    auto setGlobal = [](const char* name) {
+        return "pop.v.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
+    };
+    const std::string note = "call.i {gc_test_note} 1\npopz.v\n";
     const std::string startCatch = "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n";
-    const std::string throw42 = object(number(42), 0) + "call.i {@@throw@@} 1\npopz.v\n";
+    auto throwing = [&](int n) { return object(number(n), 0) + "call.i {@@throw@@} 1\npopz.v\n"; };
+    const std::string throw42 = throwing(42);
     const std::string hookFinally =
         "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
     // The scripts the rows call, by script number from 1; each collects first.
@@ -422,11 +433,33 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         collect + text(2) + "ret.v",
         // 8: nothing more
         collect + zero,
+        // 9: throw {v:43}
+        throwing(43) + zero,
+        // 10: try { callee9() } catch (e) { collect; note(e.v) }
+        std::string(kTryCatch) + script(9) + zero + "catch:\n" + startCatch + collect + v + note + zero,
+        // 11: try { throw {v:44} } finally { callee10(); collect; note(the value passed on .v) }
+        hookFinally + throwing(44) + zero + "finally:\ncall.i {@@try_unhook@@} 0\npopz.v\n" + script(10) + collect + v +
+            note + "call.i {@@finish_finally@@} 0\npopz.v\n" + zero,
+        // 12: x => { collect; throw x }
+        collect + "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\n" + zero,
+        // 13: x => a call of a built-in that is not there, which ends the run
+        "call.i 99999 0\npopz.v\n" + zero,
+        // 14: function () { return this.v }
+        "call.i {@@This@@} 0\n" + v + "ret.v",
+        // 15: (a, b) => { sorted.splice(0, 100); sorted.push(0, ..., 39); collect; return a.v - b.v }
+        number(100) + number(0) + global("gcSorted") + call("splice", 2) + "popz.v\n" +
+            [&] {
+                std::string pushed;
+                for (int i = 39; i >= 0; --i) pushed += number(i);
+                return pushed;
+            }() + global("gcSorted") + call("push", 40) + "popz.v\n" + collect + "push.v args 0\n" + v +
+            "push.v args 1\n" + v + "sub.v.v\nret.v",
     };
     struct Row {
         const char* what;
         std::string main;
         const char* held;
+        const char* error = "";   // the start of the message of the error that ends a run, if any
     };
     const Row rows[] = {
         {"map's new Array", triple(42, 43, 44) + "pop.v.v local 100000\n" + function(1) + "push.v local 100000\n" +
@@ -460,6 +493,34 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         {"the value a finally block passes on",
          std::string(kTryCatch) + hookFinally + throw42 + zero + "finally:\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n" +
              collect + "call.i {@@finish_finally@@} 0\npopz.v\n" + zero + "catch:\n" + startCatch + v + "ret.v", "42"},
+        {"a catch block's value, and a finally block's and a nested catch block's in scripts it calls",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + script(11) + collect + v + note +
+             "call.i {gc_test_noted} 0\nret.v", "43,44,42"},
+        {"the value a callback throws after collecting, caught by the built-in's caller",
+         std::string(kTryCatch) + function(12) + triple(42, 43, 44) + call("map", 1) + "popz.v\n" + zero + "catch:\n" +
+             startCatch + collect + v + "ret.v", "42"},
+        {"map's Array, no variable holds, while Function.prototype.call runs map over it",
+         function(1) + triple(42, 43, 44) + "call.i {@@NewArray@@} 0\npush.v value " + id("map") + "\n" + call("call", 2) +
+             "ret.v", "42,43,44"},
+        {"the right operand of + while the left one's valueOf collects",
+         object(function(8), 3) + object2(number(42), 0, function(14), 3) + "add.v.v 1\nret.v", "42"},
+        {"the right operand of < while the left one's valueOf collects",
+         object(function(8), 3) + object2(number(42), 0, function(14), 3) + "set.v.v 7\nconv.b.v\nret.v", "true"},
+        {"the object of in while the key's toString collects",
+         object(function(7), 1) + object(number(1), 2) + "set.v.v 11\nconv.b.v\nret.v", "true"},
+        {"the object read by key while the key's toString collects",
+         object(function(7), 1) + object(number(42), 2) + "push.v keyed 0\nret.v", "42"},
+        {"the value written by key while the key's toString collects",
+         "call.i {@@NewObject@@} 0\npop.v.v local 100000\n" + object(number(42), 0) + object(function(7), 1) +
+             "push.v local 100000\npop.v.v keyed 0\npush.v local 100000\npush.v value " + id("42") + "\n" + v + "ret.v",
+         "42"},
+        {"sort's values while its comparator empties and regrows the Array, then collects",
+         function(15) + triple(44, 43, 42) + "dup.v 0\n" + setGlobal("gcSorted") + call("sort", 1) +
+             "pop.v.v local 100000\n" + number(3) + number(0) + "push.v local 100000\n" + call("slice", 2) + "ret.v",
+         "42,43,44"},
+        {"nothing held after a callback's run ends with an error",
+         function(13) + triple(42, 43, 44) + call("forEach", 1) + "popz.v\n" + number(7) + "ret.v", "7",
+         "Call to a built-in function that is not registered"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -474,7 +535,9 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         ASSERT_TRUE(g_ScriptObjectsInUse);
         g_noted.clear();
         RValue r = RValue_MakeUndefined();
-        EXPECT_EQ(ErrorOf(codes[0], nullptr, &r), "");
+        const std::string error = ErrorOf(codes[0], nullptr, &r);
+        EXPECT_EQ(error.substr(0, std::string(row.error).size()), row.error);
+        if (!*row.error) EXPECT_EQ(error, "");
         EXPECT_EQ(HeldText(r), row.held);
         RValue_Free(&r);
         EXPECT_FALSE(g_JSExceptionPending);
