@@ -143,6 +143,9 @@ void JS_DispatchException() {
         }
     }
     if (!found) {
+        // Reported or dropped, the exception is over: a finally block reached later (in this run,
+        // when the report returns, or in the next) has none to pass on.
+        g_active = false;
         g_JSExceptionPending = false;
         g_handlingFrame = nullptr;
         ReportUncaught();

@@ -742,18 +742,40 @@ TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n"
                          "push.i.e 55\nconv.i.v\ncall.i {$PRINT} 1\npopz.v\n"
                          "call.i {@@finish_finally@@} 0\nret.v";
-    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    // A finally block with no handler beyond it, over its argument thrown: finishing it reports the
+    // value and answers it (seen when the value has no text, dropped, and the run goes on).
+    std::string alone = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                        "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                        "finally:\n"
+                        "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_finally@@} 0\nret.v";
+    // try { } finally { } reached the usual way, then 5: the finally block has nothing to pass on.
+    std::string reached = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                          "push.i.e 0\nconv.i.v\n"
+                          "finally:\n"
+                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_finally@@} 0\npopz.v\n"
+                          "push.i.e 5\nconv.i.v\nret.v";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4},
+                              {"alone", alone, 4}, {"reached", reached, 4}});
     EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 107.0); }), "");
     EXPECT_EQ(Printed(), "55\n") << "the finally block ran once";
 
-    // With no handler left, finishing the finally block reports the value again and answers it.
-    RValue three = RValue_MakeReal(3), result = RValue_MakeUndefined();
-    std::string report = ReportOf([&] {
-        JS_ThrowValue(&three);
-        JS_FinishFinally(result, nullptr, nullptr, 0, nullptr);
-    });
-    EXPECT_EQ(result.val, 3.0);
-    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+    RValue bare;
+    JS_NewPlainObject(&bare)->prototype = nullptr;   // no text
+    for (RValue thrown : {RValue_MakeReal(3), bare}) {
+        SCOPED_TRACE(RValue_Kind(&thrown) == VALUE_REAL ? "3" : "a value with no text");
+        RValue result = RValue_MakeUndefined();
+        std::string report = ReportOf([&] { result = Run(codes[3], {thrown}); });
+        if (RValue_Kind(&thrown) == VALUE_REAL) {
+            EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_TRUE(RValue_Kind(&result) == VALUE_OBJECT && result.pObj == bare.pObj) << "the finish answers the value";
+        }
+        RValue_Free(&result);
+        // Reported or dropped, the exception is over: a finally block reached later passes nothing on.
+        EXPECT_FALSE(JS_ExceptionActive());
+        EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[4]), 5.0); }), "");
+    }
 }
 
 TEST_F(JSRuntime, UncaughtExceptionsAreReportedWithTheirTextOrDropped) {
