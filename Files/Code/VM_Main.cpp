@@ -796,9 +796,11 @@ uint8_t* ForEachItemAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base,
     return at;
 }
 
-// Releases those items (see ForEachItemAt).
+// Releases those items (see ForEachItemAt), and a catch block's thrown value not yet taken: under
+// them all, where its one value is all the room left (an instruction that takes it from there has
+// no count of its operands, so its handler's own is never released here).
 void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
-    ForEachItemAt(b, pc, under, base, whole, [](uint32_t item, uint8_t* at, size_t size) {
+    auto release = [](uint32_t item, uint8_t* at, size_t size) {
         if (item == VM_LIVE_STRING) {
             VMString_Release(VM_Load<uint32_t>(at));
             VM_Store<uint32_t>(at, 0);
@@ -810,7 +812,9 @@ void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bo
             MM_Free(reinterpret_cast<void*>(VM_Load<uintptr_t>(at + 2 * sizeof(uintptr_t))));
             VM_Store<uintptr_t>(at + 2 * sizeof(uintptr_t), 0);
         }
-    });
+    };
+    uint8_t* end = ForEachItemAt(b, pc, under, base, whole, release);
+    if (end && base - end == 16) release(VM_LIVE_VALUE, end, 16);
 }
 }  // namespace
 

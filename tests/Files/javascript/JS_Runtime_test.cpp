@@ -671,6 +671,57 @@ TEST_F(JSRuntime, AThrowReleasesTheItemsOfTheLevelsItUnwinds) {
     RValue_Free(&text);
 }
 
+// A catch block's thrown value the block has not taken off its level's stack is released once,
+// whatever ends the level: an error in the block or in a script it calls, a throw caught in the same
+// level (whose value takes its place), a rethrow of the value itself, a call of a built-in that is not
+// there given the value, and an operator that fails and leaves it. The thrown value is the string
+// argument: every copy is released when the exception state is.
+TEST_F(JSRuntime, ACatchBlocksValueLeftOnTheStackIsReleasedOnceWhateverEndsItsLevel) {
+    const std::string zero = "push.i.e 0\nconv.i.v\nret.v\n";
+    const std::string throwArgument = "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\n";
+    auto caught = [&](const std::string& block) {   // try { throw args[0] } catch { block }
+        return std::string(kTryCatch) + throwArgument + zero + "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\n" +
+               "call.i {@@finish_catch@@} 0\npopz.v\n" + block;
+    };
+    const std::string missing = "call.i 99999 0\npopz.v\n";   // a built-in that is not there: the run ends
+    struct Case {
+        const char* what;
+        std::string outer;
+        std::string callee;
+        bool ends;   // an error ends the run
+    } cases[] = {
+        {"an error in the block", caught(missing + "ret.v"), "", true},
+        {"an error in a script the block calls", caught("call.i 100001 0\npopz.v\nret.v"), missing + zero, true},
+        {"a throw caught in the same level",
+         caught("push.i -1\nconv.i.v\npush.i {L:inner}\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n" + throwArgument +
+                zero + "inner:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v"),
+         "", false},
+        {"a rethrow of the value, caught by the caller",
+         std::string(kTryCatch) + "push.v args 0\ncall.i 100001 1\npopz.v\n" + zero +
+             "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v",
+         caught("call.i {@@throw@@} 1\npopz.v\n" + zero), false},
+        {"a built-in that is not there, given the value", caught("call.i 99999 1\npopz.v\n" + zero), "", true},
+        {"an operator that fails and leaves it", caught("push.i.e 1\nconv.i.v\nadd.v.v\nret.v"), "", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Program> scripts = {{"outer", k.outer, 4}};
+        if (!k.callee.empty()) scripts.push_back({"callee", k.callee, 4});
+        auto codes = LoadScripts(scripts);
+        RValue text = RValue_MakeUnset();
+        RValue_CreateString(&text, "the argument");
+        std::string report = ReportOf([&] {
+            RValue r = Run(codes[0], {text});
+            if (!k.ends) EXPECT_STREQ(RValue_Kind(&r) == VALUE_STRING ? RValue_GetCString(&r) : "", "the argument");
+            RValue_Free(&r);
+        });
+        EXPECT_EQ(report.empty(), !k.ends) << report;
+        JS_ResetExceptions();
+        EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released, once";
+        RValue_Free(&text);
+    }
+}
+
 // A call of a value that is no function throws before it takes its operands; they are released
 // with the rest when the catch is in the same level or a caller's: "this" and the argument are
 // copies of the string argument, and a string handle lies under the call.
