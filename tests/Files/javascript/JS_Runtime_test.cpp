@@ -502,6 +502,8 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
         {"map's Array, no variable holds, while Function.prototype.call runs map over it",
          function(1) + triple(42, 43, 44) + "call.i {@@NewArray@@} 0\npush.v value " + id("map") + "\n" + call("call", 2) +
              "ret.v", "42,43,44"},
+        {"what a getter the interpreter calls answers, its object held by nothing else",
+         getters(0) + "push.v value " + id("1") + "\n" + v + "ret.v", "43"},
         {"the right operand of + while the left one's valueOf collects",
          object(function(8), 3) + object2(number(42), 0, function(14), 3) + "add.v.v 1\nret.v", "42"},
         {"the right operand of < while the left one's valueOf collects",
