@@ -89,6 +89,9 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
     }
     RValue made;
     ZKObjectBase* thisObject = ThisFor(argc, args, &made);
+    // A wrapper made for a primitive this lies nowhere else while the list's length and elements are
+    // read, which may run script that collects.
+    HoldValues held(thisObject, nullptr, 0);
     const RValue* list = argc > 1 ? &args[1] : nullptr;
     uint32_t kind = list ? RValue_Kind(list) : VALUE_UNDEFINED;
     if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) {

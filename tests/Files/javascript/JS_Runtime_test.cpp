@@ -481,6 +481,8 @@ TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
          "42,43,44,45"},
         {"apply's arguments read through getters", getters(0) + "call.i {@@Null@@} 0\n" + global("Array") +
                                                         call("apply", 2) + "ret.v", "42,43"},
+        {"apply's this, a number's wrapper made for it, while the arguments' getters collect",
+         getters(0) + number(7) + number(7) + "push.v value " + id("valueOf") + "\n" + call("apply", 2) + "ret.v", "7"},
         {"reverse's values read through getters, written through setters",
          getters(0) + call("reverse", 0) + "popz.v\ncall.i {gc_test_noted} 0\nret.v", "42,43"},
         {"defineProperties' descriptors read through getters",
