@@ -143,12 +143,13 @@ void JS_DispatchException() {
         }
     }
     if (!found) {
-        // Reported or dropped, the exception is over: a finally block reached later (in this run,
-        // when the report returns, or in the next) has none to pass on.
-        g_active = false;
         g_JSExceptionPending = false;
         g_handlingFrame = nullptr;
         ReportUncaught();
+        // Reported or dropped, the exception is over (kept active until then: its text may run
+        // script that collects): a finally block reached later, in this run when the report returns
+        // or in the next, has none to pass on.
+        g_active = false;
         return;
     }
     // Newer frames give back every call level (their runs end when they resume); the handling frame
