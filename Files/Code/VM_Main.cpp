@@ -2082,6 +2082,9 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
 
     g_VMFrame = frame.older;
     if (g_VMFrame) g_VMFrame->newer = nullptr;
+    // With the outermost run over no catch or finally block runs: an exception still active was left
+    // by a finally block that returned, or by a block whose run an error ended.
+    if (!g_VMFrame) JS_EndActiveException();
     // Try blocks opened at the run's own level and not closed.
     if (frame.stackBase) {
         auto* bottom = reinterpret_cast<VMCallRecord*>(frame.stackBase);

@@ -105,6 +105,12 @@ void JS_ResetExceptions() {
     g_resumeDistance = 0;
 }
 
+void JS_EndActiveException() {
+    g_active = false;
+    g_JSExceptionPending = false;
+    g_handlingFrame = nullptr;
+}
+
 void JS_MarkPendingException(uint32_t* bits, int32_t bitCount) {
     if (g_active || g_JSExceptionPending) RValue_MarkObject(&g_value, bits, bitCount);
 }

@@ -809,8 +809,15 @@ TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
                           "finally:\n"
                           "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_finally@@} 0\npopz.v\n"
                           "push.i.e 5\nconv.i.v\nret.v";
+    // try { throw 4 } finally { return 6 }, and the same where an error ends the run instead.
+    std::string thrown4 = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                          "push.i.e 4\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                          "finally:\n"
+                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n";
     auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4},
-                              {"alone", alone, 4}, {"reached", reached, 4}});
+                              {"alone", alone, 4}, {"reached", reached, 4},
+                              {"returns", thrown4 + "push.i.e 6\nconv.i.v\nret.v", 4},
+                              {"ends", thrown4 + "call.i 99999 0\npopz.v\npush.i.e 6\nconv.i.v\nret.v", 4}});
     EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 107.0); }), "");
     EXPECT_EQ(Printed(), "55\n") << "the finally block ran once";
 
@@ -828,6 +835,15 @@ TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
         }
         RValue_Free(&result);
         // Reported or dropped, the exception is over: a finally block reached later passes nothing on.
+        EXPECT_FALSE(JS_ExceptionActive());
+        EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[4]), 5.0); }), "");
+    }
+    // A finally block that returns ends the exception it was passing on, and so does an error that
+    // ends its run: the next run's finally block passes nothing on.
+    for (int k : {5, 6}) {
+        SCOPED_TRACE(k == 5 ? "returned" : "ended by an error");
+        std::string report = ReportOf([&] { RunNumber(codes[k]); });
+        EXPECT_EQ(report.empty(), k == 5) << report;
         EXPECT_FALSE(JS_ExceptionActive());
         EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[4]), 5.0); }), "");
     }
