@@ -5,6 +5,7 @@
 
 #include "Code/Code_CompiledModule.h"
 #include "Code/Code_RValue.h"
+#include "Code/Code_Support.h"
 #include "Extension/Extension_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Services/Console.h"
@@ -160,6 +161,7 @@ RValue& Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
     for (int i = 0; i < argc; ++i) CopyWords(&values[i], args[i]);
     {
         FunctionCallScope scope(entry);
+        HoldValues operands(reinterpret_cast<ZKObjectBase*>(self), values, argc, &result);
         entry->function(result, self, other, argc, values);
     }
     if (values != fixed) MemoryManager::Free(values);

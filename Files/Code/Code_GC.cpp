@@ -9,6 +9,7 @@
 #include "Code/VM_Frame.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
+#include "javascript/JS_Exception.h"
 #include "javascript/JS_Iterator.h"
 #include "javascript/JS_Main.h"
 #include "javascript/JS_Object.h"
@@ -116,6 +117,19 @@ void MarkRunningScripts(const BitSet& set) {
     }
 }
 
+// What native code holds while script it called runs: the objects on the owner stack (a built-in's
+// new result, the element store it sorts) and the values of every held-values record (each running
+// built-in's self, arguments and result, and blocks built-ins gather).
+void MarkNativeHolds(const BitSet& set) {
+    for (int i = 0; i < OwnerStack_Depth(); ++i)
+        if (ZKObjectBase* owner = OwnerStack_At(i)) owner->Mark(set.bits, set.count);
+    for (const HeldValues* h = g_HeldValues; h; h = h->older) {
+        if (h->self) h->self->Mark(set.bits, set.count);
+        for (int i = 0; i < h->count; ++i) RValue_MarkObject(&h->values[i], set.bits, set.count);
+        if (h->result) RValue_MarkObject(h->result, set.bits, set.count);
+    }
+}
+
 void MarkRoots(const BitSet& set) {
     if (g_pGlobal) g_pGlobal->Mark(set.bits, set.count);
     // What the runtime keeps and hands out (the prototypes of new values, the object behind the
@@ -134,6 +148,10 @@ void MarkRoots(const BitSet& set) {
     // So does a for-in loop still walking its object, and a script still running.
     JS_MarkLiveIterators(set.bits, set.count);
     MarkRunningScripts(set);
+    MarkNativeHolds(set);
+    // The value thrown while its handler is armed or a finally block runs (a catch block keeps its
+    // own copy on the stack, which the running levels' walk visits).
+    JS_MarkPendingException(set.bits, set.count);
 }
 
 // A new mark of everything reachable, in a new collection stamp.

@@ -7,6 +7,7 @@
 
 bool g_ScriptObjectsInUse = false;
 KeptLocals g_KeptLocals;
+const HeldValues* g_HeldValues = nullptr;
 
 namespace {
 ZKObjectBase** g_ownerStack = nullptr;
@@ -30,6 +31,7 @@ void OwnerStack_Pop() {
 }
 
 ZKObjectBase* OwnerStack_Top() { return g_ownerDepth > 0 ? g_ownerStack[g_ownerDepth - 1] : nullptr; }
+ZKObjectBase* OwnerStack_At(int i) { return i >= 0 && i < g_ownerDepth ? g_ownerStack[i] : nullptr; }
 int OwnerStack_Depth() { return g_ownerDepth; }
 int OwnerStack_Capacity() { return g_ownerCapacity; }
 

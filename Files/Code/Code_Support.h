@@ -1,19 +1,53 @@
 #pragma once
 // Small run-wide records and hooks shared by the value runtime, compiled code and the interpreter:
 // the owner-object stack that names the object whose variables are being written (for the
-// collector's write barrier), and hooks that mark where references are stored or counted.
+// collector's write barrier, and a root of the collector), the values native code holds while it
+// calls back into script, and hooks that mark where references are stored or counted.
 
 class ZKObjectBase;
+struct RValue;
 
 // Script-object mode: the game's general chunk asks for the script-object runtime. Set at load.
 extern bool g_ScriptObjectsInUse;
 
-// Owner-object stack. Push does nothing while script objects are not in use.
+// Owner-object stack. Push does nothing while script objects are not in use. The collector marks
+// every entry: native code pushes the object it is building or working on (a built-in's new result,
+// the element store it sorts), which may be held nowhere else while script it calls runs.
 void OwnerStack_Push(ZKObjectBase* object);
 void OwnerStack_Pop();                 // nothing at depth 0
 ZKObjectBase* OwnerStack_Top();        // null at depth 0
+ZKObjectBase* OwnerStack_At(int i);    // entry i from the bottom (0 <= i < depth); may be null
 int OwnerStack_Depth();
 int OwnerStack_Capacity();
+
+// Values native code holds while it may call back into script, newest first: each running
+// built-in's self, arguments and result (recorded where it is called: a value the script pushed for
+// the call may be written nowhere else, and some built-ins fill their result before they call back),
+// and any block of values a built-in gathers meanwhile. A record lives in its holder's C++ frame, so
+// holding costs a few stores and no allocation; the collector marks what every record holds.
+struct HeldValues {
+    const HeldValues* older;
+    ZKObjectBase* self;      // null when none
+    const RValue* values;    // `count` valid values
+    int count;
+    const RValue* result;    // null when none
+};
+extern const HeldValues* g_HeldValues;
+
+// Holds the values for the scope's lifetime.
+class HoldValues {
+public:
+    HoldValues(ZKObjectBase* self, const RValue* values, int count, const RValue* result = nullptr)
+        : m_record{g_HeldValues, self, values, count, result} {
+        g_HeldValues = &m_record;
+    }
+    ~HoldValues() { g_HeldValues = m_record.older; }
+    HoldValues(const HoldValues&) = delete;
+    HoldValues& operator=(const HoldValues&) = delete;
+
+private:
+    HeldValues m_record;
+};
 
 // Expression forms for generated code: push around the evaluation of x, and pop afterwards.
 template <typename T>

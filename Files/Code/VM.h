@@ -457,8 +457,9 @@ void VM_ReleaseItemsBefore(VMFrame* frame, uint8_t* sp);
 // as VM_PopCall does; answers the end of the level's arguments.
 uint8_t* VM_UnwindCall(VMFrame* frame);
 // Visits a copy of every value a level of the frame keeps on its stack while it waits (what lies under
-// the executing instruction's operands, and each caller's items above its call's arguments), and the
-// self and other each with block there gives back; for the collector's marking.
+// the executing instruction's operands, and each caller's items above its call's arguments, a catch
+// block's thrown value not yet taken among them), and the self and other each with block there gives
+// back; for the collector's marking.
 void VM_ForEachStackValue(const VMFrame* frame, void (*visit)(const RValue* value, void* context), void* context);
 // Pops `bytes` if they stay above the current call record; else reports, ends the run and answers null.
 uint8_t* VM_Pop(uint8_t* sp, VMFrame* frame, size_t bytes);

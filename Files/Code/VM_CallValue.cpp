@@ -157,7 +157,11 @@ uint8_t* VM_CallValue(uint8_t* sp, VMFrame* frame, int argc) {
     }
     RValue result = RValue_MakeUndefined();
     OwnerStack_Push(nullptr);
-    ref->nativeFunction(result, reinterpret_cast<CInstance*>(self), frame->other, argc, reinterpret_cast<RValue*>(args));
+    {
+        // this may be a wrapper made just now, and the arguments lie where no level's walk looks.
+        HoldValues operands(self, reinterpret_cast<RValue*>(args), argc, &result);
+        ref->nativeFunction(result, reinterpret_cast<CInstance*>(self), frame->other, argc, reinterpret_cast<RValue*>(args));
+    }
     OwnerStack_Pop();
     g_VMFrame = frame;
     RValue_Free(&converted);

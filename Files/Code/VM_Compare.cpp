@@ -2,11 +2,13 @@
 // a ".b"; kinds 7 to 15 follow the script-object rules (relational, in, loose and strict equality).
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
 #include "Code/Code_Operators.h"
 #include "Code/Code_ObjectBase.h"
+#include "Code/Code_Support.h"
 #include "Code/VM_Operators.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
@@ -129,9 +131,14 @@ namespace {
 uint8_t* ScriptSet(uint32_t word, uint8_t* sp, VMFrame* frame) {
     uint32_t right = VM_Type1(word), left = VM_Type2(word), kind = VM_Mode(word);
     if (!VM_CanPop(sp, frame, static_cast<size_t>(VM_ItemSize(right) + VM_ItemSize(left)))) return sp;
-    RValue r, l, result;
+    RValue operands[2], result;
+    RValue &r = operands[0], &l = operands[1];
     sp = VM_PopScriptValue(&r, right, sp);
     sp = VM_PopScriptValue(&l, left, sp);
+    // An object's conversion runs script (valueOf, toString), which may collect: the other operand
+    // lies nowhere else now.
+    std::optional<HoldValues> held;
+    if (RValue_Kind(&l) == VALUE_OBJECT || RValue_Kind(&r) == VALUE_OBJECT) held.emplace(nullptr, operands, 2);
     int push = -1;   // the bool to push, or -1 for none
     if (kind <= 10) {
         if (!VM_ScriptUnset(&l, &r, "could not find lhs variable on assignment", "could not find lhs variable on assignment")) {

@@ -81,7 +81,8 @@ inline bool VM_FusesWithPushI(uint32_t next) {
 // with no items or a single value on the stack (where a catch block, which starts with the thrown
 // value alone, may start).
 // `live` gets, for a run ended by an error, the items each instruction leaves under the ones it pops:
-// by word the node of those items (-1 unknown), then by word the bytes of its operands (-1 unknown),
+// by word the node of those items (-1 unknown), then by word the bytes of its operands (-1 unknown,
+// or some taken from under the items pushed: a catch block's thrown value),
 // then by word the node of the whole stack the instruction is reached with (-1 unknown), then the nodes (parent << 3 | item class, node 0 the empty stack; classes as VMLiveItem).
 constexpr uint8_t kEntryCut = 1, kEntryBare = 2;
 enum VMLiveItem : uint8_t { VM_LIVE_PLAIN4, VM_LIVE_PLAIN8, VM_LIVE_STRING, VM_LIVE_VALUE, VM_LIVE_WITH };

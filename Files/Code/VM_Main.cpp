@@ -768,22 +768,23 @@ size_t LiveItemSize(uint32_t item, const uint8_t* at) {
 // instruction at `pc` of the buffer (`whole`: with its operands): the topmost of them starts at
 // `under`, the rest lie above it up to `base`, the level's record. A catch block's thrown value not
 // yet taken lies under every item the check followed and is not visited; where the items would not
-// fit between `under` and `base` none is.
+// fit between `under` and `base` none is. Answers the end of the items visited (`under` when the
+// check found none), or null when the check knows nothing there or the items do not fit.
 template <class Visit>
-void ForEachItemAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole, Visit visit) {
-    if (!b || !b->m_pLive || pc < 0 || pc >= b->m_size || (pc & 3) || !under || under > base) return;
+uint8_t* ForEachItemAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole, Visit visit) {
+    if (!b || !b->m_pLive || pc < 0 || pc >= b->m_size || (pc & 3) || !under || under > base) return nullptr;
     const size_t words = static_cast<size_t>(b->m_size) / 4;
     const int32_t* live = b->m_pLive;
     int32_t node = live[(whole ? 2 * words : 0) + static_cast<size_t>(pc) / 4];
-    if (node <= 0) return;
+    if (node < 0) return nullptr;
     const int32_t* nodes = live + 3 * words;
     const size_t room = static_cast<size_t>(base - under);
     size_t bytes = 0;
     for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
         uint32_t item = static_cast<uint32_t>(nodes[n]) & 7;
-        if (item == VM_LIVE_WITH && room - bytes < sizeof(uintptr_t)) return;
+        if (item == VM_LIVE_WITH && room - bytes < sizeof(uintptr_t)) return nullptr;
         bytes += LiveItemSize(item, under + bytes);
-        if (bytes > room) return;
+        if (bytes > room) return nullptr;
     }
     uint8_t* at = under;
     for (int32_t n = node; n > 0; n = nodes[n] >> 3) {
@@ -792,11 +793,14 @@ void ForEachItemAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, boo
         visit(item, at, size);
         at += size;
     }
+    return at;
 }
 
-// Releases those items (see ForEachItemAt).
+// Releases those items (see ForEachItemAt), and a catch block's thrown value not yet taken: under
+// them all, where its one value is all the room left (an instruction that takes it from there has
+// no count of its operands, so its handler's own is never released here).
 void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bool whole = false) {
-    ForEachItemAt(b, pc, under, base, whole, [](uint32_t item, uint8_t* at, size_t size) {
+    auto release = [](uint32_t item, uint8_t* at, size_t size) {
         if (item == VM_LIVE_STRING) {
             VMString_Release(VM_Load<uint32_t>(at));
             VM_Store<uint32_t>(at, 0);
@@ -808,7 +812,9 @@ void ReleaseItemsAt(const VMBuffer* b, int pc, uint8_t* under, uint8_t* base, bo
             MM_Free(reinterpret_cast<void*>(VM_Load<uintptr_t>(at + 2 * sizeof(uintptr_t))));
             VM_Store<uintptr_t>(at + 2 * sizeof(uintptr_t), 0);
         }
-    });
+    };
+    uint8_t* end = ForEachItemAt(b, pc, under, base, whole, release);
+    if (end && base - end == 16) release(VM_LIVE_VALUE, end, 16);
 }
 }  // namespace
 
@@ -2076,6 +2082,9 @@ void VM_Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, ZKO
 
     g_VMFrame = frame.older;
     if (g_VMFrame) g_VMFrame->newer = nullptr;
+    // With the outermost run over no catch or finally block runs: an exception still active was left
+    // by a finally block that returned, or by a block whose run an error ended.
+    if (!g_VMFrame) JS_EndActiveException();
     // Try blocks opened at the run's own level and not closed.
     if (frame.stackBase) {
         auto* bottom = reinterpret_cast<VMCallRecord*>(frame.stackBase);
@@ -2139,6 +2148,7 @@ uint8_t* CallBuiltin(uint8_t* sp, VMFrame* frame, int argc, int index) {
     {
         FunctionCallScope current(entry);
         CallStackScope trace(entry->name, -1);
+        HoldValues operands(reinterpret_cast<ZKObjectBase*>(frame->self), reinterpret_cast<RValue*>(args), argc, &result);
         entry->function(result, frame->self, frame->other, argc, reinterpret_cast<RValue*>(args));
     }
     g_VMFrame = frame;
@@ -2273,15 +2283,23 @@ void VM_ForEachStackValue(const VMFrame* frame, void (*visit)(const RValue* valu
             }
         }
     };
+    // The items of one level from `under` up to its record at `base`, and a catch block's thrown
+    // value not yet taken: under everything the check followed, where its one value is all the room
+    // left (the check lets code take nothing else from there).
+    auto level = [&](const VMBuffer* b, int pc, uint8_t* under, uint8_t* base) {
+        const uint8_t* end = ForEachItemAt(b, pc, under, base, false, items);
+        if (end && base - end == 16) items(VM_LIVE_VALUE, end, 16);
+    };
     // The level running a handler: what lies under the executing instruction's operands (its
-    // operands are the handler's own, and a call's arguments are its callee's).
+    // operands are the handler's own, and a call's arguments are its callee's; a built-in's are held
+    // where it is called, an operator's or a keyed access's where a conversion may run script).
     const VMBuffer* b = frame->code ? frame->code->m_pVM : nullptr;
     uint8_t* sp = frame->execSp;
     if (b && b->m_pLive && frame->execBase && frame->execBase == frame->stackBase && sp && sp >= frame->stack &&
         sp <= frame->stackBase && frame->execPc >= 0 && frame->execPc < b->m_size && !(frame->execPc & 3)) {
         int32_t operands = b->m_pLive[static_cast<size_t>(b->m_size) / 4 + static_cast<size_t>(frame->execPc) / 4];
         if (operands >= 0 && operands <= frame->stackBase - sp)
-            ForEachItemAt(b, frame->execPc, sp + operands, frame->stackBase, false, items);
+            level(b, frame->execPc, sp + operands, frame->stackBase);
     }
     // Every caller waiting at a call: the items above the call's arguments.
     for (auto* r = reinterpret_cast<const VMCallRecord*>(frame->stackBase); r;
@@ -2290,7 +2308,7 @@ void VM_ForEachStackValue(const VMFrame* frame, void (*visit)(const RValue* valu
         if (!caller || !caller->m_pHandlerList || r->returnEntry <= Handlers(caller) || !VM_CallerBase(r)) continue;
         const VMInstruction& call = r->returnEntry[-1];
         if (call.pc >= 0 && call.pc < caller->m_size && VM_Slot(WrittenWord(caller->m_pCode + call.pc)) == 25)
-            ForEachItemAt(caller, call.pc, VM_CallArgsEnd(r), VM_CallerBase(r), false, items);
+            level(caller, call.pc, VM_CallArgsEnd(r), VM_CallerBase(r));
     }
 }
 

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_Number.h"
 #include "Code/Code_StringHelpers.h"
+#include "Code/Code_Support.h"
 #include "Platform/MemoryManager.h"
 #include "Services/ErrorReport.h"
 #include "javascript/JS_Convert.h"
@@ -546,9 +548,14 @@ template <Bin op>
 uint8_t* Script(uint32_t word, uint8_t* sp, VMFrame* frame, bool numeric) {
     uint32_t right = VM_Type1(word), left = VM_Type2(word);
     if (!VM_CanPop(sp, frame, static_cast<size_t>(VM_ItemSize(right) + VM_ItemSize(left)))) return sp;
-    RValue r, l, result;
+    RValue operands[2], result;
+    RValue &r = operands[0], &l = operands[1];
     sp = VM_PopScriptValue(&r, right, sp);
     sp = VM_PopScriptValue(&l, left, sp);
+    // An object's conversion runs script (valueOf, toString), which may collect: the other operand
+    // lies nowhere else now.
+    std::optional<HoldValues> held;
+    if (RValue_Kind(&l) == VALUE_OBJECT || RValue_Kind(&r) == VALUE_OBJECT) held.emplace(nullptr, operands, 2);
     bool ok = ScriptCompute(op, numeric, (word & 0x8000u) != 0, &l, &r, frame, &result);
     RValue_Free(&l);
     RValue_Free(&r);

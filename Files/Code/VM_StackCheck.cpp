@@ -89,6 +89,7 @@ struct Checker {
     std::vector<uint8_t> entry;         // the stack as the instruction being followed found it
     size_t low = 0;                     // the fewest items it left under what it popped
     bool lowUnknown = false;            // it moved items that lie under others
+    bool takesBelow = false;            // it popped a value from under the items the path pushed
 
     // The node of the first `count` items of `stack`.
     int32_t NodeOf(const std::vector<uint8_t>& stack, size_t count) {
@@ -125,7 +126,9 @@ struct Checker {
             bytes = s < 0 ? -1 : bytes + s;
         }
         liveNode[w] = NodeOf(entry, low);
-        operandBytes[w] = bytes;
+        // A catch block's thrown value taken from under the pushed items is the handler's own, and
+        // lies where no count of the pushed items reaches.
+        operandBytes[w] = takesBelow ? -1 : bytes;
     }
 
     Step Fail(const char* reason) {
@@ -137,7 +140,10 @@ struct Checker {
     bool Pop(int item) {
         if (item == kNone) return true;
         if (cur.empty()) {
-            if (item == kValue) return true;
+            if (item == kValue) {
+                takesBelow = true;
+                return true;
+            }
             Fail("an item is popped that the code did not push");
             return false;
         }
@@ -467,6 +473,7 @@ struct Checker {
             entry = cur;
             low = cur.size();
             lowUnknown = false;
+            takesBelow = false;
             const int at = pc;
             Step s = Run(word, code + pc + 4);
             if (s == Step::Fail) {

@@ -1,5 +1,6 @@
 // Variable push and pop: push.v, pop.v and pop.i with every scope, and the fast local store.
 #include <cstring>
+#include <optional>
 
 #include "Code/Code_Array.h"
 #include "Code/Code_GC.h"
@@ -240,6 +241,10 @@ bool Read(VMFrame* frame, VarAccess& a, RValue* result) {
         }
         RValue wrapped = RValue_MakeUnset();
         ZKObjectBase* o = TargetObject(frame, a, &wrapped, VarName(frame, scope, id));
+        // An object key's conversion runs script, which may collect: the object (a wrapper made just
+        // now, or a value popped off the stack) lies nowhere else now.
+        std::optional<HoldValues> held;
+        if (o && RValue_Kind(&a.key) == VALUE_OBJECT) held.emplace(o, nullptr, 0);
         // A text key that is no element index names a property of the array ("length", methods).
         const char* keyText = RValue_GetCString(&a.key);
         bool namedKey = RValue_Kind(&a.key) == VALUE_STRING && !JS_IsIndexName(keyText, nullptr);
@@ -534,6 +539,10 @@ bool Write(VMFrame* frame, VarAccess& a, RValue* value, bool del, int* pushed) {
             return !g_ArrayIndexError.failed;
         }
         if (ZKObjectBase* o = ObjectOf(&a.target)) {
+            // An object key's conversion runs script, which may collect: the object and the value,
+            // popped off the stack, lie nowhere else now.
+            std::optional<HoldValues> held;
+            if (RValue_Kind(&a.key) == VALUE_OBJECT) held.emplace(o, value, 1);
             RValue name = RValue_MakeUnset();
             if (F_JS_ToString(&name, &a.key) != 0) {
                 RValue_Free(&name);

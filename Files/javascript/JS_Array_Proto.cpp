@@ -374,7 +374,11 @@ void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*)
     const uint32_t length = LengthOf(o);
     for (uint32_t lower = 0; length > 1 && lower < length / 2; ++lower) {
         const uint32_t upper = length - lower - 1;
-        RValue upperValue = Get(o, upper), lowerValue = Get(o, lower);
+        // Held while getters and setters run script, which may collect what only they keep.
+        RValue pair[2] = {Get(o, upper), RValue_MakeUndefined()};
+        HoldValues held(nullptr, pair, 2);
+        RValue& upperValue = pair[0];
+        RValue& lowerValue = pair[1] = Get(o, lower);
         const bool lowerPresent = Present(o, lower), upperPresent = Present(o, upper);
         if (lowerPresent) {
             Put(o, upper, &lowerValue);
@@ -440,9 +444,28 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue
         context = args[0].pObj;
     }
     if (elements && elements->slotCount > 1) {
+        // The comparisons run script, which may change the array (a push moves its element store) or
+        // collect: the values are ordered in a block of their own, held meanwhile, then written back
+        // over what the array has at those places by then (the rest are let go).
+        const int32_t count = elements->slotCount;
+        auto* values = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * static_cast<size_t>(count)));
+        for (int32_t i = 0; i < count; ++i) RValue_Copy(&values[i], &elements->slots[i]);
+        int code;
         OwnerStack_Push(elements);
-        int code = JS_SortValues(elements->slots, 0, elements->slotCount - 1, context, compare);
+        {
+            HoldValues held(nullptr, values, count);
+            code = JS_SortValues(values, 0, count - 1, context, compare);
+        }
         OwnerStack_Pop();
+        for (int32_t i = 0; i < count; ++i) {
+            if (i < elements->slotCount) {
+                RValue_Free(&elements->slots[i]);
+                RValue_MoveFromTemp(&elements->slots[i], &values[i]);
+            } else {
+                RValue_Free(&values[i]);
+            }
+        }
+        MM_Free(values);
         if (code == -4) return;
         if (code == -5) {
             JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");

@@ -133,6 +133,7 @@ int JS_CallFunction(ZKObjectBase* self, RValue* result, CScriptRef* function, in
         RunScript(self, result, function, argc, args, 3);
     } else if (function->nativeFunction) {
         OwnerStack_Push(self);
+        HoldValues operands(self, args, argc, result);
         function->nativeFunction(*result, AsInstance(self), AsInstance(self), argc, args);
         OwnerStack_Pop();
     }

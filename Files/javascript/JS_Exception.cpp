@@ -105,6 +105,16 @@ void JS_ResetExceptions() {
     g_resumeDistance = 0;
 }
 
+void JS_EndActiveException() {
+    g_active = false;
+    g_JSExceptionPending = false;
+    g_handlingFrame = nullptr;
+}
+
+void JS_MarkPendingException(uint32_t* bits, int32_t bitCount) {
+    if (g_active || g_JSExceptionPending) RValue_MarkObject(&g_value, bits, bitCount);
+}
+
 void JS_ThrowValue(const RValue* value) {
     ++g_throwCount;
     RValue copy;
@@ -142,6 +152,10 @@ void JS_DispatchException() {
         g_JSExceptionPending = false;
         g_handlingFrame = nullptr;
         ReportUncaught();
+        // Reported or dropped, the exception is over (kept active until then: its text may run
+        // script that collects): a finally block reached later, in this run when the report returns
+        // or in the next, has none to pass on.
+        g_active = false;
         return;
     }
     // Newer frames give back every call level (their runs end when they resume); the handling frame

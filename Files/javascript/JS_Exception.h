@@ -42,6 +42,12 @@ uint32_t JS_UncaughtCount();
 uint32_t JS_ThrowCount();
 // Back to idle: the value released, nothing pending or active.
 void JS_ResetExceptions();
+// Nothing pending or active, the value kept: for when no script that could handle or pass on an
+// exception is running any more.
+void JS_EndActiveException();
+// Marks the thrown value for the collector (bits as ZKObjectBase::Mark) while it is active: from the
+// throw until a catch block ends it, a finally block passing it on included.
+void JS_MarkPendingException(uint32_t* bits, int32_t bitCount);
 
 // Throws a copy of the value.
 void JS_ThrowValue(const RValue* value);

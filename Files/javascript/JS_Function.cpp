@@ -89,6 +89,9 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
     }
     RValue made;
     ZKObjectBase* thisObject = ThisFor(argc, args, &made);
+    // A wrapper made for a primitive this lies nowhere else while the list's length and elements are
+    // read, which may run script that collects.
+    HoldValues held(thisObject, nullptr, 0);
     const RValue* list = argc > 1 ? &args[1] : nullptr;
     uint32_t kind = list ? RValue_Kind(list) : VALUE_UNDEFINED;
     if (kind == VALUE_UNDEFINED || kind == VALUE_NULL) {
@@ -104,7 +107,10 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
             JS_ThrowRangeError("NoMessage");
         } else {
             int count = static_cast<int>(n);
+            // Zeroed: numbers 0 until read. Held while the reads run getters, whose script may collect
+            // what the block alone keeps.
             auto* block = static_cast<RValue*>(MM_Alloc(sizeof(RValue) * (count > 0 ? count : 1)));
+            HoldValues gathered(nullptr, block, count);
             for (int i = 0; i < count; ++i) {
                 char name[16];
                 std::snprintf(name, sizeof name, "%d", i);

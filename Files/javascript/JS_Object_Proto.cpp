@@ -61,11 +61,14 @@ bool OwnThroughHook(ZKObjectBase* object, RValue* out, const char* name) {
 }
 
 // Collects every (name, descriptor) pair of the enumerable own properties of `properties`; false
-// (the list cleared) after a TypeError for a descriptor that cannot be made.
-bool CollectDescriptors(ZKObjectBase* properties, JS_PairList* list) {
+// (the list cleared) after a TypeError for a descriptor that cannot be made. The descriptors
+// gathered are also kept by `kept`, an Array on the owner stack: a later property's getter runs
+// script, which may collect what only the list holds.
+bool CollectDescriptors(ZKObjectBase* properties, JS_PairList* list, ZKObjectBase* kept) {
     JSPropertyIterator it;
     JS_PropertyIterator_Init(&it, properties, JS_ATTR_ENUMERABLE);
     const char* name;
+    uint32_t gathered = 0;
     while (JS_PropertyIterator_Next(&it, &name)) {
         RValue value;
         JS_GetProperty(properties, &value, name);
@@ -80,6 +83,7 @@ bool CollectDescriptors(ZKObjectBase* properties, JS_PairList* list) {
         RValue nameValue = RValue_MakeUnset();
         RValue_CreateString(&nameValue, name);
         JS_PairList_Add(list, &nameValue, &descriptor);
+        JS_ElementObject_Set(kept, gathered++, &descriptor);
         RValue_Free(&nameValue);
         RValue_Free(&descriptor);
     }
@@ -106,7 +110,12 @@ bool DefinePropertiesFrom(ZKObjectBase* object, const RValue* properties) {
         return false;
     }
     JS_PairList list;
-    return CollectDescriptors(wrapped.pObj, &list) && DefineAll(object, &list);
+    RValue keptValue;
+    ZKObjectBase* kept = JS_CreateArray(&keptValue, 0);
+    OwnerStack_Push(kept);
+    bool ok = CollectDescriptors(wrapped.pObj, &list, JS_ElementsOf(kept)) && DefineAll(object, &list);
+    OwnerStack_Pop();
+    return ok;
 }
 
 // Clears the given attribute bits of every own property (accessors included); false after a

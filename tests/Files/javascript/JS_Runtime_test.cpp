@@ -1,6 +1,7 @@
 // Exceptions, comparisons and calls of the script-object runtime, run as bytecode: each program is
 // loaded as a game with script objects on, and prints what it checks through "$PRINT".
 #include <cmath>
+#include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -280,6 +281,275 @@ TEST_F(JSRuntime, ACollectionInsideACallKeepsTheStacksOperandsAndTheRunningSelf)
     }
 }
 
+// A collection forced where the script calls it, then sixteen new {v:666} structs that take the
+// places and blocks of whatever it freed: a stale pointer reads 666 or is reported.
+void CollectAndRefill(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    GC_Collect();
+    for (int i = 0; i < 16; ++i) {
+        RValue fresh;
+        JS_NewPlainObject(&fresh)->AddRealProperty("v", 666, JS_ATTR_ALL);
+    }
+    result = RValue_MakeReal(0);
+}
+std::string g_noted;
+void Note(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", RValue_Kind(&args[0]) == VALUE_REAL ? args[0].val : -1.0);
+    g_noted += (g_noted.empty() ? "" : ",") + std::string(text);
+    result = RValue_MakeReal(0);
+}
+void Noted(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_CreateString(&result, g_noted.c_str()); }
+// An object whose properties "0" and "1" are accessors: each getter collects, then answers a new
+// {v:42} or {v:43} (given 1, a new {value: {v:...}}, a property descriptor); each setter notes the
+// "v" it is given. Given 0 the object also has "length" 2 and Array.prototype.reverse as "reverse".
+bool g_gettersAnswerDescriptors = false;
+template <int kIndex>
+void CollectingGetter(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    RValue ignored;
+    CollectAndRefill(ignored, nullptr, nullptr, 0, nullptr);
+    RValue_Free(&result);
+    RValue fresh;
+    JS_NewPlainObject(&fresh)->AddRealProperty("v", 42 + kIndex, JS_ATTR_ALL);
+    if (g_gettersAnswerDescriptors) JS_NewPlainObject(&result)->AddProperty("value", &fresh, JS_ATTR_ALL);
+    else result = fresh;
+}
+void NotingSetter(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    RValue v = RValue_MakeUnset();
+    if (RValue_Kind(&args[0]) == VALUE_OBJECT && args[0].pObj) JS_GetOwnProperty(args[0].pObj, &v, "v");
+    Note(result, nullptr, nullptr, 1, &v);
+}
+void MakeGetters(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    g_gettersAnswerDescriptors = args[0].val != 0;
+    ZKObjectBase* o = JS_NewPlainObject(&result);
+    if (!g_gettersAnswerDescriptors) {
+        o->AddRealProperty("length", 2, JS_ATTR_WRITABLE);
+        RValue reverse;
+        JS_GetProperty(g_JSArrayPrototype, &reverse, "reverse");
+        o->AddProperty("reverse", &reverse, JS_ATTR_WRITABLE);
+    }
+    const JSNativeFunctionPtr getters[] = {CollectingGetter<0>, CollectingGetter<1>};
+    for (int i = 0; i < 2; ++i) {
+        RValue accessor = RValue_MakeObject(JS_CreateNativeAccessor(getters[i], NotingSetter));
+        accessor.flags = JS_ATTR_ALL;
+        JS_DefineOwnProperty(o, i ? "1" : "0", &accessor, false);
+    }
+}
+// What a result holds: a number or a text as it reads, a struct's "v", an array's elements' in order,
+// else an object's "0" and "1"; "freed" for an object the collector let go.
+std::string HeldText(const RValue& value) {
+    char text[32];
+    switch (RValue_Kind(&value)) {
+    case VALUE_REAL: std::snprintf(text, sizeof text, "%g", value.val); return text;
+    case VALUE_BOOL: return value.val != 0 ? "true" : "false";
+    case VALUE_STRING: return RValue_GetCString(&value) ? RValue_GetCString(&value) : "";
+    case VALUE_OBJECT: break;
+    default: return "?";
+    }
+    ZKObjectBase* o = value.pObj;
+    if (!o || o->tableIndex < 0 || o->tableIndex >= g_ObjectTable.capacity ||
+        g_ObjectTable.objects[o->tableIndex] != o)
+        return "freed";
+    if (ZKObjectBase* elements = JS_ElementsOf(o)) {
+        std::string out;
+        for (int32_t i = 0; i < elements->slotCount; ++i) out += (i ? "," : "") + HeldText(elements->slots[i]);
+        return out;
+    }
+    RValue v;
+    JS_GetOwnProperty(o, &v, "v");
+    if (RValue_Kind(&v) != VALUE_UNSET) return HeldText(v);
+    RValue first, second;
+    JS_GetOwnProperty(o, &first, "0");
+    JS_GetOwnProperty(o, &second, "1");
+    return HeldText(first) + "," + HeldText(second);
+}
+
+// What a running built-in holds only in its own variables (the new Array of map, filter and concat,
+// the values sort orders, the new object of a constructor, values read through getters), its own
+// operands (this and the arguments of the call, values the script wrote nowhere else), the operands
+// an operator or a keyed access took off the stack while a conversion runs script, and the value
+// thrown while a catch or finally block runs, all outlive a collection made by script the built-in,
+// the conversion or the block calls. (What forEach, reduce and a script constructor hold, their
+// callee's own frame holds as well.)
+TEST_F(JSRuntime, ACollectionInsideAScriptKeepsWhatBuiltInsAndHandlersHold) {
+    auto addNatives = [] {
+        Function_FreeAll();
+        Function_Add("gc_test_collect", CollectAndRefill, 0, 0);
+        Function_Add("gc_test_note", Note, 1, 0);
+        Function_Add("gc_test_noted", Noted, 0, 0);
+        Function_Add("gc_test_getters", MakeGetters, 1, 0);
+    };
+    addNatives();
+    Load({{"probe", "exit.i", 1}});   // the runtime's names
+    auto id = [](const char* name) { return std::to_string(kVariableIdBase + VariableName_GetSlot(false, name)); };
+    const std::vector<std::string> strings = {"v", "toString", "42", "valueOf"};
+    auto number = [](int n) { return "push.i " + std::to_string(n) + "\nconv.i.v\n"; };
+    auto text = [](int index) { return "push.s " + std::to_string(index) + "\nconv.s.v\n"; };
+    auto object = [&](const std::string& value, int name) { return value + text(name) + "call.i {@@NewObject@@} 2\n"; };
+    auto object2 = [&](const std::string& value, int name, const std::string& value2, int name2) {
+        return value2 + text(name2) + value + text(name) + "call.i {@@NewObject@@} 4\n";
+    };
+    auto triple = [&](int a, int b, int c) {   // [{v:a},{v:b},{v:c}]
+        return object(number(c), 0) + object(number(b), 0) + object(number(a), 0) + "call.i {@@NewArray@@} 3\n";
+    };
+    auto function = [](int script) {
+        return "push.i " + std::to_string(kFunctionIdScriptBase + script) + "\nconv.i.v\ncall.i {@@script_ref@@} 1\n";
+    };
+    // object.name(arguments) with the arguments under the object.
+    auto call = [&](const char* name, int argc) {
+        return "dup.v 0\npush.v value " + id(name) + "\ncall.v " + std::to_string(argc) + "\n";
+    };
+    const std::string v = "push.v value " + id("v") + "\n";
+    const std::string collect = "call.i {gc_test_collect} 0\npopz.v\n";
+    const std::string zero = "push.i.e 0\nconv.i.v\nret.v\n";
+    auto global = [](const char* name) {
+        return "push.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
+    };
+    auto getters = [&](int descriptors) { return number(descriptors) + "call.i {gc_test_getters} 1\n"; };
+    auto script = [](int n) { return "call.i " + std::to_string(kFunctionIdScriptBase + n) + " 0\npopz.v\n"; };
+    auto setGlobal = [](const char* name) {
+        return "pop.v.v global " + std::to_string(kVariableIdBase + VariableName_GetSlot(true, name)) + "\n";
+    };
+    const std::string note = "call.i {gc_test_note} 1\npopz.v\n";
+    const std::string startCatch = "call.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\n";
+    auto throwing = [&](int n) { return object(number(n), 0) + "call.i {@@throw@@} 1\npopz.v\n"; };
+    const std::string throw42 = throwing(42);
+    const std::string hookFinally =
+        "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n";
+    // The scripts the rows call, by script number from 1; each collects first.
+    const std::vector<std::string> callees = {
+        // 1: x => x.v
+        collect + "push.v args 0\n" + v + "ret.v",
+        // 2: x => true
+        collect + "push.i.e 1\nconv.i.v\nret.v",
+        // 3: (a, b) => a.v - b.v
+        collect + "push.v args 0\n" + v + "push.v args 1\n" + v + "sub.v.v\nret.v",
+        // 4: x => note(x.v)
+        collect + "push.v args 0\n" + v + "call.i {gc_test_note} 1\npopz.v\n" + zero,
+        // 5: (a, x) => ({v: a.v + x.v})
+        collect + object("push.v args 0\n" + v + "push.v args 1\n" + v + "add.v.v\n", 0) + "ret.v",
+        // 6: function (x) { this.k = x }, collecting after the write
+        "push.v args 0\ncall.i {@@This@@} 0\npop.v.v value " + id("k") + "\n" + collect + zero,
+        // 7: () => "42"
+        collect + text(2) + "ret.v",
+        // 8: nothing more
+        collect + zero,
+        // 9: throw {v:43}
+        throwing(43) + zero,
+        // 10: try { callee9() } catch (e) { collect; note(e.v) }
+        std::string(kTryCatch) + script(9) + zero + "catch:\n" + startCatch + collect + v + note + zero,
+        // 11: try { throw {v:44} } finally { callee10(); collect; note(the value passed on .v) }
+        hookFinally + throwing(44) + zero + "finally:\ncall.i {@@try_unhook@@} 0\npopz.v\n" + script(10) + collect + v +
+            note + "call.i {@@finish_finally@@} 0\npopz.v\n" + zero,
+        // 12: x => { collect; throw x }
+        collect + "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\n" + zero,
+        // 13: x => a call of a built-in that is not there, which ends the run
+        "call.i 99999 0\npopz.v\n" + zero,
+        // 14: function () { return this.v }
+        "call.i {@@This@@} 0\n" + v + "ret.v",
+        // 15: (a, b) => { sorted.splice(0, 100); sorted.push(0, ..., 39); collect; return a.v - b.v }
+        number(100) + number(0) + global("gcSorted") + call("splice", 2) + "popz.v\n" +
+            [&] {
+                std::string pushed;
+                for (int i = 39; i >= 0; --i) pushed += number(i);
+                return pushed;
+            }() + global("gcSorted") + call("push", 40) + "popz.v\n" + collect + "push.v args 0\n" + v +
+            "push.v args 1\n" + v + "sub.v.v\nret.v",
+    };
+    struct Row {
+        const char* what;
+        std::string main;
+        const char* held;
+        const char* error = "";   // the start of the message of the error that ends a run, if any
+    };
+    const Row rows[] = {
+        {"map's new Array", triple(42, 43, 44) + "pop.v.v local 100000\n" + function(1) + "push.v local 100000\n" +
+                                call("map", 1) + "ret.v", "42,43,44"},
+        {"filter's new Array", triple(42, 43, 44) + "pop.v.v local 100000\n" + function(2) + "push.v local 100000\n" +
+                                   call("filter", 1) + "ret.v", "42,43,44"},
+        {"sort's values and this, an Array no variable holds",
+         function(3) + triple(44, 43, 42) + call("sort", 1) + "ret.v", "42,43,44"},
+        {"forEach's this and callback, held by nothing else",
+         function(4) + triple(42, 43, 44) + call("forEach", 1) + "popz.v\ncall.i {gc_test_noted} 0\nret.v", "42,43,44"},
+        {"reduce's accumulators and first value", object(number(0), 0) + function(5) + triple(42, 43, 44) +
+                                                      call("reduce", 2) + "ret.v", "129"},
+        {"a script constructor's new object and argument",
+         object(number(42), 0) + function(6) + "call.i {@@new@@} 2\npush.v value " + id("k") + "\n" + v + "ret.v", "42"},
+        {"a built-in constructor's new object while script converts its argument",
+         object(function(7), 1) + global("String") + "call.i {@@new@@} 2\n" + call("toString", 0) + "ret.v", "42"},
+        {"concat's new Array and an argument held by nothing else, while script converts the one before",
+         triple(43, 44, 45) + object(function(7), 1) + "call.i {@@NewArray@@} 0\n" + call("concat", 2) + "ret.v",
+         "42,43,44,45"},
+        {"apply's arguments read through getters", getters(0) + "call.i {@@Null@@} 0\n" + global("Array") +
+                                                        call("apply", 2) + "ret.v", "42,43"},
+        {"apply's this, a number's wrapper made for it, while the arguments' getters collect",
+         getters(0) + number(7) + number(7) + "push.v value " + id("valueOf") + "\n" + call("apply", 2) + "ret.v", "7"},
+        {"reverse's values read through getters, written through setters",
+         getters(0) + call("reverse", 0) + "popz.v\ncall.i {gc_test_noted} 0\nret.v", "42,43"},
+        {"defineProperties' descriptors read through getters",
+         getters(1) + "call.i {@@NewObject@@} 0\n" + global("Object") + call("defineProperties", 2) + "ret.v", "42,43"},
+        {"the thrown value a catch block keeps on the stack",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + collect + v + "ret.v", "42"},
+        {"the same while a script the catch block calls collects",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + "call.i " +
+             std::to_string(kFunctionIdScriptBase + 8) + " 0\npopz.v\n" + v + "ret.v", "42"},
+        {"the value a finally block passes on",
+         std::string(kTryCatch) + hookFinally + throw42 + zero + "finally:\npopz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n" +
+             collect + "call.i {@@finish_finally@@} 0\npopz.v\n" + zero + "catch:\n" + startCatch + v + "ret.v", "42"},
+        {"a catch block's value, and a finally block's and a nested catch block's in scripts it calls",
+         std::string(kTryCatch) + throw42 + zero + "catch:\n" + startCatch + script(11) + collect + v + note +
+             "call.i {gc_test_noted} 0\nret.v", "43,44,42"},
+        {"the value a callback throws after collecting, caught by the built-in's caller",
+         std::string(kTryCatch) + function(12) + triple(42, 43, 44) + call("map", 1) + "popz.v\n" + zero + "catch:\n" +
+             startCatch + collect + v + "ret.v", "42"},
+        {"map's Array, no variable holds, while Function.prototype.call runs map over it",
+         function(1) + triple(42, 43, 44) + "call.i {@@NewArray@@} 0\npush.v value " + id("map") + "\n" + call("call", 2) +
+             "ret.v", "42,43,44"},
+        {"what a getter the interpreter calls answers, its object held by nothing else",
+         getters(0) + "push.v value " + id("1") + "\n" + v + "ret.v", "43"},
+        {"the right operand of + while the left one's valueOf collects",
+         object(function(8), 3) + object2(number(42), 0, function(14), 3) + "add.v.v 1\nret.v", "42"},
+        {"the right operand of < while the left one's valueOf collects",
+         object(function(8), 3) + object2(number(42), 0, function(14), 3) + "set.v.v 7\nconv.b.v\nret.v", "true"},
+        {"the object of in while the key's toString collects",
+         object(function(7), 1) + object(number(1), 2) + "set.v.v 11\nconv.b.v\nret.v", "true"},
+        {"the object read by key while the key's toString collects",
+         object(function(7), 1) + object(number(42), 2) + "push.v keyed 0\nret.v", "42"},
+        {"the value written by key while the key's toString collects",
+         "call.i {@@NewObject@@} 0\npop.v.v local 100000\n" + object(number(42), 0) + object(function(7), 1) +
+             "push.v local 100000\npop.v.v keyed 0\npush.v local 100000\npush.v value " + id("42") + "\n" + v + "ret.v",
+         "42"},
+        {"sort's values while its comparator empties and regrows the Array, then collects",
+         function(15) + triple(44, 43, 42) + "dup.v 0\n" + setGlobal("gcSorted") + call("sort", 1) +
+             "pop.v.v local 100000\n" + number(3) + number(0) + "push.v local 100000\n" + call("slice", 2) + "ret.v",
+         "42,43,44"},
+        {"nothing held after a callback's run ends with an error",
+         function(13) + triple(42, 43, 44) + call("forEach", 1) + "popz.v\n" + number(7) + "ret.v", "7",
+         "Call to a built-in function that is not registered"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<Program> programs = {{"main", Resolve(row.main), 4}};
+        std::vector<int> scripts = {0};
+        for (size_t i = 0; i < callees.size(); ++i) {
+            programs.push_back({"callee" + std::to_string(i + 1), Resolve(callees[i]), 4});
+            scripts.push_back(static_cast<int>(i + 1));
+        }
+        addNatives();
+        const std::vector<CCode*> codes = Load(programs, scripts, strings);
+        ASSERT_TRUE(g_ScriptObjectsInUse);
+        g_noted.clear();
+        RValue r = RValue_MakeUndefined();
+        const std::string error = ErrorOf(codes[0], nullptr, &r);
+        EXPECT_EQ(error.substr(0, std::string(row.error).size()), row.error);
+        if (!*row.error) EXPECT_EQ(error, "");
+        EXPECT_EQ(HeldText(r), row.held);
+        RValue_Free(&r);
+        EXPECT_FALSE(g_JSExceptionPending);
+        EXPECT_EQ(g_HeldValues, nullptr) << "every built-in call let go of its operands";
+        EXPECT_EQ(OwnerStack_Depth(), 0);
+    }
+}
+
 // The prototypes the runtime hands to new values stay whatever scripts store into the globals that
 // name their constructors.
 TEST_F(JSRuntime, ThePrototypesOfNewValuesOutliveTheGlobalsThatNamedThem) {
@@ -405,6 +675,57 @@ TEST_F(JSRuntime, AThrowReleasesTheItemsOfTheLevelsItUnwinds) {
     RValue_Free(&text);
 }
 
+// A catch block's thrown value the block has not taken off its level's stack is released once,
+// whatever ends the level: an error in the block or in a script it calls, a throw caught in the same
+// level (whose value takes its place), a rethrow of the value itself, a call of a built-in that is not
+// there given the value, and an operator that fails and leaves it. The thrown value is the string
+// argument: every copy is released when the exception state is.
+TEST_F(JSRuntime, ACatchBlocksValueLeftOnTheStackIsReleasedOnceWhateverEndsItsLevel) {
+    const std::string zero = "push.i.e 0\nconv.i.v\nret.v\n";
+    const std::string throwArgument = "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\n";
+    auto caught = [&](const std::string& block) {   // try { throw args[0] } catch { block }
+        return std::string(kTryCatch) + throwArgument + zero + "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\n" +
+               "call.i {@@finish_catch@@} 0\npopz.v\n" + block;
+    };
+    const std::string missing = "call.i 99999 0\npopz.v\n";   // a built-in that is not there: the run ends
+    struct Case {
+        const char* what;
+        std::string outer;
+        std::string callee;
+        bool ends;   // an error ends the run
+    } cases[] = {
+        {"an error in the block", caught(missing + "ret.v"), "", true},
+        {"an error in a script the block calls", caught("call.i 100001 0\npopz.v\nret.v"), missing + zero, true},
+        {"a throw caught in the same level",
+         caught("push.i -1\nconv.i.v\npush.i {L:inner}\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n" + throwArgument +
+                zero + "inner:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v"),
+         "", false},
+        {"a rethrow of the value, caught by the caller",
+         std::string(kTryCatch) + "push.v args 0\ncall.i 100001 1\npopz.v\n" + zero +
+             "catch:\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_catch@@} 0\npopz.v\nret.v",
+         caught("call.i {@@throw@@} 1\npopz.v\n" + zero), false},
+        {"a built-in that is not there, given the value", caught("call.i 99999 1\npopz.v\n" + zero), "", true},
+        {"an operator that fails and leaves it", caught("push.i.e 1\nconv.i.v\nadd.v.v\nret.v"), "", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<Program> scripts = {{"outer", k.outer, 4}};
+        if (!k.callee.empty()) scripts.push_back({"callee", k.callee, 4});
+        auto codes = LoadScripts(scripts);
+        RValue text = RValue_MakeUnset();
+        RValue_CreateString(&text, "the argument");
+        std::string report = ReportOf([&] {
+            RValue r = Run(codes[0], {text});
+            if (!k.ends) EXPECT_STREQ(RValue_Kind(&r) == VALUE_STRING ? RValue_GetCString(&r) : "", "the argument");
+            RValue_Free(&r);
+        });
+        EXPECT_EQ(report.empty(), !k.ends) << report;
+        JS_ResetExceptions();
+        EXPECT_EQ(text.pRefString->m_refCount, 1) << "every copy of the argument was released, once";
+        RValue_Free(&text);
+    }
+}
+
 // A call of a value that is no function throws before it takes its operands; they are released
 // with the rest when the catch is in the same level or a caller's: "this" and the argument are
 // copies of the string argument, and a string handle lies under the call.
@@ -476,18 +797,56 @@ TEST_F(JSRuntime, AFinallyAloneRunsAndPassesTheExceptionOn) {
                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n"
                          "push.i.e 55\nconv.i.v\ncall.i {$PRINT} 1\npopz.v\n"
                          "call.i {@@finish_finally@@} 0\nret.v";
-    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4}});
+    // A finally block with no handler beyond it, over its argument thrown: finishing it reports the
+    // value and answers it (seen when the value has no text, dropped, and the run goes on).
+    std::string alone = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                        "push.v args 0\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                        "finally:\n"
+                        "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_finally@@} 0\nret.v";
+    // try { } finally { } reached the usual way, then 5: the finally block has nothing to pass on.
+    std::string reached = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                          "push.i.e 0\nconv.i.v\n"
+                          "finally:\n"
+                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\ncall.i {@@finish_finally@@} 0\npopz.v\n"
+                          "push.i.e 5\nconv.i.v\nret.v";
+    // try { throw 4 } finally { return 6 }, and the same where an error ends the run instead.
+    std::string thrown4 = "push.i {L:finally}\nconv.i.v\npush.i -1\nconv.i.v\ncall.i {@@try_hook@@} 2\npopz.v\n"
+                          "push.i.e 4\nconv.i.v\ncall.i {@@throw@@} 1\npopz.v\npush.i.e 1\nconv.i.v\nret.v\n"
+                          "finally:\n"
+                          "popz.v\ncall.i {@@try_unhook@@} 0\npopz.v\n";
+    auto codes = LoadScripts({{"outer", outer, 4}, {"middle", middle, 4}, {"inner", kThrowSeven, 4},
+                              {"alone", alone, 4}, {"reached", reached, 4},
+                              {"returns", thrown4 + "push.i.e 6\nconv.i.v\nret.v", 4},
+                              {"ends", thrown4 + "call.i 99999 0\npopz.v\npush.i.e 6\nconv.i.v\nret.v", 4}});
     EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[0]), 107.0); }), "");
     EXPECT_EQ(Printed(), "55\n") << "the finally block ran once";
 
-    // With no handler left, finishing the finally block reports the value again and answers it.
-    RValue three = RValue_MakeReal(3), result = RValue_MakeUndefined();
-    std::string report = ReportOf([&] {
-        JS_ThrowValue(&three);
-        JS_FinishFinally(result, nullptr, nullptr, 0, nullptr);
-    });
-    EXPECT_EQ(result.val, 3.0);
-    EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+    RValue bare;
+    JS_NewPlainObject(&bare)->prototype = nullptr;   // no text
+    for (RValue thrown : {RValue_MakeReal(3), bare}) {
+        SCOPED_TRACE(RValue_Kind(&thrown) == VALUE_REAL ? "3" : "a value with no text");
+        RValue result = RValue_MakeUndefined();
+        std::string report = ReportOf([&] { result = Run(codes[3], {thrown}); });
+        if (RValue_Kind(&thrown) == VALUE_REAL) {
+            EXPECT_TRUE(Contains(report, "Unable to find a handler for exception 3\nNO CALLSTACK\n")) << report;
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_TRUE(RValue_Kind(&result) == VALUE_OBJECT && result.pObj == bare.pObj) << "the finish answers the value";
+        }
+        RValue_Free(&result);
+        // Reported or dropped, the exception is over: a finally block reached later passes nothing on.
+        EXPECT_FALSE(JS_ExceptionActive());
+        EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[4]), 5.0); }), "");
+    }
+    // A finally block that returns ends the exception it was passing on, and so does an error that
+    // ends its run: the next run's finally block passes nothing on.
+    for (int k : {5, 6}) {
+        SCOPED_TRACE(k == 5 ? "returned" : "ended by an error");
+        std::string report = ReportOf([&] { RunNumber(codes[k]); });
+        EXPECT_EQ(report.empty(), k == 5) << report;
+        EXPECT_FALSE(JS_ExceptionActive());
+        EXPECT_EQ(ReportOf([&] { EXPECT_EQ(RunNumber(codes[4]), 5.0); }), "");
+    }
 }
 
 TEST_F(JSRuntime, UncaughtExceptionsAreReportedWithTheirTextOrDropped) {
