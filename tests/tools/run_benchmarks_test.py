@@ -1,5 +1,6 @@
 """The benchmark table: every row timed in several runs, the median and the runs' spread kept, and
-"on the line" where the spread crosses the row's target.
+"on the line" where the spread crosses the row's target; an absolute target held at the host's speed
+the program's yardstick read.
 
 The programs timed here are small stand-ins that write Google Benchmark's JSON output, each run of a
 row giving the figures of its turn from a plan, so a row can sit on its bound as real rows do."""
@@ -112,6 +113,58 @@ class TableTest(unittest.TestCase):
                 rows = cells(timed([{row: {"time": t}} for t in times]), 5)
                 self.assertEqual(rows[row], [["bench_x", row, figure, "", target, met]])
 
+    def test_an_absolute_bound_moves_with_the_yardstick_of_the_run(self):
+        # The reference: the yardstick's real and CPU time on the host in its usual state.
+        reference = rb.YARDSTICK_MS
+        rb.YARDSTICK_MS = (1.0, 1.0)
+        self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
+        # One code, timed in three phases of the host: its rows and the yardstick slow down together.
+        # A row at 0.9 of its bound at the usual speed meets it in every phase; one at 1.07 (met in a
+        # fast phase only) misses it in every phase; a row doubled by a change of ours misses it in
+        # a slow phase too.
+        cases = [
+            # (phase, yardstick in ms as (real, CPU), row, its time in each run, target text, met)
+            ("usual", (1.0, 1.0), "BM_StepFrameEmpty/10000", 0.90, "≤ 1.00 ms → 1.00 ms", "yes"),
+            ("slow", (1.6, 1.6), "BM_StepFrameEmpty/10000", 1.44, "≤ 1.00 ms → 1.60 ms", "yes"),
+            ("fast", (0.6, 0.6), "BM_StepFrameEmpty/10000", 0.54, "≤ 1.00 ms → 600.00 µs", "yes"),
+            ("usual", (1.0, 1.0), "BM_StepFrameEmpty/10000", 1.07, "≤ 1.00 ms → 1.00 ms", "**no**"),
+            ("fast", (0.6, 0.6), "BM_StepFrameEmpty/10000", 0.64, "≤ 1.00 ms → 600.00 µs", "**no**"),
+            ("slow", (1.6, 1.6), "BM_StepFrameEmpty/10000", 2.88, "≤ 1.00 ms → 1.60 ms", "**no**"),
+            ("slow", (1.9, 1.9), "BM_VarGet/bbox_left_dirty", 13.2e-6, "≤ 10.0 ns → 19.0 ns", "yes"),
+            ("fast", (0.6, 0.6), "BM_VarGet/bbox_left_dirty", 6.9e-6, "≤ 10.0 ns → 6.0 ns", "**no**"),
+            # A strict bound stays strict.
+            ("slow", (1.5, 1.5), "BM_PSwitchSwap", 12.0, "< 8.00 ms → 12.00 ms", "**no**"),
+            # A core shared with other programs: the wall clock doubles, the CPU time does not, so a
+            # CPU bound moves by the CPU factor alone.
+            ("shared", (2.0, 1.0), "BM_ModelDraw/vertices:1000/first:0", 0.06,
+             "CPU ≤ 50.00 µs → 50.00 µs (is 60.00 µs (60.00-60.00))", "**no**"),
+            ("shared", (2.0, 1.0), "BM_BossFrame/wheel", 0.3,
+             "busiest_ms ≤ 500.00 µs → 1.00 ms (is 900.00 µs (900.00-900.00))", "yes"),
+        ]
+        for phase, (real, cpu), row, ms, target, met in cases:
+            with self.subTest(phase=phase, row=row, ms=ms):
+                plan = [{rb.YARDSTICK: {"time": real, "cpu": cpu}, row: {"time": ms, "busiest_ms": 3 * ms}}] * 3
+                rows = cells(timed(plan), 3)
+                self.assertEqual(rows[row][0][4:], [target, met])
+                self.assertEqual(rows[rb.YARDSTICK][0][4:], [
+                    "the host's speed: 1.00 ms (CPU 1.00 ms) in its usual state", f"bounds × {real:.2f} (CPU × {cpu:.2f})"])
+
+    def test_the_yardstick_is_taken_at_the_median_of_its_runs(self):
+        reference = rb.YARDSTICK_MS
+        rb.YARDSTICK_MS = (1.0, 1.0)
+        self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
+        # One run of the yardstick struck by other work does not move the program's bounds; a crowd's
+        # worst step is a CPU time and moves by the CPU factor.
+        plan = [{rb.YARDSTICK: {"time": y, "cpu": y / 2},
+                 "BM_BossCrowd/200": {"time": 2.4, "worst_ms": 6.0, "worst_cpu_ms": 5.0}} for y in (1.5, 1.4, 9.0)]
+        rows = cells(timed(plan), 3)
+        self.assertEqual(rows[rb.YARDSTICK][0][5], "bounds × 1.50 (CPU × 0.75)")
+        self.assertEqual(rows["BM_BossCrowd/200"][0][4:], ["≤ 2.00 ms → 3.00 ms; worst ≤ 4.00 ms → 3.00 ms", "yes, **no** (worst)"])
+        # A program without a yardstick is held to the bounds as stated.
+        plan = [{"BM_BossCrowd/200": {"time": 2.4, "worst_ms": 3.0, "worst_cpu_ms": 3.0}}] * 3
+        rows = cells(timed(plan), 3)
+        self.assertEqual(rows["BM_BossCrowd/200"][0][4:], ["≤ 2.00 ms; worst ≤ 4.00 ms", "**no**, yes"])
+
     def test_a_ratio_is_taken_run_by_run(self):
         # Both rows slow down together in the third run: the ratio of each run stays under 2.
         plan = [{"BM_FormatDouble": {"time": a}, "BM_ToCharsShortest": {"time": b}}
@@ -163,13 +216,20 @@ class TableTest(unittest.TestCase):
             self.assertTrue(rb.re.fullmatch(rb.row_filter(name)[1:-1], name), name)
 
     def test_the_header_counts_the_rows_on_the_line(self):
-        plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}} for t in [4.9, 5.1, 5.2]]
+        # The yardstick's row is printed and not counted.
+        reference = rb.YARDSTICK_MS
+        rb.YARDSTICK_MS = (1.0, 1.0)
+        self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
+        plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}, rb.YARDSTICK: {"time": 1.0}}
+                for t in [4.9, 5.1, 5.2]]
         out = self.dir / "benchmarks.md"
         rb.write_table(out, timed(plan), 60.0, (0.5, 0.5, 0.5), 3)
         text = out.read_text()
         self.assertIn("runs every program once, each of its rows 3 times", text)
         self.assertIn("Met 1, missed 1 (1 of\nthe met and missed on the line), reported 0, failed 0.", text)
-        self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms | **no**, on the line |", text)
+        self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms → 5.00 ms | **no**, on the line |", text)
+        self.assertIn("| bench_x | BM_Yardstick | 1.00 ms (1.00-1.00) |  | the host's speed: 1.00 ms (CPU 1.00 ms) "
+                      "in its usual state | bounds × 1.00 (CPU × 1.00) |", text)
 
 
 if __name__ == "__main__":

@@ -9,8 +9,11 @@ rig some of them link), then runs each benchmark program on its own, pinned to o
 an order shuffled across the program's rows, and writes the table of every row: the median of its
 runs' figures with their spread, its worst step where it times each step, its target and whether the
 median meets it ("on the line" where some runs meet it and some do not). The targets are the ones the benchmarks'
-own comments state; a row whose target cannot hold says why in NOTES. Run it on a quiet machine:
-other work on the pinned core shows in every figure.
+own comments state; a row whose target cannot hold says why in NOTES. Every program also times the
+yardstick (bench/Yardstick_bench.cpp) among its rows, and an absolute target is held against its bound
+scaled by that program's yardstick over YARDSTICK_MS, so that a slow or fast phase of the host moves the
+bound with the rows. Run it on a quiet machine all the same: other work on the pinned core shows in
+every figure, and the yardstick follows the rows closely, not exactly.
 """
 import argparse
 import datetime
@@ -139,6 +142,23 @@ TARGETS = [
     R(r"BM_BufferGrowth", "BM_VectorGrowth", 2.0),
     T(r"BM_VectorShapeDraw/65536", "time", 4.0),
 ]
+
+# The yardstick: a row of every program (bench/Yardstick_bench.cpp), a fixed piece of work that no
+# change of ours moves, timed among the program's rows in the same shuffled order, so that its runs are
+# spread over the program's own time and its median tells the host's speed while the program ran. An
+# absolute target's bound in milliseconds is multiplied by that median over YARDSTICK_MS: by its real
+# time for the rows' real times and counters, by its CPU time for the CPU figures. Ratios between two
+# rows of one run are left as they are.
+YARDSTICK = "BM_Yardstick"
+# (real, CPU) milliseconds of the yardstick on this host in its slow phase, which the table takes for its
+# usual state: a fast phase is no day to judge a target on. Measured on 2026-12-17 in 227 runs of
+# bench_vm pinned to one core, each timing BM_VmIntLocals/20000000 and the yardstick eight times in
+# shuffled order: the two kept a ratio near 450 to 1 through every phase (437-463 in four runs of five;
+# 0.34-0.37 ms beside 152-165 ms, 0.59-0.66 ms beside 273-305 ms), and the reference is the yardstick's
+# median in the five runs where BM_VmIntLocals read 273-305 ms of CPU, as it read in most runs of that
+# day (274-337 ms; 167 ms in the fast phase). A quiet core's wall clock reads the same as the CPU time,
+# so the real reference is the CPU one.
+YARDSTICK_MS = (0.62, 0.62)
 
 # Rows whose worst step is held to WORST_MS: the crowds of 200 members of a family (and the bosses).
 WORST_ROWS = [r"BM_EnemyFrame/\d+/200", r"BM_BossFrame/.*", r"BM_BossCrowd/200", r"BM_(ThrowerFrame|AirshipWalkers|BitersAndHeavies|CastleHazards)/200",
@@ -330,8 +350,31 @@ def measured(t, b, run):
     return b.get(what)
 
 
-def meets(t, value):
-    return value < t[2] if t[3] == "<" else value <= t[2]
+def meets(t, value, bound=None):
+    bound = t[2] if bound is None else bound
+    return value < bound if t[3] == "<" else value <= bound
+
+
+def in_ms(what):
+    return what in ("time", "cpu") or what.endswith("_ms")
+
+
+def yardstick_scale(by_run):
+    """(real, CPU) factors of one program's run: the median of its yardstick's runs over YARDSTICK_MS;
+    None where the program has no yardstick run or no reference is set."""
+    runs = [run[YARDSTICK] for run in by_run if YARDSTICK in run]
+    if not runs or not all(YARDSTICK_MS):
+        return None
+    return (statistics.median(time_ms(b) for b in runs) / YARDSTICK_MS[0],
+            statistics.median(cpu_ms(b) for b in runs) / YARDSTICK_MS[1])
+
+
+def scaled(bound, what, scale):
+    """An absolute bound at the yardstick of the run: a time on the wall clock by the real factor, a CPU
+    time (what is "cpu" or names a CPU counter) by the CPU factor; other counters stay."""
+    if scale is None or not in_ms(what):
+        return bound
+    return bound * (scale[1] if "cpu" in what else scale[0])
 
 
 def verdict(values, ok):
@@ -342,9 +385,10 @@ def verdict(values, ok):
     return "**no**, on the line" if any(met) else "**no**"
 
 
-def judge(name, samples):
-    """(target text, met text) of a row from its runs' (result, run) pairs; met text None where no run
-    has what the target holds; None when no target is stated."""
+def judge(name, samples, scale=None):
+    """(target text, met text) of a row from its runs' (result, run) pairs, an absolute bound in
+    milliseconds held at `scale` (yardstick_scale's factors; None: as stated); met text None where no
+    run has what the target holds; None when no target is stated."""
     t = target(name)
     if t is None:
         return None
@@ -354,16 +398,19 @@ def judge(name, samples):
         text = f"{op} {t[2]}× {t[1]}"
         if values:
             text += f" (is {fmt_spread(values, 'ratio')})"
-    else:
-        what, bound = t[1], t[2]
-        in_ms = what in ("time", "cpu") or what.endswith("_ms")
-        prefix = "" if what == "time" else ("CPU " if what == "cpu" else what + " ")
-        text = f"{prefix}{op} {fmt_ms(bound) if in_ms else bound}"
-        if what != "time" and values:
-            text += f" (is {fmt_spread(values, 'ms' if in_ms else 'number')})"
-        elif what != "time":
-            text = f"{what} {op} {bound}"
-    return (text, verdict(values, lambda v: meets(t, v)) if values else None)
+        return (text, verdict(values, lambda v: meets(t, v)) if values else None)
+    what, bound = t[1], t[2]
+    now = scaled(bound, what, scale)
+    ms = in_ms(what)
+    prefix = "" if what == "time" else ("CPU " if what == "cpu" else what + " ")
+    text = f"{prefix}{op} {fmt_ms(bound) if ms else bound}"
+    if ms and scale is not None:
+        text += f" → {fmt_ms(now)}"
+    if what != "time" and values:
+        text += f" (is {fmt_spread(values, 'ms' if ms else 'number')})"
+    elif what != "time":
+        text = f"{what} {op} {bound}"
+    return (text, verdict(values, lambda v: meets(t, v, now)) if values else None)
 
 
 def worst_target(name):
@@ -405,9 +452,10 @@ def table_lines(results, runs):
     lines = []
     for prog, by_run, failed, _ in results:
         names = list(dict.fromkeys(name for run in by_run for name in run))
+        scale = yardstick_scale(by_run)
         for name in names:
             samples = [(run[name], run) for run in by_run if name in run]
-            verdict_ = judge(name, samples)
+            verdict_ = judge(name, samples, scale)
             worst = [b["worst_ms"] for b, _ in samples if b.get("worst_ms") is not None]
             worst_cpu = [b["worst_cpu_ms"] for b, _ in samples if b.get("worst_cpu_ms") is not None]
             worst_text = fmt_spread(worst) if worst else ""
@@ -419,9 +467,16 @@ def table_lines(results, runs):
                 target_text, met = verdict_
                 met_parts.append(met or "—")
             if worst_cpu and worst_target(name):
+                worst_now = scaled(WORST_MS, "worst_cpu_ms", scale)
                 target_text += ("; " if target_text else "") + f"worst ≤ {fmt_ms(WORST_MS)}"
-                worst_met = verdict(worst_cpu, lambda v: v <= WORST_MS)
+                if scale is not None:
+                    target_text += f" → {fmt_ms(worst_now)}"
+                worst_met = verdict(worst_cpu, lambda v: v <= worst_now)
                 met_parts.append(worst_met if worst_met.startswith("yes") else worst_met.replace("**no**", "**no** (worst)"))
+            if name == YARDSTICK:
+                target_text = f"the host's speed: {fmt_ms(YARDSTICK_MS[0])} (CPU {fmt_ms(YARDSTICK_MS[1])}) in its usual state"
+                if scale is not None:
+                    met_parts.append(f"bounds × {scale[0]:.2f} (CPU × {scale[1]:.2f})")
             note = NOTES.get(name, "")
             times = [time_ms(b) for b, _ in samples]
             cpus = [cpu_ms(b) for b, _ in samples]
@@ -447,6 +502,8 @@ def write_table(path, results, total, load, runs, only=""):
     counts = {"met": 0, "missed": 0, "line": 0, "none": 0, "failed": 0}
     for l in lines:
         cells = l.split("|")
+        if cells[2].strip() == YARDSTICK:
+            continue
         if cells[3].strip().startswith("failed"):
             counts["failed"] += 1
         elif "**no**" in cells[6]:
@@ -485,9 +542,25 @@ it in brackets; "worst step" is the longest single step of a run where the bench
 (the frames of the game's families), the median and spread of the runs on the wall clock and in the
 step's own CPU time; the 4 ms bound on a crowd's worst step is held against the CPU time, which other
 work on the core does not inflate, and a pause of this virtual machine's (single steps of 5-17 ms at
-random step numbers, in CPU time too) that strikes one run does not move the median. A target is
-held against the median of the runs; a ratio is taken run by run, the row against its reference row of
-the same run. "yes" is met in every run; "on the line" says the spread crosses the bound: the median
+random step numbers, in CPU time too) that strikes one run does not move the median.
+
+This host's speed moves in phases (the same build has read `BM_VmIntLocals` 152-175 ms in some minutes
+and 270-340 ms in others; a phase lasts from a minute to an hour, so the programs of one table may run
+in different phases), so every program also times `{YARDSTICK}` among its rows, in the same shuffled
+order: a fixed piece of work of our own (`bench/Yardstick_bench.cpp`, nothing of the engine) whose
+median tells the host's speed while that program ran. Its row gives the program's factor: that median
+over the yardstick's time in the host's slow phase ({fmt_ms(YARDSTICK_MS[0])}, CPU
+{fmt_ms(YARDSTICK_MS[1])}; how it was measured is kept beside `YARDSTICK_MS` in the script), which the
+table takes for the host's usual state. An absolute target in milliseconds is held against its bound
+times that factor, shown after the arrow ("≤ 1.00 ms → 600.00 µs" for a program whose yardstick took 60 % of
+its usual time): the real factor for the wall-clock figures, the CPU factor for the CPU ones; a program without
+a yardstick figure is held to the bounds as stated (no arrow). A fast phase thus tightens the bounds
+as much as a slow one loosens them, and "yes" says the row meets its target at the host's usual speed.
+The yardstick follows the rows closely, not exactly: across the phases `BM_VmIntLocals` moved as much as
+it, `BM_StepFrameEmpty/10000` a little less, `BM_VarGet/bbox_left_dirty` a fifth more,
+`BM_VarSet/direction` and `BM_ProfilerSection` (mostly clock reads) much less. A target is held against the
+median of the runs; a ratio is taken run by run, the row against its reference row of the same run,
+and is not scaled. "yes" is met in every run; "on the line" says the spread crosses the bound: the median
 meets it and some run does not ("yes, on the line"), or the median misses it and some run meets it
 ("**no**, on the line"); "**no**" misses in every run. The targets are those the benchmarks state;
 relative ones name the row they are measured against. A row without a stated target is reported.
