@@ -123,6 +123,7 @@ TARGETS = [
     T(r"BM_ModelDraw/vertices:\d+/first:0", "cpu", 0.050),
     R(r"BM_SocketRoundTrip", "BM_PlainSocketRoundTrip", 2.0),
     R(r"BM_FormatDouble", "BM_ToCharsShortest", 2.0),
+    R(r"BM_JsonDecodeNamedTwice/(\d)/1", r"BM_JsonDecodeNamedTwice/\1/0", 3.0),
     R(r"BM_CollectBesideNumbers/1", "BM_CollectBesideNumbers/0", 2.0),
     R(r"BM_ToNumber", "BM_Strtod", 2.0),
     R(r"BM_NsfsWriteReadLine/(\d+)", r"BM_StdioWriteReadLine/\1", 2.0),
