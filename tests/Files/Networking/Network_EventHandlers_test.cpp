@@ -574,4 +574,77 @@ TEST_F(HandlerTest, ADatagramServersEventThatConnectsLeavesTheDatagramsBehindItF
     EXPECT_EQ(trail, (std::vector<std::string>{"d0", "connect 0", "d1", "d2"}));
 }
 
+
+// Connects two deep: a handler's blocking connect waits while its server's poll is on the stack, and an
+// event that the wait's serve of the same server delivers (the connect event of the handler's own client
+// on a framed server, of a newcomer on a raw one) connects again, so the server is served a third time
+// within the other two. The outermost serve's bystanders, found ready before either wait, are left to
+// it by both: each packet arrives once and in order, and none of them is taken for gone.
+TEST_F(HandlerTest, ConnectsTwoDeepLeaveTheOutermostServesConnectionsToIt) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw server, connects to a framed one of this runner" : "framed server, connects to itself");
+        events.clear();
+        onEvent = nullptr;
+        int port = 0;
+        const int server = MakeServer(raw, &port);
+        int targetPort = port;
+        if (raw) {
+            const int target = static_cast<int>(Call("network_create_server", {N(0), N(0), N(8)}));
+            ASSERT_GE(target, 0);
+            targetPort = g_SocketSlots[target].server->m_listener->m_port;
+        }
+        std::vector<std::unique_ptr<Client>> clients;   // actor, bystander, actor, bystander
+        std::vector<int> ids;
+        for (int c = 0; c < 4; ++c) {
+            clients.push_back(std::make_unique<Client>(port));
+            ASSERT_TRUE(Join(*clients.back(), raw, true));
+            ids.push_back(IdOf(*clients.back()));
+        }
+        int connecting = 0, deepest = 0;
+        std::vector<int> results;
+        auto connect = [&] {
+            const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+            ++connecting;
+            deepest = std::max(deepest, connecting);
+            results.push_back(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(targetPort)})));
+            --connecting;
+        };
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (type == "3" && connecting == 0 && std::string(e.bytes.begin(), e.bytes.end()) == "CONN") connect();
+            // A connection of this server joining inside the first wait.
+            else if (type == "1" && connecting == 1 && e.Num("id") == server) connect();
+        };
+        const size_t start = events.size();
+        std::vector<std::vector<std::string>> sent(4);
+        for (size_t c = 0; c < 4; ++c) {
+            const std::string n = std::to_string(c);
+            sent[c] = c % 2 == 0 ? std::vector<std::string>{"CONN"} : std::vector<std::string>{"b" + n + "-0", "b" + n + "-1", "b" + n + "-2"};
+            std::string bytes;
+            for (const std::string& p : sent[c]) bytes += Packet(p);
+            ASSERT_TRUE(clients[c]->Send(bytes));
+        }
+        // A raw server's newcomer waits in the listener's queue, accepted by the first wait's serve.
+        std::unique_ptr<Client> newcomer;
+        if (raw) newcomer = std::make_unique<Client>(port);
+        auto delivered = [&] {
+            bool all = true;
+            for (size_t c = 0; c < 4; ++c) all &= Payloads(ids[c], start, events.size()) == sent[c];
+            return all;
+        };
+        Until(delivered);
+        Frames(5);
+        EXPECT_GE(deepest, 2);
+        for (size_t c = 0; c < 4; ++c) {
+            EXPECT_EQ(Payloads(ids[c], start, events.size()), sent[c]) << "client " << c;
+            EXPECT_FALSE(clients[c]->Take()) << "client " << c;
+        }
+        EXPECT_EQ(Events("2"), 0);
+        EXPECT_EQ(results, std::vector<int>(results.size(), 0));
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
 }  // namespace ZK_UNITY_ID
