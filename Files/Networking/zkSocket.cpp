@@ -121,7 +121,9 @@ int zkSocket::WaitForData(int milliseconds, int n) {
     for (;;) {
         got = ReadUpTo(n);
         if (got > 0) return got;
-        if (m_stopped || Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
+        // Stopped, or its stream closed meanwhile (a connect made on it by an event the wait served):
+        // nothing more can come.
+        if (m_stopped || m_handle < 0 || Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
         Network_PollServers();
         // Give the peer a moment rather than spinning on an empty handle.
         HostNet_PollOne(m_handle, POLLIN, 1);

@@ -647,4 +647,271 @@ TEST_F(HandlerTest, ConnectsTwoDeepLeaveTheOutermostServesConnectionsToIt) {
     }
 }
 
+// An event destroys an idle connection and connects to its own server: the newcomer takes the idle
+// one's slot (its id) and its place in the server's set, and writes at once. The outer serve never reads
+// it as the one it replaced, and the wait of a later event of that serve reads the newcomer's packet once.
+// Or the newcomer's connect event, delivered by the wait's serve, destroys the server and makes a new one
+// that it connects to: the outer serve stops there, and its connections, plain sockets now, deliver what
+// they had sent once and in order.
+TEST_F(HandlerTest, ANewcomerInTheSlotOfAConnectionDestroyedInsideAnEventIsNeverReadAsTheOldOne) {
+    for (const bool remake : {false, true}) {
+        SCOPED_TRACE(remake ? "the newcomer's connect event destroys the server and makes another"
+                            : "the server stays");
+        events.clear();
+        onEvent = nullptr;
+        int port = 0;
+        int server = MakeServer(false, &port);
+        std::vector<std::unique_ptr<Client>> clients;   // actor, idle, waiting, actor
+        std::vector<int> ids;
+        for (int c = 0; c < 4; ++c) {
+            clients.push_back(std::make_unique<Client>(port));
+            ASSERT_TRUE(Join(*clients.back(), false, true));
+            ids.push_back(IdOf(*clients.back()));
+        }
+        const int idle = ids[1];
+        int live = server, livePort = port;
+        int connecting = 0, newcomer = -1;
+        size_t newcomerAt = 0, triggerAt = 0;
+        std::vector<int> results, made;
+        auto connect = [&](int socket, int to) {
+            ++connecting;
+            results.push_back(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(to)})));
+            --connecting;
+        };
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (type == "3" && connecting == 0 && std::string(e.bytes.begin(), e.bytes.end()) == "CONN") {
+                const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+                made.push_back(socket);
+                if (triggerAt == 0) {
+                    triggerAt = events.size();
+                    Call("network_destroy", {N(idle)});
+                }
+                connect(socket, livePort);
+                if (socket == made.front()) {
+                    const int buffer = BufferOf("c1-hello");
+                    EXPECT_EQ(Call("network_send_packet", {N(socket), N(buffer), N(8)}), 20);
+                }
+            } else if (type == "1" && connecting == 1 && e.Num("id") == server && newcomer < 0) {
+                newcomer = static_cast<int>(e.Num("socket"));
+                newcomerAt = events.size() - 1;
+                if (!remake) return;
+                Call("network_destroy", {N(server)});
+                live = static_cast<int>(Call("network_create_server", {N(0), N(0), N(8)}));
+                ASSERT_GE(live, 0);
+                livePort = g_SocketSlots[live].server->m_listener->m_port;
+                const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+                made.push_back(socket);
+                connect(socket, livePort);
+            }
+        };
+        const size_t start = events.size();
+        const std::vector<std::vector<std::string>> sent = {{"CONN"}, {}, {"w-0", "w-1", "w-2"}, {"CONN"}};
+        for (size_t c = 0; c < 4; ++c) {
+            std::string bytes;
+            for (const std::string& p : sent[c]) bytes += Packet(p);
+            if (!bytes.empty()) ASSERT_TRUE(clients[c]->Send(bytes));
+        }
+        auto delivered = [&] {
+            bool all = newcomer >= 0 && Payloads(newcomer, newcomerAt, events.size()).size() == 1;
+            for (size_t c = 0; c < 4; ++c)
+                if (c != 1) all &= Payloads(ids[c], start, events.size()) == sent[c];
+            return all;
+        };
+        Until(delivered);
+        Frames(5);
+        // The newcomer has the destroyed connection's id; nothing was heard under that id between the
+        // destroy and the newcomer's connect event.
+        EXPECT_EQ(newcomer, idle);
+        EXPECT_EQ(Payloads(idle, triggerAt, newcomerAt), std::vector<std::string>{});
+        EXPECT_EQ(Payloads(newcomer, newcomerAt, events.size()), std::vector<std::string>{"c1-hello"});
+        EXPECT_TRUE(clients[1]->Take());
+        for (size_t c = 0; c < 4; ++c) {
+            if (c == 1) continue;
+            EXPECT_EQ(Payloads(ids[c], start, events.size()), sent[c]) << "client " << c;
+            EXPECT_FALSE(clients[c]->Take()) << "client " << c;
+        }
+        EXPECT_EQ(Events("2"), 0);
+        EXPECT_EQ(results, std::vector<int>(remake ? 3 : 2, 0));
+        if (remake) {
+            EXPECT_FALSE(g_SocketSlots[server].inUse && g_SocketSlots[server].server);
+            ASSERT_TRUE(g_SocketSlots[live].server);
+            // The server made in the event took the connects made to it.
+            EXPECT_EQ(g_SocketSlots[live].server->m_clientCount, 2);
+        } else {
+            EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 5);
+        }
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
+enum class DatagramAct { DestroyItself, DestroyTheStreamServer, DestroyItselfThenConnect, ConnectWhoseEventDestroysIt,
+                         ConnectWhoseEventDestroysTheStreamServer, ConnectWhoseEventDestroysTheSocket, ConnectTwoDeep };
+
+// A datagram server's data event acts on the first of three datagrams: it destroys the datagram server
+// itself, or this runner's stream server (with its client), or it connects to the stream server, whose
+// connect event destroys the datagram server, the stream server, the connecting socket or connects
+// again. A datagram server that is gone delivers nothing more; one that stays delivers the rest once and
+// in order after the handler has returned. Every connect was answered (a socket destroyed by the connect
+// event goes once the connect has returned), and no slot is left marked busy.
+TEST_F(HandlerTest, ADatagramServersEventThatDestroysOrConnectsLeavesNothingHalfDone) {
+    const char* const actName[] = {"destroys itself", "destroys the stream server", "destroys itself, then connects",
+                                   "connects; the connect event destroys the datagram server",
+                                   "connects; the connect event destroys the stream server",
+                                   "connects; the connect event destroys the connecting socket",
+                                   "connects; the connect event connects again"};
+    for (const DatagramAct act : {DatagramAct::DestroyItself, DatagramAct::DestroyTheStreamServer, DatagramAct::DestroyItselfThenConnect,
+                                  DatagramAct::ConnectWhoseEventDestroysIt, DatagramAct::ConnectWhoseEventDestroysTheStreamServer,
+                                  DatagramAct::ConnectWhoseEventDestroysTheSocket, DatagramAct::ConnectTwoDeep}) {
+        SCOPED_TRACE(std::string("the datagram event ") + actName[static_cast<int>(act)]);
+        events.clear();
+        onEvent = nullptr;
+        const int datagrams = static_cast<int>(Call("network_create_server", {N(1), N(0), N(8)}));
+        ASSERT_GE(datagrams, 0);
+        const int datagramPort = g_SocketSlots[datagrams].server->m_listener->m_port;
+        int port = 0;
+        const int stream = MakeServer(false, &port);
+        Client a(port);
+        ASSERT_TRUE(Join(a, false, true));
+        const int aId = IdOf(a);
+        std::vector<std::string> trail;
+        std::vector<int> sockets;
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (type == "1" && e.Num("id") == stream && !sockets.empty()) {
+                if (act == DatagramAct::ConnectWhoseEventDestroysIt) Call("network_destroy", {N(datagrams)});
+                if (act == DatagramAct::ConnectWhoseEventDestroysTheStreamServer) Call("network_destroy", {N(stream)});
+                if (act == DatagramAct::ConnectWhoseEventDestroysTheSocket) Call("network_destroy", {N(sockets.back())});
+                if (act == DatagramAct::ConnectTwoDeep && sockets.size() == 1) {
+                    sockets.push_back(static_cast<int>(Call("network_create_socket", {N(0)})));
+                    trail.push_back("connect " + std::to_string(static_cast<int>(Call("network_connect", {N(sockets.back()), S("127.0.0.1"), N(port)}))));
+                }
+                return;
+            }
+            if (type != "3" || e.Num("id") != datagrams) return;
+            const std::string payload(e.bytes.begin(), e.bytes.end());
+            trail.push_back(payload);
+            if (payload != "d0") return;
+            if (act == DatagramAct::DestroyItself || act == DatagramAct::DestroyItselfThenConnect) Call("network_destroy", {N(datagrams)});
+            if (act == DatagramAct::DestroyTheStreamServer) {
+                Call("network_destroy", {N(stream)});
+                Call("network_destroy", {N(aId)});
+            }
+            if (act == DatagramAct::DestroyItself || act == DatagramAct::DestroyTheStreamServer) return;
+            sockets.push_back(static_cast<int>(Call("network_create_socket", {N(0)})));
+            trail.push_back("connect " + std::to_string(static_cast<int>(Call("network_connect", {N(sockets.front()), S("127.0.0.1"), N(port)}))));
+        };
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(sender, 0);
+        const sockaddr_in to = Loopback(datagramPort);
+        for (const char* d : {"d0", "d1", "d2"}) {
+            const std::string bytes = Packet(d);
+            ASSERT_EQ(sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to),
+                      static_cast<ssize_t>(bytes.size()));
+        }
+        close(sender);
+        const bool gone = act == DatagramAct::DestroyItself || act == DatagramAct::DestroyItselfThenConnect ||
+                          act == DatagramAct::ConnectWhoseEventDestroysIt;
+        std::vector<std::string> want = {"d0"};
+        if (act == DatagramAct::ConnectTwoDeep) want.emplace_back("connect 0");
+        if (act != DatagramAct::DestroyItself && act != DatagramAct::DestroyTheStreamServer)
+            want.emplace_back("connect 0");
+        if (!gone) {
+            want.emplace_back("d1");
+            want.emplace_back("d2");
+        }
+        Until([&] { return trail.size() >= want.size(); }, 100);
+        Frames(5);
+        EXPECT_EQ(trail, want);
+        EXPECT_EQ(g_SocketSlots[datagrams].inUse && g_SocketSlots[datagrams].server != nullptr, !gone);
+        const bool streamGone = act == DatagramAct::DestroyTheStreamServer || act == DatagramAct::ConnectWhoseEventDestroysTheStreamServer;
+        EXPECT_EQ(g_SocketSlots[stream].inUse && g_SocketSlots[stream].server != nullptr, !streamGone);
+        if (act == DatagramAct::ConnectWhoseEventDestroysTheSocket) EXPECT_FALSE(g_SocketSlots[sockets.back()].inUse);
+        EXPECT_EQ(a.Take(), act == DatagramAct::DestroyTheStreamServer);
+        for (int slot = 0; slot < kSocketSlots; ++slot) EXPECT_EQ(g_SocketSlots[slot].busy, 0) << slot;
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
+enum class Reconnected { ASocketInItsDataEvent, AConnectionInItsDataEvent, ASocketWhoseConnectWaits };
+
+// A handler calls network_connect on a socket already connected whose reading or connect is under way:
+// a socket of this runner in its own data event, a server's connection in its own, or the socket whose
+// blocking connect waits, from the connect event that the wait's serve delivers. The connect is refused
+// at once and the socket's stream is closed; nothing more is read of it, the connection leaves with one
+// disconnect event, and the connect that waited fails as soon as it can, well before its own 5 s limit.
+TEST_F(HandlerTest, AConnectOnASocketWhoseReadingOrConnectIsUnderWayFailsAtOnce) {
+    const char* const name[] = {"a socket in its own data event", "a server's connection in its own data event",
+                                "the socket whose connect waits, from the connect event"};
+    for (const Reconnected which : {Reconnected::ASocketInItsDataEvent, Reconnected::AConnectionInItsDataEvent,
+                                    Reconnected::ASocketWhoseConnectWaits}) {
+        SCOPED_TRACE(std::string("a connect on ") + name[static_cast<int>(which)]);
+        events.clear();
+        onEvent = nullptr;
+        int port = 0;
+        const int server = MakeServer(false, &port);
+        Client a(port);
+        ASSERT_TRUE(Join(a, false, true));
+        const int aId = IdOf(a);
+        // A socket of this runner, connected to the server outside any event.
+        const int own = static_cast<int>(Call("network_create_socket", {N(0)}));
+        ASSERT_EQ(Call("network_connect", {N(own), S("127.0.0.1"), N(port)}), 0);
+        int ownPeer = -1;
+        Until([&] {
+            for (const Event& e : events)
+                if (e.Get("type") == "1" && e.Num("socket") != aId) ownPeer = static_cast<int>(e.Num("socket"));
+            return ownPeer >= 0;
+        });
+        ASSERT_GE(ownPeer, 0);
+        std::vector<std::string> trail;
+        int waiting = -1, othersLeft = 0;
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            const int id = static_cast<int>(e.Num(type == "3" ? "id" : "socket"));
+            const std::string payload(e.bytes.begin(), e.bytes.end());
+            if (type == "3" && (id == own || id == aId)) trail.push_back((id == own ? "own:" : "a:") + payload);
+            if (type == "2" && id == aId) trail.emplace_back("leaves a");
+            // The server's end of a socket whose stream the connect closed.
+            if (type == "2" && id != aId) ++othersLeft;
+            auto reconnect = [&](int socket) {
+                trail.push_back("again " + std::to_string(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)}))));
+            };
+            if (which == Reconnected::ASocketInItsDataEvent && type == "3" && id == own && payload == "p0") reconnect(own);
+            if (which == Reconnected::AConnectionInItsDataEvent && type == "3" && id == aId && payload == "p0") reconnect(aId);
+            if (which == Reconnected::ASocketWhoseConnectWaits && type == "3" && id == aId && payload == "p0") {
+                waiting = static_cast<int>(Call("network_create_socket", {N(0)}));
+                const auto begun = std::chrono::steady_clock::now();
+                const int result = static_cast<int>(Call("network_connect", {N(waiting), S("127.0.0.1"), N(port)}));
+                const auto took = std::chrono::steady_clock::now() - begun;
+                trail.push_back("connect " + std::to_string(result));
+                EXPECT_LT(took, std::chrono::milliseconds(2500));
+            }
+            if (which == Reconnected::ASocketWhoseConnectWaits && type == "1" && waiting >= 0 && e.Num("id") == server) reconnect(waiting);
+        };
+        const std::string three = Packet("p0") + Packet("p1") + Packet("p2");
+        if (which == Reconnected::ASocketInItsDataEvent) {
+            const int buffer = BufferOf(three);
+            ASSERT_EQ(Call("network_send_raw", {N(ownPeer), N(buffer), N(static_cast<double>(three.size()))}), three.size());
+        } else {
+            ASSERT_TRUE(a.Send(three));
+        }
+        Until([&] { return !trail.empty() && trail.back() != "a:p0" && trail.back() != "own:p0"; }, 100);
+        Frames(10);
+        std::vector<std::string> want;
+        if (which == Reconnected::ASocketInItsDataEvent) want = {"own:p0", "again -1"};
+        if (which == Reconnected::AConnectionInItsDataEvent) want = {"a:p0", "again -1", "leaves a"};
+        if (which == Reconnected::ASocketWhoseConnectWaits) want = {"a:p0", "again -1", "connect -1", "a:p1", "a:p2"};
+        EXPECT_EQ(trail, want);
+        EXPECT_EQ(othersLeft, which == Reconnected::AConnectionInItsDataEvent ? 0 : 1);
+        EXPECT_EQ(a.Take(), which == Reconnected::AConnectionInItsDataEvent);
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
 }  // namespace ZK_UNITY_ID
