@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "Files/Networking/NetworkTestSupport.h"
+#include "Services/ErrorReport.h"
+#include "Services/RunLoop.h"
 
 namespace ZK_UNITY_ID {
 
@@ -912,6 +914,176 @@ TEST_F(HandlerTest, AConnectOnASocketWhoseReadingOrConnectIsUnderWayFailsAtOnce)
         onEvent = nullptr;
         Network_DestroyAll();
     }
+}
+
+enum class Ending { FatalError, GameEnd, GameRestart };
+
+// A handler ends the game inside an event delivered within a connect's wait (a fatal error, game_end or
+// game_restart), from a stream server's data event or a datagram server's. The end waits for the step,
+// so the events under way return as they would: no slot is left marked busy or doomed for the next room,
+// and both servers go on serving their peers. (The handler's instance is persistent, so the events after
+// the request still reach it.)
+TEST_F(HandlerTest, TheGamesEndAskedInsideAnEventWithinAConnectsWaitLeavesEveryServerServing) {
+    const char* const endingName[] = {"a fatal error", "game_end", "game_restart"};
+    CInstance* handler = Instance_FindById(100001);
+    ASSERT_NE(handler, nullptr);
+    handler->persistent = true;
+    for (const bool fromDatagram : {false, true}) {
+        for (const Ending ending : {Ending::FatalError, Ending::GameEnd, Ending::GameRestart}) {
+            SCOPED_TRACE(std::string(fromDatagram ? "a datagram" : "a stream") + " server's event connects; " +
+                         endingName[static_cast<int>(ending)] + " in the connect event");
+            events.clear();
+            onEvent = nullptr;
+            const int datagrams = static_cast<int>(Call("network_create_server", {N(1), N(0), N(8)}));
+            ASSERT_GE(datagrams, 0);
+            const int datagramPort = g_SocketSlots[datagrams].server->m_listener->m_port;
+            int port = 0;
+            const int stream = MakeServer(false, &port);
+            Client a(port);
+            ASSERT_TRUE(Join(a, false, true));
+            const int aId = IdOf(a);
+            int connecting = 0, ended = 0;
+            std::vector<std::string> trail;
+            onEvent = [&](const Event& seen) {
+                const Event e = seen;
+                const std::string type = e.Get("type");
+                const int id = static_cast<int>(e.Num(type == "3" ? "id" : "socket"));
+                const std::string payload(e.bytes.begin(), e.bytes.end());
+                if (type == "3" && (id == aId || id == datagrams)) trail.push_back(payload);
+                if (type == "3" && payload == "CONN" && connecting == 0) {
+                    ++connecting;
+                    const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+                    trail.push_back("connect " + std::to_string(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)}))));
+                    --connecting;
+                }
+                if (type == "1" && connecting == 1 && e.Num("id") == stream) {
+                    ++ended;
+                    if (ending == Ending::FatalError) Error_Show("a fatal error inside a network event", true);
+                    if (ending == Ending::GameEnd) Run_EndGame();
+                    if (ending == Ending::GameRestart) Run_RestartGame();
+                }
+            };
+            const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+            ASSERT_GE(sender, 0);
+            const sockaddr_in to = Loopback(datagramPort);
+            auto datagram = [&](const std::string& payload) {
+                const std::string bytes = Packet(payload);
+                return sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                       static_cast<ssize_t>(bytes.size());
+            };
+            if (fromDatagram) {
+                ASSERT_TRUE(datagram("CONN"));
+                ASSERT_TRUE(datagram("d1"));
+            } else {
+                ASSERT_TRUE(a.Send(Packet("CONN") + Packet("a1")));
+            }
+            const std::vector<std::string> first = {"CONN", "connect 0", fromDatagram ? "d1" : "a1"};
+            Until([&] { return trail.size() >= first.size(); }, 100);
+            EXPECT_EQ(trail, first);
+            EXPECT_EQ(ended, 1);
+            EXPECT_NE(Run_GetPendingRoom(), ROOM_PENDING_NONE);
+            for (int slot = 0; slot < kSocketSlots; ++slot) {
+                EXPECT_EQ(g_SocketSlots[slot].busy, 0) << slot;
+                EXPECT_FALSE(g_SocketSlots[slot].doomed) << slot;
+            }
+            // The next room: both servers read what comes.
+            Run_SetPendingRoom(ROOM_PENDING_NONE);
+            g_ErrorAborting = false;
+            ASSERT_TRUE(a.Send(Packet("a2")));
+            ASSERT_TRUE(datagram("d2"));
+            Until([&] { return trail.size() >= first.size() + 2; }, 100);
+            const std::vector<std::string> rest(trail.begin() + static_cast<long>(std::min(trail.size(), first.size())), trail.end());
+            EXPECT_TRUE(rest == (std::vector<std::string>{"a2", "d2"}) || rest == (std::vector<std::string>{"d2", "a2"}));
+            close(sender);
+            onEvent = nullptr;
+            Network_DestroyAll();
+        }
+    }
+    handler->persistent = false;
+}
+
+// A socket whose connect was made without waiting (with the handshake or raw) is destroyed by an event
+// that the wait of another, blocking connect serves, itself made from the first socket's connect-result
+// event: the destroy waits for that event to return, then the socket is gone and its peer sees the
+// close once; the blocking connect succeeds.
+TEST_F(HandlerTest, ASocketConnectingWithoutWaitingDestroyedInsideAnotherConnectsWaitGoesOnceItsEventReturns) {
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "network_connect_raw" : "network_connect");
+        events.clear();
+        onEvent = nullptr;
+        int port = 0;
+        const int server = MakeServer(false, &port);
+        int rawPort = 0;
+        const int rawServer = MakeServer(true, &rawPort);
+        Call("network_set_config", {N(1), N(1)});
+        const int early = static_cast<int>(Call("network_create_socket", {N(0)}));
+        ASSERT_EQ(Call(raw ? "network_connect_raw" : "network_connect", {N(early), S("127.0.0.1"), N(raw ? rawPort : port)}), 0);
+        Call("network_set_config", {N(1), N(0)});
+        int waited = -1, result = 1, earlyPeer = -1, results = 0;
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (type == "1" && waited < 0) earlyPeer = static_cast<int>(e.Num("socket"));
+            if (type == "4" && e.Num("socket") == early) {
+                ++results;
+                EXPECT_EQ(e.Num("succeeded"), 1);
+                waited = static_cast<int>(Call("network_create_socket", {N(0)}));
+                result = static_cast<int>(Call("network_connect", {N(waited), S("127.0.0.1"), N(port)}));
+                EXPECT_TRUE(g_SocketSlots[early].inUse);
+            }
+            if (type == "1" && waited >= 0 && e.Num("id") == server) Call("network_destroy", {N(early)});
+        };
+        Until([&] { return results > 0; });
+        Frames(10);
+        EXPECT_EQ(results, 1);
+        EXPECT_EQ(result, 0);
+        EXPECT_FALSE(g_SocketSlots[early].inUse);
+        ASSERT_GE(earlyPeer, 0);
+        int leavings = 0;
+        for (const Event& e : events) leavings += e.Get("type") == "2" && e.Num("socket") == earlyPeer;
+        EXPECT_EQ(leavings, 1);
+        EXPECT_EQ(g_SocketSlots[server].server->m_clientCount, 1);
+        EXPECT_EQ(g_SocketSlots[rawServer].server->m_clientCount, 0);
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
+// Newcomers wait in the listener's queue when a data event makes a blocking connect to its own server:
+// the wait's serves accept and greet each of them and the handler's client, one a serve. The outer poll,
+// which had found the listener ready, accepts nothing more once they are taken (no failed accept is
+// reported), and its counts are its own: the one packet it read.
+TEST_F(HandlerTest, NewcomersTakenByAConnectsWaitAreAcceptedOnceAndTheOuterPollCountsItsOwnReadingOnly) {
+    int port = 0;
+    const int server = MakeServer(false, &port);
+    Client a(port);
+    ASSERT_TRUE(Join(a, false, true));
+    int result = 1;
+    onEvent = [&](const Event& seen) {
+        const Event e = seen;
+        if (e.Get("type") != "3" || std::string(e.bytes.begin(), e.bytes.end()) != "CONN") return;
+        const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+        result = static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)}));
+    };
+    console.text.clear();
+    std::vector<std::unique_ptr<Client>> newcomers;
+    for (int c = 0; c < 3; ++c) newcomers.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(a.Send(Packet("CONN")));
+    // Loopback has queued the connects and the packet: one poll finds them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Frame();
+    EXPECT_EQ(result, 0);
+    zkServer* s = g_SocketSlots[server].server;
+    EXPECT_EQ(s->m_polledPackets, 1);
+    EXPECT_EQ(s->m_polledBytes, static_cast<int64_t>(Packet("CONN").size()));
+    EXPECT_EQ(s->m_clientCount, 5);
+    Frames(5);
+    EXPECT_EQ(s->m_clientCount, 5);
+    for (auto& c : newcomers) {
+        c->Take();
+        EXPECT_EQ(c->got, std::string(kGreeting, kGreetingSize));
+    }
+    EXPECT_EQ(console.text.find("WOULDBLOCK"), std::string::npos) << console.text;
 }
 
 }  // namespace ZK_UNITY_ID
