@@ -1086,4 +1086,120 @@ TEST_F(HandlerTest, NewcomersTakenByAConnectsWaitAreAcceptedOnceAndTheOuterPollC
     EXPECT_EQ(console.text.find("WOULDBLOCK"), std::string::npos) << console.text;
 }
 
+// A free loopback port: bound and let go.
+int FreePort() {
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at = Loopback(0);
+    bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    socklen_t length = sizeof at;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length);
+    close(probe);
+    return ntohs(at.sin_port);
+}
+
+enum class Remade { ServerFromItsEvent, ServerFromAConnectsWait, SocketFromItsEvent };
+
+// A handler destroys a datagram server (or a datagram socket bound to a port) and makes a new one on
+// the same port in the same event: from the server's or socket's own data event, or from the connect
+// event of a connect's wait that the datagram server's event made. The new one takes the port as it would
+// outside any event, and the next datagram to the port reaches it.
+TEST_F(HandlerTest, ADatagramServerOrSocketDestroyedInsideItsOwnEventLetsItsPortGoForOneMadeInTheSameEvent) {
+    const char* const name[] = {"a datagram server from its event", "a datagram server from an event of a connect's wait",
+                                "a datagram socket from its event"};
+    for (const Remade which : {Remade::ServerFromItsEvent, Remade::ServerFromAConnectsWait, Remade::SocketFromItsEvent}) {
+        SCOPED_TRACE(name[static_cast<int>(which)]);
+        events.clear();
+        onEvent = nullptr;
+        const int port = FreePort();
+        const bool socketKind = which == Remade::SocketFromItsEvent;
+        const int old = static_cast<int>(socketKind ? Call("network_create_socket_ext", {N(1), N(port)})
+                                                    : Call("network_create_server", {N(1), N(port), N(8)}));
+        ASSERT_GE(old, 0);
+        int streamPort = 0;
+        const int stream = MakeServer(false, &streamPort);
+        int made = -2, connecting = 0;
+        auto remake = [&] {
+            Call("network_destroy", {N(old)});
+            made = static_cast<int>(socketKind ? Call("network_create_socket_ext", {N(1), N(port)})
+                                               : Call("network_create_server", {N(1), N(port), N(8)}));
+        };
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (made != -2) return;
+            if (type == "3" && e.Num("id") == old && which != Remade::ServerFromAConnectsWait) remake();
+            if (type == "3" && e.Num("id") == old && which == Remade::ServerFromAConnectsWait) {
+                ++connecting;
+                const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+                EXPECT_EQ(Call("network_connect", {N(socket), S("127.0.0.1"), N(streamPort)}), 0);
+                --connecting;
+            }
+            if (type == "1" && connecting == 1 && e.Num("id") == stream) remake();
+        };
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        const sockaddr_in to = Loopback(port);
+        auto datagram = [&](const std::string& payload) {
+            const std::string bytes = Packet(payload);
+            return sendto(sender, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+                   static_cast<ssize_t>(bytes.size());
+        };
+        ASSERT_TRUE(datagram("go"));
+        Until([&] { return made != -2; }, 100);
+        Frames(3);
+        EXPECT_GE(made, 0);
+        if (made >= 0) {
+            EXPECT_NE(made, old);
+            EXPECT_FALSE(g_SocketSlots[old].inUse);
+            const size_t before = events.size();
+            ASSERT_TRUE(datagram("again"));
+            EXPECT_TRUE(Until([&] { return Payloads(made, before, events.size()) == std::vector<std::string>{"again"}; }, 100));
+        }
+        close(sender);
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
+// A handler destroys its stream server (the destroy waits for the delivery under way) and then connects
+// to it, from a data event of the server or from a connect event that a connect's wait delivers. The
+// server takes no connection any more: the connect is refused at once rather than waiting five seconds
+// for a greeting that cannot come.
+TEST_F(HandlerTest, AConnectToAServerWhoseDestroyWaitsIsRefusedAtOnce) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "from the connect event of a connect's wait" : "from the server's data event");
+        events.clear();
+        onEvent = nullptr;
+        int port = 0;
+        const int server = MakeServer(false, &port);
+        Client a(port);
+        ASSERT_TRUE(Join(a, false, true));
+        int connecting = 0;
+        std::vector<int> results;
+        auto connect = [&] {
+            ++connecting;
+            const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+            const auto begun = std::chrono::steady_clock::now();
+            results.push_back(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)})));
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+            --connecting;
+        };
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            const bool trigger = nested ? type == "1" && connecting == 1 && e.Num("id") == server : type == "3" && connecting == 0;
+            if (type == "3" && nested && connecting == 0) connect();
+            if (!trigger) return;
+            Call("network_destroy", {N(server)});
+            connect();
+        };
+        ASSERT_TRUE(a.Send(Packet("go")));
+        Until([&] { return results.size() >= (nested ? 2u : 1u); }, 100);
+        Frames(3);
+        EXPECT_EQ(results, nested ? (std::vector<int>{-1, 0}) : (std::vector<int>{-1}));
+        EXPECT_FALSE(g_SocketSlots[server].inUse && g_SocketSlots[server].server);
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
 }  // namespace ZK_UNITY_ID
