@@ -1202,4 +1202,56 @@ TEST_F(HandlerTest, AConnectToAServerWhoseDestroyWaitsIsRefusedAtOnce) {
     }
 }
 
+// A data event connects to this runner's second server, and an event that the wait serves destroys
+// that server before the connect is through: the second server's own client's data event, before its
+// poll accepts the connect; or the connect event of a newcomer to the first server, after the second
+// greeted the connect but before it accepted the login. The connection is closed under the connect, which
+// fails as soon as it sees that, not five seconds later.
+TEST_F(HandlerTest, AConnectWhoseServerIsDestroyedDuringItsWaitFailsOnceTheConnectionCloses) {
+    for (const bool greeted : {false, true}) {
+        SCOPED_TRACE(greeted ? "destroyed by another server's connect event after the greeting"
+                             : "destroyed by its own client's data event before the accept");
+        events.clear();
+        onEvent = nullptr;
+        int port = 0, targetPort = 0;
+        const int server = MakeServer(false, &port);
+        const int target = MakeServer(false, &targetPort);
+        Client a(port), x(targetPort);
+        ASSERT_TRUE(Join(a, false, true));
+        ASSERT_TRUE(Join(x, false, true));
+        const int aId = IdOf(a), xId = IdOf(x);
+        int connecting = 0, result = 1;
+        onEvent = [&](const Event& seen) {
+            const Event e = seen;
+            const std::string type = e.Get("type");
+            if (type == "3" && e.Num("id") == aId && connecting == 0) {
+                ++connecting;
+                const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
+                const auto begun = std::chrono::steady_clock::now();
+                result = static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(targetPort)}));
+                EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+                --connecting;
+            }
+            const bool destroy = greeted ? type == "1" && connecting == 1 && e.Num("id") == server
+                                         : type == "3" && connecting == 1 && e.Num("id") == xId;
+            if (destroy) Call("network_destroy", {N(target)});
+        };
+        std::unique_ptr<Client> newcomer;
+        if (greeted) {
+            // It logs in in the write that joins it, so the wait's serves accept it, then read its login.
+            newcomer = std::make_unique<Client>(port);
+            ASSERT_TRUE(newcomer->Send(kLoginBytes));
+        } else {
+            ASSERT_TRUE(x.Send(Packet("bye")));
+        }
+        ASSERT_TRUE(a.Send(Packet("CONN")));
+        Until([&] { return result != 1; }, 100);
+        Frames(3);
+        EXPECT_EQ(result, -1);
+        EXPECT_FALSE(g_SocketSlots[target].inUse && g_SocketSlots[target].server);
+        onEvent = nullptr;
+        Network_DestroyAll();
+    }
+}
+
 }  // namespace ZK_UNITY_ID
