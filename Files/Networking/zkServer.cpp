@@ -124,6 +124,16 @@ void zkServer::Poll() {
     else PollUDP();
 }
 
+void zkServer::Close() {
+    m_stopped = true;
+    if (m_listener) m_listener->Shutdown();
+    if (!m_clients) return;
+    for (int i = 0; i < m_clients->used; ++i) {
+        zkSocket* connection = m_clients->clients[i];
+        if (connection != nullptr && connection != m_listener && connection->m_state == 1) connection->Shutdown();
+    }
+}
+
 bool zkServer::RemoveClient(zkSocket* connection) {
     if (!m_clients) return false;
     const int at = m_clients->Remove(connection);

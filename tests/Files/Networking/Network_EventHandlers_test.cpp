@@ -1202,48 +1202,63 @@ TEST_F(HandlerTest, AConnectToAServerWhoseDestroyWaitsIsRefusedAtOnce) {
     }
 }
 
-// A data event connects to this runner's second server, and an event that the wait serves destroys
-// that server before the connect is through: the second server's own client's data event, before its
-// poll accepts the connect; or the connect event of a newcomer to the first server, after the second
-// greeted the connect but before it accepted the login. The connection is closed under the connect, which
-// fails as soon as it sees that, not five seconds later.
+// A data event makes a blocking connect to a server of this runner, and an event that the wait serves
+// destroys that server before the connect is through: the target's own client's data event, before the
+// target's poll accepts the connect; a newcomer's connect event on the acting server, after the target
+// greeted the connect; or, the target being the acting server itself (its destroy waits for its poll),
+// a newcomer's connect event on another server after the greeting. The connection is closed under the
+// connect, which fails as soon as it sees that, not five seconds later.
 TEST_F(HandlerTest, AConnectWhoseServerIsDestroyedDuringItsWaitFailsOnceTheConnectionCloses) {
-    for (const bool greeted : {false, true}) {
-        SCOPED_TRACE(greeted ? "destroyed by another server's connect event after the greeting"
-                             : "destroyed by its own client's data event before the accept");
+    enum class Row { TargetsClientBeforeTheAccept, NewcomerAfterTheGreeting, OwnServerAfterTheGreeting };
+    const char* const name[] = {"another server, destroyed by its own client's data event before the accept",
+                                "another server, destroyed by a newcomer's connect event after the greeting",
+                                "its own server, destroyed by another server's newcomer after the greeting"};
+    for (const Row row : {Row::TargetsClientBeforeTheAccept, Row::NewcomerAfterTheGreeting, Row::OwnServerAfterTheGreeting}) {
+        SCOPED_TRACE(name[static_cast<int>(row)]);
         events.clear();
         onEvent = nullptr;
-        int port = 0, targetPort = 0;
-        const int server = MakeServer(false, &port);
-        const int target = MakeServer(false, &targetPort);
-        Client a(port), x(targetPort);
+        // The server polled first in a wait is made first.
+        int firstPort = 0, secondPort = 0;
+        const int first = MakeServer(false, &firstPort);
+        const int second = MakeServer(false, &secondPort);
+        const bool own = row == Row::OwnServerAfterTheGreeting;
+        const int acting = own ? second : first, target = second;
+        const int actingPort = own ? secondPort : firstPort, targetPort = secondPort;
+        const int newcomerServer = own ? first : acting, newcomerPort = own ? firstPort : actingPort;
+        Client a(actingPort);
         ASSERT_TRUE(Join(a, false, true));
-        ASSERT_TRUE(Join(x, false, true));
-        const int aId = IdOf(a), xId = IdOf(x);
+        const int aId = IdOf(a);
+        std::unique_ptr<Client> x;
+        int xId = -1;
+        if (row == Row::TargetsClientBeforeTheAccept) {
+            x = std::make_unique<Client>(targetPort);
+            ASSERT_TRUE(Join(*x, false, true));
+            xId = IdOf(*x);
+        }
         int connecting = 0, result = 1;
+        std::unique_ptr<Client> newcomer;
         onEvent = [&](const Event& seen) {
             const Event e = seen;
             const std::string type = e.Get("type");
             if (type == "3" && e.Num("id") == aId && connecting == 0) {
                 ++connecting;
+                if (!x) {
+                    // It logs in in the write that joins it: the wait's first serve accepts it, the next
+                    // reads its login, while the target has greeted the connect meanwhile.
+                    newcomer = std::make_unique<Client>(newcomerPort);
+                    EXPECT_TRUE(newcomer->Send(kLoginBytes));
+                }
                 const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
                 const auto begun = std::chrono::steady_clock::now();
                 result = static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(targetPort)}));
                 EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
                 --connecting;
             }
-            const bool destroy = greeted ? type == "1" && connecting == 1 && e.Num("id") == server
-                                         : type == "3" && connecting == 1 && e.Num("id") == xId;
+            const bool destroy = x ? type == "3" && connecting == 1 && e.Num("id") == xId
+                                   : type == "1" && connecting == 1 && e.Num("id") == newcomerServer;
             if (destroy) Call("network_destroy", {N(target)});
         };
-        std::unique_ptr<Client> newcomer;
-        if (greeted) {
-            // It logs in in the write that joins it, so the wait's serves accept it, then read its login.
-            newcomer = std::make_unique<Client>(port);
-            ASSERT_TRUE(newcomer->Send(kLoginBytes));
-        } else {
-            ASSERT_TRUE(x.Send(Packet("bye")));
-        }
+        if (x) ASSERT_TRUE(x->Send(Packet("bye")));
         ASSERT_TRUE(a.Send(Packet("CONN")));
         Until([&] { return result != 1; }, 100);
         Frames(3);
