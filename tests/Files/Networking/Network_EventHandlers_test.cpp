@@ -139,6 +139,10 @@ private:
     std::thread thread;
 };
 
+// A blocking connect's wait gives up after five seconds: one that ends because its connection has gone
+// returns in milliseconds, far inside half that.
+constexpr auto kWellBeforeTheWaitEnds = std::chrono::milliseconds(2500);
+
 class HandlerTest : public NetTest {
 protected:
     // A game server for eight clients on an ephemeral port, framed or raw: its id, and its port in *port.
@@ -891,7 +895,7 @@ TEST_F(HandlerTest, AConnectOnASocketWhoseReadingOrConnectIsUnderWayFailsAtOnce)
                 const int result = static_cast<int>(Call("network_connect", {N(waiting), S("127.0.0.1"), N(port)}));
                 const auto took = std::chrono::steady_clock::now() - begun;
                 trail.push_back("connect " + std::to_string(result));
-                EXPECT_LT(took, std::chrono::milliseconds(2500));
+                EXPECT_LT(took, kWellBeforeTheWaitEnds);
             }
             if (which == Reconnected::ASocketWhoseConnectWaits && type == "1" && waiting >= 0 && e.Num("id") == server) reconnect(waiting);
         };
@@ -1180,7 +1184,7 @@ TEST_F(HandlerTest, AConnectToAServerWhoseDestroyWaitsIsRefusedAtOnce) {
             const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
             const auto begun = std::chrono::steady_clock::now();
             results.push_back(static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)})));
-            EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+            EXPECT_LT(std::chrono::steady_clock::now() - begun, kWellBeforeTheWaitEnds);
             --connecting;
         };
         onEvent = [&](const Event& seen) {
@@ -1251,7 +1255,7 @@ TEST_F(HandlerTest, AConnectWhoseServerIsDestroyedDuringItsWaitFailsOnceTheConne
                 const int socket = static_cast<int>(Call("network_create_socket", {N(0)}));
                 const auto begun = std::chrono::steady_clock::now();
                 result = static_cast<int>(Call("network_connect", {N(socket), S("127.0.0.1"), N(targetPort)}));
-                EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2500));
+                EXPECT_LT(std::chrono::steady_clock::now() - begun, kWellBeforeTheWaitEnds);
                 --connecting;
             }
             const bool destroy = x ? type == "3" && connecting == 1 && e.Num("id") == xId
