@@ -88,7 +88,7 @@ struct Script {
             if (s == id) s = -1;
     }
     // A blocking or non-blocking connect to one of this runner's framed servers still serving (a
-    // server whose destroy waits serves no more: a connect to it would only time out).
+    // server whose destroy waits takes no connection: a connect to it is refused).
     void Connect(bool blocking, int pick) {
         if (connecting >= 3 || made.size() >= 6) return;
         int target = -1;

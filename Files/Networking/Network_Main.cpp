@@ -125,9 +125,15 @@ void Network_Destroy(int slot) {
     if (!s.inUse) return;
     if (s.busy > 0) {
         // Its delivery is under way: the reader stops and the destroy runs when the delivery returns.
+        // A server closes what its destroy would close at once (the connects under way fail now rather
+        // than wait for it), and a datagram socket its handle: their ports are free for a datagram
+        // server or socket made in the same event.
         s.doomed = true;
-        if (s.socket) s.socket->Stop();
-        if (s.server) s.server->Stop();
+        if (s.socket) {
+            s.socket->Stop();
+            if (!s.accepted && (s.socket->m_kind == 1 || s.socket->m_kind == 4)) s.socket->Shutdown();
+        }
+        if (s.server) s.server->Close();
         return;
     }
     zkServer* server = s.server;

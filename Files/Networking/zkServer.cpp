@@ -124,6 +124,16 @@ void zkServer::Poll() {
     else PollUDP();
 }
 
+void zkServer::Close() {
+    m_stopped = true;
+    if (m_listener) m_listener->Shutdown();
+    if (!m_clients) return;
+    for (int i = 0; i < m_clients->used; ++i) {
+        zkSocket* connection = m_clients->clients[i];
+        if (connection != nullptr && connection != m_listener && connection->m_state == 1) connection->Shutdown();
+    }
+}
+
 bool zkServer::RemoveClient(zkSocket* connection) {
     if (!m_clients) return false;
     const int at = m_clients->Remove(connection);
@@ -301,15 +311,19 @@ void zkServer::ServeReady() {
         // Within a serve of this server (an event of it waits on a blocking connect): the outer serve's
         // connections, and one whose delivery is under way, wait for it, so nothing is read twice or
         // out of order and the outer serve's readiness marks stay true. What has joined since (a client
-        // of this runner connecting to it) is accepted, greeted and read.
-        const zkSocketSet* outer = WorkingSet(depth - 1);
+        // of this runner connecting to it) is accepted, greeted and read. Every serve under way counts,
+        // not only the one this runs within, whose set has left out the connections of those around it.
         for (int i = 0; i < set->used; ++i) {
             zkSocket* connection = set->clients[i];
             if (connection == nullptr || connection == m_listener) continue;
             const int slot = connection->m_id;
-            const bool delivering = !connection->m_debugger && slot >= 0 && slot < kSocketSlots &&
-                                    g_SocketSlots[slot].socket == connection && g_SocketSlots[slot].busy > 0;
-            if (delivering || (i < outer->used && outer->clients[i] == connection)) {
+            bool waits = !connection->m_debugger && slot >= 0 && slot < kSocketSlots &&
+                         g_SocketSlots[slot].socket == connection && g_SocketSlots[slot].busy > 0;
+            for (int outer = 0; outer < depth && !waits; ++outer) {
+                const zkSocketSet* under = WorkingSet(outer);
+                waits = i < under->used && under->clients[i] == connection;
+            }
+            if (waits) {
                 set->clients[i] = nullptr;
                 set->fds[i].fd = -1;
             }

@@ -49,6 +49,9 @@ public:
     bool RemoveClient(zkSocket* connection);
     // Reading stops: a script destroyed the server during one of its deliveries.
     void Stop() { m_stopped = true; }
+    // Stops, and closes at once what its destroy will: the listener, so a connect is refused, and the
+    // connections waiting for their login, so a client of this runner waiting for it fails now.
+    void Close();
     // Places of their own for the connections of a handshake server that wait for their login: the
     // client maximum counts logged-in clients only, so these never keep a client out. With every
     // place taken the connection that has waited longest gives way to a newcomer; as a poll accepts

@@ -121,10 +121,15 @@ int zkSocket::WaitForData(int milliseconds, int n) {
     for (;;) {
         got = ReadUpTo(n);
         if (got > 0) return got;
-        if (m_stopped || Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
+        // Stopped, or its stream closed meanwhile (a connect made on it by an event the wait served):
+        // nothing more can come.
+        if (m_stopped || m_handle < 0 || Timer_GetMicros() - start > static_cast<uint64_t>(milliseconds) * 1000) return 0;
         Network_PollServers();
-        // Give the peer a moment rather than spinning on an empty handle.
-        HostNet_PollOne(m_handle, POLLIN, 1);
+        // Give the peer a moment rather than spinning on an empty handle. Readable with nothing to read,
+        // or failed: the peer closed or reset the connection (a server destroyed meanwhile), so nothing
+        // more can come.
+        const int ready = HostNet_PollOne(m_handle, POLLIN, 1);
+        if (ready > 0 && ((ready & (POLLHUP | POLLERR)) != 0 || BytesAvailable() == 0)) return 0;
     }
 }
 

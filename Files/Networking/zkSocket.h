@@ -60,7 +60,7 @@ public:
     int ConnectRaw(const char* host, int port);
     int Connect(const char* host, int port);
     // Waits, polling this runner's servers meanwhile, until some of the n bytes have come (their count),
-    // the time is up or the socket was destroyed (0).
+    // the time is up, the socket was destroyed or its stream closed or ended (0).
     int WaitForData(int milliseconds, int n);
     int ReadUpTo(int n);
     // True when it fired a connect-result event (the socket is not read further this frame).

@@ -140,6 +140,17 @@ int HostNet_Accept(int handle, HostNetAddress* peer) {
 }
 
 int HostNet_Connect(int handle, const HostNetAddress& to) {
+    // A stream handle connected already fails. The system would take the call as the success of a
+    // non-blocking connect that completed unseen (one only polled for writing), once.
+    int type = 0;
+    socklen_t typeSize = sizeof type;
+    sockaddr_in peer{};
+    socklen_t peerSize = sizeof peer;
+    if (getsockopt(handle, SOL_SOCKET, SO_TYPE, &type, &typeSize) == 0 && type == SOCK_STREAM &&
+        getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0) {
+        errno = EISCONN;
+        return Fail();
+    }
     sockaddr_in sa = ToSockaddr(to);
     return connect(handle, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 ? 0 : Fail();
 }

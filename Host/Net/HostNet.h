@@ -66,7 +66,7 @@ int HostNet_Listen(int handle, int backlog);
 // A new handle (non-blocking like its listener is not assumed) or -1; the peer when asked.
 int HostNet_Accept(int handle, HostNetAddress* peer);
 // 0 when connected, -1 otherwise; a connect under way on a non-blocking handle is -1 with
-// HostNetError::InProgress.
+// HostNetError::InProgress, and a stream handle connected already is -1 (HostNetError::Other).
 int HostNet_Connect(int handle, const HostNetAddress& to);
 // The handle's pending error (SO_ERROR) as a portable code; None when there is none.
 HostNetError HostNet_PendingError(int handle);

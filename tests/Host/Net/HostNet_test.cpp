@@ -173,4 +173,36 @@ TEST_F(HostNetTest, DatagramBytesWaitingIsTheNextDatagramsSize) {
     HostNet_Close(b);
 }
 
+
+// A stream handle connected already cannot connect again, however its connect completed: a non-blocking
+// one that completed unseen (only polled for writing, as a waited connect is) fails as one connected at
+// once does, rather than taking the new call as the old one's success.
+TEST_F(HostNetTest, ConnectOnAConnectedStreamHandleFails) {
+    uint16_t port = 0;
+    int listener = Listener(&port);
+    for (const bool nonBlocking : {true, false}) {
+        SCOPED_TRACE(nonBlocking ? "connected without waiting, completion polled" : "connected waiting");
+        int client = HostNet_OpenStream();
+        ASSERT_EQ(HostNet_SetNonBlocking(client, nonBlocking), 0);
+        const int first = HostNet_Connect(client, HostNetAddress{Loopback(), port});
+        if (nonBlocking && first != 0) EXPECT_EQ(HostNet_LastError(), HostNetError::InProgress);
+        if (!nonBlocking) EXPECT_EQ(first, 0);
+        ASSERT_NE(HostNet_PollOne(client, POLLOUT, 2000) & POLLOUT, 0);
+        ASSERT_EQ(HostNet_PendingError(client), HostNetError::None);
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(HostNet_Connect(client, HostNetAddress{Loopback(), port}), -1) << again;
+            EXPECT_EQ(HostNet_LastError(), HostNetError::Other);
+        }
+        HostNet_Close(client);
+        const int accepted = HostNet_Accept(listener, nullptr);
+        if (accepted >= 0) HostNet_Close(accepted);
+    }
+    // A datagram handle may be pointed at another peer.
+    int datagram = HostNet_OpenDatagram();
+    EXPECT_EQ(HostNet_Connect(datagram, HostNetAddress{Loopback(), port}), 0);
+    EXPECT_EQ(HostNet_Connect(datagram, HostNetAddress{Loopback(), static_cast<uint16_t>(port + 1)}), 0);
+    HostNet_Close(datagram);
+    HostNet_Close(listener);
+}
+
 }  // namespace
