@@ -44,6 +44,7 @@
 #include "datafile/DataFileWriter.h"
 #include "qvl_module.h"
 #include "ProgramFolder.h"
+#include "TempFolder.h"
 
 namespace ZK_UNITY_ID {
 
@@ -231,9 +232,9 @@ TEST_F(GameDataLoadTest, AFunctionNotWrittenYetSaysSoOnce) {
 }
 
 TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
-    const fs::path dir = fs::path(testing::TempDir()) / "zk_vorlo_headless";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of this run's own: two copies of the test at once must not wipe each other's log.
+    const TempFolder tmp;
+    const fs::path dir = tmp.path();
     const std::string xdg = (dir / "xdg").string();
     const ProcessResult r = RunProgram(FromProgramFolder(ZK_VORLO_PATH), {"-headless", "-frames", "20", "-debugoutput", "log.txt"}, dir,
                                        {{"XDG_DATA_HOME", xdg.c_str()}});
@@ -245,7 +246,6 @@ TEST(GameExecutableTest, HeadlessRunStartsRoomZeroAndRunsFrames) {
     EXPECT_NE(log.find("Run_Start"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("unknown Chunk"), std::string::npos) << log;
-    fs::remove_all(dir);
 }
 
 namespace {
