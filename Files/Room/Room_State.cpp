@@ -2,6 +2,7 @@
 // typed items in a fixed order, with no tags between them.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Buffer/Buffer_Items.h"
 #include "Buffer/IBuffer.h"
@@ -153,7 +154,13 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
     const int32_t layers = r.Count(kLayerBytes);
     for (int32_t i = 0; r.ok && i < layers; ++i)
         if (!ReadRoomLayers(room, b)) r.ok = false;
-    // Active instances by depth, then the deactivated ones in their saved order.
+    // Active instances by depth, then the deactivated ones in their saved order. The list moves still
+    // due when the game was saved are made here, as the activation list that would have made them is
+    // not saved: one woken since the last move, saved in the sleeping list, goes to the active list
+    // (left there, it would run its events from its object's lists unmoved and, destroyed, never
+    // reach the purge); one put to sleep, saved in the active list, goes after the ones saved asleep,
+    // in its saved order (left there, a wake would never bring it back into its object's lists).
+    std::vector<CInstance*> fellAsleep;
     for (InstanceList* list : {&room->activeInstances, &room->deactivatedInstances}) {
         const int32_t count = r.Count(kInstanceBytes);
         for (int32_t i = 0; r.ok && i < count; ++i) {
@@ -163,15 +170,15 @@ bool Room_ReadState(CRoom* room, IBuffer* b, bool isCurrentRoom) {
                 r.ok = false;
                 break;
             }
-            // One woken since the last list move was saved in the sleeping list: its move is made here,
-            // as the activation list that would have made it is not saved. Left there, it would run
-            // its events from its object's lists unmoved and, destroyed, never reach the purge.
-            if (list == &room->activeInstances || !p->deactivated)
+            if (!p->deactivated)
                 InstanceList_InsertByDepth(&room->activeInstances, p);
+            else if (list == &room->activeInstances)
+                fellAsleep.push_back(p);
             else
                 Room_AppendInstance(list, p);
         }
     }
+    for (CInstance* p : fellAsleep) Room_AppendInstance(&room->deactivatedInstances, p);
     if (isCurrentRoom) Room_JoinInstances(room);
     return r.ok;
 }

@@ -35,6 +35,12 @@ inline RValue Call(const char* name, std::vector<RValue> args, CInstance* self =
     return result;
 }
 
+// Calls the built-in for what it does; its result is released.
+inline void Builtin(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
+    RValue r = Call(name, std::move(args), self);
+    RValue_Free(&r);
+}
+
 inline double Number(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
     RValue r = Call(name, std::move(args), self);
     EXPECT_EQ(RValue_Kind(&r), VALUE_REAL) << name;

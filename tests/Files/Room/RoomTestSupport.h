@@ -21,6 +21,13 @@ constexpr int kRoomCode = 5;
 constexpr int kPreCreateCode = 6;
 constexpr int kCreationCode = 7;
 
+// The ids of a room's instance list, in its order.
+inline std::vector<int> Ids(const InstanceList& list) {
+    std::vector<int> ids;
+    for (const CInstance* p = list.first; p; p = p->next) ids.push_back(p->id);
+    return ids;
+}
+
 class RoomTest : public eventtest::EventTest {
 protected:
     void SetUp() override {

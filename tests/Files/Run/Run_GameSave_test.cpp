@@ -14,8 +14,11 @@
 #include "Buffer/IBuffer.h"
 #include "Code/Code_StringHelpers.h"
 #include "Code/Code_Variable.h"
+#include "Files/Code/ValueTestSupport.h"
+#include "Files/Function/BuiltinTestSupport.h"
 #include "Files/Room/RoomTestSupport.h"
 #include "Files/Sprite/MaskedSprite.h"
+#include "Function/Function_Game.h"
 #include "Services/LoadSave.h"
 #include "IO/IO_VirtualButtons.h"
 #include "Room/Room_Camera.h"
@@ -33,6 +36,7 @@
 namespace ZK_UNITY_ID {
 
 using namespace roomtest;
+using builtintest::Builtin;
 
 namespace {
 
@@ -342,6 +346,206 @@ TEST_F(GameSaveTest, ASecondFileLoadInOneStepIsIgnoredAndItsBufferFreed) {
     EXPECT_FALSE(Game_LoadBuffer(12345));
     EXPECT_EQ(console_.text, "WARNING: No buffer available for 12345\n");
 }
+
+// ---- a save made while an instance's move to the sleeping list is pending ------------------------
+
+// The list moves of a phase are made after it, and the save does not hold the activation list that
+// would make them: a load makes them itself.
+
+constexpr int kFirst = 100001, kSleeper = 100002, kThird = 100003;
+
+// How the save's step puts instances to sleep, always by the instance the case names.
+enum class Sleep {
+    Sleeper,              // instance_deactivate_object(100002)
+    AllButMe,             // instance_deactivate_all(true), the pause-menu form
+    SleeperThenWoken,     // put to sleep and woken again: no move pending
+};
+enum class Wake { Sleeper, All, Region };
+
+// Room a (persistent, index 0) holds 100001-100003 of object "o" at (8, 8), (64, 64) and (120, 8),
+// each counting its steps in the log; room b (index 1) is empty. The sleeper has a 16 x 16 box.
+class PendingMoveTest : public GameSaveTest {
+protected:
+    void Start() {
+        Function_Game_Init();
+        zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
+        a.instances = {Inst(0, kFirst, 8, 8), Inst(0, kSleeper, 64, 64), Inst(0, kThird, 120, 8)};
+        LoadGame({Object("o", {{3, 0}})}, {a, b}, {0, 1});
+        Run_GameStart();
+        Instance_FindById(kSleeper)->SetSpriteIndex(Sprite_AddRecord(NewBoxSprite(16, 16)));
+        Clear();
+    }
+
+    static void PutToSleep(Sleep sleep, CInstance* by) {
+        Builtin(sleep == Sleep::AllButMe ? "instance_deactivate_all" : "instance_deactivate_object",
+                {sleep == Sleep::AllButMe ? RValue_MakeBool(true) : builtintest::N(kSleeper)}, by);
+        if (sleep == Sleep::SleeperThenWoken) Builtin("instance_activate_object", {builtintest::N(kSleeper)}, by);
+    }
+
+    static void WakeUp(Wake wake) {
+        switch (wake) {
+            case Wake::Sleeper: Builtin("instance_activate_object", {builtintest::N(kSleeper)}); break;
+            case Wake::All: Builtin("instance_activate_all", {}); break;
+            case Wake::Region:
+                Builtin("instance_activate_region",
+                        {builtintest::N(60), builtintest::N(60), builtintest::N(24), builtintest::N(24), RValue_MakeBool(true)});
+                break;
+        }
+    }
+
+    static int Steps(int id) {
+        return static_cast<int>(std::count(Log().begin(), Log().end(), "ev 3.0 " + std::to_string(id)));
+    }
+    static double Number(const char* name, std::vector<RValue> args) { return builtintest::Number(name, std::move(args)); }
+};
+
+struct WakeCase {
+    const char* name;
+    Sleep sleep;
+    int sleepsIn;    // whose step event puts to sleep; 0: a script between steps, as 100001
+    int savesIn;     // whose step event saves; 0: a script, right after the sleep
+    bool file;       // game_save and game_load rather than the buffer built-ins
+    bool leave;      // the loaded room is left and come back to before the wake
+    Wake wake;
+    std::vector<int> asleep;   // in the step after the load
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+
+class PendingMoveWakeTest : public PendingMoveTest, public ::testing::WithParamInterface<WakeCase> {};
+
+// Saved in the step an instance was put to sleep, loaded, a step, woken, three steps: asleep it runs
+// no step, woken it runs every step and is counted, in the room's lists as the live game has it.
+TEST_P(PendingMoveWakeTest, AnInstancePutToSleepInTheSaveStepStepsAndIsCountedOnceWoken) {
+    const WakeCase& c = GetParam();
+    Start();
+    const int buffer = Buffer_Create(1024, BUFFER_GROW, 1);
+    auto save = [&] {
+        if (c.file) Builtin("game_save", {valtest::Str("pending.sav")});
+        else Builtin("game_save_buffer", {builtintest::N(buffer)});
+    };
+    if (c.sleepsIn == 0) {
+        PutToSleep(c.sleep, Instance_FindById(kFirst));
+        save();
+    } else {
+        hook_ = [&](int handler, CInstance* self) {
+            if (handler != kEventHandler || event_type != 3) return;
+            if (self->id == c.sleepsIn) PutToSleep(c.sleep, self);
+            if (self->id == c.savesIn) save();
+        };
+        StepFrame();
+        hook_ = nullptr;
+    }
+    Clear();
+    if (c.file) {
+        Builtin("game_load", {valtest::Str("pending.sav")});
+    } else {
+        Buffer_Find(buffer)->Seek(BUFFER_SEEK_START, 0);
+        Builtin("game_load_buffer", {builtintest::N(buffer)});
+    }
+    StepFrame();   // its start loads the game
+    for (int id : {kFirst, kSleeper, kThird}) {
+        const bool asleep = std::find(c.asleep.begin(), c.asleep.end(), id) != c.asleep.end();
+        EXPECT_EQ(Steps(id), asleep ? 0 : 1) << id << " in the step after the load";
+    }
+    EXPECT_EQ(Number("instance_number", {builtintest::N(0)}), 3 - static_cast<double>(c.asleep.size()));
+    EXPECT_EQ(Ids(g_RunRoom->deactivatedInstances), c.asleep);
+    if (c.leave) {
+        SwitchRoom(1);
+        SwitchRoom(0);
+    }
+    Clear();
+    WakeUp(c.wake);
+    for (int step = 0; step < 3; ++step) StepFrame();
+    for (int id : {kFirst, kSleeper, kThird}) EXPECT_EQ(Steps(id), 3) << id << " in three steps after the wake";
+    EXPECT_EQ(Number("instance_number", {builtintest::N(0)}), 3);
+    std::vector<int> active = Ids(g_RunRoom->activeInstances);
+    std::sort(active.begin(), active.end());
+    EXPECT_EQ(active, (std::vector<int>{kFirst, kSleeper, kThird}));
+    EXPECT_EQ(g_RunRoom->deactivatedInstances.count, 0);
+    Buffer_Free(buffer);
+}
+
+const WakeCase kWakeCases[] = {
+    {"OneWokenByObject", Sleep::Sleeper, 0, 0, false, false, Wake::Sleeper, {kSleeper}},
+    {"PauseMenuWokenByActivateAll", Sleep::AllButMe, 0, 0, false, false, Wake::All, {kSleeper, kThird}},
+    {"OneWokenByRegion", Sleep::Sleeper, 0, 0, false, false, Wake::Region, {kSleeper}},
+    {"InTheFirstsStepSavedThere", Sleep::Sleeper, kFirst, kFirst, false, false, Wake::Sleeper, {kSleeper}},
+    {"InTheFirstsStepSavedInALaterInstancesStep", Sleep::Sleeper, kFirst, kThird, false, false, Wake::Sleeper, {kSleeper}},
+    {"ByItselfInItsOwnStepSavedThere", Sleep::Sleeper, kSleeper, kSleeper, false, false, Wake::Sleeper, {kSleeper}},
+    {"PauseMenuInTheFirstsStep", Sleep::AllButMe, kFirst, kFirst, false, false, Wake::All, {kSleeper, kThird}},
+    {"SavedToAFile", Sleep::Sleeper, 0, 0, true, false, Wake::Sleeper, {kSleeper}},
+    {"PauseMenuSavedToAFile", Sleep::AllButMe, 0, 0, true, false, Wake::All, {kSleeper, kThird}},
+    {"TheRoomLeftAndComeBackBeforeTheWake", Sleep::Sleeper, 0, 0, false, true, Wake::Sleeper, {kSleeper}},
+    {"WokenAgainBeforeTheSave", Sleep::SleeperThenWoken, 0, 0, false, false, Wake::Sleeper, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, PendingMoveWakeTest, ::testing::ValuesIn(kWakeCases),
+                         [](const ::testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });
+
+// A built-in the save's step calls as 100001: on the instance named, or with true for
+// instance_deactivate_all.
+struct StepCall {
+    const char* builtin;
+    int on;
+};
+
+struct MoveCase {
+    const char* name;
+    bool thirdAsleep;              // 100003 put to sleep in an earlier step
+    std::vector<StepCall> calls;
+    bool destroyTheSleeper;        // position_destroy on 100002 last
+    bool due;                      // a move is due at the save
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class PendingMoveStateTest : public PendingMoveTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// Saved with list moves due and saved again at once after the load, the game gives the bytes of a
+// save made after the moves, with the same instances counted: the load made the moves, sleepers
+// after those already asleep, in the order they stood. A save with no move due reads as it was.
+TEST_P(PendingMoveStateTest, ASaveWithMovesDueLoadsAsTheMovesLeaveTheRoom) {
+    const MoveCase& c = GetParam();
+    Start();
+    if (c.thirdAsleep) {
+        Builtin("instance_deactivate_object", {builtintest::N(kThird)});
+        StepFrame();
+    }
+    CInstance* first = Instance_FindById(kFirst);
+    for (const StepCall& call : c.calls)
+        Builtin(call.builtin, {call.on == 0 ? RValue_MakeBool(true) : builtintest::N(call.on)}, first);
+    if (c.destroyTheSleeper) {
+        Builtin("position_destroy", {builtintest::N(70), builtintest::N(70)}, first);
+        ASSERT_TRUE(Instance_FindById(kSleeper)->marked);
+    }
+    const std::vector<uint8_t> due = SavedBytes();
+    Run_ProcessDeferredLists();
+    const std::vector<uint8_t> moved = SavedBytes();
+    const double counted = Number("instance_number", {builtintest::N(0)});
+    ASSERT_EQ(due != moved, c.due);
+
+    ASSERT_TRUE(LoadBytes(due));
+    EXPECT_EQ(SavedBytes(), moved);
+    EXPECT_EQ(Number("instance_number", {builtintest::N(0)}), counted);
+    ASSERT_TRUE(LoadBytes(moved));
+    EXPECT_EQ(SavedBytes(), moved);
+    EXPECT_EQ(Number("instance_number", {builtintest::N(0)}), counted);
+}
+
+const MoveCase kMoveCases[] = {
+    {"OnePutToSleep", false, {{"instance_deactivate_object", kSleeper}}, false, true},
+    {"PauseMenu", false, {{"instance_deactivate_all", 0}}, false, true},
+    {"PauseMenuWithOneAsleepBefore", true, {{"instance_deactivate_all", 0}}, false, true},
+    {"OnePutToSleepAndDestroyed", false, {{"instance_deactivate_object", kSleeper}}, true, true},
+    {"OneWokenWhileAnotherIsPutToSleep", true,
+     {{"instance_activate_object", kThird}, {"instance_deactivate_object", kSleeper}}, false, true},
+    {"OnePutToSleepAndWokenAgain", false,
+     {{"instance_deactivate_object", kSleeper}, {"instance_activate_object", kSleeper}}, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryMove, PendingMoveStateTest, ::testing::ValuesIn(kMoveCases),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 namespace ZK_UNITY_ID {
 
 using namespace roomtest;
+using builtintest::Builtin;
 using builtintest::N;
 
 namespace {
@@ -49,17 +50,6 @@ std::string Name(const ::testing::TestParamInfo<Case>& info) {
     static const char* const kWhen[] = {"Script", "RoomStartOnReturn", "RoomEnd"};
     static const char* const kWake[] = {"ByObject", "ById", "All", "ByRegion", "ByIdThenChange"};
     return std::string(kWhen[static_cast<int>(info.param.when)]) + "_" + kWake[static_cast<int>(info.param.wake)];
-}
-
-void Builtin(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
-    RValue r = builtintest::Call(name, std::move(args), self);
-    RValue_Free(&r);
-}
-
-std::vector<int> Ids(const InstanceList& list) {
-    std::vector<int> ids;
-    for (const CInstance* p = list.first; p; p = p->next) ids.push_back(p->id);
-    return ids;
 }
 
 bool Lists(const CRoom* room, int id) {
