@@ -9,8 +9,10 @@
 // paths, and the bounding boxes of turned rectangles. A pass took 1.5-1.6 times as long in the same
 // slow phases, and kept about 1/450 of BM_VmIntLocals/20000000 in every phase.
 // It uses nothing of the engine, so no change of ours moves it; every pass does the same work on the
-// same data and gives the same result. tools/bench/run_benchmarks.py holds each absolute target
-// against the yardstick of the same program's run.
+// same data and gives the same result. It follows the interpreter-like rows closely (correlation 0.96)
+// but the rows of clock reads and variables loosely (0.29-0.70), so tools/bench/run_benchmarks.py moves
+// no bound by it: it prints its reading beside each absolute row of the same program, and its spread
+// over the program's runs marks the rows on the line.
 // BM_Yardstick: one pass of the three parts; reported, no target.
 #include <benchmark/benchmark.h>
 

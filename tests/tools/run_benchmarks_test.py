@@ -31,6 +31,8 @@ PROGRAM = textwrap.dedent('''\
     if args.get("benchmark_list_tests") == "true":
         print("\\n".join(plan[0]))
         sys.exit(0)
+    with open("calls", "a") as calls:  # in the folder it runs in, for the order of the runs
+        calls.write(__file__ + "\\n")
     out = []
     for run in range(int(args.get("benchmark_repetitions", 1))):
         for n, row in plan[run].items():
@@ -111,59 +113,79 @@ class TableTest(unittest.TestCase):
         for row, target, times, figure, met in cases:
             with self.subTest(row=row, times=times):
                 rows = cells(timed([{row: {"time": t}} for t in times]), 5)
-                self.assertEqual(rows[row], [["bench_x", row, figure, "", target, met]])
+                self.assertEqual(rows[row], [["bench_x", row, figure, "", target, "", met]])
 
-    def test_an_absolute_bound_moves_with_the_yardstick_of_the_run(self):
-        # The reference: the yardstick's real and CPU time on the host in its usual state.
-        reference = rb.YARDSTICK_MS
-        rb.YARDSTICK_MS = (1.0, 1.0)
-        self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
-        # One code, timed in three phases of the host: its rows and the yardstick slow down together.
-        # A row at 0.9 of its bound at the usual speed meets it in every phase; one at 1.07 (met in a
-        # fast phase only) misses it in every phase; a row doubled by a change of ours misses it in
-        # a slow phase too.
+    def test_an_absolute_row_is_judged_at_its_stated_bound_with_the_yardstick_beside_it(self):
+        # One code timed in three phases of the host: the rows and the yardstick move together, the
+        # bound stays as stated, and the yardstick's reading is shown beside the row so that a reader
+        # sees the phase. A row that a change of ours made slower misses in a slow phase as in any.
         cases = [
-            # (phase, yardstick in ms as (real, CPU), row, its time in each run, target text, met)
-            ("usual", (1.0, 1.0), "BM_StepFrameEmpty/10000", 0.90, "≤ 1.00 ms → 1.00 ms", "yes"),
-            ("slow", (1.6, 1.6), "BM_StepFrameEmpty/10000", 1.44, "≤ 1.00 ms → 1.60 ms", "yes"),
-            ("fast", (0.6, 0.6), "BM_StepFrameEmpty/10000", 0.54, "≤ 1.00 ms → 600.00 µs", "yes"),
-            ("usual", (1.0, 1.0), "BM_StepFrameEmpty/10000", 1.07, "≤ 1.00 ms → 1.00 ms", "**no**"),
-            ("fast", (0.6, 0.6), "BM_StepFrameEmpty/10000", 0.64, "≤ 1.00 ms → 600.00 µs", "**no**"),
-            ("slow", (1.6, 1.6), "BM_StepFrameEmpty/10000", 2.88, "≤ 1.00 ms → 1.60 ms", "**no**"),
-            ("slow", (1.9, 1.9), "BM_VarGet/bbox_left_dirty", 13.2e-6, "≤ 10.0 ns → 19.0 ns", "yes"),
-            ("fast", (0.6, 0.6), "BM_VarGet/bbox_left_dirty", 6.9e-6, "≤ 10.0 ns → 6.0 ns", "**no**"),
+            # (phase, yardstick in ms as (real, CPU), row, its time in each run, target, yardstick cell, met)
+            ("usual", (0.62, 0.62), "BM_StepFrameEmpty/10000", 0.90, "≤ 1.00 ms", "620.00 µs ± 0.0 %", "yes"),
+            ("slow", (1.00, 1.00), "BM_StepFrameEmpty/10000", 1.44, "≤ 1.00 ms", "1.00 ms ± 0.0 %", "**no**"),
+            ("fast", (0.37, 0.37), "BM_StepFrameEmpty/10000", 0.64, "≤ 1.00 ms", "370.00 µs ± 0.0 %", "yes"),
+            ("slow", (1.00, 1.00), "BM_VarGet/bbox_left_dirty", 13.2e-6, "≤ 10.0 ns", "1.00 ms ± 0.0 %", "**no**"),
             # A strict bound stays strict.
-            ("slow", (1.5, 1.5), "BM_PSwitchSwap", 12.0, "< 8.00 ms → 12.00 ms", "**no**"),
-            # A core shared with other programs: the wall clock doubles, the CPU time does not, so a
-            # CPU bound moves by the CPU factor alone.
+            ("usual", (0.62, 0.62), "BM_PSwitchSwap", 8.0, "< 8.00 ms", "620.00 µs ± 0.0 %", "**no**"),
+            # A CPU figure has the yardstick's CPU reading beside it.
             ("shared", (2.0, 1.0), "BM_ModelDraw/vertices:1000/first:0", 0.06,
-             "CPU ≤ 50.00 µs → 50.00 µs (is 60.00 µs (60.00-60.00))", "**no**"),
-            ("shared", (2.0, 1.0), "BM_BossFrame/wheel", 0.3,
-             "busiest_ms ≤ 500.00 µs → 1.00 ms (is 900.00 µs (900.00-900.00))", "yes"),
+             "CPU ≤ 50.00 µs (is 60.00 µs (60.00-60.00))", "CPU 1.00 ms ± 0.0 %", "**no**"),
+            ("shared", (2.0, 1.0), "BM_BossFrame/wheel", 0.1,
+             "busiest_ms ≤ 500.00 µs (is 300.00 µs (300.00-300.00))", "2.00 ms ± 0.0 %", "yes"),
         ]
-        for phase, (real, cpu), row, ms, target, met in cases:
+        for phase, (real, cpu), row, ms, target, stick, met in cases:
             with self.subTest(phase=phase, row=row, ms=ms):
                 plan = [{rb.YARDSTICK: {"time": real, "cpu": cpu}, row: {"time": ms, "busiest_ms": 3 * ms}}] * 3
                 rows = cells(timed(plan), 3)
-                self.assertEqual(rows[row][0][4:], [target, met])
-                self.assertEqual(rows[rb.YARDSTICK][0][4:], [
-                    "the host's speed: 1.00 ms (CPU 1.00 ms) in its usual state", f"bounds × {real:.2f} (CPU × {cpu:.2f})"])
+                self.assertEqual(rows[row][0][4:], [target, stick, met])
+        # A ratio and a row without a target have no yardstick beside them.
+        plan = [{rb.YARDSTICK: {"time": 1.0}, "BM_FormatDouble": {"time": 0.15}, "BM_ToCharsShortest": {"time": 0.1}}] * 3
+        rows = cells(timed(plan), 3)
+        self.assertEqual(rows["BM_FormatDouble"][0][5], "")
+        self.assertEqual(rows["BM_ToCharsShortest"][0][4:], ["reported", "", ""])
 
-    def test_the_yardstick_is_taken_at_the_median_of_its_runs(self):
-        reference = rb.YARDSTICK_MS
-        rb.YARDSTICK_MS = (1.0, 1.0)
-        self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
-        # One run of the yardstick struck by other work does not move the program's bounds; a crowd's
-        # worst step is a CPU time and moves by the CPU factor.
-        plan = [{rb.YARDSTICK: {"time": y, "cpu": y / 2},
-                 "BM_BossCrowd/200": {"time": 2.4, "worst_ms": 6.0, "worst_cpu_ms": 5.0}} for y in (1.5, 1.4, 9.0)]
+    def test_a_row_within_the_yardsticks_spread_of_its_bound_is_on_the_line(self):
+        # The yardstick's runs lay within 5 % of their median: a row whose median is within 5 % of its
+        # bound could have fallen either side in another minute of the same run.
+        stick = [1.0, 0.95, 1.0, 1.05, 1.0]
+        cases = [
+            # (row, its times in the five runs, met)
+            ("BM_StepFrameEmpty/10000", [0.94] * 5, "yes"),
+            ("BM_StepFrameEmpty/10000", [0.96] * 5, "yes, on the line"),
+            ("BM_StepFrameEmpty/10000", [1.0] * 5, "yes, on the line"),
+            ("BM_StepFrameEmpty/10000", [1.04] * 5, "**no**, on the line"),
+            ("BM_StepFrameEmpty/10000", [1.06] * 5, "**no**"),
+            # the row's own runs crossing the bound put it on the line too
+            ("BM_StepFrameEmpty/10000", [0.90, 0.90, 1.10, 0.80, 0.90], "yes, on the line"),
+            ("BM_StepFrameEmpty/10000", [1.20, 1.10, 0.99, 1.30, 1.20], "**no**, on the line"),
+            ("BM_PSwitchSwap", [7.7] * 5, "yes, on the line"),
+            ("BM_PSwitchSwap", [7.5] * 5, "yes"),
+        ]
+        for row, times, met in cases:
+            with self.subTest(row=row, times=times):
+                plan = [{rb.YARDSTICK: {"time": y}, row: {"time": t}} for y, t in zip(stick, times)]
+                rows = cells(timed(plan), 5)
+                self.assertEqual(rows[row][0][5:], ["1.00 ms ± 5.0 %", met])
+        # A ratio is not moved by the host's speed: only its own runs put it on the line.
+        plan = [{rb.YARDSTICK: {"time": y}, "BM_FormatDouble": {"time": 0.195}, "BM_ToCharsShortest": {"time": 0.1}}
+                for y in stick]
+        self.assertEqual(cells(timed(plan), 5)["BM_FormatDouble"][0][6], "yes")
+        # The spread of the clock the figure is read on: a CPU figure and a crowd's worst step by the
+        # yardstick's CPU runs, a wall-clock figure by its real ones.
+        plan = [{rb.YARDSTICK: {"time": y, "cpu": 1.0},
+                 "BM_ModelDraw/vertices:1000/first:0": {"time": 0.049, "cpu": 0.049},
+                 "BM_BossCrowd/200": {"time": 1.95, "worst_ms": 3.9, "worst_cpu_ms": 3.9}} for y in stick]
+        rows = cells(timed(plan), 5)
+        self.assertEqual(rows["BM_ModelDraw/vertices:1000/first:0"][0][5:], ["CPU 1.00 ms ± 0.0 %", "yes"])
+        self.assertEqual(rows["BM_BossCrowd/200"][0][4:], [
+            "≤ 2.00 ms; worst ≤ 4.00 ms", "1.00 ms ± 5.0 %; CPU 1.00 ms ± 0.0 %", "yes, on the line, yes"])
+        # One run of the yardstick struck by other work widens its spread: the host was not steady.
+        plan = [{rb.YARDSTICK: {"time": y}, "BM_StepFrameEmpty/10000": {"time": 0.5}} for y in (1.5, 1.4, 3.0)]
         rows = cells(timed(plan), 3)
-        self.assertEqual(rows[rb.YARDSTICK][0][5], "bounds × 1.50 (CPU × 0.75)")
-        self.assertEqual(rows["BM_BossCrowd/200"][0][4:], ["≤ 2.00 ms → 3.00 ms; worst ≤ 4.00 ms → 3.00 ms", "yes, **no** (worst)"])
-        # A program without a yardstick is held to the bounds as stated.
-        plan = [{"BM_BossCrowd/200": {"time": 2.4, "worst_ms": 3.0, "worst_cpu_ms": 3.0}}] * 3
-        rows = cells(timed(plan), 3)
-        self.assertEqual(rows["BM_BossCrowd/200"][0][4:], ["≤ 2.00 ms; worst ≤ 4.00 ms", "**no**, yes"])
+        self.assertEqual(rows["BM_StepFrameEmpty/10000"][0][5:], ["1.50 ms ± 100.0 %", "yes, on the line"])
+        # A program without a yardstick: the row's own runs alone.
+        plan = [{"BM_StepFrameEmpty/10000": {"time": 0.99}}] * 3
+        self.assertEqual(cells(timed(plan), 3)["BM_StepFrameEmpty/10000"][0][5:], ["", "yes"])
 
     def test_a_ratio_is_taken_run_by_run(self):
         # Both rows slow down together in the third run: the ratio of each run stays under 2.
@@ -171,7 +193,7 @@ class TableTest(unittest.TestCase):
                 for a, b in [(0.15, 0.10), (0.16, 0.10), (0.60, 0.40), (0.17, 0.10), (0.15, 0.10)]]
         rows = cells(timed(plan), 5)
         self.assertEqual(rows["BM_FormatDouble"][0][4], "≤ 2.0× BM_ToCharsShortest (is 1.50× (1.50-1.70))")
-        self.assertEqual(rows["BM_FormatDouble"][0][5], "yes")
+        self.assertEqual(rows["BM_FormatDouble"][0][6], "yes")
 
     def test_a_crowd_keeps_the_median_of_its_worst_steps(self):
         # One run struck by a pause of the machine: the median holds, the spread shows it.
@@ -180,11 +202,11 @@ class TableTest(unittest.TestCase):
         row = cells(timed(plan), 5)["BM_BossCrowd/200"][0]
         self.assertEqual(row[3], "2.20 ms (2.00-15.10); CPU 2.10 ms (1.90-15.00)")
         self.assertEqual(row[4], "≤ 2.00 ms; worst ≤ 4.00 ms")
-        self.assertEqual(row[5], "yes, yes, on the line")
+        self.assertEqual(row[6], "yes, yes, on the line")
         # Every run over the bound misses.
         plan = [{"BM_BossCrowd/200": {"time": 1.5, "worst_ms": 5.0, "worst_cpu_ms": 5.0}}] * 3
         rows = cells(timed(plan), 3)
-        self.assertEqual(rows["BM_BossCrowd/200"][0][5], "yes, **no** (worst)")
+        self.assertEqual(rows["BM_BossCrowd/200"][0][6], "yes, **no** (worst)")
 
     def test_every_row_runs_the_asked_times_and_failures_are_counted(self):
         first = self.program("bench_first", [{"BM_MixBlock/128": {"time": t}} for t in (0.5, 0.7, 0.6)])
@@ -197,9 +219,9 @@ class TableTest(unittest.TestCase):
         self.assertEqual(rows["BM_MixBlock/128"][0][2], "600.00 µs (500.00-700.00)")
         # The rows after the crash ran one by one; the crashing row keeps the run before its stop.
         self.assertEqual(rows["BM_Cull/10000"][0][2], "600.00 µs (500.00-700.00)")
-        self.assertEqual(rows["BM_Snapshot"], [["bench_second", "BM_Snapshot", "1.00 ms; 1 of 3 runs", "", "≤ 2.00 ms", "yes"],
+        self.assertEqual(rows["BM_Snapshot"], [["bench_second", "BM_Snapshot", "1.00 ms; 1 of 3 runs", "", "≤ 2.00 ms", "", "yes"],
                                                ["bench_second", "BM_Snapshot", "failed in 2 of 3 runs: stopped in BM_Snapshot",
-                                                "", "", "**no**"]])
+                                                "", "", "", "**no**"]])
         # A run that reports an error is left out of the figure and counted.
         self.assertEqual(rows["BM_Cull/1000"][0][2], "200.00 µs (100.00-300.00); 2 of 3 runs")
         self.assertEqual(rows["BM_Cull/1000"][1][2], "failed in 1 of 3 runs: no room")
@@ -215,22 +237,94 @@ class TableTest(unittest.TestCase):
         for name in ["BM_PlayerForm/-1", "BM_Scale/1.5+x", "BM_A(b)[c]"]:
             self.assertTrue(rb.re.fullmatch(rb.row_filter(name)[1:-1], name), name)
 
-    def test_the_header_counts_the_rows_on_the_line(self):
+    def test_the_header_counts_the_rows_of_this_run_and_names_the_host(self):
         # The yardstick's row is printed and not counted.
         reference = rb.YARDSTICK_MS
         rb.YARDSTICK_MS = (1.0, 1.0)
         self.addCleanup(setattr, rb, "YARDSTICK_MS", reference)
-        plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}, rb.YARDSTICK: {"time": 1.0}}
-                for t in [4.9, 5.1, 5.2]]
+        plan = [{"BM_MessageLayout": {"time": t}, "BM_Snapshot": {"time": 1.0}, rb.YARDSTICK: {"time": y}}
+                for t, y in [(4.9, 1.0), (5.1, 0.98), (5.2, 1.02)]]
         out = self.dir / "benchmarks.md"
-        rb.write_table(out, timed(plan), 60.0, (0.5, 0.5, 0.5), 3)
+        rb.write_table(out, timed(plan), 1080.0, (0.5, 0.75, 1.25), 3, cpu=7)
         text = out.read_text()
-        self.assertIn("runs every program once, each of its rows 3 times", text)
-        self.assertIn("Met 1, missed 1 (1 of\nthe met and missed on the line), reported 0, failed 0.", text)
-        self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms → 5.00 ms | **no**, on the line |", text)
-        self.assertIn("| bench_x | BM_Yardstick | 1.00 ms (1.00-1.00) |  | the host's speed: 1.00 ms (CPU 1.00 ms) "
-                      "in its usual state | bounds × 1.00 (CPU × 1.00) |", text)
+        prose = " ".join(text.split())
+        self.assertIn("Every row of every benchmark program in `bench/`, from one run of "
+                      "python3 tools/bench/run_benchmarks.py --cpu 7 on the release build", prose)
+        self.assertIn("each of its rows 3 times (18 minutes of running on this machine", prose)
+        self.assertIn("Met 1, missed 1 (1 of the met and missed on the line), reported 0, failed 0: "
+                      "the rows of this run alone.", prose)
+        self.assertIn(f"{os.cpu_count()} cores, kernel {rb.platform.release()}, load average 0.50, 0.75, 1.25 "
+                      "at the start; pinned to core 7", prose)
+        self.assertIn("absolute rows move with the host's phase", prose)
+        self.assertIn("| bench_x | BM_MessageLayout | 5.10 ms (4.90-5.20) |  | ≤ 5.00 ms | 1.00 ms ± 2.0 % "
+                      "| **no**, on the line |", text)
+        self.assertIn("| bench_x | BM_Yardstick | 1.00 ms (0.98-1.02) |  | the host's slow phase: 1.00 ms (CPU 1.00 ms) "
+                      "| 1.00 ms ± 2.0 % | 1.00× the slow phase (CPU 1.00×) |", text)
 
+    def test_a_partial_run_keeps_no_rows_of_earlier_runs_and_says_it_is_partial(self):
+        # A table written before by a whole run, with rows of a program not run now.
+        out = self.dir / "benchmarks.md"
+        out.write_text("# Benchmarks\n\n| Program | Row | Figure | Worst step | Target | Met |\n|---|---|---|---|---|---|\n"
+                       "| bench_y | BM_Cull/10000 | 500.00 µs (400.00-600.00) |  | ≤ 1.00 ms | yes |\n"
+                       "| bench_x | BM_Snapshot | 3.00 ms (3.00-3.00) |  | ≤ 2.00 ms | **no** |\n")
+        plan = [{"BM_Snapshot": {"time": 1.0}}] * 3
+        rb.write_table(out, timed(plan), 60.0, (0.5, 0.5, 0.5), 3, only="bench_x")
+        text = out.read_text()
+        self.assertNotIn("bench_y", text)
+        self.assertEqual([l for l in text.splitlines() if l.startswith("| bench_")],
+                         ["| bench_x | BM_Snapshot | 1.00 ms (1.00-1.00) |  | ≤ 2.00 ms |  | yes |"])
+        prose = " ".join(text.split())
+        self.assertIn("Met 1, missed 0 (0 of the met and missed on the line), reported 0, failed 0: "
+                      "the rows of this run alone.", prose)
+        self.assertIn("A partial run (--only bench_x): not the committed table", prose)
+        self.assertIn("The rows asked of the benchmark programs in `bench/`, from one run of "
+                      "python3 tools/bench/run_benchmarks.py --only bench_x on the release build", prose)
+
+    def test_a_partial_run_writes_its_table_beside_the_build(self):
+        build = self.dir / "release"
+        committed = rb.ROOT / "docs" / "benchmarks.md"
+        cases = [
+            # (--output, --only, --filter, the table written)
+            (None, "", "", committed),
+            (None, "bench_vm", "", build / "benchmarks-partial.md"),
+            (None, "", "BM_Vm.*", build / "benchmarks-partial.md"),
+            (str(self.dir / "mine.md"), "bench_vm", "", self.dir / "mine.md"),
+            (str(self.dir / "mine.md"), "", "", self.dir / "mine.md"),
+        ]
+        for output, only, bench_filter, path in cases:
+            with self.subTest(output=output, only=only, bench_filter=bench_filter):
+                self.assertEqual(rb.output_path(output, only, bench_filter, build), path)
+        # The committed table is only made by a whole run.
+        for output in [str(committed), os.path.relpath(committed)]:
+            with self.subTest(output=output), self.assertRaises(SystemExit):
+                rb.output_path(output, "bench_vm", "", build)
+
+    def test_old_and_new_are_timed_in_turn_and_compared_run_by_run(self):
+        def tree(name, plan):
+            folder = self.dir / name
+            folder.mkdir()
+            path = folder / "bench_a"
+            path.write_text(PROGRAM.format(python=sys.executable, name="bench_a"))
+            path.chmod(path.stat().st_mode | stat.S_IXUSR)
+            (folder / "bench_a.plan").write_text(json.dumps(plan))
+            return path
+        old = tree("old", [{"BM_Cull/10000": {"time": 1.0}, rb.YARDSTICK: {"time": 0.6}, "BM_Gone": {"time": 1.0},
+                            "BM_Other": {"time": 1.0}}])
+        new = tree("new", [{"BM_Cull/10000": {"time": 1.5}, rb.YARDSTICK: {"time": 0.6}, "BM_Added": {"time": 1.0},
+                            "BM_Other": {"time": 1.0}}])
+        lines = rb.compare([("bench_a", old, new, self.cpu)], 4, self.env, self.dir, "BM_Cull|BM_Gone|BM_Added",
+                           log=lambda line: None)
+        # Each round runs the two in turn, the first of a round alternating, so a drift of the host
+        # strikes both alike.
+        self.assertEqual([Path(l).parent.name for l in (self.dir / "calls").read_text().split()],
+                         ["old", "new", "new", "old", "old", "new", "new", "old"])
+        text = "\n".join(lines)
+        self.assertIn("BM_Cull/10000: new / old 1.50× (1.50-1.50); new 1.50 ms (1.50-1.50), old 1.00 ms (1.00-1.00)", text)
+        # The yardstick runs beside the filtered rows, a check that the two ran alike.
+        self.assertIn(f"{rb.YARDSTICK}: new / old 1.00× (1.00-1.00)", text)
+        self.assertIn("BM_Gone: old only", text)
+        self.assertIn("BM_Added: new only", text)
+        self.assertNotIn("BM_Other", text)
 
 if __name__ == "__main__":
     unittest.main()

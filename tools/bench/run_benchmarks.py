@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
 """Times every benchmark program of bench/ on a release build and writes docs/benchmarks.md.
 
-    python3 tools/bench/run_benchmarks.py [--cpu N] [--jobs J] [--runs R] [--only bench_x,bench_y] [--no-build]
+    python3 tools/bench/run_benchmarks.py [--cpu N] [--jobs J] [--runs R] [--only bench_x,bench_y]
+        [--filter REGEX] [--no-build] [--output FILE] [--against OLD_TREE]
 
 Configures and builds the release tree (build/release: optimised, with the benchmarks and the test
 rig some of them link), then runs each benchmark program on its own, pinned to one core with taskset
 (the programs that draw through llvmpipe get as many cores as its threads), every row RUNS times in
 an order shuffled across the program's rows, and writes the table of every row: the median of its
 runs' figures with their spread, its worst step where it times each step, its target and whether the
-median meets it ("on the line" where some runs meet it and some do not). The targets are the ones the benchmarks'
-own comments state; a row whose target cannot hold says why in NOTES. Every program also times the
-yardstick (bench/Yardstick_bench.cpp) among its rows, and an absolute target is held against its bound
-scaled by that program's yardstick over YARDSTICK_MS, so that a slow or fast phase of the host moves the
-bound with the rows. Run it on a quiet machine all the same: other work on the pinned core shows in
-every figure, and the yardstick follows the rows closely, not exactly.
+median meets it. The targets are the ones the benchmarks' own comments state; a row whose target cannot
+hold says why in NOTES. An absolute target is held at its bound as stated; every program also times the
+yardstick (bench/Yardstick_bench.cpp) among its rows, whose reading is shown beside the program's
+absolute rows, and a row within the yardstick's spread of its bound is "on the line". Run it on a quiet
+machine: other work on the pinned core shows in every figure.
+
+The committed table is made by a whole run only: with --only or --filter the table holds just the rows
+run and goes beside the build (BUILD_DIR/benchmarks-partial.md) unless --output names another file.
+
+With --against, the old commit's source tree (a worktree), nothing is written: its release tree and this
+one are built, and each program of --only (the rows of --filter) is run in the one and the other in turn,
+RUNS times each, one pass of the rows a run; every row's time in the new tree over the old one's of the
+same turn is printed, their median and spread. That, not the table, tells whether a change made a row slower.
 """
 import argparse
 import datetime
@@ -146,19 +154,19 @@ TARGETS = [
 
 # The yardstick: a row of every program (bench/Yardstick_bench.cpp), a fixed piece of work that no
 # change of ours moves, timed among the program's rows in the same shuffled order, so that its runs are
-# spread over the program's own time and its median tells the host's speed while the program ran. An
-# absolute target's bound in milliseconds is multiplied by that median over YARDSTICK_MS: by its real
-# time for the rows' real times and counters, by its CPU time for the CPU figures. Ratios between two
-# rows of one run are left as they are.
+# spread over the program's own time and tell the host's speed while the program ran. It follows the
+# interpreter-like rows (correlation 0.96 across phases) but not the rows of clock reads and variables
+# (0.29-0.70): their ratio to it drifted 1.3-1.5x between runs, so a bound scaled by it was as noisy as
+# the row. The bounds are held as stated; the yardstick's reading is printed beside the absolute rows,
+# and its spread in the program's runs marks the rows it could have put either side of their bound.
 YARDSTICK = "BM_Yardstick"
-# (real, CPU) milliseconds of the yardstick on this host in its slow phase, which the table takes for its
-# usual state: a fast phase is no day to judge a target on. Measured on 2026-12-17 in 227 runs of
-# bench_vm pinned to one core, each timing BM_VmIntLocals/20000000 and the yardstick eight times in
-# shuffled order: the two kept a ratio near 450 to 1 through every phase (437-463 in four runs of five;
-# 0.34-0.37 ms beside 152-165 ms, 0.59-0.66 ms beside 273-305 ms), and the reference is the yardstick's
-# median in the five runs where BM_VmIntLocals read 273-305 ms of CPU, as it read in most runs of that
-# day (274-337 ms; 167 ms in the fast phase). A quiet core's wall clock reads the same as the CPU time,
-# so the real reference is the CPU one.
+# (real, CPU) milliseconds of the yardstick on this host in its slow phase, printed in its row so that a
+# reader can tell the phase the program ran in. Measured on 2026-12-17 in 227 runs of bench_vm pinned to
+# one core, each timing BM_VmIntLocals/20000000 and the yardstick eight times in shuffled order: the two
+# kept a ratio near 450 to 1 through every phase (437-463 in four runs of five; 0.34-0.37 ms beside
+# 152-165 ms, 0.59-0.66 ms beside 273-305 ms); this is the yardstick's median in the five runs where
+# BM_VmIntLocals read 273-305 ms of CPU, as it read in most runs of that day (274-337 ms; 167 ms in the
+# fast phase). A quiet core's wall clock reads the same as the CPU time.
 YARDSTICK_MS = (0.62, 0.62)
 
 # Rows whose worst step is held to WORST_MS: the crowds of 200 members of a family (and the bosses).
@@ -233,10 +241,12 @@ def sh(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def build(build_dir, jobs):
-    sh(["cmake", "-S", str(ROOT), "-B", str(build_dir), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+def build(source, build_dir, jobs, only=()):
+    """The release tree of `source` in `build_dir`, its benchmark programs built (those of `only` if given)."""
+    sh(["cmake", "-S", str(source), "-B", str(build_dir), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
         "-DZK_BUILD_TESTS=ON", "-DZK_BUILD_BENCH=ON"], stdout=subprocess.DEVNULL)
-    sh(["cmake", "--build", str(build_dir), "-j", str(jobs), "--target", *programs(build_dir)])
+    sh(["cmake", "--build", str(build_dir), "-j", str(jobs), "--target",
+        *[p for p in programs(build_dir) if not only or p in only]])
 
 
 def programs(build_dir):
@@ -274,15 +284,21 @@ def row_filter(name):
     return "^" + re.sub(r"([\\^$.|?*+()\[\]{}])", r"\\\1", name) + "$"
 
 
-def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
-    """Every row of one program, `runs` runs each; rows a crash cut off run one by one, a crashing row
-    noted. Gives (results, failed, seconds): results one {row: result} map per run, failed
-    {row: (message, number of runs it failed in)}."""
+def with_yardstick(bench_filter):
+    """A filter that picks the rows of `bench_filter` and the yardstick's; None (every row) stays."""
+    return f"({bench_filter})|^{YARDSTICK}$" if bench_filter else None
+
+
+def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS, bench_filter=None):
+    """Every row of one program (those `bench_filter` picks, if given), `runs` runs each; rows a crash
+    cut off run one by one, a crashing row noted. Gives (results, failed, seconds): results one
+    {row: result} map per run, failed {row: (message, number of runs it failed in)}."""
     out_json = work / f"{prog.name}.json"
-    p, rows, seconds = run(prog, cpus, env, out_json, min_time=min_time, runs=runs)
+    p, rows, seconds = run(prog, cpus, env, out_json, bench_filter, min_time=min_time, runs=runs)
     failed = {}
     if p.returncode != 0:
-        listed = subprocess.run([str(prog), "--benchmark_list_tests=true"], env=env, capture_output=True, text=True).stdout.split()
+        listing = [str(prog), "--benchmark_list_tests=true"] + ([f"--benchmark_filter={bench_filter}"] if bench_filter else [])
+        listed = subprocess.run(listing, env=env, capture_output=True, text=True).stdout.split()
         rows = []
         for name in listed:
             one = work / f"{prog.name}.one.json"
@@ -303,14 +319,47 @@ def run_program(prog, cpus, env, work, min_time=MIN_TIME, runs=RUNS):
     return by_run, failed, seconds
 
 
-def time_programs(progs, runs, env, work, min_time=MIN_TIME, log=print):
+def time_programs(progs, runs, env, work, min_time=MIN_TIME, log=print, bench_filter=None):
     """Runs every program once, each row `runs` times. `progs` holds (name, path, cores). Gives
     (name, runs, failed, seconds) per program (see run_program)."""
     timed = []
     for name, path, cpus in progs:
         log(f"{name} on cores {cpus}")
-        timed.append((name, *run_program(path, cpus, env, work, min_time, runs)))
+        timed.append((name, *run_program(path, cpus, env, work, min_time, runs, bench_filter)))
     return timed
+
+
+def compare(pairs, runs, env, work, bench_filter=None, min_time=MIN_TIME, log=print):
+    """Times an old and a new build of each program in turn, `runs` runs of each, one pass of the rows
+    (those of `bench_filter` and the yardstick's) a run; the first of a turn alternates, so that a drift
+    of the host strikes both alike. `pairs` holds (name, old path, new path, cores). Gives the lines
+    printed: every row's new time over the old one of the same turn (median and spread), and both times."""
+    lines = []
+    for name, old, new, cpus in pairs:
+        log(f"{name} on cores {cpus}: {runs} runs of the old and the new build in turn")
+        times = {"old": [], "new": []}
+        for turn in range(runs):
+            for label in (("old", "new") if turn % 2 == 0 else ("new", "old")):
+                out_json = work / f"{name}.{label}.json"
+                out_json.unlink(missing_ok=True)  # a run that stops before writing leaves no rows of the last
+                p, rows, _ = run(old if label == "old" else new, cpus, env, out_json, with_yardstick(bench_filter), min_time, 1)
+                if p.returncode != 0:
+                    said = [l for l in p.stderr.strip().splitlines() if "Library was built as DEBUG" not in l]
+                    lines.append(f"{name}: a run of the {label} build failed: "
+                                 f"{(said or ['exit status %d' % p.returncode])[-1]}")
+                times[label].append({row_name(b["name"]): time_ms(b) for b in rows if not b.get("error_occurred")})
+        lines.append(f"{name}:")
+        for row in sorted({r for run in times["old"] + times["new"] for r in run}):
+            turns = [(o[row], n[row]) for o, n in zip(times["old"], times["new"]) if row in o and row in n]
+            if not turns:
+                lines.append(f"  {row}: {'new' if any(row in n for n in times['new']) else 'old'} only")
+                continue
+            olds, news = zip(*turns)
+            lines.append(f"  {row}: new / old {fmt_spread([n / o for o, n in turns], 'ratio')}; "
+                         f"new {fmt_spread(news)}, old {fmt_spread(olds)}")
+    for line in lines:
+        log(line)
+    return lines
 
 
 def time_ms(b):
@@ -351,45 +400,54 @@ def measured(t, b, run):
     return b.get(what)
 
 
-def meets(t, value, bound=None):
-    bound = t[2] if bound is None else bound
-    return value < bound if t[3] == "<" else value <= bound
-
-
 def in_ms(what):
     return what in ("time", "cpu") or what.endswith("_ms")
 
 
-def yardstick_scale(by_run):
-    """(real, CPU) factors of one program's run: the median of its yardstick's runs over YARDSTICK_MS;
-    None where the program has no yardstick run or no reference is set."""
+def on_cpu(what):
+    """Whether a figure is a CPU time (the "cpu" figure or a CPU counter) rather than a wall-clock one."""
+    return "cpu" in what
+
+
+def yardstick(by_run):
+    """The program's yardstick runs as {"real": [ms...], "cpu": [ms...]}; None where it has none."""
     runs = [run[YARDSTICK] for run in by_run if YARDSTICK in run]
-    if not runs or not all(YARDSTICK_MS):
+    if not runs:
         return None
-    return (statistics.median(time_ms(b) for b in runs) / YARDSTICK_MS[0],
-            statistics.median(cpu_ms(b) for b in runs) / YARDSTICK_MS[1])
+    return {"real": [time_ms(b) for b in runs], "cpu": [cpu_ms(b) for b in runs]}
 
 
-def scaled(bound, what, scale):
-    """An absolute bound at the yardstick of the run: a time on the wall clock by the real factor, a CPU
-    time (what is "cpu" or names a CPU counter) by the CPU factor; other counters stay."""
-    if scale is None or not in_ms(what):
-        return bound
-    return bound * (scale[1] if "cpu" in what else scale[0])
+def spread(values):
+    """The largest departure of a run from the runs' median, over the median: the runs lie within the
+    median × (1 ± spread)."""
+    med = statistics.median(values)
+    return max(max(values) / med - 1, 1 - min(values) / med) if med > 0 else 0.0
 
 
-def verdict(values, ok):
-    """Met at the median; "on the line" where the runs' spread crosses the bound."""
+def stick_text(stick, what):
+    """The yardstick's reading on the clock of a figure: its median ± its spread."""
+    values = stick["cpu" if on_cpu(what) else "real"]
+    return f"{'CPU ' if on_cpu(what) else ''}{fmt_ms(statistics.median(values))} ± {spread(values) * 100:.1f} %"
+
+
+def verdict(values, bound, strict=False, band=0.0):
+    """Met at the median of the runs. "on the line" where the runs' own spread crosses the bound, or
+    where the median lies within the bound × (1 ± band), band being the yardstick's spread on the
+    figure's clock in the program's runs: the host's speed moved that much while the program ran."""
+    ok = (lambda v: v < bound) if strict else (lambda v: v <= bound)
+    med = statistics.median(values)
     met = [ok(v) for v in values]
-    if ok(statistics.median(values)):
-        return "yes" if all(met) else "yes, on the line"
-    return "**no**, on the line" if any(met) else "**no**"
+    near = band > 0 and abs(med - bound) <= band * bound
+    if ok(med):
+        return "yes" if all(met) and not near else "yes, on the line"
+    return "**no**, on the line" if any(met) or near else "**no**"
 
 
-def judge(name, samples, scale=None):
+def judge(name, samples, stick=None):
     """(target text, met text) of a row from its runs' (result, run) pairs, an absolute bound in
-    milliseconds held at `scale` (yardstick_scale's factors; None: as stated); met text None where no
-    run has what the target holds; None when no target is stated."""
+    milliseconds held as stated and on the line within the spread of `stick` (yardstick's reading;
+    None: the row's own runs alone); met text None where no run has what the target holds; None when no
+    target is stated."""
     t = target(name)
     if t is None:
         return None
@@ -399,23 +457,36 @@ def judge(name, samples, scale=None):
         text = f"{op} {t[2]}× {t[1]}"
         if values:
             text += f" (is {fmt_spread(values, 'ratio')})"
-        return (text, verdict(values, lambda v: meets(t, v)) if values else None)
+        return (text, verdict(values, t[2]) if values else None)
     what, bound = t[1], t[2]
-    now = scaled(bound, what, scale)
     ms = in_ms(what)
+    band = spread(stick["cpu" if on_cpu(what) else "real"]) if stick and ms else 0.0
     prefix = "" if what == "time" else ("CPU " if what == "cpu" else what + " ")
     text = f"{prefix}{op} {fmt_ms(bound) if ms else bound}"
-    if ms and scale is not None:
-        text += f" → {fmt_ms(now)}"
     if what != "time" and values:
         text += f" (is {fmt_spread(values, 'ms' if ms else 'number')})"
     elif what != "time":
         text = f"{what} {op} {bound}"
-    return (text, verdict(values, lambda v: meets(t, v, now)) if values else None)
+    return (text, verdict(values, bound, t[3] == "<", band) if values else None)
 
 
 def worst_target(name):
     return any(re.fullmatch(p, name) for p in WORST_ROWS)
+
+
+COMMITTED = ROOT / "docs" / "benchmarks.md"
+
+
+def output_path(output, only, bench_filter, build_dir):
+    """Where the table goes: the committed table for a whole run, the build's folder for a partial one
+    (--only or --filter), or --output; a partial run never writes the committed table."""
+    partial = bool(only or bench_filter)
+    if output is None:
+        return build_dir / "benchmarks-partial.md" if partial else COMMITTED
+    if partial and Path(output).resolve() == COMMITTED.resolve():
+        sys.exit(f"{output} is made by a whole run only (no --only, no --filter); a partial run's table goes "
+                 f"elsewhere (by default {build_dir / 'benchmarks-partial.md'})")
+    return Path(output)
 
 
 def main():
@@ -424,28 +495,49 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--cpu", type=int, default=max(os.sched_getaffinity(0)), help="the core to pin to (default: the last)")
     ap.add_argument("--runs", type=int, default=RUNS, help=f"runs of every row (default {RUNS})")
-    ap.add_argument("--only", default="", help="comma-separated programs to run (the table keeps only them)")
-    ap.add_argument("--no-build", action="store_true", help="use the release tree as it is")
-    ap.add_argument("--output", default=str(ROOT / "docs" / "benchmarks.md"))
+    ap.add_argument("--only", default="", help="comma-separated programs to run (a partial table, see --output)")
+    ap.add_argument("--filter", default="", help="the rows to run, a regular expression as --benchmark_filter takes "
+                    "(the yardstick runs too; a partial table, see --output)")
+    ap.add_argument("--no-build", action="store_true", help="use the release tree(s) as they are")
+    ap.add_argument("--output", default=None, help=f"the table (default {COMMITTED.relative_to(ROOT)} for a whole run, "
+                    "BUILD_DIR/benchmarks-partial.md for a partial one)")
+    ap.add_argument("--against", metavar="OLD_TREE", help="the old commit's source tree: time its release build "
+                    "(OLD_TREE/build/release) and this one in turn and print new / old for every row; writes no table")
     args = ap.parse_args()
 
     build_dir = Path(args.build_dir).resolve()  # the programs run in a scratch folder
+    only = [n for n in args.only.split(",") if n]
+    output = None if args.against else output_path(args.output, only, args.filter, build_dir)
     if not args.no_build:
-        build(build_dir, args.jobs)
+        build(ROOT, build_dir, args.jobs, only)
     names = programs(build_dir)
-    if args.only:
-        names = [n for n in names if n in args.only.split(",")]
+    if only:
+        names = [n for n in names if n in only]
     work = Path(tempfile.mkdtemp(prefix="zk-bench-"))
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", TEST_TMPDIR=str(work))
+    cpus = {n: cores(GL_PROGRAMS.get(n, 1), args.cpu - GL_PROGRAMS.get(n, 1) + 1) for n in names}
+    if args.against:
+        old_build = Path(args.against).resolve() / "build" / "release"
+        if not args.no_build:
+            build(Path(args.against).resolve(), old_build, args.jobs, only)
+        pairs = [(n, old_build / "bench" / n, build_dir / "bench" / n, cpus[n]) for n in names]
+        for n, old, _, _ in pairs:
+            if not old.exists():
+                print(f"{n}: not in the old build")
+        compare([p for p in pairs if p[1].exists()], args.runs, env, work, args.filter or None,
+                log=lambda line: print(line, flush=True))
+        shutil.rmtree(work, ignore_errors=True)
+        return
     started = time.monotonic()
     load = os.getloadavg()
-    progs = [(n, build_dir / "bench" / n, cores(GL_PROGRAMS.get(n, 1), args.cpu - GL_PROGRAMS.get(n, 1) + 1)) for n in names]
-    results = time_programs(progs, args.runs, env, work, log=lambda line: print(line, flush=True))
+    progs = [(n, build_dir / "bench" / n, cpus[n]) for n in names]
+    results = time_programs(progs, args.runs, env, work, log=lambda line: print(line, flush=True),
+                            bench_filter=with_yardstick(args.filter))
     for n, by_run, failed, seconds in results:
         print(f"{n}: {len(by_run[0]) if by_run else 0} rows, {len(failed)} failed, {seconds:.0f} s", flush=True)
     total = time.monotonic() - started
     shutil.rmtree(work, ignore_errors=True)
-    write_table(Path(args.output), results, total, load, args.runs, args.only)
+    write_table(output, results, total, load, args.runs, args.only, cpu=args.cpu, bench_filter=args.filter)
 
 
 def table_lines(results, runs):
@@ -453,10 +545,10 @@ def table_lines(results, runs):
     lines = []
     for prog, by_run, failed, _ in results:
         names = list(dict.fromkeys(name for run in by_run for name in run))
-        scale = yardstick_scale(by_run)
+        stick = yardstick(by_run)
         for name in names:
             samples = [(run[name], run) for run in by_run if name in run]
-            verdict_ = judge(name, samples, scale)
+            verdict_ = judge(name, samples, stick)
             worst = [b["worst_ms"] for b, _ in samples if b.get("worst_ms") is not None]
             worst_cpu = [b["worst_cpu_ms"] for b, _ in samples if b.get("worst_cpu_ms") is not None]
             worst_text = fmt_spread(worst) if worst else ""
@@ -464,20 +556,26 @@ def table_lines(results, runs):
                 worst_text += ("; " if worst_text else "") + f"CPU {fmt_spread(worst_cpu)}"
             met_parts = []
             target_text = ""
+            clocks = []  # the figures judged against an absolute bound, for the yardstick beside them
             if verdict_:
                 target_text, met = verdict_
                 met_parts.append(met or "—")
+                t = target(name)
+                if t[0] == "abs" and in_ms(t[1]):
+                    clocks.append(t[1])
             if worst_cpu and worst_target(name):
-                worst_now = scaled(WORST_MS, "worst_cpu_ms", scale)
                 target_text += ("; " if target_text else "") + f"worst ≤ {fmt_ms(WORST_MS)}"
-                if scale is not None:
-                    target_text += f" → {fmt_ms(worst_now)}"
-                worst_met = verdict(worst_cpu, lambda v: v <= worst_now)
+                band = spread(stick["cpu"]) if stick else 0.0
+                worst_met = verdict(worst_cpu, WORST_MS, band=band)
                 met_parts.append(worst_met if worst_met.startswith("yes") else worst_met.replace("**no**", "**no** (worst)"))
+                clocks.append("worst_cpu_ms")
             if name == YARDSTICK:
-                target_text = f"the host's speed: {fmt_ms(YARDSTICK_MS[0])} (CPU {fmt_ms(YARDSTICK_MS[1])}) in its usual state"
-                if scale is not None:
-                    met_parts.append(f"bounds × {scale[0]:.2f} (CPU × {scale[1]:.2f})")
+                target_text = f"the host's slow phase: {fmt_ms(YARDSTICK_MS[0])} (CPU {fmt_ms(YARDSTICK_MS[1])})"
+                clocks = ["time"]
+                if stick:
+                    met_parts.append(f"{statistics.median(stick['real']) / YARDSTICK_MS[0]:.2f}× the slow phase "
+                                     f"(CPU {statistics.median(stick['cpu']) / YARDSTICK_MS[1]:.2f}×)")
+            stick_cell = "; ".join(dict.fromkeys(stick_text(stick, w) for w in clocks)) if stick else ""
             note = NOTES.get(name, "")
             times = [time_ms(b) for b, _ in samples]
             cpus = [cpu_ms(b) for b, _ in samples]
@@ -486,34 +584,31 @@ def table_lines(results, runs):
                 figure += f"; CPU {fmt_spread(cpus)}"
             if len(samples) < runs:
                 figure += f"; {len(samples)} of {runs} runs"
-            lines.append(f"| {prog} | {name} | {figure} | {worst_text} | {target_text or 'reported'} | "
+            lines.append(f"| {prog} | {name} | {figure} | {worst_text} | {target_text or 'reported'} | {stick_cell} | "
                          f"{', '.join(met_parts) or ''}{(' — ' + note) if note else ''} |")
         for name, (why, count) in failed.items():
-            lines.append(f"| {prog} | {name} | failed in {count} of {runs} runs: {why.replace('|', '/')} | | | **no** |")
+            lines.append(f"| {prog} | {name} | failed in {count} of {runs} runs: {why.replace('|', '/')} | | | | **no** |")
     return lines
 
 
-def write_table(path, results, total, load, runs, only=""):
+def write_table(path, results, total, load, runs, only="", cpu=None, bench_filter=""):
+    """The table of this run's rows alone, its header naming the host and counting them."""
     lines = table_lines(results, runs)
-    if only and path.exists():
-        # Rows of the programs not run this time stay as they were.
-        rerun = {prog for prog, *_ in results}
-        kept = [l for l in path.read_text().splitlines() if l.startswith("| bench_") and l.split("|")[1].strip() not in rerun]
-        lines = sorted(kept + lines, key=lambda l: l.split("|")[1].strip())
     counts = {"met": 0, "missed": 0, "line": 0, "none": 0, "failed": 0}
     for l in lines:
         cells = l.split("|")
+        met = cells[-2]
         if cells[2].strip() == YARDSTICK:
             continue
         if cells[3].strip().startswith("failed"):
             counts["failed"] += 1
-        elif "**no**" in cells[6]:
+        elif "**no**" in met:
             counts["missed"] += 1
-        elif "yes" in cells[6]:
+        elif "yes" in met:
             counts["met"] += 1
         else:
             counts["none"] += 1
-        if "on the line" in cells[6]:
+        if "on the line" in met:
             counts["line"] += 1
     cpu_model = ""
     try:
@@ -521,62 +616,67 @@ def write_table(path, results, total, load, runs, only=""):
             cpu_model = next(l.split(":", 1)[1].strip() for l in info if l.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    command = "python3 tools/bench/run_benchmarks.py"
-    took = (f"{total / 60:.0f} minutes of running on this machine, besides the build" if not only else
-            f"the rows of {only} were last made with `--only`")
+    asked = [f"--only {only}"] * bool(only) + [f"--filter '{bench_filter}'"] * bool(bench_filter)
+    command = " ".join(["python3 tools/bench/run_benchmarks.py"] + ([f"--cpu {cpu}"] if cpu is not None else []) + asked)
+    partial = (f"A partial run ({', '.join(asked)}): not the committed table, which a whole run makes; it holds "
+               "the rows of this run alone.\n\n") if asked else ""
+    pinned = f"core {cpu}" if cpu is not None else "one core"
+    took = f"{total:.0f} s" if total < 90 else f"{round(total / 60)} minutes"
+    rows = "The rows asked of the benchmark programs" if asked else "Every row of every benchmark program"
     busy = ("" if load[0] <= (os.cpu_count() or 1) / 2 else
             " The machine was busy: the wall-clock figures carry other programs' work, so a miss there may be"
             " the machine's; the CPU figures beside them are the rows' own (themselves inflated by the shared caches).")
     head = f"""# Benchmarks
 
-Every row of every benchmark program in `bench/`, timed on the release build (`-O3`), one program at a
-time, pinned with `taskset` to one core (`bench_frame` and `bench_graphics` to four, for llvmpipe's
-threads). Made by
+{partial}{rows} in `bench/`, from one run of
 
     {command}
 
-which builds `build/release` and runs every program once, each of its rows {runs} times ({took}), the
-runs of all its rows in shuffled order, so that a burst of other work on the machine strikes one run of
-a row rather than all of them; a row without a fixed iteration count runs for {MIN_TIME} s a run. "Figure" is the median of the
-runs' mean real time of one iteration (one step for the frames), with the lowest and highest run beside
-it in brackets; "worst step" is the longest single step of a run where the benchmark times each step
-(the frames of the game's families), the median and spread of the runs on the wall clock and in the
-step's own CPU time; the 4 ms bound on a crowd's worst step is held against the CPU time, which other
-work on the core does not inflate, and a pause of this virtual machine's (single steps of 5-17 ms at
-random step numbers, in CPU time too) that strikes one run does not move the median.
+on the release build (`-O3`), which builds `build/release` and runs each program once, one at a time,
+pinned with `taskset` to {pinned} (`bench_frame` and `bench_graphics` to four cores ending there, for
+llvmpipe's threads), each of its rows {runs} times ({took} of running on this machine,
+besides the build), the runs of all its rows in shuffled order, so that a burst of other work on the
+machine strikes one run of a row rather than all of them; a row without a fixed iteration count runs for
+{MIN_TIME} s a run. "Figure" is the median of the runs' mean real time of one iteration (one step for the
+frames), with the lowest and highest run beside it in brackets; "worst step" is the longest single step
+of a run where the benchmark times each step (the frames of the game's families), the median and spread
+of the runs on the wall clock and in the step's own CPU time; the 4 ms bound on a crowd's worst step is
+held against the CPU time, which other work on the core does not inflate, and a pause of this virtual
+machine's (single steps of 5-17 ms at random step numbers, in CPU time too) that strikes one run does
+not move the median.
 
-This host's speed moves in phases (the same build has read `BM_VmIntLocals` 152-175 ms in some minutes
-and 270-340 ms in others; a phase lasts from a minute to an hour, so the programs of one table may run
-in different phases), so every program also times `{YARDSTICK}` among its rows, in the same shuffled
-order: a fixed piece of work of our own (`bench/Yardstick_bench.cpp`, nothing of the engine) whose
-median tells the host's speed while that program ran. Its row gives the program's factor: that median
-over the yardstick's time in the host's slow phase ({fmt_ms(YARDSTICK_MS[0])}, CPU
-{fmt_ms(YARDSTICK_MS[1])}; how it was measured is kept beside `YARDSTICK_MS` in the script), which the
-table takes for the host's usual state. An absolute target in milliseconds is held against its bound
-times that factor, shown after the arrow ("≤ 1.00 ms → 600.00 µs" for a program whose yardstick took 60 % of
-its usual time): the real factor for the wall-clock figures, the CPU factor for the CPU ones; a program without
-a yardstick figure is held to the bounds as stated (no arrow). A fast phase thus tightens the bounds
-as much as a slow one loosens them, and "yes" says the row meets its target at the host's usual speed.
-The yardstick follows the rows closely, not exactly: across the phases `BM_VmIntLocals` moved as much as
-it, `BM_StepFrameEmpty/10000` a little less, `BM_VarGet/bbox_left_dirty` a fifth more,
-`BM_VarSet/direction` and `BM_ProfilerSection` (mostly clock reads) much less. A target is held against the
-median of the runs; a ratio is taken run by run, the row against its reference row of the same run,
-and is not scaled. "yes" is met in every run; "on the line" says the spread crosses the bound: the median
-meets it and some run does not ("yes, on the line"), or the median misses it and some run meets it
-("**no**, on the line"); "**no**" misses in every run. The targets are those the benchmarks state;
-relative ones name the row they are measured against. A row without a stated target is reported.
+Host: {cpu_model or platform.processor()}, {os.cpu_count()} cores, kernel {platform.release()}, load average
+{load[0]:.2f}, {load[1]:.2f}, {load[2]:.2f} at the start; pinned to {pinned}; {datetime.date.today().isoformat()}.
+The host is a virtual machine whose speed moves in phases (the same build has read `BM_VmIntLocals`
+152-175 ms in some minutes and 270-340 ms in others; a phase lasts from a minute to an hour), and the
+absolute rows move with the host's phase: a figure in milliseconds is what the row took in this run on
+this host. Every absolute target is held at its bound as stated. Every program also times `{YARDSTICK}`
+among its rows, in the same shuffled order: a fixed piece of work of our own (`bench/Yardstick_bench.cpp`,
+nothing of the engine). Its own row says the phase the program ran in, against its time in the host's
+slow phase ({fmt_ms(YARDSTICK_MS[0])}); the "Yardstick" column gives its median and spread beside each
+absolute row of the program, on the clock the row is judged on (CPU time for the CPU figures and a
+crowd's worst step): "± s %" says that every run of the yardstick lay within its median × (1 ± s). The
+yardstick follows the interpreter-like rows closely (correlation 0.96 across phases) and the rows of
+clock reads and variables loosely (0.29-0.70), so it is shown beside the bounds and moves none of them.
 
-Machine: {cpu_model or platform.processor()}, {os.cpu_count()} cores; load average at the start
-{load[0]:.1f}; {datetime.date.today().isoformat()}. Met {counts['met']}, missed {counts['missed']} ({counts['line']} of
-the met and missed on the line), reported {counts['none']}, failed {counts['failed']}.{busy}
+A target is held against the median of the runs; a ratio is taken run by run, the row against its
+reference row of the same run. "yes" is met, "**no**" missed; "on the line" says the row could have
+fallen the other side of its bound in this same run: its runs' own spread crosses the bound (some runs
+meet it and some do not), or, for an absolute target, its median lies within the bound × (1 ± s), s
+being the program's yardstick spread on that clock ("yes, on the line", "**no**, on the line"). The
+targets are those the benchmarks state; relative ones name the row they are measured against. A row
+without a stated target is reported. A regression is found by timing the old and the new build in turn
+(`--against`, see README.md), not by this table.
 
-| Program | Row | Figure | Worst step | Target | Met |
-|---|---|---|---|---|---|
+Met {counts['met']}, missed {counts['missed']} ({counts['line']} of the met and missed on the line),
+reported {counts['none']}, failed {counts['failed']}: the rows of this run alone.{busy}
+
+| Program | Row | Figure | Worst step | Target | Yardstick | Met |
+|---|---|---|---|---|---|---|
 """
     path.write_text(head + "\n".join(lines) + "\n")
     print(f"wrote {path}: met {counts['met']}, missed {counts['missed']}, on the line {counts['line']}, "
           f"reported {counts['none']}, failed {counts['failed']}")
-
 
 if __name__ == "__main__":
     main()
