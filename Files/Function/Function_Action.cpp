@@ -594,13 +594,8 @@ ACTION(F_ActionDrawLifeImages) {
     CSprite* sprite = Sprite_Find(ZKGetInt32(argc, args, 2));
     if (sprite == nullptr) return;
     const float x = ArgX(self, argc, args, 0), y = ArgY(self, argc, args, 1);
-    // Any lives count is script-chosen: stop once an image would start past the room's right edge.
-    const float limit = g_RunRoom ? static_cast<float>(g_RunRoom->width) : 0.0f;
-    for (double i = 0; i < g_RunValues.lives; ++i) {
-        const float at = x + static_cast<float>(i) * sprite->width;
-        if (at > limit || (i > 0 && sprite->width <= 0)) break;
-        sprite->DrawExt(0, at, y, 1, 1, 0, 0xFFFFFF, 1);
-    }
+    // Any 32-bit count a script sets: the row walks only what the view, GUI or surface can show.
+    sprite->DrawRow(0, x, y, Number_TruncInt32(g_RunValues.lives));
 }
 ACTION(F_ActionDrawHealth) {
     const float ox = RelX(self), oy = RelY(self);
