@@ -1,5 +1,6 @@
 // The action library on a small world: registration, motion, instances, score and lives, dice, the
-// health-bar colours, the particle slots, the webpage opener, and the lives row drawn in whole frames.
+// health-bar colours, the particle slots, the webpage opener, and the lives row and the score drawn
+// in whole frames.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_PNG.h"
 #include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/GR_Text.h"
 #include "Graphics_API/Graphics_Texture.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Families.h"
@@ -30,6 +33,7 @@
 #include "Support/Support_Random.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Variable/Variable_Support.h"
 #include "BuiltinCall.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Draw.h"
@@ -641,6 +645,65 @@ TEST_F(ActionFrame, TheLivesRowReachesEveryImageTheAreaDrawnToCanShow) {
         g_hook = nullptr;
     }
     GR_Surface_Free(surface, true);
+}
+
+// Relative score and lives stay in the 32-bit range as the variables keep them (a sum outside it, like
+// a number outside it written to score, gives -2147483648), and the draws show that value.
+TEST_F(ActionFrame, RelativeScoreAndLivesStayInTheIntegerRangeAndDrawAsStored) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{7, 6, 0}})}));
+    Make(100001, 0);
+    constexpr double kMin = -2147483648.0;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        bool lives;      // else score
+        double start;    // stored as the variable's setter would store it
+        bool relative;
+        double value;    // the action's argument
+        double expected;
+        size_t events;   // no-more-lives events
+    } cases[] = {
+        {"score +2e9 from 0", false, 0, true, 2e9, 2e9, 0},
+        {"score +2e9 from 2e9", false, 2e9, true, 2e9, kMin, 0},
+        {"score +2e9 from the bottom", false, kMin, true, 2e9, -147483648, 0},
+        {"score -2e9 from -2e9", false, -2e9, true, -2e9, kMin, 0},
+        {"score -1 from the bottom", false, kMin, true, -1, kMin, 0},
+        {"score +1 from the top", false, 2147483647, true, 1, kMin, 0},
+        {"score 0 at the top", false, 2147483647, true, 0, 2147483647, 0},
+        {"score NaN added", false, 5, true, nan, 5, 0},
+        {"score infinity added", false, 5, true, inf, 5, 0},
+        {"score 4e9 set", false, 5, false, 4e9, kMin, 0},
+        {"score +1 after NaN was stored", false, static_cast<double>(Var_Round(nan)), true, 1, -2147483647, 0},
+        {"lives +2e9 from 3", true, 3, true, 2e9, 2000000003, 0},
+        {"lives +2e9 from 2e9", true, 2e9, true, 2e9, kMin, 1},
+        {"lives +2e9 from the bottom", true, kMin, true, 2e9, -147483648, 0},
+        {"lives -2e9 from -2e9", true, -2e9, true, -2e9, kMin, 0},
+        {"lives +1 from the top", true, 2147483647, true, 1, kMin, 1},
+        {"lives -1 from 1", true, 1, true, -1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        double& stored = c.lives ? g_RunValues.lives : g_RunValues.score;
+        stored = c.start;
+        g_runs.clear();
+        g_ArgumentRelative = c.relative;
+        RValue r = Call(c.lives ? "action_set_life" : "action_set_score", {N(c.value)});
+        RValue_Free(&r);
+        g_ArgumentRelative = false;
+        EXPECT_EQ(stored, c.expected) << c.what;
+        EXPECT_EQ(g_runs.size(), c.events) << c.what;
+        // The draw: the caption, then the stored value as a whole number.
+        Device()->clearCalls();
+        r = Call(c.lives ? "action_draw_life" : "action_draw_score", {N(10), N(20), builtin::S("Got: ")});
+        RValue_Free(&r);
+        const std::vector<BatchVertex> drawn = rig::DrawnVertices(Device());
+        const std::string text = "Got: " + std::to_string(static_cast<long long>(c.expected));
+        GR_Text_Draw(10, 20, text.c_str(), -1, -1);
+        const std::vector<BatchVertex> direct = rig::DrawnVertices(Device());
+        ASSERT_FALSE(direct.empty());
+        EXPECT_EQ(drawn.size(), direct.size()) << c.what << ": " << text;
+        EXPECT_EQ(std::memcmp(drawn.data(), direct.data(), std::min(drawn.size(), direct.size()) * sizeof(BatchVertex)), 0)
+            << c.what << ": " << text;
+    }
 }
 
 }  // namespace
