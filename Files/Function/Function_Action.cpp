@@ -51,6 +51,7 @@
 #include "Support/Support_Random.h"
 #include "Support/Support_Text.h"
 #include "Support/Support_Timer.h"
+#include "Variable/Variable_Support.h"
 #include "Code/Code_Number.h"
 #include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/Host/GR_D3D.h"
@@ -567,13 +568,15 @@ ACTION(F_ActionIfHealth) { SetBool(result, CompareOp(g_RunValues.health, ZKGetRe
 
 // ---- score, lives, health ----
 
+// Score and lives are kept as the variables keep them: a sum outside the 32-bit range, like a number
+// outside it written to score or lives, is -2147483648.
 ACTION(F_ActionSetScore) {
     const double v = ZKGetInt32(argc, args, 0);
-    g_RunValues.score = g_ArgumentRelative ? g_RunValues.score + v : v;
+    g_RunValues.score = Var_Round(g_ArgumentRelative ? g_RunValues.score + v : v);
 }
 ACTION(F_ActionSetLife) {
     const double old = g_RunValues.lives, v = ZKGetInt32(argc, args, 0);
-    g_RunValues.lives = g_ArgumentRelative ? old + v : v;
+    g_RunValues.lives = Var_Round(g_ArgumentRelative ? old + v : v);
     if (old > 0 && g_RunValues.lives <= 0) Instance_PerformEventAll(EVENT_OTHER, 6);
 }
 ACTION(F_ActionSetHealth) {
@@ -585,7 +588,7 @@ ACTION(F_ActionSetHealth) {
 void DrawCounter(CInstance* self, int argc, Args args, double value) {
     ShownText caption(argc, args, 2, true);
     std::string text = caption.c_str();
-    text += std::to_string(static_cast<int>(value));
+    text += std::to_string(Number_TruncInt32(value));
     GR_Text_Draw(ArgX(self, argc, args, 0), ArgY(self, argc, args, 1), text.c_str(), -1, -1);
 }
 ACTION(F_ActionDrawScore) { DrawCounter(self, argc, args, g_RunValues.score); }
@@ -594,13 +597,8 @@ ACTION(F_ActionDrawLifeImages) {
     CSprite* sprite = Sprite_Find(ZKGetInt32(argc, args, 2));
     if (sprite == nullptr) return;
     const float x = ArgX(self, argc, args, 0), y = ArgY(self, argc, args, 1);
-    // Any lives count is script-chosen: stop once an image would start past the room's right edge.
-    const float limit = g_RunRoom ? static_cast<float>(g_RunRoom->width) : 0.0f;
-    for (double i = 0; i < g_RunValues.lives; ++i) {
-        const float at = x + static_cast<float>(i) * sprite->width;
-        if (at > limit || (i > 0 && sprite->width <= 0)) break;
-        sprite->DrawExt(0, at, y, 1, 1, 0, 0xFFFFFF, 1);
-    }
+    // Any 32-bit count a script sets: the row walks only what the view, GUI or surface can show.
+    sprite->DrawRow(0, x, y, Number_TruncInt32(g_RunValues.lives));
 }
 ACTION(F_ActionDrawHealth) {
     const float ox = RelX(self), oy = RelY(self);

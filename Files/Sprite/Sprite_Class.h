@@ -125,6 +125,11 @@ public:
     // Drawing. Frames wrap modulo the frame count; a sprite without frames draws nothing.
     void Draw(int frame, float x, float y);
     void DrawExt(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    // `count` images of the frame side by side from (x, y), image i at x + i × width, each drawn as
+    // DrawExt at scale 1, angle 0, white, alpha 1; without a width all fall on one place and one is
+    // drawn. Images DrawExt would drop for lying outside the visible area are not walked, so the work
+    // follows what can show, not the count.
+    void DrawRow(int frame, float x, float y, int64_t count);
     void DrawStretched(int frame, float x, float y, float w, float h, uint32_t colour, float alpha);
     void DrawTiled(int frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float rx,
                    float ry, float rw, float rh, uint32_t colour, float alpha);

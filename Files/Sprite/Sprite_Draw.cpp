@@ -1,6 +1,7 @@
 // The sprite back ends: pick the frame, cull by the bounding circle against the visible area, and
 // hand the frame's texture page entry to the textured-quad family. Culling happens before any vertex
 // is made, so an off-view sprite costs only the comparisons.
+#include <algorithm>
 #include <cmath>
 
 #include "Animation/Animation_Skeleton.h"
@@ -17,11 +18,43 @@ constexpr double kPiF = 3.1415927;  // the single-precision pi, applied in doubl
 
 float ToRadians(float degrees) { return static_cast<float>(degrees * kPiF / 180.0); }
 
-// True when a circle of radius r at (x, y) touches the visible area (its edge included).
-bool CircleVisible(float x, float y, float r) {
+// The visible-area test: a circle of radius r around the drawn position must touch the area (its
+// edges included). Each side's test is monotonic in the position.
+struct CullCircle {
+    float r;
+    int left, top, right, bottom;
+    bool ClearOfLeft(float x) const { return r >= left - x; }
+    bool ClearOfRight(float x) const { return r >= x - right; }
+    bool ClearOfRows(float y) const { return r >= top - y && r >= y - bottom; }
+    bool Touches(float x, float y) const { return ClearOfRows(y) && ClearOfLeft(x) && ClearOfRight(x); }
+};
+
+CullCircle CullArea(float r) {
     GR_View_UpdateCullRect();
-    return r >= g_D3D.cullTop - y && r >= y - g_D3D.cullBottom && r >= g_D3D.cullLeft - x &&
-           r >= x - g_D3D.cullRight;
+    return CullCircle{r, g_D3D.cullLeft, g_D3D.cullTop, g_D3D.cullRight, g_D3D.cullBottom};
+}
+
+// The test DrawExt at this scale drops a frame by; false where it draws without one (3D, a
+// projection, a 3D camera, skeletons).
+bool ExtCull(const CSprite& s, float xscale, float yscale, CullCircle* cull) {
+    const CCamera* camera = Camera_GetActive();
+    const bool cameraNot2D = camera != nullptr && !Camera_Is2D(camera);
+    if (GR_3D_IsEnabled() || GR_3D_GetProjectionFlag() || s.kind == SPRITE_KIND_SKELETON || cameraNot2D) return false;
+    const float rx = std::fabs(static_cast<float>(s.radius) * xscale);
+    const float ry = std::fabs(static_cast<float>(s.radius) * yscale);
+    *cull = CullArea(rx > ry ? rx : ry);
+    return true;
+}
+
+// The end of the run at the start of [from, to) where `holds` is true, found by halving.
+template <class Holds>
+int64_t RunEnd(int64_t from, int64_t to, Holds holds) {
+    while (from < to) {
+        const int64_t mid = from + (to - from) / 2;
+        if (holds(mid)) from = mid + 1;
+        else to = mid;
+    }
+    return from;
 }
 }  // namespace
 
@@ -30,7 +63,7 @@ void CSprite::ReportDrawError() const { dbg_csol->Output("Error attempting to dr
 void CSprite::Draw(int frame, float x, float y) {
     ProfileHookScope section(6, 16);
     if (!WrapFrame(&frame)) return;
-    if (!GR_3D_GetProjectionFlag() && !CircleVisible(x, y, static_cast<float>(radius))) return;
+    if (!GR_3D_GetProjectionFlag() && !CullArea(static_cast<float>(radius)).Touches(x, y)) return;
     if (kind == SPRITE_KIND_SKELETON) {
         if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
@@ -47,13 +80,8 @@ void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, f
                       float alpha) {
     ProfileHookScope section(6, 15);
     if (!WrapFrame(&frame)) return;
-    const CCamera* camera = Camera_GetActive();
-    const bool cameraNot2D = camera != nullptr && !Camera_Is2D(camera);
-    if (!GR_3D_IsEnabled() && !GR_3D_GetProjectionFlag() && kind != SPRITE_KIND_SKELETON && !cameraNot2D) {
-        const float rx = std::fabs(static_cast<float>(radius) * xscale);
-        const float ry = std::fabs(static_cast<float>(radius) * yscale);
-        if (!CircleVisible(x, y, rx > ry ? rx : ry)) return;
-    }
+    CullCircle cull;
+    if (ExtCull(*this, xscale, yscale, &cull) && !cull.Touches(x, y)) return;
     if (kind == SPRITE_KIND_SKELETON) {
         if (skeleton != nullptr) skeleton->DrawFrame(frame, x, y, xscale, yscale, angle, colour, alpha);
         return;
@@ -67,6 +95,20 @@ void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, f
     if (!GR_TPE_DrawExt(e, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale,
                         ToRadians(angle), colour, alpha))
         ReportDrawError();
+}
+
+void CSprite::DrawRow(int frame, float x, float y, int64_t count) {
+    const float step = static_cast<float>(width);
+    const auto at = [&](int64_t i) { return x + static_cast<float>(i) * step; };
+    int64_t first = 0, end = step > 0 ? count : std::min<int64_t>(count, 1);
+    // The images DrawExt drops are the runs before and after the ones it keeps, as x only grows with i.
+    CullCircle cull;
+    if (end > 0 && ExtCull(*this, 1, 1, &cull)) {
+        if (!cull.ClearOfRows(y)) return;
+        first = RunEnd(first, end, [&](int64_t i) { return !cull.ClearOfLeft(at(i)); });
+        end = RunEnd(first, end, [&](int64_t i) { return cull.ClearOfRight(at(i)); });
+    }
+    for (int64_t i = first; i < end; ++i) DrawExt(frame, at(i), y, 1, 1, 0, 0xFFFFFF, 1);
 }
 
 void CSprite::DrawStretched(int frame, float x, float y, float w, float h, uint32_t colour, float alpha) {
@@ -115,7 +157,7 @@ void CSprite::DrawGeneral(int frame, float left, float top, float w, float h, fl
         const float cy = y + (c * h - s * w) * 0.5f * m;
         const float ax = std::fabs(xscale), ay = std::fabs(yscale);
         const float r = std::sqrt(w * w + h * h) * 0.5f * (ax > ay ? ax : ay);
-        if (!CircleVisible(cx, cy, r)) return;
+        if (!CullArea(r).Touches(cx, cy)) return;
     }
     TexturePageEntry* e = entries ? entries[frame] : nullptr;
     if (!GR_TPE_DrawGeneral(e, left, top, w, h, x, y, xscale, yscale, rad, c1, c2, c3, c4, alpha))

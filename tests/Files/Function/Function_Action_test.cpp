@@ -1,19 +1,27 @@
 // The action library on a small world: registration, motion, instances, score and lives, dice, the
-// health-bar colours, the particle slots and the webpage opener.
+// health-bar colours, the particle slots, the webpage opener, and the lives row and the score drawn
+// in whole frames.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Files/Debug/ProfilerStatus.h"
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Files/Object/EventTestSupport.h"
 #include "GameFolders.h"
+#include "Graphics_API/GR_Frame.h"
 #include "Graphics_API/GR_PNG.h"
+#include "Graphics_API/GR_Surface.h"
+#include "Graphics_API/GR_Text.h"
+#include "Graphics_API/Graphics_Texture.h"
 #include "Function/Function_Action.h"
 #include "Function/Function_Families.h"
 #include "Object/Event_Class.h"
@@ -25,6 +33,7 @@
 #include "Support/Support_Random.h"
 #include "Sprite/Sprite_Class.h"
 #include "Sprite/Sprite_Registry.h"
+#include "Variable/Variable_Support.h"
 #include "BuiltinCall.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Draw.h"
@@ -505,6 +514,195 @@ TEST_F(ActionDraw, HealthBarBackAndBarColours) {
         EXPECT_EQ(colours.size() > withoutBack, c.backDrawn) << c.back;
         if (c.backDrawn) { EXPECT_EQ(colours[0], c.backColour) << c.back; }
         EXPECT_EQ(colours[barAt], c.barColour) << c.back << " " << c.bar;
+    }
+}
+
+// A window of 640 × 480 over a room of 320 × 240 on the recording device, whose instance draws the
+// lives row in its Draw or Draw GUI event; the profiler counts the sprite draws the row cost.
+class ActionFrame : public EventTest {
+protected:
+    void SetUp() override {
+        EventTest::SetUp();
+        Function_FreeAll();
+        Function_Action_Init();
+        g_GROptions.backend = GR_Backend::Recording;
+        g_GROptions.gameOptionFlags = 0;
+        g_GRWindow.clientW = g_GRWindow.windowedW = 640;
+        g_GRWindow.clientH = g_GRWindow.windowedH = 480;
+        ASSERT_TRUE(GR_D3D_Init(640, 480, 0));
+        g_GRAppSurface.requestedW = 640;
+        g_GRAppSurface.requestedH = 480;
+        g_GRAppSurface.inUse = false;
+        ASSERT_TRUE(GR_D3D_BeginFrame());
+        g_RunRoom->width = 320;
+        g_RunRoom->height = 240;
+        g_RunRoom->showColour = false;
+        GR_BuiltinImages_Register();
+        std::vector<uint32_t> px(64 * 16, 0xFFFFFFFFu);
+        auto* s = new CSprite;
+        ASSERT_TRUE(s->CreateFromPixels(px.data(), 64, 16, 1, false, false, false, 0, 0, true));
+        sprite = Sprite_AddRecord(s);
+        g_RunValues.score = 0;
+        g_RunValues.lives = -1;
+    }
+    void TearDown() override {
+        if (g_D3D.device) GR_D3D_EndFrame(false);
+        Profiler_Shutdown();
+        Sprite_Free();
+        g_RunValues.score = 0;
+        g_RunValues.lives = -1;
+        g_ArgumentRelative = false;
+        Function_FreeAll();
+        EventTest::TearDown();
+    }
+    gpu::RecordingDevice* Device() { return dynamic_cast<gpu::RecordingDevice*>(g_D3D.device); }
+
+    // The left edges of the row's images (the 64 × 16 quads) the device received.
+    std::vector<float> DrawnImages() {
+        std::vector<float> out;
+        const std::vector<BatchVertex> v = rig::DrawnVertices(Device());
+        for (size_t q = 0; q + 6 <= v.size(); q += 6) {
+            float l = v[q].x, r = v[q].x, t = v[q].y, b = v[q].y;
+            for (size_t k = q; k < q + 6; ++k) {
+                l = std::min(l, v[k].x), r = std::max(r, v[k].x);
+                t = std::min(t, v[k].y), b = std::max(b, v[k].y);
+            }
+            if (r - l == 64 && b - t == 16) out.push_back(l);
+        }
+        return out;
+    }
+    // One frame, measured: the number of sprite draws (section 600015) made in it.
+    int RenderCountingSpriteDraws() {
+        Profiler_Init(nullptr, 0);
+        Profiler_SetEnabled(true);
+        Profiler_FrameBegin();
+        GR_Frame_Render();
+        Profiler_FrameEnd();
+        int calls = 0;
+        for (const profilerstatus::Node& n : profilerstatus::TakeStatus().nodes)
+            if (n.section == 600015u) calls += static_cast<int>(n.calls);
+        Profiler_Shutdown();
+        return calls;
+    }
+
+    int sprite = -1;
+};
+
+// The row is every life at x + i × the sprite's width; what the draw would drop anyway (outside the
+// area drawn to) need not be drawn, but the area is the view, the GUI or the surface, not the room.
+TEST_F(ActionFrame, TheLivesRowReachesEveryImageTheAreaDrawnToCanShow) {
+    enum class In { Room, Gui, View, Surface, Projection };
+    struct Case {
+        const char* what;
+        In in;
+        float xview, wview;  // view 0's region (In::View), shown on the whole window
+        double lives;
+        float x, y;
+        float first;  // the left edge of the first image drawn
+        int count;    // images drawn, 64 apart
+    } cases[] = {
+        {"Draw GUI, room narrower than the window", In::Gui, 0, 0, 5, 300, 20, 300, 5},
+        {"a view wider than the room", In::View, 0, 640, 5, 300, 20, 300, 5},
+        {"a view past the room's right edge", In::View, 600, 320, 5, 650, 20, 650, 5},
+        {"a surface wider than the room", In::Surface, 0, 0, 5, 300, 20, 300, 5},
+        // The room's own view: the draw drops the images whose bounding circle (radius 66) misses it.
+        {"the room without views", In::Room, 0, 0, 5, 300, 20, 300, 2},
+        // With the projection flag the draw tests no area: the whole row is drawn.
+        {"the room with the projection flag", In::Projection, 0, 0, 5, 300, 20, 300, 5},
+        {"2e9 lives across the window", In::Gui, 0, 0, 2e9, 0, 20, 0, 12},
+        {"2e9 lives from far left of the window", In::Gui, 0, 0, 2e9, -1e9f, 20, -64, 13},
+        {"2e9 lives from past its right edge", In::Gui, 0, 0, 2e9, 5000, 20, 0, 0},
+        {"2e9 lives below it", In::Gui, 0, 0, 2e9, 0, 2000, 0, 0},
+        {"2e9 lives in a view past the room", In::View, 600, 320, 2e9, 0, 20, 576, 7},
+    };
+    const int surface = GR_Surface_Create(640, 240, -1);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(LoadObjects({Obj("hud", -100, {{8, 0, 0}, {8, 64, 0}})}));
+    Make(100001, 0)->visible = true;
+    for (const Case& c : cases) {
+        CRoom* room = g_RunRoom;
+        room->enableViews = c.in == In::View;
+        RoomView& v = room->views[0];
+        v.visible = c.in == In::View;
+        v.xview = c.xview, v.yview = 0, v.wview = c.wview, v.hview = 240;
+        v.xport = 0, v.yport = 0, v.wport = 640, v.hport = 480;
+        g_RunValues.lives = c.lives;
+        g_hook = [&](int, CInstance* self) {
+            if ((event_number == 64) != (c.in == In::Gui)) return;
+            if (c.in == In::Surface) GR_Surface_SetTarget(0, surface);
+            GR_3D_SetProjectionFlag(c.in == In::Projection);
+            RValue r = Call("action_draw_life_images", {N(c.x), N(c.y), N(sprite)}, self, self);
+            RValue_Free(&r);
+            GR_3D_SetProjectionFlag(false);
+            if (c.in == In::Surface) GR_Surface_ResetTarget();
+        };
+        Device()->clearCalls();
+        const int draws = RenderCountingSpriteDraws();
+        std::vector<float> expected;
+        for (int i = 0; i < c.count; ++i) expected.push_back(c.first + 64.0f * static_cast<float>(i));
+        EXPECT_EQ(DrawnImages(), expected) << c.what;
+        EXPECT_EQ(draws, c.count) << c.what << ": a sprite draw for each image shown, none for the rest";
+        g_hook = nullptr;
+    }
+    GR_Surface_Free(surface, true);
+}
+
+// Relative score and lives stay in the 32-bit range as the variables keep them (a sum outside it, like
+// a number outside it written to score, gives -2147483648), and the draws show that value.
+TEST_F(ActionFrame, RelativeScoreAndLivesStayInTheIntegerRangeAndDrawAsStored) {
+    ASSERT_TRUE(LoadObjects({Obj("o", -100, {{7, 6, 0}})}));
+    Make(100001, 0);
+    constexpr double kMin = -2147483648.0;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        bool lives;      // else score
+        double start;    // stored as the variable's setter would store it
+        bool relative;
+        double value;    // the action's argument
+        double expected;
+        size_t events;   // no-more-lives events
+    } cases[] = {
+        {"score +2e9 from 0", false, 0, true, 2e9, 2e9, 0},
+        {"score +2e9 from 2e9", false, 2e9, true, 2e9, kMin, 0},
+        {"score +2e9 from the bottom", false, kMin, true, 2e9, -147483648, 0},
+        {"score -2e9 from -2e9", false, -2e9, true, -2e9, kMin, 0},
+        {"score -1 from the bottom", false, kMin, true, -1, kMin, 0},
+        {"score +1 from the top", false, 2147483647, true, 1, kMin, 0},
+        {"score 0 at the top", false, 2147483647, true, 0, 2147483647, 0},
+        {"score NaN added", false, 5, true, nan, 5, 0},
+        {"score infinity added", false, 5, true, inf, 5, 0},
+        {"score 4e9 set", false, 5, false, 4e9, kMin, 0},
+        {"score +1 after NaN was stored", false, static_cast<double>(Var_Round(nan)), true, 1, -2147483647, 0},
+        {"lives +2e9 from 3", true, 3, true, 2e9, 2000000003, 0},
+        {"lives +2e9 from 2e9", true, 2e9, true, 2e9, kMin, 1},
+        {"lives +2e9 from the bottom", true, kMin, true, 2e9, -147483648, 0},
+        {"lives -2e9 from -2e9", true, -2e9, true, -2e9, kMin, 0},
+        {"lives +1 from the top", true, 2147483647, true, 1, kMin, 1},
+        {"lives -1 from 1", true, 1, true, -1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        double& stored = c.lives ? g_RunValues.lives : g_RunValues.score;
+        stored = c.start;
+        g_runs.clear();
+        g_ArgumentRelative = c.relative;
+        RValue r = Call(c.lives ? "action_set_life" : "action_set_score", {N(c.value)});
+        RValue_Free(&r);
+        g_ArgumentRelative = false;
+        EXPECT_EQ(stored, c.expected) << c.what;
+        EXPECT_EQ(g_runs.size(), c.events) << c.what;
+        // The draw: the caption, then the stored value as a whole number.
+        Device()->clearCalls();
+        r = Call(c.lives ? "action_draw_life" : "action_draw_score", {N(10), N(20), builtin::S("Got: ")});
+        RValue_Free(&r);
+        const std::vector<BatchVertex> drawn = rig::DrawnVertices(Device());
+        const std::string text = "Got: " + std::to_string(static_cast<long long>(c.expected));
+        GR_Text_Draw(10, 20, text.c_str(), -1, -1);
+        const std::vector<BatchVertex> direct = rig::DrawnVertices(Device());
+        ASSERT_FALSE(direct.empty());
+        EXPECT_EQ(drawn.size(), direct.size()) << c.what << ": " << text;
+        EXPECT_EQ(std::memcmp(drawn.data(), direct.data(), std::min(drawn.size(), direct.size()) * sizeof(BatchVertex)), 0)
+            << c.what << ": " << text;
     }
 }
 
