@@ -5,6 +5,7 @@
 // handler 5, so the log tells them apart.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Object/EventTestSupport.h"
@@ -129,6 +130,16 @@ protected:
             r.preCreateCode = kPreCreateCode;
         }
         return r;
+    }
+
+    // An instance layer "l<id>" holding the instances given.
+    static zkdata::RoomLayerRecord LayerOf(int32_t id, std::vector<int32_t> instances) {
+        zkdata::RoomLayerRecord l;
+        l.name = "l" + std::to_string(id);
+        l.id = id;
+        l.type = 2;
+        l.instances = std::move(instances);
+        return l;
     }
 
     std::vector<size_t> entryAt_;                 // each room's entry in the block

@@ -18,12 +18,16 @@
 #include "Files/Function/BuiltinTestSupport.h"
 #include "Files/Room/RoomTestSupport.h"
 #include "Files/Sprite/MaskedSprite.h"
+#include "Function/Function_Families.h"
 #include "Function/Function_Game.h"
 #include "Services/LoadSave.h"
 #include "IO/IO_VirtualButtons.h"
+#include "Object/Instance_Pool.h"
 #include "Room/Room_Camera.h"
+#include "Room/Room_Layers.h"
 #include "Run/Run_Collision.h"
 #include "Run/Run_CollisionQuery.h"
+#include "Run/Run_Deferred.h"
 #include "Run/Run_GameSave.h"
 #include "Services/Console.h"
 #include "Services/Options.h"
@@ -359,24 +363,47 @@ enum class Sleep {
     Sleeper,              // instance_deactivate_object(100002)
     AllButMe,             // instance_deactivate_all(true), the pause-menu form
     SleeperThenWoken,     // put to sleep and woken again: no move pending
+    Layer,                // instance_deactivate_layer(2), the sleeper's layer
 };
-enum class Wake { Sleeper, All, Region };
+enum class Wake { Sleeper, All, Region, Layer };
+
+// What the game runs with besides: rooms of layers (100001 and 100003 on layer 1, the sleeper on
+// layer 2), the collision tree, or an object "o" that is persistent.
+enum class World { Plain, Layers, Tree, Persistent };
 
 // Room a (persistent, index 0) holds 100001-100003 of object "o" at (8, 8), (64, 64) and (120, 8),
 // each counting its steps in the log; room b (index 1) is empty. The sleeper has a 16 x 16 box.
 class PendingMoveTest : public GameSaveTest {
 protected:
-    void Start() {
+    void TearDown() override {
+        GameSaveTest::TearDown();
+        if (g_General.layerMode) Layer_ReleaseSystem();
+        g_General.layerMode = false;
+    }
+
+    void Start(World world = World::Plain) {
         Function_Game_Init();
         zkdata::RoomEntry a{.name = "a", .persistent = 1}, b{.name = "b"};
         a.instances = {Inst(0, kFirst, 8, 8), Inst(0, kSleeper, 64, 64), Inst(0, kThird, 120, 8)};
-        LoadGame({Object("o", {{3, 0}})}, {a, b}, {0, 1});
+        if (world == World::Layers) {
+            g_General.layerMode = true;
+            Layer_InitSystem();
+            Function_Layer_Init();
+            for (zkdata::RoomEntry* r : {&a, &b}) r->flags |= 2u << 16;
+            a.layers = std::vector<zkdata::RoomLayerRecord>{LayerOf(1, {kFirst, kThird}), LayerOf(2, {kSleeper})};
+        }
+        g_CollisionTree = world == World::Tree;
+        LoadGame({Object("o", {{3, 0}}, world == World::Persistent)}, {a, b}, {0, 1});
         Run_GameStart();
         Instance_FindById(kSleeper)->SetSpriteIndex(Sprite_AddRecord(NewBoxSprite(16, 16)));
         Clear();
     }
 
     static void PutToSleep(Sleep sleep, CInstance* by) {
+        if (sleep == Sleep::Layer) {
+            Builtin("instance_deactivate_layer", {builtintest::N(2)}, by);
+            return;
+        }
         Builtin(sleep == Sleep::AllButMe ? "instance_deactivate_all" : "instance_deactivate_object",
                 {sleep == Sleep::AllButMe ? RValue_MakeBool(true) : builtintest::N(kSleeper)}, by);
         if (sleep == Sleep::SleeperThenWoken) Builtin("instance_activate_object", {builtintest::N(kSleeper)}, by);
@@ -390,7 +417,13 @@ protected:
                 Builtin("instance_activate_region",
                         {builtintest::N(60), builtintest::N(60), builtintest::N(24), builtintest::N(24), RValue_MakeBool(true)});
                 break;
+            case Wake::Layer: Builtin("instance_activate_layer", {builtintest::N(2)}); break;
         }
+    }
+
+    // The instance of "o" whose box holds the sleeper's middle; noone is -4.
+    static double AtTheSleeper() {
+        return Number("instance_position", {builtintest::N(72), builtintest::N(72), builtintest::N(0)});
     }
 
     static int Steps(int id) {
@@ -408,6 +441,7 @@ struct WakeCase {
     bool leave;      // the loaded room is left and come back to before the wake
     Wake wake;
     std::vector<int> asleep;   // in the step after the load
+    World world = World::Plain;
 };
 
 void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
@@ -418,7 +452,7 @@ class PendingMoveWakeTest : public PendingMoveTest, public ::testing::WithParamI
 // no step, woken it runs every step and is counted, in the room's lists as the live game has it.
 TEST_P(PendingMoveWakeTest, AnInstancePutToSleepInTheSaveStepStepsAndIsCountedOnceWoken) {
     const WakeCase& c = GetParam();
-    Start();
+    Start(c.world);
     const int buffer = Buffer_Create(1024, BUFFER_GROW, 1);
     auto save = [&] {
         if (c.file) Builtin("game_save", {valtest::Str("pending.sav")});
@@ -450,6 +484,8 @@ TEST_P(PendingMoveWakeTest, AnInstancePutToSleepInTheSaveStepStepsAndIsCountedOn
     }
     EXPECT_EQ(Number("instance_number", {builtintest::N(0)}), 3 - static_cast<double>(c.asleep.size()));
     EXPECT_EQ(Ids(g_RunRoom->deactivatedInstances), c.asleep);
+    const bool sleeperAsleep = std::find(c.asleep.begin(), c.asleep.end(), kSleeper) != c.asleep.end();
+    EXPECT_EQ(AtTheSleeper(), sleeperAsleep ? -4 : kSleeper) << "found where it stands only awake";
     if (c.leave) {
         SwitchRoom(1);
         SwitchRoom(0);
@@ -463,6 +499,7 @@ TEST_P(PendingMoveWakeTest, AnInstancePutToSleepInTheSaveStepStepsAndIsCountedOn
     std::sort(active.begin(), active.end());
     EXPECT_EQ(active, (std::vector<int>{kFirst, kSleeper, kThird}));
     EXPECT_EQ(g_RunRoom->deactivatedInstances.count, 0);
+    EXPECT_EQ(AtTheSleeper(), kSleeper);
     Buffer_Free(buffer);
 }
 
@@ -478,6 +515,17 @@ const WakeCase kWakeCases[] = {
     {"PauseMenuSavedToAFile", Sleep::AllButMe, 0, 0, true, false, Wake::All, {kSleeper, kThird}},
     {"TheRoomLeftAndComeBackBeforeTheWake", Sleep::Sleeper, 0, 0, false, true, Wake::Sleeper, {kSleeper}},
     {"WokenAgainBeforeTheSave", Sleep::SleeperThenWoken, 0, 0, false, false, Wake::Sleeper, {}},
+    // Woken by a walk over its layer's elements rather than the room's lists.
+    {"PutToSleepWithItsLayerWokenWithIt", Sleep::Layer, 0, 0, false, false, Wake::Layer, {kSleeper}, World::Layers},
+    {"PutToSleepWithItsLayerInTheFirstsStepWokenByObject", Sleep::Layer, kFirst, kThird, false, false, Wake::Sleeper,
+     {kSleeper}, World::Layers},
+    // The loaded room's tree is built from its active list: the sleeper enters it as it wakes.
+    {"InTreeModeWokenByObject", Sleep::Sleeper, 0, 0, false, false, Wake::Sleeper, {kSleeper}, World::Tree},
+    {"InTreeModePauseMenuLeftAndComeBack", Sleep::AllButMe, kFirst, kFirst, false, true, Wake::All,
+     {kSleeper, kThird}, World::Tree},
+    // The others are carried to room b and back; the sleeper stays in its stored room.
+    {"APersistentOneLeftAsleepInItsRoomAndComeBackTo", Sleep::Sleeper, 0, 0, false, true, Wake::Sleeper, {kSleeper},
+     World::Persistent},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, PendingMoveWakeTest, ::testing::ValuesIn(kWakeCases),
@@ -546,6 +594,35 @@ const MoveCase kMoveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EveryMove, PendingMoveStateTest, ::testing::ValuesIn(kMoveCases),
                          [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+
+// A save with a sleeper saved in each section and one put to sleep in its step, cut at every byte of
+// its instances: refused with the game as it was, and each instance read before the cut freed, the
+// one held back for the end of the sleeping list too.
+TEST_F(PendingMoveTest, ASaveWithAMoveDueCutInItsInstancesIsRefusedAndFreesWhatItRead) {
+    Start();
+    Builtin("instance_deactivate_object", {builtintest::N(kThird)});
+    Run_ProcessDeferredLists();
+    Builtin("instance_deactivate_object", {builtintest::N(kSleeper)});
+    const std::vector<uint8_t> due = SavedBytes();
+    // The first instance record (100001, awake, object 0) to the input state after the rooms.
+    const uint8_t first[] = {0xA1, 0x86, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const auto at = std::search(due.begin(), due.end(), std::begin(first), std::end(first));
+    ASSERT_NE(at, due.end());
+    IBuffer input(64, BUFFER_GROW, 1);
+    IO_WriteStateToBuffer(&input);
+    const size_t from = static_cast<size_t>(at - due.begin()), to = due.size() - static_cast<size_t>(input.position);
+    ASSERT_LT(from, to);
+    const size_t records = Instance_Records()->InUse();
+    for (size_t cut = from; cut < to; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(LoadBytes(std::vector<uint8_t>(due.begin(), due.begin() + static_cast<std::ptrdiff_t>(cut))));
+        ASSERT_EQ(Instance_Records()->InUse(), records);
+    }
+    EXPECT_EQ(SavedBytes(), due);
+    ASSERT_TRUE(LoadBytes(due));
+    EXPECT_EQ(Ids(g_RunRoom->deactivatedInstances), (std::vector<int>{kThird, kSleeper}));
+    EXPECT_EQ(Instance_Records()->InUse(), records);
+}
 
 }  // namespace
 

@@ -208,7 +208,7 @@ protected:
             Layer_InitSystem();
             Function_Layer_Init();
             for (zkdata::RoomEntry* r : {&a, &b}) r->flags |= 2u << 16;
-            a.layers = std::vector<zkdata::RoomLayerRecord>{LayerOf(1, kWaker), LayerOf(2, kSleeper)};
+            a.layers = std::vector<zkdata::RoomLayerRecord>{LayerOf(1, {kWaker}), LayerOf(2, {kSleeper})};
         }
         LoadGame({Object("o", {{0, 0}, {1, 0}, {3, 1}, {3, 2}}), Object("c", {})}, {a, b}, {0, 1});
         Run_GameStart();
@@ -219,15 +219,6 @@ protected:
         Run_ProcessDeferredLists();
         ASSERT_EQ(Ids(g_RunRoom->deactivatedInstances), std::vector<int>{kSleeper});
         Clear();
-    }
-
-    static zkdata::RoomLayerRecord LayerOf(int32_t id, int32_t instance) {
-        zkdata::RoomLayerRecord l;
-        l.name = "l" + std::to_string(id);
-        l.id = id;
-        l.type = 2;
-        l.instances = {instance};
-        return l;
     }
 
     static int Logged(const std::string& event, int id) {
