@@ -55,11 +55,6 @@ constexpr int kPausedWaitMillis = 5;
 // holds the frame. While the queue holds more than this the link reads no new request (they wait in
 // the socket), so what waits for a debugger stays bounded however much it asks.
 constexpr size_t kReplyQueueBound = size_t{8} << 20;
-// A debugger whose socket has taken none of its replies for this long has stopped reading, and the link
-// is closed; one that reads what comes keeps it however long the replies take. The socket shows a
-// reader's progress only once it has made room for a sizeable piece (on loopback, some hundreds of KiB),
-// so one that takes a few bytes now and then counts as stopped.
-constexpr uint64_t kReplyStallMicros = 5000000;
 // What one service of the link may run of its requests' expressions, as each request has its own
 // budget: a request is begun only while the service has run less, and those after it wait for the
 // next service, in order, so a write of many looping watches does not hold one frame.
@@ -398,9 +393,15 @@ void Debug_StopServer() {
 }
 
 namespace {
-// Whether the debugger has taken none of the replies waiting for it for the stall's length.
+// Whether the debugger has taken none of the replies waiting for it for the stall's length: then it has
+// stopped reading, and the link is closed; one that reads what comes keeps it however long the replies
+// take. The socket takes more only as the reader's kernel makes room, which it does only once the
+// reader has freed a good part of what it holds (on loopback, 256 to 384 KiB of about 2 MiB; some MiB
+// of a buffer grown to 32 MiB by fast reading), so a reader that frees less than that within the stall
+// counts as stopped. The kernel's count of the bytes the socket still holds falls at the same moments
+// as the socket makes room, so it would tell no sooner.
 bool RepliesStalled() {
-    return g_connection && !g_replies.Empty() && Timer_GetMicros() - g_repliesMoved > kReplyStallMicros;
+    return g_connection && !g_replies.Empty() && Timer_GetMicros() - g_repliesMoved > kDebugReaderStallMicros;
 }
 
 // One service of the link: the replies waiting sent, a debugger that stopped reading closed, the

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -942,13 +943,54 @@ struct RequestWriter {
     }
 };
 
+// Splits what a debugger read into replies: every reply the size of the expected file is checked
+// against it, the others' bodies are kept with the number of files before each.
+class ReplySplitter {
+public:
+    explicit ReplySplitter(const std::vector<uint8_t>* file) : m_file(file) {}
+
+    // Takes the bytes read; false once a reply came without its header.
+    bool Take(const uint8_t* bytes, size_t n) {
+        m_pending.insert(m_pending.end(), bytes, bytes + n);
+        size_t at = 0;
+        while (m_pending.size() - at >= 8) {
+            uint32_t magic, length;
+            std::memcpy(&magic, &m_pending[at], 4);
+            std::memcpy(&length, &m_pending[at + 4], 4);
+            if (magic != 0xBE11C0DEu || length < 8) {
+                faults.push_back("a reply without its header");
+                return false;
+            }
+            if (m_pending.size() - at < length) break;
+            const uint8_t* body = m_pending.data() + at + 8;
+            const size_t size = length - 8;
+            if (m_file && size == m_file->size()) {
+                if (std::equal(body, body + size, m_file->begin())) ++files;
+                else faults.push_back("the file changed on the way");
+            } else {
+                others.emplace_back(files, std::vector<uint8_t>(body, body + size));
+            }
+            at += length;
+        }
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(at));
+        return true;
+    }
+
+    int files = 0;   // replies that were the file, whole and unchanged
+    std::vector<std::pair<int, std::vector<uint8_t>>> others;
+    std::vector<std::string> faults;
+
+private:
+    const std::vector<uint8_t>* m_file;
+    std::vector<uint8_t> m_pending;
+};
+
 // A debugger's reading side on a thread of its own: it takes at most `chunk` bytes a read, resting
-// `restMillis` after each, splits what it took into replies, checks every reply the size of the
-// expected file against it and keeps the others' bodies (with the number of files before each).
+// `restMillis` after each, and splits what it took into replies.
 class ReplyReader {
 public:
     ReplyReader(int fd, const std::vector<uint8_t>* file, size_t chunk, int restMillis)
-        : m_fd(fd), m_file(file), m_chunk(chunk), m_rest(restMillis), m_thread([this] { Run(); }) {}
+        : m_fd(fd), m_split(file), m_chunk(chunk), m_rest(restMillis), m_thread([this] { Run(); }) {}
     ~ReplyReader() { Stop(); }
     ReplyReader(const ReplyReader&) = delete;
     ReplyReader& operator=(const ReplyReader&) = delete;
@@ -960,49 +1002,27 @@ public:
     std::atomic<int> files{0};        // replies that were the file, whole and unchanged
     std::atomic<bool> ended{false};   // the runner closed the link
     // Read once stopped.
-    std::vector<std::pair<int, std::vector<uint8_t>>> others;
-    std::vector<std::string> faults;
+    const std::vector<std::pair<int, std::vector<uint8_t>>>& others = m_split.others;
+    const std::vector<std::string>& faults = m_split.faults;
 
 private:
     void Run() {
-        std::vector<uint8_t> pending, buffer(m_chunk);
+        std::vector<uint8_t> buffer(m_chunk);
         while (!m_stop) {
             pollfd p{m_fd, POLLIN, 0};
             if (poll(&p, 1, 5) <= 0) continue;
             const ssize_t n = recv(m_fd, buffer.data(), buffer.size(), 0);
-            if (n <= 0) {
+            if (n <= 0 || !m_split.Take(buffer.data(), static_cast<size_t>(n))) {
                 ended = true;
                 return;
             }
-            pending.insert(pending.end(), buffer.begin(), buffer.begin() + n);
-            size_t at = 0;
-            while (pending.size() - at >= 8) {
-                uint32_t magic, length;
-                std::memcpy(&magic, &pending[at], 4);
-                std::memcpy(&length, &pending[at + 4], 4);
-                if (magic != 0xBE11C0DEu || length < 8) {
-                    faults.push_back("a reply without its header");
-                    ended = true;
-                    return;
-                }
-                if (pending.size() - at < length) break;
-                const uint8_t* body = pending.data() + at + 8;
-                const size_t size = length - 8;
-                if (m_file && size == m_file->size()) {
-                    if (std::equal(body, body + size, m_file->begin())) ++files;
-                    else faults.push_back("the file changed on the way");
-                } else {
-                    others.emplace_back(files.load(), std::vector<uint8_t>(body, body + size));
-                }
-                at += length;
-            }
-            pending.erase(pending.begin(), pending.begin() + static_cast<ptrdiff_t>(at));
+            files = m_split.files;
             if (m_rest > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_rest));
         }
     }
 
     int m_fd;
-    const std::vector<uint8_t>* m_file;
+    ReplySplitter m_split;
     size_t m_chunk;
     int m_rest;
     std::atomic<bool> m_stop{false};
@@ -1022,16 +1042,41 @@ std::vector<uint8_t> PatternFile(size_t size) {
     return file;
 }
 
+// A clock that runs ahead of the steady one by what a test adds: a wait the link judges by time passes
+// without the test waiting it out.
+struct AheadClock {
+    static inline std::atomic<uint64_t> ahead{0};
+    static uint64_t Read() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        const uint64_t since = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) -
+                               Timer_StartReading();
+        return since / 1000 + ahead.load();
+    }
+    AheadClock() {
+        ahead = 0;
+        Timer_SetClock(Read);
+    }
+    ~AheadClock() { Timer_SetClock(nullptr); }
+    AheadClock(const AheadClock&) = delete;
+    AheadClock& operator=(const AheadClock&) = delete;
+};
+
+// The link's clock between two frames of the tests that move it by hand: coarser than a game's
+// frames, so minutes of it pass in seconds.
+constexpr uint64_t kTestFrameMicros = 100000;
+
 // A debugger that sends requests and never reads the replies: the replies wait in a queue instead of
 // holding the frame, the link takes no more of its requests while the queue holds its bound, and once
-// the debugger has taken nothing for a while the link is closed with a line on the console. What waits
-// for it stays bounded meanwhile. The game goes on, and a debugger can connect again.
+// the debugger has taken nothing for the stall's length the link is closed with a line on the console.
+// What waits for it stays bounded meanwhile. The game goes on, and a debugger can connect again. The
+// link's clock is moved by hand, a frame's worth each frame.
 TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
     CCode* c = Load1("push.d 2.5\nret.d");
     // Every reply is the debug file, 64 KiB.
     std::vector<uint8_t> file(64 << 10, 0x5a);
     Debug_SetDebugInfoFile(file.data(), file.size());
     const int fd = RawDebugger();
+    AheadClock clock;
     const int64_t baseline = static_cast<int64_t>(HeapInUse());
     // A send that waits for room held the frame up to a second a reply. The bound is a quarter of that:
     // far above a frame's work even on a loaded machine under the sanitizers, far below any wait.
@@ -1050,6 +1095,7 @@ TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
         peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
         if (worst > frame) break;
         usleep(1000);
+        clock.ahead += kTestFrameMicros;
     }
     EXPECT_LT(worst, frame) << "after " << frames << " frames";
     EXPECT_FALSE(Debug_IsConnected()) << "after " << frames << " frames";
@@ -1067,9 +1113,11 @@ TEST_F(LinkTest, ADebuggerThatNeverReadsIsClosedWithoutHoldingTheFrame) {
 
 // A debugger that writes a million requests with tiny replies and reads none: what waits for it is
 // bounded by what the reply queue holds, its own keeping counted and not only the replies' bytes, and
-// once it has taken nothing for a while the link is closed with its line.
+// once it has taken nothing for the stall's length (the link's clock moved by hand) the link is closed
+// with its line.
 TEST_F(LinkTest, TinyRepliesNeverReadAreBoundedByWhatTheQueueHolds) {
     const int fd = RawDebugger();
+    AheadClock clock;
     const int64_t baseline = static_cast<int64_t>(HeapInUse());
     constexpr int kBatch = 4096;
     Payload batch;
@@ -1086,6 +1134,7 @@ TEST_F(LinkTest, TinyRepliesNeverReadAreBoundedByWhatTheQueueHolds) {
         writer.Flush();
         Debug_Update();
         peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+        clock.ahead += kTestFrameMicros;
     }
     EXPECT_FALSE(Debug_IsConnected()) << batches << " batches written";
     EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n"), 1);
@@ -1146,11 +1195,14 @@ TEST_F(LinkTest, ADebuggerReadingALargeReplyIsServedWhileItAsksForMore) {
 
 // A debugger that reads steadily but more slowly than it asks, for longer than the link waits for one
 // that reads nothing: the replies wait and the link takes no new request while the queue holds its bound,
-// but the debugger is taking bytes, so it is never closed, and every reply arrives.
+// but the debugger is taking bytes, so it is never closed, and every reply arrives. The link's clock is
+// moved by hand to run about ten times as fast as the reader's, so the reading outlasts the stall.
 TEST_F(LinkTest, ASlowButSteadyReaderIsNeverClosed) {
     const std::vector<uint8_t> file = PatternFile(size_t{1} << 20);
     Debug_SetDebugInfoFile(file.data(), file.size());
     const int fd = RawDebugger();
+    AheadClock clock;
+    const uint64_t linkStart = Timer_GetMicros();
     const int64_t baseline = static_cast<int64_t>(HeapInUse());
     ReplyReader reader(fd, &file, 512 << 10, 50);   // about 10 MiB a second
     RequestWriter writer{fd, {}};
@@ -1172,8 +1224,10 @@ TEST_F(LinkTest, ASlowButSteadyReaderIsNeverClosed) {
         Debug_Update();
         peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
         usleep(1000);
+        clock.ahead += 10000;
     }
     reader.Stop();
+    EXPECT_GT(Timer_GetMicros() - linkStart, kDebugReaderStallMicros) << "the reading outlasts the stall";
     EXPECT_FALSE(reader.ended) << "the link was closed after " << reader.files << " of " << asked << " files";
     EXPECT_TRUE(Debug_IsConnected());
     EXPECT_EQ(out.Count("closing the link"), 0);
@@ -1184,6 +1238,171 @@ TEST_F(LinkTest, ASlowButSteadyReaderIsNeverClosed) {
     // (a few MiB as it joins what it reads into replies).
     EXPECT_LT(peak, int64_t{16} << 20);
     close(fd);
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// A debugger that reads by the link's clock, which the test moves by hand: at most `chunk` bytes a
+// read, one read every `period` of that clock (none while the period is 0), what it read split into
+// replies.
+struct PacedReader {
+    int fd;
+    ReplySplitter split;
+    size_t chunk;
+    uint64_t period;
+    uint64_t next = 0;
+    uint64_t last = 0;      // the clock at its last read
+    bool ended = false;     // the link closed it, or a reply came without its header
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(chunk);
+
+    void ReadIfDue() {
+        const uint64_t now = Timer_GetMicros();
+        if (period == 0 || ended || now < next) return;
+        next += period;
+        last = now;
+        const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN) || (n > 0 && !split.Take(buffer.data(), static_cast<size_t>(n))))
+            ended = true;
+    }
+    // Reads at full speed while the link is served, until `done` holds (a bounded loop).
+    void Drain(const std::function<bool()>& done) {
+        std::vector<uint8_t> all(1 << 20);
+        for (int quiet = 0; quiet < 5000 && !ended && !done();) {
+            Debug_Update();
+            const ssize_t n = recv(fd, all.data(), all.size(), MSG_DONTWAIT);
+            if (n > 0) {
+                quiet = 0;
+                if (!split.Take(all.data(), static_cast<size_t>(n))) ended = true;
+            } else if (n == 0 || errno != EAGAIN) {
+                ended = true;
+            } else {
+                ++quiet;
+                usleep(200);
+            }
+        }
+    }
+};
+
+// Serves the link a frame at a time for `micros` of its clock (moving it by hand) while the reader
+// reads at its pace and the writer writes, until the link closes; `each` runs every frame.
+void ServeWhileReading(AheadClock& clock, uint64_t micros, PacedReader& reader, RequestWriter& writer,
+                       const std::function<void()>& each = {}) {
+    reader.next = Timer_GetMicros() + reader.period;
+    for (const uint64_t start = Timer_GetMicros(); Debug_IsConnected() && Timer_GetMicros() - start < micros;) {
+        writer.Flush();
+        Debug_Update();
+        reader.ReadIfDue();
+        if (each) each();
+        usleep(1000);   // the kernels' own work on what was read and sent
+        clock.ahead += kTestFrameMicros;
+    }
+}
+
+// Debuggers that ask for large replies and then read slowly but steadily, a piece every few seconds.
+// Each read takes what the debugger's own kernel already holds (megabytes on loopback), and that
+// kernel takes more from the link's socket only once several reads have freed a good part of it: the
+// link sees nothing of the replies leave for two to five of its reads at a time (8 to 21 s). They
+// are reading, so the link keeps them for minutes; read at full speed then, every reply arrives whole,
+// in the order asked.
+TEST_F(LinkTest, DebuggersReadingSlowlyFromWhatTheirKernelHoldsAreKept) {
+    struct Case {
+        const char* what;
+        size_t fileBytes;
+        int files;   // asked one after another, each followed by a status
+        size_t chunk;
+        uint64_t period;
+    };
+    const Case cases[] = {
+        {"a 4 MiB file three times, 128 KiB every 4.9 s", size_t{4} << 20, 3, 128 << 10, 4900000},
+        {"a 4 MiB file three times, 128 KiB every 4 s", size_t{4} << 20, 3, 128 << 10, 4000000},
+        {"a 16 MiB file once, 128 KiB every 4.9 s", size_t{16} << 20, 1, 128 << 10, 4900000},
+        {"a 4 MiB file three times, 256 KiB every 4 s", size_t{4} << 20, 3, 256 << 10, 4000000},
+        {"a 4 MiB file three times, 256 KiB every 4.9 s", size_t{4} << 20, 3, 256 << 10, 4900000},
+    };
+    // Well past the closings seen before (after 12 to 29 s), and past the link's stall for a reader.
+    constexpr uint64_t kSlowly = 150000000;
+    AheadClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = PatternFile(c.fileBytes);
+        Debug_SetDebugInfoFile(file.data(), file.size());
+        const int fd = RawDebugger();
+        RequestWriter writer{fd, {}};
+        for (int k = 1; k <= c.files; ++k) {
+            writer.Push(Request(21, Payload()));
+            writer.Push(Request(1, Payload().U32(static_cast<uint32_t>(k)).U32(0)));
+        }
+        PacedReader reader{fd, ReplySplitter(&file), c.chunk, c.period};
+        const int closings = out.Count("closing the link");
+        const uint64_t start = Timer_GetMicros();
+        ServeWhileReading(clock, kSlowly, reader, writer);
+        const uint64_t kept = Timer_GetMicros() - start;
+        EXPECT_TRUE(Debug_IsConnected()) << "closed after " << kept / 1000 << " ms of reading slowly";
+        EXPECT_EQ(out.Count("closing the link") - closings, 0);
+        reader.Drain([&] { return reader.split.files == c.files && reader.split.others.size() == size_t(c.files); });
+        EXPECT_FALSE(reader.ended);
+        EXPECT_EQ(reader.split.files, c.files);
+        EXPECT_TRUE(reader.split.faults.empty()) << reader.split.faults.front();
+        EXPECT_EQ(reader.split.others.size(), static_cast<size_t>(c.files));
+        for (int k = 0; k < c.files && k < static_cast<int>(reader.split.others.size()); ++k) {
+            const auto& [filesBefore, body] = reader.split.others[k];
+            EXPECT_EQ(filesBefore, k + 1) << "status " << k + 1 << " before the file asked ahead of it";
+            EXPECT_EQ(WordAt(body, 8), static_cast<uint32_t>(k + 1)) << "the statuses in the order asked";
+        }
+        close(fd);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// A debugger that reads for a while, slowly or at full speed, asking for more all the time, and then
+// stops reading for good while it goes on asking: it is kept while it reads, what waits for it stays
+// within the queue's bound, and the link is closed with its line within about the stall's length of
+// its last read (the link's clock moved by hand).
+TEST_F(LinkTest, ADebuggerThatStopsReadingIsClosedSoonAfterItsLastRead) {
+    struct Case {
+        const char* what;
+        size_t chunk;
+        uint64_t period;
+        uint64_t readsFor;
+    };
+    const Case cases[] = {
+        {"after reading 128 KiB every 4.9 s for two minutes", 128 << 10, 4900000, 120000000},
+        {"after reading 1 MiB every frame (at full speed) for 10 s", 1 << 20, kTestFrameMicros, 10000000},
+    };
+    const std::vector<uint8_t> file = PatternFile(size_t{1} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    AheadClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int closings = out.Count("closing the link");
+        const int fd = RawDebugger();
+        const int64_t baseline = static_cast<int64_t>(HeapInUse());
+        int64_t peak = 0;
+        RequestWriter writer{fd, {}};
+        PacedReader reader{fd, ReplySplitter(&file), c.chunk, c.period};
+        // Asks without end: a file whenever the last request has gone out.
+        const auto ask = [&] {
+            if (writer.pending.empty()) writer.Push(Request(21, Payload()));
+            peak = std::max(peak, static_cast<int64_t>(HeapInUse()) - baseline);
+        };
+        ServeWhileReading(clock, c.readsFor, reader, writer, ask);
+        EXPECT_TRUE(Debug_IsConnected()) << "closed while reading, after " << reader.split.files << " files";
+        EXPECT_GT(reader.split.files, 0);
+        const int read = reader.split.files;
+        reader.period = 0;   // stops for good
+        ServeWhileReading(clock, 3 * kDebugReaderStallMicros, reader, writer, ask);
+        const uint64_t after = Timer_GetMicros() - reader.last;
+        EXPECT_FALSE(Debug_IsConnected()) << read << " files read";
+        EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n") - closings, 1);
+        // The link's socket and the debugger's kernel fill within moments of its last read; a zero
+        // window probe of the kernel's may still find some room a little later.
+        EXPECT_LE(after, kDebugReaderStallMicros + 10000000) << "closed " << after / 1000 << " ms after its last read";
+        // The queue's bound (8 MiB), a reply past it, the reply being written and the reader's own
+        // buffers (a read, and a reply it has read part of).
+        EXPECT_LT(peak, int64_t{16} << 20);
+        close(fd);
+    }
     Debug_SetDebugInfoFile(nullptr, 0);
 }
 
@@ -1236,25 +1455,6 @@ TEST_F(LinkTest, ManyLoopingRequestsInOneWriteAreServedOverLaterFrames) {
     EXPECT_EQ(Fields(Status(9, 0))["echo"], "9");
 }
 
-// A clock that runs ahead of the steady one by what a test adds: a wait the link judges by time passes
-// without the test waiting it out.
-struct AheadClock {
-    static inline std::atomic<uint64_t> ahead{0};
-    static uint64_t Read() {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        const uint64_t since = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) -
-                               Timer_StartReading();
-        return since / 1000 + ahead.load();
-    }
-    AheadClock() {
-        ahead = 0;
-        Timer_SetClock(Read);
-    }
-    ~AheadClock() { Timer_SetClock(nullptr); }
-    AheadClock(const AheadClock&) = delete;
-    AheadClock& operator=(const AheadClock&) = delete;
-};
-
 // A debugger that holds the game and writes more looping watches than one service runs, then goes: it
 // closes after reading what came (the link's next write finds it gone), closes with replies unread (the
 // system resets the connection), or stops reading while a large reply waits (the link closes it). The
@@ -1291,7 +1491,7 @@ TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
         } else if (end == End::ClosesUnread) {
             close(fd);
         } else {
-            clock.ahead += 6000000;
+            clock.ahead += kDebugReaderStallMicros + 1000000;
         }
         const uint32_t before = g_VMBranchCount;
         int frames = 0;
@@ -1621,7 +1821,7 @@ TEST_F(LinkTest, TimeWithoutAServiceCountsAgainstNoDebuggerThatRead) {
         };
         // A long time passes, and the debugger reads (or not) meanwhile.
         meanwhile = [&] {
-            clock.ahead += 6000000;
+            clock.ahead += kDebugReaderStallMicros + 1000000;
             if (c.reads) drain();
         };
         Payload write = Request(21, Payload());
