@@ -46,6 +46,42 @@ bool ExtCull(const CSprite& s, float xscale, float yscale, CullCircle* cull) {
     return true;
 }
 
+// One side of the clip volume (clip w plus or minus clip x, y or z) for a frame's quad drawn at (X, y)
+// at scale 1 and angle 0: the quad lies wholly beyond it when the largest value the side takes on the
+// quad, a × X + k, is below 0 (or not a number). A margin of 1e-5 of the terms keeps the device's own
+// rounding on the drawn side; the test stays monotonic in X.
+struct ClipSide {
+    double a, k, slack;
+    bool Beyond(float x) const { return !(a * x + k + 1e-5 * (std::fabs(a * x) + slack) >= 0); }
+};
+
+// The six sides of world × view × projection for the quad of the frame's entry, or false where the
+// quad is not known (no entry, a vector or skeleton sprite).
+bool QuadClipSides(const CSprite& s, int frame, float y, ClipSide sides[6]) {
+    if (s.kind != SPRITE_KIND_BITMAP || s.entries == nullptr || s.entries[frame] == nullptr) return false;
+    const TexturePageEntry& e = *s.entries[frame];
+    // The quad about the drawn position as GR_TPE_DrawExt places it: a zero size draws one unit.
+    const double l = static_cast<double>(e.target_x) - s.xorigin;
+    const double t = static_cast<double>(e.target_y) - s.yorigin;
+    const double r = l + (e.target_width != 0 ? e.target_width : 1);
+    const double b = t + (e.target_height != 0 ? e.target_height : 1);
+    float m[16];
+    GR_Matrix_Get(GR_MATRIX_WORLD_VIEW_PROJECTION, m);
+    const double z = GR_Draw_GetDepth();
+    // Depth from -w to w: the device's own depth range lies inside it.
+    for (int side = 0; side < 6; ++side) {
+        const double sign = side % 2 ? -1 : 1;
+        double c[4];  // the side's coefficients of X, Y, Z and 1
+        for (int row = 0; row < 4; ++row) c[row] = static_cast<double>(m[row * 4 + 3]) + sign * m[row * 4 + side / 2];
+        const double k = std::max(c[0] * l, c[0] * r) + std::max(c[1] * (y + t), c[1] * (y + b)) + c[2] * z + c[3];
+        const double slack = std::fabs(c[0]) * std::max(std::fabs(l), std::fabs(r)) +
+                             std::fabs(c[1]) * (std::fabs(y) + std::max(std::fabs(t), std::fabs(b))) +
+                             std::fabs(c[2] * z) + std::fabs(c[3]);
+        sides[side] = ClipSide{c[0], k, slack};
+    }
+    return true;
+}
+
 // The end of the run at the start of [from, to) where `holds` is true, found by halving.
 template <class Holds>
 int64_t RunEnd(int64_t from, int64_t to, Holds holds) {
@@ -98,15 +134,25 @@ void CSprite::DrawExt(int frame, float x, float y, float xscale, float yscale, f
 }
 
 void CSprite::DrawRow(int frame, float x, float y, int64_t count) {
+    if (count <= 0 || !WrapFrame(&frame)) return;
     const float step = static_cast<float>(width);
     const auto at = [&](int64_t i) { return x + static_cast<float>(i) * step; };
-    int64_t first = 0, end = step > 0 ? count : std::min<int64_t>(count, 1);
+    int64_t first = 0, end = step > 0 ? count : 1;
     // The images DrawExt drops are the runs before and after the ones it keeps, as x only grows with i.
+    // Where it tests no area (3D, a projection) an image still cannot show once its quad lies beyond a
+    // side of the clip volume, and those too are runs at the ends.
     CullCircle cull;
-    if (end > 0 && ExtCull(*this, 1, 1, &cull)) {
+    ClipSide sides[6];
+    if (ExtCull(*this, 1, 1, &cull)) {
         if (!cull.ClearOfRows(y)) return;
         first = RunEnd(first, end, [&](int64_t i) { return !cull.ClearOfLeft(at(i)); });
         end = RunEnd(first, end, [&](int64_t i) { return cull.ClearOfRight(at(i)); });
+    } else if (QuadClipSides(*this, frame, y, sides)) {
+        for (const ClipSide& side : sides) {
+            if (side.a > 0) first = RunEnd(first, end, [&](int64_t i) { return side.Beyond(at(i)); });
+            else if (side.a < 0) end = RunEnd(first, end, [&](int64_t i) { return !side.Beyond(at(i)); });
+            else if (side.Beyond(0)) return;
+        }
     }
     for (int64_t i = first; i < end; ++i) DrawExt(frame, at(i), y, 1, 1, 0, 0xFFFFFF, 1);
 }

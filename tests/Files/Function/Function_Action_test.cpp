@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "BuiltinCall.h"
 #include "Files/Graphics_API/GpuRigCore.h"
 #include "Graphics_API/GR_Draw.h"
+#include "Graphics_API/GR_Matrix.h"
 
 namespace ZK_UNITY_ID {
 
@@ -607,8 +609,9 @@ TEST_F(ActionFrame, TheLivesRowReachesEveryImageTheAreaDrawnToCanShow) {
         {"a surface wider than the room", In::Surface, 0, 0, 5, 300, 20, 300, 5},
         // The room's own view: the draw drops the images whose bounding circle (radius 66) misses it.
         {"the room without views", In::Room, 0, 0, 5, 300, 20, 300, 2},
-        // With the projection flag the draw tests no area: the whole row is drawn.
-        {"the room with the projection flag", In::Projection, 0, 0, 5, 300, 20, 300, 5},
+        // Under a script's orthographic projection (here of the window) the draw tests no area: the
+        // whole row inside the projection is drawn.
+        {"the room with a projection of the window", In::Projection, 0, 0, 5, 300, 20, 300, 5},
         {"2e9 lives across the window", In::Gui, 0, 0, 2e9, 0, 20, 0, 12},
         {"2e9 lives from far left of the window", In::Gui, 0, 0, 2e9, -1e9f, 20, -64, 13},
         {"2e9 lives from past its right edge", In::Gui, 0, 0, 2e9, 5000, 20, 0, 0},
@@ -630,7 +633,7 @@ TEST_F(ActionFrame, TheLivesRowReachesEveryImageTheAreaDrawnToCanShow) {
         g_hook = [&](int, CInstance* self) {
             if ((event_number == 64) != (c.in == In::Gui)) return;
             if (c.in == In::Surface) GR_Surface_SetTarget(0, surface);
-            GR_3D_SetProjectionFlag(c.in == In::Projection);
+            if (c.in == In::Projection) GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
             RValue r = Call("action_draw_life_images", {N(c.x), N(c.y), N(sprite)}, self, self);
             RValue_Free(&r);
             GR_3D_SetProjectionFlag(false);
@@ -703,6 +706,137 @@ TEST_F(ActionFrame, RelativeScoreAndLivesStayInTheIntegerRangeAndDrawAsStored) {
         EXPECT_EQ(drawn.size(), direct.size()) << c.what << ": " << text;
         EXPECT_EQ(std::memcmp(drawn.data(), direct.data(), std::min(drawn.size(), direct.size()) * sizeof(BatchVertex)), 0)
             << c.what << ": " << text;
+    }
+}
+
+
+
+// Under a projection, with 3D on, the sprite draw tests no area, yet an image still cannot show once
+// its quad lies wholly beyond a side of what world × view × projection maps onto the target: those
+// are runs at the row's ends, and a count a script sets (1e5 here; any 32-bit count in a game) must
+// not cost one sprite draw each. Every image the reference (each image drawn on its own) shows in
+// the clip volume is drawn; at most two beyond them.
+TEST_F(ActionFrame, UnderAProjectionTheLivesRowWalksOnlyTheImagesTheClipVolumeCanShow) {
+    enum class Set { Ortho, OrthoWide, OrthoTurned, OrthoWorldMoved, ThreeD, Perspective, AlongTheRow };
+    struct Case {
+        const char* what;
+        Set set;
+        float x, y;
+        int from;   // the first image of the reference
+        int shown;  // images of the reference inside the clip volume
+    } cases[] = {
+        {"an orthographic projection over the window", Set::Ortho, 0, 20, 0, 11},
+        {"an orthographic projection twice the window's width", Set::OrthoWide, 0, 20, 0, 21},
+        {"an orthographic projection turned by 30 degrees", Set::OrthoTurned, -300, 240, 0, 13},
+        {"an orthographic projection, the world moved 5000 left", Set::OrthoWorldMoved, 4800, 20, 0, 11},
+        {"the row starting far left of the projection", Set::Ortho, -1e6f, 20, 15500, 11},
+        {"the row starting past its right edge", Set::Ortho, 5000, 20, 0, 0},
+        {"the row below it", Set::Ortho, 0, 2000, 0, 0},
+        {"3D on, the room's own view", Set::ThreeD, 0, 20, 0, 6},
+        {"a perspective from in front", Set::Perspective, -300, 240, 0, 11},
+        {"a perspective along the row, to the far plane", Set::AlongTheRow, 0, 20, 0, 497},
+    };
+    constexpr int kReference = 1200;  // images drawn one by one: past every image any case shows
+    ASSERT_TRUE(LoadObjects({Obj("hud", -100, {{8, 0, 0}})}));
+    Make(100001, 0)->visible = true;
+    CSprite* s = Sprite_Find(sprite);
+    for (const Case& c : cases) {
+        float wvp[16];
+        bool reference = false;
+        g_hook = [&](int, CInstance* self) {
+            float world[16];
+            GR_Matrix_Identity(world);
+            switch (c.set) {
+            case Set::Ortho: GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0); break;
+            case Set::OrthoWide: GR_3D_SetProjectionOrtho(0, 0, 1280, 480, 0); break;
+            case Set::OrthoTurned: GR_3D_SetProjectionOrtho(0, 0, 640, 480, 30); break;
+            case Set::OrthoWorldMoved:
+                GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+                GR_Matrix_BuildTranslation(world, -5000, 0, 0);
+                break;
+            case Set::ThreeD: GR_3D_Enable(true); break;
+            case Set::Perspective: {
+                GR_3D_Enable(true);
+                const float eye[3] = {320, 240, -400}, at[3] = {320, 240, 0}, up[3] = {0, -1, 0};
+                GR_3D_SetProjectionExt(eye, at, up, 60, 640.0f / 480.0f, 1, 32000);
+                break;
+            }
+            case Set::AlongTheRow: {
+                GR_3D_Enable(true);
+                const float eye[3] = {-200, 28, -40}, at[3] = {1000, 28, 0}, up[3] = {0, 0, -1};
+                GR_3D_SetProjectionExt(eye, at, up, 60, 640.0f / 480.0f, 1, 32000);
+                break;
+            }
+            }
+            GR_Matrix_Set(GR_MATRIX_WORLD, world);
+            GR_Matrix_Get(GR_MATRIX_WORLD_VIEW_PROJECTION, wvp);
+            if (reference) {
+                for (int i = c.from; i < c.from + kReference; ++i)
+                    s->DrawExt(0, c.x + 64.0f * static_cast<float>(i), c.y, 1, 1, 0, 0xFFFFFF, 1);
+            } else {
+                RValue r = Call("action_draw_life_images", {N(c.x), N(c.y), N(sprite)}, self, self);
+                RValue_Free(&r);
+            }
+            GR_Matrix_Identity(world);
+            GR_Matrix_Set(GR_MATRIX_WORLD, world);
+            GR_3D_Enable(false);
+            GR_3D_SetProjectionFlag(false);
+        };
+        g_RunValues.lives = 1e5;
+        Device()->clearCalls();
+        const int draws = RenderCountingSpriteDraws();
+        const std::vector<float> row = DrawnImages();
+        // The reference: the left edges of the images with a part inside the clip volume's sides.
+        reference = true;
+        Device()->clearCalls();
+        GR_Frame_Render();
+        const std::vector<BatchVertex> v = rig::DrawnVertices(Device());
+        std::vector<float> shown;
+        for (size_t q = 0; q + 6 <= v.size(); q += 6) {
+            // The quad's corners round it (sorted, the last two swapped), then in clip space.
+            std::vector<std::array<float, 3>> corners;
+            for (size_t k = q; k < q + 6; ++k)
+                if (std::find(corners.begin(), corners.end(), std::array<float, 3>{v[k].x, v[k].y, v[k].z}) ==
+                    corners.end())
+                    corners.push_back({v[k].x, v[k].y, v[k].z});
+            std::sort(corners.begin(), corners.end());
+            if (corners.size() != 4 || corners[2][0] - corners[0][0] != 64 || corners[1][1] - corners[0][1] != 16)
+                continue;  // not an image of the row
+            std::swap(corners[2], corners[3]);
+            std::vector<std::array<double, 4>> poly;
+            for (const auto& w : corners) {
+                std::array<double, 4> p;
+                for (int j = 0; j < 4; ++j) p[j] = w[0] * wvp[j] + w[1] * wvp[4 + j] + w[2] * wvp[8 + j] + wvp[12 + j];
+                poly.push_back(p);
+            }
+            // Cut by the sides w ± x, w ± y and w ± z in turn.
+            for (int side = 0; side < 6 && !poly.empty(); ++side) {
+                const auto dist = [&](const std::array<double, 4>& p) {
+                    return p[3] + (side % 2 ? -1 : 1) * p[side / 2];
+                };
+                std::vector<std::array<double, 4>> cut;
+                for (size_t k = 0; k < poly.size(); ++k) {
+                    const auto& a = poly[k];
+                    const auto& b = poly[(k + 1) % poly.size()];
+                    const double da = dist(a), db = dist(b);
+                    if (da >= 0) cut.push_back(a);
+                    if ((da >= 0) != (db >= 0)) {
+                        std::array<double, 4> m;
+                        for (int j = 0; j < 4; ++j) m[j] = a[j] + (b[j] - a[j]) * da / (da - db);
+                        cut.push_back(m);
+                    }
+                }
+                poly = cut;
+            }
+            if (!poly.empty()) shown.push_back(corners[0][0]);
+        }
+        ASSERT_LT(shown.size(), static_cast<size_t>(kReference / 2)) << c.what << ": the reference is long enough";
+        EXPECT_EQ(static_cast<int>(shown.size()), c.shown) << c.what;
+        for (float left : shown)
+            EXPECT_NE(std::find(row.begin(), row.end(), left), row.end())
+                << c.what << ": the image at " << left << " shows but is not drawn";
+        EXPECT_LE(draws, c.shown + 2) << c.what << ": sprite draws for images that cannot show";
+        g_hook = nullptr;
     }
 }
 
