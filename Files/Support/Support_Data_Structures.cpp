@@ -475,6 +475,13 @@ CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
     return nullptr;
 }
 
+uint32_t CDS_Map::ProbeLength(const RValue* key) const {
+    if (!m_index.Active()) return 0;
+    uint32_t passed = 0;
+    m_index.Find(DS_HashValue(key), [key](const Node* n) { return KeysEqual(&n->value->key, key); }, &passed);
+    return passed;
+}
+
 MapEntry* CDS_Map::FindEntry(const RValue* key) const {
     Node* n = FindNode(key, DS_HashValue(key));
     return n ? n->value : nullptr;

@@ -113,6 +113,9 @@ public:
     int Size() const { return m_table.count; }
     bool Empty() const { return m_table.count == 0; }
     int32_t BucketCount() const { return static_cast<int32_t>(m_orderMask) + 1; }
+    // The slots of the key index (maps of more than 32 keys have one) a lookup of the key passes,
+    // which an insertion of it passes too; 0 without an index. For tests that bound the work.
+    uint32_t ProbeLength(const RValue* key) const;
     // Readies the map to take `entries` keys: buckets, the first block of records and the key index
     // are sized for them at once. Nothing a script sees changes.
     void Reserve(int32_t entries);
@@ -155,13 +158,17 @@ private:
         void Insert(Node* node);
         void Remove(const Node* node);
         void Reset();   // empty and inactive
-        // The first node of the hash, in bucket order, for which match(node) holds.
+        // The first node of the hash, in bucket order, for which match(node) holds; `passed`, when
+        // given, gets the number of slots looked at.
         template <typename Match>
-        Node* Find(uint32_t hash, Match match) const {
-            for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
+        Node* Find(uint32_t hash, Match match, uint32_t* passed = nullptr) const {
+            const uint32_t home = Home(hash);
+            for (uint32_t i = home;; i = (i + 1) & m_mask) {
                 const Slot& s = m_slots[i];
-                if (!s.node) return nullptr;
-                if (s.hash == hash && match(s.node)) return s.node;
+                if (!s.node || (s.hash == hash && match(s.node))) {
+                    if (passed) *passed = ((i - home) & m_mask) + 1;
+                    return s.node;
+                }
             }
         }
 

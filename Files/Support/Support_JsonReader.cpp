@@ -22,12 +22,19 @@ JsonSharedTexts::~JsonSharedTexts() {
     for (Record& r : m_records) RValue_Free(&r.value);
 }
 
-size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash) {
+size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash) const {
     const size_t mask = m_slots.size() - 1;
     for (size_t i = (hash * size_t{0x9E3779B1u}) & mask;; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
         if (!s.text || (s.hash == hash && s.length == length && std::memcmp(s.text, text, length) == 0)) return i;
     }
+}
+
+size_t JsonSharedTexts::ProbeLength(const char* text, size_t length) const {
+    if (m_slots.empty()) return 0;
+    const uint32_t hash = CRC32_HashData(text, length);
+    const size_t mask = m_slots.size() - 1;
+    return ((Probe(text, length, hash) - (hash * size_t{0x9E3779B1u})) & mask) + 1;
 }
 
 uint32_t JsonSharedTexts::Find(const char* text, size_t length) {

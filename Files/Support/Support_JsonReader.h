@@ -38,11 +38,13 @@ public:
     uint32_t Hash(uint32_t record) const { return m_records[record].hash; }
     uint32_t& Mark(uint32_t record) { return m_records[record].mark; }
     uint32_t& Place(uint32_t record) { return m_records[record].place; }
+    // The slots a lookup of the text passes (Find's work), for tests that bound it.
+    size_t ProbeLength(const char* text, size_t length) const;
 
 private:
     static constexpr size_t kShared = size_t{1} << 14;
     // The slot of the text, or of the free place where it would go.
-    size_t Probe(const char* text, size_t length, uint32_t hash);
+    size_t Probe(const char* text, size_t length, uint32_t hash) const;
     void Grow();
 
     struct Record {
