@@ -198,3 +198,126 @@ TEST_F(EqualHashes, MapOfKeysSharingACrcAddsFindsAndDeletesInWorkNearOtherKeys) 
 }
 
 }  // namespace equal_hashes
+
+namespace equal_hashes {
+
+// A map whose key index has turned to texts' keyed hash keeps every order the CRC gives: keys that
+// share a CRC among other texts, numbers and integers, added, deleted, added again and replaced by
+// equal keys of another record (ds_map_replace's and the setter's road), in maps of several bucket
+// counts; after every stretch the walk both ways is the model's and every key is found.
+TEST_F(EqualHashes, AMapTurnedToTextsKeepsTheWalkAndFindsEveryKey) {
+    const std::vector<std::string> sharing = crc_names::Sharing(48);
+    const std::vector<std::string> ordinary = crc_names::Ordinary(150);
+    constexpr int kKeys = 48 + 150 + 100;
+    auto keyOf = [&](int id) {
+        RValue k = RValue_MakeUndefined();
+        if (id < 48) RValue_CreateString(&k, sharing[static_cast<size_t>(id)].c_str());
+        else if (id < 198) RValue_CreateString(&k, ordinary[static_cast<size_t>(id - 48)].c_str());
+        else if (id % 2) k = RValue_MakeReal(id * 0.5);
+        else k = RValue_MakeInt64(id);
+        return k;
+    };
+    for (int32_t buckets : {256, 1, 64, 65536}) {
+        SCOPED_TRACE(buckets);
+        std::vector<std::vector<int>> model(static_cast<size_t>(buckets));
+        std::vector<bool> present(kKeys, false);
+        const int index = DS_CreateMap(buckets);
+        CDS_Map* map = DS_FindMap(index);
+        uint64_t state = 7;
+        auto next = [&state](uint64_t n) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return (state >> 33) % n;
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const int id = static_cast<int>(next(kKeys));
+            RValue key = keyOf(id);
+            RValue value = RValue_MakeReal(id);
+            const uint32_t bucket = DS_HashValue(&key) & static_cast<uint32_t>(buckets - 1);
+            const auto count = static_cast<uint64_t>(std::count(present.begin(), present.end(), true));
+            if (next(kKeys) < count) {
+                ASSERT_EQ(map->Delete(&key), present[static_cast<size_t>(id)]) << step;
+                auto& b = model[bucket];
+                b.erase(std::remove(b.begin(), b.end(), id), b.end());
+                present[static_cast<size_t>(id)] = false;
+            } else if (present[static_cast<size_t>(id)]) {
+                map->Set(&key, &value);   // the key replaced by an equal one: its place stays
+            } else {
+                ASSERT_TRUE(map->Add(&key, &value)) << step;
+                model[bucket].push_back(id);
+                present[static_cast<size_t>(id)] = true;
+            }
+            RValue_Free(&key);
+            if (step % 250 != 249) continue;
+            std::vector<int> want, got, back;
+            for (const auto& b : model) want.insert(want.end(), b.begin(), b.end());
+            for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) got.push_back(static_cast<int>(e->value.val));
+            ASSERT_EQ(got, want) << "walk after step " << step;
+            for (MapEntry* e = map->FindLast(); e; e = map->FindPrevious(&e->key)) back.insert(back.begin(), static_cast<int>(e->value.val));
+            ASSERT_EQ(back, want) << "backward walk after step " << step;
+            for (int k = 0; k < kKeys; ++k) {
+                RValue probe = keyOf(k);
+                const RValue* found = map->Find(&probe);
+                RValue_Free(&probe);
+                ASSERT_EQ(found != nullptr, present[static_cast<size_t>(k)]) << k;
+                if (found) ASSERT_EQ(found->val, k);
+            }
+        }
+        // The keys sharing a CRC no longer lie in one run of the index.
+        uint32_t sharingPresent = 0, passed = 0;
+        for (int k = 0; k < 48; ++k) {
+            if (!present[static_cast<size_t>(k)]) continue;
+            RValue probe = keyOf(k);
+            passed += map->ProbeLength(&probe);
+            RValue_Free(&probe);
+            ++sharingPresent;
+        }
+        EXPECT_GT(sharingPresent, 16u);
+        EXPECT_LE(passed, 4 * sharingPresent);
+        DS_DestroyMap(index);
+    }
+}
+
+// Strings met again after the document's first 16,384 distinct texts are still taken from their
+// records when they share a CRC (the reader's table turned to the keyed hash on the way): a list of
+// names sharing a CRC, 16,384 other strings, then the first names again decodes as json-c reads it.
+TEST_F(EqualHashes, StringValuesSharingACrcDecodeAsTheyAreWrittenPastTheSharedOnes) {
+    const std::vector<std::string> sharing = crc_names::Sharing(1000);
+    const std::vector<std::string> ordinary = crc_names::Ordinary(kNames);
+    std::vector<const std::string*> values;
+    for (const std::string& s : sharing) values.push_back(&s);
+    for (const std::string& s : ordinary) values.push_back(&s);
+    for (const std::string& s : sharing) values.push_back(&s);
+    std::string text = "{\"v\": [";
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? ", \"" : "\"") + *values[i] + "\"";
+    text += "]}";
+    DsMutexGuard lock;
+    const int index = JsonReader_ReadObject(text.data(), text.size());
+    ASSERT_GE(index, 0);
+    const V v(std::string("v"));
+    const RValue* listValue = DS_FindMap(index)->Find(&v);
+    ASSERT_NE(listValue, nullptr);
+    RValue plain = *listValue;
+    plain.kind &= KIND_MASK;
+    CDS_List* list = DS_FindList(static_cast<int>(plain.val));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Size(), static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const char* got = RValue_GetCString(list->GetItem(static_cast<int>(i)));
+        ASSERT_STREQ(got, values[i]->c_str()) << i;
+    }
+    DS_DestroyMap(index);
+    // The table itself: the last names come from their records, with their CRC as the hash.
+    JsonSharedTexts table;
+    for (const std::string* s : values) {
+        RValue out;
+        const uint32_t hash = table.Text(s->data(), s->size(), &out);
+        EXPECT_EQ(hash, CRC32_HashData(s->data(), s->size()));
+        EXPECT_STREQ(RValue_GetCString(&out), s->c_str());
+        RValue_Free(&out);
+    }
+    size_t passed = 0;
+    for (const std::string& s : sharing) passed += table.ProbeLength(s.data(), s.size());
+    EXPECT_LE(passed, 5 * sharing.size());
+}
+
+}  // namespace equal_hashes
