@@ -12,6 +12,7 @@
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/RunWideTest.h"
 #include "Files/Support/CrcSharingNames.h"
+#include "Files/Support/MapWalkModel.h"
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
@@ -248,12 +249,7 @@ TEST_F(EqualHashes, AMapTurnedToTextsKeepsTheWalkAndFindsEveryKey) {
             }
             RValue_Free(&key);
             if (step % 250 != 249) continue;
-            std::vector<int> want, got, back;
-            for (const auto& b : model) want.insert(want.end(), b.begin(), b.end());
-            for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) got.push_back(static_cast<int>(e->value.val));
-            ASSERT_EQ(got, want) << "walk after step " << step;
-            for (MapEntry* e = map->FindLast(); e; e = map->FindPrevious(&e->key)) back.insert(back.begin(), static_cast<int>(e->value.val));
-            ASSERT_EQ(back, want) << "backward walk after step " << step;
+            ASSERT_TRUE(WalksAsModelled(map, model)) << "after step " << step;
             for (int k = 0; k < kKeys; ++k) {
                 RValue probe = keyOf(k);
                 const RValue* found = map->Find(&probe);
