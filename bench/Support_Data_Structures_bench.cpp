@@ -4,6 +4,8 @@
 // column-major loop (BM_PlainGridRegion); a 5k-key map walk (find_first / find_next) well under
 // 1 ms. Each benchmark checks its result once, untimed; the walk against the order zlib's CRC-32
 // gives (bucket = low byte of the uninverted CRC, insertion order inside a bucket).
+// BM_MapNames/1: 16,384 keys of 48 letters that share one CRC-32 added, found and deleted, /0 the
+// same count of other keys of that length. Target: /1 within 5x of /0.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "Code/Code_StringHelpers.h"
+#include "Files/Support/CrcSharingNames.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
 
@@ -117,6 +120,36 @@ void BM_MapDelete(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    FreeKeys(keys);
+}
+
+void BM_MapNames(benchmark::State& state) {
+    RunWide rw;
+    const std::vector<std::string> names = state.range(0) ? crc_names::Sharing(16384) : crc_names::Ordinary(16384);
+    std::vector<RValue> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        keys[i] = RValue_MakeUndefined();
+        RValue_CreateString(&keys[i], names[i].c_str());
+    }
+    for (auto _ : state) {
+        int index = DS_CreateMap();
+        CDS_Map* map = DS_FindMap(index);
+        Fill(map, keys);
+        double sum = 0;
+        for (const RValue& k : keys) {
+            DsMutexGuard lock;
+            sum += map->Find(&k)->val;
+        }
+        for (const RValue& k : keys) {
+            DsMutexGuard lock;
+            map->Delete(&k);
+        }
+        state.PauseTiming();
+        if (sum != static_cast<double>(keys.size()) || !map->Empty()) state.SkipWithError("wrong sum or not emptied");
+        DS_DestroyMap(index);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
     FreeKeys(keys);
 }
 
@@ -302,6 +335,7 @@ BENCHMARK(BM_MapFind)->Args({10000, 0})->Args({10000, 1})->Args({1000000, 0})->A
 BENCHMARK(BM_StdMapFind)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapDelete)->Args({10000, 0})->Args({10000, 1})->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdMapDelete)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapNames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapWalk)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListAdd)->Arg(100000);
 BENCHMARK(BM_VectorAdd)->Arg(100000);

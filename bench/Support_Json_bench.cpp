@@ -16,6 +16,9 @@
 // spread over them; with twice = 1 each names a member twice (shape 0: the numbers, then the next
 // level under the same name; shape 1: the next level, the numbers, then a name given again), with
 // 0 the second name differs. Target: each text with repeats within 3x of the same without.
+// BM_JsonDecodeNames/1: one object of 16,384 names of 48 letters that share one CRC-32 (as a hostile
+// level file or peer can send them), /0 the same count of other names of that length. Target: /1
+// within 5x of /0.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 #include <spawn.h>
@@ -30,8 +33,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Code/Code_StringHelpers.h"
+#include "Files/Support/CrcSharingNames.h"
 #include "Platform/MemoryManager.h"
 #include "Runner/Runner_Globals.h"
 #include "Support/Support_Data_Structures.h"
@@ -124,6 +129,15 @@ std::string NamedTwiceText(benchmark::State& state) {
 }
 
 void BM_JsonDecodeNamedTwice(benchmark::State& state) { TimeDecode(state, NamedTwiceText); }
+
+std::string NamesText(benchmark::State& state) {
+    const std::vector<std::string> names = state.range(0) ? crc_names::Sharing(16384) : crc_names::Ordinary(16384);
+    std::string text = "{";
+    for (size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\": " + std::to_string(i);
+    return text + "}";
+}
+
+void BM_JsonDecodeNames(benchmark::State& state) { TimeDecode(state, NamesText); }
 
 void BM_JsonCParseLevel(benchmark::State& state) {
     RunWide_Init();
@@ -437,6 +451,7 @@ BENCHMARK(BM_JsonCParse1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeNamedTwice)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeNames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCPrintLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

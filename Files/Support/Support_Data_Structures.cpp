@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <random>
 #include <vector>
 
 #include <algorithm>
@@ -26,6 +27,13 @@
 
 double g_DsPrecision = 1e-8;
 int g_AsyncLoad = -1;
+
+namespace {
+// Until the first DS_Init, fixed numbers (the golden ratio's multiplier).
+DsLookupSeed g_lookupSeed{0x9E3779B97F4A7C15u, {0x0706050403020100u, 0x0F0E0D0C0B0A0908u}};
+}  // namespace
+
+const DsLookupSeed& DS_LookupSeed() { return g_lookupSeed; }
 
 // Structures a clear has taken out of their slots' reach and still has to destroy. Destroying walks
 // this list rather than recursing, so deep or self-referring nesting cannot exhaust the stack.
@@ -275,6 +283,9 @@ void DS_SetMark(RValue* value, int kind, int index) {
 
 // --- maps -----------------------------------------------------------------------------------------
 
+// A map takes a block of the memory manager's 256-byte pool: a decoded document makes many.
+static_assert(sizeof(CDS_Map) <= 256);
+
 void* CDS_Map::operator new(size_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__, true); }
 void CDS_Map::operator delete(void* block) { MemoryManager::Free(block); }
 
@@ -395,8 +406,18 @@ void CDS_Map::Reserve(int32_t entries) {
     if (!m_blocks && !m_freeRecords)
         TakeRecordBlock(std::max(sizeof(BlockHeader), alignof(Record)) + static_cast<size_t>(entries) * sizeof(Record));
     const uint32_t slots = std::bit_ceil(static_cast<uint32_t>(entries) * 2);
-    if (entries > kIndexFrom && (!m_index.Active() || m_index.m_mask + 1 < slots)) RebuildIndex(slots);
+    if (entries > kIndexFrom && (!m_index.Active() || m_index.m_mask + 1 < slots)) RebuildIndex(slots, m_index.m_byText);
 }
+
+namespace {
+// The text of a key that compares equal only to keys of the same text (RValue_Compare: a string
+// with a record, its null text reading as empty), or null.
+const char* KeyText(const RValue* key) {
+    if (RValue_Kind(key) != VALUE_STRING || !key->pRefString) return nullptr;
+    const char* text = key->pRefString->m_Thing;
+    return text ? text : "";
+}
+}  // namespace
 
 CDS_Map::FullHashIndex::~FullHashIndex() { Reset(); }
 
@@ -404,30 +425,32 @@ void CDS_Map::FullHashIndex::Reset() {
     if (m_slots) StoreBlocks().Give(m_slots, sizeof(Slot) * (static_cast<size_t>(m_mask) + 1));
     m_slots = nullptr;
     m_mask = 0;
-    m_shift = 32;
-    m_count = 0;
+    m_shift = 64;
+    m_byText = false;
 }
 
-void CDS_Map::FullHashIndex::Allocate(uint32_t capacity) {
+void CDS_Map::FullHashIndex::Allocate(uint32_t capacity, bool byText) {
     Reset();
     size_t bytes = 0;
     m_slots = static_cast<Slot*>(StoreBlocks().Take(sizeof(Slot) * capacity, &bytes));
     std::memset(static_cast<void*>(m_slots), 0, sizeof(Slot) * capacity);
     m_mask = capacity - 1;
-    m_shift = 32;
-    for (uint32_t c = capacity; c > 1; c >>= 1) --m_shift;
+    m_shift = 64 - static_cast<uint32_t>(std::countr_zero(capacity));
+    m_seed = DS_LookupSeed();
+    m_byText = byText;
 }
 
-void CDS_Map::FullHashIndex::Insert(Node* node) {
-    uint32_t hash = static_cast<uint32_t>(node->key);
-    uint32_t i = Home(hash);
-    while (m_slots[i].node) i = (i + 1) & m_mask;
-    m_slots[i] = Slot{hash, node};
-    ++m_count;
+uint32_t CDS_Map::FullHashIndex::IndexHash(const RValue* key, uint32_t hash) const {
+    const char* text = KeyText(key);
+    return text ? static_cast<uint32_t>(SipHash24(text, std::strlen(text), m_seed.texts)) : hash;
 }
+
+bool CDS_Map::FullHashIndex::HasText(const Node* node) { return KeyText(&node->value->key) != nullptr; }
 
 void CDS_Map::FullHashIndex::Remove(const Node* node) {
-    uint32_t i = Home(static_cast<uint32_t>(node->key));
+    uint32_t hash = static_cast<uint32_t>(node->key);
+    if (m_byText) hash = IndexHash(&node->value->key, hash);
+    uint32_t i = Home(hash);
     while (m_slots[i].node != node) {
         if (!m_slots[i].node) return;
         i = (i + 1) & m_mask;
@@ -442,13 +465,17 @@ void CDS_Map::FullHashIndex::Remove(const Node* node) {
         i = j;
     }
     m_slots[i] = Slot{0, nullptr};
-    --m_count;
 }
 
-void CDS_Map::RebuildIndex(uint32_t capacity) {
-    m_index.Allocate(capacity);
+void CDS_Map::RebuildIndex(uint32_t capacity, bool byText) {
+    m_index.Allocate(capacity, byText);
     // Bucket order puts the nodes of each hash in their order along the probe path.
-    for (Node* n = FirstNode(); n; n = NextNode(n)) m_index.Insert(n);
+    for (Node* n = FirstNode(); n; n = NextNode(n)) {
+        if (!m_index.Insert(n)) {
+            RebuildIndex(capacity, true);
+            return;
+        }
+    }
 }
 
 namespace {
@@ -469,10 +496,17 @@ inline bool KeysEqual(const RValue* stored, const RValue* key) {
 
 CDS_Map::Node* CDS_Map::FindNode(const RValue* key, uint32_t hash) const {
     auto match = [key](const Node* n) { return KeysEqual(&n->value->key, key); };
-    if (m_index.Active()) return m_index.Find(hash, match);
+    if (m_index.Active()) return m_index.Find(hash, key, match);
     for (Node* n = m_table.buckets[BucketOf(hash)].first; n; n = n->next)
         if (static_cast<uint32_t>(n->key) == hash && match(n)) return n;
     return nullptr;
+}
+
+uint32_t CDS_Map::ProbeLength(const RValue* key) const {
+    if (!m_index.Active()) return 0;
+    uint32_t passed = 0;
+    m_index.Find(DS_HashValue(key), key, [key](const Node* n) { return KeysEqual(&n->value->key, key); }, &passed);
+    return passed;
 }
 
 MapEntry* CDS_Map::FindEntry(const RValue* key) const {
@@ -553,8 +587,11 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
         ResizeBuckets((m_table.mask + 1) * 2);
     // Kept at most three quarters full; growing rebuilds from the buckets to keep each hash's order.
     uint32_t count = static_cast<uint32_t>(m_table.count);
-    if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) m_index.Insert(n);
-    else if (m_index.Active() || count > kIndexFrom) RebuildIndex(std::bit_ceil(count * 2));
+    if (m_index.Active() && count * 4 <= (m_index.m_mask + 1) * 3) {
+        if (!m_index.Insert(n)) RebuildIndex(m_index.m_mask + 1, true);
+    } else if (m_index.Active() || count > kIndexFrom) {
+        RebuildIndex(std::bit_ceil(count * 2), m_index.m_byText);
+    }
 }
 
 bool CDS_Map::Add(const RValue* key, const RValue* value) { return AddHashed(key, DS_HashValue(key), value); }
@@ -2135,6 +2172,11 @@ void DS_Init() {
     DS_Release();
     g_DsPrecision = 1e-8;
     g_GridWarnings = true;
+    // Each table takes the seed when it is made, so one made earlier keeps its own.
+    std::random_device device;
+    auto word = [&device] { return uint64_t{device()} << 32 | device(); };
+    g_lookupSeed.multiplier = word() | 1u;
+    g_lookupSeed.texts = SipKey{word(), word()};
 }
 
 void DS_Release() {

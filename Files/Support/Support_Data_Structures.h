@@ -7,6 +7,7 @@
 
 #include "Code/Code_RValue.h"
 #include "Platform/Hash.h"
+#include "Support/Support_SipHash.h"
 
 class CStream;
 struct DsOwnedList;   // structures waiting to be destroyed by a clear
@@ -43,6 +44,14 @@ constexpr uint32_t DS_MARK_BITS = 0xFF000000u;
 int RValue_Compare(const RValue* a, const RValue* b, double epsilon);
 // The key hash of maps: CRC-32 (no final inversion) of the value's bytes by kind.
 uint32_t DS_HashValue(const RValue* key);
+// The seed of the store's own lookup tables (the maps' key index, the JSON reader's names), chosen
+// anew by each DS_Init; a table takes it when it is made. Nothing a script or a file sees depends on
+// it.
+struct DsLookupSeed {
+    uint64_t multiplier;   // odd: takes a hash to its home slot
+    SipKey texts;          // keys texts once texts that share a CRC crowd a table
+};
+const DsLookupSeed& DS_LookupSeed();
 
 // Kinds whose copy is the value's 16 bytes and whose release does nothing.
 inline bool DS_BitwiseKind(const RValue* v) {
@@ -113,6 +122,9 @@ public:
     int Size() const { return m_table.count; }
     bool Empty() const { return m_table.count == 0; }
     int32_t BucketCount() const { return static_cast<int32_t>(m_orderMask) + 1; }
+    // The slots of the key index (maps of more than 32 keys have one) a lookup of the key passes,
+    // which an insertion of it passes too; 0 without an index. For tests that bound the work.
+    uint32_t ProbeLength(const RValue* key) const;
     // Readies the map to take `entries` keys: buckets, the first block of records and the key index
     // are sized for them at once. Nothing a script sees changes.
     void Reserve(int32_t entries);
@@ -145,6 +157,11 @@ private:
     // An index from the full 32-bit hash to the nodes, so finding a key does not walk its bucket
     // (a bucket holds count / 256 nodes). Linear probing: the nodes of one hash lie along the probe
     // path in insertion order, which is their order in the bucket. Small maps go without it.
+    // A slot's home comes from its hash by the run's multiplier, so hashes chosen to share a home
+    // meet only by chance. Texts that share a CRC are easy to make: once an insertion passes a few
+    // slots of its own hash, the index is built again with text keys under the run's keyed text hash
+    // (a text key matches one node at most, so where its node lies does not matter; other keys keep
+    // their CRC and their order).
     class FullHashIndex {
     public:
         FullHashIndex() = default;
@@ -152,16 +169,33 @@ private:
         FullHashIndex(const FullHashIndex&) = delete;
         FullHashIndex& operator=(const FullHashIndex&) = delete;
         bool Active() const { return m_slots != nullptr; }
-        void Insert(Node* node);
+        // False when the node's hash already fills a few slots and the index wants building again by
+        // text (the node is not in it then).
+        bool Insert(Node* node) {
+            uint32_t hash = static_cast<uint32_t>(node->key);
+            if (m_byText) hash = IndexHash(&node->value->key, hash);
+            const uint32_t home = Home(hash);
+            uint32_t i = home;
+            uint32_t equal = 0;
+            for (; m_slots[i].node; i = (i + 1) & m_mask) equal += m_slots[i].hash == hash;
+            if (equal >= kEqualHashesInSlots && !m_byText && HasText(node)) return false;
+            m_slots[i] = Slot{hash, node};
+            return true;
+        }
         void Remove(const Node* node);
         void Reset();   // empty and inactive
-        // The first node of the hash, in bucket order, for which match(node) holds.
+        // The first node of the key, whose hash is `hash`, in bucket order, for which match(node) holds;
+        // `passed`, when given, gets the number of slots looked at.
         template <typename Match>
-        Node* Find(uint32_t hash, Match match) const {
-            for (uint32_t i = Home(hash);; i = (i + 1) & m_mask) {
+        Node* Find(uint32_t hash, const RValue* key, Match match, uint32_t* passed = nullptr) const {
+            if (m_byText) hash = IndexHash(key, hash);
+            const uint32_t home = Home(hash);
+            for (uint32_t i = home;; i = (i + 1) & m_mask) {
                 const Slot& s = m_slots[i];
-                if (!s.node) return nullptr;
-                if (s.hash == hash && match(s.node)) return s.node;
+                if (!s.node || (s.hash == hash && match(s.node))) {
+                    if (passed) *passed = ((i - home) & m_mask) + 1;
+                    return s.node;
+                }
             }
         }
 
@@ -170,16 +204,23 @@ private:
             uint32_t hash;
             Node* node;   // null: an empty place
         };
-        uint32_t Home(uint32_t hash) const { return (hash * 0x9E3779B1u) >> m_shift; }
+        uint32_t Home(uint32_t hash) const { return static_cast<uint32_t>((uint64_t{hash} * m_seed.multiplier) >> m_shift); }
+        // The hash a key is indexed by: its text's keyed hash once the index goes by text, else its CRC.
+        uint32_t IndexHash(const RValue* key, uint32_t hash) const;
+        // An insertion that passes this many slots of its own hash turns the index to texts.
+        static constexpr uint32_t kEqualHashesInSlots = 8;
+        static bool HasText(const Node* node);
         Slot* m_slots = nullptr;
+        DsLookupSeed m_seed{};
         uint32_t m_mask = 0;
-        uint32_t m_shift = 32;
-        uint32_t m_count = 0;
+        uint32_t m_shift = 64;
+        bool m_byText = false;
 
         friend class CDS_Map;
-        void Allocate(uint32_t capacity);
+        // Empty slots; `byText` whether text keys go by their text's hash.
+        void Allocate(uint32_t capacity, bool byText);
     };
-    void RebuildIndex(uint32_t capacity);
+    void RebuildIndex(uint32_t capacity, bool byText);
 
     // A node and its entry live in one record, taken from blocks the map keeps until it is emptied
     // (blocks come from a store-wide cache), so adding and deleting keys costs no allocation of its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <clocale>
@@ -15,6 +16,7 @@
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
+#include "Support/Support_SipHash.h"
 
 // --- shared texts -----------------------------------------------------------------------------------
 
@@ -22,28 +24,67 @@ JsonSharedTexts::~JsonSharedTexts() {
     for (Record& r : m_records) RValue_Free(&r.value);
 }
 
-size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash) {
+uint32_t JsonSharedTexts::PlaceHash(const char* text, size_t length) const {
+    return m_byText ? static_cast<uint32_t>(SipHash24(text, length, m_seed.texts)) : CRC32_HashData(text, length);
+}
+
+inline size_t JsonSharedTexts::Probe(const char* text, size_t length, uint32_t hash, uint32_t* equal) const {
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = (hash * size_t{0x9E3779B1u}) & mask;; i = (i + 1) & mask) {
+    const size_t home = Home(hash);
+    uint32_t same = 0;
+    size_t i = home;
+    for (;; i = (i + 1) & mask) {
         const Slot& s = m_slots[i];
-        if (!s.text || (s.hash == hash && s.length == length && std::memcmp(s.text, text, length) == 0)) return i;
+        if (!s.text) break;
+        if (s.hash == hash) {
+            if (s.length == length && std::memcmp(s.text, text, length) == 0) break;
+            ++same;
+        }
     }
+    *equal = same;
+    return i;
+}
+
+size_t JsonSharedTexts::ProbeLength(const char* text, size_t length) const {
+    if (m_slots.empty()) return 0;
+    const uint32_t hash = PlaceHash(text, length);
+    uint32_t equal = 0;
+    return ((Probe(text, length, hash, &equal) - Home(hash)) & (m_slots.size() - 1)) + 1;
+}
+
+inline uint32_t JsonSharedTexts::Lookup(const char* text, size_t length, size_t* slot, uint32_t* placeHash) {
+    uint32_t equal = 0;
+    *placeHash = PlaceHash(text, length);
+    *slot = Probe(text, length, *placeHash, &equal);
+    if (!m_slots[*slot].text && equal >= kEqualHashesInSlots && !m_byText) *slot = TurnToTexts(text, length, placeHash);
+    const Slot& s = m_slots[*slot];
+    return s.text ? s.record : kNoRecord;
+}
+
+[[gnu::noinline]] size_t JsonSharedTexts::TurnToTexts(const char* text, size_t length, uint32_t* placeHash) {
+    // Texts crowd one CRC: from now on the table goes by the keyed hash.
+    Grow(true);
+    *placeHash = PlaceHash(text, length);
+    uint32_t equal = 0;
+    return Probe(text, length, *placeHash, &equal);
 }
 
 uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
-    if (m_records.size() * 2 >= m_slots.size()) Grow();
-    const uint32_t hash = CRC32_HashData(text, length);
-    Slot& s = m_slots[Probe(text, length, hash)];
-    if (s.text) return s.record;
+    if (m_records.size() * 2 >= m_slots.size()) Grow(m_byText);
+    size_t slot;
+    uint32_t placeHash;
+    const uint32_t found = Lookup(text, length, &slot, &placeHash);
+    if (found != kNoRecord) return found;
     // The record's own length: a text with a zero byte in it is cut there.
-    Record r{RValue_MakeUndefined(), hash, 0, 0};
+    Record r{RValue_MakeUndefined(), m_byText ? CRC32_HashData(text, length) : placeHash, 0, 0};
     m_terminated.assign(text, length);
     RValue_SetString(&r.value, m_terminated.c_str());
     const RefString* string = r.value.pRefString;
     const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
+    Slot& s = m_slots[slot];
     s.text = made ? string->m_Thing : "";
     s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
-    s.hash = hash;
+    s.hash = placeHash;
     s.record = static_cast<uint32_t>(m_records.size());
     m_records.push_back(r);
     return s.record;
@@ -51,27 +92,45 @@ uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
 
 uint32_t JsonSharedTexts::Text(const char* text, size_t length, RValue* out) {
     if (m_records.size() < kShared) return Name(text, length, out);
-    const uint32_t hash = CRC32_HashData(text, length);
-    const Slot& s = m_slots[Probe(text, length, hash)];
-    if (s.text) {
-        RValue_Copy(out, &m_records[s.record].value);
-    } else {
-        *out = RValue_MakeUndefined();
-        m_terminated.assign(text, length);
-        RValue_SetString(out, m_terminated.c_str());
+    size_t slot;
+    uint32_t placeHash;
+    const uint32_t found = Lookup(text, length, &slot, &placeHash);
+    if (found != kNoRecord) {
+        RValue_Copy(out, &m_records[found].value);
+        return m_records[found].hash;
     }
-    return hash;
+    *out = RValue_MakeUndefined();
+    m_terminated.assign(text, length);
+    RValue_SetString(out, m_terminated.c_str());
+    return m_byText ? CRC32_HashData(text, length) : placeHash;
 }
 
-void JsonSharedTexts::Grow() {
-    std::vector<Slot> old(std::max<size_t>(m_slots.size() * 2, 1024));
+void JsonSharedTexts::Grow(bool byText) {
+    const bool turning = byText && !m_byText;
+    std::vector<Slot> old(turning ? m_slots.size() : std::max<size_t>(m_slots.size() * 2, 1024));
     old.swap(m_slots);
+    if (old.empty()) m_seed = DS_LookupSeed();
+    m_byText = byText;
+    m_shift = 64 - static_cast<uint32_t>(std::countr_zero(m_slots.size()));
+    // At hand in locals: the stores into the slots could otherwise be taken to change the members.
     const size_t mask = m_slots.size() - 1;
-    for (const Slot& s : old) {
+    const uint64_t multiplier = m_seed.multiplier;
+    const uint32_t shift = m_shift;
+    Slot* slots = m_slots.data();
+    auto place = [=](const Slot& s) {
+        size_t i = static_cast<size_t>((uint64_t{s.hash} * multiplier) >> shift);
+        while (slots[i].text) i = (i + 1) & mask;
+        slots[i] = s;
+    };
+    if (!turning) {
+        for (const Slot& s : old)
+            if (s.text) place(s);
+        return;
+    }
+    for (Slot s : old) {
         if (!s.text) continue;
-        size_t i = (s.hash * size_t{0x9E3779B1u}) & mask;
-        while (m_slots[i].text) i = (i + 1) & mask;
-        m_slots[i] = s;
+        s.hash = PlaceHash(s.text, s.length);
+        place(s);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Code/Code_RValue.h"
+#include "Support/Support_Data_Structures.h"
 
 // Texts met more than once in a document (member names repeated across objects, repeated string
 // values) share one string record, made at the first meeting. Records keep their numbers while the
@@ -38,12 +39,30 @@ public:
     uint32_t Hash(uint32_t record) const { return m_records[record].hash; }
     uint32_t& Mark(uint32_t record) { return m_records[record].mark; }
     uint32_t& Place(uint32_t record) { return m_records[record].place; }
+    // The slots a lookup of the text passes (Find's work), for tests that bound it.
+    size_t ProbeLength(const char* text, size_t length) const;
 
 private:
     static constexpr size_t kShared = size_t{1} << 14;
-    // The slot of the text, or of the free place where it would go.
-    size_t Probe(const char* text, size_t length, uint32_t hash);
-    void Grow();
+    // A lookup that passes this many slots of its own hash turns the table to texts' keyed hash
+    // (texts that share a CRC are easy to make).
+    static constexpr uint32_t kEqualHashesInSlots = 8;
+
+    // The hash the table places the text by: its CRC (the record's hash), or once the table goes by
+    // text, the keyed hash of the run's seed.
+    uint32_t PlaceHash(const char* text, size_t length) const;
+    // The slot of the text, or of the free place where it would go; `equal` gets the number of
+    // slots of its hash passed.
+    size_t Probe(const char* text, size_t length, uint32_t hash, uint32_t* equal) const;
+    // The record number of the text, or kNoRecord; the slot where a new one would go, and the place
+    // hash it would have.
+    static constexpr uint32_t kNoRecord = UINT32_MAX;
+    uint32_t Lookup(const char* text, size_t length, size_t* slot, uint32_t* placeHash);
+    // Places the table anew by the keyed hash; the text's slot (as Probe) and place hash.
+    size_t TurnToTexts(const char* text, size_t length, uint32_t* placeHash);
+    // Places every slot anew in a table twice the size, or at its size when it turns to going by
+    // text.
+    void Grow(bool byText);
 
     struct Record {
         RValue value;
@@ -55,13 +74,17 @@ private:
     // without a visit to the record.
     struct Slot {
         const char* text = nullptr;   // null: a free place
-        uint32_t hash = 0;
+        uint32_t hash = 0;            // the text's place hash
         uint32_t length = 0;
         uint32_t record = 0;
     };
+    size_t Home(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * m_seed.multiplier) >> m_shift); }
     std::vector<Slot> m_slots;   // open addressing, at most half full
     std::vector<Record> m_records;
     std::string m_terminated;    // a new record's text, ended by a zero byte
+    DsLookupSeed m_seed{};
+    uint32_t m_shift = 64;
+    bool m_byText = false;
 };
 
 // The new map of the text's object (the whole text one JSON object, white space of JSON's four

@@ -13,6 +13,7 @@
 #include "Code/Code_Array.h"
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/RunWideTest.h"
+#include "Files/Support/MapWalkModel.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Variable/Variable_BuiltIn.h"
@@ -173,12 +174,7 @@ TEST_F(MapStore, LargeMapsKeepBucketOrderAndFindEveryKeyThroughAddsAndDeletes) {
             present[static_cast<size_t>(id)] = true;
         }
         if (step % 500 != 499 && step > 300) continue;
-        std::vector<int> want, got, back;
-        for (const auto& b : model) want.insert(want.end(), b.begin(), b.end());
-        for (MapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) got.push_back(static_cast<int>(e->value.val));
-        ASSERT_EQ(got, want) << "walk after step " << step;
-        for (MapEntry* e = map->FindLast(); e; e = map->FindPrevious(&e->key)) back.insert(back.begin(), static_cast<int>(e->value.val));
-        ASSERT_EQ(back, want) << "backward walk after step " << step;
+        ASSERT_TRUE(WalksAsModelled(map, model)) << "after step " << step;
         for (int k = 0; k < 808; ++k) {
             V probe = keyOf(k);
             RValue* found = map->Find(&probe);

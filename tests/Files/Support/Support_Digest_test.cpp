@@ -7,6 +7,7 @@
 #include "Support/Support_Crc32.h"
 #include "Support/Support_Md5.h"
 #include "Support/Support_Sha1.h"
+#include "Support/Support_SipHash.h"
 
 namespace {
 std::string Md5Hex(const std::string& s) {
@@ -48,6 +49,18 @@ TEST(Digests, Md5AndSha1OfKnownMessages) {
     EXPECT_EQ(Sha1Hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
     EXPECT_EQ(Sha1Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+}
+
+TEST(Digests, SipHashGivesTheReferenceVectors) {
+    // Key 00 01 .. 0f, message 00 01 .. (length - 1): the published SipHash-2-4 outputs, which cover
+    // the empty message, a part block and a whole block with a part after it.
+    const SipKey key{0x0706050403020100u, 0x0F0E0D0C0B0A0908u};
+    unsigned char message[16];
+    for (int i = 0; i < 16; ++i) message[i] = static_cast<unsigned char>(i);
+    EXPECT_EQ(SipHash24(message, 0, key), 0x726FDB47DD0E0E31u);
+    EXPECT_EQ(SipHash24(message, 1, key), 0x74F839C593DC67FDu);
+    EXPECT_EQ(SipHash24(message, 15, key), 0xA129CA6149BE45E5u);
+    EXPECT_NE(SipHash24(message, 15, SipKey{key.k0, key.k1 ^ 1}), 0xA129CA6149BE45E5u) << "the key counts";
 }
 
 TEST(Digests, Sha1RefusesInputAfterItsResultAndAWrappedLength) {
