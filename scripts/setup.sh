@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the engine calls
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev libjson-c-dev
-  libpcre2-dev libutf8proc-dev libzip-dev libbox2d-dev libogg-dev libvorbisidec-dev libcurl4-openssl-dev libmpg123-dev
+  libpcre2-dev libutf8proc-dev libsodium-dev libzip-dev libbox2d-dev libogg-dev libvorbisidec-dev libcurl4-openssl-dev libmpg123-dev
   # build tools (never linked into the engine): the game data builder (catalogue, sound encoder,
   # sprite-font face) and the Ogg and MP3 fixture writer
   libtomlplusplus-dev libvorbis-dev libmp3lame-dev fonts-dejavu-core

@@ -2173,6 +2173,7 @@ void DS_Init() {
     g_DsPrecision = 1e-8;
     g_GridWarnings = true;
     // Each table takes the seed when it is made, so one made earlier keeps its own.
+    SipHash_Init();
     std::random_device device;
     auto word = [&device] { return uint64_t{device()} << 32 | device(); };
     g_lookupSeed.multiplier = word() | 1u;

@@ -1,7 +1,7 @@
 #pragma once
-// SipHash-2-4: a keyed 64-bit hash of bytes that an input chosen without the key cannot make collide
-// more often than chance. The store's own lookup tables key texts by it once texts that share a CRC
-// (which anyone can make) crowd one hash.
+// SipHash-2-4, through libsodium's short hash: a keyed 64-bit hash of bytes that an input chosen
+// without the key cannot make collide more often than chance. The store's own lookup tables key texts
+// by it once texts that share a CRC (which anyone can make) crowd one hash.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,4 +10,6 @@ struct SipKey {
     uint64_t k1;
 };
 
+// Readies the library behind the hash (once per process is enough; again does nothing).
+void SipHash_Init();
 uint64_t SipHash24(const void* data, size_t size, const SipKey& key);
