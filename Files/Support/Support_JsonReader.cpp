@@ -161,8 +161,6 @@ double ReadDouble(const char* first, const char* last) {
     return strtod_l(token.c_str(), nullptr, c);
 }
 
-constexpr uint32_t kNoPlace = UINT32_MAX;
-
 // The bytes that end a run of a string's text: its closing quote, an escape, or a control character
 // (which JSON does not allow in a string).
 constexpr auto kStops = [] {
@@ -178,11 +176,17 @@ constexpr auto kStops = [] {
 // on the reader's stack until it closes, so it can be made at its size at once; a large one
 // takes them in runs. An object that names a member twice is kept as json-c keeps it: each name at
 // its first place, with its last value, the values made in that order. That is known only when a
-// name comes again, after its earlier members were made; nested objects found so one by one would
-// be read again at every level. So the first such name ends the reading and everything made goes;
-// one pass then checks the whole text and notes, for each object that names a member twice, where
-// the values it keeps start and where it ends; and a second reading makes those objects from their
-// notes, passing no byte twice. No byte is passed more than three times in all.
+// name comes again, after its earlier members were made. Where no member after the name's first
+// place holds a structure, or neither its old value nor the new one is one, the new value takes
+// the old one's place with the indices json-c gives, and the reading goes on. Otherwise what the
+// object made goes; the rest of it is checked, each object in that rest that must be read again
+// noted with where the values it keeps start and where it ends; and its kept values are read from
+// the notes, which go once it is done. An object read again so holds none that was: objects nested
+// in each other found so one by one would be read again at every level. So when an object that
+// holds one must be read again, the reading ends and everything made goes; one pass then checks
+// the whole text and notes every object that must be read again, and a second reading makes them
+// from their notes, passing no byte twice. No byte is passed more than three times in all, but
+// those of an object read again on its own before the whole text is checked: four.
 class Reader {
 public:
     Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_from(text) {}
@@ -198,11 +202,18 @@ public:
         if (!ScanTop()) return -1;
         MoveTo(start);
         m_repeated = false;
+        m_whole = true;
         return ReadTop();
     }
 
     // The bytes of text passed over so far, each pass over a byte counted.
     size_t Passed() const { return m_passed + static_cast<size_t>(m_p - m_from); }
+
+    // The bytes the notes on checked objects took at most (their stores only grow).
+    size_t Noted() const {
+        return m_stamps.capacity() * sizeof(Stamp) + m_kept.capacity() * sizeof(Kept) +
+               m_plans.capacity() * sizeof(Plan);
+    }
 
 private:
     int ReadTop() {
@@ -230,20 +241,29 @@ private:
         uint32_t name;   // shared text record
         RValue value;    // undefined: a null member, left out
     };
-    struct Scanned {
+    struct Kept {
         uint32_t name;
         const char* value;
     };
-    // An object that names a member twice, as the check noted it.
+    // An object read again from its notes, as the check noted it.
     struct Plan {
         const char* start;   // after its '{'
         const char* end;     // after its '}'
         uint32_t first;      // its kept members in m_kept, in their order
         uint32_t count;
     };
+    // A member of an object being read or checked, at its first place: one for each name.
     struct Stamp {
         uint32_t name;
-        uint32_t mark;   // the record's mark before this object set it
+        uint32_t mark;         // the record's mark and place before this object set them
+        uint32_t place;
+        const char* value;     // the member's last value so far
+    };
+    // The members of an object being read or checked.
+    struct Members {
+        uint32_t serial;       // its names' mark
+        size_t stampsFrom;     // its stamps, in the order of its members' first places
+        size_t structures;     // members up to the last whose value is a structure
     };
 
     // The reading goes on at `p`: the reader only moves forward between such moves.
@@ -337,39 +357,51 @@ private:
                                                [](const Plan& p, const char* start) { return p.start < start; });
             if (plan != m_plans.end() && plan->start == m_p) return Planned(map, depth, *plan);
         }
+        const char* start = m_p;
         SkipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
             return true;
         }
-        const uint32_t serial = ++m_serial;
+        Members o = Open();
         const size_t from = m_members.size();
-        const size_t stampsFrom = m_stamps.size();
-        bool taken = false;   // members already given to the map
+        const size_t again = m_again;
+        size_t given = 0;   // members already given to the map
         bool ok = false;
+        bool readAgain = false;
         for (;;) {
             if (m_p == m_end || *m_p != '"') break;
             ++m_p;
             uint32_t name;
-            if (!Name(&name)) break;
-            uint32_t& mark = m_texts.Mark(name);
-            if (mark == serial) {
-                // The whole reading ends here, to start again with the text's plans.
-                m_repeated = true;
-                break;
+            size_t place;
+            bool repeated;
+            if (!MemberName(&o, &name, &place, &repeated)) break;
+            if (repeated) {
+                const bool replaceable = Replaceable(o, place);
+                m_stamps[o.stampsFrom + place].value = m_p;
+                if (!replaceable) {
+                    // Read again on its own when it holds no object read so; else the whole
+                    // reading ends here, to start again with the text's plans.
+                    if (m_plans.empty() && !m_whole && m_again == again) readAgain = true;
+                    else m_repeated = true;
+                    break;
+                }
             }
-            m_stamps.push_back(Stamp{name, mark});
-            mark = serial;
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') break;
-            ++m_p;
-            SkipSpace();
+            if (Opens(m_p)) o.structures = place + 1;
             RValue value;
-            if (!MemberValue(&value, depth)) break;
-            m_members.push_back(Member{name, value});
-            if (m_members.size() - from == kRun) {
-                Give(map, from);
-                taken = true;
+            if (repeated) {
+                // The old value's structures go first, so that the new value's take their indices.
+                Release(&m_members[from + place - given].value);
+                m_members[from + place - given].value = RValue_MakeUndefined();
+                if (!MemberValue(&value, depth)) break;
+                m_members[from + place - given].value = value;
+            } else {
+                if (!MemberValue(&value, depth)) break;
+                m_members.push_back(Member{name, value});
+                if (m_members.size() - from == kRun) {
+                    Give(map, from);
+                    given += kRun;
+                }
             }
             SkipSpace();
             if (m_p < m_end && *m_p == ',') {
@@ -383,15 +415,83 @@ private:
             }
             break;
         }
-        // The names' marks as the enclosing objects left them.
-        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
-        m_stamps.resize(stampsFrom);
+        if (readAgain) {
+            Drop(from);
+            map->Clear();
+            return Again(map, depth, start, &o);
+        }
+        Close(o);
         if (!ok) {
             Drop(from);
             return false;
         }
-        Finish(map, from, taken);
+        Finish(map, from, given > 0);
         return true;
+    }
+
+    Members Open() { return Members{++m_serial, m_stamps.size(), 0}; }
+
+    // The names' marks and places as the enclosing objects left them.
+    void Close(const Members& o) {
+        for (size_t i = m_stamps.size(); i-- > o.stampsFrom;) {
+            m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
+            m_texts.Place(m_stamps[i].name) = m_stamps[i].place;
+        }
+        m_stamps.resize(o.stampsFrom);
+    }
+
+    // A member's name after its '"', and its ':': its place among the object's members (a name
+    // given before keeps its first place), m_p at its value. A new name's stamp holds that value.
+    bool MemberName(Members* o, uint32_t* name, size_t* place, bool* repeated) {
+        if (!Name(name)) return false;
+        uint32_t& mark = m_texts.Mark(*name);
+        *repeated = mark == o->serial;
+        if (*repeated) {
+            *place = m_texts.Place(*name);
+        } else {
+            *place = m_stamps.size() - o->stampsFrom;
+            m_stamps.push_back(Stamp{*name, mark, m_texts.Place(*name), nullptr});
+            mark = o->serial;
+            m_texts.Place(*name) = static_cast<uint32_t>(*place);
+        }
+        SkipSpace();
+        if (m_p == m_end || *m_p != ':') return false;
+        ++m_p;
+        SkipSpace();
+        if (!*repeated) m_stamps.back().value = m_p;
+        return true;
+    }
+
+    bool Opens(const char* p) const { return p < m_end && (*p == '{' || *p == '['); }
+
+    // Whether the member at `place`, its name given again with the value at m_p, may take that
+    // value where it stands, every index as json-c's walk gives it: the member is not yet in the
+    // map, and where the old value or the new one is a structure, no member after it holds one. The
+    // old value's structures were then the last made: once they go, the indices are free as before
+    // them, and the new value's take those json-c gives it. (After a structure replaced so, the
+    // member counts as holding one whatever its new value.)
+    bool Replaceable(const Members& o, size_t place) const {
+        const size_t count = m_stamps.size() - o.stampsFrom;
+        if (place < count / kRun * kRun) return false;
+        return o.structures <= place + 1 || !(Opens(m_p) || Opens(m_stamps[o.stampsFrom + place].value));
+    }
+
+    // The object from `start` (after its '{'), whose reading stopped at a name given again with m_p
+    // at its value and left nothing made, read again on its own: the rest of it checked, the objects
+    // in that rest that must be read again noted, then its kept values read. Its notes go after.
+    bool Again(CDS_Map* map, int depth, const char* start, Members* o) {
+        bool again = true;
+        const bool ok = ScanMembers(o, depth, true, &again);
+        if (ok) Note(*o, start);
+        Close(*o);
+        if (!ok) return false;
+        const Plan plan = m_plans.back();
+        std::sort(m_plans.begin(), m_plans.end(), [](const Plan& a, const Plan& b) { return a.start < b.start; });
+        const bool made = Planned(map, depth, plan);
+        m_plans.clear();
+        m_kept.clear();
+        ++m_again;
+        return made;
     }
 
     // The waiting members from `from` on go to the map, at its size when none has gone yet.
@@ -404,8 +504,8 @@ private:
         Give(map, from);
     }
 
-    // The members of an object that names one twice, from its plan: each name at its first place
-    // with its last value.
+    // The members of an object read again, from its plan: each name at its first place with its
+    // last value.
     bool Planned(CDS_Map* map, int depth, const Plan& plan) {
         const size_t from = m_members.size();
         bool taken = false;
@@ -463,8 +563,8 @@ private:
         else RValue_Free(value);
     }
 
-    // The whole text checked as Read reads it, making nothing, and every object that names a member
-    // twice noted; false when Read would not take the text.
+    // The whole text checked as Read reads it, making nothing, and every object that must be read
+    // again noted; false when Read would not take the text.
     bool ScanTop() {
         SkipSpace();
         if (m_p == m_end || *m_p != '{' || !Scan(0)) return false;
@@ -513,8 +613,8 @@ private:
         }
     }
 
-    // Checks the members after '{' up to and past '}' as Object reads them; an object that names
-    // one twice gets its plan.
+    // Checks the members after '{' up to and past '}' as Object reads them; an object that must be
+    // read again gets its plan.
     bool ScanObject(int depth) {
         const char* start = m_p;
         SkipSpace();
@@ -522,29 +622,34 @@ private:
             ++m_p;
             return true;
         }
-        const uint32_t serial = ++m_serial;
-        const size_t stampsFrom = m_stamps.size();
-        const size_t scanFrom = m_scanned.size();
-        bool ok = false;
-        bool repeated = false;
+        Members o = Open();
+        bool again = false;
+        const bool ok = ScanMembers(&o, depth, false, &again);
+        if (ok && again) Note(o, start);
+        Close(o);
+        return ok;
+    }
+
+    // Checks an object's members from its next member's '"' (or, `atValue`, from the value of the
+    // member just named) up to and past its '}'. `again` is set when a name comes again where
+    // Object could not give it the new value in place.
+    bool ScanMembers(Members* o, int depth, bool atValue, bool* again) {
         for (;;) {
-            if (m_p == m_end || *m_p != '"') break;
-            ++m_p;
-            uint32_t name;
-            if (!Name(&name)) break;
-            uint32_t& mark = m_texts.Mark(name);
-            if (mark == serial) {
-                repeated = true;
-            } else {
-                m_stamps.push_back(Stamp{name, mark});
-                mark = serial;
+            if (!atValue) {
+                if (m_p == m_end || *m_p != '"') return false;
+                ++m_p;
+                uint32_t name;
+                size_t place;
+                bool repeated;
+                if (!MemberName(o, &name, &place, &repeated)) return false;
+                if (repeated) {
+                    if (!Replaceable(*o, place)) *again = true;
+                    m_stamps[o->stampsFrom + place].value = m_p;
+                }
+                if (Opens(m_p)) o->structures = place + 1;
             }
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') break;
-            ++m_p;
-            SkipSpace();
-            m_scanned.push_back(Scanned{name, m_p});
-            if (!Scan(depth)) break;
+            atValue = false;
+            if (!Scan(depth)) return false;
             SkipSpace();
             if (m_p < m_end && *m_p == ',') {
                 ++m_p;
@@ -553,26 +658,19 @@ private:
             }
             if (m_p < m_end && *m_p == '}') {
                 ++m_p;
-                ok = true;
+                return true;
             }
-            break;
+            return false;
         }
-        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
-        m_stamps.resize(stampsFrom);
-        if (ok && repeated) {
-            // Each name's first place with its last value.
-            for (size_t i = scanFrom; i < m_scanned.size(); ++i) m_texts.Place(m_scanned[i].name) = static_cast<uint32_t>(i);
-            const auto first = static_cast<uint32_t>(m_kept.size());
-            for (size_t i = scanFrom; i < m_scanned.size(); ++i) {
-                uint32_t& place = m_texts.Place(m_scanned[i].name);
-                if (place == kNoPlace) continue;
-                m_kept.push_back(Scanned{m_scanned[i].name, m_scanned[place].value});
-                place = kNoPlace;
-            }
-            m_plans.push_back(Plan{start, m_p, first, static_cast<uint32_t>(m_kept.size() - first)});
-        }
-        m_scanned.resize(scanFrom);
-        return ok;
+    }
+
+    // The plan of the object from `start` whose members' check ended at m_p: each name at its
+    // first place with its last value.
+    void Note(const Members& o, const char* start) {
+        const auto first = static_cast<uint32_t>(m_kept.size());
+        for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+            m_kept.push_back(Kept{m_stamps[i].name, m_stamps[i].value});
+        m_plans.push_back(Plan{start, m_p, first, static_cast<uint32_t>(m_kept.size() - first)});
     }
 
     // The elements after '[' up to and past ']'; null elements read as 0.
@@ -812,23 +910,25 @@ private:
     const char* m_from;        // where the reader last moved to
     size_t m_passed = 0;       // bytes passed over before that
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
-    bool m_repeated = false;   // the reading met an object that names a member twice
+    size_t m_again = 0;        // objects read again on their own
+    bool m_repeated = false;   // the reading met an object to read again that holds one read again
+    bool m_whole = false;      // the whole text was checked and its plans are in force
     bool m_zero = false;
     std::string m_buffer;
     std::vector<Member> m_members;
     std::vector<RValue> m_values;
-    std::vector<Stamp> m_stamps;
-    std::vector<Scanned> m_scanned;   // the checked members of the objects the check is in
+    std::vector<Stamp> m_stamps;      // the members of the objects the reading or check is in
     std::vector<Plan> m_plans;        // by start, once the check is done
-    std::vector<Scanned> m_kept;
+    std::vector<Kept> m_kept;
     JsonSharedTexts m_texts;
 };
 
 }  // namespace
 
-int JsonReader_ReadObject(const char* text, size_t length, size_t* passed) {
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed, size_t* noted) {
     Reader reader(text, length);
     const int index = reader.Read();
     if (passed) *passed = reader.Passed();
+    if (noted) *noted = reader.Noted();
     return index;
 }
