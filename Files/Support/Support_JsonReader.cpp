@@ -176,17 +176,19 @@ constexpr auto kStops = [] {
 // on the reader's stack until it closes, so it can be made at its size at once; a large one
 // takes them in runs. An object that names a member twice is kept as json-c keeps it: each name at
 // its first place, with its last value, the values made in that order. That is known only when a
-// name comes again, after its earlier members were made. Where no member after the name's first
-// place holds a structure, or neither its old value nor the new one is one, the new value takes
+// name comes again, after its earlier members were made. Where the old value holds no structure,
+// and no member after the name's first place does when the new value is one, the new value takes
 // the old one's place with the indices json-c gives, and the reading goes on. Otherwise what the
 // object made goes; the rest of it is checked, each object in that rest that must be read again
 // noted with where the values it keeps start and where it ends; and its kept values are read from
-// the notes, which go once it is done. An object read again so holds none that was: objects nested
-// in each other found so one by one would be read again at every level. So when an object that
-// holds one must be read again, the reading ends and everything made goes; one pass then checks
-// the whole text and notes every object that must be read again, and a second reading makes them
-// from their notes, passing no byte twice. No byte is passed more than three times in all, but
-// those of an object read again on its own before the whole text is checked: four.
+// the notes, which go once it is done. The objects after it at its depth (the next records of a
+// list, most likely) are then checked before they are read, each from its own notes, until one
+// needs none. An object read again or checked so holds none that was: objects nested in each
+// other found so one by one would be read again at every level. So when an object that holds one
+// must be read again, the reading ends and everything made goes; one pass then checks the whole
+// text and notes every object that must be read again, and a second reading makes them from their
+// notes, passing no byte twice. No byte is passed more than three times in all, but those of an
+// object read again or checked on its own before the whole text is checked: four.
 class Reader {
 public:
     Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_from(text) {}
@@ -352,6 +354,7 @@ private:
 
     // The members after '{' up to and past '}'.
     bool Object(CDS_Map* map, int depth) {
+        if (depth == m_ahead && m_plans.empty() && !m_whole) return Checked(map, depth);
         if (!m_plans.empty()) {
             const auto plan = std::lower_bound(m_plans.begin(), m_plans.end(), m_p,
                                                [](const Plan& p, const char* start) { return p.start < start; });
@@ -390,11 +393,10 @@ private:
             if (Opens(m_p)) o.structures = place + 1;
             RValue value;
             if (repeated) {
-                // The old value's structures go first, so that the new value's take their indices.
-                Release(&m_members[from + place - given].value);
-                m_members[from + place - given].value = RValue_MakeUndefined();
                 if (!MemberValue(&value, depth)) break;
-                m_members[from + place - given].value = value;
+                Member& m = m_members[from + place - given];
+                RValue_Free(&m.value);
+                m.value = value;
             } else {
                 if (!MemberValue(&value, depth)) break;
                 m_members.push_back(Member{name, value});
@@ -466,14 +468,12 @@ private:
 
     // Whether the member at `place`, its name given again with the value at m_p, may take that
     // value where it stands, every index as json-c's walk gives it: the member is not yet in the
-    // map, and where the old value or the new one is a structure, no member after it holds one. The
-    // old value's structures were then the last made: once they go, the indices are free as before
-    // them, and the new value's take those json-c gives it. (After a structure replaced so, the
-    // member counts as holding one whatever its new value.)
+    // map, its value so far holds no structure (one made only to go costs more than a check of the
+    // text), and when the new one does, no member after it holds one.
     bool Replaceable(const Members& o, size_t place) const {
         const size_t count = m_stamps.size() - o.stampsFrom;
         if (place < count / kRun * kRun) return false;
-        return o.structures <= place + 1 || !(Opens(m_p) || Opens(m_stamps[o.stampsFrom + place].value));
+        return Opens(m_p) ? o.structures <= place : !Opens(m_stamps[o.stampsFrom + place].value);
     }
 
     // The object from `start` (after its '{'), whose reading stopped at a name given again with m_p
@@ -491,6 +491,26 @@ private:
         m_plans.clear();
         m_kept.clear();
         ++m_again;
+        m_ahead = depth;
+        return made;
+    }
+
+    // An object at the depth of one read again on its own (a record of a list of such, most
+    // likely): checked first, then read from its notes, which go after; so its values are not made
+    // twice. Once one is found that needs no notes, objects at that depth are read as they come.
+    bool Checked(CDS_Map* map, int depth) {
+        const char* start = m_p;
+        if (!ScanObject(depth)) return false;
+        MoveTo(start);
+        ++m_again;
+        if (m_plans.empty()) {
+            m_ahead = -1;
+            return Object(map, depth);
+        }
+        std::sort(m_plans.begin(), m_plans.end(), [](const Plan& a, const Plan& b) { return a.start < b.start; });
+        const bool made = Object(map, depth);
+        m_plans.clear();
+        m_kept.clear();
         return made;
     }
 
@@ -910,7 +930,8 @@ private:
     const char* m_from;        // where the reader last moved to
     size_t m_passed = 0;       // bytes passed over before that
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
-    size_t m_again = 0;        // objects read again on their own
+    size_t m_again = 0;        // objects read again on their own or checked first
+    int m_ahead = -1;          // the depth at which objects are checked first
     bool m_repeated = false;   // the reading met an object to read again that holds one read again
     bool m_whole = false;      // the whole text was checked and its plans are in force
     bool m_zero = false;
