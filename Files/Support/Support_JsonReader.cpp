@@ -213,8 +213,8 @@ public:
 
     // The bytes the notes on checked objects took at most (their stores only grow).
     size_t Noted() const {
-        return m_stamps.capacity() * sizeof(Stamp) + m_kept.capacity() * sizeof(Kept) +
-               m_plans.capacity() * sizeof(Plan);
+        return m_stamps.capacity() * sizeof(Stamp) + m_places.capacity() * sizeof(uint32_t) +
+               m_kept.capacity() * sizeof(Kept) + m_plans.capacity() * sizeof(Plan);
     }
 
 private:
@@ -238,6 +238,9 @@ private:
     static constexpr size_t kRun = 64;
     // Maps of fewer members take the block a new map starts with (room for seven).
     static constexpr int32_t kReservedMembers = 8;
+    // The place of a name given again that a reading did not find among the waiting members.
+    static constexpr size_t kElsewhere = SIZE_MAX;
+    static constexpr size_t kNoPlaces = SIZE_MAX;
 
     struct Member {
         uint32_t name;   // shared text record
@@ -257,15 +260,14 @@ private:
     // A member of an object being read or checked, at its first place: one for each name.
     struct Stamp {
         uint32_t name;
-        uint32_t mark;         // the record's mark and place before this object set them
-        uint32_t place;
+        uint32_t mark;         // the record's mark before this object set it
         const char* value;     // the member's last value so far
     };
     // The members of an object being read or checked.
     struct Members {
         uint32_t serial;       // its names' mark
         size_t stampsFrom;     // its stamps, in the order of its members' first places
-        size_t structures;     // members up to the last whose value is a structure
+        size_t placesFrom;     // its names' places before it in m_places, or kNoPlaces
     };
 
     // The reading goes on at `p`: the reader only moves forward between such moves.
@@ -366,39 +368,36 @@ private:
             ++m_p;
             return true;
         }
-        Members o = Open();
+        Members o = Open(false);
         const size_t from = m_members.size();
         const size_t again = m_again;
         size_t given = 0;   // members already given to the map
         bool ok = false;
         bool readAgain = false;
+        uint32_t name = 0;   // the last member's
         for (;;) {
             if (m_p == m_end || *m_p != '"') break;
             ++m_p;
-            uint32_t name;
             size_t place;
             bool repeated;
-            if (!MemberName(&o, &name, &place, &repeated)) break;
+            if (!MemberName<false>(o, &name, &place, &repeated)) break;
             if (repeated) {
-                const bool replaceable = Replaceable(o, place);
-                m_stamps[o.stampsFrom + place].value = m_p;
-                if (!replaceable) {
+                if (place == kElsewhere || !Replaceable(o, place)) {
                     // Read again on its own when it holds no object read so; else the whole
                     // reading ends here, to start again with the text's plans.
                     if (m_plans.empty() && !m_whole && m_again == again) readAgain = true;
                     else m_repeated = true;
                     break;
                 }
+                m_stamps[o.stampsFrom + place].value = m_p;
             }
-            if (Opens(m_p)) o.structures = place + 1;
             RValue value;
+            if (!MemberValue(&value, depth)) break;
             if (repeated) {
-                if (!MemberValue(&value, depth)) break;
                 Member& m = m_members[from + place - given];
                 RValue_Free(&m.value);
                 m.value = value;
             } else {
-                if (!MemberValue(&value, depth)) break;
                 m_members.push_back(Member{name, value});
                 if (m_members.size() - from == kRun) {
                     Give(map, from);
@@ -420,7 +419,7 @@ private:
         if (readAgain) {
             Drop(from);
             map->Clear();
-            return Again(map, depth, start, &o);
+            return Again(map, depth, start, &o, name);
         }
         Close(o);
         if (!ok) {
@@ -431,37 +430,57 @@ private:
         return true;
     }
 
-    Members Open() { return Members{++m_serial, m_stamps.size(), 0}; }
+    // A check's names keep their places in their records (`keeps`: given back when it is done,
+    // for the checks it is in); a reading's are found among its stamps.
+    Members Open(bool keeps) { return Members{++m_serial, m_stamps.size(), keeps ? m_places.size() : kNoPlaces}; }
 
-    // The names' marks and places as the enclosing objects left them.
-    void Close(const Members& o) {
-        for (size_t i = m_stamps.size(); i-- > o.stampsFrom;) {
-            m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
-            m_texts.Place(m_stamps[i].name) = m_stamps[i].place;
+    // The names' marks (and a check's places) as the enclosing objects left them.
+    [[gnu::always_inline]] void Close(const Members& o) {
+        if (o.placesFrom != kNoPlaces) {
+            for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+                m_texts.Place(m_stamps[i].name) = m_places[o.placesFrom + (i - o.stampsFrom)];
+            m_places.resize(o.placesFrom);
         }
+        for (size_t i = m_stamps.size(); i-- > o.stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
         m_stamps.resize(o.stampsFrom);
     }
 
-    // A member's name after its '"', and its ':': its place among the object's members (a name
-    // given before keeps its first place), m_p at its value. A new name's stamp holds that value.
-    bool MemberName(Members* o, uint32_t* name, size_t* place, bool* repeated) {
+    // A member's name after its '"', and its ':', m_p then at its value; a new name's stamp holds
+    // that value. A name given again gets its first place among the object's members: in a check
+    // (`kCheck`) its record's, in a reading looked for among the members not yet in the map, and
+    // kElsewhere when it is not there.
+    template <bool kCheck>
+    bool MemberName(const Members& o, uint32_t* name, size_t* place, bool* repeated) {
         if (!Name(name)) return false;
-        uint32_t& mark = m_texts.Mark(*name);
-        *repeated = mark == o->serial;
-        if (*repeated) {
-            *place = m_texts.Place(*name);
-        } else {
-            *place = m_stamps.size() - o->stampsFrom;
-            m_stamps.push_back(Stamp{*name, mark, m_texts.Place(*name), nullptr});
-            mark = o->serial;
-            m_texts.Place(*name) = static_cast<uint32_t>(*place);
-        }
         SkipSpace();
         if (m_p == m_end || *m_p != ':') return false;
         ++m_p;
         SkipSpace();
-        if (!*repeated) m_stamps.back().value = m_p;
+        uint32_t& mark = m_texts.Mark(*name);
+        *repeated = mark == o.serial;
+        if (!*repeated) {
+            if (kCheck) {
+                uint32_t& at = m_texts.Place(*name);
+                if (o.placesFrom != kNoPlaces) m_places.push_back(at);
+                at = static_cast<uint32_t>(m_stamps.size() - o.stampsFrom);
+            }
+            m_stamps.push_back(Stamp{*name, mark, m_p});
+            mark = o.serial;
+        } else if (kCheck) {
+            *place = m_texts.Place(*name);
+        } else {
+            const size_t count = m_stamps.size() - o.stampsFrom;
+            *place = kElsewhere;
+            for (size_t i = count / kRun * kRun; i < count; ++i)
+                if (m_stamps[o.stampsFrom + i].name == *name) *place = i;
+        }
         return true;
+    }
+
+    // The names' places as the object's members have them, before the rest of it is checked.
+    void Place(const Members& o) {
+        for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+            m_texts.Place(m_stamps[i].name) = static_cast<uint32_t>(i - o.stampsFrom);
     }
 
     bool Opens(const char* p) const { return p < m_end && (*p == '{' || *p == '['); }
@@ -469,17 +488,24 @@ private:
     // Whether the member at `place`, its name given again with the value at m_p, may take that
     // value where it stands, every index as json-c's walk gives it: the member is not yet in the
     // map, its value so far holds no structure (one made only to go costs more than a check of the
-    // text), and when the new one does, no member after it holds one.
+    // text), and when the new one does, no member after it (all of them waiting) holds one.
     bool Replaceable(const Members& o, size_t place) const {
         const size_t count = m_stamps.size() - o.stampsFrom;
         if (place < count / kRun * kRun) return false;
-        return Opens(m_p) ? o.structures <= place : !Opens(m_stamps[o.stampsFrom + place].value);
+        const Stamp* member = &m_stamps[o.stampsFrom];
+        if (Opens(member[place].value)) return false;
+        if (!Opens(m_p)) return true;
+        for (size_t i = place + 1; i < count; ++i)
+            if (Opens(member[i].value)) return false;
+        return true;
     }
 
     // The object from `start` (after its '{'), whose reading stopped at a name given again with m_p
     // at its value and left nothing made, read again on its own: the rest of it checked, the objects
     // in that rest that must be read again noted, then its kept values read. Its notes go after.
-    bool Again(CDS_Map* map, int depth, const char* start, Members* o) {
+    [[gnu::noinline]] bool Again(CDS_Map* map, int depth, const char* start, Members* o, uint32_t name) {
+        Place(*o);
+        m_stamps[o->stampsFrom + m_texts.Place(name)].value = m_p;
         bool again = true;
         const bool ok = ScanMembers(o, depth, true, &again);
         if (ok) Note(*o, start);
@@ -498,7 +524,7 @@ private:
     // An object at the depth of one read again on its own (a record of a list of such, most
     // likely): checked first, then read from its notes, which go after; so its values are not made
     // twice. Once one is found that needs no notes, objects at that depth are read as they come.
-    bool Checked(CDS_Map* map, int depth) {
+    [[gnu::noinline]] bool Checked(CDS_Map* map, int depth) {
         const char* start = m_p;
         if (!ScanObject(depth)) return false;
         MoveTo(start);
@@ -642,7 +668,7 @@ private:
             ++m_p;
             return true;
         }
-        Members o = Open();
+        Members o = Open(true);
         bool again = false;
         const bool ok = ScanMembers(&o, depth, false, &again);
         if (ok && again) Note(o, start);
@@ -661,12 +687,11 @@ private:
                 uint32_t name;
                 size_t place;
                 bool repeated;
-                if (!MemberName(o, &name, &place, &repeated)) return false;
+                if (!MemberName<true>(*o, &name, &place, &repeated)) return false;
                 if (repeated) {
                     if (!Replaceable(*o, place)) *again = true;
                     m_stamps[o->stampsFrom + place].value = m_p;
                 }
-                if (Opens(m_p)) o->structures = place + 1;
             }
             atValue = false;
             if (!Scan(depth)) return false;
@@ -859,7 +884,7 @@ private:
     // value (as a 64-bit integer made a double, so "-0" is 0, or past those ranges as a double),
     // a fraction or exponent as strtod reads it (beyond the range an infinity, below it a
     // subnormal or zero).
-    bool Number(RValue* out) {
+    [[gnu::noinline]] bool Number(RValue* out) {
         const char* start = m_p;
         const char* p = m_p;
         const bool negative = p < m_end && *p == '-';
@@ -939,6 +964,7 @@ private:
     std::vector<Member> m_members;
     std::vector<RValue> m_values;
     std::vector<Stamp> m_stamps;      // the members of the objects the reading or check is in
+    std::vector<uint32_t> m_places;   // the names' places before the checks the check is in
     std::vector<Plan> m_plans;        // by start, once the check is done
     std::vector<Kept> m_kept;
     JsonSharedTexts m_texts;

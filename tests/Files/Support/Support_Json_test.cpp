@@ -992,6 +992,17 @@ TEST_F(Json, NotesOnRecordsNamingAMemberTwiceStayWithinTheLargestRecord) {
 // that name members again: whether a value is replaced where it stands (the member still waiting, or
 // already given to the map in a run) or the object read again, the result is the tree's.
 TEST_F(Json, LargeObjectsNamingMembersAgainDecodeAsThroughTheTree) {
+    // An object within took the record of the name given again for a member of its own, at
+    // another place: among the waiting members, and among those already in the map.
+    std::string wide = "{";
+    for (int i = 0; i < 70; ++i) wide += "\"m" + std::to_string(i) + "\": [" + std::to_string(i) + "], ";
+    for (const std::string& text : {std::string(R"({"c": 0, "a": 1, "b": {"x": [], "y": 0, "a": 2}, "a": 3})"),
+                                    wide + R"("x": {"q": 0, "m5": 1}, "m5": 2, "m69": {}})",
+                                    wide + R"("x": {"q": 0, "m69": 1}, "m69": 2, "m5": {}})"}) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_EQ(r.direct, r.tree) << text;
+        EXPECT_TRUE(r.read) << text;
+    }
     Random_SetSeed(11);
     auto pick = [](int n) { return static_cast<int>(Random_NextInt(n)); };
     std::function<std::string(int)> value = [&](int depth) -> std::string {
