@@ -19,6 +19,13 @@
 // BM_JsonDecodeNames/1: one object of 16,384 names of 48 letters that share one CRC-32 (as a hostile
 // level file or peer can send them), /0 the same count of other names of that length. Target: /1
 // within 5x of /0.
+// BM_JsonDecodeRecords/shape/scale: json_decode of about `scale` MB of small records in one list
+// (RecordsText): shape 0 without repeats, 1 each naming one member twice, 2 each naming two twice,
+// 3 each naming twice a member whose first value is a list with another list after it (each such
+// record is read again on its own), 4 one object naming each of its members twice. Targets: shapes
+// 1 and 2 within 1.1x of shape 0 at the same scale, 3 and 4 within 2x; shapes 1 and 2 at least 1.3x
+// as fast as Python's json.loads of the same text, their peak memory within 4x Python's
+// (BM_JsonDecodeFirstShape/5 and /6; tools/bench/json_first_decode.py times them beside Python).
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 #include <spawn.h>
@@ -138,6 +145,45 @@ std::string NamesText(benchmark::State& state) {
 }
 
 void BM_JsonDecodeNames(benchmark::State& state) { TimeDecode(state, NamesText); }
+
+// About `scale` MB of records of the shape (see BM_JsonDecodeRecords), numbers, fractions and short
+// texts as a program's records hold them.
+std::string RecordsText(int shape, int scale) {
+    const size_t size = static_cast<size_t>(scale) * 1000000;
+    char item[160];
+    if (shape == 4) {
+        // Each name once, then each again with another value, the last first.
+        std::string text = "{";
+        std::vector<std::string> again;
+        for (int i = 0; text.size() * 2 < size; ++i) {
+            std::snprintf(item, sizeof item, "%s\"key_%d\": %d.%d", i ? ", " : "", i, i % 997, i % 10);
+            text += item;
+            std::snprintf(item, sizeof item, ", \"key_%d\": %d", i, i * 7 % 10007);
+            again.emplace_back(item);
+        }
+        for (auto i = again.rbegin(); i != again.rend(); ++i) text += *i;
+        return text + "}";
+    }
+    std::string text = "{\"records\": [";
+    for (int i = 0; text.size() < size; ++i) {
+        const int a = i % 10007, b = i % 997, c = i * 7 % 10007;
+        switch (shape) {
+        case 0: std::snprintf(item, sizeof item, "{\"a\": %d, \"b\": %d.%d, \"c\": %d}", a, b, i % 10, c); break;
+        case 1: std::snprintf(item, sizeof item, "{\"a\": %d, \"b\": %d.%d, \"a\": %d}", a, b, i % 10, c); break;
+        case 2:
+            std::snprintf(item, sizeof item, "{\"a\": %d, \"b\": \"n%d\", \"c\": %d.5, \"a\": %d, \"b\": \"m%d\"}", a, i % 100, b, c, i % 50);
+            break;
+        default: std::snprintf(item, sizeof item, "{\"a\": [%d], \"b\": [%d.%d], \"a\": [%d]}", a, b, i % 10, c); break;
+        }
+        if (i) text += ", ";
+        text += item;
+    }
+    return text + "]}";
+}
+
+void BM_JsonDecodeRecords(benchmark::State& state) {
+    TimeDecode(state, [](benchmark::State& s) { return RecordsText(static_cast<int>(s.range(0)), static_cast<int>(s.range(1))); });
+}
 
 void BM_JsonCParseLevel(benchmark::State& state) {
     RunWide_Init();
@@ -282,14 +328,17 @@ double ProcessSeconds() {
 
 std::string ShapeText(benchmark::State& state, int shape, int scale) {
     switch (shape) {
+    case 0: return DocumentTextOf(state, scale);
     case 1: return ObjectsText(scale);
     case 2: return ArraysText(scale);
     case 3: return DocumentPairText(state, scale);
-    default: return DocumentTextOf(state, scale);
+    default: return RecordsText(shape - 4, scale);
     }
 }
 
-const char* const kShapeNames[] = {"document", "objects", "arrays", "document_pair"};
+const char* const kShapeNames[] = {"document",      "objects",         "arrays",       "document_pair", "records",
+                                   "records_twice", "records_twice_2", "records_again", "names_twice"};
+constexpr int kShapes = 9;
 
 // ZK_JSON_WRITE_SHAPES names a folder: the texts of every shape at 1 and 10 MB are written there
 // (tools/bench/json_first_decode.py times them against Python) and the program ends.
@@ -297,11 +346,12 @@ const char* const kShapeNames[] = {"document", "objects", "arrays", "document_pa
     const char* folder = std::getenv("ZK_JSON_WRITE_SHAPES");
     if (!folder) return false;
     RunWide_Init();
-    for (int shape = 0; shape < 4; ++shape) {
+    for (int shape = 0; shape < kShapes; ++shape) {
         for (int scale : {1, 10}) {
             std::string text;
             if (shape == 1) text = ObjectsText(scale);
             else if (shape == 2) text = ArraysText(scale);
+            else if (shape >= 4) text = RecordsText(shape - 4, scale);
             else {
                 const int document = BuildDocument(scale);
                 text = Json_EncodeMapText(document);
@@ -402,7 +452,8 @@ void BM_JsonDecodeFirst(benchmark::State& state) {
 }
 
 // BM_JsonDecodeFirstShape/shape/scale: the first decode of the other shapes (1 objects, 2 arrays,
-// 3 the document with a surrogate pair) at 1 and 10 MB; targets as BM_JsonDecodeFirst's.
+// 3 the document with a surrogate pair, 4-8 BM_JsonDecodeRecords' shapes 0-4) at 1 and 10 MB;
+// targets as BM_JsonDecodeFirst's (for the records, BM_JsonDecodeRecords').
 void BM_JsonDecodeFirstShape(benchmark::State& state) {
     RunWide_Init();
     const std::string text = ShapeText(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -443,7 +494,7 @@ BENCHMARK(BM_JsonDecode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecode10MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeFirst)->Arg(1)->Arg(10)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeFirstShape)
-    ->ArgsProduct({{1, 2, 3}, {1, 10}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7, 8}, {1, 10}})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
@@ -452,6 +503,7 @@ BENCHMARK(BM_JsonEncode1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeNamedTwice)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonDecodeNames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonDecodeRecords)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 10}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParseLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonEncodeLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCPrintLevel)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

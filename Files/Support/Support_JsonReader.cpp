@@ -161,8 +161,6 @@ double ReadDouble(const char* first, const char* last) {
     return strtod_l(token.c_str(), nullptr, c);
 }
 
-constexpr uint32_t kNoPlace = UINT32_MAX;
-
 // The bytes that end a run of a string's text: its closing quote, an escape, or a control character
 // (which JSON does not allow in a string).
 constexpr auto kStops = [] {
@@ -178,11 +176,19 @@ constexpr auto kStops = [] {
 // on the reader's stack until it closes, so it can be made at its size at once; a large one
 // takes them in runs. An object that names a member twice is kept as json-c keeps it: each name at
 // its first place, with its last value, the values made in that order. That is known only when a
-// name comes again, after its earlier members were made; nested objects found so one by one would
-// be read again at every level. So the first such name ends the reading and everything made goes;
-// one pass then checks the whole text and notes, for each object that names a member twice, where
-// the values it keeps start and where it ends; and a second reading makes those objects from their
-// notes, passing no byte twice. No byte is passed more than three times in all.
+// name comes again, after its earlier members were made. Where the old value holds no structure,
+// and no member after the name's first place does when the new value is one, the new value takes
+// the old one's place with the indices json-c gives, and the reading goes on. Otherwise what the
+// object made goes; the rest of it is checked, each object in that rest that must be read again
+// noted with where the values it keeps start and where it ends; and its kept values are read from
+// the notes, which go once it is done. The objects after it at its depth (the next records of a
+// list, most likely) are then checked before they are read, each from its own notes, until one
+// needs none. An object read again or checked so holds none that was: objects nested in each
+// other found so one by one would be read again at every level. So when an object that holds one
+// must be read again, the reading ends and everything made goes; one pass then checks the whole
+// text and notes every object that must be read again, and a second reading makes them from their
+// notes, passing no byte twice. No byte is passed more than three times in all, but those of an
+// object read again or checked on its own before the whole text is checked: four.
 class Reader {
 public:
     Reader(const char* text, size_t length) : m_p(text), m_end(text + length), m_from(text) {}
@@ -198,11 +204,18 @@ public:
         if (!ScanTop()) return -1;
         MoveTo(start);
         m_repeated = false;
+        m_whole = true;
         return ReadTop();
     }
 
     // The bytes of text passed over so far, each pass over a byte counted.
     size_t Passed() const { return m_passed + static_cast<size_t>(m_p - m_from); }
+
+    // The bytes the notes on checked objects took at most (their stores only grow).
+    size_t Noted() const {
+        return m_stamps.capacity() * sizeof(Stamp) + m_places.capacity() * sizeof(uint32_t) +
+               m_kept.capacity() * sizeof(Kept) + m_plans.capacity() * sizeof(Plan);
+    }
 
 private:
     int ReadTop() {
@@ -225,25 +238,36 @@ private:
     static constexpr size_t kRun = 64;
     // Maps of fewer members take the block a new map starts with (room for seven).
     static constexpr int32_t kReservedMembers = 8;
+    // The place of a name given again that a reading did not find among the waiting members.
+    static constexpr size_t kElsewhere = SIZE_MAX;
+    static constexpr size_t kNoPlaces = SIZE_MAX;
 
     struct Member {
         uint32_t name;   // shared text record
         RValue value;    // undefined: a null member, left out
     };
-    struct Scanned {
+    struct Kept {
         uint32_t name;
         const char* value;
     };
-    // An object that names a member twice, as the check noted it.
+    // An object read again from its notes, as the check noted it.
     struct Plan {
         const char* start;   // after its '{'
         const char* end;     // after its '}'
         uint32_t first;      // its kept members in m_kept, in their order
         uint32_t count;
     };
+    // A member of an object being read or checked, at its first place: one for each name.
     struct Stamp {
         uint32_t name;
-        uint32_t mark;   // the record's mark before this object set it
+        uint32_t mark;         // the record's mark before this object set it
+        const char* value;     // the member's last value so far
+    };
+    // The members of an object being read or checked.
+    struct Members {
+        uint32_t serial;       // its names' mark
+        size_t stampsFrom;     // its stamps, in the order of its members' first places
+        size_t placesFrom;     // its names' places before it in m_places, or kNoPlaces
     };
 
     // The reading goes on at `p`: the reader only moves forward between such moves.
@@ -332,44 +356,53 @@ private:
 
     // The members after '{' up to and past '}'.
     bool Object(CDS_Map* map, int depth) {
+        if (depth == m_ahead && m_plans.empty() && !m_whole) return Checked(map, depth);
         if (!m_plans.empty()) {
             const auto plan = std::lower_bound(m_plans.begin(), m_plans.end(), m_p,
                                                [](const Plan& p, const char* start) { return p.start < start; });
             if (plan != m_plans.end() && plan->start == m_p) return Planned(map, depth, *plan);
         }
+        const char* start = m_p;
         SkipSpace();
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
             return true;
         }
-        const uint32_t serial = ++m_serial;
+        Members o = Open(false);
         const size_t from = m_members.size();
-        const size_t stampsFrom = m_stamps.size();
-        bool taken = false;   // members already given to the map
+        const size_t again = m_again;
+        size_t given = 0;   // members already given to the map
         bool ok = false;
+        bool readAgain = false;
+        uint32_t name = 0;   // the last member's
         for (;;) {
             if (m_p == m_end || *m_p != '"') break;
             ++m_p;
-            uint32_t name;
-            if (!Name(&name)) break;
-            uint32_t& mark = m_texts.Mark(name);
-            if (mark == serial) {
-                // The whole reading ends here, to start again with the text's plans.
-                m_repeated = true;
-                break;
+            size_t place;
+            bool repeated;
+            if (!MemberName<false>(o, &name, &place, &repeated)) break;
+            if (repeated) {
+                if (place == kElsewhere || !Replaceable(o, place)) {
+                    // Read again on its own when it holds no object read so; else the whole
+                    // reading ends here, to start again with the text's plans.
+                    if (m_plans.empty() && !m_whole && m_again == again) readAgain = true;
+                    else m_repeated = true;
+                    break;
+                }
+                m_stamps[o.stampsFrom + place].value = m_p;
             }
-            m_stamps.push_back(Stamp{name, mark});
-            mark = serial;
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') break;
-            ++m_p;
-            SkipSpace();
             RValue value;
             if (!MemberValue(&value, depth)) break;
-            m_members.push_back(Member{name, value});
-            if (m_members.size() - from == kRun) {
-                Give(map, from);
-                taken = true;
+            if (repeated) {
+                Member& m = m_members[from + place - given];
+                RValue_Free(&m.value);
+                m.value = value;
+            } else {
+                m_members.push_back(Member{name, value});
+                if (m_members.size() - from == kRun) {
+                    Give(map, from);
+                    given += kRun;
+                }
             }
             SkipSpace();
             if (m_p < m_end && *m_p == ',') {
@@ -383,15 +416,128 @@ private:
             }
             break;
         }
-        // The names' marks as the enclosing objects left them.
-        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
-        m_stamps.resize(stampsFrom);
+        if (readAgain) {
+            Drop(from);
+            map->Clear();
+            return Again(map, depth, start, &o, name);
+        }
+        Close(o);
         if (!ok) {
             Drop(from);
             return false;
         }
-        Finish(map, from, taken);
+        Finish(map, from, given > 0);
         return true;
+    }
+
+    // A check's names keep their places in their records (`keeps`: given back when it is done,
+    // for the checks it is in); a reading's are found among its stamps.
+    Members Open(bool keeps) { return Members{++m_serial, m_stamps.size(), keeps ? m_places.size() : kNoPlaces}; }
+
+    // The names' marks (and a check's places) as the enclosing objects left them.
+    [[gnu::always_inline]] void Close(const Members& o) {
+        if (o.placesFrom != kNoPlaces) {
+            for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+                m_texts.Place(m_stamps[i].name) = m_places[o.placesFrom + (i - o.stampsFrom)];
+            m_places.resize(o.placesFrom);
+        }
+        for (size_t i = m_stamps.size(); i-- > o.stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
+        m_stamps.resize(o.stampsFrom);
+    }
+
+    // A member's name after its '"', and its ':', m_p then at its value; a new name's stamp holds
+    // that value. A name given again gets its first place among the object's members: in a check
+    // (`kCheck`) its record's, in a reading looked for among the members not yet in the map, and
+    // kElsewhere when it is not there.
+    template <bool kCheck>
+    bool MemberName(const Members& o, uint32_t* name, size_t* place, bool* repeated) {
+        if (!Name(name)) return false;
+        SkipSpace();
+        if (m_p == m_end || *m_p != ':') return false;
+        ++m_p;
+        SkipSpace();
+        uint32_t& mark = m_texts.Mark(*name);
+        *repeated = mark == o.serial;
+        if (!*repeated) {
+            if (kCheck) {
+                uint32_t& at = m_texts.Place(*name);
+                if (o.placesFrom != kNoPlaces) m_places.push_back(at);
+                at = static_cast<uint32_t>(m_stamps.size() - o.stampsFrom);
+            }
+            m_stamps.push_back(Stamp{*name, mark, m_p});
+            mark = o.serial;
+        } else if (kCheck) {
+            *place = m_texts.Place(*name);
+        } else {
+            const size_t count = m_stamps.size() - o.stampsFrom;
+            *place = kElsewhere;
+            for (size_t i = count / kRun * kRun; i < count; ++i)
+                if (m_stamps[o.stampsFrom + i].name == *name) *place = i;
+        }
+        return true;
+    }
+
+    // The names' places as the object's members have them, before the rest of it is checked.
+    void Place(const Members& o) {
+        for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+            m_texts.Place(m_stamps[i].name) = static_cast<uint32_t>(i - o.stampsFrom);
+    }
+
+    bool Opens(const char* p) const { return p < m_end && (*p == '{' || *p == '['); }
+
+    // Whether the member at `place`, its name given again with the value at m_p, may take that
+    // value where it stands, every index as json-c's walk gives it: the member is not yet in the
+    // map, its value so far holds no structure (one made only to go costs more than a check of the
+    // text), and when the new one does, no member after it (all of them waiting) holds one.
+    bool Replaceable(const Members& o, size_t place) const {
+        const size_t count = m_stamps.size() - o.stampsFrom;
+        if (place < count / kRun * kRun) return false;
+        const Stamp* member = &m_stamps[o.stampsFrom];
+        if (Opens(member[place].value)) return false;
+        if (!Opens(m_p)) return true;
+        for (size_t i = place + 1; i < count; ++i)
+            if (Opens(member[i].value)) return false;
+        return true;
+    }
+
+    // The object from `start` (after its '{'), whose reading stopped at a name given again with m_p
+    // at its value and left nothing made, read again on its own: the rest of it checked, the objects
+    // in that rest that must be read again noted, then its kept values read. Its notes go after.
+    [[gnu::noinline]] bool Again(CDS_Map* map, int depth, const char* start, Members* o, uint32_t name) {
+        Place(*o);
+        m_stamps[o->stampsFrom + m_texts.Place(name)].value = m_p;
+        bool again = true;
+        const bool ok = ScanMembers(o, depth, true, &again);
+        if (ok) Note(*o, start);
+        Close(*o);
+        if (!ok) return false;
+        const Plan plan = m_plans.back();
+        std::sort(m_plans.begin(), m_plans.end(), [](const Plan& a, const Plan& b) { return a.start < b.start; });
+        const bool made = Planned(map, depth, plan);
+        m_plans.clear();
+        m_kept.clear();
+        ++m_again;
+        m_ahead = depth;
+        return made;
+    }
+
+    // An object at the depth of one read again on its own (a record of a list of such, most
+    // likely): checked first, then read from its notes, which go after; so its values are not made
+    // twice. Once one is found that needs no notes, objects at that depth are read as they come.
+    [[gnu::noinline]] bool Checked(CDS_Map* map, int depth) {
+        const char* start = m_p;
+        if (!ScanObject(depth)) return false;
+        MoveTo(start);
+        ++m_again;
+        if (m_plans.empty()) {
+            m_ahead = -1;
+            return Object(map, depth);
+        }
+        std::sort(m_plans.begin(), m_plans.end(), [](const Plan& a, const Plan& b) { return a.start < b.start; });
+        const bool made = Object(map, depth);
+        m_plans.clear();
+        m_kept.clear();
+        return made;
     }
 
     // The waiting members from `from` on go to the map, at its size when none has gone yet.
@@ -404,8 +550,8 @@ private:
         Give(map, from);
     }
 
-    // The members of an object that names one twice, from its plan: each name at its first place
-    // with its last value.
+    // The members of an object read again, from its plan: each name at its first place with its
+    // last value.
     bool Planned(CDS_Map* map, int depth, const Plan& plan) {
         const size_t from = m_members.size();
         bool taken = false;
@@ -463,8 +609,8 @@ private:
         else RValue_Free(value);
     }
 
-    // The whole text checked as Read reads it, making nothing, and every object that names a member
-    // twice noted; false when Read would not take the text.
+    // The whole text checked as Read reads it, making nothing, and every object that must be read
+    // again noted; false when Read would not take the text.
     bool ScanTop() {
         SkipSpace();
         if (m_p == m_end || *m_p != '{' || !Scan(0)) return false;
@@ -513,8 +659,8 @@ private:
         }
     }
 
-    // Checks the members after '{' up to and past '}' as Object reads them; an object that names
-    // one twice gets its plan.
+    // Checks the members after '{' up to and past '}' as Object reads them; an object that must be
+    // read again gets its plan.
     bool ScanObject(int depth) {
         const char* start = m_p;
         SkipSpace();
@@ -522,29 +668,33 @@ private:
             ++m_p;
             return true;
         }
-        const uint32_t serial = ++m_serial;
-        const size_t stampsFrom = m_stamps.size();
-        const size_t scanFrom = m_scanned.size();
-        bool ok = false;
-        bool repeated = false;
+        Members o = Open(true);
+        bool again = false;
+        const bool ok = ScanMembers(&o, depth, false, &again);
+        if (ok && again) Note(o, start);
+        Close(o);
+        return ok;
+    }
+
+    // Checks an object's members from its next member's '"' (or, `atValue`, from the value of the
+    // member just named) up to and past its '}'. `again` is set when a name comes again where
+    // Object could not give it the new value in place.
+    bool ScanMembers(Members* o, int depth, bool atValue, bool* again) {
         for (;;) {
-            if (m_p == m_end || *m_p != '"') break;
-            ++m_p;
-            uint32_t name;
-            if (!Name(&name)) break;
-            uint32_t& mark = m_texts.Mark(name);
-            if (mark == serial) {
-                repeated = true;
-            } else {
-                m_stamps.push_back(Stamp{name, mark});
-                mark = serial;
+            if (!atValue) {
+                if (m_p == m_end || *m_p != '"') return false;
+                ++m_p;
+                uint32_t name;
+                size_t place;
+                bool repeated;
+                if (!MemberName<true>(*o, &name, &place, &repeated)) return false;
+                if (repeated) {
+                    if (!Replaceable(*o, place)) *again = true;
+                    m_stamps[o->stampsFrom + place].value = m_p;
+                }
             }
-            SkipSpace();
-            if (m_p == m_end || *m_p != ':') break;
-            ++m_p;
-            SkipSpace();
-            m_scanned.push_back(Scanned{name, m_p});
-            if (!Scan(depth)) break;
+            atValue = false;
+            if (!Scan(depth)) return false;
             SkipSpace();
             if (m_p < m_end && *m_p == ',') {
                 ++m_p;
@@ -553,26 +703,19 @@ private:
             }
             if (m_p < m_end && *m_p == '}') {
                 ++m_p;
-                ok = true;
+                return true;
             }
-            break;
+            return false;
         }
-        for (size_t i = m_stamps.size(); i-- > stampsFrom;) m_texts.Mark(m_stamps[i].name) = m_stamps[i].mark;
-        m_stamps.resize(stampsFrom);
-        if (ok && repeated) {
-            // Each name's first place with its last value.
-            for (size_t i = scanFrom; i < m_scanned.size(); ++i) m_texts.Place(m_scanned[i].name) = static_cast<uint32_t>(i);
-            const auto first = static_cast<uint32_t>(m_kept.size());
-            for (size_t i = scanFrom; i < m_scanned.size(); ++i) {
-                uint32_t& place = m_texts.Place(m_scanned[i].name);
-                if (place == kNoPlace) continue;
-                m_kept.push_back(Scanned{m_scanned[i].name, m_scanned[place].value});
-                place = kNoPlace;
-            }
-            m_plans.push_back(Plan{start, m_p, first, static_cast<uint32_t>(m_kept.size() - first)});
-        }
-        m_scanned.resize(scanFrom);
-        return ok;
+    }
+
+    // The plan of the object from `start` whose members' check ended at m_p: each name at its
+    // first place with its last value.
+    void Note(const Members& o, const char* start) {
+        const auto first = static_cast<uint32_t>(m_kept.size());
+        for (size_t i = o.stampsFrom; i < m_stamps.size(); ++i)
+            m_kept.push_back(Kept{m_stamps[i].name, m_stamps[i].value});
+        m_plans.push_back(Plan{start, m_p, first, static_cast<uint32_t>(m_kept.size() - first)});
     }
 
     // The elements after '[' up to and past ']'; null elements read as 0.
@@ -741,7 +884,7 @@ private:
     // value (as a 64-bit integer made a double, so "-0" is 0, or past those ranges as a double),
     // a fraction or exponent as strtod reads it (beyond the range an infinity, below it a
     // subnormal or zero).
-    bool Number(RValue* out) {
+    [[gnu::noinline]] bool Number(RValue* out) {
         const char* start = m_p;
         const char* p = m_p;
         const bool negative = p < m_end && *p == '-';
@@ -812,23 +955,27 @@ private:
     const char* m_from;        // where the reader last moved to
     size_t m_passed = 0;       // bytes passed over before that
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
-    bool m_repeated = false;   // the reading met an object that names a member twice
+    size_t m_again = 0;        // objects read again on their own or checked first
+    int m_ahead = -1;          // the depth at which objects are checked first
+    bool m_repeated = false;   // the reading met an object to read again that holds one read again
+    bool m_whole = false;      // the whole text was checked and its plans are in force
     bool m_zero = false;
     std::string m_buffer;
     std::vector<Member> m_members;
     std::vector<RValue> m_values;
-    std::vector<Stamp> m_stamps;
-    std::vector<Scanned> m_scanned;   // the checked members of the objects the check is in
+    std::vector<Stamp> m_stamps;      // the members of the objects the reading or check is in
+    std::vector<uint32_t> m_places;   // the names' places before the checks the check is in
     std::vector<Plan> m_plans;        // by start, once the check is done
-    std::vector<Scanned> m_kept;
+    std::vector<Kept> m_kept;
     JsonSharedTexts m_texts;
 };
 
 }  // namespace
 
-int JsonReader_ReadObject(const char* text, size_t length, size_t* passed) {
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed, size_t* noted) {
     Reader reader(text, length);
     const int index = reader.Read();
     if (passed) *passed = reader.Passed();
+    if (noted) *noted = reader.Noted();
     return index;
 }

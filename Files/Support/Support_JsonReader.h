@@ -90,5 +90,6 @@ private:
 // The new map of the text's object (the whole text one JSON object, white space of JSON's four
 // kinds around it), or -1 when the reader does not take the text; nothing it made is left then.
 // The caller holds the store lock. `passed`, when given, receives the bytes of text the reading
-// went over, a byte passed twice counted twice: the measure of its work.
-int JsonReader_ReadObject(const char* text, size_t length, size_t* passed = nullptr);
+// went over, a byte passed twice counted twice: the measure of its work. `noted`, when given,
+// receives the bytes the reader's notes on the objects it checks came to at most.
+int JsonReader_ReadObject(const char* text, size_t length, size_t* passed = nullptr, size_t* noted = nullptr);

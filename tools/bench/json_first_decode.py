@@ -4,13 +4,15 @@
     python3 tools/bench/json_first_decode.py build/release/bench/bench_json [--runs 5] [--cpu N]
 
 bench_json writes its texts (ZK_JSON_WRITE_SHAPES): the developers' document, object-heavy text with
-escaped characters, array-heavy text (69,000 small lists a MB) and the document with one surrogate
-pair, each at 1 and 10 MB. Each run starts a fresh process that reads the text, then decodes it once
-(bench_json with ZK_JSON_FIRST_DECODE, Python with json.loads), and reports the decode's processor
-time, the growth of the process's peak resident memory across it and the page faults it took (on a
+escaped characters, array-heavy text (69,000 small lists a MB), the document with one surrogate
+pair, and BM_JsonDecodeRecords' records (without repeats, naming one member twice, naming two
+twice, read again on their own, and one object naming each member twice), each at 1 and 10 MB.
+Each run starts a fresh process that reads the text, then decodes it once (bench_json with
+ZK_JSON_FIRST_DECODE, Python with json.loads), and reports the decode's processor time, the growth of the process's peak resident memory across it and the page faults it took (on a
 virtual machine the first touch of memory is much of a first decode's time). The two programs run in turn on
 the same core (taskset, when --cpu is given); the table gives the medians of the runs, Python's time
-over ours (goal >= 1) and our peak over Python's (goal <= 4).
+over ours (goal >= 1; >= 1.3 for the records naming one or two members twice) and our peak over
+Python's (goal <= 4).
 """
 import argparse
 import os
@@ -35,7 +37,8 @@ t = time.process_time() - t
 print(t, peak() - before, resource.getrusage(resource.RUSAGE_SELF).ru_minflt - faults)
 '''
 
-SHAPES = ["document", "objects", "arrays", "document_pair"]
+SHAPES = ["document", "objects", "arrays", "document_pair", "records", "records_twice", "records_twice_2", "records_again",
+          "names_twice"]
 
 
 def run(cmd, env=None):

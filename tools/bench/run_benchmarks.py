@@ -133,6 +133,8 @@ TARGETS = [
     R(r"BM_FormatDouble", "BM_ToCharsShortest", 2.0),
     R(r"BM_JsonDecodeNamedTwice/(\d)/1", r"BM_JsonDecodeNamedTwice/\1/0", 3.0),
     R(r"BM_JsonDecodeNames/1", "BM_JsonDecodeNames/0", 5.0),
+    R(r"BM_JsonDecodeRecords/[12]/(\d+)", r"BM_JsonDecodeRecords/0/\1", 1.1),
+    R(r"BM_JsonDecodeRecords/[34]/(\d+)", r"BM_JsonDecodeRecords/0/\1", 2.0),
     R(r"BM_CollectBesideNumbers/1", "BM_CollectBesideNumbers/0", 2.0),
     R(r"BM_ToNumber", "BM_Strtod", 2.0),
     R(r"BM_NsfsWriteReadLine/(\d+)", r"BM_StdioWriteReadLine/\1", 2.0),

@@ -686,11 +686,11 @@ TEST_F(Json, DirectReadingGivesWhatTheTreeGives) {
 }
 
 // The direct reader's work on the text (the bytes it passed over, each pass counted), or SIZE_MAX
-// when it did not take the text.
-size_t DirectReadingWork(const std::string& text) {
+// when it did not take the text; `noted`, when given, receives the bytes its notes came to.
+size_t DirectReadingWork(const std::string& text, size_t* noted = nullptr) {
     DsMutexGuard lock;
     size_t passed = 0;
-    const int index = JsonReader_ReadObject(text.data(), text.size(), &passed);
+    const int index = JsonReader_ReadObject(text.data(), text.size(), &passed, noted);
     if (index < 0) return SIZE_MAX;
     DS_DestroyMap(index);
     return passed;
@@ -721,6 +721,8 @@ TEST_F(Json, ObjectsNamingMembersTwiceNestedDeepAreReadInLinearWork) {
         {R"({"a": N, "l": [{"a": 1, "$": 2}, {"a": [], "$": {}}], "$": [], "%": I})", 60},
         // The next level in a list kept ahead of the repeated name.
         {R"({"l": [I, {"a": 1, "$": N}], "a": 0, "$": 2})", 30},
+        // A structure after the first place of a name given again: every level read anew.
+        {R"({"a": N, "l": [I], "$": 1})", 30},
     };
     for (const Shape& shape : shapes) {
         for (int levels : {10, 30, 60}) {
@@ -900,6 +902,131 @@ TEST_F(Json, FlatRepeatsAreReadInWorkWithinThreeTimesTheText) {
         const BothWays b = DecodeBothWays(broken);
         EXPECT_EQ(b.direct, b.tree) << what;
         EXPECT_FALSE(b.read) << what;
+    }
+}
+
+// A name given again whose earlier value holds no structure, with no structure after its first
+// place when the new value is one, changes no index: its value is replaced where it stands, and the
+// text is read once, as the tree reads it.
+TEST_F(Json, NamesGivenAgainOverPlainValuesAreReadInOnePass) {
+    for (int i = 0; i < 3; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    auto records = [](int n, const std::function<std::string(int)>& record) {
+        std::string text = R"({"l": [)";
+        for (int i = 0; i < n; ++i) text += (i ? ", " : "") + record(i);
+        return text + "]}";
+    };
+    auto number = [](int i) { return std::to_string(i); };
+    std::string inARow = "{";
+    for (int i = 0; i < 60; ++i) inARow += (i ? ", \"k" : "\"k") + number(i) + "\": " + number(i) + ", \"k" + number(i) + "\": [" + number(i) + "]";
+    inARow += "}";
+    const std::pair<const char*, std::string> shapes[] = {
+        {"records naming one twice", records(300, [&](int i) { return R"({"a": )" + number(i) + R"(, "b": 0.5, "a": )" + number(i * 7) + "}"; })},
+        {"records naming two twice", records(300, [&](int i) {
+             return R"({"a": )" + number(i) + R"(, "b": "x", "c": null, "a": "y)" + number(i) + R"(", "b": null, "c": true})";
+         })},
+        {"a structure given last, none after the first place", R"({"s": [{}], "a": 1, "b": 2, "a": {"c": [3]}, "b": [], "d": null, "d": 0})"},
+        {"plain values beside structures", records(100, [&](int i) { return R"({"x": [)" + number(i) + R"(], "y": 1, "y": {}, "z": 0, "z": [1, 2]})"; })},
+        {"each of 60 names given twice in a row", inARow},
+    };
+    for (const auto& [what, text] : shapes) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_NE(r.tree, "error") << what;
+        EXPECT_EQ(r.direct, r.tree) << what;
+        EXPECT_TRUE(r.read) << what;
+        EXPECT_EQ(DirectReadingWork(text), text.size()) << what;
+    }
+}
+
+// Many records that name a member twice, each read once or read again on its own: the reader's notes
+// come to what the largest record needs, not to what the whole text holds, and the work stays
+// within twice the text.
+TEST_F(Json, NotesOnRecordsNamingAMemberTwiceStayWithinTheLargestRecord) {
+    auto number = [](int i) { return std::to_string(i); };
+    std::string wide;   // more members than the reader keeps waiting, the first given again
+    for (int k = 0; k < 70; ++k) wide += "\"k" + number(k) + "\": [" + number(k) + "], ";
+    const std::pair<const char*, std::function<std::string(int)>> shapes[] = {
+        {"plain values", [&](int i) { return R"({"a": )" + number(i) + R"(, "b": 2, "a": )" + number(i + 1) + "}"; }},
+        {"a list given again", [&](int i) { return R"({"a": [)" + number(i) + R"(], "b": )" + number(i) + R"(, "a": [1, )" + number(i) + "]}"; }},
+        {"a plain value given again as a structure after one",
+         [&](int i) { return R"({"a": 1, "b": {"c": )" + number(i) + R"(}, "a": [{"d": 1, "d": [2]}]})"; }},
+        {"an inner object read again", [&](int i) { return R"({"r": {"a": {}, "b": [1], "a": )" + number(i) + R"(}, "s": [)" + number(i) + "]}"; }},
+        {"a member given again past the waiting ones", [&](int i) { return "{" + wide + "\"k0\": " + number(i) + "}"; }},
+    };
+    for (const auto& [what, record] : shapes) {
+        size_t noted[2] = {};
+        int n = 0;
+        for (int count : {50, 5000}) {
+            std::string text = R"({"records": [)";
+            for (int i = 0; i < count; ++i) text += (i ? ", " : "") + record(i);
+            text += "]}";
+            if (count == 50) {
+                const BothWays r = DecodeBothWays(text);
+                EXPECT_EQ(r.direct, r.tree) << what;
+                EXPECT_TRUE(r.read) << what;
+            }
+            const size_t work = DirectReadingWork(text, &noted[n++]);
+            EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
+        }
+        EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for 5000 records, " << noted[0] << " for 50";
+    }
+    // Records read again on their own, kept by an object that must be read again after them: the
+    // whole text is then checked and read once more, its work within four times the text.
+    std::string list = "[";
+    for (int i = 0; i < 30; ++i) list += (i ? ", " : "") + number(i * 7919);
+    list += "]";
+    std::string text = R"({"x": 1, "l": [)";
+    for (int i = 0; i < 300; ++i) text += (i ? ", " : "") + std::string(R"({"b": 1, "a": )") + list + R"(, "b": [)" + number(i) + "]}";
+    text += R"(], "x": [0]})";
+    const BothWays r = DecodeBothWays(text);
+    EXPECT_EQ(r.direct, r.tree);
+    EXPECT_TRUE(r.read);
+    const size_t work = DirectReadingWork(text);
+    EXPECT_LE(work, 4 * text.size()) << work << " bytes passed of " << text.size();
+}
+
+// Objects of up to 150 members from 70 names, each name's values plain, null, structures, or objects
+// that name members again: whether a value is replaced where it stands (the member still waiting, or
+// already given to the map in a run) or the object read again, the result is the tree's.
+TEST_F(Json, LargeObjectsNamingMembersAgainDecodeAsThroughTheTree) {
+    // An object within took the record of the name given again for a member of its own, at
+    // another place: among the waiting members, and among those already in the map.
+    std::string wide = "{";
+    for (int i = 0; i < 70; ++i) wide += "\"m" + std::to_string(i) + "\": [" + std::to_string(i) + "], ";
+    for (const std::string& text : {std::string(R"({"c": 0, "a": 1, "b": {"x": [], "y": 0, "a": 2}, "a": 3})"),
+                                    wide + R"("x": {"q": 0, "m5": 1}, "m5": 2, "m69": {}})",
+                                    wide + R"("x": {"q": 0, "m69": 1}, "m69": 2, "m5": {}})"}) {
+        const BothWays r = DecodeBothWays(text);
+        EXPECT_EQ(r.direct, r.tree) << text;
+        EXPECT_TRUE(r.read) << text;
+    }
+    Random_SetSeed(11);
+    auto pick = [](int n) { return static_cast<int>(Random_NextInt(n)); };
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        switch (pick(depth > 1 ? 4 : 7)) {
+        case 0: return std::to_string(pick(1000));
+        case 1: return "null";
+        case 2: return "\"t" + std::to_string(pick(9)) + "\"";
+        case 3: return "[" + std::to_string(pick(9)) + "]";
+        case 4: return "{}";
+        default: {
+            std::string out = "{";
+            const int n = 1 + pick(depth ? 8 : 150);
+            for (int i = 0; i < n; ++i) out += (i ? ", \"n" : "\"n") + std::to_string(pick(depth ? 4 : 70)) + "\": " + value(depth + 1);
+            return out + "}";
+        }
+        }
+    };
+    for (int d = 0; d < 300; ++d) {
+        std::string text = "{\"l\": [";
+        for (int i = 0; i < 4; ++i) text += (i ? ", " : "") + value(0);
+        text += "]}";
+        const BothWays r = DecodeBothWays(text);
+        ASSERT_EQ(r.direct, r.tree) << text;
+        EXPECT_TRUE(r.read) << text;
     }
 }
 
