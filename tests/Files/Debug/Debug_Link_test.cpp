@@ -1414,6 +1414,71 @@ TEST_F(LinkTest, ADebuggerThatStopsReadingIsClosedSoonAfterItsLastRead) {
     Debug_SetDebugInfoFile(nullptr, 0);
 }
 
+// A debugger that stops reading keeps the link's one place until the link closes it, whatever waits for
+// it: a debugger that connects meanwhile is refused at once, as the server refuses any connection past
+// its one place, and the next one after the closing gets in.
+TEST_F(LinkTest, ADebuggerConnectingWhileTheLinksOneHasStoppedReadingIsRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        size_t fileBytes;
+        int files;
+    };
+    const Case cases[] = {
+        {"8 MiB asked: what waits is within the queue's bound", size_t{4} << 20, 2},
+        {"32 MiB asked: what waits is past the queue's bound", size_t{16} << 20, 2},
+    };
+    AheadClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = PatternFile(c.fileBytes);
+        Debug_SetDebugInfoFile(file.data(), file.size());
+        const int closings = out.Count("bytes of replies not read; closing the link\n");
+        const int first = RawDebugger();
+        Payload asks;
+        for (int k = 0; k < c.files; ++k) asks.Append(Request(21, Payload()));
+        ASSERT_EQ(send(first, asks.bytes.data(), asks.bytes.size(), 0), static_cast<ssize_t>(asks.bytes.size()));
+        usleep(20000);
+        Debug_Update();
+        const int second = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(second, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        // A second of the link's frames: what the second connection gets, and whether it ends.
+        std::string got;
+        bool ended = false;
+        for (int frame = 0; frame < 10 && !ended; ++frame) {
+            Debug_Update();
+            usleep(2000);
+            char bytes[64];
+            ssize_t n;
+            while ((n = recv(second, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) got.append(bytes, static_cast<size_t>(n));
+            ended = n == 0;
+            clock.ahead += kTestFrameMicros;
+        }
+        EXPECT_EQ(got, "QV:BYE");
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(Debug_IsConnected());
+        close(second);
+        // The first is closed once it has taken nothing for the stall's length; then the place is free.
+        for (int frame = 0; frame < 1000 && Debug_IsConnected(); ++frame) {
+            Debug_Update();
+            usleep(1000);
+            clock.ahead += kTestFrameMicros;
+        }
+        EXPECT_FALSE(Debug_IsConnected());
+        EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n") - closings, 1);
+        close(first);
+        const int next = RawDebugger();
+        EXPECT_TRUE(Debug_IsConnected());
+        close(next);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
 // Many requests of looping watches in one write, a status among them: each request has its branch
 // budget, and one service of the link has one as well, so no frame runs much more than a request's
 // budget; the requests a service leaves wait for the later frames, and every one is answered, in the
