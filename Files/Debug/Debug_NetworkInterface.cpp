@@ -421,7 +421,11 @@ void PollLink() {
         g_putOff.pop_front();
         ServeRequest(g_connection, request.data(), static_cast<int>(request.size()));
     }
-    if (g_putOff.empty() && ServiceTakesMore()) g_server->Poll();
+    // Past what this service takes, the debugger's requests wait in its socket; the server is polled
+    // all the same, so another debugger is answered (refused while this one holds the place) and a
+    // stopped one's place is not kept from it by the wait.
+    if (g_connection) g_connection->m_readHeld = !(g_putOff.empty() && ServiceTakesMore());
+    if (g_server) g_server->Poll();
     if (g_server) FlushReplies(g_connection);
 }
 
@@ -476,8 +480,9 @@ bool Debug_WaitWhilePaused() {
         Debug_NoteService();
         if (g_VMPumpMessages) g_VMPumpMessages();
         // Waits a little instead of spinning: for the debugger's next request (unless the replies
-        // waiting are past their bound) or for room for the replies. Requests put off are served at once.
-        if (g_connection && g_connection->m_handle >= 0 && g_putOff.empty()) {
+        // waiting are past their bound) or for room for the replies. Requests put off are served at once,
+        // unless the replies are past their bound: then only room for them lets anything go on.
+        if (g_connection && g_connection->m_handle >= 0 && (g_putOff.empty() || g_replies.Held() > kReplyQueueBound)) {
             short events = g_replies.Empty() ? 0 : POLLOUT;
             if (g_replies.Held() <= kReplyQueueBound) events |= POLLIN;
             HostNet_PollOne(g_connection->m_handle, events, kPausedWaitMillis);

@@ -307,6 +307,12 @@ void zkServer::ServeReady() {
     const int depth = m_serving;
     zkSocketSet* set = WorkingSet(depth);
     set->CopyFrom(*m_clients);
+    for (int i = 0; i < set->used; ++i) {
+        if (set->clients[i] != nullptr && set->clients[i] != m_listener && set->clients[i]->m_readHeld) {
+            set->clients[i] = nullptr;
+            set->fds[i].fd = -1;
+        }
+    }
     if (depth > 0) {
         // Within a serve of this server (an event of it waits on a blocking connect): the outer serve's
         // connections, and one whose delivery is under way, wait for it, so nothing is read twice or

@@ -104,6 +104,9 @@ public:
     HostNetAddress m_peer;
     uint32_t m_state = 0;  // on a server: 0 new, 1 waiting for the login, 2 connected, 3 closed
     bool m_debugger = false;
+    // On a server: its bytes are left waiting in the socket, while the server goes on accepting and
+    // serving the others (its owner stops taking its requests for a time).
+    bool m_readHeld = false;
     bool m_connecting = false;
     bool m_handshakeWanted = false;
     bool m_handshaking = false;

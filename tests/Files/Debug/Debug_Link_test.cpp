@@ -1297,6 +1297,35 @@ void ServeWhileReading(AheadClock& clock, uint64_t micros, PacedReader& reader, 
     }
 }
 
+// A debugger that asks for the file `files` times, each followed by a status that echoes its number,
+// and reads at the pace given for `micros` of the link's clock, then at full speed: the link kept it,
+// and every reply came whole, each status after the file asked before it, in the order asked.
+void ExpectKeptReadingSlowly(AheadClock& clock, uint64_t micros, int fd, const std::vector<uint8_t>& file, int files,
+                             size_t chunk, uint64_t period, const Collect& out) {
+    RequestWriter writer{fd, {}};
+    for (int k = 1; k <= files; ++k) {
+        writer.Push(Request(21, Payload()));
+        writer.Push(Request(1, Payload().U32(static_cast<uint32_t>(k)).U32(0)));
+    }
+    PacedReader reader{fd, ReplySplitter(&file), chunk, period};
+    const int closings = out.Count("closing the link");
+    const uint64_t start = Timer_GetMicros();
+    ServeWhileReading(clock, micros, reader, writer);
+    const uint64_t kept = Timer_GetMicros() - start;
+    EXPECT_TRUE(Debug_IsConnected()) << "closed after " << kept / 1000 << " ms of reading slowly";
+    EXPECT_EQ(out.Count("closing the link") - closings, 0);
+    reader.Drain([&] { return reader.split.files == files && reader.split.others.size() == size_t(files); });
+    EXPECT_FALSE(reader.ended);
+    EXPECT_EQ(reader.split.files, files);
+    EXPECT_TRUE(reader.split.faults.empty()) << reader.split.faults.front();
+    EXPECT_EQ(reader.split.others.size(), static_cast<size_t>(files));
+    for (int k = 0; k < files && k < static_cast<int>(reader.split.others.size()); ++k) {
+        const auto& [filesBefore, body] = reader.split.others[k];
+        EXPECT_EQ(filesBefore, k + 1) << "status " << k + 1 << " before the file asked ahead of it";
+        EXPECT_EQ(WordAt(body, 8), static_cast<uint32_t>(k + 1)) << "the statuses in the order asked";
+    }
+}
+
 // Debuggers that ask for large replies and then read slowly but steadily, a piece every few seconds.
 // Each read takes what the debugger's own kernel already holds (megabytes on loopback), and that
 // kernel takes more from the link's socket only once several reads have freed a good part of it: the
@@ -1326,28 +1355,7 @@ TEST_F(LinkTest, DebuggersReadingSlowlyFromWhatTheirKernelHoldsAreKept) {
         const std::vector<uint8_t> file = PatternFile(c.fileBytes);
         Debug_SetDebugInfoFile(file.data(), file.size());
         const int fd = RawDebugger();
-        RequestWriter writer{fd, {}};
-        for (int k = 1; k <= c.files; ++k) {
-            writer.Push(Request(21, Payload()));
-            writer.Push(Request(1, Payload().U32(static_cast<uint32_t>(k)).U32(0)));
-        }
-        PacedReader reader{fd, ReplySplitter(&file), c.chunk, c.period};
-        const int closings = out.Count("closing the link");
-        const uint64_t start = Timer_GetMicros();
-        ServeWhileReading(clock, kSlowly, reader, writer);
-        const uint64_t kept = Timer_GetMicros() - start;
-        EXPECT_TRUE(Debug_IsConnected()) << "closed after " << kept / 1000 << " ms of reading slowly";
-        EXPECT_EQ(out.Count("closing the link") - closings, 0);
-        reader.Drain([&] { return reader.split.files == c.files && reader.split.others.size() == size_t(c.files); });
-        EXPECT_FALSE(reader.ended);
-        EXPECT_EQ(reader.split.files, c.files);
-        EXPECT_TRUE(reader.split.faults.empty()) << reader.split.faults.front();
-        EXPECT_EQ(reader.split.others.size(), static_cast<size_t>(c.files));
-        for (int k = 0; k < c.files && k < static_cast<int>(reader.split.others.size()); ++k) {
-            const auto& [filesBefore, body] = reader.split.others[k];
-            EXPECT_EQ(filesBefore, k + 1) << "status " << k + 1 << " before the file asked ahead of it";
-            EXPECT_EQ(WordAt(body, 8), static_cast<uint32_t>(k + 1)) << "the statuses in the order asked";
-        }
+        ExpectKeptReadingSlowly(clock, kSlowly, fd, file, c.files, c.chunk, c.period, out);
         close(fd);
         ServeUntil([] { return !Debug_IsConnected(); });
         ASSERT_FALSE(Debug_IsConnected());
@@ -1406,6 +1414,71 @@ TEST_F(LinkTest, ADebuggerThatStopsReadingIsClosedSoonAfterItsLastRead) {
     Debug_SetDebugInfoFile(nullptr, 0);
 }
 
+// A debugger that stops reading keeps the link's one place until the link closes it, whatever waits for
+// it: a debugger that connects meanwhile is refused at once, as the server refuses any connection past
+// its one place, and the next one after the closing gets in.
+TEST_F(LinkTest, ADebuggerConnectingWhileTheLinksOneHasStoppedReadingIsRefusedAtOnce) {
+    struct Case {
+        const char* what;
+        size_t fileBytes;
+        int files;
+    };
+    const Case cases[] = {
+        {"8 MiB asked: what waits is within the queue's bound", size_t{4} << 20, 2},
+        {"32 MiB asked: what waits is past the queue's bound", size_t{16} << 20, 2},
+    };
+    AheadClock clock;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = PatternFile(c.fileBytes);
+        Debug_SetDebugInfoFile(file.data(), file.size());
+        const int closings = out.Count("bytes of replies not read; closing the link\n");
+        const int first = RawDebugger();
+        Payload asks;
+        for (int k = 0; k < c.files; ++k) asks.Append(Request(21, Payload()));
+        ASSERT_EQ(send(first, asks.bytes.data(), asks.bytes.size(), 0), static_cast<ssize_t>(asks.bytes.size()));
+        usleep(20000);
+        Debug_Update();
+        const int second = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(second, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        // A second of the link's frames: what the second connection gets, and whether it ends.
+        std::string got;
+        bool ended = false;
+        for (int frame = 0; frame < 10 && !ended; ++frame) {
+            Debug_Update();
+            usleep(2000);
+            char bytes[64];
+            ssize_t n;
+            while ((n = recv(second, bytes, sizeof bytes, MSG_DONTWAIT)) > 0) got.append(bytes, static_cast<size_t>(n));
+            ended = n == 0;
+            clock.ahead += kTestFrameMicros;
+        }
+        EXPECT_EQ(got, "QV:BYE");
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(Debug_IsConnected());
+        close(second);
+        // The first is closed once it has taken nothing for the stall's length; then the place is free.
+        for (int frame = 0; frame < 1000 && Debug_IsConnected(); ++frame) {
+            Debug_Update();
+            usleep(1000);
+            clock.ahead += kTestFrameMicros;
+        }
+        EXPECT_FALSE(Debug_IsConnected());
+        EXPECT_EQ(out.Count("bytes of replies not read; closing the link\n") - closings, 1);
+        close(first);
+        const int next = RawDebugger();
+        EXPECT_TRUE(Debug_IsConnected());
+        close(next);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
 // Many requests of looping watches in one write, a status among them: each request has its branch
 // budget, and one service of the link has one as well, so no frame runs much more than a request's
 // budget; the requests a service leaves wait for the later frames, and every one is answered, in the
@@ -1457,17 +1530,19 @@ TEST_F(LinkTest, ManyLoopingRequestsInOneWriteAreServedOverLaterFrames) {
 
 // A debugger that holds the game and writes more looping watches than one service runs, then goes: it
 // closes after reading what came (the link's next write finds it gone), closes with replies unread (the
-// system resets the connection), or stops reading while a large reply waits (the link closes it). The
+// system resets the connection; under a large reply too, while the link reads nothing of it and finds
+// the end by a send that fails), or stops reading while a large reply waits (the link closes it). The
 // link finds the end within a few frames instead of running every request left for a peer that is
 // gone, the game it held runs on, and the next debugger gets its own replies and nothing else.
 TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
     const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
     Debug_SetDebugInfoFile(file.data(), file.size());
     AheadClock clock;
-    enum class End { ReadsAndCloses, ClosesUnread, StopsReading };
+    enum class End { ReadsAndCloses, ClosesUnread, ClosesUnderALargeReply, StopsReading };
     const std::pair<End, const char*> cases[] = {
         {End::ReadsAndCloses, "reads what came and closes"},
         {End::ClosesUnread, "closes with replies unread"},
+        {End::ClosesUnderALargeReply, "closes under a large reply, the queue past its bound"},
         {End::StopsReading, "stops reading under a large reply"},
     };
     constexpr int kLooping = 8;
@@ -1476,7 +1551,7 @@ TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
         const int closings = out.Count("closing the link");
         const int fd = RawDebugger();
         Payload write = Request(3, Payload());
-        if (end == End::StopsReading) write.Append(Request(21, Payload()));
+        if (end == End::StopsReading || end == End::ClosesUnderALargeReply) write.Append(Request(21, Payload()));
         for (int k = 0; k < kLooping; ++k) write.Append(Request(10, LoopingWatches(static_cast<uint32_t>(10 * k), 10)));
         write.Append(Request(1, Payload().U32(1).U32(0)));
         ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
@@ -1488,7 +1563,7 @@ TEST_F(LinkTest, ADebuggerThatGoesWhileItsRequestsWaitIsLetGoAtOnce) {
             while (recv(fd, drain.data(), drain.size(), MSG_DONTWAIT) > 0) {
             }
             close(fd);
-        } else if (end == End::ClosesUnread) {
+        } else if (end == End::ClosesUnread || end == End::ClosesUnderALargeReply) {
             close(fd);
         } else {
             clock.ahead += kDebugReaderStallMicros + 1000000;
