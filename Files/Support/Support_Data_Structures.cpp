@@ -509,6 +509,14 @@ uint32_t CDS_Map::ProbeLength(const RValue* key) const {
     return passed;
 }
 
+uint32_t CDS_Map::AppendWalk(const RValue* key) const {
+    const uint32_t hash = DS_HashValue(key);
+    const uint32_t order = hash & m_orderMask;
+    uint32_t passed = 0;
+    for (const Node* n = m_table.buckets[BucketOf(hash)].last; n && (static_cast<uint32_t>(n->key) & m_orderMask) > order; n = n->prev) ++passed;
+    return passed;
+}
+
 MapEntry* CDS_Map::FindEntry(const RValue* key) const {
     Node* n = FindNode(key, DS_HashValue(key));
     return n ? n->value : nullptr;

@@ -125,6 +125,8 @@ public:
     // The slots of the key index (maps of more than 32 keys have one) a lookup of the key passes,
     // which an insertion of it passes too; 0 without an index. For tests that bound the work.
     uint32_t ProbeLength(const RValue* key) const;
+    // The nodes an insertion of the key would pass in its chain to find its place. For tests too.
+    uint32_t AppendWalk(const RValue* key) const;
     // Readies the map to take `entries` keys: buckets, the first block of records and the key index
     // are sized for them at once. Nothing a script sees changes.
     void Reserve(int32_t entries);
