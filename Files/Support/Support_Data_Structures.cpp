@@ -239,26 +239,36 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
     return ka == VALUE_REAL ? -1 : 1;
 }
 
-uint32_t DS_HashValue(const RValue* key) {
+namespace {
+// The eight bytes the hash of a key that is no string is taken over; false for the kinds whose hash
+// is 0.
+bool KeyWord(const RValue* key, uint64_t* word) {
     switch (RValue_Kind(key)) {
-    case VALUE_REAL: return CRC32_HashData(&key->val, sizeof(double));
-    case VALUE_STRING: return CRC32_HashString(key->pRefString ? key->pRefString->m_Thing : nullptr);
+    case VALUE_REAL: std::memcpy(word, &key->val, sizeof *word); return true;
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:
     case VALUE_OBJECT:
     case VALUE_VEC4:
     case VALUE_VEC44:
-    case VALUE_ACCESSOR: return CRC32_HashData(&key->v64, sizeof(int64_t));
+    case VALUE_ACCESSOR: std::memcpy(word, &key->v64, sizeof *word); return true;
     case VALUE_UNDEFINED:
-    case VALUE_UNSET: return 0;
+    case VALUE_UNSET: return false;
     default: {
         RValue copy = *key;
         copy.kind &= KIND_MASK;
-        double d = RValue_GetReal(&copy);
-        return CRC32_HashData(&d, sizeof d);
+        const double d = RValue_GetReal(&copy);
+        std::memcpy(word, &d, sizeof *word);
+        return true;
     }
     }
+}
+}  // namespace
+
+uint32_t DS_HashValue(const RValue* key) {
+    if (RValue_Kind(key) == VALUE_STRING) return CRC32_HashString(key->pRefString ? key->pRefString->m_Thing : nullptr);
+    uint64_t word;
+    return KeyWord(key, &word) ? CRC32_HashData(&word, sizeof word) : 0;
 }
 
 void DS_CopyIn(RValue* cell, const RValue* value) {
@@ -440,12 +450,19 @@ void CDS_Map::FullHashIndex::Allocate(uint32_t capacity, bool byText) {
     m_byText = byText;
 }
 
+// The keyed hash of the bytes the key's CRC was taken over: numbers of one CRC are as easy to make
+// as texts.
 uint32_t CDS_Map::FullHashIndex::IndexHash(const RValue* key, uint32_t hash) const {
-    const char* text = KeyText(key);
-    return text ? static_cast<uint32_t>(SipHash24(text, std::strlen(text), m_seed.texts)) : hash;
+    if (const char* text = KeyText(key)) return static_cast<uint32_t>(SipHash24(text, std::strlen(text), m_seed.texts));
+    uint64_t word;
+    if (RValue_Kind(key) == VALUE_STRING || !KeyWord(key, &word)) return hash;
+    return static_cast<uint32_t>(SipHash24(&word, sizeof word, m_seed.texts));
 }
 
-bool CDS_Map::FullHashIndex::HasText(const Node* node) { return KeyText(&node->value->key) != nullptr; }
+// Under any precision: a NaN, an object, a string without a record.
+bool CDS_Map::FullHashIndex::MatchesNothing(const Node* node) {
+    return RValue_Compare(&node->value->key, &node->value->key, 0.0) != 0;
+}
 
 void CDS_Map::FullHashIndex::Remove(const Node* node) {
     uint32_t hash = static_cast<uint32_t>(node->key);
