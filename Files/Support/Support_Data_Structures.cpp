@@ -306,6 +306,8 @@ namespace {
 constexpr int32_t kIndexFrom = 32;
 // The bucket array doubles when the map holds more than this many entries per bucket.
 constexpr int32_t kLoadPerBucket = 2;
+// An insertion that passes this many nodes of later order buckets in its chain spreads the array.
+constexpr int32_t kLongWalk = 16;
 
 // Large blocks of the structures (maps' records, index slots and bucket arrays, lists' cells),
 // taken as powers of two from a page arena: a decoded document's records lie together on 2 MiB
@@ -594,19 +596,28 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     // After the last node of its bucket whose order bucket is not above its own: the tail, once the
     // array has every order bucket.
     Node* n = &r->node;
-    auto& b = m_table.buckets[BucketOf(hash)];
+    auto* b = &m_table.buckets[BucketOf(hash)];
     const uint32_t order = hash & m_orderMask;
-    Node* before = b.last;
-    while (before && (static_cast<uint32_t>(before->key) & m_orderMask) > order) before = before->prev;
-    Node* after = before ? before->next : b.first;
+    Node* before = b->last;
+    for (int32_t passed = 0; before && (static_cast<uint32_t>(before->key) & m_orderMask) > order; before = before->prev) {
+        // Keys made to crowd one chain with a later order bucket would have every insertion of an
+        // earlier one walk past them: past a few, the array takes every order bucket, a chain each.
+        if (++passed == kLongWalk && static_cast<uint32_t>(m_table.mask) < m_orderMask) {
+            ResizeBuckets(static_cast<int32_t>(m_orderMask) + 1);
+            b = &m_table.buckets[BucketOf(hash)];
+            before = b->last;
+            break;
+        }
+    }
+    Node* after = before ? before->next : b->first;
     n->prev = before;
     n->next = after;
     n->key = static_cast<int32_t>(hash);
     n->value = e;
     if (before) before->next = n;
-    else b.first = n;
+    else b->first = n;
     if (after) after->prev = n;
-    else b.last = n;
+    else b->last = n;
     ++m_table.count;
     if (m_table.count > (m_table.mask + 1) * kLoadPerBucket && static_cast<uint32_t>(m_table.mask) < m_orderMask)
         ResizeBuckets((m_table.mask + 1) * 2);
