@@ -119,22 +119,35 @@ TEST_F(EqualHashesAside, NanKeysTakeWorkNearOtherNumbers) {
 }
 
 // A string value with a zero byte inside is kept cut at it, and its record matches no later text;
-// a member name of the cut text met after the reader's table went by text is the key a script
-// finds by that text, hashed as the map hashes it.
+// a member name of the cut text met after the reader's table went by the keyed hash is the key a
+// script finds by that text, hashed as the map hashes it. Both of json_decode's roads share the
+// table: the direct reader and json-c's tree.
 TEST_F(EqualHashesAside, ANameLikeACutValueAfterTheNamesWentByTextIsFoundByItsText) {
     const std::vector<std::string> sharing = crc_names::Sharing(40);
     std::string text = "{\"v\": \"a\\u0000b\", \"w\": {";
     for (size_t i = 0; i < sharing.size(); ++i) text += (i ? ", \"" : "\"") + sharing[i] + "\": 0";
     text += "}, \"a\": 7}";
-    DsMutexGuard lock;
-    const int index = JsonReader_ReadObject(text.data(), text.size());
-    ASSERT_GE(index, 0);
-    CDS_Map* map = DS_FindMap(index);
-    RValue a = Text("a");
-    const RValue* found = map->Find(&a);
-    EXPECT_TRUE(found && found->val == 7);
-    RValue_Free(&a);
-    DS_DestroyMap(index);
+    for (bool tree : {false, true}) {
+        SCOPED_TRACE(tree ? "json-c's tree" : "the direct reader");
+        int index = -1;
+        if (tree) {
+            json_object* object = Json_Parse(text.data(), text.size());
+            ASSERT_NE(object, nullptr);
+            index = Json_ToMap(object);
+            json_object_put(object);
+        } else {
+            DsMutexGuard lock;
+            index = JsonReader_ReadObject(text.data(), text.size());
+        }
+        ASSERT_GE(index, 0);
+        DsMutexGuard lock;
+        CDS_Map* map = DS_FindMap(index);
+        RValue a = Text("a");
+        const RValue* found = map->Find(&a);
+        EXPECT_TRUE(found && found->val == 7);
+        RValue_Free(&a);
+        DS_DestroyMap(index);
+    }
 }
 
 // The work of names whose CRCs differ but share their low or their high bits (a table placed by a
