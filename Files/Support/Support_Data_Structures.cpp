@@ -239,26 +239,36 @@ int RValue_Compare(const RValue* a, const RValue* b, double epsilon) {
     return ka == VALUE_REAL ? -1 : 1;
 }
 
-uint32_t DS_HashValue(const RValue* key) {
+namespace {
+// The eight bytes the hash of a key that is no string is taken over; false for the kinds whose hash
+// is 0.
+bool KeyWord(const RValue* key, uint64_t* word) {
     switch (RValue_Kind(key)) {
-    case VALUE_REAL: return CRC32_HashData(&key->val, sizeof(double));
-    case VALUE_STRING: return CRC32_HashString(key->pRefString ? key->pRefString->m_Thing : nullptr);
+    case VALUE_REAL: std::memcpy(word, &key->val, sizeof *word); return true;
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:
     case VALUE_OBJECT:
     case VALUE_VEC4:
     case VALUE_VEC44:
-    case VALUE_ACCESSOR: return CRC32_HashData(&key->v64, sizeof(int64_t));
+    case VALUE_ACCESSOR: std::memcpy(word, &key->v64, sizeof *word); return true;
     case VALUE_UNDEFINED:
-    case VALUE_UNSET: return 0;
+    case VALUE_UNSET: return false;
     default: {
         RValue copy = *key;
         copy.kind &= KIND_MASK;
-        double d = RValue_GetReal(&copy);
-        return CRC32_HashData(&d, sizeof d);
+        const double d = RValue_GetReal(&copy);
+        std::memcpy(word, &d, sizeof *word);
+        return true;
     }
     }
+}
+}  // namespace
+
+uint32_t DS_HashValue(const RValue* key) {
+    if (RValue_Kind(key) == VALUE_STRING) return CRC32_HashString(key->pRefString ? key->pRefString->m_Thing : nullptr);
+    uint64_t word;
+    return KeyWord(key, &word) ? CRC32_HashData(&word, sizeof word) : 0;
 }
 
 void DS_CopyIn(RValue* cell, const RValue* value) {
@@ -296,6 +306,8 @@ namespace {
 constexpr int32_t kIndexFrom = 32;
 // The bucket array doubles when the map holds more than this many entries per bucket.
 constexpr int32_t kLoadPerBucket = 2;
+// An insertion that passes this many nodes of later order buckets in its chain spreads the array.
+constexpr int32_t kLongWalk = 16;
 
 // Large blocks of the structures (maps' records, index slots and bucket arrays, lists' cells),
 // taken as powers of two from a page arena: a decoded document's records lie together on 2 MiB
@@ -440,12 +452,19 @@ void CDS_Map::FullHashIndex::Allocate(uint32_t capacity, bool byText) {
     m_byText = byText;
 }
 
+// The keyed hash of the bytes the key's CRC was taken over: numbers of one CRC are as easy to make
+// as texts.
 uint32_t CDS_Map::FullHashIndex::IndexHash(const RValue* key, uint32_t hash) const {
-    const char* text = KeyText(key);
-    return text ? static_cast<uint32_t>(SipHash24(text, std::strlen(text), m_seed.texts)) : hash;
+    if (const char* text = KeyText(key)) return static_cast<uint32_t>(SipHash24(text, std::strlen(text), m_seed.texts));
+    uint64_t word;
+    if (RValue_Kind(key) == VALUE_STRING || !KeyWord(key, &word)) return hash;
+    return static_cast<uint32_t>(SipHash24(&word, sizeof word, m_seed.texts));
 }
 
-bool CDS_Map::FullHashIndex::HasText(const Node* node) { return KeyText(&node->value->key) != nullptr; }
+// Under any precision: a NaN, an object, a string without a record.
+bool CDS_Map::FullHashIndex::MatchesNothing(const Node* node) {
+    return RValue_Compare(&node->value->key, &node->value->key, 0.0) != 0;
+}
 
 void CDS_Map::FullHashIndex::Remove(const Node* node) {
     uint32_t hash = static_cast<uint32_t>(node->key);
@@ -509,6 +528,14 @@ uint32_t CDS_Map::ProbeLength(const RValue* key) const {
     return passed;
 }
 
+uint32_t CDS_Map::AppendWalk(const RValue* key) const {
+    const uint32_t hash = DS_HashValue(key);
+    const uint32_t order = hash & m_orderMask;
+    uint32_t passed = 0;
+    for (const Node* n = m_table.buckets[BucketOf(hash)].last; n && (static_cast<uint32_t>(n->key) & m_orderMask) > order; n = n->prev) ++passed;
+    return passed;
+}
+
 MapEntry* CDS_Map::FindEntry(const RValue* key) const {
     Node* n = FindNode(key, DS_HashValue(key));
     return n ? n->value : nullptr;
@@ -569,19 +596,28 @@ void CDS_Map::Append(const RValue* key, const RValue* value, uint32_t hash) {
     // After the last node of its bucket whose order bucket is not above its own: the tail, once the
     // array has every order bucket.
     Node* n = &r->node;
-    auto& b = m_table.buckets[BucketOf(hash)];
+    auto* b = &m_table.buckets[BucketOf(hash)];
     const uint32_t order = hash & m_orderMask;
-    Node* before = b.last;
-    while (before && (static_cast<uint32_t>(before->key) & m_orderMask) > order) before = before->prev;
-    Node* after = before ? before->next : b.first;
+    Node* before = b->last;
+    for (int32_t passed = 0; before && (static_cast<uint32_t>(before->key) & m_orderMask) > order; before = before->prev) {
+        // Keys made to crowd one chain with a later order bucket would have every insertion of an
+        // earlier one walk past them: past a few, the array takes every order bucket, a chain each.
+        if (++passed == kLongWalk && static_cast<uint32_t>(m_table.mask) < m_orderMask) {
+            ResizeBuckets(static_cast<int32_t>(m_orderMask) + 1);
+            b = &m_table.buckets[BucketOf(hash)];
+            before = b->last;
+            break;
+        }
+    }
+    Node* after = before ? before->next : b->first;
     n->prev = before;
     n->next = after;
     n->key = static_cast<int32_t>(hash);
     n->value = e;
     if (before) before->next = n;
-    else b.first = n;
+    else b->first = n;
     if (after) after->prev = n;
-    else b.last = n;
+    else b->last = n;
     ++m_table.count;
     if (m_table.count > (m_table.mask + 1) * kLoadPerBucket && static_cast<uint32_t>(m_table.mask) < m_orderMask)
         ResizeBuckets((m_table.mask + 1) * 2);

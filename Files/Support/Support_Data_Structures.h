@@ -49,7 +49,7 @@ uint32_t DS_HashValue(const RValue* key);
 // it.
 struct DsLookupSeed {
     uint64_t multiplier;   // odd: takes a hash to its home slot
-    SipKey texts;          // keys texts once texts that share a CRC crowd a table
+    SipKey texts;          // keys texts (and the maps' other keys) once keys that share a CRC crowd a table
 };
 const DsLookupSeed& DS_LookupSeed();
 
@@ -125,6 +125,8 @@ public:
     // The slots of the key index (maps of more than 32 keys have one) a lookup of the key passes,
     // which an insertion of it passes too; 0 without an index. For tests that bound the work.
     uint32_t ProbeLength(const RValue* key) const;
+    // The nodes an insertion of the key would pass in its chain to find its place. For tests too.
+    uint32_t AppendWalk(const RValue* key) const;
     // Readies the map to take `entries` keys: buckets, the first block of records and the key index
     // are sized for them at once. Nothing a script sees changes.
     void Reserve(int32_t entries);
@@ -158,10 +160,10 @@ private:
     // (a bucket holds count / 256 nodes). Linear probing: the nodes of one hash lie along the probe
     // path in insertion order, which is their order in the bucket. Small maps go without it.
     // A slot's home comes from its hash by the run's multiplier, so hashes chosen to share a home
-    // meet only by chance. Texts that share a CRC are easy to make: once an insertion passes a few
-    // slots of its own hash, the index is built again with text keys under the run's keyed text hash
-    // (a text key matches one node at most, so where its node lies does not matter; other keys keep
-    // their CRC and their order).
+    // meet only by chance. Keys that share a CRC, texts or numbers, are easy to make: once an
+    // insertion passes a few slots of its own hash, the index is built again with the keys under the
+    // run's keyed hash of the bytes their CRC is taken over (keys that match have the same bytes, so
+    // the nodes of one key still lie along one probe path in their order; undefined keys keep theirs).
     class FullHashIndex {
     public:
         FullHashIndex() = default;
@@ -170,7 +172,7 @@ private:
         FullHashIndex& operator=(const FullHashIndex&) = delete;
         bool Active() const { return m_slots != nullptr; }
         // False when the node's hash already fills a few slots and the index wants building again by
-        // text (the node is not in it then).
+        // the keyed hash (the node is not in it then).
         bool Insert(Node* node) {
             uint32_t hash = static_cast<uint32_t>(node->key);
             if (m_byText) hash = IndexHash(&node->value->key, hash);
@@ -178,7 +180,12 @@ private:
             uint32_t i = home;
             uint32_t equal = 0;
             for (; m_slots[i].node; i = (i + 1) & m_mask) equal += m_slots[i].hash == hash;
-            if (equal >= kEqualHashesInSlots && !m_byText && HasText(node)) return false;
+            if (equal >= kEqualHashesInSlots) {
+                if (!m_byText) return false;
+                // Keys of one keyed hash have the same bytes: one that does not match itself is
+                // found by no lookup and needs no slot.
+                if (MatchesNothing(node)) return true;
+            }
             m_slots[i] = Slot{hash, node};
             return true;
         }
@@ -205,11 +212,12 @@ private:
             Node* node;   // null: an empty place
         };
         uint32_t Home(uint32_t hash) const { return static_cast<uint32_t>((uint64_t{hash} * m_seed.multiplier) >> m_shift); }
-        // The hash a key is indexed by: its text's keyed hash once the index goes by text, else its CRC.
+        // The hash a key is indexed by: the keyed hash of its bytes once the index goes by it, else its
+        // CRC.
         uint32_t IndexHash(const RValue* key, uint32_t hash) const;
-        // An insertion that passes this many slots of its own hash turns the index to texts.
+        // An insertion that passes this many slots of its own hash turns the index to the keyed hash.
         static constexpr uint32_t kEqualHashesInSlots = 8;
-        static bool HasText(const Node* node);
+        static bool MatchesNothing(const Node* node);
         Slot* m_slots = nullptr;
         DsLookupSeed m_seed{};
         uint32_t m_mask = 0;

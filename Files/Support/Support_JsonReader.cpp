@@ -81,13 +81,18 @@ uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
     RValue_SetString(&r.value, m_terminated.c_str());
     const RefString* string = r.value.pRefString;
     const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
+    const size_t kept = made ? static_cast<size_t>(string->m_Size) : 0;
+    const auto record = static_cast<uint32_t>(m_records.size());
+    m_records.push_back(r);
+    // A cut text takes no slot: placed again by the keyed hash of what it kept, it would match a
+    // later text of those bytes, which has a hash of its own.
+    if (kept != length) return record;
     Slot& s = m_slots[slot];
     s.text = made ? string->m_Thing : "";
-    s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
+    s.length = static_cast<uint32_t>(kept);
     s.hash = placeHash;
-    s.record = static_cast<uint32_t>(m_records.size());
-    m_records.push_back(r);
-    return s.record;
+    s.record = record;
+    return record;
 }
 
 uint32_t JsonSharedTexts::Text(const char* text, size_t length, RValue* out) {

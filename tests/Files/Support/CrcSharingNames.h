@@ -10,6 +10,7 @@
 // sums of subsets of them, so 48 letters give 2^16 distinct names.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,11 +19,11 @@
 
 namespace crc_names {
 
-// `count` distinct names of `length` letters ('a' and 'b', length at most 64) with one CRC32_HashData.
-inline std::vector<std::string> Sharing(size_t count, size_t length = 48) {
-    if (length > 64) throw std::invalid_argument("at most 64 letters");
-    const std::string base(length, 'a');
-    const uint32_t crc = CRC32_HashData(base.data(), base.size());
+// The kernel of the columns (each the CRC's change when one position turns): sets of positions, as
+// bits, whose turning together leaves the CRC as it was. Elimination gives one vector per column
+// that no earlier column's span holds, each with one position no earlier one has, so the sums of
+// distinct subsets of them are distinct.
+inline std::vector<uint64_t> Kernel(const std::vector<uint32_t>& columns) {
     // Pivot rows of the reduced columns: the column, and the positions it is the sum of.
     struct Row {
         uint32_t column;
@@ -30,10 +31,8 @@ inline std::vector<std::string> Sharing(size_t count, size_t length = 48) {
     };
     std::vector<Row> pivots;
     std::vector<uint64_t> kernel;
-    for (size_t i = 0; i < length; ++i) {
-        std::string turned = base;
-        turned[i] = 'b';
-        Row r{CRC32_HashData(turned.data(), turned.size()) ^ crc, uint64_t{1} << i};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Row r{columns[i], uint64_t{1} << i};
         for (const Row& p : pivots) {
             // Each pivot owns its highest bit, which no later pivot has.
             const uint32_t top = uint32_t{1} << (31 - __builtin_clz(p.column));
@@ -56,19 +55,67 @@ inline std::vector<std::string> Sharing(size_t count, size_t length = 48) {
         }
         pivots.push_back(r);
     }
-    if (kernel.size() < 64 && count > (size_t{1} << kernel.size())) throw std::invalid_argument("too many names");
+    return kernel;
+}
+
+// The positions of the n-th sum of kernel vectors (n's bits pick them).
+inline uint64_t KernelSum(const std::vector<uint64_t>& kernel, size_t n) {
+    if (kernel.size() < 64 && n >> kernel.size()) throw std::invalid_argument("too many");
+    uint64_t positions = 0;
+    for (size_t k = 0; k < kernel.size(); ++k)
+        if (n >> k & 1) positions ^= kernel[k];
+    return positions;
+}
+
+// `count` distinct names of `length` letters ('a' and 'b', length at most 64) with one CRC32_HashData,
+// or with one value of the CRC's bits in `bits` (the base name's; `first` turns the base name to another
+// first letter, which moves that value).
+inline std::vector<std::string> Sharing(size_t count, size_t length = 48, uint32_t bits = 0xFFFFFFFFu, char first = 'a') {
+    if (length > 64) throw std::invalid_argument("at most 64 letters");
+    std::string base(length, 'a');
+    base[0] = first;
+    const uint32_t crc = CRC32_HashData(base.data(), base.size());
+    std::vector<uint32_t> columns;
+    for (size_t i = 0; i < length; ++i) {
+        std::string turned = base;
+        turned[i] ^= 'a' ^ 'b';
+        columns.push_back((CRC32_HashData(turned.data(), turned.size()) ^ crc) & bits);
+    }
+    const std::vector<uint64_t> kernel = Kernel(columns);
     std::vector<std::string> names;
     names.reserve(count);
     for (size_t n = 0; n < count; ++n) {
-        uint64_t positions = 0;
-        for (size_t k = 0; k < kernel.size(); ++k)
-            if (n >> k & 1) positions ^= kernel[k];
+        const uint64_t positions = KernelSum(kernel, n);
         std::string name = base;
         for (size_t i = 0; i < length; ++i)
-            if (positions >> i & 1) name[i] = 'b';
+            if (positions >> i & 1) name[i] ^= 'a' ^ 'b';
         names.push_back(std::move(name));
     }
     return names;
+}
+
+// `count` distinct doubles whose 8 bytes (as a map hashes a number key) share one CRC32_HashData:
+// 2^40 with other bits of its mantissa, so any two lie at least 2^-12 apart (distinct keys under
+// any precision a game sets below that).
+inline std::vector<double> SharingNumbers(size_t count) {
+    const uint64_t base = 0x4270000000000000u;   // 2^40
+    auto crcOf = [](uint64_t bits) {
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return CRC32_HashData(&d, sizeof d);
+    };
+    std::vector<uint32_t> columns;
+    for (int i = 0; i < 52; ++i) columns.push_back(crcOf(base ^ (uint64_t{1} << i)) ^ crcOf(base));
+    const std::vector<uint64_t> kernel = Kernel(columns);
+    std::vector<double> numbers;
+    numbers.reserve(count);
+    for (size_t n = 0; n < count; ++n) {
+        const uint64_t bits = base ^ KernelSum(kernel, n);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        numbers.push_back(d);
+    }
+    return numbers;
 }
 
 // `count` distinct names of `length` letters ('a' and 'b') picked by a fixed generator: their CRCs
