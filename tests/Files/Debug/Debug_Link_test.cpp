@@ -257,8 +257,8 @@ protected:
         }
         return got;
     }
-    // A debugger written by hand on a plain socket: connected, greeted and logged in.
-    int RawDebugger() {
+    // A plain socket connected to the link's port, before its greeting.
+    int Dial() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -267,6 +267,11 @@ protected:
         to.sin_port = htons(static_cast<uint16_t>(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        return fd;
+    }
+    // A debugger written by hand on a plain socket: connected, greeted and logged in.
+    int RawDebugger() {
+        const int fd = Dial();
         EXPECT_EQ(TakeRaw(fd, 18).size(), 18u);
         const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
         EXPECT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
@@ -1439,12 +1444,7 @@ TEST_F(LinkTest, ADebuggerConnectingWhileTheLinksOneHasStoppedReadingIsRefusedAt
         ASSERT_EQ(send(first, asks.bytes.data(), asks.bytes.size(), 0), static_cast<ssize_t>(asks.bytes.size()));
         usleep(20000);
         Debug_Update();
-        const int second = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(second, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int second = Dial();
         // A second of the link's frames: what the second connection gets, and whether it ends.
         std::string got;
         bool ended = false;
@@ -1510,14 +1510,7 @@ TEST_F(LinkTest, AGamePausedWithRepliesPastTheBoundWaitsForRoomWithoutSpinning) 
             ++passes;
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (ms < kIdleMillis) {
-                if (second < 0) {
-                    second = socket(AF_INET, SOCK_STREAM, 0);
-                    sockaddr_in to{};
-                    to.sin_family = AF_INET;
-                    to.sin_port = htons(static_cast<uint16_t>(port));
-                    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                    EXPECT_EQ(connect(second, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-                }
+                if (second < 0) second = Dial();
                 char bytes[64];
                 ssize_t n;
                 while (!secondEnded && (n = recv(second, bytes, sizeof bytes, MSG_DONTWAIT)) >= 0) {
@@ -2187,12 +2180,7 @@ TEST_F(LinkTest, AConnectionThatHasNotLoggedInKeepsNoPlaceFromTheDebugger) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 60000;   // the time-out plays no part here
     auto squat = [&] {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int fd = Dial();
         ServeUntil([] { return false; }, 10);
         return fd;
     };
