@@ -257,8 +257,8 @@ protected:
         }
         return got;
     }
-    // A debugger written by hand on a plain socket: connected, greeted and logged in.
-    int RawDebugger() {
+    // A plain socket connected to the link's port, before its greeting.
+    int Dial() {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -267,6 +267,11 @@ protected:
         to.sin_port = htons(static_cast<uint16_t>(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        return fd;
+    }
+    // A debugger written by hand on a plain socket: connected, greeted and logged in.
+    int RawDebugger() {
+        const int fd = Dial();
         EXPECT_EQ(TakeRaw(fd, 18).size(), 18u);
         const Payload login = Payload().U32(0x5A4B4C31u).U32(1).U32(16).U32(0);
         EXPECT_EQ(send(fd, login.bytes.data(), login.bytes.size(), 0), 16);
@@ -1439,12 +1444,7 @@ TEST_F(LinkTest, ADebuggerConnectingWhileTheLinksOneHasStoppedReadingIsRefusedAt
         ASSERT_EQ(send(first, asks.bytes.data(), asks.bytes.size(), 0), static_cast<ssize_t>(asks.bytes.size()));
         usleep(20000);
         Debug_Update();
-        const int second = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(second, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int second = Dial();
         // A second of the link's frames: what the second connection gets, and whether it ends.
         std::string got;
         bool ended = false;
@@ -1473,6 +1473,79 @@ TEST_F(LinkTest, ADebuggerConnectingWhileTheLinksOneHasStoppedReadingIsRefusedAt
         const int next = RawDebugger();
         EXPECT_TRUE(Debug_IsConnected());
         close(next);
+        ServeUntil([] { return !Debug_IsConnected(); });
+        ASSERT_FALSE(Debug_IsConnected());
+    }
+    Debug_SetDebugInfoFile(nullptr, 0);
+}
+
+// The game paused by a debugger whose replies are past the queue's bound, with requests of its put off
+// behind them or none: the paused wait waits for room instead of spinning while the debugger reads
+// nothing, a debugger that connects meanwhile is refused at once, and once the debugger reads, the
+// requests put off are answered in order and its resume releases the game.
+TEST_F(LinkTest, AGamePausedWithRepliesPastTheBoundWaitsForRoomWithoutSpinning) {
+    const std::vector<uint8_t> file = PatternFile(size_t{16} << 20);
+    Debug_SetDebugInfoFile(file.data(), file.size());
+    for (const bool putOff : {false, true}) {
+        SCOPED_TRACE(putOff ? "a file and a status put off" : "nothing put off");
+        const int fd = RawDebugger();
+        Payload write = Request(3, Payload()).Append(Request(21, Payload()));
+        if (putOff) write.Append(Request(21, Payload())).Append(Request(1, Payload().U32(8).U32(0)));
+        ASSERT_EQ(send(fd, write.bytes.data(), write.bytes.size(), 0), static_cast<ssize_t>(write.bytes.size()));
+        usleep(20000);
+        Debug_Update();
+        ASSERT_TRUE(Debug_Paused());
+        const int files = putOff ? 2 : 1;
+        // For the first 300 ms the debugger reads nothing: each pass of the wait waits 5 ms for room, so
+        // it makes 60 passes or fewer; one that spins makes thousands.
+        constexpr double kIdleMillis = 300;
+        const auto start = std::chrono::steady_clock::now();
+        int passes = 0, idlePasses = -1;
+        int second = -1;
+        std::string refused;
+        bool secondEnded = false, resumed = false;
+        ReplySplitter split(&file);
+        std::vector<uint8_t> buffer(1 << 20);
+        g_onPause = [&] {
+            ++passes;
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (ms < kIdleMillis) {
+                if (second < 0) second = Dial();
+                char bytes[64];
+                ssize_t n;
+                while (!secondEnded && (n = recv(second, bytes, sizeof bytes, MSG_DONTWAIT)) >= 0) {
+                    refused.append(bytes, static_cast<size_t>(n));
+                    secondEnded = n == 0;
+                }
+                return;
+            }
+            if (idlePasses < 0) idlePasses = passes;
+            ssize_t n;
+            while ((n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0) split.Take(buffer.data(), static_cast<size_t>(n));
+            if (!resumed && split.files == files && split.others.size() == size_t{putOff}) {
+                resumed = true;
+                const Payload resume = Request(4, Payload());
+                EXPECT_EQ(send(fd, resume.bytes.data(), resume.bytes.size(), 0), 16);
+            }
+            // A bound on the test's own wait: the game released whatever the link does.
+            if (ms > 60000) Debug_Resume(false);
+        };
+        Debug_WaitWhilePaused();
+        g_onPause = nullptr;
+        EXPECT_LE(idlePasses, 2 * kIdleMillis / 5) << "passes of the paused wait while the debugger read nothing";
+        EXPECT_EQ(refused, "QV:BYE");
+        EXPECT_TRUE(secondEnded);
+        EXPECT_TRUE(resumed) << split.files << " files read";
+        EXPECT_FALSE(Debug_Paused());
+        EXPECT_TRUE(split.faults.empty()) << split.faults.front();
+        if (putOff) {
+            ASSERT_EQ(split.others.size(), 1u);
+            EXPECT_EQ(split.others[0].first, 2) << "the status before the file asked ahead of it";
+            EXPECT_EQ(WordAt(split.others[0].second, 8), 8u);
+        }
+        EXPECT_TRUE(Debug_IsConnected());
+        if (second >= 0) close(second);
+        close(fd);
         ServeUntil([] { return !Debug_IsConnected(); });
         ASSERT_FALSE(Debug_IsConnected());
     }
@@ -2107,12 +2180,7 @@ TEST_F(LinkTest, AConnectionThatHasNotLoggedInKeepsNoPlaceFromTheDebugger) {
     const int32_t saved = g_NetworkLoginTimeout;
     g_NetworkLoginTimeout = 60000;   // the time-out plays no part here
     auto squat = [&] {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        const int fd = Dial();
         ServeUntil([] { return false; }, 10);
         return fd;
     };
