@@ -80,14 +80,18 @@ uint32_t JsonSharedTexts::Find(const char* text, size_t length) {
     m_terminated.assign(text, length);
     RValue_SetString(&r.value, m_terminated.c_str());
     const RefString* string = r.value.pRefString;
-    const bool made = RValue_Kind(&r.value) == VALUE_STRING && string && string->m_Thing;
-    Slot& s = m_slots[slot];
-    s.text = made ? string->m_Thing : "";
-    s.length = made ? static_cast<uint32_t>(string->m_Size) : 0;
-    s.hash = placeHash;
-    s.record = static_cast<uint32_t>(m_records.size());
+    const auto record = static_cast<uint32_t>(m_records.size());
     m_records.push_back(r);
-    return s.record;
+    // A text cut at a zero byte takes no slot: placed by its cut text, as the turn to the keyed
+    // hash would place it, it would be found for that text, with the whole text's CRC.
+    if (RValue_Kind(&r.value) != VALUE_STRING || !string || !string->m_Thing || static_cast<size_t>(string->m_Size) != length)
+        return record;
+    Slot& s = m_slots[slot];
+    s.text = string->m_Thing;
+    s.length = static_cast<uint32_t>(string->m_Size);
+    s.hash = placeHash;
+    s.record = record;
+    return record;
 }
 
 uint32_t JsonSharedTexts::Text(const char* text, size_t length, RValue* out) {
