@@ -12,6 +12,7 @@
 
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/RunWideTest.h"
+#include "Files/Support/CrcSharingNames.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
@@ -1027,6 +1028,80 @@ TEST_F(Json, LargeObjectsNamingMembersAgainDecodeAsThroughTheTree) {
         const BothWays r = DecodeBothWays(text);
         ASSERT_EQ(r.direct, r.tree) << text;
         EXPECT_TRUE(r.read) << text;
+    }
+}
+
+// Lists whose records read again on their own now and then, between records read as they come:
+// the records after one read again are checked first, until one needs no notes, and the next that
+// must be read again starts that anew. Only the objects of the container of the one read again are
+// checked so: an object one level down in the next record (after a record whose inner object was
+// read again) is read as it comes, and leaves that record free to be read again on its own rather
+// than sending the whole text to the check. Records of every such kind in turn (a name given again
+// over a structure, in place, three times over plain and structured values, inside a plain record,
+// over values of every kind, records with nothing, names that share a CRC-32 so that the reader's
+// table of names turns to the keyed hash while a record is checked first) decode as through the
+// tree, in work within twice the text and notes that do not grow with the records.
+TEST_F(Json, RecordsReadAgainNowAndThenDecodeAsThroughTheTree) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    const std::vector<std::string> crc = crc_names::Sharing(3 * 4000 + 3);
+    auto number = [](int i) { return std::to_string(i); };
+    const std::function<std::string(int)> kinds[] = {
+        // 0: a structure given again: read again
+        [&](int i) { return R"({"a": [)" + number(i) + R"(], "b": )" + number(i) + R"(, "a": )" + number(i) + "}"; },
+        // 1: plain
+        [&](int i) { return R"({"a": )" + number(i) + R"(, "b": [)" + number(i) + "]}"; },
+        // 2: in place
+        [&](int i) { return R"({"a": )" + number(i) + R"(, "b": 2, "a": [)" + number(i) + "]}"; },
+        // 3: nothing
+        [&](int) { return std::string("{}"); },
+        // 4: a plain record holding one read again
+        [&](int i) { return R"({"n": {"a": [], "a": )" + number(i) + R"(}, "b": )" + number(i) + "}"; },
+        // 5, 6: three times, over plain and structured values
+        [&](int i) { return R"({"a": 1, "a": {}, "a": )" + number(i) + "}"; },
+        [&](int i) { return R"({"a": [], "a": )" + number(i) + R"(, "a": [1]})"; },
+        // 7: values of every kind given again
+        [&](int i) { return R"({"a": "x", "a": true, "b": null, "b": false, "c": {}, "c": "y)" + number(i) + R"(", "d": [], "d": null})"; },
+        // 8: names sharing a CRC-32, one given again over a structure
+        [&](int i) {
+            const auto q = [&](int k) { return "\"" + crc[static_cast<size_t>(3 * i + k)] + "\""; };
+            return "{" + q(0) + ": [], " + q(1) + ": 1, " + q(2) + ": {}, " + q(0) + ": " + number(i) + "}";
+        },
+        // 9: an object ahead of a structure given again
+        [&](int i) { return R"({"m": {"k": )" + number(i) + R"(}, "a": [], "a": )" + number(i) + "}"; },
+    };
+    const std::pair<const char*, std::vector<int>> patterns[] = {
+        {"every other", {0, 1}},
+        {"two and two", {0, 0, 1, 1}},
+        {"plain first", {1, 0}},
+        {"nothing between", {0, 3}},
+        {"in place between", {0, 2, 2}},
+        {"one level down between", {0, 4, 1, 4}},
+        {"three times", {5, 6, 1}},
+        {"every kind", {7, 1, 0, 7}},
+        {"names sharing a CRC", {0, 8, 1, 8, 8, 2}},
+        {"read again one level down, then one level up", {4, 9}},
+        {"all of them", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& [what, pattern] : patterns) {
+        size_t noted[2] = {};
+        int n = 0;
+        for (int count : {40, 4000}) {
+            std::string text = R"({"records": [)";
+            for (int i = 0; i < count; ++i) text += (i ? ", " : "") + kinds[pattern[static_cast<size_t>(i) % pattern.size()]](i);
+            text += R"(], "after": {"a": [], "a": 1}})";
+            if (count == 40) {
+                const BothWays r = DecodeBothWays(text);
+                EXPECT_EQ(r.direct, r.tree) << what;
+                EXPECT_TRUE(r.read) << what;
+            }
+            const size_t work = DirectReadingWork(text, &noted[n++]);
+            EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
+        }
+        EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for 4000 records, " << noted[0] << " for 40";
     }
 }
 
