@@ -1105,6 +1105,42 @@ TEST_F(Json, RecordsReadAgainNowAndThenDecodeAsThroughTheTree) {
     }
 }
 
+// Records that are read again on their own, checked first, given new values in place, and last a
+// name given again that sends the whole text to the check, cut at every byte: the reader refuses
+// each part in work within four times it, and leaves no map or list behind (the lowest free
+// indices stay as they were); the whole text then decodes as through the tree.
+TEST_F(Json, RecordsNamingMembersAgainCutAtEveryByteLeaveNothingMade) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    auto lowestFree = [] {
+        const int map = DS_CreateMap();
+        const int list = DS_CreateList();
+        DS_DestroyMap(map);
+        DS_DestroyList(list);
+        return std::make_pair(map, list);
+    };
+    std::string wide = "{";   // given to its map in runs before the name comes again
+    for (int i = 0; i < 70; ++i) wide += "\"w" + std::to_string(i) + "\": [" + std::to_string(i) + "], ";
+    wide += R"("w3": {"x": [], "x": 1}})";
+    const std::string text = R"({"x": 1, "l": [{"a": [1], "b": {"c": 1}, "a": 2}, {"a": 1, "a": {}, "a": 2}, {"b": 1}, )" + wide +
+                             R"(, {"a": [], "a": 1, "a": [1]}, {"n": {"a": {}, "a": null}}], "y": {"a": 1, "a": "s"}, "x": [0]})";
+    const auto free = lowestFree();
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+        DsMutexGuard lock;
+        size_t passed = 0;
+        ASSERT_EQ(JsonReader_ReadObject(text.data(), cut, &passed), -1) << cut;
+        EXPECT_LE(passed, 4 * cut) << cut;
+        ASSERT_EQ(lowestFree(), free) << "cut at " << cut;
+    }
+    const BothWays r = DecodeBothWays(text);
+    EXPECT_EQ(r.direct, r.tree);
+    EXPECT_TRUE(r.read);
+    EXPECT_LE(DirectReadingWork(text), 4 * text.size());
+}
+
 // Random documents and damaged copies of them: the direct reading and the tree agree on each, and
 // most whole documents are read directly.
 TEST_F(Json, RandomDocumentsDecodeAsThroughTheTree) {
