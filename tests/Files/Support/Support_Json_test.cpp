@@ -942,6 +942,28 @@ TEST_F(Json, NamesGivenAgainOverPlainValuesAreReadInOnePass) {
     }
 }
 
+// A list of records made by `record`, the text going on after it with `after`: with `few` records
+// it decodes as through the tree and is read directly; with `few` and with `many`, in work within
+// twice the text, and the notes for `many` come to no more than for `few`.
+void RecordsAreReadWithinTwiceTheText(const char* what, const std::function<std::string(int)>& record, const char* after,
+                                      int few, int many) {
+    size_t noted[2] = {};
+    int n = 0;
+    for (int count : {few, many}) {
+        std::string text = R"({"records": [)";
+        for (int i = 0; i < count; ++i) text += (i ? ", " : "") + record(i);
+        text += after;
+        if (count == few) {
+            const BothWays r = DecodeBothWays(text);
+            EXPECT_EQ(r.direct, r.tree) << what;
+            EXPECT_TRUE(r.read) << what;
+        }
+        const size_t work = DirectReadingWork(text, &noted[n++]);
+        EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
+    }
+    EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for " << many << " records, " << noted[0] << " for " << few;
+}
+
 // Many records that name a member twice, each read once or read again on its own: the reader's notes
 // come to what the largest record needs, not to what the whole text holds, and the work stays
 // within twice the text.
@@ -957,23 +979,7 @@ TEST_F(Json, NotesOnRecordsNamingAMemberTwiceStayWithinTheLargestRecord) {
         {"an inner object read again", [&](int i) { return R"({"r": {"a": {}, "b": [1], "a": )" + number(i) + R"(}, "s": [)" + number(i) + "]}"; }},
         {"a member given again past the waiting ones", [&](int i) { return "{" + wide + "\"k0\": " + number(i) + "}"; }},
     };
-    for (const auto& [what, record] : shapes) {
-        size_t noted[2] = {};
-        int n = 0;
-        for (int count : {50, 5000}) {
-            std::string text = R"({"records": [)";
-            for (int i = 0; i < count; ++i) text += (i ? ", " : "") + record(i);
-            text += "]}";
-            if (count == 50) {
-                const BothWays r = DecodeBothWays(text);
-                EXPECT_EQ(r.direct, r.tree) << what;
-                EXPECT_TRUE(r.read) << what;
-            }
-            const size_t work = DirectReadingWork(text, &noted[n++]);
-            EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
-        }
-        EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for 5000 records, " << noted[0] << " for 50";
-    }
+    for (const auto& [what, record] : shapes) RecordsAreReadWithinTwiceTheText(what, record, "]}", 50, 5000);
     // Records read again on their own, kept by an object that must be read again after them: the
     // whole text is then checked and read once more, its work within four times the text.
     std::string list = "[";
@@ -1087,21 +1093,9 @@ TEST_F(Json, RecordsReadAgainNowAndThenDecodeAsThroughTheTree) {
         {"all of them", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
     };
     for (const auto& [what, pattern] : patterns) {
-        size_t noted[2] = {};
-        int n = 0;
-        for (int count : {40, 4000}) {
-            std::string text = R"({"records": [)";
-            for (int i = 0; i < count; ++i) text += (i ? ", " : "") + kinds[pattern[static_cast<size_t>(i) % pattern.size()]](i);
-            text += R"(], "after": {"a": [], "a": 1}})";
-            if (count == 40) {
-                const BothWays r = DecodeBothWays(text);
-                EXPECT_EQ(r.direct, r.tree) << what;
-                EXPECT_TRUE(r.read) << what;
-            }
-            const size_t work = DirectReadingWork(text, &noted[n++]);
-            EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
-        }
-        EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for 4000 records, " << noted[0] << " for 40";
+        const std::vector<int>& cycle = pattern;
+        const auto record = [&](int i) { return kinds[cycle[static_cast<size_t>(i) % cycle.size()]](i); };
+        RecordsAreReadWithinTwiceTheText(what, record, R"(], "after": {"a": [], "a": 1}})", 40, 4000);
     }
 }
 
