@@ -186,8 +186,8 @@ constexpr auto kStops = [] {
 // the old one's place with the indices json-c gives, and the reading goes on. Otherwise what the
 // object made goes; the rest of it is checked, each object in that rest that must be read again
 // noted with where the values it keeps start and where it ends; and its kept values are read from
-// the notes, which go once it is done. The objects after it at its depth (the next records of a
-// list, most likely) are then checked before they are read, each from its own notes, until one
+// the notes, which go once it is done. The objects after it in its container (the next records of
+// a list, most likely) are then checked before they are read, each from its own notes, until one
 // needs none. An object read again or checked so holds none that was: objects nested in each
 // other found so one by one would be read again at every level. So when an object that holds one
 // must be read again, the reading ends and everything made goes; one pass then checks the whole
@@ -361,7 +361,13 @@ private:
 
     // The members after '{' up to and past '}'.
     bool Object(CDS_Map* map, int depth) {
-        if (depth == m_ahead && m_plans.empty() && !m_whole) return Checked(map, depth);
+        // Objects are checked first only in the container of the one read again: a container that
+        // opens above them is another (theirs stayed open while they came), and an object there
+        // that held one checked could not be read again on its own.
+        if (depth <= m_ahead) {
+            if (depth < m_ahead) m_ahead = -1;
+            else if (m_plans.empty() && !m_whole) return Checked(map, depth);
+        }
         if (!m_plans.empty()) {
             const auto plan = std::lower_bound(m_plans.begin(), m_plans.end(), m_p,
                                                [](const Plan& p, const char* start) { return p.start < start; });
@@ -526,7 +532,7 @@ private:
         return made;
     }
 
-    // An object at the depth of one read again on its own (a record of a list of such, most
+    // An object after one read again on its own, in its container (a record of a list of such, most
     // likely): checked first, then read from its notes, which go after; so its values are not made
     // twice. Once one is found that needs no notes, objects at that depth are read as they come.
     [[gnu::noinline]] bool Checked(CDS_Map* map, int depth) {
@@ -725,6 +731,7 @@ private:
 
     // The elements after '[' up to and past ']'; null elements read as 0.
     bool Array(CDS_List* list, int depth) {
+        if (depth < m_ahead) m_ahead = -1;   // another container above the objects checked first
         SkipSpace();
         if (m_p < m_end && *m_p == ']') {
             ++m_p;
@@ -961,7 +968,7 @@ private:
     size_t m_passed = 0;       // bytes passed over before that
     uint32_t m_serial = 0;     // the number of the newest object, its names' mark
     size_t m_again = 0;        // objects read again on their own or checked first
-    int m_ahead = -1;          // the depth at which objects are checked first
+    int m_ahead = -1;          // the depth at which objects are checked first, in the container open there
     bool m_repeated = false;   // the reading met an object to read again that holds one read again
     bool m_whole = false;      // the whole text was checked and its plans are in force
     bool m_zero = false;

@@ -2,9 +2,11 @@
 // table of names and the maps' key index take them in work near that of other keys, and what a
 // script or a stored file sees (the walk's order, the encoded text) stays as the CRC decides.
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,6 +316,62 @@ TEST_F(EqualHashes, StringValuesSharingACrcDecodeAsTheyAreWrittenPastTheSharedOn
     size_t passed = 0;
     for (const std::string& s : sharing) passed += table.ProbeLength(s.data(), s.size());
     EXPECT_LE(passed, 5 * sharing.size());
+}
+
+// A string with a zero character is cut there in its record, which then matches no later text; so
+// it stays once names crowding one CRC have turned the reader's table to the keyed hash. Each small
+// object below names, after the turn, the cut text of a string met before it ("t3" after
+// "t3\u0000z"), the last ones twice, and one kept that name before the strings: json_decode's map
+// holds json-c's members, each found by its name, whichever way the text is read.
+TEST_F(EqualHashes, NamesEqualToTheCutTextOfAnEarlierStringStayTheirOwnAfterTheTableTurns) {
+    constexpr int kTexts = 20;
+    auto name = [](int i) { return "t" + std::to_string(i); };
+    std::string strings, first, objects;
+    for (int i = 0; i < kTexts; ++i) {
+        strings += "\"" + name(i) + "\\u0000z\", ";
+        first += "\"" + name(i) + "\": 0, ";
+        objects += ", \"o" + name(i) + "\": {\"" + name(i) + "\": 5, \"b\": 1" + (i % 2 ? ", \"" + name(i) + "\": 6}" : "}");
+    }
+    std::string crowd;
+    for (const std::string& n : crc_names::Sharing(40)) crowd += (crowd.empty() ? "\"" : ", \"") + n + "\": 1";
+    const std::string texts[] = {"{\"v\": [" + strings + "0], \"crowd\": {" + crowd + "}" + objects + "}",
+                                 "{\"first\": {" + first + "\"b\": 0}, \"v\": [" + strings + "0], \"crowd\": {" + crowd + "}" + objects + "}"};
+    for (const std::string& text : texts) {
+        const std::unique_ptr<json_object, int (*)(json_object*)> parsed(Json_Parse(text.data(), text.size()), json_object_put);
+        json_object* tree = parsed.get();
+        ASSERT_NE(tree, nullptr);
+        const int decoded[] = {Json_Decode(text.c_str()), Json_ToMap(tree)};
+        for (const int index : decoded) {
+            SCOPED_TRACE(index == decoded[0] ? "json_decode" : "through the tree");
+            ASSERT_GE(index, 0);
+            for (int i = 0; i < kTexts; ++i) {
+                json_object* inner = nullptr;
+                ASSERT_TRUE(json_object_object_get_ex(tree, ("o" + name(i)).c_str(), &inner));
+                const V outerKey("o" + name(i));
+                const RValue* held = DS_FindMap(index)->Find(&outerKey);
+                ASSERT_NE(held, nullptr);
+                const CDS_Map* map = DS_FindMap(static_cast<int>(held->val));
+                ASSERT_NE(map, nullptr);
+                EXPECT_EQ(map->Size(), json_object_object_length(inner)) << name(i);
+                json_object_object_foreach(inner, key, member) {
+                    const V k{std::string(key)};
+                    const RValue* value = map->Find(&k);
+                    EXPECT_TRUE(value && value->val == json_object_get_double(member)) << name(i) << " " << key;
+                }
+            }
+            DS_DestroyMap(index);
+        }
+    }
+    // The table itself: the name after the turn has its own record, with its own CRC.
+    JsonSharedTexts table;
+    const std::string cut("t3\0z", 4);
+    RValue out = RValue_MakeUndefined();
+    table.Text(cut.data(), cut.size(), &out);
+    RValue_Free(&out);
+    for (const std::string& n : crc_names::Sharing(40)) table.Find(n.data(), n.size());
+    EXPECT_EQ(table.Name("t3", 2, &out), CRC32_HashData("t3", 2));
+    EXPECT_STREQ(RValue_GetCString(&out), "t3");
+    RValue_Free(&out);
 }
 
 }  // namespace equal_hashes

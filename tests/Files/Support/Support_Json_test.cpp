@@ -12,6 +12,7 @@
 
 #include "Code/Code_StringHelpers.h"
 #include "Files/Code/RunWideTest.h"
+#include "Files/Support/CrcSharingNames.h"
 #include "Platform/MemoryManager.h"
 #include "Support/Support_Data_Structures.h"
 #include "Support/Support_Json.h"
@@ -941,6 +942,28 @@ TEST_F(Json, NamesGivenAgainOverPlainValuesAreReadInOnePass) {
     }
 }
 
+// A list of records made by `record`, the text going on after it with `after`: with `few` records
+// it decodes as through the tree and is read directly; with `few` and with `many`, in work within
+// twice the text, and the notes for `many` come to no more than for `few`.
+void RecordsAreReadWithinTwiceTheText(const char* what, const std::function<std::string(int)>& record, const char* after,
+                                      int few, int many) {
+    size_t noted[2] = {};
+    int n = 0;
+    for (int count : {few, many}) {
+        std::string text = R"({"records": [)";
+        for (int i = 0; i < count; ++i) text += (i ? ", " : "") + record(i);
+        text += after;
+        if (count == few) {
+            const BothWays r = DecodeBothWays(text);
+            EXPECT_EQ(r.direct, r.tree) << what;
+            EXPECT_TRUE(r.read) << what;
+        }
+        const size_t work = DirectReadingWork(text, &noted[n++]);
+        EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
+    }
+    EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for " << many << " records, " << noted[0] << " for " << few;
+}
+
 // Many records that name a member twice, each read once or read again on its own: the reader's notes
 // come to what the largest record needs, not to what the whole text holds, and the work stays
 // within twice the text.
@@ -956,23 +979,7 @@ TEST_F(Json, NotesOnRecordsNamingAMemberTwiceStayWithinTheLargestRecord) {
         {"an inner object read again", [&](int i) { return R"({"r": {"a": {}, "b": [1], "a": )" + number(i) + R"(}, "s": [)" + number(i) + "]}"; }},
         {"a member given again past the waiting ones", [&](int i) { return "{" + wide + "\"k0\": " + number(i) + "}"; }},
     };
-    for (const auto& [what, record] : shapes) {
-        size_t noted[2] = {};
-        int n = 0;
-        for (int count : {50, 5000}) {
-            std::string text = R"({"records": [)";
-            for (int i = 0; i < count; ++i) text += (i ? ", " : "") + record(i);
-            text += "]}";
-            if (count == 50) {
-                const BothWays r = DecodeBothWays(text);
-                EXPECT_EQ(r.direct, r.tree) << what;
-                EXPECT_TRUE(r.read) << what;
-            }
-            const size_t work = DirectReadingWork(text, &noted[n++]);
-            EXPECT_LE(work, 2 * text.size()) << what << " x " << count << ": " << work << " bytes passed of " << text.size();
-        }
-        EXPECT_LE(noted[1], noted[0]) << what << ": notes of " << noted[1] << " bytes for 5000 records, " << noted[0] << " for 50";
-    }
+    for (const auto& [what, record] : shapes) RecordsAreReadWithinTwiceTheText(what, record, "]}", 50, 5000);
     // Records read again on their own, kept by an object that must be read again after them: the
     // whole text is then checked and read once more, its work within four times the text.
     std::string list = "[";
@@ -1028,6 +1035,104 @@ TEST_F(Json, LargeObjectsNamingMembersAgainDecodeAsThroughTheTree) {
         ASSERT_EQ(r.direct, r.tree) << text;
         EXPECT_TRUE(r.read) << text;
     }
+}
+
+// Lists whose records read again on their own now and then, between records read as they come:
+// the records after one read again are checked first, until one needs no notes, and the next that
+// must be read again starts that anew. Only the objects of the container of the one read again are
+// checked so: an object one level down in the next record (after a record whose inner object was
+// read again) is read as it comes, and leaves that record free to be read again on its own rather
+// than sending the whole text to the check. Records of every such kind in turn (a name given again
+// over a structure, in place, three times over plain and structured values, inside a plain record,
+// over values of every kind, records with nothing, names that share a CRC-32 so that the reader's
+// table of names turns to the keyed hash while a record is checked first) decode as through the
+// tree, in work within twice the text and notes that do not grow with the records.
+TEST_F(Json, RecordsReadAgainNowAndThenDecodeAsThroughTheTree) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    const std::vector<std::string> crc = crc_names::Sharing(3 * 4000 + 3);
+    auto number = [](int i) { return std::to_string(i); };
+    const std::function<std::string(int)> kinds[] = {
+        // 0: a structure given again: read again
+        [&](int i) { return R"({"a": [)" + number(i) + R"(], "b": )" + number(i) + R"(, "a": )" + number(i) + "}"; },
+        // 1: plain
+        [&](int i) { return R"({"a": )" + number(i) + R"(, "b": [)" + number(i) + "]}"; },
+        // 2: in place
+        [&](int i) { return R"({"a": )" + number(i) + R"(, "b": 2, "a": [)" + number(i) + "]}"; },
+        // 3: nothing
+        [&](int) { return std::string("{}"); },
+        // 4: a plain record holding one read again
+        [&](int i) { return R"({"n": {"a": [], "a": )" + number(i) + R"(}, "b": )" + number(i) + "}"; },
+        // 5, 6: three times, over plain and structured values
+        [&](int i) { return R"({"a": 1, "a": {}, "a": )" + number(i) + "}"; },
+        [&](int i) { return R"({"a": [], "a": )" + number(i) + R"(, "a": [1]})"; },
+        // 7: values of every kind given again
+        [&](int i) { return R"({"a": "x", "a": true, "b": null, "b": false, "c": {}, "c": "y)" + number(i) + R"(", "d": [], "d": null})"; },
+        // 8: names sharing a CRC-32, one given again over a structure
+        [&](int i) {
+            const auto q = [&](int k) { return "\"" + crc[static_cast<size_t>(3 * i + k)] + "\""; };
+            return "{" + q(0) + ": [], " + q(1) + ": 1, " + q(2) + ": {}, " + q(0) + ": " + number(i) + "}";
+        },
+        // 9: an object ahead of a structure given again
+        [&](int i) { return R"({"m": {"k": )" + number(i) + R"(}, "a": [], "a": )" + number(i) + "}"; },
+    };
+    const std::pair<const char*, std::vector<int>> patterns[] = {
+        {"every other", {0, 1}},
+        {"two and two", {0, 0, 1, 1}},
+        {"plain first", {1, 0}},
+        {"nothing between", {0, 3}},
+        {"in place between", {0, 2, 2}},
+        {"one level down between", {0, 4, 1, 4}},
+        {"three times", {5, 6, 1}},
+        {"every kind", {7, 1, 0, 7}},
+        {"names sharing a CRC", {0, 8, 1, 8, 8, 2}},
+        {"read again one level down, then one level up", {4, 9}},
+        {"all of them", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& [what, pattern] : patterns) {
+        const std::vector<int>& cycle = pattern;
+        const auto record = [&](int i) { return kinds[cycle[static_cast<size_t>(i) % cycle.size()]](i); };
+        RecordsAreReadWithinTwiceTheText(what, record, R"(], "after": {"a": [], "a": 1}})", 40, 4000);
+    }
+}
+
+// Records that are read again on their own, checked first, given new values in place, and last a
+// name given again that sends the whole text to the check, cut at every byte: the reader refuses
+// each part in work within four times it, and leaves no map or list behind (the lowest free
+// indices stay as they were); the whole text then decodes as through the tree.
+TEST_F(Json, RecordsNamingMembersAgainCutAtEveryByteLeaveNothingMade) {
+    for (int i = 0; i < 4; ++i) DS_CreateMap();
+    DS_DestroyMap(1);
+    DS_CreateList();
+    DS_CreateList();
+    DS_DestroyList(0);
+    auto lowestFree = [] {
+        const int map = DS_CreateMap();
+        const int list = DS_CreateList();
+        DS_DestroyMap(map);
+        DS_DestroyList(list);
+        return std::make_pair(map, list);
+    };
+    std::string wide = "{";   // given to its map in runs before the name comes again
+    for (int i = 0; i < 70; ++i) wide += "\"w" + std::to_string(i) + "\": [" + std::to_string(i) + "], ";
+    wide += R"("w3": {"x": [], "x": 1}})";
+    const std::string text = R"({"x": 1, "l": [{"a": [1], "b": {"c": 1}, "a": 2}, {"a": 1, "a": {}, "a": 2}, {"b": 1}, )" + wide +
+                             R"(, {"a": [], "a": 1, "a": [1]}, {"n": {"a": {}, "a": null}}], "y": {"a": 1, "a": "s"}, "x": [0]})";
+    const auto free = lowestFree();
+    for (size_t cut = 0; cut < text.size(); ++cut) {
+        DsMutexGuard lock;
+        size_t passed = 0;
+        ASSERT_EQ(JsonReader_ReadObject(text.data(), cut, &passed), -1) << cut;
+        EXPECT_LE(passed, 4 * cut) << cut;
+        ASSERT_EQ(lowestFree(), free) << "cut at " << cut;
+    }
+    const BothWays r = DecodeBothWays(text);
+    EXPECT_EQ(r.direct, r.tree);
+    EXPECT_TRUE(r.read);
+    EXPECT_LE(DirectReadingWork(text), 4 * text.size());
 }
 
 // Random documents and damaged copies of them: the direct reading and the tree agree on each, and

@@ -563,6 +563,43 @@ TEST_F(LevelTest, TheSectionQueryAnswersOnlyForNestedMapsOfALoadedLevel) {
     builtin::Number("ds_map_destroy", {N(other)});
 }
 
+// A level file that names members again (a section, an entry map, its cells, a size), as a hand
+// edit or a merged file may: json-c keeps each name at its first place with its last value, so it
+// loads as the file with only the last values, leaves no map of a value it lost, and saves back as
+// that file. The same file cut short loads as -1 and the next load is whole.
+TEST_F(LevelTest, ALevelNamingMembersAgainLoadsAsItsLastValues) {
+    ASSERT_TRUE(BindLibrary());
+    const std::string head = "\"WIDTH\":24,\"HEIGHT\":14,\"MUSIC\":\"LAND\",\"BACKGROUND\":\"CLASSIC\",\"TILES_BG\":{},\"MARKERS\":{},\"MODIFIERS\":{},";
+    std::string objects, objectsTwice;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string cell = "\"" + std::to_string(i % 97) + "," + std::to_string(i) + "\"";
+        objects += (i ? "," : "") + cell + ":\"COIN\"";
+        objectsTwice += (i ? "," : "") + cell + ":\"VORLO\"," + cell + ":\"COIN\"";
+    }
+    const std::string last = "{\"MAIN\":{" + head + "\"TILES\":{\"0,13\":\"9,1\"},\"OBJECTS\":{" + objects + "}},\"B\":{\"WIDTH\":31}}";
+    const std::string twice = "{\"B\":[1],\"MAIN\":{\"WIDTH\":3,\"TILES\":{\"0,13\":\"8,1\",\"0,13\":\"9,1\"},\"OBJECTS\":[]," + head +
+                              "\"OBJECTS\":{" + objectsTwice + "},\"TILES\":{}},\"B\":{\"WIDTH\":30,\"WIDTH\":31},\"MAIN\":{\"WIDTH\":1},\"MAIN\":{" +
+                              head + "\"TILES\":{\"0,13\":\"8,1\",\"0,13\":\"9,1\"},\"OBJECTS\":{" + objectsTwice + "}}}";
+    rig.PutLevelFile("last", last);
+    rig.PutLevelFile("twice", twice);
+    rig.PutLevelFile("cut", twice.substr(0, twice.size() / 2));
+    const int maps = gamerig::LiveMaps();
+    ASSERT_EQ(Script(qvl_Script_scr_level_load, "last").Real(), 0);
+    const std::string expected = Encoded();
+    const int loaded = gamerig::LiveMaps();
+    ASSERT_EQ(Script(qvl_Script_scr_level_load, "twice").Real(), 0);
+    EXPECT_EQ(Encoded(), expected);
+    EXPECT_EQ(gamerig::LiveMaps(), loaded) << "no map of a value the file gave again";
+    EXPECT_EQ(builtin::Number("ds_map_find_value", {N(level::SectionMap("B")), S("WIDTH")}), 31);
+    ASSERT_EQ(Script(qvl_Script_scr_level_save, "saved").Real(), 0);
+    EXPECT_EQ(SavedLevel("saved"), expected + "\n");
+    EXPECT_EQ(Script(qvl_Script_scr_level_load, "cut").Real(), -1);
+    ASSERT_EQ(Script(qvl_Script_scr_level_load, "twice").Real(), 0);
+    EXPECT_EQ(Encoded(), expected);
+    Script(qvl_Script_scr_init_globals);
+    EXPECT_EQ(gamerig::LiveMaps(), maps);
+}
+
 TEST_F(LevelTest, AnyBytesAsALevelFileAreReadSafely) {
     ASSERT_TRUE(BindLibrary());
     std::vector<std::string> corpus = {kNewLevel, kHandWritten, "", "[", "{ \"MAIN\": { \"TILES\": { \"1e999,0\": \"nan,1\" } } }",
