@@ -35,7 +35,8 @@ void Debug_PickInstance();
 // How long a debugger may take none of the replies waiting for it before the link counts it as
 // stopped and closes. A reader's own kernel takes more of them only once the reader has freed a good
 // part of what that kernel holds, so one reading 128 KiB every 5 s from a few MiB held is seen taking
-// bytes only every 10 to 20 s; this is several times that.
+// bytes only every 10 to 20 s; this is several times that. A reader whose kernel buffer has grown to
+// tens of MiB by fast reading frees that much only every minute or more at such a pace, and is closed.
 constexpr uint64_t kDebugReaderStallMicros = 60000000;
 
 // One packet of the debugger (called by the server's packet hook).
